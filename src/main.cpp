@@ -1,0 +1,21 @@
+// Tarvelin: quantitative electron-probe microanalysis.
+
+#include <QApplication>
+
+#include "shell/errors.h"
+#include "shell/operator.h"
+#include "shell/windows/FormMAIN.h"
+#include "shell/windows/qt_operator.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    tarvelin::SetOperator(std::make_unique<tarvelin::QtOperator>());
+    try {
+        tarvelin::FormMAIN window;
+        window.show();
+        return QApplication::exec();
+    } catch (const tarvelin::EndProgram& end) {
+        // The reason was shown before the program was told to end.
+        return end.exitCode;
+    }
+}

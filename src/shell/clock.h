@@ -1,0 +1,63 @@
+#pragma once
+// Time as the program reads it, and the event pump behind every wait.
+//
+// Nothing reads the system time directly: it asks Clock(). The program runs on
+// SystemClock; a test installs a ManualClock and moves it forward itself, so a
+// ten-second count or a timer-driven state machine runs in microseconds and no
+// test ever sleeps.
+//
+// Waits never block the event loop: they call PumpEvents() between looks at
+// the clock. The program's pump processes pending Qt events; a test can install
+// its own pump (for instance one that advances its ManualClock each pass).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QDateTime;
+
+namespace tarvelin {
+
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    // The current date and time as a day count: whole days since 30 December
+    // 1899, the time of day as the fraction (local time).
+    virtual double Now() const = 0;
+    // A monotonic millisecond count for measuring intervals.
+    virtual std::int64_t Milliseconds() const = 0;
+};
+
+class SystemClock final : public ClockSource {
+public:
+    double Now() const override;
+    std::int64_t Milliseconds() const override;
+};
+
+class ManualClock final : public ClockSource {
+public:
+    explicit ManualClock(double startDays = 46000.5) : days_(startDays) {}
+    double Now() const override { return days_ + static_cast<double>(ms_) / 86'400'000.0; }
+    std::int64_t Milliseconds() const override { return ms_; }
+    void Advance(std::int64_t ms) { ms_ += ms; }
+    void AdvanceSeconds(double s) { ms_ += static_cast<std::int64_t>(s * 1000.0 + 0.5); }
+
+private:
+    double days_;
+    std::int64_t ms_ = 0;
+};
+
+ClockSource& Clock();
+// Installs `clock` and returns the previous one (nullptr restores SystemClock).
+std::unique_ptr<ClockSource> SetClock(std::unique_ptr<ClockSource> clock);
+
+// Processes pending window and timer events once.
+void PumpEvents();
+// Replaces the pump; an empty function restores the Qt pump. Returns the old one.
+std::function<void()> SetEventPump(std::function<void()> pump);
+
+// Conversions between the day count and Qt's date-time (local time).
+double DaysFromDateTime(const QDateTime& dt);
+QDateTime DateTimeFromDays(double days);
+
+}  // namespace tarvelin

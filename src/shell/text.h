@@ -1,0 +1,54 @@
+#pragma once
+// How the program turns numbers into text and back, and compares texts.
+//
+// Every message, caption, list item and report goes through these, so they
+// fix the program's look: a period as decimal separator whatever the locale,
+// no zero before the point (".5"), one leading blank before a number that is
+// not negative (" 5"), fixed-width patterns rounded halves away from zero.
+
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+// Trimming and case, on the blank character as the program's texts use it.
+std::string Trim(std::string_view s);
+std::string LTrim(std::string_view s);
+std::string RTrim(std::string_view s);
+std::string UCase(std::string_view s);
+std::string LCase(std::string_view s);
+
+// True when both texts are equal after trimming and upper-casing.
+bool MiscStringsAreSame(std::string_view a, std::string_view b);
+
+// The plain number-to-text conversion: one leading blank when the value is
+// not negative, then the shortest decimal form in the value's own precision
+// (7 significant digits for single, 15 for double), no zero before the point,
+// an exponent below 1E-04 and from 1E+07 (single) or 1E+15 (double) on:
+// " 5", " .5", "-.25", " 1E-05", " 1.234568E+08".
+std::string Str(float v);
+std::string Str(double v);
+std::string Str(int v);
+// The same without the leading blank: "5", ".5", "-.25".
+std::string StrNoBlank(float v);
+std::string StrNoBlank(double v);
+std::string StrNoBlank(int v);
+
+// Reads the leading number of a text, as typed values are read: blanks
+// skipped, an optional sign, digits with an optional point and exponent;
+// 0 when the text does not start with a number.
+double Val(std::string_view s);
+
+// Writes a number with a pattern: "#" a digit shown only when needed, "0" a
+// digit always shown, "." the decimal point, "e+00" a signed exponent, ";"
+// between the pattern for positive and the one for negative numbers; other
+// characters are copied. Rounds halves away from zero in the value's own
+// precision.
+std::string FormatNumber(float v, std::string_view pattern);
+std::string FormatNumber(double v, std::string_view pattern);
+
+// Aligns a text with a pattern of "@" positions: right-aligned, or
+// left-aligned when the pattern holds "!". A longer text is never cut.
+std::string FormatText(std::string_view text, std::string_view pattern);
+
+}  // namespace tarvelin
