@@ -125,3 +125,20 @@ TEST_F(RuntimeTest, HourglassIsRestoredOnEveryPath) {
 
 }  // namespace
 }  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+class FolderTest : public test::ProgramFolderTest {};
+
+TEST_F(FolderTest, FileNamesLieInTheProgramFolder) {
+    EXPECT_EQ(Files.ProgramIniFile, folder() + "TARVELIN.INI");
+    EXPECT_EQ(Files.CalibrationFiles[5], folder() + "TARVELIN-MB.CAL");
+    EXPECT_EQ(Files.ProgramName, "Tarvelin");
+    WriteFile("a.txt", "x\r\ny");
+    EXPECT_EQ(ReadFile("a.txt"), "x\r\ny");
+    EXPECT_EQ(ReadFile("missing.txt"), "");
+}
+
+}  // namespace
+}  // namespace tarvelin

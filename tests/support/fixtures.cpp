@@ -1,5 +1,8 @@
 #include "support/fixtures.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace tarvelin::test {
 
 void CoreTest::SetUp() {
@@ -22,6 +25,33 @@ void CoreTest::TearDown() {
     SetClock(std::move(savedClock_));
     SetOperator(std::move(savedOperator_));
     Flags = {};
+}
+
+void ProgramFolderTest::SetUp() {
+    CoreTest::SetUp();
+    savedFiles_ = Files;
+    dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dir_->isValid());
+    SetProgramPath(dir_->path().toStdString());
+}
+
+void ProgramFolderTest::TearDown() {
+    Files = savedFiles_;
+    dir_.reset();
+    CoreTest::TearDown();
+}
+
+const std::string& ProgramFolderTest::folder() const { return Files.ProgramPath; }
+
+void ProgramFolderTest::WriteFile(const std::string& name, const std::string& content) const {
+    std::ofstream out(folder() + name, std::ios::binary | std::ios::trunc);
+    out << content;
+    ASSERT_TRUE(out.good()) << name;
+}
+
+std::string ProgramFolderTest::ReadFile(const std::string& name) const {
+    std::ifstream in(folder() + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace tarvelin::test

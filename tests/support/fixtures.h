@@ -8,7 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include <QTemporaryDir>
+
 #include "shell/clock.h"
+#include "shell/files.h"
 #include "shell/globals.h"
 #include "support/scripted_operator.h"
 
@@ -33,6 +36,25 @@ private:
     std::unique_ptr<OperatorInterface> savedOperator_;
     std::unique_ptr<ClockSource> savedClock_;
     std::function<void()> savedPump_;
+};
+
+// A CoreTest with its own empty program folder in a temporary directory:
+// Files points into it, and tests write the files they need with WriteFile().
+class ProgramFolderTest : public CoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program folder, ending in "/".
+    const std::string& folder() const;
+    // Writes `content` byte for byte to `name` inside the program folder.
+    void WriteFile(const std::string& name, const std::string& content) const;
+    // The bytes of `name` inside the program folder ("" when it is missing).
+    std::string ReadFile(const std::string& name) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    ProgramFiles savedFiles_;
 };
 
 }  // namespace tarvelin::test
