@@ -1,8 +1,10 @@
 // Tarvelin: quantitative electron-probe microanalysis.
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include "shell/errors.h"
+#include "shell/files.h"
 #include "shell/operator.h"
 #include "shell/windows/FormMAIN.h"
 #include "shell/windows/qt_operator.h"
@@ -10,6 +12,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     tarvelin::SetOperator(std::make_unique<tarvelin::QtOperator>());
+    tarvelin::SetProgramPath(QCoreApplication::applicationDirPath().toStdString(),
+                             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
     try {
         tarvelin::FormMAIN window;
         window.show();

@@ -49,6 +49,12 @@ void ProgramFolderTest::WriteFile(const std::string& name, const std::string& co
     ASSERT_TRUE(out.good()) << name;
 }
 
+void ProgramFolderTest::CopyShippedFile(const std::string& name) const {
+    std::ifstream in(std::string(TARVELIN_PROGRAM_FOLDER) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "shipped file missing: " << name;
+    WriteFile(name, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
 std::string ProgramFolderTest::ReadFile(const std::string& name) const {
     std::ifstream in(folder() + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -49,6 +49,8 @@ protected:
     const std::string& folder() const;
     // Writes `content` byte for byte to `name` inside the program folder.
     void WriteFile(const std::string& name, const std::string& content) const;
+    // Copies a shipped file of the built program folder into this one.
+    void CopyShippedFile(const std::string& name) const;
     // The bytes of `name` inside the program folder ("" when it is missing).
     std::string ReadFile(const std::string& name) const;
 
