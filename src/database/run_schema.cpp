@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "database/scratch_file.h"
 #include "database/transactions.h"
 #include "shell/errors.h"
 #include "shell/files.h"
@@ -511,44 +512,13 @@ std::vector<TableDef> RunTableDefs() {
     return {RunTable(), SampleTable(), LineTable(), ElementTable(), CountTable(), MANTable(), DigitizeTable(), EmpiricalTable(), CurrentTable(), MotorTable(), FiducialTable(), EDSTable(), AlphaTable(), SamSetupTable(), StandardTable(), VolatileTable(), MultipleTable(), InteTable(), CoefficientTable(), VirtualTable(), CrystalTable()};
 }
 
-namespace {
-
-// Removes a scratch file on the way out unless it was put in place.
-class ScratchFile {
-public:
-    explicit ScratchFile(std::string path) : path_(std::move(path)) {}
-    ~ScratchFile() {
-        if (path_.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    const std::string& path() const { return path_; }
-    void Keep() { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
-// A free name beside `target` for building it.
-std::string ScratchNameBeside(const std::string& target) {
-    std::error_code ec;
-    for (int n = 1;; ++n) {
-        std::string name = target + ".building" + (n > 1 ? std::to_string(n) : std::string());
-        if (!std::filesystem::exists(name, ec)) return name;
-    }
-}
-
-}  // namespace
-
 void DataOpenNewFile(const std::string& fileName) {
     static constexpr std::string_view title = "DataOpenNewFile";
     RunTimeGuard(title, [&] {
         Hourglass busy;
         std::error_code ec;
         if (std::filesystem::exists(fileName, ec)) throw DatabaseError("Database " + fileName + " already exists.");
-        ScratchFile scratch(ScratchNameBeside(fileName));
+        ScratchFile scratch(fileName);
         {
             Database db = Database::Create(scratch.path());
             TransactionGuard tx(title, Files.RunFileName);
@@ -559,9 +529,7 @@ void DataOpenNewFile(const std::string& fileName) {
             tx.Commit();
         }
         if (std::filesystem::exists(fileName, ec)) throw DatabaseError("Database " + fileName + " already exists.");
-        std::filesystem::rename(scratch.path(), fileName, ec);
-        if (ec) throw DatabaseError("Cannot rename " + scratch.path() + " to " + fileName + ": " + ec.message());
-        scratch.Keep();
+        scratch.MoveOnto(fileName);
     });
 }
 

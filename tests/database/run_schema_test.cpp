@@ -40,7 +40,8 @@ TEST_F(RunSchemaTest, NewRunHasItsTablesInOrderAndOneEmptyRunRecord) {
     ASSERT_EQ(rs.RecordCount(), 1);
     for (const auto& f : db.Fields("Run")) EXPECT_TRUE(rs.Get(f.Name).IsNull()) << f.Name;
     for (const auto& name : db.TableNames()) {
-        if (name != "Run") EXPECT_EQ(db.OpenTable(name).RecordCount(), 0) << name;
+        if (name == "Run") continue;
+        EXPECT_EQ(db.OpenTable(name).RecordCount(), 0) << name;
     }
 }
 
