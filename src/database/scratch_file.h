@@ -11,6 +11,9 @@ public:
     // Picks a free name beside `target` (same folder, so the final rename
     // never crosses file systems).
     explicit ScratchFile(const std::string& target);
+    // Uses exactly `path`, which the caller has found free.
+    struct Exact {};
+    ScratchFile(Exact, std::string path) : path_(std::move(path)) {}
     // Removes the scratch file unless it was put in place.
     ~ScratchFile();
     ScratchFile(const ScratchFile&) = delete;
