@@ -1,0 +1,211 @@
+#include "database/run_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_schema.h"
+#include "database/transactions.h"
+#include "shell/errors.h"
+#include "shell/log.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+#include "support/fixtures.h"
+
+namespace tarvelin {
+namespace {
+
+class RunFileTest : public test::ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        FileInfo = {};
+        ProgramData = {};
+        Transactions = {};
+        Log = {};
+        RunStandardList = {};
+        StandardIndex = {};
+        std::filesystem::create_directory(runs());
+    }
+    void TearDown() override {
+        Log = {};
+        RunStandardList = {};
+        StandardIndex = {};
+        FileInfo = {};
+        ProgramFolderTest::TearDown();
+    }
+    std::string runs() const { return folder() + "runs/"; }
+
+    // A run file as the new-run command makes it, with some data lines.
+    std::string NewRun(const std::string& name, int lines) {
+        const std::string path = runs() + name;
+        FileInfo.FileUserName = "Ada";
+        FileInfo.FileTitle = "Basalt glasses";
+        DataOpenNewFile(path);
+        FileInfoMakeNewTable(DatabaseKind::Run, path);
+        Database db = Database::Open(path, true, false);
+        Recordset rs = db.OpenTable("Line");
+        Workspace::BeginTransaction();
+        for (int i = 1; i <= lines; ++i) {
+            rs.AddNew();
+            rs.Set("LineToRow", 1 + i / 50);
+            rs.Set("LineOrder", 1 + i % 50);
+            rs.Set("Number", i);
+            rs.Set("OnBeamCount", 30.0f + static_cast<float>(i) / 7.0f);
+            rs.Update();
+        }
+        Workspace::CommitTransaction();
+        return path;
+    }
+
+    static std::vector<std::pair<int, float>> Lines(const std::string& path) {
+        Database db = Database::Open(path, true, true);
+        std::vector<std::pair<int, float>> out;
+        for (Recordset rs = db.Select("SELECT * FROM Line ORDER BY rowid"); !rs.Eof(); rs.MoveNext())
+            out.emplace_back(rs.Integer("Number"), rs.Single("OnBeamCount"));
+        return out;
+    }
+
+    std::vector<std::string> RunFolder() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(runs())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void MakeStandardIndexFile(const std::vector<std::pair<int, std::string>>& standards) {
+        Database db = Database::Create(folder() + "STANDARD.MDB");
+        db.CreateTable({"Standard",
+                        {IntegerField("Numbers"), TextField("Names", 64), TextField("Descriptions", 255),
+                         IntegerField("DisplayAsOxideFlags")},
+                        {{"Standard Numbers", "Numbers", true, false}}});
+        Recordset rs = db.OpenTable("Standard");
+        for (const auto& [n, name] : standards) {
+            rs.AddNew();
+            rs.Set("Numbers", n);
+            rs.Set("Names", name);
+            rs.Set("Descriptions", name + " (database)");
+            rs.Update();
+        }
+    }
+};
+
+TEST_F(RunFileTest, OpeningARunLogsItsUserAndTitle) {
+    const std::string path = NewRun("R1.MDB", 0);
+    FileInfo = {};
+    DataOpenOldFile(path);
+    EXPECT_EQ(Log.LogBuffer, "\r\nAda\r\nBasalt glasses\r\n");
+    EXPECT_EQ(Files.RunFileName, path);
+    EXPECT_EQ(FileInfo.RunFileVersion, ProgramData.ProgramVersion);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(RunFileTest, AForeignFileIsRefusedBeforeAnythingIsLogged) {
+    const std::string setup = runs() + "SETUP.MDB";
+    {
+        Database db = Database::Create(setup);
+        FileInfoAddTable(db, DatabaseKind::Setup, 6.0f);
+    }
+    Files.RunFileName = "/runs/open.MDB";
+    EXPECT_THROW(DataOpenOldFile(setup), Abort);
+    EXPECT_EQ(op().boxes.back().text, "File " + setup + " is not a TARVELIN database");
+    EXPECT_EQ(Log.LogBuffer, "");
+    EXPECT_EQ(Files.RunFileName, "/runs/open.MDB");
+}
+
+TEST_F(RunFileTest, StandardsAreRefreshedUpToTheFirstMissingOne) {
+    MakeStandardIndexFile({{5, "Quartz"}, {12, "Albite"}, {160, "Diopside"}});
+    struct Case {
+        std::vector<std::int16_t> numbers;
+        std::vector<std::string> names;  // after the refresh
+        std::string message;             // "" when all were found
+    } cases[] = {
+        {{}, {}, ""},
+        {{12, 0, 5}, {"Albite", "stale", "Quartz"}, ""},
+        {{160, 99, 5}, {"Diopside", "stale", "stale"}, "Standard number  99 was not found in "},
+    };
+    for (const auto& c : cases) {
+        op().boxes.clear();
+        RunStandardList = {};
+        RunStandardList.NumberOfStandards = static_cast<std::int16_t>(c.numbers.size());
+        for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+            RunStandardList.StandardNumbers[static_cast<int>(i) + 1] = c.numbers[i];
+            RunStandardList.StandardNames[static_cast<int>(i) + 1] = "stale";
+        }
+        if (c.message.empty()) {
+            DataLoadStandards();
+            EXPECT_TRUE(op().boxes.empty());
+        } else {
+            EXPECT_THROW(DataLoadStandards(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text, c.message + folder() + "STANDARD.MDB");
+            EXPECT_EQ(op().boxes[0].title, "DataLoadStandards");
+        }
+        EXPECT_EQ(StandardIndex.StandardIndexCount, 3);
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(RunStandardList.StandardNames[static_cast<int>(i) + 1], c.names[i]) << i;
+    }
+    EXPECT_EQ(RunStandardList.StandardDescriptions[1], "Diopside (database)");
+}
+
+TEST_F(RunFileTest, CompactionKeepsEveryRowAndLeavesNoScratchFile) {
+    const std::string path = NewRun("R2.MDB", 400);
+    {
+        Database db = Database::Open(path, true, false);
+        db.Execute("DELETE FROM Line WHERE Number > ?", {150});
+    }
+    const auto before = Lines(path);
+    const auto sizeBefore = std::filesystem::file_size(path);
+    Files.RunFileName = path;
+    DataCompact();
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "Tarvelin database file " + path + " has been compacted");
+    EXPECT_EQ(op().boxes[0].style, 64);
+    EXPECT_EQ(Lines(path), before);
+    EXPECT_LT(std::filesystem::file_size(path), sizeBefore);
+    EXPECT_EQ(RunFolder(), std::vector<std::string>{"R2.MDB"});
+    EXPECT_FALSE(std::filesystem::exists(folder() + "TEMP.MDB"));
+    FileInfoLoadData(DatabaseKind::Run, path);  // still a run file with its File record
+    EXPECT_EQ(FileInfo.FileTitle, "Basalt glasses");
+    EXPECT_EQ(op().hourglassDepth, 0);
+}
+
+TEST_F(RunFileTest, ALeftoverScratchFileIsAFailure) {
+    const std::string path = NewRun("R3.MDB", 10);
+    Files.RunFileName = path;
+    {
+        std::ofstream leftover(runs() + "TEMP.MDB");
+        leftover << "partial";
+    }
+    EXPECT_THROW(DataCompact(), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "Cannot compact Tarvelin database because TEMP.MDB already exists");
+    EXPECT_EQ(op().boxes[0].style, 48);
+    EXPECT_EQ(Lines(path).size(), 10u);
+    EXPECT_EQ(RunFolder(), (std::vector<std::string>{"R3.MDB", "TEMP.MDB"}));
+}
+
+TEST_F(RunFileTest, AFailedCompactionLeavesTheRunIntact) {
+    const std::string path = NewRun("R4.MDB", 20);
+    Files.RunFileName = path;
+    {
+        Database holder = Database::Open(path, true, false);  // the run is held open elsewhere
+        EXPECT_THROW(DataCompact(), Abort);
+    }
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "DataCompact");
+    EXPECT_EQ(op().boxes[0].style, 16);
+    EXPECT_EQ(Lines(path).size(), 20u);
+    EXPECT_EQ(RunFolder(), std::vector<std::string>{"R4.MDB"});
+    EXPECT_EQ(op().hourglassDepth, 0);
+
+    Files.RunFileName.clear();
+    EXPECT_THROW(DataCompact(), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Tarvelin database file name is blank");
+}
+
+}  // namespace
+}  // namespace tarvelin
