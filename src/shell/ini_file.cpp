@@ -23,17 +23,21 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-// One line of the file: its text without the line end, and where the line
-// (with its line end) starts and stops in the content.
+// One line of the file: its text without the line end, where the text starts
+// and where the line (with its line end) stops in the content.
 struct Line {
     std::string_view text;
     std::size_t begin = 0;
     std::size_t end = 0;  // just past the line end
 };
 
+// Editors may start a UTF-8 file with a byte order mark; it is not part of
+// the first line's text, and a write keeps it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<Line> SplitLines(std::string_view content) {
     std::vector<Line> lines;
-    std::size_t pos = 0;
+    std::size_t pos = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (pos < content.size()) {
         std::size_t next = content.find('\n', pos);
         const std::size_t stop = next == std::string_view::npos ? content.size() : next + 1;

@@ -102,6 +102,8 @@ TEST(IniFileTest, WritingOneKeyKeepsEveryOtherByte) {
         {"only the first section of the name", "[Software]\nX=1\n[Other]\nMenuFileArray1=keep\n[software]\nMenuFileArray1=keep\n",
          "Software", "MenuFileArray1", "/d.mdb",
          "[Software]\nX=1\nMenuFileArray1=/d.mdb\n[Other]\nMenuFileArray1=keep\n[software]\nMenuFileArray1=keep\n"},
+        {"keeps a byte order mark", "\xEF\xBB\xBF[Software]\nMenuFileArray1=/a.mdb\n", "Software", "MenuFileArray1", "/e.mdb",
+         "\xEF\xBB\xBF[Software]\nMenuFileArray1=/e.mdb\n"},
         {"creates a new file", "", "Software", "MenuFileArray1", "/a.mdb", "[Software]\nMenuFileArray1=/a.mdb\n"},
     };
     for (const WriteCase& c : cases) {

@@ -525,7 +525,11 @@ TEST_F(SettingsTest, RecentFileKeysAreWrittenInPlace) {
     after.erase(at, added.size());
     EXPECT_EQ(after, before);
     EXPECT_TRUE(op().boxes.empty());
-    EXPECT_FALSE(std::filesystem::exists(ini() + ".tmp"));
+    // No temporary file is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "TARVELIN.INI" || name == "UserData") << name;
+    }
 
     // The file still reads silently.
     EXPECT_EQ(ReadAgain(), Outcome::Read);
