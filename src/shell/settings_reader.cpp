@@ -123,10 +123,6 @@ void RowReader::End(std::string_view message) const { EndWithText(std::string(me
 
 void RowReader::EndWithText(const std::string& text) const { FailAndEnd(kTitle, text); }
 
-void RowReader::Rows(std::string_view section, std::span<const KeyRow> rows) {
-    for (const KeyRow& row : rows) Row(section, row);
-}
-
 void RowReader::Row(std::string_view section, const KeyRow& row) {
     ProgramSettings& s = s_;
     switch (row.kind) {

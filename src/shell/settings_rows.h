@@ -69,8 +69,7 @@ class RowReader {
 public:
     RowReader(const IniFile& ini, ProgramSettings& s, std::string file) : ini_(ini), s_(s), file_(std::move(file)) {}
 
-    // Reads the rows in order from `section`.
-    void Rows(std::string_view section, std::span<const KeyRow> rows);
+    // Reads one key of `section` by its row.
     void Row(std::string_view section, const KeyRow& row);
 
     // The key's message with the settings file's name, in the "InitINI" box;

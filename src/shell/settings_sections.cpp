@@ -78,6 +78,7 @@ const KeyRow kSoftware[] = {
     {"PeakOnAssignedStandards", Flag, "0", NoCheck, "", None, &PS::PeakOnAssignedStandardsFlag},
     {"PrintAnalyzedAndSpecifiedOnSameLine", Flag, "0", NoCheck, "", None, &PS::PrintAnalyzedAndSpecifiedOnSameLineFlag},
     {"NoMotorPositionLimitsChecking", Flag, "0", NoCheck, "", None, &PS::NoMotorPositionLimitsChecking},
+    // The default is the program folder's UserData; the folder must exist.
     {"UserDataDirectory", Text, "<program folder>UserData", NoCheck, "", End, &PS::UserDataDirectory},
     {"ExtendedMenu", Flag, "0", NoCheck, "", None, &PS::ExtendedMenu},
     {"AutoAnalyze", Flag, "0", NoCheck, "", None, &PS::AutoAnalyzeFlag},
