@@ -226,10 +226,11 @@ TEST_F(TablesTest, MotorListingInDebugMode) {
     Flags.DebugMode = true;
     Log.LogBuffer.clear();
     LoadShipped("MOTORS");
-    EXPECT_NE(Log.LogBuffer.find("\r\n\r\nMotors Configuration Information:\r\n"), std::string::npos);
-    EXPECT_NE(Log.LogBuffer.find("       X       Y       Z  Motor Labels\r\n"), std::string::npos);
-    EXPECT_NE(Log.LogBuffer.find("  Park Positions (0 = high limit"), std::string::npos);
-    Log.LogBuffer.clear();
+    IODumpLog();
+    const std::string& shown = op().logWindow;
+    EXPECT_NE(shown.find("\r\n\r\nMotors Configuration Information:\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("       X       Y       Z  Motor Labels\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("  Park Positions (0 = high limit"), std::string::npos);
 }
 
 TEST_F(TablesTest, ScalerChecks) {
