@@ -31,14 +31,14 @@ struct Case {
     int messageRecord = 0;          // the record named when it is not the one changed
 };
 
-// Runs `reader` on the shipped table `file` with one value changed.
-void RunCases(const char* file, const std::string& fullName, const char* title,
+// Runs `reader` on `table` with one value changed, for each case.
+void RunCases(const std::string& table, const std::string& fullName, const char* title,
               void (*reader)(TableReader&), std::function<void()> before, const std::vector<Case>& cases,
               std::vector<test::ShownBox>& boxes) {
     for (const auto& c : cases) {
         before();
         boxes.clear();
-        TableReader in(WithValue(ShippedFile(file), c.record, c.index, c.value));
+        TableReader in(WithValue(table, c.record, c.index, c.value));
         switch (c.outcome) {
             case Outcome::Accepted:
                 EXPECT_NO_THROW(reader(in)) << c.what;
@@ -74,7 +74,7 @@ TEST_F(TablesTest, CrystalChecks) {
         {"unknown line", 4, 4, "\"kc\"", Outcome::Refused, "Invalid crystal data in "},
         {"text for the 2d", 5, 1, "x", Outcome::ReadFails},
     };
-    RunCases("CRYSTALS.DAT", Files.CrystalsFile, "InitCrystals", InitCrystals, [] {}, cases, op().boxes);
+    RunCases(ShippedFile("CRYSTALS.DAT"), Files.CrystalsFile, "InitCrystals", InitCrystals, [] {}, cases, op().boxes);
 }
 
 TEST_F(TablesTest, EmptyCrystalNameSkipsTheOtherChecks) {
@@ -112,7 +112,7 @@ TEST_F(TablesTest, ElementChecks) {
         {"no oxygens", 12, 7, "0", Outcome::Accepted},
         {"ten oxygens", 12, 7, "10", Outcome::Refused, "Invalid element data in "},
     };
-    RunCases("ELEMENTS.DAT", Files.ElementsFile, "InitElements", InitElements, [] {}, cases, op().boxes);
+    RunCases(ShippedFile("ELEMENTS.DAT"), Files.ElementsFile, "InitElements", InitElements, [] {}, cases, op().boxes);
 }
 
 TEST_F(TablesTest, ElementTableEndingEarlyIsAReadFailure) {
@@ -192,7 +192,7 @@ TEST_F(TablesTest, MotorChecks) {
         {"park at the limit", 19, 2, "15000", Outcome::Accepted},
         {"text for a limit", 2, 0, "x", Outcome::ReadFails},
     };
-    RunCases("MOTORS.DAT", Files.MotorsFile, "InitMotors", InitMotors, [] {}, cases, op().boxes);
+    RunCases(ShippedFile("MOTORS.DAT"), Files.MotorsFile, "InitMotors", InitMotors, [] {}, cases, op().boxes);
 }
 
 TEST_F(TablesTest, MotorDefaultsForZero) {
@@ -257,7 +257,7 @@ TEST_F(TablesTest, ScalerChecks) {
         {"unknown crystal", 8, 2, "\"XYZ\"", Outcome::Ends},
         {"any text beyond the crystals", 11, 1, "\"XYZ\"", Outcome::Accepted},
     };
-    RunCases("SCALERS.DAT", Files.ScalersFile, "InitScalers", InitScalers, [this] { LoadShipped("MOTORS"); },
+    RunCases(ShippedFile("SCALERS.DAT"), Files.ScalersFile, "InitScalers", InitScalers, [this] { LoadShipped("MOTORS"); },
              cases, op().boxes);
 }
 
@@ -413,18 +413,7 @@ TEST_F(DetectorTest, DetectorChecks) {
         {"default index -1", 67, 0, "-1", Outcome::Refused, "Invalid detector data values in "},
         {"exchange position outside the motor, flag 0", 58, 0, "1", Outcome::Accepted},
     };
-    for (const auto& c : cases) {
-        op().boxes.clear();
-        TableReader in(WithValue(detectors, c.record, c.index, c.value));
-        if (c.outcome == Outcome::Accepted) {
-            EXPECT_NO_THROW(InitDetectors(in)) << c.what;
-            continue;
-        }
-        EXPECT_THROW(InitDetectors(in), Abort) << c.what;
-        ASSERT_EQ(op().boxes.size(), 1u) << c.what;
-        EXPECT_EQ(op().boxes[0].title, "InitDetectors");
-        EXPECT_EQ(op().boxes[0].text, c.messageStart + Files.DetectorsFile + " on line " + Str(c.record)) << c.what;
-    }
+    RunCases(detectors, Files.DetectorsFile, "InitDetectors", InitDetectors, [] {}, cases, op().boxes);
 }
 
 TEST_F(DetectorTest, ExchangePositionsAndDefaultIndexesDependOnEarlierRecords) {
