@@ -1,0 +1,148 @@
+#include "shell/table_reader.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "shell/errors.h"
+
+namespace tarvelin {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// A decimal number with an optional sign, point and exponent, nothing else.
+bool ParseDecimal(const std::string& token, double& value) {
+    std::size_t i = 0;
+    const std::size_t n = token.size();
+    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++digits;
+    if (i < n && token[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (token[i] == 'e' || token[i] == 'E' || token[i] == 'd' || token[i] == 'D')) {
+        ++i;
+        if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (i != n) return false;
+    std::string normal = token;
+    for (char& c : normal)
+        if (c == 'd' || c == 'D') c = 'e';
+    value = std::strtod(normal.c_str(), nullptr);
+    return true;
+}
+
+}  // namespace
+
+TableReader TableReader::Open(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) ThrowRunTimeError(kFileNotFound);
+    return TableReader(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+bool TableReader::AtLineEnd() const { return pos_ >= text_.size() || IsLineEnd(text_[pos_]); }
+
+bool TableReader::AtEnd() const {
+    for (std::size_t i = pos_; i < text_.size(); ++i)
+        if (!IsBlank(text_[i]) && !IsLineEnd(text_[i])) return false;
+    return true;
+}
+
+// Moves to the start of the next value, over blanks and line ends: a record
+// goes on over the next line.
+void TableReader::SkipToValue() {
+    while (pos_ < text_.size() && (IsBlank(text_[pos_]) || IsLineEnd(text_[pos_]))) ++pos_;
+    if (pos_ >= text_.size()) ThrowRunTimeError(kInputPastEndOfFile);
+}
+
+// After a value: blanks, then one comma or one line end belongs to it.
+void TableReader::EndValue() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size()) return;
+    if (text_[pos_] == ',') {
+        ++pos_;
+    } else if (text_[pos_] == '\r') {
+        ++pos_;
+        if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    } else if (text_[pos_] == '\n') {
+        ++pos_;
+    }
+}
+
+std::string TableReader::ReadText() {
+    SkipToValue();
+    std::string value;
+    if (text_[pos_] == '"') {
+        ++pos_;
+        while (pos_ < text_.size() && text_[pos_] != '"' && !IsLineEnd(text_[pos_])) value += text_[pos_++];
+        if (pos_ < text_.size() && text_[pos_] == '"') ++pos_;
+    } else {
+        while (pos_ < text_.size() && text_[pos_] != ',' && !IsLineEnd(text_[pos_])) value += text_[pos_++];
+        while (!value.empty() && IsBlank(value.back())) value.pop_back();
+    }
+    EndValue();
+    return value;
+}
+
+std::string TableReader::NumberToken() {
+    SkipToValue();
+    std::string token;
+    if (text_[pos_] == '"') {
+        // A quoted number reads as its text between the quotes.
+        ++pos_;
+        while (pos_ < text_.size() && text_[pos_] != '"' && !IsLineEnd(text_[pos_])) token += text_[pos_++];
+        if (pos_ < text_.size() && text_[pos_] == '"') ++pos_;
+    } else {
+        while (pos_ < text_.size() && text_[pos_] != ',' && !IsBlank(text_[pos_]) && !IsLineEnd(text_[pos_]))
+            token += text_[pos_++];
+    }
+    EndValue();
+    return token;
+}
+
+double TableReader::ReadDouble() {
+    const std::string token = NumberToken();
+    if (token.empty()) return 0;
+    double value = 0;
+    if (!ParseDecimal(token, value)) ThrowRunTimeError(kTypeMismatch);
+    if (!std::isfinite(value)) ThrowRunTimeError(kOverflow);
+    return value;
+}
+
+float TableReader::ReadSingle() {
+    const double value = ReadDouble();
+    if (std::fabs(value) > 3.402823466e38) ThrowRunTimeError(kOverflow);
+    return static_cast<float>(value);
+}
+
+std::int16_t TableReader::ReadInt16() {
+    // Whole numbers are rounded as an integer variable takes a real: halves to even.
+    const double value = std::nearbyint(ReadDouble());
+    if (value < -32768 || value > 32767) ThrowRunTimeError(kOverflow);
+    return static_cast<std::int16_t>(value);
+}
+
+std::int32_t TableReader::ReadInt32() {
+    const double value = std::nearbyint(ReadDouble());
+    if (value < -2147483648.0 || value > 2147483647.0) ThrowRunTimeError(kOverflow);
+    return static_cast<std::int32_t>(value);
+}
+
+void WriteTableFile(const std::string& fileName, std::string_view content) {
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) ThrowRunTimeError("Path/File access error: " + fileName);
+}
+
+}  // namespace tarvelin
