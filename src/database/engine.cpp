@@ -1,0 +1,888 @@
+#include "database/engine.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <SQLiteCpp/Savepoint.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+#include "shell/clock.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+// Our own bookkeeping table: the creation and last-update dates of each table.
+constexpr std::string_view kDatesTable = "_TableDates";
+// The name under which an editable selection carries each record's rowid.
+constexpr std::string_view kRowIdColumn = "__rowid";
+
+// The smallest magnitude that rounds to infinity in single precision.
+constexpr double kSingleOverflow = static_cast<double>(FLT_MAX) + 0x1p103;
+
+std::string Quote(std::string_view name) {
+    std::string q = "\"";
+    for (char c : name) {
+        q += c;
+        if (c == '"') q += '"';
+    }
+    q += '"';
+    return q;
+}
+
+bool IsInternalTable(std::string_view name) {
+    return MiscStringsAreSame(name, kDatesTable) || UCase(name).rfind("SQLITE_", 0) == 0;
+}
+
+std::string DeclaredType(const FieldDef& f) {
+    switch (f.Type) {
+    case FieldType::Integer: return "SMALLINT";
+    case FieldType::Long: return "INTEGER";
+    case FieldType::Single: return "FLOAT";
+    case FieldType::Date: return "DATETIME";
+    case FieldType::Text: return "VARCHAR(" + std::to_string(f.Size) + ") COLLATE NOCASE";
+    }
+    return "";
+}
+
+FieldDef FieldFromDeclared(std::string name, std::string_view declared) {
+    const std::string t = UCase(Trim(declared));
+    FieldDef f;
+    f.Name = std::move(name);
+    if (t.rfind("VARCHAR", 0) == 0 || t.rfind("TEXT", 0) == 0 || t.rfind("CHAR", 0) == 0) {
+        f.Type = FieldType::Text;
+        auto open = t.find('(');
+        f.Size = open == std::string::npos ? 255 : std::atoi(t.c_str() + open + 1);
+        if (f.Size <= 0) f.Size = 255;
+    } else if (t == "SMALLINT") {
+        f.Type = FieldType::Integer;
+    } else if (t.find("INT") != std::string::npos) {
+        f.Type = FieldType::Long;
+    } else if (t == "FLOAT") {
+        f.Type = FieldType::Single;
+    } else if (t == "DATETIME") {
+        f.Type = FieldType::Date;
+    } else {
+        // A column made by another tool without one of our types: keep values
+        // as they come, reading numbers in double precision.
+        f.Type = FieldType::Date;
+    }
+    return f;
+}
+
+void Bind(SQLite::Statement& st, int index, const Value& v) {
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                st.bind(index);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                st.bind(index, static_cast<int64_t>(x));
+            } else if constexpr (std::is_same_v<T, double>) {
+                st.bind(index, x);
+            } else {
+                st.bind(index, x);
+            }
+        },
+        v.raw());
+}
+
+void BindAll(SQLite::Statement& st, const Params& params) {
+    if (static_cast<int>(params.size()) != st.getBindParameterCount())
+        throw DatabaseError("Wrong number of parameters: expected " +
+                            std::to_string(st.getBindParameterCount()) + ", given " +
+                            std::to_string(params.size()) + ".");
+    for (std::size_t i = 0; i < params.size(); ++i) Bind(st, static_cast<int>(i) + 1, params[i]);
+}
+
+Value ColumnValue(const SQLite::Column& c) {
+    switch (c.getType()) {
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(c.getInt64()));
+    case SQLITE_FLOAT: return Value(c.getDouble());
+    case SQLITE_NULL: return Value();
+    default: return Value(c.getString());
+    }
+}
+
+// Runs `body`, turning the wrapper's exceptions into ours with the engine's text.
+template <class F>
+decltype(auto) Engine(F&& body) {
+    try {
+        return body();
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(e.what());
+    }
+}
+
+std::string Upper(std::string_view s) { return UCase(s); }
+
+// A text read as a number, for columns that are numeric; fails on non-numbers.
+double TextToNumber(const std::string& text, std::string_view column) {
+    const std::string t = Trim(text);
+    char* end = nullptr;
+    errno = 0;
+    const double d = std::strtod(t.c_str(), &end);
+    if (t.empty() || end == t.c_str() || *end != '\0' || errno == ERANGE)
+        throw DatabaseError("Data type conversion error in field " + std::string(column) + ".");
+    return d;
+}
+
+// Converts a value handed in for a column to what the column stores.
+Value ToColumn(const FieldDef& f, const Value& v) {
+    if (v.IsNull()) return v;
+    if (f.Type == FieldType::Text) return Value(CutText(v.IsText() ? v.Text() : StrNoBlank(v.Number()), f.Size));
+    double d = v.IsText() ? TextToNumber(std::get<std::string>(v.raw()), f.Name) : v.Number();
+    if (!std::isfinite(d)) throw DatabaseError("Invalid numeric value for field " + f.Name + ".");
+    switch (f.Type) {
+    case FieldType::Integer:
+    case FieldType::Long: {
+        d = std::nearbyint(d);  // to the nearest, halves to even
+        const double lo = f.Type == FieldType::Integer ? -32768.0 : -2147483648.0;
+        const double hi = f.Type == FieldType::Integer ? 32767.0 : 2147483647.0;
+        if (d < lo || d > hi)
+            throw DatabaseError("Overflow: value out of range for field " + f.Name + ".");
+        return Value(static_cast<std::int64_t>(d));
+    }
+    case FieldType::Single:
+        if (std::fabs(d) >= kSingleOverflow)
+            throw DatabaseError("Overflow: value out of range for field " + f.Name + ".");
+        return Value(static_cast<float>(d));
+    default:
+        return Value(d);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- values
+
+std::string Value::Text() const {
+    if (IsNull()) return "";
+    if (const auto* s = std::get_if<std::string>(&v_)) return Trim(*s);
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) return std::to_string(*i);
+    return StrNoBlank(std::get<double>(v_));
+}
+
+double Value::Number() const {
+    if (const auto* i = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v_)) return *d;
+    if (const auto* s = std::get_if<std::string>(&v_)) return Val(*s);
+    return 0.0;
+}
+
+std::string CutText(std::string_view text, int size) {
+    const std::string t = Trim(text);
+    // Count characters, not bytes: a UTF-8 continuation byte starts no character.
+    int chars = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if ((static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) continue;
+        if (chars == size) return t.substr(0, i);
+        ++chars;
+    }
+    return t;
+}
+
+FieldDef IntegerField(std::string name) { return {std::move(name), FieldType::Integer, 0}; }
+FieldDef LongField(std::string name) { return {std::move(name), FieldType::Long, 0}; }
+FieldDef SingleField(std::string name) { return {std::move(name), FieldType::Single, 0}; }
+FieldDef DateField(std::string name) { return {std::move(name), FieldType::Date, 0}; }
+FieldDef TextField(std::string name, int size) { return {std::move(name), FieldType::Text, size}; }
+
+// ---------------------------------------------------------------- workspace
+
+struct Database::Connection {
+    std::unique_ptr<SQLite::Database> db;
+    std::string path;
+    bool readOnly = false;
+    bool inTransaction = false;
+    std::map<std::string, std::vector<FieldDef>> fields;  // by upper-case table name
+
+    void Begin() {
+        Engine([&] { db->exec("BEGIN"); });
+        inTransaction = true;
+    }
+    void Commit() {
+        Engine([&] { db->exec("COMMIT"); });
+        inTransaction = false;
+    }
+    void Rollback() {
+        inTransaction = false;
+        Engine([&] { db->exec("ROLLBACK"); });
+    }
+};
+
+namespace {
+std::vector<Database::Connection*>& OpenConnections() {
+    static std::vector<Database::Connection*> list;
+    return list;
+}
+bool g_pending = false;
+}  // namespace
+
+namespace Workspace {
+bool Pending() { return g_pending; }
+
+void BeginTransaction() {
+    for (auto* c : OpenConnections())
+        if (!c->inTransaction) c->Begin();
+    g_pending = true;
+}
+
+void CommitTransaction() {
+    for (auto* c : OpenConnections())
+        if (c->inTransaction) c->Commit();
+    g_pending = false;
+}
+
+void RollbackTransaction() {
+    std::optional<DatabaseError> first;
+    for (auto* c : OpenConnections()) {
+        if (!c->inTransaction) continue;
+        try {
+            c->Rollback();
+        } catch (const DatabaseError& e) {
+            if (!first) first = e;
+        }
+    }
+    if (first) throw *first;
+    g_pending = false;
+}
+}  // namespace Workspace
+
+// ---------------------------------------------------------------- database
+
+Database::Database(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {
+    OpenConnections().push_back(conn_.get());
+}
+
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        Close();
+        conn_ = std::move(other.conn_);
+    }
+    return *this;
+}
+Database::~Database() { Close(); }
+
+void Database::Close() {
+    if (!conn_) return;
+    auto& list = OpenConnections();
+    list.erase(std::remove(list.begin(), list.end(), conn_.get()), list.end());
+    if (conn_->inTransaction) {
+        try {
+            conn_->Rollback();
+        } catch (const DatabaseError&) {
+            // closing the connection drops the work anyway
+        }
+    }
+    conn_.reset();
+}
+
+bool Database::IsOpen() const { return conn_ != nullptr; }
+
+const std::string& Database::Path() const {
+    static const std::string none;
+    return conn_ ? conn_->path : none;
+}
+
+SQLite::Database& Database::Sql() {
+    if (!conn_) throw DatabaseError("Object invalid or no longer set.");
+    return *conn_->db;
+}
+
+Database Database::Create(const std::string& path) {
+    // Create the file ourselves with an exclusive open, so that an existing
+    // file is refused and never overwritten, even by a racing creation.
+    std::FILE* f = std::fopen(path.c_str(), "wx");
+    if (!f) {
+        if (errno == EEXIST) throw DatabaseError("Database " + path + " already exists.");
+        throw DatabaseError("Cannot create database " + path + ": " + std::strerror(errno));
+    }
+    std::fclose(f);
+    try {
+        return Open(path, true, false);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        throw;
+    }
+}
+
+Database Database::Open(const std::string& path, bool exclusive, bool readOnly) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw DatabaseError("Could not find file " + path + ".");
+    auto conn = std::make_shared<Connection>();
+    conn->path = path;
+    conn->readOnly = readOnly;
+    Engine([&] {
+        conn->db = std::make_unique<SQLite::Database>(
+            path, readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE);
+        if (exclusive) {
+            conn->db->exec("PRAGMA locking_mode=EXCLUSIVE");
+            // Take the lock now and keep it: a writer holds the file against
+            // every other connection, a reader against every writer.
+            if (readOnly)
+                conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
+            else
+                conn->db->exec("BEGIN EXCLUSIVE; COMMIT");
+        } else {
+            conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
+        }
+    });
+    Database db(std::move(conn));
+    if (Workspace::Pending()) db.conn_->Begin();
+    return db;
+}
+
+std::vector<std::string> Database::TableNames() {
+    return Engine([&] {
+        std::vector<std::string> names;
+        SQLite::Statement st(Sql(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+        while (st.executeStep()) {
+            std::string n = st.getColumn(0).getString();
+            if (!IsInternalTable(n)) names.push_back(std::move(n));
+        }
+        return names;
+    });
+}
+
+bool Database::HasTable(std::string_view table) {
+    return Engine([&] {
+        SQLite::Statement st(Sql(), "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        st.bind(1, std::string(table));
+        st.executeStep();
+        return st.getColumn(0).getInt() > 0;
+    });
+}
+
+const std::vector<FieldDef>& Database::CachedFields(std::string_view table) {
+    if (!conn_) throw DatabaseError("Object invalid or no longer set.");
+    const std::string key = Upper(table);
+    if (auto it = conn_->fields.find(key); it != conn_->fields.end()) return it->second;
+    if (!HasTable(table)) throw DatabaseError("The table " + std::string(table) + " does not exist.");
+    std::vector<FieldDef> fields = Engine([&] {
+        std::vector<FieldDef> list;
+        SQLite::Statement st(Sql(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+        st.bind(1, std::string(table));
+        while (st.executeStep()) list.push_back(FieldFromDeclared(st.getColumn(0).getString(), st.getColumn(1).getString()));
+        return list;
+    });
+    return conn_->fields[key] = std::move(fields);
+}
+
+std::vector<FieldDef> Database::Fields(std::string_view table) { return CachedFields(table); }
+
+bool Database::HasField(std::string_view table, std::string_view field) {
+    for (const auto& f : CachedFields(table))
+        if (MiscStringsAreSame(f.Name, field)) return true;
+    return false;
+}
+
+std::vector<IndexDef> Database::Indexes(std::string_view table) {
+    return Engine([&] {
+        std::vector<IndexDef> list;
+        SQLite::Statement st(Sql(),
+                             "SELECT il.name, il.\"unique\", ii.name FROM pragma_index_list(?) AS il, "
+                             "pragma_index_info(il.name) AS ii WHERE il.origin = 'c' ORDER BY il.seq DESC");
+        st.bind(1, std::string(table));
+        while (st.executeStep()) {
+            IndexDef ix;
+            ix.Name = st.getColumn(0).getString();
+            ix.Unique = st.getColumn(1).getInt() != 0;
+            ix.Field = st.getColumn(2).getString();
+            list.push_back(ix);
+        }
+        // A primary index is a unique one whose column refuses Null.
+        for (auto& ix : list) {
+            if (!ix.Unique) continue;
+            SQLite::Statement nn(Sql(), "SELECT \"notnull\" FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
+            nn.bind(1, std::string(table));
+            nn.bind(2, ix.Field);
+            if (nn.executeStep() && nn.getColumn(0).getInt() != 0) ix.Primary = true;
+        }
+        return list;
+    });
+}
+
+void Database::TouchTable(std::string_view table, bool created) {
+    Engine([&] {
+        Sql().exec("CREATE TABLE IF NOT EXISTS " + Quote(kDatesTable) +
+                   " (Name VARCHAR(64) COLLATE NOCASE PRIMARY KEY, DateCreated DATETIME, LastUpdated DATETIME)");
+        const double now = Clock().Now();
+        if (created) {
+            SQLite::Statement st(Sql(), "INSERT OR REPLACE INTO " + Quote(kDatesTable) +
+                                            " (Name, DateCreated, LastUpdated) VALUES (?, ?, ?)");
+            st.bind(1, std::string(table));
+            st.bind(2, now);
+            st.bind(3, now);
+            st.exec();
+        } else {
+            SQLite::Statement st(Sql(), "UPDATE " + Quote(kDatesTable) + " SET LastUpdated = ? WHERE Name = ?");
+            st.bind(1, now);
+            st.bind(2, std::string(table));
+            st.exec();
+        }
+    });
+}
+
+namespace {
+double TableDate(Database& db, std::string_view table, const char* column) {
+    if (!db.HasTable(table)) throw DatabaseError("The table " + std::string(table) + " does not exist.");
+    return Engine([&] {
+        if (!db.HasTable(kDatesTable)) return 0.0;
+        SQLite::Statement st(db.Sql(), std::string("SELECT ") + column + " FROM " + Quote(kDatesTable) + " WHERE Name = ?");
+        st.bind(1, std::string(table));
+        return st.executeStep() ? st.getColumn(0).getDouble() : 0.0;
+    });
+}
+}  // namespace
+
+double Database::DateCreated(std::string_view table) { return TableDate(*this, table, "DateCreated"); }
+double Database::LastUpdated(std::string_view table) { return TableDate(*this, table, "LastUpdated"); }
+
+void Database::CreateTable(const TableDef& def) {
+    if (def.Fields.empty()) throw DatabaseError("Table " + def.Name + " has no fields.");
+    std::string sql = "CREATE TABLE " + Quote(def.Name) + " (";
+    for (std::size_t i = 0; i < def.Fields.size(); ++i) {
+        const auto& f = def.Fields[i];
+        if (f.Type == FieldType::Text && f.Size <= 0)
+            throw DatabaseError("Text field " + f.Name + " has no size.");
+        if (i) sql += ", ";
+        sql += Quote(f.Name) + " " + DeclaredType(f);
+        for (const auto& ix : def.Indexes)
+            if (ix.Primary && MiscStringsAreSame(ix.Field, f.Name)) {
+                sql += " NOT NULL";
+                break;
+            }
+    }
+    sql += ")";
+    Engine([&] {
+        SQLite::Savepoint sp(Sql(), "CreateTable");
+        Sql().exec(sql);
+        for (const auto& ix : def.Indexes) {
+            Sql().exec(std::string("CREATE ") + (ix.Primary || ix.Unique ? "UNIQUE " : "") + "INDEX " +
+                       Quote(ix.Name) + " ON " + Quote(def.Name) + " (" + Quote(ix.Field) + ")");
+        }
+        TouchTable(def.Name, true);
+        sp.release();
+    });
+    conn_->fields.erase(Upper(def.Name));
+}
+
+void Database::AddField(std::string_view table, const FieldDef& field) {
+    if (!HasTable(table)) throw DatabaseError("The table " + std::string(table) + " does not exist.");
+    Engine([&] {
+        SQLite::Savepoint sp(Sql(), "AddField");
+        Sql().exec("ALTER TABLE " + Quote(table) + " ADD COLUMN " + Quote(field.Name) + " " + DeclaredType(field));
+        TouchTable(table, false);
+        sp.release();
+    });
+    conn_->fields.erase(Upper(table));
+}
+
+int Database::Execute(std::string_view sql, const Params& params) {
+    return Engine([&] {
+        SQLite::Statement st(Sql(), std::string(sql));
+        BindAll(st, params);
+        return st.exec();
+    });
+}
+
+// ---------------------------------------------------------------- recordsets
+
+struct Recordset::Impl {
+    struct Row {
+        std::int64_t rowid = 0;
+        std::vector<Value> values;
+    };
+    enum class Mode { None, Adding, Editing };
+
+    std::weak_ptr<Database::Connection> conn;
+    std::string table;          // empty: a read-only snapshot
+    std::vector<std::string> names;
+    std::vector<FieldDef> defs;  // parallel to names when table-bound
+    std::map<std::string, int> byName;
+    std::vector<Row> rows;
+    long pos = 0;
+    std::string pendingLoad;  // a table recordset reads its records when first moved or read
+    bool deleted = false;  // the current record was deleted
+    Mode mode = Mode::None;
+    std::vector<Value> buffer;
+    std::vector<bool> dirty;
+
+    SQLite::Database& Sql() const {
+        auto c = conn.lock();
+        if (!c) throw DatabaseError("Object invalid or no longer set.");
+        return *c->db;
+    }
+    bool Updatable() const { return !table.empty(); }
+    long Count() const {
+        const_cast<Impl*>(this)->Ensure();
+        return static_cast<long>(rows.size());
+    }
+    void Ensure() {
+        if (pendingLoad.empty()) return;
+        std::string sql = std::move(pendingLoad);
+        pendingLoad.clear();
+        std::vector<FieldDef> keep = defs;
+        Load(sql, {}, &keep);
+    }
+
+    int Column(std::string_view name) const {
+        auto it = byName.find(Upper(name));
+        if (it == byName.end()) throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
+        return it->second;
+    }
+    const Row& Current() const {
+        const_cast<Impl*>(this)->Ensure();
+        if (deleted) throw DatabaseError("Record is deleted.");
+        if (pos < 0 || pos >= Count()) throw DatabaseError("No current record.");
+        return rows[static_cast<std::size_t>(pos)];
+    }
+    void SetColumns(std::vector<std::string> list, const std::vector<FieldDef>* tableFields) {
+        names = std::move(list);
+        byName.clear();
+        defs.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            byName[Upper(names[i])] = static_cast<int>(i);
+            if (tableFields) {
+                auto it = std::find_if(tableFields->begin(), tableFields->end(),
+                                       [&](const FieldDef& f) { return MiscStringsAreSame(f.Name, names[i]); });
+                defs.push_back(it != tableFields->end() ? *it : FieldDef{names[i], FieldType::Date, 0});
+            }
+        }
+    }
+
+    // Runs `sql`, whose first column is the rowid when the set is table-bound.
+    void Load(const std::string& sql, const Params& params, const std::vector<FieldDef>* tableFields) {
+        Engine([&] {
+            SQLite::Statement st(Sql(), sql);
+            BindAll(st, params);
+            const int first = Updatable() ? 1 : 0;
+            std::vector<std::string> cols;
+            for (int i = first; i < st.getColumnCount(); ++i) cols.emplace_back(st.getColumnName(i));
+            SetColumns(std::move(cols), tableFields);
+            rows.clear();
+            while (st.executeStep()) {
+                Row r;
+                if (Updatable()) r.rowid = st.getColumn(0).getInt64();
+                for (int i = first; i < st.getColumnCount(); ++i) r.values.push_back(ColumnValue(st.getColumn(i)));
+                rows.push_back(std::move(r));
+            }
+        });
+        pos = 0;
+        deleted = false;
+        mode = Mode::None;
+    }
+
+    Row Reload(std::int64_t rowid) const {
+        return Engine([&] {
+            SQLite::Statement st(Sql(), "SELECT * FROM " + Quote(table) + " WHERE rowid = ?");
+            st.bind(1, static_cast<int64_t>(rowid));
+            Row r;
+            r.rowid = rowid;
+            if (st.executeStep()) {
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    // The columns of the stored row, matched by name to this set.
+                    for (int c = 0; c < st.getColumnCount(); ++c)
+                        if (MiscStringsAreSame(st.getColumnName(c), names[i])) {
+                            r.values.push_back(ColumnValue(st.getColumn(c)));
+                            break;
+                        }
+                    if (r.values.size() <= i) r.values.emplace_back();
+                }
+            }
+            return r;
+        });
+    }
+};
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::~Recordset() = default;
+
+Recordset Database::OpenTable(std::string_view table) {
+    const auto& fields = CachedFields(table);
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->conn = conn_;
+    impl->table = std::string(table);
+    std::vector<std::string> names;
+    for (const auto& f : fields) names.push_back(f.Name);
+    impl->SetColumns(std::move(names), &fields);
+    impl->pendingLoad = "SELECT rowid, * FROM " + Quote(table) + " ORDER BY rowid";
+    return Recordset(std::move(impl));
+}
+
+Recordset Database::Select(std::string_view sql, const Params& params) {
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->conn = conn_;
+    std::string text(sql);
+    // "SELECT T.* FROM T ..." selects whole records of one table: such a
+    // selection can be edited, so it carries each record's rowid.
+    const std::string up = UCase(text);
+    std::size_t p = up.find_first_not_of(" \t\r\n");
+    if (p != std::string::npos && up.compare(p, 7, "SELECT ") == 0) {
+        std::size_t a = up.find_first_not_of(' ', p + 7);
+        std::size_t dot = up.find(".*", a);
+        if (a != std::string::npos && dot != std::string::npos) {
+            std::string t1 = text.substr(a, dot - a);
+            std::size_t f = up.find_first_not_of(' ', dot + 2);
+            if (f != std::string::npos && up.compare(f, 5, "FROM ") == 0) {
+                std::size_t b = up.find_first_not_of(' ', f + 5);
+                std::size_t e = b == std::string::npos ? b : up.find_first_of(" \t\r\n", b);
+                std::string t2 = text.substr(b, e == std::string::npos ? std::string::npos : e - b);
+                const bool plain = !t1.empty() && std::all_of(t1.begin(), t1.end(), [](char c) {
+                    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                });
+                if (plain && MiscStringsAreSame(t1, t2)) {
+                    impl->table = t1;
+                    text = text.substr(0, a) + Quote(t1) + ".rowid AS " + Quote(kRowIdColumn) + ", " + text.substr(a);
+                }
+            }
+        }
+    }
+    const std::vector<FieldDef>* fields = impl->table.empty() ? nullptr : &CachedFields(impl->table);
+    impl->Load(text, params, fields);
+    return Recordset(std::move(impl));
+}
+
+bool Recordset::Bof() const {
+    impl_->Ensure();
+    return impl_->rows.empty() || (impl_->pos < 0 && !impl_->deleted); }
+bool Recordset::Eof() const {
+    impl_->Ensure();
+    return impl_->rows.empty() || impl_->pos >= impl_->Count(); }
+long Recordset::RecordCount() const { return impl_->Count(); }
+
+void Recordset::MoveFirst() {
+    impl_->Ensure();
+    if (impl_->rows.empty()) throw DatabaseError("No current record.");
+    impl_->deleted = false;
+    impl_->pos = 0;
+}
+void Recordset::MoveLast() {
+    impl_->Ensure();
+    if (impl_->rows.empty()) throw DatabaseError("No current record.");
+    impl_->deleted = false;
+    impl_->pos = impl_->Count() - 1;
+}
+void Recordset::MoveNext() {
+    if (Eof() && !impl_->deleted) throw DatabaseError("No current record.");
+    impl_->deleted = false;
+    ++impl_->pos;
+}
+void Recordset::MovePrevious() {
+    if (Bof()) throw DatabaseError("No current record.");
+    if (!impl_->deleted) --impl_->pos;
+    impl_->deleted = false;
+}
+
+void Recordset::Seek(std::string_view indexName, const Value& key) {
+    if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
+    std::string column = Engine([&] {
+        SQLite::Statement st(impl_->Sql(),
+                             "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
+                             "WHERE il.name = ? COLLATE NOCASE");
+        st.bind(1, impl_->table);
+        st.bind(2, std::string(indexName));
+        return st.executeStep() ? st.getColumn(0).getString() : std::string();
+    });
+    if (column.empty())
+        throw DatabaseError(std::string(indexName) + " isn't an index in this table.");
+    const int c = impl_->Column(column);
+    const Value k = ToColumn(impl_->defs[static_cast<std::size_t>(c)], key);
+    std::vector<FieldDef> defs = impl_->defs;
+    impl_->pendingLoad.clear();
+    impl_->Load("SELECT rowid, * FROM " + Quote(impl_->table) + " WHERE " + Quote(column) + " = ? ORDER BY rowid",
+                {k}, &defs);
+    noMatch_ = impl_->rows.empty();
+}
+
+namespace {
+std::set<std::int64_t> Matching(SQLite::Database& db, const std::string& table, std::string_view criterion,
+                                const Params& params) {
+    return Engine([&] {
+        std::set<std::int64_t> ids;
+        SQLite::Statement st(db, "SELECT rowid FROM " + Quote(table) + " WHERE (" + std::string(criterion) + ")");
+        BindAll(st, params);
+        while (st.executeStep()) ids.insert(st.getColumn(0).getInt64());
+        return ids;
+    });
+}
+}  // namespace
+
+void Recordset::FindFirst(std::string_view criterion, const Params& params) {
+    if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
+    impl_->Ensure();
+    const auto ids = Matching(impl_->Sql(), impl_->table, criterion, params);
+    for (long i = 0; i < impl_->Count(); ++i)
+        if (ids.count(impl_->rows[static_cast<std::size_t>(i)].rowid)) {
+            impl_->pos = i;
+            noMatch_ = false;
+            return;
+        }
+    noMatch_ = true;
+}
+
+void Recordset::FindNext(std::string_view criterion, const Params& params) {
+    if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
+    impl_->Ensure();
+    const auto ids = Matching(impl_->Sql(), impl_->table, criterion, params);
+    for (long i = std::max(0L, impl_->pos + 1); i < impl_->Count(); ++i)
+        if (ids.count(impl_->rows[static_cast<std::size_t>(i)].rowid)) {
+            impl_->pos = i;
+            noMatch_ = false;
+            return;
+        }
+    noMatch_ = true;
+}
+
+bool Recordset::HasField(std::string_view name) const { return impl_->byName.count(Upper(name)) > 0; }
+
+Value Recordset::Get(std::string_view name) const {
+    const int c = impl_->Column(name);
+    if (impl_->mode != Impl::Mode::None) return impl_->buffer[static_cast<std::size_t>(c)];
+    return impl_->Current().values[static_cast<std::size_t>(c)];
+}
+
+std::string Recordset::Text(std::string_view name) const { return Get(name).Text(); }
+
+namespace {
+double NumberOf(const Value& v, std::string_view name) {
+    if (v.IsNull()) throw DatabaseError("Invalid use of Null in field " + std::string(name) + ".");
+    if (v.IsText()) return TextToNumber(std::get<std::string>(v.raw()), name);
+    return v.Number();
+}
+}  // namespace
+
+std::int16_t Recordset::Integer(std::string_view name) const {
+    const double d = std::nearbyint(NumberOf(Get(name), name));
+    if (d < -32768.0 || d > 32767.0) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
+    return static_cast<std::int16_t>(d);
+}
+
+std::int32_t Recordset::Long(std::string_view name) const {
+    const double d = std::nearbyint(NumberOf(Get(name), name));
+    if (d < -2147483648.0 || d > 2147483647.0) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
+    return static_cast<std::int32_t>(d);
+}
+
+float Recordset::Single(std::string_view name) const {
+    const double d = NumberOf(Get(name), name);
+    if (std::fabs(d) >= kSingleOverflow) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
+    return static_cast<float>(d);
+}
+
+double Recordset::Date(std::string_view name) const { return NumberOf(Get(name), name); }
+
+void Recordset::AddNew() {
+    if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");
+    impl_->mode = Impl::Mode::Adding;
+    impl_->buffer.assign(impl_->names.size(), Value());
+    impl_->dirty.assign(impl_->names.size(), false);
+}
+
+void Recordset::Edit() {
+    if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");
+    impl_->buffer = impl_->Current().values;
+    impl_->dirty.assign(impl_->names.size(), false);
+    impl_->mode = Impl::Mode::Editing;
+}
+
+void Recordset::Set(std::string_view name, const Value& v) {
+    if (impl_->mode == Impl::Mode::None) throw DatabaseError("Update or CancelUpdate without AddNew or Edit.");
+    const auto c = static_cast<std::size_t>(impl_->Column(name));
+    impl_->buffer[c] = ToColumn(impl_->defs[c], v);
+    impl_->dirty[c] = true;
+}
+
+void Recordset::CancelUpdate() { impl_->mode = Impl::Mode::None; }
+
+void Recordset::Update() {
+    auto& m = *impl_;
+    if (m.mode == Impl::Mode::None) throw DatabaseError("Update or CancelUpdate without AddNew or Edit.");
+    std::vector<std::size_t> cols;
+    for (std::size_t i = 0; i < m.dirty.size(); ++i)
+        if (m.dirty[i]) cols.push_back(i);
+    Engine([&] {
+        if (m.mode == Impl::Mode::Adding) {
+            std::string sql = "INSERT INTO " + Quote(m.table);
+            if (cols.empty()) {
+                sql += " DEFAULT VALUES";
+            } else {
+                std::string names, marks;
+                for (std::size_t k = 0; k < cols.size(); ++k) {
+                    if (k) names += ", ", marks += ", ";
+                    names += Quote(m.names[cols[k]]);
+                    marks += "?";
+                }
+                sql += " (" + names + ") VALUES (" + marks + ")";
+            }
+            SQLite::Statement st(m.Sql(), sql);
+            for (std::size_t k = 0; k < cols.size(); ++k) Bind(st, static_cast<int>(k) + 1, m.buffer[cols[k]]);
+            st.exec();
+            const std::int64_t id = m.Sql().getLastInsertRowid();
+            // The new record joins the set at its end; the position stays.
+            if (m.pendingLoad.empty()) m.rows.push_back(m.Reload(id));
+        } else {
+            auto& row = m.rows[static_cast<std::size_t>(m.pos)];
+            if (!cols.empty()) {
+                std::string sql = "UPDATE " + Quote(m.table) + " SET ";
+                for (std::size_t k = 0; k < cols.size(); ++k) {
+                    if (k) sql += ", ";
+                    sql += Quote(m.names[cols[k]]) + " = ?";
+                }
+                sql += " WHERE rowid = ?";
+                SQLite::Statement st(m.Sql(), sql);
+                for (std::size_t k = 0; k < cols.size(); ++k) Bind(st, static_cast<int>(k) + 1, m.buffer[cols[k]]);
+                st.bind(static_cast<int>(cols.size()) + 1, static_cast<int64_t>(row.rowid));
+                st.exec();
+            }
+            row = m.Reload(row.rowid);
+        }
+    });
+    m.mode = Impl::Mode::None;
+}
+
+void Recordset::Delete() {
+    auto& m = *impl_;
+    if (!m.Updatable()) throw DatabaseError("Database or object is read-only.");
+    const auto rowid = m.Current().rowid;
+    Engine([&] {
+        SQLite::Statement st(m.Sql(), "DELETE FROM " + Quote(m.table) + " WHERE rowid = ?");
+        st.bind(1, static_cast<int64_t>(rowid));
+        st.exec();
+    });
+    m.rows.erase(m.rows.begin() + m.pos);
+    // The deleted record stays current, unreadable, until a move: the next
+    // MoveNext reaches the record that followed it.
+    --m.pos;
+    m.deleted = true;
+}
+
+// ---------------------------------------------------------------- compaction
+
+void CompactDatabase(const std::string& source, const std::string& dest) {
+    std::error_code ec;
+    if (std::filesystem::exists(dest, ec)) throw DatabaseError("Database " + dest + " already exists.");
+    Database db = Database::Open(source, true, true);
+    Engine([&] {
+        SQLite::Statement st(db.Sql(), "VACUUM INTO ?");
+        st.bind(1, dest);
+        st.exec();
+    });
+}
+
+}  // namespace tarvelin

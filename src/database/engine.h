@@ -1,0 +1,221 @@
+#pragma once
+// The database engine: every database of the program (run files, the
+// standards database, the element setup database, the usage log...) is an
+// SQLite file reached only through this layer.
+//
+// What the database procedures rely on, and this layer guarantees:
+// - table and column names match without regard to letter case, and so do
+//   texts in WHERE clauses and criteria (text columns are COLLATE NOCASE);
+// - columns keep the width of their type: Integer is 16-bit, Long 32-bit,
+//   Single is stored rounded to single precision (so a look-up by a float
+//   value finds the row written with it), Date/Time is a day count;
+// - a text written is trimmed and cut to its column's size; a Null text reads
+//   as the empty text;
+// - every value travels as a bound parameter, never inside the SQL text;
+// - each table keeps its creation and last-update dates, which SQLite itself
+//   does not record;
+// - a transaction begun through the program's transaction procedures covers
+//   every connection open while it is pending.
+//
+// Engine failures are thrown as DatabaseError (a std::runtime_error) carrying
+// the text the operator is shown.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace tarvelin {
+
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class FieldType { Integer, Long, Single, Date, Text };
+
+struct FieldDef {
+    std::string Name;
+    FieldType Type = FieldType::Integer;
+    int Size = 0;  // characters, Text only
+};
+
+// Every index has one column, ascending; a primary index is unique and its
+// column never Null.
+struct IndexDef {
+    std::string Name;
+    std::string Field;
+    bool Primary = false;
+    bool Unique = false;
+};
+
+struct TableDef {
+    std::string Name;
+    std::vector<FieldDef> Fields;
+    std::vector<IndexDef> Indexes;
+};
+
+// A column value as read, or as handed in to be written or bound.
+class Value {
+public:
+    Value() = default;  // Null
+    Value(int v) : v_(static_cast<std::int64_t>(v)) {}
+    Value(std::int64_t v) : v_(v) {}
+    // A float is kept as the double it converts to exactly, so that it matches
+    // a Single column by equality.
+    Value(float v) : v_(static_cast<double>(v)) {}
+    Value(double v) : v_(v) {}
+    Value(std::string v) : v_(std::move(v)) {}
+    Value(std::string_view v) : v_(std::string(v)) {}
+    Value(const char* v) : v_(std::string(v)) {}
+
+    bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }
+    bool IsText() const { return std::holds_alternative<std::string>(v_); }
+    bool IsNumber() const { return !IsNull() && !IsText(); }
+    // The value joined to the empty text and trimmed: Null reads as "".
+    std::string Text() const;
+    // The number; a text that is not a number reads as 0, as does Null.
+    double Number() const;
+
+    const std::variant<std::monostate, std::int64_t, double, std::string>& raw() const { return v_; }
+
+private:
+    std::variant<std::monostate, std::int64_t, double, std::string> v_;
+};
+
+using Params = std::vector<Value>;
+
+class Database;
+
+// A set of records with a current position, as read by a table, a seek or a
+// SELECT. Records from one table (a table recordset, or a SELECT of the form
+// "SELECT T.* FROM T ...") can be edited and added; other selections are
+// read-only snapshots.
+class Recordset {
+public:
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+    ~Recordset();
+
+    bool Bof() const;
+    bool Eof() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    long RecordCount() const;
+
+    // Looks up the first record whose indexed column equals `key` ("seek =")
+    // on a table recordset; NoMatch() tells whether none was found. After a
+    // seek the recordset holds the records equal to the key, in index order.
+    void Seek(std::string_view indexName, const Value& key);
+    // Moves to the first (next) record, in this recordset's order, that meets
+    // `criterion` (an SQL condition on the table with "?" placeholders).
+    void FindFirst(std::string_view criterion, const Params& params = {});
+    void FindNext(std::string_view criterion, const Params& params = {});
+    bool NoMatch() const { return noMatch_; }
+
+    // Reading the current record; a column is named in any letter case.
+    bool HasField(std::string_view name) const;
+    Value Get(std::string_view name) const;
+    std::string Text(std::string_view name) const;  // Null reads as ""; trimmed
+    std::int16_t Integer(std::string_view name) const;
+    std::int32_t Long(std::string_view name) const;
+    float Single(std::string_view name) const;
+    double Date(std::string_view name) const;
+
+    // Writing: AddNew or Edit, then Set the columns, then Update stores them.
+    void AddNew();
+    void Edit();
+    void Set(std::string_view name, const Value& v);
+    void Update();
+    void CancelUpdate();
+    void Delete();  // deletes the current record
+
+private:
+    friend class Database;
+    struct Impl;
+    explicit Recordset(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+    bool noMatch_ = false;
+};
+
+class Database {
+public:
+    // Creates a new, empty database file; fails when a file of that name exists.
+    static Database Create(const std::string& path);
+    // Opens an existing database; exclusive holds the file locked against
+    // every other connection until Close.
+    static Database Open(const std::string& path, bool exclusive, bool readOnly);
+
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    ~Database();
+    void Close();
+    bool IsOpen() const;
+    const std::string& Path() const;
+
+    // Definitions.
+    void CreateTable(const TableDef& def);
+    void AddField(std::string_view table, const FieldDef& field);
+    bool HasTable(std::string_view table);
+    bool HasField(std::string_view table, std::string_view field);
+    std::vector<std::string> TableNames();  // in creation order
+    std::vector<FieldDef> Fields(std::string_view table);
+    std::vector<IndexDef> Indexes(std::string_view table);
+    // The table's creation and last-update dates as day counts.
+    double DateCreated(std::string_view table);
+    double LastUpdated(std::string_view table);
+
+    // Records.
+    Recordset OpenTable(std::string_view table);
+    Recordset Select(std::string_view sql, const Params& params = {});
+    // Runs a DELETE, UPDATE or other statement; returns the rows changed.
+    int Execute(std::string_view sql, const Params& params = {});
+
+    SQLite::Database& Sql();
+
+    struct Connection;  // the engine's connection behind this object
+
+private:
+    friend class Recordset;
+    explicit Database(std::shared_ptr<Connection> conn);
+    const std::vector<FieldDef>& CachedFields(std::string_view table);
+    void TouchTable(std::string_view table, bool created);
+    std::shared_ptr<Connection> conn_;
+};
+
+// The one transaction of the program's workspace. While it is pending it
+// covers every connection open, and every connection opened before it ends;
+// a connection closed while it is pending loses its share of the work.
+namespace Workspace {
+bool Pending();
+void BeginTransaction();
+void CommitTransaction();
+void RollbackTransaction();
+}  // namespace Workspace
+
+// Copies the closed database `source` into the new file `dest`, dropping free
+// space; `dest` must not exist.
+void CompactDatabase(const std::string& source, const std::string& dest);
+
+// Helpers for code that builds definitions.
+FieldDef IntegerField(std::string name);
+FieldDef LongField(std::string name);
+FieldDef SingleField(std::string name);
+FieldDef DateField(std::string name);
+FieldDef TextField(std::string name, int size);
+
+// Cuts `text` to at most `size` characters (not bytes) after trimming it.
+std::string CutText(std::string_view text, int size);
+
+}  // namespace tarvelin

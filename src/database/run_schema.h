@@ -1,0 +1,24 @@
+#pragma once
+// The run database: one file per run holding 21 tables (the samples with
+// their channels, data lines and counts, the run options and the per-run
+// tables), and DataOpenNewFile, which creates a run file with all of them and
+// the run's one empty options record.
+
+#include <string>
+#include <vector>
+
+#include "database/engine.h"
+
+namespace tarvelin {
+
+// The 21 tables of a run file in the order they are created.
+std::vector<TableDef> RunTableDefs();
+
+// Creates the run file `fileName` with all its tables and the empty Run
+// record. The file is built under a scratch name beside it and takes its name
+// only when complete, so a failure leaves nothing half-built behind. An
+// existing file is refused. Failures are shown titled "DataOpenNewFile" and
+// throw Abort.
+void DataOpenNewFile(const std::string& fileName);
+
+}  // namespace tarvelin

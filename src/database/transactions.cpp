@@ -1,0 +1,114 @@
+#include "database/transactions.h"
+
+#include "database/engine.h"
+#include "shell/errors.h"
+#include "shell/operator.h"
+
+namespace tarvelin {
+
+namespace {
+constexpr std::string_view kCrLf = "\r\n";
+
+void Warn(std::string_view title, const std::string& text) {
+    Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
+}
+}  // namespace
+
+void TransactionBegin(std::string_view procedureName, std::string_view databaseName) {
+    static constexpr std::string_view title = "TransactionBegin";
+    RunTimeGuard(title, [&] {
+        if (Transactions.TransactionPendingFlag != 0) {
+            Warn(title, "A BEGIN transaction process was attempted by procedure " + std::string(procedureName) +
+                            " on database " + std::string(databaseName) + " " +
+                            "before the current transaction was committed. This " +
+                            "is not a good thing generally and may indicate that " +
+                            "an uncomitted transaction is pending. The program will " +
+                            "attempt to commit the current transaction and " +
+                            "continue with the new BEGIN transaction. " + std::string(kCrLf) + std::string(kCrLf) +
+                            "However it is strongly suggested that this warning " +
+                            "(including the procedure and database names above) " +
+                            "be reported to Omvelt technical support " + "immediately (if not sooner).");
+            Workspace::CommitTransaction();
+            Transactions.TransactionPendingFlag = 0;
+        }
+        Workspace::BeginTransaction();
+        Transactions.TransactionPendingFlag = 1;
+    });
+}
+
+void TransactionCommit(std::string_view procedureName, std::string_view databaseName) {
+    static constexpr std::string_view title = "TransactionCommit";
+    RunTimeGuard(title, [&] {
+        if (Transactions.TransactionPendingFlag == 1) {
+            Workspace::CommitTransaction();
+            Transactions.TransactionPendingFlag = 0;
+            return;
+        }
+        Warn(title, "A COMMIT transaction process was attempted by procedure " + std::string(procedureName) +
+                        " on database " + std::string(databaseName) + " " +
+                        "when no current transaction is pending. This " +
+                        "is not a good thing generally and may indicate that " +
+                        "some database transactions are not protected. The program will " +
+                        "skip the COMMIT transaction and continue. " + std::string(kCrLf) + std::string(kCrLf) +
+                        "However it is strongly suggested that this warning " +
+                        "(including the procedure and database names above) " +
+                        "be reported to Omvelt technical support " + "immediately (if not sooner).");
+    });
+}
+
+void TransactionRollback(std::string_view procedureName, std::string_view databaseName) {
+    static constexpr std::string_view title = "TransactionRollback";
+    RunTimeGuard(title, [&] {
+        if (Transactions.TransactionPendingFlag == 1) {
+            Workspace::RollbackTransaction();
+            Transactions.TransactionPendingFlag = 0;
+            return;
+        }
+        Warn(title, "A ROLLBACK transaction process was attempted by procedure " + std::string(procedureName) +
+                        " on database " + std::string(databaseName) + " " +
+                        "when no current transaction is pending. This " +
+                        "is generally not a serious problem and the ROLLBACK " + "process will simply be ignored." +
+                        std::string(kCrLf) + std::string(kCrLf) + "However it is suggested that this warning " +
+                        "(including the procedure and database names above) " +
+                        "be reported to Omvelt technical support.");
+    });
+}
+
+void TransactionUnload(std::string_view procedureName) {
+    static constexpr std::string_view title = "TransactionUnload";
+    if (Transactions.TransactionPendingFlag == 0) return;
+    RunTimeGuard(title, [&] {
+        const auto answer = Operator().MsgBox(
+            "The program is attempting to terminate the application, " + std::string("from procedure ") +
+                std::string(procedureName) + ". However " + "there are apparently some pending transactions " +
+                "that have not been saved. " + std::string(kCrLf) + std::string(kCrLf) +
+                "Would you like to try and save the pending transactions " +
+                "(recommended)? Otherwise, click No to just terminate the " +
+                "application without saving the pending transactions. " +
+                "In any case it is strongly suggested that this warning " +
+                "(including the procedure name above) be reported to " + "Omvelt technical support.",
+            MsgBoxStyle::YesNo + MsgBoxStyle::Exclamation, title);
+        if (answer != MsgBoxAnswer::No) Workspace::CommitTransaction();
+    });
+}
+
+TransactionGuard::TransactionGuard(std::string_view procedureName, std::string_view databaseName)
+    : procedure_(procedureName), database_(databaseName) {
+    TransactionBegin(procedure_, database_);
+}
+
+TransactionGuard::~TransactionGuard() {
+    if (done_ || Transactions.TransactionPendingFlag != 1) return;
+    try {
+        TransactionRollback(procedure_, database_);
+    } catch (const Abort&) {
+        // the rollback's own failure has been shown; the writer's stands
+    }
+}
+
+void TransactionGuard::Commit() {
+    TransactionCommit(procedure_, database_);
+    done_ = true;
+}
+
+}  // namespace tarvelin

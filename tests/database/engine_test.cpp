@@ -1,0 +1,363 @@
+#include "database/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <filesystem>
+
+#include "support/fixtures.h"
+
+namespace tarvelin {
+namespace {
+
+class EngineTest : public test::ProgramFolderTest {
+protected:
+    std::string Path(const std::string& name) const { return folder() + name; }
+
+    // A small table of every column type, with a primary, a unique and a
+    // plain index.
+    static TableDef Probe() {
+        return {"Probe",
+                {IntegerField("RowOrder"), IntegerField("Number"), LongField("Total"), SingleField("TakeoffArray"),
+                 DateField("DateTime"), TextField("Names", 8), TextField("Symbol", 2)},
+                {{"Probe Rows", "RowOrder", true, false},
+                 {"Probe Numbers", "Number", false, true},
+                 {"Probe Symbols", "Symbol", false, false}}};
+    }
+
+    Database NewProbe(const std::string& name = "probe.mdb") {
+        Database db = Database::Create(Path(name));
+        db.CreateTable(Probe());
+        return db;
+    }
+
+    static void AddProbe(Database& db, int row, int number, const std::string& symbol = "") {
+        Recordset rs = db.OpenTable("Probe");
+        rs.AddNew();
+        rs.Set("RowOrder", row);
+        rs.Set("Number", number);
+        if (!symbol.empty()) rs.Set("Symbol", symbol);
+        rs.Update();
+    }
+};
+
+TEST_F(EngineTest, CreateRefusesAnExistingFileAndLeavesItAlone) {
+    WriteFile("taken.mdb", "not a database");
+    try {
+        Database::Create(Path("taken.mdb"));
+        FAIL() << "created over an existing file";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("already exists"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile("taken.mdb"), "not a database");
+}
+
+TEST_F(EngineTest, OpenOfAMissingFileNamesIt) {
+    try {
+        Database::Open(Path("none.mdb"), true, true);
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("none.mdb"), std::string::npos);
+    }
+}
+
+TEST_F(EngineTest, DefinitionsKeepTypesSizesAndIndexes) {
+    Database db = NewProbe();
+    const auto fields = db.Fields("probe");  // table names in any case
+    ASSERT_EQ(fields.size(), 7u);
+    const std::vector<std::pair<FieldType, int>> want = {
+        {FieldType::Integer, 0}, {FieldType::Integer, 0}, {FieldType::Long, 0}, {FieldType::Single, 0},
+        {FieldType::Date, 0},    {FieldType::Text, 8},    {FieldType::Text, 2}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(fields[i].Type, want[i].first) << fields[i].Name;
+        EXPECT_EQ(fields[i].Size, want[i].second) << fields[i].Name;
+    }
+    EXPECT_EQ(fields[3].Name, "TakeoffArray");
+    std::map<std::string, IndexDef> byName;
+    for (const auto& ix : db.Indexes("Probe")) byName[ix.Name] = ix;
+    ASSERT_EQ(byName.size(), 3u);
+    EXPECT_TRUE(byName["Probe Rows"].Primary);
+    EXPECT_TRUE(byName["Probe Numbers"].Unique);
+    EXPECT_FALSE(byName["Probe Numbers"].Primary);
+    EXPECT_FALSE(byName["Probe Symbols"].Unique);
+    EXPECT_EQ(byName["Probe Symbols"].Field, "Symbol");
+    EXPECT_EQ(db.TableNames(), std::vector<std::string>{"Probe"});  // our bookkeeping stays hidden
+}
+
+TEST_F(EngineTest, UniqueAndPrimaryIndexesRefuseDuplicatesAndNull) {
+    Database db = NewProbe();
+    AddProbe(db, 1, 10);
+    EXPECT_THROW(AddProbe(db, 2, 10), DatabaseError);  // same Number
+    EXPECT_THROW(AddProbe(db, 1, 11), DatabaseError);  // same RowOrder
+    Recordset rs = db.OpenTable("Probe");
+    rs.AddNew();
+    rs.Set("Number", 12);
+    EXPECT_THROW(rs.Update(), DatabaseError);  // RowOrder left Null
+    EXPECT_EQ(db.OpenTable("Probe").RecordCount(), 1);
+}
+
+TEST_F(EngineTest, ColumnsAreReachedInAnyLetterCase) {
+    Database db = NewProbe();
+    Recordset rs = db.OpenTable("PROBE");
+    rs.AddNew();
+    rs.Set("roworder", 1);
+    rs.Set("TakeOffArray", 40.0f);
+    rs.Update();
+    Recordset back = db.OpenTable("Probe");
+    EXPECT_EQ(back.Integer("ROWORDER"), 1);
+    EXPECT_FLOAT_EQ(back.Single("takeoffarray"), 40.0f);
+    EXPECT_THROW(back.Get("NoSuchColumn"), DatabaseError);
+}
+
+TEST_F(EngineTest, TextIsTrimmedCutAndNullReadsEmpty) {
+    Database db = NewProbe();
+    struct Case {
+        std::string written, read;
+    } cases[] = {
+        {"  Quartz  ", "Quartz"},
+        {"Orthoclase feldspar", "Orthocla"},
+        {"O'Brien's", "O'Brien'"},  // quotes are plain characters: values are bound
+        {"\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5", "\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5"},  // characters, not bytes
+        {"", ""},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        Recordset rs = db.OpenTable("Probe");
+        rs.AddNew();
+        rs.Set("RowOrder", ++row);
+        rs.Set("Names", c.written);
+        rs.Update();
+        Recordset back = db.Select("SELECT Probe.* FROM Probe WHERE RowOrder = ?", {row});
+        EXPECT_EQ(back.Text("Names"), c.read) << c.written;
+    }
+    AddProbe(db, 99, 5);
+    Recordset nulls = db.Select("SELECT * FROM Probe WHERE RowOrder = ?", {99});
+    EXPECT_TRUE(nulls.Get("Names").IsNull());
+    EXPECT_EQ(nulls.Text("Names"), "");
+    EXPECT_THROW(nulls.Single("TakeoffArray"), DatabaseError);  // a Null is no number
+}
+
+TEST_F(EngineTest, SinglesRoundTripAndAreFoundByFloatEquality) {
+    Database db = NewProbe();
+    const float values[] = {0.1f, 15.3f, 1.0f / 3.0f, 2.64f, 123456.7f, -0.0001f, FLT_MAX};
+    int row = 0;
+    for (float v : values) {
+        Recordset rs = db.OpenTable("Probe");
+        rs.AddNew();
+        rs.Set("RowOrder", ++row);
+        rs.Set("TakeoffArray", static_cast<double>(v) + 1e-12 * v);  // a double is rounded to single
+        rs.Update();
+        Recordset found = db.Select("SELECT * FROM Probe WHERE TakeoffArray = ?", {v});
+        ASSERT_EQ(found.RecordCount(), 1) << v;
+        EXPECT_EQ(found.Single("TakeoffArray"), v);
+    }
+    Recordset rs = db.OpenTable("Probe");
+    rs.AddNew();
+    EXPECT_THROW(rs.Set("TakeoffArray", 1e39), DatabaseError);
+    EXPECT_THROW(rs.Set("TakeoffArray", std::nan("")), DatabaseError);
+}
+
+TEST_F(EngineTest, IntegersKeepTheirWidth) {
+    Database db = NewProbe();
+    struct Case {
+        const char* column;
+        double value;
+        bool accepted;
+        double stored;
+    } cases[] = {
+        {"Number", 32767, true, 32767},         {"Number", -32768, true, -32768},
+        {"Number", 32768, false, 0},            {"Number", -32769, false, 0},
+        {"Number", 2.5, true, 2},               {"Number", 3.5, true, 4},  // halves to even
+        {"Total", 2147483647.0, true, 2147483647.0}, {"Total", 2147483648.0, false, 0},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        Recordset rs = db.OpenTable("Probe");
+        rs.AddNew();
+        rs.Set("RowOrder", ++row);
+        if (!c.accepted) {
+            EXPECT_THROW(rs.Set(c.column, c.value), DatabaseError) << c.column << " " << c.value;
+            continue;
+        }
+        rs.Set(c.column, c.value);
+        rs.Update();
+        Recordset back = db.Select("SELECT * FROM Probe WHERE RowOrder = ?", {row});
+        EXPECT_EQ(back.Get(c.column).Number(), c.stored) << c.column << " " << c.value;
+    }
+}
+
+TEST_F(EngineTest, TextComparesWithoutLetterCase) {
+    Database db = NewProbe();
+    AddProbe(db, 1, 1, "Si");
+    AddProbe(db, 2, 2, "Fe");
+    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Symbol = ?", {"SI"}).RecordCount(), 1);
+    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Symbol = ? ORDER BY RowOrder", {"fe"}).Integer("RowOrder"), 2);
+    Recordset rs = db.OpenTable("Probe");
+    rs.Seek("Probe Symbols", "sI");
+    EXPECT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Integer("RowOrder"), 1);
+}
+
+TEST_F(EngineTest, SeekFindsByIndexOrReportsNoMatch) {
+    Database db = NewProbe();
+    for (int i = 1; i <= 5; ++i) AddProbe(db, i, 100 + i);
+    Recordset rs = db.OpenTable("Probe");
+    rs.Seek("Probe Rows", 4);
+    ASSERT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Integer("Number"), 104);
+    rs.Edit();
+    rs.Set("Names", "four");
+    rs.Update();
+    rs.Seek("Probe Rows", 9);
+    EXPECT_TRUE(rs.NoMatch());
+    EXPECT_THROW(rs.Seek("No Such Index", 1), DatabaseError);
+    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Number = ?", {104}).Text("Names"), "four");
+}
+
+TEST_F(EngineTest, FindFirstAndNextFollowTheRecordsetOrder) {
+    Database db = NewProbe();
+    const char* symbols[] = {"Si", "Fe", "si", "Mg", "SI"};
+    for (int i = 0; i < 5; ++i) AddProbe(db, i + 1, i + 1, symbols[i]);
+    Recordset rs = db.Select("SELECT Probe.* FROM Probe ORDER BY RowOrder DESC");
+    std::vector<int> rows;
+    for (rs.FindFirst("Symbol = ?", {"si"}); !rs.NoMatch(); rs.FindNext("Symbol = ?", {"si"}))
+        rows.push_back(rs.Integer("RowOrder"));
+    EXPECT_EQ(rows, (std::vector<int>{5, 3, 1}));
+    rs.FindFirst("Symbol = ?", {"Ca"});
+    EXPECT_TRUE(rs.NoMatch());
+}
+
+TEST_F(EngineTest, NavigationAndEmptySets) {
+    Database db = NewProbe();
+    Recordset empty = db.OpenTable("Probe");
+    EXPECT_TRUE(empty.Bof());
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_EQ(empty.RecordCount(), 0);
+    EXPECT_THROW(empty.MoveFirst(), DatabaseError);
+    EXPECT_THROW(empty.Get("Number"), DatabaseError);
+    for (int i = 1; i <= 3; ++i) AddProbe(db, i, i * 10);
+    Recordset rs = db.OpenTable("Probe");  // table order is the order of adding
+    EXPECT_EQ(rs.Integer("Number"), 10);
+    rs.MoveLast();
+    EXPECT_EQ(rs.Integer("Number"), 30);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_THROW(rs.MoveNext(), DatabaseError);
+    rs.MoveFirst();
+    rs.MoveNext();
+    rs.Delete();
+    EXPECT_THROW(rs.Get("Number"), DatabaseError);  // a deleted record cannot be read
+    rs.MoveNext();
+    EXPECT_EQ(rs.Integer("Number"), 30);
+    EXPECT_EQ(db.OpenTable("Probe").RecordCount(), 2);
+}
+
+TEST_F(EngineTest, OnlyWholeRecordsOfOneTableCanBeEdited) {
+    Database db = NewProbe();
+    AddProbe(db, 1, 1);
+    Recordset snapshot = db.Select("SELECT RowOrder, Number FROM Probe");
+    EXPECT_THROW(snapshot.Edit(), DatabaseError);
+    EXPECT_THROW(snapshot.AddNew(), DatabaseError);
+    Recordset dynaset = db.Select("SELECT Probe.* FROM Probe WHERE Probe.Number = ?", {1});
+    EXPECT_FALSE(dynaset.HasField("__rowid"));
+    dynaset.Edit();
+    dynaset.Set("Number", 7);
+    dynaset.Update();
+    EXPECT_EQ(dynaset.Integer("Number"), 7);
+    EXPECT_EQ(db.Select("SELECT * FROM Probe").Integer("Number"), 7);
+}
+
+TEST_F(EngineTest, ExecuteRunsBoundStatements) {
+    Database db = NewProbe();
+    for (int i = 1; i <= 4; ++i) AddProbe(db, i, i, i % 2 ? "Si" : "Fe");
+    EXPECT_EQ(db.Execute("UPDATE Probe SET Names = ? WHERE Symbol = ?", {"x'); DROP TABLE Probe; --", "fe"}), 2);
+    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Number = ?", {2}).Text("Names"), "x'); DROP TABLE Probe; --");
+    EXPECT_EQ(db.Execute("DELETE FROM Probe WHERE Symbol = ?", {"SI"}), 2);
+    EXPECT_EQ(db.OpenTable("Probe").RecordCount(), 2);
+    EXPECT_THROW(db.Execute("DELETE FROM Probe WHERE Number = ?", {}), DatabaseError);  // a missing value
+}
+
+TEST_F(EngineTest, TablesKeepTheirCreationAndUpdateDates) {
+    Database db = Database::Create(Path("dates.mdb"));
+    const double created = clock().Now();
+    db.CreateTable(Probe());
+    clock().AdvanceSeconds(3600);
+    db.AddField("Probe", TextField("Extra", 12));
+    EXPECT_DOUBLE_EQ(db.DateCreated("Probe"), created);
+    EXPECT_DOUBLE_EQ(db.LastUpdated("Probe"), clock().Now());
+    EXPECT_TRUE(db.HasField("Probe", "EXTRA"));
+    EXPECT_THROW(db.DateCreated("Nothing"), DatabaseError);
+}
+
+TEST_F(EngineTest, ExclusiveAndReadOnlyOpens) {
+    NewProbe("lock.mdb").Close();
+    {
+        Database writer = Database::Open(Path("lock.mdb"), true, false);
+        EXPECT_THROW(Database::Open(Path("lock.mdb"), false, true), DatabaseError);
+    }
+    Database reader = Database::Open(Path("lock.mdb"), false, true);
+    EXPECT_THROW(AddProbe(reader, 1, 1), DatabaseError);
+    reader.Close();
+    Database again = Database::Open(Path("lock.mdb"), true, false);  // closing released the lock
+    AddProbe(again, 1, 1);
+}
+
+TEST_F(EngineTest, OneWorkspaceTransactionCoversEveryOpenConnection) {
+    NewProbe("a.mdb").Close();
+    NewProbe("b.mdb").Close();
+    {
+        Database a = Database::Open(Path("a.mdb"), true, false);
+        Workspace::BeginTransaction();
+        AddProbe(a, 1, 1);
+        Database b = Database::Open(Path("b.mdb"), true, false);  // joins the pending transaction
+        AddProbe(b, 1, 1);
+        Workspace::RollbackTransaction();
+        EXPECT_FALSE(Workspace::Pending());
+        EXPECT_EQ(a.OpenTable("Probe").RecordCount(), 0);
+        EXPECT_EQ(b.OpenTable("Probe").RecordCount(), 0);
+        Workspace::BeginTransaction();
+        AddProbe(a, 2, 2);
+        AddProbe(b, 2, 2);
+        Workspace::CommitTransaction();
+    }
+    for (const char* name : {"a.mdb", "b.mdb"})
+        EXPECT_EQ(Database::Open(Path(name), true, true).OpenTable("Probe").RecordCount(), 1) << name;
+}
+
+TEST_F(EngineTest, ClosingAConnectionDropsItsUncommittedWork) {
+    NewProbe("c.mdb").Close();
+    {
+        Database c = Database::Open(Path("c.mdb"), true, false);
+        Workspace::BeginTransaction();
+        AddProbe(c, 1, 1);
+    }
+    EXPECT_TRUE(Workspace::Pending());  // only a commit or rollback ends it
+    Workspace::CommitTransaction();
+    EXPECT_EQ(Database::Open(Path("c.mdb"), true, true).OpenTable("Probe").RecordCount(), 0);
+}
+
+TEST_F(EngineTest, CompactionCopiesEveryRowIntoANewFile) {
+    {
+        Database db = NewProbe("big.mdb");
+        Recordset rs = db.OpenTable("Probe");
+        Workspace::BeginTransaction();
+        for (int i = 1; i <= 2000; ++i) {
+            rs.AddNew();
+            rs.Set("RowOrder", i);
+            rs.Set("Number", i);
+            rs.Set("Names", "Standard");
+            rs.Update();
+        }
+        Workspace::CommitTransaction();
+        db.Execute("DELETE FROM Probe WHERE Number > ?", {50});
+    }
+    CompactDatabase(Path("big.mdb"), Path("small.mdb"));
+    Database db = Database::Open(Path("small.mdb"), true, true);
+    EXPECT_EQ(db.OpenTable("Probe").RecordCount(), 50);
+    EXPECT_EQ(db.Indexes("Probe").size(), 3u);
+    EXPECT_LT(std::filesystem::file_size(Path("small.mdb")), std::filesystem::file_size(Path("big.mdb")));
+    EXPECT_THROW(CompactDatabase(Path("big.mdb"), Path("small.mdb")), DatabaseError);
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,147 @@
+#include "database/transactions.h"
+
+#include <gtest/gtest.h>
+
+#include "database/engine.h"
+#include "shell/errors.h"
+#include "support/fixtures.h"
+
+namespace tarvelin {
+namespace {
+
+class TransactionTest : public test::ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        Transactions = {};
+        Database db = Database::Create(path());
+        db.CreateTable({"Line", {IntegerField("Number")}, {{"Line Numbers", "Number", false, true}}});
+    }
+    void TearDown() override {
+        if (Workspace::Pending()) Workspace::RollbackTransaction();
+        Transactions = {};
+        ProgramFolderTest::TearDown();
+    }
+    std::string path() const { return folder() + "run.mdb"; }
+    Database open() const { return Database::Open(path(), true, false); }
+    static void AddLine(Database& db, int number) {
+        Recordset rs = db.OpenTable("Line");
+        rs.AddNew();
+        rs.Set("Number", number);
+        rs.Update();
+    }
+    long lines() const { return Database::Open(path(), true, true).OpenTable("Line").RecordCount(); }
+};
+
+TEST_F(TransactionTest, CommittedWritesStay) {
+    {
+        Database db = open();
+        TransactionBegin("DataSaveLine", path());
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 1);
+        AddLine(db, 1);
+        AddLine(db, 2);
+        TransactionCommit("DataSaveLine", path());
+    }
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    EXPECT_EQ(lines(), 2);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(TransactionTest, AWriterFailingHalfWayLeavesTheFileAsItWas) {
+    {
+        Database db = open();
+        AddLine(db, 7);
+    }
+    try {
+        Database db = open();
+        TransactionGuard tx("DataSaveLine", path());
+        AddLine(db, 8);
+        AddLine(db, 7);  // the unique index refuses it
+        tx.Commit();
+        FAIL() << "duplicate line number accepted";
+    } catch (const DatabaseError&) {
+    }
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    EXPECT_EQ(lines(), 1);
+    EXPECT_TRUE(op().boxes.empty());  // the rollback itself says nothing
+}
+
+TEST_F(TransactionTest, ASecondBeginWarnsAndCommitsTheFirst) {
+    Database db = open();
+    TransactionBegin("First", path());
+    AddLine(db, 1);
+    TransactionBegin("Second", path());
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "TransactionBegin");
+    EXPECT_EQ(op().boxes[0].style, 48);
+    EXPECT_EQ(op().boxes[0].text.rfind("A BEGIN transaction process was attempted by procedure Second on database " +
+                                           path() + " before the current transaction was committed.",
+                                       0),
+              0u);
+    EXPECT_NE(op().boxes[0].text.find("continue with the new BEGIN transaction. \r\n\r\nHowever"), std::string::npos);
+    AddLine(db, 2);
+    TransactionRollback("Second", path());
+    db.Close();
+    EXPECT_EQ(lines(), 1);  // the first transaction's write was committed
+}
+
+TEST_F(TransactionTest, CommitOrRollbackWithNothingPendingOnlyWarn) {
+    struct Case {
+        void (*call)(std::string_view, std::string_view);
+        const char* title;
+        const char* start;
+    } cases[] = {
+        {TransactionCommit, "TransactionCommit",
+         "A COMMIT transaction process was attempted by procedure P on database D when no current transaction is "
+         "pending."},
+        {TransactionRollback, "TransactionRollback",
+         "A ROLLBACK transaction process was attempted by procedure P on database D when no current transaction is "
+         "pending. This is generally not a serious problem and the ROLLBACK process will simply be ignored.\r\n\r\n"
+         "However it is suggested that this warning (including the procedure and database names above) be reported "
+         "to Omvelt technical support."},
+    };
+    for (const auto& c : cases) {
+        op().boxes.clear();
+        EXPECT_NO_THROW(c.call("P", "D"));
+        ASSERT_EQ(op().boxes.size(), 1u) << c.title;
+        EXPECT_EQ(op().boxes[0].title, c.title);
+        EXPECT_EQ(op().boxes[0].text.rfind(c.start, 0), 0u) << op().boxes[0].text;
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    }
+}
+
+TEST_F(TransactionTest, UnloadAsksOnceAndKeepsTheWritesUnlessNo) {
+    struct Case {
+        MsgBoxAnswer answer;
+        long kept;
+    } cases[] = {{MsgBoxAnswer::Yes, 1}, {MsgBoxAnswer::No, 0}};
+    int number = 0;
+    for (const auto& c : cases) {
+        const long before = lines();
+        op().boxes.clear();
+        {
+            Database db = open();
+            TransactionBegin("DataSaveLine", path());
+            AddLine(db, ++number);
+            op().answers.push_back(c.answer);
+            TransactionUnload("FormMAIN.Form_QueryUnload");
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "TransactionUnload");
+            EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::YesNo + MsgBoxStyle::Exclamation);
+            EXPECT_EQ(op().boxes[0].text.rfind("The program is attempting to terminate the application, from "
+                                               "procedure FormMAIN.Form_QueryUnload. However there are",
+                                               0),
+                      0u);
+            EXPECT_EQ(Transactions.TransactionPendingFlag, 1);  // the program is ending
+        }
+        EXPECT_EQ(lines() - before, c.kept);
+        Transactions = {};
+        if (Workspace::Pending()) Workspace::RollbackTransaction();
+    }
+    op().boxes.clear();
+    TransactionUnload("FormMAIN.Form_QueryUnload");  // nothing pending: no question
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+}  // namespace
+}  // namespace tarvelin
