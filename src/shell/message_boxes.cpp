@@ -8,12 +8,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "database/file_info.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/log.h"
 #include "shell/operator.h"
+#include "shell/run_lists.h"
 #include "shell/settings.h"
 #include "shell/smtp_mail.h"
 #include "shell/text.h"
@@ -71,6 +73,14 @@ void IOWriteError(std::string_view text, std::string_view title) {
 EMailRunFacts GatherEMailRunFacts() {
     EMailRunFacts run;
     run.RunFileName = Files.RunFileName;
+    run.FileVersion = FileInfo.FileVersion;
+    run.FileType = FileInfo.FileType;
+    run.FileTitle = FileInfo.FileTitle;
+    run.FileUserName = FileInfo.FileUserName;
+    run.FileDescription = FileInfo.FileDescription;
+    run.NumberOfSamples = SampleIndex.NumberOfSamples;
+    if (run.NumberOfSamples > 0) run.LastSampleName = SampleIndex.SampleNames[run.NumberOfSamples];
+    run.LastLineNumber = SampleIndex.LastLineNumber;
     return run;
 }
 

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <thread>
 
+#include "database/file_info.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/log.h"
 #include "shell/message_boxes.h"
+#include "shell/run_lists.h"
 #include "shell/settings.h"
 #include "shell/smtp_mail.h"
 #include "support/fixtures.h"
@@ -119,10 +121,14 @@ protected:
         SmtpLimits = {2000, 5000};
         EMail = {};
         Log = {};
+        FileInfo = {};
+        SampleIndex = {};
     }
     void TearDown() override {
         EMail = {};
         Log = {};
+        FileInfo = {};
+        SampleIndex = {};
         SmtpLimits = savedLimits_;
         Settings = savedSettings_;
         ProgramFolderTest::TearDown();
@@ -280,6 +286,11 @@ TEST_F(MessageBoxTest, RelayReceivesOneCorrectlyFormedMessage) {
     Automate(peer.Address());
     Flags.DebugMode = true;
     Files.RunFileName = "/runs/basalt.mdb";
+    FileInfo.FileVersion = 6.09f;
+    FileInfo.FileType = "TARVELIN";
+    FileInfo.FileTitle = "Basalt glass";
+    SampleIndex.NumberOfSamples = 2;
+    SampleIndex.SampleNames[2] = "Basalt 3";
     peer.Start();
     EXPECT_THROW(IOMsgBox("Beam current low", 48, "AcquireBeam"), Abort);
     peer.Join();
@@ -292,7 +303,9 @@ TEST_F(MessageBoxTest, RelayReceivesOneCorrectlyFormedMessage) {
     EXPECT_EQ(peer.commands.back(), "QUIT");
     EXPECT_EQ(peer.data, BuildEMailMessage(EMailKind::Error, "Beam current low", "AcquireBeam",
                                            GatherEMailRunFacts(), Clock().Now()));
-    EXPECT_NE(peer.data.find("\r\nFile: /runs/basalt.mdb\r\n"), std::string::npos);
+    EXPECT_NE(peer.data.find("\r\nFile: /runs/basalt.mdb\r\nVersion:  6.09\r\nFile Type: TARVELIN\r\n"
+                             "File Title: Basalt glass\r\n"),
+              std::string::npos);
     EXPECT_NE(peer.data.find("\r\nProcedure : AcquireBeam\r\nError : Beam current low\r\n"), std::string::npos);
 
     // Recorded, mailed and shown; the debug trace names the relay.
