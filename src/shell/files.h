@@ -35,4 +35,9 @@ inline constexpr char TabChar = '\t';
 // the executable's name without extension.
 void SetProgramPath(const std::string& folder, const std::string& programName = "tarvelin");
 
+// Creates the user data folder "UserData" beneath the program folder when it
+// is missing, as on the first run. A folder that cannot be created is left
+// for the settings check of the user data folder to report.
+void CreateUserDataFolder();
+
 }  // namespace tarvelin
