@@ -25,7 +25,7 @@ namespace tarvelin {
 namespace {
 
 // Players that take a sound file as their one argument, in order of choice.
-constexpr std::string_view kSoundPlayers[] = {"pw-play", "paplay", "aplay", "afplay"};
+constexpr std::string_view kSoundPlayers[] = {"pw-play", "paplay", "aplay"};
 
 // How long the timed box shows an e-mail failure during an automation.
 constexpr float kEMailFailureSeconds = 10.0f;
