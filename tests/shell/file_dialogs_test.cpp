@@ -16,16 +16,11 @@ class FileDialogTest : public test::ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        savedSettings_ = Settings;
         Settings.UserDataDirectory = folder() + "UserData";
-    }
-    void TearDown() override {
-        Settings = savedSettings_;
-        ProgramFolderTest::TearDown();
     }
 
 private:
-    ProgramSettings savedSettings_;
+    test::Restore<ProgramSettings> savedSettings_{Settings};
 };
 
 TEST_F(FileDialogTest, EachFileTypeSetsFilterTitleAndProposedName) {

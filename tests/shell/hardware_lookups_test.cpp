@@ -15,9 +15,6 @@ class HardwareLookupTest : public test::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        savedSettings_ = Settings;
-        savedTables_ = Tables;
-        savedFiles_ = Files;
         MotorLimits = {};
         Settings.NumberOfTunableSpecs = 4;
         Settings.NumberOfStageMotors = 3;
@@ -41,17 +38,14 @@ protected:
         Tables.DetectorModeStrings[3][2] = "Differential";
     }
     void TearDown() override {
-        Tables = savedTables_;
-        Files = savedFiles_;
-        Settings = savedSettings_;
         MotorLimits = {};
         CoreTest::TearDown();
     }
 
 private:
-    ProgramSettings savedSettings_;
-    ConfigTables savedTables_;
-    ProgramFiles savedFiles_;
+    test::Restore<ProgramSettings> savedSettings_{Settings};
+    test::Restore<ConfigTables> savedTables_{Tables};
+    test::Restore<ProgramFiles> savedFiles_{Files};
 };
 
 TEST_F(HardwareLookupTest, PositionsWithinTheLimitsIncludeBothLimits) {

@@ -16,7 +16,6 @@ class LogTest : public test::ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        savedSettings_ = Settings;
         Settings.UserDataDirectory = folder() + "UserData";
         std::filesystem::create_directory(Settings.UserDataDirectory);
         Log = {};
@@ -24,7 +23,6 @@ protected:
     void TearDown() override {
         IOCloseOUTFile();
         Log = {};
-        Settings = savedSettings_;
         ProgramFolderTest::TearDown();
     }
     void OpenDiskLog(const std::string& name) {
@@ -33,7 +31,7 @@ protected:
     }
 
 private:
-    ProgramSettings savedSettings_;
+    test::Restore<ProgramSettings> savedSettings_{Settings};
 };
 
 TEST_F(LogTest, BufferFlushesOnlyPastFiveHundredCharacters) {

@@ -116,8 +116,6 @@ class MessageBoxTest : public test::ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        savedSettings_ = Settings;
-        savedLimits_ = SmtpLimits;
         SmtpLimits = {2000, 5000};
         EMail = {};
         Log = {};
@@ -129,8 +127,6 @@ protected:
         Log = {};
         FileInfo = {};
         SampleIndex = {};
-        SmtpLimits = savedLimits_;
-        Settings = savedSettings_;
         ProgramFolderTest::TearDown();
     }
     void Automate(const std::string& server) {
@@ -147,8 +143,8 @@ protected:
     }
 
 private:
-    ProgramSettings savedSettings_;
-    SmtpTimeouts savedLimits_;
+    test::Restore<ProgramSettings> savedSettings_{Settings};
+    test::Restore<SmtpTimeouts> savedLimits_{SmtpLimits};
 };
 
 TEST_F(MessageBoxTest, ReportIsWrittenToTheErrorFileAndShown) {

@@ -170,20 +170,18 @@ protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
         saved_ = SetOperator(std::make_unique<QtOperator>());
-        savedSettings_ = Settings;
         Log = {};
     }
     void TearDown() override {
         IOCloseOUTFile();
         Log = {};
-        Settings = savedSettings_;
         SetOperator(std::move(saved_));
         ProgramFolderTest::TearDown();
     }
 
 private:
     std::unique_ptr<OperatorInterface> saved_;
-    ProgramSettings savedSettings_;
+    test::Restore<ProgramSettings> savedSettings_{Settings};
 };
 
 TEST_F(LogWindowTest, TimerFlushesTheBufferInTheLogFont) {
