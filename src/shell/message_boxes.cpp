@@ -61,13 +61,14 @@ void IOMsgBox(std::string_view prompt, int style, std::string_view title) {
 }
 
 void IOWriteError(std::string_view text, std::string_view title) {
-    const std::string line = GeneralDateText(Clock().Now()) + ", Program: " + Files.ProgramName + ", Error: " +
-                             std::string(text) + ", Procedure: " + std::string(title) + "\r\n";
-    std::ofstream file(Files.ErrorFile, std::ios::binary | std::ios::app);
-    if (file) file << line << std::flush;
-    if (!file)
-        Fail("IOWriteError", "Unable to write the error file " + Files.ErrorFile + ": " + std::strerror(errno),
-             MsgBoxStyle::Stop);
+    RunTimeGuard("IOWriteError", [&] {
+        const std::string line = GeneralDateText(Clock().Now()) + ", Program: " + Files.ProgramName +
+                                 ", Error: " + std::string(text) + ", Procedure: " + std::string(title) + "\r\n";
+        std::ofstream file(Files.ErrorFile, std::ios::binary | std::ios::app);
+        if (file) file << line << std::flush;
+        if (!file)
+            ThrowRunTimeError("Unable to write the error file " + Files.ErrorFile + ": " + std::strerror(errno));
+    });
 }
 
 EMailRunFacts GatherEMailRunFacts() {
@@ -140,8 +141,10 @@ void IOSendEMail(std::int16_t kind, std::string_view text, std::string_view proc
     else MessageText.clear();
     if (!MessageText.empty()) FailEMail(MessageText, MsgBoxStyle::Exclamation);
 
-    const std::string message = BuildEMailMessage(kind, text, procedure, GatherEMailRunFacts(), Clock().Now());
-    const auto failure = SendSmtpMessage(server, from, to, message, SmtpLimits);
+    const auto failure = RunTimeGuard("IOSendEMail", [&] {
+        const std::string message = BuildEMailMessage(kind, text, procedure, GatherEMailRunFacts(), Clock().Now());
+        return SendSmtpMessage(server, from, to, message, SmtpLimits);
+    });
     if (failure) {
         IOWriteLog("Error from SMTP client: " + *failure);
         FailEMail(*failure, MsgBoxStyle::Stop);
