@@ -73,6 +73,14 @@ TEST_F(HardwareLookupTest, InvalidMotorIsReportedAndNeverWithinBounds) {
         EXPECT_EQ(op().boxes[0].text, "Invalid motor number");
         EXPECT_EQ(op().boxes[0].style, 48);
     }
+    // A configuration wider than the motor tables: a run-time error, reported
+    // with the stop icon, and still no answer of "within".
+    Settings.NumberOfStageMotors = 12;
+    op().boxes.clear();
+    EXPECT_THROW(MiscMotorInBounds(14, 0.f), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "MiscMotorInBounds");
+    EXPECT_EQ(op().boxes[0].style, 16);
 }
 
 TEST_F(HardwareLookupTest, NamesAreFoundTrimmedInAnyCaseTheLastMatchWinning) {

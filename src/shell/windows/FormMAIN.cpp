@@ -53,6 +53,8 @@ void FormMAIN::StopLogTimer() {
 }
 
 void FormMAIN::closeEvent(QCloseEvent* event) {
+    // The last step of the close: anything that may still cancel the close
+    // or write to the log has to come before it.
     StopLogTimer();
     QMainWindow::closeEvent(event);
 }
