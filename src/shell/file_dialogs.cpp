@@ -1,13 +1,11 @@
 #include "shell/file_dialogs.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/globals.h"
+#include "shell/ini_file.h"
 #include "shell/operator.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
@@ -56,28 +54,6 @@ std::string ShowDialog(const FileDialogRequest& request) {
     auto chosen = Operator().GetFileName(request);
     if (!chosen) throw Abort{};  // a cancel is reported by ErrorFlag alone
     return *chosen;
-}
-
-// The whole number of `key` in `section` of a settings-style file, or
-// nullopt when the key is missing. Section and key names ignore letter case.
-std::optional<long> ReadProfileNumber(const std::string& file, std::string_view section, std::string_view key) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string t = Trim(line);
-        if (t.empty() || t.front() == ';') continue;
-        if (t.front() == '[') {
-            const auto close = t.find(']');
-            inSection = close != std::string::npos && MiscStringsAreSame(t.substr(1, close - 1), section);
-            continue;
-        }
-        const auto equals = t.find('=');
-        if (!inSection || equals == std::string::npos || !MiscStringsAreSame(t.substr(0, equals), key)) continue;
-        return static_cast<long>(Val(t.substr(equals + 1)));
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -149,14 +125,13 @@ void IOGetMDBFileName(std::int16_t mode, std::string& fileName) {
 }
 
 std::int16_t IOGetHelpContextID(std::string_view windowName) {
-    const std::string file = Files.ProgramPath + "TARVHELP.INI";
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return 1;
+    const auto help = IniFile::Load(Files.ProgramPath + "TARVHELP.INI");
+    if (!help) return 1;
     // A number too large for a help context is an overflow: reported, and
     // the number read so far serves.
     std::int16_t result = 1;
     auto take = [&](std::string_view key) {
-        const long number = ReadProfileNumber(file, Files.ProgramName, key).value_or(result);
+        const std::int64_t number = help->ReadInteger(Files.ProgramName, key, result);
         if (number < -32768 || number > 32767) {
             Operator().MsgBox(kOverflow, MsgBoxStyle::Stop, "IOGetHelpContextID");
             return false;

@@ -104,7 +104,12 @@ void IOSendLog(std::int16_t keyCode) {
 }
 
 void IOOpenDiskLog(const std::string& fileName, bool fromStart) {
-    RunTimeGuard("IOOpenOUTFile", [&] { OpenDiskLogHandle(fileName, fromStart); });
+    try {
+        OpenDiskLogHandle(fileName, fromStart);
+    } catch (const RunTimeError&) {
+        Log.DiskLogFlag = false;  // the old handle is closed too
+        throw;
+    }
     Log.DiskLogFile = fileName;
     Log.DiskLogFlag = true;
 }
@@ -123,7 +128,7 @@ void IOOpenOUTFile() {
         if (answer == MsgBoxAnswer::Cancel) throw Abort{};
         fromStart = answer == MsgBoxAnswer::Yes;
     }
-    IOOpenDiskLog(fileName, fromStart);
+    RunTimeGuard("IOOpenOUTFile", [&] { IOOpenDiskLog(fileName, fromStart); });
 }
 
 void IOCloseOUTFile() {
@@ -146,7 +151,7 @@ void IOViewLog() {
         failure = e.what();
     }
     // The disk log goes on whatever became of the copy.
-    if (wasOpen) IOOpenDiskLog(Log.DiskLogFile, false);
+    if (wasOpen) RunTimeGuard("IOViewLog", [] { IOOpenDiskLog(Log.DiskLogFile, false); });
     if (failure.empty()) {
         const QString viewer = QString::fromStdString(Trim(Settings.FileViewer));
         if (viewer.isEmpty() || !QProcess::startDetached(viewer, QStringList{QString::fromStdString(copy)}))

@@ -48,7 +48,8 @@ void IOSendLog(std::int16_t keyCode);
 // Asks for a disk log file and opens it (overwrite, append or cancel when it
 // exists).
 void IOOpenOUTFile();
-// Opens `fileName` as the disk log, from the start or for appending.
+// Opens `fileName` as the disk log, from the start or for appending; a file
+// that cannot be opened is a run-time error for the caller to report.
 void IOOpenDiskLog(const std::string& fileName, bool fromStart);
 void IOCloseOUTFile();
 

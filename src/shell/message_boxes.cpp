@@ -8,12 +8,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "database/file_info.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/log.h"
 #include "shell/operator.h"
+#include "shell/run_lists.h"
 #include "shell/settings.h"
 #include "shell/smtp_mail.h"
 #include "shell/text.h"
@@ -23,7 +25,7 @@ namespace tarvelin {
 namespace {
 
 // Players that take a sound file as their one argument, in order of choice.
-constexpr std::string_view kSoundPlayers[] = {"pw-play", "paplay", "aplay", "afplay"};
+constexpr std::string_view kSoundPlayers[] = {"pw-play", "paplay", "aplay"};
 
 // How long the timed box shows an e-mail failure during an automation.
 constexpr float kEMailFailureSeconds = 10.0f;
@@ -59,18 +61,27 @@ void IOMsgBox(std::string_view prompt, int style, std::string_view title) {
 }
 
 void IOWriteError(std::string_view text, std::string_view title) {
-    const std::string line = GeneralDateText(Clock().Now()) + ", Program: " + Files.ProgramName + ", Error: " +
-                             std::string(text) + ", Procedure: " + std::string(title) + "\r\n";
-    std::ofstream file(Files.ErrorFile, std::ios::binary | std::ios::app);
-    if (file) file << line << std::flush;
-    if (!file)
-        Fail("IOWriteError", "Unable to write the error file " + Files.ErrorFile + ": " + std::strerror(errno),
-             MsgBoxStyle::Stop);
+    RunTimeGuard("IOWriteError", [&] {
+        const std::string line = GeneralDateText(Clock().Now()) + ", Program: " + Files.ProgramName +
+                                 ", Error: " + std::string(text) + ", Procedure: " + std::string(title) + "\r\n";
+        std::ofstream file(Files.ErrorFile, std::ios::binary | std::ios::app);
+        if (file) file << line << std::flush;
+        if (!file)
+            ThrowRunTimeError("Unable to write the error file " + Files.ErrorFile + ": " + std::strerror(errno));
+    });
 }
 
 EMailRunFacts GatherEMailRunFacts() {
     EMailRunFacts run;
     run.RunFileName = Files.RunFileName;
+    run.FileVersion = FileInfo.FileVersion;
+    run.FileType = FileInfo.FileType;
+    run.FileTitle = FileInfo.FileTitle;
+    run.FileUserName = FileInfo.FileUserName;
+    run.FileDescription = FileInfo.FileDescription;
+    run.NumberOfSamples = SampleIndex.NumberOfSamples;
+    if (run.NumberOfSamples > 0) run.LastSampleName = SampleIndex.SampleNames[run.NumberOfSamples];
+    run.LastLineNumber = SampleIndex.LastLineNumber;
     return run;
 }
 
@@ -130,8 +141,10 @@ void IOSendEMail(std::int16_t kind, std::string_view text, std::string_view proc
     else MessageText.clear();
     if (!MessageText.empty()) FailEMail(MessageText, MsgBoxStyle::Exclamation);
 
-    const std::string message = BuildEMailMessage(kind, text, procedure, GatherEMailRunFacts(), Clock().Now());
-    const auto failure = SendSmtpMessage(server, from, to, message, SmtpLimits);
+    const auto failure = RunTimeGuard("IOSendEMail", [&] {
+        const std::string message = BuildEMailMessage(kind, text, procedure, GatherEMailRunFacts(), Clock().Now());
+        return SendSmtpMessage(server, from, to, message, SmtpLimits);
+    });
     if (failure) {
         IOWriteLog("Error from SMTP client: " + *failure);
         FailEMail(*failure, MsgBoxStyle::Stop);

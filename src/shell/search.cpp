@@ -159,4 +159,19 @@ std::string MiscCopyListText(int mode, const std::vector<std::string>& items, co
     return MessageText;
 }
 
+std::string MiscCopyGridText(int mode, const std::vector<std::vector<std::string>>& cells,
+                             const std::vector<std::vector<bool>>& selected) {
+    MessageText.clear();
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        const auto& row = cells[r];
+        if (r > 0 && (row.empty() || Trim(row[0]).empty())) continue;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const bool isSelected = r < selected.size() && c < selected[r].size() && selected[r][c];
+            if (r == 0 || mode == 1 || isSelected) MessageText += row[c] + "\t";
+        }
+        MessageText += "\r\n";
+    }
+    return MessageText;
+}
+
 }  // namespace tarvelin

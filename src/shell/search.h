@@ -51,4 +51,12 @@ std::string MiscAutoUcase(std::string_view text);
 // each followed by CR LF. Left in MessageText as well.
 std::string MiscCopyListText(int mode, const std::vector<std::string>& items, const std::vector<bool>& selected);
 
+// The clipboard text of a grid: row 0 the header, then each later row whose
+// first cell is not blank (mode 1 every cell, mode 2 the selected ones). Every
+// cell copied is followed by its tab, blank or not, so the columns stay in
+// place; each row ends in CR LF. Left in MessageText as well. `selected` has
+// the shape of `cells`.
+std::string MiscCopyGridText(int mode, const std::vector<std::vector<std::string>>& cells,
+                             const std::vector<std::vector<bool>>& selected);
+
 }  // namespace tarvelin

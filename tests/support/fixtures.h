@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QTemporaryDir>
 
@@ -16,6 +17,21 @@
 #include "support/scripted_operator.h"
 
 namespace tarvelin::test {
+
+// Puts a global back as it was when the guard was made; a fixture member
+// keeps a test's changes to settings or tables from reaching the next test.
+template <class T>
+class Restore {
+public:
+    explicit Restore(T& global) : global_(global), saved_(global) {}
+    ~Restore() { global_ = std::move(saved_); }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    T& global_;
+    T saved_;
+};
 
 class CoreTest : public ::testing::Test {
 protected:

@@ -1,9 +1,22 @@
 #include "shell/windows/qt_operator.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include "shell/file_dialogs.h"
+#include "shell/windows/FormMSGBOXALL.h"
+#include "shell/windows/FormMSGBOXTIM.h"
 
 namespace tarvelin {
 
@@ -39,7 +52,136 @@ QMessageBox::Icon IconOf(int style) {
     }
 }
 
+QPointer<QTextEdit>& TextLog() {
+    static QPointer<QTextEdit> textLog;
+    return textLog;
+}
+
+// The printer the log is printed on; the set-up dialog changes it for the
+// rest of the session.
+QPrinter& LogPrinter() {
+    static QPrinter printer;
+    return printer;
+}
+
+QTextCharFormat FormatOf(const LogFont& font) {
+    QTextCharFormat f;
+    if (!font.name.empty()) f.setFontFamilies({ToQ(font.name)});
+    f.setFontPointSize(font.size);
+    f.setFontWeight(font.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(font.italic);
+    f.setFontUnderline(font.underline);
+    f.setFontStrikeOut(font.strikethru);
+    return f;
+}
+
 }  // namespace
+
+void QtOperator::SetLogWindow(QTextEdit* textLog) { TextLog() = textLog; }
+
+void QtOperator::MsgBoxTim(std::string_view caption, std::string_view text, float seconds) {
+    FormMSGBOXTIM box(QApplication::activeWindow());
+    box.ShowFor(ToQ(caption), ToQ(text), seconds);
+}
+
+std::int16_t QtOperator::MsgBoxAll(std::string_view caption, std::string_view question) {
+    FormMSGBOXALL box(QApplication::activeWindow());
+    return box.Ask(ToQ(caption), ToQ(question));
+}
+
+std::optional<std::string> QtOperator::GetFileName(const FileDialogRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow(), ToQ(request.title), ToQ(request.startFolder),
+                       ToQ(QtFilterFromFilter(request.filter)));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(ToQ(request.defaultExtension));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    // A pattern such as "*.mdb" is a hint for the filter, not a name.
+    if (!request.fileName.empty() && request.fileName.find('*') == std::string::npos)
+        dialog.selectFile(ToQ(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}
+
+std::optional<std::string> QtOperator::BrowseForFolder(std::string_view startFolder, std::string_view title) {
+    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(title), ToQ(startFolder));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+std::int64_t QtOperator::LogWindowLength() {
+    if (!TextLog()) return 0;
+    return TextLog()->document()->characterCount() - 1;
+}
+
+void QtOperator::LogWindowRemoveStart(std::int64_t count) {
+    if (!TextLog()) return;
+    QTextCursor cursor(TextLog()->document());
+    cursor.setPosition(0);
+    cursor.setPosition(static_cast<int>(std::min<std::int64_t>(count, LogWindowLength())), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void QtOperator::LogWindowAppend(std::string_view text, const LogFont& font) {
+    if (!TextLog()) return;
+    QString lines = ToQ(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The caret goes to the end first: the operator may have clicked into the
+    // text since the last flush.
+    QTextCursor cursor(TextLog()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(lines, FormatOf(font));
+    TextLog()->setTextCursor(cursor);
+    TextLog()->setCurrentCharFormat(FormatOf(font));
+    TextLog()->ensureCursorVisible();
+}
+
+bool QtOperator::PrintLogWindow() {
+    if (!TextLog()) return false;
+    QPrinter& printer = LogPrinter();
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    const bool hasSelection = TextLog()->textCursor().hasSelection();
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, hasSelection);
+    if (hasSelection) dialog.setPrintRange(QAbstractPrintDialog::Selection);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Hourglass busy;
+    if (hasSelection && printer.printRange() == QPrinter::Selection) {
+        QTextDocument selection;
+        QTextCursor(&selection).insertFragment(TextLog()->textCursor().selection());
+        selection.print(&printer);
+    } else {
+        TextLog()->document()->print(&printer);
+    }
+    return true;
+}
+
+bool QtOperator::PrintSetup() {
+    QPrintDialog dialog(&LogPrinter(), QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtOperator::ChooseLogFont(LogFont& font) {
+    QFont initial(ToQ(font.name), font.size, font.bold ? QFont::Bold : QFont::Normal, font.italic);
+    initial.setUnderline(font.underline);
+    initial.setStrikeOut(font.strikethru);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+    if (!ok) return false;
+    if (TextLog()) {
+        QTextCharFormat f;
+        f.setFont(chosen);
+        TextLog()->mergeCurrentCharFormat(f);
+    }
+    font.name = chosen.family().toStdString();
+    font.size = chosen.pointSize();
+    font.bold = chosen.bold();
+    font.italic = chosen.italic();
+    font.underline = chosen.underline();
+    font.strikethru = chosen.strikeOut();
+    return true;
+}
 
 MsgBoxAnswer QtOperator::MsgBox(std::string_view text, int style, std::string_view title) {
     // A box must be readable even while the program shows the busy pointer.

@@ -4,6 +4,8 @@
 
 #include "shell/operator.h"
 
+class QTextEdit;
+
 namespace tarvelin {
 
 class QtOperator final : public OperatorInterface {
@@ -12,6 +14,20 @@ public:
     std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
                                         std::string_view defaultText) override;
     void SetHourglass(bool busy) override;
+    void MsgBoxTim(std::string_view caption, std::string_view text, float seconds) override;
+    std::int16_t MsgBoxAll(std::string_view caption, std::string_view question) override;
+    std::optional<std::string> GetFileName(const FileDialogRequest& request) override;
+    std::optional<std::string> BrowseForFolder(std::string_view startFolder, std::string_view title) override;
+    std::int64_t LogWindowLength() override;
+    void LogWindowRemoveStart(std::int64_t count) override;
+    void LogWindowAppend(std::string_view text, const LogFont& font) override;
+    bool PrintLogWindow() override;
+    bool PrintSetup() override;
+    bool ChooseLogFont(LogFont& font) override;
+
+    // The main window's log box, which the log services write into; nullptr
+    // while there is none.
+    static void SetLogWindow(QTextEdit* textLog);
 
 private:
     int hourglassDepth_ = 0;

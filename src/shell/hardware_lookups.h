@@ -1,0 +1,30 @@
+#pragma once
+// Lookups in the hardware configuration shared by many subsystems: travel
+// limits of a motor, the position of a crystal, slit or detector mode name on
+// a spectrometer, and the constants of a crystal type.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+// True when `position` lies within the motor's travel limits (both
+// included); motor 0 and a motor whose limit test is switched off are always
+// within. An invalid motor number is reported and never answers "within".
+bool MiscMotorInBounds(std::int16_t motor, float position);
+
+// The last position (1-based) of `name` among the spectrometer's entries,
+// compared trimmed and without regard to letter case; 0 when absent. An
+// invalid spectrometer number is reported.
+std::int16_t MiscGetCrystalIndex(std::int16_t spectrometer, std::string_view name);
+std::int16_t MiscGetSlitSizeIndex(std::int16_t spectrometer, std::string_view name);
+std::int16_t MiscGetSlitPositionIndex(std::int16_t spectrometer, std::string_view name);
+std::int16_t MiscGetDetectorModeIndex(std::int16_t spectrometer, std::string_view name);
+
+// The 2d spacing, K constant, element and x-ray line of a crystal type of
+// CRYSTALS.DAT; an unknown type is reported and leaves the outputs alone.
+void MiscGetCrystalParameters(std::string_view crystalType, float& twoD, float& k, std::string& element,
+                              std::string& xray);
+
+}  // namespace tarvelin

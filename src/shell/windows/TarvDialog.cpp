@@ -1,0 +1,39 @@
+#include "shell/windows/TarvDialog.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "shell/errors.h"
+#include "shell/file_dialogs.h"
+#include "shell/windows/window_helpers.h"
+
+namespace tarvelin {
+
+TarvDialog::TarvDialog(QWidget* parent) : QDialog(parent) {}
+
+void TarvDialog::showEvent(QShowEvent* event) {
+    if (!loaded_) {
+        loaded_ = true;
+        EntryPoint("Form_Load", [this] { Form_Load(); });
+    }
+    QDialog::showEvent(event);
+}
+
+void TarvDialog::Form_Load() {
+    MiscCenterForm(this);
+    MiscLoadIcon(this);
+    helpContextId_ = IOGetHelpContextID(objectName().toStdString());
+    for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
+}
+
+bool TarvDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // After the focus change has settled, or a mouse click would undo it.
+        auto* box = qobject_cast<QWidget*>(watched);
+        QTimer::singleShot(0, box, [box] { EntryPoint("MiscSelectText", [box] { MiscSelectText(box); }); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace tarvelin

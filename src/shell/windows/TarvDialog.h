@@ -1,0 +1,30 @@
+#pragma once
+// The common base of the program's dialogs: what every window does when it
+// loads. It centres itself, takes the program's icon and its help context
+// number from TARVHELP.INI (by its object name), and makes every text box
+// select its whole text when it receives the focus.
+
+#include <QDialog>
+
+namespace tarvelin {
+
+class TarvDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TarvDialog(QWidget* parent = nullptr);
+
+    // The help context number found when the window loaded.
+    int helpContextId() const { return helpContextId_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    bool loaded_ = false;
+    int helpContextId_ = 0;
+};
+
+}  // namespace tarvelin
