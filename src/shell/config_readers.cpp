@@ -9,6 +9,7 @@
 #include "shell/files.h"
 #include "shell/format_strings.h"
 #include "shell/globals.h"
+#include "shell/hardware_lookups.h"
 #include "shell/log.h"
 #include "shell/number_format.h"
 #include "shell/program_data.h"
@@ -59,11 +60,6 @@ int FixedSpecs() { return Settings.NumberOfFixedSpecs; }
 int Scalers() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
 bool IsTunable(int scaler) { return scaler > Settings.NumberOfFixedSpecs; }
 int MotorOfScaler(int scaler) { return scaler - Settings.NumberOfFixedSpecs; }
-
-bool WithinMotorLimits(int motor, float position) {
-    const float lo = Tables.MotLoLimit[motor], hi = Tables.MotHiLimit[motor];
-    return position >= std::min(lo, hi) && position <= std::max(lo, hi);
-}
 
 }  // namespace
 
@@ -442,7 +438,7 @@ void InitDetectors(TableReader& in) {
         for (int i = 1; i <= scalers; ++i) {
             const float v = (*positions[k])[i] = readSingle();
             listing.AddNumber(v);
-            if (k < 3 && IsTunable(i) && (*flags[k])[i] == 2 && !WithinMotorLimits(MotorOfScaler(i), v))
+            if (k < 3 && IsTunable(i) && (*flags[k])[i] == 2 && !MiscMotorInBounds(static_cast<std::int16_t>(MotorOfScaler(i)), v))
                 fail("Position out of range in ", 58 + k);
         }
         endRecord();
