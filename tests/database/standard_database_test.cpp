@@ -23,13 +23,9 @@ protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
         CopyShippedFile("STANDARD.MDB");
-        savedIndex_ = std::make_unique<StandardIndexTable>(StandardIndex);
     }
-    void TearDown() override {
-        StandardIndex = *savedIndex_;
-        ProgramFolderTest::TearDown();
-    }
-    std::unique_ptr<StandardIndexTable> savedIndex_;
+    test::Restore<StandardIndexTable> savedIndex_{StandardIndex};
+    test::Restore<FileInfoGlobals> savedFileInfo_{FileInfo};
 };
 
 TEST_F(ShippedStandardsTest, TablesMatchTheLayout) {

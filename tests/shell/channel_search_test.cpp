@@ -37,8 +37,6 @@ class ChannelSearchTest : public test::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        savedSettings_ = Settings;
-        savedTables_ = std::make_unique<ConfigTables>(Tables);
         InitVocabularies();
         Settings.NumberOfFixedSpecs = 1;
         Tables.CrystalNames[3][1] = "LIF";
@@ -52,14 +50,10 @@ protected:
                               {"O", "", 0, ""}},
                     5);
     }
-    void TearDown() override {
-        Settings = savedSettings_;
-        Tables = *savedTables_;
-        CoreTest::TearDown();
-    }
+    test::Restore<ProgramSettings> savedSettings_{Settings};
+    test::Restore<ConfigTables> savedTables_{Tables};
+    test::Restore<VocabularyLists> savedVocabularies_{Vocabularies};
     std::unique_ptr<SampleRecord> sample = std::make_unique<SampleRecord>();
-    ProgramSettings savedSettings_;
-    std::unique_ptr<ConfigTables> savedTables_;
 };
 
 TEST_F(ChannelSearchTest, IPOS5FindsAChannelOfOneSampleInAnother) {

@@ -25,11 +25,6 @@ class InitDataTest : public test::ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        savedSettings_ = Settings;
-        savedTables_ = std::make_unique<ConfigTables>(Tables);
-        savedData_ = ProgramData;
-        savedOptions_ = RunOptions;
-        savedLog_ = Log;
         for (const auto& entry : fs::directory_iterator(TARVELIN_PROGRAM_FOLDER)) {
             const std::string name = entry.path().filename().string();
             // Tables the program writes itself are not part of the shipped folder.
@@ -44,15 +39,6 @@ protected:
         InitINI();
         ASSERT_TRUE(op().boxes.empty());
     }
-    void TearDown() override {
-        Settings = savedSettings_;
-        Tables = *savedTables_;
-        ProgramData = savedData_;
-        RunOptions = savedOptions_;
-        Log = savedLog_;
-        ProgramFolderTest::TearDown();
-    }
-
     // Runs InitData, expecting it to end the program with one box.
     test::ShownBox EndsWith() {
         op().boxes.clear();
@@ -62,11 +48,14 @@ protected:
     }
 
 private:
-    ProgramSettings savedSettings_;
-    std::unique_ptr<ConfigTables> savedTables_;
-    ProgramDataState savedData_;
-    RunOptionSet savedOptions_;
-    LogWindowState savedLog_;
+    test::Restore<ProgramSettings> savedSettings_{Settings};
+    test::Restore<ConfigTables> savedTables_{Tables};
+    test::Restore<ProgramDataState> savedData_{ProgramData};
+    test::Restore<RunOptionSet> savedOptions_{RunOptions};
+    test::Restore<VocabularyLists> savedVocabularies_{Vocabularies};
+    test::Restore<LogWindowState> savedLog_{Log};
+    test::Restore<SampleIndexTable> savedIndex_{SampleIndex};
+    test::Restore<MANDriftArrays> savedDrift_{MANDrift};
 };
 
 TEST_F(InitDataTest, ShippedProgramFolderReadsSilently) {

@@ -17,18 +17,17 @@ class RecordsTest : public test::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        savedSettings_ = Settings;
         Settings.DefaultOnPeakCountTime = 20;
         Settings.DefaultOffPeakCountTime = 7;
         Settings.DefaultWavescanCountTime = 3;
         Settings.DefaultPeakingCountTime = 4;
         Settings.DefaultQuickscanCountTime = 0.25f;
     }
-    void TearDown() override {
-        Settings = savedSettings_;
-        CoreTest::TearDown();
-    }
-    ProgramSettings savedSettings_;
+    test::Restore<ProgramSettings> savedSettings_{Settings};
+    test::Restore<SampleIndexTable> savedIndex_{SampleIndex};
+    test::Restore<RunStandardTable> savedStandards_{RunStandardList};
+    test::Restore<StandardIndexTable> savedStandardIndex_{StandardIndex};
+    test::Restore<CountingState> savedCounting_{Counting};
 };
 
 // A sample record with something in every group of fields.

@@ -58,9 +58,6 @@ std::string WithValue(const std::string& content, int record, int index, const s
 
 void TablesTest::SetUp() {
     ProgramFolderTest::SetUp();
-    savedSettings_ = Settings;
-    savedTables_ = std::make_unique<ConfigTables>(Tables);
-    savedData_ = ProgramData;
     Tables = ConfigTables{};
     // The shipped installation.
     Settings.InterfaceType = 0;
@@ -72,13 +69,6 @@ void TablesTest::SetUp() {
     Settings.ZMotor = 8;
     Settings.WMotor = 9;
     InitVocabularies();
-}
-
-void TablesTest::TearDown() {
-    Settings = savedSettings_;
-    Tables = *savedTables_;
-    ProgramData = savedData_;
-    ProgramFolderTest::TearDown();
 }
 
 void TablesTest::LoadShipped(const std::string& last) {

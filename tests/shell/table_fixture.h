@@ -28,7 +28,6 @@ std::string WithValue(const std::string& content, int record, int index, const s
 class TablesTest : public ProgramFolderTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Reads the shipped tables in the program's order, through `last`:
     // "CRYSTALS", "ELEMENTS", "MOTORS", "SCALERS".
@@ -38,9 +37,10 @@ protected:
     const ShownBox& LastBox();
 
 private:
-    ProgramSettings savedSettings_;
-    std::unique_ptr<ConfigTables> savedTables_;
-    ProgramDataState savedData_;
+    Restore<ProgramSettings> savedSettings_{Settings};
+    Restore<ConfigTables> savedTables_{Tables};
+    Restore<ProgramDataState> savedData_{ProgramData};
+    Restore<VocabularyLists> savedVocabularies_{Vocabularies};
 };
 
 }  // namespace tarvelin::test
