@@ -103,6 +103,16 @@ TEST_F(InitDataTest, ShippedProgramFolderReadsSilently) {
     EXPECT_EQ(ReadFile("CHARGES.DAT"), charges);
 }
 
+TEST_F(InitDataTest, ShippedCalibrationFilesReadSilently) {
+    Settings.UseMultiplePeakCalibrationOffset = true;
+    Tables.CoeCoefficient1[1][2][0] = 5;
+    Tables.CoeCoefficient1[1][2][3] = 5;  // lb: its file is not read
+    InitData();
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(Tables.CoeCoefficient1[1][2][0], 0);
+    EXPECT_EQ(Tables.CoeCoefficient1[1][2][3], 5);
+}
+
 TEST_F(InitDataTest, InterfaceLimits) {
     struct Case {
         std::int16_t type, phaType;
