@@ -6,6 +6,7 @@
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/operator.h"
+#include "shell/program_data.h"
 #include "shell/settings_reader.h"
 #include "shell/windows/FormMAIN.h"
 #include "shell/windows/qt_operator.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     try {
         tarvelin::CreateUserDataFolder();
         tarvelin::InitINI();
+        tarvelin::InitData();
         tarvelin::FormMAIN window;
         window.show();
         return QApplication::exec();

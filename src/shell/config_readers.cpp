@@ -438,7 +438,8 @@ void InitDetectors(TableReader& in) {
         for (int i = 1; i <= scalers; ++i) {
             const float v = (*positions[k])[i] = readSingle();
             listing.AddNumber(v);
-            if (k < 3 && IsTunable(i) && (*flags[k])[i] == 2 && !MiscMotorInBounds(static_cast<std::int16_t>(MotorOfScaler(i)), v))
+            const auto motor = static_cast<std::int16_t>(MotorOfScaler(i));
+            if (k < 3 && IsTunable(i) && (*flags[k])[i] == 2 && !MiscMotorInBounds(motor, v))
                 fail("Position out of range in ", 58 + k);
         }
         endRecord();
