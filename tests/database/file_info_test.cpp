@@ -137,6 +137,20 @@ TEST_F(FileInfoTest, AnOldFileDoesNotInheritThePreviousFilesCustomTexts) {
     EXPECT_EQ(db.OpenTable("File").Text("Title"), "Renamed");
 }
 
+TEST_F(FileInfoTest, CustomTextsExistFromVersionTwoPointOhFive) {
+    struct Case {
+        float version;
+        const char* custom1;
+    } cases[] = {{2.0f, ""}, {2.04f, ""}, {2.05f, "one"}, {2.06f, "one"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        FileInfo.FileCustom1 = "previous";
+        FileInfoLoadData(DatabaseKind::Run, MakeFile("v" + std::to_string(++n) + ".mdb", "TARVELIN", c.version));
+        EXPECT_EQ(FileInfo.FileCustom1, c.custom1) << c.version;
+        EXPECT_EQ(FileInfo.RunFileVersion, c.version);
+    }
+}
+
 TEST_F(FileInfoTest, LoadRefusesMissingAndForeignFilesWithoutTouchingTheRun) {
     FileInfo.RunFileVersion = 6.09f;
     EXPECT_THROW(FileInfoLoadData(DatabaseKind::Run, folder() + "gone.mdb"), Abort);
