@@ -6,6 +6,7 @@
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/operator.h"
+#include "shell/settings_reader.h"
 #include "shell/windows/FormMAIN.h"
 #include "shell/windows/qt_operator.h"
 
@@ -15,11 +16,16 @@ int main(int argc, char* argv[]) {
     tarvelin::SetProgramPath(QCoreApplication::applicationDirPath().toStdString(),
                              QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
     try {
+        tarvelin::CreateUserDataFolder();
+        tarvelin::InitINI();
         tarvelin::FormMAIN window;
         window.show();
         return QApplication::exec();
     } catch (const tarvelin::EndProgram& end) {
         // The reason was shown before the program was told to end.
         return end.exitCode;
+    } catch (const tarvelin::Abort&) {
+        // A start-up step failed and said why; the program cannot go on.
+        return 1;
     }
 }

@@ -44,6 +44,10 @@ QDateTime DateTimeFromDays(double days) {
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms), Qt::LocalTime);
 }
 
+std::string GeneralDateText(double days) {
+    return DateTimeFromDays(days).toString(QStringLiteral("M/d/yyyy h:mm:ss AP")).toStdString();
+}
+
 double SystemClock::Now() const { return DaysFromDateTime(QDateTime::currentDateTime()); }
 
 std::int64_t SystemClock::Milliseconds() const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QDateTime;
 
@@ -59,5 +60,8 @@ std::function<void()> SetEventPump(std::function<void()> pump);
 // Conversions between the day count and Qt's date-time (local time).
 double DaysFromDateTime(const QDateTime& dt);
 QDateTime DateTimeFromDays(double days);
+
+// The general date-and-time text of a day count: "12/14/2026 1:24:22 PM".
+std::string GeneralDateText(double days);
 
 }  // namespace tarvelin

@@ -1,5 +1,7 @@
 #include "shell/files.h"
 
+#include <filesystem>
+
 #include "shell/text.h"
 
 namespace tarvelin {
@@ -33,6 +35,11 @@ void SetProgramPath(const std::string& folder, const std::string& programName) {
     f.AlphaFactorFile = p + "UNTITLED.AFA";
     const char* lines[] = {"KA", "KB", "LA", "LB", "MA", "MB"};
     for (int i = 0; i <= 5; ++i) f.CalibrationFiles[i] = p + "TARVELIN-" + lines[i] + ".CAL";
+}
+
+void CreateUserDataFolder() {
+    std::error_code ec;
+    std::filesystem::create_directories(Files.ProgramPath + "UserData", ec);
 }
 
 }  // namespace tarvelin

@@ -26,6 +26,15 @@ struct ProgramFiles {
 
 inline ProgramFiles Files;
 
+// Example files the first run copies from the program folder into the new
+// user data folder, each under its own name: these only when present...
+inline constexpr const char* FirstRunOptionalFiles[] = {"JEOLOX.MDB", "JEOLEL.MDB", "GRIDMIN.DAT",
+                                                        "XYSCAN.BAS", "XYSCAN.BLN", "XYSCAN.DAT"};
+// ...and these always, in this order.
+inline constexpr const char* FirstRunSampleFiles[] = {
+    "MERVIX.DAT",     "MODAL.DAT",      "NISTBIN.DAT", "POUCHOU.DAT", "AUAGCU2.DAT", "NISTBINA20.DAT",
+    "NISTBINZ10.DAT", "POUCHOUA20.DAT", "POUCHOUZ10.DAT", "OXIDES.DAT", "SRM.DAT",     "ORE.DAT"};
+
 inline constexpr char DoubleQuote = '"';
 inline constexpr char SingleQuote = '\'';
 inline constexpr char CommaChar = ',';
@@ -34,5 +43,10 @@ inline constexpr char TabChar = '\t';
 // Fixes the program folder and every file name beneath it. `programName` is
 // the executable's name without extension.
 void SetProgramPath(const std::string& folder, const std::string& programName = "tarvelin");
+
+// Creates the user data folder "UserData" beneath the program folder when it
+// is missing, as on the first run. A folder that cannot be created is left
+// for the settings check of the user data folder to report.
+void CreateUserDataFolder();
 
 }  // namespace tarvelin

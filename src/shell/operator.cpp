@@ -29,6 +29,24 @@ std::unique_ptr<OperatorInterface> SetOperator(std::unique_ptr<OperatorInterface
     return previous;
 }
 
+void OperatorInterface::MsgBoxTim(std::string_view caption, std::string_view text, float) {
+    MsgBox(text, MsgBoxStyle::Exclamation, caption);
+}
+
+std::int16_t OperatorInterface::MsgBoxAll(std::string_view caption, std::string_view question) {
+    switch (MsgBox(question, MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question, caption)) {
+        case MsgBoxAnswer::Yes: return MsgBoxAllAnswer::Yes;
+        case MsgBoxAnswer::No: return MsgBoxAllAnswer::No;
+        default: return MsgBoxAllAnswer::Cancel;
+    }
+}
+
+std::optional<std::string> OperatorInterface::GetFileName(const FileDialogRequest&) { return std::nullopt; }
+
+std::optional<std::string> OperatorInterface::BrowseForFolder(std::string_view, std::string_view) {
+    return std::nullopt;
+}
+
 MsgBoxAnswer FirstButton(int style) {
     switch (MsgBoxStyle::Buttons(style)) {
         case MsgBoxStyle::AbortRetryIgnore: return MsgBoxAnswer::Abort;

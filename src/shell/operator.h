@@ -4,6 +4,7 @@
 // windows library implements with Qt and tests replace with a scripted
 // implementation that records every box and answers from a queue.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,38 @@ constexpr int DefaultButton(int style) { return style & 0x300; }
 // The answers a message box returns.
 enum class MsgBoxAnswer : int { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
+// The answers of the four-button box (Yes, No, Yes To All, Cancel).
+namespace MsgBoxAllAnswer {
+inline constexpr std::int16_t Yes = 6;
+inline constexpr std::int16_t No = 7;
+inline constexpr std::int16_t YesToAll = 8;
+inline constexpr std::int16_t Cancel = 2;
+}  // namespace MsgBoxAllAnswer
+
+// What a file dialog is asked to show. The filter is written as pairs of
+// description and pattern, each followed by "|": "Text (*.TXT)|*.TXT|".
+struct FileDialogRequest {
+    bool save = false;              // a save dialog, else an open dialog
+    std::string title;
+    std::string filter;
+    std::string startFolder;
+    std::string fileName;           // the name the dialog starts with
+    std::string defaultExtension;   // without the point, added to a name that has none
+    bool confirmOverwrite = false;  // save: ask before an existing file is chosen
+    bool mustExist = false;         // open: only an existing file can be chosen
+};
+
+// The font of the text written into the log window.
+struct LogFont {
+    std::string name;
+    int size = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikethru = false;
+    friend bool operator==(const LogFont&, const LogFont&) = default;
+};
+
 class OperatorInterface {
 public:
     virtual ~OperatorInterface() = default;
@@ -48,6 +81,35 @@ public:
 
     // Shows or restores the busy (hourglass) pointer.
     virtual void SetHourglass(bool busy) = 0;
+
+    // The box that closes itself after `seconds` (or on OK), so that an
+    // unattended run goes on. Without a timed box of its own an implementation
+    // shows a plain warning.
+    virtual void MsgBoxTim(std::string_view caption, std::string_view text, float seconds);
+
+    // The Yes / No / Yes To All / Cancel box; returns a MsgBoxAllAnswer.
+    virtual std::int16_t MsgBoxAll(std::string_view caption, std::string_view question);
+
+    // A file dialog; the chosen full name, or nullopt when cancelled.
+    virtual std::optional<std::string> GetFileName(const FileDialogRequest& request);
+
+    // The folder chooser; the chosen folder, or nullopt when cancelled.
+    virtual std::optional<std::string> BrowseForFolder(std::string_view startFolder, std::string_view title);
+
+    // The log window: its length in characters, dropping its first `count`
+    // characters, and appending text (lines end in CR LF) in a font.
+    virtual std::int64_t LogWindowLength() { return 0; }
+    virtual void LogWindowRemoveStart(std::int64_t /*count*/) {}
+    virtual void LogWindowAppend(std::string_view /*text*/, const LogFont& /*font*/) {}
+
+    // Prints the log window (its selection when it has one) after the printer
+    // dialog; false when the operator cancelled.
+    virtual bool PrintLogWindow() { return false; }
+    // The printer set-up dialog; false when cancelled.
+    virtual bool PrintSetup() { return false; }
+    // The font dialog preset with `font`; on OK applies the choice to the log
+    // window's selection and writes it back into `font`. False when cancelled.
+    virtual bool ChooseLogFont(LogFont& /*font*/) { return false; }
 };
 
 // The installed implementation. Until one is installed, a silent one answers

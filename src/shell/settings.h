@@ -287,6 +287,8 @@ struct ProgramSettings {
     std::string SerialParity = "N";
     std::int16_t SerialDataBits = 8;
     std::int16_t SerialStopBits = 1;
+
+    friend bool operator==(const ProgramSettings&, const ProgramSettings&) = default;
 };
 
 inline ProgramSettings Settings;

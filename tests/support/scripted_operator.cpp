@@ -1,5 +1,7 @@
 #include "support/scripted_operator.h"
 
+#include <algorithm>
+
 namespace tarvelin::test {
 
 MsgBoxAnswer ScriptedOperator::MsgBox(std::string_view text, int style, std::string_view title) {
@@ -20,5 +22,61 @@ std::optional<std::string> ScriptedOperator::InputBox(std::string_view prompt, s
 }
 
 void ScriptedOperator::SetHourglass(bool busy) { hourglassDepth += busy ? 1 : -1; }
+
+void ScriptedOperator::MsgBoxTim(std::string_view caption, std::string_view text, float seconds) {
+    timedBoxes.push_back({std::string(caption), std::string(text), seconds});
+}
+
+std::int16_t ScriptedOperator::MsgBoxAll(std::string_view caption, std::string_view question) {
+    allBoxes.push_back({std::string(caption), std::string(question), 0});
+    if (allAnswers.empty()) return MsgBoxAllAnswer::Yes;
+    const std::int16_t a = allAnswers.front();
+    allAnswers.pop_front();
+    return a;
+}
+
+namespace {
+template <class T>
+T Next(std::deque<T>& queue, T none) {
+    if (queue.empty()) return none;
+    T a = std::move(queue.front());
+    queue.pop_front();
+    return a;
+}
+}  // namespace
+
+std::optional<std::string> ScriptedOperator::GetFileName(const FileDialogRequest& request) {
+    fileRequests.push_back(request);
+    return Next(fileAnswers, std::optional<std::string>());
+}
+
+std::optional<std::string> ScriptedOperator::BrowseForFolder(std::string_view startFolder, std::string_view) {
+    folderRequests.emplace_back(startFolder);
+    return Next(folderAnswers, std::optional<std::string>());
+}
+
+void ScriptedOperator::LogWindowRemoveStart(std::int64_t count) {
+    logWindow.erase(0, static_cast<std::size_t>(std::min<std::int64_t>(count, LogWindowLength())));
+}
+
+void ScriptedOperator::LogWindowAppend(std::string_view text, const LogFont& font) {
+    logWindow += text;
+    logFonts.push_back(font);
+}
+
+bool ScriptedOperator::PrintLogWindow() {
+    const bool ok = Next(printAnswers, false);
+    if (ok) ++printed;
+    return ok;
+}
+
+bool ScriptedOperator::PrintSetup() { return Next(printAnswers, false); }
+
+bool ScriptedOperator::ChooseLogFont(LogFont& font) {
+    const auto answer = Next(fontAnswers, std::optional<LogFont>());
+    if (!answer) return false;
+    font = *answer;
+    return true;
+}
 
 }  // namespace tarvelin::test

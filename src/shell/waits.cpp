@@ -1,0 +1,42 @@
+#include "shell/waits.h"
+
+#include <cmath>
+
+#include "shell/clock.h"
+#include "shell/errors.h"
+#include "shell/globals.h"
+#include "shell/operator.h"
+
+namespace tarvelin {
+
+void MiscDelay(double seconds, double startDays) {
+    if (!(seconds > 0)) return;
+    RunTimeGuard("MiscDelay", [&] {
+        Hourglass busy;
+        const double leftDays = startDays + seconds / 86400.0 - Clock().Now();
+        const std::int64_t endMs = Clock().Milliseconds() + std::llround(leftDays * 86'400'000.0);
+        for (;;) {
+            if (Clock().Milliseconds() > endMs) return;
+            PumpEvents();
+            if (Flags.AbortFlag) throw Abort{};
+        }
+    });
+}
+
+void MiscDelay2(std::int32_t passes) {
+    RunTimeGuard("MiscDelay2", [&] {
+        Hourglass busy;
+        for (std::int32_t i = 0; i < passes; ++i) {
+            PumpEvents();
+            if (Flags.AbortFlag) throw Abort{};
+        }
+    });
+}
+
+void MiscDoEvents(std::int16_t passes) {
+    RunTimeGuard("MiscDoEvents", [&] {
+        for (std::int16_t i = 0; i < passes; ++i) PumpEvents();
+    });
+}
+
+}  // namespace tarvelin
