@@ -19,6 +19,7 @@ protected:
     }
     void TearDown() override {
         FileInfo = {};
+        ProgramData = {};
         ProgramFolderTest::TearDown();
     }
 

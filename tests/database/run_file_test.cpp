@@ -35,6 +35,7 @@ protected:
         RunStandardList = {};
         StandardIndex = {};
         FileInfo = {};
+        ProgramData = {};
         ProgramFolderTest::TearDown();
     }
     std::string runs() const { return folder() + "runs/"; }
@@ -149,6 +150,19 @@ TEST_F(RunFileTest, StandardsAreRefreshedUpToTheFirstMissingOne) {
             EXPECT_EQ(RunStandardList.StandardNames[static_cast<int>(i) + 1], c.names[i]) << i;
     }
     EXPECT_EQ(RunStandardList.StandardDescriptions[1], "Diopside (database)");
+}
+
+TEST_F(RunFileTest, StandardsAreRefreshedFromTheShippedDatabase) {
+    CopyShippedFile("STANDARD.MDB");
+    RunStandardList.NumberOfStandards = 2;
+    RunStandardList.StandardNumbers[1] = 103;
+    RunStandardList.StandardNumbers[2] = 26;
+    DataLoadStandards();
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(RunStandardList.StandardNames[1], "Quartz");
+    EXPECT_EQ(RunStandardList.StandardNames[2], "Fe metal");
+    EXPECT_EQ(RunStandardList.StandardDescriptions[2], "Pure element");
+    EXPECT_GE(StandardIndex.StandardIndexCount, 150);
 }
 
 TEST_F(RunFileTest, CompactionKeepsEveryRowAndLeavesNoScratchFile) {

@@ -60,6 +60,7 @@ protected:
         Settings = savedSettings_;
         Tables = *savedTables_;
         StandardIndex = {};
+        ProgramData = {};
         ProgramFolderTest::TearDown();
     }
 

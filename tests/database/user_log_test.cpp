@@ -18,6 +18,11 @@ protected:
         FileInfo = {};
         ProgramData = {};
     }
+    void TearDown() override {
+        FileInfo = {};
+        ProgramData = {};
+        ProgramFolderTest::TearDown();
+    }
 
     static UserRecord Record(const std::string& name, const std::string& title) {
         UserRecord r;
