@@ -18,6 +18,10 @@ protected:
         ProgramFolderTest::SetUp();
         Transactions = {};
     }
+    void TearDown() override {
+        FileInfo = {};
+        ProgramFolderTest::TearDown();
+    }
     std::string run() const { return folder() + "RUN1.MDB"; }
     std::vector<std::string> FolderFiles() const {
         std::vector<std::string> names;
