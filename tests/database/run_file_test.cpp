@@ -104,6 +104,33 @@ TEST_F(RunFileTest, OpeningARunLogsItsUserAndTitle) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+TEST_F(RunFileTest, AnOlderRunOpensWithItsOwnLayout) {
+    // A run written by version 4.0: the tables and columns added later are missing.
+    const float version = 4.0f;
+    const std::string path = runs() + "OLD.MDB";
+    {
+        Database db = Database::Create(path);
+        for (TableDef def : RunTableDefs()) {
+            if (!RunFileHasColumn(version, def.Name)) continue;
+            std::erase_if(def.Fields, [&](const FieldDef& f) { return !RunFileHasColumn(version, def.Name, f.Name); });
+            db.CreateTable(def);
+        }
+        FileInfo.FileUserName = "Old user";
+        FileInfoAddTable(db, DatabaseKind::Run, version);
+    }
+    DataOpenOldFile(path);
+    EXPECT_EQ(Files.RunFileName, path);
+    EXPECT_EQ(FileInfo.RunFileVersion, version);
+    EXPECT_FALSE(RunFileHas("Inte"));
+    EXPECT_TRUE(RunFileHas("Standard"));
+    EXPECT_FALSE(RunFileHas("Sample", "FileSetupNumbers"));
+    EXPECT_TRUE(RunFileHas("Sample", "FileSetupNames"));
+    Database db = Database::Open(path, true, true);
+    EXPECT_FALSE(db.HasTable("Inte"));
+    EXPECT_TRUE(db.HasField("Sample", "FileSetupNames"));
+    EXPECT_FALSE(db.HasField("Run", "IZAF"));
+}
+
 TEST_F(RunFileTest, AForeignFileIsRefusedBeforeAnythingIsLogged) {
     const std::string setup = runs() + "SETUP.MDB";
     {
