@@ -5,23 +5,13 @@
 #include "database/user_log.h"
 #include "shell/errors.h"
 #include "shell/program_data.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class FileInfoTest : public test::ProgramFolderTest {
+class FileInfoTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        FileInfo = {};
-        ProgramData = {};
-    }
-    void TearDown() override {
-        FileInfo = {};
-        ProgramData = {};
-        ProgramFolderTest::TearDown();
-    }
 
     // A database with a File record as some program version wrote it; files
     // before 2.05 had no custom texts.

@@ -3,22 +3,12 @@
 #include "database/file_info.h"
 #include "database/run_schema.h"
 #include "shell/errors.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class FileTableTest : public test::ProgramFolderTest {
-protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        FileInfo = {};
-    }
-    void TearDown() override {
-        FileInfo = {};
-        ProgramFolderTest::TearDown();
-    }
-};
+using FileTableTest = test::DatabaseTest;
 
 TEST_F(FileTableTest, NewTableHoldsOneRecordWithTextsCutToTheirColumns) {
     FileInfo.FileTitle = std::string(70, 't');

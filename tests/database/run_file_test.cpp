@@ -13,18 +13,15 @@
 #include "shell/log.h"
 #include "shell/program_data.h"
 #include "shell/run_lists.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class RunFileTest : public test::ProgramFolderTest {
+class RunFileTest : public test::DatabaseTest {
 protected:
     void SetUp() override {
-        ProgramFolderTest::SetUp();
-        FileInfo = {};
-        ProgramData = {};
-        Transactions = {};
+        DatabaseTest::SetUp();
         Log = {};
         RunStandardList = {};
         StandardIndex = {};
@@ -34,9 +31,7 @@ protected:
         Log = {};
         RunStandardList = {};
         StandardIndex = {};
-        FileInfo = {};
-        ProgramData = {};
-        ProgramFolderTest::TearDown();
+        DatabaseTest::TearDown();
     }
     std::string runs() const { return folder() + "runs/"; }
 

@@ -7,21 +7,13 @@
 #include "database/file_info.h"
 #include "database/transactions.h"
 #include "shell/errors.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class RunSchemaTest : public test::ProgramFolderTest {
+class RunSchemaTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        Transactions = {};
-    }
-    void TearDown() override {
-        FileInfo = {};
-        ProgramFolderTest::TearDown();
-    }
     std::string run() const { return folder() + "RUN1.MDB"; }
     std::vector<std::string> FolderFiles() const {
         std::vector<std::string> names;
