@@ -21,9 +21,7 @@
 // the text the operator is shown.
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
