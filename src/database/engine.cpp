@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "shell/clock.h"
@@ -202,7 +204,6 @@ FieldDef TextField(std::string name, int size) { return {std::move(name), FieldT
 struct Database::Connection {
     std::unique_ptr<SQLite::Database> db;
     std::string path;
-    bool readOnly = false;
     bool inTransaction = false;
     std::map<std::string, std::vector<FieldDef>> fields;  // by upper-case table name
 
@@ -324,7 +325,6 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
         throw DatabaseError("Could not find file " + path + ".");
     auto conn = std::make_shared<Connection>();
     conn->path = path;
-    conn->readOnly = readOnly;
     Engine([&] {
         conn->db = std::make_unique<SQLite::Database>(
             path, readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE);

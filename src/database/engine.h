@@ -21,9 +21,7 @@
 // the text the operator is shown.
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +67,8 @@ class Value {
 public:
     Value() = default;  // Null
     Value(int v) : v_(static_cast<std::int64_t>(v)) {}
+    // Flags are stored as 0 or -1: say which, rather than let true become 1.
+    Value(bool) = delete;
     Value(std::int64_t v) : v_(v) {}
     // A float is kept as the double it converts to exactly, so that it matches
     // a Single column by equality.

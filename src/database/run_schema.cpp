@@ -509,7 +509,11 @@ TableDef CrystalTable() {
 }  // namespace
 
 std::vector<TableDef> RunTableDefs() {
-    return {RunTable(), SampleTable(), LineTable(), ElementTable(), CountTable(), MANTable(), DigitizeTable(), EmpiricalTable(), CurrentTable(), MotorTable(), FiducialTable(), EDSTable(), AlphaTable(), SamSetupTable(), StandardTable(), VolatileTable(), MultipleTable(), InteTable(), CoefficientTable(), VirtualTable(), CrystalTable()};
+    return {RunTable(),       SampleTable(),    LineTable(),     ElementTable(),  CountTable(),
+            MANTable(),       DigitizeTable(),  EmpiricalTable(), CurrentTable(), MotorTable(),
+            FiducialTable(),  EDSTable(),       AlphaTable(),    SamSetupTable(), StandardTable(),
+            VolatileTable(),  MultipleTable(),  InteTable(),     CoefficientTable(), VirtualTable(),
+            CrystalTable()};
 }
 
 void DataOpenNewFile(const std::string& fileName) {

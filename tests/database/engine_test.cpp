@@ -5,12 +5,12 @@
 #include <cfloat>
 #include <filesystem>
 
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class EngineTest : public test::ProgramFolderTest {
+class EngineTest : public test::DatabaseTest {
 protected:
     std::string Path(const std::string& name) const { return folder() + name; }
 

@@ -5,22 +5,13 @@
 #include "database/user_log.h"
 #include "shell/errors.h"
 #include "shell/program_data.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class FileInfoTest : public test::ProgramFolderTest {
+class FileInfoTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        FileInfo = {};
-        ProgramData = {};
-    }
-    void TearDown() override {
-        FileInfo = {};
-        ProgramFolderTest::TearDown();
-    }
 
     // A database with a File record as some program version wrote it; files
     // before 2.05 had no custom texts.
@@ -135,6 +126,20 @@ TEST_F(FileInfoTest, AnOldFileDoesNotInheritThePreviousFilesCustomTexts) {
     EXPECT_TRUE(op().boxes.empty());
     Database db = Database::Open(old, true, true);
     EXPECT_EQ(db.OpenTable("File").Text("Title"), "Renamed");
+}
+
+TEST_F(FileInfoTest, CustomTextsExistFromVersionTwoPointOhFive) {
+    struct Case {
+        float version;
+        const char* custom1;
+    } cases[] = {{2.0f, ""}, {2.04f, ""}, {2.05f, "one"}, {2.06f, "one"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        FileInfo.FileCustom1 = "previous";
+        FileInfoLoadData(DatabaseKind::Run, MakeFile("v" + std::to_string(++n) + ".mdb", "TARVELIN", c.version));
+        EXPECT_EQ(FileInfo.FileCustom1, c.custom1) << c.version;
+        EXPECT_EQ(FileInfo.RunFileVersion, c.version);
+    }
 }
 
 TEST_F(FileInfoTest, LoadRefusesMissingAndForeignFilesWithoutTouchingTheRun) {

@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "database/file_info.h"
+#include "database/run_schema.h"
 #include "shell/errors.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class FileTableTest : public test::ProgramFolderTest {
-protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        FileInfo = {};
-    }
-    void TearDown() override {
-        FileInfo = {};
-        ProgramFolderTest::TearDown();
-    }
-};
+using FileTableTest = test::DatabaseTest;
 
 TEST_F(FileTableTest, NewTableHoldsOneRecordWithTextsCutToTheirColumns) {
     FileInfo.FileTitle = std::string(70, 't');
@@ -121,6 +112,19 @@ TEST_F(FileTableTest, VersionGatesCompareInSinglePrecision) {
     EXPECT_FALSE(RunFileHas("Multiple"));
     FileInfo.RunFileVersion = 5.01f;
     EXPECT_TRUE(RunFileHas("Multiple"));
+}
+
+TEST_F(FileTableTest, EveryGateNamesATableAndColumnOfTheRunDatabase) {
+    const auto defs = RunTableDefs();
+    for (const auto& g : RunVersionGates()) {
+        auto table = std::find_if(defs.begin(), defs.end(),
+                                  [&](const TableDef& d) { return d.Name == g.Table; });
+        ASSERT_NE(table, defs.end()) << g.Table;
+        if (g.Column.empty()) continue;
+        const bool found = std::any_of(table->Fields.begin(), table->Fields.end(),
+                                       [&](const FieldDef& f) { return f.Name == g.Column; });
+        EXPECT_TRUE(found) << g.Table << "." << g.Column;
+    }
 }
 
 TEST_F(FileTableTest, DatesReadBackFromTheirText) {

@@ -13,18 +13,15 @@
 #include "shell/log.h"
 #include "shell/program_data.h"
 #include "shell/run_lists.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class RunFileTest : public test::ProgramFolderTest {
+class RunFileTest : public test::DatabaseTest {
 protected:
     void SetUp() override {
-        ProgramFolderTest::SetUp();
-        FileInfo = {};
-        ProgramData = {};
-        Transactions = {};
+        DatabaseTest::SetUp();
         Log = {};
         RunStandardList = {};
         StandardIndex = {};
@@ -34,8 +31,7 @@ protected:
         Log = {};
         RunStandardList = {};
         StandardIndex = {};
-        FileInfo = {};
-        ProgramFolderTest::TearDown();
+        DatabaseTest::TearDown();
     }
     std::string runs() const { return folder() + "runs/"; }
 
@@ -103,6 +99,33 @@ TEST_F(RunFileTest, OpeningARunLogsItsUserAndTitle) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+TEST_F(RunFileTest, AnOlderRunOpensWithItsOwnLayout) {
+    // A run written by version 4.0: the tables and columns added later are missing.
+    const float version = 4.0f;
+    const std::string path = runs() + "OLD.MDB";
+    {
+        Database db = Database::Create(path);
+        for (TableDef def : RunTableDefs()) {
+            if (!RunFileHasColumn(version, def.Name)) continue;
+            std::erase_if(def.Fields, [&](const FieldDef& f) { return !RunFileHasColumn(version, def.Name, f.Name); });
+            db.CreateTable(def);
+        }
+        FileInfo.FileUserName = "Old user";
+        FileInfoAddTable(db, DatabaseKind::Run, version);
+    }
+    DataOpenOldFile(path);
+    EXPECT_EQ(Files.RunFileName, path);
+    EXPECT_EQ(FileInfo.RunFileVersion, version);
+    EXPECT_FALSE(RunFileHas("Inte"));
+    EXPECT_TRUE(RunFileHas("Standard"));
+    EXPECT_FALSE(RunFileHas("Sample", "FileSetupNumbers"));
+    EXPECT_TRUE(RunFileHas("Sample", "FileSetupNames"));
+    Database db = Database::Open(path, true, true);
+    EXPECT_FALSE(db.HasTable("Inte"));
+    EXPECT_TRUE(db.HasField("Sample", "FileSetupNames"));
+    EXPECT_FALSE(db.HasField("Run", "IZAF"));
+}
+
 TEST_F(RunFileTest, AForeignFileIsRefusedBeforeAnythingIsLogged) {
     const std::string setup = runs() + "SETUP.MDB";
     {
@@ -149,6 +172,19 @@ TEST_F(RunFileTest, StandardsAreRefreshedUpToTheFirstMissingOne) {
             EXPECT_EQ(RunStandardList.StandardNames[static_cast<int>(i) + 1], c.names[i]) << i;
     }
     EXPECT_EQ(RunStandardList.StandardDescriptions[1], "Diopside (database)");
+}
+
+TEST_F(RunFileTest, StandardsAreRefreshedFromTheShippedDatabase) {
+    CopyShippedFile("STANDARD.MDB");
+    RunStandardList.NumberOfStandards = 2;
+    RunStandardList.StandardNumbers[1] = 103;
+    RunStandardList.StandardNumbers[2] = 26;
+    DataLoadStandards();
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(RunStandardList.StandardNames[1], "Quartz");
+    EXPECT_EQ(RunStandardList.StandardNames[2], "Fe metal");
+    EXPECT_EQ(RunStandardList.StandardDescriptions[2], "Pure element");
+    EXPECT_GE(StandardIndex.StandardIndexCount, 150);
 }
 
 TEST_F(RunFileTest, CompactionKeepsEveryRowAndLeavesNoScratchFile) {

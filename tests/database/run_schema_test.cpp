@@ -4,19 +4,16 @@
 
 #include <filesystem>
 
+#include "database/file_info.h"
 #include "database/transactions.h"
 #include "shell/errors.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class RunSchemaTest : public test::ProgramFolderTest {
+class RunSchemaTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        Transactions = {};
-    }
     std::string run() const { return folder() + "RUN1.MDB"; }
     std::vector<std::string> FolderFiles() const {
         std::vector<std::string> names;
@@ -43,6 +40,16 @@ TEST_F(RunSchemaTest, NewRunHasItsTablesInOrderAndOneEmptyRunRecord) {
         if (name == "Run") continue;
         EXPECT_EQ(db.OpenTable(name).RecordCount(), 0) << name;
     }
+}
+
+TEST_F(RunSchemaTest, TheFileTableFollowsAsTheTwentySecond) {
+    DataOpenNewFile(run());
+    FileInfoMakeNewTable(DatabaseKind::Run, run());
+    Database db = Database::Open(run(), true, true);
+    const auto names = db.TableNames();
+    ASSERT_EQ(names.size(), 22u);
+    EXPECT_EQ(names.back(), "File");
+    EXPECT_EQ(db.OpenTable("File").Text("Type"), "TARVELIN");
 }
 
 TEST_F(RunSchemaTest, ColumnsKeepTheirTypesAndSizes) {

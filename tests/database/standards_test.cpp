@@ -10,7 +10,7 @@
 #include "shell/run_lists.h"
 #include "shell/sample_record.h"
 #include "shell/settings.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
@@ -22,11 +22,10 @@ struct Composition {
 };
 
 // A small standards database as the standards editor writes it.
-class StandardsTest : public test::ProgramFolderTest {
+class StandardsTest : public test::DatabaseTest {
 protected:
     void SetUp() override {
-        ProgramFolderTest::SetUp();
-        ProgramData = {};
+        DatabaseTest::SetUp();
         StandardIndex = {};
         savedSettings_ = Settings;
         savedTables_ = std::make_unique<ConfigTables>(Tables);
@@ -60,7 +59,7 @@ protected:
         Settings = savedSettings_;
         Tables = *savedTables_;
         StandardIndex = {};
-        ProgramFolderTest::TearDown();
+        DatabaseTest::TearDown();
     }
 
     void AddStandard(int number, const std::string& name, const std::vector<Composition>& elements = {},

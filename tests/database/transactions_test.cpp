@@ -4,23 +4,17 @@
 
 #include "database/engine.h"
 #include "shell/errors.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class TransactionTest : public test::ProgramFolderTest {
+class TransactionTest : public test::DatabaseTest {
 protected:
     void SetUp() override {
-        ProgramFolderTest::SetUp();
-        Transactions = {};
+        DatabaseTest::SetUp();
         Database db = Database::Create(path());
         db.CreateTable({"Line", {IntegerField("Number")}, {{"Line Numbers", "Number", false, true}}});
-    }
-    void TearDown() override {
-        if (Workspace::Pending()) Workspace::RollbackTransaction();
-        Transactions = {};
-        ProgramFolderTest::TearDown();
     }
     std::string path() const { return folder() + "run.mdb"; }
     Database open() const { return Database::Open(path(), true, false); }

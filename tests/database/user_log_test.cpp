@@ -6,18 +6,13 @@
 #include "database/file_info.h"
 #include "shell/errors.h"
 #include "shell/program_data.h"
-#include "support/fixtures.h"
+#include "database_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-class UserLogTest : public test::ProgramFolderTest {
+class UserLogTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        FileInfo = {};
-        ProgramData = {};
-    }
 
     static UserRecord Record(const std::string& name, const std::string& title) {
         UserRecord r;
