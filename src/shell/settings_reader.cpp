@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "database/file_info.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/operator.h"
@@ -21,6 +22,25 @@ constexpr std::string_view kTitle = "InitINI";
 bool FileExists(const std::string& fileName) {
     std::error_code ec;
     return std::filesystem::is_regular_file(fileName, ec);
+}
+
+// The settings file's identity texts for new files and the File record of the
+// open database are one set of values: reading starts from what the last
+// loaded file left and hands the result back, so a key present but empty keeps
+// that file's text.
+using FileText = std::pair<std::string PS::*, std::string FileInfoGlobals::*>;
+constexpr FileText kFileTexts[] = {
+    {&PS::FileUserName, &FileInfoGlobals::FileUserName},     {&PS::FileTitle, &FileInfoGlobals::FileTitle},
+    {&PS::FileDescription, &FileInfoGlobals::FileDescription}, {&PS::FileCustom1, &FileInfoGlobals::FileCustom1},
+    {&PS::FileCustom2, &FileInfoGlobals::FileCustom2},       {&PS::FileCustom3, &FileInfoGlobals::FileCustom3},
+};
+
+void TakeFileTexts() {
+    for (auto [setting, file] : kFileTexts) Settings.*setting = FileInfo.*file;
+}
+
+void GiveFileTexts() {
+    for (auto [setting, file] : kFileTexts) FileInfo.*file = Settings.*setting;
 }
 
 std::int16_t ToInt16(std::int64_t v) { return CheckedInt16(v); }
@@ -99,6 +119,7 @@ void InitINI() {
         std::optional<IniFile> ini;
         if (FileExists(file)) ini = IniFile::Load(file);
         if (!ini) FailAndEnd(kTitle, "Unable to open file " + file);
+        TakeFileTexts();
         RowReader r(*ini, Settings, file);
         ReadGeneral(r);
         ReadSoftware(r);
@@ -110,6 +131,7 @@ void InitINI() {
         ReadPlot(r);
         ReadStandards(r);
         ReadSerial(r);
+        GiveFileTexts();
     });
 }
 

@@ -1,6 +1,7 @@
 // Reading TARVELIN.INI: every failure kind with its exact box, the keys that
 // depend on earlier keys, the list splitters and the recent-file keys.
 
+#include "database/file_info.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,11 +29,13 @@ protected:
         ProgramFolderTest::SetUp();
         Settings = {};
         Log = {};
+        FileInfo = {};
         std::filesystem::create_directory(folder() + "UserData");
     }
     void TearDown() override {
         Settings = {};
         Log = {};
+        FileInfo = {};
         ProgramFolderTest::TearDown();
     }
 
@@ -64,6 +67,18 @@ protected:
         return texts;
     }
 };
+
+// The identity texts of new files are the same values as the open file's
+// record: an empty key keeps what the last file loaded, a given one replaces it.
+TEST_F(SettingsTest, FileTextsAreSharedWithTheFileRecord) {
+    FileInfo.FileTitle = "Basalt run";
+    FileInfo.FileCustom1 = "Geology";
+    ASSERT_EQ(Read("[General]\nTitle=\nCustomText1=Mineralogy\n"), Outcome::Read);
+    EXPECT_EQ(FileInfo.FileTitle, "Basalt run");
+    EXPECT_EQ(FileInfo.FileCustom1, "Mineralogy");
+    EXPECT_EQ(FileInfo.FileUserName, "User Name");
+    EXPECT_EQ(Settings.FileCustom1, "Mineralogy");
+}
 
 // --- Keys whose failure restores the default --------------------------------
 
