@@ -1,7 +1,6 @@
 // Reading TARVELIN.INI: every failure kind with its exact box, the keys that
 // depend on earlier keys, the list splitters and the recent-file keys.
 
-#include "database/file_info.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/file_info.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/log.h"
