@@ -8,24 +8,20 @@
 
 namespace {
 
-void BM_MiscAutoFormat(benchmark::State& state) {
+// Formats values sweeping from 1e-4 to 1e6, so every size row is used.
+template <std::string (*Format)(float)>
+void BM_Format(benchmark::State& state) {
     float v = 0.000123f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tarvelin::MiscAutoFormat(v));
+        benchmark::DoNotOptimize(Format(v));
         v = v * 1.37f;
         if (v > 1e6f) v = 0.000123f;
     }
 }
-BENCHMARK(BM_MiscAutoFormat);
 
-void BM_Str(benchmark::State& state) {
-    float v = 0.000123f;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(tarvelin::Str(v));
-        v = v * 1.37f;
-        if (v > 1e6f) v = 0.000123f;
-    }
-}
-BENCHMARK(BM_Str);
+std::string PlainText(float v) { return tarvelin::Str(v); }
+
+BENCHMARK(BM_Format<tarvelin::MiscAutoFormat>)->Name("MiscAutoFormat");
+BENCHMARK(BM_Format<PlainText>)->Name("Str");
 
 }  // namespace
