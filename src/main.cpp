@@ -18,6 +18,7 @@ int main(int argc, char* argv[]) {
                              QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
     try {
         tarvelin::CreateUserDataFolder();
+        tarvelin::InitINIStartValues();
         tarvelin::InitINI();
         tarvelin::InitData();
         tarvelin::FormMAIN window;

@@ -135,6 +135,8 @@ void InitINI() {
     });
 }
 
+void InitINIStartValues() { ClearStoredOnlyWhenGiven(Settings); }
+
 namespace settings_detail {
 
 void RowReader::Warn(std::string_view message) const {

@@ -17,6 +17,12 @@ namespace tarvelin {
 // reading with Abort; the keys after it keep their values.
 void InitINI();
 
+// Puts the settings into the state the program starts in, before the file is
+// first read: texts empty and reals 0. Text and real keys change their
+// setting only when the file gives a value, so a key present but empty at
+// start-up leaves 0 for its check to judge, and empty text.
+void InitINIStartValues();
+
 // One text value of any settings file: the value (at most 254 characters),
 // or `defaultText` when the key is absent. A missing file is reported as
 // "Unable to open file <name>" and fails with Abort.

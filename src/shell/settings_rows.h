@@ -125,6 +125,10 @@ private:
     std::size_t next_ = 0;
 };
 
+// Empties every text and zeroes every real that a key fills: such keys store
+// a value only when the file gives one.
+void ClearStoredOnlyWhenGiven(ProgramSettings& s);
+
 // The sections, in the order the file is read.
 void ReadGeneral(RowReader& r);
 void ReadSoftware(RowReader& r);

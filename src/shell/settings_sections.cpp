@@ -551,6 +551,20 @@ void ReadSerial(RowReader& r) {
     c.ReadRest();
 }
 
+// --- The program's first values -----------------------------------------------
+
+void ClearStoredOnlyWhenGiven(ProgramSettings& s) {
+    const std::span<const KeyRow> tables[] = {kGeneral,  kSoftware, kHardware, kImage,     kFaraday,
+                                              kCounting, kPHA,      kPlot,     kStandards, kSerial};
+    for (const auto table : tables)
+        for (const KeyRow& row : table) {
+            if (row.kind != Text && row.kind != Real) continue;
+            if (const auto* text = std::get_if<std::string PS::*>(&row.target)) (s.**text).clear();
+            if (const auto* real = std::get_if<float PS::*>(&row.target)) s.**real = 0.0f;
+            if (const auto* element = std::get_if<RealElement>(&row.target)) (s.*(element->array))[element->index] = 0.0f;
+        }
+}
+
 // --- The cursor over a section's table --------------------------------------
 
 const KeyRow& SectionCursor::Next(std::string_view key) {

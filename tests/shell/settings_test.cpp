@@ -68,6 +68,29 @@ protected:
     }
 };
 
+// At start-up a text or real key that is present but empty leaves the empty
+// first value: a real is then judged as 0 by its check and takes its default
+// with the key's message; a text stays empty. Read again later, the same key
+// keeps what the earlier reading stored.
+TEST_F(SettingsTest, PresentButEmptyKeysAtStartUp) {
+    InitINIStartValues();
+    EXPECT_EQ(Settings.DefaultKiloVolts, 0.0f);
+    EXPECT_EQ(Settings.FileViewer, "");
+    EXPECT_EQ(Settings.InterfaceType, 0);  // integer keys always take a value when read
+    ASSERT_EQ(Read("[General]\nKiloVolts=\nFileViewer=\n"), Outcome::Read);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Default kilovolts out of range in " + ini()});
+    EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f);
+    EXPECT_EQ(Settings.FileViewer, "");
+
+    op().boxes.clear();
+    Settings.DefaultKiloVolts = 20.0f;
+    Settings.FileViewer = "xdg-open";
+    ASSERT_EQ(ReadAgain(), Outcome::Read);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(Settings.DefaultKiloVolts, 20.0f);
+    EXPECT_EQ(Settings.FileViewer, "xdg-open");
+}
+
 // The identity texts of new files are the same values as the open file's
 // record: an empty key keeps what the last file loaded, a given one replaces it.
 TEST_F(SettingsTest, FileTextsAreSharedWithTheFileRecord) {
@@ -425,6 +448,7 @@ TEST_F(SettingsTest, EmptyFileGivesEveryDefaultAndTwoLogWarnings) {
 
 TEST_F(SettingsTest, ShippedFileReadsSilently) {
     CopyShippedFile("TARVELIN.INI");
+    InitINIStartValues();  // as the program starts
     ASSERT_EQ(ReadAgain(), Outcome::Read);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Log.LogBuffer, "");
