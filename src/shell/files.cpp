@@ -8,6 +8,7 @@ namespace tarvelin {
 
 void SetProgramPath(const std::string& folder, const std::string& programName) {
     ProgramFiles& f = Files;
+    f.ExecutableName = programName;
     f.ProgramName = programName.empty() ? std::string() : UCase(programName.substr(0, 1)) + LCase(programName.substr(1));
     f.ProgramPath = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     const std::string& p = f.ProgramPath;

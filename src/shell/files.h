@@ -9,7 +9,8 @@
 namespace tarvelin {
 
 struct ProgramFiles {
-    std::string ProgramName;  // the executable's name, first letter upper case
+    std::string ExecutableName;  // the executable's name without extension, as on disk
+    std::string ProgramName;     // the same, first letter upper case and the rest lower
     std::string ProgramPath;  // the program folder, ending in "/"
 
     std::string XLineFile, XEdgeFile, XFlurFile, AbsorbFile, XrayDatabaseFile;

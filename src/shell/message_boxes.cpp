@@ -62,7 +62,7 @@ void IOMsgBox(std::string_view prompt, int style, std::string_view title) {
 
 void IOWriteError(std::string_view text, std::string_view title) {
     RunTimeGuard("IOWriteError", [&] {
-        const std::string line = GeneralDateText(Clock().Now()) + ", Program: " + Files.ProgramName +
+        const std::string line = GeneralDateText(Clock().Now()) + ", Program: " + Files.ExecutableName +
                                  ", Error: " + std::string(text) + ", Procedure: " + std::string(title) + "\r\n";
         std::ofstream file(Files.ErrorFile, std::ios::binary | std::ios::app);
         if (file) file << line << std::flush;

@@ -139,7 +139,7 @@ protected:
 
     // The error-file line the fixed test clock (9 December 2025, noon) gives.
     static std::string ErrorLine(const std::string& text, const std::string& procedure) {
-        return "12/9/2025 12:00:00 PM, Program: Tarvelin, Error: " + text + ", Procedure: " + procedure + "\r\n";
+        return "12/9/2025 12:00:00 PM, Program: tarvelin, Error: " + text + ", Procedure: " + procedure + "\r\n";
     }
 
 private:

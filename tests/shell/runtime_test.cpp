@@ -135,6 +135,7 @@ TEST_F(FolderTest, FileNamesLieInTheProgramFolder) {
     EXPECT_EQ(Files.ProgramIniFile, folder() + "TARVELIN.INI");
     EXPECT_EQ(Files.CalibrationFiles[5], folder() + "TARVELIN-MB.CAL");
     EXPECT_EQ(Files.ProgramName, "Tarvelin");
+    EXPECT_EQ(Files.ExecutableName, "tarvelin");
     WriteFile("a.txt", "x\r\ny");
     EXPECT_EQ(ReadFile("a.txt"), "x\r\ny");
     EXPECT_EQ(ReadFile("missing.txt"), "");
