@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/operator.h"
@@ -17,12 +18,15 @@ int main(int argc, char* argv[]) {
     tarvelin::SetProgramPath(QCoreApplication::applicationDirPath().toStdString(),
                              QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
     try {
+        // The window comes first so that the start-up steps' log lines have
+        // a log window to go to.
+        tarvelin::FormMAIN window;
+        window.show();
+        tarvelin::PumpEvents();
         tarvelin::CreateUserDataFolder();
         tarvelin::InitINIStartValues();
         tarvelin::InitINI();
         tarvelin::InitData();
-        tarvelin::FormMAIN window;
-        window.show();
         return QApplication::exec();
     } catch (const tarvelin::EndProgram& end) {
         // The reason was shown before the program was told to end.
