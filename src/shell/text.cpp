@@ -257,7 +257,17 @@ double Val(std::string_view s) {
     }
     double value = 0.0;
     const char* first = number.data() + (number[0] == '+' ? 1 : 0);
-    std::from_chars(first, number.data() + number.size(), value);
+    const auto [end, ec] = std::from_chars(first, number.data() + number.size(), value);
+    // Out of range leaves the value untouched; a number too large for a
+    // double must read as infinite, so that callers see the overflow, and a
+    // number too small as 0.
+    if (ec == std::errc::result_out_of_range) {
+        const std::size_t e = number.find('e');
+        const std::string whole = number.substr(0, number.find('.'));
+        const bool tooSmall = e != std::string::npos ? number.compare(e, 2, "e-") == 0
+                                                     : whole.find_first_of("123456789") == std::string::npos;
+        value = tooSmall ? 0.0 : (number[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+    }
     return value;
 }
 

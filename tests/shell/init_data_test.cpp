@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -101,6 +102,30 @@ TEST_F(InitDataTest, ShippedProgramFolderReadsSilently) {
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(op().logWindow.find(welcome), op().logWindow.rfind(welcome));
     EXPECT_EQ(ReadFile("CHARGES.DAT"), charges);
+}
+
+// The unit factor turns a spectrometer position into angstroms on the
+// reference crystal (the third crystal type) and a stage position into
+// micrometres; the shipped table must describe a real instrument that way.
+TEST_F(InitDataTest, ShippedMotorUnitFactors) {
+    InitData();
+    const struct {
+        const char* axis;
+        int motor;
+        float lowest, highest;  // span of the motor's travel after conversion
+    } cases[] = {
+        // sin(theta) from 0.15 to 0.85 on a 2d of 25.757 angstroms
+        {"spectrometer 1", 1, 0.15f * 25.757f, 0.85f * 25.757f},
+        {"stage X", Settings.XMotor, -25000, 25000},
+        {"stage Y", Settings.YMotor, -25000, 25000},
+        {"stage Z", Settings.ZMotor, -500, 500},
+    };
+    for (const auto& c : cases) {
+        const float factor = Tables.MotUnitsToAngstromMicron[c.motor];
+        EXPECT_NEAR(Tables.MotLoLimit[c.motor] * factor, c.lowest, std::fabs(c.lowest) * 1e-4f) << c.axis;
+        EXPECT_NEAR(Tables.MotHiLimit[c.motor] * factor, c.highest, std::fabs(c.highest) * 1e-4f) << c.axis;
+    }
+    EXPECT_EQ(Tables.CrystalType2d[3], 25.757f);
 }
 
 TEST_F(InitDataTest, ShippedCalibrationFilesReadSilently) {

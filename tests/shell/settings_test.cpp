@@ -409,6 +409,7 @@ TEST_F(SettingsTest, NumbersTooLargeForTheirSettingStopTheReading) {
     } cases[] = {
         {"[General]\nOxideOrElemental=70000\n"},
         {"[General]\nKiloVolts=1E39\n"},
+        {"[General]\nKiloVolts=1E400\n"},
         {"[Software]\nLogWindowBufferSize=3000000000\n"},
         {"[Hardware]\nJoyStickYPolarity=40000\n"},
         {"[Serial]\nBaud=40000\n"},
