@@ -1,12 +1,14 @@
 #include "shell/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <cstring>
+
+#include "shell/errors.h"
 
 namespace tarvelin {
 
@@ -258,15 +260,15 @@ double Val(std::string_view s) {
     double value = 0.0;
     const char* first = number.data() + (number[0] == '+' ? 1 : 0);
     const auto [end, ec] = std::from_chars(first, number.data() + number.size(), value);
-    // Out of range leaves the value untouched; a number too large for a
-    // double must read as infinite, so that callers see the overflow, and a
-    // number too small as 0.
+    // A number beyond a double is the overflow error, never an infinity that
+    // would travel on; one too small to tell from 0 reads as 0.
     if (ec == std::errc::result_out_of_range) {
         const std::size_t e = number.find('e');
         const std::string whole = number.substr(0, number.find('.'));
         const bool tooSmall = e != std::string::npos ? number.compare(e, 2, "e-") == 0
                                                      : whole.find_first_of("123456789") == std::string::npos;
-        value = tooSmall ? 0.0 : (number[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+        if (!tooSmall) ThrowRunTimeError(kOverflow);
+        value = 0.0;
     }
     return value;
 }

@@ -36,7 +36,8 @@ std::string StrNoBlank(int v);
 
 // Reads the leading number of a text, as typed values are read: blanks
 // skipped, an optional sign, digits with an optional point and exponent;
-// 0 when the text does not start with a number.
+// 0 when the text does not start with a number. A number too large for a
+// double is the "Overflow" run-time error.
 double Val(std::string_view s);
 
 // Writes a number with a pattern: "#" a digit shown only when needed, "0" a

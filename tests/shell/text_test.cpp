@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cmath>
 
+#include "shell/errors.h"
 #include "shell/format_strings.h"
 #include "shell/text.h"
 
@@ -59,10 +59,10 @@ TEST(Val, ReadsTheLeadingNumber) {
         {"12.5abc", 12.5}, {"  -3", -3},  {"abc", 0}, {"", 0},       {".5", 0.5},  {"1e3", 1000},
         {"1E", 1},         {"+7", 7},     {"2D2", 200}, {"-", 0},    {"5.", 5},    {"1.5e-2x", 0.015},
         {"\t42 17", 42},   {"-.25", -0.25},
-        // beyond a double: too large reads as infinite, too small as 0
-        {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"1e-400", 0}, {"-1e-400", 0},
+        {"1e-400", 0}, {"-1e-400", 0},  // too small to tell from 0
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.v) << c.text;
+    for (const char* tooLarge : {"1e400", "-1e400", "2D999"}) EXPECT_THROW(Val(tooLarge), RunTimeError) << tooLarge;
 }
 
 TEST(FormatNumber, Patterns) {
