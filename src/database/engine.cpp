@@ -128,14 +128,12 @@ decltype(auto) Engine(F&& body) {
 std::string Upper(std::string_view s) { return UCase(s); }
 
 // A text read as a number, for columns that are numeric; fails on non-numbers.
+// The point is the decimal point whatever the operator's locale.
 double TextToNumber(const std::string& text, std::string_view column) {
-    const std::string t = Trim(text);
-    char* end = nullptr;
-    errno = 0;
-    const double d = std::strtod(t.c_str(), &end);
-    if (t.empty() || end == t.c_str() || *end != '\0' || errno == ERANGE)
+    const std::optional<double> d = ParseNumber(Trim(text));
+    if (!d || !std::isfinite(*d))
         throw DatabaseError("Data type conversion error in field " + std::string(column) + ".");
-    return d;
+    return *d;
 }
 
 // Converts a value handed in for a column to what the column stores.

@@ -1,12 +1,11 @@
 #include "shell/table_reader.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "shell/errors.h"
+#include "shell/text.h"
 
 namespace tarvelin {
 
@@ -14,33 +13,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// A decimal number with an optional sign, point and exponent, nothing else.
-bool ParseDecimal(const std::string& token, double& value) {
-    std::size_t i = 0;
-    const std::size_t n = token.size();
-    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++digits;
-    if (i < n && token[i] == '.') {
-        ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < n && (token[i] == 'e' || token[i] == 'E' || token[i] == 'd' || token[i] == 'D')) {
-        ++i;
-        if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-        std::size_t expDigits = 0;
-        while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++expDigits;
-        if (expDigits == 0) return false;
-    }
-    if (i != n) return false;
-    std::string normal = token;
-    for (char& c : normal)
-        if (c == 'd' || c == 'D') c = 'e';
-    value = std::strtod(normal.c_str(), nullptr);
-    return true;
-}
 
 }  // namespace
 
@@ -113,10 +85,10 @@ std::string TableReader::NumberToken() {
 double TableReader::ReadDouble() {
     const std::string token = NumberToken();
     if (token.empty()) return 0;
-    double value = 0;
-    if (!ParseDecimal(token, value)) ThrowRunTimeError(kTypeMismatch);
-    if (!std::isfinite(value)) ThrowRunTimeError(kOverflow);
-    return value;
+    const std::optional<double> value = ParseNumber(token);
+    if (!value) ThrowRunTimeError(kTypeMismatch);
+    if (!std::isfinite(*value)) ThrowRunTimeError(kOverflow);
+    return *value;
 }
 
 float TableReader::ReadSingle() {

@@ -2,6 +2,7 @@
 
 #include "shell/errors.h"
 #include "shell/table_reader.h"
+#include "support/comma_locale.h"
 
 namespace tarvelin {
 namespace {
@@ -46,6 +47,18 @@ TEST(TableReader, NumberForms) {
         TableReader in(c.text);
         EXPECT_DOUBLE_EQ(in.ReadDouble(), c.expected) << c.text;
     }
+}
+
+// An operator's locale with a decimal comma changes nothing: the point is
+// the decimal point and the comma still separates values.
+TEST(TableReader, NumbersIgnoreTheProcessLocale) {
+    const test::CommaDecimalLocale german;
+    TableReader in("2.5, -1.25E+2 1,5\n");
+    EXPECT_EQ(in.ReadSingle(), 2.5f);
+    EXPECT_EQ(in.ReadDouble(), -125.0);
+    EXPECT_EQ(in.ReadInt16(), 1);
+    EXPECT_EQ(in.ReadInt16(), 5);
+    EXPECT_TRUE(in.AtEnd());
 }
 
 TEST(TableReader, IntegersRoundHalvesToEven) {
