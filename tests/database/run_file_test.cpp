@@ -41,7 +41,6 @@ protected:
         FileInfo.FileUserName = "Ada";
         FileInfo.FileTitle = "Basalt glasses";
         DataOpenNewFile(path);
-        FileInfoMakeNewTable(DatabaseKind::Run, path);
         Database db = Database::Open(path, true, false);
         Recordset rs = db.OpenTable("Line");
         Workspace::BeginTransaction();
