@@ -511,11 +511,21 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     Engine([&] {
         conn->db = std::make_unique<SQLite::Database>(path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
         Prepare(*conn);
-        if (exclusive) conn->db->exec("PRAGMA locking_mode=EXCLUSIVE");
         try {
-            // The first read recovers an interrupted write, and under the
-            // exclusive option takes the lock that is then kept.
-            conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
+            // The first read recovers an interrupted write. Under the
+            // exclusive option the lock it takes (a writer's holds the file
+            // against every other connection, a reader's against every
+            // writer) is kept from then on; it is taken in the normal mode,
+            // so that a wait for it holds no lock that the other program
+            // needs in order to finish.
+            if (exclusive) {
+                conn->db->exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
+                conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
+                conn->db->exec("PRAGMA locking_mode=EXCLUSIVE");
+                conn->db->exec("COMMIT");
+            } else {
+                conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
+            }
         } catch (const SQLite::Exception& e) {
             if (!writable && e.getErrorCode() != SQLITE_BUSY && LeftUnfinished(path))
                 throw DatabaseError("The database file " + path +
@@ -523,12 +533,7 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
                                     "read-only, so it cannot be repaired. Allow writing to it and try again.");
             throw;
         }
-        if (readOnly) {
-            conn->db->exec("PRAGMA query_only=1");
-        } else if (exclusive) {
-            // A writer holds the file against every other connection.
-            conn->db->exec("BEGIN EXCLUSIVE; COMMIT");
-        }
+        if (readOnly) conn->db->exec("PRAGMA query_only=1");
     });
     Database db(std::move(conn));
     if (Workspace::Pending()) db.conn_->Begin();
