@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "database/file_info.h"
 #include "database/transactions.h"
 #include "shell/errors.h"
+#include "crash_helpers.h"
 #include "database_fixture.h"
 
 namespace tarvelin {
@@ -346,6 +350,63 @@ TEST_F(RunSchemaTest, AFailedCreationLeavesNothingBehind) {
     EXPECT_EQ(op().boxes[0].title, "DataOpenNewFile");
     EXPECT_TRUE(FolderFiles().empty());
     EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+}
+
+// Scratch files left by programs that stopped are cleared away by the next
+// creation in their folder; one that a running program holds is left alone.
+TEST_F(RunSchemaTest, LeftoverScratchFilesAreRemovedOnlyWhenNobodyHoldsThem) {
+    WriteFile("OLD.MDB.4242.scratch", "half a run");
+    WriteFile("OLDER.MDB.scratch", "half a run");
+    WriteFile("notes.txt", "keep");
+    test::HeldFile live(folder() + "LIVE.MDB.77.scratch");
+    DataOpenNewFile(run());
+    EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"LIVE.MDB.77.scratch", "RUN1.MDB", "notes.txt"}));
+}
+
+// Programs creating the same run at the same moment: exactly one succeeds and
+// its run is whole; no creation replaces another's file.
+TEST_F(RunSchemaTest, OfTwoCreatorsOfTheSameRunOneIsRefused) {
+    constexpr int creators = 4;
+    for (int round = 1; round <= 5; ++round) {
+        const std::string path = folder() + "RACE" + std::to_string(round) + ".MDB";
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < creators; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(start[1]);
+                char go;
+                [[maybe_unused]] auto got = ::read(start[0], &go, 1);  // all start together
+                int code = 2;
+                try {
+                    DataOpenNewFile(path);
+                    code = 0;
+                } catch (const Abort&) {
+                    code = 1;
+                } catch (...) {
+                }
+                ::_exit(code);
+            }
+            children.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);  // releases every creator at once
+        int created = 0, refused = 0;
+        for (pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            created += WEXITSTATUS(status) == 0;
+            refused += WEXITSTATUS(status) == 1;
+        }
+        EXPECT_EQ(created, 1) << round;
+        EXPECT_EQ(refused, creators - 1) << round;
+        Database db = Database::Open(path, true, true);
+        EXPECT_EQ(db.TableNames().size(), 22u);
+        EXPECT_EQ(db.OpenTable("File").Text("Type"), "TARVELIN");
+    }
+    for (const auto& name : FolderFiles()) EXPECT_EQ(name.find("scratch"), std::string::npos) << name;
 }
 
 }  // namespace
