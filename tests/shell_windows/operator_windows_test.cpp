@@ -64,6 +64,12 @@ TEST(FormMSGBOXTIM, OkClosesItAndNothingElseDoes) {
     FormMSGBOXTIM unarmed;
     unarmed.Prepare("Caption", "Text", 0.0f);
     EXPECT_FALSE(unarmed.Timer1->isActive());
+
+    // However short the time, the box closes by itself.
+    FormMSGBOXTIM brief;
+    brief.Prepare("Caption", "Text", 0.0004f);
+    EXPECT_TRUE(brief.Timer1->isActive());
+    EXPECT_EQ(brief.Timer1->interval(), 1);
 }
 
 TEST(FormMSGBOXALL, EachButtonGivesItsAnswer) {
