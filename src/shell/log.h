@@ -22,6 +22,8 @@ struct LogWindowState {
     bool LogWindowFontItalic = false;
     bool LogWindowFontUnderline = false;
     bool LogWindowFontStrikethru = false;
+    // The first half of a character typed as two key codes, until the second.
+    std::uint16_t PendingHighSurrogate = 0;
 };
 
 inline LogWindowState Log;
@@ -54,7 +56,8 @@ void IOOpenDiskLog(const std::string& fileName, bool fromStart);
 void IOCloseOUTFile();
 
 // Shows a copy of the disk log (temp.out in the user data folder) in the
-// configured file viewer, started directly with the copy as its argument.
+// configured file viewer, started directly (no shell) with the viewer's own
+// arguments from the setting and the copy as its last argument.
 void IOViewLog();
 
 void IOPrintLog();

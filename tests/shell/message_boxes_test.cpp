@@ -20,6 +20,7 @@
 #include "shell/run_lists.h"
 #include "shell/settings.h"
 #include "shell/smtp_mail.h"
+#include "support/fake_program.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {
@@ -354,13 +355,13 @@ TEST_F(MessageBoxTest, SoundNeedsAFileAndAPlayer) {
     EXPECT_EQ(op().boxes.size(), 1u);
 
     // A player found there is started with the file as its argument.
-    WriteFile("aplay", "#!/bin/sh\nexit 0\n");
-    std::filesystem::permissions(folder() + "aplay", std::filesystem::perms::owner_all);
+    test::WriteArgumentRecorder(folder(), "aplay");
     Log = {};
     IOPlayWavFile(folder() + "done.wav");
     qputenv("PATH", savedPath);
     EXPECT_EQ(Log.LogBuffer, "");
     EXPECT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(test::RecordedArguments(folder(), "aplay"), std::vector<std::string>{folder() + "done.wav"});
 }
 
 }  // namespace
