@@ -118,6 +118,14 @@ void IODumpLog() {
     if (Log.DiskLogFlag) WriteDiskLog(text, "IODumpLog");
 }
 
+void IOFlushLogAtExit() noexcept {
+    try {
+        IODumpLog();
+    } catch (...) {
+        // Shown by the flush; nothing is left to stop.
+    }
+}
+
 void IOSendLog(std::int16_t keyCode) {
     if (!Log.DiskLogFlag) return;
     std::string text = TypedText(static_cast<std::uint16_t>(keyCode));

@@ -41,6 +41,12 @@ void IOWriteLog(std::string_view text);
 // LogWindowBufferSize) and the disk log.
 void IODumpLog();
 
+// The last flush, on whichever way the program ends (the main window closed,
+// the program ended by a failed check, start-up stopped, the event loop
+// left): what is still in the buffer reaches the window, while there is one,
+// and the disk log. A failure has been shown and goes no further.
+void IOFlushLogAtExit() noexcept;
+
 // The font the log window writes in.
 LogFont CurrentLogFont();
 

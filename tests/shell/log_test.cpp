@@ -154,6 +154,13 @@ TEST_F(LogTest, UnwritableDiskLogIsReportedOnceAndClosed) {
     IODumpLog();
     EXPECT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().logWindow, "lost on disk, kept in the window\r\nnext\r\n");
+
+    // The last flush as the program ends reports the same way and stops nothing.
+    IOOpenDiskLog("/dev/full", false);
+    IOWriteLog("last");
+    EXPECT_NO_THROW(IOFlushLogAtExit());
+    EXPECT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().logWindow, "lost on disk, kept in the window\r\nnext\r\nlast\r\n");
 }
 
 TEST_F(LogTest, ViewingNeedsADiskLogAndANamedViewer) {

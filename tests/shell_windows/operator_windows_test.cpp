@@ -375,6 +375,21 @@ TEST_F(LogWindowTest, ShutdownFlushesTheLastLinesToTheDiskLog) {
     EXPECT_EQ(form.TextLog->toPlainText(), "last line\n");
 }
 
+// However the program ends (a check that ends it, start-up stopped, the event
+// loop left), the main window goes away without a close: the last lines still
+// reach the disk log.
+TEST_F(LogWindowTest, MainWindowGoingAwayWithoutACloseFlushesTheLog) {
+    auto form = std::make_unique<FormMAIN>();
+    IOOpenDiskLog(folder() + "run.out", true);
+    IOWriteLog("Invalid scaler data values");
+    form.reset();
+    EXPECT_EQ(ReadFile("run.out"), "Invalid scaler data values\r\n");
+    EXPECT_EQ(Log.LogBuffer, "");
+    IOWriteLog("after the window");  // nothing to show it in, yet the disk log has it
+    IOFlushLogAtExit();
+    EXPECT_EQ(ReadFile("run.out"), "Invalid scaler data values\r\nafter the window\r\n");
+}
+
 TEST_F(LogWindowTest, KeysTypedIntoTheLogGoToTheDiskLog) {
     FormMAIN form;
     form.show();
