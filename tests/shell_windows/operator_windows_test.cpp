@@ -290,6 +290,32 @@ TEST_F(WindowHelperTest, GridsAreBlankedAndCopiedWithEveryTab) {
     EXPECT_EQ(op().hourglassDepth, 0);
 }
 
+// The fixed row and column are the grid's own, the same whether its window is
+// on the screen or not, and hold only what the window put there.
+TEST_F(WindowHelperTest, FixedCellsComeFromTheGridsDefinition) {
+    QTableWidget grid(2, 2);
+    grid.setHorizontalHeaderItem(1, new QTableWidgetItem("FeO"));  // column 1 has no header item
+    grid.setVerticalHeaderItem(0, new QTableWidgetItem("1"));
+    grid.setVerticalHeaderItem(1, new QTableWidgetItem("Average"));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) grid.setItem(r, c, new QTableWidgetItem(QString::number(10 * r + c)));
+    const std::string expected = "\t\tFeO\t\r\n1\t0\t1\t\r\nAverage\t10\t11\t\r\n";
+    MiscCopyGrid(1, &grid);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+    grid.show();
+    MiscCopyGrid(1, &grid);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+
+    // No fixed column, and no numbers Qt would show in the headers.
+    QTableWidget plain(1, 2);
+    plain.verticalHeader()->hide();
+    plain.setItem(0, 0, new QTableWidgetItem("Si"));
+    plain.setItem(0, 1, new QTableWidgetItem("21.3"));
+    plain.show();
+    MiscCopyGrid(1, &plain);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\t\t\r\nSi\t21.3\t\r\n");
+}
+
 TEST_F(WindowHelperTest, ListsAreCopiedWholeOrBySelection) {
     QListWidget list;
     list.setSelectionMode(QAbstractItemView::MultiSelection);
