@@ -5,6 +5,8 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
+#include "shell/files.h"
+#include "shell/program_data.h"
 #include "shell/settings.h"
 #include "shell/text.h"
 
@@ -191,7 +193,7 @@ std::span<const CurrentColumn> CurrentColumns() { return kColumns; }
 
 void DataCurrent(std::int16_t mode, const SampleRecord& sample) {
     static constexpr std::string_view title = "DataCurrent";
-    RunNameRequired(title);
+    RequireRunFile(title);
     if (mode == 1) {
         CurrentParameterArrays loaded = CurrentParameters;
         WithRunDatabase(title, [&](Database& db) { Load(db, sample, loaded); });

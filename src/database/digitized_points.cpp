@@ -4,6 +4,7 @@
 #include "database/transactions.h"
 #include "reports/sample_rows.h"
 #include "shell/config_tables.h"
+#include "shell/files.h"
 #include "shell/one_based.h"
 #include "shell/settings.h"
 
@@ -11,7 +12,7 @@ namespace tarvelin {
 
 void DataUpdateDeadTime(std::int16_t row, std::int16_t scaler, float deadTime) {
     static constexpr std::string_view title = "DataUpdateDeadTime";
-    RunNameRequired(title);
+    RequireRunFile(title);
     WithRunDatabase(title, [&](Database& db) {
         TransactionGuard tx(title, Files.RunFileName);
         if (scaler > Settings.NumberOfFixedSpecs) {
@@ -81,7 +82,7 @@ void Save(Database& db, std::int16_t row, const DigitizedPoints& p) {
 }  // namespace
 
 void DataDigitized(std::int16_t mode, std::int16_t row, DigitizedPoints& points) {
-    RunNameRequired(kDigitized);
+    RequireRunFile(kDigitized);
     if (mode == 1) {
         DigitizedPoints loaded = points;
         WithRunDatabase(kDigitized, [&](Database& db) { Load(db, row, loaded); });

@@ -3,6 +3,7 @@
 #include "database/run_access.h"
 #include "database/transactions.h"
 #include "shell/errors.h"
+#include "shell/files.h"
 
 namespace tarvelin {
 
@@ -65,7 +66,7 @@ void Save(Database& db, std::int16_t kind, KindArrays e) {
 
 void DataMACAPF(std::int16_t mode, std::int16_t kind) {
     static constexpr std::string_view title = "DataMACAPF";
-    RunNameRequired(title, "Tarvelin data file name is blank");
+    RequireRunFile(title, "Tarvelin data file name is blank");
     if (mode == 1) {
         EmpiricalFactorArrays loaded = EmpiricalFactors;
         WithRunDatabase(title, [&](Database& db) { Load(db, kind, ArraysOf(loaded, kind)); });

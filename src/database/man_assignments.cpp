@@ -4,6 +4,8 @@
 #include "database/run_access.h"
 #include "database/transactions.h"
 #include "shell/config_tables.h"
+#include "shell/files.h"
+#include "shell/operator.h"
 #include "shell/program_data.h"
 #include "shell/search.h"
 #include "shell/text.h"
@@ -116,7 +118,7 @@ void Collect(Database& db, std::int16_t allChannels, float takeOff, float kiloVo
 
 void DataMAN(std::int16_t mode, SampleRecord& sample) {
     static constexpr std::string_view title = "DataMAN";
-    RunNameRequired(title);
+    RequireRunFile(title);
     if (mode == 1) {
         MANFields loaded{sample.MANStdAssign, sample.MANLinearFitOrder, sample.MANAbsCorFlag};
         WithRunDatabase(title, [&](Database& db) { Load(db, sample, loaded); });
@@ -132,7 +134,7 @@ void DataMAN(std::int16_t mode, SampleRecord& sample) {
 
 void DataLoadAllMAN(std::int16_t allChannels, float takeOff, float kiloVolts, SampleRecord& sample) {
     static constexpr std::string_view title = "DataLoadAllMAN";
-    RunNameRequired(title);
+    RequireRunFile(title);
     WithRunDatabase(title, [&](Database& db) { Collect(db, allChannels, takeOff, kiloVolts, sample); });
     DataMAN(1, sample);
 }
@@ -146,7 +148,7 @@ void DataMANClear() {
             "MAN standards will have to be assigned again from the " + "Analytical | MAN Fits menu.",
         MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
     if (answer == MsgBoxAnswer::No) return;
-    RunNameRequired(title);
+    RequireRunFile(title);
     WithRunDatabase(title, [&](Database& db) { db.Execute("DELETE FROM MAN WHERE MANSymbol <> ?", {""}); });
 }
 

@@ -208,7 +208,7 @@ std::span<const RunOptionColumn> RunOptionColumns() { return kColumns; }
 
 void DataRun(std::int16_t mode) {
     static constexpr std::string_view title = "DataRun";
-    RunNameRequired(title);
+    RequireRunFile(title);
     if (mode != 1) {
         WithRunDatabase(title, [&](Database& db) {
             if (mode == 2) {

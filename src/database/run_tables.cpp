@@ -9,7 +9,9 @@
 #include "database/transactions.h"
 #include "reports/sample_rows.h"
 #include "shell/config_tables.h"
+#include "shell/files.h"
 #include "shell/format_strings.h"
+#include "shell/operator.h"
 #include "shell/run_lists.h"
 #include "shell/search.h"
 #include "shell/settings.h"
@@ -39,7 +41,11 @@ void LoadStandards(Database& db, RunStandardTable& list) {
 
 // A standard counts as acquired when the run has a standard sample of its
 // number in set 1.
-bool Acquired(std::int16_t number) { return SampleGetRow(number, 1, 1) != 0; }
+bool Acquired(std::int16_t number) {
+    std::int16_t row = 0;
+    SampleGetRow(row, number, 1, 1);
+    return row != 0;
+}
 
 void SaveStandards(Database& db) {
     static constexpr std::string_view title = "DataStandard";
@@ -236,7 +242,7 @@ void SaveCoefficients(Database& db) {
 
 void DataStandard(std::int16_t mode) {
     static constexpr std::string_view title = "DataStandard";
-    RunNameRequired(title);
+    RequireRunFile(title);
     if (!RunFileHas("Standard")) return;
     if (mode == 1) {
         RunStandardTable loaded = RunStandardList;
@@ -251,7 +257,7 @@ void DataStandard(std::int16_t mode) {
 
 void DataCrystal(std::int16_t mode) {
     static constexpr std::string_view title = "DataCrystal";
-    RunNameRequired(title);
+    RequireRunFile(title);
     if (!RunFileHas("Crystal")) return;
     if (mode == 1) {
         CrystalTable loaded{Tables.NumberOfCrystals, Tables.CrystalNames};
@@ -267,7 +273,7 @@ void DataCrystal(std::int16_t mode) {
 
 void DataMotor(std::int16_t mode) {
     static constexpr std::string_view title = "DataMotor";
-    RunNameRequired(title);
+    RequireRunFile(title);
     if (mode == 1) {
         MotorSave = {0, Files.RunFileName};
         MotorTable loaded{Tables.MotHiLimit, Tables.MotLoLimit, Tables.MotUnitsToAngstromMicron};
@@ -286,7 +292,7 @@ void DataMotor(std::int16_t mode) {
 
 void DataCoefficient(std::int16_t mode) {
     static constexpr std::string_view title = "DataCoefficient";
-    RunNameRequired(title);
+    RequireRunFile(title);
     if (!RunFileHas("Coefficient")) return;
     if (mode == 1) {
         CoefficientTable loaded;

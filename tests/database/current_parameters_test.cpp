@@ -70,7 +70,7 @@ protected:
     // A stored row of `key`, every column 0 or empty but CurOnPeak, which
     // tells it apart, the background types and a maximum count of 5.
     static void StoreRow(const Chan& key, float onPeak, int background = 0) {
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         Recordset rs = db.OpenTable("Current");
         rs.AddNew();
         for (const CurrentColumn& c : CurrentColumns()) {
@@ -93,7 +93,6 @@ protected:
 };
 
 TEST_F(CurrentParametersTest, EveryColumnOfEveryChannelRoundTrips) {
-    MakeRun(ProgramData.ProgramVersion);
     const SampleRecord s = Sample(2, {{"Si", "ka", 1, "TAP"}, {"Fe", "ka", 2, "LIF"}, {"O", "", 3, "PET"}});
     const auto columns = CurrentColumns();
     ASSERT_EQ(columns.size(), 38u);
@@ -115,7 +114,6 @@ TEST_F(CurrentParametersTest, EveryColumnOfEveryChannelRoundTrips) {
 // Which stored row a channel finds: analysed channels by symbol, line,
 // spectrometer and crystal (any letter case); specified ones by symbol and "SP".
 TEST_F(CurrentParametersTest, AChannelFindsTheRowOfItsIdentity) {
-    MakeRun(ProgramData.ProgramVersion);
     StoreRow({"Si", "ka", 1, "TAP"}, 1);
     StoreRow({"Si", "ka", 2, "TAP"}, 2);
     StoreRow({"Si", "SP", 3, "PET"}, 3);
@@ -145,7 +143,6 @@ TEST_F(CurrentParametersTest, AChannelFindsTheRowOfItsIdentity) {
 }
 
 TEST_F(CurrentParametersTest, ANewIdentityLoadsTheDefaultsAndSavesZeroTimesAsDefaults) {
-    MakeRun(ProgramData.ProgramVersion);
     const SampleRecord s = Sample(1, {{"Mg", "ka", 1, "TAP"}, {"O", "", 0, ""}});
     CurrentParameters.CurDetectorMode[1] = "old";
     DataCurrent(1, s);
@@ -175,7 +172,7 @@ TEST_F(CurrentParametersTest, ANewIdentityLoadsTheDefaultsAndSavesZeroTimesAsDef
     EXPECT_EQ(cur.CurUnknownCountFactor[1], 1.0f);
     EXPECT_EQ(cur.CurOnCountTime[2], 0.0f);
     EXPECT_EQ(cur.CurUnknownMaxCount[2], 100000000);
-    Database db = OpenRun();
+    Database db = OpenFile(false);
     Recordset rs = db.Select("SELECT * FROM Current ORDER BY rowid");
     EXPECT_EQ(rs.Text("CurSymbol"), "Mg");
     EXPECT_EQ(rs.Single("CurOnCountTime"), 12.0f);
@@ -187,7 +184,6 @@ TEST_F(CurrentParametersTest, ANewIdentityLoadsTheDefaultsAndSavesZeroTimesAsDef
 }
 
 TEST_F(CurrentParametersTest, ASaveReplacesTheRowsOfEachIdentityOnly) {
-    MakeRun(ProgramData.ProgramVersion);
     StoreRow({"Si", "SP", 1, "TAP"}, 1);
     StoreRow({"Si", "SP", 2, "PET"}, 2);
     StoreRow({"Ca", "ka", 2, "PET"}, 3);
@@ -227,9 +223,9 @@ TEST_F(CurrentParametersTest, ColumnsAreReadAndWrittenAboveTheirVersions) {
     } cases[] = {{4.0f, 100000000, ""}, {4.01f, 5, ""}, {5.14f, 5, ""}, {5.15f, 5, "Integral"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        MakeRun(c.version, false, "V" + std::to_string(c.version) + ".MDB");
+        OpenRun(c.version, "V" + std::to_string(c.version) + ".MDB", false);
         StoreRow({"Si", "ka", 1, "TAP"}, 1);
-        OpenRun().Execute("UPDATE Current SET CurDetectorMode = ?", {"Integral"});
+        OpenFile(false).Execute("UPDATE Current SET CurDetectorMode = ?", {"Integral"});
         CurrentParameters = {};
         DataCurrent(1, s);
         EXPECT_EQ(CurrentParameters.CurUnknownMaxCount[1], c.maxCount);
@@ -237,24 +233,23 @@ TEST_F(CurrentParametersTest, ColumnsAreReadAndWrittenAboveTheirVersions) {
         // A save writes only the columns the version has.
         CurrentParameters.CurUnknownMaxCount[1] = 0;
         DataCurrent(2, s);
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         Recordset rs = db.OpenTable("Current");
         EXPECT_EQ(rs.Get("CurUnknownMaxCount").IsNull(), c.version <= 4.0f);
         EXPECT_EQ(rs.Get("CurDetectorMode").IsNull(), c.version <= 5.14f);
     }
     // A run with its own old layout works without the later columns.
-    MakeRun(4.0f, true, "OWN.MDB");
+    OpenRun(4.0f, "OWN.MDB");
     DataCurrent(2, s);
     DataCurrent(1, s);
     EXPECT_TRUE(op().boxes.empty());
 }
 
 TEST_F(CurrentParametersTest, AStoredZeroMaximumCountMeansNoMaximumAndTextsAreCut) {
-    MakeRun(ProgramData.ProgramVersion);
     const SampleRecord s = Sample(1, {{"Si", "ka", 1, "TAP"}});
     CurrentParameters.CurDetectorMode[1] = std::string(40, 'm');
     DataCurrent(2, s);
-    OpenRun().Execute("UPDATE Current SET CurUnknownMaxCount = 0");
+    OpenFile(false).Execute("UPDATE Current SET CurUnknownMaxCount = 0");
     DataCurrent(1, s);
     EXPECT_EQ(CurrentParameters.CurUnknownMaxCount[1], 100000000);
     EXPECT_EQ(CurrentParameters.CurDetectorMode[1], std::string(32, 'm'));
@@ -263,7 +258,7 @@ TEST_F(CurrentParametersTest, AStoredZeroMaximumCountMeansNoMaximumAndTextsAreCu
 TEST_F(CurrentParametersTest, FailuresChangeNothing) {
     const SampleRecord s = Sample(1, {{"Si", "ka", 1, "TAP"}});
     // A run stamped newer than its layout: the save fails after its delete.
-    MakeRun(5.0f);
+    OpenRun(5.0f, "OLD.MDB");
     StoreRow({"Si", "ka", 1, "TAP"}, 1);
     FileInfo.RunFileVersion = ProgramData.ProgramVersion;
     EXPECT_THROW(DataCurrent(2, s), Abort);
@@ -275,7 +270,7 @@ TEST_F(CurrentParametersTest, FailuresChangeNothing) {
 
     // A load that fails leaves the arrays as they were, with no rollback warning.
     FileInfo.RunFileVersion = 5.0f;
-    OpenRun().Execute("UPDATE Current SET CurGain = NULL");
+    OpenFile(false).Execute("UPDATE Current SET CurGain = NULL");
     CurrentParameters.CurOnPeak[1] = 99;
     EXPECT_THROW(DataCurrent(1, s), Abort);
     EXPECT_EQ(CurrentParameters.CurOnPeak[1], 99.0f);

@@ -21,6 +21,7 @@ class MANTest : public test::RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
+        InitVocabularies();
         Tables.ElementSymbols[8] = "O";
         Tables.ElementSymbols[12] = "Mg";
         Tables.ElementSymbols[14] = "Si";
@@ -63,7 +64,6 @@ protected:
 };
 
 TEST_F(MANTest, AssignmentsRoundTripPackedIntoTheFirstSlots) {
-    MakeRun(ProgramData.ProgramVersion);
     SampleRecord s = Sample({{"Si", "ka", 1, "TAP"}, {"Fe", "ka", 2, "LIF"}});
     Assign(s, 1, {{1, 12}, {2, 160}, {4, 7}});
     DataMAN(2, s);
@@ -81,7 +81,6 @@ TEST_F(MANTest, AssignmentsRoundTripPackedIntoTheFirstSlots) {
 }
 
 TEST_F(MANTest, ASaveReplacesTheRowsOfItsChannelsEvenWithNoStandardsLeft) {
-    MakeRun(ProgramData.ProgramVersion);
     AddManRow({"Ca", "ka", 3, "PET"}, 5);  // another identity
     SampleRecord first = Sample({{"Si", "ka", 1, "TAP"}});
     Assign(first, 1, {{1, 12}, {2, 13}});
@@ -103,7 +102,6 @@ TEST_F(MANTest, ASaveReplacesTheRowsOfItsChannelsEvenWithNoStandardsLeft) {
 }
 
 TEST_F(MANTest, AChannelLoadsAtMostSixteenStandards) {
-    MakeRun(ProgramData.ProgramVersion);
     for (int i = 1; i <= 20; ++i) AddManRow({"Si", "ka", 1, "TAP"}, i);
     SampleRecord s = Sample({{"Si", "ka", 1, "TAP"}});
     DataMAN(1, s);
@@ -113,9 +111,8 @@ TEST_F(MANTest, AChannelLoadsAtMostSixteenStandards) {
 }
 
 TEST_F(MANTest, AFailedLoadLeavesTheAssignmentsAlone) {
-    MakeRun(ProgramData.ProgramVersion);
     AddManRow({"Si", "ka", 1, "TAP"}, 4);
-    OpenRun().Execute("UPDATE MAN SET MANAbsCorFlag = NULL");
+    OpenFile(false).Execute("UPDATE MAN SET MANAbsCorFlag = NULL");
     SampleRecord s = Sample({{"Si", "ka", 1, "TAP"}});
     Assign(s, 1, {{1, 9}});
     EXPECT_THROW(DataMAN(1, s), Abort);
@@ -126,7 +123,6 @@ TEST_F(MANTest, AFailedLoadLeavesTheAssignmentsAlone) {
 }
 
 TEST_F(MANTest, ClearingAsksFirstAndRemovesEveryAssignment) {
-    MakeRun(ProgramData.ProgramVersion);
     AddManRow({"Si", "ka", 1, "TAP"}, 4);
     AddManRow({"Fe", "ka", 2, "LIF"}, 5);
     const std::string question =
@@ -165,7 +161,7 @@ protected:
     }
     // A channel of sample `row` acquired at its own conditions where the run keeps them.
     static void AddChannel(int row, const Chan& c, int background, float takeOff = 40, float kiloVolts = 15) {
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         AddChannel(db, row, c, background, takeOff, kiloVolts);
     }
     static void AddChannel(Database& db, int row, const Chan& c, int background, float takeOff = 40,
@@ -185,7 +181,7 @@ protected:
         rs.Update();
     }
     void MakeMANRun(float version, const std::string& name) {
-        MakeRun(version, true, name);
+        OpenRun(version, name);
         AddSample(1, 1, 40, 15);
         AddChannel(1, {"Si", "ka", 1, "TAP"}, 1);
         AddChannel(1, {"Fe", "ka", 2, "LIF"}, 0);
@@ -259,10 +255,9 @@ TEST_F(LoadAllMANTest, OlderRunsSelectByTheConditionsOfTheSample) {
 }
 
 TEST_F(LoadAllMANTest, BadSymbolsAndAFortyFirstChannelStopTheCollection) {
-    MakeRun(ProgramData.ProgramVersion);
     AddSample(1, 2, 40, 15);
     {
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         Workspace::BeginTransaction();
         for (int motor = 1; motor <= 41; ++motor) AddChannel(db, 1, {"Si", "ka", motor, "TAP"}, 1);
         Workspace::CommitTransaction();
@@ -273,7 +268,7 @@ TEST_F(LoadAllMANTest, BadSymbolsAndAFortyFirstChannelStopTheCollection) {
     EXPECT_EQ(op().boxes.back().text, "Too many MAN assigned elements in MAN table");
     EXPECT_EQ(s.ChannelCount, 40);
 
-    MakeRun(ProgramData.ProgramVersion, true, "BAD.MDB");
+    OpenRun(ProgramData.ProgramVersion, "BAD.MDB");
     AddSample(1, 2, 40, 15);
     AddChannel(1, {"Si", "ka", 1, "TAP"}, 1);
     AddChannel(1, {"Si", "kx", 2, "TAP"}, 1);

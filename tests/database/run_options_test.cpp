@@ -69,17 +69,16 @@ class RunOptionsTest : public test::RunTest {
 protected:
     // Overwrites columns of the open run's Run record.
     static void SetColumns(std::initializer_list<std::pair<const char*, Value>> values) {
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         Recordset rs = db.OpenTable("Run");
         rs.Edit();
         for (const auto& [column, value] : values) rs.Set(column, value);
         rs.Update();
     }
-    static Value Column(const char* name) { return OpenRun().OpenTable("Run").Get(name); }
+    static Value Column(const char* name) { return OpenFile(false).OpenTable("Run").Get(name); }
 };
 
 TEST_F(RunOptionsTest, EveryOptionRoundTripsThroughTheRunRecord) {
-    MakeRun(ProgramData.ProgramVersion);
     for (int pass : {0, 1}) {
         SetAll(pass);
         DataRun(2);
@@ -106,12 +105,11 @@ TEST_F(RunOptionsTest, EachVersionReadsAndWritesTheColumnsItHas) {
     ASSERT_EQ(columns.size(), 74u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        std::remove(Files.RunFileName.c_str());
-        MakeRun(c.version, false, "V" + std::to_string(c.version) + ".MDB");
+        OpenRun(c.version, "V" + std::to_string(c.version) + ".MDB", false);
         SetAll(0);
         DataRun(2);
         {
-            Database db = OpenRun();
+            Database db = OpenFile(false);
             Recordset rs = db.OpenTable("Run");
             for (std::size_t i = 0; i < columns.size(); ++i)
                 EXPECT_EQ(rs.Get(columns[i].Column).IsNull(), i >= c.columns) << columns[i].Column;
@@ -120,7 +118,7 @@ TEST_F(RunOptionsTest, EachVersionReadsAndWritesTheColumnsItHas) {
         // Put the other pass's values into every column; only the first
         // columns reach memory, the others keep their values.
         {
-            Database db = OpenRun();
+            Database db = OpenFile(false);
             Recordset rs = db.OpenTable("Run");
             rs.Edit();
             int i = 0;
@@ -152,7 +150,7 @@ TEST_F(RunOptionsTest, EachVersionReadsAndWritesTheColumnsItHas) {
 }
 
 TEST_F(RunOptionsTest, ARunWithItsOwnOlderLayoutLoadsAndSaves) {
-    MakeRun(4.0f);
+    OpenRun(4.0f, "OLD.MDB");
     SetAll(0);
     DataRun(2);
     SetAll(1);
@@ -170,7 +168,6 @@ TEST_F(RunOptionsTest, TheFileHoldsTheNominalBeamInFaradayCounts) {
         float stored;
         float loaded;
     } cases[] = {{100.0f, 2000.0f, 20.0f}, {1.0f, 2000.0f, 2000.0f}, {0.0f, 2000.0f, 2000.0f}};
-    MakeRun(ProgramData.ProgramVersion);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factor);
         Settings.FaradayCountsToCurrentFactor = c.factor;
@@ -184,7 +181,7 @@ TEST_F(RunOptionsTest, TheFileHoldsTheNominalBeamInFaradayCounts) {
 }
 
 TEST_F(RunOptionsTest, ARunWithoutAFactorConvertsWithTheSettingsFactor) {
-    MakeRun(4.2f, false);
+    OpenRun(4.2f, "OLD.MDB", false);
     Settings.FaradayCountsToCurrentFactor = 10;
     DataRun(2);
     SetColumns({{"Nominalbeam", 2000.0f}, {"FaradayCountsToCurrentFactor", 100.0f}});
@@ -206,8 +203,7 @@ TEST_F(RunOptionsTest, BackgroundChoicesAboveNineFallBackWithTheElectronOption) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << " " << c.storedIBKS);
-        std::remove(Files.RunFileName.c_str());
-        MakeRun(c.version, false);
+        OpenRun(c.version, "V" + std::to_string(c.version) + "-" + std::to_string(c.storedIBKS) + ".MDB", false);
         RunOptions = {};
         DataRun(2);
         SetColumns({{"IBKS", c.storedIBKS}, {"IELC", c.storedIELC}});
@@ -220,7 +216,6 @@ TEST_F(RunOptionsTest, BackgroundChoicesAboveNineFallBackWithTheElectronOption) 
 }
 
 TEST_F(RunOptionsTest, TextsAreCutToTheirColumnsAndLoadTrimmed) {
-    MakeRun(ProgramData.ProgramVersion);
     Settings.ColumnConditionString = std::string(70, 'c');
     ProgramData.FaradayCurrentUnits = "nanoamperes";
     DataRun(2);
@@ -229,7 +224,7 @@ TEST_F(RunOptionsTest, TextsAreCutToTheirColumnsAndLoadTrimmed) {
 
     {
         // Blanks around a stored text, written past the engine's own trimming.
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         db.Execute("UPDATE Run SET ColumnConditionString = '  15kV 20nA  ', FaradayCurrentUnits = ' cps '");
     }
     DataRun(1);
@@ -238,7 +233,7 @@ TEST_F(RunOptionsTest, TextsAreCutToTheirColumnsAndLoadTrimmed) {
 }
 
 TEST_F(RunOptionsTest, AnOlderRunDoesNotInheritTheSwitchesOfTheRunBefore) {
-    MakeRun(ProgramData.ProgramVersion, true, "NEW.MDB");
+    OpenRun(ProgramData.ProgramVersion, "NEW.MDB");
     RunOptions.UseAlternatingOnAndOffPeakAcquisition = true;
     RunOptions.UseChargeBalanceCalculation = true;
     RunOptions.UseBeamDeflection = true;
@@ -248,7 +243,7 @@ TEST_F(RunOptionsTest, AnOlderRunDoesNotInheritTheSwitchesOfTheRunBefore) {
     DataRun(1);
     EXPECT_TRUE(RunOptions.UseBeamDeflection);
 
-    MakeRun(4.5f, true, "OLD.MDB");
+    OpenRun(4.5f, "OLD.MDB");
     DataRun(2);
     DataRun(1);
     EXPECT_FALSE(RunOptions.UseAlternatingOnAndOffPeakAcquisition);
@@ -270,7 +265,6 @@ TEST_F(RunOptionsTest, ABlankRunNameIsRefusedBeforeAnythingIsOpened) {
 // A load that fails half-way changes no option and rolls back nothing: one
 // box, the engine's text, and the options of the run loaded before intact.
 TEST_F(RunOptionsTest, AFailedLoadKeepsEveryOptionAndShowsOneBox) {
-    MakeRun(ProgramData.ProgramVersion);
     SetAll(0);
     DataRun(2);
     SetColumns({{"UseDriftFlag", Value()}});
@@ -282,7 +276,7 @@ TEST_F(RunOptionsTest, AFailedLoadKeepsEveryOptionAndShowsOneBox) {
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Stop);
     EXPECT_EQ(op().boxes[0].text, "Invalid use of Null in field UseDriftFlag.");
 
-    OpenRun().Execute("DELETE FROM Run");
+    OpenFile(false).Execute("DELETE FROM Run");
     EXPECT_THROW(DataRun(1), Abort);
     EXPECT_EQ(op().boxes.back().text, "No current record.");
     EXPECT_EQ(op().boxes.size(), 2u);
@@ -293,7 +287,6 @@ TEST_F(RunOptionsTest, AFailedLoadKeepsEveryOptionAndShowsOneBox) {
 }
 
 TEST_F(RunOptionsTest, OtherModesOnlyOpenTheRun) {
-    MakeRun(ProgramData.ProgramVersion);
     SetAll(0);
     DataRun(3);
     EXPECT_TRUE(Column("IABS").IsNull());

@@ -40,7 +40,7 @@ protected:
     }
     static std::vector<float> DeadTimes() {
         std::vector<float> out;
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         for (Recordset rs = db.Select("SELECT * FROM Element ORDER BY rowid"); !rs.Eof(); rs.MoveNext())
             out.push_back(rs.Single("DeadTime"));
         return out;
@@ -50,7 +50,6 @@ protected:
 // ---------------------------------------------------------------- empirical factors
 
 TEST_F(RunStoresTest, EntriesInUseAreStoredAndReloadPacked) {
-    MakeRun(ProgramData.ProgramVersion);
     SetMAC(2, 14, 1, 8, 1234.5f, std::string(60, 'x').c_str());
     SetMAC(3, 26, 1, 8, 0);  // a value of 0: not in use
     SetMAC(5, 12, 1, 14, 987);
@@ -74,7 +73,6 @@ TEST_F(RunStoresTest, EntriesInUseAreStoredAndReloadPacked) {
 }
 
 TEST_F(RunStoresTest, EachKindKeepsToItsOwnRows) {
-    MakeRun(ProgramData.ProgramVersion);
     for (int i = 1; i <= 25; ++i) AddEmpirical(1, i, static_cast<float>(i));
     AddEmpirical(2, 40, 2.5f);
     DataMACAPF(1, EmpiricalKind::MAC);  // the first 20 of 25, without a message
@@ -114,7 +112,7 @@ TEST_F(RunStoresTest, ADeadTimeReachesOneSpectrometersChannelsOfOneSample) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scaler);
-        MakeRun(ProgramData.ProgramVersion, true, "S" + std::to_string(c.scaler) + ".MDB");
+        OpenRun(ProgramData.ProgramVersion, "S" + std::to_string(c.scaler) + ".MDB");
         AddChannel(4, 1, "Si", "ka", 1);
         AddChannel(4, 2, "Fe", "ka", 1);
         AddChannel(4, 0, "o'", "KA", 1);
@@ -134,7 +132,6 @@ class DigitizedTest : public RunStoresTest {
 protected:
     void SetUp() override {
         RunStoresTest::SetUp();
-        MakeRun(ProgramData.ProgramVersion);
         AddRow("Sample", {{"RowOrder", 3}, {"Numbers", 12}, {"Types", 2}});
         SampleIndex.NumberOfSamples = 3;
         SampleIndex.SampleNumbers[3] = 12;
@@ -158,8 +155,8 @@ protected:
 TEST_F(DigitizedTest, PointsRoundTripInTheirOrder) {
     DigitizedPoints saved = Points(3);
     DataDigitized(2, 3, saved);
-    OpenRun().Execute("UPDATE Digitize SET DigitizeOrder = 4 - DigitizeOrder");  // stored out of order
-    OpenRun().Execute("UPDATE Digitize SET StageX = -StageX");
+    OpenFile(false).Execute("UPDATE Digitize SET DigitizeOrder = 4 - DigitizeOrder");  // stored out of order
+    OpenFile(false).Execute("UPDATE Digitize SET StageX = -StageX");
     DigitizedPoints loaded;
     DataDigitized(1, 3, loaded);
     EXPECT_EQ(loaded.Count, 3);

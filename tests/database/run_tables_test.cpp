@@ -28,7 +28,7 @@ protected:
     }
     static std::vector<std::pair<int, std::string>> StoredStandards() {
         std::vector<std::pair<int, std::string>> out;
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         for (Recordset rs = db.OpenTable("Standard"); !rs.Eof(); rs.MoveNext())
             out.emplace_back(rs.Integer("StandardNumber"), rs.Text("StandardName"));
         return out;
@@ -44,20 +44,19 @@ protected:
 // ---------------------------------------------------------------- standards
 
 TEST_F(RunTablesTest, StandardsAreKeptFromVersionTwoPointEightySix) {
-    MakeRun(2.85f);  // no Standard table at all
+    OpenRun(2.85f, "OLD.MDB");  // no Standard table at all
     SetList({{12, "Quartz"}});
     DataStandard(1);
     DataStandard(2);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(List().size(), 1u);
 
-    MakeRun(2.86f, true, "R286.MDB");
+    OpenRun(2.86f, "R286.MDB");
     DataStandard(2);
     EXPECT_EQ(op().boxes.size(), 1u);
 }
 
 TEST_F(RunTablesTest, ALoadAddsTheStoredStandardsTheListLacks) {
-    MakeRun(ProgramData.ProgramVersion);
     AddRow("Standard", {{"StandardNumber", 12}, {"StandardName", "Quartz"}});
     AddRow("Standard", {{"StandardNumber", 160}, {"StandardName", "Other name"}});
     AddRow("Standard", {{"StandardNumber", 12}, {"StandardName", "Again"}});
@@ -68,7 +67,6 @@ TEST_F(RunTablesTest, ALoadAddsTheStoredStandardsTheListLacks) {
 }
 
 TEST_F(RunTablesTest, AFortyNinthStandardIsRefusedAndTheListStaysAsItWas) {
-    MakeRun(ProgramData.ProgramVersion);
     RunStandardList = {};
     for (int i = 1; i <= 47; ++i) {
         RunStandardList.StandardNumbers[i] = static_cast<std::int16_t>(i);
@@ -106,7 +104,7 @@ TEST_F(RunTablesTest, ClosingOffersToKeepTheStandardsNotYetAcquired) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
-        MakeRun(ProgramData.ProgramVersion, true, "R" + std::to_string(++n) + ".MDB");
+        OpenRun(ProgramData.ProgramVersion, "R" + std::to_string(++n) + ".MDB");
         AddRow("Standard", {{"StandardNumber", 99}, {"StandardName", "Old"}});
         SetList({{12, "Quartz"}, {160, "Diopside"}, {7, "Rutile"}});
         SampleIndex = {};
@@ -128,7 +126,6 @@ TEST_F(RunTablesTest, ClosingOffersToKeepTheStandardsNotYetAcquired) {
 }
 
 TEST_F(RunTablesTest, ClosingWithEveryStandardAcquiredAsksNothing) {
-    MakeRun(ProgramData.ProgramVersion);
     AddRow("Standard", {{"StandardNumber", 99}, {"StandardName", "Old"}});
     SetList({{12, "Quartz"}});
     AddStandardSample(12, 1);
@@ -151,12 +148,12 @@ TEST_F(RunTablesTest, CrystalNamesRoundTripFromVersionFivePointThirtySeven) {
     for (int j = 1; j <= 4; ++j) Tables.CrystalNames[3][j] = "C" + std::to_string(j);
     const ConfigTables installed = Tables;
 
-    MakeRun(5.36f);  // no Crystal table
+    OpenRun(5.36f, "OLD.MDB");  // no Crystal table
     DataCrystal(2);
     DataCrystal(1);
     EXPECT_TRUE(op().boxes.empty());
 
-    MakeRun(5.37f, true, "NEW.MDB");
+    OpenRun(5.37f, "NEW.MDB");
     DataCrystal(2);
     EXPECT_EQ(Rows("Crystal"), 7);
     AddRow("Crystal", {{"CryMotor", 12}, {"CryIndex", 1}, {"CryName", "Far"}});
@@ -189,7 +186,7 @@ protected:
     }
     // A run whose motor table is the installation's for motors 1 to `count`.
     void MakeMotorRun(const std::string& name, int count) {
-        MakeRun(ProgramData.ProgramVersion, true, name);
+        OpenRun(ProgramData.ProgramVersion, name);
         for (int m = 1; m <= count; ++m)
             AddRow("Motor", {{"MotNumber", m},
                              {"MotHiLimit", Tables.MotHiLimit[m]},
@@ -198,7 +195,7 @@ protected:
     }
     static std::vector<float> StoredHiLimits() {
         std::vector<float> out;
-        Database db = OpenRun();
+        Database db = OpenFile(false);
         for (Recordset rs = db.OpenTable("Motor"); !rs.Eof(); rs.MoveNext()) out.push_back(rs.Single("MotHiLimit"));
         return out;
     }
@@ -231,8 +228,8 @@ TEST_F(MotorTableTest, ADifferenceAsksOnceAndTheAnswerChoosesTheValues) {
         std::remove(run.c_str());
         Tables = installed_;
         MakeMotorRun("R.MDB", 7);
-        OpenRun().Execute("UPDATE Motor SET MotHiLimit = 50 WHERE MotNumber = 4");
-        OpenRun().Execute("UPDATE Motor SET MotLoLimit = -50 WHERE MotNumber = 6");
+        OpenFile(false).Execute("UPDATE Motor SET MotHiLimit = 50 WHERE MotNumber = 4");
+        OpenFile(false).Execute("UPDATE Motor SET MotLoLimit = -50 WHERE MotNumber = 6");
         op().boxes.clear();
         op().answers = {answer};
         DataMotor(1);
@@ -256,7 +253,7 @@ TEST_F(MotorTableTest, ADifferenceAsksOnceAndTheAnswerChoosesTheValues) {
 
 TEST_F(MotorTableTest, TheCountOfMotorsToSaveBelongsToItsRun) {
     MakeMotorRun("A.MDB", 7);
-    OpenRun().Execute("UPDATE Motor SET MotHiLimit = 50 WHERE MotNumber = 1");
+    OpenFile(false).Execute("UPDATE Motor SET MotHiLimit = 50 WHERE MotNumber = 1");
     op().answers = {MsgBoxAnswer::No};
     DataMotor(1);
     Tables = installed_;
@@ -302,12 +299,12 @@ TEST_F(RunTablesTest, NonZeroCoefficientsRoundTripFromVersionFivePointThirtyThre
     set(2, 2, 0, 9, 9, 9);  // spectrometer 2 has one crystal: not stored
     const ConfigTables before = Tables;
 
-    MakeRun(5.32f);  // no Coefficient table
+    OpenRun(5.32f, "OLD.MDB");  // no Coefficient table
     DataCoefficient(2);
     DataCoefficient(1);
     EXPECT_TRUE(op().boxes.empty());
 
-    MakeRun(5.33f, true, "NEW.MDB");
+    OpenRun(5.33f, "NEW.MDB");
     DataCoefficient(2);
     EXPECT_EQ(Rows("Coefficient"), 3);
     for (auto* coefficients : {&Tables.CoeCoefficient1, &Tables.CoeCoefficient2, &Tables.CoeCoefficient3})
@@ -338,7 +335,6 @@ TEST_F(RunTablesTest, TheTablesNeedARunName) {
 
 // A failed save rolls back its delete with its additions.
 TEST_F(RunTablesTest, AFailedSaveKeepsTheStoredRows) {
-    MakeRun(ProgramData.ProgramVersion);
     AddRow("Crystal", {{"CryMotor", 1}, {"CryIndex", 1}, {"CryName", "TAP"}});
     Settings.NumberOfFixedSpecs = 0;
     Settings.NumberOfTunableSpecs = 1;
