@@ -128,6 +128,19 @@ TEST_F(ShippedTablesTest, EveryCrystalHasPositions) {
     const float position = XrayCalculatePositions(0, 2, 1, 4.0267f, 0.000058f, angstroms);
     EXPECT_NEAR(position, 1.9373 / (0.00025757 * 4.0267 / 25.757), 30);  // sin(theta) = 0.4811
     EXPECT_NE(table.find(MiscAutoFormat(position)), std::string::npos);
+
+    // Every crystal type: a wavelength to a position and back through the
+    // crystal in position.
+    int crystals = 0;
+    for (int i = 1; i <= MAXCRYSTYPE; ++i) {
+        if (Trim(Tables.CrystalTypes[i]).empty()) continue;
+        ++crystals;
+        Spectrometers.CurrentCrystals[3] = Tables.CrystalTypes[i];
+        const float p = XrayCalculatePositions(0, 3, 1, Tables.CrystalType2d[i], Tables.CrystalTypeK[i], angstroms);
+        EXPECT_NEAR(XrayConvert(3, p, 0), angstroms, 1e-5) << Tables.CrystalTypes[i];
+    }
+    EXPECT_GE(crystals, 10);
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 }  // namespace
