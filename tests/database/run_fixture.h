@@ -28,6 +28,7 @@ protected:
         DatabaseTest::SetUp();
         SampleIndex = {};
         RunStandardList = {};
+        Settings.NumberOfFixedSpecs = 1;
         OpenRun(ProgramData.ProgramVersion);
     }
 
@@ -37,6 +38,7 @@ protected:
         const std::string path = folder() + name;
         {
             Database db = Database::Create(path);
+            Workspace::BeginTransaction();  // one write to disk for the whole layout
             for (TableDef def : RunTableDefs()) {
                 if (!RunFileHasColumn(version, def.Name)) continue;
                 std::erase_if(def.Fields,
@@ -44,6 +46,7 @@ protected:
                 db.CreateTable(def);
             }
             FileInfoAddTable(db, DatabaseKind::Run, version);
+            Workspace::CommitTransaction();
         }
         Files.RunFileName = path;
         FileInfo.RunFileVersion = version;
