@@ -87,6 +87,11 @@ public:
     // shows a plain warning.
     virtual void MsgBoxTim(std::string_view caption, std::string_view text, float seconds);
 
+    // A notice that stays on screen without holding anything up: no answer
+    // is awaited and the caller goes on at once. Whatever it tells is also
+    // written to the log, so an implementation without windows shows nothing.
+    virtual void Notice(std::string_view /*caption*/, std::string_view /*text*/) {}
+
     // The Yes / No / Yes To All / Cancel box; returns a MsgBoxAllAnswer.
     virtual std::int16_t MsgBoxAll(std::string_view caption, std::string_view question);
 

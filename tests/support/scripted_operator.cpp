@@ -27,6 +27,10 @@ void ScriptedOperator::MsgBoxTim(std::string_view caption, std::string_view text
     timedBoxes.push_back({std::string(caption), std::string(text), seconds});
 }
 
+void ScriptedOperator::Notice(std::string_view caption, std::string_view text) {
+    notices.push_back({std::string(caption), std::string(text), 0});
+}
+
 std::int16_t ScriptedOperator::MsgBoxAll(std::string_view caption, std::string_view question) {
     allBoxes.push_back({std::string(caption), std::string(question), 0});
     if (allAnswers.empty()) return MsgBoxAllAnswer::Yes;

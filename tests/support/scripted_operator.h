@@ -48,6 +48,7 @@ public:
     };
     std::vector<TimedBox> timedBoxes;
     std::vector<ShownBox> allBoxes;
+    std::vector<ShownBox> notices;  // title = caption
     std::vector<FileDialogRequest> fileRequests;
     std::vector<std::string> folderRequests;  // the start folders
     int printed = 0;                          // log windows printed
@@ -62,6 +63,7 @@ public:
                                         std::string_view defaultText) override;
     void SetHourglass(bool busy) override;
     void MsgBoxTim(std::string_view caption, std::string_view text, float seconds) override;
+    void Notice(std::string_view caption, std::string_view text) override;
     std::int16_t MsgBoxAll(std::string_view caption, std::string_view question) override;
     std::optional<std::string> GetFileName(const FileDialogRequest& request) override;
     std::optional<std::string> BrowseForFolder(std::string_view startFolder, std::string_view title) override;

@@ -84,6 +84,15 @@ void QtOperator::MsgBoxTim(std::string_view caption, std::string_view text, floa
     box.ShowFor(ToQ(caption), ToQ(text), seconds);
 }
 
+void QtOperator::Notice(std::string_view caption, std::string_view text) {
+    // Modeless: the calculation that raised it goes on while it is read.
+    auto* box = new QMessageBox(QMessageBox::Warning, ToQ(caption), ToQ(text), QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 std::int16_t QtOperator::MsgBoxAll(std::string_view caption, std::string_view question) {
     FormMSGBOXALL box(QApplication::activeWindow());
     return box.Ask(ToQ(caption), ToQ(question));

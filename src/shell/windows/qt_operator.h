@@ -15,6 +15,7 @@ public:
                                         std::string_view defaultText) override;
     void SetHourglass(bool busy) override;
     void MsgBoxTim(std::string_view caption, std::string_view text, float seconds) override;
+    void Notice(std::string_view caption, std::string_view text) override;
     std::int16_t MsgBoxAll(std::string_view caption, std::string_view question) override;
     std::optional<std::string> GetFileName(const FileDialogRequest& request) override;
     std::optional<std::string> BrowseForFolder(std::string_view startFolder, std::string_view title) override;
