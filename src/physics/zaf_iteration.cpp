@@ -70,6 +70,13 @@ void PureElementPass(ZAFRecord& zaf) {
 void AtomicNumberFactor(int j, ZAFRecord& zaf) {
     ZAFCheckDivisor(zaf.StoppingPower[j][j], "the pure-element stopping power", j, zaf);
     ZAFCheckDivisor(zaf.SampleBackscatter[j], "the specimen backscatter factor", j, zaf);
+    // R is the fraction of the ionisation the backscattered electrons leave
+    // behind; a polynomial used beyond the overvoltages it was fitted to can
+    // give 0 or less, and a factor built on that would look like a result.
+    if (zaf.Backscatter[j][j] <= 0 || zaf.SampleBackscatter[j] <= 0) {
+        ThrowRunTimeError("The backscatter factor R of " + ZAFRowName(j, zaf) +
+                          " is not positive: the selected backscatter expression is outside its range here");
+    }
     zaf.SampleStoppingPower[j] = ZAFChecked(static_cast<double>(zaf.SampleStoppingPower[j]) / zaf.StoppingPower[j][j],
                                             "the stopping-power factor", j, zaf);
     zaf.SampleBackscatter[j] = ZAFChecked(static_cast<double>(zaf.Backscatter[j][j]) / zaf.SampleBackscatter[j],
