@@ -234,7 +234,9 @@ std::vector<int> ConvertWeight(int mode, int line, AnalysisRecord& analysis, con
         const int first = line == 0 ? 1 : line;
         const int last = line == 0 ? sample.DataRows : line;
         for (int j = first; j <= last; ++j) {
-            for (int ch = 1; ch <= channels; ++ch) analysis.LineConvertedPercents(ch, j) = 0;
+            // The total row too: a line left out keeps no total of an
+            // earlier conversion.
+            for (int ch = 1; ch <= channels + 1; ++ch) analysis.LineConvertedPercents(ch, j) = 0;
             if (sample.Status[j] == 0) continue;
 
             PerChannel<float> v{}, atoms{};

@@ -5,6 +5,7 @@
 
 #include "physics/least_squares.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -31,6 +32,10 @@ void LeastSquares(std::int16_t& order, int points, Span1<const float> x, Span1<c
         if (points <= 0) Fail("LeastSquares", "No data points to fit", MsgBoxStyle::Exclamation);
         if (order > MAXLEASTORDER || order < 0)
             Fail("LeastSquares", "Polynomial fit order is out of range", MsgBoxStyle::Exclamation);
+        // Every coefficient the caller may read is cleared: a lowered order or
+        // a failed fit must not leave an earlier fit's terms behind (the
+        // deviation reads the first three whatever the order).
+        for (int k = 1; k <= std::max(3, order + 1); ++k) coefficients[k] = 0;
         if (order > points - 1) order = static_cast<std::int16_t>(points - 1);
         if (points >= 2) {
             std::int16_t terms = static_cast<std::int16_t>(order + 1);

@@ -4,7 +4,7 @@
 // routines betai, betacf and gammln of Press, Flannery, Teukolsky &
 // Vetterling, Numerical Recipes, Cambridge 1986, section 6.3 and 6.1
 // (Lanczos series, Lanczos 1964, SIAM J. Numer. Anal. B1, 86), in single
-// precision except for ln Gamma.
+// precision except for ln Gamma and the prefactor of the incomplete beta.
 
 #include "physics/student.h"
 
@@ -33,6 +33,25 @@ constexpr int kBetacfMaxTerms = 100;
 float StudentProbability(float df, float t) {
     const float x = df / (df + t * t);
     return 1 - StudentBetai(df / 2, 0.5f, x);
+}
+
+// ln Gamma(x) by the Lanczos series with gamma = 5 and six terms (gammln of
+// Numerical Recipes): with y = x - 1,
+// ln Gamma(x) = (y + 0.5) ln(y + 5.5) - (y + 5.5) + ln(2.50662827465 s),
+// s = 1 + sum c_k / (y + k).
+double LnGamma(double x) {
+    // The logarithms below need x > 0.
+    if (!(x > 0)) ThrowRunTimeError(kInvalidCall);
+    static constexpr double cof[] = {76.18009173, -86.50532033, 24.01409822,
+                                     -1.231739516, 0.120858003e-2, -0.536382e-5};
+    const double y = x - 1;
+    double series = 1;
+    double yk = y;
+    for (double c : cof) {
+        yk += 1;
+        series += c / yk;
+    }
+    return (y + 0.5) * std::log(y + 5.5) - (y + 5.5) + std::log(2.50662827465 * series);
 }
 
 }  // namespace
@@ -71,10 +90,16 @@ float StudentGetT(float degreesOfFreedom, float confidence) {
 float StudentBetai(float a, float b, float x) {
     return RunTimeGuard("StudentBetai", [&] {
         if (!(x >= 0 && x <= 1)) Fail("StudentBetai", "Parameter x is out of range", MsgBoxStyle::Exclamation);
+        // The prefactor x^a (1-x)^b / B(a, b) is formed in double precision:
+        // ln Gamma of half a thousand degrees of freedom is about 2600, and
+        // the difference of such values rounded to single precision would
+        // move t in its fourth decimal.
         float bt = 0;
-        if (x != 0 && x != 1)
-            bt = std::exp(StudentGammln(a + b) - StudentGammln(a) - StudentGammln(b) + a * std::log(x) +
-                          b * std::log(1 - x));
+        if (x != 0 && x != 1) {
+            const double da = a, db = b, dx = x;
+            bt = static_cast<float>(std::exp(LnGamma(da + db) - LnGamma(da) - LnGamma(db) + da * std::log(dx) +
+                                             db * std::log(1 - dx)));
+        }
         float result;
         if (x < (a + 1) / (a + b + 2))
             result = bt * StudentBetacf(a, b, x) / a;
@@ -112,23 +137,7 @@ float StudentBetacf(float a, float b, float x) {
 }
 
 float StudentGammln(double x) {
-    return RunTimeGuard("StudentGammln", [&] {
-        // The logarithm below needs x > 0.
-        if (!(x > 0)) ThrowRunTimeError(kInvalidCall);
-        // Lanczos series, gamma = 5, six terms (gammln of Numerical Recipes).
-        static constexpr double cof[] = {76.18009173, -86.50532033, 24.01409822,
-                                         -1.231739516, 0.120858003e-2, -0.536382e-5};
-        const double y = x - 1;
-        double tmp = y + 5.5;
-        tmp -= (y + 0.5) * std::log(tmp);
-        double series = 1;
-        double xx = y;
-        for (double c : cof) {
-            xx += 1;
-            series += c / xx;
-        }
-        return static_cast<float>(-tmp + std::log(2.50662827465 * series));
-    });
+    return RunTimeGuard("StudentGammln", [&] { return static_cast<float>(LnGamma(x)); });
 }
 
 void StudentCalculateTable(std::string& text) {

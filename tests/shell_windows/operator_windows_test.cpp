@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -64,6 +65,19 @@ TEST(FormMSGBOXTIM, OkClosesItAndNothingElseDoes) {
     FormMSGBOXTIM unarmed;
     unarmed.Prepare("Caption", "Text", 0.0f);
     EXPECT_FALSE(unarmed.Timer1->isActive());
+}
+
+TEST(QtOperator, ANoticeReturnsAtOnceAndStaysUp) {
+    QtOperator op;
+    op.Notice("ConvertWeight", "Too few atoms on line 3");  // no event loop runs: it must not wait
+    QMessageBox* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->text() == "Too few atoms on line 3") shown = box;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_EQ(shown->windowTitle(), "ConvertWeight");
+    shown->close();  // deletes itself
 }
 
 TEST(FormMSGBOXALL, EachButtonGivesItsAnswer) {
