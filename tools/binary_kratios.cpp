@@ -236,7 +236,7 @@ bool DefaultLineExcited(int z, double e0, int& line) {
 }
 
 void SetChannel(SampleRecord& s, int chan, int z, const std::string& xray, double percent, const Measurement& m) {
-    s.Symbol[chan] = Tables.ElementSymbols[z];
+    s.Symbol[chan] = Trim(Tables.ElementDisplaySymbols[z]);
     s.Xray[chan] = xray;
     s.ElmPercent[chan] = static_cast<float>(percent);
     s.NumCat[chan] = 1;
