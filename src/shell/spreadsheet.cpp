@@ -110,6 +110,9 @@ void SpreadsheetWorkbook::SaveAs(const std::string& fileName) {
     // Written beside the target first, so a failed save leaves an existing
     // file as it was.
     const fs::path partial = target.parent_path() / ("." + target.filename().string() + ".saving");
+    std::error_code ec;
+    if (!fs::is_directory(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec))
+        ThrowRunTimeError("Path not found: " + fileName);
     lxw_workbook* book = workbook_new(partial.c_str());
     if (!book) ThrowRunTimeError("Path/File access error: " + fileName);
 
@@ -137,7 +140,6 @@ void SpreadsheetWorkbook::SaveAs(const std::string& fileName) {
     } else {
         failed = workbook_close(book);
     }
-    std::error_code ec;
     if (failed != LXW_NO_ERROR) {
         fs::remove(partial, ec);
         ThrowRunTimeError("Cannot save " + fileName + ": " + lxw_strerror(failed));
