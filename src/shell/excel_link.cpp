@@ -19,10 +19,21 @@ constexpr std::string_view kNotRunning = "Excel is not running";
 
 std::string Quoted(std::string_view text) { return DoubleQuote + std::string(text) + DoubleQuote; }
 
-// At least `n` entries, or the subscript is out of range.
+// The n entries 1 to n of `items` (none for n below 1); fewer entries than
+// n put the subscript out of range.
 template <class T>
-void CheckCount(std::span<const T> items, std::int16_t n) {
-    if (n > 0 && items.size() < static_cast<std::size_t>(n)) ThrowRunTimeError(kSubscriptOutOfRange);
+std::size_t CountOf(std::span<const T> items, std::int16_t n) {
+    if (n <= 0) return 0;
+    if (items.size() < static_cast<std::size_t>(n)) ThrowRunTimeError(kSubscriptOutOfRange);
+    return static_cast<std::size_t>(n);
+}
+
+// Whether there is a link to write to: no link is no error, a link whose
+// application is gone is.
+bool LinkToWrite(std::string_view title) {
+    if (!ExcelSheetIsOpen()) return false;
+    if (!ExcelAppIsRunning()) Fail(title, kNotRunning);
+    return true;
 }
 
 // Puts the current folder back when the close stops early.
@@ -112,12 +123,10 @@ void ExcelCreateSpreadsheet() {
 void ExcelSendLabelToSpreadsheet(std::int16_t force, std::int16_t n, std::string_view label,
                                  std::span<const std::string> columnLabels) {
     static constexpr std::string_view title = "ExcelSendLabelToSpreadsheet";
-    if (!ExcelSheetIsOpen()) return;
-    if (!ExcelAppIsRunning()) Fail(title, kNotRunning);
+    if (!LinkToWrite(title)) return;
     RunTimeGuard(title, [&] {
         ExcelLinkState& x = ExcelLink;
-        CheckCount(columnLabels, n);
-        const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+        const std::size_t count = CountOf(columnLabels, n);
         bool changed = force == 1 || n != x.ExcelLastColumnCount || label != x.ExcelLastLabel;
         for (std::size_t k = 0; k < count && !changed; ++k)
             changed = k >= x.ExcelLastColumnLabels.size() || columnLabels[k] != x.ExcelLastColumnLabels[k];
@@ -139,12 +148,10 @@ void ExcelSendLabelToSpreadsheet(std::int16_t force, std::int16_t n, std::string
 
 void ExcelSendDataToSpreadsheet(std::int16_t n, std::span<const double> values) {
     static constexpr std::string_view title = "ExcelSendDataToSpreadsheet";
-    if (!ExcelSheetIsOpen()) return;
-    if (!ExcelAppIsRunning()) Fail(title, kNotRunning);
+    if (!LinkToWrite(title)) return;
     RunTimeGuard(title, [&] {
         ExcelLinkState& x = ExcelLink;
-        CheckCount(values, n);
-        const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+        const std::size_t count = CountOf(values, n);
         // The whole row is checked before any of it is written.
         SpreadsheetWorksheet::CheckCell(x.ExcelRowNumber, std::max<std::int64_t>(1, n));
         std::vector<double> row;
@@ -178,7 +185,7 @@ void ExcelSendFileToExcelSheet(const std::string& fileName) {
 
 void ExcelSendFileListToExcelSheet(std::int16_t n, std::span<const std::string> fileNames) {
     static constexpr std::string_view title = "ExcelSendFileListToExcelSheet";
-    RunTimeGuard(title, [&] { CheckCount(fileNames, n); });
+    RunTimeGuard(title, [&] { CountOf(fileNames, n); });
     if (!CloseLink()) return;
     OpenLink(title);
     ExcelLinkState& x = ExcelLink;
