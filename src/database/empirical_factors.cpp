@@ -18,7 +18,7 @@ struct KindArrays {
     Array1<std::string, MAXEMP>& Strings;
 };
 
-KindArrays ArraysOf(EmpiricalFactorArrays& a, std::int16_t kind) {
+KindArrays ArraysOf(EmpiricalValueLists& a, std::int16_t kind) {
     if (kind == EmpiricalKind::MAC)
         return {a.EmpMACEmitters, a.EmpMACXrays, a.EmpMACAbsorbers, a.EmpMACValues, a.EmpMACStrings};
     if (kind == EmpiricalKind::APF)
@@ -68,13 +68,13 @@ void DataMACAPF(std::int16_t mode, std::int16_t kind) {
     static constexpr std::string_view title = "DataMACAPF";
     RequireRunFile(title, "Tarvelin data file name is blank");
     if (mode == 1) {
-        EmpiricalFactorArrays loaded = EmpiricalFactors;
+        EmpiricalValueLists loaded = EmpValues;
         WithRunDatabase(title, [&](Database& db) { Load(db, kind, ArraysOf(loaded, kind)); });
-        EmpiricalFactors = std::move(loaded);
+        EmpValues = std::move(loaded);
         return;
     }
     WithRunDatabase(title, [&](Database& db) {
-        if (mode == 2) Save(db, kind, ArraysOf(EmpiricalFactors, kind));
+        if (mode == 2) Save(db, kind, ArraysOf(EmpValues, kind));
     });
 }
 

@@ -91,7 +91,7 @@ private:
     Restore<SpecialAcquisitionOptions> special_{SpecialAcquisition};
     Restore<AutomationSetupOptions> automation_{AutomationSetups};
     Restore<CurrentParameterArrays> current_{CurrentParameters};
-    Restore<EmpiricalFactorArrays> empirical_{EmpiricalFactors};
+    Restore<EmpiricalValueLists> empirical_{EmpValues};
     Restore<MotorTableState> motorSave_{MotorSave};
     Restore<VocabularyLists> vocabularies_{Vocabularies};
 };

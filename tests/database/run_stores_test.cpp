@@ -15,7 +15,7 @@ namespace {
 class RunStoresTest : public test::RunTest {
 protected:
     static void SetMAC(int i, int emitter, int xray, int absorber, float value, const char* comment = "") {
-        auto& e = EmpiricalFactors;
+        auto& e = EmpValues;
         e.EmpMACEmitters[i] = static_cast<std::int16_t>(emitter);
         e.EmpMACXrays[i] = static_cast<std::int16_t>(xray);
         e.EmpMACAbsorbers[i] = static_cast<std::int16_t>(absorber);
@@ -53,14 +53,14 @@ TEST_F(RunStoresTest, EntriesInUseAreStoredAndReloadPacked) {
     SetMAC(2, 14, 1, 8, 1234.5f, std::string(60, 'x').c_str());
     SetMAC(3, 26, 1, 8, 0);  // a value of 0: not in use
     SetMAC(5, 12, 1, 14, 987);
-    EmpiricalFactors.EmpAPFEmitters[1] = 5;  // the other kind is not touched
+    EmpValues.EmpAPFEmitters[1] = 5;  // the other kind is not touched
     DataMACAPF(2, EmpiricalKind::MAC);
     EXPECT_EQ(Rows("Empirical"), 2);
 
-    EmpiricalFactors = {};
+    EmpValues = {};
     SetMAC(7, 1, 1, 1, 1);
     DataMACAPF(1, EmpiricalKind::MAC);
-    const auto& e = EmpiricalFactors;
+    const auto& e = EmpValues;
     EXPECT_EQ(e.EmpMACEmitters[1], 14);
     EXPECT_EQ(e.EmpMACValues[1], 1234.5f);
     EXPECT_EQ(e.EmpMACStrings[1], std::string(48, 'x'));
@@ -76,15 +76,15 @@ TEST_F(RunStoresTest, EachKindKeepsToItsOwnRows) {
     for (int i = 1; i <= 25; ++i) AddEmpirical(1, i, static_cast<float>(i));
     AddEmpirical(2, 40, 2.5f);
     DataMACAPF(1, EmpiricalKind::MAC);  // the first 20 of 25, without a message
-    EXPECT_EQ(EmpiricalFactors.EmpMACEmitters[20], 20);
+    EXPECT_EQ(EmpValues.EmpMACEmitters[20], 20);
     DataMACAPF(1, EmpiricalKind::APF);
-    EXPECT_EQ(EmpiricalFactors.EmpAPFEmitters[1], 40);
-    EXPECT_EQ(EmpiricalFactors.EmpAPFValues[1], 2.5f);
+    EXPECT_EQ(EmpValues.EmpAPFEmitters[1], 40);
+    EXPECT_EQ(EmpValues.EmpAPFValues[1], 2.5f);
 
-    EmpiricalFactors.EmpAPFValues[1] = 3.5f;
+    EmpValues.EmpAPFValues[1] = 3.5f;
     DataMACAPF(2, EmpiricalKind::APF);
     EXPECT_EQ(Rows("Empirical"), 26);
-    EmpiricalFactors.EmpMACEmitters.fill(0);
+    EmpValues.EmpMACEmitters.fill(0);
     DataMACAPF(2, EmpiricalKind::MAC);
     EXPECT_EQ(Rows("Empirical"), 1);
     EXPECT_TRUE(op().boxes.empty());
