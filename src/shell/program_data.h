@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/grid.h"
 #include "shell/one_based.h"
@@ -123,6 +124,7 @@ struct RunOptionSet {
     Int SetupNumber = 0;
     Int FileSetupNumber = 0;
     Int MultipleSetupCount = 0;
+    std::vector<Int> MultipleSetupNumbers;  // entries 1..MultipleSetupCount at [0..]
     std::string FileSetupName;
     bool UpdateStandardsFlag = true;
     bool UpdateAlphaFactorsFlag = true;
