@@ -143,6 +143,13 @@ struct RunOptionSet {
     Int UseAutomaticFormatForResultsType = 0;
     Int UseAPFOption = 0;
     Int ExcelMethodOption = 0;
+    // Neither the settings file nor the program data sets these; loading a
+    // run resets them before it reads them, so that a run too old to store
+    // them does not inherit the previous run's choice.
+    bool UseAlternatingOnAndOffPeakAcquisition = false;
+    bool UseChargeBalanceCalculation = false;
+    bool UseBeamDeflection = false;
+    bool UseAggregateIntensitiesFlag = false;
 
     static Array1<Int, 9> Ones() {
         Array1<Int, 9> a;
