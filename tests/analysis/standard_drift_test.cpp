@@ -112,6 +112,7 @@ protected:
         float si = 1000;            // Si ka rate of the first line; each later line 1 higher
         float kiloVolts = 15;
         bool deleted = false;       // every line deleted
+        float takeOff = 40;
     };
 
     // Adds the standard sample at the next run row; channels Si ka and Fe ka
@@ -123,7 +124,11 @@ protected:
         s->Sets = static_cast<std::int16_t>(++rows);
         s->Names = "Std" + std::to_string(st.number);
         s->KiloVolts = st.kiloVolts;
-        for (int i = 1; i <= 2; ++i) s->KiloVoltsArray[i] = st.kiloVolts;
+        s->TakeOffs = st.takeOff;
+        for (int i = 1; i <= 2; ++i) {
+            s->KiloVoltsArray[i] = st.kiloVolts;
+            s->TakeOffArray[i] = st.takeOff;
+        }
         for (int j = 1; j <= s->DataRows; ++j) {
             s->Number[j] = static_cast<std::int16_t>(++lineNumbers);
             s->DateTime[j] = Hours(st.hours[static_cast<std::size_t>(j - 1)]);
@@ -165,6 +170,7 @@ TEST_F(StdDriftRunTest, SetsComeFromTheAssignedStandardsMeasuredAtTheSampleCondi
         {101, {3}, 9000, 15, true},               // row 4: every line deleted
         {101, {4, 6}, 2000},                      // row 5: two lines
         {103, {5}, 7000},                         // row 6: assigned to nothing
+        {101, {5}, 6000, 15, false, 52.5f},       // row 7: another take-off angle
     });
     UpdateGetStandards(*unknown, *drift);
     EXPECT_TRUE(op().boxes.empty());
@@ -188,7 +194,7 @@ TEST_F(StdDriftRunTest, SetsComeFromTheAssignedStandardsMeasuredAtTheSampleCondi
     EXPECT_EQ(UpdateGetMaxSets(3, *unknown, d), 0);
 
     // Rows of other or deleted standards are not loaded at all.
-    ASSERT_EQ(captions.size(), 4u);
+    ASSERT_EQ(captions.size(), 5u);
     EXPECT_EQ(captions[0].rfind("Loading Count Data for St  101 Set   1", 0), 0u) << captions[0];
     EXPECT_NE(captions[3].find("Set   5"), std::string::npos) << captions[3];
 }
@@ -280,6 +286,25 @@ TEST_F(StdDriftRunTest, EveryChannelMustHaveStandardDataUnlessItIsExcused) {
             ExpectWarning(c.message);
         }
     }
+}
+
+TEST_F(StdDriftRunTest, ChannelsWithTheirOwnConditionsAreMatchedChannelByChannel) {
+    AddAll({{101, {1}, 1000, 20}, {102, {1}, 100, 20}});
+    unknown->CombinedConditionsFlag = true;
+    unknown->KiloVoltsArray[1] = 20;  // channel 2 stays at 15 kV
+    EXPECT_THROW(UpdateGetStandards(*unknown, *drift), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text.rfind("No standard data found for standard number  102 for Fe ka on spectrometer  1 "
+                                       "crystal TAP at  15 KeV",
+                                       0),
+              0u)
+        << op().boxes[0].text;
+
+    op().boxes.clear();
+    unknown->KiloVoltsArray[2] = 20;
+    UpdateGetStandards(*unknown, *drift);
+    EXPECT_EQ(drift->StdDriftSetCounts[1], 1);
+    EXPECT_EQ(drift->StdDriftSetCounts[2], 1);
 }
 
 TEST_F(StdDriftRunTest, AssignmentsAreCheckedBeforeAnythingIsLoaded) {
