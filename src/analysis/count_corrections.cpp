@@ -79,6 +79,14 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
     const bool integrated = s.IntegratedIntensitiesUseFlags && s.Motor[i] > 0 &&
                             s.IntegratedIntensitiesUseIntegratedFlag[i];
 
+    // Without positive off-peak intensities the exponential model has no
+    // curve: the gross intensity stays, and the operator hears of it.
+    auto warnNotPositive = [&] {
+        WarnOnce(warned.notPositive[i], "WARNING- no background subtracted on " + ChannelText(j, i, s) +
+                                            ": the exponential model needs positive off-peak intensities (high" +
+                                            Str(H) + ", low" + Str(L) + ")");
+    };
+
     if (model == 0 && xh == xl) {
         // No line can be drawn: the gross intensity stays, and the operator
         // must hear of it rather than read a gross peak as net.
@@ -86,6 +94,13 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
                                                ": the high and low off-peak positions of the linear model are equal");
         return;
     }
+
+    // The two off-peak points, low then high.
+    Array1<float, 2> px{}, py{};
+    px[1] = xl;
+    px[2] = xh;
+    py[1] = L;
+    py[2] = H;
 
     float B = s.BackgroundCounts(i, j);
     float offset = 0;  // polynomial: shift of the stored curve onto the measured off-peak points
@@ -97,18 +112,10 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
     case 3: B = L; break;
     case 4: {
         // Two-point exponential through both off-peak points (see LeastExponential).
-        Array1<float, 2> px{}, py{};
-        px[1] = xl;
-        px[2] = xh;
-        py[1] = L;
-        py[2] = H;
         Array1<float, 3> c{};
         LeastExponential(px, py, s.BackgroundExponentialBase[i], c);
         if (c[1] == 0 && c[2] == 0 && c[3] == 0) {
-            WarnOnce(warned.notPositive[i],
-                     "WARNING- no background subtracted on " + ChannelText(j, i, s) +
-                         ": the exponential model needs positive off-peak intensities (high" + Str(H) + ", low" +
-                         Str(L) + ")");
+            warnNotPositive();
             B = 0;
         } else {
             B = ModelBackgroundValue(4, x, c);
@@ -137,18 +144,8 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
             c = polynomial;
             c[1] += offset;
         } else {
-            if (model == 4 && (H <= 0 || L <= 0))
-                WarnOnce(warned.notPositive[i],
-                         "WARNING- no background subtracted on " + ChannelText(j, i, s) +
-                             ": the exponential model needs positive off-peak intensities (high" + Str(H) + ", low" +
-                             Str(L) + ")");
             BackgroundModel.ModelLoPeak = xl;
             BackgroundModel.ModelHiPeak = xh;
-            Array1<float, 2> px{}, py{};
-            px[1] = xl;
-            px[2] = xh;
-            py[1] = L;
-            py[2] = H;
             float parameter = 0;
             if (model == 4) parameter = s.BackgroundExponentialBase[i];
             if (model == 5) parameter = s.BackgroundSlopeCoefficients[1][i];
