@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <clocale>
+
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/files.h"
@@ -14,6 +16,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Qt adopts the operator's locale for the C library too; the numbers of
+    // the program's files keep their point whatever the locale shows.
+    std::setlocale(LC_NUMERIC, "C");
     tarvelin::SetOperator(std::make_unique<tarvelin::QtOperator>());
     tarvelin::SetProgramPath(QCoreApplication::applicationDirPath().toStdString(),
                              QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());

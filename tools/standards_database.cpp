@@ -22,18 +22,15 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "shell/program_data.h"
-#include "shell/table_reader.h"
 #include "shell/text.h"
+
+#include "element_table.h"
 
 namespace {
 
 using tarvelin::Trim;
 
-struct ElementData {
-    std::string Symbol;
-    double Weight = 0;
-    int Cations = 0, Oxygens = 0;
-};
+using ElementData = tarvelin::tools::ElementEntry;
 
 struct Standard {
     int Number = 0;
@@ -42,20 +39,8 @@ struct Standard {
 };
 
 std::map<std::string, ElementData> ReadElements(const std::string& file) {
-    tarvelin::TableReader in = tarvelin::TableReader::Open(file);
     std::map<std::string, ElementData> elements;
-    for (int n = 1; n <= 100; ++n) {
-        ElementData e;
-        in.ReadInt16();
-        in.ReadText();
-        e.Symbol = Trim(in.ReadText());
-        in.ReadText();
-        in.ReadText();
-        e.Weight = in.ReadSingle();
-        e.Cations = in.ReadInt16();
-        e.Oxygens = in.ReadInt16();
-        elements[e.Symbol] = e;
-    }
+    for (const auto& e : tarvelin::tools::ReadElementTable(file)) elements[e.Symbol] = e;
     return elements;
 }
 

@@ -113,30 +113,31 @@ McMasterMAC AbsorbGetMAC(int z, float energy) {
                 break;
             }
         const double x = std::log(static_cast<double>(energy));
-        double p = 0;
+        // P photoelectric, Co coherent, In incoherent, barns/atom.
+        double P = 0;
         if (k == 1) {
-            p = std::exp(c.K0 + c.K1 * x + c.K2 * x * x + c.K3 * x * x * x);
+            P = std::exp(c.K0 + c.K1 * x + c.K2 * x * x + c.K3 * x * x * x);
         } else if (k <= 4) {
-            p = std::exp(c.L0 + c.L1 * x + c.L2 * x * x);
-            if (k >= 3) p /= 1.16;
-            if (k == 4) p /= 1.14;
+            P = std::exp(c.L0 + c.L1 * x + c.L2 * x * x);
+            if (k >= 3) P /= 1.16;
+            if (k == 4) P /= 1.14;
         } else if (k <= 9) {
-            p = std::exp(c.M0 + c.M1 * x);
-            if (k == 6) p /= 1.0393 + 0.00047132 * z;
-            if (k == 7) p /= 1.0711 + 0.0017851 * z;
-            if (k == 8) p /= 1.3809 + 0.003106 * z;
-            if (k == 9) p /= 2.343 - 0.0009287 * z;
+            P = std::exp(c.M0 + c.M1 * x);
+            if (k == 6) P /= 1.0393 + 0.00047132 * z;
+            if (k == 7) P /= 1.0711 + 0.0017851 * z;
+            if (k == 8) P /= 1.3809 + 0.003106 * z;
+            if (k == 9) P /= 2.343 - 0.0009287 * z;
         } else {
-            p = std::exp(c.N0 + c.N1 * x);
+            P = std::exp(c.N0 + c.N1 * x);
         }
-        const double coherent = std::exp(c.Coh[0] + c.Coh[1] * x + c.Coh[2] * x * x + c.Coh[3] * x * x * x);
-        const double incoherent = std::exp(c.Inc[0] + c.Inc[1] * x + c.Inc[2] * x * x + c.Inc[3] * x * x * x);
+        const double Co = std::exp(c.Coh[0] + c.Coh[1] * x + c.Coh[2] * x * x + c.Coh[3] * x * x * x);
+        const double In = std::exp(c.Inc[0] + c.Inc[1] * x + c.Inc[2] * x * x + c.Inc[3] * x * x * x);
 
         // C turns barns/atom into cm2/g: it must be positive, and the
         // results must be numbers a correction can use.
         if (!(c.C > 0))
             ThrowRunTimeError("The conversion factor C of " + Symbol(z) + " is not above 0 in " + Files.AbsorbFile);
-        const double values[] = {p / c.C, coherent / c.C, incoherent / c.C, (p + coherent + incoherent) / c.C};
+        const double values[] = {P / c.C, Co / c.C, In / c.C, (P + Co + In) / c.C};
         for (double v : values)
             if (!std::isfinite(v) || v > 3.402823466e38)
                 ThrowRunTimeError(std::string(kOverflow) + ": the McMaster expressions of " + Symbol(z) +

@@ -1,12 +1,14 @@
 #include "shell/table_reader.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include <QSaveFile>
+#include <QString>
+
 #include "shell/errors.h"
+#include "shell/text.h"
 
 namespace tarvelin {
 
@@ -15,34 +17,12 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// A decimal number with an optional sign, point and exponent, nothing else.
-bool ParseDecimal(const std::string& token, double& value) {
-    std::size_t i = 0;
-    const std::size_t n = token.size();
-    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++digits;
-    if (i < n && token[i] == '.') {
-        ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < n && (token[i] == 'e' || token[i] == 'E' || token[i] == 'd' || token[i] == 'D')) {
-        ++i;
-        if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-        std::size_t expDigits = 0;
-        while (i < n && std::isdigit(static_cast<unsigned char>(token[i]))) ++i, ++expDigits;
-        if (expDigits == 0) return false;
-    }
-    if (i != n) return false;
-    std::string normal = token;
-    for (char& c : normal)
-        if (c == 'd' || c == 'D') c = 'e';
-    value = std::strtod(normal.c_str(), nullptr);
-    return true;
-}
-
 }  // namespace
+
+TableReader::TableReader(std::string content) : text_(std::move(content)) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(text_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+}
 
 TableReader TableReader::Open(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
@@ -113,10 +93,10 @@ std::string TableReader::NumberToken() {
 double TableReader::ReadDouble() {
     const std::string token = NumberToken();
     if (token.empty()) return 0;
-    double value = 0;
-    if (!ParseDecimal(token, value)) ThrowRunTimeError(kTypeMismatch);
-    if (!std::isfinite(value)) ThrowRunTimeError(kOverflow);
-    return value;
+    const std::optional<double> value = ParseNumber(token);
+    if (!value) ThrowRunTimeError(kTypeMismatch);
+    if (!std::isfinite(*value)) ThrowRunTimeError(kOverflow);
+    return *value;
 }
 
 float TableReader::ReadSingle() {
@@ -139,10 +119,10 @@ std::int32_t TableReader::ReadInt32() {
 }
 
 void WriteTableFile(const std::string& fileName, std::string_view content) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) ThrowRunTimeError("Path/File access error: " + fileName);
+    QSaveFile out(QString::fromStdString(fileName));
+    const qsizetype size = static_cast<qsizetype>(content.size());
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(content.data(), size) == size && out.commit();
+    if (!written) ThrowRunTimeError("Path/File access error: " + fileName);
 }
 
 }  // namespace tarvelin

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "shell/errors.h"
 
@@ -230,46 +229,78 @@ std::string StrNoBlank(float v) { return PlainText(v, kSingleDigits, false); }
 std::string StrNoBlank(double v) { return PlainText(v, kDoubleDigits, false); }
 std::string StrNoBlank(int v) { return std::to_string(v); }
 
+namespace {
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The decimal number at the start of `s`: an optional sign, digits with an
+// optional point, and an exponent (E or D) when digits follow its letter.
+// Returns how many characters it spans, 0 when `s` does not start with a
+// number. from_chars reads it, so the point is the decimal point whatever
+// the process locale. A number beyond a double is an infinity of its sign,
+// one too small to tell from 0 is 0.
+std::size_t ScanNumber(std::string_view s, double& value) {
+    std::size_t i = 0;
+    std::string number;  // as from_chars reads it: no "+", exponent letter "e"
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        if (s[i] == '-') number += '-';
+        ++i;
+    }
+    const std::size_t mantissaStart = number.size();
+    bool digits = false, point = false;
+    for (; i < s.size() && (IsDigit(s[i]) || (s[i] == '.' && !point)); ++i) {
+        digits = digits || s[i] != '.';
+        point = point || s[i] == '.';
+        number += s[i];
+    }
+    if (!digits) {
+        value = 0.0;
+        return 0;
+    }
+    const std::string mantissa = number.substr(mantissaStart);
+    long exponent = 0;
+    if (i + 1 < s.size() && std::string_view("EeDd").find(s[i]) != std::string_view::npos) {
+        std::size_t j = i + 1;
+        const bool negativeExponent = s[j] == '-';
+        if (s[j] == '-' || s[j] == '+') ++j;
+        const std::size_t firstDigit = j;
+        for (; j < s.size() && IsDigit(s[j]); ++j) exponent = std::min(exponent * 10 + (s[j] - '0'), 100000L);
+        if (j > firstDigit) {
+            number += 'e' + std::string(s.substr(i + 1, j - i - 1));
+            if (negativeExponent) exponent = -exponent;
+            i = j;
+        } else {
+            exponent = 0;
+        }
+    }
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // The power of ten of the leading significant digit tells which way.
+        const std::size_t first = mantissa.find_first_of("123456789");
+        const std::size_t pointAt = std::min(mantissa.find('.'), mantissa.size());
+        const long order = (first < pointAt ? static_cast<long>(pointAt - first) - 1
+                                            : -static_cast<long>(first - pointAt)) + exponent;
+        value = order < 0 ? 0.0 : (number[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+    }
+    return i;
+}
+
+}  // namespace
+
 double Val(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && IsBlank(s[i])) ++i;
-    std::string number;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) number += s[i++];
-    bool digits = false, point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits = true;
-            number += c;
-        } else if (c == '.' && !point) {
-            point = true;
-            number += c;
-        } else {
-            break;
-        }
-    }
-    if (!digits) return 0.0;
-    if (i + 1 < s.size() && std::strchr("EeDd", s[i])) {
-        std::size_t j = i + 1;
-        std::string exponent = "e";
-        if (s[j] == '-' || s[j] == '+') exponent += s[j++];
-        const std::size_t firstDigit = j;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) exponent += s[j++];
-        if (j > firstDigit) number += exponent;
-    }
     double value = 0.0;
-    const char* first = number.data() + (number[0] == '+' ? 1 : 0);
-    const auto [end, ec] = std::from_chars(first, number.data() + number.size(), value);
+    ScanNumber(s.substr(i), value);
     // A number beyond a double is the overflow error, never an infinity that
-    // would travel on; one too small to tell from 0 reads as 0.
-    if (ec == std::errc::result_out_of_range) {
-        const std::size_t e = number.find('e');
-        const std::string whole = number.substr(0, number.find('.'));
-        const bool tooSmall = e != std::string::npos ? number.compare(e, 2, "e-") == 0
-                                                     : whole.find_first_of("123456789") == std::string::npos;
-        if (!tooSmall) ThrowRunTimeError(kOverflow);
-        value = 0.0;
-    }
+    // would travel on.
+    if (std::isinf(value)) ThrowRunTimeError(kOverflow);
+    return value;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    double value = 0.0;
+    if (text.empty() || ScanNumber(text, value) != text.size()) return std::nullopt;
     return value;
 }
 

@@ -6,6 +6,7 @@
 // no zero before the point (".5"), one leading blank before a number that is
 // not negative (" 5"), fixed-width patterns rounded halves away from zero.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ std::string StrNoBlank(int v);
 // 0 when the text does not start with a number. A number too large for a
 // double is the "Overflow" run-time error.
 double Val(std::string_view s);
+
+// Reads a whole text as one number of the form Val reads, nothing around it,
+// with the point as the decimal point whatever the operator's locale.
+// Nothing when the text is anything else. A number beyond a double reads as
+// an infinity of its sign, for the caller to report as it must; one too
+// small to tell from 0 reads as 0.
+std::optional<double> ParseNumber(std::string_view text);
 
 // Writes a number with a pattern: "#" a digit shown only when needed, "0" a
 // digit always shown, "." the decimal point, "e+00" a signed exponent, ";"

@@ -251,12 +251,7 @@ protected:
         // Zn ka at 8.6 keV and Si ka at 1.74 keV emit; O is the oxygen row;
         // only Zn ka in Si is tabulated.
         WriteFile("LINEMU.DAT", test::MacTable({{30, 1, 14, 77}}));
-        SetRow(1, 30, 1);
-        SetRow(2, 14, 1);
-        SetRow(3, 26, 8);
-        SetRow(4, 8, 0);
-        record->EmitterCount = 3;
-        record->RowCount = 4;
+        SetRows({{30, 1}, {14, 1}, {26, 8}, {8, 0}}, 3);
         record->LineEnergy[1][1] = 8.6f;
         record->LineEnergy[2][1] = 0.9f;  // below 1 keV: only a table could give it
     }
@@ -328,12 +323,7 @@ using ShippedDataTest = test::PhysicsTest;
 TEST_F(ShippedDataTest, MACsAgreeWithPublishedValues) {
     for (const char* name : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "ABSORB.DAT", "LINEMU.DAT", "MCMASTER.DAT"})
         CopyShippedFile(name);
-    SetRow(1, 26, 1);
-    SetRow(2, 14, 1);
-    SetRow(3, 82, 5);
-    SetRow(4, 8, 0);
-    record->EmitterCount = 3;
-    record->RowCount = 4;
+    SetRows({{26, 1}, {14, 1}, {82, 5}, {8, 0}}, 3);
     for (int flag : {1, 3}) {
         Settings.MACTypeFlag = static_cast<std::int16_t>(flag);
         ZAFReadLn(*record);

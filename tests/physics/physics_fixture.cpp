@@ -37,12 +37,11 @@ std::string MacTable(const std::vector<MacEntry>& entries) {
 
 void PhysicsTest::SetUp() {
     ProgramFolderTest::SetUp();
-    Tables = ConfigTables{};
-    Settings.InterfaceType = 0;
-    Settings.NumberOfFixedSpecs = 0;
+    // The shipped installation: five tunable spectrometers, a three-axis stage.
+    Settings = ProgramSettings{};
     Settings.NumberOfTunableSpecs = 5;
     Settings.NumberOfStageMotors = 3;
-    Settings.MACTypeFlag = 1;
+    Tables = ConfigTables{};
     ProgramData = ProgramDataState{};
     RunOptions = RunOptionSet{};
     EmpValues = EmpiricalValueLists{};
@@ -63,6 +62,13 @@ void PhysicsTest::SetUp() {
 }
 
 std::string PhysicsTest::Logged() { return op().logWindow + Log.LogBuffer; }
+
+void PhysicsTest::SetRows(const std::vector<std::pair<int, int>>& rows, int emitterCount) {
+    int row = 0;
+    for (const auto& [z, lineCode] : rows) SetRow(++row, z, lineCode);
+    record->EmitterCount = static_cast<std::int16_t>(emitterCount);
+    record->RowCount = static_cast<std::int16_t>(row);
+}
 
 void PhysicsTest::SetRow(int row, int z, int lineCode, float kiloVolts) {
     auto& r = *record;

@@ -43,6 +43,8 @@ protected:
 
     // Adds row `row` of element z on a line code at `kiloVolts`.
     void SetRow(int row, int z, int lineCode, float kiloVolts = 15);
+    // Rows 1.. of (z, line code) at 15 kV, the first `emitterCount` the channels.
+    void SetRows(const std::vector<std::pair<int, int>>& rows, int emitterCount);
 
 private:
     Restore<ProgramSettings> savedSettings_{Settings};

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_file.h"
+#include "database/run_schema.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
 #include "shell/files.h"
@@ -14,6 +18,7 @@
 #include "shell/settings.h"
 #include "shell/settings_reader.h"
 #include "shell/table_fixture.h"
+#include "support/comma_locale.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {
@@ -136,6 +141,44 @@ TEST_F(InitDataTest, ShippedCalibrationFilesReadSilently) {
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Tables.CoeCoefficient1[1][2][0], 0);
     EXPECT_EQ(Tables.CoeCoefficient1[1][2][3], 5);
+}
+
+// An operator whose locale writes a decimal comma starts the program on the
+// shipped folder and keeps a run as anyone else: the settings, the tables and
+// the run file read and write their numbers with a point.
+class CommaLocaleTest : public InitDataTest {
+    // Set before the fixture reads the settings, put back after it ends.
+    test::CommaDecimalLocale german_;
+};
+
+TEST_F(CommaLocaleTest, ShippedFolderAndRunFileReadAsEverywhere) {
+    InitData();
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    EXPECT_EQ(Settings.RealTimeInterval, 0.2f);
+    EXPECT_EQ(Settings.OperatingVoltageTolerance, 0.002f);
+    EXPECT_EQ(Tables.MotLoLimit[8], -0.5f);
+    EXPECT_EQ(Tables.MotUnitsToAngstromMicron[1], 0.00025757f);
+
+    const std::string run = folder() + "UserData/RUN1.MDB";
+    DataOpenNewFile(run);
+    DataOpenOldFile(run);
+    EXPECT_EQ(FileInfo.RunFileVersion, ProgramData.ProgramVersion);
+    {
+        Database db = Database::Open(run, true, false);
+        Recordset rs = db.OpenTable("Line");
+        rs.AddNew();
+        rs.Set("Number", "2");
+        rs.Set("OnBeamCount", "1.5");  // typed text into a numeric column
+        rs.Set("StageX", -12.25f);
+        rs.Update();
+    }
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    Database db = Database::Open(run, true, true);
+    Recordset rs = db.OpenTable("Line");
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.Integer("Number"), 2);
+    EXPECT_EQ(rs.Single("OnBeamCount"), 1.5f);
+    EXPECT_EQ(rs.Text("StageX"), "-12.25");
 }
 
 TEST_F(InitDataTest, InterfaceLimits) {

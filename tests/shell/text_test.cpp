@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "shell/errors.h"
 #include "shell/format_strings.h"
 #include "shell/text.h"
+#include "support/comma_locale.h"
 
 namespace tarvelin {
 namespace {
@@ -41,13 +45,10 @@ TEST(Str, IntegersAndTheVariantWithoutBlank) {
 }
 
 TEST(Str, IgnoresTheProcessLocale) {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    const test::CommaDecimalLocale german;
     EXPECT_EQ(Str(0.5f), " .5");
     EXPECT_EQ(Val("1.5"), 1.5);
     EXPECT_EQ(FormatNumber(1.25f, "#.00"), "1.25");
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(Val, ReadsTheLeadingNumber) {
@@ -62,7 +63,25 @@ TEST(Val, ReadsTheLeadingNumber) {
         {"1e-400", 0}, {"-1e-400", 0},  // too small to tell from 0
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.v) << c.text;
-    for (const char* tooLarge : {"1e400", "-1e400", "2D999"}) EXPECT_THROW(Val(tooLarge), RunTimeError) << tooLarge;
+    EXPECT_EQ(Val("0." + std::string(400, '0') + "1"), 0);
+    const std::vector<std::string> tooLarge = {"1e400", "-1e400", "2D999", "1" + std::string(400, '0') + "e-50"};
+    for (const auto& text : tooLarge) EXPECT_THROW(Val(text), RunTimeError) << text;
+}
+
+// The whole text or nothing: what a numeric column or a table value accepts.
+TEST(ParseNumber, TakesOnlyAWholeNumber) {
+    struct Case {
+        const char* text;
+        std::optional<double> v;
+    };
+    const Case cases[] = {
+        {"1.5", 1.5},      {"-.25", -0.25},        {"+7", 7},          {"2D2", 200},    {"5.", 5},
+        {"1e-400", 0},     {"", std::nullopt},     {"-", std::nullopt}, {".", std::nullopt},
+        {"1,5", std::nullopt}, {" 1.5", std::nullopt}, {"1.5 ", std::nullopt}, {"1E", std::nullopt},
+        {"1.5x", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x10", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.text), c.v) << c.text;
+    EXPECT_EQ(ParseNumber("-1e400"), -HUGE_VAL);
 }
 
 TEST(FormatNumber, Patterns) {

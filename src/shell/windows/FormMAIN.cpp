@@ -41,7 +41,12 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     TimerLogWindow->start();
 }
 
-FormMAIN::~FormMAIN() { QtOperator::SetLogWindow(nullptr); }
+FormMAIN::~FormMAIN() {
+    // However the program ends, the last lines are not lost: they go into the
+    // log box while it still exists, and into the disk log.
+    IOFlushLogAtExit();
+    QtOperator::SetLogWindow(nullptr);
+}
 
 void FormMAIN::TimerLogWindow_Timer() {
     EntryPoint("TimerLogWindow_Timer", [] { IODumpLog(); });
