@@ -4,8 +4,8 @@
 // N = N' / (1 - N' tau) (S.J.B. Reed, Electron Microprobe Analysis, 2nd ed.,
 // Cambridge University Press 1993, section 8.3). The precision form for high
 // rates keeps the second-order term, N = N' / (1 - (N' tau + N'^2 tau^2 / 2))
-// (J.P. Willis, in Practical Aspects of X-ray Spectrometry, University of
-// Cape Town 1993). Beam drift: intensities are proportional to the beam
+// (the two-term expression of J.P. Willis, X-ray spectrometry course notes,
+// 1993). Beam drift: intensities are proportional to the beam
 // current, so a rate measured at current I is scaled by I0 / I to the
 // nominal current I0 (Reed 1993, section 9.1).
 
