@@ -245,12 +245,12 @@ void GetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
         if (!sample.CombinedConditionsFlag && !s.CombinedConditionsFlag &&
             (s.TakeOffs != sample.TakeOffs || s.KiloVolts != sample.KiloVolts))
             continue;
-        RunTimeGuard(kTitle, [&] { AddSets(row, sample, s, drift); });
+        AddSets(row, sample, s, drift);
     }
     SortSetsByTime(sample, drift);
 
     CheckComplete(sample, drift);
-    if (Flags.DebugMode) RunTimeGuard(kTitle, [&] { LogDriftArrays(sample, drift); });
+    if (Flags.DebugMode) LogDriftArrays(sample, drift);
 }
 
 }  // namespace
