@@ -1,8 +1,8 @@
 #include "analysis/line_results.h"
 
 #include "physics/statistics.h"
-#include "shell/analysis_status.h"
 #include "shell/errors.h"
+#include "shell/progress.h"
 
 namespace tarvelin {
 
@@ -25,7 +25,7 @@ const ChannelByLine<float>* FactorArray(int kind, const AnalysisLineResults& r) 
 
 void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results) {
     RunTimeGuard("AnalyzeInitAnalysis", [&] {
-        StatusAnalysis.AnalysisCancelFlag = false;
+        StatusFlags.AnalysisCancelFlag = false;
         analysis.ZAFIterations = 0;
         analysis.MANIterations = 0;
 

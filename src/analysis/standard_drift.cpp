@@ -12,15 +12,16 @@
 #include "physics/element_checks.h"
 #include "physics/statistics.h"
 #include "reports/sample_rows.h"
-#include "shell/analysis_status.h"
 #include "shell/channel_search.h"
 #include "shell/errors.h"
 #include "shell/format_strings.h"
 #include "shell/globals.h"
 #include "shell/log.h"
 #include "shell/operator.h"
+#include "shell/progress.h"
 #include "shell/run_lists.h"
 #include "shell/text.h"
+#include "shell/waits.h"
 
 namespace tarvelin {
 
@@ -234,8 +235,10 @@ void GetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
         if (ix.SampleTypes[row] != 1 || ix.SampleDeletedFlags[row]) continue;
         if (!RowIsNeeded(ix.SampleNumbers[row], sample)) continue;
 
-        StatusAnalysisStep("Loading Count Data for " + SampleGetString(static_cast<std::int16_t>(row)));
-        if (StatusAnalysis.AnalysisCancelFlag) throw Abort{};
+        StatusFormLabel(ProgressWindow::AnalysisStatus,
+                        "Loading Count Data for " + SampleGetString(static_cast<std::int16_t>(row)));
+        MiscDoEvents(1);
+        if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
 
         DataGetMDBSample(static_cast<std::int16_t>(row), *standard);
         DataCorrectData(0, *standard);

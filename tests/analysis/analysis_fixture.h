@@ -7,9 +7,9 @@
 #include <string>
 
 #include "analysis/background_models.h"
-#include "shell/analysis_status.h"
 #include "shell/log.h"
 #include "shell/program_data.h"
+#include "shell/progress.h"
 #include "shell/sample_record.h"
 #include "shell/settings.h"
 #include "support/fixtures.h"
@@ -23,7 +23,7 @@ struct AnalysisGlobalsGuard {
     Restore<ProgramDataState> data{ProgramData};
     Restore<BackgroundModelGlobals> model{BackgroundModel};
     Restore<LogWindowState> log{Log};
-    Restore<StatusAnalysisState> status{StatusAnalysis};
+    Restore<ProgressFlags> status{StatusFlags};
 };
 
 // Every correction off, so that a test switches on only what it checks.
@@ -35,7 +35,7 @@ inline void NoCorrections() {
     Settings.DeadtimeCorrectionType = 1;
     ProgramData.NominalBeam = 20;
     Log.LogBuffer.clear();
-    StatusAnalysis = {};
+    StatusFlags = {};
 }
 
 class AnalysisTest : public CoreTest {

@@ -28,7 +28,7 @@ TEST_F(LineResultsTest, InitClearsTheSampleBeforeButKeepsTheStandardIntensities)
     analysis.ZAFIterations = 4;
     analysis.TotalPercent = 99;
     analysis.LineWtPercents(41, 50) = 12;
-    StatusAnalysis.AnalysisCancelFlag = true;
+    StatusFlags.AnalysisCancelFlag = true;
 
     AnalyzeInitAnalysis(analysis, results);
     EXPECT_EQ(results.AnalysisKRaw[3][7], 0);
@@ -38,7 +38,7 @@ TEST_F(LineResultsTest, InitClearsTheSampleBeforeButKeepsTheStandardIntensities)
     EXPECT_EQ(analysis.ZAFIterations, 0);
     EXPECT_EQ(analysis.TotalPercent, 0);
     EXPECT_EQ(analysis.LineWtPercents(41, 50), 0);
-    EXPECT_FALSE(StatusAnalysis.AnalysisCancelFlag);
+    EXPECT_FALSE(StatusFlags.AnalysisCancelFlag);
     // Raw k-ratios can still be formed after the clearing.
     EXPECT_EQ(results.AnalysisStdCounts[3][7], 1234);
 }

@@ -101,7 +101,6 @@ protected:
     void SetUp() override {
         RunTest::SetUp();
         test::NoCorrections();
-        onPump = [this] { captions.push_back(StatusAnalysis.Label1); };
         unknown->StdAssign[1] = 101;  // Si ka
         unknown->StdAssign[2] = 102;  // Fe ka
     }
@@ -154,7 +153,6 @@ protected:
     std::string Logged() { return op().logWindow + Log.LogBuffer; }
 
     int rows = 0, lineNumbers = 0;
-    std::vector<std::string> captions;
     std::unique_ptr<SampleRecord> unknown = SmallSample(2, 1);
     std::unique_ptr<StandardDriftArrays> drift = std::make_unique<StandardDriftArrays>();
 
@@ -194,6 +192,7 @@ TEST_F(StdDriftRunTest, SetsComeFromTheAssignedStandardsMeasuredAtTheSampleCondi
     EXPECT_EQ(UpdateGetMaxSets(3, *unknown, d), 0);
 
     // Rows of other or deleted standards are not loaded at all.
+    const std::vector<std::string>& captions = op().analysisStatus.labels;
     ASSERT_EQ(captions.size(), 5u);
     EXPECT_EQ(captions[0].rfind("Loading Count Data for St  101 Set   1", 0), 0u) << captions[0];
     EXPECT_NE(captions[3].find("Set   5"), std::string::npos) << captions[3];
@@ -313,7 +312,7 @@ TEST_F(StdDriftRunTest, AssignmentsAreCheckedBeforeAnythingIsLoaded) {
     EXPECT_THROW(UpdateGetStandards(*unknown, *drift), Abort);
     ExpectWarning("Element Fe has not been assigned a standard. Click the Analyze! | Standard Assignments buttons to "
                   "assign standards to the analyzed elements first and try again.");
-    EXPECT_TRUE(captions.empty());
+    EXPECT_TRUE(op().analysisStatus.labels.empty());
 
     op().boxes.clear();
     auto empty = SmallSample(0, 1);
@@ -338,7 +337,7 @@ TEST_F(StdDriftRunTest, InterferenceStandardsHaveTheirOwnSetsInterpolatedToTheLi
 
 TEST_F(StdDriftRunTest, ACancelStopsWithoutAMessage) {
     AddAll({{101, {1}, 1000}, {102, {1}, 100}});
-    onPump = [] { StatusAnalysis.AnalysisCancelFlag = true; };
+    op().onProgressLabel = [](ProgressWindow window, const std::string&) { StatusFormCancel(window); };
     EXPECT_THROW(UpdateGetStandards(*unknown, *drift), Abort);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(drift->StdDriftSetCounts[1], 0);
