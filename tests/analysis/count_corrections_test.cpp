@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "analysis/count_corrections.h"
+#include "analysis_fixture.h"
+#include "shell/errors.h"
+
+namespace tarvelin {
+namespace {
+
+using test::AnalysisTest;
+using test::SmallSample;
+
+class CountCorrectionTest : public AnalysisTest {};
+
+TEST_F(CountCorrectionTest, DeadTimeOfBothTypesAndItsExactInverse) {
+    RunOptions.UseDeadtimeCorrectionFlag = true;
+    struct Case {
+        int type;
+        float rate, tau, expected;
+    } cases[] = {
+        {1, 1000, 1e-5f, 1000 / 0.99f},
+        {1, 100000, 3e-6f, 100000 / 0.7f},
+        {2, 100000, 3e-6f, 100000 / 0.655f},  // d = 1 - (0.3 + 0.045)
+        {1, 5000, 0, 5000},                   // no dead time: unchanged
+        {3, 5000, 3e-6f, 5000},               // no such type: unchanged
+    };
+    for (const Case& c : cases) {
+        Settings.DeadtimeCorrectionType = static_cast<std::int16_t>(c.type);
+        float rate = c.rate;
+        DataCorrectDataDeadTime(rate, c.tau);
+        EXPECT_NEAR(rate, c.expected, c.expected * 1e-6) << c.type << " " << c.rate;
+        DataCorrectDataDeadTime2(rate, c.tau);
+        EXPECT_NEAR(rate, c.rate, c.rate * 1e-6) << "round trip " << c.type << " " << c.rate;
+    }
+    RunOptions.UseDeadtimeCorrectionFlag = false;
+    float rate = 1000;
+    DataCorrectDataDeadTime(rate, 1e-5f);
+    EXPECT_EQ(rate, 1000);
+}
+
+TEST_F(CountCorrectionTest, DeadTimeBeyondTheCounterLimitFailsInsteadOfGivingANegativeRate) {
+    RunOptions.UseDeadtimeCorrectionFlag = true;
+    for (int type : {1, 2}) {
+        Settings.DeadtimeCorrectionType = static_cast<std::int16_t>(type);
+        op().boxes.clear();
+        float rate = 400000;  // N tau = 1.2
+        EXPECT_THROW(DataCorrectDataDeadTime(rate, 3e-6f), Abort);
+        EXPECT_EQ(rate, 400000);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "DataCorrectDataDeadTime");
+    }
+
+    // In a sample the message names the line, channel and rate.
+    Settings.DeadtimeCorrectionType = 1;
+    op().boxes.clear();
+    auto s = SmallSample(2, 2);
+    s->Number[2] = 57;
+    s->HiCount[2][2] = 400000;  // N tau = 1.2
+    EXPECT_THROW(DataCorrectData(0, *s), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "DataCorrectData");
+    EXPECT_NE(op().boxes[0].text.find("line 57, channel 2 (Fe ka) of Un    1 glass, high off-peak"),
+              std::string::npos)
+        << op().boxes[0].text;
+}
+
+TEST_F(CountCorrectionTest, BeamDriftScalesToTheNominalBeamAndBack) {
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    ProgramData.NominalBeam = 20;
+    struct Case {
+        float beam, expected;
+    } cases[] = {{10, 200}, {40, 50}, {0, 100}};  // a beam of 0 leaves the rate
+    for (const Case& c : cases) {
+        float rate = 100;
+        DataCorrectDataBeamDrift(rate, c.beam);
+        EXPECT_FLOAT_EQ(rate, c.expected) << c.beam;
+        DataCorrectDataBeamDrift2(rate, c.beam);
+        EXPECT_FLOAT_EQ(rate, 100) << c.beam;
+    }
+    ProgramData.NominalBeam = 0;
+    float rate = 100;
+    DataCorrectDataBeamDrift(rate, 10);
+    EXPECT_EQ(rate, 100);
+    RunOptions.UseBeamDriftCorrectionFlag = false;
+    ProgramData.NominalBeam = 20;
+    DataCorrectDataBeamDrift(rate, 10);
+    EXPECT_EQ(rate, 100);
+}
+
+TEST_F(CountCorrectionTest, PointBackgroundOfEachModel) {
+    // High 20 at 110, low 10 at 90, on-peak 100 (95 for the uneven case).
+    // The exponential points lie on 1000 exp(-0.01 x) / x.
+    auto curve = [](float x) { return 1000 * std::exp(-0.01f * x) / x; };
+    struct Case {
+        int model;
+        float onPeak, high, low, expected;
+    } cases[] = {
+        {0, 100, 20, 10, 15},
+        {0, 95, 20, 10, 12.5f},
+        {1, 100, 20, 10, 15},
+        {2, 100, 20, 10, 20},
+        {3, 100, 20, 10, 10},
+        {4, 100, curve(110), curve(90), curve(100)},
+        {5, 100, 20, 10, 22},  // high x 1.1
+        {6, 100, 20, 10, 9},   // low x 0.9
+        // P(x) = 1 + 0.1 x is 12 at 110 and 10 at 90: the measured points
+        // sit 8 and 4 above it, so the curve moves up 6 to 17 at 100.
+        {7, 100, 20, 14, 17},
+        {7, 100, 12, 10, 11},  // through both points: no shift
+        {9, 100, 20, 10, 0},   // no model: nothing subtracted
+    };
+    for (const Case& c : cases) {
+        auto s = SmallSample(1, 1);
+        s->ElmOffPeakCorrectionType[1] = static_cast<std::int16_t>(c.model);
+        s->OnPeak[1] = c.onPeak;
+        s->HiCount[1][1] = c.high;
+        s->LoCount[1][1] = c.low;
+        s->BackgroundExponentialBase[1] = 1;
+        s->BackgroundSlopeCoefficients[1][1] = 1.1f;
+        s->BackgroundSlopeCoefficients[2][1] = 0.9f;
+        s->BackgroundPolynomialCoefficients[1][1] = 1;
+        s->BackgroundPolynomialCoefficients[2][1] = 0.1f;
+        DataCorrectData(0, *s);
+        EXPECT_NEAR(s->BackgroundCounts(1, 1), c.expected, std::fabs(c.expected) * 1e-5 + 1e-5) << c.model;
+        EXPECT_NEAR(s->CorrectedCounts(1, 1), s->OnCount[1][1] - c.expected, 1e-3) << c.model;
+    }
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(Logged(), "");
+}
+
+TEST_F(CountCorrectionTest, BackgroundsThatCannotBeFormedLeaveTheGrossIntensityWithOneLogWarning) {
+    struct Case {
+        int model;
+        float hiPeak, high, low;
+        std::string warning;
+    } cases[] = {
+        {0, 90, 20, 10, "the high and low off-peak positions of the linear model are equal"},
+        {4, 110, 20, 0, "the exponential model needs positive off-peak intensities (high 20, low 0)"},
+    };
+    for (const Case& c : cases) {
+        Log.LogBuffer.clear();
+        auto s = SmallSample(2, 3);
+        s->Number[1] = 31;
+        s->ElmOffPeakCorrectionType[2] = static_cast<std::int16_t>(c.model);
+        s->HiPeak[2] = c.hiPeak;
+        for (int j = 1; j <= 3; ++j) {
+            s->HiCount[2][j] = c.high;
+            s->LoCount[2][j] = c.low;
+        }
+        DataCorrectData(0, *s);
+        for (int j = 1; j <= 3; ++j) {
+            EXPECT_EQ(s->CorrectedCounts(2, j), s->OnCount[2][j]) << c.model;
+            EXPECT_EQ(s->BackgroundCounts(2, j), 0) << c.model;
+        }
+        // Said once for the sample, naming the first line it met.
+        EXPECT_EQ(Logged(), "WARNING- no background subtracted on line 31, channel 2 (Fe ka) of Un    1 glass: " +
+                                c.warning + "\r\n");
+    }
+    EXPECT_TRUE(op().boxes.empty());
+
+    auto s = SmallSample(1, 1);
+    s->ElmOffPeakCorrectionType[1] = 4;
+    s->BackgroundExponentialBase[1] = 6.01f;
+    EXPECT_THROW(DataCorrectData(0, *s), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "LeastExponential");
+    EXPECT_EQ(op().boxes[0].text, "Exponent must be greater than -6 and less than 6");
+}
+
+TEST_F(CountCorrectionTest, FullCorrectionOfAnOffPeakSample) {
+    RunOptions.UseDeadtimeCorrectionFlag = true;
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    Settings.DeadtimeCorrectionType = 1;
+    ProgramData.NominalBeam = 20;
+    auto s = SmallSample(2, 2);
+    s->DeadTime[1] = 0;
+    s->DeadTime[2] = 1e-5f;
+    s->OnBeamCount[2] = 10;  // line 2 measured at half the beam
+    s->HiBeamCount[2] = 3;
+    DataCorrectData(0, *s);
+
+    // Channel 1 (no dead time), line 1: 1101 - (60 + 40) / 2 by the linear model.
+    EXPECT_FLOAT_EQ(s->CorrectedCounts(1, 1), 1101 - 50);
+    // Line 2 at half the beam: every rate doubled.
+    EXPECT_FLOAT_EQ(s->CorrectedCounts(1, 2), 2 * (1102 - 50));
+    // Channel 2 with 10 us: each rate r becomes r / (1 - r 1e-5) first.
+    auto dt = [](float r) { return r / (1 - r * 1e-5f); };
+    EXPECT_NEAR(s->CorrectedCounts(2, 1), dt(1201) - (dt(60) + dt(40)) / 2, 1e-2);
+    EXPECT_NEAR(s->BackgroundCounts(2, 2), 2 * (dt(60) + dt(40)) / 2, 1e-3);
+    EXPECT_NEAR(s->OnCount[2][2], 2 * dt(1202), 1e-2);
+    // The row after the channels holds the beam and absorbed currents as measured.
+    EXPECT_EQ(s->CorrectedCounts(3, 2), 10);
+    EXPECT_EQ(s->BackgroundCounts(3, 2), 3);
+    EXPECT_FALSE(s->AnyMANFlag);
+}
+
+TEST_F(CountCorrectionTest, ChannelsWithTheirOwnConditionsUseTheirOwnBeam) {
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    auto s = SmallSample(2, 1);
+    s->CombinedConditionsFlag = true;
+    s->OnBeamCount[1] = 20;
+    s->OnBeamCountsArray[1][1] = 40;
+    s->OnBeamCountsArray[1][2] = 10;
+    DataCorrectData(0, *s);
+    EXPECT_FLOAT_EQ(s->CorrectedCounts(1, 1), (1101 - 50) / 2.0f);
+    EXPECT_FLOAT_EQ(s->CorrectedCounts(2, 1), (1201 - 50) * 2.0f);
+}
+
+TEST_F(CountCorrectionTest, WavescansManChannelsAndTheManForAllMode) {
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    RunOptions.UseAggregateIntensitiesFlag = true;
+    auto half = [](SampleRecord& s) { s.OnBeamCount[1] = 10; };
+
+    // A wavescan: on-peak rates corrected, off-peak rates untouched, nothing
+    // subtracted or summed (both channels are Si ka).
+    auto w = SmallSample(2, 1);
+    w->Types = 3;
+    w->Symbol[2] = "Si";
+    half(*w);
+    DataCorrectData(0, *w);
+    EXPECT_EQ(w->OnCount[1][1], 2202);
+    EXPECT_EQ(w->HiCount[1][1], 60);
+    EXPECT_EQ(w->CorrectedCounts(1, 1), 2202);
+    EXPECT_EQ(w->CorrectedCounts(2, 1), 2402);
+    EXPECT_EQ(w->BackgroundCounts(1, 1), 0);
+
+    // A MAN channel: gross on-peak rate, off-peak rates untouched.
+    RunOptions.UseAggregateIntensitiesFlag = false;
+    auto m = SmallSample(2, 1);
+    m->BackgroundType[2] = 1;
+    half(*m);
+    DataCorrectData(0, *m);
+    EXPECT_EQ(m->CorrectedCounts(2, 1), 2402);
+    EXPECT_EQ(m->LoCount[2][1], 40);
+    EXPECT_EQ(m->BackgroundCounts(2, 1), 0);
+    EXPECT_EQ(m->CorrectedCounts(1, 1), 2 * (1101 - 50));
+    EXPECT_FALSE(m->AnyMANFlag);
+
+    // MAN for all: every channel becomes MAN, nothing subtracted.
+    auto a = SmallSample(2, 1);
+    DataCorrectData(1, *a);
+    EXPECT_EQ(a->CorrectedCounts(1, 1), 1101);
+    EXPECT_EQ(a->BackgroundType[1], 1);
+    EXPECT_EQ(a->BackgroundType[2], 1);
+    EXPECT_TRUE(a->AnyMANFlag);
+}
+
+TEST_F(CountCorrectionTest, IntegratedChannelsUseTheScanAreaAndTheBackgroundArea) {
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    auto s = SmallSample(1, 1);
+    s->OnBeamCount[1] = 10;  // every rate doubled
+    s->IntegratedIntensitiesUseFlags = true;
+    s->IntegratedIntensitiesUseIntegratedFlag[1] = true;
+    s->ElmOffPeakCorrectionType[1] = 1;  // average: flat at 2 x 50 = 100
+    s->InteIncrements.Redim(MAXCHAN, MAXROW);
+    s->IntePositions.Redim(3, MAXCHAN, MAXROW);
+    s->InteIntensities.Redim(3, MAXCHAN, MAXROW);
+    s->InteIncrements(1, 1) = 3;
+    const float x[] = {95, 100, 105}, y[] = {100, 300, 100};
+    for (int p = 1; p <= 3; ++p) {
+        s->IntePositions(p, 1, 1) = x[p - 1];
+        s->InteIntensities(p, 1, 1) = y[p - 1];
+    }
+    DataCorrectData(0, *s);
+    EXPECT_EQ(s->InteIntensities(2, 1, 1), 600);
+    EXPECT_EQ(s->InteOnCount(1, 1), 2202);                 // the point rate before
+    EXPECT_FLOAT_EQ(s->OnCount[1][1], 5 * 400 + 5 * 400);  // trapezoids of the doubled scan
+    EXPECT_NEAR(s->BackgroundCounts(1, 1), 100 * 20, 0.5);  // flat 100 from 90 to 110
+    EXPECT_NEAR(s->CorrectedCounts(1, 1), 4000 - 2000, 0.5);
+}
+
+TEST_F(CountCorrectionTest, AggregationSumsEveryDuplicateIntoTheFirst) {
+    RunOptions.UseAggregateIntensitiesFlag = true;
+    struct Case {
+        int duplicates;
+    } cases[] = {{2}, {3}};
+    for (const Case& c : cases) {
+        // Channels 1, 3 (and 4) are Si ka; channel 2 is Fe ka.
+        auto s = SmallSample(4, 2);
+        s->Symbol[3] = "Si";
+        s->Symbol[4] = c.duplicates == 3 ? "Si" : "Mg";
+        DataCorrectData(0, *s);
+        for (int j = 1; j <= 2; ++j) {
+            float net = 0;
+            for (int i : {1, 3, 4})
+                if (i != 4 || c.duplicates == 3) net += static_cast<float>(1000 + 100 * i + j) - 50;
+            EXPECT_FLOAT_EQ(s->CorrectedCounts(1, j), net) << c.duplicates;
+            EXPECT_FLOAT_EQ(s->BackgroundCounts(1, j), 50.0f * static_cast<float>(c.duplicates)) << c.duplicates;
+            EXPECT_EQ(s->CorrectedCounts(3, j), 0) << c.duplicates;
+            EXPECT_EQ(s->BackgroundCounts(3, j), 0) << c.duplicates;
+            EXPECT_FLOAT_EQ(s->CorrectedCounts(2, j), static_cast<float>(1200 + j) - 50) << c.duplicates;
+            EXPECT_EQ(s->CorrectedCounts(4, j) == 0, c.duplicates == 3) << c.duplicates;
+        }
+    }
+}
+
+TEST_F(CountCorrectionTest, ARecordIsCorrectedOnlyOnce) {
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    auto s = SmallSample(1, 1);
+    s->OnBeamCount[1] = 10;
+    DataCorrectData(0, *s);
+    const float once = s->CorrectedCounts(1, 1);
+    EXPECT_THROW(DataCorrectData(0, *s), Abort);
+    EXPECT_EQ(s->CorrectedCounts(1, 1), once);
+    EXPECT_EQ(s->OnCount[1][1], 2202);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "DataCorrectData");
+    EXPECT_EQ(op().boxes[0].text,
+              "The counts of Un    1 glass have already been corrected. Load the sample again before correcting its "
+              "counts.");
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/drift_interpolation.h"
+#include "analysis/standard_drift.h"
+#include "analysis_fixture.h"
+#include "database/run_fixture.h"
+#include "database/samples.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+
+namespace tarvelin {
+namespace {
+
+using test::AnalysisTest;
+using test::SmallSample;
+
+constexpr double kDay = 46000;
+double Hours(double h) { return kDay + h / 24; }
+
+// Interpolation in time over sets filled by hand.
+class StdDriftInterpolationTest : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        InitStandards(analysis);
+        // Channel 3: sets at 10, 20 and 30 hours; interference slot 2 the same times.
+        const double times[] = {10, 20, 30};
+        const float counts[] = {100, 200, 400}, countTimes[] = {10, 20, 30}, beams[] = {20, 22, 24};
+        d->StdDriftSetCounts[3] = 3;
+        d->IntfDriftSetCounts[3][2] = 3;
+        for (int n = 1; n <= 3; ++n) {
+            d->StdDriftTimes[3][n] = Hours(times[n - 1]);
+            d->StdDriftCounts[3][n] = counts[n - 1];
+            d->StdDriftCountTimes[3][n] = countTimes[n - 1];
+            d->StdDriftBeams[3][n] = beams[n - 1];
+            d->StdDriftRows[3][n] = static_cast<std::int16_t>(4 + n);
+            d->IntfDriftTimes[3][2][n] = Hours(times[n - 1]);
+            d->IntfDriftCounts[3][2][n] = counts[n - 1] / 10;
+        }
+        // Channel 4: measured once.
+        d->StdDriftSetCounts[4] = 1;
+        d->StdDriftTimes[4][1] = Hours(20);
+        d->StdDriftCounts[4][1] = 700;
+    }
+    std::unique_ptr<StandardDriftArrays> d = std::make_unique<StandardDriftArrays>();
+    AnalysisRecord analysis;
+};
+
+TEST_F(StdDriftInterpolationTest, LinesBeforeAtBetweenAndAfterTheSets) {
+    struct Case {
+        double hours;
+        bool useDrift;
+        float counts, countTime, beam;
+        int row;
+    } cases[] = {
+        {5, true, 100, 10, 20, 5},    // before every set: the first unchanged
+        {10, true, 100, 10, 20, 5},   // at a set: that set unchanged
+        {15, true, 150, 15, 21, 5},   // between: the straight line; the row is the earlier set's
+        {20, true, 200, 20, 22, 6},
+        {25, true, 300, 25, 23, 6},
+        {35, true, 400, 30, 24, 7},   // after the last: the last unchanged
+        {25, false, 200, 20, 22, 6},  // without drift: the last set at or before the line
+        {5, false, 100, 10, 20, 5},
+    };
+    for (const Case& c : cases) {
+        RunOptions.UseDriftFlag = c.useDrift;
+        UpdateCalculateStdDrift(3, Hours(c.hours), analysis, *d);
+        EXPECT_NEAR(analysis.StdCounts[3], c.counts, 1e-3) << c.hours << " " << c.useDrift;
+        EXPECT_NEAR(analysis.StdCountTimes[3], c.countTime, 1e-4) << c.hours;
+        EXPECT_NEAR(analysis.StdBeamCurrents[3], c.beam, 1e-4) << c.hours;
+        EXPECT_EQ(analysis.StdSampleRows[3], c.row) << c.hours;
+        EXPECT_NEAR(analysis.StdIntfCounts[2][3], c.counts / 10, 1e-4) << c.hours;
+    }
+    for (double h : {1.0, 20.0, 50.0}) {
+        UpdateCalculateStdDrift(4, Hours(h), analysis, *d);
+        EXPECT_EQ(analysis.StdCounts[4], 700) << h;
+    }
+}
+
+TEST_F(StdDriftInterpolationTest, EachCallerSaysHowASetAtTheLineTimeCounts) {
+    const auto& times = d->StdDriftTimes[3];
+    const auto& counts = d->StdDriftCounts[3];
+    const DriftBracket earlier = DriftFindSets(times, Hours(20), DriftEqualTime::Earlier, true);
+    EXPECT_EQ(earlier.Earlier, 2);
+    EXPECT_EQ(earlier.Fraction, 0);
+    EXPECT_EQ(earlier.Value(counts), 200);
+    // Neither earlier nor later: the line lies between the sets either side.
+    const DriftBracket neither = DriftFindSets(times, Hours(20), DriftEqualTime::Neither, true);
+    EXPECT_EQ(neither.Earlier, 1);
+    EXPECT_EQ(neither.Later, 3);
+    EXPECT_NEAR(neither.Value(counts), 250, 1e-3);
+}
+
+// Standard sets read from a run built by the test.
+class StdDriftRunTest : public test::RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        test::NoCorrections();
+        unknown->StdAssign[1] = 101;  // Si ka
+        unknown->StdAssign[2] = 102;  // Fe ka
+    }
+
+    struct Standard {
+        int number;
+        std::vector<double> hours;  // one good line at each
+        float si = 1000;            // Si ka rate of the first line; each later line 1 higher
+        float kiloVolts = 15;
+        bool deleted = false;       // every line deleted
+        float takeOff = 40;
+    };
+
+    // Adds the standard sample at the next run row; channels Si ka and Fe ka
+    // as the unknown's, Fe at twice the Si rate.
+    void Add(const Standard& st) {
+        auto s = SmallSample(2, static_cast<int>(st.hours.size()));
+        s->Types = 1;
+        s->Numbers = static_cast<std::int16_t>(st.number);
+        s->Sets = static_cast<std::int16_t>(++rows);
+        s->Names = "Std" + std::to_string(st.number);
+        s->KiloVolts = st.kiloVolts;
+        s->TakeOffs = st.takeOff;
+        for (int i = 1; i <= 2; ++i) {
+            s->KiloVoltsArray[i] = st.kiloVolts;
+            s->TakeOffArray[i] = st.takeOff;
+        }
+        for (int j = 1; j <= s->DataRows; ++j) {
+            s->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+            s->DateTime[j] = Hours(st.hours[static_cast<std::size_t>(j - 1)]);
+            s->Status[j] = st.deleted ? 0 : -1;
+            s->OnCount[1][j] = st.si + static_cast<float>(j - 1);
+            s->OnCount[2][j] = 2 * s->OnCount[1][j];
+            for (int i = 1; i <= 2; ++i) s->HiCount[i][j] = s->LoCount[i][j] = 0;
+        }
+        s->GoodDataRows = st.deleted ? 0 : s->DataRows;
+        DataReplaceAddSample(0, static_cast<std::int16_t>(rows), *s);
+    }
+    void AddAll(const std::vector<Standard>& standards) {
+        for (const Standard& st : standards) Add(st);
+        DataGetMDBIndex(Files.RunFileName);
+    }
+
+    void ExpectWarning(const std::string& text) {
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "UpdateGetStandards");
+        EXPECT_EQ(op().boxes[0].text, text);
+        EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Exclamation);
+    }
+    std::string Logged() { return op().logWindow + Log.LogBuffer; }
+
+    int rows = 0, lineNumbers = 0;
+    std::unique_ptr<SampleRecord> unknown = SmallSample(2, 1);
+    std::unique_ptr<StandardDriftArrays> drift = std::make_unique<StandardDriftArrays>();
+
+private:
+    test::AnalysisGlobalsGuard globals_;
+};
+
+TEST_F(StdDriftRunTest, SetsComeFromTheAssignedStandardsMeasuredAtTheSampleConditions) {
+    AddAll({
+        {101, {1}, 1000},                         // row 1
+        {101, {2}, 5000, 20},                     // row 2: another voltage
+        {102, {2}, 1500},                         // row 3
+        {101, {3}, 9000, 15, true},               // row 4: every line deleted
+        {101, {4, 6}, 2000},                      // row 5: two lines
+        {103, {5}, 7000},                         // row 6: assigned to nothing
+        {101, {5}, 6000, 15, false, 52.5f},       // row 7: another take-off angle
+    });
+    UpdateGetStandards(*unknown, *drift);
+    EXPECT_TRUE(op().boxes.empty());
+
+    const auto& d = *drift;
+    ASSERT_EQ(d.StdDriftSetCounts[1], 2);
+    EXPECT_FLOAT_EQ(d.StdDriftCounts[1][1], 1000);
+    EXPECT_FLOAT_EQ(d.StdDriftCounts[1][2], 2000.5f);  // mean of the two lines
+    EXPECT_DOUBLE_EQ(d.StdDriftTimes[1][2], Hours(5));
+    EXPECT_EQ(d.StdDriftRows[1][1], 1);
+    EXPECT_EQ(d.StdDriftRows[1][2], 5);
+    EXPECT_FLOAT_EQ(d.StdDriftBeams[1][2], 20);
+    EXPECT_FLOAT_EQ(d.StdDriftCountTimes[1][2], 10);
+    EXPECT_EQ(d.StdDriftBackgroundTypes[1][2], 0);
+    EXPECT_EQ(d.StdDriftBackgrounds[1][2], 0);
+    ASSERT_EQ(d.StdDriftSetCounts[2], 1);
+    EXPECT_FLOAT_EQ(d.StdDriftCounts[2][1], 3000);
+    EXPECT_EQ(d.StdDriftRows[2][1], 3);
+    EXPECT_EQ(UpdateGetMaxSets(1, *unknown, d), 2);
+    EXPECT_EQ(UpdateGetMaxSets(2, *unknown, d), 0);
+    EXPECT_EQ(UpdateGetMaxSets(3, *unknown, d), 0);
+
+    // Rows of other or deleted standards are not loaded at all.
+    const std::vector<std::string>& captions = op().analysisStatus.labels;
+    ASSERT_EQ(captions.size(), 5u);
+    EXPECT_EQ(captions[0].rfind("Loading Count Data for St  101 Set   1", 0), 0u) << captions[0];
+    EXPECT_NE(captions[3].find("Set   5"), std::string::npos) << captions[3];
+}
+
+TEST_F(StdDriftRunTest, RowsOutOfTimeOrderInterpolateBetweenTheRightNeighbours) {
+    AddAll({{101, {5}, 3000}, {101, {1}, 1000}, {101, {3}, 2000}, {102, {1}, 100}});
+    UpdateGetStandards(*unknown, *drift);
+    const auto& d = *drift;
+    EXPECT_EQ(d.StdDriftRows[1][1], 2);
+    EXPECT_EQ(d.StdDriftRows[1][2], 3);
+    EXPECT_EQ(d.StdDriftRows[1][3], 1);
+    AnalysisRecord analysis;
+    UpdateCalculateStdDrift(1, Hours(2), analysis, d);
+    EXPECT_NEAR(analysis.StdCounts[1], 1500, 1e-2);
+    UpdateCalculateStdDrift(1, Hours(4), analysis, d);
+    EXPECT_NEAR(analysis.StdCounts[1], 2500, 1e-2);
+    EXPECT_EQ(analysis.StdSampleRows[1], 3);
+}
+
+TEST_F(StdDriftRunTest, TheThirtyFirstSetIsRefusedAndNoSetIsLeft) {
+    std::vector<Standard> standards;
+    for (int k = 1; k <= 31; ++k) standards.push_back({101, {static_cast<double>(k)}, 1000});
+    standards.push_back({102, {1}, 100});
+    AddAll(standards);
+    EXPECT_THROW(UpdateGetStandards(*unknown, *drift), Abort);
+    ExpectWarning("Too many assigned standard data sets for standard number  101. "
+                  "Delete some standard sets for this standard number and try again.");
+    EXPECT_EQ(drift->StdDriftSetCounts[1], 0);
+    EXPECT_EQ(drift->StdDriftSetCounts[2], 0);
+}
+
+TEST_F(StdDriftRunTest, EveryChannelMustHaveStandardDataUnlessItIsExcused) {
+    AddAll({{101, {1}, 1000, 20}, {102, {1}, 100}, {103, {1}, 500}});
+    const std::string missing =
+        "No standard data found for standard number  101 for Si ka on spectrometer  1 crystal TAP at  15 KeV for "
+        "standard assignments. Either acquire count data for the indicated element on the indicated standard at the "
+        "indicated conditions or change the standard assignment by clicking on the Analyze! | Standard Assignments "
+        "buttons.\r\n\r\nAlso, make sure that the Use Automatic Analysis flag in the Acquisition Options window is "
+        "not checked, at least until all standards have been acquired.";
+    struct Case {
+        const char* name;
+        void (*change)(SampleRecord&);
+        bool aggregate;
+        std::string message;  // empty: no message
+    } cases[] = {
+        {"measured only at another voltage", [](SampleRecord&) {}, false, missing},
+        {"quantification disabled", [](SampleRecord& s) { s.DisableQuantFlag[1] = 1; }, false, ""},
+        {"virtual standard", [](SampleRecord& s) { s.StdAssignsFlag[1] = 1; }, false, ""},
+        // Channel 2 repeats Si ka: with summed intensities it needs no data
+        // of its own, without them it does.
+        {"summed into an earlier duplicate",
+         [](SampleRecord& s) {
+             s.StdAssign[1] = 103;
+             s.Symbol[2] = "Si";
+             s.StdAssign[2] = 101;
+         },
+         true, ""},
+        {"a duplicate without summing",
+         [](SampleRecord& s) {
+             s.StdAssign[1] = 103;
+             s.Symbol[2] = "Si";
+             s.StdAssign[2] = 101;
+         },
+         false, missing},
+        {"interference standard never measured",
+         [](SampleRecord& s) {
+             s.StdAssign[1] = 103;
+             s.IntfStd[2][1] = 104;
+         },
+         false,
+         "No interference standard data found for standard number  104 for Si ka on spectrometer  1 crystal TAP at  "
+         "15 KeV for standard interference assignments. Either acquire count data for the indicated element on the "
+         "indicated standard at the indicated conditions or change the standard assignment by clicking on the "
+         "Analyze! | Standard Assignments buttons."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op().boxes.clear();
+        auto s = SmallSample(2, 1);
+        s->StdAssign[1] = 101;
+        s->StdAssign[2] = 102;
+        c.change(*s);
+        RunOptions.UseAggregateIntensitiesFlag = c.aggregate;
+        if (c.message.empty()) {
+            EXPECT_NO_THROW(UpdateGetStandards(*s, *drift));
+            EXPECT_TRUE(op().boxes.empty());
+        } else {
+            EXPECT_THROW(UpdateGetStandards(*s, *drift), Abort);
+            ExpectWarning(c.message);
+        }
+    }
+}
+
+TEST_F(StdDriftRunTest, ChannelsWithTheirOwnConditionsAreMatchedChannelByChannel) {
+    AddAll({{101, {1}, 1000, 20}, {102, {1}, 100, 20}});
+    unknown->CombinedConditionsFlag = true;
+    unknown->KiloVoltsArray[1] = 20;  // channel 2 stays at 15 kV
+    EXPECT_THROW(UpdateGetStandards(*unknown, *drift), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text.rfind("No standard data found for standard number  102 for Fe ka on spectrometer  1 "
+                                       "crystal TAP at  15 KeV",
+                                       0),
+              0u)
+        << op().boxes[0].text;
+
+    op().boxes.clear();
+    unknown->KiloVoltsArray[2] = 20;
+    UpdateGetStandards(*unknown, *drift);
+    EXPECT_EQ(drift->StdDriftSetCounts[1], 1);
+    EXPECT_EQ(drift->StdDriftSetCounts[2], 1);
+}
+
+TEST_F(StdDriftRunTest, AssignmentsAreCheckedBeforeAnythingIsLoaded) {
+    AddAll({{101, {1}, 1000}});
+    unknown->StdAssign[2] = 0;
+    EXPECT_THROW(UpdateGetStandards(*unknown, *drift), Abort);
+    ExpectWarning("Element Fe has not been assigned a standard. Click the Analyze! | Standard Assignments buttons to "
+                  "assign standards to the analyzed elements first and try again.");
+    EXPECT_TRUE(op().analysisStatus.labels.empty());
+
+    op().boxes.clear();
+    auto empty = SmallSample(0, 1);
+    EXPECT_THROW(UpdateGetStandards(*empty, *drift), Abort);
+    ExpectWarning("No analyzed elements in sample  1 glass. Either click the Acquire! | New Sample, or the Acquire! "
+                  "| Elements/Cations buttons to add some analyzed elements to the run first.");
+}
+
+TEST_F(StdDriftRunTest, InterferenceStandardsHaveTheirOwnSetsInterpolatedToTheLine) {
+    AddAll({{101, {1}, 1000}, {102, {1}, 100}, {103, {2}, 400}, {103, {4}, 800}});
+    unknown->IntfStd[3][1] = 103;
+    UpdateGetStandards(*unknown, *drift);
+    EXPECT_EQ(drift->IntfDriftSetCounts[1][3], 2);
+    EXPECT_FLOAT_EQ(drift->IntfDriftCounts[1][3][2], 800);
+    EXPECT_EQ(UpdateGetMaxInterf(*unknown), 3);
+    EXPECT_EQ(UpdateGetMaxSets(2, *unknown, *drift), 2);
+    AnalysisRecord analysis;
+    UpdateCalculateStdDrift(1, Hours(3), analysis, *drift);
+    EXPECT_NEAR(analysis.StdIntfCounts[3][1], 600, 1e-2);
+    EXPECT_EQ(analysis.StdCounts[1], 1000);
+}
+
+TEST_F(StdDriftRunTest, ACancelStopsWithoutAMessage) {
+    AddAll({{101, {1}, 1000}, {102, {1}, 100}});
+    op().onProgressLabel = [](ProgressWindow window, const std::string&) { StatusFormCancel(window); };
+    EXPECT_THROW(UpdateGetStandards(*unknown, *drift), Abort);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(drift->StdDriftSetCounts[1], 0);
+}
+
+TEST_F(StdDriftRunTest, DebugModeListsTheArrays) {
+    AddAll({{101, {1}, 1000}, {101, {2}, 1100}, {102, {1}, 100}});
+    Flags.DebugMode = true;
+    UpdateGetStandards(*unknown, *drift);
+    const std::string logged = Logged();
+    EXPECT_NE(logged.find("\r\nEntering UpdateGetStandards...\r\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("\r\nStandard drift array set numbers:\r\n     101     102\r\n       2       1\r\n"),
+              std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("Standard Drift Arrays Counts:\r\n     101     102\r\n 1000.00  200.00\r\n 1100.00     .00\r\n"),
+              std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("Interference Standard Drift Array Set Numbers:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvelin
