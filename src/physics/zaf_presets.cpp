@@ -1,7 +1,14 @@
 #include "physics/zaf_presets.h"
 
+#include <filesystem>
+#include <string>
+
+#include "physics/mac_tables.h"
 #include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/operator.h"
 #include "shell/program_data.h"
+#include "shell/settings.h"
 
 namespace tarvelin {
 
@@ -21,6 +28,54 @@ ZAFPresetSelections ZAFPreset(int izaf) {
     };
     if (izaf < 1 || izaf > kZAFPresetCount) ThrowRunTimeError(kSubscriptOutOfRange);
     return presets[izaf - 1];
+}
+
+ZAFSelections ZAFCurrentSelections() {
+    const RunOptionSet& o = RunOptions;
+    ZAFSelections s;
+    s.CorrectionFlag = o.CorrectionFlag;
+    s.EmpiricalAlphaFlag = o.EmpiricalAlphaFlag;
+    s.IZAF = o.IZAF;
+    s.IMIP = o.IMIP;
+    s.IBSC = o.IBSC;
+    s.IPHI = o.IPHI;
+    s.IZED = o.IZED;
+    s.IBKS = o.IBKS;
+    s.IABS = o.IABS;
+    s.IFLU = o.IFLU;
+    s.IELC = o.IELC;
+    s.MACTypeFlag = Settings.MACTypeFlag;
+    return s;
+}
+
+void ZAFStoreSelections(const ZAFSelections& s) {
+    RunOptionSet& o = RunOptions;
+    o.CorrectionFlag = s.CorrectionFlag;
+    o.EmpiricalAlphaFlag = s.EmpiricalAlphaFlag;
+    o.IZAF = s.IZAF;
+    o.IMIP = s.IMIP;
+    o.IBSC = s.IBSC;
+    o.IPHI = s.IPHI;
+    o.IZED = s.IZED;
+    o.IBKS = s.IBKS;
+    o.IABS = s.IABS;
+    o.IFLU = s.IFLU;
+    o.IELC = s.IELC;
+    Settings.MACTypeFlag = s.MACTypeFlag;
+    ZAFSetMACFile();
+    o.UpdateAlphaFactorsFlag = true;
+}
+
+void GetZAFAllSaveMAC(int type, ZAFSelections& work) {
+    const std::string name = MACTableFileName(type);
+    if (name.empty()) ThrowRunTimeError(kSubscriptOutOfRange);
+    const std::string file = Files.ProgramPath + name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        Fail("GetZAFAllSaveMAC", "File " + file + " was not found, please choose another MAC file",
+             MsgBoxStyle::Exclamation);
+    }
+    work.MACTypeFlag = static_cast<std::int16_t>(type);
 }
 
 void ZAFApplyPreset(int izaf) {
