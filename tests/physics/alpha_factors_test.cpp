@@ -292,8 +292,11 @@ TEST_F(AlphaFactorTest, WithAllAlphasOneTheCompositionIsTheIntensityRatioTimesTh
         n[i] = 1000 * ratios[i - 1];
     }
     std::int16_t bad = 0;
+    Flags.DebugMode = true;
     AFactorSmp(1, 0, Span1<const float>(n), bad, a, s);
     EXPECT_EQ(bad, 0);
+    EXPECT_NE(Logged().find("ANAL WT%  20.000  30.000  40.000"), std::string::npos);
+    EXPECT_NE(Logged().find("ALPITER   2.0000"), std::string::npos);
     EXPECT_NEAR(a.WtPercents[1], 20, 1e-4);
     EXPECT_NEAR(a.WtPercents[2], 30, 1e-4);
     EXPECT_NEAR(a.WtPercents[3], 40, 1e-4);
@@ -355,6 +358,7 @@ TEST_F(AlphaFactorTest, UnknownMeasuredLikeItsStandardReturnsItsComposition) {
         SCOPED_TRACE(scale);
         AlphaFactors = AlphaFactorState{};
         RunOptions.UpdateAlphaFactorsFlag = true;
+        Flags.DebugMode = scale < 1;
         RunStandardList.NumberOfStandards = 1;
         RunStandardList.StandardNumbers[1] = 160;
         SampleRecord unknown = Sample({{"Fe", "ka", 0}, {"Ni", "ka", 0}, {"Cr", "ka", 0}}, 20);
@@ -373,6 +377,10 @@ TEST_F(AlphaFactorTest, UnknownMeasuredLikeItsStandardReturnsItsComposition) {
             EXPECT_GT(std::fabs(a.StdAssignedBetas[i] - 1.0f), 1e-3f);
         }
         EXPECT_EQ(Logged().find("WARNING- standard  160 total is") != std::string::npos, scale < 1);
+        if (scale < 1) {
+            EXPECT_NE(Logged().find("NRWT:   70.000  12.000  18.000"), std::string::npos);
+            EXPECT_NE(Logged().find("                 NON-LINEAR"), std::string::npos);
+        }
 
         Array1<float, 3> n{};
         for (int i = 1; i <= 3; ++i) a.StdCounts[i] = n[i] = 5000;
