@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "physics/mac_tables.h"
 #include "shell/errors.h"
@@ -30,40 +31,40 @@ ZAFPresetSelections ZAFPreset(int izaf) {
     return presets[izaf - 1];
 }
 
+namespace {
+
+using SelectionField = std::int16_t ZAFSelections::*;
+using OptionField = std::int16_t RunOptionSet::*;
+
+// The selections the run options hold, each beside its run option.
+constexpr std::pair<SelectionField, OptionField> kRunSelections[] = {
+    {&ZAFSelections::CorrectionFlag, &RunOptionSet::CorrectionFlag},
+    {&ZAFSelections::EmpiricalAlphaFlag, &RunOptionSet::EmpiricalAlphaFlag},
+    {&ZAFSelections::IZAF, &RunOptionSet::IZAF},
+    {&ZAFSelections::IMIP, &RunOptionSet::IMIP},
+    {&ZAFSelections::IBSC, &RunOptionSet::IBSC},
+    {&ZAFSelections::IPHI, &RunOptionSet::IPHI},
+    {&ZAFSelections::IZED, &RunOptionSet::IZED},
+    {&ZAFSelections::IBKS, &RunOptionSet::IBKS},
+    {&ZAFSelections::IABS, &RunOptionSet::IABS},
+    {&ZAFSelections::IFLU, &RunOptionSet::IFLU},
+    {&ZAFSelections::IELC, &RunOptionSet::IELC},
+};
+
+}  // namespace
+
 ZAFSelections ZAFCurrentSelections() {
-    const RunOptionSet& o = RunOptions;
     ZAFSelections s;
-    s.CorrectionFlag = o.CorrectionFlag;
-    s.EmpiricalAlphaFlag = o.EmpiricalAlphaFlag;
-    s.IZAF = o.IZAF;
-    s.IMIP = o.IMIP;
-    s.IBSC = o.IBSC;
-    s.IPHI = o.IPHI;
-    s.IZED = o.IZED;
-    s.IBKS = o.IBKS;
-    s.IABS = o.IABS;
-    s.IFLU = o.IFLU;
-    s.IELC = o.IELC;
+    for (const auto& [selection, option] : kRunSelections) s.*selection = RunOptions.*option;
     s.MACTypeFlag = Settings.MACTypeFlag;
     return s;
 }
 
 void ZAFStoreSelections(const ZAFSelections& s) {
-    RunOptionSet& o = RunOptions;
-    o.CorrectionFlag = s.CorrectionFlag;
-    o.EmpiricalAlphaFlag = s.EmpiricalAlphaFlag;
-    o.IZAF = s.IZAF;
-    o.IMIP = s.IMIP;
-    o.IBSC = s.IBSC;
-    o.IPHI = s.IPHI;
-    o.IZED = s.IZED;
-    o.IBKS = s.IBKS;
-    o.IABS = s.IABS;
-    o.IFLU = s.IFLU;
-    o.IELC = s.IELC;
+    for (const auto& [selection, option] : kRunSelections) RunOptions.*option = s.*selection;
     Settings.MACTypeFlag = s.MACTypeFlag;
     ZAFSetMACFile();
-    o.UpdateAlphaFactorsFlag = true;
+    RunOptions.UpdateAlphaFactorsFlag = true;
 }
 
 void GetZAFAllSaveMAC(int type, ZAFSelections& work) {

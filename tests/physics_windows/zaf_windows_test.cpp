@@ -17,19 +17,12 @@
 #include "shell/program_data.h"
 #include "shell/settings.h"
 #include "support/fixtures.h"
+#include "support/window_test_helpers.h"
 
 namespace tarvelin {
 namespace {
 
-// Runs `act` on the modal window of that kind as soon as it is up.
-template <class Window>
-void WhenShown(std::function<void(Window*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* w = qobject_cast<Window*>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr);
-        act(w);
-    });
-}
+using test::WhenShown;
 
 bool AllEnabled(QRadioButton* const* options, int count, bool enabled) {
     for (int k = 0; k < count; ++k)

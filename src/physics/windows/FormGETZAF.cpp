@@ -12,6 +12,7 @@
 #include "physics/zaf_setup.h"
 #include "shell/errors.h"
 #include "shell/program_data.h"
+#include "shell/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -55,12 +56,6 @@ FormGETZAF::FormGETZAF(ZAFSelections& work, QWidget* parent) : TarvDialog(parent
     auto* flu = new QGroupBox("Fluorescence Corrections", this);
     AddGroup(Flu, "OptionFlu", OptionFlu, 4, &v.IFLUNames[1], flu);
 
-    Command1 = new QPushButton("OK", this);
-    Command1->setObjectName("Command1");
-    Command1->setDefault(true);
-    Command2 = new QPushButton("Cancel", this);
-    Command2->setObjectName("Command2");
-
     auto* grid = new QGridLayout;
     auto* first = new QVBoxLayout;
     first->addWidget(zafColumn);
@@ -83,11 +78,7 @@ FormGETZAF::FormGETZAF(ZAFSelections& work, QWidget* parent) : TarvDialog(parent
     grid->addLayout(third, 0, 2);
     grid->addLayout(fourth, 0, 3);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addStretch();
+    QHBoxLayout* buttons = MiscOkCancelRow(this, Command1, Command2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
@@ -106,14 +97,9 @@ void FormGETZAF::AddGroup(Group g, const char* name, QRadioButton** options, int
                           QWidget* parent) {
     auto* column = new QVBoxLayout(parent);
     column->setSpacing(2);
-    auto* group = new QButtonGroup(this);
-    for (int k = 0; k < count; ++k) {
-        options[k] = new QRadioButton(QString::fromStdString(captions[k]), parent);
-        options[k]->setObjectName(QString("%1_%2").arg(name).arg(k));
-        group->addButton(options[k], k);
-        column->addWidget(options[k]);
-    }
-    groups_[g] = group;
+    groups_[g] = new QButtonGroup(this);
+    MiscOptionArray(name, options, count, groups_[g], column, parent);
+    for (int k = 0; k < count; ++k) options[k]->setText(QString::fromStdString(captions[k]));
 }
 
 void FormGETZAF::Select(Group g, int index) {

@@ -13,6 +13,7 @@
 #include "shell/errors.h"
 #include "shell/globals.h"
 #include "shell/program_data.h"
+#include "shell/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -27,14 +28,9 @@ FormGETZAFALL::FormGETZAFALL(QWidget* parent) : TarvDialog(parent) {
     group_ = new QButtonGroup(this);
     CheckEmpiricalAlphaFlag = new QCheckBox("Use Empirical Alpha Factors", frame);
     CheckEmpiricalAlphaFlag->setObjectName("CheckEmpiricalAlphaFlag");
-    for (int k = 0; k <= 4; ++k) {
-        Option6[k] = new QRadioButton(frame);
-        Option6[k]->setObjectName(QString("Option6_%1").arg(k));
-        group_->addButton(Option6[k], k);
-        // The empirical factors belong to the alpha-factor methods above them.
-        if (k == 4) options->addWidget(CheckEmpiricalAlphaFlag);
-        options->addWidget(Option6[k]);
-    }
+    MiscOptionArray("Option6", Option6, 5, group_, options, frame);
+    // The empirical factors belong to the alpha-factor methods above them.
+    options->insertWidget(4, CheckEmpiricalAlphaFlag);
 
     Command1 = new QPushButton("OK", this);
     Command1->setObjectName("Command1");

@@ -10,6 +10,7 @@
 
 #include "shell/errors.h"
 #include "shell/program_data.h"
+#include "shell/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -23,24 +24,10 @@ FormMAC::FormMAC(ZAFSelections& work, QWidget* parent) : TarvDialog(parent), wor
     group_ = new QButtonGroup(this);
     // The captions line their descriptions up in a column with blanks.
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (int k = 0; k <= 4; ++k) {
-        Option6[k] = new QRadioButton(frame);
-        Option6[k]->setObjectName(QString("Option6_%1").arg(k));
-        Option6[k]->setFont(fixed);
-        group_->addButton(Option6[k], k);
-        options->addWidget(Option6[k]);
-    }
+    MiscOptionArray("Option6", Option6, 5, group_, options, frame);
+    for (QRadioButton* option : Option6) option->setFont(fixed);
 
-    Command1 = new QPushButton("OK", this);
-    Command1->setObjectName("Command1");
-    Command1->setDefault(true);
-    Command2 = new QPushButton("Cancel", this);
-    Command2->setObjectName("Command2");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addStretch();
+    QHBoxLayout* buttons = MiscOkCancelRow(this, Command1, Command2);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
