@@ -71,6 +71,14 @@ bool Names(bool flag, const std::string& name, int channel, const SampleRecord& 
 
 }  // namespace
 
+float ZAFKRatioAtFraction(int row, std::string_view quantity, ZAFRecord& zaf) {
+    AtomicNumberFactor(row, zaf);
+    CheckAbsorptionAndFluorescence(row, zaf);
+    return ZAFChecked(static_cast<double>(zaf.Fraction[row]) / zaf.AtomicNumberFactor[row] *
+                          (1.0 + zaf.Fluorescence[row]) * zaf.PureAbsorption[row] / zaf.Absorption[row],
+                      quantity, row, zaf);
+}
+
 Array1<float, 6> ZAFFactorsOfRow(int row, const ZAFRecord& zaf) {
     Array1<float, 6> f{};
     const float aOverA0 = zaf.Absorption[row] / zaf.PureAbsorption[row];
@@ -462,11 +470,7 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
         for (int j = 1; j <= zaf.EmitterCount; ++j) {
             const int code = zaf.LineCode[j];
             if (code < 1 || code > 6) continue;
-            AtomicNumberFactor(j, zaf);
-            CheckAbsorptionAndFluorescence(j, zaf);
-            zaf.KRatio[j] = ZAFChecked(static_cast<double>(zaf.Fraction[j]) / zaf.AtomicNumberFactor[j] *
-                                           (1.0 + zaf.Fluorescence[j]) * zaf.PureAbsorption[j] / zaf.Absorption[j],
-                                       "the k-factor", j, zaf);
+            zaf.KRatio[j] = ZAFKRatioAtFraction(j, "the k-factor", zaf);
         }
         for (int j = 1; j <= zaf.RowCount; ++j) {
             zaf.Fraction[j] = static_cast<float>(zaf.Fraction[j] * total);

@@ -5,6 +5,7 @@
 // iterating composition and matrix factors.
 
 #include <functional>
+#include <string_view>
 
 #include "physics/zaf_record.h"
 #include "shell/analysis_record.h"
@@ -30,8 +31,16 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
 // atomic number, total, stopping power, backscatter.
 Array1<float, 6> ZAFFactorsOfRow(int row, const ZAFRecord& zaf);
 
-// Called after the component passes of every iteration pass of ZAFSmp; empty
-// in the program. Lets a test watch or disturb the iteration.
+// The k-ratio against the pure element of emitter row `row` at its current
+// fraction, after a specimen pass: forms the row's atomic-number factor
+// Z = S(specimen)/S(pure) x R(pure)/R(specimen) and returns
+// k = C / Z x (1 + F) x A0 / A. A zero factor, or a result that is not a
+// finite number, is a run-time error naming `quantity` and the row.
+float ZAFKRatioAtFraction(int row, std::string_view quantity, ZAFRecord& zaf);
+
+// Called after the component passes of every iteration pass of ZAFSmp and of
+// every alpha-factor binary; empty in the program. Lets a test watch or
+// disturb the correction.
 inline std::function<void(ZAFRecord&)> ZAFPassObserver;
 
 }  // namespace tarvelin

@@ -1,7 +1,15 @@
 #include "physics/zaf_presets.h"
 
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "physics/mac_tables.h"
 #include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/operator.h"
 #include "shell/program_data.h"
+#include "shell/settings.h"
 
 namespace tarvelin {
 
@@ -21,6 +29,54 @@ ZAFPresetSelections ZAFPreset(int izaf) {
     };
     if (izaf < 1 || izaf > kZAFPresetCount) ThrowRunTimeError(kSubscriptOutOfRange);
     return presets[izaf - 1];
+}
+
+namespace {
+
+using SelectionField = std::int16_t ZAFSelections::*;
+using OptionField = std::int16_t RunOptionSet::*;
+
+// The selections the run options hold, each beside its run option.
+constexpr std::pair<SelectionField, OptionField> kRunSelections[] = {
+    {&ZAFSelections::CorrectionFlag, &RunOptionSet::CorrectionFlag},
+    {&ZAFSelections::EmpiricalAlphaFlag, &RunOptionSet::EmpiricalAlphaFlag},
+    {&ZAFSelections::IZAF, &RunOptionSet::IZAF},
+    {&ZAFSelections::IMIP, &RunOptionSet::IMIP},
+    {&ZAFSelections::IBSC, &RunOptionSet::IBSC},
+    {&ZAFSelections::IPHI, &RunOptionSet::IPHI},
+    {&ZAFSelections::IZED, &RunOptionSet::IZED},
+    {&ZAFSelections::IBKS, &RunOptionSet::IBKS},
+    {&ZAFSelections::IABS, &RunOptionSet::IABS},
+    {&ZAFSelections::IFLU, &RunOptionSet::IFLU},
+    {&ZAFSelections::IELC, &RunOptionSet::IELC},
+};
+
+}  // namespace
+
+ZAFSelections ZAFCurrentSelections() {
+    ZAFSelections s;
+    for (const auto& [selection, option] : kRunSelections) s.*selection = RunOptions.*option;
+    s.MACTypeFlag = Settings.MACTypeFlag;
+    return s;
+}
+
+void ZAFStoreSelections(const ZAFSelections& s) {
+    for (const auto& [selection, option] : kRunSelections) RunOptions.*option = s.*selection;
+    Settings.MACTypeFlag = s.MACTypeFlag;
+    ZAFSetMACFile();
+    RunOptions.UpdateAlphaFactorsFlag = true;
+}
+
+void GetZAFAllSaveMAC(int type, ZAFSelections& work) {
+    const std::string name = MACTableFileName(type);
+    if (name.empty()) ThrowRunTimeError(kSubscriptOutOfRange);
+    const std::string file = Files.ProgramPath + name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        Fail("GetZAFAllSaveMAC", "File " + file + " was not found, please choose another MAC file",
+             MsgBoxStyle::Exclamation);
+    }
+    work.MACTypeFlag = static_cast<std::int16_t>(type);
 }
 
 void ZAFApplyPreset(int izaf) {

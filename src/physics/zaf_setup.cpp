@@ -39,8 +39,9 @@ bool GaussianAbsorption(int iabs) { return (iabs >= 7 && iabs <= 11) || iabs == 
 
 }  // namespace
 
-void ZAFCheckSelections(std::string_view title) {
-    const RunOptionSet& o = RunOptions;
+void ZAFCheckSelections(std::string_view title) { ZAFCheckSelections(title, ZAFCurrentSelections()); }
+
+void ZAFCheckSelections(std::string_view title, const ZAFSelections& o) {
     const VocabularyLists& v = Vocabularies;
     RefuseOutOfRange(title, "The mean ionization potential", o.IMIP, 1, 9);
     RefuseOutOfRange(title, "The backscatter coefficient", o.IBSC, 1, 4);

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
 #include "shell/analysis_record.h"
 #include "shell/sample_record.h"
@@ -19,6 +20,8 @@ namespace tarvelin {
 // and PROZA absorptions (IABS 12, 13, 15) need the ionisation data of the
 // Pouchou-Pichoir stopping power (IZED 5).
 void ZAFCheckSelections(std::string_view title);
+// The same check of a set of selections not yet in force.
+void ZAFCheckSelections(std::string_view title, const ZAFSelections& selections);
 
 // The two kinds of pass over the record, the components in their fixed
 // order: the pure-element pass (mode 0) and the specimen pass (mode 1).

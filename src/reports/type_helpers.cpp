@@ -33,6 +33,20 @@ std::string TypeLoadString(const SampleRecord& sample) {
     }
 }
 
+std::string TypeLoadDescription(const SampleRecord& sample) {
+    return RunTimeGuard("TypeLoadDescription", [&] {
+        std::string text;
+        if (sample.ColumnConditionMethods == 0) {
+            text = "TakeOff = " + StrNoBlank(sample.TakeOffs) + "   KiloVolts = " + StrNoBlank(sample.KiloVolts) +
+                   "    Beam Current = " + StrNoBlank(sample.BeamCurrents) + "   Beam Size = " + StrNoBlank(sample.BeamSizes);
+        } else {
+            text = "Column Condition Method = " + StrNoBlank(static_cast<int>(sample.ColumnConditionMethods)) +
+                   "   Column Condition = " + sample.ColumnConditionStrings;
+        }
+        return text + "\r\n" + sample.Descriptions;
+    });
+}
+
 void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, const SampleRecord& sample) {
     RunTimeGuard("TypeGetRange", [&] {
         const int width = sample.Types == 3 ? 4 : 8;

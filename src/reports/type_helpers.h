@@ -14,6 +14,12 @@ namespace tarvelin {
 // "Wa    5 name"; empty for any other type.
 std::string TypeLoadString(const SampleRecord& sample);
 
+// The sample's conditions and description as one text for a label or a
+// printout: "TakeOff = 40   KiloVolts = 15    Beam Current = 30   Beam Size = 1"
+// (or the column condition method and string when the sample sets its column
+// by a condition), a line break, then the description.
+std::string TypeLoadDescription(const SampleRecord& sample);
+
 // The first and last channel of printout block `block` (from 1): kind 1 the
 // analysed channels, 2 all channels, 3 the channels after the analysed ones,
 // in blocks of 8 (4 for a wavescan). For kind 3 `last` holds the last

@@ -22,19 +22,12 @@
 #include "shell/windows/FormSTATUS.h"
 #include "shell/windows/FormSTATUSANAL.h"
 #include "shell/windows/qt_operator.h"
+#include "support/window_test_helpers.h"
 
 namespace tarvelin {
 namespace {
 
-// Runs `act` on the modal window as soon as it is up.
-template <class Window>
-void WhenShown(std::function<void(Window*)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* w = qobject_cast<Window*>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr);
-        act(w);
-    });
-}
+using test::WhenShown;
 
 void Press(QWidget* target, int key, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);

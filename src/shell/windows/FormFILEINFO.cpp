@@ -12,6 +12,7 @@
 #include "shell/errors.h"
 #include "shell/file_information.h"
 #include "shell/globals.h"
+#include "shell/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -99,16 +100,7 @@ FormFILEINFO::FormFILEINFO(QWidget* parent) : TarvDialog(parent) {
     add(new QLabel("Date Modified", this), LabelDateModified);
     add(new QLabel("Last Updated", this), LabelLastUpdated);
 
-    Command1 = new QPushButton("OK", this);
-    Command1->setObjectName("Command1");
-    Command1->setDefault(true);
-    Command2 = new QPushButton("Cancel", this);
-    Command2->setObjectName("Command2");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addStretch();
+    QHBoxLayout* buttons = MiscOkCancelRow(this, Command1, Command2);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);

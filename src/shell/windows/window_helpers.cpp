@@ -1,8 +1,10 @@
 #include "shell/windows/window_helpers.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
@@ -10,6 +12,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -150,6 +154,30 @@ void MiscCopyList(int mode, QListWidget* list) {
         }
         PutOnClipboard(MiscCopyListText(mode, items, selected));
     });
+}
+
+QHBoxLayout* MiscOkCancelRow(QWidget* window, QPushButton*& ok, QPushButton*& cancel) {
+    ok = new QPushButton("OK", window);
+    ok->setObjectName("Command1");
+    ok->setDefault(true);
+    cancel = new QPushButton("Cancel", window);
+    cancel->setObjectName("Command2");
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addStretch();
+    return row;
+}
+
+void MiscOptionArray(const char* name, QRadioButton** options, int count, QButtonGroup* group, QBoxLayout* layout,
+                     QWidget* parent) {
+    for (int k = 0; k < count; ++k) {
+        options[k] = new QRadioButton(parent);
+        options[k]->setObjectName(QString("%1_%2").arg(name).arg(k));
+        group->addButton(options[k], k);
+        layout->addWidget(options[k]);
+    }
 }
 
 }  // namespace tarvelin

@@ -6,7 +6,12 @@
 // vertical header, unless the window hides it, is its fixed column; a fixed
 // cell's text is its header item's (empty without one).
 
+class QBoxLayout;
+class QButtonGroup;
+class QHBoxLayout;
 class QListWidget;
+class QPushButton;
+class QRadioButton;
 class QTableWidget;
 class QWidget;
 
@@ -28,6 +33,15 @@ void MiscBlankGrid(QTableWidget* grid);
 // Copies the grid to the clipboard: mode 1 every cell, mode 2 the selected
 // cells of each row (the header row always whole).
 void MiscCopyGrid(int mode, QTableWidget* grid);
+// The "OK" (Command1, the default button) and "Cancel" (Command2) buttons of
+// a dialog, centred in a row for the caller's layout.
+QHBoxLayout* MiscOkCancelRow(QWidget* window, QPushButton*& ok, QPushButton*& cancel);
+
+// An option-button array: `count` buttons named `name`_0, `name`_1 ..., in
+// `group` with the ids 0, 1 ... and one below the other in `layout`.
+void MiscOptionArray(const char* name, QRadioButton** options, int count, QButtonGroup* group, QBoxLayout* layout,
+                     QWidget* parent);
+
 // Copies a list to the clipboard: mode 1 every item, mode 2 the selected ones.
 void MiscCopyList(int mode, QListWidget* list);
 
