@@ -347,7 +347,12 @@ void SetupNewElement() {
                 static_cast<float>(Number(r, "BackgroundPolynomialCoefficient" + std::to_string(k)));
     });
 
-    const int ch = work.ChannelCount;
+    // The channel takes its place among the analysed or the specified
+    // channels now, so that its acquisition parameters are stored under the
+    // identity the sample will measure it by.
+    GetElmSaveSample(work);
+    const int ch = Trim(r.Get("Xray").Text()).empty() ? work.ChannelCount : work.AnalyzedChannelCount;
+    Setups.NewChannel = static_cast<std::int16_t>(ch);
     DataCurrent(1, work);
     RunTimeGuard(title, [&] {
         auto& c = CurrentParameters;
@@ -376,7 +381,7 @@ void SetupNewElement() {
 void SetupAddToSample() {
     SetupNewElement();
     SampleRecord& s = Setups.SetupWorkingSample;
-    const int ch = s.ChannelCount;
+    const int ch = Setups.NewChannel;
     GetElmSetElmLoad(ch, s);
     Flags.CancelFlag = false;
     const bool ok = ShowElementProperties();

@@ -42,6 +42,8 @@ struct SetupState {
     SetupDataControl DataSetup;
     std::string LabelSampleName;
     std::string LabelTotalRecords;
+    // The channel SetupNewElement added last.
+    std::int16_t NewChannel = 0;
 };
 
 inline SetupState Setups;
@@ -79,7 +81,8 @@ void SetupDeleteRecord();
 // Copies the shown record into the working sample as a new channel, then
 // offers the channel in the Element Properties dialog.
 void SetupAddToSample();
-// The copying step of SetupAddToSample.
+// The copying step of SetupAddToSample: the new channel stands last among
+// the analysed channels when the record has an x-ray line, else last.
 void SetupNewElement();
 // Removes channel `chan` (0 when none is selected) from the working sample.
 void SetupDeleteFromSample(std::int16_t chan);
