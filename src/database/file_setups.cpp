@@ -263,8 +263,8 @@ void DataFileSetupLoadData(bool& loaded, const std::string& currentFile, const s
     }
     runFile.Restore();
     reload.armed = false;
-    // The index now holds the copies as the file does; the list of the run's
-    // standards is reread so it names the copied standards too.
+    // The list of the run's standards is rebuilt with the copied standards.
+    DataGetMDBIndex(currentFile);
     DataStandard(1);
 }
 
