@@ -11,6 +11,7 @@
 #include "shell/files.h"
 #include "shell/text.h"
 #include "database_fixture.h"
+#include "setup_rows.h"
 
 namespace tarvelin {
 namespace {
@@ -32,13 +33,7 @@ protected:
         FileInfoAddTable(db, DatabaseKind::Setup, version);
     }
 
-    static void AddRecord(const std::vector<std::pair<std::string, Value>>& values) {
-        Database db = Database::Open(Files.SetupDatabaseFile, true, false);
-        Recordset rs = db.OpenTable("Setup");
-        rs.AddNew();
-        for (const auto& [column, value] : values) rs.Set(column, value);
-        rs.Update();
-    }
+    static void AddRecord(const std::vector<std::pair<std::string, Value>>& values) { test::AddSetupRecord(values); }
 
     static std::vector<std::string> ColumnNames() {
         Database db = Database::Open(Files.SetupDatabaseFile, true, true);

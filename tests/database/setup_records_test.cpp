@@ -13,6 +13,7 @@
 #include "shell/text.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
+#include "setup_rows.h"
 
 namespace tarvelin {
 namespace {
@@ -50,15 +51,11 @@ protected:
     static Database Open() { return Database::Open(Files.SetupDatabaseFile, true, true); }
 
     static void AddElementRecord(const char* element, double date) {
-        Database db = Database::Open(Files.SetupDatabaseFile, true, false);
-        Recordset rs = db.OpenTable("Setup");
-        rs.AddNew();
-        rs.Set("DateTime", Value(date));
-        rs.Set("Element", element);
-        rs.Set("IntegratedIntensitiesUseIntegratedFlag", 0);
-        rs.Set("IntegratedIntensitiesInitialStepSize", 0);
-        rs.Set("IntegratedIntensitiesMinimumStepSize", 0);
-        rs.Update();
+        test::AddSetupRecord({{"DateTime", Value(date)},
+                              {"Element", element},
+                              {"IntegratedIntensitiesUseIntegratedFlag", 0},
+                              {"IntegratedIntensitiesInitialStepSize", 0},
+                              {"IntegratedIntensitiesMinimumStepSize", 0}});
     }
 };
 

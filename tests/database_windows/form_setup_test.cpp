@@ -8,6 +8,7 @@
 #include "database/run_fixture.h"
 #include "database/sample_builder.h"
 #include "database/setup_database.h"
+#include "database/setup_rows.h"
 #include "database/setup_records.h"
 #include "database/windows/FormSETUP.h"
 #include "shell/config_tables.h"
@@ -26,13 +27,7 @@ protected:
         SetupOpenNewFile();
     }
 
-    static void AddRecord(const std::vector<std::pair<std::string, Value>>& values) {
-        Database db = Database::Open(Files.SetupDatabaseFile, true, false);
-        Recordset rs = db.OpenTable("Setup");
-        rs.AddNew();
-        for (const auto& [column, value] : values) rs.Set(column, value);
-        rs.Update();
-    }
+    static void AddRecord(const std::vector<std::pair<std::string, Value>>& values) { test::AddSetupRecord(values); }
 
     static QString Text(FormSETUP& w, const char* name) { return w.findChild<QLabel*>(name)->text(); }
 };
