@@ -57,6 +57,10 @@ protected:
                               {"IntegratedIntensitiesInitialStepSize", 0},
                               {"IntegratedIntensitiesMinimumStepSize", 0}});
     }
+
+private:
+    test::Restore<SetupState> setups_{Setups};
+    test::Restore<ElementEditorState> editor_{ElementEditor};
 };
 
 TEST_F(SetupRecordsTest, AChannelWithGoodLinesIsSavedWithItsAverages) {

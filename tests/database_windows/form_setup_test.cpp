@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include "database/run_fixture.h"
 #include "database/sample_builder.h"
@@ -11,6 +13,7 @@
 #include "database/setup_rows.h"
 #include "database/setup_records.h"
 #include "database/windows/FormSETUP.h"
+#include "setup/element_editor.h"
 #include "shell/config_tables.h"
 #include "shell/files.h"
 
@@ -30,6 +33,10 @@ protected:
     static void AddRecord(const std::vector<std::pair<std::string, Value>>& values) { test::AddSetupRecord(values); }
 
     static QString Text(FormSETUP& w, const char* name) { return w.findChild<QLabel*>(name)->text(); }
+
+private:
+    test::Restore<SetupState> setups_{Setups};
+    test::Restore<ElementEditorState> editor_{ElementEditor};
 };
 
 TEST_F(FormSetupTest, TheShownRecordFillsItsLabelsAndTheDerivedOnes) {
@@ -94,7 +101,22 @@ TEST_F(FormSetupTest, AnEmptyDatabaseShowsNothingAndViewingOnlyDisablesTheSample
     w.CommandAddToDatabase->click();
     EXPECT_EQ(Text(w, "LabelTotalRecords"), "Total Records =  1");
     EXPECT_EQ(Text(w, "LabelDatabaseElement"), "Al");
-    Setups.SetupLoadMode = 0;
+}
+
+TEST_F(FormSetupTest, TheModalWindowHandsTheEditedSampleBackOnClose) {
+    SampleRecord s = test::FullSample(3, 4, 0);
+    QTimer::singleShot(0, [] {
+        auto* w = qobject_cast<FormSETUP*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        w->ListElements->setCurrentRow(0);
+        w->CommandDeleteFromSample->click();
+        EXPECT_EQ(w->ListElements->count(), 3);
+        w->CommandOK->click();
+    });
+    EXPECT_TRUE(SetupShowWindow(s, 0));
+    EXPECT_EQ(s.ChannelCount, 3);
+    EXPECT_EQ(s.Symbol[1], "Al");
+    EXPECT_EQ(ElementEditor.NewWorkingSample.ChannelCount, 3);
 }
 
 }  // namespace
