@@ -66,8 +66,6 @@ TEST_F(FormSetupTest, TheShownRecordFillsItsLabelsAndTheDerivedOnes) {
     EXPECT_EQ(Text(w, "LabelDatabaseLoPeakA"), "-500.25");
     EXPECT_EQ(Text(w, "LabelDatabsePeakToBgd"), "145.5");
     EXPECT_EQ(Text(w, "LabelTotalRecords"), "Total Records =  2");
-    w.adjustSize();
-    w.grab().save("/tmp/FormSETUP.png");
 
     w.DataSetupNext->click();
     EXPECT_EQ(Text(w, "LabelDatabaseBackgroundTypeA"), "OFF");
