@@ -23,7 +23,7 @@ void TarvDialog::showEvent(QShowEvent* event) {
 void TarvDialog::Form_Load() {
     MiscCenterForm(this);
     MiscLoadIcon(this);
-    helpContextId_ = IOGetHelpContextID(objectName().toStdString());
+    helpContextId_ = IOGetHelpContextID(HelpKey().toStdString());
     for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
 }
 

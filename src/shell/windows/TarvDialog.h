@@ -19,6 +19,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The key of the window's help context in TARVHELP.INI: its own name,
+    // unless a window is looked up under a key of its use.
+    virtual QString HelpKey() const { return objectName(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

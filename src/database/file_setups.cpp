@@ -1,0 +1,271 @@
+#include "database/file_setups.h"
+
+#include <filesystem>
+
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/run_file.h"
+#include "database/run_tables.h"
+#include "database/samples.h"
+#include "database/standards.h"
+#include "shell/channel_search.h"
+#include "shell/clock.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/log.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+#include "shell/search.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+// The standard sample of the other run being examined and copied.
+SampleRecord FileSetupWorkSample;
+
+Database OpenOtherRun(const std::string& fileName) {
+    return Database::Open(fileName, ProgramData.RunDatabaseExclusive, true);
+}
+
+bool Exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(name, ec);
+}
+
+// "St " + number in 4 + " Set " + set in 3..., as every list of samples shows them.
+std::string SampleLabel(std::int16_t type, std::int16_t number, std::int16_t set, std::string_view flag,
+                        std::string_view name) {
+    const std::string n = FormatText(std::to_string(number), "@@@@");
+    switch (type) {
+    case 1: return "St " + n + " Set " + FormatText(std::to_string(set), "@@@") + " " + std::string(flag) + std::string(name);
+    case 2: return "Un " + n + " " + std::string(flag) + std::string(name);
+    case 3: return "Wa " + n + " " + std::string(flag) + std::string(name);
+    default: return "";
+    }
+}
+
+}  // namespace
+
+RunFileSwitch::RunFileSwitch() : savedName_(Files.RunFileName), savedVersion_(FileInfo.RunFileVersion) {}
+RunFileSwitch::~RunFileSwitch() { Restore(); }
+
+void RunFileSwitch::PointAt(const std::string& fileName, float version) {
+    Files.RunFileName = fileName;
+    FileInfo.RunFileVersion = version;
+}
+
+void RunFileSwitch::Restore() {
+    Files.RunFileName = savedName_;
+    FileInfo.RunFileVersion = savedVersion_;
+}
+
+bool DataFileSetupCheckType(const std::string& fileName, std::string_view kindTag) {
+    static constexpr std::string_view title = "DataFileSetupCheckType";
+    if (Trim(fileName).empty()) Fail(title, "Database file name is blank");
+    std::string type;
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        const bool exclusive = FileInfoKindOfTag(kindTag) == DatabaseKind::Run ? ProgramData.RunDatabaseExclusive : true;
+        Database db = Database::Open(fileName, exclusive, true);
+        type = db.OpenTable("File").Text("Type");
+    });
+    return type == kindTag;
+}
+
+void DataFileSetupLoad(const std::string& fileName, std::string& user, std::string& title, std::int16_t& row,
+                       SampleRecord& sample) {
+    static constexpr std::string_view procedure = "DataFileSetupLoad";
+    user.clear();
+    title.clear();
+    if (fileName.empty()) Fail(procedure, kRunFileNameBlank);
+    if (!Exists(fileName))
+        Fail(procedure, "File " + fileName + " does not exist. Please try again with another file.");
+    RunFileSwitch other;
+    other.PointAt(fileName, FileInfoGetVersion(fileName, "TARVELIN"));
+
+    std::int16_t chosen = row;
+    bool empty = false;
+    RunTimeGuard(procedure, [&] {
+        Hourglass busy;
+        Database db = OpenOtherRun(fileName);
+        Recordset file = db.OpenTable("File");
+        user = file.Text("User");
+        title = file.Text("Title");
+        if (chosen != 0) return;
+        for (int type : {2, 1, 3}) {
+            Recordset rs = db.Select("SELECT Sample.* FROM Sample WHERE Sample.Types = ? ORDER BY Sample.RowOrder ASC",
+                                     {Value(type)});
+            if (rs.RecordCount() == 0) continue;
+            rs.MoveLast();
+            chosen = rs.Integer("RowOrder");
+            return;
+        }
+        empty = true;
+    });
+    if (empty) Fail(procedure, "No file setup samples to load in Tarvelin database " + fileName);
+    row = chosen;
+    DataGetMDBSample(row, sample);
+    sample.DataRows = 0;
+    sample.GoodDataRows = 0;
+    for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) sample.VolatileCorrectionUnks[i] = 0;
+}
+
+std::vector<FileSetupListItem> DataFileSetupLoadSampleList(const std::string& fileName, int& lastUnknownIndex) {
+    static constexpr std::string_view title = "DataFileSetupLoadSampleList";
+    if (fileName.empty()) Fail(title, kRunFileNameBlank);
+    std::vector<FileSetupListItem> items;
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = OpenOtherRun(fileName);
+        for (Recordset rs = db.OpenTable("Sample"); !rs.Eof(); rs.MoveNext()) {
+            const std::int16_t rowOrder = rs.Integer("RowOrder");
+            const std::int16_t type = rs.Integer("Types");
+            const bool good =
+                db.Select("SELECT Line.Status FROM Line WHERE Line.LineToRow = ? and Line.Status = ?",
+                          {Value(rowOrder), FlagValue(true)})
+                    .RecordCount() > 0;
+            items.push_back({SampleLabel(type, rs.Integer("Numbers"), rs.Integer("Sets"), good ? " " : " * ",
+                                         rs.Text("Names")),
+                             rowOrder});
+            if (type == 2) lastUnknownIndex = static_cast<int>(items.size()) - 1;
+        }
+    });
+    return items;
+}
+
+void DataFileSetupLoadStds(const std::string& fileName) {
+    static constexpr std::string_view title = "DataFileSetupLoadStds";
+    if (fileName.empty()) Fail(title, "Tarvelin data file name is blank");
+    bool full = false;
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = OpenOtherRun(fileName);
+        auto& list = RunStandardList;
+        for (Recordset rs = db.OpenTable("Sample"); !rs.Eof(); rs.MoveNext()) {
+            if (rs.Integer("Types") != 1) continue;
+            const std::int16_t number = rs.Integer("Numbers");
+            if (IPOS2(list.NumberOfStandards, number, list.StandardNumbers) > 0) continue;
+            if (list.NumberOfStandards >= MAXSTD) {
+                full = true;
+                return;
+            }
+            const int n = ++list.NumberOfStandards;
+            list.StandardNumbers[n] = number;
+            list.StandardNames[n] = rs.Text("Names");
+        }
+    });
+    if (full) Fail(title, "Too many standards in " + fileName);
+    DataLoadStandards();
+}
+
+bool DataFileSetupCheckElementUsed(const SampleRecord& target, const SampleRecord& candidate) {
+    for (int i = 1; i <= candidate.AnalyzedChannelCount; ++i)
+        if (IPOS5(false, i, candidate, target) > 0)
+            return true;
+    return false;
+}
+
+bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standard) {
+    static constexpr std::string_view title = "DataFileSetupCheck";
+    bool result = true;
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = OpenOtherRun(fileName);
+        for (int i = 1; i <= standard.AnalyzedChannelCount; ++i) {
+            Recordset rs = db.Select(
+                "SELECT Element.Symbol FROM Element, Sample, Line WHERE Line.Status = -1 AND "
+                "Sample.RowOrder = Line.LineToRow AND Sample.Numbers = ? AND Sample.Types = 1 AND "
+                "Sample.RowOrder = Element.ElementToRow AND Sample.TakeOffs = ? AND Sample.KiloVolts = ? AND "
+                "Element.Symbol = ? AND Element.Xray = ? AND Element.Motor = ? AND Element.Crystal = ?",
+                {Value(standard.Numbers), Value(standard.TakeOffs), Value(standard.KiloVolts),
+                 Value(Trim(standard.Symbol[i])), Value(Trim(standard.Xray[i])), Value(standard.Motor[i]),
+                 Value(Trim(standard.Crystal[i]))});
+            if (rs.RecordCount() == 0) result = false;
+        }
+    });
+    return result;
+}
+
+void DataFileSetupLoadData(bool& loaded, const std::string& currentFile, const std::string& otherFile,
+                           std::int16_t sourceNumber, const SampleRecord& newSample) {
+    static constexpr std::string_view title = "DataFileSetupLoadData";
+    loaded = false;
+    RunFileSwitch runFile;
+    // Whatever happens, the open run's index and standard list are those of
+    // its file again when this returns.
+    struct ReloadCurrent {
+        RunFileSwitch& runFile;
+        const std::string& currentFile;
+        bool armed = true;
+        ~ReloadCurrent() {
+            if (!armed) return;
+            runFile.Restore();
+            try {
+                DataGetMDBIndex(currentFile);
+                DataStandard(1);
+            } catch (const Abort&) {
+                // reported by the procedure that failed
+            }
+        }
+    } reload{runFile, currentFile};
+
+    const float a = FileInfoGetVersion(currentFile, "TARVELIN");
+    const float b = FileInfoGetVersion(otherFile, "TARVELIN");
+
+    DataGetMDBIndex(otherFile);
+    const SampleIndexTable other = SampleIndex;
+    DataGetMDBIndex(currentFile);
+    runFile.PointAt(currentFile, a);
+    DataStandard(1);
+
+    SampleRecord& work = FileSetupWorkSample;
+    for (int k = other.NumberOfSamples; k >= 1; --k) {
+        if (other.SampleTypes[k] != 1 || other.SampleDeletedFlags[k]) continue;
+        runFile.PointAt(otherFile, b);
+        DataGetMDBSample(static_cast<std::int16_t>(k), work);
+        runFile.PointAt(currentFile, a);
+        if (work.KiloVolts != newSample.KiloVolts) continue;
+        if (!DataFileSetupCheckElementUsed(newSample, work)) continue;
+        if (work.GoodDataRows <= 0) continue;
+        if (DataFileSetupCheck(currentFile, work)) continue;
+
+        const std::int16_t row = StandardGetRow(work.Numbers);
+        IOWriteLog("Loading standard intensity data for " +
+                   (row > 0 ? StandardGetString(row) : FormatText(std::to_string(work.Numbers), "@@@@") + " " + work.Names) +
+                   "...");
+        loaded = true;
+        work.FileSetupNames = otherFile;
+        work.FileSetupNumbers = sourceNumber;
+        std::int16_t sets = 1;
+        for (int r = 1; r <= SampleIndex.NumberOfSamples; ++r)
+            if (SampleIndex.SampleNumbers[r] == work.Numbers && SampleIndex.SampleTypes[r] == work.Types) ++sets;
+        work.Sets = sets;
+
+        if (SampleIndex.NumberOfSamples >= MAXSAMPLE) Fail(title, "Too many samples in this run");
+        auto& ix = SampleIndex;
+        Bump(ix.NumberOfSamples);
+        const int n = ix.NumberOfSamples;
+        ix.SampleNumbers[n] = work.Numbers;
+        ix.SampleTypes[n] = work.Types;
+        ix.SampleSets[n] = work.Sets;
+        ix.SampleNames[n] = work.Names;
+        ix.SampleDeletedFlags[n] = false;
+        for (int line = 1; line <= work.DataRows; ++line) {
+            Bump(ix.LastLineNumber);
+            work.Number[line] = ix.LastLineNumber;
+            work.DateTime[line] = Clock().Now();
+        }
+        for (int i = 1; i <= work.AnalyzedChannelCount; ++i) work.VolatileCorrectionUnks[i] = 0;
+        DataReplaceAddSample(0, ix.NumberOfSamples, work);
+    }
+    runFile.Restore();
+    reload.armed = false;
+    // The list of the run's standards is rebuilt with the copied standards.
+    DataGetMDBIndex(currentFile);
+    DataStandard(1);
+}
+
+}  // namespace tarvelin

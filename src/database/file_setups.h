@@ -1,0 +1,70 @@
+#pragma once
+// File setups: a sample of another run database taken as the template of new
+// samples in the open run, with the standards of that run and, when wanted,
+// their measured standard samples copied into the open run.
+//
+// These procedures read the other run through the same procedures that work
+// on the open run, so they point the open run's name and version at the other
+// file while they read it. They always put both back before they return,
+// whether they succeed or fail, and they never write into the other run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+// While it lives, the open run's name and version point at `fileName`;
+// the destructor puts the open run's back, on every path.
+class RunFileSwitch {
+public:
+    RunFileSwitch();
+    ~RunFileSwitch();
+    RunFileSwitch(const RunFileSwitch&) = delete;
+    RunFileSwitch& operator=(const RunFileSwitch&) = delete;
+    void PointAt(const std::string& fileName, float version);
+    void Restore();
+
+private:
+    std::string savedName_;
+    float savedVersion_;
+};
+
+// True when the File record of `fileName` names the kind `kindTag`.
+bool DataFileSetupCheckType(const std::string& fileName, std::string_view kindTag);
+
+// Loads the sample at run row `row` of the run `fileName` (its last unknown,
+// else last standard, else last wavescan when `row` is 0, which then receives
+// the row) as a template: no data lines, no volatile assignments. `user` and
+// `title` receive that run's File texts.
+void DataFileSetupLoad(const std::string& fileName, std::string& user, std::string& title, std::int16_t& row,
+                       SampleRecord& sample);
+
+// One item of the sample list of another run.
+struct FileSetupListItem {
+    std::string Text;
+    std::int16_t RowOrder = 0;
+};
+// Every sample of the run `fileName`; `lastUnknownIndex` receives the 0-based
+// list index of the last unknown (unchanged when there is none).
+std::vector<FileSetupListItem> DataFileSetupLoadSampleList(const std::string& fileName, int& lastUnknownIndex);
+
+// Adds the standards of the run `fileName` to the open run's standard list.
+void DataFileSetupLoadStds(const std::string& fileName);
+
+// True when an analysed channel of `candidate` is an analysed channel of `target`.
+bool DataFileSetupCheckElementUsed(const SampleRecord& target, const SampleRecord& candidate);
+
+// True when `fileName` holds good data of `standard` for every analysed channel.
+bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standard);
+
+// Copies into `currentFile` (the open run) the newest standard samples of
+// `otherFile` that `newSample` needs and the open run lacks; `loaded` tells
+// whether any was copied. The open run's sample index and standard list are
+// reloaded afterwards.
+void DataFileSetupLoadData(bool& loaded, const std::string& currentFile, const std::string& otherFile,
+                           std::int16_t sourceNumber, const SampleRecord& newSample);
+
+}  // namespace tarvelin

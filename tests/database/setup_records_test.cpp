@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "database/current_parameters.h"
+#include "database/setup_database.h"
+#include "database/setup_records.h"
+#include "setup/element_editor.h"
+#include "shell/config_tables.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/text.h"
+#include "run_fixture.h"
+#include "sample_builder.h"
+#include "setup_rows.h"
+
+namespace tarvelin {
+namespace {
+
+class SetupRecordsTest : public test::RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        Files.SetupDatabaseFile = folder() + "SETUP.MDB";
+        Tables.ElementSymbols[9] = "F";
+        Tables.ElementSymbols[14] = "Si";
+        Tables.ElementSymbols[26] = "Fe";
+        SetupOpenNewFile();
+        op().boxes.clear();
+    }
+    void TearDown() override {
+        SetElementPropertiesDialog({});
+        RunTest::TearDown();
+    }
+
+    // A standard with 4 analysed channels and 2 specified ones, 6 lines of
+    // which 1, 2, 4 and 5 are good.
+    static SampleRecord Standard() {
+        SampleRecord s = test::FullSample(4, 6, 6);
+        s.Types = 1;
+        s.CombinedConditionsFlag = false;
+        return s;
+    }
+
+    static Recordset LastRecord(Database& db) {
+        Recordset rs = db.OpenTable("Setup");
+        rs.MoveLast();
+        return rs;
+    }
+    static Database Open() { return Database::Open(Files.SetupDatabaseFile, true, true); }
+
+    static void AddElementRecord(const char* element, double date) {
+        test::AddSetupRecord({{"DateTime", Value(date)},
+                              {"Element", element},
+                              {"IntegratedIntensitiesUseIntegratedFlag", 0},
+                              {"IntegratedIntensitiesInitialStepSize", 0},
+                              {"IntegratedIntensitiesMinimumStepSize", 0}});
+    }
+
+private:
+    test::Restore<SetupState> setups_{Setups};
+    test::Restore<ElementEditorState> editor_{ElementEditor};
+};
+
+TEST_F(SetupRecordsTest, AChannelWithGoodLinesIsSavedWithItsAverages) {
+    SetupLoad(Standard());
+    EXPECT_EQ(Setups.LabelSampleName, "St    7 Basalt glass BCR-2");
+    SetupAddToDatabase(2);
+
+    Database db = Open();
+    Recordset rs = LastRecord(db);
+    const SampleRecord s = Setups.SetupWorkingSample;
+    EXPECT_EQ(rs.Text("Element"), "Al");
+    EXPECT_EQ(rs.Text("Crystal"), "TAP2");
+    EXPECT_EQ(rs.Text("TarvelinFile"), Files.RunFileName);
+    EXPECT_EQ(rs.Single("OnPeak"), s.OnPeak[2]);
+    EXPECT_EQ(rs.Single("BackgroundSlopeLowCoefficient"), s.BackgroundSlopeCoefficients[2][2]);
+    EXPECT_EQ(rs.Single("KiloVolt"), 15.0f);
+    EXPECT_NEAR(rs.Date("DateTime"), s.DateTime[6], 1e-9);
+    EXPECT_EQ(rs.Integer("StdNumber"), 7);
+    // Lines 1, 2, 4 and 5 are good: the averages of 2000 + line and so on.
+    EXPECT_EQ(rs.Single("OnPeakCount"), 2003.0f);
+    EXPECT_EQ(rs.Single("HiPeakCount"), 203.0f);
+    EXPECT_EQ(rs.Single("LoPeakCount"), 183.0f);
+    EXPECT_EQ(rs.Single("PeakToBgd"), 2003.0f / 193.0f);
+    EXPECT_EQ(rs.Single("StageY"), 2000.75f);
+    EXPECT_EQ(rs.Single("OnBeamCount"), 20.75f);
+    EXPECT_EQ(rs.Single("WaveCountTime"), Settings.DefaultWavescanCountTime);
+    db.Close();
+    EXPECT_EQ(Setups.LabelTotalRecords, "Total Records =  1");
+    EXPECT_EQ(Setups.DataSetup.Shown()->Get("Element").Text(), "Al");
+}
+
+TEST_F(SetupRecordsTest, AChannelWithoutLinesIsDatedNowAndKeepsNoAverages) {
+    SampleRecord s = Standard();
+    s.Types = 2;
+    s.DataRows = 0;
+    s.GoodDataRows = 0;
+    SetupLoad(s);
+    EXPECT_EQ(Setups.LabelSampleName, "Un    1 Basalt glass BCR-2");
+    SetupAddToDatabase(1);
+    Database db = Open();
+    Recordset rs = LastRecord(db);
+    EXPECT_NEAR(rs.Date("DateTime"), clock().Now(), 1e-6);
+    for (const char* column : {"StdNumber", "PeakToBgd", "StageX", "OnCountTime", "OnBeamCount", "OnPeakCount"})
+        EXPECT_TRUE(rs.Get(column).IsNull()) << column;
+    EXPECT_EQ(rs.Single("PeakCountTime"), Settings.DefaultPeakingCountTime);
+}
+
+TEST_F(SetupRecordsTest, AnUnknownStoresStandardZeroAndNoOffPeakCountsGiveARatioOfZero) {
+    SampleRecord s = Standard();
+    s.Types = 2;
+    for (int l = 1; l <= 6; ++l) s.HiCount[1][l] = s.LoCount[1][l] = 0;
+    SetupLoad(s);
+    SetupAddToDatabase(1);
+    Database db = Open();
+    Recordset rs = LastRecord(db);
+    EXPECT_EQ(rs.Integer("StdNumber"), 0);
+    EXPECT_EQ(rs.Single("PeakToBgd"), 0.0f);
+}
+
+TEST_F(SetupRecordsTest, ASavedSetupCopiedIntoAnotherRunGivesTheSameChannel) {
+    const SampleRecord original = Standard();
+    SetupLoad(original);
+    CurrentParameters.CurPeakScanHiPeak[3] = 512.5f;
+    CurrentParameters.CurWaveScanPoint[3] = 77;
+    CurrentParameters.CurWaveCountTime[3] = 0;  // saved as the default
+    CurrentParameters.CurPeakingStopSize[3] = 0.125f;
+    DataCurrent(2, Setups.SetupWorkingSample);
+    SetupAddToDatabase(3);
+
+    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+    SampleRecord target;
+    InitSample(target);
+    target.ChannelCount = target.AnalyzedChannelCount = 1;
+    target.Symbol[1] = "Fe";  // the same element may be analysed again
+    target.Xray[1] = "ka";
+    SetupLoad(target);
+    SetupDataMoveLast();
+    SetupAddToSample();
+
+    const SampleRecord& s = Setups.SetupWorkingSample;
+    ASSERT_EQ(s.ChannelCount, 2);
+    ASSERT_EQ(s.AnalyzedChannelCount, 2);
+    EXPECT_EQ(s.Symbol[2], "Fe");
+    EXPECT_EQ(s.Xray[2], original.Xray[3]);
+    EXPECT_EQ(s.Crystal[2], original.Crystal[3]);
+    EXPECT_EQ(s.OnPeak[2], original.OnPeak[3]);
+    EXPECT_EQ(s.HiPeak[2], original.HiPeak[3]);
+    EXPECT_EQ(s.Gain[2], original.Gain[3]);
+    EXPECT_EQ(s.DeadTime[2], original.DeadTime[3]);
+    EXPECT_EQ(s.ElmOffPeakCorrectionType[2], original.ElmOffPeakCorrectionType[3]);
+    EXPECT_EQ(s.BackgroundPolynomialCoefficients[2][2], original.BackgroundPolynomialCoefficients[2][3]);
+    EXPECT_EQ(s.DetectorSlitPosition[2], original.DetectorSlitPosition[3]);
+    EXPECT_EQ(s.IntegratedIntensitiesMinimumStepSize[2], original.IntegratedIntensitiesMinimumStepSize[3]);
+    // What the record says of the sample it came from stays behind.
+    EXPECT_EQ(s.KiloVolts, 0.0f);
+    EXPECT_EQ(s.StdAssign[2], 0);
+
+    // The peaking and scan parameters went into the other run at once.
+    CurrentParameters = {};
+    DataCurrent(1, s);
+    EXPECT_EQ(CurrentParameters.CurPeakScanHiPeak[2], 512.5f);
+    EXPECT_EQ(CurrentParameters.CurWaveScanPoint[2], 77);
+    EXPECT_EQ(CurrentParameters.CurPeakingStopSize[2], 0.125f);
+    EXPECT_EQ(CurrentParameters.CurWaveCountTime[2], Settings.DefaultWavescanCountTime);
+    EXPECT_EQ(s.LastWaveCountTime[2], Settings.DefaultWavescanCountTime);
+
+    SetupSave();
+    EXPECT_EQ(ElementEditor.NewWorkingSample.ChannelCount, 2);
+}
+
+TEST_F(SetupRecordsTest, CancellingTheElementPropertiesLeavesTheChannelsAsTheyWere) {
+    AddElementRecord("Si", 46000.0);
+    SetupLoad(Standard());
+    SetElementPropertiesDialog([] { return false; });
+    SetupAddToSample();
+    EXPECT_EQ(Setups.SetupWorkingSample.ChannelCount, 6);
+    EXPECT_EQ(Setups.SetupWorkingSample.Symbol[6], "Na");
+}
+
+TEST_F(SetupRecordsTest, RefusalsNameTheElementAndChangeNothing) {
+    AddElementRecord("Na", 46000.0);  // channel 6 of the standard is the specified Na
+    SetupLoad(Standard());
+
+    EXPECT_THROW(SetupAddToDatabase(5), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Cannot add a specified element to the setup database");
+    EXPECT_EQ(op().boxes.back().title, "SetupAddToDatabase");
+
+    EXPECT_THROW(SetupAddToSample(), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Element Na is already a specified element in this sample");
+    EXPECT_EQ(Setups.SetupWorkingSample.ChannelCount, 6);
+
+    AddElementRecord("Fe", 46001.0);
+    SetupDataRefresh();
+    SetupDataMoveLast();
+    Setups.SetupWorkingSample = test::FullSample(36, 40, 0);
+    EXPECT_THROW(SetupNewElement(), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Too many elements in the current sample");
+    Database db = Open();
+    EXPECT_EQ(db.OpenTable("Setup").RecordCount(), 2);
+}
+
+TEST_F(SetupRecordsTest, TheSearchFiltersByElementSymbolsOnly) {
+    AddElementRecord("F", 46000.0);
+    AddElementRecord("Fe", 46002.0);
+    AddElementRecord("Fe", 46001.0);
+    AddElementRecord("Si", 46003.0);
+    AddElementRecord("", 46004.0);  // counted, never shown
+    SetupLoad(Standard());
+    EXPECT_EQ(Setups.DataSetup.Records.size(), 4u);
+    EXPECT_EQ(Setups.LabelTotalRecords, "Total Records =  5");
+
+    struct Step {
+        const char* text;
+        std::vector<double> dates;
+    } steps[] = {{"F", {46000.0}},
+                 {"Fe", {46001.0, 46002.0}},
+                 {"X", {46001.0, 46002.0}},
+                 {" fe", {46001.0, 46002.0}},
+                 {"", {46000.0, 46001.0, 46002.0, 46003.0}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        SetupSearch(step.text);
+        std::vector<double> dates;
+        for (const auto& r : Setups.DataSetup.Records) dates.push_back(r.Get("DateTime").Number());
+        EXPECT_EQ(dates, step.dates);
+    }
+}
+
+TEST_F(SetupRecordsTest, DeletingTheShownRecordLowersTheCount) {
+    AddElementRecord("F", 46000.0);
+    AddElementRecord("Si", 46001.0);
+    SetupLoad(Standard());
+    SetupDataMoveLast();
+    SetupDeleteRecord();
+    SetupDataRefresh();
+    EXPECT_EQ(Setups.LabelTotalRecords, "Total Records =  1");
+    ASSERT_NE(Setups.DataSetup.Shown(), nullptr);
+    EXPECT_EQ(Setups.DataSetup.Shown()->Get("Element").Text(), "F");
+    SetupDeleteRecord();
+    EXPECT_EQ(Setups.DataSetup.Shown(), nullptr);
+    SetupDeleteRecord();  // nothing shown: nothing happens
+    EXPECT_EQ(Setups.LabelTotalRecords, "Total Records =  0");
+}
+
+TEST_F(SetupRecordsTest, TheChannelListShowsAnalysedAndSpecifiedChannels) {
+    SampleRecord s = Standard();
+    s.Motor[1] = 3;
+    const auto items = SetupLoadList(s);
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0].Text, "Si ka Spectro  3 TAP1");
+    EXPECT_EQ(items[0].Channel, 1);
+    EXPECT_EQ(items[5].Text, "Na    (specified)");
+
+    Setups.SetupWorkingSample = s;
+    SetupDeleteFromSample(2);
+    EXPECT_EQ(Setups.SetupWorkingSample.ChannelCount, 5);
+    EXPECT_EQ(Setups.SetupWorkingSample.AnalyzedChannelCount, 3);
+    EXPECT_EQ(Setups.SetupWorkingSample.Symbol[2], "Fe");
+}
+
+}  // namespace
+}  // namespace tarvelin
