@@ -167,6 +167,9 @@ struct SampleRecord {
     // Working values of the analysis and element data (not stored).
     Grid2<float> CorrectedCounts;   // [row 1..41, line 1..50]
     Grid2<float> BackgroundCounts;  // [row 1..41, line 1..50]
+    // Set when the count rates have been corrected in place: a record is
+    // corrected only once, and a caller that needs it again reloads it.
+    bool CountsCorrectedFlag = false;
     PerChannel<float> PeakOffset{};
     PerChannel<float> EmissionEnergy{};
     Int OxygenChannel = 0;

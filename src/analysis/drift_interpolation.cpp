@@ -1,0 +1,35 @@
+#include "analysis/drift_interpolation.h"
+
+#include <cmath>
+
+#include "shell/errors.h"
+
+namespace tarvelin {
+
+float DriftBracket::Value(Span1<const float> values) const {
+    const float earlier = values[Earlier];
+    if (Later == 0) return earlier;
+    const auto v = static_cast<float>(earlier + (static_cast<double>(values[Later]) - earlier) * Fraction);
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
+    return v;
+}
+
+DriftBracket DriftFindSets(Span1<const double> times, double t, DriftEqualTime rule, bool useDrift) {
+    DriftBracket b;
+    const int n = times.size();
+    for (int i = 2; i <= n; ++i) {
+        const double s = times[i];
+        if (s != 0 && (rule == DriftEqualTime::Earlier ? t >= s : t > s)) b.Earlier = i;
+    }
+    for (int i = 1; i <= n; ++i)
+        if (t < times[i]) {
+            b.Later = i;
+            break;
+        }
+    if (b.Earlier >= b.Later) b.Later = 0;
+    if (b.Later != 0 && (!useDrift || times[b.Later] == times[b.Earlier])) b.Later = 0;
+    if (b.Later != 0) b.Fraction = (t - times[b.Earlier]) / (times[b.Later] - times[b.Earlier]);
+    return b;
+}
+
+}  // namespace tarvelin

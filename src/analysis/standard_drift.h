@@ -1,0 +1,68 @@
+#pragma once
+// The standard drift arrays: for each analysed channel of a sample, every
+// standardisation set (one acquisition of the channel's assigned standard, or
+// of one of its interference standards) found in the run, with its average
+// intensity, background, time, beam current and count time; and the
+// interpolation of these intensities to the time of a data line. The sets of
+// each channel are kept in time order, whatever the order of the run's rows.
+
+#include <cstdint>
+
+#include "shell/analysis_record.h"
+#include "shell/one_based.h"
+#include "shell/program_data.h"
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+inline constexpr int MAXSET = 30;  // standardisation sets per channel and standard
+
+template <class T>
+using ChannelBySet = Array1<Array1<T, MAXSET>, MAXCHAN>;  // [channel][set]
+template <class T>
+using ChannelBySlotBySet = Array1<Array1<Array1<T, MAXSET>, MAXINTF>, MAXCHAN>;  // [channel][slot][set]
+
+struct StandardDriftArrays {
+    StandardDriftArrays();
+
+    // The assigned standard of each channel.
+    PerChannel<std::int16_t> StdDriftSetCounts{};
+    ChannelBySet<float> StdDriftCounts{};       // average corrected intensity, counts per second
+    ChannelBySet<float> StdDriftBackgrounds{};  // average background intensity
+    ChannelBySet<float> StdDriftCountTimes{};   // on-peak count time of the standard's channel
+    ChannelBySet<float> StdDriftBeams{};        // average beam current
+    ChannelBySet<double> StdDriftTimes{};       // average date and time; 0 marks an empty slot
+    ChannelBySet<std::int16_t> StdDriftBackgroundTypes{};
+    ChannelBySet<std::int16_t> StdDriftRows{};  // run row of the standard sample
+
+    // The interference standards of each channel, by slot 1..4.
+    Array1<Array1<std::int16_t, MAXINTF>, MAXCHAN> IntfDriftSetCounts{};  // [channel][slot]
+    ChannelBySlotBySet<float> IntfDriftCounts{};
+    ChannelBySlotBySet<double> IntfDriftTimes{};
+    ChannelBySlotBySet<std::int16_t> IntfDriftBackgroundTypes{};
+
+    // The MAN standards of each channel (filled by the MAN calibration).
+    MANDriftArrays MAN;
+};
+
+// Rebuilds the assigned and interference standard sets of every analysed
+// channel of `sample` from the run's standard samples. Failures are shown
+// titled "UpdateGetStandards" and throw Abort, leaving no set behind; a
+// Cancel of the analysis status window throws Abort without a message.
+void UpdateGetStandards(const SampleRecord& sample, StandardDriftArrays& drift);
+
+// The largest set count over the sample's analysed channels: mode 1 of the
+// assigned standards, 2 of the interference standards, 3 of the MAN
+// standards; 0 when there is none.
+int UpdateGetMaxSets(int mode, const SampleRecord& sample, const StandardDriftArrays& drift);
+
+// The highest interference slot (1..4) that holds a standard on any analysed
+// channel; 0 when none.
+int UpdateGetMaxInterf(const SampleRecord& sample);
+
+// The intensity, count time, beam current and set row of channel `chan`'s
+// assigned standard, and the intensities of its interference standards, at
+// time `t` (a day count) into the analysis record.
+void UpdateCalculateStdDrift(int chan, double t, AnalysisRecord& analysis, const StandardDriftArrays& drift);
+
+}  // namespace tarvelin
