@@ -216,7 +216,8 @@ void XrayPlotXray(int mode, float& start, float& stop, const XrayLineList& list,
             stop = std::min(stop, Tables.MotHiLimit[motor]);
         }
     }
-    if (g.SDKInfo(2) != start || g.SDKInfo(1) != stop) g.SetXAxisRange(start, stop);
+    // A repaint draws over the graph's own range.
+    if (mode == 1) g.SetXAxisRange(start, stop);
 
     // A vertical line from data y 0 to a device height, with its label at the top.
     const auto mark = [&](double x, double topDevice, const std::string& label, int c, bool withLabel) {
