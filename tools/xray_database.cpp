@@ -69,6 +69,7 @@
 
 #include "database/engine.h"
 #include "database/file_info.h"
+#include "physics/xray_database.h"
 #include "shell/program_data.h"
 #include "shell/text.h"
 #include "xray_line_names.h"
@@ -256,11 +257,7 @@ std::vector<Row> ElementRows(int z) {
 void Build(const std::string& path) {
     using namespace tarvelin;
     Database db = Database::Create(path);
-    db.CreateTable({"Xray",
-                    {IntegerField("XrayAtomNum"), IntegerField("XrayOrder"), TextField("XraySymbol", 2),
-                     TextField("XrayLine", 8), TextField("XrayAbsEdge", 3), TextField("XrayReference", 5),
-                     SingleField("XrayLambda"), SingleField("XrayEnergy"), SingleField("XrayIntensity")},
-                    {}});
+    db.CreateTable(XrayTableDef());
     FileInfoAddTable(db, DatabaseKind::Xray, ProgramData.ProgramVersion);
 
     long count = 0;

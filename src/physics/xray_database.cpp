@@ -37,6 +37,14 @@ const char* const kLineFilter = "XrayIntensity >= ? AND XrayEnergy <= ? AND Xray
 
 }  // namespace
 
+TableDef XrayTableDef() {
+    return {"Xray",
+            {IntegerField("XrayAtomNum"), IntegerField("XrayOrder"), TextField("XraySymbol", 2),
+             TextField("XrayLine", 8), TextField("XrayAbsEdge", 3), TextField("XrayReference", 5),
+             SingleField("XrayLambda"), SingleField("XrayEnergy"), SingleField("XrayIntensity")},
+            {}};
+}
+
 std::string XrayRomanNumeral(int order) {
     if (order < 1 || order > 10) ThrowRunTimeError(kSubscriptOutOfRange);
     return kRoman[static_cast<std::size_t>(order - 1)];

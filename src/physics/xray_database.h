@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/engine.h"
+
 namespace tarvelin {
 
 // One row of table Xray.
@@ -31,6 +33,9 @@ struct XrayLineRow {
     float XrayEnergy = 0;     // keV of the photon
     float XrayIntensity = 0;  // relative intensity
 };
+
+// Table Xray as the database holds it: no index, no key.
+TableDef XrayTableDef();
 
 // The rows of lines between start and stop angstroms (either order, bounds
 // excluded) with energy at most `kilovolts` and intensity at least the

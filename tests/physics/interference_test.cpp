@@ -10,6 +10,7 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "physics/interference.h"
+#include "physics/xray_database.h"
 #include "physics/physics_fixture.h"
 #include "physics/spectrometer_positions.h"
 #include "physics/xray_lines.h"
@@ -57,11 +58,7 @@ protected:
         const std::string path = folder() + "XRAY.MDB";
         std::filesystem::remove(path);
         Database db = Database::Create(path);
-        db.CreateTable({"Xray",
-                        {IntegerField("XrayAtomNum"), IntegerField("XrayOrder"), TextField("XraySymbol", 2),
-                         TextField("XrayLine", 8), TextField("XrayAbsEdge", 3), TextField("XrayReference", 5),
-                         SingleField("XrayLambda"), SingleField("XrayEnergy"), SingleField("XrayIntensity")},
-                        {}});
+        db.CreateTable(XrayTableDef());
         FileInfoAddTable(db, DatabaseKind::Xray, 6.09f);
         Recordset rs = db.OpenTable("Xray");
         for (const auto& r : rows) {
