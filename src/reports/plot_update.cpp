@@ -2,6 +2,10 @@
 
 #include "analysis/background_model_choice.h"
 #include "database/samples.h"
+#include "reports/plot_globals.h"
+#include "shell/config_tables.h"
+#include "shell/hardware_lookups.h"
+#include <cmath>
 #include "shell/errors.h"
 #include "shell/operator.h"
 #include "shell/search.h"
@@ -39,6 +43,26 @@ void PlotUpdateSlopePolynomial() {
     if (!failed.empty())
         Fail(title, "The background model was not written to the samples of run rows" + failed +
                         "; every other sample was updated");
+}
+
+bool PlotApplyOffPeaks(int motor, PlotOffPeaks& offPeaks) {
+    if (MiscDifferenceIsSmall(PlotGlobals.PlotHiPeak, offPeaks.HiPeak, 1e-6f) &&
+        MiscDifferenceIsSmall(PlotGlobals.PlotLoPeak, offPeaks.LoPeak, 1e-6f))
+        return false;
+    offPeaks.HiPeak = PlotGlobals.PlotHiPeak;
+    offPeaks.LoPeak = PlotGlobals.PlotLoPeak;
+    const float g = RunTimeGuard("PlotDoGraph", [&] {
+        return std::fabs(Tables.MotHiLimit[motor] - Tables.MotLoLimit[motor]) / 1000;
+    });
+    if (offPeaks.HiPeak > offPeaks.WaveScanHiPeak)
+        offPeaks.WaveScanHiPeak = MiscMotorInBounds(static_cast<std::int16_t>(motor), offPeaks.HiPeak + g)
+                                      ? offPeaks.HiPeak + g
+                                      : offPeaks.HiPeak;
+    if (offPeaks.LoPeak < offPeaks.WaveScanLoPeak)
+        offPeaks.WaveScanLoPeak = MiscMotorInBounds(static_cast<std::int16_t>(motor), offPeaks.LoPeak - g)
+                                      ? offPeaks.LoPeak - g
+                                      : offPeaks.LoPeak;
+    return true;
 }
 
 void PlotUpdateAfterGraph(bool cancelled) {

@@ -11,6 +11,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
 
 #include "physics/physics_fixture.h"
 #include "physics/windows/FormXRAY.h"
@@ -184,6 +187,109 @@ TEST_F(GraphWindowsTest, LineWindowLoadsARangeHighlightsAnElementAndMarksTheGrap
     QApplication::processEvents();
     graph.grab().save("/tmp/FormGRAPH.png");
     window->close();
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+PlotGraphData Data(int m, int j = 1) {
+    PlotGraphData d;
+    d.m = m;
+    d.j = j;
+    d.XText = "Spectrometer position";
+    for (int p = 1; p <= m; ++p) d.X.push_back(static_cast<float>(p));
+    d.Y.assign(static_cast<std::size_t>(j), std::vector<float>(static_cast<std::size_t>(m), 5));
+    d.Errors = d.Y;
+    d.Middle = d.Y;
+    for (int s = 1; s <= j; ++s) d.YTexts.push_back("Set " + std::to_string(s));
+    return d;
+}
+
+TEST_F(GraphWindowsTest, PlottedStylesErrorBarsAndHotHit) {
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    struct Case {
+        int m;
+        int style;
+    } lines[] = {{150, 5}, {250, 4}};
+    for (const auto& c : lines) {
+        FormGRAPH form;
+        PlotLoadGraph(form, 6, false, false, 0, 0, false, Data(c.m), sample, offPeaks);
+        EXPECT_EQ(form.Graph1->SymbolStyle(), c.style) << c.m;
+        EXPECT_FALSE(form.CommandXray->isEnabled());
+    }
+    // "Plot Nth Bars" with 300 points: a bar on every 6th point; 60 points: on each.
+    for (int m : {300, 60}) {
+        FormGRAPH form;
+        PlotGraphData d = Data(m, 2);
+        d.NthBars = true;
+        PlotLoadGraph(form, 9, false, false, 0, 0, true, d, sample, offPeaks);
+        const int n = m == 300 ? 6 : 1;
+        for (int p = 1; p <= 13; ++p) EXPECT_EQ(form.Graph1->UpperBar(2, p) != 0, (p - 1) % n == 0) << m << " " << p;
+    }
+    // Hot hit on the third point of set 2.
+    FormGRAPH form;
+    PlotGraphData d = Data(10, 2);
+    d.Y[1][2] = 8;
+    PlotLoadGraph(form, 9, false, false, 0, 0, false, d, sample, offPeaks);
+    form.CommandHotHitTrack->click();
+    EXPECT_EQ(form.CommandHotHitTrack->text(), "Hot Hit On (click symbol)");
+    TarvGraph& g = *form.Graph1;
+    Mouse(g, QEvent::MouseButtonPress, Pixel(g, 3, 8));
+    EXPECT_EQ(form.LabelTrack->text().toStdString(), " 2,  3,  3.00000,  8.00000");
+}
+
+TEST_F(GraphWindowsTest, HighOffPeakPickedOnAWavescanGraph) {
+    for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XRAY.MDB"}) CopyShippedFile(f);
+    SampleRecord sample;
+    sample.Types = 3;
+    sample.KiloVolts = 15;
+    sample.TakeOffs = 40;
+    sample.ChannelCount = sample.AnalyzedChannelCount = 1;
+    sample.Symbol[1] = "Fe";
+    sample.Xray[1] = "ka";
+    sample.Motor[1] = 1;
+    sample.Crystal[1] = "LIF";
+    sample.Crystal2d[1] = 4.0267f;
+    sample.K[1] = 0.000058f;
+    sample.NumCat[1] = 1;
+    sample.OnPeak[1] = 48100;
+    sample.HiPeak[1] = 48600;
+    sample.LoPeak[1] = 47600;
+    PlotOffPeaks offPeaks{48600, 47600, 49000, 47200};
+    PlotGraphData d = Data(200);
+    for (int p = 1; p <= 200; ++p) {
+        const float x = 47000 + 10.0f * p;
+        d.X[static_cast<std::size_t>(p - 1)] = x;
+        d.Y[0][static_cast<std::size_t>(p - 1)] = 40 + 900 * std::exp(-0.5f * std::pow((x - 48100) / 90, 2.0f));
+    }
+    d.YTexts = {"LIF cps"};
+    FormGRAPH form;
+    PlotLoadGraph(form, 6, false, true, 1, 1, false, d, sample, offPeaks);
+    EXPECT_TRUE(form.CommandXray->isEnabled());
+    EXPECT_TRUE(form.CommandModelBackground->isEnabled());
+    EXPECT_GT(form.Controls.ListXray.Count(), 0u);
+    form.CommandHigh->click();
+    TarvGraph& g = *form.Graph1;
+    Mouse(g, QEvent::MouseButtonPress, Pixel(g, 49020, 100));
+    Mouse(g, QEvent::MouseButtonRelease, Pixel(g, 49020, 100));
+    EXPECT_NEAR(PlotGlobals.PlotHiPeak, 49020, 15);
+    EXPECT_EQ(form.GraphMouseMode, 0);
+    const float picked = PlotGlobals.PlotHiPeak;
+    ASSERT_TRUE(PlotApplyOffPeaks(1, offPeaks));
+    EXPECT_EQ(offPeaks.HiPeak, picked);
+    EXPECT_EQ(offPeaks.LoPeak, 47600);
+    EXPECT_NEAR(offPeaks.WaveScanHiPeak, picked + 70, 1e-2);  // a thousandth of the 70000-unit travel
+    EXPECT_EQ(offPeaks.WaveScanLoPeak, 47200);
+    EXPECT_FALSE(PlotApplyOffPeaks(1, offPeaks));  // nothing moved since
+    form.OptionKLM[KLMOption::AllElements]->click();
+    form.resize(form.sizeHint());
+    form.show();
+    QApplication::processEvents();
+    form.grab().save("/tmp/FormGRAPH-wavescan.png");
 }
 
 }  // namespace

@@ -147,9 +147,8 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
         const int n = ComboElement->count();
         if (n == 0) return;
         // Up selects the next element (after the last the first), down the previous.
-        static int last = 0;
-        const int step = Spin1->value() > last ? 1 : -1;
-        last = Spin1->value();
+        const int step = Spin1->value() > spinValue_ ? 1 : -1;
+        spinValue_ = Spin1->value();
         ComboElement->setCurrentIndex((ComboElement->currentIndex() + step + n) % n);
     });
     connect(Graph1, &TarvGraph::SDKPress, this,
@@ -351,18 +350,7 @@ bool PlotDoGraph(bool& changed, int code, bool labels, bool wavescan, int channe
     form.exec();
     if (form.Cancelled) return true;
     if (!(wavescan && code != 21 && channel > 0)) return false;
-    if (MiscDifferenceIsSmall(PlotGlobals.PlotHiPeak, offPeaks.HiPeak, 1e-6f) &&
-        MiscDifferenceIsSmall(PlotGlobals.PlotLoPeak, offPeaks.LoPeak, 1e-6f))
-        return false;
-    changed = true;
-    offPeaks.HiPeak = PlotGlobals.PlotHiPeak;
-    offPeaks.LoPeak = PlotGlobals.PlotLoPeak;
-    const int motor = sample.Motor[channel];
-    const float g = std::fabs(Tables.MotHiLimit[motor] - Tables.MotLoLimit[motor]) / 1000;
-    if (offPeaks.HiPeak > offPeaks.WaveScanHiPeak)
-        offPeaks.WaveScanHiPeak = MiscMotorInBounds(motor, offPeaks.HiPeak + g) ? offPeaks.HiPeak + g : offPeaks.HiPeak;
-    if (offPeaks.LoPeak < offPeaks.WaveScanLoPeak)
-        offPeaks.WaveScanLoPeak = MiscMotorInBounds(motor, offPeaks.LoPeak - g) ? offPeaks.LoPeak - g : offPeaks.LoPeak;
+    changed = PlotApplyOffPeaks(sample.Motor[channel], offPeaks);
     return false;
 }
 

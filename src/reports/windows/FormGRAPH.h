@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reports/graph_window.h"
+#include "reports/plot_update.h"
 #include "shell/sample_record.h"
 #include "shell/windows/TarvDialog.h"
 
@@ -54,6 +55,7 @@ public:
 
 private:
     void ComboElement_Change();
+    int spinValue_ = 0;
 };
 
 // What PlotDoGraph draws: m points of j sets.
@@ -66,12 +68,6 @@ struct PlotGraphData {
     std::vector<std::string> PointLabels;        // m
     std::vector<std::string> YTexts;             // j
     bool NthBars = false;                        // "Plot Nth Bars" of the plot window
-};
-
-// The wavescan channel's current off-peak positions and wavescan limits
-// (spectrometer units), read and written back by PlotDoGraph.
-struct PlotOffPeaks {
-    float HiPeak = 0, LoPeak = 0, WaveScanHiPeak = 0, WaveScanLoPeak = 0;
 };
 
 // Loads the values into the graph window, shows it modally and applies moved

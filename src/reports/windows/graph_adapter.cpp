@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,11 @@ void TarvGraph::SetErrorBarsShown(bool shown) { errorBars_ = shown; }
 void TarvGraph::SetUpperBar(int set, int point, double error) {
     CheckedPoint(set, point);
     sets_[static_cast<std::size_t>(set - 1)].upper[static_cast<std::size_t>(point - 1)] = error;
+}
+
+double TarvGraph::UpperBar(int set, int point) const {
+    CheckedPoint(set, point);
+    return sets_[static_cast<std::size_t>(set - 1)].upper[static_cast<std::size_t>(point - 1)];
 }
 
 void TarvGraph::SetLowerBar(int set, int point, double error) {
@@ -295,7 +301,12 @@ void TarvGraph::GSLineAbs(double x1, double y1, double x2, double y2, int colour
 }
 
 void TarvGraph::GSRText(double x, double y, std::string_view text, int colour) {
-    AddShape(Shape{true, x, y, x, y, QString::fromUtf8(text.data(), static_cast<int>(text.size())), colour});
+    // Labels come from fixed-column texts: a run of blanks shows as one, so
+    // that a marker's name and order read as one label along it.
+    QString label = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    static const QRegularExpression blanks(" {2,}");
+    label.replace(blanks, " ");
+    AddShape(Shape{true, x, y, x, y, label, colour});
 }
 
 void TarvGraph::GSBox2D(double left, double bottom, double width, double height, int /*style*/, int colour) {

@@ -56,6 +56,7 @@ public:
     void SetErrorBarsShown(bool shown);
     void SetUpperBar(int set, int point, double error);
     void SetLowerBar(int set, int point, double error);
+    double UpperBar(int set, int point) const;
     void SetPointLabel(int point, const QString& label);
     void SetLabelsShown(bool shown);
 
@@ -89,6 +90,8 @@ public:
     void GSRText(double x, double y, std::string_view text, int colour) override;
     void GSBox2D(double left, double bottom, double width, double height, int style, int colour) override;
     void GSSetROP(int mode) override { rop_ = mode; }
+
+    // GSRText draws a run of blanks of its text as one blank.
 
     // Device units (y upwards) and widget pixels, and data and device units.
     QPointF DeviceToPixel(double x, double y) const;
