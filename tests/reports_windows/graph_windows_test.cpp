@@ -110,6 +110,9 @@ TEST_F(GraphWindowsTest, ZoomBoxThenZoomFull) {
     form.Command2_Click();
     EXPECT_EQ(g.xAxis->range(), fullX);
     EXPECT_EQ(g.yAxis->range(), fullY);
+    form.show();
+    QApplication::processEvents();
+    form.grab().save("/tmp/FormPOLYGON.png");
 }
 
 TEST_F(GraphWindowsTest, WavescanGraphZoomKeepsItsMinimumAtZero) {

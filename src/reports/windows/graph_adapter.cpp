@@ -52,7 +52,8 @@ QColor TarvGraph::PaletteColour(int index) {
 TarvGraph::TarvGraph(QWidget* parent) : QCustomPlot(parent) {
     setInteractions(QCP::Interactions());
     setMouseTracking(true);
-    addLayer("overlay", layer("main"), QCustomPlot::limAbove);
+    // The plot's own top layer, buffered apart from the data, carries the
+    // shapes: redrawing the zoom box does not redraw the points.
     layer("overlay")->setMode(QCPLayer::lmBuffered);
     overlay_ = new Overlay(this);
     connect(this, &QCustomPlot::mousePress, this, &TarvGraph::OnMousePress);
