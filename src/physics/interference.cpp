@@ -75,8 +75,10 @@ std::string Interf2Calculate(int mode, int chan, float searchRange, float peakWi
         const float hi = lambda + lambda * searchRange;
         XrayLines.XrayRangeStart = lo;
         XrayLines.XrayRangeStop = hi;
-        const std::vector<XrayLineRow> rows =
-            XrayLoadDatabase(0, Settings.MinimumKLMDisplay, sample.KiloVoltsArray[i], lo, hi);
+        // The line window's list holds the window's lines afterwards, as
+        // when the window loads them; the estimate reads the rows' numbers.
+        XrayLoad(2, 0, Settings.MinimumKLMDisplay, sample.KiloVoltsArray[i], lo, hi);
+        const std::vector<XrayLineRow> rows = XrayWindow.ListXray.Rows;
 
         const float width = RunTimeGuard(title, [&] {
             const double w = peakWidth / 10.0 * std::pow(sample.Crystal2d[i] / kLiF2d, 1.1);

@@ -41,7 +41,6 @@ void XrayLineList::Fill(std::vector<XrayLineRow> rows) {
 void XrayLoad(int graphFlag, int edges, float minimum, float kilovolts, float start, float stop) {
     std::vector<XrayLineRow> rows = XrayLoadDatabase(edges, minimum, kilovolts, start, stop);
     XrayWindow.ListXray.Fill(std::move(rows));
-    XrayLines.XrayKiloVolts = kilovolts;
     XrayWindow.TextMinimumKLM = StrNoBlank(Settings.MinimumKLMDisplay);
     XrayWindow.TextStart = StrNoBlank(start);
     XrayWindow.TextStop = StrNoBlank(stop);
@@ -106,6 +105,7 @@ void XrayLoadSample(const SampleRecord& sample) { XrayLines.XrayGraphSample = sa
 void XrayLoadListXray(GraphWindowControls& graph) {
     const SampleRecord& sample = XrayLines.XrayGraphSample;
     const float kilovolts = sample.KiloVolts;
+    XrayLines.XrayKiloVolts = kilovolts;
     float start = static_cast<float>(graph.Graph1->SDKInfo(2));
     float stop = static_cast<float>(graph.Graph1->SDKInfo(1));
     const int edges = XrayLines.ShowAbsorptionEdges;

@@ -66,7 +66,8 @@ inline XrayLineWindowGlobals XrayLines;
 void XrayGetDatabaseLoad();
 
 // Fills the list and the window's boxes; "Graph Selected" is enabled for
-// graph flag 1 only.
+// graph flag 1 only. The interference estimate and the wavescan window load
+// it too (flag 2), with the window not shown.
 void XrayLoad(int graphFlag, int edges, float minimum, float kilovolts, float start, float stop);
 
 // "Load New Range": checks the window's boxes and loads the range.

@@ -79,6 +79,7 @@ protected:
     float ChannelLambda(int chan) { return XrayConvertSpecAng(1, chan, sample.OnPeak[chan], sample); }
 
     test::Restore<XrayLineWindowGlobals> savedLines_{XrayLines};
+    test::Restore<XrayWindowControls> savedWindow_{XrayWindow};
     SampleRecord sample;
 };
 

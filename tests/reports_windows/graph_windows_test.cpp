@@ -297,3 +297,27 @@ TEST_F(GraphWindowsTest, HighOffPeakPickedOnAWavescanGraph) {
 
 }  // namespace
 }  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(GraphWindowsTest, PrintModePrintsTheGraphAndClosesTheWindow) {
+    PlotGlobals.PlotPrintMode = true;
+    const std::string pdf = folder() + "printed.PDF";
+    op().fileAnswers.push_back(pdf);
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    bool changed = true;
+    PlotGraphData d;
+    d.m = 20;
+    d.j = 1;
+    d.YTexts = {"Counts"};
+    for (int p = 1; p <= 20; ++p) d.X.push_back(static_cast<float>(p));
+    d.Y = {std::vector<float>(20, 3)};
+    EXPECT_FALSE(PlotDoGraph(changed, 9, false, false, 0, 0, false, d, sample, offPeaks));
+    EXPECT_FALSE(changed);
+    EXPECT_GT(QFile(QString::fromStdString(pdf)).size(), 1000);
+}
+
+}  // namespace
+}  // namespace tarvelin

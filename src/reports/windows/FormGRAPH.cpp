@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "reports/zoom.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
+#include "shell/globals.h"
 #include "shell/hardware_lookups.h"
 #include "shell/log.h"
 #include "shell/operator.h"
@@ -118,9 +120,11 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     main->addLayout(left, 1);
     main->addLayout(side);
 
+    Flags.CancelFlag = false;
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Command2, &QPushButton::clicked, this, [this] {
         Cancelled = true;
+        Flags.CancelFlag = true;
         reject();
     });
     connect(CommandPrint, &QPushButton::clicked, this,
@@ -158,6 +162,19 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     connect(Graph1, &TarvGraph::HotHit, this, [this](int set, int point) { Graph1_HotHit(set, point); });
     Graph1->SDKPaint = [this] { Graph1_SDKPaint(); };
     EnableWavescan(false);
+}
+
+void FormGRAPH::showEvent(QShowEvent* event) {
+    TarvDialog::showEvent(event);
+    if (!PlotGlobals.PlotPrintMode) return;
+    // Printing from the plot window: the graph prints as soon as it is up
+    // and the window goes; a print that fails or is cancelled leaves it open.
+    QTimer::singleShot(0, this, [this] {
+        MiscDoEvents(1);
+        bool printed = false;
+        EntryPoint("Form_Activate", [&] { printed = ZoomPrintGraph(*Graph1); });
+        if (printed) accept();
+    });
 }
 
 void FormGRAPH::EnableWavescan(bool on) {

@@ -53,6 +53,9 @@ public:
     // Enables the wavescan controls (markers, off-peaks, model).
     void EnableWavescan(bool on);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ComboElement_Change();
     int spinValue_ = 0;
