@@ -5,7 +5,7 @@
 #include "database/run_access.h"
 #include "database/sample_columns.h"
 #include "database/samples.h"
-#include "physics/xray_offsets.h"
+#include "physics/spectrometer_positions.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
 #include "shell/files.h"

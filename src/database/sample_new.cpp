@@ -3,7 +3,7 @@
 #include "database/fiducials.h"
 #include "database/run_access.h"
 #include "database/samples.h"
-#include "physics/xray_offsets.h"
+#include "physics/spectrometer_positions.h"
 #include "positions/automation_setups.h"
 #include "positions/position_fiducial.h"
 #include "setup/special_acquisition.h"

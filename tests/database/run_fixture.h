@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "database/current_parameters.h"
+#include "database/empirical_factors.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/run_schema.h"
+#include "database/run_tables.h"
 #include "positions/automation_setups.h"
 #include "setup/special_acquisition.h"
 #include "shell/config_tables.h"
@@ -28,22 +31,32 @@ protected:
         DatabaseTest::SetUp();
         SampleIndex = {};
         RunStandardList = {};
+        Settings.NumberOfFixedSpecs = 1;
         OpenRun(ProgramData.ProgramVersion);
     }
 
     // Makes and opens a run file with the layout of `version`: the tables and
-    // columns that later versions added are missing.
-    void OpenRun(float version, const std::string& name = "RUN.MDB") {
+    // columns that later versions added are missing (with `ownLayout` false
+    // the file has every table and column of today but says it is of
+    // `version`). Its Run record is there, empty.
+    void OpenRun(float version, const std::string& name = "RUN.MDB", bool ownLayout = true) {
         const std::string path = folder() + name;
         {
             Database db = Database::Create(path);
+            Workspace::BeginTransaction();  // one write to disk for the whole layout
             for (TableDef def : RunTableDefs()) {
-                if (!RunFileHasColumn(version, def.Name)) continue;
-                std::erase_if(def.Fields,
-                              [&](const FieldDef& f) { return !RunFileHasColumn(version, def.Name, f.Name); });
+                if (ownLayout) {
+                    if (!RunFileHasColumn(version, def.Name)) continue;
+                    std::erase_if(def.Fields,
+                                  [&](const FieldDef& f) { return !RunFileHasColumn(version, def.Name, f.Name); });
+                }
                 db.CreateTable(def);
             }
+            Recordset run = db.OpenTable("Run");
+            run.AddNew();
+            run.Update();
             FileInfoAddTable(db, DatabaseKind::Run, version);
+            Workspace::CommitTransaction();
         }
         Files.RunFileName = path;
         FileInfo.RunFileVersion = version;
@@ -77,6 +90,10 @@ private:
     Restore<RunStandardTable> standards_{RunStandardList};
     Restore<SpecialAcquisitionOptions> special_{SpecialAcquisition};
     Restore<AutomationSetupOptions> automation_{AutomationSetups};
+    Restore<CurrentParameterArrays> current_{CurrentParameters};
+    Restore<EmpiricalFactorArrays> empirical_{EmpiricalFactors};
+    Restore<MotorTableState> motorSave_{MotorSave};
+    Restore<VocabularyLists> vocabularies_{Vocabularies};
 };
 
 }  // namespace tarvelin::test
