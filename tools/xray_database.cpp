@@ -271,17 +271,9 @@ void Build(const std::string& path) {
             const double energy = kAngstromKeV * r.order / lambda;
             if (!std::isfinite(lambda) || !std::isfinite(r.intensity) || !(lambda > 0))
                 throw std::runtime_error("non-finite value for " + symbol + " " + r.line);
-            rs.AddNew();
-            rs.Set("XrayAtomNum", r.z);
-            rs.Set("XrayOrder", r.order);
-            rs.Set("XraySymbol", symbol);
-            rs.Set("XrayLine", r.line);
-            rs.Set("XrayAbsEdge", r.edge);
-            rs.Set("XrayReference", r.reference);
-            rs.Set("XrayLambda", static_cast<float>(lambda));
-            rs.Set("XrayEnergy", static_cast<float>(energy));
-            rs.Set("XrayIntensity", static_cast<float>(r.intensity));
-            rs.Update();
+            XrayAddRow(rs, XrayLineRow{static_cast<std::int16_t>(r.z), static_cast<std::int16_t>(r.order), symbol,
+                                       r.line, r.edge, r.reference, static_cast<float>(lambda),
+                                       static_cast<float>(energy), static_cast<float>(r.intensity)});
             ++count;
         }
     }

@@ -45,6 +45,20 @@ TableDef XrayTableDef() {
             {}};
 }
 
+void XrayAddRow(Recordset& table, const XrayLineRow& row) {
+    table.AddNew();
+    table.Set("XrayAtomNum", row.XrayAtomNum);
+    table.Set("XrayOrder", row.XrayOrder);
+    table.Set("XraySymbol", row.XraySymbol);
+    table.Set("XrayLine", row.XrayLine);
+    table.Set("XrayAbsEdge", row.XrayAbsEdge);
+    table.Set("XrayReference", row.XrayReference);
+    table.Set("XrayLambda", row.XrayLambda);
+    table.Set("XrayEnergy", row.XrayEnergy);
+    table.Set("XrayIntensity", row.XrayIntensity);
+    table.Update();
+}
+
 std::string XrayRomanNumeral(int order) {
     if (order < 1 || order > 10) ThrowRunTimeError(kSubscriptOutOfRange);
     return kRoman[static_cast<std::size_t>(order - 1)];

@@ -37,6 +37,9 @@ struct XrayLineRow {
 // Table Xray as the database holds it: no index, no key.
 TableDef XrayTableDef();
 
+// Adds a row to table Xray.
+void XrayAddRow(Recordset& table, const XrayLineRow& row);
+
 // The rows of lines between start and stop angstroms (either order, bounds
 // excluded) with energy at most `kilovolts` and intensity at least the
 // minimum; with edges not 0 also every edge in the window up to that energy.

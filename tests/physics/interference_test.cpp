@@ -61,19 +61,7 @@ protected:
         db.CreateTable(XrayTableDef());
         FileInfoAddTable(db, DatabaseKind::Xray, 6.09f);
         Recordset rs = db.OpenTable("Xray");
-        for (const auto& r : rows) {
-            rs.AddNew();
-            rs.Set("XrayAtomNum", r.XrayAtomNum);
-            rs.Set("XrayOrder", r.XrayOrder);
-            rs.Set("XraySymbol", r.XraySymbol);
-            rs.Set("XrayLine", r.XrayLine);
-            rs.Set("XrayAbsEdge", r.XrayAbsEdge);
-            rs.Set("XrayReference", r.XrayReference);
-            rs.Set("XrayLambda", r.XrayLambda);
-            rs.Set("XrayEnergy", r.XrayEnergy);
-            rs.Set("XrayIntensity", r.XrayIntensity);
-            rs.Update();
-        }
+        for (const auto& r : rows) XrayAddRow(rs, r);
     }
 
     float ChannelLambda(int chan) { return XrayConvertSpecAng(1, chan, sample.OnPeak[chan], sample); }
