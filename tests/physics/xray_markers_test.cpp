@@ -146,6 +146,32 @@ TEST_F(XrayMarkersTest, ChannelPositionsInSpectrometerUnits) {
     EXPECT_EQ(BackgroundModel.ModelLoPeak, PlotGlobals.PlotLoPeak);
 }
 
+TEST_F(XrayMarkersTest, ASpectrometerGraphListsTheLinesWithinTheMotorLimits) {
+    CopyShippedFile("XRAY.MDB");
+    test::Restore<XrayWindowControls> savedWindow{XrayWindow};
+    SampleRecord& s = XrayLines.XrayGraphSample;
+    s.KiloVolts = 15;
+    s.ChannelCount = 1;
+    s.Symbol[1] = "Fe";
+    s.Motor[1] = 1;
+    s.Crystal2d[1] = 4.0267f;
+    s.K[1] = 0.000058f;
+    controls.TextChannel = "1";
+    controls.TextWavescan = "1";
+    graph.xmin = 10000;  // beyond the travel of 15000 to 85000
+    graph.xmax = 90000;
+    XrayLoadListXray(controls);
+    EXPECT_FLOAT_EQ(XrayLines.XrayRangeStart, XrayConvertSpecAng(1, 1, 15000, s));
+    EXPECT_FLOAT_EQ(XrayLines.XrayRangeStop, XrayConvertSpecAng(1, 1, 85000, s));
+    ASSERT_GT(controls.ListXray.Count(), 0u);
+    EXPECT_EQ(controls.ListXray.Count(), XrayWindow.ListXray.Count());
+    for (const auto& r : controls.ListXray.Rows) {
+        EXPECT_GT(r.XrayLambda, XrayLines.XrayRangeStart);
+        EXPECT_LT(r.XrayLambda, XrayLines.XrayRangeStop);
+    }
+    EXPECT_EQ(XrayLines.XrayKiloVolts, 15);
+}
+
 TEST_F(XrayMarkersTest, LinesChosenByTheMarkerOption) {
     SampleRecord& s = XrayLines.XrayGraphSample;
     s.ChannelCount = 1;
