@@ -206,11 +206,13 @@ QPointF TarvGraph::DeviceToData(double x, double y) const {
 void TarvGraph::SetXAxisRange(double min, double max) {
     autoX_ = false;
     xAxis->setRange(min, max);
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TarvGraph::SetYAxisRange(double min, double max) {
     autoY_ = false;
     yAxis->setRange(min, max);
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TarvGraph::SetAxesAutomatic() {
