@@ -1,0 +1,73 @@
+#include "reports/plot_update.h"
+
+#include "analysis/background_model_choice.h"
+#include "database/samples.h"
+#include "reports/plot_globals.h"
+#include "shell/config_tables.h"
+#include "shell/hardware_lookups.h"
+#include <cmath>
+#include "shell/errors.h"
+#include "shell/operator.h"
+#include "shell/search.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+void PlotUpdateSlopePolynomial() {
+    constexpr const char* title = "PlotUpdateSlopePolynomial";
+    std::string failed;
+    {
+        Hourglass busy;
+        for (const std::int16_t row : ModelChoice.ModelSampleRows) {
+            try {
+                SampleRecord sample;
+                DataGetMDBSample(row, sample);
+                const int chan = IPOS1(sample.ChannelCount, ModelChoice.ModelElement, sample.Symbol);
+                if (chan == 0) continue;
+                if (!MiscStringsAreSame(sample.Xray[chan], ModelChoice.ModelXray) ||
+                    sample.Crystal[chan] != ModelChoice.ModelCrystal || sample.Motor[chan] != ModelChoice.ModelMotor ||
+                    sample.BackgroundType[chan] != 0)
+                    continue;
+                sample.ElmOffPeakCorrectionType[chan] = ModelChoice.ModelOffPeakCorrectionType;
+                sample.BackgroundExponentialBase[chan] = ModelChoice.ModelExponentialBase;
+                for (int k = 1; k <= 2; ++k)
+                    sample.BackgroundSlopeCoefficients[k][chan] = ModelChoice.ModelSlopeCoefficients[k];
+                for (int k = 1; k <= 3; ++k)
+                    sample.BackgroundPolynomialCoefficients[k][chan] = ModelChoice.ModelPolynomialCoefficients[k];
+                DataReplaceAddSample(1, row, sample);
+            } catch (const Abort&) {
+                failed += Str(row);
+            }
+        }
+    }
+    if (!failed.empty())
+        Fail(title, "The background model was not written to the samples of run rows" + failed +
+                        "; every other sample was updated");
+}
+
+bool PlotApplyOffPeaks(int motor, PlotOffPeaks& offPeaks) {
+    if (MiscDifferenceIsSmall(PlotGlobals.PlotHiPeak, offPeaks.HiPeak, 1e-6f) &&
+        MiscDifferenceIsSmall(PlotGlobals.PlotLoPeak, offPeaks.LoPeak, 1e-6f))
+        return false;
+    offPeaks.HiPeak = PlotGlobals.PlotHiPeak;
+    offPeaks.LoPeak = PlotGlobals.PlotLoPeak;
+    const float g = RunTimeGuard("PlotDoGraph", [&] {
+        return std::fabs(Tables.MotHiLimit[motor] - Tables.MotLoLimit[motor]) / 1000;
+    });
+    if (offPeaks.HiPeak > offPeaks.WaveScanHiPeak)
+        offPeaks.WaveScanHiPeak = MiscMotorInBounds(static_cast<std::int16_t>(motor), offPeaks.HiPeak + g)
+                                      ? offPeaks.HiPeak + g
+                                      : offPeaks.HiPeak;
+    if (offPeaks.LoPeak < offPeaks.WaveScanLoPeak)
+        offPeaks.WaveScanLoPeak = MiscMotorInBounds(static_cast<std::int16_t>(motor), offPeaks.LoPeak - g)
+                                      ? offPeaks.LoPeak - g
+                                      : offPeaks.LoPeak;
+    return true;
+}
+
+void PlotUpdateAfterGraph(bool cancelled) {
+    if (cancelled || !ModelChoice.ModelUpdatedFlag) return;
+    PlotUpdateSlopePolynomial();
+}
+
+}  // namespace tarvelin

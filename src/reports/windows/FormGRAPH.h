@@ -1,0 +1,88 @@
+#pragma once
+// The "Graph Data" window: the data gathered by the plot window on a graph;
+// for a wavescan it marks x-ray lines, shows the background model and lets
+// the operator move the high and low off-peak positions by clicking the
+// graph. It zooms by dragging a box and prints.
+
+#include <string>
+#include <vector>
+
+#include "reports/graph_window.h"
+#include "reports/plot_update.h"
+#include "shell/sample_record.h"
+#include "shell/windows/TarvDialog.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace tarvelin {
+
+class TarvGraph;
+
+class FormGRAPH : public TarvDialog {
+    Q_OBJECT
+
+public:
+    explicit FormGRAPH(QWidget* parent = nullptr);
+
+    TarvGraph* Graph1;
+    QPushButton *Command1, *Command2, *CommandPrint, *CommandHotHitTrack, *CommandZoomFull, *CommandXray;
+    QPushButton *CommandLow, *CommandHigh, *CommandModelBackground;
+    QLabel *LabelTrack, *LabelOffPeaks;
+    QRadioButton* OptionKLM[5];
+    QComboBox* ComboElement;
+    QSpinBox* Spin1;
+    // The hidden controls, the option and element, and the graph, as the
+    // marker code reads them.
+    GraphWindowControls Controls;
+    int GraphMouseMode = 0;  // 0 zoom or hot hit, 5 pick the high, 6 the low off-peak
+    bool Cancelled = false;
+
+    void CommandZoomFull_Click();
+    void CommandHotHitTrack_Click();
+    void CommandXray_Click();
+    void OptionKLM_Click(int index);
+    void Graph1_SDKPress(int status, double dx, double dy, double x, double y);
+    void Graph1_SDKTrack(double dx, double dy, double x, double y);
+    void Graph1_HotHit(int set, int point);
+    void Graph1_SDKPaint();
+    // Enables the wavescan controls (markers, off-peaks, model).
+    void EnableWavescan(bool on);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ComboElement_Change();
+    int spinValue_ = 0;
+};
+
+// What PlotDoGraph draws: m points of j sets.
+struct PlotGraphData {
+    int m = 0, j = 0;
+    std::string XText, MiddleText, Title;
+    std::vector<float> X;                        // m
+    std::vector<std::vector<float>> Y, Middle;   // j x m
+    std::vector<std::vector<float>> Errors;      // j x m
+    std::vector<std::string> PointLabels;        // m
+    std::vector<std::string> YTexts;             // j
+    bool NthBars = false;                        // "Plot Nth Bars" of the plot window
+};
+
+// Loads the values into the graph window, shows it modally and applies moved
+// off-peak positions of the wavescan channel after OK. Returns whether the
+// window was left with Cancel; `changed` tells whether an off-peak moved.
+bool PlotDoGraph(bool& changed, int code, bool labels, bool wavescan, int channel, int xAxisKind, bool errorBars,
+                 const PlotGraphData& data, const SampleRecord& sample, PlotOffPeaks& offPeaks,
+                 QWidget* parent = nullptr);
+
+// Loads the values into a graph window without showing it (PlotDoGraph's
+// steps before the window is shown).
+void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int channel, int xAxisKind, bool errorBars,
+                   const PlotGraphData& data, const SampleRecord& sample, const PlotOffPeaks& offPeaks);
+
+}  // namespace tarvelin

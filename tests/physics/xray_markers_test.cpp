@@ -1,0 +1,206 @@
+// The markers the line window draws over a graph, on a recording graph: the
+// line heights and labels, the edges, the colours, the plotted channel's
+// positions in spectrometer units, and the choice of lines to mark.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "analysis/background_models.h"
+#include "physics/physics_fixture.h"
+#include "physics/spectrometer_positions.h"
+#include "physics/xray_lines.h"
+#include "reports/graph_window.h"
+#include "reports/plot_globals.h"
+#include "shell/errors.h"
+
+namespace tarvelin {
+namespace {
+
+// A graph of 500 x 300 device units whose axes' origin sits at (50, 40).
+class RecordingGraph : public GraphControl {
+public:
+    double xmin = 1, xmax = 3, ymin = 0, ymax = 100;
+    struct Line {
+        double x1, y1, x2, y2;
+        int colour;
+    };
+    struct Text {
+        double x, y;
+        std::string text;
+        int colour;
+    };
+    std::vector<Line> lines;
+    std::vector<Text> texts;
+
+    double SDKInfo(int i) const override {
+        switch (i) {
+            case 1: return xmax;
+            case 2: return xmin;
+            case 3: return ymax;
+            case 4: return ymin;
+            case 5: return 500;
+            case 6: return 300;
+            case 7: return 50;
+            default: return 40;
+        }
+    }
+    void SetXAxisRange(double min, double max) override { xmin = min, xmax = max; }
+    void SetYAxisRange(double min, double max) override { ymin = min, ymax = max; }
+    void SetAxesAutomatic() override {}
+    void Draw() override {}
+    void GSLineAbs(double x1, double y1, double x2, double y2, int colour) override {
+        lines.push_back({x1, y1, x2, y2, colour});
+    }
+    void GSRText(double x, double y, std::string_view text, int colour) override {
+        texts.push_back({x, y, std::string(text), colour});
+    }
+    void GSBox2D(double, double, double, double, int, int) override {}
+    void GSSetROP(int) override {}
+    double DeviceX(double x) const { return 50 + (x - xmin) * 500 / (xmax - xmin); }
+};
+
+XrayLineRow Row(std::int16_t z, const char* symbol, const char* line, float lambda, float intensity,
+                const char* edge = "") {
+    return {z, 1, symbol, line, edge, "TEST", lambda, 12.39854f / lambda, intensity};
+}
+
+class XrayMarkersTest : public test::PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        controls.Graph1 = &graph;
+        controls.TextXray = "100";
+        list.Fill({Row(26, "Fe", "ka1", 1.936f, 150), Row(26, "Fe", "lg9", 2.5f, 0.1f), Row(26, "Fe", "k", 1.743f, 0, "ABS"),
+                   Row(25, "Mn", "ka1", 2.1f, 75)});
+        list.Selected.assign(list.Count(), true);
+    }
+    RecordingGraph graph;
+    GraphWindowControls controls;
+    XrayLineList list;
+    test::Restore<XrayLineWindowGlobals> savedLines_{XrayLines};
+    test::Restore<PlotGlobalState> savedPlot_{PlotGlobals};
+    test::Restore<BackgroundModelGlobals> savedModel_{BackgroundModel};
+};
+
+TEST_F(XrayMarkersTest, LinesRiseWithTheirIntensityAndEdgesToTheTop) {
+    float start = 1, stop = 3;
+    XrayPlotXray(2, start, stop, list, controls);
+    // The weak line (0.1, below the minimum 0.5) is not drawn.
+    ASSERT_EQ(graph.lines.size(), 3u);
+    EXPECT_NEAR(graph.lines[0].x1, graph.DeviceX(1.936), 1e-3);
+    EXPECT_NEAR(graph.lines[0].y1, 40, 1e-9);
+    EXPECT_NEAR(graph.lines[0].y2, 40 + 300, 1e-3);  // 150 of 150: the whole height
+    EXPECT_NEAR(graph.lines[2].y2, 40 + 150, 1e-3);  // 75 of 150: half
+    EXPECT_EQ(graph.texts[0].text, " Fe ka1          ");
+    EXPECT_EQ(graph.texts[1].text, " Fe k ABS");
+    EXPECT_NEAR(graph.lines[1].y2, 40 + 300, 1e-3);
+    EXPECT_EQ(graph.lines[0].colour, 4);
+    EXPECT_EQ(graph.lines[1].colour, 5);
+
+    graph.lines.clear();
+    PlotGlobals.ForceBlackAndWhite = true;
+    XrayPlotXray(2, start, stop, list, controls);
+    for (const auto& l : graph.lines) EXPECT_EQ(l.colour, 0);
+}
+
+TEST_F(XrayMarkersTest, ChannelPositionsInSpectrometerUnits) {
+    SampleRecord& s = XrayLines.XrayGraphSample;
+    s.ChannelCount = s.AnalyzedChannelCount = 1;
+    s.Symbol[1] = "Fe";
+    s.Xray[1] = "ka";
+    s.Motor[1] = 1;
+    s.Crystal[1] = "LIF";
+    s.Crystal2d[1] = 4.0267f;
+    s.K[1] = 0.000058f;
+    s.PeakOffset[1] = 100;
+    s.OnPeak[1] = XrayConvertSpecAng(2, 1, 1.936f, s);
+    s.HiPeak[1] = s.OnPeak[1] + 500;
+    s.LoPeak[1] = s.OnPeak[1] - 500;
+    PlotGlobals.PlotHiPeak = s.HiPeak[1];
+    PlotGlobals.PlotLoPeak = s.LoPeak[1] - 100;  // moved on the graph
+    controls.TextChannel = "1";
+    controls.TextWavescan = "1";
+    graph.xmin = s.OnPeak[1] - 3000;
+    graph.xmax = s.OnPeak[1] + 3000;
+
+    float start = static_cast<float>(graph.xmin), stop = static_cast<float>(graph.xmax);
+    EXPECT_THROW(XrayPlotXray(2, start, stop, list, controls), Abort);  // no model positions yet
+    EXPECT_EQ(op().boxes.back().text, "Bad peak position");
+    for (int k = 1; k <= 3; ++k) BackgroundModel.ModelPositions[k] = s.OnPeak[1] + 1000.0f * k;
+
+    graph.lines.clear();
+    XrayPlotXray(2, start, stop, list, controls);
+    // On-peak, the stored low off-peak (it differs from the current one),
+    // the current high and low off-peaks, then the Fe lines.
+    ASSERT_GE(graph.lines.size(), 5u);
+    EXPECT_NEAR(graph.lines[0].x1, graph.DeviceX(s.OnPeak[1]), 1e-2);
+    EXPECT_EQ(graph.lines[0].colour, 15);
+    EXPECT_EQ(graph.lines[1].colour, 13);
+    EXPECT_NEAR(graph.lines[1].x1, graph.DeviceX(s.LoPeak[1]), 1e-2);
+    // The Fe Ka1 line sits at the channel's position of its wavelength, offset included.
+    bool found = false;
+    for (const auto& l : graph.lines)
+        found = found || (l.colour == 4 && std::abs(l.x1 - graph.DeviceX(XrayConvertSpecAng(2, 1, 1.936f, s))) < 1e-2);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(BackgroundModel.ModelLoPeak, PlotGlobals.PlotLoPeak);
+}
+
+TEST_F(XrayMarkersTest, ASpectrometerGraphListsTheLinesWithinTheMotorLimits) {
+    CopyShippedFile("XRAY.MDB");
+    test::Restore<XrayWindowControls> savedWindow{XrayWindow};
+    SampleRecord& s = XrayLines.XrayGraphSample;
+    s.KiloVolts = 15;
+    s.ChannelCount = 1;
+    s.Symbol[1] = "Fe";
+    s.Motor[1] = 1;
+    s.Crystal2d[1] = 4.0267f;
+    s.K[1] = 0.000058f;
+    controls.TextChannel = "1";
+    controls.TextWavescan = "1";
+    graph.xmin = 10000;  // beyond the travel of 15000 to 85000
+    graph.xmax = 90000;
+    XrayLoadListXray(controls);
+    EXPECT_FLOAT_EQ(XrayLines.XrayRangeStart, XrayConvertSpecAng(1, 1, 15000, s));
+    EXPECT_FLOAT_EQ(XrayLines.XrayRangeStop, XrayConvertSpecAng(1, 1, 85000, s));
+    ASSERT_GT(controls.ListXray.Count(), 0u);
+    EXPECT_EQ(controls.ListXray.Count(), XrayWindow.ListXray.Count());
+    for (const auto& r : controls.ListXray.Rows) {
+        EXPECT_GT(r.XrayLambda, XrayLines.XrayRangeStart);
+        EXPECT_LT(r.XrayLambda, XrayLines.XrayRangeStop);
+    }
+    EXPECT_EQ(XrayLines.XrayKiloVolts, 15);
+}
+
+TEST_F(XrayMarkersTest, LinesChosenByTheMarkerOption) {
+    SampleRecord& s = XrayLines.XrayGraphSample;
+    s.ChannelCount = 1;
+    s.AtomicNumber[1] = 25;
+    struct Case {
+        int option;
+        const char* element;
+        std::vector<bool> selected;
+    } cases[] = {
+        {KLMOption::None, "", {false, false, false, false}},
+        {KLMOption::AnalyzedElements, "", {false, false, false, true}},
+        {KLMOption::AllElements, "", {true, true, true, true}},
+        {KLMOption::SpecificElement, "fe", {true, true, true, false}},
+        {KLMOption::UserSelectedLines, "", {false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        controls.OptionKLM = c.option;
+        controls.ComboElement = c.element;
+        XrayPlotXraySelect(list, controls);
+        EXPECT_EQ(list.Selected, c.selected) << c.option;
+    }
+    // No element symbol in the box: the selection stays as it was.
+    controls.OptionKLM = KLMOption::SpecificElement;
+    controls.ComboElement = "fe";
+    XrayPlotXraySelect(list, controls);
+    controls.ComboElement = "Xx";
+    XrayPlotXraySelect(list, controls);
+    EXPECT_EQ(list.Selected, cases[3].selected);
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,87 @@
+// Writing a background model chosen over a wavescan graph into the chosen
+// samples: only after OK, each sample on its own, failures named by sample.
+
+#include <gtest/gtest.h>
+
+#include "analysis/background_model_choice.h"
+#include "database/run_fixture.h"
+#include "database/sample_builder.h"
+#include "database/samples.h"
+#include "reports/plot_update.h"
+#include "shell/errors.h"
+
+namespace tarvelin {
+namespace {
+
+class PlotUpdateTest : public test::RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        // Analysed channels on a fixed spectrometer load without x-ray data.
+        Settings.NumberOfFixedSpecs = 1;
+        for (std::int16_t row = 1; row <= 3; ++row) {
+            SampleRecord s = test::FullSample(2, 2, 1, 100 * row);
+            s.Numbers = row;
+            s.Motor[1] = 0;
+            s.BackgroundType[1] = 0;
+            s.ElmOffPeakCorrectionType[1] = 0;
+            if (row == 2) s.Crystal[1] = "PET";  // another crystal: not this model's
+            DataReplaceAddSample(0, row, s);
+        }
+        ModelChoice = BackgroundModelChoice{};
+        ModelChoice.ModelUpdatedFlag = true;
+        ModelChoice.ModelElement = test::kSymbols[0];
+        ModelChoice.ModelXray = "ka";
+        ModelChoice.ModelCrystal = "TAP1";
+        ModelChoice.ModelMotor = 0;
+        ModelChoice.ModelOffPeakCorrectionType = 7;
+        ModelChoice.ModelExponentialBase = 2.5f;
+        ModelChoice.ModelSlopeCoefficients[1] = 0.1f;
+        ModelChoice.ModelSlopeCoefficients[2] = 0.2f;
+        for (int k = 1; k <= 3; ++k) ModelChoice.ModelPolynomialCoefficients[k] = static_cast<float>(k);
+    }
+    static SampleRecord Load(std::int16_t row) {
+        SampleRecord s;
+        DataGetMDBSample(row, s);
+        return s;
+    }
+    test::Restore<BackgroundModelChoice> savedChoice_{ModelChoice};
+};
+
+TEST_F(PlotUpdateTest, WrittenOnlyAfterOkIntoTheMatchingChannels) {
+    PlotUpdateAfterGraph(true);  // Cancel
+    EXPECT_EQ(Load(1).ElmOffPeakCorrectionType[1], 0);
+    PlotUpdateAfterGraph(false);  // OK, but no row chosen
+    ModelChoice.ModelSampleRows = {1, 2, 3};
+    ModelChoice.ModelUpdatedFlag = false;
+    PlotUpdateAfterGraph(false);  // OK without a model chosen
+    EXPECT_EQ(Load(1).ElmOffPeakCorrectionType[1], 0);
+
+    ModelChoice.ModelUpdatedFlag = true;
+    PlotUpdateAfterGraph(false);
+    for (std::int16_t row : {1, 3}) {
+        const SampleRecord s = Load(row);
+        EXPECT_EQ(s.ElmOffPeakCorrectionType[1], 7) << row;
+        EXPECT_FLOAT_EQ(s.BackgroundExponentialBase[1], 2.5f);
+        EXPECT_FLOAT_EQ(s.BackgroundSlopeCoefficients[2][1], 0.2f);
+        EXPECT_FLOAT_EQ(s.BackgroundPolynomialCoefficients[3][1], 3);
+    }
+    EXPECT_EQ(Load(2).ElmOffPeakCorrectionType[1], 0);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(PlotUpdateTest, AFailedSampleIsNamedAndTheOthersAreStillWritten) {
+    ModelChoice.ModelSampleRows = {9, 1, 3};
+    EXPECT_THROW(PlotUpdateSlopePolynomial(), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "PlotUpdateSlopePolynomial");
+    EXPECT_EQ(op().boxes.back().text,
+              "The background model was not written to the samples of run rows 9; every other sample was updated");
+    EXPECT_EQ(Load(1).ElmOffPeakCorrectionType[1], 7);
+    EXPECT_EQ(Load(3).ElmOffPeakCorrectionType[1], 7);
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    EXPECT_EQ(op().hourglassDepth, 0);
+}
+
+}  // namespace
+}  // namespace tarvelin

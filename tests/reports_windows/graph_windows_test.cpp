@@ -1,0 +1,323 @@
+// The graph control and the graph windows, offscreen: the data-to-device
+// mapping the markers rely on, zooming by a box and back, printing into a
+// PDF file, and the x-ray line window loading a range and highlighting an
+// element, with markers over a graph.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+
+#include "physics/physics_fixture.h"
+#include "physics/windows/FormXRAY.h"
+#include "physics/xray_lines.h"
+#include "reports/plot_globals.h"
+#include "reports/windows/FormGRAPH.h"
+#include "reports/windows/FormPOLYGON.h"
+#include "reports/windows/graph_adapter.h"
+
+namespace tarvelin {
+namespace {
+
+class GraphWindowsTest : public test::PhysicsTest {
+protected:
+    void TearDown() override {
+        XrayWindow = XrayWindowControls{};
+        PhysicsTest::TearDown();
+    }
+    // A set of a sine over -5..5.
+    static void Fill(TarvGraph& g, int points) {
+        g.SetSetsAndPoints(1, points);
+        for (int p = 1; p <= points; ++p) {
+            const double x = -5 + 10.0 * (p - 1) / (points - 1);
+            g.SetXPosition(p, x);
+            g.SetValue(1, p, std::sin(x) * 3);
+        }
+    }
+    static void Mouse(TarvGraph& g, QEvent::Type type, QPointF pixel) {
+        QMouseEvent e(type, pixel, g.mapToGlobal(pixel), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&g, &e);
+    }
+    static QPointF Pixel(TarvGraph& g, double x, double y) {
+        return {g.xAxis->coordToPixel(x), g.yAxis->coordToPixel(y)};
+    }
+    test::Restore<XrayLineWindowGlobals> savedLines_{XrayLines};
+    test::Restore<PlotGlobalState> savedPlot_{PlotGlobals};
+};
+
+TEST_F(GraphWindowsTest, DeviceMappingAcrossAnAxisThroughZero) {
+    FormPOLYGON form;
+    TarvGraph& g = *form.Graph1;
+    Fill(g, 50);
+    g.Draw();
+    GraphWindowControls controls;
+    controls.Graph1 = &g;
+    struct Case {
+        double xmin, xmax, ymin, ymax;
+    } ranges[] = {{-5, 5, -3, 3}, {2, 8, 1, 4}, {-8, -2, -4, -1}};
+    for (const auto& r : ranges) {
+        g.SetXAxisRange(r.xmin, r.xmax);
+        g.SetYAxisRange(r.ymin, r.ymax);
+        g.replot();
+        EXPECT_EQ(g.SDKInfo(1), r.xmax);
+        EXPECT_EQ(g.SDKInfo(4), r.ymin);
+        for (double x : {r.xmin, (r.xmin + r.xmax) / 2, r.xmax})
+            for (double y : {r.ymin, r.ymax}) {
+                double dx = 0, dy = 0;
+                XrayPlotConvert(controls, x, y, dx, dy);
+                const QPointF pixel = Pixel(g, x, y);
+                EXPECT_NEAR(dx, pixel.x(), 1e-6) << x << " in " << r.xmin << ".." << r.xmax;
+                EXPECT_NEAR(dy, g.height() - pixel.y(), 1e-6) << y << " in " << r.ymin << ".." << r.ymax;
+                const QPointF back = g.DeviceToData(dx, dy);
+                EXPECT_NEAR(back.x(), x, 1e-9);
+                EXPECT_NEAR(back.y(), y, 1e-9);
+            }
+    }
+}
+
+TEST_F(GraphWindowsTest, ZoomBoxThenZoomFull) {
+    FormPOLYGON form;
+    TarvGraph& g = *form.Graph1;
+    Fill(g, 10000);
+    form.Command2_Click();
+    const QCPRange fullX = g.xAxis->range(), fullY = g.yAxis->range();
+    // Drag from (-2, 2) to (3, -1): negative minimums stay on this window.
+    Mouse(g, QEvent::MouseButtonPress, Pixel(g, -2, 2));
+    Mouse(g, QEvent::MouseMove, Pixel(g, 0, 0));
+    EXPECT_TRUE(g.ZoomBoxShown());
+    Mouse(g, QEvent::MouseMove, Pixel(g, 3, -1));
+    EXPECT_TRUE(g.ZoomBoxShown());
+    Mouse(g, QEvent::MouseButtonRelease, Pixel(g, 3, -1));
+    EXPECT_FALSE(g.ZoomBoxShown());
+    EXPECT_NEAR(g.xAxis->range().lower, -2, 0.05);
+    EXPECT_NEAR(g.xAxis->range().upper, 3, 0.05);
+    EXPECT_NEAR(g.yAxis->range().lower, -1, 0.05);
+    EXPECT_NEAR(g.yAxis->range().upper, 2, 0.05);
+    EXPECT_FALSE(form.LabelXPos->text().isEmpty());
+    // A click without dragging changes nothing.
+    const QCPRange zoomed = g.xAxis->range();
+    Mouse(g, QEvent::MouseButtonPress, Pixel(g, 0, 0));
+    Mouse(g, QEvent::MouseButtonRelease, Pixel(g, 0, 0));
+    EXPECT_EQ(g.xAxis->range(), zoomed);
+    form.Command2_Click();
+    EXPECT_EQ(g.xAxis->range(), fullX);
+    EXPECT_EQ(g.yAxis->range(), fullY);
+    form.show();
+    QApplication::processEvents();
+    form.grab().save("/tmp/FormPOLYGON.png");
+}
+
+TEST_F(GraphWindowsTest, WavescanGraphZoomKeepsItsMinimumAtZero) {
+    FormGRAPH form;
+    TarvGraph& g = *form.Graph1;
+    Fill(g, 100);
+    g.Draw();
+    form.Controls.CommandXrayEnabled = true;  // a wavescan graph
+    Mouse(g, QEvent::MouseButtonPress, Pixel(g, -2, 2));
+    Mouse(g, QEvent::MouseMove, Pixel(g, 1, 0));
+    Mouse(g, QEvent::MouseButtonRelease, Pixel(g, 3, -1));
+    EXPECT_EQ(g.yAxis->range().lower, 0);
+    EXPECT_EQ(g.xAxis->range().lower, 0);
+}
+
+TEST_F(GraphWindowsTest, PrintingWithoutAPrinterWritesAPdf) {
+    FormPOLYGON form;
+    Fill(*form.Graph1, 200);
+    form.Command2_Click();
+    const std::string pdf = folder() + "graph.PDF";
+    for (bool mono : {false, true}) {
+        PlotGlobals.ForceBlackAndWhite = mono;
+        QFile::remove(QString::fromStdString(pdf));
+        op().fileAnswers.push_back(pdf);
+        ASSERT_TRUE(ZoomPrintGraph(*form.Graph1));
+        QFile file(QString::fromStdString(pdf));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_GT(file.size(), 1000);
+        EXPECT_TRUE(file.read(5) == "%PDF-");
+    }
+    EXPECT_FALSE(ZoomPrintGraph(*form.Graph1));  // the operator cancelled the file
+}
+
+TEST_F(GraphWindowsTest, LineWindowLoadsARangeHighlightsAnElementAndMarksTheGraph) {
+    CopyShippedFile("XRAY.MDB");
+    XrayLines.XrayRangeStart = 1.6f;
+    XrayLines.XrayRangeStop = 2.2f;
+    XrayGetDatabase();
+    FormXRAY* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* x = qobject_cast<FormXRAY*>(w)) window = x;
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(window->ListXray->count(), 5);
+    EXPECT_EQ(window->TextStart->text(), "1.6");
+    window->ComboElement->setCurrentText("Fe");
+    int selected = 0;
+    for (int i = 0; i < window->ListXray->count(); ++i) {
+        const bool fe = window->ListXray->item(i)->text().startsWith("Fe");
+        EXPECT_EQ(window->ListXray->item(i)->isSelected(), fe) << window->ListXray->item(i)->text().toStdString();
+        selected += fe;
+    }
+    EXPECT_GT(selected, 2);
+    window->resize(window->sizeHint());
+    window->grab().save("/tmp/FormXRAY.png");
+
+    // "Graph Selected" marks the selected lines over a graph in angstroms.
+    FormGRAPH graph;
+    Fill(*graph.Graph1, 300);
+    for (int p = 1; p <= 300; ++p) graph.Graph1->SetXPosition(p, 1.6 + 0.6 * (p - 1) / 299.0);
+    graph.Graph1->SetLeftTitle("LIF cps");
+    graph.Graph1->SetBottomTitle("Angstroms");
+    graph.Graph1->Draw();
+    graph.Controls.TextXray = "6";
+    graph.Controls.ListXray = XrayWindow.ListXray;
+    window->Graph = &graph.Controls;
+    XrayWindow.CommandGraphSelectedEnabled = true;
+    window->Refresh();
+    window->CommandGraphSelected->click();
+    EXPECT_NEAR(graph.Graph1->SDKInfo(2), 1.6, 1e-5);
+    // On a wavescan graph every repaint draws the marked lines.
+    graph.Controls.CommandXrayEnabled = true;
+    graph.Graph1->SetPaintEvents(true);
+    graph.resize(graph.sizeHint());
+    graph.show();
+    QApplication::processEvents();
+    graph.grab().save("/tmp/FormGRAPH.png");
+    window->close();
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+PlotGraphData Data(int m, int j = 1) {
+    PlotGraphData d;
+    d.m = m;
+    d.j = j;
+    d.XText = "Spectrometer position";
+    for (int p = 1; p <= m; ++p) d.X.push_back(static_cast<float>(p));
+    d.Y.assign(static_cast<std::size_t>(j), std::vector<float>(static_cast<std::size_t>(m), 5));
+    d.Errors = d.Y;
+    d.Middle = d.Y;
+    for (int s = 1; s <= j; ++s) d.YTexts.push_back("Set " + std::to_string(s));
+    return d;
+}
+
+TEST_F(GraphWindowsTest, PlottedStylesErrorBarsAndHotHit) {
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    struct Case {
+        int m;
+        int style;
+    } lines[] = {{150, 5}, {250, 4}};
+    for (const auto& c : lines) {
+        FormGRAPH form;
+        PlotLoadGraph(form, 6, false, false, 0, 0, false, Data(c.m), sample, offPeaks);
+        EXPECT_EQ(form.Graph1->SymbolStyle(), c.style) << c.m;
+        EXPECT_FALSE(form.CommandXray->isEnabled());
+    }
+    // "Plot Nth Bars" with 300 points: a bar on every 6th point; 60 points: on each.
+    for (int m : {300, 60}) {
+        FormGRAPH form;
+        PlotGraphData d = Data(m, 2);
+        d.NthBars = true;
+        PlotLoadGraph(form, 9, false, false, 0, 0, true, d, sample, offPeaks);
+        const int n = m == 300 ? 6 : 1;
+        for (int p = 1; p <= 13; ++p) EXPECT_EQ(form.Graph1->UpperBar(2, p) != 0, (p - 1) % n == 0) << m << " " << p;
+    }
+    // Hot hit on the third point of set 2.
+    FormGRAPH form;
+    PlotGraphData d = Data(10, 2);
+    d.Y[1][2] = 8;
+    PlotLoadGraph(form, 9, false, false, 0, 0, false, d, sample, offPeaks);
+    form.CommandHotHitTrack->click();
+    EXPECT_EQ(form.CommandHotHitTrack->text(), "Hot Hit On (click symbol)");
+    TarvGraph& g = *form.Graph1;
+    Mouse(g, QEvent::MouseButtonPress, Pixel(g, 3, 8));
+    EXPECT_EQ(form.LabelTrack->text().toStdString(), " 2,  3,  3.00000,  8.00000");
+}
+
+TEST_F(GraphWindowsTest, HighOffPeakPickedOnAWavescanGraph) {
+    for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XRAY.MDB"}) CopyShippedFile(f);
+    SampleRecord sample;
+    sample.Types = 3;
+    sample.KiloVolts = 15;
+    sample.TakeOffs = 40;
+    sample.ChannelCount = sample.AnalyzedChannelCount = 1;
+    sample.Symbol[1] = "Fe";
+    sample.Xray[1] = "ka";
+    sample.Motor[1] = 1;
+    sample.Crystal[1] = "LIF";
+    sample.Crystal2d[1] = 4.0267f;
+    sample.K[1] = 0.000058f;
+    sample.NumCat[1] = 1;
+    sample.OnPeak[1] = 48100;
+    sample.HiPeak[1] = 48600;
+    sample.LoPeak[1] = 47600;
+    PlotOffPeaks offPeaks{48600, 47600, 49000, 47200};
+    PlotGraphData d = Data(200);
+    for (int p = 1; p <= 200; ++p) {
+        const float x = 47000 + 10.0f * p;
+        d.X[static_cast<std::size_t>(p - 1)] = x;
+        d.Y[0][static_cast<std::size_t>(p - 1)] = 40 + 900 * std::exp(-0.5f * std::pow((x - 48100) / 90, 2.0f));
+    }
+    d.YTexts = {"LIF cps"};
+    FormGRAPH form;
+    PlotLoadGraph(form, 6, false, true, 1, 1, false, d, sample, offPeaks);
+    EXPECT_TRUE(form.CommandXray->isEnabled());
+    EXPECT_TRUE(form.CommandModelBackground->isEnabled());
+    EXPECT_GT(form.Controls.ListXray.Count(), 0u);
+    form.CommandHigh->click();
+    TarvGraph& g = *form.Graph1;
+    Mouse(g, QEvent::MouseButtonPress, Pixel(g, 49020, 100));
+    Mouse(g, QEvent::MouseButtonRelease, Pixel(g, 49020, 100));
+    EXPECT_NEAR(PlotGlobals.PlotHiPeak, 49020, 15);
+    EXPECT_EQ(form.GraphMouseMode, 0);
+    const float picked = PlotGlobals.PlotHiPeak;
+    ASSERT_TRUE(PlotApplyOffPeaks(1, offPeaks));
+    EXPECT_EQ(offPeaks.HiPeak, picked);
+    EXPECT_EQ(offPeaks.LoPeak, 47600);
+    EXPECT_NEAR(offPeaks.WaveScanHiPeak, picked + 70, 1e-2);  // a thousandth of the 70000-unit travel
+    EXPECT_EQ(offPeaks.WaveScanLoPeak, 47200);
+    EXPECT_FALSE(PlotApplyOffPeaks(1, offPeaks));  // nothing moved since
+    form.OptionKLM[KLMOption::AllElements]->click();
+    form.resize(form.sizeHint());
+    form.show();
+    QApplication::processEvents();
+    form.grab().save("/tmp/FormGRAPH-wavescan.png");
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(GraphWindowsTest, PrintModePrintsTheGraphAndClosesTheWindow) {
+    PlotGlobals.PlotPrintMode = true;
+    const std::string pdf = folder() + "printed.PDF";
+    op().fileAnswers.push_back(pdf);
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    bool changed = true;
+    PlotGraphData d;
+    d.m = 20;
+    d.j = 1;
+    d.YTexts = {"Counts"};
+    for (int p = 1; p <= 20; ++p) d.X.push_back(static_cast<float>(p));
+    d.Y = {std::vector<float>(20, 3)};
+    EXPECT_FALSE(PlotDoGraph(changed, 9, false, false, 0, 0, false, d, sample, offPeaks));
+    EXPECT_FALSE(changed);
+    EXPECT_GT(QFile(QString::fromStdString(pdf)).size(), 1000);
+}
+
+}  // namespace
+}  // namespace tarvelin
