@@ -3,8 +3,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Savepoint.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <QList>
+#include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -115,14 +120,130 @@ Value ColumnValue(const SQLite::Column& c) {
     }
 }
 
+// How long an operation waits for a database that another program holds
+// locked before it reports the lock.
+constexpr std::int64_t kLockWaitMs = 5000;
+
+// The file whose lock wait ran out last, for the message of the lock error.
+std::string& LockedPath() {
+    static std::string path;
+    return path;
+}
+
+std::string LockedMessage(std::string_view engineText) {
+    std::string path = std::move(LockedPath());
+    LockedPath().clear();
+    return "The database file " + (path.empty() ? std::string() : path + " ") +
+           "is held by another program (" + std::string(engineText) +
+           "). Try again when that program has finished with it.";
+}
+
 // Runs `body`, turning the wrapper's exceptions into ours with the engine's text.
 template <class F>
 decltype(auto) Engine(F&& body) {
     try {
         return body();
     } catch (const SQLite::Exception& e) {
+        if (e.getErrorCode() == SQLITE_BUSY) throw DatabaseError(LockedMessage(e.what()));
         throw DatabaseError(e.what());
     }
+}
+
+// The collation that text look-ups compare with: every letter without regard
+// to its case, not only A to Z. It is named only in the statements this layer
+// runs, never in a file's schema, so any SQLite tool still reads the files.
+constexpr std::string_view kFoldCollation = "TARVELIN_NOCASE";
+
+bool IsAscii(const void* p, int n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (int i = 0; i < n; ++i)
+        if (b[i] >= 0x80) return false;
+    return true;
+}
+
+int FoldCompare(void*, int n1, const void* p1, int n2, const void* p2) {
+    if (IsAscii(p1, n1) && IsAscii(p2, n2)) {
+        const auto* a = static_cast<const unsigned char*>(p1);
+        const auto* b = static_cast<const unsigned char*>(p2);
+        for (int i = 0; i < n1 && i < n2; ++i) {
+            const int d = std::tolower(a[i]) - std::tolower(b[i]);
+            if (d) return d;
+        }
+        return n1 - n2;
+    }
+    return QString::fromUtf8(static_cast<const char*>(p1), n1)
+        .compare(QString::fromUtf8(static_cast<const char*>(p2), n2), Qt::CaseInsensitive);
+}
+
+std::vector<char32_t> Folded(const unsigned char* text) {
+    std::vector<char32_t> out;
+    for (char32_t c : QString::fromUtf8(reinterpret_cast<const char*>(text)).toCaseFolded().toUcs4()) out.push_back(c);
+    return out;
+}
+
+// LIKE with "%" and "_" (and an optional escape character), comparing every
+// letter without regard to case.
+bool LikeMatch(const std::vector<char32_t>& p, const std::vector<char32_t>& s, std::optional<char32_t> esc) {
+    std::size_t pi = 0, si = 0, starP = std::string::npos, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size()) {
+            char32_t c = p[pi];
+            const bool literal = esc && c == *esc && pi + 1 < p.size();
+            if (literal) c = p[pi + 1];
+            if (!literal && c == U'%') {
+                starP = ++pi;
+                starS = si;
+                continue;
+            }
+            if ((!literal && c == U'_') || c == s[si]) {
+                pi += literal ? 2 : 1;
+                ++si;
+                continue;
+            }
+        }
+        if (starP == std::string::npos) return false;
+        pi = starP;
+        si = ++starS;
+    }
+    while (pi < p.size() && p[pi] == U'%') ++pi;
+    return pi == p.size();
+}
+
+void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::optional<char32_t> esc;
+    if (argc == 3) {
+        const auto e = Folded(sqlite3_value_text(argv[2]));
+        if (e.size() != 1) return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+        esc = e[0];
+    }
+    sqlite3_result_int(ctx, LikeMatch(Folded(sqlite3_value_text(argv[0])), Folded(sqlite3_value_text(argv[1])), esc));
+}
+
+// `sql` with each placeholder that `params` fills with a text compared by
+// the folding collation; numbers keep the plain placeholder, so their
+// indexes still serve.
+std::string WithFoldedText(std::string_view sql, const Params& params) {
+    std::string out;
+    std::size_t n = 0;
+    char quote = 0;
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"' || c == '[') {
+            quote = c == '[' ? ']' : c;
+        } else if (c == '?') {
+            const bool text = n < params.size() && params[n].IsText();
+            ++n;
+            if (text) {
+                out += "(? COLLATE " + std::string(kFoldCollation) + ")";
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
 std::string Upper(std::string_view s) { return UCase(s); }
@@ -179,6 +300,11 @@ double Value::Number() const {
     return 0.0;
 }
 
+std::size_t CharacterCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string CutText(std::string_view text, int size) {
     const std::string t = Trim(text);
     // Count characters, not bytes: a UTF-8 continuation byte starts no character.
@@ -203,6 +329,7 @@ struct Database::Connection {
     std::unique_ptr<SQLite::Database> db;
     std::string path;
     bool inTransaction = false;
+    std::int64_t busySince = 0;  // on the program's clock, when the current lock wait began
     std::map<std::string, std::vector<FieldDef>> fields;  // by upper-case table name
 
     void Begin() {
@@ -317,26 +444,94 @@ Database Database::Create(const std::string& path) {
     }
 }
 
+namespace {
+
+// Waits, with the window kept responsive, for another program to release a
+// database; gives up after kLockWaitMs on the program's clock.
+int BusyWait(void* data, int count) {
+    auto* conn = static_cast<Database::Connection*>(data);
+    const std::int64_t now = Clock().Milliseconds();
+    if (count == 0) conn->busySince = now;
+    if (now - conn->busySince >= kLockWaitMs) {
+        LockedPath() = conn->path;
+        return 0;
+    }
+    try {
+        PumpEvents();
+    } catch (...) {
+        LockedPath() = conn->path;
+        return 0;  // nothing may unwind through the engine
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool DatabaseFileWritable(const std::string& path) {
+    std::error_code ec;
+    const auto perms = std::filesystem::status(path, ec).permissions();
+    if (ec) return false;
+    using std::filesystem::perms;
+    if ((perms & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none) return false;
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+namespace {
+
+// Whether a write interrupted by a crash left its journal or log beside `path`.
+bool LeftUnfinished(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path + "-journal", ec) || std::filesystem::exists(path + "-wal", ec);
+}
+
+void Prepare(Database::Connection& conn) {
+    sqlite3* h = conn.db->getHandle();
+    sqlite3_busy_handler(h, BusyWait, &conn);
+    sqlite3_create_collation_v2(h, kFoldCollation.data(), SQLITE_UTF8, nullptr, FoldCompare, nullptr);
+    for (int args : {2, 3})
+        sqlite3_create_function(h, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, LikeFunction, nullptr,
+                                nullptr);
+}
+
+}  // namespace
+
 Database Database::Open(const std::string& path, bool exclusive, bool readOnly) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw DatabaseError("Could not find file " + path + ".");
+    // A file the operator may write is always opened for writing, so that the
+    // engine can roll back what a crashed writer left half done; reading only
+    // is asked of the connection instead. Only a file that cannot be written
+    // is opened read-only.
+    const bool writable = DatabaseFileWritable(path);
     auto conn = std::make_shared<Connection>();
     conn->path = path;
     Engine([&] {
-        conn->db = std::make_unique<SQLite::Database>(
-            path, readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE);
-        if (exclusive) {
-            conn->db->exec("PRAGMA locking_mode=EXCLUSIVE");
-            // Take the lock now and keep it: a writer holds the file against
-            // every other connection, a reader against every writer.
-            if (readOnly)
+        conn->db = std::make_unique<SQLite::Database>(path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
+        Prepare(*conn);
+        try {
+            // The first read recovers an interrupted write. Under the
+            // exclusive option the lock it takes (a writer's holds the file
+            // against every other connection, a reader's against every
+            // writer) is kept from then on; it is taken in the normal mode,
+            // so that a wait for it holds no lock that the other program
+            // needs in order to finish.
+            if (exclusive) {
+                conn->db->exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
                 conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
-            else
-                conn->db->exec("BEGIN EXCLUSIVE; COMMIT");
-        } else {
-            conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
+                conn->db->exec("PRAGMA locking_mode=EXCLUSIVE");
+                conn->db->exec("COMMIT");
+            } else {
+                conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
+            }
+        } catch (const SQLite::Exception& e) {
+            if (!writable && e.getErrorCode() != SQLITE_BUSY && LeftUnfinished(path))
+                throw DatabaseError("The database file " + path +
+                                    " was left unfinished by a program that stopped while writing it, and it is "
+                                    "read-only, so it cannot be repaired. Allow writing to it and try again.");
+            throw;
         }
+        if (readOnly) conn->db->exec("PRAGMA query_only=1");
     });
     Database db(std::move(conn));
     if (Workspace::Pending()) db.conn_->Begin();
@@ -489,11 +684,100 @@ void Database::AddField(std::string_view table, const FieldDef& field) {
     conn_->fields.erase(Upper(table));
 }
 
+namespace {
+
+using TouchedRows = std::vector<std::pair<std::string, std::int64_t>>;
+
+void RecordTouched(void* data, int op, const char* dbName, const char* table, sqlite3_int64 rowid) {
+    if (op == SQLITE_DELETE || std::strcmp(dbName, "main") != 0 || IsInternalTable(table)) return;
+    static_cast<TouchedRows*>(data)->emplace_back(table, rowid);
+}
+
+// The columns of `table` declared with one of this layer's types; a column
+// another tool made with a type of its own keeps its values as they are.
+std::vector<std::optional<FieldDef>> TypedColumns(SQLite::Database& db, const std::string& table) {
+    std::vector<std::optional<FieldDef>> list;
+    SQLite::Statement st(db, "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+    st.bind(1, table);
+    while (st.executeStep()) {
+        const std::string declared = UCase(Trim(st.getColumn(1).getString()));
+        const bool ours = declared == "SMALLINT" || declared == "INTEGER" || declared == "FLOAT" ||
+                          declared == "DATETIME" || declared.rfind("VARCHAR(", 0) == 0;
+        if (ours)
+            list.emplace_back(FieldFromDeclared(st.getColumn(0).getString(), declared));
+        else
+            list.emplace_back();
+    }
+    return list;
+}
+
+// Brings the rows a statement wrote to what their columns store, exactly as a
+// record write would have: texts trimmed and cut, numbers rounded to their
+// type; a value its column cannot hold fails the statement.
+void ConvertTouched(SQLite::Database& db, const TouchedRows& touched) {
+    std::map<std::string, std::vector<std::optional<FieldDef>>> columns;
+    std::set<std::pair<std::string, std::int64_t>> done;
+    for (const auto& row : touched) {
+        if (!done.insert(row).second) continue;
+        auto it = columns.find(row.first);
+        if (it == columns.end()) it = columns.emplace(row.first, TypedColumns(db, row.first)).first;
+        const auto& defs = it->second;
+        SQLite::Statement st(db, "SELECT * FROM " + Quote(row.first) + " WHERE rowid = ?");
+        st.bind(1, static_cast<int64_t>(row.second));
+        if (!st.executeStep()) continue;
+        std::vector<std::pair<std::string, Value>> changed;
+        for (int c = 0; c < st.getColumnCount() && c < static_cast<int>(defs.size()); ++c) {
+            if (!defs[static_cast<std::size_t>(c)]) continue;
+            const Value stored = ColumnValue(st.getColumn(c));
+            const Value converted = ToColumn(*defs[static_cast<std::size_t>(c)], stored);
+            if (converted.raw() != stored.raw()) changed.emplace_back(st.getColumnName(c), converted);
+        }
+        if (changed.empty()) continue;
+        std::string sql = "UPDATE " + Quote(row.first) + " SET ";
+        for (std::size_t k = 0; k < changed.size(); ++k) sql += (k ? ", " : "") + Quote(changed[k].first) + " = ?";
+        SQLite::Statement up(db, sql + " WHERE rowid = ?");
+        for (std::size_t k = 0; k < changed.size(); ++k) Bind(up, static_cast<int>(k) + 1, changed[k].second);
+        up.bind(static_cast<int>(changed.size()) + 1, static_cast<int64_t>(row.second));
+        up.exec();
+    }
+}
+
+// Whether `sql` writes nothing (a SELECT, or a transaction statement).
+bool IsReadOnly(SQLite::Database& db, std::string_view sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+        return false;
+    const bool readOnly = raw && sqlite3_stmt_readonly(raw);
+    sqlite3_finalize(raw);
+    return readOnly;
+}
+
+}  // namespace
+
 int Database::Execute(std::string_view sql, const Params& params) {
     return Engine([&] {
-        SQLite::Statement st(Sql(), std::string(sql));
+        SQLite::Statement st(Sql(), WithFoldedText(sql, params));
         BindAll(st, params);
-        return st.exec();
+        sqlite3* h = Sql().getHandle();
+        if (IsReadOnly(Sql(), sql)) return st.exec();
+        // Every row the statement writes goes through the column types, as a
+        // record write does; a failure undoes the whole statement.
+        TouchedRows touched;
+        Sql().exec("SAVEPOINT Execute");
+        sqlite3_update_hook(h, RecordTouched, &touched);
+        int changes = 0;
+        try {
+            changes = st.exec();
+            sqlite3_update_hook(h, nullptr, nullptr);
+            ConvertTouched(Sql(), touched);
+        } catch (...) {
+            sqlite3_update_hook(h, nullptr, nullptr);
+            st.reset();
+            Sql().exec("ROLLBACK TO Execute; RELEASE Execute");
+            throw;
+        }
+        Sql().exec("RELEASE Execute");
+        return changes;
     });
 }
 
@@ -565,7 +849,7 @@ struct Recordset::Impl {
     // Runs `sql`, whose first column is the rowid when the set is table-bound.
     void Load(const std::string& sql, const Params& params, const std::vector<FieldDef>* tableFields) {
         Engine([&] {
-            SQLite::Statement st(Sql(), sql);
+            SQLite::Statement st(Sql(), WithFoldedText(sql, params));
             BindAll(st, params);
             const int first = Updatable() ? 1 : 0;
             std::vector<std::string> cols;
@@ -713,7 +997,7 @@ std::set<std::int64_t> Matching(SQLite::Database& db, const std::string& table, 
                                 const Params& params) {
     return Engine([&] {
         std::set<std::int64_t> ids;
-        SQLite::Statement st(db, "SELECT rowid FROM " + Quote(table) + " WHERE (" + std::string(criterion) + ")");
+        SQLite::Statement st(db, "SELECT rowid FROM " + Quote(table) + " WHERE (" + WithFoldedText(criterion, params) + ")");
         BindAll(st, params);
         while (st.executeStep()) ids.insert(st.getColumn(0).getInt64());
         return ids;
@@ -760,8 +1044,11 @@ std::string Recordset::Text(std::string_view name) const { return Get(name).Text
 namespace {
 double NumberOf(const Value& v, std::string_view name) {
     if (v.IsNull()) throw DatabaseError("Invalid use of Null in field " + std::string(name) + ".");
-    if (v.IsText()) return TextToNumber(std::get<std::string>(v.raw()), name);
-    return v.Number();
+    const double d = v.IsText() ? TextToNumber(std::get<std::string>(v.raw()), name) : v.Number();
+    // "NaN" or "inf" stored as text (or an infinity stored as a number) is no
+    // value of any column type: never let it pass as a number.
+    if (!std::isfinite(d)) throw DatabaseError("Data type conversion error in field " + std::string(name) + ".");
+    return d;
 }
 }  // namespace
 
@@ -872,15 +1159,23 @@ void Recordset::Delete() {
 
 // ---------------------------------------------------------------- compaction
 
-void CompactDatabase(const std::string& source, const std::string& dest) {
-    std::error_code ec;
-    if (std::filesystem::exists(dest, ec)) throw DatabaseError("Database " + dest + " already exists.");
-    Database db = Database::Open(source, true, true);
+void Database::CompactInto(const std::string& dest) {
     Engine([&] {
-        SQLite::Statement st(db.Sql(), "VACUUM INTO ?");
+        // A file another tool left in write-ahead mode: fold its log into the
+        // file first, so that no log stays beside the name the copy takes.
+        if (UCase(Sql().execAndGet("PRAGMA journal_mode").getString()) == "WAL")
+            Sql().exec("PRAGMA journal_mode=DELETE");
+        SQLite::Statement st(Sql(), "VACUUM INTO ?");
         st.bind(1, dest);
         st.exec();
     });
+}
+
+void CompactDatabase(const std::string& source, const std::string& dest) {
+    std::error_code ec;
+    if (std::filesystem::exists(dest, ec)) throw DatabaseError("Database " + dest + " already exists.");
+    Database db = Database::Open(source, true, false);
+    db.CompactInto(dest);
 }
 
 }  // namespace tarvelin

@@ -5,7 +5,13 @@
 //
 // What the database procedures rely on, and this layer guarantees:
 // - table and column names match without regard to letter case, and so do
-//   texts in WHERE clauses and criteria (text columns are COLLATE NOCASE);
+//   texts in WHERE clauses and criteria: the files declare text columns
+//   COLLATE NOCASE (A to Z only, as any SQLite tool reads them), and the texts
+//   this layer binds compare by a collation of its own that folds every letter;
+// - a file that the operator may write is opened for writing, so that what a
+//   crashed writer left half done is rolled back; reading only is asked of
+//   the connection. A file held by another program is waited for a few
+//   seconds on the program's clock, then reported as held;
 // - columns keep the width of their type: Integer is 16-bit, Long 32-bit,
 //   Single is stored rounded to single precision (so a look-up by a float
 //   value finds the row written with it), Date/Time is a day count;
@@ -179,7 +185,14 @@ public:
     // Records.
     Recordset OpenTable(std::string_view table);
     Recordset Select(std::string_view sql, const Params& params = {});
+    // Copies this database, compacted, into `dest` (a new or empty file),
+    // while the connection keeps its lock.
+    void CompactInto(const std::string& dest);
+
     // Runs a DELETE, UPDATE or other statement; returns the rows changed.
+    // Every row it writes is converted to its column types as a record write
+    // is (texts cut, numbers rounded to their type, overflow refused); a
+    // failure leaves the rows as they were.
     int Execute(std::string_view sql, const Params& params = {});
 
     SQLite::Database& Sql();
@@ -208,12 +221,19 @@ void RollbackTransaction();
 // space; `dest` must not exist.
 void CompactDatabase(const std::string& source, const std::string& dest);
 
+// Whether the operator may write the database file `path`: the system
+// allows it and the file is not marked read-only.
+bool DatabaseFileWritable(const std::string& path);
+
 // Helpers for code that builds definitions.
 FieldDef IntegerField(std::string name);
 FieldDef LongField(std::string name);
 FieldDef SingleField(std::string name);
 FieldDef DateField(std::string name);
 FieldDef TextField(std::string name, int size);
+
+// The number of characters (not bytes) of the UTF-8 `text`.
+std::size_t CharacterCount(std::string_view text);
 
 // Cuts `text` to at most `size` characters (not bytes) after trimming it.
 std::string CutText(std::string_view text, int size);

@@ -1,5 +1,7 @@
 #include "database/run_file.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "database/engine.h"
@@ -46,18 +48,35 @@ void DataCompact() {
     const std::string run = Files.RunFileName;
     if (run.empty()) Fail(title, "Tarvelin database file name is blank");
 
-    // The scratch file lives beside the run, so the final rename stays on one
-    // file system and replaces the run in a single step.
-    const std::string scratchName = (std::filesystem::path(run).parent_path() / "TEMP.MDB").string();
+    // A run reached through a symbolic link is compacted where the link
+    // points, so the link keeps leading to the run.
     std::error_code ec;
-    if (std::filesystem::exists(scratchName, ec))
-        Fail(title, "Cannot compact Tarvelin database because TEMP.MDB already exists");
+    const std::filesystem::path target = std::filesystem::canonical(run, ec);
+    if (ec) RunTimeGuard(title, [&] { throw DatabaseError("Could not find file " + run + "."); });
+    const std::string folder = target.parent_path().string();
+    if (!DatabaseFileWritable(target.string()))
+        Fail(title, "Cannot compact Tarvelin database " + run + " because the file is read-only");
+    if (::access(folder.c_str(), W_OK) != 0)
+        Fail(title, "Cannot compact Tarvelin database " + run + " because its folder " + folder + " is read-only");
+
+    // The scratch file lives beside the run, so the final rename stays on one
+    // file system and replaces the run in a single step. One left by a
+    // compaction that was stopped is removed; one that a running compaction
+    // holds is not touched.
+    const std::string scratchName = (target.parent_path() / "TEMP.MDB").string();
+    if (scratchName == target.string() || !ScratchFile::RemoveLeftover(scratchName))
+        Fail(title, "Cannot compact Tarvelin database because " + scratchName + " already exists");
 
     RunTimeGuard(title, [&] {
         Hourglass busy;
         ScratchFile scratch(ScratchFile::Exact{}, scratchName);
-        CompactDatabase(run, scratch.path());
-        scratch.MoveOnto(run);
+        // The run stays locked against every other program from the copy
+        // until the compacted file has its name: no commit can land in the
+        // file being replaced.
+        Database db = Database::Open(target.string(), true, false);
+        db.CompactInto(scratch.path());
+        scratch.KeepPermissionsOf(target.string());
+        scratch.MoveOnto(target.string());
     });
     Operator().MsgBox("Tarvelin database file " + run + " has been compacted", MsgBoxStyle::Information, title);
 }

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 
+#include "database/file_info.h"
 #include "database/scratch_file.h"
 #include "database/transactions.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/operator.h"
+#include "shell/program_data.h"
 
 namespace tarvelin {
 
@@ -522,18 +524,23 @@ void DataOpenNewFile(const std::string& fileName) {
         Hourglass busy;
         std::error_code ec;
         if (std::filesystem::exists(fileName, ec)) throw DatabaseError("Database " + fileName + " already exists.");
+        // The whole run, its File record included, is built under a name only
+        // this process uses, and takes its own name in one step that never
+        // replaces a file: a crash leaves no half-made run, and of two
+        // programs creating the same run one is refused.
         ScratchFile scratch(fileName);
         {
-            Database db = Database::Create(scratch.path());
+            Database db = Database::Open(scratch.path(), true, false);
             TransactionGuard tx(title, Files.RunFileName);
             for (const TableDef& def : RunTableDefs()) db.CreateTable(def);
             Recordset run = db.OpenTable("Run");
             run.AddNew();
             run.Update();
+            FileInfo.FileDatabaseExclusive = ProgramData.RunDatabaseExclusive;
+            FileInfoAddTable(db, DatabaseKind::Run, ProgramData.ProgramVersion);
             tx.Commit();
         }
-        if (std::filesystem::exists(fileName, ec)) throw DatabaseError("Database " + fileName + " already exists.");
-        scratch.MoveOnto(fileName);
+        scratch.MoveOntoNew(fileName);
     });
 }
 

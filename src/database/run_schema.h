@@ -14,11 +14,13 @@ namespace tarvelin {
 // The 21 tables of a run file in the order they are created.
 std::vector<TableDef> RunTableDefs();
 
-// Creates the run file `fileName` with all its tables and the empty Run
-// record. The file is built under a scratch name beside it and takes its name
-// only when complete, so a failure leaves nothing half-built behind. An
-// existing file is refused. Failures are shown titled "DataOpenNewFile" and
-// throw Abort.
+// Creates the run file `fileName` with all its tables, the empty Run record
+// and its File record (kind "TARVELIN", the program version and the texts of
+// FileInfo), so callers add no File table of their own. The file is built
+// under a scratch name beside it and takes its name only when complete, so a
+// failure or a crash leaves nothing half-built behind. An existing file is
+// refused, also one that another program creates meanwhile. Failures are
+// shown titled "DataOpenNewFile" and throw Abort.
 void DataOpenNewFile(const std::string& fileName);
 
 }  // namespace tarvelin

@@ -1,6 +1,7 @@
 #include "database/user_log.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "database/engine.h"
 #include "database/file_info.h"
@@ -63,14 +64,15 @@ void UserOpenNewFile(const std::string& fileName) {
         Operator().MsgBox("Creating a new User database: " + fileName, MsgBoxStyle::Information, title);
     // Built beside the old file and put in its place only when complete, so a
     // failed creation keeps the existing log.
-    ScratchFile scratch(fileName);
+    std::optional<ScratchFile> scratch;
     RunTimeGuard(title, [&] {
         Hourglass busy;
-        Database db = Database::Create(scratch.path());
+        scratch.emplace(fileName);
+        Database db = Database::Open(scratch->path(), true, false);
         db.CreateTable(UserTableDef());
     });
-    FileInfoMakeNewTable(DatabaseKind::User, scratch.path());
-    RunTimeGuard(title, [&] { scratch.MoveOnto(fileName); });
+    FileInfoMakeNewTable(DatabaseKind::User, scratch->path());
+    RunTimeGuard(title, [&] { scratch->MoveOnto(fileName); });
     Files.UserDatabaseFile = fileName;
 }
 
@@ -110,7 +112,7 @@ void UserSaveRecord(const UserRecord& record) {
 
 void UserGetLastRecord(std::string_view userName, UserFormTexts& texts) {
     static constexpr std::string_view title = "UserGetLastRecord";
-    if (userName.size() < 3) return;
+    if (CharacterCount(userName) < 3) return;
     if (Files.UserDatabaseFile.empty()) Fail(title, "User data file name is blank");
     if (!Exists(Files.UserDatabaseFile)) UserOpenNewFile(Files.UserDatabaseFile);
     RunTimeGuard(title, [&] {

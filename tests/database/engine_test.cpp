@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
+#include "crash_helpers.h"
 #include "database_fixture.h"
 
 namespace tarvelin {
@@ -186,16 +192,41 @@ TEST_F(EngineTest, IntegersKeepTheirWidth) {
     }
 }
 
+// Every letter, not only A to Z, matches its other case in each kind of
+// look-up; the files still name only SQLite's own collation.
 TEST_F(EngineTest, TextComparesWithoutLetterCase) {
-    Database db = NewProbe();
-    AddProbe(db, 1, 1, "Si");
-    AddProbe(db, 2, 2, "Fe");
-    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Symbol = ?", {"SI"}).RecordCount(), 1);
-    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Symbol = ? ORDER BY RowOrder", {"fe"}).Integer("RowOrder"), 2);
-    Recordset rs = db.OpenTable("Probe");
-    rs.Seek("Probe Symbols", "sI");
-    EXPECT_FALSE(rs.NoMatch());
-    EXPECT_EQ(rs.Integer("RowOrder"), 1);
+    struct Case {
+        const char* stored;
+        const char* sought;
+        bool found;
+    } cases[] = {
+        {"Si", "SI", true},
+        {"\xC3\x84" "b", "\xC3\xA4" "B", true},  // Äb, äB
+        {"\xCE\xA9" "x", "\xCF\x89" "X", true},  // Ωx, ωX
+        {"\xC3\x89", "\xC3\xA9", true},          // É, é
+        {"\xC3\x84" "b", "Ab", false},             // no accent is dropped
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        Database db = NewProbe("case" + std::to_string(++row) + ".mdb");
+        AddProbe(db, 1, 1, "Fe");
+        AddProbe(db, 2, 2, c.stored);
+        const long want = c.found ? 1 : 0;
+        EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Symbol = ?", {c.sought}).RecordCount(), want) << c.sought;
+        Recordset rs = db.OpenTable("Probe");
+        rs.Seek("Probe Symbols", c.sought);
+        EXPECT_EQ(rs.NoMatch(), !c.found) << c.sought;
+        Recordset all = db.OpenTable("Probe");
+        all.FindFirst("Symbol = ?", {c.sought});
+        EXPECT_EQ(all.NoMatch(), !c.found) << c.sought;
+        if (c.found) EXPECT_EQ(all.Integer("RowOrder"), 2);
+        EXPECT_EQ(db.Execute("UPDATE Probe SET Names = ? WHERE Symbol = ?", {"hit", c.sought}), want) << c.sought;
+    }
+    // Any SQLite tool still reads the files, through their own indexes.
+    SQLite::Database plain(Path("case1.mdb"), SQLite::OPEN_READONLY);
+    EXPECT_EQ(plain.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    EXPECT_EQ(plain.execAndGet("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%TARVELIN%'").getInt(), 0);
+    EXPECT_EQ(plain.execAndGet("SELECT RowOrder FROM Probe WHERE Symbol = 'si'").getInt(), 2);
 }
 
 TEST_F(EngineTest, SeekFindsByIndexOrReportsNoMatch) {
@@ -271,10 +302,81 @@ TEST_F(EngineTest, ExecuteRunsBoundStatements) {
     Database db = NewProbe();
     for (int i = 1; i <= 4; ++i) AddProbe(db, i, i, i % 2 ? "Si" : "Fe");
     EXPECT_EQ(db.Execute("UPDATE Probe SET Names = ? WHERE Symbol = ?", {"x'); DROP TABLE Probe; --", "fe"}), 2);
-    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Number = ?", {2}).Text("Names"), "x'); DROP TABLE Probe; --");
+    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Number = ?", {2}).Text("Names"), "x'); DRO");  // cut to 8
     EXPECT_EQ(db.Execute("DELETE FROM Probe WHERE Symbol = ?", {"SI"}), 2);
     EXPECT_EQ(db.OpenTable("Probe").RecordCount(), 2);
     EXPECT_THROW(db.Execute("DELETE FROM Probe WHERE Number = ?", {}), DatabaseError);  // a missing value
+}
+
+// A statement writes what a record write would: the same cut, rounding and
+// refusals, whether the value is bound, literal or computed.
+TEST_F(EngineTest, ExecuteWritesThroughTheColumnTypes) {
+    struct Case {
+        const char* sql;
+        Params params;
+        const char* column;  // of row 1 afterwards
+        Value stored;        // Null: the statement is refused
+    } cases[] = {
+        {"UPDATE Probe SET Names = ? WHERE RowOrder = 1", {"  Orthoclase feldspar "}, "Names", "Orthocla"},
+        {"UPDATE Probe SET Names = 'Plagioclase' || ? WHERE RowOrder = 1", {"x"}, "Names", "Plagiocl"},
+        {"UPDATE Probe SET TakeoffArray = ? WHERE RowOrder = 1", {0.1}, "TakeoffArray", Value(0.1f)},
+        {"UPDATE Probe SET Number = ? WHERE RowOrder = 1", {4.5}, "Number", Value(4)},
+        {"UPDATE Probe SET Total = 2147483647 WHERE RowOrder = 1", {}, "Total", Value(2147483647)},
+        {"INSERT INTO Probe (RowOrder, Number, Names) VALUES (?, ?, ?)", {3, 3, " Quartz glass "}, "Names", "Plagiocl"},
+        {"UPDATE Probe SET Number = ? WHERE RowOrder = 1", {40000}, "Number", Value()},
+        {"UPDATE Probe SET Number = 70000 WHERE RowOrder = 2", {}, "Number", Value()},
+        {"UPDATE Probe SET Total = Total + 1 WHERE RowOrder = 1", {}, "Total", Value()},
+        {"UPDATE Probe SET TakeoffArray = ?", {1e39}, "TakeoffArray", Value()},
+        {"UPDATE Probe SET DateTime = ?", {"soon"}, "DateTime", Value()},
+    };
+    Database db = NewProbe();
+    AddProbe(db, 1, 1, "Si");
+    AddProbe(db, 2, 2, "Fe");
+    auto rows = [&] {
+        std::vector<std::string> all;
+        for (Recordset rs = db.Select("SELECT * FROM Probe ORDER BY RowOrder"); !rs.Eof(); rs.MoveNext())
+            all.push_back(rs.Text("Number") + "|" + rs.Text("Total") + "|" + rs.Text("TakeoffArray") + "|" +
+                          rs.Text("Names") + "|" + rs.Text("DateTime"));
+        return all;
+    };
+    for (const auto& c : cases) {
+        if (c.stored.IsNull()) {
+            const auto before = rows();
+            EXPECT_THROW(db.Execute(c.sql, c.params), DatabaseError) << c.sql;
+            EXPECT_EQ(rows(), before) << c.sql;  // nothing of the refused statement stays
+            continue;
+        }
+        db.Execute(c.sql, c.params);
+        EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE RowOrder = 1").Get(c.column).raw(), c.stored.raw()) << c.sql;
+    }
+    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE RowOrder = 3").Text("Names"), "Quartz g");
+    EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE TakeoffArray = ?", {0.1f}).RecordCount(), 1);
+}
+
+// What another tool may have stored as a number that is none: every numeric
+// read refuses it rather than let NaN or an infinity pass as a value.
+TEST_F(EngineTest, NonFiniteNumbersAreConversionErrors) {
+    Database db = NewProbe();
+    AddProbe(db, 1, 1);
+    for (const char* stored : {"'NaN'", "'nan'", "'inf'", "'-Infinity'", "9e999"}) {
+        db.Sql().exec(std::string("UPDATE Probe SET Number = ") + stored + ", Total = " + stored +
+                      ", TakeoffArray = " + stored + ", DateTime = " + stored);
+        Recordset rs = db.OpenTable("Probe");
+        const std::pair<const char*, std::function<void()>> reads[] = {
+            {"Number", [&] { rs.Integer("Number"); }},
+            {"Total", [&] { rs.Long("Total"); }},
+            {"TakeoffArray", [&] { rs.Single("TakeoffArray"); }},
+            {"DateTime", [&] { rs.Date("DateTime"); }},
+        };
+        for (const auto& [column, read] : reads) {
+            try {
+                read();
+                ADD_FAILURE() << stored << " read from " << column;
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(std::string(e.what()), std::string("Data type conversion error in field ") + column + ".");
+            }
+        }
+    }
 }
 
 TEST_F(EngineTest, TablesKeepTheirCreationAndUpdateDates) {
@@ -300,6 +402,88 @@ TEST_F(EngineTest, ExclusiveAndReadOnlyOpens) {
     reader.Close();
     Database again = Database::Open(Path("lock.mdb"), true, false);  // closing released the lock
     AddProbe(again, 1, 1);
+}
+
+// A file another program holds is waited for, on the program's clock, a few
+// seconds; then the operator is told who is in the way.
+TEST_F(EngineTest, AHeldFileIsWaitedForThenReportedAsHeld) {
+    NewProbe("held.mdb").Close();
+    const std::string path = Path("held.mdb");
+    struct Case {
+        int releaseAtPump;  // 0: never released
+        bool readOnly;
+    } cases[] = {{3, true}, {40, false}, {0, true}, {0, false}};
+    for (const auto& c : cases) {
+        std::optional<Database> holder(Database::Open(path, true, false));
+        int pumps = 0;
+        onPump = [&] {
+            if (++pumps == c.releaseAtPump) holder.reset();
+        };
+        const std::int64_t start = clock().Milliseconds();
+        if (c.releaseAtPump) {
+            Database db = Database::Open(path, true, c.readOnly);
+            EXPECT_EQ(db.OpenTable("Probe").RecordCount(), 0);
+            EXPECT_EQ(pumps, c.releaseAtPump);
+        } else {
+            try {
+                Database::Open(path, true, c.readOnly);
+                ADD_FAILURE() << "opened a held file";
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(std::string(e.what()), "The database file " + path +
+                                                     " is held by another program (database is locked). Try again "
+                                                     "when that program has finished with it.");
+            }
+            EXPECT_GE(clock().Milliseconds() - start, 5000);
+            EXPECT_LE(clock().Milliseconds() - start, 5200);
+        }
+        onPump = nullptr;
+    }
+}
+
+// A writer killed in the middle of a transaction leaves a journal (or a
+// write-ahead log) that the next open rolls back, whatever that open means
+// to do: the rows committed before the crash are there, the others are not.
+TEST_F(EngineTest, AWriterKilledMidTransactionIsRolledBackOnTheNextOpen) {
+    const std::string insert =
+        "INSERT INTO Probe (RowOrder, Number, Names) VALUES (?1, ?1, hex(randomblob(200)))";
+    struct Case {
+        const char* journal;
+        const char* leftover;
+        bool readOnly;
+    } cases[] = {{"DELETE", "-journal", true}, {"DELETE", "-journal", false}, {"WAL", "-wal", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "crash" + std::to_string(++n) + ".mdb";
+        NewProbe(name).Close();
+        test::KillWriterMidTransaction(Path(name), c.journal, insert, 5, 2000);
+        ASSERT_TRUE(std::filesystem::exists(Path(name) + c.leftover)) << c.journal;
+        Database db = Database::Open(Path(name), true, c.readOnly);
+        EXPECT_EQ(db.OpenTable("Probe").RecordCount(), 5) << c.journal;
+        if (c.readOnly) {
+            EXPECT_THROW(AddProbe(db, 9, 9), DatabaseError) << c.journal;
+        } else {
+            AddProbe(db, 9, 9);
+        }
+    }
+}
+
+TEST_F(EngineTest, AReadOnlyFileLeftUnfinishedSaysWhyItCannotOpen) {
+    NewProbe("ro.mdb").Close();
+    const std::string path = Path("ro.mdb");
+    test::KillWriterMidTransaction(path, "DELETE", "INSERT INTO Probe (RowOrder, Number, Names) VALUES (?1, ?1, "
+                                   "hex(randomblob(200)))", 5, 2000);
+    ::chmod(path.c_str(), 0444);
+    try {
+        Database::Open(path, true, true);
+        ADD_FAILURE() << "opened a damaged read-only file";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "The database file " + path +
+                                             " was left unfinished by a program that stopped while writing it, and "
+                                             "it is read-only, so it cannot be repaired. Allow writing to it and try "
+                                             "again.");
+    }
+    ::chmod(path.c_str(), 0644);
+    EXPECT_EQ(Database::Open(path, true, true).OpenTable("Probe").RecordCount(), 5);
 }
 
 TEST_F(EngineTest, OneWorkspaceTransactionCoversEveryOpenConnection) {

@@ -1,6 +1,9 @@
 #include "database/file_info.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "database/user_log.h"
 #include "shell/errors.h"
@@ -139,6 +142,24 @@ TEST_F(FileInfoTest, CustomTextsExistFromVersionTwoPointOhFive) {
         FileInfoLoadData(DatabaseKind::Run, MakeFile("v" + std::to_string(++n) + ".mdb", "TARVELIN", c.version));
         EXPECT_EQ(FileInfo.FileCustom1, c.custom1) << c.version;
         EXPECT_EQ(FileInfo.RunFileVersion, c.version);
+    }
+}
+
+// A version that is no number passes no gate: the file is refused with the
+// engine's conversion error, and the open run's version stays.
+TEST_F(FileInfoTest, ANonFiniteVersionIsRefused) {
+    for (const char* stored : {"'NaN'", "'Infinity'", "9e999"}) {
+        op().boxes.clear();
+        const std::string path = MakeFile("odd.mdb", "TARVELIN", 6.0f);
+        Database::Open(path, true, false).Sql().exec(std::string("UPDATE File SET Version = ") + stored);
+        FileInfo.RunFileVersion = 6.09f;
+        EXPECT_THROW(FileInfoLoadData(DatabaseKind::Run, path), Abort) << stored;
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "FileInfoGetVersion");
+        EXPECT_EQ(op().boxes[0].text, "Data type conversion error in field Version.");
+        EXPECT_EQ(op().boxes[0].style, 16);
+        EXPECT_EQ(FileInfo.RunFileVersion, 6.09f);
+        std::filesystem::remove(path);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +16,7 @@
 #include "shell/log.h"
 #include "shell/program_data.h"
 #include "shell/run_lists.h"
+#include "crash_helpers.h"
 #include "database_fixture.h"
 
 namespace tarvelin {
@@ -41,7 +45,6 @@ protected:
         FileInfo.FileUserName = "Ada";
         FileInfo.FileTitle = "Basalt glasses";
         DataOpenNewFile(path);
-        FileInfoMakeNewTable(DatabaseKind::Run, path);
         Database db = Database::Open(path, true, false);
         Recordset rs = db.OpenTable("Line");
         Workspace::BeginTransaction();
@@ -209,16 +212,22 @@ TEST_F(RunFileTest, CompactionKeepsEveryRowAndLeavesNoScratchFile) {
     EXPECT_EQ(op().hourglassDepth, 0);
 }
 
-TEST_F(RunFileTest, ALeftoverScratchFileIsAFailure) {
+TEST_F(RunFileTest, ALeftoverScratchFileIsRemovedButOneInUseIsNot) {
     const std::string path = NewRun("R3.MDB", 10);
     Files.RunFileName = path;
     {
-        std::ofstream leftover(runs() + "TEMP.MDB");
+        std::ofstream leftover(runs() + "TEMP.MDB");  // from a compaction that was killed
         leftover << "partial";
     }
+    DataCompact();
+    EXPECT_EQ(op().boxes.back().text, "Tarvelin database file " + path + " has been compacted");
+    EXPECT_EQ(RunFolder(), std::vector<std::string>{"R3.MDB"});
+
+    op().boxes.clear();
+    test::HeldFile running(runs() + "TEMP.MDB");  // a compaction still at work
     EXPECT_THROW(DataCompact(), Abort);
     ASSERT_EQ(op().boxes.size(), 1u);
-    EXPECT_EQ(op().boxes[0].text, "Cannot compact Tarvelin database because TEMP.MDB already exists");
+    EXPECT_EQ(op().boxes[0].text, "Cannot compact Tarvelin database because " + runs() + "TEMP.MDB already exists");
     EXPECT_EQ(op().boxes[0].style, 48);
     EXPECT_EQ(Lines(path).size(), 10u);
     EXPECT_EQ(RunFolder(), (std::vector<std::string>{"R3.MDB", "TEMP.MDB"}));
@@ -234,6 +243,7 @@ TEST_F(RunFileTest, AFailedCompactionLeavesTheRunIntact) {
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "DataCompact");
     EXPECT_EQ(op().boxes[0].style, 16);
+    EXPECT_NE(op().boxes[0].text.find("is held by another program"), std::string::npos) << op().boxes[0].text;
     EXPECT_EQ(Lines(path).size(), 20u);
     EXPECT_EQ(RunFolder(), std::vector<std::string>{"R4.MDB"});
     EXPECT_EQ(op().hourglassDepth, 0);
@@ -241,6 +251,98 @@ TEST_F(RunFileTest, AFailedCompactionLeavesTheRunIntact) {
     Files.RunFileName.clear();
     EXPECT_THROW(DataCompact(), Abort);
     EXPECT_EQ(op().boxes.back().text, "Tarvelin database file name is blank");
+}
+
+// Another program's commit during a compaction either lands before the copy
+// or waits until the compacted run is in place: it is never lost.
+TEST_F(RunFileTest, ACommitDuringCompactionIsKept) {
+    const std::string path = NewRun("R5.MDB", 10);
+    SQLite::Database other(path, SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO Line (LineToRow, LineOrder, Number, OnBeamCount) VALUES (9, 1, 999, 1)");
+    bool committed = false;
+    onPump = [&] {
+        if (!committed) other.exec("COMMIT");
+        committed = true;
+    };
+    Files.RunFileName = path;
+    DataCompact();
+    onPump = nullptr;
+    EXPECT_TRUE(committed);
+    const auto lines = Lines(path);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines.back().first, 999);
+    // A connection still open on the replaced file cannot write into it unseen.
+    EXPECT_THROW(other.exec("INSERT INTO Line (LineToRow, LineOrder, Number, OnBeamCount) VALUES (9, 2, 1000, 1)"),
+                 SQLite::Exception);
+    EXPECT_EQ(Lines(path).size(), 11u);
+}
+
+// The run keeps what the operator made of it: its permissions, a symbolic
+// link leading to it, and a read-only run is not rewritten at all.
+TEST_F(RunFileTest, CompactionKeepsTheRunsFileAsTheOperatorMadeIt) {
+    struct Case {
+        const char* name;
+        unsigned mode;
+        bool link;
+        bool refused;
+    } cases[] = {
+        {"P1.MDB", 0640, false, false},
+        {"P2.MDB", 0644, true, false},
+        {"P3.MDB", 0444, false, true},
+    };
+    for (const auto& c : cases) {
+        op().boxes.clear();
+        std::filesystem::create_directories(runs() + "store");
+        const std::string real = NewRun(std::string("store/") + c.name, 400);
+        {
+            Database db = Database::Open(real, true, false);
+            db.Execute("DELETE FROM Line WHERE Number > ?", {10});
+        }
+        ::chmod(real.c_str(), c.mode);
+        std::string run = real;
+        if (c.link) {
+            run = runs() + "link-" + c.name;
+            std::filesystem::create_symlink(real, run);
+        }
+        const auto sizeBefore = std::filesystem::file_size(real);
+        Files.RunFileName = run;
+        if (c.refused) {
+            EXPECT_THROW(DataCompact(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text,
+                      "Cannot compact Tarvelin database " + run + " because the file is read-only");
+            EXPECT_EQ(std::filesystem::file_size(real), sizeBefore);
+        } else {
+            DataCompact();
+            EXPECT_LT(std::filesystem::file_size(real), sizeBefore) << c.name;
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        if (c.link) EXPECT_TRUE(std::filesystem::is_symlink(run));
+        ::chmod(real.c_str(), 0644);
+        EXPECT_EQ(Lines(run).size(), 10u) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(runs() + "store/TEMP.MDB"));
+    }
+}
+
+// A run whose writer was killed mid-save opens, loads and compacts with the
+// rows committed before the crash.
+TEST_F(RunFileTest, ARunLeftByACrashedWriterOpensAndCompacts) {
+    const std::string path = NewRun("R6.MDB", 0);
+    test::KillWriterMidTransaction(
+        path, "DELETE",
+        "INSERT INTO Line (LineToRow, LineOrder, Number, OnBeamCount) VALUES (?1, 1, ?1, length(hex(randomblob(300))))",
+        7, 3000);
+    ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+    FileInfo = {};
+    DataOpenOldFile(path);
+    EXPECT_EQ(FileInfo.FileTitle, "Basalt glasses");
+    DataCompact();
+    EXPECT_EQ(op().boxes.back().text, "Tarvelin database file " + path + " has been compacted");
+    EXPECT_EQ(Lines(path).size(), 7u);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "database/file_info.h"
 #include "database/transactions.h"
 #include "shell/errors.h"
+#include "crash_helpers.h"
 #include "database_fixture.h"
 
 namespace tarvelin {
@@ -32,24 +36,32 @@ TEST_F(RunSchemaTest, NewRunHasItsTablesInOrderAndOneEmptyRunRecord) {
     EXPECT_EQ(db.TableNames(),
               (std::vector<std::string>{"Run", "Sample", "Line", "Element", "Count", "MAN", "Digitize", "Empirical",
                                         "Current", "Motor", "Fiducial", "EDS", "Alpha", "SamSetup", "Standard",
-                                        "Volatile", "Multiple", "Inte", "Coefficient", "Virtual", "Crystal"}));
+                                        "Volatile", "Multiple", "Inte", "Coefficient", "Virtual", "Crystal",
+                                        "File"}));
     Recordset rs = db.OpenTable("Run");
     ASSERT_EQ(rs.RecordCount(), 1);
     for (const auto& f : db.Fields("Run")) EXPECT_TRUE(rs.Get(f.Name).IsNull()) << f.Name;
     for (const auto& name : db.TableNames()) {
-        if (name == "Run") continue;
+        if (name == "Run" || name == "File") continue;
         EXPECT_EQ(db.OpenTable(name).RecordCount(), 0) << name;
     }
 }
 
-TEST_F(RunSchemaTest, TheFileTableFollowsAsTheTwentySecond) {
+TEST_F(RunSchemaTest, TheFileRecordIsPartOfTheNewRun) {
+    FileInfo.FileTitle = "Garnets";
+    FileInfo.FileUserName = "Ada";
     DataOpenNewFile(run());
-    FileInfoMakeNewTable(DatabaseKind::Run, run());
     Database db = Database::Open(run(), true, true);
     const auto names = db.TableNames();
     ASSERT_EQ(names.size(), 22u);
     EXPECT_EQ(names.back(), "File");
-    EXPECT_EQ(db.OpenTable("File").Text("Type"), "TARVELIN");
+    Recordset file = db.OpenTable("File");
+    ASSERT_EQ(file.RecordCount(), 1);
+    EXPECT_EQ(file.Text("Type"), "TARVELIN");
+    EXPECT_EQ(file.Single("Version"), ProgramData.ProgramVersion);
+    EXPECT_EQ(file.Text("Title"), "Garnets");
+    EXPECT_EQ(file.Text("User"), "Ada");
+    EXPECT_EQ(FileInfo.FileType, "TARVELIN");
 }
 
 TEST_F(RunSchemaTest, ColumnsKeepTheirTypesAndSizes) {
@@ -98,6 +110,153 @@ TEST_F(RunSchemaTest, ColumnsKeepTheirTypesAndSizes) {
         EXPECT_EQ(it->Type, c.type) << c.table << "." << c.column;
         EXPECT_EQ(it->Size, c.size) << c.table << "." << c.column;
     }
+}
+
+// Every run table's columns in their order with their types, as the run file
+// layout gives them: a column moved, swapped, retyped or resized shows here.
+// Types: I Integer, L Long, S Single, D Date, Tn Text of n characters.
+TEST_F(RunSchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes) {
+    DataOpenNewFile(run());
+    Database db = Database::Open(run(), true, true);
+    const std::pair<const char*, const char*> tables[] = {
+        {"Run",
+         "IABS:I IZED:I IBSC:I IMIP:I IPHI:I IFLU:I MACTypeFlag:I CorrectionFlag:I EmpiricalAlphaFlag:I "
+         "Nominalbeam:S FaradayCountTime:S AutomateConfirmDelay:S FaradayCountsToCurrentFactor:S "
+         "AcquisitionOrderFlag:I AcquisitionMotionFlag:I ReturnToOnPeakFlag:I SpecBacklashFlag:I "
+         "StageStdBacklashFlag:I StageUnkBacklashFlag:I StageWavBacklashFlag:I PeakCenterMethodFlag:I "
+         "PeakCenterPreScanFlag:I SyncSpecMotionBeamBlankFlag:I StdUnkMeasureFaradayFlag:I "
+         "WavescanMeasureFaradayFlag:I AbsorbedCurrentMeasureFlag:I DefaultBlankBeamFlag:I AutoAnalyzeFlag:I "
+         "UseAutomatedPHAControlFlag:I AcquireEDSWeightPercentsFlag:I AcquireEDSWeightPercentsUseFlag:I "
+         "PeakOnAssignedStandardsFlag:I UseQuickStandardsFlag:I StandardPointsToAcquire:I UseMACFlag:I "
+         "UseAPFFlag:I UseVolElFlag:I UseMANAbsFlag:I UseInterfFlag:I UseDetailedFlag:I UseDriftFlag:I "
+         "UseOffPeakElementsForMANFlag:I UseMANOnOffPeakElementsFlag:I UseBeamDriftCorrectionFlag:I "
+         "DefaultTakeOff:S DefaultKiloVolts:S DefaultBeamCurrent:S DefaultBeamSize:S "
+         "UseDeadtimeCorrectionFlag:I DeadtimeCorrectionType:I UseAutoFocusFlag:I AutoFocusStyle:I "
+         "AutoFocusInterval:I AutomateNewSampleBasisFlag:I LoadStdDataFromFileSetupFlag:I "
+         "UseAutomaticFormatForResultsFlag:I PrintAnalyzedAndSpecifiedOnSameLineFlag:I "
+         "CalculateElectronandXrayRanges:I UseOxygenFromHalogensCorrection:I "
+         "UseAlternatingOnAndOffPeakAcquisition:I ColumnConditionMethod:I ColumnConditionString:T64 "
+         "FaradayCurrentUnits:T8 UseChargeBalanceCalculation:I UseZeroPointCalibrationCurveFlag:I "
+         "UseBeamDeflection:I UseAutomaticFormatForResultsType:I UseAPFOption:I NumberofFixedSpecs:I "
+         "NumberofTunableSpecs:I ExcelMethodOption:I UseAggregateIntensitiesFlag:I IBKS:I IZAF:I IELC:I ",
+        },
+        {"Sample",
+         "RowOrder:I Numbers:I Sets:I Types:I SetupNumbers:I Names:T64 FileSetupNames:T128 Descriptions:T255 "
+         "KiloVolts:S TakeOffs:S BeamCurrents:S BeamSizes:S OxideOrElementals:I DisplayAsOxideFlags:I "
+         "AtomicPercentFlags:I FormulaElements:T2 DifferenceElements:T2 StoichiometryElements:T2 "
+         "RelativeElements:T2 RelativeToElements:T2 FormulaRatios:S StoichiometryRatios:S RelativeRatios:S "
+         "MineralFlags:I DetectionLimitsFlags:I EDSWeightPercentsFlags:I EDSWeightPercentsUseFlags:I "
+         "FiducialSetNumbers:I BeamDeflectionFlags:I Magnification:S BeamCenterX:S BeamCenterY:S "
+         "BeamCenterZ:S BeamCenterW:S BeamXSize:S BeamYSize:S FileSetupNumbers:I VolatileAcquisitionTypes:I "
+         "ColumnConditionMethods:I ColumnConditionStrings:T64 CombinedConditionsFlag:I "
+         "WavescanAcquisitionTypes:I IntegratedIntensitiesUseFlags:I DifferenceElementFlags:I "
+         "StoichiometryElementFlags:I FormulaElementFlags:I RelativeElementFlags:I ",
+        },
+        {"Line",
+         "LineToRow:I LineOrder:I Number:I Status:I OnBeamCount:S HiBeamCount:S DateTime:D StageX:S StageY:S "
+         "StageZ:S StageW:S ",
+        },
+        {"Element",
+         "ElementToRow:I ElementOrder:I Motor:I Order:I Symbol:T2 Xray:T2 Crystal:T12 2d:S K:S OnPeak:S "
+         "HiPeak:S LoPeak:S NumCat:I NumOxd:I StdAssign:I BackgroundType:I ElmOffPeakCorrectionType:I "
+         "DeadTime:S ElmPercent:S BackgroundExponentialBase:S BackgroundSlopeHighCoefficient:S "
+         "BackgroundSlopeLowCoefficient:S BackgroundPolynomialCoefficient1:S "
+         "BackgroundPolynomialCoefficient2:S BackgroundPolynomialCoefficient3:S IntfElement1:T2 "
+         "IntfElement2:T2 IntfElement3:T2 IntfElement4:T2 IntfStd1:I IntfStd2:I IntfStd3:I IntfStd4:I "
+         "BaseLine:S Window:S Gain:S Bias:S InteDiffMode:I VolatileCorrectionUnks:I "
+         "EDSWeightPercentsElementFlag:I LastCountFactor:S ColumnConditionMethodArray:I LastOnCountTime:S "
+         "LastHiCountTime:S LastLoCountTime:S LastWaveCountTime:S LastPeakCountTime:S LastQuickCountTime:S "
+         "LastMaxCount:L TakeoffArray:S KilovoltsArray:S BeamCurrentArray:S BeamSizeArray:S "
+         "ColumnConditionStringArray:T64 DetectorSlitSize:T32 DetectorSlitPosition:T32 DetectorMode:T32 "
+         "IntegratedIntensitiesUseIntegratedFlag:I AtomicCharge:S IntegratedIntensitiesInitialStepSize:S "
+         "IntegratedIntensitiesMinimumStepSize:S SpecifiedAreaPeakFactor:S StdAssignsFlag:I "
+         "DisableQuantFlag:I DisableAcqFlag:I ",
+        },
+        {"Count",
+         "CountToRow:I LineOrder:I ElementOrder:I UnknownCountFactor:S OnCount:S HiCount:S LoCount:S "
+         "OnCountTime:S HiCountTime:S LoCountTime:S OnBeamCountsArray:S HiBeamCountsArray:S UnknownMaxCount:L ",
+        },
+        {"MAN",
+         "MANSymbol:T2 MANXray:T2 MANCrystal:T12 MANMotor:I MANStdAssign:I MANLinearFitOrder:I "
+         "MANAbsCorFlag:I ",
+        },
+        {"Digitize",
+         "DigitizeToRow:I DigitizeOrder:I StageX:S StageY:S StageZ:S StageW:S ",
+        },
+        {"Empirical",
+         "EmpType:I EmpEmitter:I EmpXray:I EmpAbsorber:I EmpValue:S EmpString:T48 ",
+        },
+        {"Current",
+         "CurSymbol:T2 CurXray:T2 CurCrystal:T12 CurOnCountTime:S CurHiCountTime:S CurLoCountTime:S "
+         "CurPeakCountTime:S CurWaveCountTime:S CurQuickCountTime:S CurUnknownMaxCount:L CurMotor:I "
+         "CurUnknownCountFactor:S CurOrderNumber:I CurStdBackgroundType:I CurUnkBackgroundType:I CurOnPeak:S "
+         "CurHiPeak:S CurLoPeak:S CurDeadTime:S CurBaseline:S CurWindow:S CurGain:S CurBias:S "
+         "CurInteDiffMode:I CurWaveScanPoint:I CurPeakScanPoint:I CurEDSWeightPercentsElementFlag:I "
+         "CurWaveScanHiPeak:S CurWaveScanLoPeak:S CurPeakScanHiPeak:S CurPeakScanLoPeak:S "
+         "CurPeakingStartSize:S CurPeakingStopSize:S CurMinimumPeakToBackground:S CurMinimumPeakCount:S "
+         "CurMaximumPeakAttempt:S CurDetectorSlitSize:T32 CurDetectorSlitPosition:T32 CurDetectorMode:T32 "
+         "CurIntegratedIntensitiesUseIntegratedFlag:I CurIntegratedIntensitiesInitialStepSize:S "
+         "CurIntegratedIntensitiesMinimumStepSize:S ",
+        },
+        {"Motor",
+         "MotNumber:I MotHiLimit:S MotLoLimit:S MotUnitsToAngstromMicron:S ",
+        },
+        {"Fiducial",
+         "FidSetNumber:I FidPointNumber:I FidXPosition:S FidYPosition:S FidZPosition:S FidWPosition:S "
+         "FidDescription:T64 ",
+        },
+        {"EDS",
+         "EDSToRow:I LineOrder:I ElementOrder:I WeightPercent:S ",
+        },
+        {"Alpha",
+         "Type:I Emitter:T2 Xray:T2 Absorber:T2 TakeOff:S KiloVolts:S Constant:S Linear1:S Linear2:S "
+         "Polynomial1:S Polynomial2:S Polynomial3:S ",
+        },
+        {"SamSetup",
+         "SetupRowOrder:I SetupRowDescription:T64 ",
+        },
+        {"Standard",
+         "StandardNumber:I StandardName:T64 ",
+        },
+        {"Volatile",
+         "VolatileToRow:I VolatileLineOrder:I VolatileElementOrder:I VolatileOrder:I VolatileOnCount:S "
+         "VolatileOnTime:S VolatileDateTime:D ",
+        },
+        {"Multiple",
+         "MulToRow:I MulOrder:I MultipleSetupNumbers:I ",
+        },
+        {"Inte",
+         "InteToRow:I InteLineOrder:I InteElementOrder:I InteInteOrder:I InteIntensities:S IntePositions:S "
+         "InteCountTimes:S ",
+        },
+        {"Coefficient",
+         "CoeMode:I CoeMotor:I CoeCrystal:I CoeCoefficient1:S CoeCoefficient2:S CoeCoefficient3:S ",
+        },
+        {"Virtual",
+         "VirElement:I VirXray:I VirMotor:I VirCrystal:I VirStandard:I VirTakeoff:S VirKilovolts:S "
+         "VirFitElement1:I VirFitElement2:I VirFitIntensity1:S VirFitintensity2:S VirFitStandard1:I "
+         "VirFitStandard2:I VirKRatio:S VirFitKRatio1:S VirFitKRatio2:S VirIntensity:S ",
+        },
+        {"Crystal",
+         "CryMotor:I CryIndex:I CryName:T12 ",
+        },
+    };
+    auto typeCode = [](const FieldDef& f) -> std::string {
+        switch (f.Type) {
+        case FieldType::Integer: return "I";
+        case FieldType::Long: return "L";
+        case FieldType::Single: return "S";
+        case FieldType::Date: return "D";
+        case FieldType::Text: return "T" + std::to_string(f.Size);
+        }
+        return "?";
+    };
+    for (const auto& [table, columns] : tables) {
+        std::string actual;
+        for (const auto& f : db.Fields(table)) actual += f.Name + ":" + typeCode(f) + " ";
+        EXPECT_EQ(actual, columns) << table;
+    }
+    EXPECT_EQ(db.TableNames().size(), std::size(tables) + 1);  // and the File table
 }
 
 TEST_F(RunSchemaTest, IndexesAreThoseOfTheSampleTables) {
@@ -191,6 +350,63 @@ TEST_F(RunSchemaTest, AFailedCreationLeavesNothingBehind) {
     EXPECT_EQ(op().boxes[0].title, "DataOpenNewFile");
     EXPECT_TRUE(FolderFiles().empty());
     EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+}
+
+// Scratch files left by programs that stopped are cleared away by the next
+// creation in their folder; one that a running program holds is left alone.
+TEST_F(RunSchemaTest, LeftoverScratchFilesAreRemovedOnlyWhenNobodyHoldsThem) {
+    WriteFile("OLD.MDB.4242.scratch", "half a run");
+    WriteFile("OLDER.MDB.scratch", "half a run");
+    WriteFile("notes.txt", "keep");
+    test::HeldFile live(folder() + "LIVE.MDB.77.scratch");
+    DataOpenNewFile(run());
+    EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"LIVE.MDB.77.scratch", "RUN1.MDB", "notes.txt"}));
+}
+
+// Programs creating the same run at the same moment: exactly one succeeds and
+// its run is whole; no creation replaces another's file.
+TEST_F(RunSchemaTest, OfTwoCreatorsOfTheSameRunOneIsRefused) {
+    constexpr int creators = 4;
+    for (int round = 1; round <= 5; ++round) {
+        const std::string path = folder() + "RACE" + std::to_string(round) + ".MDB";
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < creators; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(start[1]);
+                char go;
+                [[maybe_unused]] auto got = ::read(start[0], &go, 1);  // all start together
+                int code = 2;
+                try {
+                    DataOpenNewFile(path);
+                    code = 0;
+                } catch (const Abort&) {
+                    code = 1;
+                } catch (...) {
+                }
+                ::_exit(code);
+            }
+            children.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);  // releases every creator at once
+        int created = 0, refused = 0;
+        for (pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            created += WEXITSTATUS(status) == 0;
+            refused += WEXITSTATUS(status) == 1;
+        }
+        EXPECT_EQ(created, 1) << round;
+        EXPECT_EQ(refused, creators - 1) << round;
+        Database db = Database::Open(path, true, true);
+        EXPECT_EQ(db.TableNames().size(), 22u);
+        EXPECT_EQ(db.OpenTable("File").Text("Type"), "TARVELIN");
+    }
+    for (const auto& name : FolderFiles()) EXPECT_EQ(name.find("scratch"), std::string::npos) << name;
 }
 
 }  // namespace

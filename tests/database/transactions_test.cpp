@@ -42,12 +42,9 @@ TEST_F(TransactionTest, CommittedWritesStay) {
 }
 
 TEST_F(TransactionTest, AWriterFailingHalfWayLeavesTheFileAsItWas) {
-    {
-        Database db = open();
-        AddLine(db, 7);
-    }
+    Database db = open();
+    AddLine(db, 7);
     try {
-        Database db = open();
         TransactionGuard tx("DataSaveLine", path());
         AddLine(db, 8);
         AddLine(db, 7);  // the unique index refuses it
@@ -56,7 +53,9 @@ TEST_F(TransactionTest, AWriterFailingHalfWayLeavesTheFileAsItWas) {
     } catch (const DatabaseError&) {
     }
     EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
-    EXPECT_EQ(lines(), 1);
+    // Checked while the connection is still open: closing it would drop the
+    // write anyway, rolled back or not.
+    EXPECT_EQ(db.OpenTable("Line").RecordCount(), 1);
     EXPECT_TRUE(op().boxes.empty());  // the rollback itself says nothing
 }
 
@@ -75,6 +74,7 @@ TEST_F(TransactionTest, ASecondBeginWarnsAndCommitsTheFirst) {
     EXPECT_NE(op().boxes[0].text.find("continue with the new BEGIN transaction. \r\n\r\nHowever"), std::string::npos);
     AddLine(db, 2);
     TransactionRollback("Second", path());
+    EXPECT_EQ(db.OpenTable("Line").RecordCount(), 1);  // the second's write is gone at once
     db.Close();
     EXPECT_EQ(lines(), 1);  // the first transaction's write was committed
 }

@@ -58,6 +58,7 @@ TEST_F(UserLogTest, LookUpFindsTheLastRecordOfANamePrefix) {
     UserSaveRecord(Record("O'Neil", "quoted"));
     UserSaveRecord(Record("adamson", "newest"));
     UserSaveRecord(Record("Bea", "other"));
+    UserSaveRecord(Record("J\xC3\xB6rg", "accented"));  // Jörg
     struct Case {
         std::string typed;
         std::string title;  // "" leaves the texts alone
@@ -69,6 +70,8 @@ TEST_F(UserLogTest, LookUpFindsTheLastRecordOfANamePrefix) {
         {"O%N", ""},            // wildcards in the name match only themselves
         {"Zed", ""},
         {"x' OR '1'='1", ""},
+        {"J\xC3\xB6", ""},           // two letters, though three bytes
+        {"J\xC3\x96R", "accented"},  // JÖR: every letter's case ignored
     };
     for (const auto& c : cases) {
         UserFormTexts texts{"keep", "keep", "keep", "keep", "keep"};
