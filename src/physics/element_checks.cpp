@@ -1,0 +1,175 @@
+#include "physics/element_checks.h"
+
+#include "physics/xray_data.h"
+#include "reports/type_helpers.h"
+#include "shell/config_tables.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/globals.h"
+#include "shell/log.h"
+#include "shell/operator.h"
+#include "shell/program_data.h"
+#include "shell/search.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::int16_t kNoLine = 7;
+
+std::int16_t ElementPosition(std::string_view symbol) {
+    return IPOS1(MAXELM, symbol, Span1<const std::string>(Tables.ElementSymbols));
+}
+
+std::int16_t LinePosition(std::string_view line) {
+    return IPOS1(MAXRAY, line, Span1<const std::string>(Vocabularies.XrayNames));
+}
+
+bool NothingToAnalyze(const SampleRecord& sample) {
+    return sample.AnalyzedChannelCount == 0 && ElementGetEDSElements(sample) == 0;
+}
+
+std::string NothingToAnalyzeText(const SampleRecord& sample) {
+    return "No analyzed elements have been entered for sample " + TypeLoadString(sample);
+}
+
+}  // namespace
+
+void ElementGetData(SampleRecord& sample) {
+    if (NothingToAnalyze(sample)) Fail("ElementGetData", NothingToAnalyzeText(sample));
+    ElementCheckElement(sample);
+    ElementLoadArrays(sample);
+    ElementCheckXray(1, sample);
+}
+
+void ElementCheckElement(const SampleRecord& sample) {
+    for (int chan = 1; chan <= MAXCHAN; ++chan) {
+        const std::string symbol = Trim(sample.Symbol[chan]);
+        if (symbol.empty() || ElementPosition(symbol) != 0) continue;
+        Fail("ElementCheckElement", "Element " + symbol + " is not a legal element on channel " + Str(chan) +
+                                        " for sample " + TypeLoadString(sample));
+    }
+    if (NothingToAnalyze(sample)) Fail("ElementCheckElement", NothingToAnalyzeText(sample));
+    RunTimeGuard("ElementCheckElement", [&] {
+        for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan)
+            if (LinePosition(sample.Xray[chan]) == 0)
+                Fail("ElementCheckElement", "X-ray " + Trim(sample.Xray[chan]) + " is not a legal xray line on channel " +
+                                                Str(chan) + " for sample " + TypeLoadString(sample));
+    });
+}
+
+void ElementLoadArrays(SampleRecord& sample) {
+    if (Flags.DebugMode) IOWriteLog("\r\nLoading element arrays...");
+    RunTimeGuard("ElementLoadArrays", [&] {
+        for (int chan = 1; chan <= MAXCHAN; ++chan) {
+            sample.OxideLabel[chan].clear();
+            sample.ElementLabel[chan].clear();
+            if (chan > sample.ChannelCount) continue;
+            if (sample.TakeOffs == 0) sample.TakeOffs = Settings.DefaultTakeOff;
+            if (sample.KiloVolts == 0) sample.KiloVolts = Settings.DefaultKiloVolts;
+            if (sample.TakeOffArray[chan] == 0) sample.TakeOffArray[chan] = sample.TakeOffs;
+            if (sample.KiloVoltsArray[chan] == 0) sample.KiloVoltsArray[chan] = sample.KiloVolts;
+            std::int16_t z = 0;
+            ElementGetSymbols(sample.Symbol[chan], sample.NumCat[chan], sample.NumOxd[chan], z,
+                              sample.OxideLabel[chan], sample.ElementLabel[chan]);
+        }
+        for (int chan = 1; chan <= MAXCHAN; ++chan) {
+            sample.AtomicWeight[chan] = 0;
+            sample.AtomicNumber[chan] = 0;
+            if (chan > sample.ChannelCount) continue;
+            const std::int16_t z = ElementPosition(sample.Symbol[chan]);
+            sample.AtomicNumber[chan] = Tables.ElementAtomicNumbers[z];
+            sample.AtomicWeight[chan] = Tables.ElementAtomicWeights[z];
+        }
+    });
+}
+
+void ElementCheckXray(int mode, SampleRecord& sample) {
+    if (Flags.DebugMode) IOWriteLog("Checking x-ray lines...");
+    bool anyFailed = false;
+    RunTimeGuard("ElementCheckXray", [&] {
+        SingleRecordFile edges(Files.XEdgeFile, kXrayRecordBytes);
+        SingleRecordFile lines(Files.XLineFile, kXrayRecordBytes);
+        for (int chan = 1; chan <= sample.ChannelCount; ++chan) {
+            auto noLine = [&] {
+                sample.XrayLineNumber[chan] = kNoLine;
+                sample.Xray[chan].clear();
+            };
+            // Each failure is told at once; the other channels are still checked.
+            auto failed = [&](const std::string& text) {
+                if (mode == 1)
+                    Operator().MsgBox(text, MsgBoxStyle::Exclamation, "ElementCheckXray");
+                else
+                    IOWriteLog(text);
+                anyFailed = true;
+                noLine();
+            };
+            if (chan > sample.AnalyzedChannelCount) {
+                noLine();
+                continue;
+            }
+            const std::int16_t line = LinePosition(sample.Xray[chan]);
+            if (line == 0) {
+                noLine();
+                continue;
+            }
+            sample.XrayLineNumber[chan] = line;
+            const std::int16_t z = ElementPosition(sample.Symbol[chan]);
+            if (z == 1 || z == 2) {
+                noLine();
+                continue;
+            }
+            const std::string name = Trim(sample.Symbol[chan]) + " " + Trim(sample.Xray[chan]);
+            const float emission = ReadElementRecord(lines, z, kLineValues)[static_cast<std::size_t>(line - 1)];
+            if (emission <= 0) {
+                failed("No x-ray emission data for " + name);
+                continue;
+            }
+            sample.EmissionEnergy[chan] = emission;
+            const float edge =
+                ReadElementRecord(edges, z, kEdgeValues)[static_cast<std::size_t>(ZAFEdgeOfLine(line) - 1)];
+            if (edge <= 0) {
+                failed("No x-ray absorption edge data for " + name);
+                continue;
+            }
+            const float edgeKeV = edge / 1000;
+            const float overvoltage = sample.KiloVoltsArray[chan] / edgeKeV;
+            if (overvoltage <= 1) {
+                failed("Error: Overvoltage of " + name + ", edge energy " + Str(edgeKeV) + " KeV, is " +
+                       Str(overvoltage) + ". Please increase the operating voltage and try again.");
+            } else if (overvoltage <= 1.1f) {
+                IOWriteLog("Warning: Overvoltage of " + name + ", edge energy " + Str(edgeKeV) + " KeV, is " +
+                           Str(overvoltage));
+            }
+        }
+    });
+    if (anyFailed) throw Abort{};
+}
+
+void ElementGetSymbols(std::string_view symbol, int cations, int oxygens, std::int16_t& atomicNumber,
+                       std::string& oxideFormula, std::string& displaySymbol) {
+    atomicNumber = 0;
+    oxideFormula.clear();
+    displaySymbol.clear();
+    const std::int16_t z = RunTimeGuard("ElementGetSymbols", [&] { return ElementPosition(symbol); });
+    if (z == 0) Fail("ElementGetSymbols", "Element " + Trim(symbol) + " is not a legal element symbol");
+    atomicNumber = z;
+    displaySymbol = Trim(Tables.ElementDisplaySymbols[z]);
+    oxideFormula = displaySymbol;
+    if (cations > 1) oxideFormula += std::to_string(cations);
+    if (oxygens > 0) oxideFormula += "O";
+    if (oxygens >= 2) oxideFormula += std::to_string(oxygens);
+}
+
+std::int16_t ElementGetEDSElements(const SampleRecord& sample) {
+    return RunTimeGuard("ElementGetEDSElements", [&] {
+        std::int16_t count = 0;
+        for (int chan = sample.AnalyzedChannelCount + 1; chan <= sample.ChannelCount; ++chan)
+            if (sample.EDSWeightPercentsElementFlag[chan]) ++count;
+        return count;
+    });
+}
+
+}  // namespace tarvelin

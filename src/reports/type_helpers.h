@@ -1,0 +1,24 @@
+#pragma once
+// Pieces every log printout and many messages share: the one-line label of
+// a sample and the blocks of channels a table prints in.
+
+#include <cstdint>
+#include <string>
+
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+// The sample label of messages and printouts: "St    5 Set   1 name",
+// "St    5 name" for a standard of set 0 or less, "Un    5 name",
+// "Wa    5 name"; empty for any other type.
+std::string TypeLoadString(const SampleRecord& sample);
+
+// The first and last channel of printout block `block` (from 1): kind 1 the
+// analysed channels, 2 all channels, 3 the channels after the analysed ones,
+// in blocks of 8 (4 for a wavescan). For kind 3 `last` holds the last
+// channel of the previous block when `block` is 2 or more. With the extended
+// format block 1 holds the whole range and later blocks start beyond it.
+void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, const SampleRecord& sample);
+
+}  // namespace tarvelin

@@ -1,0 +1,199 @@
+// The element and x-ray line checks of a sample and the element data they
+// derive, on the shipped element table and small line and edge files.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "physics/element_checks.h"
+#include "physics/physics_fixture.h"
+#include "shell/errors.h"
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+namespace {
+
+class ElementTest : public test::PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        WriteFile("XLINE.DAT", test::ElementRecords({{1, {0}}, {14, {1740}}, {26, {6400, 7058, 705, 718, 0, 0}}}));
+        WriteFile("XEDGE.DAT", test::ElementRecords({{1, {13.6f}}, {14, {1839}}, {26, {7112, 846, 721, 708}}}));
+        sample.Numbers = 3;
+        sample.Types = 2;
+        sample.Sets = 1;
+        sample.Names = "basalt";
+        sample.KiloVolts = 15;
+    }
+    void Channel(int chan, const char* symbol, const char* xray, float kiloVolts = 0) {
+        sample.Symbol[chan] = symbol;
+        sample.Xray[chan] = xray;
+        sample.KiloVoltsArray[chan] = kiloVolts;
+        sample.NumCat[chan] = 1;
+        sample.NumOxd[chan] = 1;
+    }
+    SampleRecord sample;
+};
+
+TEST_F(ElementTest, FormulaLabels) {
+    struct Case {
+        const char* symbol;
+        int cations, oxygens;
+        const char* formula;
+        const char* display;
+        int z;
+    } cases[] = {
+        {"al", 2, 3, "Al2O3", "Al", 13}, {"SI", 1, 2, "SiO2", "Si", 14}, {" fe ", 1, 1, "FeO", "Fe", 26},
+        {"mg", 1, 1, "MgO", "Mg", 12},   {"na", 2, 1, "Na2O", "Na", 11}, {"cu", 1, 0, "Cu", "Cu", 29},
+        {"k", 2, 0, "K2", "K", 19},
+    };
+    for (const auto& c : cases) {
+        std::int16_t z = 0;
+        std::string formula = "old", display = "old";
+        ElementGetSymbols(c.symbol, c.cations, c.oxygens, z, formula, display);
+        EXPECT_EQ(formula, c.formula);
+        EXPECT_EQ(display, c.display);
+        EXPECT_EQ(z, c.z);
+    }
+    std::int16_t z = 5;
+    std::string formula = "old", display = "old";
+    EXPECT_THROW(ElementGetSymbols("xx", 1, 1, z, formula, display), Abort);
+    EXPECT_EQ(op().boxes.back().title, "ElementGetSymbols");
+    EXPECT_EQ(op().boxes.back().text, "Element xx is not a legal element symbol");
+    EXPECT_EQ(z, 0);
+    EXPECT_EQ(formula, "");
+}
+
+TEST_F(ElementTest, LoadArraysFillsLabelsAndConditionDefaults) {
+    Channel(1, "si", "ka", 20);
+    Channel(2, "o", "");
+    sample.NumOxd[2] = 0;
+    sample.ChannelCount = 2;
+    sample.AnalyzedChannelCount = 1;
+    sample.KiloVolts = 0;
+    sample.TakeOffArray[1] = 52.5f;
+    sample.OxideLabel[3] = "stale";
+    sample.AtomicWeight[3] = 9;
+    ElementLoadArrays(sample);
+    EXPECT_EQ(sample.OxideLabel[1], "SiO");
+    EXPECT_EQ(sample.ElementLabel[2], "O");
+    EXPECT_EQ(sample.OxideLabel[3], "");
+    EXPECT_EQ(sample.AtomicNumber[1], 14);
+    EXPECT_FLOAT_EQ(sample.AtomicWeight[2], 15.999f);
+    EXPECT_EQ(sample.AtomicWeight[3], 0);
+    EXPECT_EQ(sample.KiloVolts, Settings.DefaultKiloVolts);
+    EXPECT_EQ(sample.TakeOffs, Settings.DefaultTakeOff);
+    EXPECT_EQ(sample.KiloVoltsArray[1], 20) << "a channel's own voltage stays";
+    EXPECT_EQ(sample.KiloVoltsArray[2], Settings.DefaultKiloVolts);
+    EXPECT_EQ(sample.TakeOffArray[1], 52.5f);
+
+    // A blank symbol within the channel count is no element.
+    sample.Symbol[2] = " ";
+    EXPECT_THROW(ElementLoadArrays(sample), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Element  is not a legal element symbol");
+}
+
+TEST_F(ElementTest, CheckElementMessages) {
+    struct Case {
+        std::function<void()> set;
+        const char* text;
+    } cases[] = {
+        {[&] { Channel(5, "qq", ""); },
+         "Element qq is not a legal element on channel  5 for sample Un    3 basalt"},
+        {[&] { sample.AnalyzedChannelCount = 0; },
+         "No analyzed elements have been entered for sample Un    3 basalt"},
+        {[&] { Channel(2, "fe", "kc"); },
+         "X-ray kc is not a legal xray line on channel  2 for sample Un    3 basalt"},
+    };
+    for (const auto& c : cases) {
+        InitSample(sample);
+        sample.Numbers = 3;
+        sample.Types = 2;
+        sample.Sets = 1;
+        sample.Names = "basalt";
+        Channel(1, "si", "ka");
+        Channel(2, "fe", "ka");
+        sample.AnalyzedChannelCount = 2;
+        sample.ChannelCount = 2;
+        c.set();
+        EXPECT_THROW(ElementCheckElement(sample), Abort) << c.text;
+        EXPECT_EQ(op().boxes.back().title, "ElementCheckElement");
+        EXPECT_EQ(op().boxes.back().text, c.text);
+    }
+}
+
+TEST_F(ElementTest, SpecifiedElementsFlaggedForEDSCountAsSomethingToAnalyse) {
+    Channel(1, "si", "");
+    Channel(2, "fe", "");
+    sample.ChannelCount = 2;
+    EXPECT_THROW(ElementGetData(sample), Abort);
+    EXPECT_EQ(op().boxes.back().title, "ElementGetData");
+    EXPECT_EQ(op().boxes.back().text, "No analyzed elements have been entered for sample Un    3 basalt");
+
+    op().boxes.clear();
+    sample.EDSWeightPercentsElementFlag[2] = true;
+    EXPECT_EQ(ElementGetEDSElements(sample), 1);
+    ElementGetData(sample);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(sample.XrayLineNumber[1], 7);
+    EXPECT_EQ(sample.XrayLineNumber[2], 7);
+}
+
+// Each failing channel is told at once and blanked; the later channels are
+// still checked, and the check fails once at the end.
+TEST_F(ElementTest, CheckXrayGoesOverEveryChannel) {
+    Channel(1, "fe", "ka", 7);      // U = 0.98: fails
+    Channel(2, "fe", "ma", 15);     // Fe has no Ma: fails
+    Channel(3, "si", "ka", 15);     // passes
+    Channel(4, "h", "ka", 15);      // hydrogen: no line, no message
+    Channel(5, "fe", "ka", 7.8f);   // U = 1.097: logged
+    Channel(6, "fe", "xx", 15);     // no line, no message
+    Channel(7, "si", "ka", 15);     // specified
+    sample.AnalyzedChannelCount = 6;
+    sample.ChannelCount = 7;
+    EXPECT_THROW(ElementCheckXray(1, sample), Abort);
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].title, "ElementCheckXray");
+    EXPECT_EQ(op().boxes[0].text,
+              "Error: Overvoltage of fe ka, edge energy  7.112 KeV, is  .984252. Please increase the operating voltage "
+              "and try again.");
+    EXPECT_EQ(op().boxes[1].text, "No x-ray emission data for fe ma");
+    EXPECT_NE(Logged().find("Warning: Overvoltage of fe ka, edge energy  7.112 KeV, is  1.096738"), std::string::npos)
+        << Logged();
+
+    const int lines[] = {7, 7, 1, 7, 1, 7, 7};
+    const char* xrays[] = {"", "", "ka", "", "ka", "", ""};
+    for (int chan = 1; chan <= 7; ++chan) {
+        EXPECT_EQ(sample.XrayLineNumber[chan], lines[chan - 1]) << chan;
+        EXPECT_EQ(sample.Xray[chan], xrays[chan - 1]) << chan;
+    }
+    EXPECT_FLOAT_EQ(sample.EmissionEnergy[3], 1740);
+
+    // In any other mode failures go to the log only.
+    op().boxes.clear();
+    Channel(1, "fe", "ka", 7);
+    EXPECT_THROW(ElementCheckXray(0, sample), Abort);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_NE(Logged().find("Error: Overvoltage of fe ka"), std::string::npos);
+}
+
+TEST_F(ElementTest, MissingEdgeFails) {
+    WriteFile("XEDGE.DAT", test::ElementRecords({{14, {1839}}}));
+    Channel(1, "fe", "ka", 15);
+    Channel(2, "si", "ka", 15);
+    sample.AnalyzedChannelCount = 2;
+    sample.ChannelCount = 2;
+    EXPECT_THROW(ElementCheckXray(1, sample), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "No x-ray absorption edge data for fe ka");
+    EXPECT_EQ(sample.XrayLineNumber[2], 1);
+
+    std::remove((folder() + "XLINE.DAT").c_str());
+    EXPECT_THROW(ElementCheckXray(1, sample), Abort);
+    EXPECT_EQ(op().boxes.back().title, "ElementCheckXray");
+    EXPECT_EQ(op().boxes.back().text, "File not found: " + folder() + "XLINE.DAT");
+}
+
+}  // namespace
+}  // namespace tarvelin
