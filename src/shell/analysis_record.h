@@ -31,6 +31,12 @@ struct AnalysisRecord {
     float FeCharge = 0;
     float ZAFIterations = 0;
     float MANIterations = 0;
+    // The stoichiometric oxygen ZAFCalZbar last added into the oxygen
+    // channel, the channel, and the channel's value after the addition: a
+    // second call on an unchanged channel takes it out before adding anew.
+    float OxygenChannelAddedOxygen = 0;
+    float OxygenChannelAfterAdding = 0;
+    std::int16_t OxygenChannelAddedTo = 0;
 
     // Per-sample results and the unknown.
     Grid2<float> LineWtPercents;         // [row 1..41, line 1..50]

@@ -1,0 +1,211 @@
+// Characteristic fluorescence correction.
+//
+// Sources: Reed (1965), Brit. J. Appl. Phys. 16, 913 (the expression and its line weights and
+// jump factors); the intensity factors g(x) and the M-line treatment of Armstrong (1995),
+// Microbeam Analysis 4, 177 (CITZAF), after Heinrich (1981), Electron Beam X-Ray
+// Microanalysis, Van Nostrand, p. 277; v = 333000 / (E0^1.65 - Ec^1.65) / mu is Heinrich's
+// Lenard coefficient sigma = 4.5e5 / (E0^1.65 - Ec^1.65) as Reed used it.
+
+#include "physics/fluorescence.h"
+
+#include <cmath>
+#include <string>
+
+#include "physics/mac_tables.h"
+#include "physics/zaf_checks.h"
+#include "shell/config_tables.h"
+#include "shell/errors.h"
+#include "shell/format_strings.h"
+#include "shell/globals.h"
+#include "shell/log.h"
+#include "shell/number_format.h"
+#include "shell/program_data.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+std::string Symbol2(float atomicNumber) {
+    const int z = static_cast<int>(atomicNumber);
+    return FormatText(z >= 1 && z <= MAXELM ? Tables.ElementDisplaySymbols[z] : std::string("?"), FmtA2);
+}
+
+// The edge that emits alpha line l of a fluorescer: K for ka, L3 for la, M5 for ma.
+int EmittingEdge(int l) { return l == 1 ? 1 : l == 3 ? 4 : 9; }
+
+}  // namespace
+
+double ReedIntensityFactor(int iflu, double uk, double u0) {
+    const double x = (uk - 1.0) / (u0 - 1.0);
+    switch (iflu) {
+        case 1: return x < 0.6666667f ? std::pow(x, 1.59) : 1.87 * std::pow(x, 3.19);
+        case 2:
+        case 3: return std::pow(x, 1.67);
+        case 4: return (uk * std::log(uk) - uk + 1.0) / (u0 * std::log(u0) - u0 + 1.0);
+        default: ThrowRunTimeError(kInvalidCall);
+    }
+}
+
+float ReedLineWeight(int pairCode) {
+    switch (pairCode) {
+        case 1: return 1.0f;
+        case 3: return 4.2f;
+        case 5: return 3.0f;
+        case 13: return 0.24f;
+        case 15: return 1.0f;
+        case 17: return 18.0f;
+        case 25: return 0.02f;
+        case 27: return 0.02f;
+        case 29: return 1.0f;
+        default: return 0.0f;
+    }
+}
+
+double ReedJumpFactor(int lineCode, double z) {
+    if (lineCode == 1) return 1.11728 - 0.07368 * std::log(z);
+    if (lineCode == 3) return 0.95478 - 0.00259 * z;
+    return 0.5;
+}
+
+namespace {
+
+void SetUpPass(ZAFRecord& zaf) {
+    FluorescenceTables& t = FluTables;
+    t.NegativeMACLogged = false;
+    const int iflu = RunOptions.IFLU;
+    MACTableRecords records;  // each emitter record of the table read once per set-up
+    for (int j = 1; j <= zaf.EmitterCount; ++j) {
+        const int codeJ = zaf.LineCode[j];
+        if (codeJ != 1 && codeJ != 3 && codeJ != 5) continue;
+        const float window = codeJ == 1 ? 5.0f : 3.5f;
+        const float ec = zaf.CriticalEnergy[j], e0 = zaf.KiloVolts[j];
+        for (int k = 1; k <= zaf.RowCount; ++k) {
+            const int codeK = zaf.LineCode[k];
+            if (codeK == 2 || codeK == 4 || codeK == 6) continue;
+            t.FluTyp[j][k] = 0;
+            for (int l : {1, 3, 5}) {
+                if (l == 5 && iflu == 2) continue;
+                const float e = zaf.LineEnergy[k][l];
+                if (!(e > ec)) continue;
+                const int edge = EmittingEdge(l);
+                const float ek = zaf.EdgeEnergy[k][edge];
+                if (e > ec + window || ek >= e0) continue;
+                if (ek == 0) {
+                    IOWriteLog("WARNING in ZAFFlu- " + Symbol2(zaf.AtomicNumber[k]) + " " + Vocabularies.EdgeNames[edge] +
+                               " absorption edge is zero");
+                    continue;
+                }
+                if (static_cast<int>(zaf.AtomicNumber[j]) == static_cast<int>(zaf.AtomicNumber[k])) continue;
+                t.FluTyp[j][k] = static_cast<std::int16_t>(l + 6 * (codeJ - 1));
+                if (ProgramData.DebugZAFFlag) {
+                    IOWriteLog("WARNING in ZAFFLU- the " + Vocabularies.XrayNames[codeJ] + " line of " +
+                               Symbol2(zaf.AtomicNumber[j]) + " is excited by the " + Vocabularies.XrayNames[l] +
+                               " line of " + Symbol2(zaf.AtomicNumber[k]));
+                }
+                t.FluorescerOvervoltage[j][k] = e0 / ek;
+                if (l == codeK) {
+                    for (int i = 1; i <= zaf.RowCount; ++i) t.FluorescerMAC[k][i][l] = zaf.MAC[k][i];
+                } else {
+                    for (int i = 1; i <= zaf.RowCount; ++i) {
+                        const float mac = ZAFLoadMac(k, l, i, zaf, &records);
+                        if (mac > 0) {
+                            t.FluorescerMAC[k][i][l] = mac;
+                            continue;
+                        }
+                        if (ProgramData.DebugZAFFlag) {
+                            IOWriteLog("WARNING in ZAFFlu- MAC not loaded for " + Symbol2(zaf.AtomicNumber[k]) + " " +
+                                       Vocabularies.XrayNames[l] + " in " + Symbol2(zaf.AtomicNumber[i]) +
+                                       ", fluorescence contribution will not be calculated for this line.");
+                        }
+                        t.FluorescerMAC[k][i][l] = 1;
+                        t.FluTyp[j][k] = 0;
+                    }
+                }
+            }
+        }
+        t.JmpFac[j] = ZAFChecked(ReedJumpFactor(codeJ, zaf.AtomicNumber[j]), "the jump factor", j, zaf);
+        for (int k = 1; k <= zaf.RowCount; ++k) {
+            const int pair = t.FluTyp[j][k];
+            const int codeK = zaf.LineCode[k];
+            if (codeK == 2 || codeK == 4 || codeK == 6 || pair <= 0) continue;
+            int yieldLine = 1;
+            if (pair == 3 || pair == 15 || pair == 27) yieldLine = 3;
+            if (pair == 5 || pair == 17 || pair == 29) yieldLine = 5;
+            t.FluYld[j][k] = zaf.FluorescentYield[k][yieldLine];
+            t.LinWt[j][k] = ReedLineWeight(pair);
+        }
+    }
+}
+
+void CompositionPass(ZAFRecord& zaf) {
+    FluorescenceTables& t = FluTables;
+    const int iflu = RunOptions.IFLU;
+    if (Flags.DebugMode) {
+        IOWriteLog("\r\n" + std::string(11, ' ') + "FluTyp" + FormatText("LinWt", FmtA8) + FormatText("FluYld", FmtA8) +
+                   FormatText("JmpFac", FmtA8) + FormatText("MACSmp", FmtA10) + FormatText("FluRay", FmtA8) +
+                   FormatText("MACFlu", FmtA10));
+    }
+    for (int j = 1; j <= zaf.EmitterCount; ++j) {
+        if (!ZAFIsEmitter(j, zaf)) continue;
+        // Every emitting row is recomputed, also at a fraction of 0 or less:
+        // F belongs to the matrix around the emitter, and a value kept from
+        // an earlier pass would describe another composition.
+        zaf.Fluorescence[j] = 0;
+        const int codeJ = zaf.LineCode[j];
+        if (codeJ == 2 || codeJ == 4 || codeJ == 6) continue;
+        t.MACSmp[j] = ZAFMatrixMAC(j, zaf);
+        if (t.MACSmp[j] < 0) {
+            // Logged, not shown in a box: a box would hold an unattended run.
+            if (!t.NegativeMACLogged) {
+                IOWriteLog("Average MAC for " + Symbol2(zaf.AtomicNumber[j]) +
+                           " in this matrix is negative for line " + Str(static_cast<int>(zaf.LineNumber)) +
+                           ", and is probably a bad data point (epoxy, etc.). Delete the analysis line and try again.");
+                t.NegativeMACLogged = true;
+            }
+            throw Abort{};
+        }
+        const double e0 = zaf.KiloVolts[j], ec = zaf.CriticalEnergy[j], u0 = zaf.Overvoltage[j];
+        double f = 0;
+        for (int k = 1; k <= zaf.RowCount; ++k) {
+            const int codeK = zaf.LineCode[k];
+            if (codeK == 2 || codeK == 4 || codeK == 6 || t.FluTyp[j][k] == 0) continue;
+            const int l = t.FluTyp[j][k] - 6 * (codeJ - 1);
+            double macFlu = 0;
+            for (int i = 1; i <= zaf.RowCount; ++i) macFlu += static_cast<double>(zaf.Fraction[i]) * t.FluorescerMAC[k][i][l];
+            ZAFCheckDivisor(macFlu, "the specimen MAC of the fluorescing line", j, zaf);
+            const double u = t.MACSmp[j] * zaf.TakeOffCosecant[j] / macFlu;
+            const double v = 333000.0 / (std::pow(e0, 1.65) - std::pow(ec, 1.65)) / macFlu;
+            const double q = std::log(1.0 + u) / u + std::log(1.0 + v) / v;
+            const double g = ReedIntensityFactor(iflu, t.FluorescerOvervoltage[j][k], u0);
+            const double term = static_cast<double>(zaf.Fraction[k]) * t.LinWt[j][k] * t.FluYld[j][k] * t.JmpFac[j] / 2.0 *
+                                g * (static_cast<double>(zaf.AtomicWeight[j]) / zaf.AtomicWeight[k]) * q *
+                                t.FluorescerMAC[k][j][l] / macFlu;
+            f += term;
+            if (Flags.DebugMode) {
+                IOWriteLog(Symbol2(zaf.AtomicNumber[j]) + " " + FormatText(Vocabularies.XrayNames[codeJ], FmtA2) +
+                           " by " + Symbol2(zaf.AtomicNumber[k]) + ", " +
+                           FormatText(StrNoBlank(static_cast<int>(t.FluTyp[j][k])), FmtA4) +
+                           MiscAutoFormatB(t.LinWt[j][k]) + MiscAutoFormat(t.FluYld[j][k]) +
+                           MiscAutoFormat(t.JmpFac[j]) + "  " + FormatNumber(t.MACSmp[j], FmtE2) +
+                           MiscAutoFormatI(static_cast<std::int16_t>(l)) + "  " +
+                           FormatNumber(static_cast<float>(macFlu), FmtE2));
+            }
+        }
+        zaf.Fluorescence[j] = ZAFChecked(f, "the fluorescence", j, zaf);
+    }
+}
+
+}  // namespace
+
+void ZAFFlu(int mode, ZAFRecord& zaf) {
+    RunTimeGuard("ZAFFlu", [&] {
+        if (mode == 0) {
+            SetUpPass(zaf);
+        } else {
+            CompositionPass(zaf);
+        }
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,43 @@
+#pragma once
+// The characteristic fluorescence correction of Reed: the ratio F of the
+// intensity an emitter line gains from the lines of other elements of the
+// specimen to its primary intensity, in the four variants of IFLU. The
+// set-up pass decides which line of which element excites which row and
+// keeps the pair constants in FluorescenceTables; the composition pass sums
+// the pairs for the current fractions.
+
+#include <cstdint>
+
+#include "physics/zaf_record.h"
+
+namespace tarvelin {
+
+struct FluorescenceTables {
+    template <class T>
+    using Pair = Array1<Array1<T, MAXCHAN1>, MAXCHAN1>;  // [emitter row j][fluorescer row k]
+
+    Pair<std::int16_t> FluTyp{};  // 0 none, else l + 6 (line code of j - 1)
+    Pair<float> LinWt{};
+    Pair<float> FluYld{};
+    Array1<float, MAXCHAN1> JmpFac{};
+    Pair<float> FluorescerOvervoltage{};
+    // [fluorescer row k][absorber row i][line l 1..6]
+    Array1<Array1<Array1<float, 6>, MAXCHAN1>, MAXCHAN1> FluorescerMAC{};
+    Array1<float, MAXCHAN1> MACSmp{};
+    // The negative-MAC warning is logged once per set-up, not once per pass.
+    bool NegativeMACLogged = false;
+};
+
+// Kept from the last set-up pass for the composition passes that follow.
+inline FluorescenceTables FluTables;
+
+// Reed's intensity factor g(x) of the variant, x = (Uk - 1) / (U0 - 1).
+double ReedIntensityFactor(int iflu, double uk, double u0);
+// LinWt of a pair code (1 ka by ka .. 29 ma by ma); 0 for any other code.
+float ReedLineWeight(int pairCode);
+// Jump factor (r - 1) / r of the emitter's edge for its alpha line.
+double ReedJumpFactor(int lineCode, double z);
+
+void ZAFFlu(int mode, ZAFRecord& zaf);
+
+}  // namespace tarvelin

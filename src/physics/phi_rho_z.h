@@ -1,0 +1,59 @@
+#pragma once
+// Phi(rho z) absorption models: the depth distribution of X-ray generation
+// gives both the ionisations (its integral) and f(chi) (emitted over
+// generated). Two families:
+//   - Gaussian phi(rho z) = gamma0 exp(-alpha^2 (rho z)^2)
+//                           - (gamma0 - phi0) exp(-alpha^2 (rho z)^2 - beta rho z)
+//     with the surface ionisation phi0 from ZAFPhi (ZAFPhiCal, IABS 7..11, 14, 15);
+//   - the Pouchou-Pichoir models, full (two parabolas) and simplified
+//     (exponential form) (ZAFPap, IABS 12 and 13).
+
+#include "physics/zaf_record.h"
+
+namespace tarvelin {
+
+// exp(x^2) erfc(x) for x >= 0, by the five-term rational approximation of
+// Abramowitz and Stegun 7.1.26 without its factor exp(-x^2).
+float ZAFErrorFunction(float x);
+
+// Surface ionisation phi(0) by the expression IPHI selects; `lineCode` is
+// the emitter row's line (used by selection 6).
+double SurfaceIonizationPhi0(int iphi, int lineCode, double u0, double eta, double z, double ec);
+
+// The Gaussian parameters of one emitter.
+struct GaussianPhiRhoZ {
+    double alpha = 0, beta = 0, gamma0 = 0, phi0 = 0;
+    // Generated intensity, the integral of phi(rho z) (g/cm2).
+    double Generated() const;
+    // Emitted intensity for the absorption parameter chi (cm2/g).
+    double Emitted(double chi) const;
+};
+
+// PROZA's fitted inverse of exp(x^2) erfc(x) at N in (0, 1).
+double ProzaInverseErrorFunction(double n);
+
+// Inputs of the Pouchou-Pichoir models for one emitter row.
+struct PapInputs {
+    double Zm = 0;      // mean atomic number
+    double Zn = 0;      // logarithmic mean atomic number
+    double Zb = 0;      // backscatter mean atomic number (simplified model)
+    double RoverS = 0;  // R / S
+    double J = 0;       // mean ionisation potential, keV
+    double eta = 0;     // backscatter coefficient
+    double chi = 0;     // absorption parameter, cm2/g
+    double M = 0;       // mean Z / A
+};
+
+// The area F of the phi(rho z) of Pouchou and Pichoir (ionisations per
+// unit mass depth), from R / S and the row's ionisation data.
+double PapArea(double rOverS, double a, double ionizationConstant, double ec, double u0, double m);
+// phi(0) of Pouchou and Pichoir.
+double PapPhi0(double u0, double eta);
+
+// --- Passes over the record.
+void ZAFPhi(int row, float u0, float eta, float z, float ec, float& phi0, const ZAFRecord& zaf);
+void ZAFPhiCal(int mode, ZAFRecord& zaf);
+// Returns f(chi) of the row: mode 1 the full model, mode 2 the simplified.
+float ZAFPap(int mode, int row, const PapInputs& in, const ZAFRecord& zaf);
+
+}  // namespace tarvelin

@@ -1,0 +1,37 @@
+#pragma once
+// The matrix correction applied to real compositions: ZAFStd computes a
+// standard's k-factors (its k-ratios against the pure elements) at its known
+// composition; ZAFSmp turns an unknown's intensities into a composition by
+// iterating composition and matrix factors.
+
+#include <functional>
+
+#include "physics/zaf_record.h"
+#include "shell/analysis_record.h"
+#include "shell/one_based.h"
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+// Unknown: line row 1..50 of `sample`, one intensity per analysed channel on
+// the scale of AnalysisRecord.StdCounts. Needs ZAFSetZAF for this sample
+// after the standards' k-factors. `insufficientTotal` comes back True when
+// the line's total falls below 0.1 %; the analysis record is then untouched.
+void ZAFSmp(int lineRow, Span1<const float> intensities, bool& insufficientTotal, AnalysisRecord& analysis,
+            const SampleRecord& sample, ZAFRecord& zaf);
+
+// Standard number `standardIndex` (1..48 in the run's list) with composition
+// `standard`, for the analysed sample `sample`. Leaves `zaf` set up for the
+// standard.
+void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sample, SampleRecord& standard,
+            ZAFRecord& zaf);
+
+// The six factors of row `row` in the order absorption, fluorescence,
+// atomic number, total, stopping power, backscatter.
+Array1<float, 6> ZAFFactorsOfRow(int row, const ZAFRecord& zaf);
+
+// Called after the component passes of every iteration pass of ZAFSmp; empty
+// in the program. Lets a test watch or disturb the iteration.
+inline std::function<void(ZAFRecord&)> ZAFPassObserver;
+
+}  // namespace tarvelin

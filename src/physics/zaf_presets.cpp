@@ -1,0 +1,40 @@
+#include "physics/zaf_presets.h"
+
+#include "shell/errors.h"
+#include "shell/program_data.h"
+
+namespace tarvelin {
+
+ZAFPresetSelections ZAFPreset(int izaf) {
+    //                                         IBSC IMIP IPHI IABS IZED IBKS
+    static const ZAFPresetSelections presets[kZAFPresetCount] = {
+        {2, 1, 2, 9, 4, 4},    // 1 Armstrong/Love Scott (default)
+        {1, 2, 5, 1, 1, 1},    // 2 Conventional Philibert/Duncumb-Reed
+        {1, 1, 5, 1, 1, 2},    // 3 Heinrich/Duncumb-Reed
+        {2, 1, 2, 4, 4, 4},    // 4 Love-Scott I
+        {2, 1, 2, 6, 4, 4},    // 5 Love-Scott II
+        {1, 5, 7, 14, 6, 0},   // 6 Packwood Phi(pz) (EPQ-91)
+        {2, 3, 2, 10, 6, 0},   // 7 Bastin (original) Phi(pz)
+        {3, 3, 4, 15, 5, 7},   // 8 Bastin PROZA Phi(pz) (EPQ-91)
+        {3, 3, 4, 12, 5, 7},   // 9 Pouchou and Pichoir - Full
+        {3, 3, 4, 13, 5, 7},   // 10 Pouchou and Pichoir - Simplified
+    };
+    if (izaf < 1 || izaf > kZAFPresetCount) ThrowRunTimeError(kSubscriptOutOfRange);
+    return presets[izaf - 1];
+}
+
+void ZAFApplyPreset(int izaf) {
+    RunOptionSet& o = RunOptions;
+    if (izaf != 0) {
+        const ZAFPresetSelections p = ZAFPreset(izaf);
+        o.IBSC = p.IBSC;
+        o.IMIP = p.IMIP;
+        o.IPHI = p.IPHI;
+        o.IABS = p.IABS;
+        o.IZED = p.IZED;
+        o.IBKS = p.IBKS;
+    }
+    o.IZAF = static_cast<std::int16_t>(izaf);
+}
+
+}  // namespace tarvelin

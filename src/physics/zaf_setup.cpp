@@ -1,0 +1,252 @@
+// Set-up of the matrix-correction record and the totals of a composition.
+
+#include "physics/zaf_setup.h"
+
+#include <cmath>
+#include <string>
+
+#include "physics/absorption.h"
+#include "physics/atomic_number.h"
+#include "physics/conversions.h"
+#include "physics/fluorescence.h"
+#include "physics/mac_tables.h"
+#include "physics/xray_data.h"
+#include "physics/zaf_printouts.h"
+#include "shell/config_tables.h"
+#include "shell/errors.h"
+#include "shell/format_strings.h"
+#include "shell/globals.h"
+#include "shell/log.h"
+#include "shell/operator.h"
+#include "shell/program_data.h"
+#include "shell/search.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+void RefuseOutOfRange(std::string_view title, std::string_view what, int value, int lo, int hi) {
+    if (value >= lo && value <= hi) return;
+    Fail(title, std::string(what) + " selection " + StrNoBlank(value) + " is out of range (" + StrNoBlank(lo) + " to " +
+                    StrNoBlank(hi) + ")");
+}
+
+std::string Quoted(const std::string& caption) { return "\"" + caption + "\""; }
+
+bool GaussianAbsorption(int iabs) { return (iabs >= 7 && iabs <= 11) || iabs == 14 || iabs == 15; }
+
+}  // namespace
+
+void ZAFCheckSelections(std::string_view title) {
+    const RunOptionSet& o = RunOptions;
+    const VocabularyLists& v = Vocabularies;
+    RefuseOutOfRange(title, "The mean ionization potential", o.IMIP, 1, 9);
+    RefuseOutOfRange(title, "The backscatter coefficient", o.IBSC, 1, 4);
+    RefuseOutOfRange(title, "The stopping power", o.IZED, 1, 6);
+    RefuseOutOfRange(title, "The backscatter correction", o.IBKS, 0, 9);
+    RefuseOutOfRange(title, "The absorption correction", o.IABS, 1, 15);
+    RefuseOutOfRange(title, "The fluorescence correction", o.IFLU, 1, 4);
+    RefuseOutOfRange(title, "The electron fraction", o.IELC, 0, 1);
+    if (GaussianAbsorption(o.IABS)) RefuseOutOfRange(title, "The phi(pz) equation", o.IPHI, 1, 7);
+
+    if (o.IZED == 3) {
+        Fail(title, "The stopping power " + Quoted(v.IZEDNames[3]) +
+                        " computes no correction. Please choose another stopping power in the ZAF selections.");
+    }
+    if (o.IBKS == 6) {
+        Fail(title, "The backscatter correction " + Quoted(v.IBKSNames[6]) +
+                        " computes no correction. Please choose another backscatter correction in the ZAF selections.");
+    }
+    if (o.IBKS == 0 && o.IZED != 6) {
+        Fail(title, "The backscatter correction " + Quoted(v.IBKSNames[0]) + " can only be used with the stopping power " +
+                        Quoted(v.IZEDNames[6]) + ", which takes the backscatter loss from the phi(pz) integral. " +
+                        "Please choose another backscatter correction or stopping power in the ZAF selections.");
+    }
+    if (o.IZED == 6 && !GaussianAbsorption(o.IABS)) {
+        Fail(title, "The stopping power " + Quoted(v.IZEDNames[6]) + " needs a Gaussian phi(pz) absorption correction, " +
+                        "which " + Quoted(v.IABSNames[o.IABS]) +
+                        " is not. Please choose another absorption correction or stopping power in the ZAF selections.");
+    }
+    if ((o.IABS == 12 || o.IABS == 13 || o.IABS == 15) && o.IZED != 5) {
+        Fail(title, "The absorption correction " + Quoted(v.IABSNames[o.IABS]) +
+                        " needs the ionization data of the stopping power " + Quoted(v.IZEDNames[5]) +
+                        ". Please choose that stopping power or another absorption correction in the ZAF selections.");
+    }
+}
+
+void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
+    ZAFCheckSelections("ZAFSetZAF");
+    RunTimeGuard("ZAFSetZAF", [&] {
+        // The defaults below belong to this set-up only.
+        SampleRecord s = sample;
+        if (Flags.DebugMode) {
+            IOWriteLog("");
+            IOWriteLog("Loading element correction parameters...");
+        }
+        if (s.TakeOffs == 0) s.TakeOffs = Settings.DefaultTakeOff;
+        if (Flags.DebugMode) {
+            IOWriteLog("TakeOff = " + Str(s.TakeOffs) + ", kilovolts = " + Str(s.KiloVolts));
+            IOWriteLog("OxideOrElemental = " + Str(static_cast<int>(s.OxideOrElementals)));
+        }
+        Array1<float, MAXCHAN1> cationRatio{};
+        for (int i = 1; i <= MAXCHAN1; ++i) {
+            zaf.LineCode[i] = 0;
+            zaf.AtomicNumber[i] = 0;
+            zaf.AtomicWeight[i] = 0;
+        }
+        ZAFGetOxygenChannel(sample);
+        s.OxygenChannel = sample.OxygenChannel;
+
+        zaf.RowCount = s.ChannelCount;
+        for (int i = 1; i <= s.ChannelCount; ++i) {
+            if (i <= s.AnalyzedChannelCount && s.KiloVoltsArray[i] == 0) {
+                Fail("ZAFSetZAF", "Kilovolt array is not loaded properly");
+            }
+            if (s.TakeOffArray[i] == 0) s.TakeOffArray[i] = s.TakeOffs;
+            zaf.TakeOffCosecant[i] = static_cast<float>(1.0 / std::sin(s.TakeOffArray[i] * 3.14159 / 180.0));
+            if (s.KiloVoltsArray[i] == 0) s.KiloVoltsArray[i] = s.KiloVolts;
+            zaf.KiloVolts[i] = s.KiloVoltsArray[i];
+            zaf.AtomicNumber[i] = s.AtomicNumber[i];
+            zaf.AtomicWeight[i] = s.AtomicWeight[i];
+            zaf.LineCode[i] = s.XrayLineNumber[i];
+            if (s.NumOxd[i] != 0 || s.OxideOrElementals == 1) {
+                if (s.NumCat[i] < 1) {
+                    Fail("ZAFSetZAF", "Element " + s.Symbol[i] + " has no cations specified", MsgBoxStyle::Stop);
+                }
+                cationRatio[i] = static_cast<float>(s.NumOxd[i]) / static_cast<float>(s.NumCat[i]);
+            }
+        }
+        zaf.EmitterCount = zaf.RowCount;
+        const float oxygenWeight = Tables.ElementAtomicWeights[8];
+        if (s.OxideOrElementals == 1) {
+            const int o = s.ChannelCount + 1;
+            zaf.RowCount = static_cast<std::int16_t>(o);
+            zaf.KiloVolts[o] = s.KiloVolts;
+            zaf.AtomicNumber[o] = Tables.ElementAtomicNumbers[8];
+            zaf.LineCode[o] = 0;
+            zaf.AtomicWeight[o] = oxygenWeight;
+            zaf.OxygenRatio[o] = 0;
+        }
+        for (int i = 1; i <= zaf.EmitterCount; ++i) {
+            if (zaf.AtomicWeight[i] == 0) Fail("ZAFSetZAF", "Element " + s.Symbol[i] + " has no atomic weight");
+            zaf.OxygenRatio[i] = cationRatio[i] * oxygenWeight / zaf.AtomicWeight[i];
+        }
+    });
+
+    ZAFReadLn(zaf);
+    ZAFReadMu(zaf);
+
+    ZAFBsc(0, zaf);
+    ZAFMip(0, zaf);
+    if (RunOptions.IZED == 6) {
+        ZAFAbs(0, zaf);
+        ZAFStp(0, zaf);
+        ZAFBks(0, zaf);
+    } else {
+        ZAFStp(0, zaf);
+        ZAFBks(0, zaf);
+        ZAFAbs(0, zaf);
+    }
+    ZAFFlu(0, zaf);
+
+    RunTimeGuard("ZAFSetZAF", [&] {
+        for (int i = 1; i <= zaf.EmitterCount; ++i) {
+            const int code = zaf.LineCode[i];
+            if (code < 1 || code > 6) continue;
+            if (zaf.PureAbsorption[i] == 0) ThrowRunTimeError(std::string(kDivisionByZero));
+            const float fchi = 1.0f / zaf.PureAbsorption[i];
+            if (fchi < 0.4f) {
+                const int z = static_cast<int>(zaf.AtomicNumber[i]);
+                IOWriteLog("WARNING in ZAFSetZAF- the f(x) of " + FormatText(Tables.ElementDisplaySymbols[z], FmtA2) +
+                           " is " + FormatText(FormatNumber(fchi, Fmt8d4), FmtA8));
+            }
+        }
+    });
+    ZAFPrintStd(zaf);
+}
+
+void ZAFCalZbar(float stoichiometricOxygen, AnalysisRecord& analysis, const SampleRecord& sample) {
+    RunTimeGuard("ZAFCalZbar", [&] {
+        AnalysisRecord& a = analysis;
+        const int k = sample.OxygenChannel;
+        // Take out the oxygen an earlier call added, unless the channel was
+        // written anew since.
+        if (a.OxygenChannelAddedTo > 0 && a.OxygenChannelAddedTo == k &&
+            a.WtPercents[k] == a.OxygenChannelAfterAdding) {
+            a.WtPercents[k] -= a.OxygenChannelAddedOxygen;
+        }
+        a.OxygenChannelAddedTo = 0;
+        a.OxygenChannelAddedOxygen = 0;
+        a.OxygenChannelAfterAdding = 0;
+
+        a.TotalPercent = a.TotalOxygen = a.CalculatedOxygen = a.ExcessOxygen = 0;
+        a.Zbar = a.MeanAtomicWeight = a.OxygenFromHalogens = a.HalogenCorrectedOxygen = 0;
+        a.ChargeBalance = 0;
+        a.FeCharge = 0;
+
+        const int n = sample.ChannelCount;
+        PerChannel<double> atoms{};
+        double total = 0, atomSum = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (sample.AtomicWeight[i] == 0) ThrowRunTimeError(kDivisionByZero);
+            total += a.WtPercents[i];
+            atoms[i] = static_cast<double>(a.WtPercents[i]) / sample.AtomicWeight[i];
+            atomSum += atoms[i];
+        }
+        const float oxygenWeight = Tables.ElementAtomicWeights[8];
+        const bool oxide = sample.OxideOrElementals == 1;
+        const double o = stoichiometricOxygen;
+        if (oxide) {
+            if (oxygenWeight == 0) ThrowRunTimeError(kDivisionByZero);
+            a.CalculatedOxygen = stoichiometricOxygen;
+            a.TotalOxygen = stoichiometricOxygen;
+            if (k > 0) {
+                a.WtPercents[k] += a.CalculatedOxygen;
+                a.OxygenChannelAddedTo = static_cast<std::int16_t>(k);
+                a.OxygenChannelAddedOxygen = a.CalculatedOxygen;
+                a.OxygenChannelAfterAdding = a.WtPercents[k];
+                atoms[k] += a.CalculatedOxygen / oxygenWeight;
+                a.TotalOxygen = a.WtPercents[k];
+            }
+            total += o;
+            atomSum += o / oxygenWeight;
+        }
+        a.TotalPercent = static_cast<float>(total);
+        if (total != 0 && atomSum != 0) {
+            double zbar = 0, weight = 0;
+            for (int i = 1; i <= n; ++i) {
+                zbar += sample.AtomicNumber[i] * a.WtPercents[i] / total;
+                weight += sample.AtomicWeight[i] * atoms[i] / atomSum;
+            }
+            if (oxide && k == 0) {
+                zbar += Tables.ElementAtomicNumbers[8] * o / total;
+                weight += oxygenWeight * (o / oxygenWeight) / atomSum;
+            }
+            a.Zbar = static_cast<float>(zbar);
+            a.MeanAtomicWeight = static_cast<float>(weight);
+        }
+        a.ExcessOxygen = a.TotalOxygen - a.CalculatedOxygen;
+        a.OxygenFromHalogens = ConvertHalogensToOxygen(n, sample.Symbol, a.WtPercents);
+        a.HalogenCorrectedOxygen =
+            RunOptions.UseOxygenFromHalogensCorrection ? a.TotalOxygen : a.TotalOxygen - a.OxygenFromHalogens;
+        a.ChargeBalance = ConvertChargeBalance(n, sample.AtomicWeight, a.WtPercents, sample.AtomicCharge);
+        const int fe = IPOS1(n, Tables.ElementSymbols[26], Span1<const std::string>(sample.Symbol));
+        if (fe > 0) a.FeCharge = sample.AtomicCharge[fe];
+    });
+}
+
+void ZAFCalZbarLoadText(ZAFTotalsView& view, const AnalysisRecord& analysis) {
+    RunTimeGuard("ZAFCalZbarLoadText", [&] {
+        auto caption = [](float v) { return FormatText(FormatNumber(v, Fmt8d3), FmtA8); };
+        view.SetLabelCaption("LabelTotal", caption(analysis.TotalPercent));
+        view.SetLabelCaption("LabelAtomic", caption(analysis.MeanAtomicWeight));
+        view.SetLabelCaption("LabelZbar", caption(analysis.Zbar));
+        view.SetLabelCaption("LabelCalculated", caption(analysis.CalculatedOxygen));
+        view.SetLabelCaption("LabelTotalOxygen", caption(analysis.TotalOxygen));
+        view.SetLabelCaption("LabelExcess", caption(analysis.ExcessOxygen));
+    });
+}
+
+}  // namespace tarvelin

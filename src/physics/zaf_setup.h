@@ -1,0 +1,46 @@
+#pragma once
+// Filling the matrix-correction record from a sample (the pure-element
+// pass), and the totals of a computed composition.
+
+#include <string_view>
+
+#include "physics/zaf_record.h"
+#include "shell/analysis_record.h"
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+// Refuses, in a warning box titled `title`, a selection that is out of range
+// or a pairing of selections that would leave a factor uncomputed: the
+// numerical-integration stopping power (IZED 3) and the Myklebust-Fiori
+// backscatter (IBKS 6) compute nothing; no backscatter (IBKS 0) needs the
+// phi(rho z) integral of IZED 6; IZED 6 needs a Gaussian phi(rho z)
+// absorption (IABS 7..11, 14, 15) for that integral; the Pouchou-Pichoir
+// and PROZA absorptions (IABS 12, 13, 15) need the ionisation data of the
+// Pouchou-Pichoir stopping power (IZED 5).
+void ZAFCheckSelections(std::string_view title);
+
+// The matrix-correction record of the program.
+// Fills `zaf` from the sample and runs the pure-element pass. The sample's
+// take-off and channel kilovolts of 0 are replaced by their defaults on a
+// copy; the caller's sample only gets its oxygen channel.
+void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf);
+
+// The totals of AnalysisRecord.WtPercents: total, oxygen, Z-bar, mean atomic
+// weight, halogen oxygen, charge balance, Fe charge. `stoichiometricOxygen`
+// is in weight percent and counts in oxide mode only. In oxide mode the
+// calculated oxygen is added into the oxygen channel; calling again with the
+// same record adds it once, not twice.
+void ZAFCalZbar(float stoichiometricOxygen, AnalysisRecord& analysis, const SampleRecord& sample);
+
+// What ZAFCalZbarLoadText writes to: the Analyze window's total labels.
+class ZAFTotalsView {
+public:
+    virtual ~ZAFTotalsView() = default;
+    // Sets the caption of the label named `label` ("LabelTotal" ...).
+    virtual void SetLabelCaption(std::string_view label, std::string_view caption) = 0;
+};
+
+void ZAFCalZbarLoadText(ZAFTotalsView& view, const AnalysisRecord& analysis);
+
+}  // namespace tarvelin

@@ -1,0 +1,113 @@
+// The component expressions of the matrix correction against numbers
+// computed independently from the published expressions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics/absorption.h"
+#include "physics/atomic_number.h"
+#include "physics/fluorescence.h"
+#include "physics/phi_rho_z.h"
+
+namespace tarvelin {
+namespace {
+
+TEST(MeanIonizationPotential, EveryExpressionForIron) {
+    const double expected[10] = {0, 285.2600272847493, 331.6237544372167, 282.1768758517872, 280.94246461566627, 299.0,
+                                 277.96, 351.0, 280.94246461566627, 285.2600272847493};
+    for (int imip = 1; imip <= 9; ++imip) EXPECT_NEAR(MeanIonizationPotentialEV(imip, 26, 26), expected[imip], 1e-9) << imip;
+}
+
+TEST(MeanIonizationPotential, BranchesGoByTheRowsAtomicNumber) {
+    struct Case {
+        int imip;
+        double z;
+        double eV;
+    };
+    const Case cases[] = {{8, 29, 313.88085143117263}, {8, 30, 323.4551063885874},
+                          {9, 12, 138.0},              {9, 13, 162.81408817530732}};
+    for (const Case& c : cases) EXPECT_NEAR(MeanIonizationPotentialEV(c.imip, c.z, c.z), c.eV, 1e-9) << c.imip << " " << c.z;
+    // A mean atomic number of 31 in a row of zinc (30) still takes the upper branch.
+    EXPECT_NEAR(MeanIonizationPotentialEV(8, 29.5, 30), 29.5 * (9.76 + 58.5 * std::pow(29.5, -1.19)), 1e-9);
+}
+
+TEST(BackscatterCoefficient, HeinrichBandsChangeAtTheirEdges) {
+    // Copper: the coefficient set of each band; the energy tests are strict.
+    const double below11 = 0.31692472372888003, below16 = 0.314521968458844, below21 = 0.312115184679147,
+                 above = 0.30183526898930013;
+    EXPECT_NEAR(BackscatterCoefficientEta(1, 29, 10.99), below11, 1e-12);
+    EXPECT_NEAR(BackscatterCoefficientEta(1, 29, 11), below16, 1e-12);
+    EXPECT_NEAR(BackscatterCoefficientEta(1, 29, 15.99), below16, 1e-12);
+    EXPECT_NEAR(BackscatterCoefficientEta(1, 29, 16), below21, 1e-12);
+    EXPECT_NEAR(BackscatterCoefficientEta(1, 29, 21), above, 1e-12);
+    // Hydrogen's polynomial goes below zero; the coefficient stays positive.
+    EXPECT_EQ(BackscatterCoefficientEta(1, 0.1, 15), 0.000001);
+}
+
+TEST(ErrorFunction, FollowsTheScaledComplementaryErrorFunction) {
+    for (double x : {0.0, 0.25, 0.5, 1.0, 2.0, 4.0}) {
+        const double exact = std::exp(x * x) * std::erfc(x);
+        EXPECT_NEAR(ZAFErrorFunction(static_cast<float>(x)), exact, 2e-6 + 1e-6 * std::exp(x * x)) << x;
+    }
+}
+
+TEST(LogarithmicIntegral, KnownValues) {
+    EXPECT_NEAR(ZAFFNLint(2), 1.045163780, 1e-4);
+    EXPECT_NEAR(ZAFFNLint(10), 6.165599505, 1e-4);
+    EXPECT_NEAR(ZAFFNLint(100), 30.12614160, 1e-3);
+}
+
+TEST(StoppingAndBackscatter, ComponentValues) {
+    EXPECT_NEAR(LoveScottStoppingPower(26 / 55.845, 0.286, 7.112, 2.8), 0.21920996228103565, 1e-12);
+    EXPECT_NEAR(PouchouPichoirR(0.3, 2.5), 0.8864389162406019, 1e-12);
+    EXPECT_NEAR(PouchouPichoirR(0.45, 10), 0.7186408974834443, 1e-12);
+    // The backscatter polynomials give no loss at an overvoltage of 1 (COR-II
+    // to the rounding of its published coefficients).
+    for (double z : {6.0, 29.0, 79.0}) {
+        EXPECT_NEAR(DuncumbReedCorIIR(1, z), 1, 1e-3) << z;
+        EXPECT_NEAR(AugustRazkaWernischR(1, z), 1, 1e-12) << z;
+    }
+    // Pouchou-Pichoir K-shell data: p = 1 below Z 12, the polynomial from 12 to 33, 0.86 above.
+    EXPECT_DOUBLE_EQ(PouchouPichoirIonization(1, 11).p, 1.0);
+    EXPECT_NE(PouchouPichoirIonization(1, 12).p, 1.0);
+    EXPECT_NEAR(PouchouPichoirIonization(1, 34).p, 0.86, 1e-12);
+}
+
+TEST(Absorption, ClosedModels) {
+    const double g = AbsorptionLenardG(20, 7.112);
+    EXPECT_NEAR(PhilibertInverseF(1000, 1.2 * 55.845 / (26 * 26), 450000 / g), 1.2838095936796412, 1e-12);
+    EXPECT_NEAR(HeinrichQuadraticInverseF(1000, 1.2e-6 * g), 1.2943027457082983, 1e-12);
+    EXPECT_NEAR(HeinrichDuplexInverseF(1000, g, 7.112, 26), 1.3571522038949426, 1e-12);
+}
+
+TEST(PhiRhoZ, SurfaceIonizationAndGaussianIntegrals) {
+    EXPECT_NEAR(SurfaceIonizationPhi0(4, 1, 3.0, 0.3, 26, 7.112), 1.5936285117617204, 1e-12);
+    EXPECT_NEAR(SurfaceIonizationPhi0(7, 1, 3.0, 0.3, 26, 7.112), 1.4468193159422968, 1e-12);
+    GaussianPhiRhoZ g{2000, 1500, 2.0, 1.4};
+    // Without absorption everything generated is emitted.
+    EXPECT_NEAR(g.Emitted(0), g.Generated(), 1e-6 * g.Generated());
+    EXPECT_LT(g.Emitted(500), g.Generated());
+}
+
+TEST(PhiRhoZ, ProzaInverseRangesMeetWithoutGaps) {
+    // 0.9 belongs to the first fit, 0.8 to the third.
+    EXPECT_DOUBLE_EQ(ProzaInverseErrorFunction(0.9), 0.9628832 - 0.964244 * 0.9);
+    EXPECT_DOUBLE_EQ(ProzaInverseErrorFunction(0.8), 13.4381 * std::exp(-5.180503 * 0.8));
+    for (double n = 0.001; n < 1; n += 0.001) EXPECT_TRUE(std::isfinite(ProzaInverseErrorFunction(n))) << n;
+}
+
+TEST(Fluorescence, ReedFactors) {
+    EXPECT_FLOAT_EQ(ReedLineWeight(1), 1.0f);
+    EXPECT_FLOAT_EQ(ReedLineWeight(3), 4.2f);
+    EXPECT_FLOAT_EQ(ReedLineWeight(17), 18.0f);
+    EXPECT_FLOAT_EQ(ReedLineWeight(2), 0.0f);
+    EXPECT_NEAR(ReedJumpFactor(1, 24), 1.11728 - 0.07368 * std::log(24.0), 1e-12);
+    // Selection 1 changes expression at x = 2/3.
+    const double u0 = 4;
+    EXPECT_NEAR(ReedIntensityFactor(1, 1 + 0.6 * (u0 - 1), u0), std::pow(0.6, 1.59), 1e-9);
+    EXPECT_NEAR(ReedIntensityFactor(1, 1 + 0.7 * (u0 - 1), u0), 1.87 * std::pow(0.7, 3.19), 1e-9);
+}
+
+}  // namespace
+}  // namespace tarvelin

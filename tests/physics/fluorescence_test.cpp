@@ -1,0 +1,87 @@
+// Which line fluoresces which, and what the fluorescence pass refuses.
+
+#include <string>
+
+#include "physics/atomic_number.h"
+#include "physics/matrix_fixture.h"
+
+namespace tarvelin::test {
+namespace {
+
+class FluorescenceTest : public MatrixTest {
+protected:
+    // Sets the record up for the sample and runs one composition pass at the given fractions.
+    void Pass(SampleRecord sample, std::initializer_list<float> fractions) {
+        ZAFSetZAF(sample, *record);
+        int row = 0;
+        for (float f : fractions) record->Fraction[++row] = f;
+        ZAFFlu(1, *record);
+    }
+};
+
+TEST_F(FluorescenceTest, IronKaExcitesChromiumKaButNotTheOtherWayRound) {
+    Pass(Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20), {0.5f, 0.5f});
+    EXPECT_EQ(FluTables.FluTyp[1][2], 1);  // Cr ka by Fe ka
+    EXPECT_EQ(FluTables.FluTyp[2][1], 0);
+    EXPECT_GT(record->Fluorescence[1], 0.01f);
+    EXPECT_LT(record->Fluorescence[1], 0.5f);
+    EXPECT_EQ(record->Fluorescence[2], 0.0f);
+}
+
+TEST_F(FluorescenceTest, BetaLinesAndTheSameElementTakeNoPart) {
+    // Cr kb is never fluoresced; two lines of iron never fluoresce each other.
+    Pass(Sample({{"Cr", "kb", 0}, {"Fe", "ka", 0}, {"Fe", "kb", 0}}, 20), {0.5f, 0.25f, 0.25f});
+    EXPECT_EQ(record->Fluorescence[1], 0.0f);
+    EXPECT_EQ(FluTables.FluTyp[2][3], 0);
+}
+
+TEST_F(FluorescenceTest, AnEmitterAtZeroFractionIsStillComputed) {
+    SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20);
+    Pass(s, {0.5f, 0.5f});
+    const float atHalf = record->Fluorescence[1];
+    record->Fraction[1] = 0;
+    record->Fraction[2] = 1;
+    ZAFFlu(1, *record);
+    EXPECT_NE(record->Fluorescence[1], atHalf);
+    EXPECT_GT(record->Fluorescence[1], atHalf);  // more iron to fluoresce it
+}
+
+TEST_F(FluorescenceTest, NegativeSpecimenMacIsLoggedOncePerSetUpWithoutABox) {
+    Pass(Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20), {0.5f, 0.5f});
+    record->MAC[1][2] = -1e6f;
+    EXPECT_THROW(ZAFFlu(1, *record), Abort);
+    EXPECT_THROW(ZAFFlu(1, *record), Abort);
+    EXPECT_TRUE(op().boxes.empty());
+    const std::string log = Logged();
+    const std::string text = "Average MAC for Cr in this matrix is negative";
+    ASSERT_NE(log.find(text), std::string::npos);
+    EXPECT_EQ(log.find(text, log.find(text) + 1), std::string::npos);
+}
+
+// Expressions that divide by U0 - 1 or ln U0 stop with the channel named.
+TEST_F(MatrixTest, OvervoltageOfOneStopsWithTheChannelNamed) {
+    struct Case {
+        int ized;
+        const char* quantity;
+    };
+    for (const Case c : {Case{4, "U0 - 1"}, Case{5, "ln U0"}}) {
+        SCOPED_TRACE(c.quantity);
+        ZAFRecord& r = *record;
+        r.RowCount = r.EmitterCount = 1;
+        SetRow(1, 26, 1, 7.112f);
+        r.AtomicWeight[1] = 55.845f;
+        r.CriticalEnergy[1] = 7.112f;
+        r.Overvoltage[1] = 1;
+        r.IonizationPotential[1] = 0.286f;
+        RunOptions.IZED = static_cast<std::int16_t>(c.ized);
+        op().boxes.clear();
+        EXPECT_THROW(ZAFStp(0, r), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "ZAFStp");
+        EXPECT_NE(op().boxes[0].text.find(c.quantity), std::string::npos) << op().boxes[0].text;
+        EXPECT_NE(op().boxes[0].text.find("channel 1 (Fe ka)"), std::string::npos) << op().boxes[0].text;
+    }
+}
+
+}  // namespace
+}  // namespace tarvelin::test

@@ -1,0 +1,277 @@
+// The matrix correction on whole samples: standards' k-factors, the
+// iteration of unknowns, the refused selections and the totals.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "physics/matrix_fixture.h"
+#include "physics/zaf_presets.h"
+#include "physics/zaf_printouts.h"
+#include "shell/text.h"
+
+namespace tarvelin::test {
+namespace {
+
+struct Selection {
+    int imip, ibsc, iphi, iabs, ized, ibks, iflu;
+};
+
+std::string Describe(const Selection& s) {
+    return "IMIP " + std::to_string(s.imip) + " IBSC " + std::to_string(s.ibsc) + " IPHI " + std::to_string(s.iphi) +
+           " IABS " + std::to_string(s.iabs) + " IZED " + std::to_string(s.ized) + " IBKS " + std::to_string(s.ibks) +
+           " IFLU " + std::to_string(s.iflu);
+}
+
+// Every pairing of stopping power and backscatter the correction accepts,
+// every absorption, and every choice of the other components.
+std::vector<Selection> AcceptedSelections() {
+    std::vector<Selection> all;
+    for (int ized : {1, 2, 4, 5, 6}) {
+        for (int ibks : {0, 1, 2, 3, 4, 5, 7, 8, 9}) {
+            if (ibks == 0 && ized != 6) continue;
+            all.push_back({1, 2, 2, ized == 5 ? 12 : 9, ized, ibks, 1});
+        }
+    }
+    for (int iabs = 1; iabs <= 15; ++iabs) {
+        const bool pap = iabs == 12 || iabs == 13 || iabs == 15;
+        all.push_back({1, 2, 2, iabs, pap ? 5 : 4, pap ? 7 : 4, 1});
+        if (!pap && iabs >= 7) all.push_back({1, 2, 2, iabs, 6, 0, 1});
+    }
+    for (int imip = 1; imip <= 9; ++imip) all.push_back({imip, 2, 2, 9, 4, 4, 1});
+    for (int ibsc = 1; ibsc <= 4; ++ibsc) all.push_back({1, ibsc, 2, 9, 4, 4, 1});
+    for (int iphi = 1; iphi <= 7; ++iphi) all.push_back({1, 2, iphi, 9, 4, 4, 1});
+    for (int iflu = 1; iflu <= 4; ++iflu) all.push_back({1, 2, 2, 9, 4, 4, iflu});
+    return all;
+}
+
+TEST_F(MatrixTest, PureElementGivesFactorsOfOneForEverySelection) {
+    struct Emitter {
+        const char* symbol;
+        const char* xray;
+        float kv;
+    };
+    const Emitter emitters[] = {{"Fe", "ka", 15}, {"Si", "ka", 10}, {"Au", "ma", 20}, {"Ag", "la", 25}};
+    for (const Selection& s : AcceptedSelections()) {
+        Select(s.imip, s.ibsc, s.iphi, s.iabs, s.ized, s.ibks, s.iflu);
+        for (const Emitter& e : emitters) {
+            SCOPED_TRACE(Describe(s) + " " + e.symbol + " " + e.xray);
+            SampleRecord unknown = Sample({{e.symbol, e.xray, 0}}, e.kv);
+            AnalysisRecord a = Standardize(unknown, Sample({{e.symbol, e.xray, 100}}, e.kv));
+            EXPECT_NEAR(a.StdKFactors[1], 1.0f, 2e-6f);
+            for (int f = 1; f <= 6; ++f) EXPECT_NEAR(a.StdAssignedFactors[f][1], 1.0f, 2e-6f) << "factor " << f;
+        }
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+// Intensities equal to the standard's give back the standard's composition.
+TEST_F(MatrixTest, UnknownMeasuredLikeItsStandardReturnsTheStandardsComposition) {
+    struct Case {
+        const char* name;
+        int oxide;
+    };
+    for (const Case c : {Case{"elemental", 2}, Case{"oxide", 1}}) {
+        for (int preset = 1; preset <= kZAFPresetCount; ++preset) {
+            SCOPED_TRACE(std::string(c.name) + " preset " + std::to_string(preset));
+            ZAFApplyPreset(preset);
+            SampleRecord standard, unknown;
+            if (c.oxide == 2) {
+                standard = Sample({{"Fe", "ka", 70}, {"Cr", "ka", 18}, {"Ni", "ka", 12}}, 20);
+                unknown = Sample({{"Fe", "ka", 0}, {"Cr", "ka", 0}, {"Ni", "ka", 0}}, 20);
+            } else {
+                // Pyrope-like garnet; the unknown's oxygen comes by stoichiometry.
+                standard = Sample({{"Mg", "ka", 18.09f}, {"Al", "ka", 13.39f}, {"Si", "ka", 20.90f}, {"O", "", 47.62f}}, 15);
+                unknown = Sample({{"Mg", "ka", 0, 1, 1}, {"Al", "ka", 0, 2, 3}, {"Si", "ka", 0, 1, 2}}, 15, 40, 1);
+            }
+            AnalysisRecord a = Standardize(unknown, standard);
+            ZAFSetZAF(unknown, *record);
+            std::vector<float> counts(3, 0);
+            for (int i = 1; i <= 3; ++i) {
+                a.StdCounts[i] = 1000;
+                counts[static_cast<std::size_t>(i - 1)] = 1000;
+            }
+            bool insufficient = true;
+            ZAFSmp(1, Span1<const float>(counts.data(), counts.size()), insufficient, a, unknown, *record);
+            EXPECT_FALSE(insufficient);
+            for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.WtPercents[i], standard.ElmPercent[i], 0.002f * standard.ElmPercent[i]);
+            if (c.oxide == 1) {
+                EXPECT_NEAR(100 * record->Fraction[record->RowCount], 47.62f, 0.1f);
+            }
+        }
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(MatrixTest, RefusedSelectionsNameTheSelection) {
+    struct Case {
+        Selection s;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{1, 2, 2, 9, 3, 4, 1}, "\"Stopping Power (Numerical Integration)\" computes no correction"},
+        {{1, 2, 2, 9, 4, 6, 1}, "\"Backscatter of Myklebust and Fiori (not implemented)\" computes no correction"},
+        {{1, 2, 2, 9, 4, 0, 1}, "\"No Backscatter (used for Packwood and Bastin original)\" can only be used with"},
+        {{1, 2, 2, 4, 6, 0, 1}, "\"Stopping Power of Phi(pz) Integration\" needs a Gaussian phi(pz) absorption"},
+        {{1, 2, 2, 12, 4, 4, 1}, "\"Phi(pz) Absorption of Pouchou and Pichoir (Full)\" needs the ionization data"},
+        {{1, 2, 2, 13, 1, 1, 1}, "\"Phi(pz) Absorption of Pouchou and Pichoir (Simplified)\" needs the ionization"},
+        {{1, 2, 2, 15, 6, 0, 1}, "\"Phi(pz) Absorption of Bastin Proza (EPQ-91)\" needs the ionization data"},
+        {{10, 2, 2, 9, 4, 4, 1}, "The mean ionization potential selection 10 is out of range (1 to 9)"},
+        {{1, 2, 2, 9, 4, 4, 5}, "The fluorescence correction selection 5 is out of range (1 to 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.s));
+        Select(c.s.imip, c.s.ibsc, c.s.iphi, c.s.iabs, c.s.ized, c.s.ibks, c.s.iflu);
+        op().boxes.clear();
+        SampleRecord unknown = Sample({{"Fe", "ka", 0}});
+        EXPECT_THROW(ZAFSetZAF(unknown, *record), Abort);
+        EXPECT_THROW(Standardize(unknown, Sample({{"Fe", "ka", 100}})), Abort);
+        ASSERT_EQ(op().boxes.size(), 2u);
+        EXPECT_EQ(op().boxes[0].title, "ZAFSetZAF");
+        EXPECT_EQ(op().boxes[1].title, "ZAFStd");
+        EXPECT_NE(op().boxes[0].text.find(c.expected), std::string::npos) << op().boxes[0].text;
+    }
+}
+
+class UnknownTest : public MatrixTest {
+protected:
+    // Fe-Ni: iron analysed against pure iron, nickel as the test asks.
+    void Prepare(SampleRecord& unknown) {
+        a = Standardize(unknown, Sample({{"Fe", "ka", 100}}, 20));
+        a.StdCounts[1] = 1000;
+        ZAFSetZAF(unknown, *record);
+    }
+    bool Run(const SampleRecord& unknown, float ironCounts) {
+        float counts[1] = {ironCounts};
+        bool insufficient = false;
+        ZAFSmp(1, Span1<const float>(counts, 1), insufficient, a, unknown, *record);
+        return insufficient;
+    }
+    AnalysisRecord a;
+};
+
+TEST_F(UnknownTest, DerivedRows) {
+    // Specified nickel keeps its percent; nickel by difference fills to 100.
+    SampleRecord specified = Sample({{"Fe", "ka", 0}, {"Ni", "", 0}}, 20);
+    Prepare(specified);
+    a.WtPercents[2] = 30;
+    EXPECT_FALSE(Run(specified, 600));
+    EXPECT_FLOAT_EQ(a.WtPercents[2], 30);
+    EXPECT_EQ(record->LineCode[2], 8);
+
+    SampleRecord difference = specified;
+    difference.DifferenceElementFlags = true;
+    difference.DifferenceElements = "ni";
+    Prepare(difference);
+    EXPECT_FALSE(Run(difference, 600));
+    EXPECT_EQ(record->LineCode[2], 7);
+    EXPECT_NEAR(a.WtPercents[1] + a.WtPercents[2], 100, 1e-3);
+    EXPECT_NEAR(a.TotalPercent, 100, 1e-3);
+
+    // Relative: nickel at half the iron atoms.
+    SampleRecord relative = specified;
+    relative.RelativeElementFlags = true;
+    relative.RelativeElements = "Ni";
+    relative.RelativeToElements = "Fe";
+    relative.RelativeRatios = 0.5f;
+    Prepare(relative);
+    EXPECT_FALSE(Run(relative, 600));
+    EXPECT_EQ(record->LineCode[2], 11);
+    EXPECT_NEAR(a.WtPercents[2] / record->AtomicWeight[2], 0.5f * a.WtPercents[1] / record->AtomicWeight[1], 1e-3);
+}
+
+TEST_F(UnknownTest, InsufficientTotalIsAFlagNotAFailure) {
+    SampleRecord unknown = Sample({{"Fe", "ka", 0}}, 20);
+    Prepare(unknown);
+    a.WtPercents[1] = 55;
+    EXPECT_TRUE(Run(unknown, 0.005f));
+    EXPECT_FLOAT_EQ(a.WtPercents[1], 55);  // untouched
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_NE(Logged().find("WARNING in ZAFSmp- Insufficient total on line  7"), std::string::npos);
+}
+
+TEST_F(UnknownTest, StandardChecksRunWithoutDebugMode) {
+    SampleRecord unknown = Sample({{"Fe", "ka", 0}}, 20);
+    Prepare(unknown);
+    a.StdCounts[1] = 0;
+    EXPECT_THROW(Run(unknown, 600), Abort);
+    a.StdCounts[1] = 1000;
+    a.StdKFactors[1] = 0;
+    EXPECT_THROW(Run(unknown, 600), Abort);
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].title, "ZAFSmp");
+    EXPECT_EQ(op().boxes[0].text, "Insufficient standard counts on Fe ka channel");
+    EXPECT_EQ(op().boxes[1].text, "Bad standard k factor on Fe ka channel");
+}
+
+TEST_F(UnknownTest, IterationStopsAfter101PassesWithAWarning) {
+    SampleRecord unknown = Sample({{"Fe", "ka", 0}, {"Ni", "", 0}}, 20);
+    Prepare(unknown);
+    a.WtPercents[2] = 30;
+    int pass = 0;
+    ZAFPassObserver = [&](ZAFRecord& zaf) { zaf.Absorption[1] *= (++pass % 2) ? 1.2f : 0.8f; };
+    EXPECT_FALSE(Run(unknown, 600));
+    ZAFPassObserver = nullptr;
+    EXPECT_EQ(pass, 101);
+    EXPECT_EQ(a.ZAFIterations, 101);
+    EXPECT_NE(Logged().find("WARNING- ZAF not converged on line  7"), std::string::npos);
+    EXPECT_GT(a.WtPercents[1], 0);
+}
+
+TEST_F(UnknownTest, SetUpLeavesTheCallersSampleAsItWas) {
+    SampleRecord unknown = Sample({{"Fe", "ka", 0}, {"Ni", "", 0}}, 20);
+    unknown.TakeOffs = 0;
+    unknown.KiloVoltsArray[2] = 0;
+    ZAFSetZAF(unknown, *record);
+    EXPECT_EQ(unknown.TakeOffs, 0);
+    EXPECT_EQ(unknown.KiloVoltsArray[2], 0);
+    EXPECT_FLOAT_EQ(record->KiloVolts[2], 20);
+    EXPECT_NEAR(record->TakeOffCosecant[1], 1 / std::sin(40 * 3.14159 / 180), 1e-5);
+}
+
+TEST_F(MatrixTest, TotalsAreTheSameWhenComputedTwice) {
+    SampleRecord s = Sample({{"Si", "ka", 0, 1, 2}, {"Fe", "ka", 0, 1, 1}, {"O", "", 0}}, 15, 40, 1);
+    s.AtomicCharge[1] = 4;
+    s.AtomicCharge[2] = 2;
+    s.AtomicCharge[3] = -2;
+    AnalysisRecord a;
+    a.WtPercents[1] = 20;
+    a.WtPercents[2] = 30;
+    a.WtPercents[3] = 1;
+    a.FeCharge = 3;  // a previous sample's
+    ZAFGetOxygenChannel(s);
+    ZAFCalZbar(35, a, s);
+    const AnalysisRecord first = a;
+    EXPECT_FLOAT_EQ(a.WtPercents[3], 36);
+    EXPECT_FLOAT_EQ(a.TotalOxygen, 36);
+    EXPECT_FLOAT_EQ(a.TotalPercent, 86);
+    EXPECT_FLOAT_EQ(a.FeCharge, 2);
+    ZAFCalZbar(35, a, s);
+    EXPECT_FLOAT_EQ(a.WtPercents[3], first.WtPercents[3]);
+    EXPECT_FLOAT_EQ(a.Zbar, first.Zbar);
+    EXPECT_FLOAT_EQ(a.ChargeBalance, first.ChargeBalance);
+
+    // A channel written anew in between is taken as it is.
+    a.WtPercents[3] = 2;
+    ZAFCalZbar(35, a, s);
+    EXPECT_FLOAT_EQ(a.WtPercents[3], 37);
+
+    // Without iron the Fe charge of the earlier sample does not linger.
+    SampleRecord noIron = Sample({{"Si", "ka", 0}}, 15);
+    ZAFCalZbar(0, a, noIron);
+    EXPECT_FLOAT_EQ(a.FeCharge, 0);
+}
+
+TEST_F(MatrixTest, HalogenOxygenOfAStandardComesFromItsOwnElements) {
+    RunOptions.UseOxygenFromHalogensCorrection = true;
+    // Fluorite-bearing oxide standard; the unknown has no fluorine channel.
+    SampleRecord standard = Sample({{"Ca", "ka", 40, 1, 1}, {"F", "", 10}}, 15, 40, 1);
+    SampleRecord unknown = Sample({{"Ca", "ka", 0, 1, 1}}, 15, 40, 1);
+    Standardize(unknown, standard);
+    // The record keeps the composition as published, scaled by its total.
+    const float oxygen = 0.40f * 16.0f / 40.08f - 0.10f * 16.0f / (2 * 19.0f);
+    EXPECT_NEAR(record->KRatio[record->RowCount], oxygen * (0.5f + oxygen), 2e-3f);
+}
+
+}  // namespace
+}  // namespace tarvelin::test
