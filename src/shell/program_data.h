@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/grid.h"
 #include "shell/one_based.h"
@@ -123,6 +124,7 @@ struct RunOptionSet {
     Int SetupNumber = 0;
     Int FileSetupNumber = 0;
     Int MultipleSetupCount = 0;
+    std::vector<Int> MultipleSetupNumbers;  // entries 1..MultipleSetupCount at [0..]
     std::string FileSetupName;
     bool UpdateStandardsFlag = true;
     bool UpdateAlphaFactorsFlag = true;
@@ -141,6 +143,13 @@ struct RunOptionSet {
     Int UseAutomaticFormatForResultsType = 0;
     Int UseAPFOption = 0;
     Int ExcelMethodOption = 0;
+    // Neither the settings file nor the program data sets these; loading a
+    // run resets them before it reads them, so that a run too old to store
+    // them does not inherit the previous run's choice.
+    bool UseAlternatingOnAndOffPeakAcquisition = false;
+    bool UseChargeBalanceCalculation = false;
+    bool UseBeamDeflection = false;
+    bool UseAggregateIntensitiesFlag = false;
 
     static Array1<Int, 9> Ones() {
         Array1<Int, 9> a;

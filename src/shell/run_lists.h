@@ -14,6 +14,9 @@ inline constexpr int MAXSAMPLE = 2000;     // sample rows of a run
 inline constexpr int MAXINDEX = 1000;      // standards of the standards database
 inline constexpr int MAXSCALERS = 9;       // counters
 inline constexpr int MAXSTD = 48;          // standards of a run
+// Data line numbers are unique in the run and stored as 16-bit integers; the
+// acquisition gives no line a number above this.
+inline constexpr int MAXLINENUMBER = 32000;
 
 // Rows are the samples' Sample.RowOrder, 1 to NumberOfSamples.
 struct SampleIndexTable {

@@ -1,0 +1,97 @@
+#include "database/digitized_points.h"
+
+#include "database/run_access.h"
+#include "database/transactions.h"
+#include "reports/sample_rows.h"
+#include "shell/config_tables.h"
+#include "shell/files.h"
+#include "shell/one_based.h"
+#include "shell/settings.h"
+
+namespace tarvelin {
+
+void DataUpdateDeadTime(std::int16_t row, std::int16_t scaler, float deadTime) {
+    static constexpr std::string_view title = "DataUpdateDeadTime";
+    RequireRunFile(title);
+    WithRunDatabase(title, [&](Database& db) {
+        TransactionGuard tx(title, Files.RunFileName);
+        if (scaler > Settings.NumberOfFixedSpecs) {
+            db.Execute("UPDATE Element SET DeadTime = ? WHERE ElementToRow = ? AND Motor = ?",
+                       {deadTime, static_cast<int>(row), scaler - Settings.NumberOfFixedSpecs});
+        } else {
+            db.Execute(
+                "UPDATE Element SET DeadTime = ? WHERE ElementToRow = ? AND Motor = 0 AND Symbol = ? AND Xray = ?",
+                {deadTime, static_cast<int>(row), Tables.FixedSpecElements[scaler], Tables.FixedSpecXrays[scaler]});
+        }
+        tx.Commit();
+    });
+}
+
+namespace {
+
+constexpr std::string_view kDigitized = "DataDigitized";
+
+Recordset PointsOf(Database& db, std::int16_t row) {
+    return db.Select("SELECT Digitize.* from Digitize WHERE Digitize.DigitizeToRow = ?", {static_cast<int>(row)});
+}
+
+void Load(Database& db, std::int16_t row, DigitizedPoints& p) {
+    Recordset rs = PointsOf(db, row);
+    p.Count = CheckedInt16(rs.RecordCount());
+    if (p.Count == 0) return;
+    const auto n = static_cast<std::size_t>(p.Count);
+    p.X.assign(n, 0.0f);
+    p.Y.assign(n, 0.0f);
+    p.Z.assign(n, 0.0f);
+    p.W.assign(n, 0.0f);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        // An order outside 1 to the count has no place in the lists.
+        const int order = rs.Integer("DigitizeOrder");
+        Span1<float>(p.X)[order] = rs.Single("StageX");
+        Span1<float>(p.Y)[order] = rs.Single("StageY");
+        Span1<float>(p.Z)[order] = rs.Single("StageZ");
+        Span1<float>(p.W)[order] = rs.Single("StageW");
+    }
+}
+
+void Save(Database& db, std::int16_t row, const DigitizedPoints& p) {
+    {
+        Recordset sample = db.OpenTable("Sample");
+        sample.Seek("Sample Rows", static_cast<int>(row));
+        if (sample.NoMatch())
+            throw RunRefusal{"Sample " + SampleGetString(row) + " is not found in " + Files.RunFileName};
+    }
+    if (PointsOf(db, row).RecordCount() > 0)
+        throw RunRefusal{"Digitized data already exists for sample " + SampleGetString(row) + " in " +
+                         Files.RunFileName};
+    Recordset rs = db.OpenTable("Digitize");
+    TransactionGuard tx(kDigitized, Files.RunFileName);
+    for (int i = 1; i <= p.Count; ++i) {
+        rs.AddNew();
+        rs.Set("DigitizeToRow", static_cast<int>(row));
+        rs.Set("DigitizeOrder", i);
+        rs.Set("StageX", Span1<const float>(p.X)[i]);
+        rs.Set("StageY", Span1<const float>(p.Y)[i]);
+        rs.Set("StageZ", Span1<const float>(p.Z)[i]);
+        rs.Set("StageW", Span1<const float>(p.W)[i]);
+        rs.Update();
+    }
+    tx.Commit();
+}
+
+}  // namespace
+
+void DataDigitized(std::int16_t mode, std::int16_t row, DigitizedPoints& points) {
+    RequireRunFile(kDigitized);
+    if (mode == 1) {
+        DigitizedPoints loaded = points;
+        WithRunDatabase(kDigitized, [&](Database& db) { Load(db, row, loaded); });
+        points = std::move(loaded);
+        return;
+    }
+    WithRunDatabase(kDigitized, [&](Database& db) {
+        if (mode == 2) Save(db, row, points);
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,81 @@
+#include "database/empirical_factors.h"
+
+#include "database/run_access.h"
+#include "database/transactions.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+
+namespace tarvelin {
+
+namespace {
+
+// The five arrays of one kind.
+struct KindArrays {
+    Array1<std::int16_t, MAXEMP>& Emitters;
+    Array1<std::int16_t, MAXEMP>& Xrays;
+    Array1<std::int16_t, MAXEMP>& Absorbers;
+    Array1<float, MAXEMP>& Values;
+    Array1<std::string, MAXEMP>& Strings;
+};
+
+KindArrays ArraysOf(EmpiricalFactorArrays& a, std::int16_t kind) {
+    if (kind == EmpiricalKind::MAC)
+        return {a.EmpMACEmitters, a.EmpMACXrays, a.EmpMACAbsorbers, a.EmpMACValues, a.EmpMACStrings};
+    if (kind == EmpiricalKind::APF)
+        return {a.EmpAPFEmitters, a.EmpAPFXrays, a.EmpAPFAbsorbers, a.EmpAPFValues, a.EmpAPFStrings};
+    ThrowRunTimeError(kInvalidCall);
+}
+
+void Load(Database& db, std::int16_t kind, KindArrays e) {
+    e.Emitters.fill(0);
+    e.Xrays.fill(0);
+    e.Absorbers.fill(0);
+    e.Values.fill(0);
+    e.Strings.fill("");
+    int n = 0;
+    for (Recordset rs = db.OpenTable("Empirical"); !rs.Eof() && n < MAXEMP; rs.MoveNext()) {
+        if (rs.Integer("EmpType") != kind) continue;
+        ++n;
+        e.Emitters[n] = rs.Integer("EmpEmitter");
+        e.Xrays[n] = rs.Integer("EmpXray");
+        e.Absorbers[n] = rs.Integer("EmpAbsorber");
+        e.Values[n] = rs.Single("EmpValue");
+        e.Strings[n] = rs.Text("EmpString");
+    }
+}
+
+void Save(Database& db, std::int16_t kind, KindArrays e) {
+    TransactionGuard tx("DataMACAPF", Files.RunFileName);
+    db.Execute("DELETE FROM Empirical WHERE EmpType = ?", {static_cast<int>(kind)});
+    Recordset rs = db.OpenTable("Empirical");
+    for (int i = 1; i <= MAXEMP; ++i) {
+        if (e.Emitters[i] == 0 || e.Xrays[i] == 0 || e.Absorbers[i] == 0 || e.Values[i] == 0) continue;
+        rs.AddNew();
+        rs.Set("EmpType", static_cast<int>(kind));
+        rs.Set("EmpEmitter", static_cast<int>(e.Emitters[i]));
+        rs.Set("EmpXray", static_cast<int>(e.Xrays[i]));
+        rs.Set("EmpAbsorber", static_cast<int>(e.Absorbers[i]));
+        rs.Set("EmpValue", e.Values[i]);
+        rs.Set("EmpString", CutText(e.Strings[i], 48));
+        rs.Update();
+    }
+    tx.Commit();
+}
+
+}  // namespace
+
+void DataMACAPF(std::int16_t mode, std::int16_t kind) {
+    static constexpr std::string_view title = "DataMACAPF";
+    RequireRunFile(title, "Tarvelin data file name is blank");
+    if (mode == 1) {
+        EmpiricalFactorArrays loaded = EmpiricalFactors;
+        WithRunDatabase(title, [&](Database& db) { Load(db, kind, ArraysOf(loaded, kind)); });
+        EmpiricalFactors = std::move(loaded);
+        return;
+    }
+    WithRunDatabase(title, [&](Database& db) {
+        if (mode == 2) Save(db, kind, ArraysOf(EmpiricalFactors, kind));
+    });
+}
+
+}  // namespace tarvelin

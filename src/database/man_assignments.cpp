@@ -1,0 +1,155 @@
+#include "database/man_assignments.h"
+
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/transactions.h"
+#include "shell/config_tables.h"
+#include "shell/files.h"
+#include "shell/operator.h"
+#include "shell/program_data.h"
+#include "shell/search.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kKey = "MANSymbol = ? AND MANXray = ? AND MANMotor = ? AND MANCrystal = ?";
+
+Params KeyOf(const SampleRecord& s, int chan) {
+    return {Trim(s.Symbol[chan]), Trim(s.Xray[chan]), static_cast<int>(s.Motor[chan]), Trim(s.Crystal[chan])};
+}
+
+struct MANFields {
+    Array1<PerChannel<std::int16_t>, MAXMAN> MANStdAssign{};
+    PerChannel<std::int16_t> MANLinearFitOrder{};
+    PerChannel<std::int16_t> MANAbsCorFlag{};
+};
+
+void Load(Database& db, const SampleRecord& sample, MANFields& f) {
+    Recordset rs = db.OpenTable("MAN");
+    for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
+        f.MANLinearFitOrder[chan] = 0;
+        f.MANAbsCorFlag[chan] = 0;
+        for (int slot = 1; slot <= MAXMAN; ++slot) f.MANStdAssign[slot][chan] = 0;
+        const Params key = KeyOf(sample, chan);
+        int slot = 0;
+        for (rs.FindFirst(kKey, key); !rs.NoMatch() && slot < MAXMAN; rs.FindNext(kKey, key)) {
+            f.MANStdAssign[++slot][chan] = rs.Integer("MANStdAssign");
+            f.MANLinearFitOrder[chan] = rs.Integer("MANLinearFitOrder");
+            f.MANAbsCorFlag[chan] = rs.Integer("MANAbsCorFlag");
+        }
+    }
+}
+
+void Save(Database& db, const SampleRecord& sample) {
+    TransactionGuard tx("DataMAN", Files.RunFileName);
+    for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
+        // Every analysed channel replaces its rows, also one whose standards
+        // were all removed: otherwise the removal would not be kept.
+        db.Execute("DELETE FROM MAN WHERE " + std::string(kKey), KeyOf(sample, chan));
+        Recordset rs = db.OpenTable("MAN");
+        for (int slot = 1; slot <= MAXMAN; ++slot) {
+            const std::int16_t standard = sample.MANStdAssign[slot][chan];
+            if (standard <= 0) continue;
+            rs.AddNew();
+            rs.Set("MANSymbol", CutText(sample.Symbol[chan], 2));
+            rs.Set("MANXray", CutText(sample.Xray[chan], 2));
+            rs.Set("MANMotor", static_cast<int>(sample.Motor[chan]));
+            rs.Set("MANCrystal", CutText(sample.Crystal[chan], 12));
+            rs.Set("MANLinearFitOrder", static_cast<int>(sample.MANLinearFitOrder[chan]));
+            rs.Set("MANAbsCorFlag", static_cast<int>(sample.MANAbsCorFlag[chan]));
+            rs.Set("MANStdAssign", static_cast<int>(standard));
+            rs.Update();
+        }
+    }
+    tx.Commit();
+}
+
+bool KnownSymbolAndLine(const std::string& symbol, const std::string& xray) {
+    return IPOS1(MAXELM, symbol, Tables.ElementSymbols) > 0 && IPOS1(MAXRAY, xray, Vocabularies.XrayNames) > 0;
+}
+
+void Collect(Database& db, std::int16_t allChannels, float takeOff, float kiloVolts, SampleRecord& sample) {
+    // Runs that keep conditions per channel are selected by them; older runs
+    // by the conditions of the sample.
+    const std::string conditions = RunFileHas("Element", "TakeoffArray")
+                                       ? "and Element.TakeOffArray = ? and Element.KiloVoltsArray = ? "
+                                       : "and Sample.TakeOffs = ? and Sample.KiloVolts = ? ";
+    Recordset rs = db.Select("SELECT Element.*, Sample.Numbers FROM Element, Sample WHERE "
+                             "Element.ElementToRow = Sample.RowOrder " +
+                                 conditions + "and Sample.Types <> 3 ORDER BY Element.rowid",
+                             {takeOff, kiloVolts});
+
+    InitSample(sample);
+    sample.TakeOffs = takeOff;
+    sample.KiloVolts = kiloVolts;
+    sample.AnalyzedChannelCount = 0;
+    sample.ChannelCount = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const std::string symbol = rs.Text("Symbol");
+        const std::string xray = rs.Text("Xray");
+        if (xray.empty()) continue;  // a specified element
+        if (allChannels == 0 && rs.Integer("BackgroundType") == 0) continue;
+        const std::int16_t motor = rs.Integer("Motor");
+        const std::string crystal = rs.Text("Crystal");
+        if (!KnownSymbolAndLine(symbol, xray)) throw RunRefusal{"Bad Element or Xray symbol in MAN table"};
+
+        bool known = false;
+        for (int chan = 1; chan <= sample.ChannelCount && !known; ++chan)
+            known = sample.Symbol[chan] == symbol && sample.Xray[chan] == xray && sample.Motor[chan] == motor &&
+                    sample.Crystal[chan] == crystal;
+        if (known) continue;
+        if (sample.ChannelCount >= MAXCHAN) throw RunRefusal{"Too many MAN assigned elements in MAN table"};
+
+        const int chan = ++sample.ChannelCount;
+        sample.AnalyzedChannelCount = sample.ChannelCount;
+        sample.Symbol[chan] = symbol;
+        sample.Xray[chan] = xray;
+        sample.Motor[chan] = motor;
+        sample.Crystal[chan] = crystal;
+        sample.BackgroundType[chan] = 1;
+        sample.TakeOffArray[chan] = takeOff;
+        sample.KiloVoltsArray[chan] = kiloVolts;
+    }
+}
+
+}  // namespace
+
+void DataMAN(std::int16_t mode, SampleRecord& sample) {
+    static constexpr std::string_view title = "DataMAN";
+    RequireRunFile(title);
+    if (mode == 1) {
+        MANFields loaded{sample.MANStdAssign, sample.MANLinearFitOrder, sample.MANAbsCorFlag};
+        WithRunDatabase(title, [&](Database& db) { Load(db, sample, loaded); });
+        sample.MANStdAssign = loaded.MANStdAssign;
+        sample.MANLinearFitOrder = loaded.MANLinearFitOrder;
+        sample.MANAbsCorFlag = loaded.MANAbsCorFlag;
+        return;
+    }
+    WithRunDatabase(title, [&](Database& db) {
+        if (mode == 2) Save(db, sample);
+    });
+}
+
+void DataLoadAllMAN(std::int16_t allChannels, float takeOff, float kiloVolts, SampleRecord& sample) {
+    static constexpr std::string_view title = "DataLoadAllMAN";
+    RequireRunFile(title);
+    WithRunDatabase(title, [&](Database& db) { Collect(db, allChannels, takeOff, kiloVolts, sample); });
+    DataMAN(1, sample);
+}
+
+void DataMANClear() {
+    static constexpr std::string_view title = "DataMANClear";
+    const MsgBoxAnswer answer = Operator().MsgBox(
+        "Are you sure that you want to clear all current MAN assignments " + std::string("in ") + Files.RunFileName +
+            "? Clicking Yes here, will remove " + "all MAN assignments from the MAN file table. If MAN " +
+            "background corrections are to be utilized later, then the " +
+            "MAN standards will have to be assigned again from the " + "Analytical | MAN Fits menu.",
+        MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
+    if (answer == MsgBoxAnswer::No) return;
+    RequireRunFile(title);
+    WithRunDatabase(title, [&](Database& db) { db.Execute("DELETE FROM MAN WHERE MANSymbol <> ?", {""}); });
+}
+
+}  // namespace tarvelin

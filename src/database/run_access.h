@@ -1,0 +1,66 @@
+#pragma once
+// What the procedures on the open run's samples, lines and per-run sets
+// share: the check for an open run, opening its file, and how flags and beam
+// values are stored.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "database/engine.h"
+#include "shell/errors.h"
+#include "shell/one_based.h"
+#include "shell/operator.h"
+
+namespace tarvelin {
+
+inline constexpr std::string_view kRunFileNameBlank = "Tarvelin database file name is blank";
+
+// Shows `text` titled `title` and throws Abort when no run is open.
+void RequireRunFile(std::string_view title, std::string_view text = kRunFileNameBlank);
+
+// Opens the open run's file with the run kind's exclusive option.
+Database OpenRunFile(bool readOnly);
+
+// A flag as the files store it: -1 true, 0 false.
+inline Value FlagValue(bool flag) { return Value(flag ? -1 : 0); }
+
+// The factor between stored beam values and the run's beam units. A factor
+// of 0 was never set and converts nothing, so no beam value is divided by it.
+float BeamUnitFactor();
+
+// One more in a 16-bit count; past its range is the "Overflow" run-time error.
+inline void Bump(std::int16_t& count) { count = CheckedInt16(count + 1); }
+
+// A refusal of the input found while the run's file is open; WithRunDatabase
+// shows it once the file is closed and the pointer restored.
+struct RunRefusal {
+    std::string text;
+};
+
+// Runs `body(Database&)` on the open run's file, opened for writing with the
+// hourglass shown (with `busy` false the body shows it itself, as a procedure
+// that asks a question first does). An engine or run-time error is shown with
+// the stop icon titled `title` and becomes Abort; a transaction the body began
+// and did not commit is rolled back on the way out (TransactionGuard), and a
+// body that began none rolls nothing back. A RunRefusal is shown as a warning
+// titled `title` after the file was closed.
+template <class F>
+void WithRunDatabase(std::string_view title, F&& body, bool busy = true) {
+    std::optional<std::string> refusal;
+    RunTimeGuard(title, [&] {
+        std::optional<Hourglass> pointer;
+        if (busy) pointer.emplace();
+        Database db = OpenRunFile(false);
+        try {
+            std::forward<F>(body)(db);
+        } catch (RunRefusal& r) {
+            refusal = std::move(r.text);
+        }
+    });
+    if (refusal) Fail(title, *refusal);
+}
+
+}  // namespace tarvelin

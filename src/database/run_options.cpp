@@ -1,0 +1,233 @@
+#include "database/run_options.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/transactions.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+
+namespace tarvelin {
+
+namespace {
+
+template <class>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+    using Owner = C;
+    using Type = T;
+};
+
+template <auto Member>
+RunOptionField GlobalOf(RunOptionGlobals& g) {
+    using Owner = typename MemberOf<decltype(Member)>::Owner;
+    if constexpr (std::is_same_v<Owner, ProgramSettings>)
+        return &(g.Settings.*Member);
+    else if constexpr (std::is_same_v<Owner, ProgramDataState>)
+        return &(g.Data.*Member);
+    else
+        return &(g.Options.*Member);
+}
+
+template <auto Member>
+constexpr RunOptionColumn Col(std::string_view column, int textSize = 0) {
+    using T = typename MemberOf<decltype(Member)>::Type;
+    constexpr RunOptionKind kind = std::is_same_v<T, bool>           ? RunOptionKind::Flag
+                                   : std::is_same_v<T, std::int16_t> ? RunOptionKind::Integer
+                                   : std::is_same_v<T, float>        ? RunOptionKind::Single
+                                                                     : RunOptionKind::Text;
+    static_assert(kind != RunOptionKind::Text || std::is_same_v<T, std::string>);
+    return {column, kind, textSize, &GlobalOf<Member>};
+}
+
+using S = ProgramSettings;
+using D = ProgramDataState;
+using O = RunOptionSet;
+
+constexpr std::string_view kNominalBeam = "NominalBeam";
+
+// The order is the order of reading and writing. The 75th column of the
+// record, AcquireEDSWeightPercentsUseFlag, is neither read nor written.
+constexpr RunOptionColumn kColumns[] = {
+    Col<&D::NominalBeam>(kNominalBeam),
+    Col<&O::IABS>("IABS"),
+    Col<&O::IZED>("IZED"),
+    Col<&O::IBSC>("IBSC"),
+    Col<&O::IMIP>("IMIP"),
+    Col<&O::IPHI>("IPHI"),
+    Col<&O::IFLU>("IFLU"),
+    Col<&S::MACTypeFlag>("MACTypeFlag"),
+    Col<&O::CorrectionFlag>("CorrectionFlag"),
+    Col<&O::EmpiricalAlphaFlag>("EmpiricalAlphaFlag"),
+    Col<&S::FaradayCountTime>("FaradayCountTime"),
+    Col<&O::AcquisitionOrderFlag>("AcquisitionOrderFlag"),
+    Col<&O::AcquisitionMotionFlag>("AcquisitionMotionFlag"),
+    Col<&O::ReturnToOnPeakFlag>("ReturnToOnPeakFlag"),
+    Col<&S::SpecBacklashFlag>("SpecBacklashFlag"),
+    Col<&S::StageStdBacklashFlag>("StageStdBacklashFlag"),
+    Col<&S::StageUnkBacklashFlag>("StageUnkBacklashFlag"),
+    Col<&S::StageWavBacklashFlag>("StageWavBacklashFlag"),
+    Col<&O::PeakCenterMethodFlag>("PeakCenterMethodFlag"),
+    Col<&O::PeakCenterPreScanFlag>("PeakCenterPreScanFlag"),
+    Col<&O::SyncSpecMotionBeamBlankFlag>("SyncSpecMotionBeamBlankFlag"),
+    Col<&O::StdUnkMeasureFaradayFlag>("StdUnkMeasureFaradayFlag"),
+    Col<&O::WavescanMeasureFaradayFlag>("WavescanMeasureFaradayFlag"),
+    Col<&S::DefaultBlankBeamFlag>("DefaultBlankBeamFlag"),
+    Col<&S::AutoAnalyzeFlag>("AutoAnalyzeFlag"),
+    Col<&O::UseAutomatedPHAControlFlag>("UseAutomatedPHAControlFlag"),
+    Col<&O::AcquireEDSWeightPercentsFlag>("AcquireEDSWeightPercentsFlag"),
+    Col<&S::PeakOnAssignedStandardsFlag>("PeakOnAssignedStandardsFlag"),
+    Col<&O::UseQuickStandardsFlag>("UseQuickStandardsFlag"),
+    Col<&S::StandardPointsToAcquire>("StandardPointsToAcquire"),
+    Col<&S::AutomateConfirmDelay>("AutomateConfirmDelay"),
+    Col<&O::UseMACFlag>("UseMACFlag"),
+    Col<&O::UseAPFFlag>("UseAPFFlag"),
+    Col<&O::UseVolElFlag>("UseVolElFlag"),
+    Col<&O::UseMANAbsFlag>("UseMANAbsFlag"),
+    Col<&O::UseInterfFlag>("UseInterfFlag"),
+    Col<&O::UseDetailedFlag>("UseDetailedFlag"),
+    Col<&O::UseDriftFlag>("UseDriftFlag"),
+    Col<&O::UseOffPeakElementsForMANFlag>("UseOffPeakElementsForMANFlag"),
+    Col<&O::UseMANOnOffPeakElementsFlag>("UseMANOnOffPeakElementsFlag"),
+    Col<&O::UseBeamDriftCorrectionFlag>("UseBeamDriftCorrectionFlag"),
+    Col<&S::DefaultTakeOff>("DefaultTakeOff"),
+    Col<&S::DefaultKiloVolts>("DefaultKilovolts"),
+    Col<&S::DefaultBeamCurrent>("DefaultBeamCurrent"),
+    Col<&S::DefaultBeamSize>("DefaultBeamSize"),
+    Col<&O::UseDeadtimeCorrectionFlag>("UseDeadtimeCorrectionFlag"),
+    Col<&O::AbsorbedCurrentMeasureFlag>("AbsorbedCurrentMeasureFlag"),
+    Col<&S::DeadtimeCorrectionType>("DeadTimeCorrectionType"),
+    Col<&O::UseAutoFocusFlag>("UseAutoFocusFlag"),
+    Col<&S::AutoFocusStyle>("AutoFocusStyle"),
+    Col<&S::AutoFocusInterval>("AutoFocusInterval"),
+    Col<&O::AutomateNewSampleBasisFlag>("AutomateNewSampleBasisFlag"),
+    Col<&O::LoadStdDataFromFileSetupFlag>("LoadStdDataFromFileSetupFlag"),
+    Col<&O::UseAutomaticFormatForResultsFlag>("UseAutomaticFormatForResultsFlag"),
+    Col<&S::PrintAnalyzedAndSpecifiedOnSameLineFlag>("PrintAnalyzedAndSpecifiedOnSameLineFlag"),
+    Col<&S::FaradayCountsToCurrentFactor>("FaradayCountsToCurrentFactor"),
+    Col<&O::CalculateElectronandXrayRanges>("CalculateElectronandXrayRanges"),
+    Col<&O::UseOxygenFromHalogensCorrection>("UseOxygenFromHalogensCorrection"),
+    Col<&O::UseAlternatingOnAndOffPeakAcquisition>("UseAlternatingOnAndOffPeakAcquisition"),
+    Col<&S::ColumnConditionMethod>("ColumnConditionMethod"),
+    Col<&S::ColumnConditionString>("ColumnConditionString", 64),
+    Col<&D::FaradayCurrentUnits>("FaradayCurrentUnits", 8),
+    Col<&O::UseChargeBalanceCalculation>("UseChargeBalanceCalculation"),
+    Col<&O::UseZeroPointCalibrationCurveFlag>("UseZeroPointCalibrationCurveFlag"),
+    Col<&O::UseBeamDeflection>("UseBeamDeflection"),
+    Col<&O::UseAutomaticFormatForResultsType>("UseAutomaticFormatForResultsType"),
+    Col<&O::UseAPFOption>("UseAPFOption"),
+    Col<&S::NumberOfFixedSpecs>("NumberofFixedSpecs"),
+    Col<&S::NumberOfTunableSpecs>("NumberofTunableSpecs"),
+    Col<&O::ExcelMethodOption>("ExcelMethodOption"),
+    Col<&O::UseAggregateIntensitiesFlag>("UseAggregateIntensitiesFlag"),
+    Col<&O::IBKS>("IBKS"),
+    Col<&O::IZAF>("IZAF"),
+    Col<&O::IELC>("IELC"),
+};
+
+bool InFile(const RunOptionColumn& c) { return RunFileHasColumn(FileInfo.RunFileVersion, "Run", c.Column); }
+
+// A factor of 0 or 1 means the file and the program hold the same number.
+bool Converts(float factor) { return factor != 0.0f && factor != 1.0f; }
+
+void LoadRunOptions(Database& db, RunOptionGlobals& g) {
+    // These have no default of their own anywhere else: a run that does not
+    // store them must not keep the previous run's choice.
+    g.Options.UseAlternatingOnAndOffPeakAcquisition = false;
+    g.Options.UseChargeBalanceCalculation = false;
+    g.Options.UseBeamDeflection = false;
+    g.Options.UseAggregateIntensitiesFlag = false;
+
+    Recordset rs = db.OpenTable("Run");
+    for (const RunOptionColumn& c : kColumns) {
+        if (!InFile(c)) continue;
+        std::visit(
+            [&](auto* field) {
+                using T = std::remove_pointer_t<decltype(field)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    *field = rs.Integer(c.Column) != 0;
+                else if constexpr (std::is_same_v<T, std::int16_t>)
+                    *field = rs.Integer(c.Column);
+                else if constexpr (std::is_same_v<T, float>)
+                    *field = rs.Single(c.Column);
+                else
+                    *field = rs.Text(c.Column);
+            },
+            c.Global(g));
+    }
+
+    // Background choices above 9 come from a version that numbered them
+    // differently: they fall back to the default with the electron option on.
+    if (g.Options.IBKS > 9) {
+        g.Options.IBKS = 4;
+        g.Options.IELC = 1;
+    }
+
+    const float factor = g.Settings.FaradayCountsToCurrentFactor;
+    if (Converts(factor)) {
+        g.Data.NominalBeam /= factor;
+        if (!std::isfinite(g.Data.NominalBeam)) ThrowRunTimeError(kOverflow);
+    }
+}
+
+void SaveRunOptions(Database& db, RunOptionGlobals& g) {
+    Recordset rs = db.OpenTable("Run");
+    TransactionGuard tx("DataRun", Files.RunFileName);
+    rs.MoveFirst();
+    rs.Edit();
+    for (const RunOptionColumn& c : kColumns) {
+        if (!InFile(c)) continue;
+        std::visit(
+            [&](auto* field) {
+                using T = std::remove_pointer_t<decltype(field)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    rs.Set(c.Column, *field ? -1 : 0);
+                else if constexpr (std::is_same_v<T, std::int16_t>)
+                    rs.Set(c.Column, static_cast<int>(*field));
+                else if constexpr (std::is_same_v<T, float>)
+                    rs.Set(c.Column, *field);
+                else
+                    rs.Set(c.Column, CutText(*field, c.TextSize));
+            },
+            c.Global(g));
+    }
+    const float factor = g.Settings.FaradayCountsToCurrentFactor;
+    if (Converts(factor)) rs.Set(kNominalBeam, g.Data.NominalBeam * factor);
+    rs.Update();
+    tx.Commit();
+}
+
+}  // namespace
+
+RunOptionGlobals LiveRunOptionGlobals() { return {Settings, ProgramData, RunOptions}; }
+
+std::span<const RunOptionColumn> RunOptionColumns() { return kColumns; }
+
+void DataRun(std::int16_t mode) {
+    static constexpr std::string_view title = "DataRun";
+    RequireRunFile(title);
+    if (mode != 1) {
+        WithRunDatabase(title, [&](Database& db) {
+            if (mode == 2) {
+                RunOptionGlobals live = LiveRunOptionGlobals();
+                SaveRunOptions(db, live);
+            }
+        });
+        return;
+    }
+
+    ProgramSettings settings = Settings;
+    ProgramDataState data = ProgramData;
+    RunOptionSet options = RunOptions;
+    RunOptionGlobals loaded{settings, data, options};
+    WithRunDatabase(title, [&](Database& db) { LoadRunOptions(db, loaded); });
+
+    RunOptionGlobals live = LiveRunOptionGlobals();
+    for (const RunOptionColumn& c : kColumns)
+        std::visit([&](auto* to) { *to = *std::get<decltype(to)>(c.Global(loaded)); }, c.Global(live));
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,60 @@
+#pragma once
+// The columns of a sample's Sample and Element rows with the record fields
+// that hold them, shared by the loader and the writer so that both touch the
+// same columns under the same version gates; and the writers of the rows of
+// one data line, shared by a whole-sample save and an acquisition's new line.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "database/engine.h"
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+using FieldRef = std::variant<std::int16_t*, std::int32_t*, float*, bool*, std::string*>;
+
+struct SampleColumn {
+    std::string_view Name;
+    FieldRef (*Field)(SampleRecord&);
+};
+
+struct ChannelColumn {
+    std::string_view Name;
+    FieldRef (*Field)(SampleRecord&, int chan);
+};
+
+// The columns of table Sample (all but RowOrder) and of table Element (all
+// but ElementToRow and ElementOrder) that the open run's version has.
+std::vector<const SampleColumn*> SampleColumnsOfRun();
+std::vector<const ChannelColumn*> ChannelColumnsOfRun();
+
+// Reads the current record into the fields; flags read true when not 0.
+void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample);
+void ReadColumns(const Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample,
+                 int chan);
+// Sets the columns of the record being added from the fields; flags as 0 or -1.
+void WriteColumns(Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample);
+void WriteColumns(Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample, int chan);
+
+// Rows of line `line` of the sample at run row `row`, added to open table
+// recordsets. Beam values are multiplied by `beamFactor` (1 stores them as
+// the record holds them).
+void AddLineRow(Recordset& rs, int row, int line, const SampleRecord& sample, float beamFactor);
+// The gated columns of table Count that the open run has, looked up once per write.
+struct CountColumnGates {
+    bool UnknownCountFactor = false;
+    bool UnknownMaxCount = false;
+    bool OnBeamCountsArray = false;
+};
+CountColumnGates CountColumnsOfRun();
+void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line, int chan, const SampleRecord& sample,
+                 float beamFactor);
+void AddEDSRow(Recordset& rs, int row, int line, int chan, const SampleRecord& sample);
+// One row per point of the channel's integrated-intensity scan on the line.
+void AddInteRows(Recordset& rs, int row, int line, int chan, const SampleRecord& sample);
+
+}  // namespace tarvelin

@@ -1,0 +1,76 @@
+#include <string>
+
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/samples.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/operator.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+#include "shell/search.h"
+
+namespace tarvelin {
+
+void DataGetMDBIndex(const std::string& fileName) {
+    static constexpr std::string_view title = "DataGetMDBIndex";
+    InitSampleIndex();
+    InitStandard();
+    FileInfoGetVersion(fileName, "TARVELIN");
+
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        auto& ix = SampleIndex;
+        auto& stds = RunStandardList;
+        Database db = Database::Open(fileName, ProgramData.RunDatabaseExclusive, true);
+        for (Recordset rs = db.OpenTable("Sample"); !rs.Eof(); rs.MoveNext()) {
+            if (ix.NumberOfSamples >= MAXSAMPLE) Fail(title, "Too many samples in " + Files.RunFileName);
+            Bump(ix.NumberOfSamples);
+            const int row = rs.Integer("RowOrder");
+            ix.SampleNumbers[row] = rs.Integer("Numbers");
+            ix.SampleSets[row] = rs.Integer("Sets");
+            ix.SampleTypes[row] = rs.Integer("Types");
+            ix.SampleNames[row] = rs.Text("Names");
+            ix.SampleDescriptions[row] = rs.Text("Descriptions");
+            switch (ix.SampleTypes[row]) {
+            case 1:
+                // A standard measured in several sets is listed once, where it first appears.
+                if (IPOS2(stds.NumberOfStandards, ix.SampleNumbers[row], stds.StandardNumbers) == 0) {
+                    if (stds.NumberOfStandards >= MAXSTD) Fail(title, "Too many standards in " + Files.RunFileName);
+                    const int n = ++stds.NumberOfStandards;
+                    stds.StandardNumbers[n] = ix.SampleNumbers[row];
+                    stds.StandardNames[n] = ix.SampleNames[row];
+                    stds.StandardDescriptions[n] = ix.SampleDescriptions[row];
+                }
+                break;
+            case 2: Bump(ix.NumberOfUnknowns); break;
+            case 3: Bump(ix.NumberOfWavescans); break;
+            default: break;
+            }
+        }
+
+        // A sample counts as not deleted while one of its lines is good (-1).
+        for (Recordset rs = db.Select("SELECT DISTINCT Line.LineToRow FROM Line WHERE Line.Status = ?", {-1});
+             !rs.Eof(); rs.MoveNext()) {
+            const int row = rs.Integer("LineToRow");
+            if (row >= 1 && row <= ix.NumberOfSamples) ix.SampleDeletedFlags[row] = false;
+        }
+
+        Recordset last = db.Select("SELECT Line.Number from Line WHERE Number <> 0 ORDER BY Number DESC");
+        if (!last.Eof()) ix.LastLineNumber = last.Integer("Number");
+    });
+}
+
+void DataGetLastSample(std::int16_t type, SampleRecord& sample) {
+    const auto& ix = SampleIndex;
+    for (int row = ix.NumberOfSamples; row >= 1; --row) {
+        const int t = ix.SampleTypes[row];
+        if ((type > 0 && t == type) || (type == 0 && (t == 1 || t == 2))) {
+            DataGetMDBSample(static_cast<std::int16_t>(row), sample);
+            return;
+        }
+    }
+    throw Abort{};
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,288 @@
+#include <string>
+
+#include "database/fiducials.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/sample_columns.h"
+#include "database/samples.h"
+#include "physics/xray_offsets.h"
+#include "shell/config_tables.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/operator.h"
+#include "shell/run_lists.h"
+#include "shell/search.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+// "Sample  3 Basalt": the number and name of run row `row` in the index.
+std::string SampleOfRow(int row) {
+    return "Sample " + Str(static_cast<int>(SampleIndex.SampleNumbers[row])) + " " + SampleIndex.SampleNames[row];
+}
+
+// The stored value of each channel's integrated-intensity flag; only -1
+// marks an integrated-intensity channel.
+using StoredFlags = PerChannel<std::int16_t>;
+
+void CheckChannel(std::string_view title, int row, int chan) {
+    if (chan < 1 || chan > MAXCHAN)
+        Fail(title, SampleOfRow(row) + " has an invalid element channel in " + Files.RunFileName);
+}
+
+void CheckLine(std::string_view title, int row, int line) {
+    if (line < 1 || line > MAXROW)
+        Fail(title, SampleOfRow(row) + " has an invalid sample row in " + Files.RunFileName);
+}
+
+// A file of version 6.06 or below has no element flags: they follow from
+// the element texts and ratios.
+void DeriveElementFlags(SampleRecord& s) {
+    if (!s.DifferenceElements.empty()) s.DifferenceElementFlags = true;
+    if (!s.RelativeElements.empty() && s.RelativeRatios != 0) s.RelativeElementFlags = true;
+    if (!s.StoichiometryElements.empty() && s.StoichiometryRatios != 0) s.StoichiometryElementFlags = true;
+    if (!s.FormulaElements.empty() && s.FormulaRatios != 0) s.FormulaElementFlags = true;
+}
+
+void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated) {
+    static constexpr std::string_view title = "DataGetMDBSampleOnly";
+    if (row == 0) Fail(title, "Sample row is zero");
+    InitSample(s);
+    RequireRunFile(title);
+    integrated.fill(0);
+
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = OpenRunFile(true);
+        {
+            Recordset rs = db.OpenTable("Sample");
+            rs.Seek("Sample Rows", row);
+            if (rs.NoMatch()) Fail(title, SampleOfRow(row) + " was not found in " + Files.RunFileName);
+            ReadColumns(rs, SampleColumnsOfRun(), s);
+        }
+        if (!RunFileHas("Sample", "DifferenceElementFlags")) DeriveElementFlags(s);
+
+        const bool storedCharge = RunFileHas("Element", "AtomicCharge");
+        const bool storedIntegrated = RunFileHas("Element", "IntegratedIntensitiesUseIntegratedFlag");
+        const auto channelColumns = ChannelColumnsOfRun();
+        s.AnalyzedChannelCount = 0;
+        s.ChannelCount = 0;
+        for (Recordset rs = db.Select("SELECT Element.* FROM Element WHERE Element.ElementToRow = ?", {row});
+             !rs.Eof(); rs.MoveNext()) {
+            const int chan = rs.Integer("ElementOrder");
+            CheckChannel(title, row, chan);
+            ReadColumns(rs, channelColumns, s, chan);
+            Bump(s.ChannelCount);
+            if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
+            if (storedIntegrated) integrated[chan] = rs.Integer("IntegratedIntensitiesUseIntegratedFlag");
+            if (!storedCharge) {
+                const int ip = IPOS1(MAXELM, s.Symbol[chan], Tables.ElementSymbols);
+                if (ip > 0) s.AtomicCharge[chan] = Tables.ElementCharges[ip];
+            }
+        }
+
+        const float beamFactor = BeamUnitFactor();
+        s.DataRows = 0;
+        s.GoodDataRows = 0;
+        for (Recordset rs = db.Select("SELECT Line.* FROM Line WHERE Line.LineToRow = ?", {row}); !rs.Eof();
+             rs.MoveNext()) {
+            const int line = rs.Integer("LineOrder");
+            CheckLine(title, row, line);
+            s.Number[line] = rs.Integer("Number");
+            s.Status[line] = rs.Integer("Status");
+            Bump(s.DataRows);
+            if (s.Status[line] != 0) Bump(s.GoodDataRows);
+            s.OnBeamCount[line] = rs.Single("OnBeamCount") / beamFactor;
+            s.HiBeamCount[line] = rs.Single("HiBeamCount") / beamFactor;
+            s.DateTime[line] = rs.Date("DateTime");
+            s.StagePositions[line][1] = rs.Single("StageX");
+            s.StagePositions[line][2] = rs.Single("StageY");
+            s.StagePositions[line][3] = rs.Single("StageZ");
+            s.StagePositions[line][4] = rs.Single("StageW");
+        }
+
+        if (RunFileHas("Multiple") && s.CombinedConditionsFlag) {
+            s.MultipleSetupCount = 0;
+            s.MultipleSetupNumbers.clear();
+            for (Recordset rs = db.Select("SELECT Multiple.* FROM Multiple WHERE Multiple.MulToRow = ? "
+                                          "ORDER BY Multiple.MulOrder ASC",
+                                          {row});
+                 !rs.Eof(); rs.MoveNext()) {
+                Bump(s.MultipleSetupCount);
+                s.MultipleSetupNumbers.push_back(rs.Integer("MultipleSetupNumbers"));
+            }
+        }
+    });
+}
+
+// Grows the point dimension of a [point, channel, line] array, keeping its contents.
+void GrowPoints(Grid3<float>& grid, int points) {
+    Grid3<float> grown(points, grid.Extent2(), grid.Extent3());
+    for (int p = 1; p <= grid.Extent1(); ++p)
+        for (int c = 1; c <= grid.Extent2(); ++c)
+            for (int l = 1; l <= grid.Extent3(); ++l) grown(p, c, l) = grid(p, c, l);
+    grid = std::move(grown);
+}
+
+void LoadCounts(std::int16_t row, SampleRecord& s, const StoredFlags& integrated) {
+    static constexpr std::string_view title = "DataGetMDBSample";
+    s.CorrectedCounts.Redim(MAXCHAN + 1, MAXROW);
+    s.BackgroundCounts.Redim(MAXCHAN + 1, MAXROW);
+
+    Hourglass busy;
+    Database db = OpenRunFile(true);
+    const float beamFactor = BeamUnitFactor();
+    const CountColumnGates gates = CountColumnsOfRun();
+    for (Recordset rs = db.Select("SELECT Count.* FROM Count WHERE Count.CountToRow = ?", {row}); !rs.Eof();
+         rs.MoveNext()) {
+        const int chan = rs.Integer("ElementOrder");
+        const int line = rs.Integer("LineOrder");
+        CheckChannel(title, row, chan);
+        CheckLine(title, row, line);
+        s.OnCount[chan][line] = rs.Single("OnCount");
+        s.HiCount[chan][line] = rs.Single("HiCount");
+        s.LoCount[chan][line] = rs.Single("LoCount");
+        s.OnCountTime[chan][line] = rs.Single("OnCountTime");
+        s.HiCountTime[chan][line] = rs.Single("HiCountTime");
+        s.LoCountTime[chan][line] = rs.Single("LoCountTime");
+        if (gates.UnknownCountFactor) s.UnknownCountFactor[line][chan] = rs.Single("UnknownCountFactor");
+        if (gates.UnknownMaxCount) s.UnknownMaxCount[line][chan] = rs.Long("UnknownMaxCount");
+        if (gates.OnBeamCountsArray) s.OnBeamCountsArray[line][chan] = rs.Single("OnBeamCountsArray") / beamFactor;
+    }
+
+    if (s.EDSWeightPercentsFlags) {
+        s.WeightPercent.Redim(MAXCHAN, MAXROW);
+        for (Recordset rs = db.Select("SELECT EDS.* FROM EDS WHERE EDS.EDSToRow = ?", {row}); !rs.Eof();
+             rs.MoveNext()) {
+            const int chan = rs.Integer("ElementOrder");
+            const int line = rs.Integer("LineOrder");
+            CheckChannel(title, row, chan);
+            CheckLine(title, row, line);
+            s.WeightPercent(chan, line) = rs.Single("WeightPercent");
+        }
+    }
+
+    if (RunFileHas("Inte")) {
+        s.InteIncrements.Redim(MAXCHAN, MAXROW);
+        s.InteOnCount.Redim(MAXCHAN, MAXROW);
+        s.IntePositions.Redim(1, MAXCHAN, MAXROW);
+        s.InteIntensities.Redim(1, MAXCHAN, MAXROW);
+        s.InteCountTimes.Redim(1, MAXCHAN, MAXROW);
+        int largest = 0;
+        for (Recordset rs = db.Select("SELECT Inte.* FROM Inte WHERE Inte.InteToRow = ?", {row}); !rs.Eof();
+             rs.MoveNext()) {
+            const int chan = rs.Integer("InteElementOrder");
+            const int line = rs.Integer("InteLineOrder");
+            const int point = rs.Integer("InteInteOrder");
+            CheckChannel(title, row, chan);
+            CheckLine(title, row, line);
+            if (point < 1) Fail(title, SampleOfRow(row) + " has an invalid sample increment in " + Files.RunFileName);
+            if (integrated[chan] != -1)
+                Fail(title, SampleOfRow(row) + " channel " + Str(chan) +
+                                " is not flagged as an integrated intensity channel in " + Files.RunFileName);
+            if (point > largest) {
+                if (point > s.IntePositions.Extent1()) {
+                    GrowPoints(s.IntePositions, point);
+                    GrowPoints(s.InteIntensities, point);
+                    GrowPoints(s.InteCountTimes, point);
+                }
+                largest = point;
+            }
+            if (point > s.InteIncrements(chan, line)) s.InteIncrements(chan, line) = static_cast<std::int16_t>(point);
+            s.IntePositions(point, chan, line) = rs.Single("IntePositions");
+            s.InteIntensities(point, chan, line) = rs.Single("InteIntensities");
+            s.InteCountTimes(point, chan, line) = rs.Single("InteCountTimes");
+        }
+    }
+}
+
+// Wavescans of files before 5.22 stored the spectrometer position, not the
+// wavelength, in LoCount: rebuild the scaled position the graphs expect, as
+// the wavescan graph's own conversion does, with the channel's crystal.
+void ConvertOldWavescan(SampleRecord& s) {
+    const float d = Tables.CrystalType2d[3];
+    if (d == 0) ThrowRunTimeError(kDivisionByZero);
+    for (int chan = 1; chan <= s.AnalyzedChannelCount; ++chan) {
+        if (s.Motor[chan] <= 0) continue;
+        const float m = Tables.MotUnitsToAngstromMicron[s.Motor[chan]];
+        for (int line = 1; line <= s.DataRows; ++line)
+            s.LoCount[chan][line] =
+                (s.HiCount[chan][line] + s.PeakOffset[chan]) * m * (s.Crystal2d[chan] * (1 - s.K[chan])) / d;
+    }
+}
+
+// Files of 4.82 or below kept no per-channel count times: take them from the
+// last line, per unit count factor for an unknown.
+void ConvertOldCountTimes(SampleRecord& s) {
+    const int n = s.DataRows;
+    for (int chan = 1; chan <= s.AnalyzedChannelCount; ++chan) {
+        s.LastOnCountTime[chan] = s.OnCountTime[chan][n];
+        s.LastHiCountTime[chan] = s.HiCountTime[chan][n];
+        s.LastLoCountTime[chan] = s.LoCountTime[chan][n];
+        if (s.Types == 2) {
+            float& factor = s.UnknownCountFactor[n][chan];
+            if (factor == 0) factor = 1;
+            s.LastOnCountTime[chan] /= factor;
+            s.LastHiCountTime[chan] /= factor;
+            s.LastLoCountTime[chan] /= factor;
+        }
+        s.LastWaveCountTime[chan] = Settings.DefaultWavescanCountTime;
+        s.LastPeakCountTime[chan] = Settings.DefaultPeakingCountTime;
+        s.LastQuickCountTime[chan] = Settings.DefaultQuickscanCountTime;
+        s.LastCountFactor[chan] = s.UnknownCountFactor[n][chan];
+        s.LastMaxCount[chan] = s.UnknownMaxCount[n][chan];
+    }
+}
+
+// Files of 4.89 or below kept one set of conditions for the whole sample.
+void ConvertOldConditions(SampleRecord& s) {
+    for (int chan = 1; chan <= s.AnalyzedChannelCount; ++chan) {
+        s.TakeOffArray[chan] = s.TakeOffs;
+        s.KiloVoltsArray[chan] = s.KiloVolts;
+        s.BeamCurrentArray[chan] = s.BeamCurrents;
+        s.BeamSizeArray[chan] = s.BeamSizes;
+        s.ColumnConditionMethodArray[chan] = s.ColumnConditionMethods;
+        s.ColumnConditionStringArray[chan] = s.ColumnConditionStrings;
+    }
+}
+
+}  // namespace
+
+void DataGetMDBSampleOnly(std::int16_t row, SampleRecord& sample) {
+    StoredFlags integrated;
+    LoadSampleOnly(row, sample, integrated);
+}
+
+void DataGetMDBSample(std::int16_t row, SampleRecord& sample) {
+    static constexpr std::string_view title = "DataGetMDBSample";
+    StoredFlags integrated;
+    LoadSampleOnly(row, sample, integrated);
+    RunTimeGuard(title, [&] { LoadCounts(row, sample, integrated); });
+
+    if (sample.FiducialSetNumbers > 0)
+        DataFiducial(1, sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions);
+
+    sample.AllMANFlag = true;
+    sample.AnyMANFlag = false;
+    sample.FixedChannelFlag = false;
+    for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
+        if (sample.BackgroundType[chan] == 0) sample.AllMANFlag = false;
+        if (sample.BackgroundType[chan] == 1) sample.AnyMANFlag = true;
+        if (sample.Motor[chan] == 0) sample.FixedChannelFlag = true;
+    }
+
+    XrayGetOffsets(1, sample);
+
+    RunTimeGuard(title, [&] {
+        if (FileInfo.RunFileVersion < 5.22f && sample.Types == 3) ConvertOldWavescan(sample);
+        if (!RunFileHas("Element", "LastOnCountTime") && sample.DataRows > 0) ConvertOldCountTimes(sample);
+        if (!RunFileHas("Element", "TakeOffArray")) ConvertOldConditions(sample);
+        sample.IntegratedChannelsFlag =
+            IPOS2(sample.AnalyzedChannelCount, -1, Span1<const std::int16_t>(integrated)) > 0;
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,164 @@
+#include <string>
+
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/sample_columns.h"
+#include "database/samples.h"
+#include "database/transactions.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/operator.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kTitle = "DataReplaceAddSample";
+
+// The column's size; a longer name of another run file would no longer
+// name it, so it is refused rather than cut.
+constexpr int kFileSetupNamesSize = 128;
+
+void CheckRequest(std::int16_t row, const SampleRecord& s) {
+    const std::string in = " in " + s.Names;
+    if (row < 1 || row > MAXSAMPLE)
+        Fail(kTitle, "Sample row " + Str(row) + " is not a valid sample row number in " + Files.RunFileName);
+    if (s.Numbers <= 0) Fail(kTitle, "Sample number " + Str(s.Numbers) + in + " is invalid");
+    if (s.Sets <= 0) Fail(kTitle, "Sample set " + Str(s.Sets) + in + " is invalid");
+    if (s.Types < 1 || s.Types > 3) Fail(kTitle, "Sample type " + Str(s.Types) + in + " is invalid");
+    RunTimeGuard(kTitle, [&] {
+        for (int chan = 1; chan <= s.ChannelCount; ++chan) {
+            if (Trim(s.Symbol[chan]).empty()) Fail(kTitle, "Element " + s.Symbol[chan] + in + " is invalid");
+            if (chan > s.AnalyzedChannelCount) continue;
+            if (s.Motor[chan] < 1 && Settings.NumberOfFixedSpecs <= 0)
+                Fail(kTitle, "Motor " + Str(s.Motor[chan]) + in + " is invalid");
+            if (s.Order[chan] < 1) Fail(kTitle, "Order " + Str(s.Order[chan]) + in + " is invalid");
+        }
+    });
+}
+
+// A sample without data takes the run's energy-dispersive option and says
+// whether it measures integrated intensities; a wavescan never has
+// energy-dispersive data. A sample with data keeps what it has.
+void CompleteRecord(SampleRecord& s) {
+    if (s.DataRows == 0) {
+        s.EDSWeightPercentsFlags = RunOptions.AcquireEDSWeightPercentsFlag;
+        s.EDSWeightPercentsUseFlags = RunOptions.AcquireEDSWeightPercentsFlag;
+    }
+    if (s.Types == 3) {
+        s.EDSWeightPercentsFlags = false;
+        s.EDSWeightPercentsUseFlags = false;
+    }
+    if (s.DataRows == 0) {
+        s.IntegratedIntensitiesUseFlags = false;
+        for (int chan = 1; chan <= s.AnalyzedChannelCount; ++chan)
+            if (s.IntegratedIntensitiesUseIntegratedFlag[chan]) s.IntegratedIntensitiesUseFlags = true;
+    }
+}
+
+void DeleteSampleRows(Database& db, std::int16_t row, const SampleRecord& s) {
+    const Params key{row};
+    db.Execute("DELETE from Sample WHERE Sample.RowOrder = ?", key);
+    db.Execute("DELETE from Element WHERE Element.ElementToRow = ?", key);
+    db.Execute("DELETE from Line WHERE Line.LineToRow = ?", key);
+    db.Execute("DELETE from Count WHERE Count.CountToRow = ?", key);
+    db.Execute("DELETE from EDS WHERE EDS.EDSToRow = ?", key);
+    if (RunFileHas("Multiple") && s.CombinedConditionsFlag)
+        db.Execute("DELETE from Multiple WHERE Multiple.MulToRow = ?", key);
+    if (RunFileHas("Inte")) db.Execute("DELETE from Inte WHERE Inte.InteToRow = ?", key);
+}
+
+void AddSampleRows(Database& db, std::int16_t row, SampleRecord& s) {
+    {
+        if (CutText(s.FileSetupNames, kFileSetupNamesSize) != Trim(s.FileSetupNames) &&
+            RunFileHas("Sample", "FileSetupNames"))
+            throw DatabaseError("The file setup name is longer than the " + std::to_string(kFileSetupNamesSize) +
+                                " characters its column holds: " + s.FileSetupNames);
+        Recordset rs = db.OpenTable("Sample");
+        rs.AddNew();
+        rs.Set("RowOrder", row);
+        WriteColumns(rs, SampleColumnsOfRun(), s);
+        rs.Update();
+    }
+    {
+        const auto columns = ChannelColumnsOfRun();
+        Recordset rs = db.OpenTable("Element");
+        for (int chan = 1; chan <= s.ChannelCount; ++chan) {
+            rs.AddNew();
+            rs.Set("ElementToRow", row);
+            rs.Set("ElementOrder", chan);
+            WriteColumns(rs, columns, s, chan);
+            rs.Update();
+        }
+    }
+    // A loaded record holds beam values in the run's units; the file keeps
+    // them as measured.
+    const float beamFactor = BeamUnitFactor();
+    {
+        Recordset rs = db.OpenTable("Line");
+        for (int line = 1; line <= s.DataRows; ++line) AddLineRow(rs, row, line, s, beamFactor);
+    }
+    {
+        const CountColumnGates gates = CountColumnsOfRun();
+        Recordset rs = db.OpenTable("Count");
+        for (int line = 1; line <= s.DataRows; ++line)
+            for (int chan = 1; chan <= s.AnalyzedChannelCount; ++chan)
+                AddCountRow(rs, gates, row, line, chan, s, beamFactor);
+    }
+    if (s.EDSWeightPercentsFlags) {
+        Recordset rs = db.OpenTable("EDS");
+        for (int line = 1; line <= s.DataRows; ++line)
+            for (int chan = 1; chan <= s.ChannelCount; ++chan) AddEDSRow(rs, row, line, chan, s);
+    }
+    if (RunFileHas("Multiple") && s.CombinedConditionsFlag) {
+        const Span1<const std::int16_t> setups(s.MultipleSetupNumbers);
+        Recordset rs = db.OpenTable("Multiple");
+        for (int i = 1; i <= s.MultipleSetupCount; ++i) {
+            rs.AddNew();
+            rs.Set("MulToRow", row);
+            rs.Set("MulOrder", i);
+            rs.Set("MultipleSetupNumbers", static_cast<int>(setups[i]));
+            rs.Update();
+        }
+    }
+    if (RunFileHas("Inte") && s.Types != 3) {
+        Recordset rs = db.OpenTable("Inte");
+        for (int line = 1; line <= s.DataRows; ++line)
+            for (int chan = 1; chan <= s.AnalyzedChannelCount; ++chan)
+                if (s.IntegratedIntensitiesUseIntegratedFlag[chan]) AddInteRows(rs, row, line, chan, s);
+    }
+}
+
+}  // namespace
+
+void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sample) {
+    const bool replace = mode == 1;
+    CheckRequest(row, sample);
+    RunTimeGuard(kTitle, [&] {
+        Hourglass busy;
+        Database db = OpenRunFile(false);
+        if (replace) {
+            Recordset rs = db.OpenTable("Sample");
+            rs.Seek("Sample Rows", row);
+            if (rs.NoMatch())
+                Fail(kTitle, "Sample row number " + Str(row) + " was not found in " + Files.RunFileName);
+        }
+        TransactionGuard tx(kTitle, Files.RunFileName);
+        if (replace) DeleteSampleRows(db, row, sample);
+        {
+            Recordset rs = db.OpenTable("Sample");
+            rs.Seek("Sample Rows", row);
+            if (!rs.NoMatch())
+                Fail(kTitle, "Sample row number " + Str(row) + " already exists in " + Files.RunFileName);
+        }
+        CompleteRecord(sample);
+        AddSampleRows(db, row, sample);
+        tx.Commit();
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,66 @@
+#pragma once
+// The samples of the open run: the index of all samples, loading, saving and
+// creating a sample, and storing the data lines an acquisition measures.
+//
+// A sample is addressed by its run row (Sample.RowOrder, 1 to 2000), which is
+// also its row of SampleIndex. Every procedure opens the run file, works and
+// closes it; writes run in one transaction. A failure is shown titled with
+// the procedure's name and throws Abort.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+// Rebuilds SampleIndex (with its counts and LastLineNumber) and
+// RunStandardList from the run file `fileName`.
+void DataGetMDBIndex(const std::string& fileName);
+
+// Loads the last sample of the index of type `type` (1 to 3), or for 0 the
+// last standard or unknown. Throws Abort without a message when there is none.
+void DataGetLastSample(std::int16_t type, SampleRecord& sample);
+
+// Loads the sample at run row `row`: its Sample, Element, Line and Multiple
+// rows (no counts).
+void DataGetMDBSampleOnly(std::int16_t row, SampleRecord& sample);
+
+// Loads the whole sample at run row `row`: counts, energy-dispersive and
+// integrated-intensity data, its fiducial set, derived flags and offsets,
+// with the values of older run files converted to their present meaning.
+void DataGetMDBSample(std::int16_t row, SampleRecord& sample);
+
+// Writes the whole sample at run row `row`: mode 1 replaces the stored sample,
+// any other mode adds it. Completes the record's energy-dispersive and
+// integrated-intensity flags of a sample without data before writing.
+void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sample);
+
+// Type 1 to 3 reserves the next index row for a new standard, unknown or
+// wavescan and completes the record for DataReplaceAddSample at row
+// NumberOfSamples. Type -1 to -3, after that write failed, takes the
+// reservation back so the index is exactly as before; it then throws Abort.
+void DataMakeNewSample(std::int16_t type, SampleRecord& sample);
+
+// Adds line `line` (1 to 50) of the record as a new Line row of the run.
+void DataAddMDBLine(std::int16_t line, const SampleRecord& sample);
+
+// Adds the counts of line `line` of the sample at run row `row`: for channel
+// `chan`, or for every analysed channel when `chan` is 0, with their
+// energy-dispersive rows and (all channels only) their integrated-intensity
+// points.
+void DataAddMDBCounts(std::int16_t chan, std::int16_t row, std::int16_t line, const SampleRecord& sample);
+
+// Mode 1 deletes and 2 undeletes the line of run-wide number `number`; mode
+// 3 deletes and 4 undeletes every line of the sample at run row `number`.
+void DataChangeStatus(std::int16_t mode, std::int16_t number);
+
+// Windows that list the run's samples (Analyze, Plot) subscribe here: when a
+// line is stored outside an analysis, each subscriber refreshes its list (if
+// shown) so the new last sample appears selected. A subscriber that fails
+// throws Abort, which fails the store's procedure after the line is stored.
+int SubscribeSampleListRefresh(std::function<void()> refresh);
+void UnsubscribeSampleListRefresh(int subscription);
+
+}  // namespace tarvelin

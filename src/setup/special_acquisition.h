@@ -1,0 +1,13 @@
+#pragma once
+// The special acquisition options of the acquisition options window, which
+// every new sample reads when it is made.
+
+namespace tarvelin {
+
+struct SpecialAcquisitionOptions {
+    bool QuickWavescanFlag = false;  // "Quick Wavescan Acquisition": new wavescans are quick wavescans
+};
+
+inline SpecialAcquisitionOptions SpecialAcquisition;
+
+}  // namespace tarvelin

@@ -1,0 +1,96 @@
+#pragma once
+// The fixture of the tests on a run's samples: an open run file of a chosen
+// version in the temporary program folder, an empty sample index, and the
+// settings, options and tables put back after each test.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/current_parameters.h"
+#include "database/empirical_factors.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_schema.h"
+#include "database/run_tables.h"
+#include "positions/automation_setups.h"
+#include "setup/special_acquisition.h"
+#include "shell/config_tables.h"
+#include "shell/files.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+#include "shell/sample_record.h"
+#include "shell/settings.h"
+#include "database_fixture.h"
+
+namespace tarvelin::test {
+
+class RunTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        SampleIndex = {};
+        RunStandardList = {};
+        OpenRun(ProgramData.ProgramVersion);
+    }
+
+    // Makes and opens a run file with the layout of `version`: the tables and
+    // columns that later versions added are missing (with `ownLayout` false
+    // the file has every table and column of today but says it is of
+    // `version`). Its Run record is there, empty.
+    void OpenRun(float version, const std::string& name = "RUN.MDB", bool ownLayout = true) {
+        const std::string path = folder() + name;
+        {
+            Database db = Database::Create(path);
+            for (TableDef def : RunTableDefs()) {
+                if (ownLayout) {
+                    if (!RunFileHasColumn(version, def.Name)) continue;
+                    std::erase_if(def.Fields,
+                                  [&](const FieldDef& f) { return !RunFileHasColumn(version, def.Name, f.Name); });
+                }
+                db.CreateTable(def);
+            }
+            Recordset run = db.OpenTable("Run");
+            run.AddNew();
+            run.Update();
+            FileInfoAddTable(db, DatabaseKind::Run, version);
+        }
+        Files.RunFileName = path;
+        FileInfo.RunFileVersion = version;
+    }
+
+    static Database OpenFile(bool readOnly = true) { return Database::Open(Files.RunFileName, true, readOnly); }
+
+    // Rows of `table`, optionally those meeting `where` with its parameters.
+    static long Rows(const std::string& table, const std::string& where = "", const Params& params = {}) {
+        Database db = OpenFile();
+        return db.Select("SELECT * FROM " + table + (where.empty() ? "" : " WHERE " + where), params).RecordCount();
+    }
+
+    // Adds one row of column values to `table` of the open run.
+    static void AddRow(const std::string& table, const std::vector<std::pair<std::string, Value>>& values) {
+        Database db = OpenFile(false);
+        Recordset rs = db.OpenTable(table);
+        rs.AddNew();
+        for (const auto& [column, value] : values) rs.Set(column, value);
+        rs.Update();
+    }
+
+    // The last box shown, or an empty one.
+    ShownBox LastBox() { return op().boxes.empty() ? ShownBox{} : op().boxes.back(); }
+
+private:
+    Restore<ProgramSettings> settings_{Settings};
+    Restore<RunOptionSet> options_{RunOptions};
+    Restore<ConfigTables> tables_{Tables};
+    Restore<SampleIndexTable> index_{SampleIndex};
+    Restore<RunStandardTable> standards_{RunStandardList};
+    Restore<SpecialAcquisitionOptions> special_{SpecialAcquisition};
+    Restore<AutomationSetupOptions> automation_{AutomationSetups};
+    Restore<CurrentParameterArrays> current_{CurrentParameters};
+    Restore<EmpiricalFactorArrays> empirical_{EmpiricalFactors};
+    Restore<MotorTableState> motorSave_{MotorSave};
+    Restore<VocabularyLists> vocabularies_{Vocabularies};
+};
+
+}  // namespace tarvelin::test

@@ -1,0 +1,300 @@
+#include "database/run_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <variant>
+#include <vector>
+
+#include "database/transactions.h"
+#include "shell/errors.h"
+#include "shell/operator.h"
+#include "run_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+using Held = std::variant<bool, std::int16_t, float, std::string>;
+
+Held Read(const RunOptionField& f) {
+    return std::visit([](auto* p) -> Held { return *p; }, f);
+}
+
+void Write(const RunOptionField& f, const Held& v) {
+    std::visit([&](auto* p) { *p = std::get<std::remove_pointer_t<decltype(p)>>(v); }, f);
+}
+
+// A value for column `i` that no other column of its kind holds in the same
+// pass, and that differs from the other pass.
+Held Distinct(const RunOptionColumn& c, int i, int pass) {
+    switch (c.Kind) {
+        case RunOptionKind::Flag: return (i + pass) % 2 == 0;
+        // The loader folds background choices above 9 back to the default.
+        case RunOptionKind::Integer:
+            return static_cast<std::int16_t>(c.Column == "IBKS" ? 5 + pass : 10 + i + 100 * pass);
+        case RunOptionKind::Single: return 0.25f + static_cast<float>(i + pass);
+        case RunOptionKind::Text: return "T" + std::to_string(i) + "/" + std::to_string(pass);
+    }
+    return {};
+}
+
+std::vector<Held> Snapshot() {
+    std::vector<Held> out;
+    RunOptionGlobals live = LiveRunOptionGlobals();
+    for (const auto& c : RunOptionColumns()) out.push_back(Read(c.Global(live)));
+    return out;
+}
+
+void SetAll(int pass) {
+    RunOptionGlobals live = LiveRunOptionGlobals();
+    int i = 0;
+    for (const auto& c : RunOptionColumns()) Write(c.Global(live), Distinct(c, i++, pass));
+}
+
+std::vector<Held> Expected(int pass) {
+    std::vector<Held> out;
+    int i = 0;
+    for (const auto& c : RunOptionColumns()) out.push_back(Distinct(c, i++, pass));
+    return out;
+}
+
+bool ResetWhenNotStored(const RunOptionColumn& c) {
+    for (std::string_view name : {"UseAlternatingOnAndOffPeakAcquisition", "UseChargeBalanceCalculation",
+                                  "UseBeamDeflection", "UseAggregateIntensitiesFlag"})
+        if (c.Column == name) return true;
+    return false;
+}
+
+class RunOptionsTest : public test::RunTest {
+protected:
+    // Overwrites columns of the open run's Run record.
+    static void SetColumns(std::initializer_list<std::pair<const char*, Value>> values) {
+        Database db = OpenFile(false);
+        Recordset rs = db.OpenTable("Run");
+        rs.Edit();
+        for (const auto& [column, value] : values) rs.Set(column, value);
+        rs.Update();
+    }
+    static Value Column(const char* name) { return OpenFile(false).OpenTable("Run").Get(name); }
+};
+
+TEST_F(RunOptionsTest, EveryOptionRoundTripsThroughTheRunRecord) {
+    for (int pass : {0, 1}) {
+        SetAll(pass);
+        DataRun(2);
+        SetAll(pass + 2);
+        DataRun(1);
+        EXPECT_EQ(Snapshot(), Expected(pass)) << "pass " << pass;
+    }
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    // Flags are stored as 0 and -1; the unused 75th column stays empty.
+    EXPECT_EQ(Column("UseMACFlag").Number(), RunOptions.UseMACFlag ? -1 : 0);
+    EXPECT_TRUE(Column("AcquireEDSWeightPercentsUseFlag").IsNull());
+}
+
+// A file stamped with an older version is read and written only in the
+// columns that version has, even where the file holds more.
+TEST_F(RunOptionsTest, EachVersionReadsAndWritesTheColumnsItHas) {
+    const struct {
+        float version;
+        std::size_t columns;  // the first columns of the table, in order
+    } cases[] = {{1.12f, 45}, {1.13f, 46}, {4.0f, 53}, {4.2f, 55},  {4.21f, 56}, {4.86f, 61},
+                 {4.87f, 62}, {6.04f, 71}, {6.05f, 73}, {6.06f, 73}, {6.07f, 74}};
+    const auto columns = RunOptionColumns();
+    ASSERT_EQ(columns.size(), 74u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        OpenRun(c.version, "V" + std::to_string(c.version) + ".MDB", false);
+        SetAll(0);
+        DataRun(2);
+        {
+            Database db = OpenFile(false);
+            Recordset rs = db.OpenTable("Run");
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                EXPECT_EQ(rs.Get(columns[i].Column).IsNull(), i >= c.columns) << columns[i].Column;
+        }
+
+        // Put the other pass's values into every column; only the first
+        // columns reach memory, the others keep their values.
+        {
+            Database db = OpenFile(false);
+            Recordset rs = db.OpenTable("Run");
+            rs.Edit();
+            int i = 0;
+            for (const auto& col : columns) {
+                std::visit(
+                    [&](const auto& v) {
+                        using T = std::decay_t<decltype(v)>;
+                        if constexpr (std::is_same_v<T, bool>)
+                            rs.Set(col.Column, v ? -1 : 0);
+                        else if constexpr (std::is_same_v<T, std::int16_t>)
+                            rs.Set(col.Column, static_cast<int>(v));
+                        else
+                            rs.Set(col.Column, v);
+                    },
+                    Distinct(col, i++, 1));
+            }
+            rs.Update();
+        }
+        DataRun(1);
+        const auto now = Snapshot();
+        const auto old = Expected(0), stored = Expected(1);
+        // The nominal beam (column 1) is converted; its own test covers it.
+        // The switches that nothing else sets are off when not stored.
+        for (std::size_t i = 1; i < columns.size(); ++i)
+            EXPECT_EQ(now[i], i < c.columns ? stored[i] : ResetWhenNotStored(columns[i]) ? Held(false) : old[i])
+                << columns[i].Column;
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(RunOptionsTest, ARunWithItsOwnOlderLayoutLoadsAndSaves) {
+    OpenRun(4.0f, "OLD.MDB");
+    SetAll(0);
+    DataRun(2);
+    SetAll(1);
+    DataRun(1);
+    const auto now = Snapshot(), before = Expected(1), stored = Expected(0);
+    const auto columns = RunOptionColumns();
+    for (std::size_t i = 1; i < now.size(); ++i)
+        EXPECT_EQ(now[i], i < 53 ? stored[i] : ResetWhenNotStored(columns[i]) ? Held(false) : before[i]) << i;
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(RunOptionsTest, TheFileHoldsTheNominalBeamInFaradayCounts) {
+    const struct {
+        float factor;
+        float stored;
+        float loaded;
+    } cases[] = {{100.0f, 2000.0f, 20.0f}, {1.0f, 2000.0f, 2000.0f}, {0.0f, 2000.0f, 2000.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        Settings.FaradayCountsToCurrentFactor = c.factor;
+        ProgramData.NominalBeam = c.loaded;
+        DataRun(2);
+        EXPECT_EQ(Column("Nominalbeam").Number(), c.stored);
+        ProgramData.NominalBeam = -1;
+        DataRun(1);
+        EXPECT_EQ(ProgramData.NominalBeam, c.loaded);
+    }
+}
+
+TEST_F(RunOptionsTest, ARunWithoutAFactorConvertsWithTheSettingsFactor) {
+    OpenRun(4.2f, "OLD.MDB", false);
+    Settings.FaradayCountsToCurrentFactor = 10;
+    DataRun(2);
+    SetColumns({{"Nominalbeam", 2000.0f}, {"FaradayCountsToCurrentFactor", 100.0f}});
+    DataRun(1);
+    EXPECT_EQ(ProgramData.NominalBeam, 200.0f);
+    EXPECT_EQ(Settings.FaradayCountsToCurrentFactor, 10.0f);
+}
+
+TEST_F(RunOptionsTest, BackgroundChoicesAboveNineFallBackWithTheElectronOption) {
+    const struct {
+        float version;
+        int storedIBKS, storedIELC;
+        int IBKS, IELC;
+    } cases[] = {
+        {6.07f, 10, 0, 4, 1},  // whatever IELC the file holds
+        {6.07f, 9, 0, 9, 0},
+        {6.05f, 12, 0, 4, 1},  // IELC not stored yet
+        {6.04f, 12, 0, 4, 0},  // IBKS not stored yet: the start-up value stands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.storedIBKS);
+        OpenRun(c.version, "V" + std::to_string(c.version) + "-" + std::to_string(c.storedIBKS) + ".MDB", false);
+        RunOptions = {};
+        DataRun(2);
+        SetColumns({{"IBKS", c.storedIBKS}, {"IELC", c.storedIELC}});
+        RunOptions.IBKS = 4;
+        RunOptions.IELC = 0;
+        DataRun(1);
+        EXPECT_EQ(RunOptions.IBKS, c.IBKS);
+        EXPECT_EQ(RunOptions.IELC, c.IELC);
+    }
+}
+
+TEST_F(RunOptionsTest, TextsAreCutToTheirColumnsAndLoadTrimmed) {
+    Settings.ColumnConditionString = std::string(70, 'c');
+    ProgramData.FaradayCurrentUnits = "nanoamperes";
+    DataRun(2);
+    EXPECT_EQ(Column("ColumnConditionString").Text(), std::string(64, 'c'));
+    EXPECT_EQ(Column("FaradayCurrentUnits").Text(), "nanoampe");
+
+    {
+        // Blanks around a stored text, written past the engine's own trimming.
+        Database db = OpenFile(false);
+        db.Execute("UPDATE Run SET ColumnConditionString = '  15kV 20nA  ', FaradayCurrentUnits = ' cps '");
+    }
+    DataRun(1);
+    EXPECT_EQ(Settings.ColumnConditionString, "15kV 20nA");
+    EXPECT_EQ(ProgramData.FaradayCurrentUnits, "cps");
+}
+
+TEST_F(RunOptionsTest, AnOlderRunDoesNotInheritTheSwitchesOfTheRunBefore) {
+    OpenRun(ProgramData.ProgramVersion, "NEW.MDB");
+    RunOptions.UseAlternatingOnAndOffPeakAcquisition = true;
+    RunOptions.UseChargeBalanceCalculation = true;
+    RunOptions.UseBeamDeflection = true;
+    RunOptions.UseAggregateIntensitiesFlag = true;
+    DataRun(2);
+    RunOptions = {};
+    DataRun(1);
+    EXPECT_TRUE(RunOptions.UseBeamDeflection);
+
+    OpenRun(4.5f, "OLD.MDB");
+    DataRun(2);
+    DataRun(1);
+    EXPECT_FALSE(RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+    EXPECT_FALSE(RunOptions.UseChargeBalanceCalculation);
+    EXPECT_FALSE(RunOptions.UseBeamDeflection);
+    EXPECT_FALSE(RunOptions.UseAggregateIntensitiesFlag);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(RunOptionsTest, ABlankRunNameIsRefusedBeforeAnythingIsOpened) {
+    Files.RunFileName.clear();
+    for (std::int16_t mode : {1, 2, 3}) EXPECT_THROW(DataRun(mode), Abort);
+    ASSERT_EQ(op().boxes.size(), 3u);
+    EXPECT_EQ(op().boxes[0].title, "DataRun");
+    EXPECT_EQ(op().boxes[0].text, "Tarvelin database file name is blank");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Exclamation);
+}
+
+// A load that fails half-way changes no option and rolls back nothing: one
+// box, the engine's text, and the options of the run loaded before intact.
+TEST_F(RunOptionsTest, AFailedLoadKeepsEveryOptionAndShowsOneBox) {
+    SetAll(0);
+    DataRun(2);
+    SetColumns({{"UseDriftFlag", Value()}});
+    SetAll(1);
+    EXPECT_THROW(DataRun(1), Abort);
+    EXPECT_EQ(Snapshot(), Expected(1));
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "DataRun");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Stop);
+    EXPECT_EQ(op().boxes[0].text, "Invalid use of Null in field UseDriftFlag.");
+
+    OpenFile(false).Execute("DELETE FROM Run");
+    EXPECT_THROW(DataRun(1), Abort);
+    EXPECT_EQ(op().boxes.back().text, "No current record.");
+    EXPECT_EQ(op().boxes.size(), 2u);
+    EXPECT_THROW(DataRun(2), Abort);
+    EXPECT_EQ(op().boxes.back().text, "No current record.");
+    EXPECT_EQ(op().boxes.size(), 3u);
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+}
+
+TEST_F(RunOptionsTest, OtherModesOnlyOpenTheRun) {
+    SetAll(0);
+    DataRun(3);
+    EXPECT_TRUE(Column("IABS").IsNull());
+    EXPECT_EQ(Snapshot(), Expected(0));
+    Files.RunFileName = folder() + "MISSING.MDB";
+    EXPECT_THROW(DataRun(0), Abort);
+    EXPECT_EQ(op().boxes.back().title, "DataRun");
+}
+
+}  // namespace
+}  // namespace tarvelin
