@@ -75,12 +75,10 @@ void TarvFormMenuUpdateFileArray(const std::string& fileName) {
         for (std::size_t i = 1; i < m.MenuFileArray.size(); ++i)
             if (m.MenuFileArray[i] == fileName) return;
         m.MenuFileArraySeparatorVisible = true;
-        if (m.MenuFileArrayCount() + 1 < Settings.MaxMenuFileArray) m.MenuFileArray.emplace_back();
-        // The new name stands in entry 0 for the shift and lands in entry 1;
-        // a full list drops its last file.
-        m.MenuFileArray[0] = fileName;
-        for (std::size_t k = m.MenuFileArray.size() - 1; k >= 1; --k) m.MenuFileArray[k] = m.MenuFileArray[k - 1];
-        m.MenuFileArray[0] = "-";
+        // The new name lands in entry 1; a full list drops its last file.
+        const bool grow = m.MenuFileArrayCount() + 1 < Settings.MaxMenuFileArray;
+        m.MenuFileArray.insert(m.MenuFileArray.begin() + 1, fileName);
+        if (!grow) m.MenuFileArray.pop_back();
     });
     MainWindow().Refresh();
 }

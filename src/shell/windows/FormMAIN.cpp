@@ -24,6 +24,7 @@
 #include "physics/student.h"
 #include "physics/xray_tables.h"
 #include "physics/zaf_printouts.h"
+#include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/excel_link.h"
 #include "shell/file_dialogs.h"
