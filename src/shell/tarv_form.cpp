@@ -237,13 +237,18 @@ void TarvFormCloseFile() {
     }
     if (Flags.RealTimeMode) TarvFormSaveUserStartStop(1);
     IOCloseOUTFile();
+    const ProgramSettings driven = Settings;
     try {
         InitINI();
         InitData();
     } catch (const EndProgram&) {
         // A settings or table check ends the program: the instrument is
-        // left safe first.
-        if (Flags.RealTimeMode) InstrumentShutdown();
+        // left safe first, with the settings it was driven with rather than
+        // the half-read ones that failed.
+        if (Flags.RealTimeMode) {
+            Settings = driven;
+            InstrumentShutdown();
+        }
         throw;
     }
 

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <cmath>
+
 #include "shell/program_data.h"
 #include "shell/text.h"
 #include "shell/windows/window_helpers.h"
@@ -46,8 +48,11 @@ void FormSPLASH::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(120, 200, 255), 3));
     p.drawLine(QPointF(spot.x(), 0), spot);
     p.setPen(QPen(QColor(255, 210, 90), 1.5, Qt::DashLine));
-    for (int k = 0; k < 5; ++k) p.drawLine(spot, QPointF(width() * (0.52 + 0.05 * k), height() * (0.25 + 0.08 * k)));
-    p.fillRect(QRectF(width() * 0.62, height() * 0.74, width() * 0.32, height() * 0.06), QColor(150, 150, 160));
+    for (int k = 0; k < 5; ++k) {
+        const double angle = (130.0 + 10.0 * k) * 3.14159265 / 180.0;
+        p.drawLine(spot, spot + QPointF(150 * std::cos(angle), -150 * std::sin(angle)));
+    }
+    p.fillRect(QRectF(width() * 0.62, spot.y(), width() * 0.32, height() * 0.06), QColor(150, 150, 160));
 
     p.setPen(Qt::white);
     QFont title("Sans Serif", 34, QFont::Bold);
