@@ -24,7 +24,7 @@ struct FileTypeDialog {
     bool proposeWhenOpening;
 };
 
-constexpr std::array<FileTypeDialog, 8> kFileTypes = {{
+constexpr std::array<FileTypeDialog, 9> kFileTypes = {{
     {"DAT", "ASCII Data Files (*.DAT)|*.DAT|All Files (*.*)|*.*|", "untitled.dat", "Open File To Save ASCII Data To",
      "Open File To Read ASCII Data From", true},
     {"POS", "ASCII Position Files (*.POS)|*.POS|All Files (*.*)|*.*|", "untitled.pos",
@@ -36,6 +36,9 @@ constexpr std::array<FileTypeDialog, 8> kFileTypes = {{
     {"OUT", "Tarvelin Output Files (*.OUT)|*.OUT|All Files (*.*)|*.*|", "untitled.out",
      "Open File To Output Tarvelin Data To", "Open File To Input Tarvelin Data From", true},
     {"XLS", "Excel Files (*.XLS)|*.XLS|All Files (*.*)|*.*|", "untitled.xls", "Open File To Output Excel Data To",
+     "Open File To Input Excel Data From", true},
+    // The workbooks the spreadsheet link saves.
+    {"XLSX", "Excel Files (*.XLSX)|*.XLSX|All Files (*.*)|*.*|", "untitled.xlsx", "Open File To Output Excel Data To",
      "Open File To Input Excel Data From", true},
     {"BMP", "Bitmap Image Files (*.BMP)|*.BMP|All Files (*.*)|*.*|", "untitled.bmp",
      "Open File To Output Bitmap Image To", "Open File To Input Bitmap Image From", false},
@@ -93,8 +96,8 @@ void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fi
     request.confirmOverwrite = mode == FileDialogMode::SaveNew;
     request.mustExist = !saving;
     request.fileName = fileName;
-    if ((type == "OUT" || type == "XLS") && !Files.RunFileName.empty())
-        request.fileName = MiscGetFileNameNoExtension(Files.RunFileName) + (type == "OUT" ? ".out" : ".xls");
+    if ((type == "OUT" || type == "XLS" || type == "XLSX") && !Files.RunFileName.empty())
+        request.fileName = MiscGetFileNameNoExtension(Files.RunFileName) + "." + LCase(type);
     else if (fileName.empty() && (saving || kind->proposeWhenOpening))
         request.fileName = kind->proposedName;
 

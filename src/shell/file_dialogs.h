@@ -17,8 +17,8 @@ inline constexpr std::int16_t SaveNew = 1;
 inline constexpr std::int16_t Open = 2;
 }  // namespace FileDialogMode
 
-// A data file of `fileType` ("DAT", "POS", "LEP", "TXT", "OUT", "XLS", "BMP",
-// "PCC", any case). `fileName` brings the proposed name and receives the
+// A data file of `fileType` ("DAT", "POS", "LEP", "TXT", "OUT", "XLS", "XLSX",
+// "BMP", "PCC", any case). `fileName` brings the proposed name and receives the
 // chosen full name, also when the name is then refused. An existing file
 // chosen for saving stays in place: the caller replaces it when it writes.
 void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fileName);

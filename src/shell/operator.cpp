@@ -1,5 +1,7 @@
 #include "shell/operator.h"
 
+#include "shell/globals.h"
+
 namespace tarvelin {
 
 namespace {
@@ -46,6 +48,8 @@ std::optional<std::string> OperatorInterface::GetFileName(const FileDialogReques
 std::optional<std::string> OperatorInterface::BrowseForFolder(std::string_view, std::string_view) {
     return std::nullopt;
 }
+
+void OperatorInterface::ShowFileInfo() { Flags.CancelFlag = true; }
 
 MsgBoxAnswer FirstButton(int style) {
     switch (MsgBoxStyle::Buttons(style)) {

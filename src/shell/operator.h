@@ -57,6 +57,10 @@ struct FileDialogRequest {
     bool mustExist = false;         // open: only an existing file can be chosen
 };
 
+// The two progress windows: "Status" for set-up loops and "Analysis Status"
+// for analyses, listings and exports (which also has a "Next" button).
+enum class ProgressWindow { Status, AnalysisStatus };
+
 // The font of the text written into the log window.
 struct LogFont {
     std::string name;
@@ -115,6 +119,22 @@ public:
     // The font dialog preset with `font`; on OK applies the choice to the log
     // window's selection and writes it back into `font`. False when cancelled.
     virtual bool ChooseLogFont(LogFont& /*font*/) { return false; }
+
+    // The file information window, shown modally over the texts of
+    // FileInfoWindow (shell/file_information.h). OK stores them with
+    // FileInfoSave and closes only when that succeeded; Cancel closes and sets
+    // CancelFlag. Without a window of its own an implementation cancels.
+    virtual void ShowFileInfo();
+
+    // The progress windows, modeless: show one (without touching the cancel
+    // flags: an operation clears those when it starts), hide it, write its
+    // progress line, and enable the "Next" button of the analysis window.
+    // The windows set the flags of shell/progress.h through the procedures
+    // there. An implementation without windows shows nothing.
+    virtual void ProgressShow(ProgressWindow /*window*/) {}
+    virtual void ProgressHide(ProgressWindow /*window*/) {}
+    virtual void ProgressLabel(ProgressWindow /*window*/, std::string_view /*text*/) {}
+    virtual void ProgressEnableNext(bool /*enabled*/) {}
 };
 
 // The installed implementation. Until one is installed, a silent one answers

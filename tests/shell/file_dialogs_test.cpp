@@ -46,6 +46,8 @@ TEST_F(FileDialogTest, EachFileTypeSetsFilterTitleAndProposedName) {
          "Open File To Input Tarvelin Data From", "untitled.out"},
         {"XLS", 0, "Excel Files (*.XLS)|*.XLS|All Files (*.*)|*.*|", "Open File To Output Excel Data To",
          "untitled.xls"},
+        {"XLSX", 1, "Excel Files (*.XLSX)|*.XLSX|All Files (*.*)|*.*|", "Open File To Output Excel Data To",
+         "untitled.xlsx"},
         {"BMP", 0, "Bitmap Image Files (*.BMP)|*.BMP|All Files (*.*)|*.*|", "Open File To Output Bitmap Image To",
          "untitled.bmp"},
         {"BMP", 2, "Bitmap Image Files (*.BMP)|*.BMP|All Files (*.*)|*.*|", "Open File To Input Bitmap Image From",
@@ -80,11 +82,11 @@ TEST_F(FileDialogTest, CallersNameIsProposedUnlessARunNamesTheOutput) {
     EXPECT_EQ(op().fileRequests.back().fileName, "/d/mine.dat");
 
     Files.RunFileName = "/Runs.2024/Basalt.mdb";
-    for (const char* type : {"OUT", "XLS"}) {
+    const std::pair<const char*, const char*> proposals[] = {{"OUT", ".out"}, {"XLS", ".xls"}, {"XLSX", ".xlsx"}};
+    for (const auto& [type, extension] : proposals) {
         name = "/d/mine.out";
         EXPECT_THROW(IOGetFileName(0, type, name), Abort);
-        EXPECT_EQ(op().fileRequests.back().fileName,
-                  std::string("/Runs.2024/Basalt") + (type == std::string("OUT") ? ".out" : ".xls"));
+        EXPECT_EQ(op().fileRequests.back().fileName, std::string("/Runs.2024/Basalt") + extension);
     }
 }
 

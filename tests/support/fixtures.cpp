@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "shell/progress.h"
+
 namespace tarvelin::test {
 
 void CoreTest::SetUp() {
@@ -17,6 +19,7 @@ void CoreTest::SetUp() {
         if (onPump) onPump();
     });
     Flags = {};
+    StatusFlags = {};
     MessageText.clear();
 }
 
@@ -25,6 +28,7 @@ void CoreTest::TearDown() {
     SetClock(std::move(savedClock_));
     SetOperator(std::move(savedOperator_));
     Flags = {};
+    StatusFlags = {};
 }
 
 void ProgramFolderTest::SetUp() {

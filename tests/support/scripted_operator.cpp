@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "shell/errors.h"
+#include "shell/globals.h"
+
 namespace tarvelin::test {
 
 MsgBoxAnswer ScriptedOperator::MsgBox(std::string_view text, int style, std::string_view title) {
@@ -81,6 +84,34 @@ bool ScriptedOperator::ChooseLogFont(LogFont& font) {
     if (!answer) return false;
     font = *answer;
     return true;
+}
+
+void ScriptedOperator::ShowFileInfo() {
+    Flags.CancelFlag = false;  // as the window loads
+    fileInfoShown.push_back(FileInfoWindow);
+    while (!fileInfoAnswers.empty()) {
+        FileInfoAnswer answer = std::move(fileInfoAnswers.front());
+        fileInfoAnswers.pop_front();
+        if (answer.edit) answer.edit(FileInfoWindow);
+        if (!answer.ok) break;
+        if (EntryPoint("Command1_Click", [] { FileInfoSave(); })) return;
+    }
+    Flags.CancelFlag = true;
+}
+
+void ScriptedOperator::ProgressShow(ProgressWindow window) {
+    ProgressShown& p = progress(window);
+    p.visible = true;
+    ++p.shown;
+}
+
+void ScriptedOperator::ProgressHide(ProgressWindow window) { progress(window).visible = false; }
+
+void ScriptedOperator::ProgressLabel(ProgressWindow window, std::string_view text) {
+    ProgressShown& p = progress(window);
+    p.label = std::string(text);
+    p.labels.push_back(p.label);
+    if (onProgressLabel) onProgressLabel(window, p.label);
 }
 
 }  // namespace tarvelin::test

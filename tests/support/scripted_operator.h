@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/file_information.h"
 #include "shell/operator.h"
 
 namespace tarvelin::test {
@@ -58,6 +60,34 @@ public:
     std::string logWindow;
     std::vector<LogFont> logFonts;
 
+    // The file information window: each answer edits the window's texts
+    // (when it has an edit) and then presses OK, or Cancel when `ok` is
+    // false. An OK whose save fails leaves the window open for the next
+    // answer; with none left the window is cancelled.
+    struct FileInfoAnswer {
+        std::function<void(FileInfoWindowTexts&)> edit;
+        bool ok = true;
+    };
+    std::deque<FileInfoAnswer> fileInfoAnswers;
+    std::vector<FileInfoWindowTexts> fileInfoShown;  // the texts as each window opened
+
+    // The progress windows as the operator would see them.
+    struct ProgressShown {
+        bool visible = false;
+        int shown = 0;                    // how often it was shown
+        std::string label;                // the line it shows
+        std::vector<std::string> labels;  // every line written, in order
+    };
+    ProgressShown status;
+    ProgressShown analysisStatus;
+    bool nextEnabled = false;
+    ProgressShown& progress(ProgressWindow window) {
+        return window == ProgressWindow::Status ? status : analysisStatus;
+    }
+    // Runs after each progress line is written: a test presses Cancel or
+    // Next from here (StatusFormCancel, StatusFormNext).
+    std::function<void(ProgressWindow, const std::string&)> onProgressLabel;
+
     MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override;
     std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
                                         std::string_view defaultText) override;
@@ -73,6 +103,11 @@ public:
     bool PrintLogWindow() override;
     bool PrintSetup() override;
     bool ChooseLogFont(LogFont& font) override;
+    void ShowFileInfo() override;
+    void ProgressShow(ProgressWindow window) override;
+    void ProgressHide(ProgressWindow window) override;
+    void ProgressLabel(ProgressWindow window, std::string_view text) override;
+    void ProgressEnableNext(bool enabled) override { nextEnabled = enabled; }
 };
 
 }  // namespace tarvelin::test

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -15,8 +16,11 @@
 #include <QTextEdit>
 
 #include "shell/file_dialogs.h"
+#include "shell/windows/FormFILEINFO.h"
 #include "shell/windows/FormMSGBOXALL.h"
 #include "shell/windows/FormMSGBOXTIM.h"
+#include "shell/windows/FormSTATUS.h"
+#include "shell/windows/FormSTATUSANAL.h"
 
 namespace tarvelin {
 
@@ -75,7 +79,51 @@ QTextCharFormat FormatOf(const LogFont& font) {
     return f;
 }
 
+// The progress windows while they are loaded. Closing one unloads it; the
+// next use loads it afresh (the caller is never one of its own handlers).
+QPointer<FormSTATUS>& ProgressForm(ProgressWindow window) {
+    static QPointer<FormSTATUS> status;
+    static QPointer<FormSTATUS> analysisStatus;
+    return window == ProgressWindow::Status ? status : analysisStatus;
+}
+
+FormSTATUS* LoadedProgressForm(ProgressWindow window) {
+    QPointer<FormSTATUS>& form = ProgressForm(window);
+    if (form && form->Unloaded) delete form;
+    if (!form) {
+        QWidget* parent = QApplication::activeWindow();
+        if (window == ProgressWindow::Status) form = new FormSTATUS(parent);
+        else form = new FormSTATUSANAL(parent);
+    }
+    return form;
+}
+
 }  // namespace
+
+void QtOperator::ShowFileInfo() {
+    FormFILEINFO form(QApplication::activeWindow());
+    form.exec();
+}
+
+void QtOperator::ProgressShow(ProgressWindow window) {
+    FormSTATUS* form = LoadedProgressForm(window);
+    if (form->isVisible()) form->raise();
+    else form->show();
+}
+
+void QtOperator::ProgressHide(ProgressWindow window) {
+    if (FormSTATUS* form = ProgressForm(window)) form->hide();
+}
+
+void QtOperator::ProgressLabel(ProgressWindow window, std::string_view text) {
+    QString line = ToQ(text);
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    LoadedProgressForm(window)->Label1->setText(line);
+}
+
+void QtOperator::ProgressEnableNext(bool enabled) {
+    static_cast<FormSTATUSANAL*>(LoadedProgressForm(ProgressWindow::AnalysisStatus))->CommandNext->setEnabled(enabled);
+}
 
 void QtOperator::SetLogWindow(QTextEdit* textLog) { TextLog() = textLog; }
 

@@ -25,6 +25,11 @@ public:
     bool PrintLogWindow() override;
     bool PrintSetup() override;
     bool ChooseLogFont(LogFont& font) override;
+    void ShowFileInfo() override;
+    void ProgressShow(ProgressWindow window) override;
+    void ProgressHide(ProgressWindow window) override;
+    void ProgressLabel(ProgressWindow window, std::string_view text) override;
+    void ProgressEnableNext(bool enabled) override;
 
     // The main window's log box, which the log services write into; nullptr
     // while there is none.

@@ -1,0 +1,27 @@
+#include "shell/progress.h"
+
+namespace tarvelin {
+
+bool& StatusCancelFlagOf(ProgressWindow window) {
+    return window == ProgressWindow::Status ? StatusFlags.StatusCancelFlag : StatusFlags.AnalysisCancelFlag;
+}
+
+void StatusFormStart(ProgressWindow window) {
+    StatusCancelFlagOf(window) = false;
+    if (window == ProgressWindow::AnalysisStatus) StatusFlags.AnalyzeNextFlag = false;
+    Operator().ProgressShow(window);
+}
+
+void StatusFormLabel(ProgressWindow window, std::string_view text) { Operator().ProgressLabel(window, text); }
+
+void StatusFormEnableNext(bool enabled) { Operator().ProgressEnableNext(enabled); }
+
+void StatusFormHide(ProgressWindow window) { Operator().ProgressHide(window); }
+
+bool StatusFormCancelled(ProgressWindow window) { return StatusCancelFlagOf(window); }
+
+void StatusFormCancel(ProgressWindow window) { StatusCancelFlagOf(window) = true; }
+
+void StatusFormNext() { StatusFlags.AnalyzeNextFlag = true; }
+
+}  // namespace tarvelin
