@@ -69,8 +69,6 @@ public:
     virtual void SetLogTimerInterval(int /*ms*/) {}
     // Flushes the log a last time and stops the log timer.
     virtual void StopLogTimer() {}
-    // Shows or hides the analysis status window.
-    virtual void ShowAnalysisStatus(bool /*visible*/) {}
 };
 
 MainWindowInterface& MainWindow();

@@ -28,6 +28,7 @@
 #include "shell/errors.h"
 #include "shell/excel_link.h"
 #include "shell/file_dialogs.h"
+#include "shell/file_information.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/log.h"
@@ -151,15 +152,12 @@ void InstrumentShutdown() {
 }
 
 void TarvFormOpenNewFile() {
-    constexpr std::string_view title = "TarvFormOpenNewFile";
     std::string name;
     IOGetMDBFileName(FileDialogMode::SaveNew, name);
     Files.AlphaFactorFile = AlphaFactorFileOf(name);
     DataOpenNewFile(name);
-    FileInfoLoadData(DatabaseKind::Run, name);
-    ShowFileInfoWindow(DatabaseKind::Run, name, title);
     // A cancelled window leaves the new file on disk, unopened.
-    if (Flags.CancelFlag) return;
+    if (!FileInfoShow(DatabaseKind::Run, name)) return;
 
     Files.RunFileName = name;
     DataRun(2);
@@ -280,8 +278,9 @@ void TarvFormSaveAsFile() {
         });
     }
     Files.RunFileName = name;
-    FileInfoLoadData(DatabaseKind::Run, name);
-    ShowFileInfoWindow(DatabaseKind::Run, name, title);
+    // The copy may get its own title and description; a cancel keeps the
+    // ones it was copied with.
+    FileInfoShow(DatabaseKind::Run, name);
     TarvFormMenuUpdateFileArray(name);
     TarvFormUpdateForm();
 }
@@ -305,7 +304,7 @@ void TarvFormFindFile() {
     TarvFormUpdateForm();
 }
 
-void TarvFormFileInfo() { ShowFileInfoWindow(DatabaseKind::Run, Files.RunFileName, "TarvFormFileInfo"); }
+void TarvFormFileInfo() { FileInfoShow(DatabaseKind::Run, Files.RunFileName); }
 
 void TarvFormSaveToDisk() {
     if (Log.DiskLogFlag) {
@@ -367,11 +366,11 @@ void TarvFormUpdateMAN() {
                                  "selected. To change the matrix correction method, select the ZAF Selections item "
                                  "from the Analytical menu in Tarvelin."))
         return;
-    MainWindow().ShowAnalysisStatus(true);
+    Operator().ProgressShow(ProgressWindow::AnalysisStatus);
     PumpEvents();
     struct HideStatus {
         ~HideStatus() {
-            MainWindow().ShowAnalysisStatus(false);
+            Operator().ProgressHide(ProgressWindow::AnalysisStatus);
             PumpEvents();
         }
     } hide;

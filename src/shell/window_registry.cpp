@@ -13,10 +13,6 @@ std::map<std::string, std::function<void()>, std::less<>>& Windows() {
     static std::map<std::string, std::function<void()>, std::less<>> windows;
     return windows;
 }
-FileInfoWindowShow& FileInfoWindow() {
-    static FileInfoWindowShow show;
-    return show;
-}
 }  // namespace
 
 std::string WindowNotBuiltText(std::string_view caption) {
@@ -46,17 +42,6 @@ bool ShowRegisteredWindow(std::string_view name, std::string_view caption, std::
 
 void ShowWindowOrStop(std::string_view name, std::string_view caption, std::string_view title) {
     if (!ShowRegisteredWindow(name, caption, title)) throw Abort{};
-}
-
-void RegisterFileInfoWindow(FileInfoWindowShow show) { FileInfoWindow() = std::move(show); }
-
-void ShowFileInfoWindow(int kind, const std::string& fileName, std::string_view title) {
-    Flags.CancelFlag = false;
-    if (!FileInfoWindow()) {
-        Operator().MsgBox(WindowNotBuiltText("file information window"), MsgBoxStyle::Information, title);
-        return;
-    }
-    FileInfoWindow()(kind, fileName);
 }
 
 }  // namespace tarvelin

@@ -26,14 +26,6 @@ bool ShowRegisteredWindow(std::string_view name, std::string_view caption, std::
 // The same, and a window not registered stops the command (Abort).
 void ShowWindowOrStop(std::string_view name, std::string_view caption, std::string_view title);
 
-// The file information window: loads the File record of database
-// `fileName` of kind `kind` and shows it modally; OK saves it, Cancel sets
-// CancelFlag.
-using FileInfoWindowShow = std::function<void(int kind, const std::string& fileName)>;
-void RegisterFileInfoWindow(FileInfoWindowShow show);
-// Shows it; when it is not registered, says so and goes on as after OK.
-void ShowFileInfoWindow(int kind, const std::string& fileName, std::string_view title);
-
 // The text of the box for a window that is not available yet.
 std::string WindowNotBuiltText(std::string_view caption);
 

@@ -32,6 +32,7 @@ protected:
     std::string NewRun(const std::string& name) {
         const std::string path = folder() + "UserData/" + name;
         op().fileAnswers.push_back(path);
+        op().fileInfoAnswers.push_back({});
         TarvFormOpenNewFile();
         return path;
     }
@@ -49,6 +50,7 @@ TEST_F(RunCommandsTest, SaveAsOntoItsOwnNameKeepsTheRun) {
     DataRun(2);
 
     op().fileAnswers.push_back(run);
+    op().fileInfoAnswers.push_back({});
     TarvFormSaveAsFile();
     EXPECT_EQ(Files.RunFileName, run);
     RunOptions.UseOffPeakElementsForMANFlag = false;
@@ -174,11 +176,10 @@ TEST_F(RunCommandsTest, CalibrationCurveCommandsWarnAndChangeNothing) {
 
 TEST_F(RunCommandsTest, ACancelledFileInformationLeavesTheNewFileUnopened) {
     Start(false);
-    RegisterFileInfoWindow([](int, const std::string&) { Flags.CancelFlag = true; });
     const std::string path = folder() + "UserData/CANCEL.MDB";
     op().fileAnswers.push_back(path);
+    op().fileInfoAnswers.push_back({nullptr, false});
     TarvFormOpenNewFile();
-    RegisterFileInfoWindow({});
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(Files.RunFileName.empty());
 }

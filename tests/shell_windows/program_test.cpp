@@ -13,6 +13,7 @@
 
 #include "acquisition/windows/FormACQUIRE.h"
 #include "database/engine.h"
+#include "database/file_info.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/settings_reader.h"
@@ -51,6 +52,7 @@ protected:
     std::string NewRun(const std::string& name) {
         const std::string path = folder() + "UserData/" + name;
         op().fileAnswers.push_back(path);
+        op().fileInfoAnswers.push_back({});
         Click("menuFileNew");
         return path;
     }
@@ -154,6 +156,7 @@ TEST_F(ProgramTest, NewSaveAsCompactAndCloseFromTheMenus) {
     // first file stays as it was.
     const std::string copy = folder() + "UserData/COPY.MDB";
     op().fileAnswers.push_back(copy);
+    op().fileInfoAnswers.push_back({[](FileInfoWindowTexts& w) { w.TextTitle = "The copy"; }});
     Click("menuFileSaveAs");
     EXPECT_EQ(Files.RunFileName, copy);
     EXPECT_TRUE(fs::exists(run));
@@ -164,6 +167,11 @@ TEST_F(ProgramTest, NewSaveAsCompactAndCloseFromTheMenus) {
         EXPECT_TRUE(db.HasTable("Sample"));
         EXPECT_EQ(db.Select("SELECT * FROM Run").RecordCount(), 1);
     }
+    // The copy got its own title; the first run keeps its own.
+    FileInfoLoadData(DatabaseKind::Run, copy);
+    EXPECT_EQ(FileInfo.FileTitle, "The copy");
+    FileInfoLoadData(DatabaseKind::Run, run);
+    EXPECT_EQ(FileInfo.FileTitle, "File Title");
 
     op().boxes.clear();
     Click("menuFileCompact");

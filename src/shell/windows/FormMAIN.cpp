@@ -36,6 +36,7 @@
 #include "shell/settings.h"
 #include "shell/tarv_form.h"
 #include "shell/window_registry.h"
+#include "shell/windows/FormABOUT.h"
 #include "shell/windows/qt_operator.h"
 #include "shell/windows/window_helpers.h"
 
@@ -316,12 +317,12 @@ void FormMAIN::BuildMenus() {
          [] { Registered("TarvFormTypeSummary", "run summary listing"); });
     busy(run, "menuRunListSampleNames", "List Sample &Names",
          [] { Registered("SampleOutputNames", "sample name listing"); });
-    item(run, "menuRunListStandardCounts", "List &Standard Counts", [this] {
-        ShowAnalysisStatus(true);
+    item(run, "menuRunListStandardCounts", "List &Standard Counts", [] {
+        Operator().ProgressShow(ProgressWindow::AnalysisStatus);
         PumpEvents();
         Busy("menuRunListStandardCounts",
              [] { Registered("TarvFormTypeIntensities", "standard counts listing"); });
-        ShowAnalysisStatus(false);
+        Operator().ProgressHide(ProgressWindow::AnalysisStatus);
         PumpEvents();
     });
     busy(run, "menuRunListStandardCompositions", "List Standard &Compositions",
@@ -358,13 +359,16 @@ void FormMAIN::BuildMenus() {
          [] { Registered("TarvFormOutputSaveStrataGem", "StrataGem format export"); });
     output->addSeparator();
     busy(output, "menuOutputOpenLinkToExcel", "&Open Link To Excel",
-         [] { Registered("ExcelCreateSpreadsheet", "spreadsheet link"); });
+         [] { ExcelCreateSpreadsheet(); });
     busy(output, "menuOutputCloseLinkToExcel", "&Close Link To Excel", [] { ExcelCloseSpreadsheet(); });
     connect(output, &QMenu::aboutToShow, this, [this] { items_["menuOutputSaveToDiskLog"]->setChecked(Log.DiskLogFlag); });
 
     // Help.
     QMenu* help = bar->addMenu("&Help");
-    item(help, "menuAboutTARVELIN", "&About TARVELIN", [] { Registered("FormABOUT", "About window"); });
+    item(help, "menuAboutTARVELIN", "&About TARVELIN", [this] {
+        FormABOUT about(this);
+        about.exec();
+    });
     AddItem(help, "menuHelpHelpOnTARVELIN", "&Help On TARVELIN", &FormMAIN::menuHelpHelpOnTARVELIN_Click);
 }
 
