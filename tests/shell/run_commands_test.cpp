@@ -43,6 +43,31 @@ protected:
     std::string LastBoxText() { return op().boxes.empty() ? std::string() : op().boxes.back().text; }
 };
 
+TEST_F(RunCommandsTest, AFailingEarlyStepEndsTheProgram) {
+    fs::remove(folder() + "TARVELIN.INI");
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    EXPECT_THROW(FormMAINStartUp(Executable(), ""), EndProgram);
+    EXPECT_EQ(op().boxes.back().title, "InitINI");
+    EXPECT_FALSE(Flags.RealTimeMode);  // it never came to the instrument
+}
+
+TEST_F(RunCommandsTest, TheSiblingBuildTakesItsFolderFromItsOwnSettings) {
+    const std::string base = folder();  // the program folder moves with the calls below
+    fs::create_directory(base + "elsewhere");
+    WriteFile("Tolvar.ini", "[Software]\r\nProgramPath=" + base + "elsewhere\r\n");
+    fs::create_directory(base + "elsewhere/UserData");
+    InitFiles(base + "Tolvar");
+    EXPECT_EQ(Files.ProgramPath, base + "elsewhere/");
+    EXPECT_EQ(Files.ProgramName, "Tolvar");
+    EXPECT_EQ(Files.ApplicationHelpFile, base + "elsewhere/TOLVAR.HLP");
+    EXPECT_EQ(Files.XLineFile, base + "elsewhere/XLINE.DAT");
+
+    InitFiles(base + "PELLORA");
+    EXPECT_EQ(Files.ProgramPath, base);
+    EXPECT_EQ(Files.ProgramName, "Pellora");
+    EXPECT_EQ(Files.ApplicationHelpFile, base + "PELLORA.HLP");
+}
+
 TEST_F(RunCommandsTest, SaveAsOntoItsOwnNameKeepsTheRun) {
     Start(false);
     const std::string run = NewRun("SELF.MDB");

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 
 #include "acquisition/windows/FormACQUIRE.h"
@@ -17,6 +19,7 @@
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/settings_reader.h"
+#include "shell/window_registry.h"
 #include "shell/windows/FormMAIN.h"
 #include "support/program_state.h"
 
@@ -280,6 +283,31 @@ TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {
     Click("menuRunListRunSummary");
     EXPECT_EQ(op().boxes.size(), 2u);
     EXPECT_FALSE(Flags.BusyFlag);
+}
+
+TEST_F(ProgramTest, BusyCommandsKeepTheRealTimeTimersOut) {
+    Start(false);
+    NewRun("BUSY.MDB");
+    const struct {
+        const char* window;
+        std::function<void()> open;
+        bool busy;
+    } cases[] = {
+        {"FormVIRTUAL", [&] { Click("menuAnalyticalCreateVirtualStandard"); }, true},
+        {"FormXRAY", [&] { Click("menuXrayXrayDatabase"); }, true},
+        {"FormGETDEAD", [&] { Click("menuAnalyticalUpdateDeadTimeConstants"); }, true},
+        {"FormANALYZE", [&] { window->Command1[1]->click(); }, false},
+        {"FormPLOT", [&] { window->Command1[3]->click(); }, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<bool> seen;
+        RegisterWindow(c.window, [&] { seen = Flags.BusyFlag; });
+        c.open();
+        RegisterWindow(c.window, {});
+        ASSERT_TRUE(seen.has_value()) << c.window;
+        EXPECT_EQ(*seen, c.busy) << c.window;
+        EXPECT_FALSE(Flags.BusyFlag) << c.window;
+    }
 }
 
 TEST_F(ProgramTest, DebugModeOffClearsTheCorrectionDebugToo) {

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontDatabase>
+#include <QSessionManager>
 #include <QKeyEvent>
 #include <QLockFile>
 #include <QMenuBar>
@@ -147,6 +149,9 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
         acquire_->showNormal();
         acquire_->raise();
     });
+    // A desktop session that ends closes the window without closing the run.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { unloadMode_ = UnloadMode::AppWindows; });
     previousWindow_ = SetMainWindow(this);
     Form_Load();
 }
@@ -193,8 +198,13 @@ void FormMAIN::Form_Activate() {
     } catch (const std::exception& e) {
         ReportException("Form_Activate", e);
     }
+    // The log window's font from the settings: a font that is not installed
+    // leaves the name as it was, size and bold still apply.
     const LogFont f = CurrentLogFont();
-    QFont logFont(QString::fromStdString(f.name), f.size);
+    QFont logFont = TextLog->currentFont();
+    const QString family = QString::fromStdString(f.name);
+    if (QFontDatabase::families().contains(family)) logFont.setFamily(family);
+    logFont.setPointSize(f.size);
     logFont.setBold(f.bold);
     TextLog->setCurrentFont(logFont);
 }
