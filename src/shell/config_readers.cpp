@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kOnLine = " on line ";
 
 bool IsLineName(std::string_view xray) { return IPOS1(MAXRAY, xray, Vocabularies.XrayNames) > 0; }
-bool IsCrystalType(std::string_view crystal) { return IPOS1(MAXCRYSTYPE, crystal, Tables.CrystalTypes) > 0; }
+bool IsCrystalType(std::string_view crystal) { return CrystalTypeIndex(crystal) > 0; }
 bool IsElementSymbol(std::string_view symbol) { return IPOS1(MAXELM, symbol, Tables.ElementSymbols) > 0; }
 
 std::string BlankWhenEmpty(std::string text) { return text.empty() ? std::string(" ") : text; }
@@ -99,7 +99,9 @@ void InitElements(TableReader& in) {
         const bool valid = Tables.ElementAtomicNumbers[n] == n &&
                            MiscStringsAreSame(Tables.ElementSymbols[n], Tables.ElementDisplaySymbols[n]) &&
                            IsLineName(Tables.ElementDefaultXrays[n]) &&
-                           IsCrystalType(Tables.ElementDefaultCrystals[n]) &&
+                           // A blank default crystal is none; a named one must exist.
+                           (Trim(Tables.ElementDefaultCrystals[n]).empty() ||
+                            IsCrystalType(Tables.ElementDefaultCrystals[n])) &&
                            Tables.ElementAtomicWeights[n] >= 1 && Tables.ElementAtomicWeights[n] <= 254 &&
                            Tables.ElementCations[n] >= 1 && Tables.ElementCations[n] <= 9 &&
                            Tables.ElementOxygens[n] >= 0 && Tables.ElementOxygens[n] <= 9;

@@ -84,7 +84,9 @@ void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fi
     const FileTypeDialog* kind = nullptr;
     for (const auto& t : kFileTypes)
         if (t.type == type) kind = &t;
-    if (!kind) ThrowRunTimeError(kInvalidCall);
+    // A type the program has no dialog for is a fault of the caller, shown
+    // like any run-time error of the dialog.
+    if (!kind) RunTimeGuard("IOGetFileName", [] { ThrowRunTimeError(kInvalidCall); });
 
     const bool saving = mode != FileDialogMode::Open;
     FileDialogRequest request;

@@ -12,7 +12,6 @@ namespace tarvelin {
 
 namespace {
 
-
 template <class List>
 std::int16_t SpectrometerIndex(std::string_view title, std::int16_t spectrometer, std::string_view name,
                                const Array1<ConfigTables::Int, MAXSPEC>& counts, const List& names) {
@@ -59,11 +58,14 @@ std::int16_t MiscGetDetectorModeIndex(std::int16_t spectrometer, std::string_vie
                              Tables.DetectorModeStrings);
 }
 
+std::int16_t CrystalTypeIndex(std::string_view crystalType) {
+    if (Trim(crystalType).empty()) return 0;
+    return IPOS1(MAXCRYSTYPE, crystalType, Span1<const std::string>(Tables.CrystalTypes));
+}
+
 void MiscGetCrystalParameters(std::string_view crystalType, float& twoD, float& k, std::string& element,
                               std::string& xray) {
-    const std::int16_t i = RunTimeGuard("MiscGetCrystalParameters", [&] {
-        return IPOS1(MAXCRYSTYPE, crystalType, Span1<const std::string>(Tables.CrystalTypes));
-    });
+    const std::int16_t i = RunTimeGuard("MiscGetCrystalParameters", [&] { return CrystalTypeIndex(crystalType); });
     if (i == 0)
         Fail("MiscGetCrystalParameters", "Crystal name not found in crystal list from " + Files.CrystalsFile);
     twoD = Tables.CrystalType2d[i];

@@ -22,6 +22,11 @@ std::int16_t MiscGetSlitSizeIndex(std::int16_t spectrometer, std::string_view na
 std::int16_t MiscGetSlitPositionIndex(std::int16_t spectrometer, std::string_view name);
 std::int16_t MiscGetDetectorModeIndex(std::int16_t spectrometer, std::string_view name);
 
+// The entry (1-based) of a crystal type of CRYSTALS.DAT, compared trimmed and
+// without regard to letter case; 0 when absent. A blank name is no crystal:
+// it never matches the unused entries, which would give a 2d of 0.
+std::int16_t CrystalTypeIndex(std::string_view crystalType);
+
 // The 2d spacing, K constant, element and x-ray line of a crystal type of
 // CRYSTALS.DAT; an unknown type is reported and leaves the outputs alone.
 void MiscGetCrystalParameters(std::string_view crystalType, float& twoD, float& k, std::string& element,

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "shell/text.h"
+#include "shell/utf8.h"
 
 namespace tarvelin {
 
@@ -117,13 +118,13 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
     if (s == sections_.end()) return std::nullopt;
     const auto k = s->second.find(UCase(key));
     if (k == s->second.end()) return std::nullopt;
-    return k->second.substr(0, maxLength);
+    return std::string(Utf8Left(k->second, maxLength));
 }
 
 std::string IniFile::ReadText(std::string_view section, std::string_view key, std::string_view defaultText,
                               std::size_t maxLength) const {
     if (auto value = Find(section, key, maxLength)) return *value;
-    return std::string(defaultText.substr(0, maxLength));
+    return std::string(Utf8Left(defaultText, maxLength));
 }
 
 std::int64_t IniFile::ReadInteger(std::string_view section, std::string_view key, std::int64_t defaultValue) const {

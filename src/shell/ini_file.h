@@ -6,7 +6,8 @@
 // - section and key names match without regard to letter case; the first
 //   section and the first key of a name win when a name repeats;
 // - a value is the text after the first "=", blanks and tabs trimmed at both
-//   ends, cut to a buffer's length (254 characters unless the caller says);
+//   ends, cut to a buffer's length (254 characters unless the caller says;
+//   characters, not bytes, so a cut never splits one);
 // - a text read returns the caller's default only when the key is absent;
 //   a key present with nothing after "=" reads as the empty text;
 // - an integer read takes the leading decimal integer of the value (an

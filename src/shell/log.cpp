@@ -1,5 +1,6 @@
 #include "shell/log.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include "shell/one_based.h"
 #include "shell/settings.h"
 #include "shell/text.h"
+#include "shell/utf8.h"
 
 namespace tarvelin {
 
@@ -48,20 +50,40 @@ void WriteDiskLog(std::string_view text, std::string_view title) {
     Fail(title, description, MsgBoxStyle::Stop);
 }
 
-std::string Utf8(std::int16_t code) {
-    const auto c = static_cast<std::uint16_t>(code);
+bool IsHighSurrogate(std::uint16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(std::uint16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The UTF-8 text of one typed key code. A character beyond the 16-bit range
+// comes as two codes (a surrogate pair): the first waits for the second, and
+// the pair is written as the one character it is. A half pair that stays
+// alone is written as the replacement character, never as invalid UTF-8.
+std::string TypedText(std::uint16_t code) {
     std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
+    auto& pending = Log.PendingHighSurrogate;
+    if (IsLowSurrogate(code) && pending != 0) {
+        AppendUtf8(s, 0x10000 + ((static_cast<char32_t>(pending) - 0xD800) << 10) + (code - 0xDC00));
+        pending = 0;
+        return s;
     }
+    if (pending != 0) {
+        AppendUtf8(s, kReplacementCharacter);
+        pending = 0;
+    }
+    if (IsHighSurrogate(code)) pending = code;
+    else AppendUtf8(s, IsLowSurrogate(code) ? kReplacementCharacter : code);
     return s;
+}
+
+// The program to start with its arguments: a viewer setting may name the
+// program alone (blanks and all, when such a file exists) or the program
+// followed by arguments of its own, split as a command line is, without a
+// shell.
+QStringList ViewerCommand(const std::string& setting) {
+    const QString whole = QString::fromStdString(Trim(setting));
+    if (whole.isEmpty()) return {};
+    if (QFileInfo(whole).isFile()) return {whole};
+    return QProcess::splitCommand(whole);
 }
 
 }  // namespace
@@ -96,9 +118,17 @@ void IODumpLog() {
     if (Log.DiskLogFlag) WriteDiskLog(text, "IODumpLog");
 }
 
+void IOFlushLogAtExit() noexcept {
+    try {
+        IODumpLog();
+    } catch (...) {
+        // Shown by the flush; nothing is left to stop.
+    }
+}
+
 void IOSendLog(std::int16_t keyCode) {
     if (!Log.DiskLogFlag) return;
-    std::string text = Utf8(keyCode);
+    std::string text = TypedText(static_cast<std::uint16_t>(keyCode));
     if (keyCode == 13) text += '\n';
     WriteDiskLog(text, "IOSendLog");
 }
@@ -146,16 +176,24 @@ void IOViewLog() {
     std::string failure;
     try {
         CloseDiskLogHandle();
-        std::filesystem::copy_file(Log.DiskLogFile, copy, std::filesystem::copy_options::overwrite_existing);
+        // A disk log kept as temp.out itself is its own copy.
+        std::error_code ec;
+        if (!std::filesystem::equivalent(Log.DiskLogFile, copy, ec))
+            std::filesystem::copy_file(Log.DiskLogFile, copy, std::filesystem::copy_options::overwrite_existing);
     } catch (const std::exception& e) {
         failure = e.what();
     }
     // The disk log goes on whatever became of the copy.
     if (wasOpen) RunTimeGuard("IOViewLog", [] { IOOpenDiskLog(Log.DiskLogFile, false); });
     if (failure.empty()) {
-        const QString viewer = QString::fromStdString(Trim(Settings.FileViewer));
-        if (viewer.isEmpty() || !QProcess::startDetached(viewer, QStringList{QString::fromStdString(copy)}))
+        QStringList command = ViewerCommand(Settings.FileViewer);
+        if (command.isEmpty()) {
             failure = "Unable to start the file viewer";
+        } else {
+            const QString program = command.takeFirst();
+            if (!QProcess::startDetached(program, command << QString::fromStdString(copy)))
+                failure = "Unable to start the file viewer";
+        }
     }
     if (!failure.empty())
         Fail("IOViewLog",

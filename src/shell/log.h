@@ -22,6 +22,8 @@ struct LogWindowState {
     bool LogWindowFontItalic = false;
     bool LogWindowFontUnderline = false;
     bool LogWindowFontStrikethru = false;
+    // The first half of a character typed as two key codes, until the second.
+    std::uint16_t PendingHighSurrogate = 0;
 };
 
 inline LogWindowState Log;
@@ -39,6 +41,12 @@ void IOWriteLog(std::string_view text);
 // LogWindowBufferSize) and the disk log.
 void IODumpLog();
 
+// The last flush, on whichever way the program ends (the main window closed,
+// the program ended by a failed check, start-up stopped, the event loop
+// left): what is still in the buffer reaches the window, while there is one,
+// and the disk log. A failure has been shown and goes no further.
+void IOFlushLogAtExit() noexcept;
+
 // The font the log window writes in.
 LogFont CurrentLogFont();
 
@@ -54,7 +62,8 @@ void IOOpenDiskLog(const std::string& fileName, bool fromStart);
 void IOCloseOUTFile();
 
 // Shows a copy of the disk log (temp.out in the user data folder) in the
-// configured file viewer, started directly with the copy as its argument.
+// configured file viewer, started directly (no shell) with the viewer's own
+// arguments from the setting and the copy as its last argument.
 void IOViewLog();
 
 void IOPrintLog();

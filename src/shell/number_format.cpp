@@ -54,6 +54,15 @@ int DigitsForPrecision(float p) {
     return 1;
 }
 
+// A value that is not a number, or an infinite one, is never written as a
+// number: a concentration of 0/0 must not print as a measured zero. It is the
+// overflow failure of the member that was asked to format it.
+template <class T>
+T Finite(T v) {
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
+    return v;
+}
+
 bool IsDigit1To9(char c) { return c >= '1' && c <= '9'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -61,35 +70,39 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string MiscAutoFormat(float v) {
     return RunTimeGuard("MiscAutoFormat", [&] {
+        Finite(v);
         return Fixed8(v, v >= 0 ? DecimalsFor<float>(v, kAutoPositive, 6) : DecimalsFor<float>(-v, kAutoNegative, 5));
     });
 }
 
 std::string MiscAutoFormatA(float v) {
     return RunTimeGuard("MiscAutoFormatA", [&] {
+        Finite(v);
         return Fixed8(v, v >= 0 ? DecimalsFor<float>(v, kAutoAPositive, 5) : DecimalsFor<float>(-v, kAutoNegative, 5));
     });
 }
 
 std::string MiscAutoFormatB(float v) {
-    return RunTimeGuard("MiscAutoFormatB", [&] { return Fixed8(v, DecimalsFor<float>(std::fabs(v), kAutoB, 3)); });
+    return RunTimeGuard("MiscAutoFormatB", [&] { return Fixed8(v, DecimalsFor<float>(std::fabs(Finite(v)), kAutoB, 3)); });
 }
 
 std::string MiscAutoFormatC(float v) {
     return RunTimeGuard("MiscAutoFormatC", [&] {
+        Finite(v);
         return Fixed8(v, v >= 0 ? DecimalsFor<float>(v, kAutoCPositive, 7) : DecimalsFor<float>(-v, kAutoCNegative, 7));
     });
 }
 
 std::string MiscAutoFormatM(float v) {
     return RunTimeGuard("MiscAutoFormatM", [&] {
-        const int decimals = DecimalsFor<float>(std::fabs(v), kAutoM, 9);
+        const int decimals = DecimalsFor<float>(std::fabs(Finite(v)), kAutoM, 9);
         return FormatText(FormatNumber(v, Fmt10d[decimals]), FmtA10);
     });
 }
 
 std::string MiscAutoFormatD(double v) {
     return RunTimeGuard("MiscAutoFormatD", [&] {
+        Finite(v);
         const int decimals =
             v >= 0 ? DecimalsFor<double>(v, kAutoDPositive, 6) : DecimalsFor<double>(-v, kAutoDNegative, 5);
         return FormatText(FormatNumber(v, Fmt12d[decimals]), FmtL12);
@@ -97,7 +110,7 @@ std::string MiscAutoFormatD(double v) {
 }
 
 std::string MiscAutoFormatN(float v, std::int16_t decimals) {
-    return RunTimeGuard("MiscAutoFormatN", [&] { return Fixed8(v, decimals >= 1 && decimals <= 7 ? decimals : 0); });
+    return RunTimeGuard("MiscAutoFormatN", [&] { return Fixed8(Finite(v), decimals >= 1 && decimals <= 7 ? decimals : 0); });
 }
 
 std::string MiscAutoFormatI(std::int16_t v) {
@@ -106,7 +119,8 @@ std::string MiscAutoFormatI(std::int16_t v) {
 
 float MiscAutoFormatZ(float p, float v) {
     return RunTimeGuard("MiscAutoFormatZ", [&] {
-        if (v == 0) return 0.f;
+        Finite(p);
+        if (Finite(v) == 0) return 0.f;
         // "+.1234560e+02": the mantissa is the first nine characters, the
         // exponent the three from the eleventh.
         const std::string t = FormatNumber(v, FmtE7);
@@ -122,6 +136,8 @@ float MiscAutoFormatZ(float p, float v) {
 std::string MiscAutoFormatQ(float s, float detectionLimit, float v) {
     return RunTimeGuard("MiscAutoFormatQ", [&] {
         if (s == 0 || detectionLimit == 0) return FormatText("   -   ", FmtA8);
+        Finite(s);
+        Finite(detectionLimit);
         const int n = DigitsForPrecision(s);
         const float d = MiscAutoFormatZ(s, v);
         const std::string t = FormatNumber(d, Fmt8d7);
@@ -154,7 +170,7 @@ std::string MiscAutoFormatQ(float s, float detectionLimit, float v) {
 
 double MiscSetSignificantDigits(std::int16_t n, double v) {
     return RunTimeGuard("MiscSetSignificantDigits", [&] {
-        std::string t = Trim(MiscAutoFormatD(v));
+        std::string t = Trim(MiscAutoFormatD(Finite(v)));
         int counted = 0;
         for (char& c : t) {
             if (!IsDigit(c)) continue;

@@ -10,6 +10,7 @@
 #include "shell/operator.h"
 #include "shell/settings_rows.h"
 #include "shell/text.h"
+#include "shell/utf8.h"
 
 namespace tarvelin {
 
@@ -191,7 +192,7 @@ bool RowReader::Passes(const KeyRow& row) const {
     if (row.kind == Kind::Text) {
         const std::string& v = s.*std::get<std::string PS::*>(row.target);
         switch (c.type) {
-            case Check::MaxLength: return static_cast<double>(v.size()) <= c.hi;
+            case Check::MaxLength: return static_cast<double>(Utf8Length(v)) <= c.hi;
             case Check::NotBlank: return !Trim(v).empty();
             case Check::OneOfText:
                 for (std::string_view t : c.texts)

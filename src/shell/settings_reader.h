@@ -18,8 +18,9 @@ namespace tarvelin {
 void InitINI();
 
 // Puts the settings into the state the program starts in, before the file is
-// first read: texts empty and reals 0. Text and real keys change their
-// setting only when the file gives a value, so a key present but empty at
+// first read: texts empty and reals 0, and no rotation index positions. Text
+// and real keys change their setting only when the file gives a value (the
+// rotation index only when it is positive), so a key present but empty at
 // start-up leaves 0 for its check to judge, and empty text.
 void InitINIStartValues();
 

@@ -11,6 +11,7 @@
 #include "shell/settings_reader.h"
 #include "shell/settings_rows.h"
 #include "shell/text.h"
+#include "shell/utf8.h"
 
 namespace tarvelin::settings_detail {
 
@@ -109,8 +110,9 @@ void ReadSoftware(RowReader& r) {
     if (!folder.empty()) s.UserDataDirectory = folder;
     if (Trim(s.UserDataDirectory).empty()) s.UserDataDirectory = defaultFolder;
     if (IsPathSeparator(s.UserDataDirectory.back())) s.UserDataDirectory.pop_back();
+    // A regular file of that name is no folder to keep the user's files in.
     std::error_code ec;
-    if (!std::filesystem::exists(s.UserDataDirectory, ec))
+    if (!std::filesystem::is_directory(s.UserDataDirectory, ec))
         r.EndWithText("User Data Directory " + s.UserDataDirectory + " is invalid in " + r.file());
     c.ReadRest();
 }
@@ -255,7 +257,7 @@ void ReadHardware(RowReader& r) {
     // Each reading starts from an empty list, so a key present with an empty
     // value is refused.
     const std::string list = r.ini().ReadText(c.section(), names.key, names.defaultText);
-    if (list.empty() || list.size() > 128) r.End(names.message);
+    if (list.empty() || Utf8Length(list) > 128) r.End(names.message);
     try {
         InitParseStringToString(list, 5, s.CounterTimerDeviceNames);
     } catch (const Abort&) {
@@ -563,6 +565,9 @@ void ClearStoredOnlyWhenGiven(ProgramSettings& s) {
             if (const auto* real = std::get_if<float PS::*>(&row.target)) s.**real = 0.0f;
             if (const auto* element = std::get_if<RealElement>(&row.target)) (s.*(element->array))[element->index] = 0.0f;
         }
+    // Only a positive number of index positions is stored, so a file that
+    // gives none leaves the rotation axis with none.
+    s.RotationMotorIndexNumber = 0;
 }
 
 // --- The cursor over a section's table --------------------------------------

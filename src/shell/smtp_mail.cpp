@@ -24,6 +24,23 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
     return n;
 }
 
+// Every line of a message ends in CR LF on the wire: strict relays refuse
+// a bare line feed, and a prompt written with "\n" alone must still arrive.
+std::string WithCrLfLineEnds(std::string_view message) {
+    std::string out;
+    out.reserve(message.size() + message.size() / 16);
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void InitCurlOnce() {
     static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
     (void)done;
@@ -79,7 +96,8 @@ std::optional<std::string> SendSmtpMessage(std::string_view server, std::string_
     const std::string recipient = "<" + std::string(to) + ">";
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(
         curl_slist_append(nullptr, recipient.c_str()), curl_slist_free_all);
-    Upload upload{message};
+    const std::string text = WithCrLfLineEnds(message);
+    Upload upload{text};
     char error[CURL_ERROR_SIZE] = {};
 
     CURL* c = curl.get();
@@ -90,7 +108,7 @@ std::optional<std::string> SendSmtpMessage(std::string_view server, std::string_
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeouts.ConnectMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeouts.TransferMs);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

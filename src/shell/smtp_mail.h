@@ -26,8 +26,8 @@ bool IsPlainSmtpServer(std::string_view server);
 // blank, control character or angle bracket that could end the command.
 bool IsPlainMailAddress(std::string_view address);
 
-// Sends `message` (header lines, an empty line, the body; lines end in
-// CR LF) from `from` to `to` through the relay `server` on the SMTP port
+// Sends `message` (header lines, an empty line, the body; a bare line feed
+// or carriage return goes out as CR LF) from `from` to `to` through the relay `server` on the SMTP port
 // unless it names its own. Returns the failure's text, or nullopt when the
 // relay took the message.
 std::optional<std::string> SendSmtpMessage(std::string_view server, std::string_view from, std::string_view to,

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <QSaveFile>
+#include <QString>
+
 #include "shell/errors.h"
 #include "shell/text.h"
 
@@ -15,6 +18,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
+
+TableReader::TableReader(std::string content) : text_(std::move(content)) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(text_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+}
 
 TableReader TableReader::Open(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
@@ -111,10 +119,10 @@ std::int32_t TableReader::ReadInt32() {
 }
 
 void WriteTableFile(const std::string& fileName, std::string_view content) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) ThrowRunTimeError("Path/File access error: " + fileName);
+    QSaveFile out(QString::fromStdString(fileName));
+    const qsizetype size = static_cast<qsizetype>(content.size());
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(content.data(), size) == size && out.commit();
+    if (!written) ThrowRunTimeError("Path/File access error: " + fileName);
 }
 
 }  // namespace tarvelin

@@ -20,7 +20,9 @@ inline constexpr std::string_view kFileNotFound = "File not found";
 
 class TableReader {
 public:
-    explicit TableReader(std::string content) : text_(std::move(content)) {}
+    // A UTF-8 byte order mark that an editor put before the first value is
+    // not part of it.
+    explicit TableReader(std::string content);
 
     // Opens a whole file for reading; a file that cannot be read is the
     // "File not found" run-time error.
@@ -45,7 +47,9 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Replaces a file with `content`, byte for byte; a failed write is a
+// Replaces a file with `content`, byte for byte. The content goes to a
+// temporary file beside it that then takes the file's place, so an
+// interrupted write never leaves a cut table behind; a failed write is a
 // run-time error naming the file.
 void WriteTableFile(const std::string& fileName, std::string_view content);
 

@@ -11,7 +11,9 @@ namespace tarvelin {
 // Waits until `seconds` have passed since `startDays` (a day count from
 // Clock().Now(), usually taken just before the call). The time left at the
 // call is measured on the monotonic millisecond clock, so a wait across
-// midnight or a change of the system time needs no special case.
+// midnight or a change of the system time needs no special case. A wait
+// that could never end (not a number, infinite, past the last date-time) is
+// reported as the run-time error it is and fails with Abort.
 void MiscDelay(double seconds, double startDays);
 
 // Processes pending events `passes` times, stopping on AbortFlag.

@@ -104,6 +104,7 @@ TEST_F(TablesTest, ElementChecks) {
         {"unknown default line", 14, 3, "\"kc\"", Outcome::Refused, "Invalid element data in "},
         {"unknown default crystal", 14, 4, "\"XYZ\"", Outcome::Refused, "Invalid element data in "},
         {"crystal in other case", 14, 4, "\"tap\"", Outcome::Accepted},
+        {"no default crystal", 14, 4, "\"\"", Outcome::Accepted},
         {"atomic weight 254", 100, 5, "254", Outcome::Accepted},
         {"atomic weight above 254", 100, 5, "254.1", Outcome::Refused, "Invalid element data in "},
         {"atomic weight below 1", 1, 5, "0.9", Outcome::Refused, "Invalid element data in "},
@@ -273,6 +274,9 @@ TEST_F(TablesTest, ScalerMessagesThatEndTheProgram) {
         {6, 1, "7", "Invalid number of crystals on scaler  2 on line  6 in " + file},
         {8, 2, "\"XYZ\"", "Crystal name XYZ, on line  8 in " + file + " does not match any crystal from " +
                               Files.CrystalsFile},
+        // A blank name in a position the scaler uses finds no unused crystal entry.
+        {8, 2, "\"\"", "Crystal name  , on line  8 in " + file + " does not match any crystal from " +
+                           Files.CrystalsFile},
     };
     for (const auto& c : cases) {
         LoadShipped("MOTORS");

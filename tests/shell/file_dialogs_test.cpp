@@ -112,6 +112,17 @@ TEST_F(FileDialogTest, ChosenNameMustCarryTheTypesExtension) {
     }
 }
 
+TEST_F(FileDialogTest, UnknownFileTypeIsReportedAndShowsNoDialog) {
+    std::string name = "kept.dat";
+    EXPECT_THROW(IOGetFileName(0, "MDB", name), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "IOGetFileName");
+    EXPECT_EQ(op().boxes[0].text, "Invalid procedure call or argument");
+    EXPECT_EQ(op().boxes[0].style, 16);
+    EXPECT_TRUE(op().fileRequests.empty());
+    EXPECT_EQ(name, "kept.dat");
+}
+
 TEST_F(FileDialogTest, SavingRefusesReservedNamesButOpeningDoesNot) {
     std::string name;
     op().fileAnswers = {std::string("/d/MOTORS.DAT")};

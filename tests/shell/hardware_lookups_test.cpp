@@ -124,12 +124,16 @@ TEST_F(HardwareLookupTest, CrystalTypeConstants) {
     EXPECT_EQ(element, "Ca");
     EXPECT_EQ(xray, "ka");
 
+    // The unused entries (empty names) are no crystal a blank name could find.
     Files.CrystalsFile = "/p/CRYSTALS.DAT";
-    EXPECT_THROW(MiscGetCrystalParameters("XYZ", twoD, k, element, xray), Abort);
-    ASSERT_EQ(op().boxes.size(), 1u);
-    EXPECT_EQ(op().boxes[0].title, "MiscGetCrystalParameters");
-    EXPECT_EQ(op().boxes[0].text, "Crystal name not found in crystal list from /p/CRYSTALS.DAT");
-    EXPECT_EQ(twoD, 8.742f);  // outputs unchanged
+    for (const char* name : {"XYZ", " ", ""}) {
+        op().boxes.clear();
+        EXPECT_THROW(MiscGetCrystalParameters(name, twoD, k, element, xray), Abort) << "'" << name << "'";
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "MiscGetCrystalParameters");
+        EXPECT_EQ(op().boxes[0].text, "Crystal name not found in crystal list from /p/CRYSTALS.DAT");
+        EXPECT_EQ(twoD, 8.742f);  // outputs unchanged
+    }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/log.h"
 #include "shell/settings.h"
+#include "support/fake_program.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {
@@ -151,6 +154,13 @@ TEST_F(LogTest, UnwritableDiskLogIsReportedOnceAndClosed) {
     IODumpLog();
     EXPECT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().logWindow, "lost on disk, kept in the window\r\nnext\r\n");
+
+    // The last flush as the program ends reports the same way and stops nothing.
+    IOOpenDiskLog("/dev/full", false);
+    IOWriteLog("last");
+    EXPECT_NO_THROW(IOFlushLogAtExit());
+    EXPECT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().logWindow, "lost on disk, kept in the window\r\nnext\r\nlast\r\n");
 }
 
 TEST_F(LogTest, ViewingNeedsADiskLogAndANamedViewer) {
@@ -176,17 +186,54 @@ TEST_F(LogTest, ViewingNeedsADiskLogAndANamedViewer) {
     EXPECT_EQ(ReadFile("run.out"), "seen\r\nmore\r\n");
 }
 
-TEST_F(LogTest, ViewerStartsDirectlyWhateverTheFolderName) {
+TEST_F(LogTest, ViewerStartsDirectlyWithTheCopyAsItsLastArgument) {
     // Blanks and a semicolon in the folder would split a shell command line.
-    WriteFile("viewer", "#!/bin/sh\nexit 0\n");
-    std::filesystem::permissions(folder() + "viewer", std::filesystem::perms::owner_all);
     std::filesystem::create_directory(folder() + "User Data;x");
     Settings.UserDataDirectory = folder() + "User Data;x";
     OpenDiskLog("run.out");
-    Settings.FileViewer = folder() + "viewer";
+    const std::string copy = folder() + "User Data;x/temp.out";
+    const struct {
+        const char* recorder;
+        std::string setting;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"viewer", folder() + "viewer", {copy}},
+        // The setting may carry the viewer's own arguments.
+        {"pager", "\"" + folder() + "pager\" --read-only -n", {"--read-only", "-n", copy}},
+    };
+    for (const auto& c : cases) {
+        test::WriteArgumentRecorder(folder(), c.recorder);
+        Settings.FileViewer = c.setting;
+        IOViewLog();
+        EXPECT_TRUE(op().boxes.empty());
+        EXPECT_EQ(test::RecordedArguments(folder(), c.recorder), c.arguments) << c.setting;
+    }
+    EXPECT_EQ(ReadFile("User Data;x/temp.out"), "");
+}
+
+TEST_F(LogTest, DiskLogKeptAsTheViewersCopyIsViewedAsItIs) {
+    OpenDiskLog("UserData/temp.out");
+    IOWriteLog("kept");
+    IODumpLog();
+    Settings.FileViewer = test::WriteArgumentRecorder(folder(), "viewer");
     IOViewLog();
     EXPECT_TRUE(op().boxes.empty());
-    EXPECT_EQ(ReadFile("User Data;x/temp.out"), "");
+    EXPECT_EQ(test::RecordedArguments(folder(), "viewer"), std::vector<std::string>{folder() + "UserData/temp.out"});
+    IOWriteLog("more");
+    IODumpLog();
+    EXPECT_EQ(ReadFile("UserData/temp.out"), "kept\r\nmore\r\n");
+}
+
+TEST_F(LogTest, CharacterTypedAsTwoCodesIsOneCharacterOnDisk) {
+    OpenDiskLog("run.out");
+    auto type = [](std::uint16_t code) { IOSendLog(static_cast<std::int16_t>(code)); };
+    type(0xD83D);  // U+1F600, as a surrogate pair
+    type(0xDE00);
+    type(0x00E9);  // e acute
+    type(0xD83D);  // a first half without its second
+    type('a');
+    type(0xDE00);  // a second half alone
+    EXPECT_EQ(ReadFile("run.out"), "\xF0\x9F\x98\x80\xC3\xA9\xEF\xBF\xBD" "a\xEF\xBF\xBD");
 }
 
 TEST_F(LogTest, PrintingAnEmptyWindowWarnsAndPrintsNothing) {

@@ -20,6 +20,7 @@
 #include "shell/run_lists.h"
 #include "shell/settings.h"
 #include "shell/smtp_mail.h"
+#include "support/fake_program.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {
@@ -288,7 +289,8 @@ TEST_F(MessageBoxTest, RelayReceivesOneCorrectlyFormedMessage) {
     SampleIndex.NumberOfSamples = 2;
     SampleIndex.SampleNames[2] = "Basalt 3";
     peer.Start();
-    EXPECT_THROW(IOMsgBox("Beam current low", 48, "AcquireBeam"), Abort);
+    // A prompt with a bare line feed still goes out in CR LF lines.
+    EXPECT_THROW(IOMsgBox("Beam current low\nat point 3", 48, "AcquireBeam"), Abort);
     peer.Join();
 
     ASSERT_GE(peer.commands.size(), 5u);
@@ -297,15 +299,16 @@ TEST_F(MessageBoxTest, RelayReceivesOneCorrectlyFormedMessage) {
     EXPECT_EQ(peer.commands[2], "RCPT TO:<operator@lab.example>");
     EXPECT_EQ(peer.commands[3], "DATA");
     EXPECT_EQ(peer.commands.back(), "QUIT");
-    EXPECT_EQ(peer.data, BuildEMailMessage(EMailKind::Error, "Beam current low", "AcquireBeam",
+    EXPECT_EQ(peer.data, BuildEMailMessage(EMailKind::Error, "Beam current low\r\nat point 3", "AcquireBeam",
                                            GatherEMailRunFacts(), Clock().Now()));
     EXPECT_NE(peer.data.find("\r\nFile: /runs/basalt.mdb\r\nVersion:  6.09\r\nFile Type: TARVELIN\r\n"
                              "File Title: Basalt glass\r\n"),
               std::string::npos);
-    EXPECT_NE(peer.data.find("\r\nProcedure : AcquireBeam\r\nError : Beam current low\r\n"), std::string::npos);
+    EXPECT_NE(peer.data.find("\r\nProcedure : AcquireBeam\r\nError : Beam current low\r\nat point 3\r\n"),
+              std::string::npos);
 
     // Recorded, mailed and shown; the debug trace names the relay.
-    EXPECT_EQ(ReadFile("TARVELIN.ERR"), ErrorLine("Beam current low", "AcquireBeam"));
+    EXPECT_EQ(ReadFile("TARVELIN.ERR"), ErrorLine("Beam current low\nat point 3", "AcquireBeam"));
     EXPECT_TRUE(op().timedBoxes.empty());
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(Log.LogBuffer, "Connected to " + peer.Address() + "\r\nDisconnected from " + peer.Address() + "\r\n");
@@ -354,13 +357,13 @@ TEST_F(MessageBoxTest, SoundNeedsAFileAndAPlayer) {
     EXPECT_EQ(op().boxes.size(), 1u);
 
     // A player found there is started with the file as its argument.
-    WriteFile("aplay", "#!/bin/sh\nexit 0\n");
-    std::filesystem::permissions(folder() + "aplay", std::filesystem::perms::owner_all);
+    test::WriteArgumentRecorder(folder(), "aplay");
     Log = {};
     IOPlayWavFile(folder() + "done.wav");
     qputenv("PATH", savedPath);
     EXPECT_EQ(Log.LogBuffer, "");
     EXPECT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(test::RecordedArguments(folder(), "aplay"), std::vector<std::string>{folder() + "done.wav"});
 }
 
 }  // namespace

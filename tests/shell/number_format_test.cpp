@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
+#include "shell/errors.h"
 #include "shell/number_format.h"
 #include "support/fixtures.h"
 
@@ -28,10 +30,22 @@ TEST(MiscAutoFormat, DecimalsBySize) {
                                       {9.999999f, "10.00000"},  // the row is chosen before rounding
                                       {10.f, " 10.0000"},       // a bound belongs to the range it starts
                                       {1.f, " 1.00000"},
+                                      {99.5f, " 99.5000"},
+                                      {100.f, " 100.000"},
+                                      {999.5f, " 999.500"},
+                                      {1000.f, " 1000.00"},
+                                      {9999.5f, " 9999.50"},
+                                      {10000.f, " 10000.0"},
                                       {99999.9f, " 99999.9"},
                                       {1234567.f, "1234567."},
                                       {12345678.f, "12345680."},  // too wide: widened, never an exponent; seven digits of a single
                                       {-1.f, " -1.0000"},
+                                      {-10.f, " -10.000"},
+                                      {-99.5f, " -99.500"},
+                                      {-100.f, " -100.00"},
+                                      {-999.5f, " -999.50"},
+                                      {-1000.f, " -1000.0"},
+                                      {-9999.5f, " -9999.5"},
                                       {-12345.f, " -12345."},
                                       {-9999.95f, "-10000.0"},
                                   });
@@ -111,6 +125,40 @@ TEST(MiscSetSignificantDigits, CutsWithoutRounding) {
     EXPECT_DOUBLE_EQ(MiscSetSignificantDigits(2, 0.0123456), 0.012);
     EXPECT_DOUBLE_EQ(MiscSetSignificantDigits(3, 1e-7), 0.0);  // below the sixth decimal: lost
     EXPECT_DOUBLE_EQ(MiscSetSignificantDigits(9, 1.5), 1.5);
+}
+
+class NonFiniteValueTest : public test::CoreTest {};
+
+// A value that is not a number, or an infinite one, never prints as a number
+// (0/0 would look like a measured zero): every member reports its overflow
+// under its own name and the caller stops.
+TEST_F(NonFiniteValueTest, IsTheOverflowOfTheMemberAskedToFormatIt) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<const char*, std::function<void(float)>> members[] = {
+        {"MiscAutoFormat", [](float v) { MiscAutoFormat(v); }},
+        {"MiscAutoFormatA", [](float v) { MiscAutoFormatA(v); }},
+        {"MiscAutoFormatB", [](float v) { MiscAutoFormatB(v); }},
+        {"MiscAutoFormatC", [](float v) { MiscAutoFormatC(v); }},
+        {"MiscAutoFormatM", [](float v) { MiscAutoFormatM(v); }},
+        {"MiscAutoFormatD", [](float v) { MiscAutoFormatD(v); }},
+        {"MiscAutoFormatN", [](float v) { MiscAutoFormatN(v, 3); }},
+        {"MiscAutoFormatZ", [](float v) { MiscAutoFormatZ(0.05f, v); }},
+        {"MiscAutoFormatZ", [](float v) { MiscAutoFormatZ(v, 12.5f); }},
+        {"MiscAutoFormatQ", [](float v) { MiscAutoFormatQ(v, 0.01f, 12.5f); }},
+        {"MiscAutoFormatQ", [](float v) { MiscAutoFormatQ(0.05f, v, 12.5f); }},
+        {"MiscAutoFormatZ", [](float v) { MiscAutoFormatQ(0.05f, 0.01f, v); }},  // the rounding fails first
+        {"MiscSetSignificantDigits", [](float v) { MiscSetSignificantDigits(3, v); }},
+    };
+    for (const auto& [name, format] : members)
+        for (const float v : {nan, inf, -inf}) {
+            op().boxes.clear();
+            EXPECT_THROW(format(v), Abort) << name << " " << v;
+            ASSERT_EQ(op().boxes.size(), 1u) << name << " " << v;
+            EXPECT_EQ(op().boxes[0].title, name);
+            EXPECT_EQ(op().boxes[0].text, "Overflow");
+            EXPECT_EQ(op().boxes[0].style, 16);
+        }
 }
 
 }  // namespace

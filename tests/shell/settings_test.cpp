@@ -21,6 +21,12 @@ namespace {
 
 enum class Outcome { Read, Ended, Stopped };
 
+std::string Repeat(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 const char* Name(Outcome o) { return o == Outcome::Read ? "read" : o == Outcome::Ended ? "ended" : "stopped"; }
 
 class SettingsTest : public test::ProgramFolderTest {
@@ -77,10 +83,12 @@ TEST_F(SettingsTest, PresentButEmptyKeysAtStartUp) {
     EXPECT_EQ(Settings.DefaultKiloVolts, 0.0f);
     EXPECT_EQ(Settings.FileViewer, "");
     EXPECT_EQ(Settings.InterfaceType, 0);  // integer keys always take a value when read
-    ASSERT_EQ(Read("[General]\nKiloVolts=\nFileViewer=\n"), Outcome::Read);
+    EXPECT_EQ(Settings.RotationMotorIndexNumber, 0);
+    ASSERT_EQ(Read("[General]\nKiloVolts=\nFileViewer=\n[Hardware]\nRotationMotorIndexNumber=-2\n"), Outcome::Read);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Default kilovolts out of range in " + ini()});
     EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f);
     EXPECT_EQ(Settings.FileViewer, "");
+    EXPECT_EQ(Settings.RotationMotorIndexNumber, 0);  // no index positions given: none
 
     op().boxes.clear();
     Settings.DefaultKiloVolts = 20.0f;
@@ -134,6 +142,8 @@ TEST_F(SettingsTest, KeyAbsentEmptyValidOrOutOfRange) {
         {"flag given as 1 is true", "[General]\nDebugMode=1\n", [] {}, "", [] { EXPECT_TRUE(Settings.DefaultDebugMode); }},
         {"300-character text keeps 254", "[General]\nUserName=" + std::string(300, 'u') + "\n", [] {}, "",
          [] { EXPECT_EQ(Settings.FileUserName, std::string(254, 'u')); }},
+        {"two-byte characters are cut whole", "[General]\nUserName=" + Repeat("\xC3\xA9", 300) + "\n", [] {}, "",
+         [] { EXPECT_EQ(Settings.FileUserName, Repeat("\xC3\xA9", 254)); }},
         {"limits compared in single precision (upper)", "[Hardware]\nOperatingVoltageTolerance=0.1\n", [] {}, "",
          [] { EXPECT_EQ(Settings.OperatingVoltageTolerance, 0.1f); }},
         {"limits compared in single precision (lower)", "[Counting]\nQuickscanCountTime=0.01\n", [] {}, "",
@@ -317,6 +327,8 @@ TEST_F(SettingsTest, ChecksThatEndTheProgram) {
         {"log timer interval", "[Software]\nLogWindowInterval=0.05\n", "Log Window Timer Interval out of range in " + f},
         {"missing user folder", "[Software]\nUserDataDirectory=/no/such/folder\n",
          "User Data Directory /no/such/folder is invalid in " + f},
+        {"user folder that is a file", "[Software]\nUserDataDirectory=" + folder() + "a.wmf\n",
+         "User Data Directory " + folder() + "a.wmf is invalid in " + f},
         {"blank TCP/IP port", "[Hardware]\nInterfaceType=2\nWDS_IPAddress=10.0.0.1\n",
          "WDS IP service port (TCP/IP interface) is blank in " + f},
         {"blank EDS address", "[Hardware]\nEDSInterfaceType=2\nEDS_IPAddress= \n",
@@ -376,6 +388,174 @@ TEST_F(SettingsTest, ChecksThatEndTheProgram) {
         EXPECT_EQ(box.text, expected);
         EXPECT_EQ(box.style, 48);
         EXPECT_EQ(box.title, c.message == "Empty string" ? "InitParseStringToReal" : "InitINI");
+    }
+}
+
+// Every checked key at both ends of its accepted values and just beyond them,
+// as the key tables give them. A length "<n>" is n characters of two bytes
+// each, so a limit counted in bytes is caught too.
+struct LimitCase {
+    const char* section;
+    const char* key;
+    std::vector<std::string> accepted;
+    std::vector<std::string> refused;
+    const char* message;
+    bool ends;
+    const char* before;  // earlier keys the key's check depends on
+};
+
+TEST_F(SettingsTest, EveryLimitAtAndBeyondItsEnds) {
+    const LimitCase cases[] = {
+        {"General", "KiloVolts", {"1", "100"}, {"0.99", "100.01"}, "Default kilovolts out of range in ", false, ""},
+        {"General", "Takeoff", {"1", "90"}, {"0.99", "90.009"}, "Default TakeOff out of range in ", false, ""},
+        {"General", "BeamCurrent", {"0.1", "1000"}, {"0.099", "1000.1"}, "Default Beam Current out of range in ", false, ""},
+        {"General", "BeamSize", {"0", "500"}, {"-0.01", "500.05"}, "Default Beam Size out of range in ", false, ""},
+        {"General", "Magnification", {"10", "10000"}, {"9.9", "10001"}, "Default Magnification out of range in ", false, ""},
+        {"General", "OxideOrElemental", {"1", "2"}, {"0", "3"}, "Default OxideOrElemental Mode out of range in ", false, ""},
+        {"General", "PeakCenterMethod", {"0", "2"}, {"-1", "3"}, "Default Peak Center Method out of range in ", false, "[Hardware]\nROMPeakingPresent=1\n"},
+        {"Software", "LogWindowFontSize", {"6", "32"}, {"5", "33"}, "Default LogWindowFontSize out of range in ", false, ""},
+        {"Software", "AcquirePositionFontSize", {"6", "32"}, {"5", "33"}, "AcquirePositionFontSize out of range in ", false, ""},
+        {"Software", "AcquireCountFontSize", {"6", "32"}, {"5", "33"}, "AcquireCountFontSize out of range in ", false, ""},
+        {"Software", "LogWindowInterval", {"0.1", "10"}, {"0.099", "10.001"}, "Log Window Timer Interval out of range in ", true, ""},
+        {"Software", "RealTimeInterval", {"0.1", "10"}, {"0.099", "10.001"}, "Real Time Timer Interval out of range in ", false, ""},
+        {"Software", "AutomateConfirmDelay", {"0", "100"}, {"-0.01", "100.01"}, "Automate Confirm Delay out of range in ", false, ""},
+        {"Software", "MaxMenuFileArray", {"0", "12"}, {"-1", "13"}, "MaxMenuFileArray out of range in ", false, ""},
+        {"Software", "MACTypeFlag", {"1", "5"}, {"0", "6"}, "MAC Type Flag out of range in ", false, ""},
+        {"Software", "PositionImportExportFileType", {"1", "2"}, {"0", "3"}, "Position Import Export File Type out of range in ", false, ""},
+        {"Software", "DeadtimeCorrectionType", {"1", "2"}, {"0", "3"}, "Deadtime Correction Type out of range in ", false, ""},
+        {"Software", "AutoFocusStyle", {"1", "4"}, {"0", "5"}, "Auto Focus Style out of range in ", false, ""},
+        {"Software", "AutoFocusInterval", {"1", "1000"}, {"0", "1001"}, "Auto Focus Interval out of range in ", false, ""},
+        {"Software", "BiasChangeDelay", {"0", "100"}, {"-0.01", "100.01"}, "Bias Change Delay out of range in ", false, ""},
+        {"Software", "KilovoltChangeDelay", {"0", "100"}, {"-0.01", "100.01"}, "Kilovolt Change Delay out of range in ", false, ""},
+        {"Software", "BeamCurrentChangeDelay", {"0", "100"}, {"-0.01", "100.01"}, "Beam Current Change Delay out of range in ", false, ""},
+        {"Software", "BeamSizeChangeDelay", {"0", "100"}, {"-0.01", "100.01"}, "Beam Size Change Delay out of range in ", false, ""},
+        {"Software", "LogWindowBufferSize", {"1000", "10000000"}, {"999", "10000001"}, "Log Window Buffer Size out of range in ", false, ""},
+        {"Software", "CommandPacingInterval", {"0", "100"}, {"-1", "101"}, "Command Pacing Interval out of range in ", false, ""},
+        {"Software", "ColumnConditionChangeDelay", {"0", "100"}, {"-0.01", "100.01"}, "Column Condition Change Delay out of range in ", false, "[Hardware]\nColumnConditionPresent=1\n"},
+        {"Software", "SurferOutputVersionNumber", {"6", "7"}, {"5", "8"}, "Surfer Output Version Number out of range in ", false, ""},
+        {"Hardware", "InterfaceType", {"0", "8"}, {"-1", "9"}, "Interface Type out of range in ", true, ""},
+        {"Hardware", "NumberOfFixedSpecs", {"0", "9"}, {"-1", "10"}, "Number Of Fixed Spectrometers out of range in ", true, ""},
+        {"Hardware", "NumberOfTunableSpecs", {"0", "6"}, {"-1", "7"}, "Number Of Tunable Spectrometers out of range in ", true, ""},
+        {"Hardware", "NumberOfStageMotors", {"0", "2", "3", "4"}, {"-1", "1", "5"}, "Number Of Stage Motors out of range in ", true, ""},
+        {"Hardware", "JoyStickType", {"0", "1"}, {"-1", "2"}, "Joystick Type out of range in ", false, ""},
+        {"Hardware", "JoyStickXDeadBand", {"1", "32000"}, {"0", "32001"}, "Joystick X Axis Dead Band out of range in ", false, ""},
+        {"Hardware", "JoyStickYDeadBand", {"1", "32000"}, {"0", "32001"}, "Joystick Y Axis Dead Band out of range in ", false, ""},
+        {"Hardware", "JoyStickZDeadBand", {"1", "32000"}, {"0", "32001"}, "Joystick Z Axis Dead Band out of range in ", false, ""},
+        {"Hardware", "JoyStickXBufferSize", {"1", "32000"}, {"0", "32001"}, "Joystick X Axis Buffer Size out of range in ", false, ""},
+        {"Hardware", "JoyStickYBufferSize", {"1", "32000"}, {"0", "32001"}, "Joystick Y Axis Buffer Size out of range in ", false, ""},
+        {"Hardware", "JoyStickZBufferSize", {"1", "32000"}, {"0", "32001"}, "Joystick Z Axis Buffer Size out of range in ", false, ""},
+        {"Hardware", "RotationMotorDirectionType", {"0", "1"}, {"-1", "2"}, "Rotation Motor Direction Type out of range in ", false, ""},
+        {"Hardware", "SpecBacklashType", {"1", "2"}, {"0", "3"}, "Spectrometer Backlash Type out of range in ", false, ""},
+        {"Hardware", "StageBacklashType", {"1", "2"}, {"0", "3"}, "Stage Backlash Type out of range in ", false, ""},
+        {"Hardware", "FilamentStandbyType", {"0", "1"}, {"-1", "2"}, "Filament Standby Type is out of range in ", false, ""},
+        {"Hardware", "EDSInterfaceType", {"0", "4"}, {"-1", "5"}, "EDS Interface Type is out of range in ", false, ""},
+        {"Hardware", "OperatingVoltageType", {"0", "1"}, {"-1", "2"}, "Operating Voltage Type is out of range in ", false, ""},
+        {"Hardware", "OperatingVoltageTolerance", {"0.0001", "0.1"}, {"0.000099", "0.10001"}, "Operating Voltage Tolerance out of range in ", false, ""},
+        {"Hardware", "BeamCurrentType", {"0", "1"}, {"-1", "2"}, "Beam Current Type is out of range in ", false, ""},
+        {"Hardware", "BeamCurrentTolerance", {"0.0001", "0.1"}, {"0.000099", "0.10001"}, "Beam Current Tolerance out of range in ", false, ""},
+        {"Hardware", "BeamSizeType", {"0", "1"}, {"-1", "2"}, "Beam Size Type is out of range in ", false, ""},
+        {"Hardware", "MagnificationType", {"0", "1"}, {"-1", "2"}, "Magnification Type is out of range in ", false, ""},
+        {"Hardware", "AutoFocusType", {"0", "1"}, {"-1", "2"}, "AutoFocus Type is out of range in ", false, ""},
+        {"Hardware", "ROMPeakingType", {"0", "1"}, {"-1", "2"}, "ROM Peaking Type is out of range in ", false, ""},
+        {"Hardware", "CounterTimerType", {"-1", "1"}, {"-2", "2"}, "Counter-Timer Type is out of range in ", true, ""},
+        {"Hardware", "CounterTimerDeviceName", {"<128>"}, {"<129>", ""}, "Counter-Timer device name is empty or too long in ", true, ""},
+        {"Hardware", "CounterTimerbeamChannel", {"0", "1"}, {"-1", "2"}, "Counter-Timer Beam Channel is out of range in ", true, ""},
+        {"Hardware", "SX50InterfaceBoardType", {"0", "2"}, {"-1", "3"}, "SX50 Interface Board Type is out of range in ", true, "[Hardware]\nInterfaceType=6\n"},
+        {"Hardware", "SX50SEMDeviceName", {"<128>"}, {"<129>"}, "SX50 SEM device name is too long in ", true, "[Hardware]\nInterfaceType=6\n"},
+        {"Hardware", "SX50WDSDeviceName", {"<128>"}, {"<129>"}, "SX50 WDS device name is too long in ", true, "[Hardware]\nInterfaceType=6\n"},
+        {"Hardware", "SX50nPacing", {"1", "50"}, {"0", "51"}, "SX50 nPacing is out of range in ", true, "[Hardware]\nInterfaceType=6\n"},
+        {"Hardware", "ColumnConditionType", {"0", "1"}, {"-1", "2"}, "Column Condition Type out of range in ", true, "[Hardware]\nColumnConditionPresent=1\n"},
+        {"Hardware", "ColumnConditionMethod", {"0", "1"}, {"-1", "2"}, "Column Condition Method out of range in ", true, "[Hardware]\nColumnConditionPresent=1\n"},
+        {"Hardware", "ColumnConditionString", {"<64>"}, {"<65>"}, "Column Condition String is too long in ", true, "[Hardware]\nColumnConditionPresent=1\n"},
+        {"Hardware", "ScanRotation", {"0", "360"}, {"-0.01", "360.036"}, "Scan Rotation out of range in ", false, ""},
+        {"Hardware", "DetectorSlitSizeType", {"0"}, {"-1", "1"}, "Detector Slit Size Type out of range in ", true, "[Hardware]\nDetectorSlitSizePresent=1\n"},
+        {"Hardware", "DetectorSlitPositionType", {"0"}, {"-1", "1"}, "Detector Slit Position Type out of range in ", true, "[Hardware]\nDetectorSlitPositionPresent=1\n"},
+        {"Hardware", "DetectorModeType", {"0"}, {"-1", "1"}, "Detector Mode Type out of range in ", true, "[Hardware]\nDetectorModePresent=1\n"},
+        {"Hardware", "EdaxStageType", {"0"}, {"-1", "1"}, "Edax Stage Type out of range in ", true, "[Hardware]\nEdaxStagePresent=1\n"},
+        {"Hardware", "TiltRotationType", {"0"}, {"-1", "1"}, "Tilt Rotation Type out of range in ", true, "[Hardware]\nTiltRotationPresent=1\n"},
+        {"Hardware", "Jeol8900PreAcquireString", {"<64>"}, {"<65>"}, "Jeol 8900 Pre Acquire String is too long in ", true, ""},
+        {"Hardware", "Jeol8900PostAcquireString", {"<64>"}, {"<65>"}, "Jeol 8900 Post Acquire String is too long in ", true, ""},
+        {"Image", "ImageInterfaceType", {"0", "3"}, {"-1", "4"}, "Image Interface Type is out of range in ", false, ""},
+        {"Image", "ImageInterfaceNameChan1", {"<64>"}, {"<65>"}, "Image Interface Name Chan1 string is too long in ", true, ""},
+        {"Image", "ImageInterfaceNameChan2", {"<64>"}, {"<65>"}, "Image Interface Name Chan2 string is too long in ", true, ""},
+        {"Image", "ImageInterfaceImageIxIy", {"0.5", "10"}, {"0.495", "10.001"}, "Image Interface Image Ix/Iy out of range in ", false, ""},
+        {"Image", "ImageInterfaceCalKeV", {"5", "50"}, {"4.95", "50.005"}, "Image Interface Cal KeV out of range in ", false, ""},
+        {"Image", "ImageInterfaceCalMag", {"10", "10000"}, {"9.9", "10001"}, "Image Interface Cal Mag out of range in ", false, ""},
+        {"Image", "ImageInterfaceCalXMicrons", {"10", "10000"}, {"9.9", "10001"}, "Image Interface Cal X Microns out of range in ", false, ""},
+        {"Image", "ImageInterfaceCalYMicrons", {"10", "10000"}, {"9.9", "10001"}, "Image Interface Cal Y Microns out of range in ", false, ""},
+        {"Image", "ImageInterfaceBaseAddress", {"512", "1024"}, {"511", "1025"}, "Image Interface Base Address is out of range in ", false, ""},
+        {"Image", "ImageInterfaceProgrammableGain1", {"1", "2", "4", "8"}, {"0", "3", "5", "16"}, "Image Interface Programmable Gain1 is out of range in ", false, ""},
+        {"Image", "ImageInterfaceProgrammableGain2", {"1", "2", "4", "8"}, {"0", "3", "5", "16"}, "Image Interface Programmable Gain2 is out of range in ", false, ""},
+        {"Faraday", "FaradayCupType", {"0", "1"}, {"-1", "2"}, "Faraday Cup Type is out of range in ", false, ""},
+        {"Faraday", "FaradayCountTime", {"0.1", "1000"}, {"0.099", "1000.1"}, "Faraday Count Time out of range in ", false, ""},
+        {"Faraday", "FaradayWaitInTime", {"0", "100"}, {"-0.01", "100.01"}, "Faraday Wait In Time out of range in ", false, ""},
+        {"Faraday", "FaradayWaitOutTime", {"0", "100"}, {"-0.01", "100.01"}, "Faraday Wait Out Time out of range in ", false, ""},
+        {"Faraday", "AbsorbedCurrentType", {"0", "1"}, {"-1", "2"}, "Absorbed Current Type is out of range in ", false, ""},
+        {"Faraday", "MinimumFaradayCounts", {"0.001", "1000"}, {"0.00099", "1000.1"}, "Minimum Faraday Counts out of range in ", false, ""},
+        {"Faraday", "FaradayCountsToCurrentFactor", {"1", "100000"}, {"0.99", "100010"}, "Faraday Counts To Current Factor out of range in ", false, ""},
+        {"Faraday", "FaradayBeamCurrentSafeThreshold", {"1", "10000"}, {"0.99", "10001"}, "Faraday Beam Current Safe Threshold out of range in ", false, ""},
+        {"Faraday", "FaradayStagePositionsT", {"0", "90"}, {"-0.01", "90.009"}, "Faraday Cup T (tilt) Stage Position out of range in ", true, ""},
+        {"Faraday", "FaradayStagePositionsR", {"0", "360"}, {"-0.01", "360.036"}, "Faraday Cup R (rotation) Stage Position out of range in ", true, ""},
+        {"Counting", "OnPeakCountTime", {"0.01", "1000"}, {"0.0099", "1000.1"}, "Default On Peak Count Time out of range in ", false, ""},
+        {"Counting", "OffPeakCountTime", {"0.01", "1000"}, {"0.0099", "1000.1"}, "Default Off Peak Count Time out of range in ", false, ""},
+        {"Counting", "PeakingCountTime", {"0.01", "1000"}, {"0.0099", "1000.1"}, "Default Peaking Count Time out of range in ", false, ""},
+        {"Counting", "WavescanCountTime", {"0.01", "1000"}, {"0.0099", "1000.1"}, "Default Wavescan Count Time out of range in ", false, ""},
+        {"Counting", "QuickscanCountTime", {"0.01", "1000"}, {"0.0099", "1000.1"}, "Default Quickscan Count Time out of range in ", false, ""},
+        {"PHA", "PHAHardwareType", {"0", "1"}, {"-1", "2"}, "PHA Hardware Type is out of range in ", false, ""},
+        {"PHA", "PHAHardwareDeviceName", {"<128>"}, {"<129>"}, "PHA Hardware device name is too long in ", true, "[Hardware]\nInterfaceType=1\n"},
+        {"PHA", "PHAHardwareNumberofBoards", {"1", "8"}, {"0", "9"}, "PHA Hardware Number of Boards is out of range in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHAHardwarePresent=1\nPHAHardwareNumberofChannels=8\n"},
+        {"PHA", "PHAHardwareNumberofChannels", {"8", "16"}, {"7", "9", "15", "17"}, "PHA Hardware Number of Channels is out of range (must be 8 or 16) in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHAHardwarePresent=1\nPHAHardwareNumberofBoards=1\n"},
+        {"PHA", "PHAGainBiasType", {"0", "1"}, {"-1", "2"}, "PHA Gain/Bias Type is out of range in ", false, ""},
+        {"PHA", "PHAGainBiasDeviceName", {"<128>"}, {"<129>"}, "PHA Gain/Bias device name is too long in ", true, "[Hardware]\nInterfaceType=1\n"},
+        {"PHA", "PHAGainBiasNumberofBoards", {"1", "8"}, {"0", "9"}, "PHA Gain/Bias Number of Boards is out of range in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHAGainBiasPresent=1\nPHAGainBiasNumberofChannels=8\n"},
+        {"PHA", "PHAGainBiasNumberofChannels", {"8", "16"}, {"7", "9", "15", "17"}, "PHA Gain/Bias Number of Channels is out of range (must be 8 or 16) in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHAGainBiasPresent=1\nPHAGainBiasNumberofBoards=1\n"},
+        {"PHA", "PHAInteDiffType", {"0", "1"}, {"-1", "2"}, "PHA InteDiff Type is out of range in ", false, ""},
+        {"PHA", "PHAInteDiffDeviceName", {"<128>"}, {"<129>"}, "PHA InteDiff device name is too long in ", true, "[Hardware]\nInterfaceType=1\n"},
+        {"PHA", "PHAInteDiffNumberofBoards", {"1", "8"}, {"0", "9"}, "PHA InteDiff Number of Boards is out of range in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHAInteDiffPresent=1\nPHAInteDiffNumberofChannels=8\n"},
+        {"PHA", "PHAInteDiffNumberofChannels", {"8", "16"}, {"7", "9", "15", "17"}, "PHA InteDiff Number of Channels is out of range (must be 8 or 16) in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHAInteDiffPresent=1\nPHAInteDiffNumberofBoards=1\n"},
+        {"PHA", "PHADeadtimeType", {"0", "1"}, {"-1", "2"}, "PHA Deadtime Type is out of range in ", false, ""},
+        {"PHA", "PHADeadtimeDeviceName", {"<128>"}, {"<129>"}, "PHA Deadtime device name is too long in ", true, "[Hardware]\nInterfaceType=1\n"},
+        {"PHA", "PHADeadtimeNumberofBoards", {"1", "8"}, {"0", "9"}, "PHA Deadtime Number of Boards is out of range in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHADeadtimePresent=1\nPHADeadtimeNumberofChannels=8\n"},
+        {"PHA", "PHADeadtimeNumberofChannels", {"8", "16"}, {"7", "9", "15", "17"}, "PHA Deadtime Number of Channels is out of range (must be 8 or 16) in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHADeadtimePresent=1\nPHADeadtimeNumberofBoards=1\n"},
+        {"PHA", "PHACountTime", {"0.1", "1000"}, {"0.099", "1000.1"}, "Default PHA Count Time out of range in ", false, ""},
+        {"PHA", "PHAIntervals", {"5", "500"}, {"4", "501"}, "PHA Intervals is out of range (must be between 5 and 500) in ", false, ""},
+        {"Plot", "MinimumKLMDisplay", {"0.01", "10"}, {"0.0099", "10.001"}, "Default Minimum KLM Display is out of range in ", false, ""},
+        {"Plot", "GraphType", {"0", "3"}, {"-1", "4"}, "Default Graph Type is out of range in ", false, ""},
+        {"Standards", "IncrementXForAdditionalPoints", {"-100", "100"}, {"-101", "101"}, "Increment X For Additional Points is out of range in ", false, ""},
+        {"Standards", "IncrementYForReStandardizations", {"-100", "100"}, {"-101", "101"}, "Increment Y For Re-Standardizations is out of range in ", false, ""},
+        {"Standards", "StandardPointsToAcquire", {"0", "50"}, {"-1", "51"}, "Standard Points To Acquire is out of range in ", false, ""},
+        {"Standards", "StageBitMapCount", {"0"}, {"-1", "13"}, "Stage Bit Map Count is out of range in ", false, ""},
+        {"Serial", "Port", {"1", "4"}, {"0", "5"}, "Serial Port is out of range in ", false, ""},
+        {"Serial", "HandShaking", {"0", "3"}, {"-1", "4"}, "Serial HandShaking is out of range in ", false, ""},
+        {"Serial", "Baud", {"110", "19200"}, {"109", "19201"}, "Serial Baud is out of range in ", false, ""},
+        {"Serial", "Parity", {"E", "M", "N", "O", "S"}, {"n", "X"}, "Serial Parity out of range in ", false, ""},
+        {"Serial", "DataBits", {"4", "8"}, {"3", "9"}, "Serial DataBits is out of range in ", false, ""},
+        {"Serial", "StopBits", {"1", "2"}, {"0", "3"}, "Serial StopBits is out of range in ", false, ""},
+    };
+    auto value = [](std::string v) {
+        if (v.size() > 2 && v.front() == '<') {
+            std::string text;
+            for (int i = std::stoi(v.substr(1)); i > 0; --i) text += "\xC3\xA9";  // e acute
+            return text;
+        }
+        return v;
+    };
+    for (const LimitCase& c : cases) {
+        for (const bool accepted : {true, false})
+            for (const std::string& v : accepted ? c.accepted : c.refused) {
+                SCOPED_TRACE(std::string(c.key) + "=" + v);
+                Settings = {};
+                op().boxes.clear();
+                const Outcome outcome =
+                    Read(std::string(c.before) + "[" + c.section + "]\n" + c.key + "=" + value(v) + "\n");
+                if (accepted) {
+                    EXPECT_STREQ(Name(outcome), Name(Outcome::Read));
+                    EXPECT_EQ(Warnings(), std::vector<std::string>{});
+                } else {
+                    EXPECT_STREQ(Name(outcome), Name(c.ends ? Outcome::Ended : Outcome::Read));
+                    EXPECT_EQ(Warnings(), std::vector<std::string>{c.message + ini()});
+                }
+            }
     }
 }
 
@@ -579,6 +759,17 @@ TEST_F(SettingsTest, RecentFileKeysAreWrittenInPlace) {
 TEST_F(SettingsTest, RecentFileKeyReadKeeps127Characters) {
     WriteFile("TARVELIN.INI", "[Software]\nMenuFileArray3=/" + std::string(200, 'r') + "\n");
     EXPECT_EQ(ReadMenuFileArrayKey(3), "/" + std::string(126, 'r'));
+}
+
+TEST_F(SettingsTest, RecentFileNameWithALineBreakIsRefused) {
+    WriteFile("TARVELIN.INI", "[Software]\nMenuFileArray1=/runs/a.mdb\n");
+    for (const char* name : {"/runs/b.mdb\r\n[General]\r\nKiloVolts=99", "/runs/b.mdb\nx=1", "/runs/b.mdb\r"}) {
+        op().boxes.clear();
+        EXPECT_THROW(WriteMenuFileArrayKey(1, name), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].text, "Unable to write file " + ini());
+        EXPECT_EQ(ReadFile("TARVELIN.INI"), "[Software]\nMenuFileArray1=/runs/a.mdb\n");
+    }
 }
 
 TEST_F(SettingsTest, RefusedWriteNamesTheFile) {

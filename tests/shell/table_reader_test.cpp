@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "shell/errors.h"
 #include "shell/table_reader.h"
 #include "support/comma_locale.h"
+#include "support/fixtures.h"
 
 namespace tarvelin {
 namespace {
@@ -61,6 +64,64 @@ TEST(TableReader, NumbersIgnoreTheProcessLocale) {
     EXPECT_TRUE(in.AtEnd());
 }
 
+TEST(TableReader, ByteOrderMarkBeforeTheFirstValueIsSkipped) {
+    TableReader in("\xEF\xBB\xBF" "26 \"fe\"\r\n");
+    EXPECT_EQ(in.ReadInt16(), 26);
+    EXPECT_EQ(in.ReadText(), "fe");
+    EXPECT_TRUE(in.AtEnd());
+    TableReader text("\xEF\xBB\xBF\"LIF\"");
+    EXPECT_EQ(text.ReadText(), "LIF");
+}
+
+TEST(TableReader, QuotedNumbersReadAsTheirText) {
+    TableReader in("\"12.5\",\"-3\" \"\" \"7\"8\n");
+    EXPECT_FLOAT_EQ(in.ReadSingle(), 12.5f);
+    EXPECT_EQ(in.ReadInt16(), -3);
+    EXPECT_EQ(in.ReadInt32(), 0);  // an empty quoted number is an empty number
+    EXPECT_EQ(in.ReadInt16(), 7);
+    EXPECT_EQ(in.ReadInt16(), 8);
+    TableReader blank("\"1 2\"");
+    EXPECT_THROW(blank.ReadDouble(), RunTimeError);
+}
+
+// Each integer width takes its whole range and refuses one beyond either end;
+// the rounding comes first, so a half beyond the limit is beyond it.
+TEST(TableReader, IntegerLimits) {
+    struct Case {
+        const char* text;
+        bool wide;  // read as a 32-bit integer
+        bool fits;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"32767", false, true, 32767},
+        {"32768", false, false, 0},
+        {"-32768", false, true, -32768},
+        {"-32769", false, false, 0},
+        {"32767.4", false, true, 32767},
+        {"32767.5", false, false, 0},
+        {"-32768.5", false, true, -32768},  // half to even
+        {"40000", true, true, 40000},
+        {"2147483647", true, true, 2147483647},
+        {"2147483648", true, false, 0},
+        {"-2147483648", true, true, -2147483647 - 1},
+        {"-2147483649", true, false, 0},
+        {"\"32768\"", false, false, 0},
+        {"\"2147483647\"", true, true, 2147483647},
+    };
+    for (const auto& c : cases) {
+        TableReader in(c.text);
+        try {
+            const std::int32_t v = c.wide ? in.ReadInt32() : in.ReadInt16();
+            EXPECT_TRUE(c.fits) << c.text << " read as " << v;
+            EXPECT_EQ(v, c.expected) << c.text;
+        } catch (const RunTimeError& e) {
+            EXPECT_FALSE(c.fits) << c.text;
+            EXPECT_EQ(e.what(), std::string(kOverflow)) << c.text;
+        }
+    }
+}
+
 TEST(TableReader, IntegersRoundHalvesToEven) {
     TableReader in("2.5 3.5 -2.5 1.4");
     EXPECT_EQ(in.ReadInt16(), 2);
@@ -101,6 +162,29 @@ TEST(TableReader, MissingFileIsFileNotFound) {
     } catch (const RunTimeError& e) {
         EXPECT_EQ(e.what(), std::string(kFileNotFound));
     }
+}
+
+class TableFileTest : public test::ProgramFolderTest {};
+
+TEST_F(TableFileTest, WrittenWholeInPlaceOfTheOldFile) {
+    WriteFile("CHARGES.DAT", std::string(5000, 'x'));
+    WriteTableFile(folder() + "CHARGES.DAT", "1 \"H\" 1\r\n");
+    EXPECT_EQ(ReadFile("CHARGES.DAT"), "1 \"H\" 1\r\n");
+    // Nothing but the table is left in the folder.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+        ++files;
+        EXPECT_EQ(entry.path().filename(), "CHARGES.DAT");
+    }
+    EXPECT_EQ(files, 1);
+
+    try {
+        WriteTableFile(folder() + "missing/DETECTORS.DAT", "x");
+        ADD_FAILURE() << "wrote into a missing folder";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.what(), "Path/File access error: " + folder() + "missing/DETECTORS.DAT");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder() + "missing"));
 }
 
 }  // namespace

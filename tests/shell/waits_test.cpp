@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/globals.h"
@@ -55,6 +57,31 @@ TEST_F(WaitsTest, NothingToWaitForReturnsAtOnce) {
     MiscDelay2(0);
     MiscDoEvents(0);
     EXPECT_EQ(passes, 0);
+}
+
+TEST_F(WaitsTest, ImpossibleWaitIsRefusedNotSkipped) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double seconds, start;
+        std::string_view error;
+    } cases[] = {
+        {nan, Clock().Now(), kInvalidCall},
+        {5.0, nan, kInvalidCall},
+        {inf, Clock().Now(), kOverflow},
+        {1e300, Clock().Now(), kOverflow},
+        {3e11, Clock().Now(), kOverflow},  // ends after the last date
+    };
+    for (const auto& c : cases) {
+        op().boxes.clear();
+        EXPECT_THROW(MiscDelay(c.seconds, c.start), Abort) << c.seconds;
+        ASSERT_EQ(op().boxes.size(), 1u) << c.seconds;
+        EXPECT_EQ(op().boxes[0].title, "MiscDelay");
+        EXPECT_EQ(op().boxes[0].text, c.error);
+        EXPECT_EQ(op().boxes[0].style, 16);
+    }
+    EXPECT_EQ(passes, 0);
+    EXPECT_EQ(op().hourglassDepth, 0);
 }
 
 TEST_F(WaitsTest, AbortFlagEndsEveryWaitAfterOnePass) {

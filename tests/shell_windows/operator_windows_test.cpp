@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,9 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "shell/errors.h"
 #include "shell/log.h"
@@ -65,6 +69,12 @@ TEST(FormMSGBOXTIM, OkClosesItAndNothingElseDoes) {
     FormMSGBOXTIM unarmed;
     unarmed.Prepare("Caption", "Text", 0.0f);
     EXPECT_FALSE(unarmed.Timer1->isActive());
+
+    // However short the time, the box closes by itself.
+    FormMSGBOXTIM brief;
+    brief.Prepare("Caption", "Text", 0.0004f);
+    EXPECT_TRUE(brief.Timer1->isActive());
+    EXPECT_EQ(brief.Timer1->interval(), 1);
 }
 
 TEST(QtOperator, ANoticeReturnsAtOnceAndStaysUp) {
@@ -106,6 +116,145 @@ TEST(FormMSGBOXALL, EachButtonGivesItsAnswer) {
         EXPECT_EQ(box.windowTitle(), "DeleteSample");
         EXPECT_EQ(label, "Delete sample 3?");
     }
+}
+
+// --- The real operator's boxes ----------------------------------------------
+
+QMessageBox* ShownMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w); }
+
+void PressEscape(QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST(QtOperatorMsgBox, StyleGivesButtonsIconAndDefaultButton) {
+    using B = QMessageBox;
+    struct Case {
+        int style;
+        std::vector<B::StandardButton> buttons;  // in the order shown
+        B::Icon icon;
+        B::StandardButton defaultButton;
+    };
+    const Case cases[] = {
+        {0, {B::Ok}, B::NoIcon, B::Ok},
+        {1 + 16, {B::Ok, B::Cancel}, B::Critical, B::Ok},
+        {2 + 32 + 256, {B::Abort, B::Retry, B::Ignore}, B::Question, B::Retry},
+        {3 + 32 + 256, {B::Yes, B::No, B::Cancel}, B::Question, B::No},
+        {3 + 48 + 512, {B::Yes, B::No, B::Cancel}, B::Warning, B::Cancel},
+        {4 + 64, {B::Yes, B::No}, B::Information, B::Yes},
+        {5 + 48, {B::Retry, B::Cancel}, B::Warning, B::Retry},
+    };
+    QtOperator op;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        std::vector<B::StandardButton> shown;
+        B::Icon icon = B::NoIcon;
+        B::StandardButton defaultButton = B::NoButton;
+        QString title, text;
+        WhenModalShows([&](QWidget* w) {
+            QMessageBox* box = ShownMessageBox(w);
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) shown.push_back(box->standardButton(b));
+            icon = box->icon();
+            defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : B::NoButton;
+            title = box->windowTitle();
+            text = box->text();
+            box->defaultButton()->click();
+        });
+        op.MsgBox("Stage limit reached", c.style, "MoveStage");
+        std::sort(shown.begin(), shown.end());
+        auto expected = c.buttons;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(defaultButton, c.defaultButton);
+        EXPECT_EQ(title, "MoveStage");
+        EXPECT_EQ(text, "Stage limit reached");
+    }
+}
+
+TEST(QtOperatorMsgBox, EachButtonAndEscapeGiveTheirAnswer) {
+    using B = QMessageBox;
+    using A = MsgBoxAnswer;
+    struct Case {
+        int style;
+        std::vector<std::pair<B::StandardButton, A>> buttons;
+        A escape;  // what Escape answers
+    };
+    const Case cases[] = {
+        {0, {{B::Ok, A::Ok}}, A::Ok},
+        {1, {{B::Ok, A::Ok}, {B::Cancel, A::Cancel}}, A::Cancel},
+        {2, {{B::Abort, A::Abort}, {B::Retry, A::Retry}, {B::Ignore, A::Ignore}}, A::Abort},
+        {3, {{B::Yes, A::Yes}, {B::No, A::No}, {B::Cancel, A::Cancel}}, A::Cancel},
+        {4, {{B::Yes, A::Yes}, {B::No, A::No}}, A::No},
+        {5, {{B::Retry, A::Retry}, {B::Cancel, A::Cancel}}, A::Cancel},
+    };
+    QtOperator op;
+    for (const auto& c : cases) {
+        for (const auto& [button, answer] : c.buttons) {
+            WhenModalShows([button = button](QWidget* w) {
+                QMessageBox* box = ShownMessageBox(w);
+                ASSERT_NE(box, nullptr);
+                ASSERT_NE(box->button(button), nullptr);
+                box->button(button)->click();
+            });
+            EXPECT_EQ(op.MsgBox("Question", c.style, "T"), answer) << c.style << " " << button;
+        }
+        WhenModalShows([](QWidget* w) {
+            ASSERT_NE(ShownMessageBox(w), nullptr);
+            PressEscape(w);
+        });
+        EXPECT_EQ(op.MsgBox("Question", c.style, "T"), c.escape) << c.style << " Escape";
+    }
+}
+
+TEST(QtOperatorInputBox, ReturnsTheTextOrNothingWhenCancelled) {
+    QtOperator op;
+    QString prompt, title, initial;
+    WhenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        prompt = dialog->labelText();
+        title = dialog->windowTitle();
+        initial = dialog->textValue();
+        dialog->setTextValue("Basalt 4");
+        dialog->accept();
+    });
+    EXPECT_EQ(op.InputBox("Enter the sample name", "NewSample", "Basalt 3"), std::optional<std::string>("Basalt 4"));
+    EXPECT_EQ(prompt, "Enter the sample name");
+    EXPECT_EQ(title, "NewSample");
+    EXPECT_EQ(initial, "Basalt 3");
+
+    WhenModalShows([](QWidget* w) { PressEscape(w); });
+    EXPECT_EQ(op.InputBox("Enter the sample name", "NewSample", "Basalt 3"), std::nullopt);
+}
+
+// Every box lifts the busy pointer while it is up and puts it back after.
+TEST(QtOperatorBoxes, BusyPointerIsLiftedWhileABoxIsUp) {
+    QtOperator op;
+    op.SetHourglass(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    const std::pair<const char*, std::function<void()>> boxes[] = {
+        {"message box", [&] { op.MsgBox("x", 0, "T"); }},
+        {"timed box", [&] { op.MsgBoxTim("T", "x", 30); }},
+        {"four-button box", [&] { op.MsgBoxAll("T", "x"); }},
+        {"input box", [&] { op.InputBox("x", "T", ""); }},
+    };
+    for (const auto& [name, show] : boxes) {
+        bool pointerWhileUp = true;
+        WhenModalShows([&](QWidget* w) {
+            pointerWhileUp = QApplication::overrideCursor() != nullptr;
+            if (auto* timed = qobject_cast<FormMSGBOXTIM*>(w)) timed->Command1->click();
+            else if (auto* all = qobject_cast<FormMSGBOXALL*>(w)) all->Command1->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->accept();
+        });
+        show();
+        EXPECT_FALSE(pointerWhileUp) << name;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr) << name;
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << name;
+    }
+    op.SetHourglass(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 class WindowHelperTest : public test::ProgramFolderTest {};
@@ -152,6 +301,32 @@ TEST_F(WindowHelperTest, GridsAreBlankedAndCopiedWithEveryTab) {
     EXPECT_EQ(grid.currentRow(), 0);
     EXPECT_EQ(grid.currentColumn(), 0);
     EXPECT_EQ(op().hourglassDepth, 0);
+}
+
+// The fixed row and column are the grid's own, the same whether its window is
+// on the screen or not, and hold only what the window put there.
+TEST_F(WindowHelperTest, FixedCellsComeFromTheGridsDefinition) {
+    QTableWidget grid(2, 2);
+    grid.setHorizontalHeaderItem(1, new QTableWidgetItem("FeO"));  // column 1 has no header item
+    grid.setVerticalHeaderItem(0, new QTableWidgetItem("1"));
+    grid.setVerticalHeaderItem(1, new QTableWidgetItem("Average"));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) grid.setItem(r, c, new QTableWidgetItem(QString::number(10 * r + c)));
+    const std::string expected = "\t\tFeO\t\r\n1\t0\t1\t\r\nAverage\t10\t11\t\r\n";
+    MiscCopyGrid(1, &grid);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+    grid.show();
+    MiscCopyGrid(1, &grid);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+
+    // No fixed column, and no numbers Qt would show in the headers.
+    QTableWidget plain(1, 2);
+    plain.verticalHeader()->hide();
+    plain.setItem(0, 0, new QTableWidgetItem("Si"));
+    plain.setItem(0, 1, new QTableWidgetItem("21.3"));
+    plain.show();
+    MiscCopyGrid(1, &plain);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\t\t\r\nSi\t21.3\t\r\n");
 }
 
 TEST_F(WindowHelperTest, ListsAreCopiedWholeOrBySelection) {
@@ -237,6 +412,21 @@ TEST_F(LogWindowTest, ShutdownFlushesTheLastLinesToTheDiskLog) {
     EXPECT_FALSE(form.TimerLogWindow->isActive());
     EXPECT_EQ(ReadFile("run.out"), "last line\r\n");
     EXPECT_EQ(form.TextLog->toPlainText(), "last line\n");
+}
+
+// However the program ends (a check that ends it, start-up stopped, the event
+// loop left), the main window goes away without a close: the last lines still
+// reach the disk log.
+TEST_F(LogWindowTest, MainWindowGoingAwayWithoutACloseFlushesTheLog) {
+    auto form = std::make_unique<FormMAIN>();
+    IOOpenDiskLog(folder() + "run.out", true);
+    IOWriteLog("Invalid scaler data values");
+    form.reset();
+    EXPECT_EQ(ReadFile("run.out"), "Invalid scaler data values\r\n");
+    EXPECT_EQ(Log.LogBuffer, "");
+    IOWriteLog("after the window");  // nothing to show it in, yet the disk log has it
+    IOFlushLogAtExit();
+    EXPECT_EQ(ReadFile("run.out"), "Invalid scaler data values\r\nafter the window\r\n");
 }
 
 TEST_F(LogWindowTest, KeysTypedIntoTheLogGoToTheDiskLog) {

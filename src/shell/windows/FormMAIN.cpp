@@ -159,6 +159,9 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
 FormMAIN::~FormMAIN() {
     RegisterWindow("FormACQUIRE", {});
     SetMainWindow(previousWindow_);
+    // However the program ends, the last lines are not lost: they go into the
+    // log box while it still exists, and into the disk log.
+    IOFlushLogAtExit();
     QtOperator::SetLogWindow(nullptr);
     delete acquire_;
 }

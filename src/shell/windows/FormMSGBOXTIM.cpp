@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace tarvelin {
@@ -43,7 +44,8 @@ FormMSGBOXTIM::FormMSGBOXTIM(QWidget* parent) : TarvDialog(parent) {
 void FormMSGBOXTIM::Prepare(const QString& caption, const QString& text, float seconds) {
     setWindowTitle(caption);
     Label1->setText(text);
-    const long ms = std::lround(static_cast<double>(seconds) * 1000.0);
+    // Any time at all arms the timer, however short: a timed box always closes.
+    const long ms = seconds > 0 ? std::max(1L, std::lround(static_cast<double>(seconds) * 1000.0)) : 0;
     Timer1->stop();
     if (ms > 0) {
         Timer1->setInterval(static_cast<int>(ms));

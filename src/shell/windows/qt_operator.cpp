@@ -98,6 +98,23 @@ FormSTATUS* LoadedProgressForm(ProgressWindow window) {
     return form;
 }
 
+// A box must be readable even while the program shows the busy pointer: the
+// pointer is lifted while the box is up and put back when it closes.
+class HourglassLifted {
+public:
+    explicit HourglassLifted(int depth) : busy_(depth > 0) {
+        if (busy_) QApplication::restoreOverrideCursor();
+    }
+    ~HourglassLifted() {
+        if (busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    HourglassLifted(const HourglassLifted&) = delete;
+    HourglassLifted& operator=(const HourglassLifted&) = delete;
+
+private:
+    bool busy_;
+};
+
 }  // namespace
 
 void QtOperator::ShowFileInfo() {
@@ -128,6 +145,7 @@ void QtOperator::ProgressEnableNext(bool enabled) {
 void QtOperator::SetLogWindow(QTextEdit* textLog) { TextLog() = textLog; }
 
 void QtOperator::MsgBoxTim(std::string_view caption, std::string_view text, float seconds) {
+    const HourglassLifted lifted(hourglassDepth_);
     FormMSGBOXTIM box(QApplication::activeWindow());
     box.ShowFor(ToQ(caption), ToQ(text), seconds);
 }
@@ -142,6 +160,7 @@ void QtOperator::Notice(std::string_view caption, std::string_view text) {
 }
 
 std::int16_t QtOperator::MsgBoxAll(std::string_view caption, std::string_view question) {
+    const HourglassLifted lifted(hourglassDepth_);
     FormMSGBOXALL box(QApplication::activeWindow());
     return box.Ask(ToQ(caption), ToQ(question));
 }
@@ -241,10 +260,7 @@ bool QtOperator::ChooseLogFont(LogFont& font) {
 }
 
 MsgBoxAnswer QtOperator::MsgBox(std::string_view text, int style, std::string_view title) {
-    // A box must be readable even while the program shows the busy pointer.
-    const bool busy = hourglassDepth_ > 0;
-    if (busy) QApplication::restoreOverrideCursor();
-
+    const HourglassLifted lifted(hourglassDepth_);
     QMessageBox box(IconOf(style), ToQ(title), ToQ(text), QMessageBox::NoButton, QApplication::activeWindow());
     const auto specs = ButtonsOf(style);
     for (const auto& s : specs) box.addButton(s.button);
@@ -253,8 +269,6 @@ MsgBoxAnswer QtOperator::MsgBox(std::string_view text, int style, std::string_vi
                                                                                                         : 0;
     if (defaultIndex < specs.size()) box.setDefaultButton(specs[defaultIndex].button);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
-
-    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const auto& s : specs)
         if (s.button == pressed) return s.answer;
     // Closed with Escape or the title bar: Cancel where the box has one.
@@ -265,6 +279,7 @@ MsgBoxAnswer QtOperator::MsgBox(std::string_view text, int style, std::string_vi
 
 std::optional<std::string> QtOperator::InputBox(std::string_view prompt, std::string_view title,
                                                 std::string_view defaultText) {
+    const HourglassLifted lifted(hourglassDepth_);
     bool ok = false;
     const QString text =
         QInputDialog::getText(QApplication::activeWindow(), ToQ(title), ToQ(prompt), QLineEdit::Normal, ToQ(defaultText), &ok);

@@ -39,9 +39,17 @@ const QIcon& ProgramIcon() {
     return icon;
 }
 
+// The text of a fixed cell is what the window put there: a header without an
+// item of its own is empty (not the row or column number Qt would show).
 std::string HeaderText(const QTableWidget* grid, int section, Qt::Orientation orientation) {
-    return grid->model()->headerData(section, orientation).toString().toStdString();
+    const QTableWidgetItem* item =
+        orientation == Qt::Horizontal ? grid->horizontalHeaderItem(section) : grid->verticalHeaderItem(section);
+    return item ? item->text().toStdString() : std::string();
 }
+
+// A grid has a fixed column when its window defines one (the vertical header
+// is not hidden), whether or not the window is on the screen at the moment.
+bool HasFixedColumn(const QTableWidget* grid) { return grid->verticalHeader()->isVisibleTo(grid); }
 
 void PutOnClipboard(const std::string& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -105,7 +113,7 @@ void MiscBlankGrid(QTableWidget* grid) {
 
 void MiscCopyGrid(int mode, QTableWidget* grid) {
     RunTimeGuard("MiscCopyGrid", [&] {
-        const bool fixedColumn = grid->verticalHeader()->isVisible();
+        const bool fixedColumn = HasFixedColumn(grid);
         std::vector<std::vector<std::string>> cells;
         std::vector<std::vector<bool>> selected;
         std::vector<std::string> header;

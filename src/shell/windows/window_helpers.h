@@ -3,7 +3,8 @@
 // select-all on entry, and clearing and copying grids and lists.
 //
 // A grid is a QTableWidget whose horizontal header is its fixed row and whose
-// vertical header, when shown, is its fixed column.
+// vertical header, unless the window hides it, is its fixed column; a fixed
+// cell's text is its header item's (empty without one).
 
 class QListWidget;
 class QTableWidget;
