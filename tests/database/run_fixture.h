@@ -31,6 +31,7 @@ protected:
         DatabaseTest::SetUp();
         SampleIndex = {};
         RunStandardList = {};
+        Settings.NumberOfFixedSpecs = 1;
         OpenRun(ProgramData.ProgramVersion);
     }
 
@@ -42,6 +43,7 @@ protected:
         const std::string path = folder() + name;
         {
             Database db = Database::Create(path);
+            Workspace::BeginTransaction();  // one write to disk for the whole layout
             for (TableDef def : RunTableDefs()) {
                 if (ownLayout) {
                     if (!RunFileHasColumn(version, def.Name)) continue;
@@ -54,6 +56,7 @@ protected:
             run.AddNew();
             run.Update();
             FileInfoAddTable(db, DatabaseKind::Run, version);
+            Workspace::CommitTransaction();
         }
         Files.RunFileName = path;
         FileInfo.RunFileVersion = version;

@@ -15,9 +15,10 @@ inline const char* const kSymbols[MAXCHAN] = {"Si", "Al", "Fe", "Mg", "Ca", "Na"
                                               "V",  "Co", "Ce", "La", "Nd", "Y",  "Rb", "Cs", "Pb", "Th",
                                               "U",  "Sc", "Ga", "Ge", "As", "Mo", "O",  "C",  "N",  "H"};
 
-// A sample with `analysed` analysed channels followed by specified ones up
-// to `channels`, and `lines` data lines numbered from `firstLine`; channels
-// 2 and 5 are integrated-intensity channels with 3 and 7 points per line.
+// A sample with `analysed` analysed channels (on fixed spectrometers, so a
+// run needs NumberOfFixedSpecs) followed by specified ones up to
+// `channels`, and `lines` data lines numbered from `firstLine`; channels 2
+// and 5 are integrated-intensity channels with 3 and 7 points per line.
 inline SampleRecord FullSample(int analysed = 36, int channels = 40, int lines = 50, int firstLine = 101) {
     SampleRecord s;
     InitSample(s);
@@ -76,7 +77,10 @@ inline SampleRecord FullSample(int analysed = 36, int channels = 40, int lines =
         const bool isAnalysed = c <= analysed;
         s.Symbol[c] = kSymbols[c - 1];
         s.Xray[c] = isAnalysed ? (c % 2 ? "ka" : "la") : "";
-        s.Motor[c] = isAnalysed ? static_cast<std::int16_t>(1 + c % 5) : 0;
+        // Analysed channels on fixed spectrometers need no theoretical peak
+        // positions when the sample is loaded; the specified channels still
+        // carry motor numbers through the file.
+        s.Motor[c] = isAnalysed ? 0 : static_cast<std::int16_t>(1 + c % 5);
         s.Order[c] = isAnalysed ? static_cast<std::int16_t>(1 + c / 5) : 0;
         s.Crystal[c] = isAnalysed ? "TAP" + std::to_string(c) : "";
         s.Crystal2d[c] = 25.75f + f;

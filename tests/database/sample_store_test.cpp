@@ -126,11 +126,13 @@ TEST_F(SampleStoreTest, InvalidRecordsAreRefusedBeforeAnythingIsWritten) {
         {"order", 1, [](SampleRecord& s) { s.Order[1] = 0; }, "Order  0 in  Probe  is invalid"},
         {"replace a missing row", 1, [](SampleRecord&) {}, "Sample row number  1 was not found in " + run},
     };
+    Settings.NumberOfFixedSpecs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         op().boxes.clear();
         SampleRecord sample = test::FullSample(2, 3, 1);
         sample.Names = " Probe ";
+        sample.Motor[1] = sample.Motor[2] = 1;
         c.change(sample);
         const std::int16_t mode = c.what == "replace a missing row" ? 1 : 0;
         EXPECT_THROW(DataReplaceAddSample(mode, c.row, sample), Abort);
@@ -144,9 +146,7 @@ TEST_F(SampleStoreTest, InvalidRecordsAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(SampleStoreTest, FixedSpectrometersAllowAnAnalysedChannelWithoutMotor) {
-    Settings.NumberOfFixedSpecs = 1;
     SampleRecord sample = test::FullSample(2, 2, 1);
-    sample.Motor[1] = 0;
     SampleRecord loaded = SaveAndLoad(sample);
     EXPECT_EQ(loaded.Motor[1], 0);
     EXPECT_TRUE(loaded.FixedChannelFlag);
@@ -310,7 +310,6 @@ TEST_F(SampleStoreTest, DerivedFlagsFollowTheAnalysedChannels) {
         {{{0, 1}, {1, 0}}, false, true, true},
         {{{0, 1}, {0, 3}}, false, false, false},
     };
-    Settings.NumberOfFixedSpecs = 1;
     std::int16_t row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(row + 1);

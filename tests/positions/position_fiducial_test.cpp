@@ -1,0 +1,77 @@
+#include "positions/position_fiducial.h"
+
+#include <gtest/gtest.h>
+
+#include "database/engine.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "support/fixtures.h"
+
+namespace tarvelin {
+namespace {
+
+class PositionFiducialTest : public test::ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        Database db = Database::Create(Files.PositionDatabaseFile);
+        db.CreateTable({"Fiducial",
+                        {IntegerField("FidSetNumber"), IntegerField("FidPointNumber"), SingleField("FidXPosition"),
+                         SingleField("FidYPosition"), SingleField("FidZPosition"), SingleField("FidWPosition"),
+                         TextField("FidDescription", 64)},
+                        {}});
+    }
+    static void AddPoint(int set, int point, float x) {
+        Database db = Database::Open(Files.PositionDatabaseFile, true, false);
+        Recordset rs = db.OpenTable("Fiducial");
+        rs.AddNew();
+        rs.Set("FidSetNumber", set);
+        rs.Set("FidPointNumber", point);
+        rs.Set("FidXPosition", x);
+        rs.Set("FidYPosition", -x);
+        rs.Set("FidZPosition", 0.5f);
+        rs.Set("FidWPosition", 0.0f);
+        rs.Set("FidDescription", "Mount " + std::to_string(set));
+        rs.Update();
+    }
+};
+
+TEST_F(PositionFiducialTest, ReadsASetsPointsAndDescription) {
+    AddPoint(2, 3, 300);
+    AddPoint(2, 1, 100);
+    AddPoint(5, 1, 999);
+    std::string description;
+    FiducialPoints points{};
+    points[2][1] = 42;
+    PositionFiducial(1, 2, description, points);
+    EXPECT_EQ(description, "Mount 2");
+    EXPECT_EQ(points[1][1], 100);
+    EXPECT_EQ(points[3][2], -300);
+    EXPECT_EQ(points[3][3], 0.5f);
+    EXPECT_EQ(points[2][1], 42);  // no row: kept
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(PositionFiducialTest, RefusesWhatItCannotRead) {
+    AddPoint(4, 7, 1);
+    struct Case {
+        std::int16_t set;
+        std::string message;
+    };
+    for (const Case& c : {Case{0, "Bad fiducial set number"}, Case{3, "No fiducial data found for fiducial set number  3"},
+                          Case{4, "Bad fiducial point number in table"}}) {
+        std::string description;
+        FiducialPoints points{};
+        EXPECT_THROW(PositionFiducial(1, c.set, description, points), Abort);
+        EXPECT_EQ(op().boxes.back().text, c.message);
+        EXPECT_EQ(op().boxes.back().title, "PositionFiducial");
+    }
+    Files.PositionDatabaseFile.clear();
+    std::string description;
+    FiducialPoints points{};
+    EXPECT_THROW(PositionFiducial(1, 4, description, points), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Position data file name is blank");
+}
+
+}  // namespace
+}  // namespace tarvelin
