@@ -130,6 +130,13 @@ constexpr RunOptionColumn kColumns[] = {
 
 bool InFile(const RunOptionColumn& c) { return RunFileHasColumn(FileInfo.RunFileVersion, "Run", c.Column); }
 
+// Calls f(column, global) for each column the open run's version has, in order.
+template <class F>
+void ForEachColumnInFile(RunOptionGlobals& g, F&& f) {
+    for (const RunOptionColumn& c : kColumns)
+        if (InFile(c)) std::visit([&](auto* field) { f(c, field); }, c.Global(g));
+}
+
 // A factor of 0 or 1 means the file and the program hold the same number.
 bool Converts(float factor) { return factor != 0.0f && factor != 1.0f; }
 
@@ -142,22 +149,17 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
     g.Options.UseAggregateIntensitiesFlag = false;
 
     Recordset rs = db.OpenTable("Run");
-    for (const RunOptionColumn& c : kColumns) {
-        if (!InFile(c)) continue;
-        std::visit(
-            [&](auto* field) {
-                using T = std::remove_pointer_t<decltype(field)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    *field = rs.Integer(c.Column) != 0;
-                else if constexpr (std::is_same_v<T, std::int16_t>)
-                    *field = rs.Integer(c.Column);
-                else if constexpr (std::is_same_v<T, float>)
-                    *field = rs.Single(c.Column);
-                else
-                    *field = rs.Text(c.Column);
-            },
-            c.Global(g));
-    }
+    ForEachColumnInFile(g, [&](const RunOptionColumn& c, auto* field) {
+        using T = std::remove_pointer_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, bool>)
+            *field = rs.Integer(c.Column) != 0;
+        else if constexpr (std::is_same_v<T, std::int16_t>)
+            *field = rs.Integer(c.Column);
+        else if constexpr (std::is_same_v<T, float>)
+            *field = rs.Single(c.Column);
+        else
+            *field = rs.Text(c.Column);
+    });
 
     // Background choices above 9 come from a version that numbered them
     // differently: they fall back to the default with the electron option on.
@@ -178,22 +180,17 @@ void SaveRunOptions(Database& db, RunOptionGlobals& g) {
     TransactionGuard tx("DataRun", Files.RunFileName);
     rs.MoveFirst();
     rs.Edit();
-    for (const RunOptionColumn& c : kColumns) {
-        if (!InFile(c)) continue;
-        std::visit(
-            [&](auto* field) {
-                using T = std::remove_pointer_t<decltype(field)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    rs.Set(c.Column, *field ? -1 : 0);
-                else if constexpr (std::is_same_v<T, std::int16_t>)
-                    rs.Set(c.Column, static_cast<int>(*field));
-                else if constexpr (std::is_same_v<T, float>)
-                    rs.Set(c.Column, *field);
-                else
-                    rs.Set(c.Column, CutText(*field, c.TextSize));
-            },
-            c.Global(g));
-    }
+    ForEachColumnInFile(g, [&](const RunOptionColumn& c, auto* field) {
+        using T = std::remove_pointer_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, bool>)
+            rs.Set(c.Column, FlagValue(*field));
+        else if constexpr (std::is_same_v<T, std::int16_t>)
+            rs.Set(c.Column, static_cast<int>(*field));
+        else if constexpr (std::is_same_v<T, float>)
+            rs.Set(c.Column, *field);
+        else
+            rs.Set(c.Column, CutText(*field, c.TextSize));
+    });
     const float factor = g.Settings.FaradayCountsToCurrentFactor;
     if (Converts(factor)) rs.Set(kNominalBeam, g.Data.NominalBeam * factor);
     rs.Update();

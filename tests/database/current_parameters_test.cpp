@@ -5,30 +5,16 @@
 #include "database/transactions.h"
 #include "shell/errors.h"
 #include "shell/operator.h"
+#include "channel_keys.h"
 #include "run_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-struct Chan {
-    const char* symbol;
-    const char* xray;
-    int motor;
-    const char* crystal;
-};
+using test::Chan;
 
-// A sample whose first `analysed` channels are analysed, the rest specified.
 SampleRecord Sample(int analysed, std::initializer_list<Chan> channels) {
-    SampleRecord s;
-    for (const Chan& c : channels) {
-        const int i = ++s.ChannelCount;
-        s.Symbol[i] = c.symbol;
-        s.Xray[i] = c.xray;
-        s.Motor[i] = static_cast<std::int16_t>(c.motor);
-        s.Crystal[i] = c.crystal;
-    }
-    s.AnalyzedChannelCount = static_cast<std::int16_t>(analysed);
-    return s;
+    return test::SampleOfChannels(analysed, channels);
 }
 
 // Element `chan` of column `col` set to a value no other column or channel holds.

@@ -5,17 +5,13 @@
 #include "database/transactions.h"
 #include "shell/errors.h"
 #include "shell/operator.h"
+#include "channel_keys.h"
 #include "run_fixture.h"
 
 namespace tarvelin {
 namespace {
 
-struct Chan {
-    const char* symbol;
-    const char* xray;
-    int motor;
-    const char* crystal;
-};
+using test::Chan;
 
 class MANTest : public test::RunTest {
 protected:
@@ -29,16 +25,7 @@ protected:
         Tables.ElementSymbols[26] = "Fe";
     }
     static SampleRecord Sample(std::initializer_list<Chan> channels) {
-        SampleRecord s;
-        for (const Chan& c : channels) {
-            const int i = ++s.ChannelCount;
-            s.Symbol[i] = c.symbol;
-            s.Xray[i] = c.xray;
-            s.Motor[i] = static_cast<std::int16_t>(c.motor);
-            s.Crystal[i] = c.crystal;
-        }
-        s.AnalyzedChannelCount = s.ChannelCount;
-        return s;
+        return test::SampleOfChannels(static_cast<int>(channels.size()), channels);
     }
     static void Assign(SampleRecord& s, int chan, std::initializer_list<std::pair<int, int>> assigned, int order = 2,
                        int absorption = -1) {
