@@ -71,8 +71,9 @@ double ReedJumpFactor(int lineCode, double z) {
 namespace {
 
 void SetUpPass(ZAFRecord& zaf) {
+    // Nothing of an earlier set-up (other rows, another selection) survives.
+    FluTables = FluorescenceTables{};
     FluorescenceTables& t = FluTables;
-    t.NegativeMACLogged = false;
     const int iflu = RunOptions.IFLU;
     MACTableRecords records;  // each emitter record of the table read once per set-up
     for (int j = 1; j <= zaf.EmitterCount; ++j) {

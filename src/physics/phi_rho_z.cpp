@@ -346,8 +346,9 @@ float ZAFPap(int mode, int row, const PapInputs& in, const ZAFRecord& zaf) {
             const double b = std::sqrt(2.0) * (1.0 + std::sqrt(1.0 - rbar * phi0 / f)) / rbar;
             const double aa = (p + b * (2.0 * phi0 - b * f)) / (b * f * (2.0 - b * rbar) - phi0);
             double epsilon = (aa - b) / b;
-            // a close to b makes the two exponentials one; the published model
-            // keeps epsilon at 1e-6 there, where the expression has its limit.
+            // a close to b makes the two exponentials one: B and A divide by
+            // epsilon, while the emitted intensity has a finite limit there, so
+            // epsilon is kept at 1e-6 from 0 rather than dividing by (nearly) 0.
             if (std::fabs(epsilon) < 1e-6) epsilon = epsilon < 0 ? -1e-6 : 1e-6;
             ZAFCheckDivisor(epsilon, "epsilon of the simplified Pouchou-Pichoir model", row, zaf);
             const double bigB = (b * b * f * (1.0 + epsilon) - p - phi0 * b * (2.0 + epsilon)) / epsilon;

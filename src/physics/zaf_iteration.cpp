@@ -9,11 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "physics/absorption.h"
-#include "physics/atomic_number.h"
 #include "physics/conversions.h"
 #include "physics/element_checks.h"
-#include "physics/fluorescence.h"
 #include "physics/mac_tables.h"
 #include "physics/xray_data.h"
 #include "physics/zaf_checks.h"
@@ -33,37 +30,6 @@
 namespace tarvelin {
 
 namespace {
-
-// The composition pass in the fixed order of the components.
-void SpecimenPass(ZAFRecord& zaf) {
-    ZAFMip(1, zaf);
-    ZAFBsc(1, zaf);
-    if (RunOptions.IZED == 6) {
-        ZAFAbs(1, zaf);
-        ZAFStp(1, zaf);
-        ZAFBks(1, zaf);
-    } else {
-        ZAFStp(1, zaf);
-        ZAFBks(1, zaf);
-        ZAFAbs(1, zaf);
-    }
-    ZAFFlu(1, zaf);
-}
-
-void PureElementPass(ZAFRecord& zaf) {
-    ZAFBsc(0, zaf);
-    ZAFMip(0, zaf);
-    if (RunOptions.IZED == 6) {
-        ZAFAbs(0, zaf);
-        ZAFStp(0, zaf);
-        ZAFBks(0, zaf);
-    } else {
-        ZAFStp(0, zaf);
-        ZAFBks(0, zaf);
-        ZAFAbs(0, zaf);
-    }
-    ZAFFlu(0, zaf);
-}
 
 // Turns the specimen's S and R of an emitter row into the ratios
 // S(specimen)/S(pure) and R(pure)/R(specimen) and forms their product.
@@ -264,7 +230,7 @@ void ZAFSmp(int lineRow, Span1<const float> intensities, bool& insufficientTotal
         zaf.LineNumber = static_cast<std::int16_t>(lineNumber);
 
         for (;;) {
-            SpecimenPass(zaf);
+            ZAFSpecimenPass(zaf);
             if (ZAFPassObserver) ZAFPassObserver(zaf);
 
             total = 0;
@@ -417,13 +383,7 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
     SampleRecord& t = standard;
     AnalysisRecord& a = analysis;
     Array1<float, MAXCHAN1> cationRatio{};
-    RunTimeGuard("ZAFStd", [&] {
-        for (int i = 1; i <= MAXCHAN1; ++i) {
-            zaf.LineCode[i] = 0;
-            zaf.AtomicNumber[i] = 0;
-            zaf.AtomicWeight[i] = 0;
-        }
-    });
+    ZAFClearRows(zaf);
     ElementGetData(t);
     RunTimeGuard("ZAFStd", [&] {
         if (Flags.DebugMode) {
@@ -451,15 +411,7 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
         }
         zaf.RowCount = t.ChannelCount;
         zaf.EmitterCount = t.ChannelCount;
-        if (t.OxideOrElementals == 1) {
-            const int o = t.ChannelCount + 1;
-            zaf.RowCount = static_cast<std::int16_t>(o);
-            zaf.KiloVolts[o] = u.KiloVolts;
-            zaf.AtomicNumber[o] = Tables.ElementAtomicNumbers[8];
-            zaf.LineCode[o] = 0;
-            zaf.AtomicWeight[o] = Tables.ElementAtomicWeights[8];
-            zaf.OxygenRatio[o] = 0;
-        }
+        if (t.OxideOrElementals == 1) ZAFAddOxygenRow(u.KiloVolts, zaf);
         for (int i = 1; i <= zaf.EmitterCount; ++i) {
             ZAFCheckDivisor(zaf.AtomicWeight[i], "the atomic weight", i, zaf);
             zaf.OxygenRatio[i] = cationRatio[i] * zaf.AtomicWeight[zaf.RowCount] / zaf.AtomicWeight[i];
@@ -467,7 +419,7 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
     });
     ZAFReadLn(zaf);
     ZAFReadMu(zaf);
-    PureElementPass(zaf);
+    ZAFPureElementPass(zaf);
     ZAFPrintStd(zaf);
 
     double total = 0;
@@ -505,7 +457,7 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
         zaf.Total = static_cast<float>(total);
         for (int j = 1; j <= zaf.RowCount; ++j) zaf.Fraction[j] = static_cast<float>(zaf.KRatio[j] / total);
     });
-    SpecimenPass(zaf);
+    ZAFSpecimenPass(zaf);
     RunTimeGuard("ZAFStd", [&] {
         for (int j = 1; j <= zaf.EmitterCount; ++j) {
             const int code = zaf.LineCode[j];

@@ -38,6 +38,22 @@ std::string NameColumns(const ZAFRecord& zaf, int emitter, int absorber) {
     return A8(SymbolOf(zaf, emitter)) + A8(Vocabularies.XrayNames[zaf.LineCode[emitter]]) + A8(SymbolOf(zaf, absorber));
 }
 
+// One line per emitter and absorber row whose empirical value of `kind` in
+// the run is listed (`listed`), the value written by `format`.
+template <class Listed, class Format>
+void ListEmpirical(const ZAFRecord& zaf, std::int16_t kind, Listed listed, Format format) {
+    for (int a = 1; a <= zaf.EmitterCount; ++a) {
+        if (!IsEmitterRow(zaf, a)) continue;
+        for (int d = 1; d <= zaf.RowCount; ++d) {
+            float value = 0;
+            std::string comment;
+            EmpLoadMACAPF(kind, static_cast<std::int16_t>(zaf.AtomicNumber[a]), zaf.LineCode[a],
+                          static_cast<std::int16_t>(zaf.AtomicNumber[d]), value, comment);
+            if (listed(value)) IOWriteLog(NameColumns(zaf, a, d) + "  " + format(value) + "    " + comment);
+        }
+    }
+}
+
 std::string Header(std::string_view last) { return A8("Z-LINE") + A8("X-RAY") + A8("Z-ABSOR") + A8(last); }
 
 }  // namespace
@@ -63,16 +79,8 @@ void ZAFPrintMAC2(const ZAFRecord& zaf) {
         IOWriteLog("Empirical Mass Absorption Coefficients From:");
         IOWriteLog(Files.EmpMACFile);
         IOWriteLog(Header("MAC"));
-        for (int a = 1; a <= zaf.EmitterCount; ++a) {
-            if (!IsEmitterRow(zaf, a)) continue;
-            for (int d = 1; d <= zaf.RowCount; ++d) {
-                float value = 0;
-                std::string comment;
-                EmpLoadMACAPF(EmpKind::MAC, static_cast<std::int16_t>(zaf.AtomicNumber[a]), zaf.LineCode[a],
-                              static_cast<std::int16_t>(zaf.AtomicNumber[d]), value, comment);
-                if (value > 0) IOWriteLog(NameColumns(zaf, a, d) + "  " + FormatNumber(value, FmtE4) + "    " + comment);
-            }
-        }
+        ListEmpirical(zaf, EmpKind::MAC, [](float value) { return value > 0; },
+                      [](float value) { return FormatNumber(value, FmtE4); });
     });
 }
 
@@ -83,16 +91,8 @@ void ZAFPrintAPF2(const ZAFRecord& zaf) {
         IOWriteLog(Files.EmpAPFFile);
         IOWriteLog("");
         IOWriteLog(Header("APF"));
-        for (int a = 1; a <= zaf.EmitterCount; ++a) {
-            if (!IsEmitterRow(zaf, a)) continue;
-            for (int d = 1; d <= zaf.RowCount; ++d) {
-                float value = 1;
-                std::string comment;
-                EmpLoadMACAPF(EmpKind::APF, static_cast<std::int16_t>(zaf.AtomicNumber[a]), zaf.LineCode[a],
-                              static_cast<std::int16_t>(zaf.AtomicNumber[d]), value, comment);
-                if (value != 1) IOWriteLog(NameColumns(zaf, a, d) + "  " + N8(value, Fmt8d4) + "    " + comment);
-            }
-        }
+        ListEmpirical(zaf, EmpKind::APF, [](float value) { return value != 1; },
+                      [](float value) { return N8(value, Fmt8d4); });
     });
 }
 

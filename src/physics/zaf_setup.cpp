@@ -76,6 +76,57 @@ void ZAFCheckSelections(std::string_view title) {
     }
 }
 
+namespace {
+
+void ComponentPasses(int mode, ZAFRecord& zaf) {
+    if (mode == 0) {
+        ZAFBsc(0, zaf);
+        ZAFMip(0, zaf);
+    } else {
+        ZAFMip(1, zaf);
+        ZAFBsc(1, zaf);
+    }
+    // The Gaussian phi(rho z) integral must be current before the stopping
+    // power of the phi(rho z) integration reads it.
+    if (RunOptions.IZED == 6) {
+        ZAFAbs(mode, zaf);
+        ZAFStp(mode, zaf);
+        ZAFBks(mode, zaf);
+    } else {
+        ZAFStp(mode, zaf);
+        ZAFBks(mode, zaf);
+        ZAFAbs(mode, zaf);
+    }
+    ZAFFlu(mode, zaf);
+}
+
+}  // namespace
+
+void ZAFPureElementPass(ZAFRecord& zaf) { ComponentPasses(0, zaf); }
+void ZAFSpecimenPass(ZAFRecord& zaf) { ComponentPasses(1, zaf); }
+
+void ZAFClearRows(ZAFRecord& zaf) {
+    RunTimeGuard("ZAFClearRows", [&] {
+        for (int i = 1; i <= MAXCHAN1; ++i) {
+            zaf.LineCode[i] = 0;
+            zaf.AtomicNumber[i] = 0;
+            zaf.AtomicWeight[i] = 0;
+        }
+    });
+}
+
+void ZAFAddOxygenRow(float kiloVolts, ZAFRecord& zaf) {
+    RunTimeGuard("ZAFAddOxygenRow", [&] {
+        const int o = zaf.EmitterCount + 1;
+        zaf.RowCount = static_cast<std::int16_t>(o);
+        zaf.KiloVolts[o] = kiloVolts;
+        zaf.AtomicNumber[o] = Tables.ElementAtomicNumbers[8];
+        zaf.LineCode[o] = 0;
+        zaf.AtomicWeight[o] = Tables.ElementAtomicWeights[8];
+        zaf.OxygenRatio[o] = 0;
+    });
+}
+
 void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
     ZAFCheckSelections("ZAFSetZAF");
     RunTimeGuard("ZAFSetZAF", [&] {
@@ -91,11 +142,7 @@ void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
             IOWriteLog("OxideOrElemental = " + Str(static_cast<int>(s.OxideOrElementals)));
         }
         Array1<float, MAXCHAN1> cationRatio{};
-        for (int i = 1; i <= MAXCHAN1; ++i) {
-            zaf.LineCode[i] = 0;
-            zaf.AtomicNumber[i] = 0;
-            zaf.AtomicWeight[i] = 0;
-        }
+        ZAFClearRows(zaf);
         ZAFGetOxygenChannel(sample);
         s.OxygenChannel = sample.OxygenChannel;
 
@@ -120,15 +167,7 @@ void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
         }
         zaf.EmitterCount = zaf.RowCount;
         const float oxygenWeight = Tables.ElementAtomicWeights[8];
-        if (s.OxideOrElementals == 1) {
-            const int o = s.ChannelCount + 1;
-            zaf.RowCount = static_cast<std::int16_t>(o);
-            zaf.KiloVolts[o] = s.KiloVolts;
-            zaf.AtomicNumber[o] = Tables.ElementAtomicNumbers[8];
-            zaf.LineCode[o] = 0;
-            zaf.AtomicWeight[o] = oxygenWeight;
-            zaf.OxygenRatio[o] = 0;
-        }
+        if (s.OxideOrElementals == 1) ZAFAddOxygenRow(s.KiloVolts, zaf);
         for (int i = 1; i <= zaf.EmitterCount; ++i) {
             if (zaf.AtomicWeight[i] == 0) Fail("ZAFSetZAF", "Element " + s.Symbol[i] + " has no atomic weight");
             zaf.OxygenRatio[i] = cationRatio[i] * oxygenWeight / zaf.AtomicWeight[i];
@@ -138,18 +177,7 @@ void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
     ZAFReadLn(zaf);
     ZAFReadMu(zaf);
 
-    ZAFBsc(0, zaf);
-    ZAFMip(0, zaf);
-    if (RunOptions.IZED == 6) {
-        ZAFAbs(0, zaf);
-        ZAFStp(0, zaf);
-        ZAFBks(0, zaf);
-    } else {
-        ZAFStp(0, zaf);
-        ZAFBks(0, zaf);
-        ZAFAbs(0, zaf);
-    }
-    ZAFFlu(0, zaf);
+    ZAFPureElementPass(zaf);
 
     RunTimeGuard("ZAFSetZAF", [&] {
         for (int i = 1; i <= zaf.EmitterCount; ++i) {

@@ -20,7 +20,16 @@ namespace tarvelin {
 // Pouchou-Pichoir stopping power (IZED 5).
 void ZAFCheckSelections(std::string_view title);
 
-// The matrix-correction record of the program.
+// The two kinds of pass over the record, the components in their fixed
+// order: the pure-element pass (mode 0) and the specimen pass (mode 1).
+void ZAFPureElementPass(ZAFRecord& zaf);
+void ZAFSpecimenPass(ZAFRecord& zaf);
+
+// Clears the line codes, atomic numbers and atomic weights of all rows.
+void ZAFClearRows(ZAFRecord& zaf);
+// Adds the stoichiometric-oxygen row after the channel rows.
+void ZAFAddOxygenRow(float kiloVolts, ZAFRecord& zaf);
+
 // Fills `zaf` from the sample and runs the pure-element pass. The sample's
 // take-off and channel kilovolts of 0 are replaced by their defaults on a
 // copy; the caller's sample only gets its oxygen channel.

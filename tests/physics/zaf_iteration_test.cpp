@@ -218,6 +218,20 @@ TEST_F(UnknownTest, IterationStopsAfter101PassesWithAWarning) {
     EXPECT_GT(a.WtPercents[1], 0);
 }
 
+TEST_F(UnknownTest, DebugModeListsTheLineAndItsFactors) {
+    SampleRecord unknown = Sample({{"Fe", "ka", 0}, {"Ni", "", 0}}, 20);
+    Prepare(unknown);
+    a.WtPercents[2] = 30;
+    Flags.DebugMode = true;
+    EXPECT_FALSE(Run(unknown, 600));
+    const std::string log = Logged();
+    for (const char* expected :
+         {"Entering ZAFSmp...", "ELEMENT    Fe ka     Ni ", "STD CNT ", "ZAF correction factors for unknown line  7",
+          "ZAFAbs: ", "ZAFCOR: ", "ZAFBKS: ", "UNKKFAC ", "ZAF%ERR ", " ELEMENT  ABSCOR  FLUCOR  ZEDCOR  ZAFCOR"}) {
+        EXPECT_NE(log.find(expected), std::string::npos) << expected;
+    }
+}
+
 TEST_F(UnknownTest, SetUpLeavesTheCallersSampleAsItWas) {
     SampleRecord unknown = Sample({{"Fe", "ka", 0}, {"Ni", "", 0}}, 20);
     unknown.TakeOffs = 0;
