@@ -321,7 +321,9 @@ TEST_F(RunFileTest, CompactionKeepsTheRunsFileAsTheOperatorMadeIt) {
         ASSERT_EQ(::lstat(real.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
         EXPECT_TRUE(S_ISREG(st.st_mode));
-        if (c.link) EXPECT_TRUE(std::filesystem::is_symlink(run));
+        if (c.link) {
+            EXPECT_TRUE(std::filesystem::is_symlink(run));
+        }
         ::chmod(real.c_str(), 0644);
         EXPECT_EQ(Lines(run).size(), 10u) << c.name;
         EXPECT_FALSE(std::filesystem::exists(runs() + "store/TEMP.MDB"));

@@ -161,7 +161,6 @@ TEST_F(CommaLocaleTest, ShippedFolderAndRunFileReadAsEverywhere) {
 
     const std::string run = folder() + "UserData/RUN1.MDB";
     DataOpenNewFile(run);
-    FileInfoMakeNewTable(DatabaseKind::Run, run);
     DataOpenOldFile(run);
     EXPECT_EQ(FileInfo.RunFileVersion, ProgramData.ProgramVersion);
     {

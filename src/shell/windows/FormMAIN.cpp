@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontDatabase>
@@ -168,8 +169,11 @@ FormMAIN::~FormMAIN() {
 
 void FormMAIN::Form_Load() {
     EntryPoint("Form_Load", [this] {
-        // Another copy of the program holds the lock while it runs.
-        instanceLock_ = std::make_unique<QLockFile>(QDir::temp().filePath("tarvelin-instance.lock"));
+        // Another copy of the program from the same program folder holds
+        // this lock while it runs.
+        const QByteArray key =
+            QCryptographicHash::hash(QByteArray::fromStdString(Files.ProgramPath), QCryptographicHash::Sha1).toHex();
+        instanceLock_ = std::make_unique<QLockFile>(QDir::temp().filePath("tarvelin-" + key.left(16) + ".lock"));
         instanceLock_->setStaleLockTime(0);
         if (!instanceLock_->tryLock(0))
             Operator().MsgBox(
