@@ -22,24 +22,6 @@ int ChannelOf(const SampleRecord& source, const std::string& symbol) {
     return 0;
 }
 
-void TakeConditions(const SampleRecord& sample, int from, SampleRecord& shaped, int to) {
-    if (sample.CombinedConditionsFlag && from >= 1) {
-        shaped.TakeOffArray[to] = sample.TakeOffArray[from];
-        shaped.KiloVoltsArray[to] = sample.KiloVoltsArray[from];
-        shaped.BeamCurrentArray[to] = sample.BeamCurrentArray[from];
-        shaped.BeamSizeArray[to] = sample.BeamSizeArray[from];
-        shaped.ColumnConditionMethodArray[to] = sample.ColumnConditionMethodArray[from];
-        shaped.ColumnConditionStringArray[to] = sample.ColumnConditionStringArray[from];
-        return;
-    }
-    shaped.TakeOffArray[to] = sample.TakeOffs;
-    shaped.KiloVoltsArray[to] = sample.KiloVolts;
-    shaped.BeamCurrentArray[to] = sample.BeamCurrents;
-    shaped.BeamSizeArray[to] = sample.BeamSizes;
-    shaped.ColumnConditionMethodArray[to] = sample.ColumnConditionMethods;
-    shaped.ColumnConditionStringArray[to] = sample.ColumnConditionStrings;
-}
-
 void CopyChannel(const SampleRecord& from, int i, SampleRecord& to, int j) {
     to.Symbol[j] = from.Symbol[i];
     to.Xray[j] = from.Xray[i];
@@ -85,7 +67,7 @@ void UpdateCalculateUpdateStandard(std::int16_t standardNumber, const SampleReco
                 shaped.NumCat[n] = source.NumCat[j];
                 shaped.NumOxd[n] = source.NumOxd[j];
             }
-            TakeConditions(sample, i, shaped, n);
+            CopyChannelConditions(sample, i, shaped, n);
         }
         shaped.AnalyzedChannelCount = static_cast<std::int16_t>(n);
         for (int j = 1; j <= source.ChannelCount && n < MAXCHAN; ++j) {
@@ -94,7 +76,7 @@ void UpdateCalculateUpdateStandard(std::int16_t standardNumber, const SampleReco
             CopyChannel(source, j, shaped, n);
             shaped.Motor[n] = 0;
             shaped.ElmPercent[n] = source.ElmPercent[j];
-            TakeConditions(sample, 0, shaped, n);
+            CopyChannelConditions(sample, 0, shaped, n);
         }
         shaped.ChannelCount = static_cast<std::int16_t>(n);
         standard = std::move(shaped);

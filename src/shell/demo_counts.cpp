@@ -131,14 +131,7 @@ void TarvFormGetDemoComposition(SampleRecord& sample) {
         }
         for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
             if (sum > 0) sample.ElmPercent[i] = static_cast<float>(sample.ElmPercent[i] * 100.0 / sum);
-            if (!sample.CombinedConditionsFlag) {
-                sample.TakeOffArray[i] = sample.TakeOffs;
-                sample.KiloVoltsArray[i] = sample.KiloVolts;
-                sample.BeamCurrentArray[i] = sample.BeamCurrents;
-                sample.BeamSizeArray[i] = sample.BeamSizes;
-                sample.ColumnConditionMethodArray[i] = sample.ColumnConditionMethods;
-                sample.ColumnConditionStringArray[i] = sample.ColumnConditionStrings;
-            }
+            if (!sample.CombinedConditionsFlag) CopyChannelConditions(sample, 0, sample, i);
             if (sample.OxideOrElementals == 1)
                 sample.ElmPercent[i] =
                     ConvertOxdToElm(sample.ElmPercent[i], sample.Symbol[i], sample.NumCat[i], sample.NumOxd[i]);

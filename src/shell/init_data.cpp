@@ -25,20 +25,11 @@ bool FileExists(const std::string& name) {
     return std::filesystem::is_regular_file(name, ec);
 }
 
-// A failure of a table ends the program; the reader has shown its message.
-template <class F>
-void OrEnd(F&& step) {
-    try {
-        step();
-    } catch (const Abort&) {
-        throw EndProgram{};
-    }
-}
 
 // Reads one table with its reader; a table that cannot be opened ends the
 // program with the system's text under InitData's name.
 void ReadTable(const std::string& file, void (*reader)(TableReader&)) {
-    OrEnd([&] {
+    OrEndProgram([&] {
         TableReader in = RunTimeGuard("InitData", [&] { return TableReader::Open(file); });
         reader(in);
     });
@@ -46,7 +37,7 @@ void ReadTable(const std::string& file, void (*reader)(TableReader&)) {
 
 // Writes a missing table with its default contents.
 void CreateTable(const std::string& file, void (*writer)(std::ostream&), const char* writerName) {
-    OrEnd([&] {
+    OrEndProgram([&] {
         std::ostringstream out;
         writer(out);
         RunTimeGuard(writerName, [&] { WriteTableFile(file, out.str()); });
@@ -262,7 +253,7 @@ void InitData() {
     std::string debugLog;
     if (Flags.DebugMode) {
         debugLog = Files.ProgramPath + Files.ProgramName + ".OUT";
-        if (!Log.DiskLogFlag) OrEnd([&] { RunTimeGuard("InitData", [&] { IOOpenDiskLog(debugLog, true); }); });
+        if (!Log.DiskLogFlag) OrEndProgram([&] { RunTimeGuard("InitData", [&] { IOOpenDiskLog(debugLog, true); }); });
     }
 
     d.StandardDatabaseFile.clear();
@@ -297,7 +288,7 @@ void InitData() {
     ReadTable(Files.ChargesFile, InitCharges);
     if (!FileExists(Files.DetectorsFile)) CreateTable(Files.DetectorsFile, InitDetectorsCreate, "InitDetectorsCreate");
     ReadTable(Files.DetectorsFile, InitDetectors);
-    for (int line = 0; line <= 2; ++line) OrEnd([&] { InitCoefficients(line); });
+    for (int line = 0; line <= 2; ++line) OrEndProgram([&] { InitCoefficients(line); });
 
     CheckFaradayStagePosition();
     SetRunOptionDefaults();

@@ -21,36 +21,27 @@ namespace tarvelin {
 
 namespace {
 
-// A start-up step whose failure ends the program; its message was shown.
-template <class F>
-void OrEnd(F&& step) {
-    try {
-        step();
-    } catch (const Abort&) {
-        throw EndProgram{};
-    }
-}
 
 }  // namespace
 
 void FormMAINStartUp(const std::string& executableFile, const std::string& commandLine) {
     {
         Hourglass busy;
-        OrEnd([&] { InitFiles(executableFile); });
-        OrEnd([] {
+        OrEndProgram([&] { InitFiles(executableFile); });
+        OrEndProgram([] {
             InitINIStartValues();
             InitINI();
         });
-        OrEnd([] { InitData(); });
-        OrEnd([] { ZAFInitZAF(); });
-        OrEnd([] { RecalbLoadCrystalMotorPositions(); });
-        OrEnd([] { RealTimeInitInterface(); });
+        OrEndProgram([] { InitData(); });
+        OrEndProgram([] { ZAFInitZAF(); });
+        OrEndProgram([] { RecalbLoadCrystalMotorPositions(); });
+        OrEndProgram([] { RealTimeInitInterface(); });
 
         if (Flags.RealTimeMode) {
             if (Settings.EDSInterfacePresent) RealTimeEDSOpen();
             if (Settings.ImageInterfacePresent) RealTimeImageInit();
-            OrEnd([] { RealTimeSetDefaultState(); });
-            OrEnd([] { RecalbConfirmCrystalMotorPositions(); });
+            OrEndProgram([] { RealTimeSetDefaultState(); });
+            OrEndProgram([] { RecalbConfirmCrystalMotorPositions(); });
             MainWindow().SetLogTimerInterval(static_cast<int>(std::trunc(Settings.LogWindowInterval * 1000.0)));
             MainWindow().LoadAcquireWindow();
         }

@@ -219,7 +219,9 @@ TEST_F(EngineTest, TextComparesWithoutLetterCase) {
         Recordset all = db.OpenTable("Probe");
         all.FindFirst("Symbol = ?", {c.sought});
         EXPECT_EQ(all.NoMatch(), !c.found) << c.sought;
-        if (c.found) EXPECT_EQ(all.Integer("RowOrder"), 2);
+        if (c.found) {
+            EXPECT_EQ(all.Integer("RowOrder"), 2);
+        }
         EXPECT_EQ(db.Execute("UPDATE Probe SET Names = ? WHERE Symbol = ?", {"hit", c.sought}), want) << c.sought;
     }
     // Any SQLite tool still reads the files, through their own indexes.
