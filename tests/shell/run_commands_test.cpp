@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "database/engine.h"
+#include "database/samples.h"
 #include "database/run_options.h"
 #include "database/transactions.h"
 #include "shell/files.h"
@@ -39,6 +40,31 @@ protected:
     void CloseRun() {
         op().answers.push_back(MsgBoxAnswer::Yes);
         TarvFormCloseFile();
+    }
+    // A closed run whose last sample is the pure iron standard, stored with
+    // the matrix correction `correction`.
+    std::string RunEndingInIronStandard(const std::string& name, std::int16_t correction = 0) {
+        const std::string run = NewRun(name);
+        RunOptions.CorrectionFlag = correction;
+        DataRun(2);
+        SampleRecord s;
+        InitSample(s);
+        s.Numbers = 26;
+        s.Names = "Fe metal";
+        s.TakeOffs = 40;
+        s.KiloVolts = 15;
+        s.BeamCurrents = 30;
+        s.Symbol[1] = "Fe";
+        s.Xray[1] = "ka";
+        s.Motor[1] = 2;
+        s.Crystal[1] = "LIF";
+        s.NumCat[1] = 1;
+        s.Order[1] = 1;
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        DataMakeNewSample(1, s);
+        DataReplaceAddSample(2, SampleIndex.NumberOfSamples, s);
+        CloseRun();
+        return run;
     }
     std::string LastBoxText() { return op().boxes.empty() ? std::string() : op().boxes.back().text; }
 };
@@ -207,6 +233,36 @@ TEST_F(RunCommandsTest, ACancelledFileInformationLeavesTheNewFileUnopened) {
     TarvFormOpenNewFile();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(Files.RunFileName.empty());
+}
+
+TEST_F(RunCommandsTest, OpeningOnTheSimulatedInstrumentCountsTheLastStandard) {
+    Start(true);
+    const std::string run = RunEndingInIronStandard("STD.MDB");
+    DemoIntensities = {};
+    op().logWindow.clear();
+    TarvFormOpenOldFile(run);
+    EXPECT_EQ(Files.RunFileName, run);
+    EXPECT_NEAR(DemoIntensities.DemoPeakIntensities[1], 10000.0f, 1.0f);
+    IODumpLog();
+    EXPECT_NE(op().logWindow.find("Standard K-factors Calculated"), std::string::npos);
+}
+
+// A failure of the simulated intensities or of the standards' k-factors can
+// be ignored by the operator; any other answer stops the open.
+TEST_F(RunCommandsTest, TheOperatorMayOpenPastAFailedStandardCalculation) {
+    Start(true);
+    const std::string run = RunEndingInIronStandard("ALPHA.MDB", 1);  // alpha factors: not available
+
+    op().answers.assign({MsgBoxAnswer::Ok, MsgBoxAnswer::No});  // the correction's refusal, then the question
+    EXPECT_THROW(TarvFormOpenOldFile(run), Abort);
+    EXPECT_EQ(op().boxes.back().title, "TarvFormFileOpenError");
+    InitData();
+
+    op().answers.assign({MsgBoxAnswer::Ok, MsgBoxAnswer::Yes, MsgBoxAnswer::Ok, MsgBoxAnswer::Yes});
+    TarvFormOpenOldFile(run);
+    EXPECT_EQ(Files.RunFileName, run);
+    const auto titles = BoxTitles();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "TarvFormFileOpenError"), 3);
 }
 
 // ------------------------------------------------------------ main window state
