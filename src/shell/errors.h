@@ -71,6 +71,17 @@ decltype(auto) RunTimeGuard(std::string_view title, F&& body) {
 // (exceptions must not cross the event loop itself).
 void EndProgramFromEventLoop(int exitCode);
 
+// Runs a step whose failure ends the program: the step has shown why, and
+// its Abort becomes EndProgram.
+template <class F>
+void OrEndProgram(F&& step) {
+    try {
+        std::forward<F>(step)();
+    } catch (const Abort&) {
+        throw EndProgram{};
+    }
+}
+
 // For event-loop entry points: runs `body` and stops the action quietly on
 // Abort, after reporting any unexpected run-time error titled `title`.
 // Returns false when the action was stopped or the program is ending.

@@ -8,6 +8,7 @@
 #include "shell/format_strings.h"
 #include "shell/globals.h"
 #include "shell/log.h"
+#include "shell/main_form.h"
 #include "shell/program_data.h"
 #include "shell/run_lists.h"
 #include "shell/sample_record.h"
@@ -24,20 +25,11 @@ bool FileExists(const std::string& name) {
     return std::filesystem::is_regular_file(name, ec);
 }
 
-// A failure of a table ends the program; the reader has shown its message.
-template <class F>
-void OrEnd(F&& step) {
-    try {
-        step();
-    } catch (const Abort&) {
-        throw EndProgram{};
-    }
-}
 
 // Reads one table with its reader; a table that cannot be opened ends the
 // program with the system's text under InitData's name.
 void ReadTable(const std::string& file, void (*reader)(TableReader&)) {
-    OrEnd([&] {
+    OrEndProgram([&] {
         TableReader in = RunTimeGuard("InitData", [&] { return TableReader::Open(file); });
         reader(in);
     });
@@ -45,7 +37,7 @@ void ReadTable(const std::string& file, void (*reader)(TableReader&)) {
 
 // Writes a missing table with its default contents.
 void CreateTable(const std::string& file, void (*writer)(std::ostream&), const char* writerName) {
-    OrEnd([&] {
+    OrEndProgram([&] {
         std::ostringstream out;
         writer(out);
         RunTimeGuard(writerName, [&] { WriteTableFile(file, out.str()); });
@@ -253,13 +245,15 @@ void InitData() {
     Flags.BusyFlag = false;
     Flags.DebugMode = Settings.DefaultDebugMode;
     d.DebugZAFFlag = Settings.DefaultDebugMode;
+    MainForm.menuOutputDebugModeChecked = Flags.DebugMode;
+    MainForm.menuOutputExtendedFormatChecked = Settings.ExtendedFormat;
 
     // In debug mode everything the log shows also goes to a disk log named
     // after the program; one already open (after a failed run command) stays.
     std::string debugLog;
     if (Flags.DebugMode) {
         debugLog = Files.ProgramPath + Files.ProgramName + ".OUT";
-        if (!Log.DiskLogFlag) OrEnd([&] { RunTimeGuard("InitData", [&] { IOOpenDiskLog(debugLog, true); }); });
+        if (!Log.DiskLogFlag) OrEndProgram([&] { RunTimeGuard("InitData", [&] { IOOpenDiskLog(debugLog, true); }); });
     }
 
     d.StandardDatabaseFile.clear();
@@ -294,7 +288,7 @@ void InitData() {
     ReadTable(Files.ChargesFile, InitCharges);
     if (!FileExists(Files.DetectorsFile)) CreateTable(Files.DetectorsFile, InitDetectorsCreate, "InitDetectorsCreate");
     ReadTable(Files.DetectorsFile, InitDetectors);
-    for (int line = 0; line <= 2; ++line) OrEnd([&] { InitCoefficients(line); });
+    for (int line = 0; line <= 2; ++line) OrEndProgram([&] { InitCoefficients(line); });
 
     CheckFaradayStagePosition();
     SetRunOptionDefaults();

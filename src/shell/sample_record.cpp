@@ -112,4 +112,22 @@ void InitElement(int chan, SampleRecord& sample) {
     RunTimeGuard("InitElement", [&] { ResetChannel(chan, sample); });
 }
 
+void CopyChannelConditions(const SampleRecord& from, int fromChan, SampleRecord& to, int chan) {
+    if (from.CombinedConditionsFlag && fromChan >= 1) {
+        to.TakeOffArray[chan] = from.TakeOffArray[fromChan];
+        to.KiloVoltsArray[chan] = from.KiloVoltsArray[fromChan];
+        to.BeamCurrentArray[chan] = from.BeamCurrentArray[fromChan];
+        to.BeamSizeArray[chan] = from.BeamSizeArray[fromChan];
+        to.ColumnConditionMethodArray[chan] = from.ColumnConditionMethodArray[fromChan];
+        to.ColumnConditionStringArray[chan] = from.ColumnConditionStringArray[fromChan];
+        return;
+    }
+    to.TakeOffArray[chan] = from.TakeOffs;
+    to.KiloVoltsArray[chan] = from.KiloVolts;
+    to.BeamCurrentArray[chan] = from.BeamCurrents;
+    to.BeamSizeArray[chan] = from.BeamSizes;
+    to.ColumnConditionMethodArray[chan] = from.ColumnConditionMethods;
+    to.ColumnConditionStringArray[chan] = from.ColumnConditionStrings;
+}
+
 }  // namespace tarvelin

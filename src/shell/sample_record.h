@@ -212,6 +212,12 @@ struct SampleRecord {
 // "not set", every channel as InitElement leaves it.
 void InitSample(SampleRecord& sample);
 
+// Gives channel `chan` of `to` its conditions (take-off, kilovolts, beam
+// current and size, column condition) from `from`: those of channel
+// `fromChan` when `from` keeps conditions per channel and `fromChan` is 1 or
+// more, else the sample's own.
+void CopyChannelConditions(const SampleRecord& from, int fromChan, SampleRecord& to, int chan);
+
 // Resets channel `chan` (1 to 40) of the record; the channel counts and the
 // order of the other channels stay.
 void InitElement(int chan, SampleRecord& sample);
