@@ -19,14 +19,6 @@ namespace {
 
 constexpr std::int16_t kNoLine = 7;
 
-std::int16_t ElementPosition(std::string_view symbol) {
-    return IPOS1(MAXELM, symbol, Span1<const std::string>(Tables.ElementSymbols));
-}
-
-std::int16_t LinePosition(std::string_view line) {
-    return IPOS1(MAXRAY, line, Span1<const std::string>(Vocabularies.XrayNames));
-}
-
 bool NothingToAnalyze(const SampleRecord& sample) {
     return sample.AnalyzedChannelCount == 0 && ElementGetEDSElements(sample) == 0;
 }
@@ -36,6 +28,14 @@ std::string NothingToAnalyzeText(const SampleRecord& sample) {
 }
 
 }  // namespace
+
+std::int16_t ElementPosition(std::string_view symbol) {
+    return IPOS1(MAXELM, symbol, Span1<const std::string>(Tables.ElementSymbols));
+}
+
+std::int16_t LinePosition(std::string_view line) {
+    return IPOS1(MAXRAY, line, Span1<const std::string>(Vocabularies.XrayNames));
+}
 
 void ElementGetData(SampleRecord& sample) {
     if (NothingToAnalyze(sample)) Fail("ElementGetData", NothingToAnalyzeText(sample));

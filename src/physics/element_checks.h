@@ -38,6 +38,14 @@ void ElementCheckXray(int mode, SampleRecord& sample);
 void ElementGetSymbols(std::string_view symbol, int cations, int oxygens, std::int16_t& atomicNumber,
                        std::string& oxideFormula, std::string& displaySymbol);
 
+// The position (1-based) of an element symbol in the element table, which is
+// its atomic number, or 0 when the symbol is no element.
+std::int16_t ElementPosition(std::string_view symbol);
+
+// The position (1-based) of an x-ray line name among the line names, or 0
+// when the name is no line.
+std::int16_t LinePosition(std::string_view line);
+
 // The number of channels after the analysed ones flagged for EDS weight percents.
 std::int16_t ElementGetEDSElements(const SampleRecord& sample);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "acquisition/current_crystals.h"
+#include "physics/element_checks.h"
 #include "physics/xray_data.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
@@ -19,14 +20,6 @@
 namespace tarvelin {
 
 namespace {
-
-std::int16_t ElementPosition(std::string_view symbol) {
-    return IPOS1(MAXELM, symbol, Span1<const std::string>(Tables.ElementSymbols));
-}
-
-std::int16_t LinePosition(std::string_view line) {
-    return IPOS1(MAXRAY, line, Span1<const std::string>(Vocabularies.XrayNames));
-}
 
 // The 2d of the reference crystal, the third of the crystal table, on which
 // the spectrometers' unit factors are given.

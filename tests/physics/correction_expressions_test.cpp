@@ -74,6 +74,48 @@ TEST(StoppingAndBackscatter, ComponentValues) {
     EXPECT_NEAR(PouchouPichoirIonization(1, 34).p, 0.86, 1e-12);
 }
 
+TEST(BackscatterFactor, EveryExpressionForIron) {
+    // Iron (Z 26, A 55.845) at three overvoltages, each value worked out by hand
+    // from the published expression; eta 0.28 for Love-Scott, 20 keV for
+    // Myklebust. The variable of each fit (U0 itself for FRAME-I, W = 1/U0 for
+    // COR-II, Springer and August-Razka-Wernisch) is what a slip would change.
+    struct Case {
+        double u0, frame, corII, corIIWeight, loveScott, myklebust, august, springer;
+    };
+    const Case cases[] = {
+        {1.5, 0.9330823635038884, 0.9393265189960297, 0.939695086816224, 0.9580650046702882, 0.8908946399854883,
+         0.9476478016943143, 0.9405153209607703},
+        {3.0, 0.8791089570007304, 0.8750727226861037, 0.8758316073507134, 0.8886724124548044, 0.8477063092073537,
+         0.8824303702765024, 0.8755303670063997},
+        {8.0, 0.8613463294366619, 0.8383049830260684, 0.83928721742166, 0.8379039925206395, 0.8353854703191735,
+         0.8436106285680983, 0.8351229727392321},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(DuncumbReedFrameR(c.u0, 26), c.frame, 1e-12) << c.u0;
+        EXPECT_NEAR(DuncumbReedCorIIR(c.u0, 26), c.corII, 1e-12) << c.u0;
+        EXPECT_NEAR(DuncumbReedCorIIAtomicWeightR(c.u0, 26, 55.845), c.corIIWeight, 1e-12) << c.u0;
+        EXPECT_NEAR(LoveScottBackscatterR(0.28, LoveScottBackscatterIG(c.u0)), c.loveScott, 1e-12) << c.u0;
+        EXPECT_NEAR(MyklebustR(c.u0, 26, 20), c.myklebust, 1e-12) << c.u0;
+        EXPECT_NEAR(AugustRazkaWernischR(c.u0, 26), c.august, 1e-12) << c.u0;
+        EXPECT_NEAR(SpringerR(c.u0, 26), c.springer, 1e-12) << c.u0;
+    }
+}
+
+TEST(BackscatterFactor, FrameOneIsACubicInTheOvervoltageValidOnlyAtLowOvervoltage) {
+    // FRAME-I is a cubic fit in U0 to the same Duncumb-Reed data as COR-II:
+    // the two agree closely at moderate overvoltage, but the cubic terms take
+    // over above about 10 and drive R through zero (iron near U0 15, boron
+    // K alpha at 30 kV is U0 160). The iteration refuses such an R.
+    for (double z : {6.0, 26.0, 79.0}) {
+        for (double u0 : {1.5, 2.0, 3.0, 5.0}) {
+            EXPECT_NEAR(DuncumbReedFrameR(u0, z), DuncumbReedCorIIR(u0, z), 0.02) << z << " " << u0;
+        }
+    }
+    EXPECT_GT(DuncumbReedFrameR(15.0, 26), 0);
+    EXPECT_LT(DuncumbReedFrameR(15.5, 26), 0);
+    EXPECT_LT(DuncumbReedFrameR(160, 5), 0);
+}
+
 TEST(Absorption, ClosedModels) {
     const double g = AbsorptionLenardG(20, 7.112);
     EXPECT_NEAR(PhilibertInverseF(1000, 1.2 * 55.845 / (26 * 26), 450000 / g), 1.2838095936796412, 1e-12);
