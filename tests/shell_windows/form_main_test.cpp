@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "shell/window_registry.h"
 #include "shell/windows/FormMAIN.h"
 
 namespace tarvelin {
@@ -11,6 +12,17 @@ TEST(FormMAIN, OpensWithTheCaptionOfNoRun) {
     EXPECT_EQ(form.objectName(), "FormMAIN");
     EXPECT_EQ(form.windowTitle(), "Tarvelin (Tarvelin)");
     EXPECT_TRUE(form.isVisible());
+}
+
+// The menu commands whose windows exist open them rather than saying they are
+// not available; the registrations go with the main window.
+TEST(FormMAIN, RegistersTheWindowsItsMenusOpen) {
+    const char* const names[] = {"FormACQUIRE", "FormGETZAFALL", "FormXRAY"};
+    {
+        FormMAIN form;
+        for (const char* name : names) EXPECT_TRUE(WindowRegistered(name)) << name;
+    }
+    for (const char* name : names) EXPECT_FALSE(WindowRegistered(name)) << name;
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "database/man_assignments.h"
 #include "database/run_file.h"
 #include "physics/student.h"
+#include "physics/windows/FormGETZAFALL.h"
+#include "physics/windows/FormXRAY.h"
 #include "physics/xray_tables.h"
 #include "physics/zaf_printouts.h"
 #include "shell/clock.h"
@@ -150,6 +152,8 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
         acquire_->showNormal();
         acquire_->raise();
     });
+    RegisterWindow("FormGETZAFALL", [this] { ShowFormGETZAFALL(this); });
+    RegisterWindow("FormXRAY", [] { XrayGetDatabase(); });
     // A desktop session that ends closes the window without closing the run.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { unloadMode_ = UnloadMode::AppWindows; });
@@ -158,7 +162,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
 }
 
 FormMAIN::~FormMAIN() {
-    RegisterWindow("FormACQUIRE", {});
+    for (const char* name : {"FormACQUIRE", "FormGETZAFALL", "FormXRAY"}) RegisterWindow(name, {});
     SetMainWindow(previousWindow_);
     // However the program ends, the last lines are not lost: they go into the
     // log box while it still exists, and into the disk log.
