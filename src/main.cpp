@@ -2,16 +2,18 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <clocale>
 
+#include "shell/analysis_record.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/settings_reader.h"
+#include "shell/tarv_form.h"
 #include "shell/windows/FormMAIN.h"
+#include "shell/windows/FormSPLASH.h"
 #include "shell/windows/qt_operator.h"
 
 int main(int argc, char* argv[]) {
@@ -20,24 +22,27 @@ int main(int argc, char* argv[]) {
     // the program's files keep their point whatever the locale shows.
     std::setlocale(LC_NUMERIC, "C");
     tarvelin::SetOperator(std::make_unique<tarvelin::QtOperator>());
+    const QString executable = QCoreApplication::applicationFilePath();
+    // The main window's load needs the program folder before the start-up
+    // fixes every other file name.
     tarvelin::SetProgramPath(QCoreApplication::applicationDirPath().toStdString(),
-                             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
+                             QFileInfo(executable).completeBaseName().toStdString());
     try {
-        // The window comes first so that the start-up steps' log lines have
-        // a log window to go to.
+        {
+            tarvelin::FormSPLASH splash;
+            splash.exec();
+        }
         tarvelin::FormMAIN window;
+        window.ExecutableFile = executable.toStdString();
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeFirst();
+        window.CommandLine = arguments.join(' ').toStdString();
         window.show();
-        tarvelin::PumpEvents();
-        tarvelin::CreateUserDataFolder();
-        tarvelin::InitINIStartValues();
-        tarvelin::InitINI();
-        tarvelin::InitData();
+        tarvelin::InitStandards(tarvelin::TarvForm.MainAnalysis);
+        window.Form_Activate();
         return QApplication::exec();
     } catch (const tarvelin::EndProgram& end) {
         // The reason was shown before the program was told to end.
         return end.exitCode;
-    } catch (const tarvelin::Abort&) {
-        // A start-up step failed and said why; the program cannot go on.
-        return 1;
     }
 }

@@ -12,6 +12,7 @@ struct ProgramFiles {
     std::string ExecutableName;  // the executable's name without extension, as on disk
     std::string ProgramName;     // the same, first letter upper case and the rest lower
     std::string ProgramPath;  // the program folder, ending in "/"
+    std::string ApplicationHelpFile;  // the help file every window's help key opens
 
     std::string XLineFile, XEdgeFile, XFlurFile, AbsorbFile, XrayDatabaseFile;
     std::string EmpMACFile, EmpAPFFile, EmpFACFile, EmpPHAFile;
@@ -45,9 +46,14 @@ inline constexpr char TabChar = '\t';
 // the executable's name without extension.
 void SetProgramPath(const std::string& folder, const std::string& programName = "tarvelin");
 
-// Creates the user data folder "UserData" beneath the program folder when it
-// is missing, as on the first run. A folder that cannot be created is left
-// for the settings check of the user data folder to report.
-void CreateUserDataFolder();
+// The program folder of the sibling build when its own settings file names
+// none.
+inline constexpr const char* kSiblingDefaultProgramPath = "/opt/Tarvelin/";
+
+// Fixes the program's name, folder and file names from the executable's full
+// name, makes the executable's folder the current folder, and on the first
+// run creates the user data folder "UserData" with its example files. A
+// failure is shown titled "InitFiles" with the stop icon and throws Abort.
+void InitFiles(const std::string& executableFile);
 
 }  // namespace tarvelin

@@ -8,6 +8,7 @@
 #include "shell/format_strings.h"
 #include "shell/globals.h"
 #include "shell/log.h"
+#include "shell/main_form.h"
 #include "shell/program_data.h"
 #include "shell/run_lists.h"
 #include "shell/sample_record.h"
@@ -253,6 +254,8 @@ void InitData() {
     Flags.BusyFlag = false;
     Flags.DebugMode = Settings.DefaultDebugMode;
     d.DebugZAFFlag = Settings.DefaultDebugMode;
+    MainForm.menuOutputDebugModeChecked = Flags.DebugMode;
+    MainForm.menuOutputExtendedFormatChecked = Settings.ExtendedFormat;
 
     // In debug mode everything the log shows also goes to a disk log named
     // after the program; one already open (after a failed run command) stays.

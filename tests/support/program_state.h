@@ -1,0 +1,88 @@
+#pragma once
+// A fixture for tests that run the program's own start-up, run-file commands
+// or shutdown: a temporary program folder holding every shipped data file,
+// and every global those steps touch put back after the test.
+
+#include <filesystem>
+#include <string>
+
+#include "database/current_parameters.h"
+#include "database/empirical_factors.h"
+#include "database/file_info.h"
+#include "database/run_tables.h"
+#include "database/transactions.h"
+#include "instrument/demo/demo.h"
+#include "instrument/instrument_state.h"
+#include "instrument/realtime.h"
+#include "shell/config_tables.h"
+#include "shell/demo_counts.h"
+#include "shell/ini_file.h"
+#include "shell/log.h"
+#include "shell/main_form.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+#include "shell/settings.h"
+#include "shell/tarv_form.h"
+#include "support/fixtures.h"
+
+namespace tarvelin::test {
+
+class ProgramStateTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        cwd_ = std::filesystem::current_path();
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::directory_iterator(TARVELIN_PROGRAM_FOLDER)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || entry.path().extension().empty()) continue;
+            fs::copy_file(entry.path(), folder() + name);
+        }
+        MainForm = {};
+        Demo = {};
+        Instrument = {};
+        Log = {};
+        FileInfo = {};
+        Transactions = {};
+        ProgramData = {};
+        SampleIndex = {};
+        RunStandardList = {};
+    }
+    void TearDown() override {
+        if (Log.DiskLogFlag) IOCloseOUTFile();
+        std::filesystem::current_path(cwd_);
+        ProgramFolderTest::TearDown();
+    }
+
+    // The executable as the program folder would hold it.
+    std::string Executable() const { return folder() + "tarvelin"; }
+    // Sets one key of the settings file.
+    void SetKey(const std::string& section, const std::string& key, const std::string& value) const {
+        ASSERT_TRUE(WriteProfileString(Files.ProgramIniFile.empty() ? folder() + "TARVELIN.INI" : Files.ProgramIniFile,
+                                       section, key, value));
+    }
+    // The titles of the boxes shown so far, in order.
+    std::vector<std::string> BoxTitles() const {
+        std::vector<std::string> titles;
+        for (const ShownBox& b : const_cast<ProgramStateTest*>(this)->op().boxes) titles.push_back(b.title);
+        return titles;
+    }
+
+private:
+    std::filesystem::path cwd_;
+    Restore<ProgramSettings> settings_{Settings};
+    Restore<RunOptionSet> options_{RunOptions};
+    Restore<ConfigTables> tables_{Tables};
+    Restore<SampleIndexTable> index_{SampleIndex};
+    Restore<RunStandardTable> standards_{RunStandardList};
+    Restore<StandardIndexTable> standardIndex_{StandardIndex};
+    Restore<CurrentParameterArrays> current_{CurrentParameters};
+    Restore<EmpiricalFactorArrays> empirical_{EmpiricalFactors};
+    Restore<MotorTableState> motorSave_{MotorSave};
+    Restore<VocabularyLists> vocabularies_{Vocabularies};
+    Restore<ProgramDataState> data_{ProgramData};
+    Restore<MainFormState> mainForm_{MainForm};
+    Restore<DemoIntensityState> demo_{DemoIntensities};
+};
+
+}  // namespace tarvelin::test
