@@ -175,7 +175,9 @@ protected:
         }
     }
     void TearDown() override {
-        for (auto& [type, saved] : savedDrivers_) SetInterfaceDriver(type, std::move(saved));
+        // Latest first, so that each type gets back its own driver.
+        for (auto it = savedDrivers_.rbegin(); it != savedDrivers_.rend(); ++it)
+            SetInterfaceDriver(it->first, std::move(it->second));
         savedDrivers_.clear();
         ProgramFolderTest::TearDown();
     }
