@@ -25,14 +25,22 @@ void RealTimePace();
 // The same for a run-time fault: the fault's text with the stop icon.
 [[noreturn]] void RealTimeFault(std::string_view title, const std::exception& e);
 
-// A run-time fault inside `body` is reported by RealTimeFault.
-template <class F>
-decltype(auto) RealTimeGuard(std::string_view title, F&& body) {
+// Runs `body`; a run-time fault inside it goes to `report(title, e)`, which
+// shows it and throws Abort.
+template <class Report, class F>
+decltype(auto) GuardedBy(Report report, std::string_view title, F&& body) {
     try {
         return std::forward<F>(body)();
     } catch (const std::exception& e) {
-        RealTimeFault(title, e);
+        report(title, e);
+        throw Abort{};
     }
+}
+
+// A run-time fault inside `body` is reported by RealTimeFault.
+template <class F>
+decltype(auto) RealTimeGuard(std::string_view title, F&& body) {
+    return GuardedBy(RealTimeFault, title, std::forward<F>(body));
 }
 
 // Writes `line` to the log in debug mode.

@@ -31,6 +31,16 @@ std::string Limits(std::int16_t motor) {
     return " (must be between " + Str(Tables.MotLoLimit[motor]) + " and " + Str(Tables.MotHiLimit[motor]) + ")";
 }
 
+// Paces, checks the motor number and, for a target, its limits; `what` says
+// what the target is for ("to move to", "to set").
+void BeginMotorCommand(std::string_view title, std::int16_t motor, float target, std::string_view what) {
+    RealTimePace();
+    CheckMotorNumber(title, motor);
+    if (!MiscMotorInBounds(motor, target))
+        RealTimeFail(title, "Motor position " + Str(target) + " " + std::string(what) + " is out of limits for motor " +
+                                Tables.MotorLabels[motor] + Limits(motor));
+}
+
 // The driver that moves `motor`: on type 8 the spectrometers are the
 // Elionix driver's and the stage the EDAX stage's, when there is one.
 MotorDriver* MotorDriverFor(std::int16_t motor) {
@@ -94,11 +104,7 @@ void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 void RealTimeMoveMotor(std::int16_t motor, float& position) {
     constexpr std::string_view title = "RealTimeMoveMotor";
     RealTimeGuard(title, [&] {
-        RealTimePace();
-        CheckMotorNumber(title, motor);
-        if (!MiscMotorInBounds(motor, position))
-            RealTimeFail(title, "Motor position " + Str(position) + " to move to is out of limits for motor " +
-                                    Tables.MotorLabels[motor] + Limits(motor));
+        BeginMotorCommand(title, motor, position, "to move to");
         const std::int16_t mode = RealTimeGetOperatingMode(motor);
         const float velocity = RealTimeGetVelocity(motor);
         if (mode != 0 && std::fabs(velocity) > 1000) {
@@ -179,11 +185,7 @@ void RealTimeGetMotorStatus(std::int16_t motor, bool& done) {
 void RealTimeSetMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "RealTimeSetMotor";
     RealTimeGuard(title, [&] {
-        RealTimePace();
-        CheckMotorNumber(title, motor);
-        if (!MiscMotorInBounds(motor, position))
-            RealTimeFail(title, "Motor position " + Str(position) + " to set is out of limits for motor " +
-                                    Tables.MotorLabels[motor] + Limits(motor));
+        BeginMotorCommand(title, motor, position, "to set");
         Instrument.MotorPositions[motor] = position;
         if (!IsStageMotor(motor) && Settings.ReadOnlySpecPositions) return;
         if (IsStageMotor(motor) && Settings.ReadOnlyStagePositions) return;

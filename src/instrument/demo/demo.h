@@ -18,6 +18,7 @@
 #include <string>
 
 #include "instrument/driver.h"
+#include "instrument/realtime_contract.h"
 #include "shell/config_tables.h"
 #include "shell/one_based.h"
 #include "shell/sample_record.h"
@@ -124,11 +125,7 @@ void CheckInitialized(std::string_view title, std::string_view message = "Demons
 [[noreturn]] void Fault(std::string_view title, const std::exception& e);
 template <class F>
 decltype(auto) Guard(std::string_view title, F&& body) {
-    try {
-        return std::forward<F>(body)();
-    } catch (const std::exception& e) {
-        Fault(title, e);
-    }
+    return GuardedBy(Fault, title, std::forward<F>(body));
 }
 }  // namespace demo_detail
 
