@@ -156,6 +156,20 @@ TEST_F(SimulatorTest, AClosedInterfaceRefusesAndChangesNothing) {
     EXPECT_EQ(LastBox().text, "Demonstration interface is not initalized");
 }
 
+TEST_F(SimulatorTest, NoiseJittersTargetsAndCountsByTheRandomDraw) {
+    Demo.DemoNoiseFlag = true;
+    SetDemoRandomSource([] { return 1.0f; });  // the largest draw: +0.5
+    DemoMoveMotor(1, 50000);
+    EXPECT_FLOAT_EQ(Demo.DemoTargetPositions[1], 50000 + 0.5f * 50000 / 10000);
+    SampleRecord sample;  // a fixed spectrometer's channel
+    sample.BeamCurrentArray[1] = 20;
+    DemoIntensities.DemoBackgroundIntensities[1] = 100;
+    Instrument.BeamOn = true;
+    DemoStartCounts(1, 1, 100000000, 1, sample);
+    EXPECT_FLOAT_EQ(Demo.DemoChannelCounts[1], 100 + 0.5f * 10 * 3);
+    SetDemoRandomSource({});
+}
+
 TEST_F(SimulatorTest, TheRotationIndexIsSetOnlyOnce) {
     DemoSetMotor(6, 2);
     DemoSetMotor(6, 3);

@@ -14,6 +14,7 @@
 // and tilt (demo_crystals.cpp).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,8 +60,10 @@ struct DemoConditionFlags {
 };
 inline DemoConditionFlags ConditionForce;
 
-// A uniform random number in [0, 1) for the noise terms.
+// A uniform random number in [0, 1) for the noise terms: the program's
+// generator, or the source a test installs (an empty one restores it).
 float DemoRandom();
+void SetDemoRandomSource(std::function<float()> source);
 
 void DemoInitInterface();
 void DemoCloseInterface();

@@ -26,7 +26,16 @@ void Fault(std::string_view title, const std::exception& e) {
 
 }  // namespace demo_detail
 
-float DemoRandom() { return Rnd(); }
+namespace {
+std::function<float()>& RandomSource() {
+    static std::function<float()> source;
+    return source;
+}
+}  // namespace
+
+float DemoRandom() { return RandomSource() ? RandomSource()() : Rnd(); }
+
+void SetDemoRandomSource(std::function<float()> source) { RandomSource() = std::move(source); }
 
 void DemoInitInterface() {
     IOWriteLog("Initializing Demonstration Interface");
