@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "instrument/demo_instrument.h"
+#include "instrument/demo/demo.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/ini_file.h"
@@ -52,7 +52,7 @@ void BM_StartUpToTheReadyMainWindow(benchmark::State& state) {
         window.ExecutableFile = folder + "tarvelin";
         window.Form_Activate();
         benchmark::DoNotOptimize(window.windowTitle());
-        if (!tarvelin::DemoInstrument.Open || tarvelin::Files.RunFileName != "") {
+        if (!tarvelin::Demo.DemoInitialized || tarvelin::Files.RunFileName != "") {
             state.SkipWithError("the start-up did not reach the ready state");
             break;
         }

@@ -7,12 +7,6 @@
 
 namespace tarvelin {
 
-// The last known position of every motor.
-struct MotorPositionState {
-    Array1<float, MAXMOTOR> RealTimeMotorPositions{};
-};
-inline MotorPositionState MotorPositions;
-
 // Puts every motor in the middle of its travel and each tunable spectrometer
 // on its first crystal, where the program takes up when it knows nothing
 // better. Never fails.

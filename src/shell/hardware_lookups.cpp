@@ -1,6 +1,6 @@
 #include "shell/hardware_lookups.h"
 
-#include "instrument/motor_flags.h"
+#include "instrument/instrument_state.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
 #include "shell/files.h"
@@ -34,7 +34,7 @@ bool MiscMotorInBounds(std::int16_t motor, float position) {
     if (motor < 0 || motor > Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors)
         Fail("MiscMotorInBounds", "Invalid motor number");
     return RunTimeGuard("MiscMotorInBounds", [&] {
-        if (MotorLimits.MotorNoLimitCheckFlags[motor]) return true;
+        if (Instrument.MotorMovingFlags[motor]) return true;
         return Tables.MotLoLimit[motor] <= position && position <= Tables.MotHiLimit[motor];
     });
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "instrument/motor_flags.h"
+#include "instrument/instrument_state.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
 #include "shell/files.h"
@@ -15,7 +15,7 @@ class HardwareLookupTest : public test::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        MotorLimits = {};
+        Instrument = {};
         Settings.NumberOfTunableSpecs = 4;
         Settings.NumberOfStageMotors = 3;
         Settings.NumberOfFixedSpecs = 1;
@@ -38,7 +38,7 @@ protected:
         Tables.DetectorModeStrings[3][2] = "Differential";
     }
     void TearDown() override {
-        MotorLimits = {};
+        Instrument = {};
         CoreTest::TearDown();
     }
 
@@ -59,14 +59,14 @@ TEST_F(HardwareLookupTest, PositionsWithinTheLimitsIncludeBothLimits) {
     for (const auto& c : cases) EXPECT_EQ(MiscMotorInBounds(c.motor, c.position), c.within) << c.motor << " " << c.position;
     EXPECT_TRUE(op().boxes.empty());
 
-    MotorLimits.MotorNoLimitCheckFlags[1] = true;  // an increment move runs
+    Instrument.MotorMovingFlags[1] = true;  // an increment move runs
     EXPECT_TRUE(MiscMotorInBounds(1, 5000.f));
 }
 
 TEST_F(HardwareLookupTest, InvalidMotorIsReportedAndNeverWithinBounds) {
     for (const std::int16_t motor : {std::int16_t{8}, std::int16_t{-1}, std::int16_t{14}}) {
         op().boxes.clear();
-        MotorLimits.MotorNoLimitCheckFlags.fill(true);  // no flag may let it pass
+        Instrument.MotorMovingFlags.fill(true);  // no flag may let it pass
         EXPECT_THROW(MiscMotorInBounds(motor, 0.f), Abort) << motor;
         ASSERT_EQ(op().boxes.size(), 1u);
         EXPECT_EQ(op().boxes[0].title, "MiscMotorInBounds");

@@ -166,25 +166,24 @@ TEST_F(RunCommandsTest, CloseWithoutARunAsksNothing) {
 TEST_F(RunCommandsTest, AFailedTransactionSettlingStillLeavesTheInstrumentSafe) {
     Start(true);
     NewRun("PENDING.MDB");
-    DemoInstrument.Commands.clear();
+    Instrument.BeamOn = true;
     Transactions.TransactionPendingFlag = 1;  // a transaction the engine no longer holds
     op().answers.push_back(MsgBoxAnswer::Yes);
     EXPECT_FALSE(FormMAINQueryUnload(UnloadMode::FormControlMenu));
-    EXPECT_EQ(DemoInstrument.Commands,
-              (std::vector<std::string>{"SaveCrystalMotorPositions", "Faraday In", "CloseInterface"}));
+    EXPECT_FALSE(Demo.DemoInitialized);
+    EXPECT_FALSE(Instrument.BeamOn);
     Transactions.TransactionPendingFlag = 0;
 }
 
 TEST_F(RunCommandsTest, ASettingsCheckEndingTheProgramDuringACloseLeavesTheInstrumentSafe) {
     Start(true);
     NewRun("ENDING.MDB");
-    DemoInstrument.Commands.clear();
+    Instrument.BeamOn = true;
     SetKey("Hardware", "InterfaceType", "99");
     op().answers.push_back(MsgBoxAnswer::Yes);
     EXPECT_THROW(TarvFormCloseFile(), EndProgram);
-    EXPECT_EQ(DemoInstrument.Commands,
-              (std::vector<std::string>{"SaveCrystalMotorPositions", "Faraday In", "CloseInterface"}));
-    EXPECT_TRUE(Beam.BeamBlanked);
+    EXPECT_FALSE(Demo.DemoInitialized);
+    EXPECT_FALSE(Instrument.BeamOn);
 }
 
 TEST_F(RunCommandsTest, ADesktopShutdownLeavesTheRunUnaskedButClosesTheInstrument) {
@@ -194,7 +193,7 @@ TEST_F(RunCommandsTest, ADesktopShutdownLeavesTheRunUnaskedButClosesTheInstrumen
     EXPECT_FALSE(FormMAINQueryUnload(UnloadMode::AppWindows));
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Files.RunFileName, run);
-    EXPECT_EQ(DemoInstrument.Commands.back(), "CloseInterface");
+    EXPECT_FALSE(Demo.DemoInitialized);
 }
 
 TEST_F(RunCommandsTest, TheStandardsEditorMissingIsReported) {

@@ -71,8 +71,8 @@ TEST_F(ProgramTest, StartsOnTheSimulatedInstrumentIntoTheEmptyState) {
     for (const char* name : FirstRunSampleFiles) EXPECT_TRUE(fs::exists(folder() + "UserData/" + name)) << name;
     EXPECT_EQ(op().boxes.front().text, "Do you want to interface to the microprobe hardware?");
     EXPECT_TRUE(Flags.RealTimeMode);
-    EXPECT_EQ(DemoInstrument.Commands,
-              (std::vector<std::string>{"InitInterface", "SetDefaultState", "Faraday In"}));
+    EXPECT_TRUE(Demo.DemoInitialized);
+    EXPECT_FALSE(Instrument.BeamOn);  // the default state blanks the beam
 
     EXPECT_EQ(window->windowTitle(), "Tarvelin (Tarvelin)");
     for (QPushButton* b : window->Command1) EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
@@ -100,7 +100,7 @@ TEST_F(ProgramTest, WithoutTheInstrumentTheLogTimerKeepsItsHalfSecond) {
     EXPECT_FALSE(Flags.RealTimeMode);
     EXPECT_EQ(window->TimerLogWindow->interval(), 500);
     EXPECT_EQ(window->AcquireWindow(), nullptr);
-    EXPECT_TRUE(DemoInstrument.Commands.empty());
+    EXPECT_FALSE(Demo.DemoInitialized);
 }
 
 TEST_F(ProgramTest, AMissingExampleFileEndsTheFirstRunAndTheNextStartSkipsTheCopy) {
@@ -233,19 +233,19 @@ TEST_F(ProgramTest, TheRecentFilesSurviveARestart) {
 TEST_F(ProgramTest, ClosingWithTheInstrumentLeavesItSafeInOrder) {
     Start();
     const std::string run = NewRun("CLOSE.MDB");
-    DemoInstrument.Commands.clear();
+    Instrument.BeamOn = true;
 
     // No to the close question keeps the program and the run.
     op().answers.push_back(MsgBoxAnswer::No);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(Files.RunFileName, run);
-    EXPECT_TRUE(DemoInstrument.Commands.empty());
+    EXPECT_TRUE(Demo.DemoInitialized);
+    EXPECT_TRUE(Instrument.BeamOn);
 
     op().answers.push_back(MsgBoxAnswer::Yes);
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(DemoInstrument.Commands,
-              (std::vector<std::string>{"SaveCrystalMotorPositions", "Faraday In", "CloseInterface"}));
-    EXPECT_TRUE(Beam.BeamBlanked);
+    EXPECT_FALSE(Demo.DemoInitialized);
+    EXPECT_FALSE(Instrument.BeamOn);
     EXPECT_FALSE(window->TimerLogWindow->isActive());
     EXPECT_EQ(window->AcquireWindow(), nullptr);  // unloaded with the run
 }
@@ -254,8 +254,8 @@ TEST_F(ProgramTest, WithoutBlankingTheBeamEndsUnblanked) {
     SetKey("Faraday", "DefaultBlankBeamFlag", "0");
     Start();
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(DemoInstrument.Commands.back(), "CloseInterface");
-    EXPECT_FALSE(Beam.BeamBlanked);
+    EXPECT_FALSE(Demo.DemoInitialized);
+    EXPECT_TRUE(Instrument.BeamOn);
     ASSERT_NE(window->AcquireWindow(), nullptr);
     EXPECT_FALSE(window->AcquireWindow()->TimerPositionCount->isActive());
     EXPECT_FALSE(window->AcquireWindow()->TimerProcess->isActive());

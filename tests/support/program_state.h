@@ -11,7 +11,8 @@
 #include "database/file_info.h"
 #include "database/run_tables.h"
 #include "database/transactions.h"
-#include "instrument/demo_instrument.h"
+#include "instrument/demo/demo.h"
+#include "instrument/instrument_state.h"
 #include "instrument/realtime.h"
 #include "shell/config_tables.h"
 #include "shell/demo_counts.h"
@@ -38,8 +39,8 @@ protected:
             fs::copy_file(entry.path(), folder() + name);
         }
         MainForm = {};
-        DemoInstrument = {};
-        Beam = {};
+        Demo = {};
+        Instrument = {};
         Log = {};
         FileInfo = {};
         Transactions = {};

@@ -1,0 +1,85 @@
+#include <cmath>
+
+#include "instrument/demo/demo.h"
+#include "instrument/instrument_state.h"
+#include "shell/demo_counts.h"
+#include "shell/message_boxes.h"
+#include "shell/operator.h"
+#include "shell/run_lists.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+using demo_detail::CheckInitialized;
+using demo_detail::Guard;
+
+float DemoGetPositionFactor(std::int16_t motor, float onPeak, float twoD) {
+    constexpr std::string_view title = "DemoGetPositionFactor";
+    return Guard(title, [&] {
+        const float p = Instrument.MotorPositions[motor];
+        if (p == onPeak) return 1.0f;
+        const auto fail = [&](std::string_view text) {
+            DemoFaraday(1);
+            IOMsgBox(text, MsgBoxStyle::Exclamation, title);
+        };
+        // The peak width grows with the crystal's 2d spacing (relative to the
+        // third crystal type of the table) and towards long wavelengths.
+        const float reference = Tables.CrystalType2d[3];
+        if (!(reference > 0)) fail("Reference crystal 2d spacing is zero");
+        float w = std::pow(twoD / reference, 0.3333f);
+        if (twoD > 30) w = 2 * w;
+        // An on-peak position of 0 has no peak to count on.
+        if (onPeak == 0) fail("On-peak position of motor " + Str(motor) + " is zero");
+        const float lo = Tables.MotLoLimit[motor], hi = Tables.MotHiLimit[motor];
+        const float q = (lo + std::fabs(hi - lo)) / onPeak;
+        if (q < 0) fail("Negative result prior to square root");
+        w = w * std::sqrt(q);
+        if (w == 0) fail("Bad Position Factor");
+        w = w * std::fabs(hi) / 1000.0f;  // one standard deviation in motor units
+        if (w == 0) fail("Bad Position Factor");
+        const float e = -0.5f * std::pow((p - onPeak) / w, 2.0f);
+        return std::fabs(e) > 75 ? 0.0f : std::exp(e);
+    });
+}
+
+void DemoStartCounts(std::int16_t scaler, float countTime, std::int32_t maxCounts, std::int16_t channel,
+                     const SampleRecord& sample) {
+    Guard("DemoStartCounts", [&] {
+        CheckInitialized("DemoStartCounts");
+        Demo.DemoCountTimes[scaler] = countTime;
+        Demo.DemoMaxCounts[scaler] = maxCounts;
+        const std::int16_t motor = sample.Motor[channel];
+        const float f =
+            motor < 1 ? 1.0f : DemoGetPositionFactor(motor, sample.OnPeak[channel], sample.Crystal2d[channel]);
+        float rate = DemoIntensities.DemoPeakIntensities[channel] * f + DemoIntensities.DemoBackgroundIntensities[channel];
+        rate = rate * sample.BeamCurrentArray[channel] / Demo.DemoReferenceBeamCurrent;
+        rate = rate / (1 + rate * sample.DeadTime[channel]);  // dead time in seconds
+        float counts = rate * countTime;
+        if (Demo.DemoNoiseFlag) counts = counts + (DemoRandom() - 0.5f) * std::sqrt(std::max(counts, 0.0f)) * 3;
+        if (!std::isfinite(counts)) ThrowRunTimeError(kOverflow);
+        if (counts < 0) counts = 0;
+        if (!Instrument.BeamOn) counts = 0;
+        Demo.DemoChannelCounts[channel] = counts;
+    });
+}
+
+bool DemoGetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t channel) {
+    return Guard("DemoGetCounts", [&] {
+        CheckInitialized("DemoGetCounts");
+        // Each poll is one tick of the acquisition timer.
+        elapsed = Counting.ScalerCountTimes[scaler] + Settings.RealTimeInterval;
+        const float preset = Demo.DemoCountTimes[scaler];
+        if (preset != 0) counts = Demo.DemoChannelCounts[channel] * elapsed / preset;
+        if (elapsed >= preset) {
+            elapsed = preset;
+            counts = Demo.DemoChannelCounts[channel];
+            return true;
+        }
+        return counts >= static_cast<float>(Demo.DemoMaxCounts[scaler]);
+    });
+}
+
+void DemoStopAllCounters() {}
+
+}  // namespace tarvelin

@@ -1,0 +1,119 @@
+#pragma once
+// What the dispatchers ask of an interface's driver, one interface per kind
+// of device: motors, the stage as a whole, crystals, counters, PHA,
+// detectors, the beam. Each interface type has one driver implementing all
+// of them (InstrumentDriver); a driver reports its own failures and throws
+// Abort. Out-values a driver does not write keep what the caller passed.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarvelin {
+
+struct SampleRecord;
+
+class MotorDriver {
+public:
+    virtual ~MotorDriver() = default;
+    virtual void MoveMotor(std::int16_t motor, float position) = 0;
+    virtual float GetMotorPosition(std::int16_t motor) = 0;
+    virtual bool GetMotorStatus(std::int16_t motor) = 0;
+    virtual void SetMotor(std::int16_t motor, float& position) = 0;
+    virtual void StopAllMotors() = 0;
+    virtual void FreeAllMotors() = 0;
+    virtual void ChangeSpeed(std::int16_t motor, float percent) = 0;
+    virtual void PauseMotor(std::int16_t motor, bool pause, float percent) = 0;
+    virtual void CheckMotor(std::int16_t motor) = 0;
+    virtual void SetVelocity(std::int16_t motor, float velocity) = 0;
+    virtual float GetVelocity(std::int16_t motor) = 0;
+    virtual void SetOperatingMode(std::int16_t motor, std::int16_t mode) = 0;
+    virtual std::int16_t GetOperatingMode(std::int16_t motor) = 0;
+    virtual bool GetTrajectoryComplete(std::int16_t motor) = 0;
+    virtual void GetTargetActualDifference(std::int16_t motor, double& target, double& actual) = 0;
+    virtual void SetMotorOff(std::int16_t motor) = 0;
+    virtual void MoveRowland(std::int16_t spectrometer, float rowland) = 0;
+    // A console command and its reply, for links that have a console.
+    virtual void StringWriteRead(std::int16_t device, std::int16_t replies, const std::string& command,
+                                 std::string& reply) = 0;
+};
+
+class StageDriver {
+public:
+    virtual ~StageDriver() = default;
+    // keepW 1 leaves W where it is.
+    virtual void MoveStageMotors(std::int16_t keepW, float x, float y, float z, float w) = 0;
+    virtual void GetStageMotorPositions(float& x, float& y, float& z, float& w) = 0;
+    virtual void SetTiltRotation(float tilt, float rotation) = 0;
+    virtual void GetTiltRotation(float& tilt, float& rotation) = 0;
+    virtual bool GetTiltRotationStatus() = 0;
+};
+
+class CrystalDriver {
+public:
+    virtual ~CrystalDriver() = default;
+    virtual void ChangeCrystal(std::int16_t spectrometer, const std::string& crystal) = 0;
+    virtual bool GetCrystalStatus(std::int16_t spectrometer) = 0;
+    virtual void GetCrystalPosition(std::int16_t spectrometer, std::string& crystal) = 0;
+};
+
+class CounterDriver {
+public:
+    virtual ~CounterDriver() = default;
+    // The channel and sample serve the simulated counters only.
+    virtual void StartCounts(std::int16_t scaler, float countTime, std::int32_t maxCounts, std::int16_t channel,
+                             const SampleRecord& sample) = 0;
+    // True when the count has ended; counts and the elapsed count time out.
+    virtual bool GetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t channel) = 0;
+    virtual void StopAllCounters() = 0;
+};
+
+struct PHASettings {
+    float baseline = 0, window = 0, gain = 0, bias = 0;
+    std::int16_t mode = 0;  // 0 integral, -1 differential
+    float deadTime = 0;     // seconds
+};
+
+class PHADriver {
+public:
+    virtual ~PHADriver() = default;
+    virtual void SetPHAParameters(std::int16_t scaler, const PHASettings& pha) = 0;
+    virtual void GetPHAParameters(std::int16_t scaler, PHASettings& pha) = 0;
+};
+
+class DetectorDriver {
+public:
+    virtual ~DetectorDriver() = default;
+    // kind 1 slit size, 2 slit position, 3 mode; the three indexes of the scaler.
+    virtual void SetDetector(std::int16_t kind, std::int16_t scaler, std::int16_t size, std::int16_t position,
+                             std::int16_t mode) = 0;
+    virtual bool GetDetectorStatus(std::int16_t scaler) = 0;
+};
+
+class BeamDriver {
+public:
+    virtual ~BeamDriver() = default;
+    // 1 inserts the Faraday cup or blanks the beam, 2 removes it or unblanks.
+    virtual void Faraday(std::int16_t mode) = 0;
+};
+
+class InstrumentDriver : public MotorDriver,
+                         public StageDriver,
+                         public CrystalDriver,
+                         public CounterDriver,
+                         public PHADriver,
+                         public DetectorDriver,
+                         public BeamDriver {
+public:
+    virtual void InitInterface() = 0;
+    virtual void CloseInterface() = 0;
+};
+
+// The driver of an interface type 0..8, and the EDAX stage driver that type 8
+// uses for its stage when EdaxStagePresent. Tests install their own.
+InstrumentDriver& InterfaceDriver(std::int16_t type);
+InstrumentDriver& EdaxStageDriver();
+std::unique_ptr<InstrumentDriver> SetInterfaceDriver(std::int16_t type, std::unique_ptr<InstrumentDriver> driver);
+std::unique_ptr<InstrumentDriver> SetEdaxStageDriver(std::unique_ptr<InstrumentDriver> driver);
+
+}  // namespace tarvelin

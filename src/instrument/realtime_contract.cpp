@@ -1,0 +1,47 @@
+#include "instrument/realtime_contract.h"
+
+#include "instrument/realtime.h"
+#include "shell/globals.h"
+#include "shell/log.h"
+#include "shell/message_boxes.h"
+#include "shell/operator.h"
+#include "shell/settings.h"
+#include "shell/waits.h"
+
+namespace tarvelin {
+
+void RealTimePace() {
+    if (Settings.CommandPacingInterval > 0) MiscDoEvents(Settings.CommandPacingInterval);
+}
+
+namespace {
+void BlankBeam() {
+    try {
+        RealTimeFaraday(1);
+    } catch (const Abort&) {
+        // Its own box told why; the failure that asked for it is still shown.
+    }
+}
+}  // namespace
+
+void RealTimeFail(std::string_view title, std::string_view message) {
+    BlankBeam();
+    IOMsgBox(message, MsgBoxStyle::Exclamation, title);
+}
+
+void RealTimeFault(std::string_view title, const std::exception& e) {
+    BlankBeam();
+    IOMsgBox(e.what(), MsgBoxStyle::Stop, title);
+}
+
+void RealTimeTrace(const std::string& line) {
+    if (Flags.DebugMode) IOWriteLog(line);
+}
+
+int TunableSpecs() { return Settings.NumberOfTunableSpecs; }
+int StageMotors() { return Settings.NumberOfStageMotors; }
+int FixedSpecs() { return Settings.NumberOfFixedSpecs; }
+
+InstrumentDriver& ConfiguredDriver() { return InterfaceDriver(Settings.InterfaceType); }
+
+}  // namespace tarvelin

@@ -1,0 +1,57 @@
+#pragma once
+// The one way every dispatcher of this layer behaves: pace the command
+// stream, check its numbers, call the driver of the configured interface
+// type, trace in debug mode, and on a failure blank the beam before the
+// message so that a stopped instrument never leaves the specimen under the
+// beam.
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "instrument/driver.h"
+#include "shell/errors.h"
+
+namespace tarvelin {
+
+// Pumps pending events CommandPacingInterval times, when that is above 0.
+void RealTimePace();
+
+// Blanks the beam (RealTimeFaraday 1), then reports `message` through
+// IOMsgBox with the exclamation icon titled `title`, and throws Abort.
+[[noreturn]] void RealTimeFail(std::string_view title, std::string_view message);
+
+// The same for a run-time fault: the fault's text with the stop icon.
+[[noreturn]] void RealTimeFault(std::string_view title, const std::exception& e);
+
+// Runs `body`; a run-time fault inside it goes to `report(title, e)`, which
+// shows it and throws Abort.
+template <class Report, class F>
+decltype(auto) GuardedBy(Report report, std::string_view title, F&& body) {
+    try {
+        return std::forward<F>(body)();
+    } catch (const std::exception& e) {
+        report(title, e);
+        throw Abort{};
+    }
+}
+
+// A run-time fault inside `body` is reported by RealTimeFault.
+template <class F>
+decltype(auto) RealTimeGuard(std::string_view title, F&& body) {
+    return GuardedBy(RealTimeFault, title, std::forward<F>(body));
+}
+
+// Writes `line` to the log in debug mode.
+void RealTimeTrace(const std::string& line);
+
+// Tunable spectrometers (T), stage axes (S), fixed spectrometers (F).
+int TunableSpecs();
+int StageMotors();
+int FixedSpecs();
+
+// The driver of the configured interface type.
+InstrumentDriver& ConfiguredDriver();
+
+}  // namespace tarvelin

@@ -1,0 +1,500 @@
+#include <cmath>
+#include <string>
+
+#include "instrument/instrument_state.h"
+#include "instrument/interface_types.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_contract.h"
+#include "shell/clock.h"
+#include "shell/config_tables.h"
+#include "shell/globals.h"
+#include "shell/hardware_lookups.h"
+#include "shell/log.h"
+#include "shell/message_boxes.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+#include "shell/waits.h"
+
+namespace tarvelin {
+
+namespace {
+
+std::int16_t Type() { return Settings.InterfaceType; }
+bool IsStageMotor(std::int16_t motor) { return motor > TunableSpecs(); }
+bool IsW(std::int16_t motor) { return motor == Settings.WMotor; }
+
+void CheckMotorNumber(std::string_view title, std::int16_t motor, std::string_view message = "Bad motor number") {
+    if (motor < 1 || motor > TunableSpecs() + StageMotors()) RealTimeFail(title, message);
+}
+
+std::string Limits(std::int16_t motor) {
+    return " (must be between " + Str(Tables.MotLoLimit[motor]) + " and " + Str(Tables.MotHiLimit[motor]) + ")";
+}
+
+// Paces, checks the motor number and, for a target, its limits; `what` says
+// what the target is for ("to move to", "to set").
+void BeginMotorCommand(std::string_view title, std::int16_t motor, float target, std::string_view what) {
+    RealTimePace();
+    CheckMotorNumber(title, motor);
+    if (!MiscMotorInBounds(motor, target))
+        RealTimeFail(title, "Motor position " + Str(target) + " " + std::string(what) + " is out of limits for motor " +
+                                Tables.MotorLabels[motor] + Limits(motor));
+}
+
+// The driver that moves `motor`: on type 8 the spectrometers are the
+// Elionix driver's and the stage the EDAX stage's, when there is one.
+MotorDriver* MotorDriverFor(std::int16_t motor) {
+    if (Type() != 8 || !IsStageMotor(motor)) return &ConfiguredDriver();
+    return Settings.EdaxStagePresent ? &EdaxStageDriver() : nullptr;
+}
+
+StageDriver* StageDriverFor() {
+    switch (Type()) {
+        case 0:
+        case 7: return &ConfiguredDriver();
+        case 8: return Settings.EdaxStagePresent ? &EdaxStageDriver() : nullptr;
+        default: return nullptr;
+    }
+}
+
+bool VendorType() { return Type() >= 2; }
+
+// The W axis turns in whole index positions 1..RotationMotorIndexNumber.
+float RoundW(float w) {
+    float r = std::rint(w);  // halves to the even neighbour
+    if (r > Settings.RotationMotorIndexNumber) r = Settings.RotationMotorIndexNumber;
+    if (r < 1) r = 1;
+    return r;
+}
+
+// A reading of W past its limit has gone once round: bring it back and move
+// the origin with it.
+void WrapW(float& w) {
+    const std::int16_t wm = Settings.WMotor;
+    const float turn = Settings.RotationMotorIndexNumber;
+    if (Settings.RotationMotorDirectionType == 0 && w > Tables.MotHiLimit[wm]) {
+        w -= turn;
+        Instrument.MotorOffsets[wm] -= turn;
+    } else if (Settings.RotationMotorDirectionType == 1 && w < Tables.MotLoLimit[wm]) {
+        w += turn;
+        Instrument.MotorOffsets[wm] += turn;
+    }
+}
+
+// The automation's "continuing normally" notice, at most one per 0.333 day.
+// A failed e-mail is logged and does not fail the read: a mail outage must
+// not stop an unattended run.
+void AutomationNotice(std::string_view procedure) {
+    if (!EMail.EMailNotificationFlag || !Flags.AutomateInProgress) return;
+    const double now = Clock().Now();
+    if (!(now > Instrument.StagePositionReadTime)) return;
+    Instrument.StagePositionReadTime = now + 0.333;
+    try {
+        IOSendEMail(1, "Automation continuing normally, no action required by the user", procedure);
+    } catch (const Abort&) {
+        IOWriteLog("Warning in " + std::string(procedure) +
+                   ": the automation notice could not be e-mailed, the automation goes on");
+    }
+}
+
+void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
+
+}  // namespace
+
+void RealTimeMoveMotor(std::int16_t motor, float& position) {
+    constexpr std::string_view title = "RealTimeMoveMotor";
+    RealTimeGuard(title, [&] {
+        BeginMotorCommand(title, motor, position, "to move to");
+        const std::int16_t mode = RealTimeGetOperatingMode(motor);
+        const float velocity = RealTimeGetVelocity(motor);
+        if (mode != 0 && std::fabs(velocity) > 1000) {
+            // A move now would fight the running velocity move; the caller
+            // must know that nothing moved.
+            RealTimeFail(title, "Cannot move motor " + Str(motor) +
+                                    " to a new position because it is still moving in velocity mode (Velocity=" +
+                                    Str(velocity) + ")");
+        }
+        RealTimeSetOperatingMode(motor, 0);
+        if (IsW(motor)) position = RoundW(position);
+        RealTimeCheckBacklash(motor, position);
+        if (MotorDriver* driver = MotorDriverFor(motor)) {
+            BusyCall busy(RealTimeOp::MoveMotor, Type());
+            driver->MoveMotor(motor, position);
+        }
+        RealTimeTrace("Moving motor " + Str(motor) + " from " + Str(Instrument.MotorPositions[motor]) + " to " +
+                      Str(position));
+        Instrument.MotorDoneFlags[motor] = false;
+    });
+}
+
+void RealTimeGetMotorPosition2(std::int16_t motor, float& position) {
+    RealTimeGuard("RealTimeGetMotorPosition2", [&] {
+        if (MotorDriver* driver = MotorDriverFor(motor)) {
+            BusyCall busy(RealTimeOp::GetMotorPosition, Type());
+            position = driver->GetMotorPosition(motor);
+        }
+    });
+}
+
+void RealTimeGetMotorPosition(std::int16_t motor) {
+    constexpr std::string_view title = "RealTimeGetMotorPosition";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        CheckMotorNumber(title, motor);
+        float value = Instrument.MotorPositions[motor];
+        RealTimeGetMotorPosition2(motor, value);
+        if (StageMotors() == 4 && IsW(motor)) WrapW(value);
+        // A vendor link may return a stale or garbled reading: read again a
+        // few times before calling it out of limits.
+        if (!IsW(motor) && VendorType()) {
+            for (int attempt = 1; !MiscMotorInBounds(motor, value); ++attempt) {
+                RealTimeTrace("WARNING in RealTimeGetPosition- position " + Str(value) + ", is out of bounds for motor " +
+                              Str(motor) + " in RealTimeGetMotorPosition (attempt " + Str(attempt) + ")");
+                if (attempt == 4)
+                    RealTimeFail(title, "Motor position " + Str(value) + " is out of limits for motor " +
+                                            Tables.MotorLabels[motor] + Limits(motor));
+                if (Type() == 6 && (attempt == 2 || attempt == 3)) {
+                    const std::string command = attempt == 2 ? "mov stag" : "rmov " + StrNoBlank(motor) + " 0";
+                    std::string reply;
+                    ConfiguredDriver().StringWriteRead(2, 1, command, reply);
+                    Wait(5);
+                }
+                Wait(attempt / 5.0);
+                RealTimeGetMotorPosition2(motor, value);
+            }
+        }
+        Instrument.MotorPositions[motor] = value;
+        AutomationNotice(title);
+    });
+}
+
+void RealTimeGetMotorStatus(std::int16_t motor, bool& done) {
+    constexpr std::string_view title = "RealTimeGetMotorStatus";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        CheckMotorNumber(title, motor);
+        if (MotorDriver* driver = MotorDriverFor(motor)) {
+            BusyCall busy(RealTimeOp::GetMotorStatus, Type());
+            done = driver->GetMotorStatus(motor);
+        }
+        if (done || Type() == 6 || Type() == 7) RealTimeGetMotorPosition(motor);
+        Instrument.MotorDoneFlags[motor] = done;
+    });
+}
+
+void RealTimeSetMotor(std::int16_t motor, float position) {
+    constexpr std::string_view title = "RealTimeSetMotor";
+    RealTimeGuard(title, [&] {
+        BeginMotorCommand(title, motor, position, "to set");
+        Instrument.MotorPositions[motor] = position;
+        if (!IsStageMotor(motor) && Settings.ReadOnlySpecPositions) return;
+        if (IsStageMotor(motor) && Settings.ReadOnlyStagePositions) return;
+        // Type 8 redefines through the Elionix driver whatever the motor.
+        MotorDriver* driver = Type() == 8 ? &ConfiguredDriver() : MotorDriverFor(motor);
+        {
+            BusyCall busy(RealTimeOp::SetMotor, Type());
+            driver->SetMotor(motor, position);
+        }
+        RealTimeTrace("Motor " + Str(motor) + " position set to " + Str(position));
+    });
+}
+
+void RealTimeStopAllMotors() {
+    RealTimeGuard("RealTimeStopAllMotors", [&] {
+        RealTimePace();
+        Instrument.MotorMovingFlags.fill(false);
+        Instrument.MotorNoLimitFlags.fill(false);
+        {
+            BusyCall busy(RealTimeOp::StopAllMotors, Type());
+            ConfiguredDriver().StopAllMotors();
+            if (Type() == 8 && Settings.EdaxStagePresent) EdaxStageDriver().StopAllMotors();
+        }
+        RealTimeTrace("All motors stopped");
+    });
+}
+
+void RealTimeFreeAllMotors() {
+    RealTimeGuard("RealTimeFreeAllMotors", [&] {
+        RealTimePace();
+        if (Type() == 1 || Type() == 8) ConfiguredDriver().FreeAllMotors();
+        if (Type() == 8 && Settings.EdaxStagePresent) EdaxStageDriver().FreeAllMotors();
+        RealTimeTrace("All motors free");
+    });
+}
+
+void RealTimeChangeSpeed(std::int16_t motor, float percent) {
+    constexpr std::string_view title = "RealTimeChangeSpeed";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        CheckMotorNumber(title, motor, "Invalid motor number");
+        if (Type() == 8) return;
+        BusyCall busy(RealTimeOp::ChangeSpeed, Type());
+        ConfiguredDriver().ChangeSpeed(motor, percent);
+    });
+}
+
+void RealTimeMoveStageMotors(std::int16_t keepW, float x, float y, float z, float& w) {
+    constexpr std::string_view title = "RealTimeMoveStageMotors";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        const bool withZ = StageMotors() >= 3;
+        const bool withW = StageMotors() == 4 && keepW != 1;
+        const auto check = [&](std::int16_t motor, float value, const char* axis) {
+            if (!MiscMotorInBounds(motor, value))
+                RealTimeFail(title, std::string(axis) + " motor position " + Str(value) + " to move to is out of limits" +
+                                        Limits(motor));
+        };
+        check(Settings.XMotor, x, "X");
+        check(Settings.YMotor, y, "Y");
+        if (withZ) check(Settings.ZMotor, z, "Z");
+        if (withW) check(Settings.WMotor, w, "W");
+        if (withW) w = RoundW(w);
+        if (withZ) {
+            RealTimeCheckBacklash(Settings.XMotor, x);
+            RealTimeCheckBacklash(Settings.YMotor, y);
+            RealTimeCheckBacklash(Settings.ZMotor, z);
+        }
+        if (withW) RealTimeCheckBacklash(Settings.WMotor, w);
+        if (StageDriver* driver = StageDriverFor()) {
+            BusyCall busy(RealTimeOp::MoveStageMotors, Type());
+            driver->MoveStageMotors(keepW, x, y, z, w);
+        }
+        const auto& p = Instrument.MotorPositions;
+        std::string line = "Moving stage motors from " + Str(p[Settings.XMotor]) + " to " + Str(x) + ", " +
+                           Str(p[Settings.YMotor]) + " to " + Str(y);
+        if (withZ) line += ", " + Str(p[Settings.ZMotor]) + " to " + Str(z);
+        if (withW) line += ", " + Str(p[Settings.WMotor]) + " to " + Str(w);
+        RealTimeTrace(line);
+        Instrument.MotorDoneFlags[Settings.XMotor] = false;
+        Instrument.MotorDoneFlags[Settings.YMotor] = false;
+        if (withZ) Instrument.MotorDoneFlags[Settings.ZMotor] = false;
+        if (withW) Instrument.MotorDoneFlags[Settings.WMotor] = false;
+    });
+}
+
+void RealTimeGetStageMotorPositions2(float& x, float& y, float& z, float& w) {
+    RealTimeGuard("RealTimeGetStageMotorPositions2", [&] {
+        if (StageDriver* driver = StageDriverFor()) {
+            BusyCall busy(RealTimeOp::GetStageMotorPositions, Type());
+            driver->GetStageMotorPositions(x, y, z, w);
+        }
+    });
+}
+
+void RealTimeGetStageMotorPositions() {
+    constexpr std::string_view title = "RealTimeGetStageMotorPositions";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        auto& p = Instrument.MotorPositions;
+        float x = p[Settings.XMotor], y = p[Settings.YMotor], z = p[Settings.ZMotor], w = p[Settings.WMotor];
+        RealTimeGetStageMotorPositions2(x, y, z, w);
+        if (StageMotors() == 4) WrapW(w);
+        p[Settings.XMotor] = x;
+        p[Settings.YMotor] = y;
+        p[Settings.ZMotor] = z;
+        p[Settings.WMotor] = w;
+        AutomationNotice(title);
+    });
+}
+
+void RealTimePauseMotor(std::int16_t motor, bool pause, float percent) {
+    RealTimeGuard("RealTimePauseMotor", [&] {
+        RealTimePace();
+        if (Type() == 0 || Type() == 1) ConfiguredDriver().PauseMotor(motor, pause, percent);
+    });
+}
+
+void RealTimeCheckMotor(std::int16_t motor) {
+    // A fault here is reported without blanking the beam.
+    RunTimeGuard("RealTimeCheckMotor", [&] {
+        RealTimePace();
+        if (Type() != 1) return;
+        BusyCall busy(RealTimeOp::CheckMotor, Type());
+        ConfiguredDriver().CheckMotor(motor);
+    });
+}
+
+float RealTimeGetVelocity(std::int16_t motor) {
+    return RealTimeGuard("RealTimeGetVelocity", [&] {
+        RealTimePace();
+        if (Type() > 1) return 0.0f;
+        float v = 0;
+        {
+            BusyCall busy(RealTimeOp::Velocity, Type());
+            v = ConfiguredDriver().GetVelocity(motor);
+        }
+        RealTimeTrace("Getting motor " + Str(motor) + ", velocity: " + Str(v));
+        return v;
+    });
+}
+
+void RealTimeSetOperatingMode(std::int16_t motor, std::int16_t mode) {
+    RealTimeGuard("RealTimeSetOperatingMode", [&] {
+        RealTimePace();
+        if (Type() > 1) return;
+        {
+            BusyCall busy(RealTimeOp::Velocity, Type());
+            ConfiguredDriver().SetOperatingMode(motor, mode);
+        }
+        RealTimeTrace("Setting motor " + Str(motor) + ", operating mode: " + Str(mode) + " (position=0, velocity=1)");
+    });
+}
+
+std::int16_t RealTimeGetOperatingMode(std::int16_t motor) {
+    return RealTimeGuard("RealTimeGetOperatingMode", [&] {
+        RealTimePace();
+        if (Type() > 1) return std::int16_t{0};
+        std::int16_t mode = 0;
+        {
+            BusyCall busy(RealTimeOp::Velocity, Type());
+            mode = ConfiguredDriver().GetOperatingMode(motor);
+        }
+        RealTimeTrace("Getting motor " + Str(motor) + ", operating mode: " + Str(mode) + " (position=0, velocity=1)");
+        return mode;
+    });
+}
+
+bool RealTimeGetTrajectoryComplete(std::int16_t motor) {
+    return RealTimeGuard("RealTimeGetTrajectoryComplete", [&] {
+        RealTimePace();
+        if (Type() > 1) return false;
+        BusyCall busy(RealTimeOp::Velocity, Type());
+        return ConfiguredDriver().GetTrajectoryComplete(motor);
+    });
+}
+
+void RealTimeGetTargetActualDifference(std::int16_t motor, double& target, double& actual) {
+    RealTimeGuard("RealTimeGetTargetActualDifference", [&] {
+        RealTimePace();
+        if (Type() > 1) return;
+        {
+            BusyCall busy(RealTimeOp::Velocity, Type());
+            ConfiguredDriver().GetTargetActualDifference(motor, target, actual);
+        }
+        RealTimeTrace("Getting motor " + Str(motor) + ", target: " + Str(target) + ", actual: " + Str(actual));
+    });
+}
+
+void RealTimeSetVelocity(std::int16_t motor, float velocity) {
+    RealTimeGuard("RealTimeSetVelocity", [&] {
+        RealTimePace();
+        if (Type() > 1) return;
+        if (RealTimeGetOperatingMode(motor) == 0 && !RealTimeGetTrajectoryComplete(motor)) {
+            double target = 0, actual = 0;
+            RealTimeGetTargetActualDifference(motor, target, actual);
+            IOWriteLog("Warning in RealTimeSetVelocity: cannot set velocity for motor " + Str(motor) +
+                       " because it is still moving in position mode (Target=" + Str(target) + ", Actual=" +
+                       Str(actual) + ")");
+            return;
+        }
+        RealTimeSetOperatingMode(motor, 1);
+        {
+            BusyCall busy(RealTimeOp::Velocity, Type());
+            ConfiguredDriver().SetVelocity(motor, velocity);
+        }
+        RealTimeTrace("Setting motor " + Str(motor) + ", velocity: " + Str(velocity));
+    });
+}
+
+void RealTimeSetMotorOff(std::int16_t motor) {
+    RealTimeGuard("RealTimeSetMotorOff", [&] {
+        RealTimePace();
+        if (Type() != 1) return;
+        BusyCall busy(RealTimeOp::SetMotorOff, Type());
+        // Let the joystick's buffered travel run out before the drive goes off.
+        if (motor == Settings.XMotor) Wait(Settings.JoyStickXBufferSize / 1000.0);
+        if (motor == Settings.YMotor) Wait(Settings.JoyStickYBufferSize / 1000.0);
+        if (motor == Settings.ZMotor) Wait(Settings.JoyStickZBufferSize / 1000.0);
+        ConfiguredDriver().SetMotorOff(motor);
+        RealTimeTrace("Setting motor " + Str(motor) + " off");
+    });
+}
+
+void RealTimeSetTiltRotation(float tilt, float rotation) {
+    constexpr std::string_view title = "RealTimeSetTiltRotation";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        if (tilt < 0 || tilt > 90)
+            RealTimeFail(title, "Tilt position " + Str(tilt) + " is out of range (must be between 0 and 90)");
+        if (rotation < 0 || rotation > 360)
+            RealTimeFail(title, "Rotation position " + Str(rotation) + " is out of range (must be between 0 and 360)");
+        RealTimeTrace("Setting tilt/rotation, " + Str(tilt) + Str(rotation));
+        if (Type() == 0 || Type() == 8)
+            if (StageDriver* driver = StageDriverFor()) driver->SetTiltRotation(tilt, rotation);
+        Instrument.TiltRotationTargets[1] = tilt;
+        Instrument.TiltRotationTargets[2] = rotation;
+    });
+}
+
+void RealTimeGetTiltRotation() {
+    RealTimeGuard("RealTimeGetTiltRotation", [&] {
+        RealTimePace();
+        float tilt = 0, rotation = 0;
+        if (Type() == 0 || Type() == 8)
+            if (StageDriver* driver = StageDriverFor()) driver->GetTiltRotation(tilt, rotation);
+        Instrument.TiltRotationPositions[1] = tilt;
+        Instrument.TiltRotationPositions[2] = rotation;
+    });
+}
+
+void RealTimeGetTiltRotationStatus(bool& done) {
+    RealTimeGuard("RealTimeGetTiltRotationStatus", [&] {
+        RealTimePace();
+        if (Type() == 0 || Type() == 8) {
+            if (StageDriver* driver = StageDriverFor()) done = driver->GetTiltRotationStatus();
+        } else {
+            done = true;
+        }
+        if (done) Instrument.TiltRotationPositions = Instrument.TiltRotationTargets;
+    });
+}
+
+void RealTimeMoveRowland(std::int16_t spectrometer, float rowland) {
+    constexpr std::string_view title = "RealTimeMoveRowland";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        CheckMotorNumber(title, spectrometer);
+        if (Type() == 8) ConfiguredDriver().MoveRowland(spectrometer, rowland);
+        RealTimeTrace("Moving Rowland " + Str(spectrometer) + " from " + Str(Instrument.RowlandCircles[spectrometer]) +
+                      " to " + Str(rowland));
+        Instrument.RowlandDoneFlags[spectrometer] = false;
+        Instrument.RowlandTargets[spectrometer] = rowland;
+    });
+}
+
+void RealTimeGetRowlandStatus(std::int16_t spectrometer, bool& done) {
+    constexpr std::string_view title = "RealTimeGetRowlandStatus";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        CheckMotorNumber(title, spectrometer);
+        done = true;
+        Instrument.RowlandDoneFlags[spectrometer] = done;
+        Instrument.RowlandCircles[spectrometer] = Instrument.RowlandTargets[spectrometer];
+    });
+}
+
+void RealTimeGetRowlandPosition(std::int16_t spectrometer) {
+    constexpr std::string_view title = "RealTimeGetRowlandPosition";
+    RealTimeGuard(title, [&] {
+        RealTimePace();
+        if (spectrometer < 1 || spectrometer > TunableSpecs()) RealTimeFail(title, "Bad motor number");
+        if (Instrument.RowlandCircles[spectrometer] == 0)
+            Instrument.RowlandCircles[spectrometer] = Tables.ScalerRowlandCircles[FixedSpecs() + spectrometer];
+    });
+}
+
+void RealTimeGetAllStatusCounts() {
+    RealTimeGuard("RealTimeGetAllStatusCounts", [&] {
+        RealTimePace();
+        for (std::int16_t m = 1; m <= TunableSpecs() + StageMotors(); ++m) {
+            bool done = false;
+            RealTimeGetMotorStatus(m, done);
+        }
+        for (std::int16_t s = 1; s <= FixedSpecs() + TunableSpecs(); ++s) {
+            bool done = false;
+            RealTimeGetCounts(s, s, done);
+        }
+    });
+}
+
+}  // namespace tarvelin

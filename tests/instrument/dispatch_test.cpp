@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "instrument/interface_types.h"
+#include "instrument_fixture.h"
+#include "shell/clock.h"
+#include "shell/text.h"
+
+namespace tarvelin::test {
+namespace {
+
+using DispatchTest = InstrumentTest;
+
+TEST_F(DispatchTest, BadNumbersBlankTheBeamFirstAndReachNoDriver) {
+    struct Case {
+        const char* title;
+        const char* message;
+        std::function<void()> call;
+    };
+    SampleRecord sample;
+    float w = 1;
+    const Case cases[] = {
+        {"RealTimeMoveMotor", "Bad motor number", [&] { RealTimeMoveMotor(0, w); }},
+        {"RealTimeGetMotorPosition", "Bad motor number", [] { RealTimeGetMotorPosition(-1); }},
+        {"RealTimeGetMotorStatus", "Bad motor number", [] { bool d = false; RealTimeGetMotorStatus(7, d); }},
+        {"RealTimeSetMotor", "Bad motor number", [] { RealTimeSetMotor(7, 0); }},
+        {"RealTimeChangeSpeed", "Invalid motor number", [] { RealTimeChangeSpeed(0, 50); }},
+        {"RealTimeMoveRowland", "Bad motor number", [] { RealTimeMoveRowland(7, 140); }},
+        {"RealTimeChangeCrystal", "Invalid motor number", [] { RealTimeChangeCrystal(3, "PET"); }},
+        {"RealTimeGetCrystalPosition", "Bad motor number", [] { std::string c; RealtimeGetCrystalPosition(4, c); }},
+        {"RealTimeStartCounts", "Invalid scaler number", [&] { RealTimeStartCounts(4, 10, 100000, 1, sample); }},
+        {"RealTimeGetCounts", "Invalid scaler number", [] { bool d = false; Counting = {}; Counting.ScalerCountsRead.fill(false); RealTimeGetCounts(0, 1, d); }},
+        {"RealTimeSetPHAParameters", "Scaler number out of range", [] { RealTimeSetPHAParameters(4, 1, 1, 1, 1, 0, 0); }},
+        {"RealTimeSetDetector", "Bad scaler number", [] { RealTimeSetDetector(0, "", "", ""); }},
+    };
+    RunOptions.UseAutomatedPHAControlFlag = true;
+    for (const Case& c : cases) {
+        RecordingDriver& driver = UseRecorder(3);
+        Instrument.BeamOn = true;
+        op().boxes.clear();
+        EXPECT_THROW(c.call(), Abort) << c.title;
+        ASSERT_EQ(op().boxes.size(), 1u) << c.title;
+        EXPECT_EQ(LastBox().title, c.title);
+        EXPECT_EQ(LastBox().text, c.message);
+        EXPECT_EQ(driver.Names(), std::vector<std::string>{"Faraday 1"}) << c.title;
+        EXPECT_FALSE(Instrument.BeamOn) << c.title;
+        EXPECT_FALSE(Flags.BusyFlag) << c.title;
+    }
+}
+
+TEST_F(DispatchTest, BusyFlagIsSetAroundVendorCallsOnlyAndAlwaysCleared) {
+    float target = 30000;
+    RecordingDriver& vendor = UseRecorder(4);
+    RealTimeMoveMotor(1, target);
+    ASSERT_FALSE(vendor.calls.empty());
+    EXPECT_TRUE(vendor.calls.back().busy);
+    EXPECT_FALSE(Flags.BusyFlag);
+
+    vendor.failNext = true;
+    bool done = false;
+    EXPECT_THROW(RealTimeGetMotorStatus(1, done), Abort);
+    EXPECT_FALSE(Flags.BusyFlag);
+
+    // The simulated instrument's moves are not busy, its velocity calls are.
+    RecordingDriver& demo = UseRecorder(0);
+    RealTimeMoveMotor(1, target);
+    EXPECT_EQ(demo.Names(), (std::vector<std::string>{"GetOperatingMode", "GetVelocity", "SetOperatingMode 0",
+                                                      "MoveMotor 1 30000"}));
+    EXPECT_TRUE(demo.calls[0].busy);
+    EXPECT_FALSE(demo.calls[3].busy);
+    EXPECT_FALSE(Instrument.MotorDoneFlags[1]);
+}
+
+TEST_F(DispatchTest, AMoveOutsideTheLimitsNamesTheMotorAndItsRange) {
+    UseRecorder(0);
+    float target = 95000;
+    EXPECT_THROW(RealTimeMoveMotor(2, target), Abort);
+    EXPECT_EQ(LastBox().text,
+              "Motor position  95000 to move to is out of limits for motor Spec2 (must be between  20000 and  90000)");
+    // A crystal-flip move may pass its limits.
+    Instrument.MotorMovingFlags[2] = true;
+    EXPECT_NO_THROW(RealTimeMoveMotor(2, target));
+    RealTimeStopAllMotors();
+    EXPECT_FALSE(Instrument.MotorMovingFlags[2]);
+}
+
+TEST_F(DispatchTest, AMoveDuringAFastVelocityMoveFailsAndMovesNothing) {
+    RecordingDriver& driver = UseRecorder(0);
+    driver.operatingMode = 1;
+    driver.velocity = -1500;
+    float target = 30000;
+    EXPECT_THROW(RealTimeMoveMotor(1, target), Abort);
+    EXPECT_EQ(LastBox().text,
+              "Cannot move motor  1 to a new position because it is still moving in velocity mode (Velocity=-1500)");
+    for (const auto& call : driver.Names()) EXPECT_EQ(call.rfind("MoveMotor", 0), std::string::npos) << call;
+}
+
+TEST_F(DispatchTest, WTargetsAreWholeIndexPositions) {
+    const std::pair<float, float> cases[] = {{2.5f, 2}, {3.5f, 4}, {0.4f, 1}, {5.2f, 4}};
+    RecordingDriver& driver = UseRecorder(0);
+    for (auto [asked, moved] : cases) {
+        float w = asked;
+        RealTimeMoveMotor(6, w);
+        EXPECT_EQ(w, moved) << asked;
+        EXPECT_EQ(driver.Names().back(), "MoveMotor 6 " + StrNoBlank(static_cast<int>(moved))) << asked;
+    }
+    // Keeping W leaves it alone, its done flag included.
+    Instrument.MotorDoneFlags[6] = true;
+    float w = 5.2f;
+    RealTimeMoveStageMotors(1, 0, 0, 0, w);
+    EXPECT_EQ(w, 5.2f);
+    EXPECT_TRUE(Instrument.MotorDoneFlags[6]);
+    EXPECT_FALSE(Instrument.MotorDoneFlags[3]);
+}
+
+TEST_F(DispatchTest, VendorReadingsOutsideTheLimitsAreReadAgainThenRefused) {
+    RecordingDriver& driver = UseRecorder(3);
+    driver.positions = {99999, 99999, 50000};
+    const auto start = clock().Milliseconds();
+    RealTimeGetMotorPosition(1);
+    EXPECT_EQ(Instrument.MotorPositions[1], 50000);
+    EXPECT_GE(clock().Milliseconds() - start, 600);  // 0.2 + 0.4 s between the reads
+
+    driver.positions = {99999};
+    Instrument.MotorPositions[1] = 40000;
+    EXPECT_THROW(RealTimeGetMotorPosition(1), Abort);
+    EXPECT_EQ(LastBox().text,
+              "Motor position  99999 is out of limits for motor Spec1 (must be between  20000 and  90000)");
+    EXPECT_EQ(Instrument.MotorPositions[1], 40000);  // the last good reading stands
+
+    // The SX-50 link is nudged before its second and third re-read.
+    RecordingDriver& sx50 = UseRecorder(6);
+    sx50.positions = {99999};
+    EXPECT_THROW(RealTimeGetMotorPosition(2), Abort);
+    std::vector<std::string> commands;
+    for (const auto& name : sx50.Names())
+        if (name.rfind("StringWriteRead", 0) == 0) commands.push_back(name);
+    EXPECT_EQ(commands, (std::vector<std::string>{"StringWriteRead mov stag", "StringWriteRead rmov 2 0"}));
+
+    // The simulated instrument stores what it reads.
+    RecordingDriver& demo = UseRecorder(0);
+    demo.positions = {99999};
+    RealTimeGetMotorPosition(1);
+    EXPECT_EQ(Instrument.MotorPositions[1], 99999);
+}
+
+TEST_F(DispatchTest, TheAutomationNoticeIsSentAtMostOnceInAThirdOfADayAndItsFailureKeepsTheRead) {
+    RecordingDriver& driver = UseRecorder(0);
+    driver.positions = {30000};
+    EMail.EMailNotificationFlag = true;
+    Flags.AutomateInProgress = true;  // no mail server set: every send fails
+    RealTimeGetMotorPosition(1);
+    EXPECT_EQ(Instrument.MotorPositions[1], 30000);
+    EXPECT_EQ(op().timedBoxes.size(), 1u);
+    RealTimeGetMotorPosition(1);
+    RealTimeGetStageMotorPositions();
+    EXPECT_EQ(op().timedBoxes.size(), 1u);
+    clock().AdvanceSeconds(0.334 * 86400);
+    RealTimeGetStageMotorPositions();
+    EXPECT_EQ(op().timedBoxes.size(), 2u);
+}
+
+TEST_F(DispatchTest, ReadOnlyStagePositionsAreRedefinedInMemoryOnly) {
+    RecordingDriver& driver = UseRecorder(0);
+    Settings.ReadOnlyStagePositions = true;
+    RealTimeSetMotor(3, 1234);
+    EXPECT_EQ(Instrument.MotorPositions[3], 1234);
+    EXPECT_TRUE(driver.calls.empty());
+    RealTimeSetMotor(1, 30000);
+    EXPECT_EQ(driver.Names(), std::vector<std::string>{"SetMotor 1 30000"});
+}
+
+TEST_F(DispatchTest, StageMovesWithoutAStageDriverAreRefusedAtStartUp) {
+    Settings.MoveAllStageMotorsHardwarePresent = true;
+    Files.ProgramIniFile = folder() + "TARVELIN.INI";
+    for (std::int16_t type : {1, 3, 8}) {
+        Settings.InterfaceType = type;
+        EXPECT_THROW(RealTimeCheckInterfaceSettings(), EndProgram) << type;
+        EXPECT_NE(LastBox().text.find("MoveAllStageMotorsHardwarePresent"), std::string::npos);
+        EXPECT_NE(LastBox().text.find("InterfaceType"), std::string::npos);
+    }
+    Settings.EdaxStagePresent = true;
+    for (std::int16_t type : {0, 7, 8}) {
+        Settings.InterfaceType = type;
+        EXPECT_NO_THROW(RealTimeCheckInterfaceSettings()) << type;
+    }
+}
+
+TEST_F(DispatchTest, TypesWithoutADriverSayItIsNotBuiltYet) {
+    Settings.InterfaceType = 2;
+    float target = 30000;
+    EXPECT_THROW(RealTimeMoveMotor(1, target), Abort);
+    // The blanking itself is refused first, then the move.
+    EXPECT_EQ(op().boxes.front().text, "The Jeol 8900 (Socket) interface is not built yet in this version of Tarvelin");
+    EXPECT_EQ(LastBox().title, "JeolMoveMotor");
+    EXPECT_FALSE(Flags.BusyFlag);
+}
+
+struct BacklashCase {
+    float from, to, tolerance;
+    bool before, after;
+};
+
+TEST_F(DispatchTest, BacklashCheckFollowsTheApproachDirection) {
+    // Factor +100 over 0..10000: a backlash distance of 100, approached downwards.
+    Tables.MotLoLimit[1] = 0;
+    Tables.MotHiLimit[1] = 10000;
+    const BacklashCase cases[] = {
+        {5000, 4800, 0.002f, false, true},    // downwards, 200 > 100
+        {4800, 5000, 0.002f, true, false},    // upwards
+        {5000, 4900.1f, 0.002f, false, true}, // 99.9 is close enough to 100
+        {5000, 4901, 0.002f, false, false},   // 99 is not
+        {5000, 5000.001f, 0.002f, true, true},// the same position leaves the flag
+    };
+    for (const auto& c : cases) {
+        Instrument.MotorPositions[1] = c.from;
+        Instrument.MotorBacklashDoneFlags[1] = c.before;
+        Tables.MotorTolerances[1] = c.tolerance;
+        RealTimeCheckBacklash(1, c.to);
+        EXPECT_EQ(Instrument.MotorBacklashDoneFlags[1], c.after) << c.from << " -> " << c.to;
+    }
+    // A factor of 0 is no backlash: nothing divides by it.
+    Instrument.MotorBacklashDoneFlags[6] = true;
+    RealTimeCheckBacklash(6, 3);
+    EXPECT_FALSE(Instrument.MotorBacklashDoneFlags[6]);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(DispatchTest, DisplayNamesOfTheInterfaceTypes) {
+    EXPECT_EQ(RealTimeInterfaceName(0), "Demonstration (Internal)");
+    Settings.SX50InterfaceBoardType = 2;
+    EXPECT_EQ(RealTimeInterfaceName(6), "Omvelt SX-50/51 (DCI DLL)");
+    Settings.SX50InterfaceBoardType = 3;
+    EXPECT_EQ(RealTimeInterfaceName(6), "");
+    EXPECT_EQ(RealTimeInterfaceName(8), "Elionix (ELIWDS DLL)");
+}
+
+}  // namespace
+}  // namespace tarvelin::test

@@ -1,0 +1,213 @@
+#pragma once
+// A small instrument for the tests of the instrument layer: two tunable
+// spectrometers behind one fixed one, a four-axis stage, and a recording
+// driver that a test installs as the driver of any interface type.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/current_crystals.h"
+#include "instrument/demo/demo.h"
+#include "instrument/driver.h"
+#include "instrument/instrument_state.h"
+#include "instrument/realtime.h"
+#include "shell/config_tables.h"
+#include "shell/demo_counts.h"
+#include "shell/globals.h"
+#include "shell/message_boxes.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+#include "shell/sample_record.h"
+#include "shell/settings.h"
+#include "support/fixtures.h"
+
+namespace tarvelin::test {
+
+// Records every call, with whether BusyFlag was set during it, and answers
+// from what the test put in.
+class RecordingDriver final : public InstrumentDriver {
+public:
+    struct Call {
+        std::string what;
+        bool busy = false;
+    };
+    std::vector<Call> calls;
+    std::deque<float> positions;  // answers of GetMotorPosition, the last one repeats
+    bool motorDone = true;
+    std::int16_t operatingMode = 0;
+    float velocity = 0;
+    bool failNext = false;  // the next call reports its own failure
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const Call& c : calls) names.push_back(c.what);
+        return names;
+    }
+
+    void InitInterface() override { Record("InitInterface"); }
+    void CloseInterface() override { Record("CloseInterface"); }
+    void MoveMotor(std::int16_t m, float p) override { Record("MoveMotor " + std::to_string(m) + " " + Num(p)); }
+    float GetMotorPosition(std::int16_t m) override {
+        Record("GetMotorPosition " + std::to_string(m));
+        const float p = positions.empty() ? 0.0f : positions.front();
+        if (positions.size() > 1) positions.pop_front();
+        return p;
+    }
+    bool GetMotorStatus(std::int16_t m) override {
+        Record("GetMotorStatus " + std::to_string(m));
+        return motorDone;
+    }
+    void SetMotor(std::int16_t m, float& p) override { Record("SetMotor " + std::to_string(m) + " " + Num(p)); }
+    void StopAllMotors() override { Record("StopAllMotors"); }
+    void FreeAllMotors() override { Record("FreeAllMotors"); }
+    void ChangeSpeed(std::int16_t m, float) override { Record("ChangeSpeed " + std::to_string(m)); }
+    void PauseMotor(std::int16_t, bool, float) override { Record("PauseMotor"); }
+    void CheckMotor(std::int16_t) override { Record("CheckMotor"); }
+    void SetVelocity(std::int16_t, float) override { Record("SetVelocity"); }
+    float GetVelocity(std::int16_t) override {
+        Record("GetVelocity");
+        return velocity;
+    }
+    void SetOperatingMode(std::int16_t, std::int16_t mode) override { Record("SetOperatingMode " + std::to_string(mode)); }
+    std::int16_t GetOperatingMode(std::int16_t) override {
+        Record("GetOperatingMode");
+        return operatingMode;
+    }
+    bool GetTrajectoryComplete(std::int16_t) override { return true; }
+    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
+    void SetMotorOff(std::int16_t) override { Record("SetMotorOff"); }
+    void MoveRowland(std::int16_t, float) override { Record("MoveRowland"); }
+    void StringWriteRead(std::int16_t, std::int16_t, const std::string& command, std::string&) override {
+        Record("StringWriteRead " + command);
+    }
+    void MoveStageMotors(std::int16_t keepW, float, float, float, float) override {
+        Record("MoveStageMotors " + std::to_string(keepW));
+    }
+    void GetStageMotorPositions(float&, float&, float&, float&) override { Record("GetStageMotorPositions"); }
+    void SetTiltRotation(float, float) override { Record("SetTiltRotation"); }
+    void GetTiltRotation(float&, float&) override { Record("GetTiltRotation"); }
+    bool GetTiltRotationStatus() override { return true; }
+    void ChangeCrystal(std::int16_t s, const std::string& c) override {
+        Record("ChangeCrystal " + std::to_string(s) + " " + c);
+    }
+    bool GetCrystalStatus(std::int16_t) override { return true; }
+    void GetCrystalPosition(std::int16_t, std::string&) override { Record("GetCrystalPosition"); }
+    void StartCounts(std::int16_t s, float, std::int32_t, std::int16_t, const SampleRecord&) override {
+        Record("StartCounts " + std::to_string(s));
+    }
+    bool GetCounts(std::int16_t s, float& counts, float& elapsed, std::int16_t) override {
+        Record("GetCounts " + std::to_string(s));
+        counts = 1000;
+        elapsed = 1;
+        return true;
+    }
+    void StopAllCounters() override { Record("StopAllCounters"); }
+    void SetPHAParameters(std::int16_t s, const PHASettings&) override { Record("SetPHAParameters " + std::to_string(s)); }
+    void GetPHAParameters(std::int16_t, PHASettings&) override { Record("GetPHAParameters"); }
+    void SetDetector(std::int16_t kind, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {
+        Record("SetDetector " + std::to_string(kind));
+    }
+    bool GetDetectorStatus(std::int16_t) override { return true; }
+    void Faraday(std::int16_t mode) override { Record("Faraday " + std::to_string(mode)); }
+
+private:
+    static std::string Num(float v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    }
+    void Record(std::string what) {
+        calls.push_back({std::move(what), Flags.BusyFlag});
+        if (failNext) {
+            failNext = false;
+            throw Abort{};
+        }
+    }
+};
+
+class InstrumentTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        Instrument = {};
+        Demo = {};
+        Counting = {};
+        DemoIntensities = {};
+        Settings.InterfaceType = 0;
+        Settings.NumberOfFixedSpecs = 1;
+        Settings.NumberOfTunableSpecs = 2;
+        Settings.NumberOfStageMotors = 4;
+        Settings.XMotor = 3;
+        Settings.YMotor = 4;
+        Settings.ZMotor = 5;
+        Settings.WMotor = 6;
+        Settings.RealTimeInterval = 0.2f;
+        Settings.FaradayWaitInTime = 0;
+        Settings.FaradayWaitOutTime = 0;
+        Settings.RotationMotorIndexNumber = 4;
+        Settings.DefaultBeamCurrent = 20;
+        for (int m = 1; m <= 2; ++m) {
+            Tables.MotorLabels[m] = "Spec" + std::to_string(m);
+            Tables.MotLoLimit[m] = 20000;
+            Tables.MotHiLimit[m] = 90000;
+            Tables.MotorBacklash[m] = 100;
+            Tables.MotorTolerances[m] = 0.002f;
+        }
+        const char* axes[] = {"X", "Y", "Z", "W"};
+        for (int m = 3; m <= 6; ++m) {
+            Tables.MotorLabels[m] = axes[m - 3];
+            Tables.MotLoLimit[m] = -10000;
+            Tables.MotHiLimit[m] = 10000;
+            Tables.MotorBacklash[m] = -100;
+            Tables.MotorTolerances[m] = 0.002f;
+        }
+        Tables.MotLoLimit[6] = 0;
+        Tables.MotHiLimit[6] = 6;
+        Tables.MotorBacklash[6] = 0;
+        Tables.CrystalType2d[3] = 8.742f;
+        for (int s = 2; s <= 3; ++s) {
+            Tables.NumberOfCrystals[s] = 2;
+            Tables.CrystalNames[s][1] = "PET";
+            Tables.CrystalNames[s][2] = "LIF";
+        }
+    }
+    void TearDown() override {
+        // Latest first, so that each type gets back its own driver.
+        for (auto it = savedDrivers_.rbegin(); it != savedDrivers_.rend(); ++it)
+            SetInterfaceDriver(it->first, std::move(it->second));
+        savedDrivers_.clear();
+        ProgramFolderTest::TearDown();
+    }
+
+    // Installs a recording driver as the driver of `type` and selects it.
+    RecordingDriver& UseRecorder(std::int16_t type) {
+        auto driver = std::make_unique<RecordingDriver>();
+        RecordingDriver& ref = *driver;
+        savedDrivers_.emplace_back(type, SetInterfaceDriver(type, std::move(driver)));
+        Settings.InterfaceType = type;
+        return ref;
+    }
+
+    // The simulated instrument, initialised, noise off.
+    void UseSimulator() {
+        Settings.InterfaceType = 0;
+        DemoInitInterface();
+        Demo.DemoNoiseFlag = false;
+    }
+
+    const ShownBox& LastBox() { return op().boxes.back(); }
+
+private:
+    std::vector<std::pair<std::int16_t, std::unique_ptr<InstrumentDriver>>> savedDrivers_;
+    Restore<ProgramSettings> settings_{Settings};
+    Restore<ConfigTables> tables_{Tables};
+    Restore<ProgramDataState> data_{ProgramData};
+    Restore<RunOptionSet> options_{RunOptions};
+    Restore<SpectrometerState> crystals_{Spectrometers};
+    Restore<EMailOptions> email_{EMail};
+};
+
+}  // namespace tarvelin::test
