@@ -157,11 +157,7 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
 void CheckComplete(const SampleRecord& s, const StandardDriftArrays& d) {
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         if (s.StdAssignsFlag[i] == 0 && d.StdDriftSetCounts[i] == 0) {
-            // A duplicate channel whose intensity is summed into an earlier
-            // one, or a channel left out of the quantification, needs none.
-            const bool excused = (RunOptions.UseAggregateIntensitiesFlag && IPOS8(i, s.Symbol[i], s.Xray[i], s) > 0) ||
-                                 s.DisableQuantFlag[i] != 0;
-            if (!excused)
+            if (!StandardDataExcused(i, s))
                 Warn("No standard data found for standard number " + Str(static_cast<int>(s.StdAssign[i])) +
                      ConditionsText(i, s) + " KeV for standard assignments. Either acquire count data " +
                      "for the indicated element on the indicated standard at the indicated conditions or " +
@@ -273,6 +269,11 @@ void UpdateGetStandards(const SampleRecord& sample, StandardDriftArrays& drift) 
         ClearStandardSets(drift);
         throw;
     }
+}
+
+bool StandardDataExcused(int chan, const SampleRecord& s) {
+    return (RunOptions.UseAggregateIntensitiesFlag && IPOS8(chan, s.Symbol[chan], s.Xray[chan], s) > 0) ||
+           s.DisableQuantFlag[chan] != 0;
 }
 
 int UpdateGetMaxSets(int mode, const SampleRecord& sample, const StandardDriftArrays& drift) {

@@ -51,6 +51,11 @@ struct StandardDriftArrays {
 // Cancel of the analysis status window throws Abort without a message.
 void UpdateGetStandards(const SampleRecord& sample, StandardDriftArrays& drift);
 
+// Whether analysed channel `chan` may go without standard data: a duplicate
+// channel whose intensity is summed into an earlier one, or a channel left
+// out of the quantification.
+bool StandardDataExcused(int chan, const SampleRecord& sample);
+
 // The largest set count over the sample's analysed channels: mode 1 of the
 // assigned standards, 2 of the interference standards, 3 of the MAN
 // standards; 0 when there is none.
