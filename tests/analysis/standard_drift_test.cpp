@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/drift_interpolation.h"
+#include "analysis/man_background.h"
 #include "analysis/standard_drift.h"
 #include "analysis_fixture.h"
 #include "database/run_fixture.h"
@@ -112,6 +113,7 @@ protected:
         float kiloVolts = 15;
         bool deleted = false;       // every line deleted
         float takeOff = 40;
+        bool peakOnly = false;      // measured without off-peak counts
     };
 
     // Adds the standard sample at the next run row; channels Si ka and Fe ka
@@ -127,6 +129,7 @@ protected:
         for (int i = 1; i <= 2; ++i) {
             s->KiloVoltsArray[i] = st.kiloVolts;
             s->TakeOffArray[i] = st.takeOff;
+            if (st.peakOnly) s->BackgroundType[i] = 1;
         }
         for (int j = 1; j <= s->DataRows; ++j) {
             s->Number[j] = static_cast<std::int16_t>(++lineNumbers);
@@ -356,6 +359,84 @@ TEST_F(StdDriftRunTest, DebugModeListsTheArrays) {
               std::string::npos)
         << logged;
     EXPECT_NE(logged.find("Interference Standard Drift Array Set Numbers:"), std::string::npos);
+}
+
+
+// MAN sets of channel 1 (Si ka) from standards 103 and 104.
+class MANRunTest : public StdDriftRunTest {
+protected:
+    void SetUp() override {
+        StdDriftRunTest::SetUp();
+        unknown->BackgroundType[1] = 1;
+        unknown->MANStdAssign[1][1] = 103;
+        unknown->MANStdAssign[2][1] = 104;
+        unknown->MANLinearFitOrder[1] = 1;
+    }
+    std::vector<std::string> BoxTexts() {
+        std::vector<std::string> texts;
+        for (const auto& b : op().boxes) texts.push_back(b.text);
+        return texts;
+    }
+    std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
+};
+
+TEST_F(MANRunTest, SetsBeyondThirtyAreDroppedWithOneWarningPerStandard) {
+    std::vector<Standard> standards;
+    for (int k = 1; k <= 32; ++k) standards.push_back({103, {static_cast<double>(k)}, 100, 15, false, 40, true});
+    standards.push_back({104, {1}, 300, 15, false, 40, true});
+    standards.push_back({105, {1}, 300, 15, false, 40, false});  // not a MAN standard
+    AddAll(standards);
+    UpdateGetMANStandards(kMANLoadForAnalysis, *unknown, *context);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"WARNING- Too many MAN standardizations on standard  103 for Si ka"});
+    const MANDriftArrays& man = context->Drift.MAN;
+    EXPECT_EQ(man.MANStdSetCounts(1, 1), 30);
+    EXPECT_FLOAT_EQ(man.MANStdCounts(1, 1, 30), 100);
+    EXPECT_DOUBLE_EQ(man.MANStdTimes(1, 1, 30), Hours(30));
+    EXPECT_EQ(man.MANStdSetCounts(1, 2), 1);
+    EXPECT_FLOAT_EQ(man.MANStdCounts(1, 2, 1), 300);
+    EXPECT_EQ(UpdateGetMaxSets(3, *unknown, context->Drift), 30);
+    EXPECT_EQ(UpdateGetMaxMAN(*unknown), 2);
+}
+
+TEST_F(MANRunTest, AStandardWithoutDataWarnsAndFailsOnlyWhenTheFitLacksPoints) {
+    AddAll({{103, {1}, 100, 15, false, 40, true},
+            {104, {1}, 300, 15, false, 40, false},  // with off-peak counts: no MAN point
+            {104, {2}, 300, 20, false, 40, true}});  // another voltage
+    const std::string warning =
+        "WARNING- No MAN standard data found for standard number  104 for Si ka on spectrometer  1 crystal TAP at  15 "
+        "KeV for MAN assignments.";
+    // A straight line needs both standards.
+    EXPECT_THROW(UpdateGetMANStandards(kMANLoadForAnalysis, *unknown, *context), Abort);
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].text.rfind(warning, 0), 0u) << op().boxes[0].text;
+    EXPECT_EQ(op().boxes[1].title, "UpdateGetMANStandards");
+    EXPECT_EQ(op().boxes[1].text.rfind("Not enough MAN standard data for Si ka", 0), 0u) << op().boxes[1].text;
+    EXPECT_EQ(context->Drift.MAN.MANStdSetCounts(1, 1), 0);  // nothing half-built is left
+
+    // A constant fits from the one standard with data; the empty slot is no point.
+    op().boxes.clear();
+    unknown->MANLinearFitOrder[1] = 0;
+    UpdateGetMANStandards(kMANLoadForAnalysis, *unknown, *context);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(context->Drift.MAN.MANStdSetCounts(1, 1), 1);
+    RunStandardList.NumberOfStandards = 2;
+    RunStandardList.StandardNumbers[1] = 103;
+    RunStandardList.StandardNumbers[2] = 104;
+    context->Analysis.StdZbars[1] = 10;
+    context->Analysis.StdZbars[2] = 20;
+    UpdateCalculateMANDrift(1, Hours(1), *context);
+    UpdateFitMAN(1, *context, *unknown);
+    EXPECT_FLOAT_EQ(context->Analysis.MANCoefficients[1][1], 100);
+}
+
+// Off-peak acquired standards count as MAN points (gross on-peak) with the option on.
+TEST_F(MANRunTest, OffPeakStandardsCountWhenAsked) {
+    AddAll({{103, {1}, 100, 15, false, 40, true}, {104, {1}, 300}});
+    RunOptions.UseOffPeakElementsForMANFlag = true;
+    UpdateGetMANStandards(kMANLoadForWindow, *unknown, *context);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(context->Drift.MAN.MANStdSetCounts(1, 2), 1);
+    EXPECT_FLOAT_EQ(context->Drift.MAN.MANStdCounts(1, 2, 1), 300);
 }
 
 }  // namespace
