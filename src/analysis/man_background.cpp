@@ -34,14 +34,6 @@ constexpr std::string_view kCrLf = "\r\n";
 
 std::string LineText(int i, const SampleRecord& s) { return s.Symbol[i] + " " + s.Xray[i]; }
 
-// One row of values, one per analysed channel, each right-aligned in 8 columns.
-template <class Value>
-void LogRow(const SampleRecord& s, std::string_view format, Value value) {
-    std::string row;
-    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += FormatText(FormatNumber(value(i), format), FmtA8);
-    IOWriteLog(row);
-}
-
 bool UsesMAN(int number, const SampleRecord& sample) {
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i)
         if (sample.BackgroundType[i] == 1)
@@ -136,14 +128,14 @@ void LogMANSets(const SampleRecord& s, const MANDriftArrays& man, const Standard
     const int slots = UpdateGetMaxMAN(s);
     IOWriteLog("MAN Standard drift array set numbers:");
     for (int j = 1; j <= slots; ++j) {
-        LogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.MANStdAssign[j][i]); });
-        LogRow(s, FmtI8, [&](int i) { return static_cast<float>(man.MANStdSetCounts(i, j)); });
+        DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.MANStdAssign[j][i]); });
+        DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(man.MANStdSetCounts(i, j)); });
     }
     for (int k = 1; k <= UpdateGetMaxSets(3, s, drift); ++k) {
         IOWriteLog("Set " + Str(k) + " MAN Standard Drift Arrays Counts:");
         for (int j = 1; j <= slots; ++j) {
-            LogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.MANStdAssign[j][i]); });
-            LogRow(s, Fmt8d2, [&](int i) { return man.MANStdCounts(i, j, k); });
+            DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.MANStdAssign[j][i]); });
+            DriftLogRow(s, Fmt8d2, [&](int i) { return man.MANStdCounts(i, j, k); });
         }
     }
 }
@@ -176,15 +168,11 @@ void GetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& cont
             MiscDoEvents(1);
             if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
         }
-        DataGetMDBSample(static_cast<std::int16_t>(row), *standard);
-        DataCorrectData(RunOptions.UseOffPeakElementsForMANFlag ? 1 : 0, *standard);
-        const SampleRecord& s = *standard;
-        if (s.DataRows == 0 || s.GoodDataRows == 0) continue;
-        if (s.IntegratedIntensitiesUseFlags != sample.IntegratedIntensitiesUseFlags) continue;
-        if (!sample.CombinedConditionsFlag && !s.CombinedConditionsFlag &&
-            (s.TakeOffs != sample.TakeOffs || s.KiloVolts != sample.KiloVolts))
-            continue;
-        AddMANSets(sample, s, man, warnedTooMany);
+        // Off-peak acquired standards count with their gross on-peak intensity
+        // when asked (every channel corrected as a MAN channel).
+        const std::int16_t correction = RunOptions.UseOffPeakElementsForMANFlag ? 1 : 0;
+        if (!UpdateLoadStandardRow(row, correction, sample, *standard)) continue;
+        AddMANSets(sample, *standard, man, warnedTooMany);
     }
     CheckMANSets(sample, man);
     if (Flags.DebugMode && mode == kMANLoadForAnalysis) LogMANSets(sample, man, context.Drift);
@@ -297,22 +285,13 @@ int UpdateGetMaxMAN(const SampleRecord& sample) {
 
 namespace {
 
-std::string Ordinal(int k) {
-    switch (k) {
-        case 1: return "1st";
-        case 2: return "2nd";
-        case 3: return "3rd";
-        default: return Str(k) + "th";
-    }
-}
-
 void StdMANBackgrounds(AnalysisContext& context, const SampleRecord& s) {
     AnalysisRecord& a = context.Analysis;
     StandardDriftArrays& d = context.Drift;
     const int stdSets = UpdateGetMaxSets(1, s, d);
     auto logStd = [&](std::string_view title, const ChannelBySet<float>& values) {
         IOWriteLog(title);
-        for (int l = 1; l <= stdSets; ++l) LogRow(s, Fmt8d1, [&](int i) { return values[i][l]; });
+        for (int l = 1; l <= stdSets; ++l) DriftLogRow(s, Fmt8d1, [&](int i) { return values[i][l]; });
     };
     if (Flags.DebugMode) {
         IOWriteLog("");
@@ -349,8 +328,8 @@ void StdMANBackgrounds(AnalysisContext& context, const SampleRecord& s) {
     const int slots = UpdateGetMaxInterf(s);
     auto logIntf = [&](std::string_view title, auto value) {
         for (int h = 1; h <= slots; ++h) {
-            IOWriteLog(Ordinal(h) + std::string(title));
-            for (int l = 1; l <= intfSets; ++l) LogRow(s, Fmt8d1, [&](int i) { return value(i, h, l); });
+            IOWriteLog(DriftSlotOrdinal(h) + std::string(title));
+            for (int l = 1; l <= intfSets; ++l) DriftLogRow(s, Fmt8d1, [&](int i) { return value(i, h, l); });
         }
     };
     if (Flags.DebugMode)

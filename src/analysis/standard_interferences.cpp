@@ -21,22 +21,6 @@ constexpr std::string_view kCrLf = "\r\n";
 
 void Warn(const std::string& text) { Fail(kTitle, text); }
 
-std::string Ordinal(int k) {
-    switch (k) {
-        case 1: return "1st";
-        case 2: return "2nd";
-        case 3: return "3rd";
-        default: return Str(k) + "th";
-    }
-}
-
-template <class Value>
-void LogRow(const SampleRecord& s, Value value) {
-    std::string row;
-    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += FormatText(FormatNumber(value(i), Fmt8d1), FmtA8);
-    IOWriteLog(row);
-}
-
 int StandardPosition(int number) {
     const auto& list = RunStandardList;
     return IPOS2(list.NumberOfStandards, static_cast<std::int16_t>(number), list.StandardNumbers);
@@ -73,8 +57,8 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
     const int intfSets = UpdateGetMaxSets(2, s, d);
     if (Flags.DebugMode)
         for (int k = 1; k <= slots; ++k) {
-            IOWriteLog(Ordinal(k) + " Interference standard drift arrays counts (MAN corrected):");
-            for (int j = 1; j <= intfSets; ++j) LogRow(s, [&](int i) { return d.IntfDriftCounts[i][k][j]; });
+            IOWriteLog(DriftSlotOrdinal(k) + " Interference standard drift arrays counts (MAN corrected):");
+            for (int j = 1; j <= intfSets; ++j) DriftLogRow(s, Fmt8d1, [&](int i) { return d.IntfDriftCounts[i][k][j]; });
         }
 
     ChannelBySlotBySet<float> contributions{};
@@ -130,11 +114,11 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
     if (Flags.DebugMode) {
         const int stdSets = UpdateGetMaxSets(1, s, d);
         for (int k = 1; k <= slots; ++k) {
-            IOWriteLog(Ordinal(k) + " Calculated interference counts from interference drift arrays:");
-            for (int j = 1; j <= stdSets; ++j) LogRow(s, [&](int i) { return contributions[i][k][j]; });
+            IOWriteLog(DriftSlotOrdinal(k) + " Calculated interference counts from interference drift arrays:");
+            for (int j = 1; j <= stdSets; ++j) DriftLogRow(s, Fmt8d1, [&](int i) { return contributions[i][k][j]; });
         }
         IOWriteLog("Standards Drift Array Counts (corrected for MAN/Interference):");
-        for (int j = 1; j <= stdSets; ++j) LogRow(s, [&](int i) { return d.StdDriftCounts[i][j]; });
+        for (int j = 1; j <= stdSets; ++j) DriftLogRow(s, Fmt8d1, [&](int i) { return d.StdDriftCounts[i][j]; });
     }
 }
 
