@@ -6,6 +6,10 @@
 
 #include "analysis/drift_interpolation.h"
 #include "analysis/man_background.h"
+#include "analysis/standard_preparation.h"
+#include "physics/zaf_record.h"
+#include "shell/config_tables.h"
+#include "shell/globals.h"
 #include "analysis/standard_drift.h"
 #include "analysis_fixture.h"
 #include "database/run_fixture.h"
@@ -437,6 +441,96 @@ TEST_F(MANRunTest, OffPeakStandardsCountWhenAsked) {
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(context->Drift.MAN.MANStdSetCounts(1, 2), 1);
     EXPECT_FLOAT_EQ(context->Drift.MAN.MANStdCounts(1, 2, 1), 300);
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// The whole standard side of an analysis on a run: Si ka on standard 101
+// (quartz), Fe ka on 102 (pure iron), with the shipped element and X-ray data.
+class AnalyzeRunTest : public StdDriftRunTest {
+protected:
+    void SetUp() override {
+        StdDriftRunTest::SetUp();
+        InitVocabularies();
+        const struct {
+            int z;
+            const char* symbol;
+            float weight;
+            int cations, oxygens;
+        } elements[] = {{8, "o", 15.9994f, 0, 0}, {14, "si", 28.086f, 1, 2}, {26, "fe", 55.847f, 1, 1}};
+        for (const auto& e : elements) {
+            Tables.ElementSymbols[e.z] = e.symbol;
+            Tables.ElementAtomicNumbers[e.z] = static_cast<std::int16_t>(e.z);
+            Tables.ElementAtomicWeights[e.z] = e.weight;
+            Tables.ElementCations[e.z] = static_cast<std::int16_t>(e.cations);
+            Tables.ElementOxygens[e.z] = static_cast<std::int16_t>(e.oxygens);
+        }
+        for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
+        test::MakeStandardDatabase(folder() + "STANDARD.MDB",
+                                   {{101, "Quartz", {{"si", 46.74f}, {"o", 53.26f}}}, {102, "Iron", {{"fe", 100}}}});
+        AddAll({{101, {1}, 1000}, {102, {1}, 1500}});
+        Flags.DebugMode = true;
+    }
+    int Count(const std::string& what) {
+        const std::string log = Logged();
+        int n = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    }
+    int Loads() {
+        int n = 0;
+        for (const std::string& c : op().analysisStatus.labels) n += c.rfind("Loading Count Data for ", 0) == 0;
+        return n;
+    }
+    void Analyze() { UpdateAnalyze(*context, *unknown, *standard); }
+
+    std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
+    std::unique_ptr<SampleRecord> standard = std::make_unique<SampleRecord>();
+
+private:
+    test::Restore<ConfigTables> tables_{Tables};
+    test::Restore<VocabularyLists> vocabularies_{Vocabularies};
+    test::Restore<ProgramFlags> flags_{Flags};
+    test::Restore<ZAFRecord> zaf_{ZAF};
+};
+
+TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNeeded) {
+    unknown->IntfElement[1][2] = "Si";  // 101 also the interference standard of Fe
+    unknown->IntfStd[1][2] = 101;
+    ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes[0].text);
+    EXPECT_EQ(Count("Entering ZAFStd..."), 2);
+    // The correction record holds the sample, not the standard computed last.
+    EXPECT_EQ(ZAF.AtomicNumber[1], 14);
+    EXPECT_EQ(ZAF.AtomicNumber[2], 26);
+    EXPECT_GT(context->Analysis.StdKFactors[1], 0);
+    EXPECT_FALSE(context->Analysis.ReloadFlag);
+    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
+    const int loads = Loads();
+    EXPECT_EQ(loads, 2);
+
+    Analyze();  // the same set-up: the arrays serve again
+    EXPECT_EQ(Loads(), loads);
+    EXPECT_EQ(Count("Entering ZAFStd..."), 4);  // the k-factors every time
+
+    context->Analysis.ReloadFlag = true;
+    Analyze();
+    EXPECT_EQ(Loads(), 2 * loads);
+    EXPECT_FALSE(context->Analysis.ReloadFlag);
+
+    RunOptions.UpdateStandardsFlag = true;
+    Analyze();
+    EXPECT_EQ(Loads(), 3 * loads);
+    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
+
+    unknown->StdAssign[2] = 101;  // a changed set-up
+    EXPECT_THROW(Analyze(), Abort);  // Fe in quartz is below the 0.01 % minimum
+    EXPECT_EQ(op().boxes.back().text.rfind("Insufficient assigned standard percent on Fe channel in standard  101", 0),
+              0u)
+        << op().boxes.back().text;
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include "analysis/standard_kfactors.h"
 #include "analysis_fixture.h"
-#include "database/engine.h"
-#include "database/file_info.h"
 #include "database/database_fixture.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
@@ -30,37 +28,8 @@ protected:
         for (int x = 1; x <= 6; ++x) Vocabularies.XrayNames[x] = lines[x - 1];
         for (const char* file : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT"}) CopyShippedFile(file);
         Tables.ElementCations[8] = 1;
-        auto db = std::make_unique<Database>(Database::Create(folder() + "STANDARD.MDB"));
-        db->CreateTable({"Standard",
-                         {IntegerField("Numbers"), TextField("Names", 64), TextField("Descriptions", 255),
-                          IntegerField("DisplayAsOxideFlags")},
-                         {{"Standard Numbers", "Numbers", true, false}}});
-        db->CreateTable({"Element",
-                         {IntegerField("Number"), TextField("Symbol", 2), SingleField("Percent"),
-                          IntegerField("NumCat"), IntegerField("NumOxd")},
-                         {}});
-        FileInfoAddTable(*db, DatabaseKind::Standard, 6.09f);
-        auto add = [&](int number, const std::string& name, std::vector<std::pair<std::string, float>> elements) {
-            Recordset rs = db->OpenTable("Standard");
-            rs.AddNew();
-            rs.Set("Numbers", number);
-            rs.Set("Names", name);
-            rs.Set("Descriptions", name);
-            rs.Set("DisplayAsOxideFlags", 0);
-            rs.Update();
-            Recordset el = db->OpenTable("Element");
-            for (const auto& [symbol, percent] : elements) {
-                el.AddNew();
-                el.Set("Number", number);
-                el.Set("Symbol", symbol);
-                el.Set("Percent", percent);
-                el.Set("NumCat", 1);
-                el.Set("NumOxd", 2);
-                el.Update();
-            }
-        };
-        add(14, "Quartz", {{"si", 46.74f}, {"o", 53.26f}});
-        add(30, "Periclase", {{"mg", 60.3f}, {"o", 39.7f}});
+        test::MakeStandardDatabase(folder() + "STANDARD.MDB", {{14, "Quartz", {{"si", 46.74f}, {"o", 53.26f}}},
+                                                              {30, "Periclase", {{"mg", 60.3f}, {"o", 39.7f}}}});
         // Si ka, Si kb and Fe ka at 15 kV, 40 degrees.
         sample->Symbol[2] = "Si";
         sample->Xray[2] = "kb";
@@ -166,12 +135,7 @@ TEST_F(StandardSampleTest, AStandardAnalysedAsAnUnknownGainsItsUnmeasuredElement
     sample->Types = 1;
     sample->Numbers = 30;
     sample->OxideOrElementals = 2;
-    try {
-        UpdateStdElements(analysis, *sample, *standard);
-    } catch (const Abort&) {
-        ADD_FAILURE() << op().boxes[0].title << ": " << op().boxes[0].text;
-        return;
-    }
+    UpdateStdElements(analysis, *sample, *standard);
     ASSERT_TRUE(op().boxes.empty()) << op().boxes[0].text;
     ASSERT_EQ(sample->ChannelCount, 5);
     EXPECT_EQ(sample->Symbol[4], "mg");
