@@ -30,6 +30,9 @@ struct AnalysisGlobalsGuard {
     Restore<ProgressFlags> status{StatusFlags};
 };
 
+// A date-time `h` hours into the test day.
+inline double Hours(double h) { return 46000 + h / 24; }
+
 // Every correction off, so that a test switches on only what it checks.
 inline void NoCorrections() {
     RunOptions.UseDeadtimeCorrectionFlag = false;

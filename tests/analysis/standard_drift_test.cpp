@@ -21,10 +21,8 @@ namespace tarvelin {
 namespace {
 
 using test::AnalysisTest;
+using test::Hours;
 using test::SmallSample;
-
-constexpr double kDay = 46000;
-double Hours(double h) { return kDay + h / 24; }
 
 // Interpolation in time over sets filled by hand.
 class StdDriftInterpolationTest : public AnalysisTest {

@@ -16,10 +16,8 @@ namespace tarvelin {
 namespace {
 
 using test::AnalysisTest;
+using test::Hours;
 using test::SmallSample;
-
-constexpr double kDay = 46000;
-double Hours(double h) { return kDay + h / 24; }
 
 // A context filled by hand: run standards 201..204 at list positions 1..4
 // with Z-bars 10, 20, 30, 40; channel 1 (Si ka) measured without off-peak
