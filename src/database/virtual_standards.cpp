@@ -1,7 +1,5 @@
 #include "database/virtual_standards.h"
 
-#include "shell/sample_record.h"
-
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
@@ -9,6 +7,7 @@
 #include "shell/files.h"
 #include "shell/number_format.h"
 #include "shell/program_data.h"
+#include "shell/sample_record.h"
 #include "shell/settings.h"
 #include "shell/text.h"
 

@@ -7,6 +7,7 @@
 #include "analysis/drift_interpolation.h"
 #include "analysis/man_background.h"
 #include "analysis/standard_preparation.h"
+#include "database/virtual_standards.h"
 #include "physics/zaf_record.h"
 #include "shell/config_tables.h"
 #include "shell/globals.h"
@@ -529,6 +530,44 @@ TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNe
     EXPECT_EQ(op().boxes.back().text.rfind("Insufficient assigned standard percent on Fe channel in standard  101", 0),
               0u)
         << op().boxes.back().text;
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(AnalyzeRunTest, EachLineTakesItsStandardIntensitiesFromTheArraysOrAVirtualStandard) {
+    Tables.NumberOfCrystals[1] = 2;
+    Tables.CrystalNames[1][1] = "PET";
+    Tables.CrystalNames[1][2] = "TAP";
+    VirtualRecord v;
+    v.VirElement = 26;
+    v.VirXray = 1;
+    v.VirMotor = 1;
+    v.VirCrystal = 2;
+    v.VirKilovolts = 15;
+    v.VirStandard = 102;
+    v.VirIntensity = 30;
+    DataVirtualSave(v);
+    Analyze();
+    unknown->DateTime[1] = Hours(1);
+    UpdateCalculateDrift(1, *context, *unknown);
+    EXPECT_FLOAT_EQ(context->Analysis.StdCounts[1], 1000);
+    EXPECT_FLOAT_EQ(context->Analysis.StdCounts[2], 3000);
+
+    unknown->StdAssignsFlag[2] = 1;  // Fe from the virtual standard, times the nominal 20 nA
+    UpdateCalculateDrift(1, *context, *unknown);
+    EXPECT_FLOAT_EQ(context->Analysis.StdCounts[2], 600);
+
+    // Without any intensity the line cannot be calculated.
+    context->Drift.StdDriftCounts[1][1] = 0;
+    EXPECT_THROW(UpdateCalculateDrift(1, *context, *unknown), Abort);
+    EXPECT_EQ(op().boxes.back().title, "UpdateCalculateDrift");
+    EXPECT_EQ(op().boxes.back().text,
+              "Insufficient standard counts on standard  101 for Si ka on spectrometer  1 using crystal TAP. Make sure "
+              "that valid data for the indicated standard has been acquired at  15 kilovolts and  40 takeoff angle.");
 }
 
 }  // namespace
