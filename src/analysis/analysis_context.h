@@ -3,18 +3,46 @@
 // window, the automatic analysis after an acquisition, a menu command), so
 // that two calculations never share their results or standard arrays.
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include "analysis/line_results.h"
 #include "analysis/standard_drift.h"
 #include "shell/analysis_record.h"
 
 namespace tarvelin {
 
+// The analysis set-up of the last sample whose standard arrays were built:
+// a sample with the same set-up reuses them. Starts empty (all zero).
+struct AnalysisSetupCache {
+    struct Channel {
+        float TakeOff = 0;
+        float KiloVolts = 0;
+        std::string Symbol, Xray, Crystal;
+        std::int16_t Motor = 0;
+        bool IntegratedIntensitiesUseIntegratedFlag = false;
+        std::int16_t StdAssign = 0;
+        std::array<std::string, MAXINTF> IntfElement{};
+        std::array<std::int16_t, MAXINTF> IntfStd{};
+        std::int16_t BackgroundType = 0;
+    };
+    int NumberOfSamples = 0;
+    int LastLineNumber = 0;
+    bool IntegratedIntensitiesUseFlags = false;
+    float TakeOffs = 0;
+    float KiloVolts = 0;
+    int AnalyzedChannelCount = 0;
+    Array1<Channel, MAXCHAN> Channels{};
+};
+
 struct AnalysisContext {
     AnalysisContext() { InitStandards(Analysis); }
 
     AnalysisRecord Analysis;
     AnalysisLineResults LineResults;
-    StandardDriftArrays Drift;
+    StandardDriftArrays Drift;  // assigned, interference and MAN standard sets
+    AnalysisSetupCache Setup;
 };
 
 }  // namespace tarvelin

@@ -1,6 +1,7 @@
 #include "analysis/standard_drift.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -157,11 +158,7 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
 void CheckComplete(const SampleRecord& s, const StandardDriftArrays& d) {
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         if (s.StdAssignsFlag[i] == 0 && d.StdDriftSetCounts[i] == 0) {
-            // A duplicate channel whose intensity is summed into an earlier
-            // one, or a channel left out of the quantification, needs none.
-            const bool excused = (RunOptions.UseAggregateIntensitiesFlag && IPOS8(i, s.Symbol[i], s.Xray[i], s) > 0) ||
-                                 s.DisableQuantFlag[i] != 0;
-            if (!excused)
+            if (!StandardDataExcused(i, s))
                 Warn("No standard data found for standard number " + Str(static_cast<int>(s.StdAssign[i])) +
                      ConditionsText(i, s) + " KeV for standard assignments. Either acquire count data " +
                      "for the indicated element on the indicated standard at the indicated conditions or " +
@@ -180,35 +177,27 @@ void CheckComplete(const SampleRecord& s, const StandardDriftArrays& d) {
     }
 }
 
-// One row of values, one per analysed channel, each right-aligned in 8 columns.
-template <class Value>
-void LogRow(const SampleRecord& s, std::string_view format, Value value) {
-    std::string row;
-    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += FormatText(FormatNumber(value(i), format), FmtA8);
-    IOWriteLog(row);
-}
-
 void LogDriftArrays(const SampleRecord& s, const StandardDriftArrays& d) {
     auto assigned = [&](int i) { return static_cast<float>(s.StdAssign[i]); };
     IOWriteLog(std::string(kCrLf) + "Standard drift array set numbers:");
-    LogRow(s, FmtI8, assigned);
-    LogRow(s, FmtI8, [&](int i) { return static_cast<float>(d.StdDriftSetCounts[i]); });
+    DriftLogRow(s, FmtI8, assigned);
+    DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(d.StdDriftSetCounts[i]); });
 
     IOWriteLog("Standard Drift Arrays Counts:");
-    LogRow(s, FmtI8, assigned);
-    for (int n = 1; n <= UpdateGetMaxSets(1, s, d); ++n) LogRow(s, Fmt8d2, [&](int i) { return d.StdDriftCounts[i][n]; });
+    DriftLogRow(s, FmtI8, assigned);
+    for (int n = 1; n <= UpdateGetMaxSets(1, s, d); ++n) DriftLogRow(s, Fmt8d2, [&](int i) { return d.StdDriftCounts[i][n]; });
 
     const int slots = UpdateGetMaxInterf(s);
     IOWriteLog(std::string(kCrLf) + "Interference Standard Drift Array Set Numbers:");
     for (int k = 1; k <= slots; ++k) {
-        LogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
-        LogRow(s, FmtI8, [&](int i) { return static_cast<float>(d.IntfDriftSetCounts[i][k]); });
+        DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
+        DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(d.IntfDriftSetCounts[i][k]); });
     }
     for (int n = 1; n <= UpdateGetMaxSets(2, s, d); ++n) {
         IOWriteLog("Set " + Str(n) + " Interference Standard Drift Arrays Counts:");
         for (int k = 1; k <= slots; ++k) {
-            LogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
-            LogRow(s, Fmt8d2, [&](int i) { return d.IntfDriftCounts[i][k][n]; });
+            DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
+            DriftLogRow(s, Fmt8d2, [&](int i) { return d.IntfDriftCounts[i][k][n]; });
         }
     }
 }
@@ -240,15 +229,8 @@ void GetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
         MiscDoEvents(1);
         if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
 
-        DataGetMDBSample(static_cast<std::int16_t>(row), *standard);
-        DataCorrectData(0, *standard);
-        const SampleRecord& s = *standard;
-        if (s.DataRows == 0 || s.GoodDataRows == 0) continue;
-        if (s.IntegratedIntensitiesUseFlags != sample.IntegratedIntensitiesUseFlags) continue;
-        if (!sample.CombinedConditionsFlag && !s.CombinedConditionsFlag &&
-            (s.TakeOffs != sample.TakeOffs || s.KiloVolts != sample.KiloVolts))
-            continue;
-        AddSets(row, sample, s, drift);
+        if (!UpdateLoadStandardRow(row, 0, sample, *standard)) continue;
+        AddSets(row, sample, *standard, drift);
     }
     SortSetsByTime(sample, drift);
 
@@ -273,6 +255,36 @@ void UpdateGetStandards(const SampleRecord& sample, StandardDriftArrays& drift) 
         ClearStandardSets(drift);
         throw;
     }
+}
+
+bool UpdateLoadStandardRow(int row, std::int16_t correctionMode, const SampleRecord& sample, SampleRecord& standard) {
+    DataGetMDBSample(static_cast<std::int16_t>(row), standard);
+    DataCorrectData(correctionMode, standard);
+    const SampleRecord& s = standard;
+    if (s.DataRows == 0 || s.GoodDataRows == 0) return false;
+    if (s.IntegratedIntensitiesUseFlags != sample.IntegratedIntensitiesUseFlags) return false;
+    return sample.CombinedConditionsFlag || s.CombinedConditionsFlag ||
+           (s.TakeOffs == sample.TakeOffs && s.KiloVolts == sample.KiloVolts);
+}
+
+std::string DriftSlotOrdinal(int k) {
+    switch (k) {
+        case 1: return "1st";
+        case 2: return "2nd";
+        case 3: return "3rd";
+        default: return Str(k) + "th";
+    }
+}
+
+void DriftLogRow(const SampleRecord& s, std::string_view format, const std::function<float(int)>& value) {
+    std::string row;
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += FormatText(FormatNumber(value(i), format), FmtA8);
+    IOWriteLog(row);
+}
+
+bool StandardDataExcused(int chan, const SampleRecord& s) {
+    return (RunOptions.UseAggregateIntensitiesFlag && IPOS8(chan, s.Symbol[chan], s.Xray[chan], s) > 0) ||
+           s.DisableQuantFlag[chan] != 0;
 }
 
 int UpdateGetMaxSets(int mode, const SampleRecord& sample, const StandardDriftArrays& drift) {

@@ -7,6 +7,9 @@
 // each channel are kept in time order, whatever the order of the run's rows.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "shell/analysis_record.h"
 #include "shell/one_based.h"
@@ -50,6 +53,23 @@ struct StandardDriftArrays {
 // titled "UpdateGetStandards" and throw Abort, leaving no set behind; a
 // Cancel of the analysis status window throws Abort without a message.
 void UpdateGetStandards(const SampleRecord& sample, StandardDriftArrays& drift);
+
+// Loads run row `row` (a standard) and corrects its counts in `correctionMode`;
+// false when it has no good lines or was measured under other conditions
+// than `sample` (integrated intensities, or take-off and kV when neither
+// record has per-channel conditions).
+bool UpdateLoadStandardRow(int row, std::int16_t correctionMode, const SampleRecord& sample, SampleRecord& standard);
+
+// The label of interference slot `k` in the listings: "1st", "2nd", "3rd", " 4th".
+std::string DriftSlotOrdinal(int k);
+
+// One log row of a value per analysed channel, each right-aligned in 8 columns.
+void DriftLogRow(const SampleRecord& s, std::string_view format, const std::function<float(int)>& value);
+
+// Whether analysed channel `chan` may go without standard data: a duplicate
+// channel whose intensity is summed into an earlier one, or a channel left
+// out of the quantification.
+bool StandardDataExcused(int chan, const SampleRecord& sample);
 
 // The largest set count over the sample's analysed channels: mode 1 of the
 // assigned standards, 2 of the interference standards, 3 of the MAN

@@ -1,104 +1,288 @@
 #include "analysis/standard_kfactors.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "database/standards.h"
 #include "physics/alpha_factors.h"
+#include "physics/element_checks.h"
 #include "physics/zaf_iteration.h"
-#include "shell/analysis_record.h"
+#include "physics/zaf_record.h"
+#include "reports/type_helpers.h"
+#include "setup/element_editor.h"
+#include "shell/channel_search.h"
+#include "shell/config_tables.h"
 #include "shell/errors.h"
+#include "shell/globals.h"
 #include "shell/log.h"
 #include "shell/program_data.h"
 #include "shell/run_lists.h"
-#include "shell/sample_record.h"
+#include "shell/search.h"
 #include "shell/text.h"
+#include "shell/waits.h"
 
 namespace tarvelin {
 
 namespace {
 
-// The channel of `source` with element `symbol`, 0 when none.
-int ChannelOf(const SampleRecord& source, const std::string& symbol) {
-    for (int j = 1; j <= source.ChannelCount; ++j)
-        if (MiscStringsAreSame(source.Symbol[j], symbol)) return j;
+constexpr std::string_view kCrLf = "\r\n";
+
+int StandardPosition(int number) {
+    const auto& list = RunStandardList;
+    return IPOS2(list.NumberOfStandards, static_cast<std::int16_t>(number), list.StandardNumbers);
+}
+
+// The first of channels 1..count with `symbol`, 0 when none.
+int ChannelOfSymbol(std::string_view symbol, const SampleRecord& s, int count) {
+    for (int i = 1; i <= count; ++i)
+        if (MiscStringsAreSame(s.Symbol[i], symbol)) return i;
     return 0;
 }
 
-void CopyChannel(const SampleRecord& from, int i, SampleRecord& to, int j) {
-    to.Symbol[j] = from.Symbol[i];
-    to.Xray[j] = from.Xray[i];
-    to.Motor[j] = from.Motor[i];
-    to.Crystal[j] = from.Crystal[i];
-    to.Crystal2d[j] = from.Crystal2d[i];
-    to.K[j] = from.K[i];
-    to.NumCat[j] = from.NumCat[i];
-    to.NumOxd[j] = from.NumOxd[i];
+int AtomicNumberOf(std::string_view symbol) {
+    for (int z = 1; z <= MAXELM; ++z)
+        if (MiscStringsAreSame(Tables.ElementSymbols[z], symbol)) return z;
+    return 0;
+}
+
+// A fresh channel after the last one, or a warning titled `title` naming
+// `what` when the record is full.
+int AppendChannel(SampleRecord& s, std::string_view title, const std::string& what) {
+    if (s.ChannelCount >= MAXCHAN) Fail(title, "Too many elements in " + what);
+    const int n = ++s.ChannelCount;
+    InitElement(n, s);
+    return n;
+}
+
+// A specified channel of element `symbol` at the sample's conditions, with
+// the element's default cations, oxygens and charge.
+void AppendSpecified(SampleRecord& s, std::string_view symbol, std::string_view title, const std::string& what) {
+    const int n = AppendChannel(s, title, what);
+    s.TakeOffArray[n] = s.TakeOffs;
+    s.KiloVoltsArray[n] = s.KiloVolts;
+    s.Symbol[n] = std::string(symbol);
+    s.Xray[n].clear();
+    if (const int z = AtomicNumberOf(symbol); z > 0) {
+        s.NumCat[n] = Tables.ElementCations[z];
+        s.NumOxd[n] = Tables.ElementOxygens[z];
+        s.AtomicCharge[n] = Tables.ElementCharges[z];
+    }
+}
+
+std::string NotInRun(std::string_view kind, int number, int chan, const SampleRecord& s) {
+    return std::string(kind) + Str(number) + ", the assigned standard for " + s.Symbol[chan] + " " + s.Xray[chan] +
+           ", does not exist in this run. " + "Change the standard assignment or use the Add Standards to " +
+           "Run menu under the Standard menu to add the standard to the run " + "and acquire data for it.";
+}
+
+void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
+    constexpr std::string_view title = "UpdateStdKfacs";
+    if (SampleIndex.NumberOfSamples == 0 || s.ChannelCount == 0) return;
+    // Computed in this call, by run standard index: a standard serving several
+    // channels, or as assigned, interference and MAN standard at once, once.
+    std::vector<bool> done(MAXSTD + 1, false);
+    auto calculate = [&](int position, int number) {
+        if (done[position]) return;
+        done[position] = true;
+        UpdateCalculate(position, number, a, s, standard);
+    };
+
+    if (Flags.DebugMode) IOWriteLog("Calculating assigned standard K-factors...");
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        const int number = s.StdAssign[i];
+        if (number == 0)
+            Fail(title, "No standard assigned for " + s.Symbol[i] + " in sample " + TypeLoadString(s) + ". " +
+                            "Make sure that all elements are assigned a standard by first clicking the Standard " +
+                            "Assignments button in the Analyze! window and confirming the default standard "
+                            "assignments." +
+                            std::string(kCrLf) + std::string(kCrLf) +
+                            "Note also, that because new samples are created based on the last unknown sample, the " +
+                            "samples selected for standard assignments should generally include the last unknown "
+                            "sample.");
+        const int position = StandardPosition(number);
+        if (position == 0) Fail(title, NotInRun("Standard number ", number, i, s));
+        calculate(position, number);
+    }
+
+    if (Flags.DebugMode) IOWriteLog("Calculating assigned interference standard K-factors...");
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        for (int k = 1; k <= MAXINTF; ++k) {
+            const int number = s.IntfStd[k][i];
+            if (number <= 0) continue;
+            const int position = StandardPosition(number);
+            if (position == 0) Fail(title, NotInRun("Standard number ", number, i, s));
+            calculate(position, number);
+        }
+        MiscDoEvents(1);
+    }
+
+    if (Flags.DebugMode) IOWriteLog("Calculating assigned MAN standard K-factors...");
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        for (int j = 1; j <= MAXMAN; ++j) {
+            const int number = s.MANStdAssign[j][i];
+            if (number <= 0) continue;
+            const int position = StandardPosition(number);
+            if (position == 0)
+                Fail(title, "MAN Standard number " + Str(number) + ", an assigned MAN standard for " + s.Symbol[i] +
+                                " " + s.Xray[i] + ", does not exist in this run. " +
+                                "Change the MAN standard assignments under the Analytical | MAN Fits menu, or use "
+                                "the Add Standards to " +
+                                "Run menu under the Standard menu to add the MAN standard to the run " +
+                                "and acquire data for it.");
+            calculate(position, number);
+        }
+        MiscDoEvents(1);
+    }
+
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        if (s.DisableQuantFlag[i]) continue;
+        const int number = s.StdAssign[i];
+        const int position = StandardPosition(number);
+        if (a.StdPercents[position][i] < ProgramData.MinimumStdConcentration)
+            Fail(title, "Insufficient assigned standard percent on " + s.Symbol[i] + " channel" + " in standard " +
+                            Str(number) + " " + RunStandardList.StandardNames[position] + ". " +
+                            "Try assigning a different standard to sample " + Str(static_cast<int>(s.Numbers)) + " " +
+                            s.Names + " for the analysis " + "of " + s.Symbol[i] +
+                            " using the Standard Assigments button in the ANALYZE! window.");
+    }
+}
+
+void CalculateUpdateStandard(int number, const SampleRecord& s, SampleRecord& std) {
+    constexpr std::string_view title = "UpdateCalculateUpdateStandard";
+    StandardGetMDBStandard(static_cast<std::int16_t>(number), std);
+    const int own = std.ChannelCount;
+    for (int m = 1; m <= own; ++m) {
+        if (const int i = ChannelOfSymbol(std.Symbol[m], s, s.ChannelCount); i > 0) {
+            std.TakeOffArray[m] = s.TakeOffArray[i];
+            std.KiloVoltsArray[m] = s.KiloVoltsArray[i];
+        } else {
+            std.Xray[m].clear();
+        }
+    }
+    for (int m = 1; m <= own; ++m)
+        for (int i = 1; i <= s.ChannelCount; ++i)
+            if (MiscStringsAreSame(s.Symbol[i], std.Symbol[m]) && !s.DisableQuantFlag[i]) {
+                std.Xray[m] = s.Xray[i];
+                break;
+            }
+
+    const std::string what = "standard number " + Str(number);
+    auto append = [&](int i) {
+        const int n = AppendChannel(std, title, what);
+        std.TakeOffArray[n] = s.TakeOffArray[i];
+        std.KiloVoltsArray[n] = s.KiloVoltsArray[i];
+        std.Symbol[n] = s.Symbol[i];
+        std.Xray[n] = s.Xray[i];
+        std.NumCat[n] = s.NumCat[i];
+        std.NumOxd[n] = s.NumOxd[i];
+        return n;
+    };
+    // Elements the standard does not contain are carried at a trace, so its
+    // correction is computed for every line the sample measures.
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        if (ChannelOfSymbol(s.Symbol[i], std, std.ChannelCount) > 0) continue;
+        const int n = append(i);
+        std.AtomicCharge[n] = s.AtomicCharge[i];
+        std.ElmPercent[n] = ProgramData.NotAnalyzedValue;
+        std.AnalyzedChannelCount = std.ChannelCount;
+    }
+    // A second line of an element gets a channel of its own at the same percent.
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        if (IPOS10(s.Symbol[i], s.Xray[i], std) > 0) continue;
+        const int earlier = ChannelOfSymbol(s.Symbol[i], std, std.ChannelCount);
+        const int n = append(i);
+        std.ElmPercent[n] = s.DisableQuantFlag[i] || earlier == 0 ? ProgramData.NotAnalyzedValue : std.ElmPercent[earlier];
+    }
+    GetElmSaveSampleOnly(std);
+}
+
+void StdElements(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
+    constexpr std::string_view title = "UpdateStdElements";
+    if (SampleIndex.NumberOfSamples == 0 || s.ChannelCount == 0) return;
+    if (Flags.DebugMode) {
+        IOWriteLog("");
+        IOWriteLog("Checking for unanalyzed elements in standard sample...");
+    }
+    bool added = false;
+    const bool isStandard = s.Types == 1;
+    if (isStandard) {
+        StandardGetMDBStandard(s.Numbers, standard);
+        for (int m = 1; m <= standard.ChannelCount; ++m) {
+            if (ChannelOfSymbol(standard.Symbol[m], s, s.ChannelCount) > 0) continue;
+            if (!(standard.ElmPercent[m] > ProgramData.MinimumStandardPercent)) continue;
+            AppendSpecified(s, standard.Symbol[m], title, "standard number " + Str(static_cast<int>(s.Numbers)));
+            added = true;
+        }
+    }
+    UpdateAddCalculatedOxygen(added, s);
+    if (!isStandard) return;
+    const int position = StandardPosition(s.Numbers);
+    if (position == 0) return;
+    for (int i = 1; i <= s.ChannelCount; ++i) {
+        const int m = ChannelOfSymbol(s.Symbol[i], standard, standard.ChannelCount);
+        a.StdPercents[position][i] = m > 0 ? standard.ElmPercent[m] : ProgramData.NotAnalyzedValue;
+    }
 }
 
 }  // namespace
 
-void UpdateCalculateUpdateStandard(std::int16_t standardNumber, const SampleRecord& sample, SampleRecord& standard) {
-    SampleRecord source;
-    InitSample(source);
-    StandardGetMDBStandard(standardNumber, source);
-    RunTimeGuard("UpdateCalculateUpdateStandard", [&] {
-        SampleRecord shaped;
-        InitSample(shaped);
-        shaped.Numbers = source.Numbers;
-        shaped.Sets = 1;
-        shaped.Types = 1;
-        shaped.Names = source.Names;
-        shaped.Descriptions = source.Descriptions;
-        shaped.OxideOrElementals = source.OxideOrElementals;
-        shaped.DisplayAsOxideFlags = source.DisplayAsOxideFlags;
-        shaped.TakeOffs = sample.TakeOffs;
-        shaped.KiloVolts = sample.KiloVolts;
-        shaped.BeamCurrents = sample.BeamCurrents;
-        shaped.BeamSizes = sample.BeamSizes;
-        shaped.ColumnConditionMethods = sample.ColumnConditionMethods;
-        shaped.ColumnConditionStrings = sample.ColumnConditionStrings;
-        shaped.CombinedConditionsFlag = sample.CombinedConditionsFlag;
+void UpdateStdKfacs(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
+    RunTimeGuard("UpdateStdKfacs", [&] { StdKfacs(analysis, sample, standard); });
+}
 
-        int n = 0;
-        for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
-            ++n;
-            CopyChannel(sample, i, shaped, n);
-            const int j = ChannelOf(source, sample.Symbol[i]);
-            shaped.ElmPercent[n] = j > 0 ? source.ElmPercent[j] : 0.0f;
-            if (j > 0) {
-                shaped.NumCat[n] = source.NumCat[j];
-                shaped.NumOxd[n] = source.NumOxd[j];
-            }
-            CopyChannelConditions(sample, i, shaped, n);
+void UpdateAllStdKfacs(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
+    RunTimeGuard("UpdateAllStdKfacs", [&] {
+        IOWriteLog("Calculating All Standard K-factors...");
+        const auto& list = RunStandardList;
+        for (int k = 1; k <= list.NumberOfStandards; ++k) {
+            IOWriteLog("Standard " + Str(static_cast<int>(list.StandardNumbers[k])) + " " + list.StandardNames[k]);
+            UpdateCalculate(k, list.StandardNumbers[k], analysis, sample, standard);
         }
-        shaped.AnalyzedChannelCount = static_cast<std::int16_t>(n);
-        for (int j = 1; j <= source.ChannelCount && n < MAXCHAN; ++j) {
-            if (ChannelOf(shaped, source.Symbol[j]) > 0) continue;
-            ++n;
-            CopyChannel(source, j, shaped, n);
-            shaped.Motor[n] = 0;
-            shaped.ElmPercent[n] = source.ElmPercent[j];
-            CopyChannelConditions(sample, 0, shaped, n);
-        }
-        shaped.ChannelCount = static_cast<std::int16_t>(n);
-        standard = std::move(shaped);
+        const int method = RunOptions.CorrectionFlag;
+        if (method >= 1 && method <= 3)
+            IOWriteLog("Standard Beta-factors Calculated at " + Str(sample.TakeOffs) + " takeoff and " +
+                       Str(sample.KiloVolts) + " keV");
+        else
+            IOWriteLog("Standard K-factors Calculated");
     });
 }
 
-void UpdateAllStdKfacs(AnalysisRecord& analysis, const SampleRecord& sample, SampleRecord& standard) {
-    IOWriteLog("Calculating All Standard K-factors...");
-    const RunStandardTable& list = RunStandardList;
-    for (int i = 1; i <= list.NumberOfStandards; ++i) {
-        IOWriteLog("Standard " + Str(list.StandardNumbers[i]) + " " + list.StandardNames[i]);
-        UpdateCalculateUpdateStandard(list.StandardNumbers[i], sample, standard);
-        if (RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3)
-            AFactorStd(i, analysis, sample, standard);
-        else
-            ZAFStd(i, analysis, sample, standard, ZAF);
+void UpdateCalculate(int standardIndex, int standardNumber, AnalysisRecord& analysis, const SampleRecord& sample,
+                     SampleRecord& standard) {
+    UpdateCalculateUpdateStandard(standardNumber, sample, standard);
+    const int method = RunOptions.CorrectionFlag;
+    if (method >= 1 && method <= 3) {
+        AFactorStd(standardIndex, analysis, sample, standard);
+    } else {
+        // The standard's correction works on a record of its own: the shared
+        // record holds the sample's set-up, which must survive the standards.
+        auto zaf = std::make_unique<ZAFRecord>(ZAF);
+        ZAFStd(standardIndex, analysis, sample, standard, *zaf);
     }
-    if (RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3)
-        IOWriteLog("Standard Beta-factors Calculated at " + Str(sample.TakeOffs) + " takeoff and " +
-                   Str(sample.KiloVolts) + " keV");
-    else
-        IOWriteLog("Standard K-factors Calculated");
+}
+
+void UpdateCalculateUpdateStandard(int standardNumber, const SampleRecord& sample, SampleRecord& standard) {
+    RunTimeGuard("UpdateCalculateUpdateStandard", [&] { CalculateUpdateStandard(standardNumber, sample, standard); });
+}
+
+void UpdateStdElements(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
+    RunTimeGuard("UpdateStdElements", [&] { StdElements(analysis, sample, standard); });
+}
+
+void UpdateAddCalculatedOxygen(bool& added, SampleRecord& sample) {
+    RunTimeGuard("UpdateAddCalculatedOxygen", [&] {
+        const std::string& oxygen = Tables.ElementSymbols[8];
+        if (sample.OxideOrElementals == 1 && ChannelOfSymbol(oxygen, sample, sample.ChannelCount) == 0) {
+            AppendSpecified(sample, oxygen, "UpdateAddCalculatedOxygen",
+                            "sample number " + Str(static_cast<int>(sample.Numbers)));
+            added = true;
+        }
+        if (added) {
+            if (Flags.DebugMode) IOWriteLog("Elements added To element list, reloading sample arrays...");
+            ElementGetData(sample);
+        }
+    });
 }
 
 }  // namespace tarvelin

@@ -7,6 +7,7 @@
 #include "shell/files.h"
 #include "shell/number_format.h"
 #include "shell/program_data.h"
+#include "shell/sample_record.h"
 #include "shell/settings.h"
 #include "shell/text.h"
 
@@ -132,6 +133,28 @@ std::vector<std::string> DataVirtualLoad() {
         }
     });
     return items;
+}
+
+}  // namespace tarvelin
+
+namespace tarvelin {
+
+float VirtualCalculate2(int chan, const SampleRecord& s) {
+    VirtualRecord v;
+    for (int z = 1; z <= MAXELM; ++z)
+        if (MiscStringsAreSame(Tables.ElementSymbols[z], s.Symbol[chan])) v.VirElement = static_cast<std::int16_t>(z);
+    for (int x = 1; x <= MAXRAY; ++x)
+        if (MiscStringsAreSame(Vocabularies.XrayNames[x], s.Xray[chan])) v.VirXray = static_cast<std::int16_t>(x);
+    v.VirMotor = s.Motor[chan];
+    if (v.VirMotor >= 1 && v.VirMotor <= MAXSPEC)
+        for (int c = 1; c <= Tables.NumberOfCrystals[v.VirMotor] && c <= MAXCRYS; ++c)
+            if (MiscStringsAreSame(Tables.CrystalNames[v.VirMotor][c], s.Crystal[chan]))
+                v.VirCrystal = static_cast<std::int16_t>(c);
+    v.VirKilovolts = s.KiloVoltsArray[chan];
+    v.VirTakeoff = s.TakeOffs;
+    v.VirStandard = s.StdAssign[chan];
+    DataVirtualGet(v);
+    return v.VirIntensity * ProgramData.NominalBeam;
 }
 
 }  // namespace tarvelin

@@ -43,3 +43,14 @@ void DataVirtualDelete(const VirtualRecord& virt);
 std::vector<std::string> DataVirtualLoad();
 
 }  // namespace tarvelin
+
+namespace tarvelin {
+
+struct SampleRecord;
+
+// The virtual standard intensity of analysed channel `chan` of `sample`: the
+// stored intensity for its element, line, spectrometer, crystal, kV and
+// assigned standard, per nA, times the nominal beam current.
+float VirtualCalculate2(int chan, const SampleRecord& sample);
+
+}  // namespace tarvelin

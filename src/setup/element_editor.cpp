@@ -55,8 +55,8 @@ ElementPropertiesDialog& InstalledDialog() {
 
 }  // namespace
 
-void GetElmSaveSample(SampleRecord& sample) {
-    RunTimeGuard("GetElmSaveSample", [&] {
+void GetElmSaveSampleOnly(SampleRecord& sample) {
+    RunTimeGuard("GetElmSaveSampleOnly", [&] {
         const SampleRecord old = sample;
         const int count = old.ChannelCount;
         int analysed = 0, next = 0;
@@ -74,8 +74,12 @@ void GetElmSaveSample(SampleRecord& sample) {
         for (int ch = next + 1; ch <= MAXCHAN; ++ch) InitElement(ch, sample);
         sample.ChannelCount = static_cast<std::int16_t>(next);
         sample.AnalyzedChannelCount = static_cast<std::int16_t>(analysed);
-        ElementEditor.GetElmWorkingSample = sample;
     });
+}
+
+void GetElmSaveSample(SampleRecord& sample) {
+    GetElmSaveSampleOnly(sample);
+    ElementEditor.GetElmWorkingSample = sample;
 }
 
 void GetElmSetElmLoad(int chan, const SampleRecord& sample) {

@@ -26,6 +26,8 @@ inline ElementEditorState ElementEditor;
 // channel; recomputes AnalyzedChannelCount and ChannelCount, and keeps a
 // copy as the element editor's working sample.
 void GetElmSaveSample(SampleRecord& sample);
+// The same reordering without touching the element editor's working sample.
+void GetElmSaveSampleOnly(SampleRecord& sample);
 
 // Loads channel `chan` of `sample` into the Element Properties dialog.
 void GetElmSetElmLoad(int chan, const SampleRecord& sample);

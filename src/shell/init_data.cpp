@@ -268,9 +268,6 @@ void InitData() {
 
     InitStandard();
     InitSampleIndex();
-    MANDrift.MANStdCounts.Redim(MAXCHAN, MAXMAN, 30);
-    MANDrift.MANStdTimes.Redim(MAXCHAN, MAXMAN, 30);
-    MANDrift.MANStdSetCounts.Redim(MAXCHAN, MAXMAN);
     InitStandardIndex();
 
     SetMatrixCorrectionDefaults();

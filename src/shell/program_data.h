@@ -160,15 +160,14 @@ struct RunOptionSet {
 
 inline RunOptionSet RunOptions;
 
-// Mean-atomic-number drift of the run: [channel 1..40, MAN standard 1..16,
+// Mean-atomic-number drift of one analysis: [channel 1..40, MAN standard 1..16,
 // standardization 1..30] counts and times, [channel, MAN standard] set counts.
+// Each analysis keeps its own (StandardDriftArrays).
 struct MANDriftArrays {
     Grid3<float> MANStdCounts;
     Grid3<double> MANStdTimes;
     Grid2<std::int16_t> MANStdSetCounts;
 };
-
-inline MANDriftArrays MANDrift;
 
 // Puts the program into its default state with no run open and reads the
 // configuration tables; a table or data file that fails its check ends the

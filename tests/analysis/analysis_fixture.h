@@ -5,8 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/background_models.h"
+#include "database/engine.h"
+#include "database/file_info.h"
 #include "shell/log.h"
 #include "shell/program_data.h"
 #include "shell/progress.h"
@@ -25,6 +29,9 @@ struct AnalysisGlobalsGuard {
     Restore<LogWindowState> log{Log};
     Restore<ProgressFlags> status{StatusFlags};
 };
+
+// A date-time `h` hours into the test day.
+inline double Hours(double h) { return 46000 + h / 24; }
 
 // Every correction off, so that a test switches on only what it checks.
 inline void NoCorrections() {
@@ -96,6 +103,45 @@ inline std::unique_ptr<SampleRecord> SmallSample(int channels = 2, int lines = 2
         }
     }
     return s;
+}
+
+// The standards database `file` with the given standards (number, name,
+// element symbols and weight percents), as the standards editor writes it.
+struct TestStandard {
+    int number;
+    std::string name;
+    std::vector<std::pair<std::string, float>> elements;
+};
+inline void MakeStandardDatabase(const std::string& file, const std::vector<TestStandard>& standards) {
+    auto db = std::make_unique<Database>(Database::Create(file));
+    db->CreateTable({"Standard",
+                     {IntegerField("Numbers"), TextField("Names", 64), TextField("Descriptions", 255),
+                      IntegerField("DisplayAsOxideFlags")},
+                     {{"Standard Numbers", "Numbers", true, false}}});
+    db->CreateTable({"Element",
+                     {IntegerField("Number"), TextField("Symbol", 2), SingleField("Percent"), IntegerField("NumCat"),
+                      IntegerField("NumOxd")},
+                     {}});
+    FileInfoAddTable(*db, DatabaseKind::Standard, 6.09f);
+    for (const TestStandard& st : standards) {
+        Recordset rs = db->OpenTable("Standard");
+        rs.AddNew();
+        rs.Set("Numbers", st.number);
+        rs.Set("Names", st.name);
+        rs.Set("Descriptions", st.name);
+        rs.Set("DisplayAsOxideFlags", 0);
+        rs.Update();
+        Recordset el = db->OpenTable("Element");
+        for (const auto& [symbol, percent] : st.elements) {
+            el.AddNew();
+            el.Set("Number", st.number);
+            el.Set("Symbol", symbol);
+            el.Set("Percent", percent);
+            el.Set("NumCat", 1);
+            el.Set("NumOxd", 2);
+            el.Update();
+        }
+    }
 }
 
 }  // namespace tarvelin::test

@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "analysis/drift_interpolation.h"
+#include "analysis/man_background.h"
+#include "analysis/standard_preparation.h"
+#include "database/virtual_standards.h"
+#include "physics/zaf_record.h"
+#include "shell/config_tables.h"
+#include "shell/globals.h"
 #include "analysis/standard_drift.h"
 #include "analysis_fixture.h"
 #include "database/run_fixture.h"
@@ -16,10 +22,8 @@ namespace tarvelin {
 namespace {
 
 using test::AnalysisTest;
+using test::Hours;
 using test::SmallSample;
-
-constexpr double kDay = 46000;
-double Hours(double h) { return kDay + h / 24; }
 
 // Interpolation in time over sets filled by hand.
 class StdDriftInterpolationTest : public AnalysisTest {
@@ -112,6 +116,7 @@ protected:
         float kiloVolts = 15;
         bool deleted = false;       // every line deleted
         float takeOff = 40;
+        bool peakOnly = false;      // measured without off-peak counts
     };
 
     // Adds the standard sample at the next run row; channels Si ka and Fe ka
@@ -127,6 +132,7 @@ protected:
         for (int i = 1; i <= 2; ++i) {
             s->KiloVoltsArray[i] = st.kiloVolts;
             s->TakeOffArray[i] = st.takeOff;
+            if (st.peakOnly) s->BackgroundType[i] = 1;
         }
         for (int j = 1; j <= s->DataRows; ++j) {
             s->Number[j] = static_cast<std::int16_t>(++lineNumbers);
@@ -356,6 +362,212 @@ TEST_F(StdDriftRunTest, DebugModeListsTheArrays) {
               std::string::npos)
         << logged;
     EXPECT_NE(logged.find("Interference Standard Drift Array Set Numbers:"), std::string::npos);
+}
+
+
+// MAN sets of channel 1 (Si ka) from standards 103 and 104.
+class MANRunTest : public StdDriftRunTest {
+protected:
+    void SetUp() override {
+        StdDriftRunTest::SetUp();
+        unknown->BackgroundType[1] = 1;
+        unknown->MANStdAssign[1][1] = 103;
+        unknown->MANStdAssign[2][1] = 104;
+        unknown->MANLinearFitOrder[1] = 1;
+    }
+    std::vector<std::string> BoxTexts() {
+        std::vector<std::string> texts;
+        for (const auto& b : op().boxes) texts.push_back(b.text);
+        return texts;
+    }
+    std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
+};
+
+TEST_F(MANRunTest, SetsBeyondThirtyAreDroppedWithOneWarningPerStandard) {
+    std::vector<Standard> standards;
+    for (int k = 1; k <= 32; ++k) standards.push_back({103, {static_cast<double>(k)}, 100, 15, false, 40, true});
+    standards.push_back({104, {1}, 300, 15, false, 40, true});
+    standards.push_back({105, {1}, 300, 15, false, 40, false});  // not a MAN standard
+    AddAll(standards);
+    UpdateGetMANStandards(kMANLoadForAnalysis, *unknown, *context);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"WARNING- Too many MAN standardizations on standard  103 for Si ka"});
+    const MANDriftArrays& man = context->Drift.MAN;
+    EXPECT_EQ(man.MANStdSetCounts(1, 1), 30);
+    EXPECT_FLOAT_EQ(man.MANStdCounts(1, 1, 30), 100);
+    EXPECT_DOUBLE_EQ(man.MANStdTimes(1, 1, 30), Hours(30));
+    EXPECT_EQ(man.MANStdSetCounts(1, 2), 1);
+    EXPECT_FLOAT_EQ(man.MANStdCounts(1, 2, 1), 300);
+    EXPECT_EQ(UpdateGetMaxSets(3, *unknown, context->Drift), 30);
+    EXPECT_EQ(UpdateGetMaxMAN(*unknown), 2);
+}
+
+TEST_F(MANRunTest, AStandardWithoutDataWarnsAndFailsOnlyWhenTheFitLacksPoints) {
+    AddAll({{103, {1}, 100, 15, false, 40, true},
+            {104, {1}, 300, 15, false, 40, false},  // with off-peak counts: no MAN point
+            {104, {2}, 300, 20, false, 40, true}});  // another voltage
+    const std::string warning =
+        "WARNING- No MAN standard data found for standard number  104 for Si ka on spectrometer  1 crystal TAP at  15 "
+        "KeV for MAN assignments.";
+    // A straight line needs both standards.
+    EXPECT_THROW(UpdateGetMANStandards(kMANLoadForAnalysis, *unknown, *context), Abort);
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].text.rfind(warning, 0), 0u) << op().boxes[0].text;
+    EXPECT_EQ(op().boxes[1].title, "UpdateGetMANStandards");
+    EXPECT_EQ(op().boxes[1].text.rfind("Not enough MAN standard data for Si ka", 0), 0u) << op().boxes[1].text;
+    EXPECT_EQ(context->Drift.MAN.MANStdSetCounts(1, 1), 0);  // nothing half-built is left
+
+    // A constant fits from the one standard with data; the empty slot is no point.
+    op().boxes.clear();
+    unknown->MANLinearFitOrder[1] = 0;
+    UpdateGetMANStandards(kMANLoadForAnalysis, *unknown, *context);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(context->Drift.MAN.MANStdSetCounts(1, 1), 1);
+    RunStandardList.NumberOfStandards = 2;
+    RunStandardList.StandardNumbers[1] = 103;
+    RunStandardList.StandardNumbers[2] = 104;
+    context->Analysis.StdZbars[1] = 10;
+    context->Analysis.StdZbars[2] = 20;
+    UpdateCalculateMANDrift(1, Hours(1), *context);
+    UpdateFitMAN(1, *context, *unknown);
+    EXPECT_FLOAT_EQ(context->Analysis.MANCoefficients[1][1], 100);
+}
+
+// Off-peak acquired standards count as MAN points (gross on-peak) with the option on.
+TEST_F(MANRunTest, OffPeakStandardsCountWhenAsked) {
+    AddAll({{103, {1}, 100, 15, false, 40, true}, {104, {1}, 300}});
+    RunOptions.UseOffPeakElementsForMANFlag = true;
+    UpdateGetMANStandards(kMANLoadForWindow, *unknown, *context);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(context->Drift.MAN.MANStdSetCounts(1, 2), 1);
+    EXPECT_FLOAT_EQ(context->Drift.MAN.MANStdCounts(1, 2, 1), 300);
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// The whole standard side of an analysis on a run: Si ka on standard 101
+// (quartz), Fe ka on 102 (pure iron), with the shipped element and X-ray data.
+class AnalyzeRunTest : public StdDriftRunTest {
+protected:
+    void SetUp() override {
+        StdDriftRunTest::SetUp();
+        InitVocabularies();
+        const struct {
+            int z;
+            const char* symbol;
+            float weight;
+            int cations, oxygens;
+        } elements[] = {{8, "o", 15.9994f, 0, 0}, {14, "si", 28.086f, 1, 2}, {26, "fe", 55.847f, 1, 1}};
+        for (const auto& e : elements) {
+            Tables.ElementSymbols[e.z] = e.symbol;
+            Tables.ElementAtomicNumbers[e.z] = static_cast<std::int16_t>(e.z);
+            Tables.ElementAtomicWeights[e.z] = e.weight;
+            Tables.ElementCations[e.z] = static_cast<std::int16_t>(e.cations);
+            Tables.ElementOxygens[e.z] = static_cast<std::int16_t>(e.oxygens);
+        }
+        for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
+        test::MakeStandardDatabase(folder() + "STANDARD.MDB",
+                                   {{101, "Quartz", {{"si", 46.74f}, {"o", 53.26f}}}, {102, "Iron", {{"fe", 100}}}});
+        AddAll({{101, {1}, 1000}, {102, {1}, 1500}});
+        Flags.DebugMode = true;
+    }
+    int Count(const std::string& what) {
+        const std::string log = Logged();
+        int n = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    }
+    int Loads() {
+        int n = 0;
+        for (const std::string& c : op().analysisStatus.labels) n += c.rfind("Loading Count Data for ", 0) == 0;
+        return n;
+    }
+    void Analyze() { UpdateAnalyze(*context, *unknown, *standard); }
+
+    std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
+    std::unique_ptr<SampleRecord> standard = std::make_unique<SampleRecord>();
+
+private:
+    test::Restore<ConfigTables> tables_{Tables};
+    test::Restore<VocabularyLists> vocabularies_{Vocabularies};
+    test::Restore<ProgramFlags> flags_{Flags};
+    test::Restore<ZAFRecord> zaf_{ZAF};
+};
+
+TEST_F(AnalyzeRunTest, EachStandardOnceThenTheSamplesSetUpAndTheArraysOnlyWhenNeeded) {
+    unknown->IntfElement[1][2] = "Si";  // 101 also the interference standard of Fe
+    unknown->IntfStd[1][2] = 101;
+    ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes[0].text);
+    EXPECT_EQ(Count("Entering ZAFStd..."), 2);
+    // The correction record holds the sample, not the standard computed last.
+    EXPECT_EQ(ZAF.AtomicNumber[1], 14);
+    EXPECT_EQ(ZAF.AtomicNumber[2], 26);
+    EXPECT_GT(context->Analysis.StdKFactors[1], 0);
+    EXPECT_FALSE(context->Analysis.ReloadFlag);
+    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
+    const int loads = Loads();
+    EXPECT_EQ(loads, 2);
+
+    Analyze();  // the same set-up: the arrays serve again
+    EXPECT_EQ(Loads(), loads);
+    EXPECT_EQ(Count("Entering ZAFStd..."), 4);  // the k-factors every time
+
+    context->Analysis.ReloadFlag = true;
+    Analyze();
+    EXPECT_EQ(Loads(), 2 * loads);
+    EXPECT_FALSE(context->Analysis.ReloadFlag);
+
+    RunOptions.UpdateStandardsFlag = true;
+    Analyze();
+    EXPECT_EQ(Loads(), 3 * loads);
+    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
+
+    unknown->StdAssign[2] = 101;  // a changed set-up
+    EXPECT_THROW(Analyze(), Abort);  // Fe in quartz is below the 0.01 % minimum
+    EXPECT_EQ(op().boxes.back().text.rfind("Insufficient assigned standard percent on Fe channel in standard  101", 0),
+              0u)
+        << op().boxes.back().text;
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(AnalyzeRunTest, EachLineTakesItsStandardIntensitiesFromTheArraysOrAVirtualStandard) {
+    Tables.NumberOfCrystals[1] = 2;
+    Tables.CrystalNames[1][1] = "PET";
+    Tables.CrystalNames[1][2] = "TAP";
+    VirtualRecord v;
+    v.VirElement = 26;
+    v.VirXray = 1;
+    v.VirMotor = 1;
+    v.VirCrystal = 2;
+    v.VirKilovolts = 15;
+    v.VirStandard = 102;
+    v.VirIntensity = 30;
+    DataVirtualSave(v);
+    Analyze();
+    unknown->DateTime[1] = Hours(1);
+    UpdateCalculateDrift(1, *context, *unknown);
+    EXPECT_FLOAT_EQ(context->Analysis.StdCounts[1], 1000);
+    EXPECT_FLOAT_EQ(context->Analysis.StdCounts[2], 3000);
+
+    unknown->StdAssignsFlag[2] = 1;  // Fe from the virtual standard, times the nominal 20 nA
+    UpdateCalculateDrift(1, *context, *unknown);
+    EXPECT_FLOAT_EQ(context->Analysis.StdCounts[2], 600);
+
+    // Without any intensity the line cannot be calculated.
+    context->Drift.StdDriftCounts[1][1] = 0;
+    EXPECT_THROW(UpdateCalculateDrift(1, *context, *unknown), Abort);
+    EXPECT_EQ(op().boxes.back().title, "UpdateCalculateDrift");
+    EXPECT_EQ(op().boxes.back().text,
+              "Insufficient standard counts on standard  101 for Si ka on spectrometer  1 using crystal TAP. Make sure "
+              "that valid data for the indicated standard has been acquired at  15 kilovolts and  40 takeoff angle.");
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ private:
     test::Restore<VocabularyLists> savedVocabularies_{Vocabularies};
     test::Restore<LogWindowState> savedLog_{Log};
     test::Restore<SampleIndexTable> savedIndex_{SampleIndex};
-    test::Restore<MANDriftArrays> savedDrift_{MANDrift};
 };
 
 TEST_F(InitDataTest, ShippedProgramFolderReadsSilently) {
@@ -74,7 +73,6 @@ TEST_F(InitDataTest, ShippedProgramFolderReadsSilently) {
     EXPECT_EQ(Files.RunFileName, "");
     EXPECT_EQ(SampleIndex.NumberOfSamples, 0);
     EXPECT_TRUE(SampleIndex.SampleDeletedFlags[2000]);
-    EXPECT_EQ(MANDrift.MANStdCounts.Extent3(), 30);
     EXPECT_EQ(ProgramData.ProgramVersion, 6.09f);
     EXPECT_EQ(ProgramData.MaximumCountTime, 1000000);
     EXPECT_EQ(ProgramData.MinimumCountTime, 0.01f);

@@ -1,0 +1,159 @@
+#include "analysis/standard_preparation.h"
+
+#include <string>
+
+#include "analysis/man_background.h"
+#include "analysis/standard_interferences.h"
+#include "analysis/standard_kfactors.h"
+#include "database/man_assignments.h"
+#include "database/virtual_standards.h"
+#include "physics/alpha_factors.h"
+#include "physics/element_checks.h"
+#include "physics/zaf_record.h"
+#include "physics/zaf_setup.h"
+#include "shell/channel_search.h"
+#include "shell/errors.h"
+#include "shell/program_data.h"
+#include "shell/progress.h"
+#include "shell/run_lists.h"
+#include "shell/text.h"
+#include "shell/waits.h"
+
+namespace tarvelin {
+
+namespace {
+
+// Shows the step on the analysis status window and lets a Cancel stop the
+// analysis without a message.
+void Yield(std::string_view caption) {
+    StatusFormLabel(ProgressWindow::AnalysisStatus, caption);
+    MiscDoEvents(1);
+    if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
+}
+
+bool AlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
+
+void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
+    AnalysisRecord& a = context.Analysis;
+    AnalyzeInitAnalysis(a, context.LineResults);
+    DataMAN(1, sample);
+    Yield(AlphaFactors() ? "Calculating Standard Beta-Factors..." : "Calculating Standard K-Factors...");
+
+    // The standards first: each refills a correction record, and the sample's
+    // set-up below must be the last one made.
+    UpdateStdElements(a, sample, standard);
+    UpdateStdKfacs(a, sample, standard);
+    if (AlphaFactors()) AFactorLoadFactors(sample);
+    ElementGetData(sample);
+    Yield("Re-Calculating Primary Intensities...");
+    if (AlphaFactors())
+        ZAFGetOxygenChannel(sample);
+    else
+        ZAFSetZAF(sample, ZAF);
+
+    const bool changed = UpdateChangedSample(sample, context.Setup);
+    if (!changed && !a.ReloadFlag && !RunOptions.UpdateStandardsFlag) return;
+
+    a.ReloadFlag = true;
+    Yield("Loading Standard, Interference Standard and MAN Drift Correction Arrays...");
+    UpdateGetStandards(sample, context.Drift);
+    UpdateGetMANStandards(kMANLoadForAnalysis, sample, context);
+    Yield("Calculating Standard MAN Corrections...");
+    UpdateStdMANBackgrounds(context, sample);
+    Yield("Calculating Standard Interference Corrections...");
+    UpdateStdInterferences(context, sample);
+    a.ReloadFlag = false;
+    RunOptions.UpdateStandardsFlag = false;
+}
+
+AnalysisSetupCache::Channel ChannelSetup(int i, const SampleRecord& s) {
+    AnalysisSetupCache::Channel c;
+    c.TakeOff = s.TakeOffArray[i];
+    c.KiloVolts = s.KiloVoltsArray[i];
+    c.Symbol = s.Symbol[i];
+    c.Xray = s.Xray[i];
+    c.Crystal = s.Crystal[i];
+    c.Motor = s.Motor[i];
+    c.IntegratedIntensitiesUseIntegratedFlag = s.IntegratedIntensitiesUseIntegratedFlag[i];
+    c.StdAssign = s.StdAssign[i];
+    for (int k = 1; k <= MAXINTF; ++k) {
+        c.IntfElement[static_cast<std::size_t>(k - 1)] = s.IntfElement[k][i];
+        c.IntfStd[static_cast<std::size_t>(k - 1)] = s.IntfStd[k][i];
+    }
+    c.BackgroundType = s.BackgroundType[i];
+    return c;
+}
+
+}  // namespace
+
+void UpdateAnalyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
+    RunTimeGuard("UpdateAnalyze", [&] { Analyze(context, sample, standard); });
+}
+
+bool UpdateChangedSample(const SampleRecord& s, AnalysisSetupCache& cache) {
+    const auto& ix = SampleIndex;
+    bool changed = false;
+    // A standard acquired since: new lines on a standard row.
+    if (cache.NumberOfSamples > 0)
+        for (int row = cache.NumberOfSamples; row <= ix.NumberOfSamples; ++row)
+            if (cache.LastLineNumber != ix.LastLineNumber && ix.SampleTypes[row] == 1) changed = true;
+    if (cache.IntegratedIntensitiesUseFlags != s.IntegratedIntensitiesUseFlags) changed = true;
+    if (!s.CombinedConditionsFlag && (cache.TakeOffs != s.TakeOffs || cache.KiloVolts != s.KiloVolts)) changed = true;
+    if (cache.AnalyzedChannelCount != s.AnalyzedChannelCount) changed = true;
+    for (int i = 1; i <= s.ChannelCount; ++i) {
+        const AnalysisSetupCache::Channel& c = cache.Channels[i];
+        if (s.CombinedConditionsFlag && (c.TakeOff != s.TakeOffArray[i] || c.KiloVolts != s.KiloVoltsArray[i]))
+            changed = true;
+        if (c.Symbol != s.Symbol[i] || c.Xray != s.Xray[i] || c.Motor != s.Motor[i] || c.Crystal != s.Crystal[i] ||
+            c.IntegratedIntensitiesUseIntegratedFlag != s.IntegratedIntensitiesUseIntegratedFlag[i])
+            changed = true;
+    }
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        const AnalysisSetupCache::Channel now = ChannelSetup(i, s);
+        const AnalysisSetupCache::Channel& c = cache.Channels[i];
+        if (c.StdAssign != now.StdAssign || c.IntfElement != now.IntfElement || c.IntfStd != now.IntfStd ||
+            c.BackgroundType != now.BackgroundType)
+            changed = true;
+    }
+
+    cache.NumberOfSamples = ix.NumberOfSamples;
+    cache.LastLineNumber = ix.LastLineNumber;
+    cache.IntegratedIntensitiesUseFlags = s.IntegratedIntensitiesUseFlags;
+    cache.TakeOffs = s.TakeOffs;
+    cache.KiloVolts = s.KiloVolts;
+    cache.AnalyzedChannelCount = s.AnalyzedChannelCount;
+    for (int i = 1; i <= MAXCHAN; ++i) cache.Channels[i] = ChannelSetup(i, s);
+    return changed;
+}
+
+void UpdateCalculateDrift(int line, AnalysisContext& context, const SampleRecord& s) {
+    RunTimeGuard("UpdateCalculateDrift", [&] {
+        AnalysisRecord& a = context.Analysis;
+        for (int i = 1; i <= MAXCHAN; ++i) {
+            a.StdCounts[i] = 0;
+            a.StdSampleRows[i] = 0;
+            for (int k = 1; k <= MAXINTF; ++k) a.StdIntfCounts[k][i] = 0;
+            for (int j = 1; j <= MAXMAN; ++j) a.MANStdCounts[j][i] = 0;
+        }
+        const double t = s.DateTime[line];
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+            if (s.StdAssignsFlag[i])
+                a.StdCounts[i] = VirtualCalculate2(i, s);
+            else
+                UpdateCalculateStdDrift(i, t, a, context.Drift);
+        }
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+            if (a.StdCounts[i] > 0 || StandardDataExcused(i, s)) continue;
+            Fail("UpdateCalculateDrift",
+                 "Insufficient standard counts on standard " + Str(static_cast<int>(s.StdAssign[i])) + " for " +
+                     s.Symbol[i] + " " + s.Xray[i] + " on spectrometer " + Str(static_cast<int>(s.Motor[i])) +
+                     " using crystal " + s.Crystal[i] + ". " +
+                     "Make sure that valid data for the indicated standard has been acquired at " +
+                     Str(s.KiloVoltsArray[i]) + " kilovolts and " + Str(s.TakeOffs) + " takeoff angle.");
+        }
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+            if (s.BackgroundType[i] == 1) UpdateCalculateMANDrift(i, t, context);
+    });
+}
+
+}  // namespace tarvelin
