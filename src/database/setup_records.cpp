@@ -2,9 +2,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
+#include "analysis/analysis_context.h"
+#include "analysis/standard_drift.h"
+#include "analysis/standard_preparation.h"
 #include "database/current_parameters.h"
 #include "database/file_info.h"
+#include "database/samples.h"
 #include "database/setup_database.h"
 #include "database/transactions.h"
 #include "physics/statistics.h"
@@ -406,6 +411,30 @@ void SetupSave() {
     GetElmSaveSample(Setups.SetupWorkingSample);
     GetElmLoadList(Setups.SetupWorkingSample);
     NewSaveSample(Setups.SetupWorkingSample);
+}
+
+void SetupLoadAssignedStandardSetups(std::int16_t row) {
+    if (row < 1) return;
+    // Scratch records, on the heap: the standard arrays are large.
+    auto SetupStandardSample = std::make_unique<SampleRecord>();
+    auto SetupAnalysis = std::make_unique<AnalysisContext>();
+    DataGetMDBSample(row, *SetupStandardSample);
+    UpdateGetStandards(*SetupStandardSample, SetupAnalysis->Drift);
+    UpdateCalculateDrift(1, *SetupAnalysis, *SetupStandardSample);
+    // Channel i of each standard: the standards are acquired in the
+    // unknown's channel order, so it is the same element's setup.
+    for (int i = 1; i <= SetupStandardSample->AnalyzedChannelCount; ++i) {
+        // A channel on a virtual standard, or one that may go without
+        // standard data, has no measured standard whose setup could be saved.
+        const std::int16_t standardRow = SetupAnalysis->Analysis.StdSampleRows[i];
+        if (standardRow < 1) continue;
+        DataGetMDBSample(standardRow, Setups.SetupWorkingSample);
+        SetupAddRecord(static_cast<std::int16_t>(i));
+    }
+    Operator().MsgBox(
+        "Element setups for the selected sample (for the assigned standards) were saved to the SETUP.MDB element "
+        "setup database.",
+        MsgBoxStyle::Information, "SetupLoadAssignedStandardSetups");
 }
 
 }  // namespace tarvelin

@@ -90,5 +90,10 @@ void SetupDeleteFromSample(std::int16_t chan);
 void SetupDisplayElement(std::int16_t chan);
 // Hands the working sample back to the editors.
 void SetupSave();
+// Saves, for the unknown at run row `row` (0 when none is selected), the
+// setup of each analysed channel of the standard sample that the first data
+// line takes its standard intensities from. The last standard sample stays
+// the working sample; records saved before a failure stay in the database.
+void SetupLoadAssignedStandardSetups(std::int16_t row);
 
 }  // namespace tarvelin

@@ -15,6 +15,9 @@
 #include "analysis_fixture.h"
 #include "database/run_fixture.h"
 #include "database/samples.h"
+#include "database/setup_database.h"
+#include "database/setup_records.h"
+#include "database/engine.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 
@@ -568,6 +571,98 @@ TEST_F(AnalyzeRunTest, EachLineTakesItsStandardIntensitiesFromTheArraysOrAVirtua
     EXPECT_EQ(op().boxes.back().text,
               "Insufficient standard counts on standard  101 for Si ka on spectrometer  1 using crystal TAP. Make sure "
               "that valid data for the indicated standard has been acquired at  15 kilovolts and  40 takeoff angle.");
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// Saving the setups of the standards assigned to an unknown of the run.
+class AssignedSetupsTest : public StdDriftRunTest {
+protected:
+    void SetUp() override {
+        StdDriftRunTest::SetUp();
+        Files.SetupDatabaseFile = folder() + "SETUP.MDB";
+        SetupOpenNewFile();
+        op().boxes.clear();
+    }
+    // Adds the unknown, its one line at hour 2, after the standards.
+    std::int16_t AddUnknown() {
+        unknown->Number[1] = static_cast<std::int16_t>(++lineNumbers);
+        unknown->DateTime[1] = Hours(2);
+        const auto row = static_cast<std::int16_t>(++rows);
+        unknown->Sets = row;
+        DataReplaceAddSample(0, row, *unknown);
+        DataGetMDBIndex(Files.RunFileName);
+        return row;
+    }
+    struct Saved {
+        std::string element, sampleName;
+        int stdNumber;
+        double date;
+    };
+    static std::vector<Saved> Records() {
+        Database db = Database::Open(Files.SetupDatabaseFile, true, true);
+        std::vector<Saved> saved;
+        for (Recordset rs = db.Select("SELECT * FROM Setup ORDER BY rowid"); !rs.Eof(); rs.MoveNext())
+            saved.push_back({rs.Text("Element"), rs.Text("SampleName"), rs.Integer("StdNumber"), rs.Date("DateTime")});
+        return saved;
+    }
+
+private:
+    test::Restore<SetupState> setups_{Setups};
+};
+
+TEST_F(AssignedSetupsTest, EachChannelSavesTheStandardSetTheFirstLineTakesItsIntensityFrom) {
+    // Std 101 before and after the unknown's line: the set before it serves.
+    AddAll({{101, {1}, 1000}, {101, {3}, 2000}, {102, {1.5}, 1500}});
+    const std::int16_t row = AddUnknown();
+
+    SetupLoadAssignedStandardSetups(row);
+    const std::vector<Saved> saved = Records();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].element, "Si");
+    EXPECT_EQ(saved[0].sampleName, "Std101");
+    EXPECT_EQ(saved[0].stdNumber, 101);
+    EXPECT_NEAR(saved[0].date, Hours(1), 1e-9);
+    EXPECT_EQ(saved[1].element, "Fe");
+    EXPECT_EQ(saved[1].sampleName, "Std102");
+    EXPECT_EQ(saved[1].stdNumber, 102);
+    EXPECT_EQ(Setups.SetupWorkingSample.Numbers, 102);  // the last standard stays the working sample
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text,
+              "Element setups for the selected sample (for the assigned standards) were saved to the SETUP.MDB "
+              "element setup database.");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
+}
+
+TEST_F(AssignedSetupsTest, NoSelectionOrAChannelWithoutStandardData) {
+    AddAll({{101, {1}, 1000}});
+    unknown->StdAssign[2] = 103;  // not in the run
+    const std::int16_t row = AddUnknown();
+
+    SetupLoadAssignedStandardSetups(0);  // nothing selected
+    EXPECT_TRUE(Records().empty());
+    EXPECT_TRUE(op().boxes.empty());
+
+    // Without data of its standard the Fe channel stops everything.
+    EXPECT_THROW(SetupLoadAssignedStandardSetups(row), Abort);
+    EXPECT_TRUE(Records().empty());
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "UpdateGetStandards");
+    op().boxes.clear();
+
+    // Left out of the quantification it has no standard to save; Si still does.
+    unknown->DisableQuantFlag[2] = 1;
+    DataReplaceAddSample(1, row, *unknown);
+    SetupLoadAssignedStandardSetups(row);
+    const std::vector<Saved> saved = Records();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].element, "Si");
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
 }
 
 }  // namespace
