@@ -31,7 +31,7 @@ double ReferenceTwoD() {
     return reference;
 }
 
-// W: angstroms per spectrometer unit of a crystal (2d, k) on a spectrometer.
+// W: angstroms for each spectrometer unit of a crystal (2d, k) on a spectrometer.
 double AngstromsPerUnit(int spectrometer, float twoD, float k) {
     return static_cast<double>(Tables.MotUnitsToAngstromMicron[spectrometer]) * twoD * (1 - static_cast<double>(k)) /
            ReferenceTwoD();
