@@ -37,6 +37,8 @@ std::int16_t LinePosition(std::string_view line) {
     return IPOS1(MAXRAY, line, Span1<const std::string>(Vocabularies.XrayNames));
 }
 
+std::string ElementDisplaySymbol(int z) { return Trim(Tables.ElementDisplaySymbols[z]); }
+
 void ElementGetData(SampleRecord& sample) {
     if (NothingToAnalyze(sample)) Fail("ElementGetData", NothingToAnalyzeText(sample));
     ElementCheckElement(sample);

@@ -46,6 +46,9 @@ std::int16_t ElementPosition(std::string_view symbol);
 // when the name is no line.
 std::int16_t LinePosition(std::string_view line);
 
+// The display symbol of element `z` (1 to 100), without blanks.
+std::string ElementDisplaySymbol(int z);
+
 // The number of channels after the analysed ones flagged for EDS weight percents.
 std::int16_t ElementGetEDSElements(const SampleRecord& sample);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "physics/element_checks.h"
 #include "physics/xray_data.h"
 #include "setup/empirical.h"
 #include "shell/config_tables.h"
@@ -20,8 +21,7 @@ namespace tarvelin {
 
 namespace {
 
-std::string Symbol(int z) { return Trim(Tables.ElementDisplaySymbols[z]); }
-std::string SymbolA2(int z) { return FormatText(Symbol(z), FmtA2); }
+std::string SymbolA2(int z) { return FormatText(ElementDisplaySymbol(z), FmtA2); }
 
 // The absorbers ABSORB.DAT holds no coefficients for.
 bool HasNoMcMasterCoefficients(int z) {
@@ -136,11 +136,11 @@ McMasterMAC AbsorbGetMAC(int z, float energy) {
         // C turns barns/atom into cm2/g: it must be positive, and the
         // results must be numbers a correction can use.
         if (!(c.C > 0))
-            ThrowRunTimeError("The conversion factor C of " + Symbol(z) + " is not above 0 in " + Files.AbsorbFile);
+            ThrowRunTimeError("The conversion factor C of " + ElementDisplaySymbol(z) + " is not above 0 in " + Files.AbsorbFile);
         const double values[] = {P / c.C, Co / c.C, In / c.C, (P + Co + In) / c.C};
         for (double v : values)
             if (!std::isfinite(v) || v > 3.402823466e38)
-                ThrowRunTimeError(std::string(kOverflow) + ": the McMaster expressions of " + Symbol(z) +
+                ThrowRunTimeError(std::string(kOverflow) + ": the McMaster expressions of " + ElementDisplaySymbol(z) +
                                   " at " + StrNoBlank(energy) + " keV");
         out.Photoelectric = static_cast<float>(values[0]);
         out.Coherent = static_cast<float>(values[1]);
@@ -216,8 +216,8 @@ void ZAFReadMu(ZAFRecord& zaf) {
                 zaf.MAC[i][j] = 1;
                 zaf.MissingMACs.emplace_back(i, j);
                 IOWriteLog("WARNING in ZAFReadMu- MAC not loaded for " +
-                           Symbol(static_cast<int>(zaf.AtomicNumber[i])) + " " + names.XrayNames[l] + " in " +
-                           Symbol(static_cast<int>(zaf.AtomicNumber[j])) +
+                           ElementDisplaySymbol(static_cast<int>(zaf.AtomicNumber[i])) + " " + names.XrayNames[l] + " in " +
+                           ElementDisplaySymbol(static_cast<int>(zaf.AtomicNumber[j])) +
                            ", will assume a MAC value of 1.0 for this line.");
             }
         }
@@ -228,8 +228,8 @@ void ZAFReadMu(ZAFRecord& zaf) {
             std::string pairs;
             for (const auto& [i, j] : zaf.MissingMACs) {
                 if (!pairs.empty()) pairs += ", ";
-                pairs += Symbol(static_cast<int>(zaf.AtomicNumber[i])) + " " + names.XrayNames[zaf.LineCode[i]] +
-                         " in " + Symbol(static_cast<int>(zaf.AtomicNumber[j]));
+                pairs += ElementDisplaySymbol(static_cast<int>(zaf.AtomicNumber[i])) + " " + names.XrayNames[zaf.LineCode[i]] +
+                         " in " + ElementDisplaySymbol(static_cast<int>(zaf.AtomicNumber[j]));
             }
             IOWriteLog("WARNING in ZAFReadMu- " + StrNoBlank(static_cast<int>(zaf.MissingMACs.size())) +
                        " MAC(s) of this sample were found in no table or calculation and assumed to be 1.0: " +

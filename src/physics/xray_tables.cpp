@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "physics/element_checks.h"
 #include "physics/mac_tables.h"
 #include "physics/spectrometer_positions.h"
 #include "physics/xray_data.h"
@@ -34,8 +35,6 @@ std::string Cell(float value, bool missing, std::string_view pattern) {
     return missing ? std::string(Spaces8) + " " : Column(FormatNumber(value, pattern));
 }
 
-std::string DisplaySymbol(int z) { return Trim(Tables.ElementDisplaySymbols[z]); }
-
 // A table of one row per element: `cell(z, k)` for columns 1..count.
 std::string ElementTable(const std::string& heading, const std::vector<std::string>& columns,
                          const std::function<std::string(int, int)>& cell) {
@@ -43,7 +42,7 @@ std::string ElementTable(const std::string& heading, const std::vector<std::stri
     for (const auto& c : columns) text += Column(c);
     text += kCrLf;
     for (int z = 1; z <= MAXELM; ++z) {
-        text += Column(DisplaySymbol(z));
+        text += Column(ElementDisplaySymbol(z));
         for (int k = 1; k <= static_cast<int>(columns.size()); ++k) text += cell(z, k);
         text += kCrLf;
     }
@@ -100,12 +99,12 @@ std::string XrayGetMACTable(std::string_view emitterSymbol) {
         SingleRecordFile table(ProgramData.MACFile, kMACRecordBytes);
         const std::vector<float> record = table.Read(ze, kMACRecordValues);
         std::string text = std::string(kCrLf) + "Table of MACs (mass absorption coefficients) from " +
-                           ProgramData.MACFile + kCrLf + "Emitting Element: " + DisplaySymbol(ze) + kCrLf +
+                           ProgramData.MACFile + kCrLf + "Emitting Element: " + ElementDisplaySymbol(ze) + kCrLf +
                            Column("Absorber");
         for (const auto& c : kLineColumns) text += Column(c);
         text += kCrLf;
         for (int za = 1; za <= MAXELM; ++za) {
-            text += Column(DisplaySymbol(za));
+            text += Column(ElementDisplaySymbol(za));
             for (int line = 1; line <= MAXRAY; ++line) {
                 const float mac = record[static_cast<std::size_t>((za - 1) * MAXRAY + line - 1)];
                 text += Cell(mac, mac <= 0, Fmt8d2);
@@ -188,7 +187,7 @@ std::string XrayGetSpectrometerTable() {
                 }
                 return cells;
             };
-            text += Column(DisplaySymbol(z)) + block(1) + "  " + block(2) + kCrLf;
+            text += Column(ElementDisplaySymbol(z)) + block(1) + "  " + block(2) + kCrLf;
         }
         return text;
     });
