@@ -24,20 +24,38 @@ void SampleGetRow(std::int16_t& row, std::int16_t number, std::int16_t type, std
     }
 }
 
+namespace {
+
+std::string SampleLabel(std::int16_t number, std::int16_t type, std::int16_t set, bool deleted,
+                        const std::string& name) {
+    const std::string numberText = FormatText(StrNoBlank(static_cast<int>(number)), FmtA4);
+    std::string label;
+    switch (type) {
+    case 1: label = "St " + numberText + " Set " + FormatText(StrNoBlank(static_cast<int>(set)), FmtA3); break;
+    case 2: label = "Un " + numberText + " "; break;
+    case 3: label = "Wa " + numberText + " "; break;
+    default: return "";
+    }
+    label += deleted ? " * " : " ";
+    return label + name;
+}
+
+}  // namespace
+
 std::string SampleGetString(std::int16_t row) {
     if (row <= 0) return "";
     return RunTimeGuard("SampleGetString", [&]() -> std::string {
         const auto& ix = SampleIndex;
-        const std::string number = FormatText(StrNoBlank(static_cast<int>(ix.SampleNumbers[row])), FmtA4);
-        std::string label;
-        switch (ix.SampleTypes[row]) {
-        case 1: label = "St " + number + " Set " + FormatText(StrNoBlank(static_cast<int>(ix.SampleSets[row])), FmtA3); break;
-        case 2: label = "Un " + number + " "; break;
-        case 3: label = "Wa " + number + " "; break;
-        default: return "";
-        }
-        label += ix.SampleDeletedFlags[row] ? " * " : " ";
-        return label + ix.SampleNames[row];
+        return SampleLabel(ix.SampleNumbers[row], ix.SampleTypes[row], ix.SampleSets[row], ix.SampleDeletedFlags[row],
+                           ix.SampleNames[row]);
+    });
+}
+
+std::string SampleGetString2(const SampleRecord& sample) {
+    return RunTimeGuard("SampleGetString2", [&] {
+        bool anyGood = false;
+        for (int line = 1; line <= sample.DataRows; ++line) anyGood = anyGood || sample.Status[line] != 0;
+        return SampleLabel(sample.Numbers, sample.Types, sample.Sets, !anyGood, sample.Names);
     });
 }
 

@@ -22,4 +22,9 @@ void SampleGetRow(std::int16_t& row, std::int16_t number, std::int16_t type, std
 // titled "SampleGetString" and throws Abort.
 std::string SampleGetString(std::int16_t row);
 
+// The same label built from a loaded sample: the " * " marks a sample none
+// of whose data lines is good. A failure is shown titled "SampleGetString2"
+// and throws Abort.
+std::string SampleGetString2(const SampleRecord& sample);
+
 }  // namespace tarvelin

@@ -1,9 +1,12 @@
 #include "reports/type_helpers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "shell/errors.h"
 #include "shell/format_strings.h"
+#include "shell/number_format.h"
+#include "shell/program_data.h"
 #include "shell/settings.h"
 #include "shell/text.h"
 
@@ -66,6 +69,40 @@ void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, 
         }
         first = CheckedInt16(from);
         last = CheckedInt16(to);
+    });
+}
+
+void TypeAdjustSquareRoots(int kind, AverageRecord& average, const SampleRecord& sample) {
+    RunTimeGuard("TypeAdjustSquareRoots", [&] {
+        const ChannelByLine<float>& times =
+            kind == 2 ? sample.HiCountTime : kind == 3 ? sample.LoCountTime : sample.OnCountTime;
+        const float nominal = ProgramData.NominalBeam;
+        for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
+            double time = 0, beam = 0;
+            int good = 0;
+            for (int line = 1; line <= sample.DataRows; ++line) {
+                if (sample.Status[line] == 0) continue;
+                time += times[chan][line];
+                beam += sample.OnBeamCountsArray[line][chan];
+                ++good;
+            }
+            float& sigma = average.Sigmas[chan];
+            if (good == 0 || time <= 0) {
+                sigma = 0;
+                continue;
+            }
+            double divisor = std::sqrt(time / good);
+            if (nominal > 0) divisor *= std::sqrt(beam / good / nominal);
+            sigma = divisor > 0 && std::isfinite(divisor) ? static_cast<float>(sigma / divisor) : 0.0f;
+        }
+    });
+}
+
+std::string AnalyzeFormatAnalysisResult(int /*line*/, int /*chan*/, float value, const AnalysisRecord& /*analysis*/,
+                                        const SampleRecord& /*sample*/) {
+    return RunTimeGuard("AnalyzeFormatAnalysisResult", [&] {
+        if (RunOptions.UseAutomaticFormatForResultsType == 0) return MiscAutoFormat(value);
+        return FormatA8(value, Fmt8d3);
     });
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "physics/statistics.h"
+#include "shell/analysis_record.h"
 #include "shell/sample_record.h"
 
 namespace tarvelin {
@@ -26,5 +28,20 @@ std::string TypeLoadDescription(const SampleRecord& sample);
 // channel of the previous block when `block` is 2 or more. With the extended
 // format block 1 holds the whole range and later blocks start beyond it.
 void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, const SampleRecord& sample);
+
+// Turns the square-root row of `average` (the square root of each analysed
+// channel's mean rate) into the counting one sigma of that mean: divided by
+// the square root of the channel's mean count time of kind `kind` (1 on-peak,
+// 2 high off-peak, 3 low off-peak) over the good lines, and, with a nominal
+// beam set, by the square root of the mean beam over the nominal beam. A
+// sigma that cannot be formed (no time, no beam) is 0.
+void TypeAdjustSquareRoots(int kind, AverageRecord& average, const SampleRecord& sample);
+
+// The text of a result in a table: with the automatic result format type 0
+// the value in the maximum-digit format; otherwise "####.000" right-aligned
+// in 8 characters. Line and channel (0 for none) name the value's data line
+// and channel.
+std::string AnalyzeFormatAnalysisResult(int line, int chan, float value, const AnalysisRecord& analysis,
+                                        const SampleRecord& sample);
 
 }  // namespace tarvelin

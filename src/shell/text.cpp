@@ -324,4 +324,6 @@ std::string FormatText(std::string_view text, std::string_view pattern) {
     return left ? std::string(text) + pad : pad + std::string(text);
 }
 
+std::string FormatA8(float v, std::string_view pattern) { return FormatText(FormatNumber(v, pattern), "@@@@@@@@"); }
+
 }  // namespace tarvelin

@@ -60,4 +60,8 @@ std::string FormatNumber(double v, std::string_view pattern);
 // left-aligned when the pattern holds "!". A longer text is never cut.
 std::string FormatText(std::string_view text, std::string_view pattern);
 
+// A number written with `pattern` and right-aligned in 8 characters, the
+// cell of the listings and grids.
+std::string FormatA8(float v, std::string_view pattern);
+
 }  // namespace tarvelin

@@ -22,6 +22,8 @@
 #include <filesystem>
 
 #include "acquisition/windows/FormACQUIRE.h"
+#include "analysis/windows/FormANALYSIS.h"
+#include "analysis/windows/FormANALYZE.h"
 #include "database/man_assignments.h"
 #include "database/run_file.h"
 #include "physics/student.h"
@@ -152,6 +154,13 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
         acquire_->showNormal();
         acquire_->raise();
     });
+    RegisterWindow("FormANALYZE", [this] {
+        if (!analyze_) analyze_ = new FormANALYZE();
+        analyze_->AnalyzeLoad();
+        analyze_->showNormal();
+        analyze_->raise();
+    });
+    RegisterWindow("FormANALYSIS", [this] { ShowFormANALYSIS(this); });
     RegisterWindow("FormGETZAFALL", [this] { ShowFormGETZAFALL(this); });
     RegisterWindow("FormXRAY", [] { XrayGetDatabase(); });
     // A desktop session that ends closes the window without closing the run.
@@ -162,7 +171,9 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
 }
 
 FormMAIN::~FormMAIN() {
-    for (const char* name : {"FormACQUIRE", "FormGETZAFALL", "FormXRAY"}) RegisterWindow(name, {});
+    for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormXRAY"})
+        RegisterWindow(name, {});
+    if (analyze_) analyze_->Unload();
     SetMainWindow(previousWindow_);
     // However the program ends, the last lines are not lost: they go into the
     // log box while it still exists, and into the disk log.
@@ -436,6 +447,8 @@ std::vector<QAction*> FormMAIN::MenuFileArray() const { return menuFileArray_; }
 
 FormACQUIRE* FormMAIN::AcquireWindow() const { return acquire_; }
 
+FormANALYZE* FormMAIN::AnalyzeWindow() const { return analyze_; }
+
 void FormMAIN::Refresh() {
     const MainFormState& m = MainForm;
     setWindowTitle(QString::fromStdString(m.Caption));
@@ -475,10 +488,21 @@ void FormMAIN::Refresh() {
 
 void FormMAIN::ClearLogWindow() { TextLog->clear(); }
 
+void FormMAIN::ClearAnalyzeWindow(const AnalysisRecord& analysis) {
+    if (analyze_) analyze_->Clear(analysis);
+}
+
 void FormMAIN::UnloadWindow(std::string_view name) {
     if (name == "FormACQUIRE") {
         delete acquire_;
         acquire_ = nullptr;
+        return;
+    }
+    // A command of the Analyze window may be running: the window goes when
+    // it has unwound.
+    if (name == "FormANALYZE") {
+        if (analyze_) analyze_->Unload();
+        analyze_ = nullptr;
         return;
     }
     for (QWidget* w : QApplication::topLevelWidgets())

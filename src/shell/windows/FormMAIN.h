@@ -4,6 +4,7 @@
 // carries out its start-up and close in the order the program needs.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <map>
@@ -23,6 +24,7 @@ class QTimer;
 namespace tarvelin {
 
 class FormACQUIRE;
+class FormANALYZE;
 
 class FormMAIN : public QMainWindow, public MainWindowInterface {
     Q_OBJECT
@@ -54,6 +56,8 @@ public:
     std::vector<QAction*> MenuFileArray() const;
     // The acquisition window while it is loaded.
     FormACQUIRE* AcquireWindow() const;
+    // The Analyze window while it is loaded.
+    FormANALYZE* AnalyzeWindow() const;
 
     // Closes the window as File > Exit does.
     void CloseAs(UnloadMode mode);
@@ -61,6 +65,7 @@ public:
     // MainWindowInterface.
     void Refresh() override;
     void ClearLogWindow() override;
+    void ClearAnalyzeWindow(const AnalysisRecord& analysis) override;
     void UnloadWindow(std::string_view name) override;
     void LoadAcquireWindow() override;
     void StopAcquireTimers() override;
@@ -94,6 +99,7 @@ private:
     QAction* menuFileArraySeparator_ = nullptr;
     std::vector<QAction*> menuFileArray_;
     FormACQUIRE* acquire_ = nullptr;
+    QPointer<FormANALYZE> analyze_;
     std::unique_ptr<QLockFile> instanceLock_;
 };
 

@@ -1,0 +1,83 @@
+#include "analysis/kratio_export.h"
+
+#include <string>
+#include <vector>
+
+#include "physics/conversions.h"
+#include "reports/sample_rows.h"
+#include "shell/errors.h"
+#include "shell/excel_link.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+
+namespace tarvelin {
+
+void AnalyzeGetKRaws(AnalyzeView& view, AnalyzeRecords& records) {
+    // The k-ratios are formed on a copy: the results of the last analysis
+    // stay for the spreadsheet.
+    AnalysisContext& context = records.Context;
+    AnalysisRecord scratch = context.Analysis;
+    AnalysisLineResults scratchResults = context.LineResults;
+    AnalyzeInitAnalysis(scratch, scratchResults);
+    ZAFCalZbarLoadText(view, scratch);
+    int count = 0;
+    std::int16_t first = 0;
+    SampleCheckSampleList(view.AnalyzeList(), count, first);
+    if (records.Sample.DataRows == 0)
+        Fail("AnalyzeGetKRaws", "No x-ray intensity data for sample " + SampleGetString(first));
+    ConvertWeight(ConvertMode::KRaw, 0, scratch, records.Sample, scratchResults);
+    SampleLoadGrid(GridTable::KRaws, view, scratch, scratchResults, records.Sample);
+}
+
+void AnalyzeGetExcel(std::int16_t mode, const SampleList* list, const AnalysisContext& context,
+                     const SampleRecord& sample) {
+    constexpr std::string_view title = "AnalyzeGetExcel";
+    std::int16_t row = SampleIndex.NumberOfSamples;
+    if (mode == 1) {
+        if (list == nullptr) return;
+        int count = 0;
+        SampleCheckSampleList(*list, count, row);
+    }
+    const std::string label = SampleGetString(row);
+    if (sample.DataRows == 0) Fail(title, "No x-ray intensity data for sample " + label);
+
+    const bool kRatios = RunOptions.ExcelMethodOption == 1;
+    AnalysisRecord analysis = context.Analysis;
+    if (kRatios) ConvertWeight(ConvertMode::KRaw, 0, analysis, sample, context.LineResults);
+
+    const bool formula = sample.FormulaElementFlags && !sample.FormulaElements.empty();
+    const bool converted = sample.DisplayAsOxideFlags || sample.AtomicPercentFlags || formula;
+    const int n = sample.ChannelCount;
+    std::vector<std::string> labels{"Line"};
+    std::vector<int> lines;
+    for (int line = 1; line <= sample.DataRows; ++line)
+        if (sample.Status[line] != 0 && (mode == 1 || line == sample.DataRows)) lines.push_back(line);
+
+    bool labelsSent = false;
+    for (int line : lines) {
+        std::vector<double> values{static_cast<double>(sample.Number[line])};
+        labels.resize(1);
+        for (int chan = 1; chan <= n; ++chan) {
+            std::string columnLabel = sample.ElementLabel[chan];
+            float value = kRatios ? analysis.LineConvertedPercents(chan, line) : analysis.LineWtPercents(chan, line);
+            if (!kRatios && sample.DisplayAsOxideFlags) {
+                columnLabel = sample.OxideLabel[chan];
+                value = analysis.LineConvertedPercents(chan, line);
+            }
+            if (!kRatios && (sample.AtomicPercentFlags || formula)) {
+                columnLabel = sample.ElementLabel[chan];
+                value = analysis.LineConvertedPercents(chan, line);
+            }
+            labels.push_back(columnLabel);
+            values.push_back(value);
+        }
+        labels.push_back(formula ? "Sum" : "Total");
+        values.push_back(converted ? analysis.LineConvertedPercents(n + 1, line) : analysis.LineWtPercents(n + 1, line));
+        const auto columns = static_cast<std::int16_t>(values.size());
+        if (!labelsSent) ExcelSendLabelToSpreadsheet(mode, columns, label, labels);
+        labelsSent = true;
+        ExcelSendDataToSpreadsheet(columns, values);
+    }
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,148 @@
+#include "analysis/sample_data.h"
+
+#include <vector>
+
+#include "analysis/count_corrections.h"
+#include "analysis/line_results.h"
+#include "database/samples.h"
+#include "reports/sample_rows.h"
+#include "reports/type_helpers.h"
+#include "shell/clock.h"
+#include "shell/errors.h"
+#include "shell/globals.h"
+#include "shell/message_boxes.h"
+#include "shell/operator.h"
+#include "shell/program_data.h"
+#include "shell/progress.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+// Loads the sample at `row` into the window's record, corrects its counts
+// and shows its intensities.
+void LoadAndShow(std::int16_t row, AnalyzeView& view, AnalyzeRecords& records) {
+    records.SampleInMemoryOnly = false;
+    DataGetMDBSample(row, records.Sample);
+    DataCorrectData(0, records.Sample);
+    SampleLoadGrid(GridTable::Intensities, view, records.Context.Analysis, records.Context.LineResults,
+                   records.Sample);
+}
+
+// The list is refilled so that the " * " of the labels follows, except in
+// the middle of an analysis, which refreshes it when it ends.
+void RefreshAfterStatusChange(AnalyzeView& view) {
+    if (!Flags.AnalyzeInProgress && view.IsShown()) view.RefreshList();
+}
+
+}  // namespace
+
+void SampleGetData(AnalyzeView& view, AnalyzeRecords& records) {
+    AnalysisContext& context = records.Context;
+    AnalyzeInitAnalysis(context.Analysis, context.LineResults);
+    records.ResultsOfLastAnalysis = false;
+    ZAFCalZbarLoadText(view, context.Analysis);
+    int count = 0;
+    std::int16_t first = 0;
+    SampleCheckSampleList(view.AnalyzeList(), count, first);
+    // The rows are taken before the first pause: a list refreshed meanwhile
+    // does not change what is shown.
+    const std::vector<std::int16_t> rows = SampleSelectedRows(view.AnalyzeList());
+    for (std::int16_t row : rows) {
+        StatusFormLabel(ProgressWindow::AnalysisStatus, "Loading sample data for " + SampleGetString(row) + "...");
+        PumpEvents();
+        if (StatusFlags.AnalysisCancelFlag) throw Abort{};
+        LoadAndShow(row, view, records);
+        PumpEvents();
+    }
+}
+
+void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records) {
+    constexpr std::string_view title = "SampleDeleteSample";
+    int count = 0;
+    std::int16_t first = 0;
+    SampleCheckSampleList(view.AnalyzeList(), count, first);
+    const std::vector<std::int16_t> rows = SampleSelectedRows(view.AnalyzeList());
+    bool yesToAll = false;
+    std::int16_t last = 0;
+    try {
+        for (std::int16_t row : rows) {
+            records.SampleInMemoryOnly = false;
+            DataGetMDBSample(row, records.Sample);
+            const std::string label = SampleGetString(row);
+            if (count == 1 && records.Sample.DataRows == 0) Fail(title, "No sample data for " + label);
+            if (!yesToAll) {
+                const std::int16_t answer =
+                    MiscMsgBoxAll(title, (mode == 1 ? "Delete sample " : "Undelete sample ") + label + "?");
+                if (answer == MsgBoxAllAnswer::Cancel) break;
+                if (answer == MsgBoxAllAnswer::No) {
+                    last = row;
+                    continue;
+                }
+                yesToAll = answer == MsgBoxAllAnswer::YesToAll;
+            }
+            DataChangeStatus(mode == 1 ? 3 : 4, row);
+            if (records.Sample.Types == 1) RunOptions.UpdateStandardsFlag = true;
+            last = row;
+        }
+    } catch (const Abort&) {
+        // The statuses already changed stay; the list shows them.
+        RefreshAfterStatusChange(view);
+        throw;
+    }
+    if (last > 0) LoadAndShow(last, view, records);
+    RefreshAfterStatusChange(view);
+}
+
+void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records) {
+    constexpr std::string_view title = "SampleDeleteLines";
+    SampleRecord& sample = records.Sample;
+    const std::string label = SampleGetString2(sample);
+    // A combined sample's lines are the lines of several samples of the run;
+    // its line numbers are those of its first sample only.
+    const std::int16_t row = records.SampleInMemoryOnly ? 0 : SampleGetRowOfSample(sample);
+    if (row == 0)
+        Fail(title, "Sample " + label +
+                        " is not stored in the run (a combined sample exists in memory only). Show the data of "
+                        "one of its samples to delete or undelete its lines.");
+    if (sample.DataRows == 0) Fail(title, "No sample data for " + label);
+
+    std::vector<std::int16_t> numbers;
+    std::string list;
+    for (int line = 1; line <= sample.DataRows; ++line) {
+        if (!view.DataLineSelected(line)) continue;
+        numbers.push_back(sample.Number[line]);
+        list += Str(static_cast<int>(sample.Number[line])) + ", ";
+    }
+    if (numbers.empty()) Fail(title, "Warning- no data lines are currently selected");
+
+    const std::string question =
+        (mode == 1 ? "Delete line(s) " : "Undelete line(s) ") + list + " in sample " + label + "?";
+    const MsgBoxAnswer answer = Operator().MsgBox(
+        question, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
+    // The grid follows the file also when a status change fails half way.
+    struct Reshow {
+        std::int16_t row;
+        AnalyzeView& view;
+        AnalyzeRecords& records;
+        void operator()() const {
+            if (records.Sample.Types == 1) RunOptions.UpdateStandardsFlag = true;
+            DataGetMDBSample(row, records.Sample);
+            DataCorrectData(0, records.Sample);
+            view.ShowDescription(TypeLoadDescription(records.Sample));
+            view.ShowLineStatus(records.Sample);
+            RefreshAfterStatusChange(view);
+        }
+    } reshow{row, view, records};
+    try {
+        if (answer == MsgBoxAnswer::Yes)
+            for (std::int16_t number : numbers) DataChangeStatus(mode == 1 ? 1 : 2, number);
+    } catch (const Abort&) {
+        reshow();
+        throw;
+    }
+    reshow();
+}
+
+}  // namespace tarvelin

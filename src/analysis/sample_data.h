@@ -1,0 +1,70 @@
+#pragma once
+// What the Analyze window works on and what it shows: its records, held
+// apart from the window so that a calculation that runs while the window is
+// closed keeps them; the window as the commands see it; and the commands that
+// show the raw data of the selected samples and delete or undelete samples
+// and data lines. Deleting never removes anything: it sets the status of
+// data lines in the run file, and undeleting sets it back.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "analysis/analysis_context.h"
+#include "analysis/sample_grid.h"
+#include "analysis/sample_lists.h"
+#include "physics/zaf_setup.h"
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+// The records of the Analyze window: the calculation's context, the sample
+// loaded last (shown, analysed, deleted from) and the standard sample the
+// analysis loads standards into. A command that runs holds a reference to
+// them (std::shared_ptr), so they outlive a window closed meanwhile.
+struct AnalyzeRecords {
+    AnalysisContext Context;
+    SampleRecord Sample;
+    SampleRecord StdSample;
+    // The sample record holds a sample built in memory (a combined sample),
+    // which has no rows of its own in the run file.
+    bool SampleInMemoryOnly = false;
+    // The results in Context.Analysis belong to the last analysis (and can
+    // be sent to the spreadsheet) until another sample is loaded.
+    bool ResultsOfLastAnalysis = false;
+};
+
+// The Analyze window as its commands see it.
+class AnalyzeView : public SampleGridView, public ZAFTotalsView {
+public:
+    // The sample list (the run rows of its items and their selection).
+    virtual const SampleList& AnalyzeList() = 0;
+    // Whether row `line` of the data grid is selected.
+    virtual bool DataLineSelected(int line) = 0;
+    // Writes the description label.
+    virtual void ShowDescription(std::string_view text) = 0;
+    // Rewrites the line-status column of the data grid from the sample.
+    virtual void ShowLineStatus(const SampleRecord& sample) = 0;
+    // Whether the window is shown.
+    virtual bool IsShown() = 0;
+    // Refills the sample list keeping the selection (AnalyzeUpdateList, keep 1).
+    virtual void RefreshList() = 0;
+};
+
+// "Data": loads, corrects and shows the intensities of each selected sample
+// in turn. The analysis status window's Cancel stops it between samples
+// without a message (Abort).
+void SampleGetData(AnalyzeView& view, AnalyzeRecords& records);
+
+// Mode 1 deletes, 2 undeletes every line of each selected sample, asking
+// about each one (Yes, No, Yes To All, Cancel); then shows the last sample
+// handled.
+void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records);
+
+// Mode 1 deletes, 2 undeletes the data lines selected in the data grid of
+// the sample loaded last, after one question naming the lines and the
+// sample; refused for a sample that exists in memory only.
+void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records);
+
+}  // namespace tarvelin
