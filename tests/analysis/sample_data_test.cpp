@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/sample_data.h"
+#include "analyze_run_fixture.h"
+#include "reports/sample_rows.h"
+#include "shell/errors.h"
+#include "shell/progress.h"
+
+namespace tarvelin {
+namespace {
+
+using Statuses = std::vector<int>;
+
+class SampleDataTest : public test::AnalyzeRunTest {};
+
+TEST_F(SampleDataTest, DataShowsTheIntensitiesOfEachSelectedSampleInTurn) {
+    Add(1, 5);
+    Add(2, 1, 2);
+    ListAll();
+    view.Select({1, 2});
+    SampleGetData(view, *records);
+    ASSERT_EQ(view.tables.size(), 2u);
+    EXPECT_EQ(view.tables[1].DataType, "Intensities in Counts Per Second");
+    EXPECT_EQ(view.tables[1].Data[2][0], " 5 G");
+    EXPECT_EQ(records->Sample.Numbers, 1);
+    EXPECT_EQ(op().analysisStatus.labels,
+              (std::vector<std::string>{"Loading sample data for " + SampleGetString(1) + "...",
+                                        "Loading sample data for " + SampleGetString(2) + "..."}));
+    // The totals are cleared before anything is loaded.
+    EXPECT_EQ(view.labels.count("LabelTotal"), 1u);
+}
+
+TEST_F(SampleDataTest, CancellingTheStatusWindowStopsDataBetweenSamples) {
+    Add(1, 5);
+    Add(2, 1);
+    ListAll();
+    view.Select({1, 2});
+    op().onProgressLabel = [](ProgressWindow window, const std::string& label) {
+        if (label.find("Un ") != std::string::npos) StatusFormCancel(window);
+    };
+    EXPECT_THROW(SampleGetData(view, *records), Abort);
+    EXPECT_EQ(view.tables.size(), 1u);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(SampleDataTest, SampleDeletionAsksAboutEachSampleUntilYesToAll) {
+    const std::int16_t a = Add(2, 1), b = Add(2, 2), c = Add(2, 3);
+    ListAll();
+    view.Select({a, b, c});
+    const std::string label = SampleGetString(a);
+    op().allAnswers = {MsgBoxAllAnswer::YesToAll};
+    SampleDeleteSample(1, view, *records);
+    ASSERT_EQ(op().allBoxes.size(), 1u);
+    EXPECT_EQ(op().allBoxes[0].title, "SampleDeleteSample");
+    EXPECT_EQ(op().allBoxes[0].text, "Delete sample " + label + "?");
+    for (std::int16_t row : {a, b, c}) {
+        EXPECT_EQ(StoredStatuses(row), (Statuses{0, 0, 0}));
+        EXPECT_TRUE(SampleIndex.SampleDeletedFlags[row]);
+    }
+    // The list follows, keeping the selection; the grids show the last one.
+    EXPECT_EQ(view.refreshes, 1);
+    EXPECT_NE(view.list.Items[2].Text.find(" * "), std::string::npos);
+    EXPECT_TRUE(view.list.Items[2].Selected);
+    ASSERT_EQ(view.tables.size(), 1u);
+    EXPECT_EQ(view.tables[0].Data[1][0], " 7 B");
+    EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
+}
+
+TEST_F(SampleDataTest, UndeletionTakesYesNoAndCancelSampleBySample) {
+    const std::int16_t a = Add(1, 1), b = Add(2, 2), c = Add(2, 3), d = Add(2, 4);
+    for (std::int16_t row : {a, b, c, d}) DataChangeStatus(3, row);
+    ListAll();
+    view.Select({a, b, c, d});
+    op().allAnswers = {MsgBoxAllAnswer::Yes, MsgBoxAllAnswer::No, MsgBoxAllAnswer::Cancel};
+    SampleDeleteSample(2, view, *records);
+    EXPECT_EQ(op().allBoxes.size(), 3u);
+    EXPECT_EQ(op().allBoxes[1].text, "Undelete sample " + SampleGetString(b) + "?");
+    EXPECT_EQ(StoredStatuses(a), (Statuses{1, 1, 1}));
+    for (std::int16_t row : {b, c, d}) EXPECT_EQ(StoredStatuses(row), (Statuses{0, 0, 0}));
+    // A standard changed: the next analysis rebuilds the standard arrays.
+    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
+    // The last sample handled (answered No) is shown.
+    ASSERT_EQ(view.tables.size(), 1u);
+    EXPECT_EQ(records->Sample.Numbers, 2);
+    EXPECT_EQ(view.refreshes, 1);
+}
+
+TEST_F(SampleDataTest, ASingleSampleWithoutLinesIsNotAskedAbout) {
+    const std::int16_t empty = Add(2, 1, 0);
+    const std::int16_t full = Add(2, 2);
+    ListAll();
+    view.Select({empty});
+    EXPECT_THROW(SampleDeleteSample(1, view, *records), Abort);
+    EXPECT_TRUE(op().allBoxes.empty());
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "SampleDeleteSample");
+    EXPECT_EQ(op().boxes[0].text, "No sample data for " + SampleGetString(empty));
+
+    // With two selected it is asked about like the other.
+    view.Select({empty, full});
+    op().allAnswers = {MsgBoxAllAnswer::Yes, MsgBoxAllAnswer::Yes};
+    SampleDeleteSample(1, view, *records);
+    EXPECT_EQ(op().allBoxes.size(), 2u);
+    EXPECT_EQ(StoredStatuses(full), (Statuses{0, 0, 0}));
+}
+
+// Line deletion on the sample shown last.
+class LineDeletionTest : public SampleDataTest {
+protected:
+    void Show(std::int16_t row) {
+        ListAll();
+        view.Select({row});
+        SampleGetData(view, *records);
+        op().analysisStatus.labels.clear();
+    }
+};
+
+TEST_F(LineDeletionTest, TheQuestionNamesTheLinesAndTheSample) {
+    Add(2, 1, 2);
+    const std::int16_t row = Add(2, 2, 4);  // lines 3 to 6
+    Show(row);
+    view.selectedLines = {1, 2};
+    op().answers = {MsgBoxAnswer::Yes};
+    SampleDeleteLines(1, view, *records);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "SampleDeleteLines");
+    EXPECT_EQ(op().boxes[0].text, "Delete line(s)  3,  4,  in sample " + SampleGetString(row) + "?");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2);
+    EXPECT_EQ(StoredStatuses(row), (Statuses{0, 0, 1, 1}));
+    EXPECT_EQ(view.lineStatus, (std::vector<std::string>{"Line", " 3 B", " 4 B", " 5 G", " 6 G"}));
+    EXPECT_EQ(view.refreshes, 1);
+
+    view.selectedLines = {2};
+    op().answers = {MsgBoxAnswer::Yes};
+    SampleDeleteLines(2, view, *records);
+    EXPECT_EQ(op().boxes[1].text, "Undelete line(s)  4,  in sample " + SampleGetString(row) + "?");
+    EXPECT_EQ(StoredStatuses(row), (Statuses{0, 1, 1, 1}));
+}
+
+TEST_F(LineDeletionTest, NoChangesNothingButTheStatusColumnIsRewritten) {
+    const std::int16_t row = Add(1, 2, 3);
+    Show(row);
+    view.lineStatus.clear();
+    view.selectedLines = {3};
+    op().answers = {MsgBoxAnswer::No};
+    SampleDeleteLines(1, view, *records);
+    EXPECT_EQ(StoredStatuses(row), (Statuses{1, 1, 1}));
+    EXPECT_EQ(view.lineStatus, (std::vector<std::string>{"Line", " 1 G", " 2 G", " 3 G"}));
+    // Lines of a standard: the standards are rebuilt even after No.
+    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
+}
+
+TEST_F(LineDeletionTest, NothingSelectedOrNothingStoredIsRefused) {
+    const std::int16_t row = Add(2, 1, 2);
+    Show(row);
+    EXPECT_THROW(SampleDeleteLines(1, view, *records), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Warning- no data lines are currently selected");
+    EXPECT_EQ(op().boxes.back().style, MsgBoxStyle::Exclamation);
+
+    // A combined sample holds lines of several samples under the first
+    // one's numbers: deleting them would delete another sample's lines.
+    records->SampleInMemoryOnly = true;
+    view.selectedLines = {1};
+    EXPECT_THROW(SampleDeleteLines(1, view, *records), Abort);
+    EXPECT_EQ(op().boxes.back().title, "SampleDeleteLines");
+    EXPECT_NE(op().boxes.back().text.find("combined sample"), std::string::npos);
+    EXPECT_EQ(StoredStatuses(row), (Statuses{1, 1}));
+    EXPECT_EQ(op().boxes.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvelin
