@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "analysis/kratio_export.h"
+#include "analyze_run_fixture.h"
+#include "reports/sample_rows.h"
+#include "shell/errors.h"
+#include "shell/excel_link.h"
+
+namespace tarvelin {
+namespace {
+
+class KRatioExportTest : public test::AnalyzeRunTest {
+protected:
+    void SetUp() override {
+        AnalyzeRunTest::SetUp();
+        ExcelLink = {};
+        RunOptions.ExcelMethodOption = 0;
+        Add(1, 4);
+        row = Add(2, 1, 3);  // lines 4, 5, 6 with line 5 deleted
+        DataChangeStatus(1, 5);
+        ListAll();
+        SampleGetData(view, *records);
+        // As an analysis leaves them: weight percents per line and the
+        // standard intensities at each line.
+        SampleRecord& s = records->Sample;
+        s.ElementLabel[1] = "Si";
+        s.ElementLabel[2] = "Fe";
+        s.OxideLabel[1] = "SiO2";
+        s.OxideLabel[2] = "FeO";
+        AnalysisContext& c = records->Context;
+        for (int j = 1; j <= 3; ++j) {
+            c.Analysis.LineWtPercents(1, j) = 20 + static_cast<float>(j);
+            c.Analysis.LineWtPercents(2, j) = 30;
+            c.Analysis.LineWtPercents(3, j) = 50 + static_cast<float>(j);
+            c.Analysis.LineConvertedPercents(1, j) = 45;
+            c.Analysis.LineConvertedPercents(3, j) = 99;
+            for (int i = 1; i <= 2; ++i) c.LineResults.AnalysisStdCounts[i][j] = 1000;
+        }
+        records->ResultsOfLastAnalysis = true;
+        view.tables.clear();
+    }
+    void TearDown() override {
+        ExcelLink = {};
+        AnalyzeRunTest::TearDown();
+    }
+    static std::string Text(int r, int c) {
+        const SpreadsheetValue* v = ExcelLink.ExcelSheet->Cell(r, c);
+        return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "";
+    }
+    static double Number(int r, int c) {
+        const SpreadsheetValue* v = ExcelLink.ExcelSheet->Cell(r, c);
+        return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : -1;
+    }
+
+    std::int16_t row = 0;
+};
+
+TEST_F(KRatioExportTest, KRawsShowTheRawKRatiosAndLeaveTheResultsForTheSpreadsheet) {
+    AnalyzeGetKRaws(view, *records);
+    ASSERT_EQ(view.tables.size(), 1u);
+    const SampleGridTable& t = view.tables[0];
+    EXPECT_EQ(t.DataType, "Raw K-Ratios (Interference Corrected)");
+    // Si on-peak 1101 c/s less the 50 c/s background, over 1000 c/s.
+    EXPECT_EQ(t.Data[1][1], " 1.05100");
+    EXPECT_EQ(t.Data[3][2], " 1.15300");
+    EXPECT_EQ(view.labels["LabelTotal"], "    .000");
+
+    ExcelCreateSpreadsheet();
+    AnalyzeGetExcel(1, &view.list, records->Context, records->Sample);
+    EXPECT_EQ(Text(1, 1), "\"" + SampleGetString(row) + "\"");
+    EXPECT_EQ(Text(2, 1), "\"Line\"");
+    EXPECT_EQ(Text(2, 2), "\"Si\"");
+    EXPECT_EQ(Text(2, 4), "\"Total\"");
+    // Two good lines of three, in line order, with the weight percents.
+    EXPECT_EQ(Number(3, 1), 4);
+    EXPECT_DOUBLE_EQ(Number(3, 2), 21);
+    EXPECT_DOUBLE_EQ(Number(3, 4), 51);
+    EXPECT_EQ(Number(4, 1), 6);
+    EXPECT_DOUBLE_EQ(Number(4, 2), 23);
+    EXPECT_EQ(ExcelLink.ExcelRowNumber, 5);
+}
+
+TEST_F(KRatioExportTest, TheSpreadsheetGetsTheValuesOfTheSamplesBasis) {
+    ExcelCreateSpreadsheet();
+    records->Sample.DisplayAsOxideFlags = true;
+    AnalyzeGetExcel(1, &view.list, records->Context, records->Sample);
+    EXPECT_EQ(Text(2, 2), "\"SiO2\"");
+    EXPECT_DOUBLE_EQ(Number(3, 2), 45);
+    EXPECT_DOUBLE_EQ(Number(3, 4), 99);
+
+    // With raw k-ratios chosen, the k-ratios go out, and the results stay.
+    RunOptions.ExcelMethodOption = 1;
+    records->Sample.DisplayAsOxideFlags = false;
+    AnalyzeGetExcel(1, &view.list, records->Context, records->Sample);
+    EXPECT_EQ(Text(6, 2), "\"Si\"");
+    EXPECT_NEAR(Number(7, 2), 1.051, 1e-6);
+    EXPECT_EQ(records->Context.Analysis.LineConvertedPercents(1, 1), 45);
+}
+
+TEST_F(KRatioExportTest, AfterAnAcquisitionOnlyAGoodLastLineIsSent) {
+    ExcelCreateSpreadsheet();
+    AnalyzeGetExcel(0, nullptr, records->Context, records->Sample);
+    EXPECT_EQ(Number(3, 1), 6);
+    EXPECT_EQ(ExcelLink.ExcelRowNumber, 4);
+
+    DataChangeStatus(1, 6);
+    SampleGetData(view, *records);
+    AnalyzeGetExcel(0, nullptr, records->Context, records->Sample);
+    EXPECT_EQ(ExcelLink.ExcelRowNumber, 4);
+}
+
+TEST_F(KRatioExportTest, ASampleWithoutDataIsRefused) {
+    records->Sample.DataRows = 0;
+    EXPECT_THROW(AnalyzeGetKRaws(view, *records), Abort);
+    EXPECT_EQ(op().boxes.back().title, "AnalyzeGetKRaws");
+    EXPECT_EQ(op().boxes.back().text, "No x-ray intensity data for sample " + SampleGetString(row));
+    EXPECT_THROW(AnalyzeGetExcel(1, &view.list, records->Context, records->Sample), Abort);
+    EXPECT_EQ(op().boxes.back().title, "AnalyzeGetExcel");
+}
+
+}  // namespace
+}  // namespace tarvelin
