@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/sample_options.h"
+#include "analyze_run_fixture.h"
+#include "database/sample_builder.h"
+#include "reports/type_helpers.h"
+#include "shell/errors.h"
+
+namespace tarvelin {
+namespace {
+
+// An unknown with Si, Fe, O analysed and Ca, Mg, H specified (H at 0.1 %).
+class OptionsDialogTest : public test::AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        RunOptions.CorrectionFlag = 0;
+        SampleRecord& s = records.OptionsSample;
+        InitSample(s);
+        s.Types = 2;
+        s.OxideOrElementals = 2;
+        s.AnalyzedChannelCount = 3;
+        s.ChannelCount = 6;
+        const char* symbols[] = {"Si", "Fe", "O", "Ca", "Mg", "H"};
+        for (int c = 1; c <= 6; ++c) s.Symbol[c] = symbols[c - 1];
+        s.ElmPercent[6] = 0.1f;
+    }
+    OptionsDialogState Load() { return OptionsLoad(records); }
+
+    OptionsRecords records;
+};
+
+TEST_F(OptionsDialogTest, ChecksOfTheDialogStopTheSaveWithTheirWarning) {
+    struct Case {
+        const char* name;
+        void (*edit)(OptionsDialogState&);
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"difference without element", [](OptionsDialogState& s) { s.Difference = true; },
+         "No difference element was specified. Either uncheck the Element By Difference checkbox or specify an "
+         "element by difference."},
+        {"stoichiometry with ratio 0",
+         [](OptionsDialogState& s) {
+             s.Stoichiometry = true;
+             s.StoichiometryPosition = 0;
+             s.StoichiometryText = "0";
+         },
+         "No element by stoichiometry to calculated oxygen was specified. Either uncheck the Element by "
+         "Stoichiometry to Calculated Oxygen checkbox or specify an element by stoichiometry to calculated oxygen "
+         "and/or a stoichiometric ratio."},
+        {"relative without the element it is relative to",
+         [](OptionsDialogState& s) {
+             s.Relative = true;
+             s.RelativePosition = 1;
+             s.RelativeText = "2";
+         },
+         "No relative element or element relative to was specified. Either uncheck the Relative Element checkbox "
+         "or specify a relative element and/or an element relative to and/or a relative ratio."},
+        {"formula without ratio",
+         [](OptionsDialogState& s) {
+             s.Formula = true;
+             s.FormulaPosition = 2;
+             s.FormulaText = "none";
+         },
+         "No formula element was specified. Either uncheck the Formula Element checkbox or specify a formula "
+         "element and/or a formula ratio."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op().boxes.clear();
+        OptionsDialogState state = Load();
+        state.DisplayAsOxide = true;
+        c.edit(state);
+        EXPECT_THROW(OptionsSave(state, records), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "OptionsSave");
+        EXPECT_EQ(op().boxes[0].text, c.warning);
+        EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Exclamation);
+        // Nothing reaches the sample the dialog was opened on.
+        EXPECT_FALSE(records.OptionsSample.DisplayAsOxideFlags);
+    }
+}
+
+TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
+    OptionsDialogState state = Load();
+    EXPECT_EQ(state.SpecifiedSymbols, (std::vector<std::string>{"Ca", "Mg", "H"}));
+    EXPECT_EQ(state.AllSymbols.size(), 6u);
+    state.Difference = true;
+    state.DifferencePosition = 2;
+    state.Stoichiometry = true;
+    state.StoichiometryPosition = 0;
+    state.StoichiometryText = "0.5 atoms";
+    state.Relative = true;
+    state.RelativePosition = 1;
+    state.RelativeToPosition = 0;
+    state.RelativeText = "2";
+    state.FormulaPosition = 2;  // a basis without the check box: stored with its mineral group
+    state.FormulaText = "4";
+    state.Mineral = 1;
+    state.AtomicPercent = true;
+    OptionsSave(state, records);
+    const SampleRecord& s = records.OptionsSample;
+    EXPECT_EQ(s.OxideOrElementals, 2);
+    EXPECT_TRUE(s.AtomicPercentFlags);
+    EXPECT_EQ(s.DifferenceElements, "H");
+    EXPECT_EQ(s.StoichiometryElements, "Ca");
+    EXPECT_EQ(s.StoichiometryRatios, 0.5f);
+    EXPECT_EQ(s.RelativeElements, "Mg");
+    EXPECT_EQ(s.RelativeToElements, "Si");
+    EXPECT_EQ(s.RelativeRatios, 2);
+    EXPECT_FALSE(s.FormulaElementFlags);
+    EXPECT_EQ(s.FormulaElements, "O");
+    EXPECT_EQ(s.FormulaRatios, 4);
+    EXPECT_EQ(s.MineralFlags, 1);
+    EXPECT_TRUE(op().boxes.empty());
+
+    // Loading again shows the same choices.
+    const OptionsDialogState again = Load();
+    EXPECT_EQ(again.DifferencePosition, 2);
+    EXPECT_EQ(again.StoichiometryText, " .5");
+    EXPECT_EQ(again.RelativePosition, 1);
+    EXPECT_EQ(again.RelativeToPosition, 0);
+    EXPECT_EQ(again.FormulaPosition, 2);
+    EXPECT_EQ(again.FormulaText, " 4");
+    EXPECT_TRUE(again.MineralsEnabled);
+    // Olivine needs Mg analysed: on loading the choice returns to none.
+    EXPECT_EQ(again.Mineral, 0);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text,
+              "Mineral end-member cannot be calculated since Mg is not an analyzed element in this sample");
+    op().boxes.clear();
+    EXPECT_FALSE(again.EDSEnabled);
+    EXPECT_FALSE(again.IntegratedEnabled);
+
+    // A ratio of 0 with the check box off stores no element and no warning.
+    OptionsDialogState zero = Load();
+    op().boxes.clear();
+    zero.StoichiometryText = "0";
+    zero.Stoichiometry = false;
+    OptionsSave(zero, records);
+    EXPECT_EQ(records.OptionsSample.StoichiometryElements, "");
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(OptionsDialogTest, StoichiometricOxygenWithOxygenAnalysedBecomesElemental) {
+    OptionsDialogState state = Load();
+    state.Oxide = true;
+    OptionsSave(state, records);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text,
+              "You cannot calculate oxygen by stoichiometry because Oxygen is already an Analyzed Element. If you "
+              "want to display the results as oxides, select Display As Oxides. ");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::OkOnly);
+    EXPECT_FALSE(state.Oxide);
+    EXPECT_EQ(records.OptionsSample.OxideOrElementals, 2);
+}
+
+TEST_F(OptionsDialogTest, DetectionLimitsUnderTheCalibrationCurveAreStoredWithANote) {
+    RunOptions.CorrectionFlag = 4;
+    OptionsDialogState state = Load();
+    state.DetectionLimits = true;
+    OptionsSave(state, records);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "OptionsSave");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
+    EXPECT_EQ(op().boxes[0].text.rfind("Since homogeniety and detection limit calculations were selected", 0), 0u);
+    EXPECT_TRUE(records.OptionsSample.DetectionLimitsFlags);
+}
+
+TEST_F(OptionsDialogTest, OxidesWithoutAnyOxygenAreWarnedAbout) {
+    SampleRecord& s = records.OptionsWorkSample;
+    s = records.OptionsSample;
+    s.AnalyzedChannelCount = 2;  // oxygen specified, at 0 %
+    struct Case {
+        const char* name;
+        bool oxide;
+        int type;
+        float oxygenPercent;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"elemental, oxygen at 0", false, 2, 0, true},
+        {"stoichiometric oxygen", true, 2, 0, false},
+        {"a standard", false, 1, 0, false},
+        {"oxygen specified above 0", false, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op().boxes.clear();
+        s.Types = static_cast<std::int16_t>(c.type);
+        s.ElmPercent[3] = c.oxygenPercent;
+        OptionsDialogState state;
+        state.Oxide = c.oxide;
+        OptionsCheckForOxygen(state, s);
+        ASSERT_EQ(op().boxes.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(op().boxes[0].title, "OptionsCheckForOxygen");
+        }
+    }
+    // Oxygen by difference counts as oxygen.
+    op().boxes.clear();
+    s.ElmPercent[3] = 0;
+    OptionsDialogState difference;
+    difference.Difference = true;
+    difference.DifferencePosition = 0;
+    OptionsCheckForOxygen(difference, s);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(OptionsDialogTest, MineralGroupsNeedTheirElements) {
+    SampleRecord& s = records.OptionsWorkSample;
+    s = records.OptionsSample;
+    s.Symbol[1] = "Na";  // Na, Fe, O analysed; Ca, Mg, H specified
+    // Feldspar in an unknown: Ca is only specified.
+    EXPECT_THROW(OptionsCheckMineral(2, s), Abort);
+    EXPECT_EQ(op().boxes.back().text,
+              "Mineral end-member cannot be calculated since Ca is not an analyzed element in this sample");
+    EXPECT_EQ(op().boxes.back().title, "OptionsCheckMineral");
+    // In a standard every channel counts; K is optional.
+    op().boxes.clear();
+    s.Types = 1;
+    OptionsCheckMineral(2, s);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "Warning: K is not an analyzed or specified element in this sample");
+    EXPECT_NO_THROW(OptionsCheckMineral(0, s));
+    // A wavescan has no element to form end-members from.
+    s.Types = 3;
+    EXPECT_THROW(OptionsCheckMineral(1, s), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Mineral end-member cannot be calculated since Mg is not an  element in this sample");
+}
+
+// The options written into the selected samples of a run.
+class OptionsAllTest : public test::AnalyzeRunTest {
+protected:
+    // Three unknowns: two with Na specified, the third without; the third
+    // has no EDS data.
+    void SetUp() override {
+        AnalyzeRunTest::SetUp();
+        for (int k = 0; k < 3; ++k) {
+            SampleRecord s = test::FullSample(5, k < 2 ? 6 : 5, 3, 100 * (k + 1));
+            s.Numbers = static_cast<std::int16_t>(7 + k);
+            s.MineralFlags = static_cast<std::int16_t>(k == 2 ? 3 : 0);
+            s.DifferenceElementFlags = s.StoichiometryElementFlags = s.RelativeElementFlags = false;
+            s.FormulaElementFlags = false;
+            s.FormulaElements = "Si";
+            s.FormulaRatios = 1;
+            if (k == 2) {
+                s.EDSWeightPercentsFlags = false;
+                s.EDSWeightPercentsUseFlags = false;
+                for (int c = 1; c <= MAXCHAN; ++c) s.EDSWeightPercentsElementFlag[c] = false;
+            }
+            DataReplaceAddSample(0, static_cast<std::int16_t>(k + 1), s);
+            stored.push_back(s);
+        }
+        DataGetMDBIndex(Files.RunFileName);
+        ListAll();
+        view.Select({1, 2, 3});
+        for (std::int16_t row = 1; row <= 3; ++row) before.push_back(Load(row));
+    }
+    static SampleRecord Load(std::int16_t row) {
+        SampleRecord s;
+        DataGetMDBSample(row, s);
+        return s;
+    }
+
+    std::vector<SampleRecord> stored, before;
+};
+
+TEST_F(OptionsAllTest, TheOptionsReachEverySelectedSampleThatCanTakeThem) {
+    std::vector<std::string> labels;
+    OptionsAll(view.list, [&](OptionsRecords& r, const std::vector<std::string>& shown) {
+        labels = shown;
+        OptionsDialogState state = OptionsLoad(r);
+        state.Oxide = true;
+        state.DisplayAsOxide = true;
+        state.DetectionLimits = true;
+        state.EDSUse = true;
+        state.Formula = true;
+        state.FormulaPosition = 5;  // Na
+        state.FormulaText = "8";
+        state.Mineral = 2;
+        OptionsSave(state, r);
+        return true;
+    });
+    EXPECT_EQ(labels.size(), 3u);
+    for (std::int16_t row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        const SampleRecord s = Load(row);
+        EXPECT_EQ(s.OxideOrElementals, 1);
+        EXPECT_TRUE(s.DisplayAsOxideFlags);
+        EXPECT_TRUE(s.DetectionLimitsFlags);
+        // Counts, lines, EDS and integrated data are stored as they were.
+        SampleRecord expected = before[static_cast<std::size_t>(row - 1)];
+        for (SampleRecord* r : {&expected}) {
+            r->OxideOrElementals = s.OxideOrElementals;
+            r->DisplayAsOxideFlags = s.DisplayAsOxideFlags;
+            r->AtomicPercentFlags = s.AtomicPercentFlags;
+            r->DetectionLimitsFlags = s.DetectionLimitsFlags;
+            r->FormulaElementFlags = s.FormulaElementFlags;
+            r->FormulaElements = s.FormulaElements;
+            r->FormulaRatios = s.FormulaRatios;
+            r->MineralFlags = s.MineralFlags;
+            r->EDSWeightPercentsUseFlags = s.EDSWeightPercentsUseFlags;
+            r->IntegratedIntensitiesUseFlags = s.IntegratedIntensitiesUseFlags;
+        }
+        test::ExpectSameStored(expected, s);
+    }
+    const SampleRecord withNa = Load(2), withoutNa = Load(3);
+    EXPECT_TRUE(withNa.FormulaElementFlags);
+    EXPECT_EQ(withNa.FormulaElements, "Na");
+    EXPECT_EQ(withNa.FormulaRatios, 8);
+    EXPECT_EQ(withNa.MineralFlags, 2);
+    EXPECT_TRUE(withNa.EDSWeightPercentsUseFlags);
+    // The sample without Na keeps its own formula basis and end-members,
+    // and the operator is told which sample that is.
+    EXPECT_FALSE(withoutNa.FormulaElementFlags);
+    EXPECT_EQ(withoutNa.FormulaElements, "Si");
+    EXPECT_EQ(withoutNa.MineralFlags, 3);
+    EXPECT_FALSE(withoutNa.EDSWeightPercentsUseFlags);
+    const std::string label = TypeLoadString(withoutNa);
+    EXPECT_NE(Logged().find(label + " has no Na channel"), std::string::npos);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "OptionsAll");
+    EXPECT_NE(op().boxes.back().text.find(label), std::string::npos);
+    EXPECT_EQ(op().boxes.back().text.find(TypeLoadString(withNa)), std::string::npos);
+}
+
+TEST_F(OptionsAllTest, ACancelledDialogWritesNothing) {
+    OptionsAll(view.list, [](OptionsRecords& r, const std::vector<std::string>&) {
+        r.OptionsSample.DisplayAsOxideFlags = !r.OptionsSample.DisplayAsOxideFlags;
+        return false;
+    });
+    for (std::int16_t row = 1; row <= 3; ++row)
+        test::ExpectSameStored(before[static_cast<std::size_t>(row - 1)], Load(row));
+}
+
+}  // namespace
+}  // namespace tarvelin
