@@ -323,8 +323,10 @@ void FormANALYZE::AnalysisEnables() {
 }
 
 void FormANALYZE::CommandsEnabled(bool enabled) {
+    // The window's own controls: the grids' parts keep their state.
     for (QWidget* w : findChildren<QWidget*>())
-        if (w != CheckPauseBetweenSamples && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w)))
+        if (w != CheckPauseBetweenSamples && !w->objectName().isEmpty() &&
+            (qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w)))
             w->setEnabled(enabled);
 }
 
@@ -461,7 +463,7 @@ QString FormANALYZE::GridText(const QTableWidget* grid, int row, int column) {
 }
 
 void FormANALYZE::closeEvent(QCloseEvent* event) {
-    if (event->spontaneous() && Flags.AnalyzeSingleInProgress) {
+    if (Flags.AnalyzeSingleInProgress) {
         const MsgBoxAnswer answer = Operator().MsgBox(
             "Are you sure you want to cancel the analysis?",
             MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, "Analyze");

@@ -104,6 +104,8 @@ public:
     QPushButton* Command8;  // copy GridData
 
 protected:
+    // Closing while a sample is being calculated asks first; the program
+    // itself unloads the window with Unload().
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
