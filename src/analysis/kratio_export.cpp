@@ -20,23 +20,21 @@ void AnalyzeGetKRaws(AnalyzeView& view, AnalyzeRecords& records) {
     AnalysisLineResults scratchResults = context.LineResults;
     AnalyzeInitAnalysis(scratch, scratchResults);
     ZAFCalZbarLoadText(view, scratch);
-    int count = 0;
     std::int16_t first = 0;
-    SampleCheckSampleList(view.AnalyzeList(), count, first);
+    SampleCheckSampleList(view.AnalyzeList(), first);
     if (records.Sample.DataRows == 0)
         Fail("AnalyzeGetKRaws", "No x-ray intensity data for sample " + SampleGetString(first));
     ConvertWeight(ConvertMode::KRaw, 0, scratch, records.Sample, scratchResults);
     SampleLoadGrid(GridTable::KRaws, view, scratch, scratchResults, records.Sample);
 }
 
-void AnalyzeGetExcel(std::int16_t mode, const SampleList* list, const AnalysisContext& context,
+void AnalyzeGetExcel(std::int16_t mode, const SampleListBox* list, const AnalysisContext& context,
                      const SampleRecord& sample) {
     constexpr std::string_view title = "AnalyzeGetExcel";
     std::int16_t row = SampleIndex.NumberOfSamples;
     if (mode == 1) {
         if (list == nullptr) return;
-        int count = 0;
-        SampleCheckSampleList(*list, count, row);
+        SampleCheckSampleList(*list, row);
     }
     const std::string label = SampleGetString(row);
     if (sample.DataRows == 0) Fail(title, "No x-ray intensity data for sample " + label);

@@ -19,7 +19,7 @@ void AnalyzeGetKRaws(AnalyzeView& view, AnalyzeRecords& records);
 // data line of the run's last sample when it is good (after an acquisition).
 // The values are weight percents (or oxide, atomic or formula values as the
 // sample reports them) with ExcelMethodOption 0, raw k-ratios with 1.
-void AnalyzeGetExcel(std::int16_t mode, const SampleList* list, const AnalysisContext& context,
+void AnalyzeGetExcel(std::int16_t mode, const SampleListBox* list, const AnalysisContext& context,
                      const SampleRecord& sample);
 
 }  // namespace tarvelin

@@ -23,7 +23,6 @@ namespace {
 // Loads the sample at `row` into the window's record, corrects its counts
 // and shows its intensities.
 void LoadAndShow(std::int16_t row, AnalyzeView& view, AnalyzeRecords& records) {
-    records.SampleInMemoryOnly = false;
     DataGetMDBSample(row, records.Sample);
     DataCorrectData(0, records.Sample);
     SampleLoadGrid(GridTable::Intensities, view, records.Context.Analysis, records.Context.LineResults,
@@ -43,12 +42,11 @@ void SampleGetData(AnalyzeView& view, AnalyzeRecords& records) {
     AnalyzeInitAnalysis(context.Analysis, context.LineResults);
     records.ResultsOfLastAnalysis = false;
     ZAFCalZbarLoadText(view, context.Analysis);
-    int count = 0;
     std::int16_t first = 0;
-    SampleCheckSampleList(view.AnalyzeList(), count, first);
+    SampleCheckSampleList(view.AnalyzeList(), first);
     // The rows are taken before the first pause: a list refreshed meanwhile
     // does not change what is shown.
-    const std::vector<std::int16_t> rows = SampleSelectedRows(view.AnalyzeList());
+    const std::vector<std::int16_t> rows = view.AnalyzeList().SelectedRows();
     for (std::int16_t row : rows) {
         StatusFormLabel(ProgressWindow::AnalysisStatus, "Loading sample data for " + SampleGetString(row) + "...");
         PumpEvents();
@@ -60,15 +58,13 @@ void SampleGetData(AnalyzeView& view, AnalyzeRecords& records) {
 
 void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records) {
     constexpr std::string_view title = "SampleDeleteSample";
-    int count = 0;
     std::int16_t first = 0;
-    SampleCheckSampleList(view.AnalyzeList(), count, first);
-    const std::vector<std::int16_t> rows = SampleSelectedRows(view.AnalyzeList());
+    const std::int16_t count = SampleCheckSampleList(view.AnalyzeList(), first);
+    const std::vector<std::int16_t> rows = view.AnalyzeList().SelectedRows();
     bool yesToAll = false;
     std::int16_t last = 0;
     try {
         for (std::int16_t row : rows) {
-            records.SampleInMemoryOnly = false;
             DataGetMDBSample(row, records.Sample);
             const std::string label = SampleGetString(row);
             if (count == 1 && records.Sample.DataRows == 0) Fail(title, "No sample data for " + label);
@@ -101,7 +97,7 @@ void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& rec
     const std::string label = SampleGetString2(sample);
     // A combined sample's lines are the lines of several samples of the run;
     // its line numbers are those of its first sample only.
-    const std::int16_t row = records.SampleInMemoryOnly ? 0 : SampleGetRowOfSample(sample);
+    const std::int16_t row = SampleGetRowOfSample(sample);
     if (row == 0)
         Fail(title, "Sample " + label +
                         " is not stored in the run (a combined sample exists in memory only). Show the data of "

@@ -27,9 +27,6 @@ struct AnalyzeRecords {
     AnalysisContext Context;
     SampleRecord Sample;
     SampleRecord StdSample;
-    // The sample record holds a sample built in memory (a combined sample),
-    // which has no rows of its own in the run file.
-    bool SampleInMemoryOnly = false;
     // The results in Context.Analysis belong to the last analysis (and can
     // be sent to the spreadsheet) until another sample is loaded.
     bool ResultsOfLastAnalysis = false;
@@ -39,7 +36,7 @@ struct AnalyzeRecords {
 class AnalyzeView : public SampleGridView, public ZAFTotalsView {
 public:
     // The sample list (the run rows of its items and their selection).
-    virtual const SampleList& AnalyzeList() = 0;
+    virtual const SampleListBox& AnalyzeList() = 0;
     // Whether row `line` of the data grid is selected.
     virtual bool DataLineSelected(int line) = 0;
     // Writes the description label.
@@ -64,7 +61,8 @@ void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& re
 
 // Mode 1 deletes, 2 undeletes the data lines selected in the data grid of
 // the sample loaded last, after one question naming the lines and the
-// sample; refused for a sample that exists in memory only.
+// sample; refused for a sample with no run row of its own (a combined
+// sample).
 void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records);
 
 }  // namespace tarvelin

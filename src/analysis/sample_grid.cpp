@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "analysis/sample_lists.h"
 #include "physics/statistics.h"
 #include "reports/type_helpers.h"
 #include "shell/errors.h"
@@ -53,10 +54,6 @@ int StandardPosition(int number) {
 
 }  // namespace
 
-std::string SampleLineStatusText(const SampleRecord& sample, int line) {
-    return Str(static_cast<int>(sample.Number[line])) + (sample.Status[line] != 0 ? " G" : " B");
-}
-
 SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const AnalysisLineResults& results,
                                 const SampleRecord& sample) {
     if (table < GridTable::KRaws || table > GridTable::Formula) ThrowRunTimeError(kInvalidCall);
@@ -72,8 +69,7 @@ SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const
         t.Description = TypeLoadDescription(sample);
         t.DataType = Caption(table, sample);
 
-        t.Data[0][0] = "Line";
-        for (int line = 1; line <= sample.DataRows; ++line) t.Data[line][0] = SampleLineStatusText(sample, line);
+        SampleLoadLineStatus(t.Data, sample);
 
         const int n = results1to4 ? sample.ChannelCount : sample.AnalyzedChannelCount;
         for (int chan = 1; chan <= n; ++chan) t.Data[0][chan] = t.Stat[0][chan] = Heading(table, sample, chan);

@@ -35,10 +35,6 @@ struct SampleGridTable {
     std::vector<std::vector<std::string>> Stat;  // kGridStatRows x kGridColumns
 };
 
-// The line-status cell of data line `line`: its number as signed-number
-// text followed by " G" when it is good, " B" when it is deleted.
-std::string SampleLineStatusText(const SampleRecord& sample, int line);
-
 // Builds table `table` (GridTable) of the sample. Tables 1 to 4 read the
 // results of the sample's last calculation from `analysis` and `results`;
 // tables -1 and 2 to 4 the conversion in AnalysisRecord.LineConvertedPercents.

@@ -266,12 +266,11 @@ bool OptionsCopyToSample(const SampleRecord& options, SampleRecord& target) {
     return !lacksFormula;
 }
 
-void OptionsAll(const SampleList& list,
+void OptionsAll(const SampleListBox& list,
                 const std::function<bool(OptionsRecords& records, const std::vector<std::string>& labels)>& edit) {
-    int count = 0;
     std::int16_t first = 0;
-    SampleCheckSampleList(list, count, first);
-    const std::vector<std::int16_t> rows = SampleSelectedRows(list);
+    SampleCheckSampleList(list, first);
+    const std::vector<std::int16_t> rows = list.SelectedRows();
     auto records = std::make_unique<OptionsRecords>();
     DataGetMDBSample(first, records->OptionsSample);
     std::vector<std::string> labels;

@@ -82,7 +82,7 @@ bool OptionsCopyToSample(const SampleRecord& options, SampleRecord& target);
 // the records and the labels of the selected samples), then written into
 // every selected sample, each in one write. Samples lacking the formula
 // element are named in the log and in a closing information box.
-void OptionsAll(const SampleList& list,
+void OptionsAll(const SampleListBox& list,
                 const std::function<bool(OptionsRecords& records, const std::vector<std::string>& labels)>& edit);
 
 }  // namespace tarvelin

@@ -18,7 +18,7 @@ namespace tarvelin::test {
 
 class FakeAnalyzeView : public AnalyzeView {
 public:
-    SampleList list;
+    SampleListBox list;
     std::vector<int> selectedLines;  // rows selected in the data grid
     bool shown = true;
     int refreshes = 0;
@@ -27,7 +27,7 @@ public:
     std::vector<std::string> lineStatus;  // the status column as last written
     std::map<std::string, std::string> labels;
 
-    const SampleList& AnalyzeList() override { return list; }
+    const SampleListBox& AnalyzeList() override { return list; }
     bool DataLineSelected(int line) override {
         for (int l : selectedLines)
             if (l == line) return true;
@@ -35,13 +35,15 @@ public:
     }
     void ShowDescription(std::string_view text) override { description = text; }
     void ShowLineStatus(const SampleRecord& sample) override {
-        lineStatus = {"Line"};
-        for (int line = 1; line <= sample.DataRows; ++line) lineStatus.push_back(SampleLineStatusText(sample, line));
+        GridCells column;
+        SampleLoadLineStatus(column, sample);
+        lineStatus.clear();
+        for (const auto& row : column) lineStatus.push_back(row[0]);
     }
     bool IsShown() override { return shown; }
     void RefreshList() override {
         ++refreshes;
-        AnalyzeUpdateList(1, 0, list);
+        AnalyzeUpdateList(1, SampleTypeOptions{}, list);
     }
     void ShowSampleGrid(const SampleGridTable& table) override {
         tables.push_back(table);
@@ -53,9 +55,9 @@ public:
 
     // Selects the items of these run rows only.
     void Select(std::initializer_list<int> rows) {
-        for (SampleListItem& item : list.Items) {
-            item.Selected = false;
-            for (int r : rows) item.Selected = item.Selected || item.Row == r;
+        for (std::size_t k = 0; k < list.ListCount(); ++k) {
+            list.Selected[k] = false;
+            for (int r : rows) list.Selected[k] = list.Selected[k] || list.ItemData[k] == r;
         }
     }
 };
@@ -96,7 +98,7 @@ protected:
     }
 
     // Lists every sample of the run, the last one selected.
-    void ListAll() { AnalyzeUpdateList(0, 0, view.list); }
+    void ListAll() { AnalyzeUpdateList(0, SampleTypeOptions{}, view.list); }
 
     std::string Logged() { return op().logWindow + Log.LogBuffer; }
 

@@ -62,8 +62,8 @@ TEST_F(SampleDataTest, SampleDeletionAsksAboutEachSampleUntilYesToAll) {
     }
     // The list follows, keeping the selection; the grids show the last one.
     EXPECT_EQ(view.refreshes, 1);
-    EXPECT_NE(view.list.Items[2].Text.find(" * "), std::string::npos);
-    EXPECT_TRUE(view.list.Items[2].Selected);
+    EXPECT_NE(view.list.Items[2].find(" * "), std::string::npos);
+    EXPECT_TRUE(view.list.Selected[2]);
     ASSERT_EQ(view.tables.size(), 1u);
     EXPECT_EQ(view.tables[0].Data[1][0], " 7 B");
     EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
@@ -160,9 +160,10 @@ TEST_F(LineDeletionTest, NothingSelectedOrNothingStoredIsRefused) {
     EXPECT_EQ(op().boxes.back().text, "Warning- no data lines are currently selected");
     EXPECT_EQ(op().boxes.back().style, MsgBoxStyle::Exclamation);
 
-    // A combined sample holds lines of several samples under the first
-    // one's numbers: deleting them would delete another sample's lines.
-    records->SampleInMemoryOnly = true;
+    // A sample that is no sample of the run (a combined sample holds lines
+    // of several samples under the first one's numbers): deleting its lines
+    // would delete another sample's lines.
+    records->Sample.Numbers = 99;
     view.selectedLines = {1};
     EXPECT_THROW(SampleDeleteLines(1, view, *records), Abort);
     EXPECT_EQ(op().boxes.back().title, "SampleDeleteLines");

@@ -172,9 +172,8 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
     connect(CommandAddToSetup, &QPushButton::clicked, this, [] { NotAvailable("sample setup editor"); });
     connect(CommandSaveSetups, &QPushButton::clicked, this, [this] {
         EntryPoint("SetupLoadAssignedStandardSetups", [this] {
-            int count = 0;
             std::int16_t first = 0;
-            SampleCheckSampleList(AnalyzeList(), count, first);
+            SampleCheckSampleList(AnalyzeList(), first);
             SetupLoadAssignedStandardSetups(first);
         });
     });
@@ -245,11 +244,8 @@ void FormANALYZE::AnalyzeLoad() {
     });
 }
 
-int FormANALYZE::SelectedType() const {
-    if (OptionStandard->isChecked()) return 1;
-    if (OptionUnknown->isChecked()) return 2;
-    if (OptionWavescan->isChecked()) return 3;
-    return 0;
+SampleTypeOptions FormANALYZE::TypeOptions() const {
+    return {OptionStandard->isChecked(), OptionUnknown->isChecked(), OptionWavescan->isChecked()};
 }
 
 void FormANALYZE::Option_Click() {
@@ -258,31 +254,35 @@ void FormANALYZE::Option_Click() {
 
 void FormANALYZE::UpdateList(int keep) {
     AnalyzeList();  // the selection as it is now
-    AnalyzeUpdateList(keep, SelectedType(), list_);
+    // The focus stays on its sample when the selection is kept.
+    const std::int16_t current =
+        keep == 1 && list_.ListIndex >= 0 ? list_.ItemData[static_cast<std::size_t>(list_.ListIndex)] : 0;
+    AnalyzeUpdateList(keep, TypeOptions(), list_);
+    for (std::size_t k = 0; k < list_.ListCount(); ++k)
+        if (current > 0 && list_.ItemData[k] == current) list_.ListIndex = static_cast<int>(k);
     {
         const QSignalBlocker block(ListAnalyze);
         ListAnalyze->clear();
-        for (const SampleListItem& entry : list_.Items) {
-            auto* item = new QListWidgetItem(QString::fromStdString(entry.Text), ListAnalyze);
-            item->setData(Qt::UserRole, static_cast<int>(entry.Row));
-            item->setSelected(entry.Selected);
+        for (std::size_t k = 0; k < list_.ListCount(); ++k) {
+            auto* item = new QListWidgetItem(QString::fromStdString(list_.Items[k]), ListAnalyze);
+            item->setData(Qt::UserRole, static_cast<int>(list_.ItemData[k]));
         }
-        if (list_.Current >= 0) ListAnalyze->setCurrentRow(list_.Current, QItemSelectionModel::NoUpdate);
+        if (list_.ListIndex >= 0) ListAnalyze->setCurrentRow(list_.ListIndex, QItemSelectionModel::NoUpdate);
         for (int i = 0; i < ListAnalyze->count(); ++i)
-            ListAnalyze->item(i)->setSelected(list_.Items[static_cast<std::size_t>(i)].Selected);
+            ListAnalyze->item(i)->setSelected(list_.Selected[static_cast<std::size_t>(i)]);
     }
     // As the click that a refill raises on the new current item.
     AnalyzeSetEnables();
 }
 
-const SampleList& FormANALYZE::AnalyzeList() {
-    list_.Items.clear();
+const SampleListBox& FormANALYZE::AnalyzeList() {
+    list_.Clear();
     for (int i = 0; i < ListAnalyze->count(); ++i) {
         const QListWidgetItem* item = ListAnalyze->item(i);
-        list_.Items.push_back({item->text().toStdString(),
-                               static_cast<std::int16_t>(item->data(Qt::UserRole).toInt()), item->isSelected()});
+        list_.AddItem(item->text().toStdString(), static_cast<std::int16_t>(item->data(Qt::UserRole).toInt()));
+        list_.Selected.back() = item->isSelected();
     }
-    list_.Current = ListAnalyze->currentRow();
+    list_.ListIndex = ListAnalyze->currentRow();
     return list_;
 }
 
@@ -375,9 +375,8 @@ void FormANALYZE::CommandExcel_Click() {
 
 void FormANALYZE::CommandListReport_Click() {
     EntryPoint("CommandListReport", [this] {
-        int count = 0;
         std::int16_t first = 0;
-        SampleCheckSampleList(AnalyzeList(), count, first);
+        SampleCheckSampleList(AnalyzeList(), first);
         TypeInfo();
         TypeZAFSelections();
     });
@@ -432,9 +431,10 @@ void FormANALYZE::ShowDescription(std::string_view text) {
 }
 
 void FormANALYZE::ShowLineStatus(const SampleRecord& sample) {
-    SetGridText(GridData, 0, 0, "Line");
-    for (int line = 1; line <= sample.DataRows && line < kGridDataRows; ++line)
-        SetGridText(GridData, line, 0, SampleLineStatusText(sample, line));
+    GridCells column;
+    SampleLoadLineStatus(column, sample);
+    for (std::size_t line = 0; line < column.size() && line < kGridDataRows; ++line)
+        SetGridText(GridData, static_cast<int>(line), 0, column[line][0]);
 }
 
 bool FormANALYZE::IsShown() { return isVisible(); }

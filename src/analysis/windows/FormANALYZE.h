@@ -51,7 +51,7 @@ public:
     const std::shared_ptr<AnalyzeRecords>& Records() const { return records_; }
 
     // AnalyzeView
-    const SampleList& AnalyzeList() override;
+    const SampleListBox& AnalyzeList() override;
     bool DataLineSelected(int line) override;
     void ShowDescription(std::string_view text) override;
     void ShowLineStatus(const SampleRecord& sample) override;
@@ -126,10 +126,10 @@ private:
     // >>Excel while the spreadsheet link is open.
     void AnalysisEnables();
     void CommandsEnabled(bool enabled);
-    int SelectedType() const;
+    SampleTypeOptions TypeOptions() const;
 
     std::shared_ptr<AnalyzeRecords> records_;
-    SampleList list_;
+    SampleListBox list_;
     int running_ = 0;
     bool unloadPending_ = false;
 };
