@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "shell/errors.h"
 #include "shell/globals.h"
@@ -36,8 +38,6 @@ void Options(const char* name, QRadioButton** options, const char* first, const 
     options[1]->setText(second);
 }
 
-void Load(QCheckBox* box, bool flag) { box->setChecked(flag); }
-void Save(QCheckBox* box, bool& flag) { flag = box->isChecked(); }
 
 }  // namespace
 
@@ -104,25 +104,30 @@ FormANALYSIS::FormANALYSIS(QWidget* parent) : TarvDialog(parent) {
     AnalyzeAnalysisLoad();
 }
 
+std::vector<std::pair<QCheckBox*, bool*>> FormANALYSIS::CheckBoxGlobals() {
+    RunOptionSet& r = RunOptions;
+    return {{CheckUseDeadtimeCorrection, &r.UseDeadtimeCorrectionFlag},
+            {CheckUseBeamDriftCorrection, &r.UseBeamDriftCorrectionFlag},
+            {CheckUseDriftFlag, &r.UseDriftFlag},
+            {CheckUseInterfFlag, &r.UseInterfFlag},
+            {CheckUseVolElFlag, &r.UseVolElFlag},
+            {CheckUseMANAbsFlag, &r.UseMANAbsFlag},
+            {CheckEmpiricalMAC, &r.UseMACFlag},
+            {CheckEmpiricalAPF, &r.UseAPFFlag},
+            {CheckUseDetailedFlag, &r.UseDetailedFlag},
+            {CheckUseAutomaticFormatForResultsFlag, &r.UseAutomaticFormatForResultsFlag},
+            {CheckPrintAnalyzedAndSpecifiedOnSameLineFlag, &Settings.PrintAnalyzedAndSpecifiedOnSameLineFlag},
+            {CheckCalculateElectronandXrayRanges, &r.CalculateElectronandXrayRanges},
+            {CheckUseOxygenFromHalogensCorrection, &r.UseOxygenFromHalogensCorrection},
+            {CheckUseChargeBalanceCalculation, &r.UseChargeBalanceCalculation},
+            {CheckUseZeroPointCalibrationCurve, &r.UseZeroPointCalibrationCurveFlag},
+            {CheckUseAggregateIntensities, &r.UseAggregateIntensitiesFlag}};
+}
+
 void FormANALYSIS::AnalyzeAnalysisLoad() {
     RunTimeGuard("AnalyzeAnalysisLoad", [this] {
         RunOptionSet& r = RunOptions;
-        Load(CheckUseDeadtimeCorrection, r.UseDeadtimeCorrectionFlag);
-        Load(CheckUseBeamDriftCorrection, r.UseBeamDriftCorrectionFlag);
-        Load(CheckUseDriftFlag, r.UseDriftFlag);
-        Load(CheckUseInterfFlag, r.UseInterfFlag);
-        Load(CheckUseVolElFlag, r.UseVolElFlag);
-        Load(CheckUseMANAbsFlag, r.UseMANAbsFlag);
-        Load(CheckEmpiricalMAC, r.UseMACFlag);
-        Load(CheckEmpiricalAPF, r.UseAPFFlag);
-        Load(CheckUseDetailedFlag, r.UseDetailedFlag);
-        Load(CheckUseAutomaticFormatForResultsFlag, r.UseAutomaticFormatForResultsFlag);
-        Load(CheckPrintAnalyzedAndSpecifiedOnSameLineFlag, Settings.PrintAnalyzedAndSpecifiedOnSameLineFlag);
-        Load(CheckCalculateElectronandXrayRanges, r.CalculateElectronandXrayRanges);
-        Load(CheckUseOxygenFromHalogensCorrection, r.UseOxygenFromHalogensCorrection);
-        Load(CheckUseChargeBalanceCalculation, r.UseChargeBalanceCalculation);
-        Load(CheckUseZeroPointCalibrationCurve, r.UseZeroPointCalibrationCurveFlag);
-        Load(CheckUseAggregateIntensities, r.UseAggregateIntensitiesFlag);
+        for (auto [box, flag] : CheckBoxGlobals()) box->setChecked(*flag);
 
         // A run file may hold a type this program does not know: the window
         // still opens, on the nearest type, and the log says so.
@@ -146,22 +151,7 @@ void FormANALYSIS::AnalyzeAnalysisLoad() {
 void FormANALYSIS::AnalyzeAnalysisSave() {
     RunTimeGuard("AnalyzeAnalysisSave", [this] {
         RunOptionSet& r = RunOptions;
-        Save(CheckUseDeadtimeCorrection, r.UseDeadtimeCorrectionFlag);
-        Save(CheckUseBeamDriftCorrection, r.UseBeamDriftCorrectionFlag);
-        Save(CheckUseDriftFlag, r.UseDriftFlag);
-        Save(CheckUseInterfFlag, r.UseInterfFlag);
-        Save(CheckUseVolElFlag, r.UseVolElFlag);
-        Save(CheckUseMANAbsFlag, r.UseMANAbsFlag);
-        Save(CheckEmpiricalMAC, r.UseMACFlag);
-        Save(CheckEmpiricalAPF, r.UseAPFFlag);
-        Save(CheckUseDetailedFlag, r.UseDetailedFlag);
-        Save(CheckUseAutomaticFormatForResultsFlag, r.UseAutomaticFormatForResultsFlag);
-        Save(CheckPrintAnalyzedAndSpecifiedOnSameLineFlag, Settings.PrintAnalyzedAndSpecifiedOnSameLineFlag);
-        Save(CheckCalculateElectronandXrayRanges, r.CalculateElectronandXrayRanges);
-        Save(CheckUseOxygenFromHalogensCorrection, r.UseOxygenFromHalogensCorrection);
-        Save(CheckUseChargeBalanceCalculation, r.UseChargeBalanceCalculation);
-        Save(CheckUseZeroPointCalibrationCurve, r.UseZeroPointCalibrationCurveFlag);
-        Save(CheckUseAggregateIntensities, r.UseAggregateIntensitiesFlag);
+        for (auto [box, flag] : CheckBoxGlobals()) *flag = box->isChecked();
         if (const int id = deadtimeGroup_->checkedId(); id >= 0)
             Settings.DeadtimeCorrectionType = static_cast<std::int16_t>(id + 1);
         r.UseAPFOption = static_cast<std::int16_t>(OptionEmpiricalOrSpecifiedAPF[1]->isChecked() ? 1 : 0);

@@ -3,6 +3,9 @@
 // calculation, edited in one modal window. OK stores them into their
 // globals; the caller writes them to the run.
 
+#include <utility>
+#include <vector>
+
 #include "shell/windows/TarvDialog.h"
 
 class QButtonGroup;
@@ -44,6 +47,8 @@ public slots:
     void reject() override;  // Cancel and Escape
 
 private:
+    // Each check box with the global it stands for.
+    std::vector<std::pair<QCheckBox*, bool*>> CheckBoxGlobals();
     void AnalyzeAnalysisLoad();
     void AnalyzeAnalysisSave();
     void Command1_Click();
