@@ -179,6 +179,31 @@ TEST_F(FormAnalyzeTest, ClosingDuringACalculationAsksFirst) {
     EXPECT_TRUE(w.isNull());
 }
 
+TEST_F(FormAnalyzeTest, ALineStoredWhileTheWindowIsShownSelectsItsSample) {
+    Add(2, 1);
+    const std::int16_t second = Add(2, 2, 1);
+    w->AnalyzeLoad();
+    w->ListAnalyze->item(0)->setSelected(true);
+    w->ListAnalyze->item(1)->setSelected(false);
+    SampleRecord s;
+    DataGetMDBSample(second, s);
+    s.DataRows = 2;
+    s.Number[2] = static_cast<std::int16_t>(++lineNumbers);
+    s.Status[2] = -1;
+    SampleIndex.LastLineNumber = s.Number[2];
+
+    DataAddMDBLine(2, s);  // hidden: the list stays as it is
+    EXPECT_TRUE(w->ListAnalyze->item(0)->isSelected());
+
+    w->show();
+    s.Number[2] = static_cast<std::int16_t>(++lineNumbers);
+    SampleIndex.LastLineNumber = s.Number[2];
+    DataAddMDBLine(2, s);
+    EXPECT_FALSE(w->ListAnalyze->item(0)->isSelected());
+    EXPECT_TRUE(w->ListAnalyze->item(1)->isSelected());
+    EXPECT_EQ(w->ListAnalyze->currentRow(), 1);
+}
+
 TEST_F(FormAnalyzeTest, ClosingWithoutACalculationIsNotQuestioned) {
     w->show();
     EXPECT_TRUE(w->close());

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -14,14 +17,18 @@
 #include <memory>
 
 #include "acquisition/windows/FormACQUIRE.h"
+#include "analysis/windows/FormANALYSIS.h"
+#include "analysis/windows/FormANALYZE.h"
 #include "database/engine.h"
 #include "database/file_info.h"
+#include "database/run_options.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/settings_reader.h"
 #include "shell/window_registry.h"
 #include "shell/windows/FormMAIN.h"
 #include "support/program_state.h"
+#include "support/window_test_helpers.h"
 
 namespace tarvelin {
 namespace {
@@ -276,13 +283,44 @@ TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {
     Start(false);
     NewRun("WINDOWS.MDB");
     op().boxes.clear();
-    window->Command1[1]->click();
+    window->Command1[3]->click();
     ASSERT_EQ(op().boxes.size(), 1u);
-    EXPECT_EQ(op().boxes[0].text, "The Analyze window is not available in this version of Tarvelin yet.");
+    EXPECT_EQ(op().boxes[0].text, "The plot window is not available in this version of Tarvelin yet.");
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
     Click("menuRunListRunSummary");
     EXPECT_EQ(op().boxes.size(), 2u);
     EXPECT_FALSE(Flags.BusyFlag);
+}
+
+TEST_F(ProgramTest, TheAnalyzeWindowAndTheAnalysisOptionsOpenFromTheMainWindow) {
+    Start(false);
+    NewRun("ANALYZE.MDB");
+    op().boxes.clear();
+    window->Command1[1]->click();
+    ASSERT_NE(window->AnalyzeWindow(), nullptr);
+    EXPECT_TRUE(window->AnalyzeWindow()->isVisible());
+    EXPECT_EQ(window->AnalyzeWindow()->windowTitle(), "Analyze!");
+    EXPECT_FALSE(window->AnalyzeWindow()->ListAnalyze->isEnabled());  // no samples yet
+    EXPECT_TRUE(op().boxes.empty());
+
+    // OK in the options window writes them to the run for the next analysis.
+    RunOptions.UpdateStandardsFlag = false;
+    test::WhenShown<FormANALYSIS>([](FormANALYSIS* w) {
+        w->CheckUseInterfFlag->setChecked(true);
+        w->Command1->click();
+    });
+    Click("menuAnalyticalAnalysisOptions");
+    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
+    RunOptions.UseInterfFlag = false;
+    DataRun(1);
+    EXPECT_TRUE(RunOptions.UseInterfFlag);
+
+    // The window goes with the run.
+    QPointer<FormANALYZE> analyze = window->AnalyzeWindow();
+    Click("menuFileClose");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(analyze.isNull());
+    EXPECT_EQ(window->AnalyzeWindow(), nullptr);
 }
 
 TEST_F(ProgramTest, BusyCommandsKeepTheRealTimeTimersOut) {

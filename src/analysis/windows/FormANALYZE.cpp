@@ -13,6 +13,7 @@
 #include "analysis/kratio_export.h"
 #include "analysis/sample_options.h"
 #include "analysis/windows/FormOPTIONS.h"
+#include "database/samples.h"
 #include "database/setup_records.h"
 #include "reports/run_header.h"
 #include "setup/element_editor.h"
@@ -213,13 +214,19 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
     connect(Command7, &QPushButton::clicked, this, [this] { EntryPoint("MiscCopyGrid", [this] { MiscCopyGrid(1, GridStat); }); });
     connect(Command8, &QPushButton::clicked, this, [this] { EntryPoint("MiscCopyGrid", [this] { MiscCopyGrid(1, GridData); }); });
 
+    // A line stored outside an analysis shows its sample selected, while
+    // the window is shown.
+    listRefresh_ = SubscribeSampleListRefresh([this] {
+        if (isVisible() && !Flags.AnalyzeInProgress) UpdateList(0);
+    });
+
     // As the window loads.
     MiscCenterForm(this);
     MiscLoadIcon(this);
     InitStandards(records_->Context.Analysis);
 }
 
-FormANALYZE::~FormANALYZE() = default;
+FormANALYZE::~FormANALYZE() { UnsubscribeSampleListRefresh(listRefresh_); }
 
 void FormANALYZE::AnalyzeLoad() {
     EntryPoint("AnalyzeLoad", [this] {

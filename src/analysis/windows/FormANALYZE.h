@@ -132,6 +132,7 @@ private:
     SampleListBox list_;
     int running_ = 0;
     bool unloadPending_ = false;
+    int listRefresh_ = 0;
 };
 
 }  // namespace tarvelin
