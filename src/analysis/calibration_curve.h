@@ -34,10 +34,12 @@ void CurveGetStdPercents(AnalysisRecord& analysis, const SampleRecord& sample);
 void CurveCalculateDrift(CurveIntensities& intensities, int line, const CurveStandardArrays& curve,
                          const SampleRecord& sample);
 
-// The curve of every analysed channel through the standards' intensities and
-// weight percents (and the origin for off-peak channels when the run asks).
+// The curve of every analysed channel through the intensities and weight
+// percents of the standards that hold its element (and the origin for
+// off-peak channels when the run asks). Fewer than two points fail.
 void CurveCalculateFit(const CurveIntensities& intensities, CurveCoefficients& coefficients,
-                       PerChannel<float>& deviations, const AnalysisRecord& analysis, const SampleRecord& sample);
+                       PerChannel<float>& deviations, const AnalysisRecord& analysis,
+                       const CurveStandardArrays& curve, const SampleRecord& sample);
 
 // The composition of data line `line` from the curves, into the analysis
 // record and the per-line arrays.

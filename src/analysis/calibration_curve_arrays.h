@@ -22,6 +22,9 @@ struct CurveStandardArrays {
     Grid3<double> CurveOffPeakTimes;
     Grid3<float> CurveMANCounts;
     Grid3<double> CurveMANTimes;
+    // Whether run standard s holds the element of channel c [c][s], from its
+    // published composition.
+    Array1<Array1<bool, MAXSTD>, MAXCHAN> CurveStandardHasElement{};
 
     void Clear() {
         for (Grid3<float>* g : {&CurveOffPeakCounts, &CurveMANCounts}) g->Redim(MAXCHAN, MAXSTD, MAXSET);

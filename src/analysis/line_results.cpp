@@ -44,8 +44,10 @@ void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results)
              {&r.AnalysisKFactors, &r.AnalysisZAFCorrections, &r.AnalysisKRaw, &r.AnalysisBetas,
               &r.AnalysisPeakToBackground, &r.AnalysisInterfPercents, &r.AnalysisMANAbsPercents, &r.AnalysisAPFs,
               &r.AnalysisVolatilePercents, &r.AnalysisVolatileDeviations, &r.AnalysisAtomicNumberCorrections,
-              &r.AnalysisAbsorptionCorrections, &r.AnalysisFluorescenceCorrections})
+              &r.AnalysisAbsorptionCorrections, &r.AnalysisFluorescenceCorrections, &r.AnalysisCurveFit1,
+              &r.AnalysisCurveFit2, &r.AnalysisCurveFit3, &r.AnalysisCurveDeviations})
             for (auto& channel : *a) channel.fill(0);
+        r.AnalysisLineNotConverged.fill(false);
 
         analysis.LineWtPercents.Redim(MAXCHAN + 1, MAXROW);
         analysis.LineConvertedPercents.Redim(MAXCHAN + 1, MAXROW);

@@ -26,10 +26,21 @@ inline constexpr int kMaxWeightPasses = 100;  // passes of the outer iteration o
 void AnalyzeWeightCalculate(int line, bool& firstPass, AnalysisContext& context, SampleRecord& sample,
                             const SampleRecord& standard);
 
-// The working intensities of one line, by channel.
+// The start composition of data line `line`: every channel 0 but the
+// specified ones, which take their percent in `standard` (a standard's
+// specified oxygen its excess oxygen), or the line's energy-dispersive weight
+// percent where the sample uses those. Returns the specified oxygen (0
+// without a specified oxygen channel).
+float AnalyzeSpecifiedWeights(int line, AnalysisRecord& analysis, const SampleRecord& sample,
+                              const SampleRecord& standard);
+
+// The working intensities of one line, by channel, and what the line has
+// already told the operator (each question or warning comes once per line).
 struct WeightPassIntensities {
     PerChannel<float> Corrected{};  // handed to the matrix correction
     PerChannel<float> Previous{};   // of the pass before; 0 before the first
+    bool InvalidFactorsAsked = false;
+    bool ZeroFactorLogged = false;
 };
 
 // What one pass reports beyond the intensities.
