@@ -112,6 +112,25 @@ TEST_F(WeightIterationTest, WithoutCorrectionsTheLineIsTheMatrixCorrectionOfItsI
     EXPECT_TRUE(op().boxes.empty());
 }
 
+TEST_F(WeightIterationTest, DebugModeListsTheInputAndEveryPass) {
+    Flags.DebugMode = true;
+    RunOptions.UseInterfFlag = true;
+    sample->IntfElement[2][1] = "Fe";
+    sample->IntfStd[2][1] = 1;
+    a().StdIntfCounts[2][1] = 40;
+    sample->BackgroundType[2] = 1;
+    sample->MANStdAssign[1][2] = 1;
+    Calculate();
+    const std::string log = Logged();
+    for (const char* heading :
+         {"Sample Line Number:  7", "Element Standard K-Factors:", "Interfering  2 Elements:\r\n      Fe        \r\n",
+          "Interference Standard  2 Percents:\r\n  60.000    .000\r\n", "MAN Assignments:\r\n       0       1\r\n",
+          "MAN Fit Coefficients:", "Entering AnalyzeWeightCorrect...", "Interfering  2 Counts on Unknown:",
+          "ZAF Correction Factors on Unknown:", "MAN Absorption Correction Percents:"})
+        EXPECT_GT(Occurrences(heading), 0) << heading;
+    EXPECT_EQ(Occurrences("Entering AnalyzeWeightCorrect..."), static_cast<int>(a().MANIterations));
+}
+
 // Each correction alone, then all together: the final intensities against
 // the corrections worked out by hand from the final composition, and the
 // composition against the matrix correction of those intensities.
