@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/weight_iteration.h"
+#include "physics/alpha_factors.h"
 #include "physics/conversions.h"
 #include "physics/matrix_fixture.h"
 #include "physics/zaf_iteration.h"
@@ -247,6 +248,32 @@ TEST_F(WeightIterationTest, EachCorrectionAloneAndAllTogether) {
     Calculate();
     EXPECT_FLOAT_EQ(r().AnalysisAPFs[1][1], 1.05f);
     EXPECT_FLOAT_EQ(r().AnalysisAPFs[2][1], 1);  // no entry for Fe in Si: 1
+}
+
+TEST_F(WeightIterationTest, AlphaFactorsWithAnInterferenceByHand) {
+    test::Restore<AlphaFactorState> alphas{AlphaFactors};
+    // No matrix effect: every alpha 1, so every beta is 1 and a percent is the
+    // intensity ratio times the standard's percent.
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) {
+            AlphaFactors.ChannelAlpha1[i][j] = 1;
+            AlphaFactors.ChannelAlpha2[i][j] = AlphaFactors.ChannelAlpha3[i][j] = 0;
+        }
+    RunOptions.CorrectionFlag = 1;
+    RunOptions.UseInterfFlag = true;
+    sample->IntfElement[1][1] = "Fe";
+    sample->IntfStd[1][1] = 1;
+    a().StdIntfCounts[1][1] = 40;
+    a().StdAssignedPercents[1] = 30;
+    a().StdAssignedPercents[2] = 60;
+    for (int i = 1; i <= 2; ++i) a().StdAssignedBetas[i] = a().StdBetas(i, 1) = 1;
+    Calculate();
+    // Fe = 60 x 500 / 1000 = 30; Si = 30 x (300 - 40 x 30 / 60) / 1000.
+    EXPECT_NEAR(a().LineWtPercents(2, 1), 30, 1e-4);
+    EXPECT_NEAR(Final(1), 280, 1e-3);
+    EXPECT_NEAR(a().LineWtPercents(1, 1), 8.4f, 1e-4);
+    EXPECT_FLOAT_EQ(r().AnalysisBetas[1][1], 1);
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 TEST_F(WeightIterationTest, ConvergenceTestAndThePassLimit) {
