@@ -295,17 +295,10 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
         r.AnalysisBetas[c][line] = 1;
     }
     a.LineWtPercents(s.ChannelCount + 1, line) = a.TotalPercent;
-    r.AnalysisLineTotals[line] = a.TotalPercent;
+    AnalyzeStoreLineTotals(line, a, r);
+    // No iteration makes a curve's composition.
     r.AnalysisLineZAFIterations[line] = 0;
     r.AnalysisLineMANIterations[line] = 0;
-    r.AnalysisLineTotalOxygen[line] = a.TotalOxygen;
-    r.AnalysisLineCalculatedOxygen[line] = a.CalculatedOxygen;
-    r.AnalysisLineExcessOxygen[line] = a.ExcessOxygen;
-    r.AnalysisLineZbars[line] = a.Zbar;
-    r.AnalysisLineMeanAtomicWeights[line] = a.MeanAtomicWeight;
-    r.AnalysisLineOxygenFromHalogens[line] = a.OxygenFromHalogens;
-    r.AnalysisLineHalogenCorrectedOxygen[line] = a.HalogenCorrectedOxygen;
-    r.AnalysisLineChargeBalances[line] = a.ChargeBalance;
 }
 
 void SampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {

@@ -60,6 +60,20 @@ void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results)
     });
 }
 
+void AnalyzeStoreLineTotals(int line, const AnalysisRecord& a, AnalysisLineResults& r) {
+    r.AnalysisLineZAFIterations[line] = a.ZAFIterations;
+    r.AnalysisLineMANIterations[line] = a.MANIterations;
+    r.AnalysisLineTotals[line] = a.TotalPercent;
+    r.AnalysisLineTotalOxygen[line] = a.TotalOxygen;
+    r.AnalysisLineCalculatedOxygen[line] = a.CalculatedOxygen;
+    r.AnalysisLineExcessOxygen[line] = a.ExcessOxygen;
+    r.AnalysisLineZbars[line] = a.Zbar;
+    r.AnalysisLineMeanAtomicWeights[line] = a.MeanAtomicWeight;
+    r.AnalysisLineOxygenFromHalogens[line] = a.OxygenFromHalogens;
+    r.AnalysisLineHalogenCorrectedOxygen[line] = a.HalogenCorrectedOxygen;
+    r.AnalysisLineChargeBalances[line] = a.ChargeBalance;
+}
+
 void AnalyzeCalculateAverages(AnalysisRecord& analysis, const SampleRecord& sample,
                               const AnalysisLineResults& results) {
     RunTimeGuard("AnalyzeCalculateAverages", [&] {

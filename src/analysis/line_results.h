@@ -72,6 +72,10 @@ inline constexpr int ZAF = 6;
 // the analysis status window left from it; the standard intensities stay.
 void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results);
 
+// Copies the totals of the line just calculated (and its iteration counts)
+// from the analysis record into the per-line arrays of line `line`.
+void AnalyzeStoreLineTotals(int line, const AnalysisRecord& analysis, AnalysisLineResults& results);
+
 // Averages the per-line totals over the good lines into the analysis record.
 void AnalyzeCalculateAverages(AnalysisRecord& analysis, const SampleRecord& sample,
                               const AnalysisLineResults& results);

@@ -392,17 +392,7 @@ void StoreLine(int line, const WeightPassIntensities& w, AnalysisContext& contex
         r.AnalysisStdCounts[i][line] = a.StdCounts[i];
     }
     a.LineWtPercents(s.ChannelCount + 1, line) = a.TotalPercent;
-    r.AnalysisLineZAFIterations[line] = a.ZAFIterations;
-    r.AnalysisLineMANIterations[line] = a.MANIterations;
-    r.AnalysisLineTotals[line] = a.TotalPercent;
-    r.AnalysisLineTotalOxygen[line] = a.TotalOxygen;
-    r.AnalysisLineCalculatedOxygen[line] = a.CalculatedOxygen;
-    r.AnalysisLineExcessOxygen[line] = a.ExcessOxygen;
-    r.AnalysisLineZbars[line] = a.Zbar;
-    r.AnalysisLineMeanAtomicWeights[line] = a.MeanAtomicWeight;
-    r.AnalysisLineOxygenFromHalogens[line] = a.OxygenFromHalogens;
-    r.AnalysisLineHalogenCorrectedOxygen[line] = a.HalogenCorrectedOxygen;
-    r.AnalysisLineChargeBalances[line] = a.ChargeBalance;
+    AnalyzeStoreLineTotals(line, a, r);
 }
 
 void Calculate(int line, bool& firstPass, AnalysisContext& context, SampleRecord& s, const SampleRecord& standard) {
