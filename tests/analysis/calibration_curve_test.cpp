@@ -11,6 +11,7 @@
 #include "database/standards.h"
 #include "physics/element_checks.h"
 #include "shell/errors.h"
+#include "shell/search.h"
 #include "shell/run_lists.h"
 
 namespace tarvelin {
@@ -184,6 +185,21 @@ TEST_F(CurveRunTest, EachChannelThroughItsStandardAndTheOrigin) {
     RunOptions.UseZeroPointCalibrationCurveFlag = false;
     EXPECT_THROW(Curve(), Abort);
     EXPECT_EQ(op().boxes.back().text.rfind("Only one standard for Si on channel  1. ", 0), 0u);
+}
+
+TEST_F(CurveRunTest, AStandardTakesItsSpecifiedElementsFromTheStandardsDatabase) {
+    auto quartz = std::make_unique<SampleRecord>();
+    DataGetMDBSample(1, *quartz);
+    quartz->OxideOrElementals = 2;
+    DataCorrectData(0, *quartz);
+    ASSERT_NO_THROW(AnalyzeSampleCurve(*context, *quartz, *standard))
+        << (op().boxes.empty() ? "" : op().boxes[0].text);
+    const auto& a = context->Analysis;
+    const int o = IPOS1(quartz->ChannelCount, "O", Span1<const std::string>(quartz->Symbol));
+    ASSERT_GT(o, quartz->AnalyzedChannelCount);  // added as a specified element
+    EXPECT_NEAR(a.LineWtPercents(o, 1), 53.26f, 1e-4);
+    // Its own intensity on its own curve (through the origin).
+    EXPECT_NEAR(a.LineWtPercents(1, 1), 46.74f, 1e-3);
 }
 
 }  // namespace
