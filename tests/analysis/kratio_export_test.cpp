@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "analysis/kratio_export.h"
-#include "analyze_run_fixture.h"
+#include "analyze_window_fixture.h"
 #include "reports/sample_rows.h"
 #include "shell/errors.h"
 #include "shell/excel_link.h"
@@ -12,10 +12,10 @@
 namespace tarvelin {
 namespace {
 
-class KRatioExportTest : public test::AnalyzeRunTest {
+class KRatioExportTest : public test::AnalyzeWindowTest {
 protected:
     void SetUp() override {
-        AnalyzeRunTest::SetUp();
+        AnalyzeWindowTest::SetUp();
         ExcelLink = {};
         RunOptions.ExcelMethodOption = 0;
         Add(1, 4);
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override {
         ExcelLink = {};
-        AnalyzeRunTest::TearDown();
+        AnalyzeWindowTest::TearDown();
     }
     static std::string Text(int r, int c) {
         const SpreadsheetValue* v = ExcelLink.ExcelSheet->Cell(r, c);

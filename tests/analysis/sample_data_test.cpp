@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/sample_data.h"
-#include "analyze_run_fixture.h"
+#include "analyze_window_fixture.h"
 #include "reports/sample_rows.h"
 #include "shell/errors.h"
 #include "shell/progress.h"
@@ -14,7 +14,7 @@ namespace {
 
 using Statuses = std::vector<int>;
 
-class SampleDataTest : public test::AnalyzeRunTest {};
+class SampleDataTest : public test::AnalyzeWindowTest {};
 
 TEST_F(SampleDataTest, DataShowsTheIntensitiesOfEachSelectedSampleInTurn) {
     Add(1, 5);

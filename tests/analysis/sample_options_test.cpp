@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/sample_options.h"
-#include "analyze_run_fixture.h"
+#include "analyze_window_fixture.h"
 #include "database/sample_builder.h"
 #include "reports/type_helpers.h"
 #include "shell/errors.h"
@@ -234,12 +234,12 @@ TEST_F(OptionsDialogTest, MineralGroupsNeedTheirElements) {
 }
 
 // The options written into the selected samples of a run.
-class OptionsAllTest : public test::AnalyzeRunTest {
+class OptionsAllTest : public test::AnalyzeWindowTest {
 protected:
     // Three unknowns: two with Na specified, the third without; the third
     // has no EDS data.
     void SetUp() override {
-        AnalyzeRunTest::SetUp();
+        AnalyzeWindowTest::SetUp();
         for (int k = 0; k < 3; ++k) {
             SampleRecord s = test::FullSample(5, k < 2 ? 6 : 5, 3, 100 * (k + 1));
             s.Numbers = static_cast<std::int16_t>(7 + k);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyze_run_fixture.h"
+#include "analysis/analyze_window_fixture.h"
 #include "analysis/windows/FormANALYZE.h"
 #include "reports/sample_rows.h"
 #include "shell/globals.h"
@@ -22,16 +22,16 @@
 namespace tarvelin {
 namespace {
 
-class FormAnalyzeTest : public test::AnalyzeRunTest {
+class FormAnalyzeTest : public test::AnalyzeWindowTest {
 protected:
     void SetUp() override {
-        AnalyzeRunTest::SetUp();
+        AnalyzeWindowTest::SetUp();
         w = new FormANALYZE();
     }
     void TearDown() override {
         delete w.data();
         Flags.AnalyzeSingleInProgress = false;
-        AnalyzeRunTest::TearDown();
+        AnalyzeWindowTest::TearDown();
     }
 
     // The names of the window's buttons, check boxes, options and list

@@ -16,6 +16,7 @@
 #include "database/samples.h"
 #include "database/setup_records.h"
 #include "reports/run_header.h"
+#include "reports/standard_intensities.h"
 #include "setup/element_editor.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
@@ -386,6 +387,7 @@ void FormANALYZE::CommandListReport_Click() {
         SampleCheckSampleList(AnalyzeList(), first);
         TypeInfo();
         TypeZAFSelections();
+        SampleTypeIntensities(AnalyzeList());
     });
 }
 

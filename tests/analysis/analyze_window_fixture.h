@@ -62,7 +62,7 @@ public:
     }
 };
 
-class AnalyzeRunTest : public RunTest {
+class AnalyzeWindowTest : public RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
