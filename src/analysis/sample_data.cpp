@@ -53,7 +53,17 @@ void SampleGetData(AnalyzeView& view, AnalyzeRecords& records) {
         if (StatusFlags.AnalysisCancelFlag) throw Abort{};
         LoadAndShow(row, view, records);
         PumpEvents();
+        if (rows.size() > 1) view.PauseBetweenSamples();
     }
+}
+
+void AnalyzeShowResults(AnalyzeView& view, const AnalysisContext& context, const SampleRecord& sample) {
+    ZAFCalZbarLoadText(view, context.Analysis);
+    const int table = sample.FormulaElementFlags   ? GridTable::Formula
+                      : sample.AtomicPercentFlags  ? GridTable::Atomic
+                      : sample.DisplayAsOxideFlags ? GridTable::Oxide
+                                                   : GridTable::Elemental;
+    SampleLoadGrid(table, view, context.Analysis, context.LineResults, sample);
 }
 
 void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records) {

@@ -47,7 +47,15 @@ public:
     virtual bool IsShown() = 0;
     // Refills the sample list keeping the selection (AnalyzeUpdateList, keep 1).
     virtual void RefreshList() = 0;
+    // The pause between two samples that the operator may have asked for.
+    virtual void PauseBetweenSamples() {}
 };
+
+// Shows the results of the sample just analysed: the totals, and the grid
+// table of the last basis the sample reports (elemental, then oxide, atomic
+// and formula as it asks), whose conversion AnalysisRecord.LineConvertedPercents
+// holds.
+void AnalyzeShowResults(AnalyzeView& view, const AnalysisContext& context, const SampleRecord& sample);
 
 // "Data": loads, corrects and shows the intensities of each selected sample
 // in turn. The analysis status window's Cancel stops it between samples

@@ -26,6 +26,7 @@ public:
     std::string description;
     std::vector<std::string> lineStatus;  // the status column as last written
     std::map<std::string, std::string> labels;
+    std::vector<std::size_t> pausedAfter;  // tables shown at each pause between samples
 
     const SampleListBox& AnalyzeList() override { return list; }
     bool DataLineSelected(int line) override {
@@ -49,6 +50,7 @@ public:
         tables.push_back(table);
         description = table.Description;
     }
+    void PauseBetweenSamples() override { pausedAfter.push_back(tables.size()); }
     void SetLabelCaption(std::string_view label, std::string_view caption) override {
         labels[std::string(label)] = caption;
     }

@@ -31,6 +31,41 @@ TEST_F(SampleDataTest, DataShowsTheIntensitiesOfEachSelectedSampleInTurn) {
                                         "Loading sample data for " + SampleGetString(2) + "..."}));
     // The totals are cleared before anything is loaded.
     EXPECT_EQ(view.labels.count("LabelTotal"), 1u);
+    // With several samples the pause comes after each one's grids.
+    EXPECT_EQ(view.pausedAfter, (std::vector<std::size_t>{1, 2}));
+
+    view.Select({2});
+    SampleGetData(view, *records);
+    EXPECT_EQ(view.pausedAfter.size(), 2u);
+}
+
+TEST(AnalyzeShowResults, TheGridsEndWithTheLastBasisTheSampleReports) {
+    struct Case {
+        bool oxide, atomic, formula;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {false, false, false, "Results in Elemental Weight Percent"},
+        {true, false, false, "Results in Oxide Weight Percent"},
+        {true, true, false, "Results in Atomic Percent"},
+        {false, true, true, "Results Based on  4 Atoms of O"},
+    };
+    for (const Case& c : cases) {
+        test::FakeAnalyzeView view;
+        auto context = std::make_unique<AnalysisContext>();
+        auto s = test::SmallSample(2, 1);
+        s->DisplayAsOxideFlags = c.oxide;
+        s->AtomicPercentFlags = c.atomic;
+        s->FormulaElementFlags = c.formula;
+        s->FormulaElements = "O";
+        s->FormulaRatios = 4;
+        s->CorrectedCounts.Redim(MAXCHAN + 1, MAXROW);
+        context->Analysis.TotalPercent = 99.5f;
+        AnalyzeShowResults(view, *context, *s);
+        ASSERT_EQ(view.tables.size(), 1u);
+        EXPECT_EQ(view.tables[0].DataType, c.caption);
+        EXPECT_EQ(view.labels["LabelTotal"], "  99.500");
+    }
 }
 
 TEST_F(SampleDataTest, CancellingTheStatusWindowStopsDataBetweenSamples) {
