@@ -1,8 +1,8 @@
+#include "instrument/backlash.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "instrument/backlash.h"
 
 #include "instrument/instrument_state.h"
 #include "instrument/realtime.h"
