@@ -220,6 +220,19 @@ bool TakeReading(const CurrentKind& k, float& current, float& time) {
     return true;
 }
 
+// Takes one reading into the measurement's current and time; when it is
+// complete marks the measurement done. True when done.
+bool PollReading(const CurrentKind& k) {
+    float current = 0, time = 0;
+    const bool done = TakeReading(k, current, time);
+    k.current = current;
+    k.time = time;
+    if (!done) return false;
+    k.done = true;
+    RealTimeTrace(std::string(k.name) + " current acquisition done (current= " + Str(current) + ")");
+    return true;
+}
+
 // The stage trip of a Faraday cup on the stage: the stage goes to the cup at
 // the first poll of a measurement and stays there until the measurement ends
 // or fails, then returns to where it was.
@@ -258,18 +271,12 @@ void RealTimeGetFaraday() {
         RealTimePace();
         try {
             GoToCup();
-            float current = 0, time = 0;
-            const bool done = TakeReading(k, current, time);
-            k.current = current;
-            k.time = time;
-            if (!done) return;
-            k.done = true;
-            RealTimeTrace("Faraday current acquisition done (current= " + Str(current) + ")");
+            if (!PollReading(k)) return;
             // The specimen goes back under the beam whatever the reading.
             ReturnFromCup();
             if (k.current < Settings.MinimumFaradayCounts)
-                Fail(k.getTitle, "Beam current is near zero (" + Str(current) + " " + ProgramData.FaradayCurrentUnits +
-                                     "), the filament may be blown, please check");
+                Fail(k.getTitle, "Beam current is near zero (" + Str(k.current) + " " +
+                                     ProgramData.FaradayCurrentUnits + "), the filament may be blown, please check");
         } catch (const Abort&) {
             try {
                 ReturnFromCup();
@@ -286,13 +293,7 @@ void RealTimeGetAbsorbed() {
     if (k.done) return;
     RealTimeGuard(k.getTitle, [&] {
         RealTimePace();
-        float current = 0, time = 0;
-        const bool done = TakeReading(k, current, time);
-        k.current = current;
-        k.time = time;
-        if (!done) return;
-        k.done = true;
-        RealTimeTrace("Absorbed current acquisition done (current= " + Str(current) + ")");
+        PollReading(k);
     });
 }
 

@@ -62,27 +62,24 @@ TEST_F(BacklashTest, TheCheckSetsDoneOnlyForALongEnoughApproachFromTheBacklashSi
 }
 
 TEST_F(BacklashTest, ABacklashMoveGoesBeyondAndBackOnceThenNoMore) {
-    RecordingDriver& driver = UseRecorder(0);
-    Instrument.MotorPositions[1] = 4800;
-    driver.positions = {5100, 5000};
-    RealTimeBacklash(1, 5000);
-    EXPECT_EQ(Moves(driver), (std::vector<std::string>{"MoveMotor 1 5100", "MoveMotor 1 5000"}));
-    EXPECT_TRUE(Instrument.MotorBacklashDoneFlags[1]);
-    driver.calls.clear();
-    RealTimeBacklash(1, 5000);
-    EXPECT_TRUE(driver.calls.empty());
-}
-
-TEST_F(BacklashTest, AJogCutShortByALimitCountsAsDone) {
-    RecordingDriver& driver = UseRecorder(0);
-    Instrument.MotorPositions[1] = 9000;
-    driver.positions = {10000, 9950};
-    RealTimeBacklash(1, 9950);
-    EXPECT_EQ(Moves(driver), (std::vector<std::string>{"MoveMotor 1 10000", "MoveMotor 1 9950"}));
-    EXPECT_TRUE(Instrument.MotorBacklashDoneFlags[1]);
-    driver.calls.clear();
-    RealTimeBacklash(1, 9950);
-    EXPECT_TRUE(Moves(driver).empty());
+    struct Case {
+        float from, target, beyond;
+    };
+    // The second case is cut short by the high limit: that approach is the
+    // longest the travel allows and counts as done too.
+    for (const Case c : {Case{4800, 5000, 5100}, Case{9000, 9950, 10000}}) {
+        RecordingDriver& driver = UseRecorder(0);
+        Instrument.MotorPositions[1] = c.from;
+        Instrument.MotorBacklashDoneFlags[1] = false;
+        driver.positions = {c.beyond, c.target};
+        RealTimeBacklash(1, c.target);
+        EXPECT_EQ(Moves(driver), (std::vector<std::string>{"MoveMotor 1 " + std::to_string(int(c.beyond)),
+                                                           "MoveMotor 1 " + std::to_string(int(c.target))}));
+        EXPECT_TRUE(Instrument.MotorBacklashDoneFlags[1]) << c.target;
+        driver.calls.clear();
+        RealTimeBacklash(1, c.target);
+        EXPECT_TRUE(Moves(driver).empty()) << c.target;
+    }
 }
 
 TEST_F(BacklashTest, MotorsWithoutProgramBacklashAreLeftAlone) {

@@ -74,14 +74,16 @@ void FormFARADAYSTAGE::TakeTexts() {
     for (std::size_t k = 0; k < 6; ++k) FaradayStageForm.TextPosition[k] = TextPosition[k]->text().toStdString();
 }
 
-void FormFARADAYSTAGE::Command1_Click() {
+void FormFARADAYSTAGE::SaveThen(void (FormFARADAYSTAGE::*next)()) {
     // A refused value keeps the window open for the operator to correct it.
-    EntryPoint("FormFARADAYSTAGE", [this] {
+    EntryPoint("FormFARADAYSTAGE", [this, next] {
         TakeTexts();
         FaradayStageSave();
-        accept();
+        (this->*next)();
     });
 }
+
+void FormFARADAYSTAGE::Command1_Click() { SaveThen(&FormFARADAYSTAGE::accept); }
 
 void FormFARADAYSTAGE::Command2_Click() {
     EntryPoint("FormFARADAYSTAGE", [this] {
@@ -91,13 +93,11 @@ void FormFARADAYSTAGE::Command2_Click() {
 }
 
 void FormFARADAYSTAGE::Command3_Click() {
-    // The measurement is made at the position as edited.
-    EntryPoint("FormFARADAYSTAGE", [this] {
-        TakeTexts();
-        FaradayStageSave();
-        FaradayStageMeasure();
-    });
+    // The measurement is made at the position as edited; the window stays.
+    SaveThen(&FormFARADAYSTAGE::Measure);
 }
+
+void FormFARADAYSTAGE::Measure() { FaradayStageMeasure(); }
 
 void FormFARADAYSTAGE::Command4_Click() {
     FaradayStageCancel();

@@ -39,6 +39,10 @@ private:
     void Form_Load();
     void ShowTexts();
     void TakeTexts();
+    // Takes the boxes and stores them; when they are all accepted goes on
+    // with `next`.
+    void SaveThen(void (FormFARADAYSTAGE::*next)());
+    void Measure();
 };
 
 }  // namespace tarvelin
