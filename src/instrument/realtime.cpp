@@ -68,13 +68,18 @@ void RealTimeInitInterface() {
                                       Files.ProgramIniFile);
         }
         InitRealTime();
+        // Until the driver is open nothing is interfaced: the instrument work
+        // that RealTimeMode allows would go to a driver that is not open.
         try {
             RealTimeInitStatus(1);
+        } catch (const Abort&) {
+            Flags.RealTimeMode = false;
+            throw;
+        }
+        try {
             ConfiguredDriver().InitInterface();
             if (type == 8 && Settings.EdaxStagePresent) EdaxStageDriver().InitInterface();
         } catch (const Abort&) {
-            // Nothing is interfaced: the instrument work that RealTimeMode
-            // allows would go to a driver that is not open.
             Flags.RealTimeMode = false;
             if (type <= 6) throw EndProgram{};
             throw;

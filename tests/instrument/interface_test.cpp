@@ -84,14 +84,18 @@ TEST_F(InterfaceTest, ABlankRemoteLoginPasswordIsAskedForAndEndsTheProgramWhenSt
     EXPECT_EQ(driver.Names(), std::vector<std::string>{"InitInterface"});
 }
 
-TEST_F(InterfaceTest, AStopDuringTheStatusWaitHidesTheWindowAndFails) {
-    RecordingDriver& driver = UseRecorder(7);
-    Settings.RloginPasswordText = "secret";
-    Flags.RealTimeMode = true;
-    onPump = [] { Flags.AbortFlag = true; };
-    EXPECT_THROW(RealTimeInitInterface(), Abort);
-    EXPECT_FALSE(op().statusAuto.visible);
-    EXPECT_TRUE(driver.calls.empty());
+TEST_F(InterfaceTest, AStopDuringTheStatusWaitHidesTheWindowAndFailsWithoutEndingTheProgram) {
+    for (std::int16_t type : {0, 7}) {
+        RecordingDriver& driver = UseRecorder(type);
+        Settings.RloginPasswordText = "secret";
+        Flags.RealTimeMode = true;
+        onPump = [] { Flags.AbortFlag = true; };
+        EXPECT_THROW(RealTimeInitInterface(), Abort) << type;
+        EXPECT_FALSE(op().statusAuto.visible);
+        EXPECT_FALSE(Flags.RealTimeMode);
+        EXPECT_TRUE(driver.calls.empty());
+        Flags.AbortFlag = false;
+    }
 }
 
 TEST_F(InterfaceTest, TheStatusLineOfABoardWithoutANameHasAnEmptyName) {
