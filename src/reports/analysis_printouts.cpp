@@ -41,6 +41,18 @@ void ForEachBlock(int kind, const SampleRecord& s, const std::function<void(int,
     }
 }
 
+// One row per good line of a per-line table, then its average, deviation
+// and standard error.
+void LineRows(int first, int last, const Grid2<float>& table, const AverageRecord& average, std::string_view format,
+              const SampleRecord& s) {
+    for (int j = 1; j <= s.DataRows; ++j)
+        if (s.Status[j]) Row(LineLabel(s, j), first, last, [&](int i) { return Cell(table(i, j), format); });
+    IOWriteLog("");
+    Row("AVER: ", first, last, [&](int i) { return Cell(average.Averages[i], format); });
+    Row("SDEV: ", first, last, [&](int i) { return Cell(average.StdDevs[i], format); });
+    Row("SERR: ", first, last, [&](int i) { return Cell(average.StdErrs[i], format); });
+}
+
 const char* const kResultTitles[] = {"", "Results in Elemental Weight Percents", "Results in Oxide Weight Percents",
                                      "Results in Atomic Percents"};
 
@@ -112,15 +124,7 @@ void TypeDetectionLimits(int kind, const AnalysisRecord& analysis, const SampleR
         ForEachBlock(1, s, [&](int first, int last) {
             IOWriteLog("");
             Row("ELEM: ", first, last, [&](int i) { return FormatText(s.ElementLabel[i], FmtA8); });
-            if (kind == 0) {
-                for (int j = 1; j <= s.DataRows; ++j)
-                    if (s.Status[j]) Row(LineLabel(s, j), first, last, [&](int i) { return Cell(table(i, j), Fmt8d3); });
-                IOWriteLog("");
-                Row("AVER: ", first, last, [&](int i) { return Cell(average.Averages[i], Fmt8d3); });
-                Row("SDEV: ", first, last, [&](int i) { return Cell(average.StdDevs[i], Fmt8d3); });
-                Row("SERR: ", first, last, [&](int i) { return Cell(average.StdErrs[i], Fmt8d3); });
-                return;
-            }
+            if (kind == 0) return LineRows(first, last, table, average, Fmt8d3, s);
             for (int l = 1; l <= 5; ++l)
                 Row(FormatText(levels[l - 1], FmtA6), first, last, [&](int i) -> std::string {
                     const float v = table(i, l);
@@ -162,12 +166,7 @@ void TypeAnalyticalSensitivity(const AnalysisRecord& analysis, const SampleRecor
         ForEachBlock(1, s, [&](int first, int last) {
             IOWriteLog("");
             Row("ELEM: ", first, last, [&](int i) { return FormatText(s.ElementLabel[i], FmtA8); });
-            for (int j = 1; j <= s.DataRows; ++j)
-                if (s.Status[j]) Row(LineLabel(s, j), first, last, [&](int i) { return Cell(table(i, j), Fmt8d1); });
-            IOWriteLog("");
-            Row("AVER: ", first, last, [&](int i) { return Cell(average.Averages[i], Fmt8d1); });
-            Row("SDEV: ", first, last, [&](int i) { return Cell(average.StdDevs[i], Fmt8d1); });
-            Row("SERR: ", first, last, [&](int i) { return Cell(average.StdErrs[i], Fmt8d1); });
+            LineRows(first, last, table, average, Fmt8d1, s);
         });
     });
 }
