@@ -198,4 +198,25 @@ void AnalyzeBuildCombined(const std::vector<std::int16_t>& rows, SampleRecord& c
         if (combined.Status[j]) ++combined.GoodDataRows;
 }
 
+void AnalyzeCombined(AnalysisContext& context, SampleRecord& combined, SampleRecord& working,
+                     AnalyzeWindowControls& window) {
+    constexpr const char* kTitle = "AnalyzeCombined";
+    if (RunOptions.CorrectionFlag != 0) Fail(kTitle, "Only ZAF or Phi-Rho-Z methods are allowed for combined analysis");
+    DataRun(1);
+    std::int16_t firstRow = 0;
+    if (SampleCheckSampleList(window.ListAnalyze, firstRow) < 2)
+        Fail(kTitle, "Less than two samples selected for combined analysis");
+    AnalyzeBuildCombined(window.ListAnalyze.SelectedRows(), combined, working);
+    try {
+        AnalyzeSingle(context, combined, working, &window);
+    } catch (const Abort&) {
+        combined.CombinedConditionsFlag = false;
+        throw;
+    }
+    combined.CombinedConditionsFlag = false;
+    window.CommandKRawsEnabled = true;
+    window.CommandExcelEnabled = ExcelSheetIsOpen();
+    if (window.Changed) window.Changed();
+}
+
 }  // namespace tarvelin
