@@ -12,6 +12,7 @@
 #include <random>
 
 #include "analysis/analysis_driver.h"
+#include "bench_program.h"
 #include "database/file_info.h"
 #include "database/run_options.h"
 #include "database/run_schema.h"
@@ -30,20 +31,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tarvelin;
-
-// Answers every box with its first button and says what it showed, so a
-// failing set-up tells why.
-class PrintingOperator final : public OperatorInterface {
-public:
-    MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
-        std::cerr << title << ": " << text << "\n";
-        return FirstButton(style);
-    }
-    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
-    void SetHourglass(bool) override {}
-};
 
 constexpr int kElements = 10;
 constexpr int kUnknowns = 100;
@@ -121,12 +109,7 @@ const std::string& Run() {
     static QTemporaryDir dir;
     static std::string run;
     if (!run.empty()) return run;
-    SetOperator(std::make_unique<PrintingOperator>());
-    const std::string folder = dir.path().toStdString() + "/";
-    for (const auto& entry : fs::directory_iterator(TARVELIN_PROGRAM_FOLDER))
-        if (entry.is_regular_file() && entry.path().has_extension())
-            fs::copy_file(entry.path(), folder + entry.path().filename().string());
-    FormMAINStartUp(folder + "tarvelin", "");  // the silent operator declines the instrument
+    const std::string folder = bench::StartProgramIn(dir);
     run = folder + "UserData/ANALYSE.MDB";
     DataOpenNewFile(run);
     FileInfoLoadData(DatabaseKind::Run, run);

@@ -19,17 +19,16 @@
 #include "database/run_options.h"
 #include "database/samples.h"
 #include "physics/element_checks.h"
+#include "physics/physics_fixture.h"
 #include "physics/statistics.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
 #include "reports/sample_rows.h"
-#include "shell/config_readers.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/globals.h"
 #include "shell/progress.h"
-#include "shell/table_reader.h"
 
 namespace tarvelin {
 namespace {
@@ -71,16 +70,7 @@ protected:
         Settings.NumberOfTunableSpecs = 5;
         Settings.NumberOfStageMotors = 3;
         Tables = ConfigTables{};
-        InitVocabularies();
-        const struct {
-            const char* file;
-            void (*reader)(TableReader&);
-        } tables[] = {{"CRYSTALS.DAT", InitCrystals}, {"ELEMENTS.DAT", InitElements}, {"MOTORS.DAT", InitMotors},
-                      {"SCALERS.DAT", InitScalers}};
-        for (const auto& t : tables) {
-            TableReader in = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/" + t.file);
-            t.reader(in);
-        }
+        test::ReadShippedTables();
         for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
         Files.AlphaFactorFile = folder() + "RUN.AFA";
         std::vector<test::TestStandard> database;
