@@ -129,6 +129,8 @@ float SampleAverageFigure(int kind, int l, float t, int i, int n, const SampleAv
         return range > 0.01f * std::fabs(meanPercent) ? 0.0f : 1.0f;
     }
     case 3:
+        // Only for a channel that had a standard on its lines; the record's
+        // standard intensity is the last line's alone.
         if (meanCounts == 0 || av.standard.Averages[i] == 0) return 0;
         return Figure(100.0 * t * devCounts / (rootN * std::fabs(meanCounts)));
     case 4: {
