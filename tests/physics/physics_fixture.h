@@ -31,6 +31,10 @@ struct MacEntry {
 };
 std::string MacTable(const std::vector<MacEntry>& entries);
 
+// The vocabularies and the shipped crystal, element, motor and scaler tables,
+// read for the spectrometers the settings give.
+void ReadShippedTables();
+
 class PhysicsTest : public ProgramFolderTest {
 protected:
     void SetUp() override;
