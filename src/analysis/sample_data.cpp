@@ -40,7 +40,6 @@ void RefreshAfterStatusChange(AnalyzeView& view) {
 void SampleGetData(AnalyzeView& view, AnalyzeRecords& records) {
     AnalysisContext& context = records.Context;
     AnalyzeInitAnalysis(context.Analysis, context.LineResults);
-    records.ResultsOfLastAnalysis = false;
     ZAFCalZbarLoadText(view, context.Analysis);
     std::int16_t first = 0;
     SampleCheckSampleList(view.AnalyzeList(), first);

@@ -27,9 +27,6 @@ struct AnalyzeRecords {
     AnalysisContext Context;
     SampleRecord Sample;
     SampleRecord StdSample;
-    // The results in Context.Analysis belong to the last analysis (and can
-    // be sent to the spreadsheet) until another sample is loaded.
-    bool ResultsOfLastAnalysis = false;
 };
 
 // The Analyze window as its commands see it.

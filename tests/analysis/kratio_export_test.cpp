@@ -39,7 +39,6 @@ protected:
             c.Analysis.LineConvertedPercents(3, j) = 99;
             for (int i = 1; i <= 2; ++i) c.LineResults.AnalysisStdCounts[i][j] = 1000;
         }
-        records->ResultsOfLastAnalysis = true;
         view.tables.clear();
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include "analysis/combined_samples.h"
 #include "analysis/kratio_export.h"
 #include "analysis/sample_options.h"
 #include "analysis/windows/FormOPTIONS.h"
@@ -215,6 +216,19 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
     connect(Command7, &QPushButton::clicked, this, [this] { EntryPoint("MiscCopyGrid", [this] { MiscCopyGrid(1, GridStat); }); });
     connect(Command8, &QPushButton::clicked, this, [this] { EntryPoint("MiscCopyGrid", [this] { MiscCopyGrid(1, GridData); }); });
 
+    controls_.Changed = [this] { ShowControls(); };
+    controls_.Show = [this] {
+        showNormal();
+        raise();
+    };
+    // The window's own enables come back when the calculation has ended.
+    controls_.SetEnables = [] {};
+    controls_.ShowResults = [this](const AnalysisContext& context, const SampleRecord& sample) {
+        AnalyzeShowResults(*this, context, sample);
+    };
+    connect(CheckPauseBetweenSamples, &QCheckBox::toggled, this,
+            [this](bool checked) { controls_.CheckPauseBetweenSamples = checked; });
+
     // A line stored outside an analysis shows its sample selected, while
     // the window is shown.
     listRefresh_ = SubscribeSampleListRefresh([this] {
@@ -325,9 +339,26 @@ void FormANALYZE::AnalyzeSetEnables() {
     });
 }
 
-void FormANALYZE::AnalysisEnables() {
-    CommandKRaws->setEnabled(RunOptions.CorrectionFlag == 0);
-    CommandExcel->setEnabled(ExcelSheetIsOpen());
+void FormANALYZE::FillControls() {
+    controls_.ListAnalyze = AnalyzeList();
+    controls_.Options = TypeOptions();
+    controls_.CheckPauseBetweenSamples = CheckPauseBetweenSamples->isChecked();
+    // The rows of the data grid stand for the lines of the sample it shows.
+    controls_.GridDataSelectedLines.clear();
+    const SampleRecord& shown = records_->Sample;
+    for (int line = 1; line <= shown.DataRows; ++line)
+        if (DataLineSelected(line)) controls_.GridDataSelectedLines.push_back(shown.Number[line]);
+    controls_.CommandKRawsEnabled = controls_.CommandExcelEnabled = false;
+}
+
+void FormANALYZE::ShowControls() {
+    const SampleListBox& list = controls_.ListAnalyze;
+    if (static_cast<int>(list.ListCount()) == ListAnalyze->count()) {
+        const QSignalBlocker block(ListAnalyze);
+        for (int i = 0; i < ListAnalyze->count(); ++i)
+            ListAnalyze->item(i)->setSelected(list.Selected[static_cast<std::size_t>(i)]);
+    }
+    CheckPauseBetweenSamples->setChecked(controls_.CheckPauseBetweenSamples);
 }
 
 void FormANALYZE::CommandsEnabled(bool enabled) {
@@ -360,15 +391,26 @@ void FormANALYZE::Calculation(std::string_view title, bool analysis, F&& body) {
         return;
     }
     EntryPoint("AnalyzeSetEnables", [this] { AnalyzeSetEnables(); });
-    if (analysis && done && records->ResultsOfLastAnalysis) AnalysisEnables();
+    // What an analysis leaves enabled: KRaws under ZAF or phi-rho-z,
+    // >>Excel while the spreadsheet link is open.
+    if (analysis && done) {
+        CommandKRaws->setEnabled(controls_.CommandKRawsEnabled);
+        CommandExcel->setEnabled(controls_.CommandExcelEnabled);
+    }
 }
 
-void FormANALYZE::CommandAnalyze_Click(int /*mode*/) {
-    Calculation("AnalyzeAll", true, [](AnalyzeRecords&) { NotAvailable("sample analysis"); });
+void FormANALYZE::CommandAnalyze_Click(int mode) {
+    FillControls();
+    Calculation("AnalyzeAll", true, [this, mode](AnalyzeRecords& records) {
+        AnalyzeAll(mode, records.Context, records.Sample, records.StdSample, controls_);
+    });
 }
 
 void FormANALYZE::CommandAnalyzeSelectedCombined_Click() {
-    Calculation("AnalyzeCombined", true, [](AnalyzeRecords&) { NotAvailable("combined sample analysis"); });
+    FillControls();
+    Calculation("AnalyzeCombined", true, [this](AnalyzeRecords& records) {
+        AnalyzeCombined(records.Context, records.Sample, records.StdSample, controls_);
+    });
 }
 
 void FormANALYZE::CommandData_Click() {
@@ -449,6 +491,11 @@ void FormANALYZE::ShowLineStatus(const SampleRecord& sample) {
 bool FormANALYZE::IsShown() { return isVisible(); }
 
 void FormANALYZE::RefreshList() { UpdateList(1); }
+
+void FormANALYZE::PauseBetweenSamples() {
+    controls_.CheckPauseBetweenSamples = CheckPauseBetweenSamples->isChecked();
+    AnalyzeNextSample(1, controls_);
+}
 
 void FormANALYZE::ShowSampleGrid(const SampleGridTable& table) {
     MiscBlankGrid(GridData);

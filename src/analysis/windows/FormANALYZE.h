@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include "analysis/analysis_driver.h"
 #include "analysis/sample_data.h"
 
 class QCheckBox;
@@ -57,6 +58,7 @@ public:
     void ShowLineStatus(const SampleRecord& sample) override;
     bool IsShown() override;
     void RefreshList() override;
+    void PauseBetweenSamples() override;
     void ShowSampleGrid(const SampleGridTable& table) override;
     void SetLabelCaption(std::string_view label, std::string_view caption) override;
 
@@ -122,14 +124,16 @@ private:
     // control but "Pause Between Samples" disabled, the records held.
     template <class F>
     void Calculation(std::string_view title, bool analysis, F&& body);
-    // What an analysis leaves enabled: KRaws under ZAF or phi-rho-z,
-    // >>Excel while the spreadsheet link is open.
-    void AnalysisEnables();
+    // The state the analysis driver works on, taken from the controls before
+    // a calculation, and shown again when the driver changed it.
+    void FillControls();
+    void ShowControls();
     void CommandsEnabled(bool enabled);
     SampleTypeOptions TypeOptions() const;
 
     std::shared_ptr<AnalyzeRecords> records_;
     SampleListBox list_;
+    AnalyzeWindowControls controls_;
     int running_ = 0;
     bool unloadPending_ = false;
     int listRefresh_ = 0;
