@@ -195,16 +195,21 @@ TEST_F(LineDeletionTest, NothingSelectedOrNothingStoredIsRefused) {
     EXPECT_EQ(op().boxes.back().text, "Warning- no data lines are currently selected");
     EXPECT_EQ(op().boxes.back().style, MsgBoxStyle::Exclamation);
 
-    // A sample that is no sample of the run (a combined sample holds lines
-    // of several samples under the first one's numbers): deleting its lines
-    // would delete another sample's lines.
-    records->Sample.Numbers = 99;
-    view.selectedLines = {1};
-    EXPECT_THROW(SampleDeleteLines(1, view, *records), Abort);
-    EXPECT_EQ(op().boxes.back().title, "SampleDeleteLines");
-    EXPECT_NE(op().boxes.back().text.find("combined sample"), std::string::npos);
+    // A combined sample holds lines of several samples under the first
+    // one's numbers, and so may a sample no longer in the run: deleting its
+    // lines would delete another sample's lines.
+    const SampleRecord shown = records->Sample;
+    for (int k = 0; k < 2; ++k) {
+        records->Sample = shown;
+        if (k == 0) records->Sample.CombinedSampleFlag = true;
+        else records->Sample.Numbers = 99;
+        view.selectedLines = {1};
+        EXPECT_THROW(SampleDeleteLines(1, view, *records), Abort);
+        EXPECT_EQ(op().boxes.back().title, "SampleDeleteLines");
+        EXPECT_NE(op().boxes.back().text.find("combined sample"), std::string::npos);
+    }
     EXPECT_EQ(StoredStatuses(row), (Statuses{1, 1}));
-    EXPECT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes.size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "analysis/analysis_run_fixture.h"
+#include "analysis/windows/FormANALYZE.h"
+#include "database/run_options.h"
+#include "shell/excel_link.h"
+
+namespace tarvelin {
+namespace {
+
+// The Analyze window on a run of quartz, iron and one unknown assigned to
+// them, analysed through the window's buttons.
+class FormAnalyzeRunTest : public AnalyzeRunTest {
+protected:
+    void SetUp() override {
+        AnalyzeRunTest::SetUp();
+        Flags.DebugMode = false;
+        ExcelLink = {};
+        unknown = SmallSample(2, 2);
+        unknown->StdAssign[1] = 101;
+        unknown->StdAssign[2] = 102;
+        for (int j = 1; j <= 2; ++j) {
+            unknown->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+            unknown->DateTime[j] = Hours(1);
+        }
+        DataReplaceAddSample(0, static_cast<std::int16_t>(++rows), *unknown);
+        DataGetMDBIndex(Files.RunFileName);
+        DataRun(2);  // the analysis reads the run's options from the run
+        w = std::make_unique<FormANALYZE>();
+        w->AnalyzeLoad();
+    }
+    void TearDown() override {
+        w.reset();
+        ExcelLink = {};
+        AnalyzeRunTest::TearDown();
+    }
+    std::unique_ptr<FormANALYZE> w;
+};
+
+TEST_F(FormAnalyzeRunTest, KRawsAfterAnAnalysisLeaveTheResultsForTheSpreadsheet) {
+    ExcelCreateSpreadsheet();
+    ASSERT_EQ(w->ListAnalyze->count(), 1);
+    w->CommandAnalyze->click();
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(w->LabelDataType->text(), "Results in Elemental Weight Percent");
+    EXPECT_TRUE(w->CommandKRaws->isEnabled());
+    EXPECT_TRUE(w->CommandExcel->isEnabled());
+    const float si = w->Records()->Context.Analysis.LineWtPercents(1, 1);
+    EXPECT_GT(si, 0);
+
+    w->CommandKRaws->click();
+    EXPECT_EQ(w->LabelDataType->text(), "Raw K-Ratios (Interference Corrected)");
+    EXPECT_FALSE(FormANALYZE::GridText(w->GridData, 1, 1).trimmed().isEmpty());
+
+    w->CommandExcel->click();
+    const SpreadsheetValue* cell = ExcelLink.ExcelSheet->Cell(3, 2);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(std::holds_alternative<double>(*cell));
+    EXPECT_NEAR(std::get<double>(*cell), si, 1e-4 * si);
+
+    // Clicking the list takes the commands back to their plain state.
+    w->ListAnalyze->setCurrentRow(0);
+    w->AnalyzeSetEnables();
+    EXPECT_FALSE(w->CommandKRaws->isEnabled());
+}
+
+}  // namespace
+}  // namespace tarvelin
