@@ -4,6 +4,7 @@
 
 #include "eds_fixture.h"
 #include "instrument/eds_vendor.h"
+#include "scoped_layer.h"
 #include "shell/clock.h"
 #include "shell/files.h"
 #include "shell/program_data.h"
@@ -206,20 +207,10 @@ class EdaxTest : public EDSTest {
 protected:
     void SetUp() override {
         EDSTest::SetUp();
-        auto lib = std::make_unique<ScriptedEdax>();
-        edax = lib.get();
-        saved_ = SetEdaxLibrary(std::move(lib));
         Settings.EDSInterfaceType = 1;
         edax->results = {2, {26, 8}, {1, 1}, {1000, 2000}, {30.5f, 44.0f}};
     }
-    void TearDown() override {
-        SetEdaxLibrary(std::move(saved_));
-        EDSTest::TearDown();
-    }
-    ScriptedEdax* edax = nullptr;
-
-private:
-    std::unique_ptr<EdaxLibrary> saved_;
+    ScopedLayer<ScriptedEdax, EdaxLibrary> edax{SetEdaxLibrary};
 };
 
 TEST_F(EdaxTest, EachLibraryCodeIsReportedWithItsText) {
@@ -365,19 +356,9 @@ class OxfordTest : public EDSTest {
 protected:
     void SetUp() override {
         EDSTest::SetUp();
-        auto lib = std::make_unique<ScriptedOxford>();
-        oxford = lib.get();
-        saved_ = SetOxfordLibrary(std::move(lib));
         Settings.EDSInterfaceType = 3;
     }
-    void TearDown() override {
-        SetOxfordLibrary(std::move(saved_));
-        EDSTest::TearDown();
-    }
-    ScriptedOxford* oxford = nullptr;
-
-private:
-    std::unique_ptr<OxfordLibrary> saved_;
+    ScopedLayer<ScriptedOxford, OxfordLibrary> oxford{SetOxfordLibrary};
 };
 
 TEST_F(OxfordTest, EachFailingRoutineIsReportedWithItsCode) {

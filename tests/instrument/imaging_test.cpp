@@ -6,6 +6,7 @@
 #include "instrument/imaging.h"
 #include "instrument/imaging_vendor.h"
 #include "instrument_fixture.h"
+#include "scoped_layer.h"
 #include "shell/text.h"
 
 namespace tarvelin::test {
@@ -85,19 +86,12 @@ protected:
         Settings.ImageInterfaceCalYMicrons = 200;
         Tables.MotUnitsToAngstromMicron[Settings.XMotor] = 1;
         Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 1;
-        auto lib = std::make_unique<ScriptedWin30>();
-        win30 = lib.get();
-        saved_ = SetWin30Library(std::move(lib));
     }
     void TearDown() override {
-        SetWin30Library(std::move(saved_));
         ImageState = {};
         InstrumentTest::TearDown();
     }
-    ScriptedWin30* win30 = nullptr;
-
-private:
-    std::unique_ptr<Win30Library> saved_;
+    ScopedLayer<ScriptedWin30, Win30Library> win30{SetWin30Library};
 };
 
 TEST_F(ImagingTest, WithoutAnInterfaceEveryDispatcherReturnsAtOnce) {
@@ -429,9 +423,8 @@ private:
 };
 
 TEST_F(ImagingTest, MicroImageDeliversTheProgramsPictureWithItsCorners) {
-    auto lib = std::make_unique<ScriptedMicroImage>();
-    ScriptedMicroImage& mi = *lib;
-    auto saved = SetMicroImageLibrary(std::move(lib));
+    ScopedLayer<ScriptedMicroImage, MicroImageLibrary> layer(SetMicroImageLibrary);
+    ScriptedMicroImage& mi = *layer;
     Settings.ImageInterfaceType = 1;
     RealTimeImageInit();
     RealTimeImageStart(2);
@@ -454,7 +447,6 @@ TEST_F(ImagingTest, MicroImageDeliversTheProgramsPictureWithItsCorners) {
     EXPECT_THROW(RealTimeImageGet(done, request, result, {}), Abort);
     EXPECT_EQ(LastBox().title, "MI32ImageGet");
     EXPECT_EQ(LastBox().text, "Error returned from MI32: MicroImage is busy");
-    SetMicroImageLibrary(std::move(saved));
 }
 
 }  // namespace
