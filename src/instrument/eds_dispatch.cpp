@@ -1,10 +1,11 @@
-#include <array>
 #include <string>
 
+#include "instrument/driver_slots.h"
 #include "instrument/eds.h"
 #include "instrument/eds_vendor.h"
 #include "instrument/pgt_link.h"
 #include "instrument/realtime.h"
+#include "instrument/fault_guard.h"
 #include "instrument/realtime_contract.h"
 #include "shell/errors.h"
 #include "shell/files.h"
@@ -16,30 +17,22 @@ namespace tarvelin {
 
 namespace {
 
-class DemoEDS final : public EDSDriver {
+// A driver made of the procedures of one EDS type.
+template <void (*InitF)(), void (*StartF)(SampleRecord&), void (*GetF)(bool&, SampleRecord&), void (*StopF)()>
+class EDSProcedures : public EDSDriver {
 public:
-    void Init() override { DemoEDSInit(); }
-    void Start(SampleRecord& s) override { DemoEDSStart(s); }
-    bool Get(SampleRecord& s) override { return Polled(DemoEDSGet, s); }
-    void Stop() override { DemoEDSStop(); }
-    void Close() override { DemoEDSClose(); }
-    template <class F>
-    static bool Polled(F get, SampleRecord& s) {
+    void Init() override { InitF(); }
+    void Start(SampleRecord& s) override { StartF(s); }
+    bool Get(SampleRecord& s) override {
         bool done = false;
-        get(done, s);
+        GetF(done, s);
         return done;
     }
+    void Stop() override { StopF(); }
 };
 
-class EdaxEDS final : public EDSDriver {
-public:
-    void Init() override { EdaxEDSInit(); }
-    void Start(SampleRecord& s) override { EdaxEDSStart(s); }
-    bool Get(SampleRecord& s) override { return DemoEDS::Polled(EdaxEDSGet, s); }
-    void Stop() override { EdaxEDSStop(); }
-};
-
-class PGTEDS final : public EDSDriver {
+// The one type with a link to open and close.
+class PGTEDS final : public EDSProcedures<PGTEDSInit, PGTEDSStart, PGTEDSGet, PGTEDSStop> {
 public:
     void Open() override {
         std::string address, serviceName;
@@ -47,45 +40,21 @@ public:
         std::string port = Settings.EDSServicePort;
         PGTEDSOpen("\r", address, hostName, serviceName, port);
     }
-    void Init() override { PGTEDSInit(); }
-    void Start(SampleRecord& s) override { PGTEDSStart(s); }
-    bool Get(SampleRecord& s) override { return DemoEDS::Polled(PGTEDSGet, s); }
-    void Stop() override { PGTEDSStop(); }
     void Close() override { PGTEDSClose(); }
-};
-
-class OxfordEDS final : public EDSDriver {
-public:
-    void Init() override { OxfordEDSInit(); }
-    void Start(SampleRecord& s) override { OxfordEDSStart(s); }
-    bool Get(SampleRecord& s) override { return DemoEDS::Polled(OxfordEDSGet, s); }
-    void Stop() override { OxfordEDSStop(); }
-};
-
-class KevexEDS final : public EDSDriver {
-public:
-    void Init() override { KevexEDSInit(); }
-    void Start(SampleRecord& s) override { KevexEDSStart(s); }
-    bool Get(SampleRecord& s) override { return DemoEDS::Polled(KevexEDSGet, s); }
-    void Stop() override { KevexEDSStop(); }
 };
 
 std::unique_ptr<EDSDriver> MakeOwnDriver(std::int16_t type) {
     switch (type) {
-        case 0: return std::make_unique<DemoEDS>();
-        case 1: return std::make_unique<EdaxEDS>();
+        case 0: return std::make_unique<EDSProcedures<DemoEDSInit, DemoEDSStart, DemoEDSGet, DemoEDSStop>>();
+        case 1: return std::make_unique<EDSProcedures<EdaxEDSInit, EdaxEDSStart, EdaxEDSGet, EdaxEDSStop>>();
         case 2: return std::make_unique<PGTEDS>();
-        case 3: return std::make_unique<OxfordEDS>();
-        default: return std::make_unique<KevexEDS>();
+        case 3: return std::make_unique<EDSProcedures<OxfordEDSInit, OxfordEDSStart, OxfordEDSGet, OxfordEDSStop>>();
+        default: return std::make_unique<EDSProcedures<KevexEDSInit, KevexEDSStart, KevexEDSGet, KevexEDSStop>>();
     }
 }
 
-std::array<std::unique_ptr<EDSDriver>, kEDSInterfaceTypes>& Drivers() {
-    static std::array<std::unique_ptr<EDSDriver>, kEDSInterfaceTypes> drivers = [] {
-        std::array<std::unique_ptr<EDSDriver>, kEDSInterfaceTypes> d;
-        for (std::int16_t t = 0; t < kEDSInterfaceTypes; ++t) d[static_cast<std::size_t>(t)] = MakeOwnDriver(t);
-        return d;
-    }();
+DriverSlots<EDSDriver, kEDSInterfaceTypes>& Drivers() {
+    static DriverSlots<EDSDriver, kEDSInterfaceTypes> drivers(MakeOwnDriver);
     return drivers;
 }
 
@@ -98,8 +67,7 @@ EDSDriver& Configured() { return EDSInterfaceDriver(Settings.EDSInterfaceType); 
 template <class F>
 void Dispatch(std::string_view title, F&& body) {
     try {
-        GuardedBy([](std::string_view t, const std::exception& e) { IOMsgBox(e.what(), MsgBoxStyle::Stop, t); },
-                  title, std::forward<F>(body));
+        IOMsgBoxGuard(title, std::forward<F>(body));
     } catch (const Abort&) {
         EDSState.EDSInitialized = false;
         throw;
@@ -108,17 +76,10 @@ void Dispatch(std::string_view title, F&& body) {
 
 }  // namespace
 
-EDSDriver& EDSInterfaceDriver(std::int16_t type) {
-    if (type < 0 || type >= kEDSInterfaceTypes) ThrowRunTimeError(kSubscriptOutOfRange);
-    return *Drivers()[static_cast<std::size_t>(type)];
-}
+EDSDriver& EDSInterfaceDriver(std::int16_t type) { return Drivers().Of(type); }
 
 std::unique_ptr<EDSDriver> SetEDSDriver(std::int16_t type, std::unique_ptr<EDSDriver> driver) {
-    if (type < 0 || type >= kEDSInterfaceTypes) ThrowRunTimeError(kSubscriptOutOfRange);
-    auto& slot = Drivers()[static_cast<std::size_t>(type)];
-    std::swap(slot, driver);
-    if (!slot) slot = MakeOwnDriver(type);
-    return driver;
+    return Drivers().Install(type, std::move(driver));
 }
 
 void RealTimeEDSOpen() {

@@ -5,6 +5,8 @@
 
 #include "instrument/eds.h"
 #include "instrument/eds_vendor.h"
+#include "instrument/fault_guard.h"
+#include "instrument/library_layer.h"
 #include "instrument/realtime_contract.h"
 #include "shell/config_tables.h"
 #include "shell/globals.h"
@@ -37,11 +39,6 @@ public:
     }
 };
 
-std::unique_ptr<EdaxLibrary>& Installed() {
-    static std::unique_ptr<EdaxLibrary> library = std::make_unique<UnavailableEdax>();
-    return library;
-}
-
 template <std::size_t N>
 std::string TextOf(const std::array<const char*, N>& texts, int code) {
     return code >= 0 && code < static_cast<int>(N) ? texts[static_cast<std::size_t>(code)] : "";
@@ -61,24 +58,16 @@ constexpr std::array<const char*, 12> kConcTexts = {
     IOMsgBox(text, MsgBoxStyle::Exclamation, title);
 }
 
-template <class F>
-void EdaxGuard(std::string_view title, F&& body) {
-    GuardedBy([](std::string_view t, const std::exception& e) { IOMsgBox(e.what(), MsgBoxStyle::Stop, t); }, title,
-              std::forward<F>(body));
-}
-
 // The debug listing must not itself fail on a code the tables lack.
 std::string PrintedSymbol(int z) { return z >= 1 && z <= MAXELM ? Tables.ElementDisplaySymbols[z] : "?"; }
 std::string LineName(int code) { return code >= 1 && code <= 7 ? Vocabularies.XrayNames[code] : "?"; }
 
 }  // namespace
 
-EdaxLibrary& Edax() { return *Installed(); }
+EdaxLibrary& Edax() { return LibraryLayer<EdaxLibrary, UnavailableEdax>::Get(); }
 
 std::unique_ptr<EdaxLibrary> SetEdaxLibrary(std::unique_ptr<EdaxLibrary> library) {
-    if (!library) library = std::make_unique<UnavailableEdax>();
-    std::swap(Installed(), library);
-    return library;
+    return LibraryLayer<EdaxLibrary, UnavailableEdax>::Install(std::move(library));
 }
 
 std::string EdaxSetupText(int code) { return TextOf(kSetupTexts, code); }
@@ -87,7 +76,7 @@ std::string EdaxConcText(int code) { return TextOf(kConcTexts, code); }
 
 void EdaxEDSInit() {
     constexpr std::string_view title = "EdaxEDSInit";
-    EdaxGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         if (!Edax().Available()) EdaxFail(title, "Edax DLL is missing");
         EdaxSetupValues v;
         const int r = Edax().EdsSetup(v);
@@ -108,7 +97,7 @@ void EdaxEDSInit() {
 
 void EdaxEDSStart(SampleRecord& sample) {
     constexpr std::string_view title = "EdaxEDSStart";
-    EdaxGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         if (sample.AnalyzedChannelCount >= sample.ChannelCount) EdaxFail(title, "No EDS elements were specified");
         bool anyEDS = false;
         for (int chan = sample.AnalyzedChannelCount + 1; chan <= sample.ChannelCount; ++chan)
@@ -126,7 +115,7 @@ void EdaxEDSStart(SampleRecord& sample) {
 
 void EdaxEDSGet(bool& done, SampleRecord& sample) {
     constexpr std::string_view title = "EdaxEDSGet";
-    EdaxGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         done = false;
         if (Edax().EdsStatus() != 0) return;
 
@@ -167,7 +156,7 @@ void EdaxEDSGet(bool& done, SampleRecord& sample) {
 
 void EdaxEDSStop() {
     constexpr std::string_view title = "EdaxEDSStop";
-    EdaxGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         RealTimeTrace("Stopping Edax EDS data...");
         const int r = Edax().EdsStop();
         if (r > 0) EdaxFail(title, "Error number " + StrNoBlank(r) + " returned from Edax");

@@ -6,6 +6,8 @@
 
 #include "instrument/eds.h"
 #include "instrument/eds_vendor.h"
+#include "instrument/fault_guard.h"
+#include "instrument/library_layer.h"
 #include "instrument/realtime_contract.h"
 #include "shell/message_boxes.h"
 #include "shell/operator.h"
@@ -31,11 +33,6 @@ public:
     std::int32_t ISIS_Quant_End_Automation() override { return -1; }
 };
 
-std::unique_ptr<OxfordLibrary>& Installed() {
-    static std::unique_ptr<OxfordLibrary> library = std::make_unique<UnavailableOxford>();
-    return library;
-}
-
 [[noreturn]] void OxfordFail(std::string_view title, const std::string& text) {
     IOMsgBox(text, MsgBoxStyle::Stop, title);
 }
@@ -45,12 +42,6 @@ void Check(std::string_view title, std::int32_t code, const std::string& text) {
     if (code != 0) OxfordFail(title, text + StrNoBlank(static_cast<int>(code)) + ")");
 }
 
-template <class F>
-void OxfordGuard(std::string_view title, F&& body) {
-    GuardedBy([](std::string_view t, const std::exception& e) { OxfordFail(t, e.what()); }, title,
-              std::forward<F>(body));
-}
-
 void CloseAcquisition(std::string_view title) {
     Check(title, Oxford().ISIS_Xray_An_End_Automation(), "Unable to close ISIS acquisition interface (");
     EDSState.OxfordAcquisitionOpen = false;
@@ -58,17 +49,15 @@ void CloseAcquisition(std::string_view title) {
 
 }  // namespace
 
-OxfordLibrary& Oxford() { return *Installed(); }
+OxfordLibrary& Oxford() { return LibraryLayer<OxfordLibrary, UnavailableOxford>::Get(); }
 
 std::unique_ptr<OxfordLibrary> SetOxfordLibrary(std::unique_ptr<OxfordLibrary> library) {
-    if (!library) library = std::make_unique<UnavailableOxford>();
-    std::swap(Installed(), library);
-    return library;
+    return LibraryLayer<OxfordLibrary, UnavailableOxford>::Install(std::move(library));
 }
 
 void OxfordEDSInit() {
     constexpr std::string_view title = "OxfordEDSInit";
-    OxfordGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         if (!Oxford().Available()) OxfordFail(title, "ISIS interface 16 bit DLL missing (isis_ext.dll)");
         std::int32_t returned = 0;
         if (Oxford().ISIS_Ext_Revision(kOxfordExpectedRevision, returned) != 0)
@@ -80,7 +69,7 @@ void OxfordEDSInit() {
 
 void OxfordEDSStart(SampleRecord&) {
     constexpr std::string_view title = "OxfordEDSStart";
-    OxfordGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         Check(title, Oxford().ISIS_Xray_An_Init_Automation(), "Unable to open ISIS acquisition interface (");
         EDSState.OxfordAcquisitionOpen = true;
         Check(title, Oxford().ISIS_Xray_Acquisition_Start(), "Unable to start ISIS acquisition (");
@@ -89,7 +78,7 @@ void OxfordEDSStart(SampleRecord&) {
 
 void OxfordEDSGet(bool& done, SampleRecord& sample) {
     constexpr std::string_view title = "OxfordEDSGet";
-    OxfordGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         done = false;
         std::int32_t status = 0;
         const std::int32_t code = Oxford().ISIS_Xray_Acquisition_Status(status);
@@ -125,7 +114,7 @@ void OxfordEDSGet(bool& done, SampleRecord& sample) {
 
 void OxfordEDSStop() {
     constexpr std::string_view title = "OxfordEDSStop";
-    OxfordGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         // A get that completed has closed the acquisition already; stopping
         // it again would only report the library's complaint.
         if (!EDSState.OxfordAcquisitionOpen) return;

@@ -7,6 +7,7 @@
 
 #include "instrument/eds.h"
 #include "instrument/pgt_link.h"
+#include "instrument/fault_guard.h"
 #include "instrument/realtime_contract.h"
 #include "shell/clock.h"
 #include "shell/globals.h"
@@ -27,12 +28,6 @@ std::string Peer() { return "PGT EDS server " + Trim(Settings.EDSIPAddress) + ",
 
 [[noreturn]] void PGTFail(std::string_view title, const std::string& text) {
     IOMsgBox(text, MsgBoxStyle::Exclamation, title);
-}
-
-template <class F>
-void PGTGuard(std::string_view title, F&& body) {
-    GuardedBy([](std::string_view t, const std::exception& e) { IOMsgBox(e.what(), MsgBoxStyle::Stop, t); }, title,
-              std::forward<F>(body));
 }
 
 // Sends `command` and waits for its reply line, pumping events meanwhile.
@@ -118,7 +113,7 @@ std::string PGTStatusText(std::string_view command, int status) {
 
 void PGTEDSOpen(const std::string& lineTerminator, std::string& address, std::string& hostName,
                 std::string& serviceName, std::string& port) {
-    PGTGuard("PGTEDSOpen", [&] {
+    IOMsgBoxGuard("PGTEDSOpen", [&] {
         SocketInitSocket(lineTerminator);
         SocketOpenSocket(address, hostName, serviceName, port);
         RealTimeTrace("PGT EDS socket opened");
@@ -126,21 +121,21 @@ void PGTEDSOpen(const std::string& lineTerminator, std::string& address, std::st
 }
 
 void PGTEDSInit() {
-    PGTGuard("PGTEDSInit", [] {
+    IOMsgBoxGuard("PGTEDSInit", [] {
         Command("PGTEDSInit", "10");
         RealTimeTrace("PGT EDS interface initialized");
     });
 }
 
 void PGTEDSStart(SampleRecord&) {
-    PGTGuard("PGTEDSStart", [] {
+    IOMsgBoxGuard("PGTEDSStart", [] {
         Command("PGTEDSStart", "11");
         RealTimeTrace("PGT EDS interface started");
     });
 }
 
 void PGTEDSStop() {
-    PGTGuard("PGTEDSStop", [] {
+    IOMsgBoxGuard("PGTEDSStop", [] {
         Command("PGTEDSStop", "12");
         RealTimeTrace("PGT EDS interface stopped");
     });
@@ -148,7 +143,7 @@ void PGTEDSStop() {
 
 void PGTEDSGet(bool& done, SampleRecord& sample) {
     constexpr std::string_view title = "PGTEDSGet";
-    PGTGuard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         done = false;
         const std::string query = Exchange(title, "13");
         RealTimeTrace("Status, done, numberofelements: " + query);
@@ -177,7 +172,7 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
 }
 
 void PGTEDSClose() {
-    PGTGuard("PGTEDSClose", [] {
+    IOMsgBoxGuard("PGTEDSClose", [] {
         SocketCloseSocket();
         RealTimeTrace("PGT EDS socket closed");
     });

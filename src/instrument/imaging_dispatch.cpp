@@ -1,8 +1,8 @@
-#include <array>
 #include <cmath>
 #include <string>
 
 #include "drivers/sx50_image.h"
+#include "instrument/driver_slots.h"
 #include "instrument/imaging.h"
 #include "instrument/imaging_vendor.h"
 #include "instrument/realtime.h"
@@ -17,84 +17,51 @@ namespace tarvelin {
 
 namespace {
 
-class DemoImaging final : public ImageDriver {
+// A driver made of the procedures of one imaging type.
+template <void (*InitF)(), void (*StartF)(std::int16_t),
+          void (*GetF)(bool&, ImageRequest&, ImageResult&, const ImageProgressLabel&), void (*StopF)(),
+          void (*CloseF)(), void (*DeflectF)(std::int16_t, float, float, float, float)>
+class ImageProcedures final : public ImageDriver {
 public:
-    void Init() override { DemoImageInit(); }
-    void Start(std::int16_t channel) override { DemoImageStart(channel); }
+    void Init() override { InitF(); }
+    void Start(std::int16_t channel) override { StartF(channel); }
     bool Get(ImageRequest& q, ImageResult& r, const ImageProgressLabel& label) override {
         bool done = false;
-        DemoImageGet(done, q, r, label);
+        GetF(done, q, r, label);
         return done;
     }
-    void Stop() override { DemoImageStop(); }
-    void Close() override { DemoImageClose(); }
-    // The simulated beam has nowhere to go.
-    void BeamDeflection(std::int16_t, float, float, float, float) override {}
-};
-
-class MicroImaging final : public ImageDriver {
-public:
-    void Init() override { MI32ImageInit(); }
-    void Start(std::int16_t channel) override { MI32ImageStart(channel); }
-    bool Get(ImageRequest& q, ImageResult& r, const ImageProgressLabel&) override {
-        bool done = false;
-        MI32ImageGet(done, q, r);
-        return done;
-    }
-    void Stop() override { MI32ImageStop(); }
-    void Close() override { MI32ImageClose(); }
+    void Stop() override { StopF(); }
+    void Close() override { CloseF(); }
     void BeamDeflection(std::int16_t mode, float sx, float sy, float bx, float by) override {
-        MI32ImageBeamDeflection(mode, sx, sy, bx, by);
+        DeflectF(mode, sx, sy, bx, by);
     }
 };
 
-class SX50Imaging final : public ImageDriver {
-public:
-    void Init() override { SX50ImageInit(); }
-    void Start(std::int16_t channel) override { SX50ImageStart(channel); }
-    bool Get(ImageRequest& q, ImageResult& r, const ImageProgressLabel&) override {
-        bool done = false;
-        SX50ImageGet(done, q, r);
-        return done;
-    }
-    void Stop() override { SX50ImageStop(); }
-    void Close() override { SX50ImageClose(); }
-    void BeamDeflection(std::int16_t mode, float sx, float sy, float bx, float by) override {
-        SX50ImageBeamDeflection(mode, sx, sy, bx, by);
-    }
-};
-
-class Win30Imaging final : public ImageDriver {
-public:
-    void Init() override { WIN30ImageInit(); }
-    void Start(std::int16_t channel) override { WIN30ImageStart(channel); }
-    bool Get(ImageRequest& q, ImageResult& r, const ImageProgressLabel& label) override {
-        bool done = false;
-        WIN30ImageGet(done, q, r, label);
-        return done;
-    }
-    void Stop() override { WIN30ImageStop(); }
-    void Close() override { WIN30ImageClose(); }
-    void BeamDeflection(std::int16_t mode, float sx, float sy, float bx, float by) override {
-        WIN30ImageBeamDeflection(mode, sx, sy, bx, by);
-    }
-};
+// The simulated beam has nowhere to go.
+void DemoImageBeamDeflection(std::int16_t, float, float, float, float) {}
+// The MicroImage program and the console show their own progress.
+void MI32Get(bool& done, ImageRequest& q, ImageResult& r, const ImageProgressLabel&) { MI32ImageGet(done, q, r); }
+void SX50Get(bool& done, ImageRequest& q, ImageResult& r, const ImageProgressLabel&) { SX50ImageGet(done, q, r); }
 
 std::unique_ptr<ImageDriver> MakeOwnDriver(std::int16_t type) {
     switch (type) {
-        case 0: return std::make_unique<DemoImaging>();
-        case 1: return std::make_unique<MicroImaging>();
-        case 2: return std::make_unique<SX50Imaging>();
-        default: return std::make_unique<Win30Imaging>();
+        case 0:
+            return std::make_unique<ImageProcedures<DemoImageInit, DemoImageStart, DemoImageGet, DemoImageStop,
+                                                    DemoImageClose, DemoImageBeamDeflection>>();
+        case 1:
+            return std::make_unique<ImageProcedures<MI32ImageInit, MI32ImageStart, MI32Get, MI32ImageStop,
+                                                    MI32ImageClose, MI32ImageBeamDeflection>>();
+        case 2:
+            return std::make_unique<ImageProcedures<SX50ImageInit, SX50ImageStart, SX50Get, SX50ImageStop,
+                                                    SX50ImageClose, SX50ImageBeamDeflection>>();
+        default:
+            return std::make_unique<ImageProcedures<WIN30ImageInit, WIN30ImageStart, WIN30ImageGet, WIN30ImageStop,
+                                                    WIN30ImageClose, WIN30ImageBeamDeflection>>();
     }
 }
 
-std::array<std::unique_ptr<ImageDriver>, kImageInterfaceTypes>& Drivers() {
-    static std::array<std::unique_ptr<ImageDriver>, kImageInterfaceTypes> drivers = [] {
-        std::array<std::unique_ptr<ImageDriver>, kImageInterfaceTypes> d;
-        for (std::int16_t t = 0; t < kImageInterfaceTypes; ++t) d[static_cast<std::size_t>(t)] = MakeOwnDriver(t);
-        return d;
-    }();
+DriverSlots<ImageDriver, kImageInterfaceTypes>& Drivers() {
+    static DriverSlots<ImageDriver, kImageInterfaceTypes> drivers(MakeOwnDriver);
     return drivers;
 }
 
@@ -108,17 +75,10 @@ void CheckInitialized(std::string_view title) {
 
 }  // namespace
 
-ImageDriver& ImageInterfaceDriver(std::int16_t type) {
-    if (type < 0 || type >= kImageInterfaceTypes) ThrowRunTimeError(kSubscriptOutOfRange);
-    return *Drivers()[static_cast<std::size_t>(type)];
-}
+ImageDriver& ImageInterfaceDriver(std::int16_t type) { return Drivers().Of(type); }
 
 std::unique_ptr<ImageDriver> SetImageDriver(std::int16_t type, std::unique_ptr<ImageDriver> driver) {
-    if (type < 0 || type >= kImageInterfaceTypes) ThrowRunTimeError(kSubscriptOutOfRange);
-    auto& slot = Drivers()[static_cast<std::size_t>(type)];
-    std::swap(slot, driver);
-    if (!slot) slot = MakeOwnDriver(type);
-    return driver;
+    return Drivers().Install(type, std::move(driver));
 }
 
 void RealTimeImageInit() {

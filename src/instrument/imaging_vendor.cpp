@@ -6,6 +6,8 @@
 #include "instrument/imaging_vendor.h"
 #include "instrument/instrument_state.h"
 #include "instrument/realtime.h"
+#include "instrument/fault_guard.h"
+#include "instrument/library_layer.h"
 #include "instrument/realtime_contract.h"
 #include "shell/clock.h"
 #include "shell/config_tables.h"
@@ -54,16 +56,6 @@ public:
     }
 };
 
-std::unique_ptr<MicroImageLibrary>& InstalledMicroImage() {
-    static std::unique_ptr<MicroImageLibrary> library = std::make_unique<UnavailableMicroImage>();
-    return library;
-}
-
-std::unique_ptr<Win30Library>& InstalledWin30() {
-    static std::unique_ptr<Win30Library> library = std::make_unique<UnavailableWin30>();
-    return library;
-}
-
 // --- MicroImage: failures are shown with the stop icon.
 
 [[noreturn]] void MI32Fail(std::string_view title, const std::string& text) {
@@ -72,12 +64,6 @@ std::unique_ptr<Win30Library>& InstalledWin30() {
 
 void MI32Check(std::string_view title, std::int16_t code) {
     if (code >= 1) MI32Fail(title, "Error returned from MI32: " + MI32ImageError(code));
-}
-
-template <class F>
-void MI32Guard(std::string_view title, F&& body) {
-    GuardedBy([](std::string_view t, const std::exception& e) { MI32Fail(t, e.what()); }, title,
-              std::forward<F>(body));
 }
 
 // A beam position as the whole number the library takes.
@@ -91,12 +77,6 @@ std::int32_t WholePixel(std::string_view title, float v) {
 
 [[noreturn]] void Win30Fail(std::string_view title, const std::string& text) {
     IOMsgBox(text, MsgBoxStyle::Exclamation, title);
-}
-
-template <class F>
-void Win30Guard(std::string_view title, F&& body) {
-    GuardedBy([](std::string_view t, const std::exception& e) { IOMsgBox(e.what(), MsgBoxStyle::Stop, t); }, title,
-              std::forward<F>(body));
 }
 
 void DAOut(std::string_view title, std::int16_t channel, std::int32_t value) {
@@ -131,20 +111,16 @@ std::int16_t GainCode(std::int16_t gain) {
 
 }  // namespace
 
-MicroImageLibrary& MicroImage() { return *InstalledMicroImage(); }
+MicroImageLibrary& MicroImage() { return LibraryLayer<MicroImageLibrary, UnavailableMicroImage>::Get(); }
 
 std::unique_ptr<MicroImageLibrary> SetMicroImageLibrary(std::unique_ptr<MicroImageLibrary> library) {
-    if (!library) library = std::make_unique<UnavailableMicroImage>();
-    std::swap(InstalledMicroImage(), library);
-    return library;
+    return LibraryLayer<MicroImageLibrary, UnavailableMicroImage>::Install(std::move(library));
 }
 
-Win30Library& Win30() { return *InstalledWin30(); }
+Win30Library& Win30() { return LibraryLayer<Win30Library, UnavailableWin30>::Get(); }
 
 std::unique_ptr<Win30Library> SetWin30Library(std::unique_ptr<Win30Library> library) {
-    if (!library) library = std::make_unique<UnavailableWin30>();
-    std::swap(InstalledWin30(), library);
-    return library;
+    return LibraryLayer<Win30Library, UnavailableWin30>::Install(std::move(library));
 }
 
 std::string MI32ImageError(int code) {
@@ -159,7 +135,7 @@ std::string MI32ImageError(int code) {
 
 void MI32ImageInit() {
     constexpr std::string_view title = "MI32ImageInit";
-    MI32Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         if (!MicroImage().Available())
             MI32Fail(title, "The MicroImage interface library is not available on this computer");
         MI32Check(title, MicroImage().MI32_Init());
@@ -168,7 +144,7 @@ void MI32ImageInit() {
 
 void MI32ImageStart(std::int16_t channel) {
     constexpr std::string_view title = "MI32ImageStart";
-    MI32Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         MI32Check(title, MicroImage().MI32_SetupChannel(1, channel));
         MI32Check(title, MicroImage().MI32_AcquireStart(1));
     });
@@ -176,7 +152,7 @@ void MI32ImageStart(std::int16_t channel) {
 
 void MI32ImageGet(bool& done, ImageRequest& request, ImageResult& result) {
     constexpr std::string_view title = "MI32ImageGet";
-    MI32Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         done = false;
         std::int16_t width = request.width, height = request.height;
         if (MicroImage().MI32_AcquireIsDone(width, height) == 0) return;
@@ -193,14 +169,14 @@ void MI32ImageGet(bool& done, ImageRequest& request, ImageResult& result) {
 
 void MI32ImageStop() {
     constexpr std::string_view title = "MI32ImageStop";
-    MI32Guard(title, [&] { MI32Check(title, MicroImage().MI32_AcquireStop(2)); });
+    IOMsgBoxGuard(title, [&] { MI32Check(title, MicroImage().MI32_AcquireStop(2)); });
 }
 
 void MI32ImageClose() {}
 
 void MI32ImageBeamDeflection(std::int16_t, float, float, float beamX, float beamY) {
     constexpr std::string_view title = "MI32ImageBeamDeflection";
-    MI32Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         MI32Check(title, MicroImage().MI32_BeamMoveStageToPixelCoordinates(WholePixel(title, beamX),
                                                                            WholePixel(title, beamY)));
     });
@@ -216,7 +192,7 @@ void WIN30SetBit(std::int16_t bit, std::int16_t value, std::int16_t& word) {
 
 void WIN30ImageBeamControl(bool on) {
     constexpr std::string_view title = "WIN30ImageBeamControl";
-    Win30Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         std::int16_t port = 0;
         if (Win30().d_in(0, port) != 0) Win30Fail(title, "Win30 board digital input error");
         WIN30SetBit(7, on == Settings.ImageInterfaceControlLogic ? 1 : 0, port);
@@ -226,7 +202,7 @@ void WIN30ImageBeamControl(bool on) {
 
 void WIN30ImageBeamCenter() {
     constexpr std::string_view title = "WIN30ImageBeamCenter";
-    Win30Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         DAOut(title, kWin30BeamX, 32767);
         DAOut(title, kWin30BeamY, 32767);
     });
@@ -234,7 +210,7 @@ void WIN30ImageBeamCenter() {
 
 void WIN30ImageInit() {
     constexpr std::string_view title = "WIN30ImageInit";
-    Win30Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         if (!Win30().Available()) Win30Fail(title, "The Win30 board library is not available on this computer");
         Win30().set_base(Settings.ImageInterfaceBaseAddress);
         if (Win30().diag() != 0) Win30Fail(title, "Win30 board faulty or not found (Diag)");
@@ -263,7 +239,7 @@ void WIN30ImageClose() { WIN30ImageStop(); }
 
 void WIN30ImageGet(bool& done, ImageRequest& request, ImageResult& result, const ImageProgressLabel& label) {
     constexpr std::string_view title = "WIN30ImageGet";
-    Win30Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         const int width = request.width, height = request.height;
         // The beam steps are full scale divided by one less than the size.
         if (width < 2 || height < 2)
@@ -316,7 +292,7 @@ void WIN30ImageGet(bool& done, ImageRequest& request, ImageResult& result, const
 
 void WIN30ImageBeamDeflection(std::int16_t mode, float stageX, float stageY, float beamX, float beamY) {
     constexpr std::string_view title = "WIN30ImageBeamDeflection";
-    Win30Guard(title, [&] {
+    IOMsgBoxGuard(title, [&] {
         if (mode == 0) {
             WIN30ImageBeamControl(false);
             WIN30ImageBeamCenter();

@@ -3,7 +3,9 @@
 // symbols for the elements they use, a sample with analysed and specified
 // channels, and the log as the operator would read it.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instrument/eds.h"
@@ -54,6 +56,43 @@ protected:
     }
 
     std::string LogText() { return op().logWindow + Log.LogBuffer; }
+
+    template <class Scripted>
+    struct LayerFailure {
+        std::function<void(Scripted&)> script;
+        const char* title;
+        const char* message;
+    };
+
+    // For each case: a fresh library layer scripted by the case and a fresh
+    // EDS state; one acquisition started, polled and stopped must fail with
+    // the case's box, before any result is reported done.
+    template <class Scripted>
+    void ExpectEachFailure(Scripted& layer, const std::vector<LayerFailure<Scripted>>& cases, int style) {
+        for (const auto& c : cases) {
+            layer = Scripted{};
+            c.script(layer);
+            EDSState = {};
+            op().boxes.clear();
+            SampleRecord s = Sample({{"Fe", true}});
+            bool done = false;
+            EXPECT_THROW(
+                {
+                    RealTimeEDSStart(s);
+                    RealTimeEDSGet(done, s);
+                    RealTimeEDSStop();
+                },
+                Abort)
+                << c.message;
+            ASSERT_FALSE(op().boxes.empty()) << c.message;
+            EXPECT_EQ(LastBox().title, c.title);
+            EXPECT_EQ(LastBox().text, c.message);
+            EXPECT_EQ(LastBox().style, style);
+            if (!std::string_view(c.title).ends_with("Stop")) {
+                EXPECT_FALSE(done) << c.message;
+            }
+        }
+    }
 
 private:
     Restore<VocabularyLists> vocabularies_{Vocabularies};

@@ -181,7 +181,7 @@ TEST_F(EDSTest, KevexSaysItHasNoResultsInsteadOfReportingDone) {
 class ScriptedEdax final : public EdaxLibrary {
 public:
     std::int16_t setup = 0, start = 0, status = 0, stop = 0, mema = 0, conc = 0;
-    EdaxQuantResults results;
+    EdaxQuantResults results{1, {26}, {1}, {10}, {30.5f}};
     std::vector<std::string> calls;
     bool Available() override { return true; }
     std::int16_t EdsSetup(EdaxSetupValues& v) override {
@@ -214,12 +214,7 @@ protected:
 };
 
 TEST_F(EdaxTest, EachLibraryCodeIsReportedWithItsText) {
-    struct Case {
-        std::function<void(ScriptedEdax&)> script;
-        const char* title;
-        const char* message;
-    };
-    const Case cases[] = {
+    ExpectEachFailure<ScriptedEdax>(*edax, {
         {[](ScriptedEdax& e) { e.setup = 2; }, "EdaxEDSInit", "Edax EDS setup failed: Need c:\\edax32\\sys\\dxedax.oxi"},
         {[](ScriptedEdax& e) { e.setup = 5; }, "EdaxEDSInit", "EDS Init error is out of range = 5"},
         {[](ScriptedEdax& e) { e.start = 3; }, "EdaxEDSStart", "Error number 3 returned from Edax"},
@@ -231,31 +226,7 @@ TEST_F(EdaxTest, EachLibraryCodeIsReportedWithItsText) {
         {[](ScriptedEdax& e) { e.results.elementCount = 25; }, "EdaxEDSGet",
          "Number of elements returned from Edax is out of range: nElem = 25"},
         {[](ScriptedEdax& e) { e.stop = 2; }, "EdaxEDSStop", "Error number 2 returned from Edax"},
-    };
-    for (const Case& c : cases) {
-        *edax = ScriptedEdax{};
-        edax->results = {1, {26}, {1}, {10}, {30.5f}};
-        c.script(*edax);
-        EDSState = {};
-        op().boxes.clear();
-        SampleRecord s = Sample({{"Fe", true}});
-        bool done = false;
-        EXPECT_THROW(
-            {
-                RealTimeEDSStart(s);
-                RealTimeEDSGet(done, s);
-                RealTimeEDSStop();
-            },
-            Abort)
-            << c.message;
-        ASSERT_FALSE(op().boxes.empty()) << c.message;
-        EXPECT_EQ(LastBox().title, c.title);
-        EXPECT_EQ(LastBox().text, c.message);
-        EXPECT_EQ(LastBox().style, MsgBoxStyle::Exclamation);
-        if (std::string_view(c.title) != "EdaxEDSStop") {
-            EXPECT_FALSE(done) << c.message;
-        }
-    }
+    }, MsgBoxStyle::Exclamation);
 }
 
 TEST_F(EdaxTest, TheMissingLibraryAndAFailedSetUpAreShown) {
@@ -362,12 +333,7 @@ protected:
 };
 
 TEST_F(OxfordTest, EachFailingRoutineIsReportedWithItsCode) {
-    struct Case {
-        std::function<void(ScriptedOxford&)> script;
-        const char* title;
-        const char* message;
-    };
-    const Case cases[] = {
+    ExpectEachFailure<ScriptedOxford>(*oxford, {
         {[](ScriptedOxford& o) { o.revision = 1; }, "OxfordEDSInit",
          "Incompatible revision number returned for external interface (expected 4, returned 3)"},
         {[](ScriptedOxford& o) { o.init = 7; }, "OxfordEDSStart", "Unable to open ISIS acquisition interface (7)"},
@@ -377,26 +343,7 @@ TEST_F(OxfordTest, EachFailingRoutineIsReportedWithItsCode) {
         {[](ScriptedOxford& o) { o.quantInit = 10; }, "OxfordEDSGet", "Unable to open ISIS quantitative interface (10)"},
         {[](ScriptedOxford& o) { o.read = 11; }, "OxfordEDSGet", "ISIS quantitative results error (11)"},
         {[](ScriptedOxford& o) { o.quantEnd = 12; }, "OxfordEDSGet", "Unable to close ISIS quantitative interface (12)"},
-    };
-    for (const Case& c : cases) {
-        *oxford = ScriptedOxford{};
-        c.script(*oxford);
-        EDSState = {};
-        op().boxes.clear();
-        SampleRecord s = Sample({{"Fe", true}});
-        bool done = false;
-        EXPECT_THROW(
-            {
-                RealTimeEDSStart(s);
-                RealTimeEDSGet(done, s);
-            },
-            Abort)
-            << c.message;
-        ASSERT_FALSE(op().boxes.empty()) << c.message;
-        EXPECT_EQ(LastBox().title, c.title);
-        EXPECT_EQ(LastBox().text, c.message);
-        EXPECT_EQ(LastBox().style, MsgBoxStyle::Stop);
-    }
+    }, MsgBoxStyle::Stop);
 }
 
 TEST_F(OxfordTest, OnlyARunningAcquisitionIsStopped) {
