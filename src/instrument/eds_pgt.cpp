@@ -30,12 +30,35 @@ std::string Peer() { return "PGT EDS server " + Trim(Settings.EDSIPAddress) + ",
     IOMsgBox(text, MsgBoxStyle::Exclamation, title);
 }
 
+// The server as the last open named it, so that a link the server closed
+// (a restarted server) can be made again by the next command.
+struct PGTServer {
+    bool named = false;
+    std::string lineTerminator, address, hostName, serviceName, port;
+};
+
+PGTServer& Server() {
+    static PGTServer server;
+    return server;
+}
+
+void Reconnect() {
+    PGTServer s = Server();
+    SocketInitSocket(s.lineTerminator);
+    SocketOpenSocket(s.address, s.hostName, s.serviceName, s.port);
+    RealTimeTrace("PGT EDS socket reopened");
+}
+
 // Sends `command` and waits for its reply line, pumping events meanwhile.
 // The wait ends on the stop flag (quietly), on a closed connection, and
 // after kPGTReplySeconds on the program's clock, so that a server that
 // never answers cannot hold the program for ever.
 std::string Exchange(std::string_view title, const std::string& command) {
-    if (!SocketIsOpen()) PGTFail(title, "The " + Peer() + " is not connected: command " + command + " cannot be sent");
+    if (!SocketIsOpen()) {
+        if (!Server().named)
+            PGTFail(title, "The " + Peer() + " is not connected: command " + command + " cannot be sent");
+        Reconnect();
+    }
     SocketSendData(command);
     const std::int64_t start = Clock().Milliseconds();
     for (;;) {
@@ -114,8 +137,10 @@ std::string PGTStatusText(std::string_view command, int status) {
 void PGTEDSOpen(const std::string& lineTerminator, std::string& address, std::string& hostName,
                 std::string& serviceName, std::string& port) {
     IOMsgBoxGuard("PGTEDSOpen", [&] {
+        Server().named = false;
         SocketInitSocket(lineTerminator);
         SocketOpenSocket(address, hostName, serviceName, port);
+        Server() = {true, lineTerminator, address, hostName, serviceName, port};
         RealTimeTrace("PGT EDS socket opened");
     });
 }

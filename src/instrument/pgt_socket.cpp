@@ -106,8 +106,10 @@ void SocketSendData(const std::string& text) {
         QTcpSocket* socket = Connection();
         if (!socket) ThrowRunTimeError(kInvalidCall);
         const std::string line = text + PGTSocket.SocketLineTerminator;
+        // While the connection is still being made the text waits in the
+        // socket's buffer and goes out once it is up.
         socket->write(line.data(), static_cast<qint64>(line.size()));
-        socket->flush();
+        if (socket->state() == QAbstractSocket::ConnectedState) socket->flush();
     });
 }
 

@@ -38,11 +38,19 @@ public:
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             client_ = server_.nextPendingConnection();
+            ++connections;
             QObject::connect(client_, &QTcpSocket::readyRead, [this] { Receive(); });
         });
     }
     std::string Port() const { return std::to_string(server_.serverPort()); }
     bool Connected() const { return client_ != nullptr; }
+    // Closes the connection as a server that stops would.
+    void Drop() {
+        client_->disconnectFromHost();
+        received_.clear();
+        pending_.clear();
+    }
+    int connections = 0;
 
     // One pass of the event pump: the next piece of a pending answer.
     void Pump() {
@@ -223,6 +231,24 @@ TEST_F(PGTLinkTest, APeerThatClosesInTheMiddleOfAReplyFailsTheCommand) {
     EXPECT_EQ(op().boxes.front().title, "SocketError");
     EXPECT_FALSE(EDSState.EDSInitialized);
     EXPECT_FALSE(done);
+}
+
+TEST_F(PGTLinkTest, AServerThatWasRestartedIsConnectedAndInitialisedAgain) {
+    Connect();
+    Answer("10", {"0\r"});
+    Answer("11", {"0\r"});
+    SampleRecord s = Sample({{"Fe", true}});
+    RealTimeEDSStart(s);
+    // The server goes away and comes back on the same port.
+    peer->Drop();
+    for (int pass = 0; pass < 1000 && EDSState.EDSInitialized; ++pass) PumpEvents();
+    EXPECT_FALSE(EDSState.EDSInitialized);
+    Answer("10", {"0\r"});
+    Answer("11", {"0\r"});
+    RealTimeEDSStart(s);
+    EXPECT_TRUE(EDSState.EDSInitialized);
+    EXPECT_EQ(peer->commands, (std::vector<std::string>{"10", "11", "10", "11"}));
+    EXPECT_EQ(peer->connections, 2);
 }
 
 TEST_F(PGTLinkTest, APeerThatNeverAnswersIsGivenUpAfterThirtySeconds) {
