@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "instrument/eds.h"
-#include "instrument/pgt_link.h"
 #include "instrument/fault_guard.h"
+#include "instrument/pgt_link.h"
 #include "instrument/realtime_contract.h"
 #include "shell/clock.h"
 #include "shell/globals.h"

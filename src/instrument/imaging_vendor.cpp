@@ -1,13 +1,14 @@
 // The MicroImage (imaging type 1) and Win30 board (type 3) drivers.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "instrument/fault_guard.h"
 #include "instrument/imaging_vendor.h"
 #include "instrument/instrument_state.h"
-#include "instrument/realtime.h"
-#include "instrument/fault_guard.h"
 #include "instrument/library_layer.h"
+#include "instrument/realtime.h"
 #include "instrument/realtime_contract.h"
 #include "shell/clock.h"
 #include "shell/config_tables.h"
