@@ -89,8 +89,9 @@ void ImageGuard(std::string_view title, F&& body) {
     }
 }
 
-// The magnification the field is at: the instrument's present one. Refuses
-// 0, which would make the field infinitely wide.
+// The magnification the field is at: the instrument's present one where it
+// reports one, else DefaultMagnification. Refuses 0, which would make the
+// field infinitely wide.
 float ImageFieldMagnification(std::string_view title);
 
 // The stage extent of a field centred on stage (x, y): the calibrated width

@@ -6,6 +6,7 @@
 #include "instrument/imaging.h"
 #include "instrument/imaging_vendor.h"
 #include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
@@ -149,7 +150,10 @@ void RealTimeImageBeamDeflection(std::int16_t mode, float stageX, float stageY, 
 }
 
 float ImageFieldMagnification(std::string_view title) {
-    const float magnification = Settings.DefaultMagnification;
+    // The instrument's own reading where it has one: the operator may have
+    // changed the magnification since the program started.
+    float magnification = Settings.DefaultMagnification;
+    RealTimeGetMagnification(magnification);
     if (!(magnification > 0) || !std::isfinite(magnification))
         Fail(title, "Magnification" + Str(magnification) + " gives no image field: the magnification must be above 0");
     return magnification;

@@ -282,8 +282,7 @@ void WIN30ImageGet(bool& done, ImageRequest& request, ImageResult& result, const
             if (Flags.AbortFlag) throw Abort{};
         }
 
-        RealTimeGetMotorPosition(Settings.XMotor);
-        RealTimeGetMotorPosition(Settings.YMotor);
+        RealTimeGetAllPositions();
         ImageFieldCorners(title, Instrument.MotorPositions[Settings.XMotor],
                           Instrument.MotorPositions[Settings.YMotor], magnification, result);
         result.pixels = std::move(pixels);

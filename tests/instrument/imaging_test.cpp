@@ -201,7 +201,7 @@ TEST_F(ImagingTest, AWin30ScanStepsTheBeamAndConvertsEachReading) {
     };
     for (const Case c : {Case{false, false, false}, Case{true, true, true}}) {
         win30->daOut.clear();
-        stage.positions = {100, -50};  // the stage's X, then its Y
+        stage.positions = {30000, 30000, 100, -50, 0, 1};  // both spectrometers, then X, Y, Z and W
         Settings.ImageInterfaceBeamXPolarity = c.xPolarity;
         Settings.ImageInterfaceBeamYPolarity = c.yPolarity;
         Settings.ImageInterfacePolarityChan1 = c.signalPolarity;
@@ -242,7 +242,8 @@ TEST_F(ImagingTest, AWin30ScanStepsTheBeamAndConvertsEachReading) {
 }
 
 TEST_F(ImagingTest, NoSamplesRepeatThePreviousPixel) {
-    UseRecorder(3);
+    RecordingDriver& stage = UseRecorder(3);
+    stage.positions = {30000, 30000, 0};
     Settings.ImageInterfaceType = 3;
     Settings.ImageInterfacePolarityChan2 = true;
     win30->signal = [](std::int32_t, std::int32_t, int samples) {
@@ -255,6 +256,7 @@ TEST_F(ImagingTest, NoSamplesRepeatThePreviousPixel) {
     EXPECT_EQ(win30->lastChannel, 1);
     EXPECT_EQ(result.pixels(2, 2), 100);
     request.samplesPerPixel = 0;
+    stage.positions = {30000, 30000, 0};
     WIN30ImageGet(done, request, result, {});
     EXPECT_EQ(result.pixels(1, 1), 0);  // nothing read yet
 }
@@ -371,6 +373,24 @@ TEST_F(ImagingTest, TheSimulatedImageCoversTheCalibratedFieldAtThePresentMagnifi
         EXPECT_FLOAT_EQ(result.y1, c.y1);
         EXPECT_FLOAT_EQ(result.y2, c.y2);
     }
+}
+
+TEST_F(ImagingTest, AnInstrumentThatReportsItsMagnificationSizesTheField) {
+    CopyShippedFile("demo1.bmp");
+    UseRecorder(7).magnification = 800;  // changed at the console since start-up
+    Settings.ImageInterfaceType = 0;
+    Instrument.MotorPositions[Settings.XMotor] = 0;
+    Instrument.MotorPositions[Settings.YMotor] = 0;
+    ImageRequest request{0, 1, 1, 60, 40};
+    ImageResult result;
+    bool done = false;
+    DemoImageGet(done, request, result, {});
+    EXPECT_FLOAT_EQ(result.x2 - result.x1, 150);
+    EXPECT_FLOAT_EQ(result.y2 - result.y1, 100);
+    // 78 units is 0.26 of the field at 400, but 0.52 of it at 800.
+    EXPECT_THROW(WIN30ImageBeamDeflection(1, 0, 0, 78, 0), Abort);
+    EXPECT_EQ(LastBox().text,
+              "Beam deflection position, 78, 0, is not valid at stage position, 0, 0, using magnification 800");
 }
 
 TEST_F(ImagingTest, AMissingDemonstrationImageLeavesThePixels) {
