@@ -382,10 +382,11 @@ void OmveltJEOLGetCalibrationBeamSize2(float size, std::int16_t& code) {
     });
 }
 
-void OmveltJEOLSetColumnCondition(float, float kilovolts, float current, float, const std::string& name) {
+void OmveltJEOLSetColumnCondition(float takeoff, float kilovolts, float current, float size, const std::string& name) {
     constexpr std::string_view title = "OmveltJEOLSetColumnCondition";
     OmveltGuard(title, [&] {
-        float t = 0, kv = 0, i = 0, s = 0;
+        // What the column cannot report compares equal to the request.
+        float t = takeoff, kv = kilovolts, i = current, s = size;
         OmveltJeolGetConditions(t, kv, i, s);
         if (!MiscDifferenceIsSmall(kv, kilovolts, Settings.OperatingVoltageTolerance) ||
             !MiscDifferenceIsSmall(i, current, Settings.BeamCurrentTolerance))

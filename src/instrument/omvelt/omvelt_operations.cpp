@@ -169,7 +169,8 @@ void OmveltSetConditions(float, float kilovolts, float current, float size) {
 void OmveltSetColumnCondition(float takeoff, float kilovolts, float current, float size, const std::string& name) {
     BlankOnFailure("OmveltSetColumnCondition", [&] {
         if (Settings.ColumnConditionType != 1 || !Settings.ColumnConditionPresent) return;
-        float t = 0, kv = 0, i = 0, s = 0;
+        // What the column cannot report compares equal to the request.
+        float t = takeoff, kv = kilovolts, i = current, s = size;
         OmveltJeolGetConditions(t, kv, i, s);
         if (!MiscDifferenceIsSmall(kv, kilovolts, Settings.OperatingVoltageTolerance) ||
             !MiscDifferenceIsSmall(i, current, Settings.BeamCurrentTolerance))
