@@ -165,7 +165,9 @@ TEST_F(ColumnLinkTest, TheCurrentFitGivesEachCalibrationPointItsOwnSetting) {
         std::int16_t setting = 0;
         OmveltJEOLGetCalibrationBeamCurrent2(currents[k], setting);
         // .012 and .01 nA lie closer together than the smooth fit can follow.
-        if (k != 22) EXPECT_EQ(setting, k + 1) << currents[k];
+        if (k != 22) {
+            EXPECT_EQ(setting, k + 1) << currents[k];
+        }
         // A smaller current never asks for a smaller setting.
         EXPECT_GE(setting, previous) << currents[k];
         previous = setting;
