@@ -64,7 +64,8 @@ public:
     virtual void StartCounts(std::int16_t scaler, float countTime, std::int32_t maxCounts, std::int16_t channel,
                              const SampleRecord& sample) = 0;
     // True when the count has ended; counts and the elapsed count time out.
-    virtual bool GetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t channel) = 0;
+    // Counts are whole counts, exact up to the 32-bit counters of the boards.
+    virtual bool GetCounts(std::int16_t scaler, double& counts, float& elapsed, std::int16_t channel) = 0;
     virtual void StopAllCounters() = 0;
 };
 

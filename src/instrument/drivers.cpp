@@ -53,7 +53,7 @@ public:
     void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {
         Refuse("StartCounts");
     }
-    bool GetCounts(std::int16_t, float&, float&, std::int16_t) override { Refuse("GetCounts"); }
+    bool GetCounts(std::int16_t, double&, float&, std::int16_t) override { Refuse("GetCounts"); }
     void StopAllCounters() override { Refuse("StopAllCounters"); }
     void SetPHAParameters(std::int16_t, const PHASettings&) override { Refuse("SetPHAParameters"); }
     void GetPHAParameters(std::int16_t, PHASettings&) override { Refuse("GetPHAParameters"); }

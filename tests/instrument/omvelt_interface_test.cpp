@@ -569,10 +569,11 @@ TEST_F(OmveltCountTest, RunsAnAcquisitionsOperationsThroughTheDispatchers) {
     SampleRecord sample;
     RealTimeStartCounts(2, 10, 100000, 1, sample);
     EXPECT_EQ(tc().calls.back(), "LoadStart 11 2 10");
-    tc().counters[{11, 2}] = {1, 10, 12345};
+    // Beyond what single precision holds exactly.
+    tc().counters[{11, 2}] = {1, 10, 16777217};
     RealTimeGetCounts(2, 1, done);
     EXPECT_TRUE(done);
-    EXPECT_EQ(Counting.ScalerCounts[2], 12345);
+    EXPECT_EQ(Counting.ScalerCounts[2], 16777217.0);
     EXPECT_EQ(Counting.ScalerCountTimes[2], 10);
     RealTimeFaraday(1);
     EXPECT_TRUE((dcx().outputs[{1, 1}]));

@@ -49,8 +49,11 @@ public:
                      const SampleRecord& sample) override {
         DemoStartCounts(scaler, time, maxCounts, channel, sample);
     }
-    bool GetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t channel) override {
-        return DemoGetCounts(scaler, counts, elapsed, channel);
+    bool GetCounts(std::int16_t scaler, double& counts, float& elapsed, std::int16_t channel) override {
+        float c = static_cast<float>(counts);
+        const bool done = DemoGetCounts(scaler, c, elapsed, channel);
+        counts = c;
+        return done;
     }
     void StopAllCounters() override { DemoStopAllCounters(); }
 

@@ -55,11 +55,8 @@ public:
     void StartCounts(std::int16_t scaler, float time, std::int32_t maxCounts, std::int16_t, const SampleRecord&) override {
         OmveltStartCounts(scaler, time, maxCounts);
     }
-    bool GetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t) override {
-        double n = 0;
-        const bool done = OmveltGetCounts(scaler, n, elapsed);
-        counts = static_cast<float>(n);
-        return done;
+    bool GetCounts(std::int16_t scaler, double& counts, float& elapsed, std::int16_t) override {
+        return OmveltGetCounts(scaler, counts, elapsed);
     }
     void StopAllCounters() override { OmveltStopAllCounters(); }
 
