@@ -71,6 +71,64 @@ float QueryValue(std::string_view title, const std::string& word, std::size_t mi
 std::string Arg(float v) { return StrNoBlank(v); }
 std::string Arg(int v) { return StrNoBlank(v); }
 
+// Sends the voltage unless it was sent last, nothing asks for it again and the
+// column reads it back within the tolerance; then waits for the gun.
+void SendKilovolts(float kilovolts, float read, float& last, const std::string& command) {
+    if (last == kilovolts && !Instrument.ConditionsChangedFlag &&
+        MiscDifferenceIsSmall(read, kilovolts, Settings.OperatingVoltageTolerance))
+        return;
+    Send(command);
+    Delay(Settings.KilovoltChangeDelay);
+    last = kilovolts;
+}
+
+// Sends one setting of control type 2 unless the same request was sent last
+// and nothing asks for it again, then waits for the column.
+void SendSetting(float value, std::int16_t setting, float& lastValue, std::int16_t& lastSetting,
+                 const std::string& word, float delay) {
+    if (lastValue == value && !Instrument.ConditionsChangedFlag && setting == lastSetting) return;
+    Send(word + Arg(setting));
+    Delay(delay);
+    lastValue = value;
+    lastSetting = setting;
+}
+
+// Control type 1 has no calibration of its coarse and fine lens settings:
+// settings made up without one would drive the lenses blind, so the request
+// is refused.
+[[noreturn]] void RefuseUncalibrated(std::string_view title, const std::string& quantity, const std::string& lenses,
+                                     const std::string& key) {
+    OmveltFail(title, quantity + " control type 1 (" + lenses + " settings) has no calibration in this version of " +
+                          "Tarvelin. Use " + key + "Type=2 or set " + key + "Present to 0 in " + Files.ProgramIniFile);
+}
+
+// A request of control type 1: its value and the coarse and fine lens
+// settings it needs, and where the last ones sent are kept.
+struct CoarseFine {
+    float value;
+    std::int16_t coarse, fine;
+};
+struct CoarseFineRecord {
+    float& value;
+    std::int16_t& coarse;
+    std::int16_t& fine;
+};
+
+// Sends both settings unless the same request was sent last and nothing asks
+// for it again, then waits for the lenses.
+void SendCoarseFine(const CoarseFine& request, const CoarseFineRecord& last, const std::string& coarseWord,
+                    const std::string& fineWord, float delay) {
+    if (last.value == request.value && !Instrument.ConditionsChangedFlag && request.coarse == last.coarse &&
+        request.fine == last.fine)
+        return;
+    Send(coarseWord + Arg(request.coarse));
+    Send(fineWord + Arg(request.fine));
+    Delay(delay);
+    last.value = request.value;
+    last.coarse = request.coarse;
+    last.fine = request.fine;
+}
+
 // The condenser settings 1..25 of beam current control type 2 and the beam
 // currents (nA) they give.
 constexpr int kCurrentPoints = 25;
@@ -223,12 +281,7 @@ void OmveltJEOLSetOperatingVoltage(float kilovolts) {
         }
         float read = 0;
         OmveltJEOLGetOperatingVoltage(read);
-        if (JEOLColumnControl.LastAccKiloVolts == kilovolts && !Instrument.ConditionsChangedFlag &&
-            MiscDifferenceIsSmall(read, kilovolts, Settings.OperatingVoltageTolerance))
-            return;
-        Send("ACC " + Arg(kilovolts));
-        Delay(Settings.KilovoltChangeDelay);
-        JEOLColumnControl.LastAccKiloVolts = kilovolts;
+        SendKilovolts(kilovolts, read, JEOLColumnControl.LastAccKiloVolts, "ACC " + Arg(kilovolts));
     });
 }
 
@@ -244,12 +297,7 @@ void OmveltJEOLSetOperatingVoltage2(float kilovolts) {
         OmveltJEOLGetOperatingVoltage2(read);
         std::int16_t code = 0;
         OmveltJEOLGetCalibrationKilovolts2(kilovolts, code);
-        if (JEOLColumnControl.LastHTKiloVolts == kilovolts && !Instrument.ConditionsChangedFlag &&
-            MiscDifferenceIsSmall(read, kilovolts, Settings.OperatingVoltageTolerance))
-            return;
-        Send("HT " + Arg(code));
-        Delay(Settings.KilovoltChangeDelay);
-        JEOLColumnControl.LastHTKiloVolts = kilovolts;
+        SendKilovolts(kilovolts, read, JEOLColumnControl.LastHTKiloVolts, "HT " + Arg(code));
     });
 }
 
@@ -269,42 +317,25 @@ void OmveltJEOLGetCalibrationKilovolts2(float kilovolts, std::int16_t& code) {
 }
 
 void OmveltJEOLSetBeamCurrent(float current) {
-    constexpr std::string_view title = "OmveltJEOLSetBeamCurrent";
-    OmveltGuard(title, [&] {
+    OmveltGuard("OmveltJEOLSetBeamCurrent", [&] {
         std::int16_t coarse = 0, fine = 0;
         OmveltJEOLGetCalibrationBeamCurrent(current, coarse, fine);
-        if (JEOLColumnControl.LastBeamCurrent == current && !Instrument.ConditionsChangedFlag &&
-            coarse == JEOLColumnControl.LastCoarseCurrent && fine == JEOLColumnControl.LastFineCurrent)
-            return;
-        Send("CL " + Arg(coarse));
-        Send("CF " + Arg(fine));
-        Delay(Settings.BeamCurrentChangeDelay);
-        JEOLColumnControl.LastBeamCurrent = current;
-        JEOLColumnControl.LastCoarseCurrent = coarse;
-        JEOLColumnControl.LastFineCurrent = fine;
+        auto& c = JEOLColumnControl;
+        SendCoarseFine({current, coarse, fine}, {c.LastBeamCurrent, c.LastCoarseCurrent, c.LastFineCurrent}, "CL ",
+                       "CF ", Settings.BeamCurrentChangeDelay);
     });
 }
 
 void OmveltJEOLGetCalibrationBeamCurrent(float, std::int16_t&, std::int16_t&) {
-    // There is no calibration of the coarse and fine condenser settings:
-    // sending made-up settings would drive the lenses blind.
-    OmveltFail("OmveltJEOLGetCalibrationBeamCurrent",
-               "Beam current control type 1 (coarse and fine condenser settings) has no calibration in this version "
-               "of Tarvelin. Use BeamCurrentType=2 or set BeamCurrentPresent to 0 in " + Files.ProgramIniFile);
+    RefuseUncalibrated("OmveltJEOLGetCalibrationBeamCurrent", "Beam current", "coarse and fine condenser", "BeamCurrent");
 }
 
 void OmveltJEOLSetBeamCurrent2(float current) {
-    constexpr std::string_view title = "OmveltJEOLSetBeamCurrent2";
-    OmveltGuard(title, [&] {
+    OmveltGuard("OmveltJEOLSetBeamCurrent2", [&] {
         std::int16_t setting = 0;
         OmveltJEOLGetCalibrationBeamCurrent2(current, setting);
-        if (JEOLColumnControl.LastBeamCurrent2 == current && !Instrument.ConditionsChangedFlag &&
-            setting == JEOLColumnControl.LastCurrentSetting)
-            return;
-        Send("CL " + Arg(setting));
-        Delay(Settings.BeamCurrentChangeDelay);
-        JEOLColumnControl.LastBeamCurrent2 = current;
-        JEOLColumnControl.LastCurrentSetting = setting;
+        SendSetting(current, setting, JEOLColumnControl.LastBeamCurrent2, JEOLColumnControl.LastCurrentSetting, "CL ",
+                    Settings.BeamCurrentChangeDelay);
     });
 }
 
@@ -336,39 +367,24 @@ void OmveltJEOLGetCalibrationBeamCurrent2(float current, std::int16_t& setting) 
 }
 
 void OmveltJEOLSetBeamSize(float size) {
-    constexpr std::string_view title = "OmveltJEOLSetBeamSize";
-    OmveltGuard(title, [&] {
+    OmveltGuard("OmveltJEOLSetBeamSize", [&] {
         std::int16_t coarse = 0, fine = 0;
         OmveltJEOLGetCalibrationBeamSize(size, coarse, fine);
-        if (JEOLColumnControl.LastBeamSize == size && !Instrument.ConditionsChangedFlag &&
-            coarse == JEOLColumnControl.LastCoarseSize && fine == JEOLColumnControl.LastFineSize)
-            return;
-        Send("OL " + Arg(coarse));
-        Send("OF " + Arg(fine));
-        Delay(Settings.BeamSizeChangeDelay);
-        JEOLColumnControl.LastBeamSize = size;
-        JEOLColumnControl.LastCoarseSize = coarse;
-        JEOLColumnControl.LastFineSize = fine;
+        auto& c = JEOLColumnControl;
+        SendCoarseFine({size, coarse, fine}, {c.LastBeamSize, c.LastCoarseSize, c.LastFineSize}, "OL ", "OF ",
+                       Settings.BeamSizeChangeDelay);
     });
 }
 
 void OmveltJEOLGetCalibrationBeamSize(float, std::int16_t&, std::int16_t&) {
-    OmveltFail("OmveltJEOLGetCalibrationBeamSize",
-               "Beam size control type 1 (coarse and fine objective settings) has no calibration in this version of "
-               "Tarvelin. Use BeamSizeType=2 or set BeamSizePresent to 0 in " + Files.ProgramIniFile);
+    RefuseUncalibrated("OmveltJEOLGetCalibrationBeamSize", "Beam size", "coarse and fine objective", "BeamSize");
 }
 
 void OmveltJEOLSetBeamSize2(float size) {
-    constexpr std::string_view title = "OmveltJEOLSetBeamSize2";
-    OmveltGuard(title, [&] {
-        OmveltJEOLGetCalibrationBeamSize2(size, JEOLColumnControl.PendingSizeCode);
-        if (JEOLColumnControl.LastBeamSize2 == size && !Instrument.ConditionsChangedFlag &&
-            JEOLColumnControl.PendingSizeCode == JEOLColumnControl.LastSizeCode)
-            return;
-        Send("PD " + Arg(JEOLColumnControl.PendingSizeCode));
-        Delay(Settings.BeamSizeChangeDelay);
-        JEOLColumnControl.LastBeamSize2 = size;
-        JEOLColumnControl.LastSizeCode = JEOLColumnControl.PendingSizeCode;
+    OmveltGuard("OmveltJEOLSetBeamSize2", [&] {
+        auto& c = JEOLColumnControl;
+        OmveltJEOLGetCalibrationBeamSize2(size, c.PendingSizeCode);
+        SendSetting(size, c.PendingSizeCode, c.LastBeamSize2, c.LastSizeCode, "PD ", Settings.BeamSizeChangeDelay);
     });
 }
 

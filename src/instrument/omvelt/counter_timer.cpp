@@ -20,18 +20,10 @@ namespace {
 
 std::int32_t& HandleOf(std::int16_t counter) { return CounterTimer.Handles[TCCounterAddress(counter).device]; }
 
-// The boards of this open, closed again before a failure is reported; a
-// close that fails here is not reported over the failure that caused it.
+// The boards of this open, closed again before a failure is reported.
 void CloseOpened(int upTo) {
-    for (int d = 1; d <= upTo; ++d) {
-        std::int32_t& handle = CounterTimer.Handles[d];
-        if (handle <= 0) continue;
-        try {
-            CounterTimerLib().DCC20AX_Close(handle);
-        } catch (const std::exception&) {
-        }
-        handle = 0;
-    }
+    for (int d = 1; d <= upTo; ++d)
+        CloseQuietly(CounterTimer.Handles[d], [](std::int32_t h) { CounterTimerLib().DCC20AX_Close(h); });
 }
 
 }  // namespace

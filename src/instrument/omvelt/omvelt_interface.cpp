@@ -83,35 +83,11 @@ std::int16_t OpenBoard(std::string_view title, std::int16_t board) {
 // that no board or port stays held by a program that is about to end. A close
 // that fails here says nothing over the failure that caused it.
 void ReleaseAfterFailedStart() {
-    for (int b = 0; b <= 1; ++b) {
-        std::int16_t& h = Omvelt.DCXHandles[b];
-        if (h > 0) {
-            try {
-                Lib().MCClose(h);
-            } catch (const std::exception&) {
-            }
-        }
-        h = 0;
-    }
-    for (int d = 1; d <= kCounterTimerDevices; ++d) {
-        std::int32_t& h = CounterTimer.Handles[d];
-        if (h > 0) {
-            try {
-                CounterTimerLib().DCC20AX_Close(h);
-            } catch (const std::exception&) {
-            }
-        }
-        h = 0;
-    }
-    for (std::int32_t* h : {&PHABoards.PHAHandle, &PHABoards.GainBiasHandle}) {
-        if (*h != 0) {
-            try {
-                PHABoardLib().PHA_Close(*h);
-            } catch (const std::exception&) {
-            }
-        }
-        *h = 0;
-    }
+    for (int b = 0; b <= 1; ++b) CloseQuietly(Omvelt.DCXHandles[b], [](std::int16_t h) { Lib().MCClose(h); });
+    for (int d = 1; d <= kCounterTimerDevices; ++d)
+        CloseQuietly(CounterTimer.Handles[d], [](std::int32_t h) { CounterTimerLib().DCC20AX_Close(h); });
+    for (std::int32_t* h : {&PHABoards.PHAHandle, &PHABoards.GainBiasHandle})
+        CloseQuietly(*h, [](std::int32_t handle) { PHABoardLib().PHA_Close(handle); });
     OmveltJEOLClosePort();
 }
 

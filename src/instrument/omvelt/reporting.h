@@ -33,4 +33,17 @@ decltype(auto) OmveltGuard(std::string_view title, F&& body) {
     return GuardedBy(OmveltFault, title, std::forward<F>(body));
 }
 
+// After a failure: closes an open handle (above 0) and forgets it. A close
+// that fails says nothing over the failure that asked for it.
+template <class Handle, class Close>
+void CloseQuietly(Handle& handle, Close close) {
+    if (handle > 0) {
+        try {
+            close(handle);
+        } catch (const std::exception&) {
+        }
+    }
+    handle = 0;
+}
+
 }  // namespace tarvelin
