@@ -25,6 +25,9 @@ protected:
             static QCoreApplication app(argc, argv);
         }
         BoardOpen();
+        // Small clock steps: a reply from the peer's thread has many passes
+        // of the read loop to arrive in before the link's time-out.
+        pumpStepMs = 10;
         savedDevice_ = SetColumnPortDevice(peer_.Device());
         Settings.KilovoltChangeDelay = 1;
         Settings.BeamCurrentChangeDelay = 1;
