@@ -6,6 +6,17 @@ namespace tarvelin {
 
 namespace {
 
+// A beam reading of the board: the counts of the beam counter, and the count
+// time they took.
+bool BeamReading(bool (*read)(double&, float&), float& current, float& time) {
+    double counts = 0;
+    float elapsed = 0;
+    const bool done = read(counts, elapsed);
+    current = static_cast<float>(counts);
+    time = elapsed;
+    return done;
+}
+
 // Type 1: motors, crystals, counters, PHA and the beam output go to the
 // Omvelt procedures. The dispatchers send the counts to the simulated
 // counters instead when there is no counter-timer board.
@@ -68,6 +79,34 @@ public:
     bool GetDetectorStatus(std::int16_t) override { return true; }
 
     void Faraday(std::int16_t mode) override { OmveltFaraday(mode); }
+
+    // The beam current counts on the board's first counter; `value` is the
+    // count time.
+    void StartFaraday(float value) override { OmveltStartFaraday(value); }
+    void StartAbsorbed(float value) override { OmveltStartAbsorbed(value); }
+    bool GetFaraday(float& current, float& time) override { return BeamReading(OmveltGetFaraday, current, time); }
+    bool GetAbsorbed(float& current, float& time) override { return BeamReading(OmveltGetAbsorbed, current, time); }
+    void FilamentStandby(std::int16_t mode) override { OmveltFilamentStandby(mode); }
+
+    void SetConditions(float t, float kv, float i, float s) override { OmveltSetConditions(t, kv, i, s); }
+    void SetColumnCondition(float t, float kv, float i, float s, const std::string& name) override {
+        OmveltSetColumnCondition(t, kv, i, s, name);
+    }
+    void GetConditions(float&, float&, float&, float&) override {}
+    void SetMagnification(float m) override { OmveltSetMagnification(m); }
+    void GetMagnification(float& m) override { OmveltGetMagnification(m); }
+    // The instrument's own facilities this interface does not have.
+    void AutoFocus() override {}
+    void ROMStartPeak(std::int16_t, float) override {}
+    bool ROMWaitPeak(std::int16_t) override { return true; }
+    void UpdateConversion(std::int16_t, const std::string&) override {}
+    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
+    void StringClear() override {}
+    void StringInput(std::int16_t, std::string&) override {}
+    void StringOutput(std::int16_t, const std::string&) override {}
+    void ColumnConditionLoad(const std::string&) override {}
+    void ColumnConditionSave(const std::string&) override {}
+    void Shutdown() override {}
 };
 
 }  // namespace
