@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "omvelt_fixture.h"
+#include "instrument/realtime_beam.h"
 #include "shell/log.h"
 
 namespace tarvelin::test {
@@ -577,6 +578,21 @@ TEST_F(OmveltCountTest, RunsAnAcquisitionsOperationsThroughTheDispatchers) {
     EXPECT_EQ(Counting.ScalerCountTimes[2], 10);
     RealTimeFaraday(1);
     EXPECT_TRUE((dcx().outputs[{1, 1}]));
+
+    // The beam current counts on the first counter until its count time ends.
+    Settings.FaradayCountTime = 2;
+    RealTimeStartFaraday(Settings.FaradayCountTime, 20);
+    EXPECT_EQ(tc().calls.back(), "LoadStart 11 0 2");
+    tc().counters[{11, 0}] = {0, 1, 300};
+    RealTimeGetFaraday();
+    EXPECT_FALSE(Counting.FaradayDone);
+    tc().counters[{11, 0}] = {1, 2, 600};
+    RealTimeGetFaraday();
+    EXPECT_TRUE(Counting.FaradayDone);
+    EXPECT_EQ(Counting.FaradayCurrent, 600);
+    EXPECT_EQ(Counting.FaradayTime, 2);
+    RealTimeFilamentStandby(1);
+    EXPECT_TRUE((dcx().outputs[{1, 2}]));
 
     RealTimeCloseInterface();
     EXPECT_EQ(op().boxes.size(), 1u) << LastText();
