@@ -150,6 +150,22 @@ public:
     virtual void CloseInterface() = 0;
 };
 
+// A driver whose instrument has no autofocus or peak search of its own, no
+// text link, no column-condition files and no shutdown command: those
+// operations do nothing (the peak search is done at once).
+class DriverWithoutInstrumentFacilities : public InstrumentDriver {
+public:
+    void AutoFocus() override {}
+    void ROMStartPeak(std::int16_t, float) override {}
+    bool ROMWaitPeak(std::int16_t) override { return true; }
+    void StringClear() override {}
+    void StringInput(std::int16_t, std::string&) override {}
+    void StringOutput(std::int16_t, const std::string&) override {}
+    void ColumnConditionLoad(const std::string&) override {}
+    void ColumnConditionSave(const std::string&) override {}
+    void Shutdown() override {}
+};
+
 // The driver of an interface type 0..8, and the EDAX stage driver that type 8
 // uses for its stage when EdaxStagePresent. Tests install their own.
 InstrumentDriver& InterfaceDriver(std::int16_t type);

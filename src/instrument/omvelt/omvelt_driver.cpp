@@ -20,7 +20,7 @@ bool BeamReading(bool (*read)(double&, float&), float& current, float& time) {
 // Type 1: motors, crystals, counters, PHA and the beam output go to the
 // Omvelt procedures. The dispatchers send the counts to the simulated
 // counters instead when there is no counter-timer board.
-class OmveltDriver final : public InstrumentDriver {
+class OmveltDriver final : public DriverWithoutInstrumentFacilities {
 public:
     void InitInterface() override { OmveltInitInterface(); }
     void CloseInterface() override { OmveltCloseInterface(); }
@@ -95,18 +95,9 @@ public:
     void GetConditions(float&, float&, float&, float&) override {}
     void SetMagnification(float m) override { OmveltSetMagnification(m); }
     void GetMagnification(float& m) override { OmveltGetMagnification(m); }
-    // The instrument's own facilities this interface does not have.
-    void AutoFocus() override {}
-    void ROMStartPeak(std::int16_t, float) override {}
-    bool ROMWaitPeak(std::int16_t) override { return true; }
+    // No position conversion or display of its own.
     void UpdateConversion(std::int16_t, const std::string&) override {}
     void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
-    void StringClear() override {}
-    void StringInput(std::int16_t, std::string&) override {}
-    void StringOutput(std::int16_t, const std::string&) override {}
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
-    void Shutdown() override {}
 };
 
 }  // namespace
