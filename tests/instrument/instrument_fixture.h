@@ -98,7 +98,7 @@ public:
     void StartCounts(std::int16_t s, float, std::int32_t, std::int16_t, const SampleRecord&) override {
         Record("StartCounts " + std::to_string(s));
     }
-    bool GetCounts(std::int16_t s, float& counts, float& elapsed, std::int16_t) override {
+    bool GetCounts(std::int16_t s, double& counts, float& elapsed, std::int16_t) override {
         Record("GetCounts " + std::to_string(s));
         counts = 1000;
         elapsed = 1;
