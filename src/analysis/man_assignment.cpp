@@ -275,6 +275,7 @@ void MANFitData(int channel, MANWindowState& w) {
         const MANDriftArrays& man = w.MANAnalysis.Drift.MAN;
         w.Plot = {};
         w.LabelFitCoefficients.clear();
+        w.FitCoefficients = {};
         if (MANGetAssignCount(channel, w) == 0) {
             Warn(title, "WARNING- No MAN standards have been assigned yet to calculate the MAN background fit " +
                             std::string("on ") + Where(channel, s));
@@ -329,6 +330,7 @@ void MANFitData(int channel, MANWindowState& w) {
                                      MiscAutoFormat(coefficients[2]) + "  Curvature = " +
                                      MiscAutoFormat(coefficients[3]) + "   Rel % Deviation = " + Str(deviation);
             plot.FitOrder = sets == 1 && plot.Points > 1 ? order : 0;
+            w.FitCoefficients = {coefficients[1], coefficients[2], coefficients[3]};
         }
         if (plot.Points == 0 || sets == 0 || !anyShown) {
             Warn(title, "WARNING- No MAN count data was found to calculate the MAN background fit " +

@@ -57,6 +57,7 @@ struct MANWindowState {
     int GridRow = 0;  // the current row, 0 none
 
     std::string LabelFitCoefficients;
+    std::array<float, 3> FitCoefficients{};  // of the fit shown, in full
     MANPlotData Plot;  // empty (no sets) when nothing is plotted
 };
 
