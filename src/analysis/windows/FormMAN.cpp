@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "analysis/man_background.h"
 #include "reports/windows/graph_adapter.h"
 #include "shell/errors.h"
@@ -243,6 +245,24 @@ void FormMAN::ShowPlot() {
     g.SetGraphTitle({});
     g.SetFitOrder(p.FitOrder);
     g.SetAxesAutomatic();
+    // A margin around the points, so that none sits on the frame.
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    for (int s = 0; s < p.Sets; ++s)
+        for (int k = 0; k < p.Points; ++k) {
+            if (p.Missing[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)]) continue;
+            const double x = p.X[static_cast<std::size_t>(k)], y = p.Y[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)];
+            x0 = any ? std::min(x0, x) : x;
+            x1 = any ? std::max(x1, x) : x;
+            y0 = any ? std::min(y0, y) : y;
+            y1 = any ? std::max(y1, y) : y;
+            any = true;
+        }
+    if (any) {
+        const double dx = x1 > x0 ? (x1 - x0) / 10 : 1, dy = y1 > y0 ? (y1 - y0) / 10 : std::max(1.0, y1 / 10);
+        g.SetXAxisRange(x0 - dx, x1 + dx);
+        g.SetYAxisRange(y0 - dy, y1 + dy);
+    }
     g.Draw();
 }
 
