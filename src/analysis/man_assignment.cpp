@@ -139,7 +139,6 @@ void MANLoadAll(int mode, MANWindowState& w) {
         // window shows, at its conditions.
         AnalysisRecord& a = w.MANAnalysis.Analysis;
         InitStandards(a);
-        IOWriteLog("Reading Current Sample Data...");
         auto standard = std::make_unique<SampleRecord>();
         UpdateAllStdKfacs(a, w.MANSample, *standard);
         MANLoadNewElements(w);
