@@ -204,14 +204,7 @@ TEST_F(ModelWindowTest, SpinButtonsAndFitPositions) {
 // The chosen samples are recorded with the chosen model; the model's typed
 // parameter is checked whichever way it reaches the samples.
 TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
-    SampleIndex.NumberOfSamples = 3;
-    const std::int16_t types[] = {2, 1, 2};
-    for (int row = 1; row <= 3; ++row) {
-        SampleIndex.SampleNumbers[row] = static_cast<std::int16_t>(row);
-        SampleIndex.SampleTypes[row] = types[row - 1];
-        SampleIndex.SampleNames[row] = "sample " + std::to_string(row);
-        SampleIndex.SampleDeletedFlags[row] = false;
-    }
+    test::FillSampleIndex({{1, 2, "sample 1"}, {2, 1, "sample 2"}, {3, 2, "sample 3"}});
     ModelSelectSampleType(2, w);
     ASSERT_EQ(w.ListSamples.size(), 2u);
     EXPECT_EQ(w.ListSamples[1].Text, "Un    3  sample 3");

@@ -37,20 +37,7 @@ protected:
     void SetUp() override {
         PhysicsTest::SetUp();
         for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XRAY.MDB"}) CopyShippedFile(f);
-        sample.Types = 3;
-        sample.KiloVolts = 15;
-        sample.TakeOffs = 40;
-        sample.ChannelCount = sample.AnalyzedChannelCount = 1;
-        sample.Symbol[1] = "Fe";
-        sample.Xray[1] = "ka";
-        sample.Motor[1] = 1;
-        sample.Crystal[1] = "LIF";
-        sample.Crystal2d[1] = 4.0267f;
-        sample.K[1] = 0.000058f;
-        sample.NumCat[1] = 1;
-        sample.OnPeak[1] = 48100;
-        sample.HiPeak[1] = 48600;
-        sample.LoPeak[1] = 47600;
+        sample = test::FeWavescanSample();
         sample.BackgroundExponentialBase[1] = 1;
         sample.BackgroundSlopeCoefficients[1][1] = sample.BackgroundSlopeCoefficients[2][1] = 1;
         data.m = 200;
@@ -64,15 +51,7 @@ protected:
             data.Y[0].push_back(40 + 900 * std::exp(-0.5f * std::pow((x - 48100) / 90, 2.0f)));
         }
         FileInfo.RunFileVersion = 12;  // a run that keeps polynomial backgrounds
-        SampleIndex.NumberOfSamples = 3;
-        const std::int16_t types[] = {1, 2, 1};
-        for (int row = 1; row <= 3; ++row) {
-            SampleIndex.SampleNumbers[row] = static_cast<std::int16_t>(row);
-            SampleIndex.SampleTypes[row] = types[row - 1];
-            SampleIndex.SampleSets[row] = 1;
-            SampleIndex.SampleNames[row] = "sample " + std::to_string(row);
-            SampleIndex.SampleDeletedFlags[row] = false;
-        }
+        test::FillSampleIndex({{1, 1, "sample 1"}, {2, 2, "sample 2"}, {3, 1, "sample 3"}});
     }
     void TearDown() override {
         XrayWindow = XrayWindowControls{};

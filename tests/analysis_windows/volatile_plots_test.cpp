@@ -21,16 +21,7 @@ class VolatilePlotsTest : public test::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        SampleIndex.NumberOfSamples = 2;
-        const std::int16_t numbers[] = {4, 7};
-        const char* names[] = {"glass", "glass drift"};
-        for (int row = 1; row <= 2; ++row) {
-            SampleIndex.SampleNumbers[row] = numbers[row - 1];
-            SampleIndex.SampleTypes[row] = 2;
-            SampleIndex.SampleSets[row] = 1;
-            SampleIndex.SampleNames[row] = names[row - 1];
-            SampleIndex.SampleDeletedFlags[row] = false;
-        }
+        test::FillSampleIndex({{4, 2, "glass"}, {7, 2, "glass drift"}});
         InitSample(sample);
         sample.Numbers = 4;
         sample.Types = 2;

@@ -24,6 +24,18 @@
 
 namespace tarvelin {
 
+namespace {
+
+// A control of the window under its own name.
+template <class W>
+W* Named(QWidget* parent, const char* name, const char* caption) {
+    auto* w = new W(caption, parent);
+    w->setObjectName(name);
+    return w;
+}
+
+}  // namespace
+
 FormMAN::FormMAN(QWidget* parent) : TarvDialog(parent), state_(std::make_unique<MANWindowState>()) {
     setObjectName("FormMAN");
     setWindowTitle("MAN Assignment and Fit");
@@ -59,31 +71,19 @@ FormMAN::FormMAN(QWidget* parent) : TarvDialog(parent), state_(std::make_unique<
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(ListCurrentStandards);
 
-    auto check = [this](const char* name, const char* caption) {
-        auto* c = new QCheckBox(caption, this);
-        c->setObjectName(name);
-        return c;
-    };
-    CheckContinuumAbsorption = check("CheckContinuumAbsorption", "Correct for Continuum Absorption");
-    CheckForceStraightLineFit = check("CheckForceStraightLineFit", "Force Straight Line Fit");
-    CheckPlotLastSetOnly = check("CheckPlotLastSetOnly", "Plot Last MAN Set Only");
-    TextTakeOff = new QLineEdit(this);
-    TextTakeOff->setObjectName("TextTakeOff");
+    CheckContinuumAbsorption = Named<QCheckBox>(this, "CheckContinuumAbsorption", "Correct for Continuum Absorption");
+    CheckForceStraightLineFit = Named<QCheckBox>(this, "CheckForceStraightLineFit", "Force Straight Line Fit");
+    CheckPlotLastSetOnly = Named<QCheckBox>(this, "CheckPlotLastSetOnly", "Plot Last MAN Set Only");
+    TextTakeOff = Named<QLineEdit>(this, "TextTakeOff", "");
     TextTakeOff->setEnabled(false);
-    TextKev = new QLineEdit(this);
-    TextKev->setObjectName("TextKev");
-    auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        return b;
-    };
-    Command4 = button("Command4", "Re-Load >>");
-    Command3 = button("Command3", "Update Fit");
-    Command5 = button("Command5", "Defaults");
-    CommandPrint = button("CommandPrint", "Print");
-    Command1 = button("Command1", "OK");
+    TextKev = Named<QLineEdit>(this, "TextKev", "");
+    Command4 = Named<QPushButton>(this, "Command4", "Re-Load >>");
+    Command3 = Named<QPushButton>(this, "Command3", "Update Fit");
+    Command5 = Named<QPushButton>(this, "Command5", "Defaults");
+    CommandPrint = Named<QPushButton>(this, "CommandPrint", "Print");
+    Command1 = Named<QPushButton>(this, "Command1", "OK");
     Command1->setDefault(true);
-    Command2 = button("Command2", "Cancel");
+    Command2 = Named<QPushButton>(this, "Command2", "Cancel");
 
     auto* conditions = new QGridLayout;
     conditions->addWidget(new QLabel("TakeOff", this), 0, 0);
