@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "bench_program.h"
 #include "database/run_options.h"
 #include "database/run_schema.h"
 #include "database/samples.h"
@@ -23,31 +24,13 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Answers every box with its first button, and says what it showed, so a
-// failing set-up tells why.
-class PrintingOperator final : public tarvelin::OperatorInterface {
-public:
-    tarvelin::MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
-        std::cerr << title << ": " << text << "\n";
-        return tarvelin::FirstButton(style);
-    }
-    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
-    void SetHourglass(bool) override {}
-};
 
 // A program folder with a run of 2,000 unknowns of two channels each.
 const std::string& RunOf2000Samples() {
     static QTemporaryDir dir;
     static std::string run;
     if (!run.empty()) return run;
-    tarvelin::SetOperator(std::make_unique<PrintingOperator>());
-    const std::string folder = dir.path().toStdString() + "/";
-    for (const auto& entry : fs::directory_iterator(TARVELIN_PROGRAM_FOLDER))
-        if (entry.is_regular_file() && entry.path().has_extension())
-            fs::copy_file(entry.path(), folder + entry.path().filename().string());
-    tarvelin::FormMAINStartUp(folder + "tarvelin", "");  // the silent operator declines the instrument
+    const std::string folder = tarvelin::bench::StartProgramIn(dir);
     run = folder + "UserData/BIG.MDB";
     tarvelin::DataOpenNewFile(run);
     tarvelin::FileInfoLoadData(tarvelin::DatabaseKind::Run, run);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/calibration_curve_arrays.h"
 #include "analysis/line_results.h"
 #include "analysis/standard_drift.h"
 #include "shell/analysis_record.h"
@@ -43,6 +44,12 @@ struct AnalysisContext {
     AnalysisLineResults LineResults;
     StandardDriftArrays Drift;  // assigned, interference and MAN standard sets
     AnalysisSetupCache Setup;
+    CurveStandardArrays Curve;  // every run standard's sets, for the calibration curve
+
+    // The outer iteration's "Invalid unknown correction factors" question:
+    // Ignore silences it for the rest of the sample. The sample driver clears
+    // it before the first line.
+    bool IgnoreInvalidFactorsFlag = false;
 };
 
 }  // namespace tarvelin

@@ -50,9 +50,8 @@ void ShowPositions(ModelWindowState& w) {
 }  // namespace
 
 void ModelSelectSampleType(int type, ModelWindowState& w) {
-    w.SampleType = type;
-    w.ListSamples = AnalyzeUpdateList(type);
-    w.SampleSelected.assign(w.ListSamples.size(), false);
+    w.Options = SampleTypeOptions{type == 1, type == 2, type == 3};
+    AnalyzeUpdateList(0, w.Options, w.ListSamples);
 }
 
 void ModelLoad(const SampleRecord& sample, const GraphWindowControls& graph, ModelWindowState& w) {
@@ -192,11 +191,10 @@ void ModelUpdateSamples(const GraphWindowControls& graph, ModelWindowState& w) {
     BackgroundModelChoice& m = ModelChoice;
     m.ModelSlopeCoefficients = {};
     m.ModelPolynomialCoefficients = {};
-    if (w.ListSamples.empty()) return;
-    std::vector<std::int16_t> rows;
-    for (std::size_t i = 0; i < w.ListSamples.size(); ++i)
-        if (i < w.SampleSelected.size() && w.SampleSelected[i]) rows.push_back(w.ListSamples[i].Row);
-    SampleCheckSampleList(rows.size());
+    if (w.ListSamples.ListCount() == 0) return;
+    std::int16_t first = 0;
+    SampleCheckSampleList(w.ListSamples, first);
+    const std::vector<std::int16_t> rows = w.ListSamples.SelectedRows();
     const int k = w.OptionOffPeakCorrectionType;
     CheckModelParameter(k, ModelParameter(k, w), title);
     RunTimeGuard(title, [&] {

@@ -28,10 +28,8 @@ struct ModelWindowState {
         LabelPolynomialCoefficientA{};
     std::string LabelInterpolatedIntensity;
     std::string LabelPeakIntensity, LabelIntegratedIntensity, LabelPeakIntegrated, LabelIntegratedPeak;
-    // 1 "Standards", 2 "Unknowns" (3 the hidden "Wavescan").
-    int SampleType = 2;
-    std::vector<SampleListItem> ListSamples;
-    std::vector<bool> SampleSelected;
+    SampleTypeOptions Options;  // "Standards", "Unknowns" (and the hidden "Wavescan")
+    SampleListBox ListSamples;
 };
 
 // The four results of a wavescan's net intensities.
@@ -44,7 +42,8 @@ struct ModelAreaPeak {
 // Fills the window for the graph's sample and channel.
 void ModelLoad(const SampleRecord& sample, const GraphWindowControls& graph, ModelWindowState& w);
 
-// Refills the sample list with the run's samples of `type`.
+// Refills the sample list with the run's samples of `type` (1 standards, 2
+// unknowns), the last one selected.
 void ModelSelectSampleType(int type, ModelWindowState& w);
 
 // Fits the chosen model to the scan (the graph's first data set), draws it

@@ -44,8 +44,10 @@ void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results)
              {&r.AnalysisKFactors, &r.AnalysisZAFCorrections, &r.AnalysisKRaw, &r.AnalysisBetas,
               &r.AnalysisPeakToBackground, &r.AnalysisInterfPercents, &r.AnalysisMANAbsPercents, &r.AnalysisAPFs,
               &r.AnalysisVolatilePercents, &r.AnalysisVolatileDeviations, &r.AnalysisAtomicNumberCorrections,
-              &r.AnalysisAbsorptionCorrections, &r.AnalysisFluorescenceCorrections})
+              &r.AnalysisAbsorptionCorrections, &r.AnalysisFluorescenceCorrections, &r.AnalysisCurveFit1,
+              &r.AnalysisCurveFit2, &r.AnalysisCurveFit3, &r.AnalysisCurveDeviations})
             for (auto& channel : *a) channel.fill(0);
+        r.AnalysisLineNotConverged.fill(false);
 
         analysis.LineWtPercents.Redim(MAXCHAN + 1, MAXROW);
         analysis.LineConvertedPercents.Redim(MAXCHAN + 1, MAXROW);
@@ -56,6 +58,20 @@ void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results)
         analysis.TotalOxygen = 0;
         analysis.ExcessOxygen = 0;
     });
+}
+
+void AnalyzeStoreLineTotals(int line, const AnalysisRecord& a, AnalysisLineResults& r) {
+    r.AnalysisLineZAFIterations[line] = a.ZAFIterations;
+    r.AnalysisLineMANIterations[line] = a.MANIterations;
+    r.AnalysisLineTotals[line] = a.TotalPercent;
+    r.AnalysisLineTotalOxygen[line] = a.TotalOxygen;
+    r.AnalysisLineCalculatedOxygen[line] = a.CalculatedOxygen;
+    r.AnalysisLineExcessOxygen[line] = a.ExcessOxygen;
+    r.AnalysisLineZbars[line] = a.Zbar;
+    r.AnalysisLineMeanAtomicWeights[line] = a.MeanAtomicWeight;
+    r.AnalysisLineOxygenFromHalogens[line] = a.OxygenFromHalogens;
+    r.AnalysisLineHalogenCorrectedOxygen[line] = a.HalogenCorrectedOxygen;
+    r.AnalysisLineChargeBalances[line] = a.ChargeBalance;
 }
 
 void AnalyzeCalculateAverages(AnalysisRecord& analysis, const SampleRecord& sample,

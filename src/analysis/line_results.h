@@ -29,6 +29,12 @@ struct AnalysisLineResults {
     ChannelByLine<float> AnalysisMANAbsPercents{};            // change of the MAN background by its absorption correction, percent
     ChannelByLine<float> AnalysisInterfPercents{};            // change of the intensity by the interference correction, percent
     ChannelByLine<float> AnalysisAPFs{};                      // area-peak factor applied
+    // The calibration curve of each channel on each line: weight percent =
+    // fit1 + fit2 x I + fit3 x I^2, and its mean relative deviation in percent.
+    ChannelByLine<float> AnalysisCurveFit1{};
+    ChannelByLine<float> AnalysisCurveFit2{};
+    ChannelByLine<float> AnalysisCurveFit3{};
+    ChannelByLine<float> AnalysisCurveDeviations{};
 
     // Per line, copied from the analysis record's totals of the same names.
     PerLine<float> AnalysisLineZAFIterations{};
@@ -42,6 +48,11 @@ struct AnalysisLineResults {
     PerLine<float> AnalysisLineOxygenFromHalogens{};
     PerLine<float> AnalysisLineHalogenCorrectedOxygen{};
     PerLine<float> AnalysisLineChargeBalances{};
+    // A line whose corrections did not settle within the pass limit, or whose
+    // MAN background could not be formed: its composition is the last pass's
+    // and the grids and printouts mark it. It still counts in the averages;
+    // the operator leaves it out by deleting the line.
+    PerLine<bool> AnalysisLineNotConverged{};
 
     // Per channel: the changes of the last pass of the iteration.
     PerChannel<float> AnalysisConvergenceDifferences{};
@@ -60,6 +71,10 @@ inline constexpr int ZAF = 6;
 // Clears the results of the sample before for a new one, and a Cancel of
 // the analysis status window left from it; the standard intensities stay.
 void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results);
+
+// Copies the totals of the line just calculated (and its iteration counts)
+// from the analysis record into the per-line arrays of line `line`.
+void AnalyzeStoreLineTotals(int line, const AnalysisRecord& analysis, AnalysisLineResults& results);
 
 // Averages the per-line totals over the good lines into the analysis record.
 void AnalyzeCalculateAverages(AnalysisRecord& analysis, const SampleRecord& sample,

@@ -24,7 +24,6 @@
 #include "shell/run_lists.h"
 #include "shell/search.h"
 #include "shell/text.h"
-#include "shell/waits.h"
 
 namespace tarvelin {
 
@@ -163,10 +162,8 @@ void GetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& cont
         if (ix.SampleTypes[row] != 1 || ix.SampleDeletedFlags[row]) continue;
         if (!UsesMAN(ix.SampleNumbers[row], sample)) continue;
         if (mode == kMANLoadForAnalysis) {
-            StatusFormLabel(ProgressWindow::AnalysisStatus,
-                            "Loading Count Data for MAN  " + SampleGetString(static_cast<std::int16_t>(row)));
-            MiscDoEvents(1);
-            if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
+            StatusFormStep(ProgressWindow::AnalysisStatus,
+                           "Loading Count Data for MAN  " + SampleGetString(static_cast<std::int16_t>(row)));
         }
         // Off-peak acquired standards count with their gross on-peak intensity
         // when asked (every channel corrected as a MAN channel).

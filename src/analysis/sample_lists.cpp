@@ -1,26 +1,76 @@
 #include "analysis/sample_lists.h"
 
+#include <algorithm>
+#include <set>
+
 #include "reports/sample_rows.h"
 #include "shell/errors.h"
 #include "shell/run_lists.h"
+#include "shell/text.h"
 
 namespace tarvelin {
 
-std::vector<SampleListItem> AnalyzeUpdateList(int type) {
-    return RunTimeGuard("AnalyzeUpdateList", [&] {
-        std::vector<SampleListItem> items;
+void SampleListBox::Clear() {
+    Items.clear();
+    ItemData.clear();
+    Selected.clear();
+    ListIndex = -1;
+}
+
+void SampleListBox::AddItem(std::string text, std::int16_t row) {
+    Items.push_back(std::move(text));
+    ItemData.push_back(row);
+    Selected.push_back(false);
+}
+
+std::vector<std::int16_t> SampleListBox::SelectedRows() const {
+    std::vector<std::int16_t> rows;
+    for (std::size_t k = 0; k < Items.size(); ++k)
+        if (Selected[k]) rows.push_back(ItemData[k]);
+    return rows;
+}
+
+void AnalyzeUpdateList(int keep, const SampleTypeOptions& options, SampleListBox& list) {
+    RunTimeGuard("AnalyzeUpdateList", [&] {
+        const std::vector<std::int16_t> before = list.SelectedRows();
+        const std::set<std::int16_t> selected(before.begin(), before.end());
+        list.Clear();
         const auto& ix = SampleIndex;
         for (int row = 1; row <= ix.NumberOfSamples; ++row) {
-            if (type != 0 && ix.SampleTypes[row] != type) continue;
-            const auto r = static_cast<std::int16_t>(row);
-            items.push_back({SampleGetString(r), r});
+            const int type = ix.SampleTypes[row];
+            if (options.OptionStandard && type != 1) continue;
+            if (options.OptionUnknown && type != 2) continue;
+            if (options.OptionWavescan && type != 3) continue;
+            list.AddItem(SampleGetString(static_cast<std::int16_t>(row)), static_cast<std::int16_t>(row));
         }
-        return items;
+        if (list.ListCount() == 0) return;
+        if (keep == 1) {
+            for (std::size_t k = 0; k < list.ListCount(); ++k) list.Selected[k] = selected.contains(list.ItemData[k]);
+        } else {
+            list.ListIndex = static_cast<int>(list.ListCount()) - 1;
+            list.Selected.back() = true;
+        }
     });
 }
 
-void SampleCheckSampleList(std::size_t selectedCount) {
-    if (selectedCount == 0) Fail("SampleCheckSampleList", "No sample(s) was selected");
+std::int16_t SampleCheckSampleList(const SampleListBox& list, std::int16_t& firstRow) {
+    const std::vector<std::int16_t> rows = list.SelectedRows();
+    firstRow = rows.empty() ? 0 : rows.front();
+    if (rows.empty()) Fail("SampleCheckSampleList", "No sample(s) was selected");
+    return static_cast<std::int16_t>(rows.size());
+}
+
+void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample) {
+    RunTimeGuard("SampleLoadLineStatus", [&] {
+        const std::size_t rows = static_cast<std::size_t>(std::max<int>(sample.DataRows, 0)) + 1;
+        if (grid.size() < rows) grid.resize(rows);
+        for (auto& row : grid)
+            if (row.empty()) row.resize(1);
+        grid[0][0] = "Line";
+        for (int j = 1; j <= sample.DataRows; ++j)
+            grid[static_cast<std::size_t>(j)][0] =
+                Str(static_cast<int>(sample.Number[j])) + (sample.Status[j] ? " G" : " B");
+    });
 }
 
 }  // namespace tarvelin

@@ -1,25 +1,60 @@
 #pragma once
-// The sample lists of the windows: the run's samples of one type as list
-// items (label and run row), and the entry check of every command on the
-// selected samples.
+// The sample lists of the windows that act on "the selected samples" and
+// the good/deleted column of the data grids. A list and a grid are held here
+// as the state of their controls; a window shows that state and writes the
+// operator's selection back, so the procedures run the same with or without
+// a window on screen.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "shell/sample_record.h"
+
 namespace tarvelin {
 
-struct SampleListItem {
-    std::string Text;       // the sample's label
-    std::int16_t Row = 0;   // its run row
+// A multi-select list of samples: each item's text is the sample's label,
+// its item data the sample's run row.
+struct SampleListBox {
+    std::vector<std::string> Items;
+    std::vector<std::int16_t> ItemData;
+    std::vector<bool> Selected;
+    int ListIndex = -1;  // the current item, -1 when none
+
+    std::size_t ListCount() const { return Items.size(); }
+    void Clear();
+    void AddItem(std::string text, std::int16_t row);
+    // The run rows of the selected items, in list order.
+    std::vector<std::int16_t> SelectedRows() const;
 };
 
-// The items of every run row of `type` (1 standards, 2 unknowns, 3 wavescans;
-// 0 every row, deleted samples included), in run order.
-std::vector<SampleListItem> AnalyzeUpdateList(int type);
+// The type options of a window with a sample list; with none of the three
+// on, every row is listed.
+struct SampleTypeOptions {
+    bool OptionStandard = false;
+    bool OptionUnknown = false;
+    bool OptionWavescan = false;
+};
 
-// The entry check of a command on the selected samples: none selected is
-// refused with "No sample(s) was selected" (Abort).
-void SampleCheckSampleList(std::size_t selectedCount);
+// The cells of a grid as text, [row][column]; row 0 and column 0 are the
+// fixed heading row and column.
+using GridCells = std::vector<std::vector<std::string>>;
+
+// Refills `list` from the run's sample index, filtered by the type options.
+// `keep` 1 keeps the selection of every sample that is still listed (samples
+// are known by their run row, so a list whose order or filter changed
+// selects the same samples); `keep` 0 selects the last item and makes it
+// current. A failure is shown titled "AnalyzeUpdateList" and throws Abort.
+void AnalyzeUpdateList(int keep, const SampleTypeOptions& options, SampleListBox& list);
+
+// The number of selected items and the run row of the first of them in list
+// order. With nothing selected: the warning "No sample(s) was selected" and
+// Abort.
+std::int16_t SampleCheckSampleList(const SampleListBox& list, std::int16_t& firstRow);
+
+// Writes "Line" into the top-left cell and, in column 0 of rows
+// 1..DataRows, each line's number followed by " G" (good) or " B" (deleted),
+// growing the grid as needed.
+void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample);
 
 }  // namespace tarvelin

@@ -22,7 +22,6 @@
 #include "shell/progress.h"
 #include "shell/run_lists.h"
 #include "shell/text.h"
-#include "shell/waits.h"
 
 namespace tarvelin {
 
@@ -224,10 +223,8 @@ void GetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
         if (ix.SampleTypes[row] != 1 || ix.SampleDeletedFlags[row]) continue;
         if (!RowIsNeeded(ix.SampleNumbers[row], sample)) continue;
 
-        StatusFormLabel(ProgressWindow::AnalysisStatus,
-                        "Loading Count Data for " + SampleGetString(static_cast<std::int16_t>(row)));
-        MiscDoEvents(1);
-        if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
+        StatusFormStep(ProgressWindow::AnalysisStatus,
+                       "Loading Count Data for " + SampleGetString(static_cast<std::int16_t>(row)));
 
         if (!UpdateLoadStandardRow(row, 0, sample, *standard)) continue;
         AddSets(row, sample, *standard, drift);

@@ -17,7 +17,6 @@
 #include "shell/progress.h"
 #include "shell/run_lists.h"
 #include "shell/text.h"
-#include "shell/waits.h"
 
 namespace tarvelin {
 
@@ -25,11 +24,7 @@ namespace {
 
 // Shows the step on the analysis status window and lets a Cancel stop the
 // analysis without a message.
-void Yield(std::string_view caption) {
-    StatusFormLabel(ProgressWindow::AnalysisStatus, caption);
-    MiscDoEvents(1);
-    if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
-}
+void Yield(std::string_view caption) { StatusFormStep(ProgressWindow::AnalysisStatus, caption); }
 
 bool AlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
 

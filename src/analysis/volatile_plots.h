@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/one_based.h"
+#include "analysis/volatile_correction.h"
 #include "shell/sample_record.h"
 
 namespace tarvelin {
@@ -23,18 +23,11 @@ struct VolatilePlotData {
     std::vector<std::string> PointLabels;    // Points, or none
 };
 
-// The assigned-calibration plot of channel `chan` of `sample`: `points`
-// elapsed times (seconds) and logarithms, from the fit of the channel's
-// calibration sample. Failures throw Abort.
-VolatilePlotData VolatilePlotFitData(Span1<const float> times, Span1<const float> logarithms, int points, int chan,
-                                     const SampleRecord& sample);
+// The assigned-calibration plot of channel `chan` of `sample`: the points of
+// the fit of the channel's calibration sample. Failures throw Abort.
+VolatilePlotData VolatilePlotFitData(const VolatileFitPoints& fit, int chan, const SampleRecord& sample);
 
-// The self-calibration plot: line set s (1..`lines`) holds its elapsed times
-// and logarithms in times[s] and logarithms[s] (points 1..`largest`, unused
-// ones 0) and its line number in lineNumbers[s].
-VolatilePlotData VolatilePlotFitSelfData(const std::vector<std::vector<float>>& times,
-                                         const std::vector<std::vector<float>>& logarithms,
-                                         const std::vector<std::int16_t>& lineNumbers, int largest, int lines,
-                                         int chan, const SampleRecord& sample);
+// The self-calibration plot: one set per fitted line of the channel.
+VolatilePlotData VolatilePlotFitSelfData(const VolatileSelfFits& fits, int chan, const SampleRecord& sample);
 
 }  // namespace tarvelin

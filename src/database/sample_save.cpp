@@ -25,6 +25,7 @@ constexpr int kFileSetupNamesSize = 128;
 
 void CheckRequest(std::int16_t row, const SampleRecord& s) {
     const std::string in = " in " + s.Names;
+    if (s.CombinedSampleFlag) Fail(kTitle, s.Names + " exists only in memory and cannot be written to the run");
     if (row < 1 || row > MAXSAMPLE)
         Fail(kTitle, "Sample row " + Str(row) + " is not a valid sample row number in " + Files.RunFileName);
     if (s.Numbers <= 0) Fail(kTitle, "Sample number " + Str(s.Numbers) + in + " is invalid");

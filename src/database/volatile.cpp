@@ -146,3 +146,22 @@ void DataVolatileSendData(std::int16_t row, std::int16_t line, std::int16_t chan
 }
 
 }  // namespace tarvelin
+
+namespace tarvelin {
+
+void DataVolatileUpdateAssignments(std::int16_t row, const SampleRecord& sample) {
+    static constexpr std::string_view title = "DataVolatileUpdateAssignments";
+    RequireRunFile(title);
+    if (row < 1 || row > MAXSAMPLE) Fail(title, "Volatile sample row is out of range");
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = OpenRunFile(false);
+        TransactionGuard tx(title, Files.RunFileName);
+        for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan)
+            db.Execute("UPDATE Element SET VolatileCorrectionUnks = ? WHERE ElementToRow = ? and ElementOrder = ?",
+                       {static_cast<int>(sample.VolatileCorrectionUnks[chan]), row, chan});
+        tx.Commit();
+    });
+}
+
+}  // namespace tarvelin

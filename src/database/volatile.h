@@ -30,6 +30,11 @@ bool DataVolatileCheckAssignedData(std::int16_t row);
 // have the column only).
 void DataVolatileUpdateAcquisitionFlag(const SampleRecord& sample);
 
+// Stores the volatile calibration samples (VolatileCorrectionUnks) of the
+// analysed channels of the sample at run row `row`, and nothing else, in one
+// transaction.
+void DataVolatileUpdateAssignments(std::int16_t row, const SampleRecord& sample);
+
 // Stores point `order` (1 to 50) of a series; point 1 starts a new series,
 // replacing the old one.
 void DataVolatileSendData(std::int16_t row, std::int16_t line, std::int16_t chan, std::int16_t order, float onCount,

@@ -95,6 +95,45 @@ public:
     virtual ~BeamDriver() = default;
     // 1 inserts the Faraday cup or blanks the beam, 2 removes it or unblanks.
     virtual void Faraday(std::int16_t mode) = 0;
+    // Starts a beam or absorbed current reading. `value` is the nominal beam
+    // current for the simulated instrument, the number of averages or the
+    // count time for a counting interface; others ignore it.
+    virtual void StartFaraday(float value) = 0;
+    virtual void StartAbsorbed(float value) = 0;
+    // One reading (nA, or counts per second). True when it is complete; a
+    // counting interface answers False until its count has ended. `time` is
+    // the count time of the reading, left alone when there is none.
+    virtual bool GetFaraday(float& current, float& time) = 0;
+    virtual bool GetAbsorbed(float& current, float& time) = 0;
+    // 1 standby on, 2 off.
+    virtual void FilamentStandby(std::int16_t mode) = 0;
+};
+
+// The column and the instrument's own facilities: conditions, magnification,
+// focus, the instrument's peak search, its displays and text links.
+class ColumnDriver {
+public:
+    virtual ~ColumnDriver() = default;
+    virtual void SetConditions(float takeoff, float kilovolts, float current, float size) = 0;
+    virtual void SetColumnCondition(float takeoff, float kilovolts, float current, float size,
+                                    const std::string& condition) = 0;
+    virtual void GetConditions(float& takeoff, float& kilovolts, float& current, float& size) = 0;
+    virtual void SetMagnification(float magnification) = 0;
+    virtual void GetMagnification(float& magnification) = 0;
+    virtual void AutoFocus() = 0;
+    virtual void ROMStartPeak(std::int16_t spectrometer, float peakSize) = 0;
+    virtual bool ROMWaitPeak(std::int16_t spectrometer) = 0;
+    virtual void UpdateConversion(std::int16_t spectrometer, const std::string& crystal) = 0;
+    virtual void UpdateRemoteDisplay(std::int16_t scaler, const std::string& element, const std::string& xray,
+                                     const std::string& crystal) = 0;
+    virtual void StringClear() = 0;
+    virtual void StringInput(std::int16_t device, std::string& text) = 0;
+    virtual void StringOutput(std::int16_t device, const std::string& text) = 0;
+    // A column condition file: load it into the column, or save the column's
+    // present condition into it.
+    virtual void ColumnConditionLoad(const std::string& file) = 0;
+    virtual void ColumnConditionSave(const std::string& file) = 0;
+    virtual void Shutdown() = 0;
 };
 
 class InstrumentDriver : public MotorDriver,
@@ -103,7 +142,8 @@ class InstrumentDriver : public MotorDriver,
                          public CounterDriver,
                          public PHADriver,
                          public DetectorDriver,
-                         public BeamDriver {
+                         public BeamDriver,
+                         public ColumnDriver {
 public:
     virtual void InitInterface() = 0;
     virtual void CloseInterface() = 0;

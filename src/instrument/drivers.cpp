@@ -61,6 +61,31 @@ public:
     }
     bool GetDetectorStatus(std::int16_t) override { Refuse("GetDetectorStatus"); }
     void Faraday(std::int16_t) override { Refuse("Faraday"); }
+    void StartFaraday(float) override { Refuse("StartFaraday"); }
+    void StartAbsorbed(float) override { Refuse("StartAbsorbed"); }
+    bool GetFaraday(float&, float&) override { Refuse("GetFaraday"); }
+    bool GetAbsorbed(float&, float&) override { Refuse("GetAbsorbed"); }
+    void FilamentStandby(std::int16_t) override { Refuse("FilamentStandby"); }
+    void SetConditions(float, float, float, float) override { Refuse("SetConditions"); }
+    void SetColumnCondition(float, float, float, float, const std::string&) override {
+        Refuse("SetColumnCondition");
+    }
+    void GetConditions(float&, float&, float&, float&) override { Refuse("GetConditions"); }
+    void SetMagnification(float) override { Refuse("SetMagnification"); }
+    void GetMagnification(float&) override { Refuse("GetMagnification"); }
+    void AutoFocus() override { Refuse("AutoFocus"); }
+    void ROMStartPeak(std::int16_t, float) override { Refuse("ROMStartPeak"); }
+    bool ROMWaitPeak(std::int16_t) override { Refuse("ROMWaitPeak"); }
+    void UpdateConversion(std::int16_t, const std::string&) override { Refuse("UpdateConversion"); }
+    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {
+        Refuse("UpdateRemoteDisplay");
+    }
+    void StringClear() override { Refuse("StringClear"); }
+    void StringInput(std::int16_t, std::string&) override { Refuse("StringInput"); }
+    void StringOutput(std::int16_t, const std::string&) override { Refuse("StringOutput"); }
+    void ColumnConditionLoad(const std::string&) override { Refuse("ColumnConditionLoad"); }
+    void ColumnConditionSave(const std::string&) override { Refuse("ColumnConditionSave"); }
+    void Shutdown() override { Refuse("Shutdown"); }
 
 private:
     [[noreturn]] void Refuse(const char* operation) {

@@ -26,6 +26,9 @@ struct InstrumentState {
     // True when the motor's last move approached its target from the
     // backlash side over at least the backlash distance.
     Array1<bool, MAXMOTOR> MotorBacklashDoneFlags{};
+    // The positions of the previous full read, so that a motor found outside
+    // its limits calls attention once, not at every read.
+    Array1<float, MAXMOTOR> LastMotorPositions{};
 
     // Per tunable spectrometer 1..9.
     Array1<std::string, MAXSPEC> RequestedCrystals;
@@ -43,6 +46,12 @@ struct InstrumentState {
 
     bool BeamOn = false;  // unblanked, Faraday cup out
     bool ConditionsChangedFlag = false;
+    // The conditions method of the previous setting (0 the four values, 1 a
+    // named column condition), and the currents the operator typed last,
+    // offered again by the next entry.
+    std::int16_t LastConditionMethod = 0;
+    float LastEnteredBeamCurrent = 0;
+    float LastEnteredAbsorbedCurrent = 0;
 
     // The last PHA settings sent: the bias per scaler, and the operator's
     // choice to ignore settings beyond the PHA voltage range for this run of

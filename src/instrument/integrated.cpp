@@ -41,11 +41,9 @@ void Trace(const std::string& line) { RealTimeTrace(line); }
 
 // Faults here are shown without blanking the beam: the dispatchers called
 // report, and blank for, their own.
-[[noreturn]] void ShowFault(std::string_view title, const std::exception& e) { IOMsgBox(e.what(), MsgBoxStyle::Stop, title); }
-
 template <class F>
 void Guard(std::string_view title, F&& body) {
-    GuardedBy(ShowFault, title, std::forward<F>(body));
+    RealTimeGuardUnblanked(title, std::forward<F>(body));
 }
 
 // Counts per second of a point; a point without count time has none.

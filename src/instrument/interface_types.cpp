@@ -58,6 +58,19 @@ constexpr std::pair<RealTimeOp, BusyRow> kBusyTable[] = {
     {RealTimeOp::SetPHAParameters, kVendor},
     {RealTimeOp::GetPHAParameters, kVendor},
     {RealTimeOp::Faraday, kVendor},
+    {RealTimeOp::SetConditions, {true, false, true, true, true, true, true, true, false}},
+    {RealTimeOp::GetConditions, {false, false, false, false, false, false, true, true, false}},
+    {RealTimeOp::StartFaraday, kVendor},
+    {RealTimeOp::GetFaraday, kVendor},
+    {RealTimeOp::FilamentStandby, kVendor},
+    {RealTimeOp::Magnification, {false, true, false, false, false, false, true, true, false}},
+    {RealTimeOp::AutoFocus, {false, false, true, true, true, true, true, true, false}},
+    {RealTimeOp::ROMPeak, kVendor},
+    {RealTimeOp::UpdateRemoteDisplay, {true, false, false, false, false, false, true, false, false}},
+    {RealTimeOp::StringLink, {false, false, false, true, true, false, true, true, false}},
+    {RealTimeOp::ColumnConditionFile, {false, false, false, false, false, false, false, true, false}},
+    {RealTimeOp::Shutdown, {false, false, false, false, false, false, true, true, false}},
+    {RealTimeOp::CloseInterface, kVendor},
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ enum class RealTimeOp {
     MoveMotor, GetMotorPosition, GetMotorStatus, SetMotor, StopAllMotors, ChangeSpeed, MoveStageMotors,
     GetStageMotorPositions, CheckMotor, Velocity, SetMotorOff, ChangeCrystal, GetCrystalStatus,
     GetCrystalPosition, StartCounts, GetCounts, StopAllCounters, SetPHAParameters, GetPHAParameters, Faraday,
+    SetConditions, GetConditions, StartFaraday, GetFaraday, FilamentStandby, Magnification, AutoFocus, ROMPeak,
+    UpdateRemoteDisplay, StringLink, ColumnConditionFile, Shutdown, CloseInterface,
 };
 
 // True when the operation's driver call on `type` runs with BusyFlag set.

@@ -1,14 +1,19 @@
 #include "instrument/realtime.h"
 
+#include <optional>
 #include <string>
 
+#include "acquisition/current_crystals.h"
+#include "drivers/password.h"
 #include "instrument/instrument_state.h"
 #include "instrument/interface_types.h"
+#include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
 #include "shell/clock.h"
 #include "shell/errors.h"
 #include "shell/files.h"
 #include "shell/globals.h"
+#include "shell/hardware_lookups.h"
 #include "shell/log.h"
 #include "shell/message_boxes.h"
 #include "shell/operator.h"
@@ -42,34 +47,78 @@ void RealTimeCheckInterfaceSettings() {
 }
 
 void RealTimeInitInterface() {
-    if (!Flags.RealTimeMode) {
-        const MsgBoxAnswer answer =
-            Operator().MsgBox("Do you want to interface to the microprobe hardware?",
-                              MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2,
-                              "RealTimeInitInterface");
-        if (answer != MsgBoxAnswer::Yes) {
-            Flags.RealTimeMode = false;
-            return;
+    constexpr std::string_view title = "RealTimeInitInterface";
+    RunTimeGuard(title, [&] {
+        if (!Flags.RealTimeMode) {
+            const MsgBoxAnswer answer =
+                Operator().MsgBox("Do you want to interface to the microprobe hardware?",
+                                  MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
+            if (answer != MsgBoxAnswer::Yes) {
+                Flags.RealTimeMode = false;
+                return;
+            }
         }
-    }
-    Flags.RealTimeMode = true;
-    RealTimeCheckInterfaceSettings();
-    InitRealTime();
-    try {
-        RunTimeGuard("RealTimeInitInterface", [] { ConfiguredDriver().InitInterface(); });
-    } catch (const Abort&) {
-        if (Settings.InterfaceType <= 6) throw EndProgram{};
-        throw;
-    }
+        Flags.RealTimeMode = true;
+        RealTimeCheckInterfaceSettings();
+        const std::int16_t type = Settings.InterfaceType;
+        if (type == 7 && Trim(Settings.RloginPasswordText).empty()) {
+            OrEndProgram([] { PasswordLoad(Settings.RloginPasswordText); });
+            if (Trim(Settings.RloginPasswordText).empty())
+                FailAndEnd(title, "Rlogin IP Password (Rlogin interface) is blank as entered or as specified in " +
+                                      Files.ProgramIniFile);
+        }
+        InitRealTime();
+        // Until the driver is open nothing is interfaced: the instrument work
+        // that RealTimeMode allows would go to a driver that is not open.
+        try {
+            RealTimeInitStatus(1);
+        } catch (const Abort&) {
+            Flags.RealTimeMode = false;
+            throw;
+        }
+        try {
+            ConfiguredDriver().InitInterface();
+            if (type == 8 && Settings.EdaxStagePresent) EdaxStageDriver().InitInterface();
+        } catch (const Abort&) {
+            Flags.RealTimeMode = false;
+            if (type <= 6) throw EndProgram{};
+            throw;
+        }
+        RealTimeInitStatus(2);
+    });
 }
 
 void RealTimeCloseInterface() {
-    try {
+    constexpr std::string_view title = "RealTimeCloseInterface";
+    RealTimeGuardUnblanked(title, [] {
+        BusyCall busy(RealTimeOp::CloseInterface, Settings.InterfaceType);
         ConfiguredDriver().CloseInterface();
         if (Settings.InterfaceType == 8 && Settings.EdaxStagePresent) EdaxStageDriver().CloseInterface();
-    } catch (const std::exception& e) {
-        IOMsgBox(e.what(), MsgBoxStyle::Stop, "RealTimeCloseInterface");
-    }
+    });
+}
+
+void RealTimeInitStatus(std::int16_t mode) {
+    RealTimeGuardUnblanked("RealTimeInitStatus", [&] {
+        switch (mode) {
+            case 1:
+                Operator().StatusAutoShow("");
+                Operator().StatusAutoShow("Please wait while " + RealTimeInterfaceName(Settings.InterfaceType) +
+                                          " interface is initialized...");
+                try {
+                    MiscDelay(1.0, Clock().Now());
+                } catch (const Abort&) {
+                    Operator().StatusAutoHide();
+                    throw;
+                }
+                break;
+            case 2: Operator().StatusAutoHide(); break;
+            case 3:
+                Operator().StatusAutoShow("");
+                Operator().StatusAutoShow("Setting default instrument state...");
+                break;
+            default: break;
+        }
+    });
 }
 
 void RealTimeEDSOpen() {
@@ -91,35 +140,81 @@ void RealTimeEDSClose() {
 
 void RealTimeImageClose() {}
 
-void RealTimeSetDefaultState() {
-    for (std::int16_t m = 1; m <= TunableSpecs() + StageMotors(); ++m) RealTimeGetMotorPosition(m);
-    RealTimeFaraday(Settings.DefaultBlankBeamFlag ? 1 : 2);
-}
-
-void RealTimeFaraday(std::int16_t mode) {
-    // Reports its faults without blanking: it is the blanking.
-    RunTimeGuard("RealTimeFaraday", [&] {
-        RealTimePace();
-        RealTimeTrace(mode == 1 ? "Inserting faraday or blanking beam" : "Removing faraday or unblanking beam");
-        {
-            BusyCall busy(RealTimeOp::Faraday, Settings.InterfaceType);
-            ConfiguredDriver().Faraday(mode);
-        }
-        MiscDelay(mode == 1 ? Settings.FaradayWaitInTime : Settings.FaradayWaitOutTime, Clock().Now());
-        Instrument.BeamOn = mode != 1;
-    });
-}
-
 namespace {
 
-// Between polls of a detector exchange move: the simulated instrument moves
-// only when polled, so it is polled again at once.
-void ExchangeWait() {
-    if (Settings.InterfaceType == 0) MiscDelay2(2000);
-    else MiscDelay(Settings.RealTimeInterval, Clock().Now());
+// The name at a default index of a scaler's detector table; empty where the
+// scaler has none.
+std::string DetectorName(const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& names, std::int16_t scaler,
+                         int index) {
+    if (index < 1 || index > MAXDETECTOR) return {};
+    return names[scaler][index];
 }
 
 }  // namespace
+
+void RealTimeSetDefaultState() {
+    RunTimeGuard("RealTimeSetDefaultState", [] {
+        RealTimeInitStatus(3);
+        RealTimeTrace("Reading current motor positions...");
+        RealTimeGetAllPositions();
+        RealTimeTrace("Setting PHA defaults...");
+        const std::int16_t scalers = static_cast<std::int16_t>(FixedSpecs() + TunableSpecs());
+        // The tables hold no integral/differential default: every counter
+        // starts integral.
+        for (std::int16_t s = 1; s <= scalers; ++s)
+            RealTimeSetPHAParameters(s, Tables.ScalerBaselines[s], Tables.ScalerWindows[s], Tables.ScalerGains[s],
+                                     Tables.ScalerBiases[s], 0, Tables.ScalerDeadTimes[s]);
+        RealTimeTrace("Setting Detector defaults...");
+        for (std::int16_t s = 1; s <= scalers; ++s)
+            RealTimeSetDetector(s, DetectorName(Tables.SlitSizeStrings, s, Tables.DefaultSlitSizeIndexes[s]),
+                                DetectorName(Tables.SlitPositionStrings, s, Tables.DefaultSlitPositionIndexes[s]),
+                                DetectorName(Tables.DetectorModeStrings, s, Tables.DefaultDetectorModeIndexes[s]));
+        if (Settings.FilamentStandbyPresent) {
+            RealTimeTrace("Turning off filament standby...");
+            RealTimeFilamentStandby(2);
+        }
+        if (Settings.DefaultBlankBeamFlag) {
+            RealTimeTrace("Setting default faraday cup or beam blank state...");
+            RealTimeFaraday(1);
+        } else {
+            RealTimeFaraday(2);
+        }
+        RealTimeInitStatus(2);
+    });
+}
+
+void RealTimeGetAllPositions() {
+    RealTimeGuard("RealTimeGetAllPositions", [] {
+        const int t = TunableSpecs();
+        const bool together = Settings.MoveAllStageMotorsHardwarePresent;
+        const bool vendor = Settings.InterfaceType >= 2;
+        bool outside = false;
+        const auto note = [&outside](std::int16_t m) {
+            const float p = Instrument.MotorPositions[m];
+            if (!MiscMotorInBounds(m, p) && p != Instrument.LastMotorPositions[m]) outside = true;
+            Instrument.LastMotorPositions[m] = p;
+        };
+        for (std::int16_t m = 1; m <= t + StageMotors(); ++m) {
+            const bool stage = m > t;
+            if (stage && together && m != Settings.XMotor) continue;
+            std::optional<Hourglass> busy;
+            if (vendor) busy.emplace();
+            if (stage && together) {
+                RealTimeGetStageMotorPositions();
+                for (int a = t + 1; a <= t + StageMotors(); ++a) note(static_cast<std::int16_t>(a));
+            } else {
+                RealTimeGetMotorPosition(m);
+                note(m);
+            }
+        }
+        if (outside) Operator().Beep();
+        for (std::int16_t s = 1; s <= t; ++s) {
+            std::optional<Hourglass> busy;
+            if (vendor) busy.emplace();
+            RealtimeGetCrystalPosition(s, Spectrometers.CurrentCrystals[s]);
+        }
+    });
+}
 
 void DetectorExchangeSaveCurrent(std::int16_t spectrometer, float& position, float& rowland) {
     RunTimeGuard("DetectorExchangeSaveCurrent", [&] {
@@ -137,12 +232,12 @@ void DetectorExchangeMove(std::int16_t spectrometer, float position, float rowla
         for (bool done = false;;) {
             RealTimeGetMotorStatus(spectrometer, done);
             if (done) break;
-            ExchangeWait();
+            RealTimeMoveWait();
         }
         for (bool done = false;;) {
             RealTimeGetRowlandStatus(spectrometer, done);
             if (done) break;
-            ExchangeWait();
+            RealTimeMoveWait();
         }
     });
 }

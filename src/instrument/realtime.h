@@ -31,9 +31,17 @@ void RealTimeEDSOpen();
 void RealTimeImageInit();
 void RealTimeEDSClose();
 void RealTimeImageClose();
-// Reads the motor positions and inserts the Faraday cup (DefaultBlankBeamFlag)
+// Reads every position, sends the default PHA and detector settings, turns
+// the filament standby off and inserts the Faraday cup (DefaultBlankBeamFlag)
 // or removes it.
 void RealTimeSetDefaultState();
+// The status window of the start-up: 1 shows that the interface is being
+// initialised and waits a second, 2 hides it, 3 shows that the default state
+// is being set.
+void RealTimeInitStatus(std::int16_t mode);
+// Reads every motor and the crystal of every tunable spectrometer; a motor
+// newly found outside its limits sounds one beep.
+void RealTimeGetAllPositions();
 // Mode 1 inserts the Faraday cup or blanks the beam, 2 removes it or unblanks,
 // then waits the configured Faraday-in or Faraday-out time; BeamOn follows.
 void RealTimeFaraday(std::int16_t mode);

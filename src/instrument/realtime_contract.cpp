@@ -1,6 +1,7 @@
 #include "instrument/realtime_contract.h"
 
 #include "instrument/realtime.h"
+#include "shell/clock.h"
 #include "shell/globals.h"
 #include "shell/log.h"
 #include "shell/message_boxes.h"
@@ -32,6 +33,15 @@ void RealTimeFail(std::string_view title, std::string_view message) {
 void RealTimeFault(std::string_view title, const std::exception& e) {
     BlankBeam();
     IOMsgBox(e.what(), MsgBoxStyle::Stop, title);
+}
+
+void RealTimeFaultUnblanked(std::string_view title, const std::exception& e) {
+    IOMsgBox(e.what(), MsgBoxStyle::Stop, title);
+}
+
+void RealTimeMoveWait() {
+    if (Settings.InterfaceType == 0) MiscDelay2(2000);
+    else MiscDelay(Settings.RealTimeInterval, Clock().Now());
 }
 
 void RealTimeTrace(const std::string& line) {

@@ -43,6 +43,21 @@ decltype(auto) RealTimeGuard(std::string_view title, F&& body) {
     return GuardedBy(RealTimeFault, title, std::forward<F>(body));
 }
 
+// A run-time fault shown through IOMsgBox with the stop icon without
+// blanking the beam, for the operations that blank it themselves or whose
+// dispatchers have blanked it already.
+[[noreturn]] void RealTimeFaultUnblanked(std::string_view title, const std::exception& e);
+
+template <class F>
+decltype(auto) RealTimeGuardUnblanked(std::string_view title, F&& body) {
+    return GuardedBy(RealTimeFaultUnblanked, title, std::forward<F>(body));
+}
+
+// Between polls of a move that a helper waits for: the simulated instrument
+// moves only when polled, so it is polled again at once after pumping
+// events; the others are polled every RealTimeInterval seconds.
+void RealTimeMoveWait();
+
 // Writes `line` to the log in debug mode.
 void RealTimeTrace(const std::string& line);
 

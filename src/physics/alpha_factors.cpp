@@ -28,7 +28,6 @@
 #include "shell/search.h"
 #include "shell/table_reader.h"
 #include "shell/text.h"
-#include "shell/waits.h"
 
 namespace tarvelin {
 
@@ -127,12 +126,11 @@ void AFactorCalculateFactor(int j, int i, const SampleRecord& sample) {
         for (int jj = 1; jj <= sample.AnalyzedChannelCount; ++jj) {
             for (int ii = jj + 1; ii <= sample.ChannelCount; ++ii) {
                 ++n;
-                StatusFormLabel(ProgressWindow::Status, "Calculating alpha-factor binary " + FormatText(StrNoBlank(n), FmtA5) +
-                                                            " of " + FormatText(StrNoBlank(count), FmtA5) + "...");
-                MiscDoEvents(1);
                 // Cancelled: the conditions stay as they were, so the next
                 // preparation starts the whole calculation again.
-                if (StatusFormCancelled(ProgressWindow::Status)) throw Abort{};
+                StatusFormStep(ProgressWindow::Status, "Calculating alpha-factor binary " +
+                                                           FormatText(StrNoBlank(n), FmtA5) + " of " +
+                                                           FormatText(StrNoBlank(count), FmtA5) + "...");
                 Hourglass busy;
                 AFactorCalculateKFactors(jj, ii, sample);
             }

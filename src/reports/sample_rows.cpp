@@ -8,6 +8,7 @@
 namespace tarvelin {
 
 std::int16_t SampleGetRowOfSample(const SampleRecord& sample) {
+    if (sample.CombinedSampleFlag) return 0;
     std::int16_t row = 0;
     SampleGetRow(row, sample.Numbers, sample.Types, sample.Sets);
     return row;

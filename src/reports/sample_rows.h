@@ -10,7 +10,7 @@
 namespace tarvelin {
 
 // The first row (1 to NumberOfSamples) whose number, type and set are the
-// sample's, or 0. Shows nothing.
+// sample's, or 0 (always for a combined sample). Shows nothing.
 std::int16_t SampleGetRowOfSample(const SampleRecord& sample);
 
 // The same for a number, type and set, put into `row`.

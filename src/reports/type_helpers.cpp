@@ -12,6 +12,8 @@ namespace tarvelin {
 std::string TypeLoadString(const SampleRecord& sample) {
     try {
         return RunTimeGuard("TypeLoadString", [&]() -> std::string {
+            // A combined sample's name lists the samples it was built from.
+            if (sample.CombinedSampleFlag) return sample.Names;
             const std::string number = FormatText(StrNoBlank(static_cast<int>(sample.Numbers)), FmtA4);
             if (sample.Sets <= 0) return "St " + number + " " + sample.Names;
             switch (sample.Types) {

@@ -11,7 +11,7 @@ namespace tarvelin {
 
 // The sample label of messages and printouts: "St    5 Set   1 name",
 // "St    5 name" for a standard of set 0 or less, "Un    5 name",
-// "Wa    5 name"; empty for any other type.
+// "Wa    5 name"; empty for any other type; a combined sample's name alone.
 std::string TypeLoadString(const SampleRecord& sample);
 
 // The sample's conditions and description as one text for a label or a

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/errors.h"
+#include "shell/search.h"
 #include "shell/text.h"
 
 namespace tarvelin {
@@ -99,5 +100,43 @@ ElementPropertiesDialog SetElementPropertiesDialog(ElementPropertiesDialog dialo
 }
 
 bool ShowElementProperties() { return InstalledDialog() ? InstalledDialog()() : true; }
+
+void GetElmCheckAssignments(SampleRecord& sample) {
+    RunTimeGuard("GetElmCheckAssignments", [&] {
+        SampleRecord& s = sample;
+        auto among = [&](int count, const std::string& symbol) { return IPOS1(count, symbol, s.Symbol) > 0; };
+        auto specified = [&](const std::string& symbol) {
+            const int at = IPOS1(s.ChannelCount, symbol, s.Symbol);
+            return at > s.AnalyzedChannelCount;
+        };
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+            for (int k = 1; k <= MAXINTF; ++k)
+                if (!among(s.AnalyzedChannelCount, s.IntfElement[k][i])) {
+                    s.IntfElement[k][i].clear();
+                    s.IntfStd[k][i] = 0;
+                }
+        if (!among(s.ChannelCount, s.FormulaElements)) {
+            s.FormulaElementFlags = false;
+            s.FormulaElements.clear();
+            s.FormulaRatios = 0;
+            s.MineralFlags = 0;
+        }
+        if (!specified(s.DifferenceElements)) {
+            s.DifferenceElementFlags = false;
+            s.DifferenceElements.clear();
+        }
+        if (!specified(s.StoichiometryElements)) {
+            s.StoichiometryElementFlags = false;
+            s.StoichiometryElements.clear();
+            s.StoichiometryRatios = 0;
+        }
+        if (!specified(s.RelativeElements) || !among(s.ChannelCount, s.RelativeToElements)) {
+            s.RelativeElementFlags = false;
+            s.RelativeElements.clear();
+            s.RelativeToElements.clear();
+            s.RelativeRatios = 0;
+        }
+    });
+}
 
 }  // namespace tarvelin

@@ -29,6 +29,13 @@ void GetElmSaveSample(SampleRecord& sample);
 // The same reordering without touching the element editor's working sample.
 void GetElmSaveSampleOnly(SampleRecord& sample);
 
+// Clears the references of `sample` to elements it no longer has: the
+// interference slots whose interfering element is not analysed, the formula
+// basis without its element, the difference and stoichiometric elements that
+// are not specified channels, and the relative element unless it is a
+// specified channel relative to an element present.
+void GetElmCheckAssignments(SampleRecord& sample);
+
 // Loads channel `chan` of `sample` into the Element Properties dialog.
 void GetElmSetElmLoad(int chan, const SampleRecord& sample);
 // Copies the Element Properties dialog's working sample back into `sample`.

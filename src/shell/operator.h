@@ -83,6 +83,12 @@ public:
     virtual std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
                                                 std::string_view defaultText) = 0;
 
+    // Asks for a password, its characters masked; nullopt when cancelled.
+    // Without a dialog of its own an implementation cancels.
+    virtual std::optional<std::string> PasswordBox(std::string_view /*prompt*/, std::string_view /*title*/) {
+        return std::nullopt;
+    }
+
     // Shows or restores the busy (hourglass) pointer.
     virtual void SetHourglass(bool busy) = 0;
 
@@ -135,6 +141,16 @@ public:
     virtual void ProgressHide(ProgressWindow /*window*/) {}
     virtual void ProgressLabel(ProgressWindow /*window*/, std::string_view /*text*/) {}
     virtual void ProgressEnableNext(bool /*enabled*/) {}
+
+    // The instrument's status window: modeless, one line telling what the
+    // instrument is being set to. Show replaces the line and shows the
+    // window. An implementation without windows shows nothing.
+    virtual void StatusAutoShow(std::string_view /*text*/) {}
+    virtual void StatusAutoHide() {}
+    virtual bool StatusAutoVisible() { return false; }
+
+    // One short sound that calls the operator's attention.
+    virtual void Beep() {}
 };
 
 // The installed implementation. Until one is installed, a silent one answers

@@ -1,5 +1,8 @@
 #include "shell/progress.h"
 
+#include "shell/errors.h"
+#include "shell/waits.h"
+
 namespace tarvelin {
 
 bool& StatusCancelFlagOf(ProgressWindow window) {
@@ -19,6 +22,29 @@ void StatusFormEnableNext(bool enabled) { Operator().ProgressEnableNext(enabled)
 void StatusFormHide(ProgressWindow window) { Operator().ProgressHide(window); }
 
 bool StatusFormCancelled(ProgressWindow window) { return StatusCancelFlagOf(window); }
+
+void StatusFormStep(ProgressWindow window, std::string_view text) {
+    StatusFormLabel(window, text);
+    MiscDoEvents(1);
+    if (StatusFormCancelled(window)) throw Abort{};
+}
+
+void StatusFormWaitNext() {
+    constexpr ProgressWindow window = ProgressWindow::AnalysisStatus;
+    StatusFlags.AnalyzeNextFlag = false;
+    Operator().ProgressShow(window);
+    StatusFormEnableNext(true);
+    StatusFormLabel(window, "Click Next button when ready...");
+    while (!StatusFlags.AnalyzeNextFlag) {
+        MiscDoEvents(1);
+        if (StatusFormCancelled(window)) {
+            StatusFormHide(window);
+            StatusFormEnableNext(false);
+            throw Abort{};
+        }
+    }
+    StatusFormEnableNext(false);
+}
 
 void StatusFormCancel(ProgressWindow window) { StatusCancelFlagOf(window) = true; }
 

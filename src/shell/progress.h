@@ -37,6 +37,18 @@ void StatusFormHide(ProgressWindow window);
 // Whether the operator cancelled the operation of `window`.
 bool StatusFormCancelled(ProgressWindow window);
 
+// One step of a long operation: writes the step's line, lets pending events
+// run and, when the operator cancelled meanwhile, stops the operation with
+// Abort and no message. Every long calculation reports its steps through
+// this, so a Cancel is seen at the same points everywhere.
+void StatusFormStep(ProgressWindow window, std::string_view text);
+
+// The pause of the analysis window between two samples: enables "Next",
+// shows "Click Next button when ready..." and lets events run until "Next"
+// is pressed; "Next" is disabled again on the way out. A Cancel meanwhile
+// hides the window and stops the operation with Abort and no message.
+void StatusFormWaitNext();
+
 // What the windows do: Cancel, Escape and closing set the cancel flag;
 // "Next" sets AnalyzeNextFlag.
 void StatusFormCancel(ProgressWindow window);

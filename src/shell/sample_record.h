@@ -58,6 +58,10 @@ struct SampleRecord {
     Int ColumnConditionMethods = 0;
     std::string ColumnConditionStrings;
     bool CombinedConditionsFlag = false;
+    // A sample the combined analysis built in memory from several samples of
+    // the run: it has no run row of its own, so nothing may store, delete or
+    // look it up as a sample of the run.
+    bool CombinedSampleFlag = false;
 
     // Per-channel conditions.
     PerChannel<float> TakeOffArray{};

@@ -220,7 +220,21 @@ std::string LCase(std::string_view s) {
     return out;
 }
 
-bool MiscStringsAreSame(std::string_view a, std::string_view b) { return UCase(Trim(a)) == UCase(Trim(b)); }
+bool MiscStringsAreSame(std::string_view a, std::string_view b) {
+    // Compared in place: every channel and column look-up comes through here.
+    auto trimmed = [](std::string_view s) {
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+        return s;
+    };
+    a = trimmed(a);
+    b = trimmed(b);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 
 std::string Str(float v) { return PlainText(v, kSingleDigits, true); }
 std::string Str(double v) { return PlainText(v, kDoubleDigits, true); }

@@ -179,7 +179,7 @@ TEST_F(ModelWindowTest, LoadShowsTheStoredModelAndItsParameters) {
     EXPECT_EQ(w.TextSlopeLowCoefficient, "-.5000");
     EXPECT_EQ(w.LabelPolynomialCoefficient[1], "3.0000");
     EXPECT_EQ(w.LabelPolynomialFitPosition[2], "110.0000");
-    EXPECT_EQ(w.SampleType, 2);
+    EXPECT_TRUE(w.Options.OptionUnknown);
 }
 
 TEST_F(ModelWindowTest, SpinButtonsAndFitPositions) {
@@ -206,8 +206,9 @@ TEST_F(ModelWindowTest, SpinButtonsAndFitPositions) {
 TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
     test::FillSampleIndex({{1, 2, "sample 1"}, {2, 1, "sample 2"}, {3, 2, "sample 3"}});
     ModelSelectSampleType(2, w);
-    ASSERT_EQ(w.ListSamples.size(), 2u);
-    EXPECT_EQ(w.ListSamples[1].Text, "Un    3  sample 3");
+    ASSERT_EQ(w.ListSamples.ListCount(), 2u);
+    EXPECT_EQ(w.ListSamples.Items[1], "Un    3  sample 3");
+    w.ListSamples.Selected = {false, false};
     w.TextExponentialBase = "7";
     w.TextSlopeHighCoefficient = "1.1";
     w.TextSlopeLowCoefficient = "-6.5";
@@ -216,7 +217,7 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
     w.OptionOffPeakCorrectionType = 5;
     EXPECT_THROW(ModelUpdateSamples(controls, w), Abort);
     EXPECT_EQ(op().boxes.back().text, "No sample(s) was selected");
-    w.SampleSelected = {true, true};
+    w.ListSamples.Selected = {true, true};
 
     struct Refusal {
         int model;

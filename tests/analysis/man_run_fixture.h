@@ -15,8 +15,8 @@
 #include "database/run_options.h"
 #include "database/samples.h"
 #include "shell/config_readers.h"
-#include "shell/globals.h"
 #include "shell/table_reader.h"
+#include "shell/globals.h"
 
 namespace tarvelin::test {
 
@@ -30,6 +30,7 @@ protected:
     void SetUp() override {
         RunTest::SetUp();
         NoCorrections();
+        // The element table for the corrections (and the crystal table it checks against).
         InitVocabularies();
         const struct {
             const char* file;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "analysis/windows/volatile_plots.h"
@@ -36,9 +37,8 @@ protected:
 };
 
 TEST_F(VolatilePlotsTest, AssignedFitOfTheCalibrationSample) {
-    const std::vector<float> times = {0, 0, 10, 20, 30}, logs = {0, 8, 7.9f, 7.8f, 7.7f};  // [0] unused
-    const VolatilePlotData d = VolatilePlotFitData(Span1<const float>(times.data() + 1, 4),
-                                                   Span1<const float>(logs.data() + 1, 4), 4, 1, sample);
+    const VolatileFitPoints fit{{0, 10, 20, 30}, {8, 7.9f, 7.8f, 7.7f}};
+    const VolatilePlotData d = VolatilePlotFitData(fit, 1, sample);
     FormPOLYGON form;
     VolatileLoadPlot(form, d);
     EXPECT_EQ(form.windowTitle(), "Volatile (Assigned) Fit Plot");
@@ -56,9 +56,18 @@ TEST_F(VolatilePlotsTest, AssignedFitOfTheCalibrationSample) {
 }
 
 TEST_F(VolatilePlotsTest, SelfFitsOneSetPerLineWithTheUnusedSlotsMissing) {
-    const std::vector<std::vector<float>> times = {{0, 5, 10}, {0, 5, 0}};
-    const std::vector<std::vector<float>> logs = {{6.9f, 6.8f, 6.7f}, {7.1f, 7.0f, 0}};
-    const VolatilePlotData d = VolatilePlotFitSelfData(times, logs, {12, 13}, 3, 2, 1, sample);
+    auto fits = std::make_unique<VolatileSelfFits>();
+    const float times[2][3] = {{0, 5, 10}, {0, 5, 0}}, logs[2][3] = {{6.9f, 6.8f, 6.7f}, {7.1f, 7.0f, 0}};
+    for (int s = 1; s <= 2; ++s) {
+        for (int p = 1; p <= 3; ++p) {
+            fits->Times[s][p] = times[s - 1][p - 1];
+            fits->Logarithms[s][p] = logs[s - 1][p - 1];
+        }
+        fits->LineNumbers[s] = static_cast<std::int16_t>(11 + s);
+    }
+    fits->NumberOfLines = 2;
+    fits->LargestPointCount = 3;
+    const VolatilePlotData d = VolatilePlotFitSelfData(*fits, 1, sample);
     FormPOLYGON form;
     VolatileLoadPlot(form, d);
     EXPECT_EQ(form.windowTitle(), "Volatile (Self) Fit Plot");
@@ -76,7 +85,7 @@ TEST_F(VolatilePlotsTest, SelfFitsOneSetPerLineWithTheUnusedSlotsMissing) {
     EXPECT_EQ(g.FitOrder(), 1);
 
     // A channel the sample does not have is a run-time error of the plot.
-    EXPECT_THROW(VolatilePlotFitSelfData(times, logs, {12, 13}, 3, 2, 2, sample), Abort);
+    EXPECT_THROW(VolatilePlotFitSelfData(*fits, 2, sample), Abort);
     EXPECT_EQ(op().boxes.back().title, "VolatilePlotFitSelf");
 }
 

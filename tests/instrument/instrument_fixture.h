@@ -111,6 +111,52 @@ public:
     }
     bool GetDetectorStatus(std::int16_t) override { return true; }
     void Faraday(std::int16_t mode) override { Record("Faraday " + std::to_string(mode)); }
+    void StartFaraday(float v) override { Record("StartFaraday " + Num(v)); }
+    void StartAbsorbed(float v) override { Record("StartAbsorbed " + Num(v)); }
+    bool GetFaraday(float& current, float& time) override {
+        Record("GetFaraday");
+        return Reading(current, time);
+    }
+    bool GetAbsorbed(float& current, float& time) override {
+        Record("GetAbsorbed");
+        return Reading(current, time);
+    }
+    void FilamentStandby(std::int16_t mode) override { Record("FilamentStandby " + std::to_string(mode)); }
+    void SetConditions(float t, float kv, float i, float s) override {
+        Record("SetConditions " + Num(t) + " " + Num(kv) + " " + Num(i) + " " + Num(s));
+    }
+    void SetColumnCondition(float, float, float, float, const std::string& name) override {
+        Record("SetColumnCondition " + name);
+    }
+    void GetConditions(float&, float&, float&, float&) override { Record("GetConditions"); }
+    void SetMagnification(float m) override { Record("SetMagnification " + Num(m)); }
+    void GetMagnification(float&) override { Record("GetMagnification"); }
+    void AutoFocus() override { Record("AutoFocus"); }
+    void ROMStartPeak(std::int16_t s, float) override { Record("ROMStartPeak " + std::to_string(s)); }
+    bool ROMWaitPeak(std::int16_t s) override {
+        Record("ROMWaitPeak " + std::to_string(s));
+        return true;
+    }
+    void UpdateConversion(std::int16_t s, const std::string&) override {
+        Record("UpdateConversion " + std::to_string(s));
+    }
+    void UpdateRemoteDisplay(std::int16_t s, const std::string&, const std::string&, const std::string&) override {
+        Record("UpdateRemoteDisplay " + std::to_string(s));
+    }
+    void StringClear() override { Record("StringClear"); }
+    void StringInput(std::int16_t, std::string&) override { Record("StringInput"); }
+    void StringOutput(std::int16_t, const std::string& text) override { Record("StringOutput " + text); }
+    void ColumnConditionLoad(const std::string& file) override { Record("ColumnConditionLoad " + file); }
+    void ColumnConditionSave(const std::string& file) override { Record("ColumnConditionSave " + file); }
+    void Shutdown() override { Record("Shutdown"); }
+
+    // Answers of GetFaraday and GetAbsorbed in turn, the last one repeats:
+    // the current, the count time (0 leaves it alone) and whether it is complete.
+    struct Current {
+        float current = 0, time = 0;
+        bool done = true;
+    };
+    std::deque<Current> currents;
 
 private:
     static std::string Num(float v) {
@@ -118,6 +164,13 @@ private:
         s.erase(s.find_last_not_of('0') + 1);
         if (!s.empty() && s.back() == '.') s.pop_back();
         return s;
+    }
+    bool Reading(float& current, float& time) {
+        const Current c = currents.empty() ? Current{} : currents.front();
+        if (currents.size() > 1) currents.pop_front();
+        current = c.current;
+        if (c.time != 0) time = c.time;
+        return c.done;
     }
     void Record(std::string what) {
         calls.push_back({std::move(what), Flags.BusyFlag});

@@ -67,6 +67,11 @@ void PhysicsTest::SetUp() {
     Spectrometers = SpectrometerState{};
     McMasterTable = McMasterCoefficientTable{};
     Log = LogWindowState{};
+    ReadShippedTables();
+    ASSERT_TRUE(op().boxes.empty());
+}
+
+void ReadShippedTables() {
     InitVocabularies();
     const struct {
         const char* file;
@@ -77,7 +82,6 @@ void PhysicsTest::SetUp() {
         TableReader in = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/" + t.file);
         t.reader(in);
     }
-    ASSERT_TRUE(op().boxes.empty());
 }
 
 std::string PhysicsTest::Logged() { return op().logWindow + Log.LogBuffer; }

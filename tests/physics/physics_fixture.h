@@ -36,6 +36,10 @@ std::string MacTable(const std::vector<MacEntry>& entries);
 // 48100, off-peaks 47600 and 48600.
 SampleRecord FeWavescanSample();
 
+// The vocabularies and the shipped crystal, element, motor and scaler tables,
+// read for the spectrometers the settings give.
+void ReadShippedTables();
+
 class PhysicsTest : public ProgramFolderTest {
 protected:
     void SetUp() override;

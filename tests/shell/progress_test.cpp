@@ -62,5 +62,44 @@ TEST_F(ProgressTest, NextIsClearedWhenAnAnalysisStartsAndTheWindowHidesOnFailure
     EXPECT_TRUE(StatusFlags.AnalyzeNextFlag);
 }
 
+TEST_F(ProgressTest, AStepStopsWithoutAMessageOnceCancelledWhileEventsRan) {
+    StatusFormShown shown(ProgressWindow::AnalysisStatus);
+    EXPECT_NO_THROW(StatusFormStep(ProgressWindow::AnalysisStatus, "first"));
+    onPump = [] { StatusFormCancel(ProgressWindow::AnalysisStatus); };  // pressed while the step pumps
+    EXPECT_THROW(StatusFormStep(ProgressWindow::AnalysisStatus, "second"), Abort);
+    EXPECT_EQ(op().analysisStatus.label, "second");
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(ProgressTest, ThePauseWaitsForNextOrStopsOnCancel) {
+    struct Case {
+        bool cancel;
+        int afterPumps;
+    } cases[] = {{false, 1}, {false, 25}, {true, 3}};
+    for (const Case& c : cases) {
+        StatusFlags = {};
+        StatusFormNext();  // a Next pressed before the pause does not end it
+        int pumps = 0;
+        onPump = [&] {
+            EXPECT_TRUE(op().nextEnabled);
+            if (++pumps < c.afterPumps) return;
+            if (c.cancel)
+                StatusFormCancel(ProgressWindow::AnalysisStatus);
+            else
+                StatusFormNext();
+        };
+        if (c.cancel) {
+            EXPECT_THROW(StatusFormWaitNext(), Abort);
+            EXPECT_FALSE(op().analysisStatus.visible);
+        } else {
+            EXPECT_NO_THROW(StatusFormWaitNext());
+            EXPECT_TRUE(op().analysisStatus.visible);
+        }
+        EXPECT_EQ(pumps, c.afterPumps);
+        EXPECT_EQ(op().analysisStatus.label, "Click Next button when ready...");
+        EXPECT_FALSE(op().nextEnabled);
+    }
+}
+
 }  // namespace
 }  // namespace tarvelin

@@ -108,6 +108,31 @@ public:
     void ProgressHide(ProgressWindow window) override;
     void ProgressLabel(ProgressWindow window, std::string_view text) override;
     void ProgressEnableNext(bool enabled) override { nextEnabled = enabled; }
+
+    // The instrument's status window and the beeps.
+    ProgressShown statusAuto;
+    int beeps = 0;
+    void StatusAutoShow(std::string_view text) override {
+        statusAuto.visible = true;
+        ++statusAuto.shown;
+        statusAuto.label = std::string(text);
+        statusAuto.labels.push_back(statusAuto.label);
+    }
+    void StatusAutoHide() override { statusAuto.visible = false; }
+    bool StatusAutoVisible() override { return statusAuto.visible; }
+    void Beep() override { ++beeps; }
+
+    // Answers of the password dialog; nullopt is a cancel, and with none
+    // queued the dialog is cancelled.
+    std::deque<std::optional<std::string>> passwords;
+    int passwordAsked = 0;
+    std::optional<std::string> PasswordBox(std::string_view, std::string_view) override {
+        ++passwordAsked;
+        if (passwords.empty()) return std::nullopt;
+        auto answer = passwords.front();
+        passwords.pop_front();
+        return answer;
+    }
 };
 
 }  // namespace tarvelin::test

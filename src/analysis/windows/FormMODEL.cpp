@@ -281,8 +281,8 @@ void FormMODEL::ReadControls() {
     w.TextExponentialBase = TextExponentialBase->text().toStdString();
     w.TextSlopeHighCoefficient = TextSlopeHighCoefficient->text().toStdString();
     w.TextSlopeLowCoefficient = TextSlopeLowCoefficient->text().toStdString();
-    for (int k = 0; k < ListSamples->count() && static_cast<std::size_t>(k) < w.SampleSelected.size(); ++k)
-        w.SampleSelected[static_cast<std::size_t>(k)] = ListSamples->item(k)->isSelected();
+    for (int k = 0; k < ListSamples->count() && static_cast<std::size_t>(k) < w.ListSamples.Selected.size(); ++k)
+        w.ListSamples.Selected[static_cast<std::size_t>(k)] = ListSamples->item(k)->isSelected();
 }
 
 void FormMODEL::ShowState() {
@@ -303,18 +303,21 @@ void FormMODEL::ShowState() {
     LabelIntegratedIntensity->setText(QString::fromStdString(w.LabelIntegratedIntensity));
     LabelPeakIntegrated->setText(QString::fromStdString(w.LabelPeakIntegrated));
     LabelIntegratedPeak->setText(QString::fromStdString(w.LabelIntegratedPeak));
-    OptionStandard->setChecked(w.SampleType == 1);
-    OptionUnknown->setChecked(w.SampleType == 2);
-    if (ListSamples->count() != static_cast<int>(w.ListSamples.size()) ||
-        (ListSamples->count() > 0 && ListSamples->item(0)->data(Qt::UserRole).toInt() != w.ListSamples[0].Row)) {
+    OptionStandard->setChecked(w.Options.OptionStandard);
+    OptionUnknown->setChecked(w.Options.OptionUnknown);
+    const SampleListBox& list = w.ListSamples;
+    bool same = ListSamples->count() == static_cast<int>(list.ListCount());
+    for (int k = 0; same && k < ListSamples->count(); ++k)
+        same = ListSamples->item(k)->data(Qt::UserRole).toInt() == list.ItemData[static_cast<std::size_t>(k)];
+    if (!same) {
         ListSamples->clear();
-        for (const SampleListItem& item : w.ListSamples) {
-            auto* entry = new QListWidgetItem(QString::fromStdString(item.Text), ListSamples);
-            entry->setData(Qt::UserRole, static_cast<int>(item.Row));
+        for (std::size_t k = 0; k < list.ListCount(); ++k) {
+            auto* entry = new QListWidgetItem(QString::fromStdString(list.Items[k]), ListSamples);
+            entry->setData(Qt::UserRole, static_cast<int>(list.ItemData[k]));
         }
     }
-    for (int k = 0; k < ListSamples->count() && static_cast<std::size_t>(k) < w.SampleSelected.size(); ++k)
-        ListSamples->item(k)->setSelected(w.SampleSelected[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < ListSamples->count() && static_cast<std::size_t>(k) < list.Selected.size(); ++k)
+        ListSamples->item(k)->setSelected(list.Selected[static_cast<std::size_t>(k)]);
     showing_ = false;
 }
 

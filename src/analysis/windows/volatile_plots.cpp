@@ -34,18 +34,15 @@ void VolatileLoadPlot(FormPOLYGON& form, const VolatilePlotData& d) {
     g.Draw();
 }
 
-void VolatilePlotFit(Span1<const float> times, Span1<const float> logarithms, int points, int chan,
-                     const SampleRecord& sample, QWidget* parent) {
-    const VolatilePlotData data = VolatilePlotFitData(times, logarithms, points, chan, sample);
+void VolatilePlotFit(const VolatileFitPoints& fit, int chan, const SampleRecord& sample, QWidget* parent) {
+    const VolatilePlotData data = VolatilePlotFitData(fit, chan, sample);
     FormPOLYGON form(parent);
     VolatileLoadPlot(form, data);
     form.exec();
 }
 
-void VolatilePlotFitSelf(const std::vector<std::vector<float>>& times, const std::vector<std::vector<float>>& logarithms,
-                         const std::vector<std::int16_t>& lineNumbers, int largest, int lines, int chan,
-                         const SampleRecord& sample, QWidget* parent) {
-    const VolatilePlotData data = VolatilePlotFitSelfData(times, logarithms, lineNumbers, largest, lines, chan, sample);
+void VolatilePlotFitSelf(const VolatileSelfFits& fits, int chan, const SampleRecord& sample, QWidget* parent) {
+    const VolatilePlotData data = VolatilePlotFitSelfData(fits, chan, sample);
     FormPOLYGON form(parent);
     VolatileLoadPlot(form, data);
     form.exec();

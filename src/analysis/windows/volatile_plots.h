@@ -15,12 +15,9 @@ class FormPOLYGON;
 void VolatileLoadPlot(FormPOLYGON& form, const VolatilePlotData& data);
 
 // The assigned-calibration fit of channel `chan`, shown modally.
-void VolatilePlotFit(Span1<const float> times, Span1<const float> logarithms, int points, int chan,
-                     const SampleRecord& sample, QWidget* parent = nullptr);
+void VolatilePlotFit(const VolatileFitPoints& fit, int chan, const SampleRecord& sample, QWidget* parent = nullptr);
 
 // The self-calibration fits of every line of channel `chan`, shown modally.
-void VolatilePlotFitSelf(const std::vector<std::vector<float>>& times, const std::vector<std::vector<float>>& logarithms,
-                         const std::vector<std::int16_t>& lineNumbers, int largest, int lines, int chan,
-                         const SampleRecord& sample, QWidget* parent = nullptr);
+void VolatilePlotFitSelf(const VolatileSelfFits& fits, int chan, const SampleRecord& sample, QWidget* parent = nullptr);
 
 }  // namespace tarvelin

@@ -64,6 +64,35 @@ public:
     bool GetDetectorStatus(std::int16_t scaler) override { return DemoGetDetectorStatus(scaler); }
 
     void Faraday(std::int16_t mode) override { DemoFaraday(mode); }
+    void StartFaraday(float nominal) override { DemoStartFaraday(nominal); }
+    void StartAbsorbed(float nominal) override { DemoStartAbsorbed(nominal); }
+    bool GetFaraday(float& current, float&) override { return DemoGetFaraday(current); }
+    bool GetAbsorbed(float& current, float&) override { return DemoGetAbsorbed(current); }
+    // The simulated instrument has no filament, magnification, focus, peak
+    // search of its own, text link, column condition files or shutdown.
+    void FilamentStandby(std::int16_t) override {}
+
+    void SetConditions(float t, float kv, float i, float s) override { DemoSetConditions(t, kv, i, s); }
+    void SetColumnCondition(float t, float kv, float i, float s, const std::string& name) override {
+        DemoSetColumnCondition(t, kv, i, s, name);
+    }
+    void GetConditions(float& t, float& kv, float& i, float& s) override { DemoGetConditions(t, kv, i, s); }
+    void SetMagnification(float) override {}
+    void GetMagnification(float&) override {}
+    void AutoFocus() override {}
+    void ROMStartPeak(std::int16_t, float) override {}
+    bool ROMWaitPeak(std::int16_t) override { return true; }
+    void UpdateConversion(std::int16_t s, const std::string& crystal) override { DemoUpdateConversion(s, crystal); }
+    void UpdateRemoteDisplay(std::int16_t scaler, const std::string& element, const std::string& xray,
+                             const std::string& crystal) override {
+        DemoUpdateRemoteDisplay(scaler, element, xray, crystal);
+    }
+    void StringClear() override {}
+    void StringInput(std::int16_t, std::string&) override {}
+    void StringOutput(std::int16_t, const std::string&) override {}
+    void ColumnConditionLoad(const std::string&) override {}
+    void ColumnConditionSave(const std::string&) override {}
+    void Shutdown() override {}
 };
 
 }  // namespace

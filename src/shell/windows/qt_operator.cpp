@@ -5,6 +5,7 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include "shell/file_dialogs.h"
 #include "shell/windows/FormFILEINFO.h"
@@ -140,6 +142,59 @@ void QtOperator::ProgressLabel(ProgressWindow window, std::string_view text) {
 
 void QtOperator::ProgressEnableNext(bool enabled) {
     static_cast<FormSTATUSANAL*>(LoadedProgressForm(ProgressWindow::AnalysisStatus))->CommandNext->setEnabled(enabled);
+}
+
+namespace {
+
+// The instrument's status window: a small tool window with one label.
+QPointer<QWidget>& StatusAutoForm() {
+    static QPointer<QWidget> form;
+    return form;
+}
+
+QLabel* StatusAutoLabel() {
+    QPointer<QWidget>& form = StatusAutoForm();
+    if (!form) {
+        form = new QWidget(QApplication::activeWindow(), Qt::Tool);
+        form->setObjectName(QStringLiteral("FormSTATUSAUTO"));
+        form->setWindowTitle(QStringLiteral("Status"));
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(form);
+        auto* label = new QLabel(form);
+        label->setObjectName(QStringLiteral("Label1"));
+        label->setMinimumWidth(360);
+        layout->addWidget(label);
+    }
+    return form->findChild<QLabel*>(QStringLiteral("Label1"));
+}
+
+}  // namespace
+
+void QtOperator::StatusAutoShow(std::string_view text) {
+    QLabel* label = StatusAutoLabel();
+    label->setText(ToQ(text));
+    StatusAutoForm()->show();
+    StatusAutoForm()->raise();
+}
+
+void QtOperator::StatusAutoHide() {
+    if (QWidget* form = StatusAutoForm()) form->hide();
+}
+
+bool QtOperator::StatusAutoVisible() {
+    QWidget* form = StatusAutoForm();
+    return form && form->isVisible();
+}
+
+void QtOperator::Beep() { QApplication::beep(); }
+
+std::optional<std::string> QtOperator::PasswordBox(std::string_view prompt, std::string_view title) {
+    const HourglassLifted lifted(hourglassDepth_);
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), ToQ(title), ToQ(prompt),
+                                               QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
 }
 
 void QtOperator::SetLogWindow(QTextEdit* textLog) { TextLog() = textLog; }

@@ -13,6 +13,7 @@ public:
     MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override;
     std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
                                         std::string_view defaultText) override;
+    std::optional<std::string> PasswordBox(std::string_view prompt, std::string_view title) override;
     void SetHourglass(bool busy) override;
     void MsgBoxTim(std::string_view caption, std::string_view text, float seconds) override;
     void Notice(std::string_view caption, std::string_view text) override;
@@ -30,6 +31,10 @@ public:
     void ProgressHide(ProgressWindow window) override;
     void ProgressLabel(ProgressWindow window, std::string_view text) override;
     void ProgressEnableNext(bool enabled) override;
+    void StatusAutoShow(std::string_view text) override;
+    void StatusAutoHide() override;
+    bool StatusAutoVisible() override;
+    void Beep() override;
 
     // The main window's log box, which the log services write into; nullptr
     // while there is none.

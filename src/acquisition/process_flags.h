@@ -1,0 +1,20 @@
+#pragma once
+// The flags that every running instance of the program on the instrument
+// computer shares through one small text file in the program folder
+// (Files.ProcessFile): flag 1 is the Faraday cup state of the last Faraday
+// command of any instance (1 in, beam blanked; 2 out, beam on), flag 2 says
+// whether some instance is acquiring or moving (1 busy, 0 idle). Flags 3 to
+// 12 carry nothing and are written back as they were.
+
+#include <cstdint>
+
+namespace tarvelin {
+
+inline constexpr std::int16_t kProcessFlagCount = 12;
+
+// Sets one flag (index 1..12), keeping the others.
+void RealtimeProcessFlagsSet(std::int16_t index, std::int16_t value);
+// True exactly when flag `index` holds `value`.
+bool RealtimeProcessFlagsGet(std::int16_t index, std::int16_t value);
+
+}  // namespace tarvelin

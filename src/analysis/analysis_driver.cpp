@@ -1,0 +1,262 @@
+#include "analysis/analysis_driver.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "analysis/calibration_curve.h"
+#include "analysis/count_corrections.h"
+#include "analysis/line_results.h"
+#include "analysis/man_background.h"
+#include "analysis/standard_preparation.h"
+#include "analysis/volatile_correction.h"
+#include "analysis/weight_iteration.h"
+#include "database/run_options.h"
+#include "database/samples.h"
+#include "database/standards.h"
+#include "physics/alpha_factors.h"
+#include "physics/conversions.h"
+#include "physics/detection_limits.h"
+#include "physics/electron_range.h"
+#include "physics/statistics.h"
+#include "physics/zaf_record.h"
+#include "physics/zaf_setup.h"
+#include "reports/analysis_printouts.h"
+#include "reports/sample_rows.h"
+#include "shell/errors.h"
+#include "shell/excel_link.h"
+#include "shell/globals.h"
+#include "shell/program_data.h"
+#include "shell/progress.h"
+#include "shell/text.h"
+#include "shell/waits.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr ProgressWindow kStatus = ProgressWindow::AnalysisStatus;
+
+bool AlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
+
+void Changed(AnalyzeWindowControls& window) {
+    if (window.Changed) window.Changed();
+}
+
+// The k-ratio display needs the ZAF or phi-rho-z factors; the spreadsheet
+// command an open sheet.
+void EnableKRawsAndExcel(AnalyzeWindowControls& window) {
+    window.CommandKRawsEnabled = RunOptions.CorrectionFlag == 0;
+    window.CommandExcelEnabled = ExcelSheetIsOpen();
+    Changed(window);
+}
+
+// Keeps the re-entry flag set while one calculation runs, and clears it
+// again however the calculation ends.
+class AnalysisInProgress {
+public:
+    AnalysisInProgress() { Flags.AnalyzeSingleInProgress = true; }
+    ~AnalysisInProgress() { Flags.AnalyzeSingleInProgress = false; }
+    AnalysisInProgress(const AnalysisInProgress&) = delete;
+    AnalysisInProgress& operator=(const AnalysisInProgress&) = delete;
+};
+
+void Calculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
+    AnalysisRecord& a = context.Analysis;
+    SampleRecord& s = sample;
+
+    StatusFormStep(kStatus, "Loading Assigned Volatile Element Correction Fits...");
+    if (RunOptions.UseVolElFlag) {
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+            const std::int16_t calibration = s.VolatileCorrectionUnks[i];
+            if (calibration <= 0 || calibration == s.Numbers) continue;
+            VolatileFitPoints fit;
+            VolatileCalculateFit(calibration, fit, i, s);
+        }
+    }
+
+    StatusFormStep(kStatus, "Loading Standard Arrays...");
+    UpdateAnalyze(context, s, standard);
+    if (RunOptions.CorrectionFlag > 0) ZAFSetZAF(s, ZAF);
+
+    if (s.Types == 1) {
+        StatusFormStep(kStatus, "Loading Standard Specified Elements...");
+        StandardGetMDBStandard(s.Numbers, standard);
+    } else {
+        standard = s;
+    }
+
+    bool firstPass = true;
+    context.IgnoreInvalidFactorsFlag = false;
+    for (int j = 1; j <= s.DataRows; ++j) {
+        MiscDoEvents(1);
+        if (!s.Status[j]) continue;
+        StatusFormStep(kStatus, "Calculating Line " + Str(static_cast<int>(s.Number[j])) + " (" + Str(j) + " of " +
+                                    Str(static_cast<int>(s.DataRows)) + ")");
+        if (RunOptions.UseVolElFlag) {
+            for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+                if (s.VolatileCorrectionUnks[i] != s.Numbers) continue;
+                VolatileFitPoints fit;
+                std::int16_t lineNumber = 0;
+                VolatileCalculateFitSelf(fit, lineNumber, j, i, s);
+            }
+        }
+        InitLine(a);
+        UpdateCalculateDrift(j, context, s);
+        if (s.AnyMANFlag)
+            for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+                if (s.BackgroundType[i] == 1) UpdateFitMAN(i, context, s);
+        AnalyzeWeightCalculate(j, firstPass, context, s, standard);
+    }
+
+    if (AlphaFactors()) AFactorAFASaveFactors(a, s);
+    StatusFormStep(kStatus, "Calculating Averages...");
+    AnalyzeCalculateAverages(a, s, context.LineResults);
+}
+
+// The table of one basis: ConvertWeight fills it, the report prints it.
+void TypeBasis(int mode, AnalysisContext& context, const SampleRecord& sample) {
+    ConvertWeight(mode, 0, context.Analysis, sample, context.LineResults);
+    AnalyzeTypeResults(mode, context.Analysis, sample);
+}
+
+void TypeDetectionLimitTables(AnalysisContext& context, const SampleRecord& s) {
+    AnalysisRecord& a = context.Analysis;
+    auto totals = std::make_unique<ChannelByLine<float>>();
+    auto betas = std::make_unique<ChannelByLine<float>>();
+    auto stdCounts = std::make_unique<ChannelByLine<float>>();
+    AnalyzeGetCorrectionFactorsError(*totals, *betas, *stdCounts, context.LineResults);
+    // The detection limit scales with the total matrix factor, or with the
+    // beta of the alpha-factor methods.
+    const ChannelByLine<float>& factors = AlphaFactors() ? *betas : *totals;
+    ConvertDetectionLimits(0, factors, *stdCounts, a, s);
+    TypeDetectionLimits(0, a, s);
+    ConvertAnalyticalSensitivity(a, s);
+    TypeAnalyticalSensitivity(a, s);
+    if (s.GoodDataRows <= 1) return;
+    for (int kind = 1; kind <= 5; ++kind) {
+        ConvertDetectionLimits(kind, factors, *stdCounts, a, s);
+        TypeDetectionLimits(kind, a, s);
+    }
+}
+
+}  // namespace
+
+void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample) {
+    sample.GoodDataRows = 0;
+    for (int j = 1; j <= sample.DataRows; ++j) {
+        const bool selected =
+            std::find(selectedLines.begin(), selectedLines.end(), sample.Number[j]) != selectedLines.end();
+        sample.Status[j] = selected ? -1 : 0;
+        if (selected) ++sample.GoodDataRows;
+    }
+    if (sample.GoodDataRows == 0) Fail("AnalyzeSetSelected", "No lines in data grid were selected");
+}
+
+void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
+    try {
+        Calculate(context, sample, standard);
+    } catch (const std::exception& e) {
+        StatusFormHide(kStatus);
+        ReportException("AnalyzeSample", e);
+        throw Abort{};
+    }
+}
+
+void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
+                   AnalyzeWindowControls* window) {
+    if (sample.Types == 3 || sample.GoodDataRows <= 0) return;
+    // Refused before anything of the caller's record is touched: a second
+    // analysis started from the events of the first must leave its sample as
+    // it was.
+    if (Flags.AnalyzeSingleInProgress)
+        Fail("AnalyzeSingle", "Analysis calculation is already in progress, please try again later");
+    {
+        AnalysisInProgress inProgress;
+        DataCorrectData(RunOptions.UseMANOnOffPeakElementsFlag ? 1 : 0, sample);
+        if (RunOptions.CorrectionFlag == 4)
+            AnalyzeSampleCurve(context, sample, standard);
+        else
+            AnalyzeSample(context, sample, standard);
+    }
+    AnalyzeType(window, context, sample);
+}
+
+void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, SampleRecord& sample) {
+    AnalysisRecord& a = context.Analysis;
+    const SampleRecord& s = sample;
+    AnalyzeTypeResults(0, a, s);
+    MiscDoEvents(1);
+    AnalyzeTypeResults(1, a, s);
+    MiscDoEvents(1);
+    if (s.DisplayAsOxideFlags) TypeBasis(ConvertMode::Oxide, context, s);
+    if (s.AtomicPercentFlags) TypeBasis(ConvertMode::Atomic, context, s);
+    if (s.FormulaElementFlags) TypeBasis(ConvertMode::Formula, context, s);
+
+    if (window && window->ShowResults) window->ShowResults(context, s);
+
+    if (s.MineralFlags > 0) {
+        ConvertMinerals(a, s);
+        TypeMinerals(a, s);
+    }
+    if (s.DetectionLimitsFlags) TypeDetectionLimitTables(context, s);
+    if (RunOptions.CalculateElectronandXrayRanges) {
+        AverageRecord average;
+        MathArrayAverage(average, a.LineWtPercents, s.DataRows, s.ChannelCount + 1, s);
+        for (int i = 1; i <= s.ChannelCount; ++i) a.WtPercents[i] = average.Averages[i];
+        ZAFCalculateRange(a, s);
+    }
+}
+
+void AnalyzeNextSample(int mode, AnalyzeWindowControls& window) {
+    if (!window.CheckPauseBetweenSamples) return;
+    window.CommandsEnabled = false;
+    if (mode == 0) EnableKRawsAndExcel(window);
+    Changed(window);
+    try {
+        StatusFormWaitNext();
+    } catch (const Abort&) {
+        window.CommandsEnabled = true;
+        if (window.SetEnables) window.SetEnables();
+        Changed(window);
+        throw;
+    }
+    window.CommandsEnabled = true;
+    if (RunOptions.CorrectionFlag == 0) window.CommandKRawsEnabled = false;
+    if (ExcelSheetIsOpen()) window.CommandExcelEnabled = false;
+    Changed(window);
+}
+
+void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
+                AnalyzeWindowControls& window) {
+    DataRun(1);
+    SampleListBox& list = window.ListAnalyze;
+    std::int16_t firstRow = 0;
+    SampleCheckSampleList(list, firstRow);
+    if (mode == 1) {
+        for (std::size_t k = 0; k < list.ListCount(); ++k)
+            list.Selected[k] = static_cast<int>(k) == list.ListIndex;
+        Changed(window);
+    }
+    const std::vector<std::int16_t> rows = list.SelectedRows();
+    const bool several = rows.size() > 1;
+    for (const std::int16_t row : rows) {
+        if (SampleIndex.SampleTypes[row] == 3) continue;
+        DataGetMDBSample(row, sample);
+        if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample);
+        if (sample.GoodDataRows > 0) {
+            AnalyzeSingle(context, sample, standard, &window);
+            if (window.CheckPauseBetweenSamples) {
+                if (window.Show) window.Show();
+                MiscDoEvents(1);
+            }
+            if (several) AnalyzeNextSample(0, window);
+        } else if (!several) {
+            Fail("AnalyzeAll", "No data or no undeleted data lines for sample " + SampleGetString(row));
+        }
+    }
+    EnableKRawsAndExcel(window);
+    MiscDoEvents(1);
+}
+
+}  // namespace tarvelin

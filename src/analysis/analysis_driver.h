@@ -1,0 +1,78 @@
+#pragma once
+// The road from "Analyze" to the printed results: the selected samples of a
+// window's list are loaded one by one, their counts corrected, every good
+// line calculated by the run's correction method, the lines averaged and the
+// results printed to the log and handed to the window. Results stay in the
+// caller's analysis context; nothing is written to the run database.
+//
+// Long steps show their caption on the analysis status window, let events
+// run and stop without a message when its Cancel was pressed; a second
+// analysis started from those events is refused.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "analysis/analysis_context.h"
+#include "analysis/sample_lists.h"
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+// What the driver reads from and writes to the Analyze window. The window
+// shows this state and writes the operator's choices back; it sets the hooks
+// while it is open. Without a window (the automatic analysis after an
+// acquisition, exports) nothing is shown.
+struct AnalyzeWindowControls {
+    SampleListBox ListAnalyze;
+    SampleTypeOptions Options;
+    // The data lines the rows selected in the data grid stand for, by line
+    // number: only lines of the sample being analysed can be among them.
+    std::vector<std::int16_t> GridDataSelectedLines;
+    bool CheckPauseBetweenSamples = false;
+    bool CommandKRawsEnabled = false;
+    bool CommandExcelEnabled = false;
+    // "Analyze", "Analyze Selected Line(s)", "Analyze Selected Samples
+    // (Combined)", "Data", "Calculation Options", "Specified Concentrations",
+    // "Standard Assignments", "Name/Description", "Conditions",
+    // "Elements/Cations", "List Report", the type options and the list: off
+    // while the analysis pauses between samples.
+    bool CommandsEnabled = true;
+
+    std::function<void()> Changed;     // shows the state after a procedure changed it
+    std::function<void()> Show;        // brings the window to the front
+    std::function<void()> SetEnables;  // the window's own enables, after a cancelled pause
+    // Fills the totals labels and the result grids of the sample just analysed.
+    std::function<void(const AnalysisContext&, const SampleRecord&)> ShowResults;
+};
+
+// "Analyze" (mode 0): every selected sample of the window's list. "Analyze
+// Selected Line(s)" (mode 1): the list's current sample, only its lines
+// selected in the data grid. `sample` and `standard` are the working records.
+void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
+                AnalyzeWindowControls& window);
+
+// Analyses one loaded sample and prints it; nothing for a wavescan or a
+// sample without good lines. Refused while another analysis runs.
+void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
+                   AnalyzeWindowControls* window = nullptr);
+
+// The per-sample calculation of the ZAF, phi-rho-z and alpha-factor methods.
+void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard);
+
+// Makes the data lines numbered in `selectedLines` the good lines of the
+// loaded sample (in memory only); none of them: a warning and Abort.
+void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample);
+
+// The pause between samples when the window asks for it: the window's
+// commands are disabled (its k-ratio and spreadsheet commands enabled in
+// mode 0, after an analysis) until "Next"; a Cancel restores the window and
+// stops with Abort.
+void AnalyzeNextSample(int mode, AnalyzeWindowControls& window);
+
+// Prints the results of the sample just analysed, with its other bases,
+// minerals, detection limits and ranges as the sample asks, and hands them
+// to the window when there is one.
+void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, SampleRecord& sample);
+
+}  // namespace tarvelin

@@ -1,0 +1,15 @@
+#pragma once
+// The standard intensity listing: every standardisation set behind a
+// sample's analysis (backgrounds, background-corrected intensities, virtual
+// standards, interference standards), printed to the log.
+
+#include "shell/sample_record.h"
+
+namespace tarvelin {
+
+// Rebuilds the standard arrays of `sample` on a scratch analysis of its own,
+// so the results of the last analysis stay as they are, and prints them.
+// Failures are shown titled with the procedure's name and throw Abort.
+void UpdateTypeIntensities(const SampleRecord& sample, const SampleRecord& standard);
+
+}  // namespace tarvelin

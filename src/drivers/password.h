@@ -1,0 +1,13 @@
+#pragma once
+// The password dialog of the remote-login interface. The typed text is held
+// in memory only and is never echoed, logged or written back to a file.
+
+#include <string>
+
+namespace tarvelin {
+
+// Asks for the password with its characters masked; `password` receives the
+// typed text, and keeps what it held when the operator cancels.
+void PasswordLoad(std::string& password);
+
+}  // namespace tarvelin

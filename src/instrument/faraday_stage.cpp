@@ -1,0 +1,151 @@
+#include "instrument/faraday_stage.h"
+
+#include "instrument/instrument_state.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
+#include "instrument/realtime_contract.h"
+#include "shell/clock.h"
+#include "shell/errors.h"
+#include "shell/hardware_lookups.h"
+#include "shell/number_format.h"
+#include "shell/operator.h"
+#include "shell/program_data.h"
+#include "shell/run_lists.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+#include "shell/waits.h"
+
+namespace tarvelin {
+
+namespace {
+
+// The stage axes X, Y, Z, W as motor numbers, in the order of a position.
+std::int16_t AxisMotor(int axis) {
+    switch (axis) {
+        case 1: return Settings.XMotor;
+        case 2: return Settings.YMotor;
+        case 3: return Settings.ZMotor;
+        default: return Settings.WMotor;
+    }
+}
+
+// Whether axis 1..4 exists on this stage.
+bool HasAxis(int axis) { return axis <= 2 ? StageMotors() >= 1 : StageMotors() >= axis; }
+
+}  // namespace
+
+void FaradayStageSaveCurrent(StagePosition6& saved) {
+    RunTimeGuard("FaradayStageSaveCurrent", [&] {
+        RealTimeGetAllPositions();
+        for (int axis = 1; axis <= 4; ++axis) saved[axis] = Instrument.MotorPositions[AxisMotor(axis)];
+        RealTimeGetTiltRotation();
+        saved[5] = Instrument.TiltRotationPositions[1];
+        saved[6] = Instrument.TiltRotationPositions[2];
+    });
+}
+
+void FaradayStageMove(const StagePosition6& position) {
+    RunTimeGuard("FaradayStageMove", [&] {
+        if (StageMotors() > 0) {
+            if (Settings.MoveAllStageMotorsHardwarePresent) {
+                float w = position[4];
+                RealTimeMoveStageMotors(0, position[1], position[2], position[3], w);
+            } else {
+                for (int axis = 1; axis <= 2; ++axis) {
+                    float p = position[axis];
+                    RealTimeMoveMotor(AxisMotor(axis), p);
+                }
+            }
+            for (int axis = 3; axis <= 4; ++axis) {
+                if (!HasAxis(axis)) continue;
+                float p = position[axis];
+                RealTimeMoveMotor(AxisMotor(axis), p);
+            }
+        }
+        RealTimeSetTiltRotation(position[5], position[6]);
+
+        // Every axis moved is waited for, W included.
+        for (bool all = false; !all;) {
+            all = true;
+            for (int axis = 1; axis <= 4; ++axis) {
+                if (!HasAxis(axis)) continue;
+                bool done = false;
+                RealTimeGetMotorStatus(AxisMotor(axis), done);
+                if (!done) {
+                    all = false;
+                    RealTimeMoveWait();
+                }
+            }
+        }
+        for (bool done = false;;) {
+            RealTimeGetTiltRotationStatus(done);
+            if (done) break;
+            RealTimeMoveWait();
+        }
+    });
+}
+
+void FaradayStageLoad() {
+    RunTimeGuard("FaradayStageLoad", [] {
+        if (StageMotors() == 0) Fail("FaradayStageLoad", "No stage motors");
+        FaradayStageWindow& w = FaradayStageForm;
+        w.Original = Settings.FaradayStagePositions;
+        for (int k = 1; k <= 6; ++k) {
+            w.TextPosition[static_cast<std::size_t>(k - 1)] = MiscAutoFormat(Settings.FaradayStagePositions[k]);
+            w.Enabled[static_cast<std::size_t>(k - 1)] = k > 4 || HasAxis(k);
+        }
+    });
+}
+
+void FaradayStageSave() {
+    constexpr std::string_view title = "FaradayStageSave";
+    RunTimeGuard(title, [&] {
+        const FaradayStageWindow& w = FaradayStageForm;
+        StagePosition6 values = Settings.FaradayStagePositions;
+        for (int k = 1; k <= 6; ++k) values[k] = static_cast<float>(Val(w.TextPosition[static_cast<std::size_t>(k - 1)]));
+        // Everything is checked before anything is kept, so a refused value
+        // never leaves a half-edited cup position in force.
+        for (int axis = 1; axis <= 4; ++axis) {
+            if (!HasAxis(axis)) {
+                values[axis] = Settings.FaradayStagePositions[axis];
+                continue;
+            }
+            if (!MiscMotorInBounds(AxisMotor(axis), values[axis]))
+                Fail(title, "Invalid motor position for motor " + Str(AxisMotor(axis)));
+        }
+        if (values[5] < 0 || values[5] > 90) Fail(title, "Invalid motor position for tilt motor");
+        if (values[6] < 0 || values[6] > 360) Fail(title, "Invalid motor position for rotation motor");
+        Settings.FaradayStagePositions = values;
+    });
+}
+
+void FaradayStageUpdate() {
+    RunTimeGuard("FaradayStageUpdate", [] {
+        RealTimeGetAllPositions();
+        RealTimeGetTiltRotation();
+        FaradayStageWindow& w = FaradayStageForm;
+        for (int axis = 1; axis <= 4; ++axis)
+            w.TextPosition[static_cast<std::size_t>(axis - 1)] = MiscAutoFormat(Instrument.MotorPositions[AxisMotor(axis)]);
+        w.TextPosition[4] = MiscAutoFormat(Instrument.TiltRotationPositions[1]);
+        w.TextPosition[5] = MiscAutoFormat(Instrument.TiltRotationPositions[2]);
+    });
+}
+
+void FaradayStageMeasure() {
+    constexpr std::string_view title = "FaradayStageMeasure";
+    RunTimeGuard(title, [&] {
+        RealTimeStartFaraday(Settings.FaradayCountTime, Settings.DefaultBeamCurrent);
+        while (!Counting.FaradayDone) {
+            RealTimeGetFaraday();
+            if (!Counting.FaradayDone) MiscDelay(Settings.RealTimeInterval, Clock().Now());
+        }
+        // A result, not an error: it is shown, not written to the error file.
+        Operator().MsgBox("Faraday (stage) measurement: " + Str(Counting.FaradayCurrent) + " " +
+                              ProgramData.FaradayCurrentUnits,
+                          MsgBoxStyle::OkOnly + MsgBoxStyle::Information, title);
+    });
+}
+
+void FaradayStageCancel() { Settings.FaradayStagePositions = FaradayStageForm.Original; }
+
+}  // namespace tarvelin

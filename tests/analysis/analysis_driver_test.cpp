@@ -1,0 +1,499 @@
+// The analysis driver on runs built by the tests: standards and unknowns of
+// known compositions whose intensities come from the run's own matrix
+// correction, standardised twice with the instrument drifting in between.
+
+#include "analysis/analysis_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/combined_samples.h"
+#include "analysis_fixture.h"
+#include "database/run_fixture.h"
+#include "database/run_options.h"
+#include "database/samples.h"
+#include "physics/element_checks.h"
+#include "physics/physics_fixture.h"
+#include "physics/statistics.h"
+#include "physics/zaf_iteration.h"
+#include "physics/zaf_presets.h"
+#include "physics/zaf_record.h"
+#include "reports/sample_rows.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/globals.h"
+#include "shell/progress.h"
+
+namespace tarvelin {
+namespace {
+
+using test::Hours;
+
+// Fe, Ni and Cr ka on three spectrometers.
+constexpr int kChannels = 3;
+const char* const kSymbols[kChannels] = {"Fe", "Ni", "Cr"};
+const std::int16_t kMotors[kChannels] = {2, 3, 5};
+constexpr float kPure = 10000;     // counts per second of a pure element at the first standardisation
+constexpr float kBackground = 50;  // counts per second under every peak
+constexpr float kCountTime = 10;   // seconds on the peak and on each off-peak side
+
+// The instrument's sensitivity rises by 10 % between the first and the
+// second standardisation, linearly in time.
+double Drift(double hours) { return 1 + 0.1 * (hours - 1) / 4; }
+
+struct Composition {
+    int number;
+    const char* name;
+    std::vector<float> percents;  // Fe, Ni, Cr
+};
+// Standards 1..3 pure, 4 and 5 alloys bracketing the unknowns (the
+// calibration curve's points); unknowns 1 and 2.
+const Composition kStandards[] = {{1, "Iron", {100, 0, 0}},
+                                  {2, "Nickel", {0, 100, 0}},
+                                  {3, "Chromium", {0, 0, 100}},
+                                  {4, "Alloy 4", {45, 35, 20}},
+                                  {5, "Alloy 5", {72, 18, 10}}};
+const Composition kUnknowns[] = {{1, "Steel A", {70, 20, 10}}, {2, "Steel B", {50, 30, 20}}};
+
+class AnalysisRunTest : public test::RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        test::NoCorrections();
+        Settings.NumberOfFixedSpecs = 0;
+        Settings.NumberOfTunableSpecs = 5;
+        Settings.NumberOfStageMotors = 3;
+        Tables = ConfigTables{};
+        test::ReadShippedTables();
+        for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
+        Files.AlphaFactorFile = folder() + "RUN.AFA";
+        std::vector<test::TestStandard> database;
+        for (const Composition& c : kStandards) {
+            test::TestStandard st{c.number, c.name, {}};
+            for (int i = 0; i < kChannels; ++i)
+                if (c.percents[static_cast<std::size_t>(i)] > 0)
+                    st.elements.emplace_back(kSymbols[i], c.percents[static_cast<std::size_t>(i)]);
+            database.push_back(st);
+        }
+        test::MakeStandardDatabase(folder() + "STANDARD.MDB", database);
+        window.Changed = [this] { ++changes; };
+        window.ShowResults = [this](const AnalysisContext& c, const SampleRecord& s) { Capture(c, s); };
+    }
+
+    // The channel layout of every sample: Fe, Ni and Cr ka assigned to the
+    // pure standards, at 15 kV and 40 degrees.
+    static std::unique_ptr<SampleRecord> Layout(int type, int number, const char* name, int lines) {
+        auto s = test::SmallSample(kChannels, lines);
+        s->Types = static_cast<std::int16_t>(type);
+        s->Numbers = static_cast<std::int16_t>(number);
+        s->Names = name;
+        for (int i = 1; i <= kChannels; ++i) {
+            s->Symbol[i] = kSymbols[i - 1];
+            s->Motor[i] = kMotors[i - 1];
+            s->Crystal[i] = "LIF";
+            s->StdAssign[i] = static_cast<std::int16_t>(i);
+            s->DeadTime[i] = 0;
+        }
+        return s;
+    }
+
+    // The k-ratios (to the pure elements) of a composition by the run's own
+    // correction, the physics the analysis must invert.
+    static std::vector<double> TrueKRatios(const std::vector<float>& percents) {
+        auto u = Layout(2, 99, "truth", 1);
+        auto t = std::make_unique<SampleRecord>(*u);
+        t->Types = 1;
+        for (int i = 1; i <= kChannels; ++i) t->ElmPercent[i] = percents[static_cast<std::size_t>(i - 1)];
+        ElementGetData(*u);
+        ElementGetData(*t);
+        auto a = std::make_unique<AnalysisRecord>();
+        InitStandards(*a);
+        const std::int16_t saved = RunOptions.CorrectionFlag;
+        RunOptions.CorrectionFlag = 0;
+        ZAFStd(MAXSTD, *a, *u, *t, ZAF);
+        RunOptions.CorrectionFlag = saved;
+        std::vector<double> k;
+        for (int i = 1; i <= kChannels; ++i) {
+            const float f = a->StdFactors(i, MAXSTD, 4);
+            k.push_back(f > 0 ? a->StdPercents[MAXSTD][i] / 100.0 / f : 0.0);
+        }
+        return k;
+    }
+
+    // A count rate measured for kCountTime: exact, or with the counting
+    // scatter of its counts.
+    float Measure(double rate) {
+        double counts = rate * kCountTime;
+        if (noise) counts = std::max(0.0, std::normal_distribution<double>(counts, std::sqrt(counts))(random));
+        return static_cast<float>(counts / kCountTime);
+    }
+
+    // Stores a sample of the composition with one line at each of `hours`.
+    std::int16_t Store(int type, const Composition& c, const std::vector<double>& hours) {
+        auto s = Layout(type, c.number, c.name, static_cast<int>(hours.size()));
+        s->Sets = static_cast<std::int16_t>(++sets[c.number]);
+        const std::vector<double> k = TrueKRatios(c.percents);
+        for (int j = 1; j <= s->DataRows; ++j) {
+            const double h = hours[static_cast<std::size_t>(j - 1)];
+            s->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+            s->DateTime[j] = Hours(h);
+            for (int i = 1; i <= kChannels; ++i) {
+                s->OnCount[i][j] = Measure(k[static_cast<std::size_t>(i - 1)] * kPure * Drift(h) + kBackground);
+                s->HiCount[i][j] = Measure(kBackground);
+                s->LoCount[i][j] = Measure(kBackground);
+                s->OnCountTime[i][j] = s->HiCountTime[i][j] = s->LoCountTime[i][j] = kCountTime;
+            }
+        }
+        DataReplaceAddSample(0, ++rows, *s);
+        return rows;
+    }
+
+    // The run: every standard at 1 and 5 hours, the unknowns in between.
+    void BuildRun() {
+        for (double at : {1.0, 5.0})
+            for (const Composition& c : kStandards) Store(1, c, {at, at + 0.05});
+        unknownRows.push_back(Store(2, kUnknowns[0], {2, 3, 4}));
+        unknownRows.push_back(Store(2, kUnknowns[1], {2.5, 3.5, 4.5}));
+        DataGetMDBIndex(Files.RunFileName);
+        DataRun(2);  // the analysis reads the run's options from the run
+    }
+
+    void Select(const std::vector<std::int16_t>& rowsToSelect) {
+        AnalyzeUpdateList(0, {}, window.ListAnalyze);
+        auto& list = window.ListAnalyze;
+        for (std::size_t k = 0; k < list.ListCount(); ++k)
+            list.Selected[k] = std::find(rowsToSelect.begin(), rowsToSelect.end(), list.ItemData[k]) !=
+                               rowsToSelect.end();
+    }
+
+    // The average weight percents of each sample the window was shown.
+    void Capture(const AnalysisContext& c, const SampleRecord& s) {
+        AverageRecord average;
+        MathArrayAverage(average, c.Analysis.LineWtPercents, s.DataRows, kChannels, s);
+        auto& result = results[s.Numbers];
+        result.clear();
+        for (int i = 1; i <= kChannels; ++i) result.push_back(average.Averages[i]);
+        goodLines[s.Numbers] = s.GoodDataRows;
+    }
+
+    // The one-sigma counting error, relative, of a concentration from
+    // `lines` lines of the unknown against two lines of each of the two
+    // standardisations.
+    static double CountingSigma(double k, int lines) {
+        const double net = k * kPure * kCountTime;
+        const double unknown = std::sqrt(net + kBackground * kCountTime * 1.5) / net / std::sqrt(lines);
+        const double standard = 1 / std::sqrt(kPure * kCountTime * 4);
+        return std::hypot(unknown, standard);
+    }
+
+    // "Analyze" as the window runs it: the status window shown around it.
+    void Analyze() {
+        StatusFormShown shown(ProgressWindow::AnalysisStatus);
+        AnalyzeAll(0, context(), *sample, *standard, window);
+    }
+    AnalysisContext& context() { return *context_; }
+
+    bool noise = false;
+    std::mt19937 random{24};
+    std::map<int, int> sets;
+    std::int16_t rows = 0;
+    int lineNumbers = 0;
+    std::vector<std::int16_t> unknownRows;
+    AnalyzeWindowControls window;
+    int changes = 0;
+    std::map<int, std::vector<float>> results;
+    std::map<int, int> goodLines;
+    std::unique_ptr<SampleRecord> sample = std::make_unique<SampleRecord>();
+    std::unique_ptr<SampleRecord> standard = std::make_unique<SampleRecord>();
+
+private:
+    std::unique_ptr<AnalysisContext> context_ = std::make_unique<AnalysisContext>();
+    test::AnalysisGlobalsGuard globals_;
+    test::Restore<ProgramFlags> flags_{Flags};
+    test::Restore<ZAFRecord> zaf_{ZAF};
+    test::Restore<ProgramFiles> files_{Files};
+};
+
+TEST_F(AnalysisRunTest, UnknownsComeBackThroughEveryCorrectionMethod) {
+    struct Case {
+        const char* what;
+        int preset;      // the matrix correction the intensities were made with
+        int correction;  // CorrectionFlag of the analysis
+        double allowance;  // what the method itself may add, relative
+    } cases[] = {
+        {"ZAF", 2, 0, 0.0005},
+        {"phi-rho-z", 10, 0, 0.0005},
+        // Alpha factors from binaries cannot follow all of the Fe and Ni
+        // fluorescence of Cr in the ternary: a few percent of Cr.
+        {"constant alpha factors", 1, 1, 0.05},
+        {"linear alpha factors", 1, 2, 0.05},
+        {"polynomial alpha factors", 1, 3, 0.05},
+        {"calibration curve", 1, 4, 0.02},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenRun(ProgramData.ProgramVersion, "RUN" + std::to_string(++run) + ".MDB");
+        SampleIndex = {};
+        RunStandardList = {};
+        sets.clear();
+        rows = 0;
+        unknownRows.clear();
+        results.clear();
+        ZAFApplyPreset(c.preset);
+        RunOptions.CorrectionFlag = 0;
+        BuildRun();
+        RunOptions.CorrectionFlag = static_cast<std::int16_t>(c.correction);
+        RunOptions.UpdateStandardsFlag = true;
+        DataRun(2);
+        context() = AnalysisContext{};
+        Select(unknownRows);
+        ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        for (const Composition& u : kUnknowns) {
+            ASSERT_EQ(results[u.number].size(), static_cast<std::size_t>(kChannels)) << u.name;
+            for (int i = 0; i < kChannels; ++i) {
+                const double expected = u.percents[static_cast<std::size_t>(i)];
+                EXPECT_NEAR(results[u.number][static_cast<std::size_t>(i)], expected, expected * c.allowance + 0.01)
+                    << u.name << " " << kSymbols[i];
+            }
+        }
+        EXPECT_TRUE(window.CommandKRawsEnabled == (c.correction == 0));
+    }
+}
+
+TEST_F(AnalysisRunTest, WithCountingScatterTheUnknownsAreWithinTheirCountingStatistics) {
+    noise = true;
+    BuildRun();
+    Select(unknownRows);
+    ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+    for (const Composition& u : kUnknowns) {
+        const std::vector<double> k = TrueKRatios(u.percents);
+        for (int i = 0; i < kChannels; ++i) {
+            const double expected = u.percents[static_cast<std::size_t>(i)];
+            const double sigma = CountingSigma(k[static_cast<std::size_t>(i)], 3) * expected;
+            EXPECT_NEAR(results[u.number][static_cast<std::size_t>(i)], expected, 4 * sigma)
+                << u.name << " " << kSymbols[i];
+        }
+    }
+}
+
+TEST_F(AnalysisRunTest, DetectionLimitsAndStatisticsArePrintedWhenTheSampleAsksForThem) {
+    BuildRun();
+    DataGetMDBSample(unknownRows[0], *sample);
+    sample->DetectionLimitsFlags = true;
+    AnalyzeSingle(context(), *sample, *standard, &window);
+    const std::string log = op().logWindow + Log.LogBuffer;
+    for (const char* title : {"Results in Elemental Weight Percents",
+                              "Detection limit at 99 % Confidence in Elemental Weight Percent (Single Line):",
+                              "Percent Analytical Error (Single Line):",
+                              "Range of Homogeneity in +/- Elemental Weight Percent (Average of Sample):",
+                              "Analytical Sensitivity in Elemental Weight Percent (Average of Sample):"})
+        EXPECT_NE(log.find(title), std::string::npos) << title;
+    // The table left last is the sample-average sensitivity at five levels.
+    EXPECT_GT(context().Analysis.LineConvertedPercents(1, 5), context().Analysis.LineConvertedPercents(1, 1));
+}
+
+TEST_F(AnalysisRunTest, PauseBetweenSamplesWaitsForNextWithTheWindowsCommandsOff) {
+    BuildRun();
+    window.CheckPauseBetweenSamples = true;
+    Select(unknownRows);
+    std::vector<bool> commandsDuringPause, kRawsDuringPause;
+    int shown = 0;
+    window.Show = [&] { ++shown; };
+    onPump = [&] {
+        if (!op().nextEnabled) return;
+        commandsDuringPause.push_back(window.CommandsEnabled);
+        kRawsDuringPause.push_back(window.CommandKRawsEnabled);
+        StatusFormNext();
+    };
+    ASSERT_NO_THROW(Analyze());
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(commandsDuringPause, (std::vector<bool>{false, false}));
+    EXPECT_EQ(kRawsDuringPause, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(window.CommandsEnabled);
+
+    // One sample selected: no pause.
+    commandsDuringPause.clear();
+    Select({unknownRows[0]});
+    Analyze();
+    EXPECT_TRUE(commandsDuringPause.empty());
+}
+
+TEST_F(AnalysisRunTest, CancelDuringThePauseRestoresTheWindowAndStopsTheRemainingSamples) {
+    BuildRun();
+    window.CheckPauseBetweenSamples = true;
+    int restored = 0;
+    window.SetEnables = [&] { ++restored; };
+    Select(unknownRows);
+    onPump = [&] {
+        if (op().nextEnabled) StatusFormCancel(ProgressWindow::AnalysisStatus);
+    };
+    EXPECT_THROW(Analyze(), Abort);
+    EXPECT_EQ(results.size(), 1u);  // the first sample only
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(window.CommandsEnabled);
+    EXPECT_FALSE(op().analysisStatus.visible);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(AnalysisRunTest, CancelDuringACalculationStopsWithoutAMessageAndAllowsTheNext) {
+    BuildRun();
+    Select(unknownRows);
+    op().onProgressLabel = [](ProgressWindow, const std::string& text) {
+        if (text.rfind("Calculating Line", 0) == 0) StatusFormCancel(ProgressWindow::AnalysisStatus);
+    };
+    EXPECT_THROW(Analyze(), Abort);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE(Flags.AnalyzeSingleInProgress);
+    op().onProgressLabel = nullptr;
+    EXPECT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().title + ": " + op().boxes.back().text);
+    EXPECT_EQ(results.size(), 2u);
+}
+
+TEST_F(AnalysisRunTest, ASecondAnalysisFromTheEventsOfTheFirstIsRefusedAndLeavesItsSampleAlone) {
+    BuildRun();
+    auto other = std::make_unique<SampleRecord>();
+    DataGetMDBSample(unknownRows[1], *other);
+    const SampleRecord before = *other;
+    bool tried = false;
+    op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
+        if (tried || text.rfind("Calculating Line", 0) != 0) return;
+        tried = true;
+        EXPECT_THROW(AnalyzeSingle(context(), *other, *standard), Abort);
+    };
+    Select({unknownRows[0]});
+    ASSERT_NO_THROW(Analyze());
+    ASSERT_TRUE(tried);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AnalyzeSingle");
+    EXPECT_EQ(op().boxes[0].text, "Analysis calculation is already in progress, please try again later");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Exclamation);
+    EXPECT_FALSE(other->CountsCorrectedFlag);
+    EXPECT_EQ(other->OnCount, before.OnCount);
+    EXPECT_NEAR(results[1][0], 70, 0.05);  // the first analysis went on
+}
+
+TEST_F(AnalysisRunTest, SamplesWithoutGoodLinesAndWavescans) {
+    BuildRun();
+    // A wavescan and an unknown whose lines are all deleted.
+    auto wave = Layout(3, 1, "scan", 1);
+    wave->Number[1] = static_cast<std::int16_t>(++lineNumbers);
+    DataReplaceAddSample(0, ++rows, *wave);
+    const std::int16_t waveRow = rows;
+    auto empty = Layout(2, 3, "empty", 1);
+    empty->Number[1] = static_cast<std::int16_t>(++lineNumbers);
+    empty->Status[1] = 0;
+    empty->GoodDataRows = 0;
+    DataReplaceAddSample(0, ++rows, *empty);
+    const std::int16_t emptyRow = rows;
+    DataGetMDBIndex(Files.RunFileName);
+
+    Select({waveRow});
+    EXPECT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().title + ": " + op().boxes.back().text);
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(op().boxes.empty());
+
+    Select({emptyRow, unknownRows[0]});
+    EXPECT_NO_THROW(Analyze());
+    EXPECT_EQ(results.size(), 1u);
+
+    Select({emptyRow});
+    EXPECT_THROW(Analyze(), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AnalyzeAll");
+    EXPECT_EQ(op().boxes[0].text, "No data or no undeleted data lines for sample " + SampleGetString(emptyRow));
+}
+
+TEST_F(AnalysisRunTest, SelectedLinesAreTakenByTheirNumbersInTheSampleAnalysed) {
+    BuildRun();
+    Select(unknownRows);
+    window.ListAnalyze.ListIndex = static_cast<int>(window.ListAnalyze.ListCount()) - 1;  // unknown 2
+    DataGetMDBSample(unknownRows[0], *sample);
+    const std::int16_t ofUnknown1 = sample->Number[2];
+    DataGetMDBSample(unknownRows[1], *sample);
+
+    // Rows of a grid that shows unknown 1 select nothing of unknown 2.
+    window.GridDataSelectedLines = {ofUnknown1};
+    EXPECT_THROW(AnalyzeAll(1, context(), *sample, *standard, window), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AnalyzeSetSelected");
+    EXPECT_EQ(op().boxes[0].text, "No lines in data grid were selected");
+    EXPECT_TRUE(results.empty());
+
+    window.GridDataSelectedLines = {sample->Number[1], sample->Number[3]};
+    ASSERT_NO_THROW(AnalyzeAll(1, context(), *sample, *standard, window));
+    EXPECT_EQ(goodLines[2], 2);
+    EXPECT_EQ(sample->Status[2], 0);
+    EXPECT_EQ(window.ListAnalyze.SelectedRows(), std::vector<std::int16_t>{unknownRows[1]});
+}
+
+TEST_F(AnalysisRunTest, CombinedAnalysisOfTwoSamplesMeasuringDifferentElements) {
+    BuildRun();
+    // Fe and Ni of unknown 1 measured in one sample, Cr in another, on the
+    // same points.
+    DataGetMDBSample(unknownRows[0], *sample);
+    auto crOnly = std::make_unique<SampleRecord>(*sample);
+    sample->AnalyzedChannelCount = sample->ChannelCount = 2;
+    sample->Numbers = 11;
+    crOnly->Numbers = 12;
+    InitElement(1, *crOnly);
+    InitElement(2, *crOnly);
+    crOnly->Symbol[1] = "Cr";
+    crOnly->Xray[1] = "ka";
+    crOnly->Motor[1] = kMotors[2];
+    crOnly->Crystal[1] = "LIF";
+    crOnly->Order[1] = 1;
+    crOnly->StdAssign[1] = 3;
+    crOnly->KiloVoltsArray[1] = 15;
+    crOnly->TakeOffArray[1] = 40;
+    crOnly->OnPeak[1] = 100;
+    crOnly->HiPeak[1] = 110;
+    crOnly->LoPeak[1] = 90;
+    for (int j = 1; j <= 3; ++j) {
+        crOnly->OnCount[1][j] = crOnly->OnCount[3][j];
+        crOnly->HiCount[1][j] = crOnly->HiCount[3][j];
+        crOnly->LoCount[1][j] = crOnly->LoCount[3][j];
+        crOnly->OnCountTime[1][j] = crOnly->HiCountTime[1][j] = crOnly->LoCountTime[1][j] = kCountTime;
+        sample->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+        crOnly->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+    }
+    crOnly->AnalyzedChannelCount = crOnly->ChannelCount = 1;
+    DataReplaceAddSample(0, ++rows, *sample);
+    const std::int16_t feNi = rows;
+    DataReplaceAddSample(0, ++rows, *crOnly);
+    const std::int16_t cr = rows;
+    DataGetMDBIndex(Files.RunFileName);
+
+    auto combined = std::make_unique<SampleRecord>();
+    Select({feNi});
+    EXPECT_THROW(AnalyzeCombined(context(), *combined, *standard, window), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Less than two samples selected for combined analysis");
+
+    RunOptions.CorrectionFlag = 2;
+    Select({feNi, cr});
+    EXPECT_THROW(AnalyzeCombined(context(), *combined, *standard, window), Abort);
+    EXPECT_EQ(op().boxes.back().title, "AnalyzeCombined");
+    EXPECT_EQ(op().boxes.back().text, "Only ZAF or Phi-Rho-Z methods are allowed for combined analysis");
+
+    RunOptions.CorrectionFlag = 0;
+    ASSERT_NO_THROW(AnalyzeCombined(context(), *combined, *standard, window)) << op().boxes.back().text;
+    EXPECT_FALSE(combined->CombinedConditionsFlag);
+    EXPECT_TRUE(combined->CombinedSampleFlag);
+    EXPECT_TRUE(window.CommandKRawsEnabled);
+    ASSERT_EQ(results[1].size(), 3u);  // analysed as unknown 1
+    for (int i = 0; i < kChannels; ++i)
+        EXPECT_NEAR(results[1][static_cast<std::size_t>(i)], kUnknowns[0].percents[static_cast<std::size_t>(i)],
+                    0.05)
+            << kSymbols[i];
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,64 @@
+// The "Faraday Cup Stage" window offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "instrument/faraday_stage.h"
+#include "instrument/instrument_fixture.h"
+#include "instrument/windows/FormFARADAYSTAGE.h"
+#include "support/window_test_helpers.h"
+
+namespace tarvelin {
+namespace {
+
+class FaradayStageWindowTest : public test::InstrumentTest {
+protected:
+    void SetUp() override {
+        InstrumentTest::SetUp();
+        UseSimulator();
+        Settings.FaradayStagePositions = {};
+        Settings.FaradayStagePositions[1] = 100;
+        ProgramData.FaradayCurrentUnits = "nA";
+        FaradayStageLoad();
+    }
+    void TearDown() override {
+        FaradayStageForm = {};
+        InstrumentTest::TearDown();
+    }
+};
+
+TEST_F(FaradayStageWindowTest, MeasureStoresTheEditedPositionFirstAndCancelPutsTheOldOneBack) {
+    FormFARADAYSTAGE w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Faraday Cup Stage");
+    EXPECT_EQ(w.TextPosition[0]->text().trimmed().toStdString(), "100.000");
+
+    w.TextPosition[0]->setText("250");
+    w.Command3->click();
+    EXPECT_FLOAT_EQ(Settings.FaradayStagePositions[1], 250);
+    EXPECT_EQ(LastBox().title, "FaradayStageMeasure");
+    EXPECT_TRUE(w.isVisible());
+
+    w.Command4->click();
+    EXPECT_TRUE(Flags.CancelFlag);
+    EXPECT_FLOAT_EQ(Settings.FaradayStagePositions[1], 100);
+}
+
+TEST_F(FaradayStageWindowTest, ARefusedValueKeepsTheWindowOpen) {
+    FormFARADAYSTAGE w;
+    w.show();
+    w.TextPosition[4]->setText("95");
+    w.Command1->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(LastBox().text, "Invalid motor position for tilt motor");
+    w.TextPosition[4]->setText("45");
+    w.Command1->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(Flags.CancelFlag);
+    EXPECT_FLOAT_EQ(Settings.FaradayStagePositions[5], 45);
+}
+
+}  // namespace
+}  // namespace tarvelin
