@@ -25,6 +25,7 @@
 #include "database/man_assignments.h"
 #include "database/run_file.h"
 #include "physics/student.h"
+#include "analysis/windows/FormMAN.h"
 #include "physics/windows/FormGETZAFALL.h"
 #include "physics/windows/FormXRAY.h"
 #include "physics/xray_tables.h"
@@ -153,6 +154,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
         acquire_->raise();
     });
     RegisterWindow("FormGETZAFALL", [this] { ShowFormGETZAFALL(this); });
+    RegisterWindow("FormMAN", [this] { ShowFormMAN(this); });
     RegisterWindow("FormXRAY", [] { XrayGetDatabase(); });
     // A desktop session that ends closes the window without closing the run.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -162,7 +164,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
 }
 
 FormMAIN::~FormMAIN() {
-    for (const char* name : {"FormACQUIRE", "FormGETZAFALL", "FormXRAY"}) RegisterWindow(name, {});
+    for (const char* name : {"FormACQUIRE", "FormGETZAFALL", "FormMAN", "FormXRAY"}) RegisterWindow(name, {});
     SetMainWindow(previousWindow_);
     // However the program ends, the last lines are not lost: they go into the
     // log box while it still exists, and into the disk log.
