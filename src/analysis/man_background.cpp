@@ -88,7 +88,7 @@ void AddMANSets(const SampleRecord& sample, const SampleRecord& standard, MANDri
 // data cannot carry its fit (the stored order, lowered to what its assigned
 // standards allow) stops the analysis, since an empty slot would otherwise
 // enter the fit as an intensity of 0.
-void CheckMANSets(const SampleRecord& s, const MANDriftArrays& man) {
+void CheckMANSets(const SampleRecord& s, const MANDriftArrays& man, bool requireFits) {
     int failing = 0;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         if (s.BackgroundType[i] != 1) continue;
@@ -115,7 +115,7 @@ void CheckMANSets(const SampleRecord& s, const MANDriftArrays& man) {
         const int needed = std::min(static_cast<int>(s.MANLinearFitOrder[i]) + 1, assigned);
         if (withData < needed && failing == 0) failing = i;
     }
-    if (failing != 0)
+    if (failing != 0 && requireFits)
         Fail("UpdateGetMANStandards",
              "Not enough MAN standard data for " + LineText(failing, s) + ": the fit of order" +
                  Str(static_cast<int>(s.MANLinearFitOrder[failing])) + " needs data on at least" +
@@ -139,7 +139,7 @@ void LogMANSets(const SampleRecord& s, const MANDriftArrays& man, const Standard
     }
 }
 
-void GetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& context) {
+void GetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& context, bool requireFits) {
     if (Flags.DebugMode) {
         IOWriteLog("");
         IOWriteLog("Entering UpdateGetMANStandards...");
@@ -171,7 +171,7 @@ void GetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& cont
         if (!UpdateLoadStandardRow(row, correction, sample, *standard)) continue;
         AddMANSets(sample, *standard, man, warnedTooMany);
     }
-    CheckMANSets(sample, man);
+    CheckMANSets(sample, man, requireFits);
     if (Flags.DebugMode && mode == kMANLoadForAnalysis) LogMANSets(sample, man, context.Drift);
 }
 
@@ -185,9 +185,9 @@ bool AbsorptionCorrected(int i, const SampleRecord& s) { return RunOptions.UseMA
 
 }  // namespace
 
-void UpdateGetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& context) {
+void UpdateGetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& context, bool requireFits) {
     try {
-        RunTimeGuard("UpdateGetMANStandards", [&] { GetMANStandards(mode, sample, context); });
+        RunTimeGuard("UpdateGetMANStandards", [&] { GetMANStandards(mode, sample, context, requireFits); });
     } catch (const Abort&) {
         ClearMANSets(context.Drift.MAN);
         throw;

@@ -15,9 +15,11 @@ inline constexpr int kMANLoadForWindow = 1;
 
 // Rebuilds the MAN sets of the sample's channels from the run's standards.
 // Sets beyond 30 of one standard are dropped with one warning per standard; a
-// slot without data warns and stays empty, and a channel left with fewer
-// points than its fit needs fails (Abort).
-void UpdateGetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& context);
+// slot without data warns and stays empty, and, when `requireFits` is set (an
+// analysis), a channel left with fewer points than its fit needs fails
+// (Abort). The MAN window asks without it: it shows what data there is so
+// that the operator can mend the assignments.
+void UpdateGetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& context, bool requireFits = true);
 
 // The MAN intensities of channel `chan` at date-time `t` into
 // AnalysisRecord.MANStdCounts.

@@ -64,7 +64,8 @@ public:
     virtual void StartCounts(std::int16_t scaler, float countTime, std::int32_t maxCounts, std::int16_t channel,
                              const SampleRecord& sample) = 0;
     // True when the count has ended; counts and the elapsed count time out.
-    virtual bool GetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t channel) = 0;
+    // Counts are whole counts, exact up to the 32-bit counters of the boards.
+    virtual bool GetCounts(std::int16_t scaler, double& counts, float& elapsed, std::int16_t channel) = 0;
     virtual void StopAllCounters() = 0;
 };
 
@@ -147,6 +148,22 @@ class InstrumentDriver : public MotorDriver,
 public:
     virtual void InitInterface() = 0;
     virtual void CloseInterface() = 0;
+};
+
+// A driver whose instrument has no autofocus or peak search of its own, no
+// text link, no column-condition files and no shutdown command: those
+// operations do nothing (the peak search is done at once).
+class DriverWithoutInstrumentFacilities : public InstrumentDriver {
+public:
+    void AutoFocus() override {}
+    void ROMStartPeak(std::int16_t, float) override {}
+    bool ROMWaitPeak(std::int16_t) override { return true; }
+    void StringClear() override {}
+    void StringInput(std::int16_t, std::string&) override {}
+    void StringOutput(std::int16_t, const std::string&) override {}
+    void ColumnConditionLoad(const std::string&) override {}
+    void ColumnConditionSave(const std::string&) override {}
+    void Shutdown() override {}
 };
 
 // The driver of an interface type 0..8, and the EDAX stage driver that type 8

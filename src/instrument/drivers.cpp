@@ -4,6 +4,7 @@
 #include "instrument/demo/demo.h"
 #include "instrument/driver.h"
 #include "instrument/interface_types.h"
+#include "instrument/omvelt/omvelt.h"
 #include "shell/errors.h"
 #include "shell/message_boxes.h"
 #include "shell/operator.h"
@@ -52,7 +53,7 @@ public:
     void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {
         Refuse("StartCounts");
     }
-    bool GetCounts(std::int16_t, float&, float&, std::int16_t) override { Refuse("GetCounts"); }
+    bool GetCounts(std::int16_t, double&, float&, std::int16_t) override { Refuse("GetCounts"); }
     void StopAllCounters() override { Refuse("StopAllCounters"); }
     void SetPHAParameters(std::int16_t, const PHASettings&) override { Refuse("SetPHAParameters"); }
     void GetPHAParameters(std::int16_t, PHASettings&) override { Refuse("GetPHAParameters"); }
@@ -102,12 +103,17 @@ std::unique_ptr<InstrumentDriver> MakeNotBuilt(std::int16_t type, std::string na
     return std::make_unique<NotBuiltDriver>(std::move(name), type < 0 ? "EdaxStage" : kPrefixes[type]);
 }
 
+std::unique_ptr<InstrumentDriver> MakeBuiltIn(std::int16_t type) {
+    if (type == 0) return MakeDemoDriver();
+    if (type == 1) return MakeOmveltDriver();
+    return MakeNotBuilt(type, RealTimeInterfaceName(type));
+}
+
 struct DriverTable {
     std::array<std::unique_ptr<InstrumentDriver>, kInterfaceTypes> byType;
     std::unique_ptr<InstrumentDriver> edaxStage;
     DriverTable() {
-        byType[0] = MakeDemoDriver();
-        for (std::int16_t t = 1; t < kInterfaceTypes; ++t) byType[t] = MakeNotBuilt(t, RealTimeInterfaceName(t));
+        for (std::int16_t t = 0; t < kInterfaceTypes; ++t) byType[t] = MakeBuiltIn(t);
         edaxStage = MakeNotBuilt(-1, "EDAX stage");
     }
 };
@@ -130,7 +136,7 @@ std::unique_ptr<InstrumentDriver> SetInterfaceDriver(std::int16_t type, std::uni
     if (type < 0 || type >= kInterfaceTypes) ThrowRunTimeError(kSubscriptOutOfRange);
     auto& slot = Table().byType[static_cast<std::size_t>(type)];
     std::swap(slot, driver);
-    if (!slot) slot = type == 0 ? MakeDemoDriver() : MakeNotBuilt(type, RealTimeInterfaceName(type));
+    if (!slot) slot = MakeBuiltIn(type);
     return driver;
 }
 

@@ -116,7 +116,7 @@ void DoIntegratedCountSpec(std::int16_t scaler, std::int16_t m, std::int16_t cha
     }
     if (scan.state != MoveNextPos) return;
 
-    const IntegratedPoint point{Instrument.MotorPositions[m], Counting.ScalerCounts[scaler],
+    const IntegratedPoint point{Instrument.MotorPositions[m], static_cast<float>(Counting.ScalerCounts[scaler]),
                                 Counting.ScalerCountTimes[scaler]};
     scan.points.push_back(point);
     const int n = static_cast<int>(scan.points.size());

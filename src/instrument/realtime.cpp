@@ -24,16 +24,6 @@
 
 namespace tarvelin {
 
-namespace {
-
-// A configured interface whose driver the program does not have.
-[[noreturn]] void NoDriver(std::string_view title, std::string_view what, std::int16_t type) {
-    Fail(title, std::string(what) + " type" + Str(type) + " is not supported by this program. Check " +
-                    "the interface type in the settings file.");
-}
-
-}  // namespace
-
 void RealTimeCheckInterfaceSettings() {
     // Moving the stage in one command needs a driver that can: without one
     // the moves would do nothing while the program believed them made.
@@ -120,25 +110,6 @@ void RealTimeInitStatus(std::int16_t mode) {
         }
     });
 }
-
-void RealTimeEDSOpen() {
-    if (!Settings.EDSInterfacePresent) return;
-    IOWriteLog("Opening EDS interface...");
-    NoDriver("RealTimeEDSOpen", "EDS interface", Settings.EDSInterfaceType);
-}
-
-void RealTimeImageInit() {
-    if (!Settings.ImageInterfacePresent) return;
-    IOWriteLog("Image interface initializing...");
-    NoDriver("RealTimeImageInit", "Image interface", Settings.ImageInterfaceType);
-}
-
-void RealTimeEDSClose() {
-    if (!Settings.EDSInterfacePresent) return;
-    IOWriteLog("Closing EDS interface...");
-}
-
-void RealTimeImageClose() {}
 
 namespace {
 

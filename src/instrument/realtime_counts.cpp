@@ -135,7 +135,8 @@ void RealTimeGetCounts(std::int16_t scaler, std::int16_t channel, bool& done) {
         }
         RealTimePace();
         CheckScaler(title, scaler, "Invalid scaler number");
-        float counts = 0, elapsed = 0;
+        double counts = 0;
+        float elapsed = 0;
         {
             BusyCall busy(RealTimeOp::GetCounts, Type());
             done = Counters().GetCounts(scaler, counts, elapsed, channel);

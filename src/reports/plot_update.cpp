@@ -28,12 +28,17 @@ void PlotUpdateSlopePolynomial() {
                     sample.Crystal[chan] != ModelChoice.ModelCrystal || sample.Motor[chan] != ModelChoice.ModelMotor ||
                     sample.BackgroundType[chan] != 0)
                     continue;
-                sample.ElmOffPeakCorrectionType[chan] = ModelChoice.ModelOffPeakCorrectionType;
-                sample.BackgroundExponentialBase[chan] = ModelChoice.ModelExponentialBase;
-                for (int k = 1; k <= 2; ++k)
-                    sample.BackgroundSlopeCoefficients[k][chan] = ModelChoice.ModelSlopeCoefficients[k];
-                for (int k = 1; k <= 3; ++k)
-                    sample.BackgroundPolynomialCoefficients[k][chan] = ModelChoice.ModelPolynomialCoefficients[k];
+                // Only the chosen model's own parameters: the others stay as
+                // they were, so a later switch back to another model finds its
+                // parameters unchanged.
+                const int model = ModelChoice.ModelOffPeakCorrectionType;
+                sample.ElmOffPeakCorrectionType[chan] = static_cast<std::int16_t>(model);
+                if (model == 4) sample.BackgroundExponentialBase[chan] = ModelChoice.ModelExponentialBase;
+                if (model == 5) sample.BackgroundSlopeCoefficients[1][chan] = ModelChoice.ModelSlopeCoefficients[1];
+                if (model == 6) sample.BackgroundSlopeCoefficients[2][chan] = ModelChoice.ModelSlopeCoefficients[2];
+                if (model == 7)
+                    for (int k = 1; k <= 3; ++k)
+                        sample.BackgroundPolynomialCoefficients[k][chan] = ModelChoice.ModelPolynomialCoefficients[k];
                 DataReplaceAddSample(1, row, sample);
             } catch (const Abort&) {
                 failed += Str(row);

@@ -62,7 +62,7 @@ inline StandardIndexTable StandardIndex;
 
 // The last readings of the counters and of the beam and absorbed currents.
 struct CountingState {
-    Array1<float, MAXSCALERS> ScalerCounts{};
+    Array1<double, MAXSCALERS> ScalerCounts{};  // whole counts, exact to the 32-bit counters
     Array1<float, MAXSCALERS> ScalerCountTimes{};
     Array1<bool, MAXSCALERS> ScalerCountsRead = AllRead();
     float FaradayCurrent = 0;

@@ -23,6 +23,11 @@ A FirstElement(T value) {
 }
 }  // namespace settings_detail
 
+// The electron beam voltages the program works with, in kV: the limits of the
+// default voltage and of every voltage an operator types.
+inline constexpr float MINKILOVOLTS = 1;
+inline constexpr float MAXKILOVOLTS = 100;
+
 struct ProgramSettings {
     // --- General: defaults of new runs and samples, identity of new files,
     // e-mail and sound of automation.

@@ -21,7 +21,7 @@ using enum OnFailure;
 // --- General ---------------------------------------------------------------
 
 const KeyRow kGeneral[] = {
-    {"KiloVolts", Real, "15", Range(1, 100), "Default kilovolts out of range in ", Default, &PS::DefaultKiloVolts},
+    {"KiloVolts", Real, "15", Range(MINKILOVOLTS, MAXKILOVOLTS), "Default kilovolts out of range in ", Default, &PS::DefaultKiloVolts},
     {"Takeoff", Real, "40", Range(1, 90), "Default TakeOff out of range in ", Default, &PS::DefaultTakeOff},
     {"BeamCurrent", Real, "30", Range(0.1, 1000), "Default Beam Current out of range in ", Default, &PS::DefaultBeamCurrent},
     {"BeamSize", Real, "2", Range(0, 500), "Default Beam Size out of range in ", Default, &PS::DefaultBeamSize},

@@ -38,6 +38,7 @@ public:
     bool motorDone = true;
     std::int16_t operatingMode = 0;
     float velocity = 0;
+    float magnification = 0;  // what the instrument reports, when above 0
     bool failNext = false;  // the next call reports its own failure
 
     std::vector<std::string> Names() const {
@@ -97,7 +98,7 @@ public:
     void StartCounts(std::int16_t s, float, std::int32_t, std::int16_t, const SampleRecord&) override {
         Record("StartCounts " + std::to_string(s));
     }
-    bool GetCounts(std::int16_t s, float& counts, float& elapsed, std::int16_t) override {
+    bool GetCounts(std::int16_t s, double& counts, float& elapsed, std::int16_t) override {
         Record("GetCounts " + std::to_string(s));
         counts = 1000;
         elapsed = 1;
@@ -130,7 +131,10 @@ public:
     }
     void GetConditions(float&, float&, float&, float&) override { Record("GetConditions"); }
     void SetMagnification(float m) override { Record("SetMagnification " + Num(m)); }
-    void GetMagnification(float&) override { Record("GetMagnification"); }
+    void GetMagnification(float& m) override {
+        Record("GetMagnification");
+        if (magnification > 0) m = magnification;
+    }
     void AutoFocus() override { Record("AutoFocus"); }
     void ROMStartPeak(std::int16_t s, float) override { Record("ROMStartPeak " + std::to_string(s)); }
     bool ROMWaitPeak(std::int16_t s) override {

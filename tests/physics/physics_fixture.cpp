@@ -35,6 +35,25 @@ std::string MacTable(const std::vector<MacEntry>& entries) {
     return bytes;
 }
 
+SampleRecord FeWavescanSample() {
+    SampleRecord sample;
+    sample.Types = 3;
+    sample.KiloVolts = 15;
+    sample.TakeOffs = 40;
+    sample.ChannelCount = sample.AnalyzedChannelCount = 1;
+    sample.Symbol[1] = "Fe";
+    sample.Xray[1] = "ka";
+    sample.Motor[1] = 1;
+    sample.Crystal[1] = "LIF";
+    sample.Crystal2d[1] = 4.0267f;
+    sample.K[1] = 0.000058f;
+    sample.NumCat[1] = 1;
+    sample.OnPeak[1] = 48100;
+    sample.HiPeak[1] = 48600;
+    sample.LoPeak[1] = 47600;
+    return sample;
+}
+
 void PhysicsTest::SetUp() {
     ProgramFolderTest::SetUp();
     // The shipped installation: five tunable spectrometers, a three-axis stage.

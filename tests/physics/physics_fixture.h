@@ -15,6 +15,7 @@
 #include "shell/empirical_values.h"
 #include "shell/log.h"
 #include "shell/program_data.h"
+#include "shell/sample_record.h"
 #include "shell/settings.h"
 #include "support/fixtures.h"
 
@@ -30,6 +31,10 @@ struct MacEntry {
     float mac;
 };
 std::string MacTable(const std::vector<MacEntry>& entries);
+
+// A wavescan of Fe ka on LIF (spectrometer 1) at 15 kV and 40 degrees: on-peak
+// 48100, off-peaks 47600 and 48600.
+SampleRecord FeWavescanSample();
 
 // The vocabularies and the shipped crystal, element, motor and scaler tables,
 // read for the spectrometers the settings give.

@@ -62,12 +62,41 @@ TEST_F(PlotUpdateTest, WrittenOnlyAfterOkIntoTheMatchingChannels) {
     for (std::int16_t row : {1, 3}) {
         const SampleRecord s = Load(row);
         EXPECT_EQ(s.ElmOffPeakCorrectionType[1], 7) << row;
-        EXPECT_FLOAT_EQ(s.BackgroundExponentialBase[1], 2.5f);
-        EXPECT_FLOAT_EQ(s.BackgroundSlopeCoefficients[2][1], 0.2f);
         EXPECT_FLOAT_EQ(s.BackgroundPolynomialCoefficients[3][1], 3);
     }
     EXPECT_EQ(Load(2).ElmOffPeakCorrectionType[1], 0);
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// The chosen model's parameters are written, every other model's stay as
+// stored (the polynomial coefficients are not zeroed by a slope model).
+TEST_F(PlotUpdateTest, EachModelWritesOnlyItsOwnParameters) {
+    {
+        SampleRecord s = Load(1);
+        s.BackgroundExponentialBase[1] = 1.5f;
+        s.BackgroundSlopeCoefficients[1][1] = 0.7f;
+        s.BackgroundSlopeCoefficients[2][1] = 0.8f;
+        for (int k = 1; k <= 3; ++k) s.BackgroundPolynomialCoefficients[k][1] = 10.0f * static_cast<float>(k);
+        DataReplaceAddSample(1, 1, s);
+    }
+    struct Case {
+        int model;
+        float exponent, high, low, p3;
+    } cases[] = {
+        {0, 1.5f, 0.7f, 0.8f, 30}, {4, 2.5f, 0.7f, 0.8f, 30}, {5, 2.5f, 0.1f, 0.8f, 30},
+        {6, 2.5f, 0.1f, 0.2f, 30}, {7, 2.5f, 0.1f, 0.2f, 3},
+    };
+    ModelChoice.ModelSampleRows = {1};
+    for (const Case& c : cases) {
+        ModelChoice.ModelOffPeakCorrectionType = static_cast<std::int16_t>(c.model);
+        PlotUpdateSlopePolynomial();
+        const SampleRecord s = Load(1);
+        EXPECT_EQ(s.ElmOffPeakCorrectionType[1], c.model);
+        EXPECT_FLOAT_EQ(s.BackgroundExponentialBase[1], c.exponent) << c.model;
+        EXPECT_FLOAT_EQ(s.BackgroundSlopeCoefficients[1][1], c.high) << c.model;
+        EXPECT_FLOAT_EQ(s.BackgroundSlopeCoefficients[2][1], c.low) << c.model;
+        EXPECT_FLOAT_EQ(s.BackgroundPolynomialCoefficients[3][1], c.p3) << c.model;
+    }
 }
 
 TEST_F(PlotUpdateTest, AFailedSampleIsNamedAndTheOthersAreStillWritten) {

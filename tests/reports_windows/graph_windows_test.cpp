@@ -247,21 +247,7 @@ TEST_F(GraphWindowsTest, PlottedStylesErrorBarsAndHotHit) {
 
 TEST_F(GraphWindowsTest, HighOffPeakPickedOnAWavescanGraph) {
     for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XRAY.MDB"}) CopyShippedFile(f);
-    SampleRecord sample;
-    sample.Types = 3;
-    sample.KiloVolts = 15;
-    sample.TakeOffs = 40;
-    sample.ChannelCount = sample.AnalyzedChannelCount = 1;
-    sample.Symbol[1] = "Fe";
-    sample.Xray[1] = "ka";
-    sample.Motor[1] = 1;
-    sample.Crystal[1] = "LIF";
-    sample.Crystal2d[1] = 4.0267f;
-    sample.K[1] = 0.000058f;
-    sample.NumCat[1] = 1;
-    sample.OnPeak[1] = 48100;
-    sample.HiPeak[1] = 48600;
-    sample.LoPeak[1] = 47600;
+    const SampleRecord sample = test::FeWavescanSample();
     PlotOffPeaks offPeaks{48600, 47600, 49000, 47200};
     PlotGraphData d = Data(200);
     for (int p = 1; p <= 200; ++p) {

@@ -17,7 +17,7 @@ TEST(FormMAIN, OpensWithTheCaptionOfNoRun) {
 // The menu commands whose windows exist open them rather than saying they are
 // not available; the registrations go with the main window.
 TEST(FormMAIN, RegistersTheWindowsItsMenusOpen) {
-    const char* const names[] = {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormXRAY"};
+    const char* const names[] = {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY"};
     {
         FormMAIN form;
         for (const char* name : names) EXPECT_TRUE(WindowRegistered(name)) << name;

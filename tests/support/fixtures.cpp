@@ -4,8 +4,21 @@
 #include <iterator>
 
 #include "shell/progress.h"
+#include "shell/run_lists.h"
 
 namespace tarvelin::test {
+
+void FillSampleIndex(const std::vector<IndexRow>& rows) {
+    SampleIndex = {};
+    for (const IndexRow& r : rows) {
+        const int row = ++SampleIndex.NumberOfSamples;
+        SampleIndex.SampleNumbers[row] = r.number;
+        SampleIndex.SampleTypes[row] = r.type;
+        SampleIndex.SampleSets[row] = 1;
+        SampleIndex.SampleNames[row] = r.name;
+        SampleIndex.SampleDeletedFlags[row] = false;
+    }
+}
 
 void CoreTest::SetUp() {
     auto op = std::make_unique<ScriptedOperator>();

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -17,6 +19,15 @@
 #include "support/scripted_operator.h"
 
 namespace tarvelin::test {
+
+// Rows 1.. of the open run's sample index, in order, every one of set 1 and
+// not deleted; the index holds nothing else.
+struct IndexRow {
+    std::int16_t number = 0;
+    std::int16_t type = 0;
+    std::string name;
+};
+void FillSampleIndex(const std::vector<IndexRow>& rows);
 
 // Puts a global back as it was when the guard was made; a fixture member
 // keeps a test's changes to settings or tables from reaching the next test.

@@ -5,7 +5,7 @@ namespace tarvelin {
 namespace {
 
 // Type 0: every operation goes to the simulated instrument.
-class DemoDriver final : public InstrumentDriver {
+class DemoDriver final : public DriverWithoutInstrumentFacilities {
 public:
     void InitInterface() override { DemoInitInterface(); }
     void CloseInterface() override { DemoCloseInterface(); }
@@ -49,8 +49,11 @@ public:
                      const SampleRecord& sample) override {
         DemoStartCounts(scaler, time, maxCounts, channel, sample);
     }
-    bool GetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t channel) override {
-        return DemoGetCounts(scaler, counts, elapsed, channel);
+    bool GetCounts(std::int16_t scaler, double& counts, float& elapsed, std::int16_t channel) override {
+        float c = static_cast<float>(counts);
+        const bool done = DemoGetCounts(scaler, c, elapsed, channel);
+        counts = c;
+        return done;
     }
     void StopAllCounters() override { DemoStopAllCounters(); }
 
@@ -79,20 +82,11 @@ public:
     void GetConditions(float& t, float& kv, float& i, float& s) override { DemoGetConditions(t, kv, i, s); }
     void SetMagnification(float) override {}
     void GetMagnification(float&) override {}
-    void AutoFocus() override {}
-    void ROMStartPeak(std::int16_t, float) override {}
-    bool ROMWaitPeak(std::int16_t) override { return true; }
     void UpdateConversion(std::int16_t s, const std::string& crystal) override { DemoUpdateConversion(s, crystal); }
     void UpdateRemoteDisplay(std::int16_t scaler, const std::string& element, const std::string& xray,
                              const std::string& crystal) override {
         DemoUpdateRemoteDisplay(scaler, element, xray, crystal);
     }
-    void StringClear() override {}
-    void StringInput(std::int16_t, std::string&) override {}
-    void StringOutput(std::int16_t, const std::string&) override {}
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
-    void Shutdown() override {}
 };
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include <cmath>
 
+#include "analysis/background_model_choice.h"
 #include "analysis/background_models.h"
+#include "analysis/windows/FormMODEL.h"
 #include "physics/element_checks.h"
 #include "physics/windows/FormXRAY.h"
 #include "reports/plot_globals.h"
@@ -142,8 +144,7 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     connect(CommandHigh, &QPushButton::clicked, this, [pick] { pick(5); });
     connect(CommandLow, &QPushButton::clicked, this, [pick] { pick(6); });
     connect(CommandModelBackground, &QPushButton::clicked, this, [this] {
-        Operator().MsgBox("The background model window is not available in this version of Tarvelin yet.",
-                          MsgBoxStyle::Information, "CommandModelBackground_Click");
+        EntryPoint("CommandModelBackground_Click", [this] { XrayLoadModelForm(*Graph1, Controls, this); });
     });
     connect(ComboElement, &QComboBox::currentTextChanged, this, [this] { ComboElement_Change(); });
     connect(ComboElement, &QComboBox::activated, this, [this] { ComboElement_Change(); });
@@ -278,6 +279,8 @@ void FormGRAPH::Graph1_HotHit(int set, int point) {
 
 void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int channel, int xAxisKind, bool errorBars,
                    const PlotGraphData& data, const SampleRecord& sample, const PlotOffPeaks& offPeaks) {
+    // A model chosen over an earlier graph is not this graph's.
+    ModelChoice = BackgroundModelChoice{};
     RunTimeGuard("PlotDoGraph", [&] {
         TarvGraph& g = *form.Graph1;
         const int m = data.m, j = data.j;

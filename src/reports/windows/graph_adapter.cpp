@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "reports/plot_globals.h"
+#include "physics/least_squares.h"
 #include "shell/errors.h"
 #include "shell/operator.h"
 
@@ -173,6 +174,16 @@ void TarvGraph::SetLegendText(int set, const QString& text) {
     sets_[static_cast<std::size_t>(set - 1)].legend = text;
 }
 
+QString TarvGraph::LegendText(int set) const {
+    if (set < 1 || set > Sets()) ThrowRunTimeError(kSubscriptOutOfRange);
+    return sets_[static_cast<std::size_t>(set - 1)].legend;
+}
+
+bool TarvGraph::Missing(int set, int point) const {
+    CheckedPoint(set, point);
+    return sets_[static_cast<std::size_t>(set - 1)].missing[static_cast<std::size_t>(point - 1)];
+}
+
 void TarvGraph::SetCursorStyle(int style) { setCursor(style == 3 ? Qt::CrossCursor : Qt::ArrowCursor); }
 
 double TarvGraph::SDKInfo(int i) const {
@@ -262,6 +273,7 @@ void TarvGraph::Rebuild() {
         }
         g->setData(keys, values);
         g->setName(d.legend);
+        if (fitOrder_ > 0) AddFitCurve(d, colour);
         if (errorBars_) {
             auto* bars = new QCPErrorBars(xAxis, yAxis);
             bars->removeFromLegend();
@@ -281,6 +293,38 @@ void TarvGraph::Rebuild() {
             text->setText(pointLabels_[p]);
         }
     }
+}
+
+void TarvGraph::AddFitCurve(const SetData& d, const QColor& colour) {
+    std::vector<float> x, y;
+    for (std::size_t p = 0; p < d.y.size(); ++p) {
+        if (d.missing[p]) continue;
+        x.push_back(static_cast<float>(d.x[p]));
+        y.push_back(static_cast<float>(d.y[p]));
+    }
+    // Points at fewer distinct positions than the order needs would make the
+    // fit singular: the order is lowered to what they carry.
+    std::vector<float> distinct = x;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::int16_t order = static_cast<std::int16_t>(std::min<int>({fitOrder_, 2, static_cast<int>(distinct.size()) - 1}));
+    if (order < 1) return;
+    Array1<float, 3> c{};
+    LeastSquares(order, static_cast<int>(x.size()), Span1<const float>(x.data(), x.size()),
+                 Span1<const float>(y.data(), y.size()), c);
+    const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+    QVector<double> keys, values;
+    constexpr int steps = 100;
+    for (int k = 0; k <= steps; ++k) {
+        const double xk = *lo + (*hi - *lo) * k / steps;
+        keys.push_back(xk);
+        values.push_back(c[1] + c[2] * xk + c[3] * xk * xk);
+    }
+    QCPGraph* curve = addGraph();
+    curve->setPen(QPen(colour, 1));
+    curve->setLineStyle(QCPGraph::lsLine);
+    curve->setData(keys, values);
+    curve->removeFromLegend();
 }
 
 void TarvGraph::Draw() {

@@ -66,6 +66,14 @@ public:
     void SetDepthTitle(const QString& text) { depthTitle_ = text; }
     void SetGraphTitle(const QString& text);
     void SetLegendText(int set, const QString& text);
+    QString LegendText(int set) const;
+    bool Missing(int set, int point) const;
+
+    // The least-squares polynomial of this order (1 a straight line, 2 a
+    // parabola) drawn through the points of each set; 0 none. A set with
+    // fewer points than the order needs gets the highest order they carry.
+    void SetFitOrder(int order) { fitOrder_ = order; }
+    int FitOrder() const { return fitOrder_; }
 
     // --- event switches
     void SetPressTrackEvents(bool on) { pressTrack_ = on; }
@@ -128,6 +136,7 @@ private:
     };
 
     void Rebuild();
+    void AddFitCurve(const SetData& d, const QColor& colour);
     void Rescale();
     void DrawOverlay(QCPPainter* painter);
     void AddShape(const Shape& shape);
@@ -142,6 +151,7 @@ private:
     std::vector<SetData> sets_;
     std::vector<QString> pointLabels_;
     bool labelsShown_ = false;
+    int fitOrder_ = 0;
     bool errorBars_ = false;
     QString depthTitle_;
     QCPTextElement* title_ = nullptr;

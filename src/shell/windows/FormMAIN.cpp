@@ -27,6 +27,7 @@
 #include "database/man_assignments.h"
 #include "database/run_file.h"
 #include "physics/student.h"
+#include "analysis/windows/FormMAN.h"
 #include "physics/windows/FormGETZAFALL.h"
 #include "physics/windows/FormXRAY.h"
 #include "physics/xray_tables.h"
@@ -162,6 +163,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     });
     RegisterWindow("FormANALYSIS", [this] { ShowFormANALYSIS(this); });
     RegisterWindow("FormGETZAFALL", [this] { ShowFormGETZAFALL(this); });
+    RegisterWindow("FormMAN", [this] { ShowFormMAN(this); });
     RegisterWindow("FormXRAY", [] { XrayGetDatabase(); });
     // A desktop session that ends closes the window without closing the run.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
@@ -171,7 +173,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
 }
 
 FormMAIN::~FormMAIN() {
-    for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormXRAY"})
+    for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY"})
         RegisterWindow(name, {});
     if (analyze_) analyze_->Unload();
     SetMainWindow(previousWindow_);

@@ -1,0 +1,38 @@
+// The simulated imaging: the picture is the demonstration bitmap of the
+// program folder, placed on the stage around the present X and Y position
+// at the size the calibrated field has at the present magnification.
+
+#include <filesystem>
+
+#include "instrument/imaging.h"
+#include "instrument/instrument_state.h"
+#include "positions/bmp_file.h"
+#include "shell/clock.h"
+#include "shell/errors.h"
+#include "shell/files.h"
+#include "shell/operator.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+void DemoImageInit() {}
+void DemoImageStart(std::int16_t) {}
+void DemoImageStop() {}
+void DemoImageClose() {}
+
+void DemoImageGet(bool& done, ImageRequest& request, ImageResult& result, const ImageProgressLabel& label) {
+    ImageGuard("DemoImageGet", [&] {
+        if (label) label("Getting Image (" + StrNoBlank(int(request.width)) + "x" + StrNoBlank(int(request.height)) + ")");
+        PumpEvents();
+        const std::string path = Files.ProgramPath + "demo1.bmp";
+        if (!std::filesystem::exists(path)) Fail("DemoImageGet", "Demonstration image file " + path + " is missing");
+        const float magnification = ImageFieldMagnification("DemoImageGet");
+        BMPLoadArrayFromBMPFile(request.width, request.height, result.pixels, path);
+        ImageFieldCorners("DemoImageGet", Instrument.MotorPositions[Settings.XMotor],
+                          Instrument.MotorPositions[Settings.YMotor], magnification, result);
+        done = true;
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,206 @@
+// The PGT EDS drivers (EDS type 2): one command line out, one reply line
+// back, over the TCP connection of pgt_socket.cpp.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "instrument/eds.h"
+#include "instrument/fault_guard.h"
+#include "instrument/pgt_link.h"
+#include "instrument/realtime_contract.h"
+#include "shell/clock.h"
+#include "shell/globals.h"
+#include "shell/message_boxes.h"
+#include "shell/operator.h"
+#include "shell/search.h"
+#include "shell/settings.h"
+#include "shell/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+// Who the messages name: the server as the settings give it.
+std::string Peer() { return "PGT EDS server " + Trim(Settings.EDSIPAddress) + ", port " + Trim(Settings.EDSServicePort); }
+
+[[noreturn]] void PGTFail(std::string_view title, const std::string& text) {
+    IOMsgBox(text, MsgBoxStyle::Exclamation, title);
+}
+
+// The server as the last open named it, so that a link the server closed
+// (a restarted server) can be made again by the next command.
+struct PGTServer {
+    bool named = false;
+    std::string lineTerminator, address, hostName, serviceName, port;
+};
+
+PGTServer& Server() {
+    static PGTServer server;
+    return server;
+}
+
+void Reconnect() {
+    PGTServer s = Server();
+    SocketInitSocket(s.lineTerminator);
+    SocketOpenSocket(s.address, s.hostName, s.serviceName, s.port);
+    RealTimeTrace("PGT EDS socket reopened");
+}
+
+// Sends `command` and waits for its reply line, pumping events meanwhile.
+// The wait ends on the stop flag (quietly), on a closed connection, and
+// after kPGTReplySeconds on the program's clock, so that a server that
+// never answers cannot hold the program for ever.
+std::string Exchange(std::string_view title, const std::string& command) {
+    if (!SocketIsOpen()) {
+        if (!Server().named)
+            PGTFail(title, "The " + Peer() + " is not connected: command " + command + " cannot be sent");
+        Reconnect();
+    }
+    SocketSendData(command);
+    const std::int64_t start = Clock().Milliseconds();
+    for (;;) {
+        std::string line;
+        SocketGetData(line);
+        if (!Trim(line).empty()) return line;
+        if (!line.empty() || PGTSocket.SocketReceiveBuffer.find(PGTSocket.SocketLineTerminator) != std::string::npos)
+            continue;  // a blank line: look at the next one at once
+        if (Flags.AbortFlag) throw Abort{};
+        if (!SocketIsOpen())
+            PGTFail(title, "The " + Peer() + " closed the connection before replying to command " + command);
+        if (static_cast<double>(Clock().Milliseconds() - start) >= kPGTReplySeconds * 1000.0)
+            PGTFail(title, "The " + Peer() + " did not reply to command " + command + " within" +
+                               Str(static_cast<int>(kPGTReplySeconds)) + " seconds");
+        PumpEvents();
+    }
+}
+
+// Takes the next blank-separated field of `reply` as a number.
+double Field(std::string_view title, const std::string& command, const std::string& whole, std::string& rest) {
+    if (Trim(rest).empty())
+        PGTFail(title, "The reply of the " + Peer() + " to command " + command + " has too few fields: " + whole);
+    std::string word;
+    MiscParseStringToString(rest, word);
+    const auto value = ParseNumber(word);
+    if (!value || !std::isfinite(*value))
+        PGTFail(title, "The reply of the " + Peer() + " to command " + command + " holds \"" + word +
+                           "\", which is not a number: " + whole);
+    return *value;
+}
+
+int IntegerField(std::string_view title, const std::string& command, const std::string& whole, std::string& rest) {
+    const double v = Field(title, command, whole, rest);
+    if (v != std::trunc(v) || v < -32768 || v > 32767)
+        PGTFail(title, "The reply of the " + Peer() + " to command " + command + " holds " + StrNoBlank(v) +
+                           " where a whole number belongs: " + whole);
+    return static_cast<int>(v);
+}
+
+void CheckStatus(std::string_view title, const std::string& command, int status) {
+    if (status != 0) PGTFail(title, PGTStatusText(command, status));
+}
+
+// Commands "10", "11" and "12", whose reply is a status alone.
+void Command(std::string_view title, const std::string& command) {
+    const std::string reply = Exchange(title, command);
+    std::string rest = reply;
+    CheckStatus(title, command, IntegerField(title, command, reply, rest));
+}
+
+}  // namespace
+
+std::string PGTStatusText(std::string_view command, int status) {
+    struct Row {
+        std::string_view command;
+        int status;
+        std::string_view text;
+    };
+    static constexpr Row kTexts[] = {
+        {"10", -1, "Unable to start PGT EDS acquisition software"},
+        {"10", -2, "Unable to start PGT EDS quantification software"},
+        {"11", -1, "Unable to start EDS acquisition"},
+        {"11", -2, "Quantification setup is invalid"},
+        {"11", -3, "Spectrum name is bad or not writable"},
+        {"12", -1, "Unable to stop EDS acquisition"},
+        {"13", -1, "PGT EDS acquisition failed"},
+        {"13", -2, "PGT EDS quantification failed"},
+        {"14", -1, "PGT EDS quantification failed"},
+        {"14", -2, "PGT EDS file access failed"},
+    };
+    for (const Row& row : kTexts)
+        if (row.command == command && row.status == status) return std::string(row.text);
+    return "PGT EDS unknown error number (" + StrNoBlank(status) + ")";
+}
+
+void PGTEDSOpen(const std::string& lineTerminator, std::string& address, std::string& hostName,
+                std::string& serviceName, std::string& port) {
+    IOMsgBoxGuard("PGTEDSOpen", [&] {
+        Server().named = false;
+        SocketInitSocket(lineTerminator);
+        SocketOpenSocket(address, hostName, serviceName, port);
+        Server() = {true, lineTerminator, address, hostName, serviceName, port};
+        RealTimeTrace("PGT EDS socket opened");
+    });
+}
+
+void PGTEDSInit() {
+    IOMsgBoxGuard("PGTEDSInit", [] {
+        Command("PGTEDSInit", "10");
+        RealTimeTrace("PGT EDS interface initialized");
+    });
+}
+
+void PGTEDSStart(SampleRecord&) {
+    IOMsgBoxGuard("PGTEDSStart", [] {
+        Command("PGTEDSStart", "11");
+        RealTimeTrace("PGT EDS interface started");
+    });
+}
+
+void PGTEDSStop() {
+    IOMsgBoxGuard("PGTEDSStop", [] {
+        Command("PGTEDSStop", "12");
+        RealTimeTrace("PGT EDS interface stopped");
+    });
+}
+
+void PGTEDSGet(bool& done, SampleRecord& sample) {
+    constexpr std::string_view title = "PGTEDSGet";
+    IOMsgBoxGuard(title, [&] {
+        done = false;
+        const std::string query = Exchange(title, "13");
+        RealTimeTrace("Status, done, numberofelements: " + query);
+        std::string rest = query;
+        CheckStatus(title, "13", IntegerField(title, "13", query, rest));
+        if (IntegerField(title, "13", query, rest) == 0) return;
+        const int n = IntegerField(title, "13", query, rest);
+        if (n == 0) PGTFail(title, "PGT EDS returned no elements");
+        if (n < 0 || n > kPGTMaxElements) PGTFail(title, "PGT EDS returned too many elements (" + StrNoBlank(n) + ")");
+
+        const std::string fetched = Exchange(title, "14");
+        RealTimeTrace("Status, atomicnumbers, concentrations: " + fetched);
+        rest = fetched;
+        CheckStatus(title, "14", IntegerField(title, "14", fetched, rest));
+        std::vector<EDSElementResult> results(static_cast<std::size_t>(n));
+        for (auto& r : results) r.atomicNumber = static_cast<std::int16_t>(IntegerField(title, "14", fetched, rest));
+        for (auto& r : results) r.concentration = static_cast<float>(Field(title, "14", fetched, rest));
+
+        for (const auto& r : results)
+            RealTimeTrace("Z=" + StrNoBlank(static_cast<int>(r.atomicNumber)) + "   C=" +
+                          FormatNumber(r.concentration, "#####.00"));
+        RealTimeTrace(kCrLf + "Loading PGT EDS data into WDS arrays...");
+        EDSLoadWeightPercents(title, sample, results, {"Warning- element ", true});
+        done = true;
+    });
+}
+
+void PGTEDSClose() {
+    IOMsgBoxGuard("PGTEDSClose", [] {
+        SocketCloseSocket();
+        RealTimeTrace("PGT EDS socket closed");
+    });
+}
+
+}  // namespace tarvelin

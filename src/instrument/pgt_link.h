@@ -1,0 +1,62 @@
+#pragma once
+// The PGT EDS system (EDS type 2) runs as a server on another computer. The
+// program connects over TCP and exchanges one-line commands and replies, each
+// line ended by a carriage return:
+//   "10" initialise, "11" start, "12" stop  -> status
+//   "13" query -> status, done flag, number of quantified elements
+//   "14" fetch -> status, n atomic numbers, n concentrations (weight percent)
+// Status 0 is success, negative an error. The socket is polled from the
+// event loop: received text is appended to SocketReceiveBuffer as it
+// arrives, and a waiting driver takes whole lines out of it. A driver waits
+// at most kPGTReplySeconds on the program's clock for its reply.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+struct SampleRecord;
+
+struct PGTSocketState {
+    std::string SocketReceiveBuffer;   // received and not yet taken as a line
+    std::string SocketLineTerminator;  // of both directions
+};
+
+inline PGTSocketState PGTSocket;
+
+inline constexpr double kPGTReplySeconds = 30.0;
+inline constexpr int kPGTMaxElements = 40;
+
+// Empties the receive buffer, sets up a fresh connection object and the
+// line terminator.
+void SocketInitSocket(const std::string& lineTerminator);
+// Requests the connection to `hostName` (or `address`) and `port` (or
+// `serviceName`); whichever of each pair is given, the other is returned
+// when it can be found. The connection completes in the event loop.
+void SocketOpenSocket(std::string& address, std::string& hostName, std::string& serviceName, std::string& port);
+// Writes `text` and the terminator.
+void SocketSendData(const std::string& text);
+// Takes the text before the first terminator out of the buffer; empty when
+// no whole line has arrived.
+void SocketGetData(std::string& text);
+// Appends what the connection has received to the buffer.
+void SocketBufferData();
+// Shows a link error (plain box titled "SocketError") and drops the connection.
+void SocketError(int errorCode, const std::string& errorText);
+void SocketCloseSocket();
+// Whether the connection is up or still being made.
+bool SocketIsOpen();
+
+// The message of a non-zero status of `command` ("10".."14").
+std::string PGTStatusText(std::string_view command, int status);
+
+void PGTEDSOpen(const std::string& lineTerminator, std::string& address, std::string& hostName,
+                std::string& serviceName, std::string& port);
+void PGTEDSInit();
+void PGTEDSStart(SampleRecord& sample);
+void PGTEDSGet(bool& done, SampleRecord& sample);
+void PGTEDSStop();
+void PGTEDSClose();
+
+}  // namespace tarvelin

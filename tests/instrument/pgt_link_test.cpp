@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <deque>
+#include <functional>
+#include <map>
+
+#include "eds_fixture.h"
+#include "instrument/pgt_link.h"
+#include "shell/clock.h"
+#include "shell/program_data.h"
+
+namespace tarvelin::test {
+namespace {
+
+// The sockets need an event loop of their own thread.
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "test_instrument";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// A PGT server on loopback: it takes command lines ended by a carriage return
+// and answers each from `replies`, one queued answer per command; an answer
+// is a list of pieces sent on successive passes of the event pump. A command
+// without a queued answer gets none.
+class PGTPeer {
+public:
+    std::vector<std::string> commands;
+    std::map<std::string, std::deque<std::vector<std::string>>> replies;
+    bool closeAfterReply = false;
+
+    PGTPeer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            client_ = server_.nextPendingConnection();
+            ++connections;
+            QObject::connect(client_, &QTcpSocket::readyRead, [this] { Receive(); });
+        });
+    }
+    std::string Port() const { return std::to_string(server_.serverPort()); }
+    bool Connected() const { return client_ != nullptr; }
+    // Closes the connection as a server that stops would.
+    void Drop() {
+        client_->disconnectFromHost();
+        received_.clear();
+        pending_.clear();
+    }
+    int connections = 0;
+
+    // One pass of the event pump: the next piece of a pending answer.
+    void Pump() {
+        if (!client_ || pending_.empty()) return;
+        const std::string piece = pending_.front();
+        pending_.pop_front();
+        client_->write(piece.data(), static_cast<qint64>(piece.size()));
+        client_->flush();
+        if (pending_.empty() && closeAfterReply) client_->disconnectFromHost();
+    }
+
+private:
+    void Receive() {
+        received_ += client_->readAll().toStdString();
+        for (auto at = received_.find('\r'); at != std::string::npos; at = received_.find('\r')) {
+            const std::string command = received_.substr(0, at);
+            received_.erase(0, at + 1);
+            commands.push_back(command);
+            auto& queue = replies[command];
+            if (queue.empty()) continue;
+            for (const std::string& piece : queue.front()) pending_.push_back(piece);
+            queue.pop_front();
+        }
+    }
+    QTcpServer server_;
+    QTcpSocket* client_ = nullptr;
+    std::string received_;
+    std::deque<std::string> pending_;
+};
+
+class PGTLinkTest : public EDSTest {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        EDSTest::SetUp();
+        peer = std::make_unique<PGTPeer>();
+        pumpStepMs = 10;
+        onPump = [this] {
+            QCoreApplication::processEvents();
+            peer->Pump();
+        };
+        Settings.EDSInterfaceType = 2;
+        Settings.EDSIPAddress = "127.0.0.1";
+        Settings.EDSServicePort = peer->Port();
+        PGTSocket = {};
+    }
+    void TearDown() override {
+        SocketCloseSocket();
+        onPump = nullptr;
+        peer.reset();
+        EDSTest::TearDown();
+    }
+
+    // Opens the link as the program's start-up does and waits for the peer to see it.
+    void Connect() {
+        RealTimeEDSOpen();
+        for (int pass = 0; pass < 1000 && !peer->Connected(); ++pass) PumpEvents();
+        ASSERT_TRUE(peer->Connected());
+    }
+    void Answer(const std::string& command, std::vector<std::string> pieces) {
+        peer->replies[command].push_back(std::move(pieces));
+    }
+    std::string Peer() const { return "PGT EDS server 127.0.0.1, port " + peer->Port(); }
+
+    std::unique_ptr<PGTPeer> peer;
+};
+
+TEST_F(PGTLinkTest, AnAcquisitionRunsOverTheLink) {
+    Connect();
+    Answer("10", {"0\r"});
+    Answer("11", {"0\r"});
+    Answer("13", {"0 0 0\r"});
+    Answer("13", {"0 1 3\r"});
+    // A field in double quotes is read like any other.
+    Answer("14", {"0 26 \"8\" 12 55.5 40.25 3.5\r"});
+    Answer("12", {"0\r"});
+    SampleRecord s = Sample({{"Fe", true}, {"O", true}, {"Mg", true}}, 1);
+    RealTimeEDSStart(s);
+    bool done = false;
+    RealTimeEDSGet(done, s);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(s.WeightPercent.Empty());
+    RealTimeEDSGet(done, s);
+    ASSERT_TRUE(done);
+    RealTimeEDSStop();
+    EXPECT_FLOAT_EQ(s.WeightPercent(2, 2), 55.5f);
+    EXPECT_FLOAT_EQ(s.WeightPercent(3, 2), 40.25f);
+    EXPECT_FLOAT_EQ(s.WeightPercent(4, 2), 3.5f);
+    EXPECT_EQ(peer->commands, (std::vector<std::string>{"10", "11", "13", "13", "14", "12"}));
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(PGTLinkTest, ALineIsTakenOnlyWhenItsTerminatorHasArrived) {
+    Connect();
+    Answer("10", {"-", "2", "\r"});
+    EXPECT_THROW(PGTEDSInit(), Abort);
+    EXPECT_EQ(LastBox().title, "PGTEDSInit");
+    EXPECT_EQ(LastBox().text, "Unable to start PGT EDS quantification software");
+}
+
+TEST_F(PGTLinkTest, ASecondLineInOneReadAnswersTheNextCommand) {
+    Connect();
+    Answer("10", {"0\r-3\r"});
+    PGTEDSInit();
+    EXPECT_EQ(PGTSocket.SocketReceiveBuffer, "-3\r");
+    SampleRecord s = Sample({{"Fe", true}});
+    EXPECT_THROW(PGTEDSStart(s), Abort);
+    EXPECT_EQ(LastBox().text, "Spectrum name is bad or not writable");
+}
+
+TEST_F(PGTLinkTest, EveryStatusHasItsMessage) {
+    struct Case {
+        const char* command;
+        const char* reply;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"10", "-1", "PGTEDSInit", "Unable to start PGT EDS acquisition software"},
+        {"11", "-1", "PGTEDSStart", "Unable to start EDS acquisition"},
+        {"11", "-2", "PGTEDSStart", "Quantification setup is invalid"},
+        {"12", "-1", "PGTEDSStop", "Unable to stop EDS acquisition"},
+        {"12", "-5", "PGTEDSStop", "PGT EDS unknown error number (-5)"},
+        {"13", "-1 0 0", "PGTEDSGet", "PGT EDS acquisition failed"},
+        {"13", "-2 0 0", "PGTEDSGet", "PGT EDS quantification failed"},
+        {"13", "4 0 0", "PGTEDSGet", "PGT EDS unknown error number (4)"},
+        {"14", "-1", "PGTEDSGet", "PGT EDS quantification failed"},
+        {"14", "-2", "PGTEDSGet", "PGT EDS file access failed"},
+        {"13", "0 1 41", "PGTEDSGet", "PGT EDS returned too many elements (41)"},
+        {"13", "0 1 0", "PGTEDSGet", "PGT EDS returned no elements"},
+        {"13", "0 x 1", "PGTEDSGet", ""},
+        {"14", "0 26", "PGTEDSGet", ""},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        peer->commands.clear();
+        op().boxes.clear();
+        const std::string command = c.command;
+        if (command == "14") Answer("13", {"0 1 1\r"});
+        Answer(command, {std::string(c.reply) + "\r"});
+        SampleRecord s = Sample({{"Fe", true}});
+        bool done = false;
+        EXPECT_THROW(
+            {
+                if (command == "10") PGTEDSInit();
+                if (command == "11") PGTEDSStart(s);
+                if (command == "12") PGTEDSStop();
+                if (command >= "13") PGTEDSGet(done, s);
+            },
+            Abort)
+            << c.reply;
+        ASSERT_EQ(op().boxes.size(), 1u) << c.reply;
+        EXPECT_EQ(LastBox().title, c.title);
+        if (*c.message) {
+            EXPECT_EQ(LastBox().text, c.message);
+        } else {
+            EXPECT_NE(LastBox().text.find(Peer()), std::string::npos) << LastBox().text;
+        }
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(s.WeightPercent.Empty());
+        // The element limits are checked before the results are asked for.
+        if (std::string_view(c.reply).starts_with("0 1 ")) {
+            EXPECT_EQ(peer->commands, std::vector<std::string>{"13"});
+        }
+    }
+}
+
+TEST_F(PGTLinkTest, APeerThatClosesInTheMiddleOfAReplyFailsTheCommand) {
+    Connect();
+    peer->closeAfterReply = true;
+    Answer("13", {"0 1"});
+    SampleRecord s = Sample({{"Fe", true}});
+    EDSState.EDSInitialized = true;
+    bool done = false;
+    EXPECT_THROW(RealTimeEDSGet(done, s), Abort);
+    EXPECT_EQ(LastBox().title, "PGTEDSGet");
+    EXPECT_EQ(LastBox().text, "The " + Peer() + " closed the connection before replying to command 13");
+    EXPECT_EQ(op().boxes.front().title, "SocketError");
+    EXPECT_FALSE(EDSState.EDSInitialized);
+    EXPECT_FALSE(done);
+}
+
+TEST_F(PGTLinkTest, AServerThatWasRestartedIsConnectedAndInitialisedAgain) {
+    Connect();
+    Answer("10", {"0\r"});
+    Answer("11", {"0\r"});
+    SampleRecord s = Sample({{"Fe", true}});
+    RealTimeEDSStart(s);
+    // The server goes away and comes back on the same port.
+    peer->Drop();
+    for (int pass = 0; pass < 1000 && EDSState.EDSInitialized; ++pass) PumpEvents();
+    EXPECT_FALSE(EDSState.EDSInitialized);
+    Answer("10", {"0\r"});
+    Answer("11", {"0\r"});
+    RealTimeEDSStart(s);
+    EXPECT_TRUE(EDSState.EDSInitialized);
+    EXPECT_EQ(peer->commands, (std::vector<std::string>{"10", "11", "10", "11"}));
+    EXPECT_EQ(peer->connections, 2);
+}
+
+TEST_F(PGTLinkTest, APeerThatNeverAnswersIsGivenUpAfterThirtySeconds) {
+    Connect();
+    pumpStepMs = 100;
+    const std::int64_t start = clock().Milliseconds();
+    SampleRecord s = Sample({{"Fe", true}});
+    EXPECT_THROW(RealTimeEDSStart(s), Abort);
+    EXPECT_GE(clock().Milliseconds() - start, 30'000);
+    EXPECT_LT(clock().Milliseconds() - start, 31'000);
+    EXPECT_EQ(LastBox().title, "PGTEDSInit");
+    EXPECT_EQ(LastBox().text, "The " + Peer() + " did not reply to command 10 within 30 seconds");
+    EXPECT_FALSE(EDSState.EDSInitialized);
+}
+
+TEST_F(PGTLinkTest, TheStopFlagEndsTheWaitWithoutAMessage) {
+    Connect();
+    int passes = 0;
+    onPump = [&] {
+        QCoreApplication::processEvents();
+        if (++passes == 5) Flags.AbortFlag = true;
+    };
+    EXPECT_THROW(PGTEDSInit(), Abort);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(PGTLinkTest, TheServerMustBeNamed) {
+    struct Case {
+        std::string host, port, message;
+    };
+    const Case cases[] = {
+        {"", "4000", "No system name or address specified"},
+        {"127.0.0.1", "", "No service name or port specified"},
+        {"127.0.0.1", "http x", "Port http x is not a port number from 1 to 65535"},
+        {"127.0.0.1", "70000", "Port 70000 is not a port number from 1 to 65535"},
+    };
+    for (const Case& c : cases) {
+        std::string address, service, host = c.host, port = c.port;
+        EXPECT_THROW(PGTEDSOpen("\r", address, host, service, port), Abort) << c.message;
+        EXPECT_EQ(LastBox().title, "SocketOpenSocket");
+        EXPECT_EQ(LastBox().text, c.message);
+    }
+    std::string address, service, host = "127.0.0.1", port = peer->Port();
+    PGTEDSOpen("\r", address, host, service, port);
+    EXPECT_EQ(address, "127.0.0.1");
+}
+
+}  // namespace
+}  // namespace tarvelin::test
