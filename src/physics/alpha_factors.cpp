@@ -15,6 +15,7 @@
 #include "physics/element_checks.h"
 #include "physics/least_squares.h"
 #include "physics/zaf_iteration.h"
+#include "physics/zaf_presets.h"
 #include "physics/zaf_printouts.h"
 #include "physics/zaf_setup.h"
 #include "shell/errors.h"
@@ -70,13 +71,14 @@ void AFactorInitFactors() {
         IOWriteLog("Initializing alpha-factors...");
         AlphaFactors.AlphaKiloVolts = 0;
         AlphaFactors.AlphaTakeOff = 0;
+        AlphaFactors.AlphaSelections = ZAFCurrentSelections();
         ResetPairs();
         RunOptions.UpdateAlphaFactorsFlag = false;
     });
 }
 
 void AFactorLoadFactors(SampleRecord& sample) {
-    if (RunOptions.UpdateAlphaFactorsFlag) {
+    if (RunOptions.UpdateAlphaFactorsFlag || ZAFCurrentSelections() != AlphaFactors.AlphaSelections) {
         AFactorInitFactors();
         if (RunOptions.EmpiricalAlphaFlag == 2) AFactorReadEmpirical();
     }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
 #include "shell/analysis_record.h"
 #include "shell/config_tables.h"
@@ -42,13 +43,18 @@ struct AlphaFactorState {
     PerAlphaPair<float> PairAlpha1, PairAlpha2, PairAlpha3;
     PerAlphaPair<std::string> PairAlphaXray;
 
-    // The sample being calculated: alpha(i, j) at concentration c is
-    // ChannelAlpha1 + ChannelAlpha2 c + ChannelAlpha3 c^2.
+    // The sample being calculated: alpha(i, j) at the emitter's weight
+    // fraction c(i) is ChannelAlpha1 + ChannelAlpha2 c + ChannelAlpha3 c^2.
     ChannelByChannel<float> ChannelAlpha1, ChannelAlpha2, ChannelAlpha3;
 
     // Conditions of the last complete calculation of all pairs; 0 after a reset.
     float AlphaKiloVolts = 0;
     float AlphaTakeOff = 0;
+
+    // The correction selections of the last reset. Selections that differ
+    // (another run's options loaded, not only the method windows' OK) reset
+    // the pairs: they hold another fit or another correction's binaries.
+    ZAFSelections AlphaSelections;
 
     // The two-element work sample of the pair being computed.
     SampleRecord AlphaBinarySample;
@@ -83,12 +89,14 @@ struct AlphaBinaryPoints {
 };
 
 // Brings the channel tables up to date for the sample's channels (its
-// element data loaded): resets after a change of selections, computes the
+// element data loaded): resets after a change of selections (flagged, or
+// differing from those of the last reset), computes the
 // pairs the conditions or lines call for, copies them, then applies the
 // empirical factors when they are in use.
 void AFactorLoadFactors(SampleRecord& sample);
 
-// Every pair back to 1, 0, 0 and no line; the conditions to 0.
+// Every pair back to 1, 0, 0 and no line; the conditions to 0; the
+// selections in force remembered.
 void AFactorInitFactors();
 
 // One pair (emitter channel j, absorber channel i) under the hourglass; with

@@ -1,7 +1,7 @@
 // The Bence-Albee iteration: the weight percent of each analysed element is
 // C = N P beta / (N_std beta_std), with N and N_std the unknown and standard
 // intensities, P the element's percent in its standard, and the beta factors
-// beta = sum over all elements j of alpha(j) c(j) of the unknown and of the
+// beta = sum over all elements j of alpha(i, j) c(j) of the unknown and of the
 // standard (Bence and Albee (1968), J. Geol. 76, 382-403). The unknown's
 // betas depend on its composition, so the composition is iterated.
 
@@ -68,9 +68,17 @@ void AFactorBeta(AnalysisRecord& analysis, const SampleRecord& sample) {
         PerChannel<float> c{};
         for (int j = 1; j <= sample.ChannelCount; ++j) c[j] = a.WtPercents[j] / a.TotalPercent;
         for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
+            // The coefficients were fitted against the emitter's own fraction
+            // in its binaries, so they are read at the emitter's fraction
+            // here: a binary then gives back the k-ratios it was fitted to.
+            // In more elements this is the analyte's matrix fraction 1 - c(i)
+            // at which variable influence coefficients are taken (Lachance
+            // and Claisse (1995), Quantitative X-Ray Fluorescence Analysis,
+            // Wiley).
+            const float x = c[i];
             float beta = 0;
             for (int j = 1; j <= sample.ChannelCount; ++j) {
-                const float alpha = t.ChannelAlpha1[i][j] + t.ChannelAlpha2[i][j] * c[j] + t.ChannelAlpha3[i][j] * c[j] * c[j];
+                const float alpha = t.ChannelAlpha1[i][j] + t.ChannelAlpha2[i][j] * x + t.ChannelAlpha3[i][j] * x * x;
                 beta += alpha * c[j];
             }
             a.Betas[i] = Checked(beta, "The beta factor", sample.Symbol[i]);

@@ -223,18 +223,26 @@ private:
 TEST_F(AnalysisRunTest, UnknownsComeBackThroughEveryCorrectionMethod) {
     struct Case {
         const char* what;
-        int preset;      // the matrix correction the intensities were made with
-        int correction;  // CorrectionFlag of the analysis
+        int preset;        // the matrix correction the intensities were made with
+        int correction;    // CorrectionFlag of the analysis
         double allowance;  // what the method itself may add, relative
+        double nickel;     // the same for Ni, which nothing in these alloys fluoresces
     } cases[] = {
-        {"ZAF", 2, 0, 0.0005},
-        {"phi-rho-z", 10, 0, 0.0005},
-        // Alpha factors from binaries cannot follow all of the Fe and Ni
-        // fluorescence of Cr in the ternary: a few percent of Cr.
-        {"constant alpha factors", 1, 1, 0.05},
-        {"linear alpha factors", 1, 2, 0.05},
-        {"polynomial alpha factors", 1, 3, 0.05},
-        {"calibration curve", 1, 4, 0.02},
+        {"ZAF", 2, 0, 0.0005, 0.0005},
+        {"phi-rho-z", 10, 0, 0.0005, 0.0005},
+        // Alpha factors from binaries follow absorption and atomic number
+        // into the ternary to a few hundredths of a percent, as Ni shows (Fe
+        // and Cr ka lie below its K edge). They cannot follow fluorescence:
+        // Fe and Ni ka raise Cr ka by 14 to 22 % and Ni ka raises Fe ka by 3
+        // to 4 % here, by amounts set by the absorption of the Fe and Ni
+        // lines in the whole alloy, which no binary sees. Cr comes back
+        // within 2 to 3 % through the fitted alphas; one constant across a
+        // binary whose Cr alpha runs from 0.72 to 0.89 with the Cr content
+        // misses its 10 % of Cr by over 4 %.
+        {"constant alpha factors", 1, 1, 0.05, 0.001},
+        {"linear alpha factors", 1, 2, 0.03, 0.001},
+        {"polynomial alpha factors", 1, 3, 0.03, 0.001},
+        {"calibration curve", 1, 4, 0.02, 0.02},
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -259,7 +267,8 @@ TEST_F(AnalysisRunTest, UnknownsComeBackThroughEveryCorrectionMethod) {
             ASSERT_EQ(results[u.number].size(), static_cast<std::size_t>(kChannels)) << u.name;
             for (int i = 0; i < kChannels; ++i) {
                 const double expected = u.percents[static_cast<std::size_t>(i)];
-                EXPECT_NEAR(results[u.number][static_cast<std::size_t>(i)], expected, expected * c.allowance + 0.01)
+                const double allowance = std::string(kSymbols[i]) == "Ni" ? c.nickel : c.allowance;
+                EXPECT_NEAR(results[u.number][static_cast<std::size_t>(i)], expected, expected * allowance + 0.01)
                     << u.name << " " << kSymbols[i];
             }
         }

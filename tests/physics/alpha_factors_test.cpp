@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "database/file_info.h"
 #include "physics/alpha_factors.h"
@@ -393,6 +394,124 @@ TEST_F(AlphaFactorTest, UnknownMeasuredLikeItsStandardReturnsItsComposition) {
         EXPECT_LT(a.ZAFIterations, 30.0f);
     }
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// Pure standards (beta 1) and intensities equal to the k-ratios: the line's
+// composition, iterated with the channel tables in force.
+AnalysisRecord AnalyseKRatios(const SampleRecord& s, const std::vector<double>& k) {
+    AnalysisRecord a;
+    InitStandards(a);
+    InitLine(a);
+    Array1<float, MAXCHAN> n{};
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        a.StdAssignedPercents[i] = 100;
+        a.StdAssignedBetas[i] = 1;
+        a.StdCounts[i] = 1;
+        n[i] = static_cast<float>(k[static_cast<std::size_t>(i - 1)]);
+    }
+    std::int16_t bad = 0;
+    AFactorSmp(1, 0, Span1<const float>(n), bad, a, s);
+    EXPECT_EQ(bad, 0);
+    return a;
+}
+
+// The coefficients are fitted against the emitter's own fraction in its
+// binaries, so they must be read at the emitter's fraction: then
+// C/K = beta = sum of (a1 + a2 c(i) + a3 c(i)^2) c(j) gives back the
+// composition. The coefficients are those of a strongly fluoresced emitter
+// (Cr ka in Fe), so reading them at the absorber's fraction would miss by
+// several percent.
+TEST_F(AlphaFactorTest, CoefficientsAreReadAtTheEmittersFraction) {
+    const double alpha[3][3][3] = {{{1, 0, 0}, {0.72, 0.33, -0.17}, {0.90, 0.13, -0.06}},
+                                   {{1.10, -0.003, 0}, {1, 0, 0}, {1.04, -0.003, 0}},
+                                   {{1.05, -0.002, 0}, {0.74, 0.31, -0.15}, {1, 0, 0}}};
+    const std::vector<std::vector<double>> compositions = {
+        {0.10, 0.90, 0}, {0.80, 0.20, 0}, {0.10, 0.70, 0.20}, {0.50, 0.20, 0.30}};
+    const SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}, {"Ni", "ka", 0}});
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            AlphaFactors.ChannelAlpha1[i][j] = static_cast<float>(alpha[i - 1][j - 1][0]);
+            AlphaFactors.ChannelAlpha2[i][j] = static_cast<float>(alpha[i - 1][j - 1][1]);
+            AlphaFactors.ChannelAlpha3[i][j] = static_cast<float>(alpha[i - 1][j - 1][2]);
+        }
+    for (const std::vector<double>& c : compositions) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        std::vector<double> k;
+        for (int i = 0; i < 3; ++i) {
+            double beta = 0;
+            for (int j = 0; j < 3; ++j) {
+                const double* a = alpha[i][j];
+                beta += (a[0] + a[1] * c[i] + a[2] * c[i] * c[i]) * c[j];
+            }
+            k.push_back(c[i] / beta);
+        }
+        const AnalysisRecord a = AnalyseKRatios(s, k);
+        for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.WtPercents[i], 100 * c[i - 1], 0.01) << s.Symbol[i];
+    }
+}
+
+// With the fluorescence left out of the binaries and of the unknown, alpha
+// factors describe absorption and atomic-number effects, which add up from
+// binary to ternary: a Fe-Ni-Cr alloy comes back through every fit as well
+// as its binaries do, to a few hundredths of a percent (Bence and Albee
+// (1968)). With fluorescence it does not: Fe and Ni ka raise Cr ka by 14 to
+// 22 % in these alloys, and how much depends on the absorption of the Fe
+// and Ni lines in the whole matrix, which no binary sees.
+TEST_F(AlphaFactorTest, WithoutFluorescenceATernaryComesBackThroughEveryFit) {
+    ZAFPassObserver = [](ZAFRecord& zaf) {
+        for (int r = 1; r <= zaf.RowCount; ++r) zaf.Fluorescence[r] = 0;
+    };
+    const std::vector<std::vector<double>> compositions = {{0.70, 0.20, 0.10}, {0.50, 0.30, 0.20}};
+    for (int fit = 1; fit <= 3; ++fit) {
+        RunOptions.CorrectionFlag = static_cast<std::int16_t>(fit);
+        SampleRecord s = Sample({{"Fe", "ka", 0}, {"Ni", "ka", 0}, {"Cr", "ka", 0}});
+        AFactorLoadFactors(s);
+        for (const std::vector<double>& c : compositions) {
+            SCOPED_TRACE("fit " + std::to_string(fit) + " " + ::testing::PrintToString(c));
+            // The k-ratios of the composition through the same correction.
+            ZAFSetZAF(s, *record);
+            record->Total = 1;
+            for (int i = 1; i <= 3; ++i) record->Fraction[i] = record->KRatio[i] = static_cast<float>(c[i - 1]);
+            ZAFSpecimenPass(*record);
+            ZAFPassObserver(*record);
+            std::vector<double> k;
+            for (int i = 1; i <= 3; ++i) k.push_back(ZAFKRatioAtFraction(i, "the k-ratio", *record));
+            const AnalysisRecord a = AnalyseKRatios(s, k);
+            for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a.WtPercents[i], 100 * c[i - 1], 0.001 * 100 * c[i - 1]) << s.Symbol[i];
+        }
+    }
+}
+
+// Selections that change without the method windows (another run's options
+// loaded) must not leave the pairs of the old selections in force.
+TEST_F(AlphaFactorTest, PairsOfOtherSelectionsAreNotReused) {
+    struct Case {
+        const char* what;
+        void (*change)();
+    } cases[] = {
+        {"constant to polynomial fit", [] { RunOptions.CorrectionFlag = 3; }},
+        {"another absorption correction", [] { RunOptions.IABS = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions.CorrectionFlag = 1;
+        RunOptions.IABS = 9;
+        RunOptions.UpdateAlphaFactorsFlag = true;
+        SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}});
+        AFactorLoadFactors(s);
+        const float before[2] = {AlphaFactors.ChannelAlpha1[1][2], AlphaFactors.ChannelAlpha2[1][2]};
+        const int resets = Count(Logged(), "Initializing alpha-factors...");
+
+        c.change();
+        AFactorLoadFactors(s);
+        EXPECT_EQ(Count(Logged(), "Initializing alpha-factors..."), resets + 1);
+        AlphaFactorState fresh = AlphaFactors;
+        RunOptions.UpdateAlphaFactorsFlag = true;
+        AFactorLoadFactors(s);
+        EXPECT_EQ(AlphaFactors.ChannelAlpha1[1][2], fresh.ChannelAlpha1[1][2]);
+        EXPECT_EQ(AlphaFactors.ChannelAlpha2[1][2], fresh.ChannelAlpha2[1][2]);
+        EXPECT_TRUE(before[0] != fresh.ChannelAlpha1[1][2] || before[1] != fresh.ChannelAlpha2[1][2]);
+    }
 }
 
 // The table of a sample of three analysed and two specified channels, the
