@@ -29,15 +29,19 @@ public:
     void SetHourglass(bool) override {}
 };
 
-// Copies the built program folder into `dir` and starts the program there
+// Copies the built program folder into `dir`, keeping the files' times, and starts the program there
 // (the silent operator declines the instrument). Returns the folder, ending in "/".
 inline std::string StartProgramIn(const QTemporaryDir& dir) {
     namespace fs = std::filesystem;
     SetOperator(std::make_unique<PrintingOperator>());
     const std::string folder = dir.path().toStdString() + "/";
     for (const auto& entry : fs::directory_iterator(TARVELIN_PROGRAM_FOLDER))
-        if (entry.is_regular_file() && entry.path().has_extension())
-            fs::copy_file(entry.path(), folder + entry.path().filename().string());
+        if (entry.is_regular_file() && entry.path().has_extension()) {
+            const std::string copy = folder + entry.path().filename().string();
+            fs::copy_file(entry.path(), copy);
+            // As an installation leaves them: written well before the program starts.
+            fs::last_write_time(copy, entry.last_write_time());
+        }
     FormMAINStartUp(folder + "tarvelin", "");
     return folder;
 }

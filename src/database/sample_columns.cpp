@@ -1,5 +1,9 @@
 #include "database/sample_columns.h"
 
+#include <bit>
+#include <cstdint>
+#include <map>
+
 #include "database/file_info.h"
 #include "database/run_access.h"
 
@@ -128,12 +132,22 @@ const ChannelColumn kChannelColumns[] = {
 #undef SAMPLE_FIELD
 #undef CHANNEL_FIELD
 
+// The columns a run file has follow from its version alone; every sample
+// loaded or saved asks for them, so they are worked out once per version.
 template <class Column>
-std::vector<const Column*> Present(std::span<const Column> columns, std::string_view table) {
-    std::vector<const Column*> present;
-    for (const Column& c : columns)
-        if (RunFileHas(table, c.Name)) present.push_back(&c);
-    return present;
+const std::vector<const Column*>& Present(std::span<const Column> columns, std::string_view table) {
+    // Keyed by the bits of the version, which even a version that is not a
+    // number keeps apart from every other.
+    static std::map<std::uint32_t, std::vector<const Column*>> byVersion;
+    const float version = FileInfo.RunFileVersion;
+    auto it = byVersion.find(std::bit_cast<std::uint32_t>(version));
+    if (it == byVersion.end()) {
+        std::vector<const Column*> present;
+        for (const Column& c : columns)
+            if (RunFileHasColumn(version, table, c.Name)) present.push_back(&c);
+        it = byVersion.emplace(std::bit_cast<std::uint32_t>(version), std::move(present)).first;
+    }
+    return it->second;
 }
 
 void Read(const Recordset& rs, std::string_view column, const FieldRef& field) {
@@ -163,8 +177,12 @@ void Write(Recordset& rs, std::string_view column, const FieldRef& field) {
 
 }  // namespace
 
-std::vector<const SampleColumn*> SampleColumnsOfRun() { return Present<SampleColumn>(kSampleColumns, "Sample"); }
-std::vector<const ChannelColumn*> ChannelColumnsOfRun() { return Present<ChannelColumn>(kChannelColumns, "Element"); }
+const std::vector<const SampleColumn*>& SampleColumnsOfRun() {
+    return Present<SampleColumn>(kSampleColumns, "Sample");
+}
+const std::vector<const ChannelColumn*>& ChannelColumnsOfRun() {
+    return Present<ChannelColumn>(kChannelColumns, "Element");
+}
 
 void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample) {
     for (const SampleColumn* c : columns) Read(rs, c->Name, c->Field(sample));

@@ -28,9 +28,10 @@ struct ChannelColumn {
 };
 
 // The columns of table Sample (all but RowOrder) and of table Element (all
-// but ElementToRow and ElementOrder) that the open run's version has.
-std::vector<const SampleColumn*> SampleColumnsOfRun();
-std::vector<const ChannelColumn*> ChannelColumnsOfRun();
+// but ElementToRow and ElementOrder) that the open run's version
+// (FileInfo.RunFileVersion) has.
+const std::vector<const SampleColumn*>& SampleColumnsOfRun();
+const std::vector<const ChannelColumn*>& ChannelColumnsOfRun();
 
 // Reads the current record into the fields; flags read true when not 0.
 void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample);

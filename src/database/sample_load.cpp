@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "database/fiducials.h"
@@ -47,7 +48,9 @@ void DeriveElementFlags(SampleRecord& s) {
     if (!s.FormulaElements.empty() && s.FormulaRatios != 0) s.FormulaElementFlags = true;
 }
 
-void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated) {
+// Loads the sample without its counts; with `keep`, the run's file is left
+// open there for the counts, so that one load reads one state of the file.
+void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, std::optional<Database>* keep = nullptr) {
     static constexpr std::string_view title = "DataGetMDBSampleOnly";
     if (row == 0) Fail(title, "Sample row is zero");
     InitSample(s);
@@ -56,7 +59,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated) 
 
     RunTimeGuard(title, [&] {
         Hourglass busy;
-        Database db = OpenRunFile(true);
+        std::optional<Database> opened;
+        Database& db = (keep ? *keep : opened).emplace(OpenRunFile(true));
         {
             Recordset rs = db.OpenTable("Sample");
             rs.Seek("Sample Rows", row);
@@ -67,7 +71,7 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated) 
 
         const bool storedCharge = RunFileHas("Element", "AtomicCharge");
         const bool storedIntegrated = RunFileHas("Element", "IntegratedIntensitiesUseIntegratedFlag");
-        const auto channelColumns = ChannelColumnsOfRun();
+        const auto& channelColumns = ChannelColumnsOfRun();
         s.AnalyzedChannelCount = 0;
         s.ChannelCount = 0;
         for (Recordset rs = db.Select("SELECT Element.* FROM Element WHERE Element.ElementToRow = ?", {row});
@@ -127,13 +131,12 @@ void GrowPoints(Grid3<float>& grid, int points) {
     grid = std::move(grown);
 }
 
-void LoadCounts(std::int16_t row, SampleRecord& s, const StoredFlags& integrated) {
+void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFlags& integrated) {
     static constexpr std::string_view title = "DataGetMDBSample";
     s.CorrectedCounts.Redim(MAXCHAN + 1, MAXROW);
     s.BackgroundCounts.Redim(MAXCHAN + 1, MAXROW);
 
     Hourglass busy;
-    Database db = OpenRunFile(true);
     const float beamFactor = BeamUnitFactor();
     const CountColumnGates gates = CountColumnsOfRun();
     for (Recordset rs = db.Select("SELECT Count.* FROM Count WHERE Count.CountToRow = ?", {row}); !rs.Eof();
@@ -259,8 +262,12 @@ void DataGetMDBSampleOnly(std::int16_t row, SampleRecord& sample) {
 void DataGetMDBSample(std::int16_t row, SampleRecord& sample) {
     static constexpr std::string_view title = "DataGetMDBSample";
     StoredFlags integrated;
-    LoadSampleOnly(row, sample, integrated);
-    RunTimeGuard(title, [&] { LoadCounts(row, sample, integrated); });
+    std::optional<Database> db;
+    LoadSampleOnly(row, sample, integrated, &db);
+    RunTimeGuard(title, [&] {
+        LoadCounts(*db, row, sample, integrated);
+        db.reset();
+    });
 
     if (sample.FiducialSetNumbers > 0)
         DataFiducial(1, sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions);

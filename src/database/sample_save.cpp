@@ -86,7 +86,7 @@ void AddSampleRows(Database& db, std::int16_t row, SampleRecord& s) {
         rs.Update();
     }
     {
-        const auto columns = ChannelColumnsOfRun();
+        const auto& columns = ChannelColumnsOfRun();
         Recordset rs = db.OpenTable("Element");
         for (int chan = 1; chan <= s.ChannelCount; ++chan) {
             rs.AddNew();

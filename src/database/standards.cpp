@@ -1,10 +1,15 @@
 #include "database/standards.h"
 
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "database/engine.h"
 #include "shell/config_tables.h"
 #include "shell/errors.h"
+#include "shell/file_stamp.h"
 #include "shell/files.h"
 #include "shell/format_strings.h"
 #include "shell/operator.h"
@@ -25,6 +30,67 @@ const std::string& StandardFile() {
 }
 
 Database OpenStandards() { return Database::Open(StandardFile(), ProgramData.StandardDatabaseExclusive, true); }
+
+// What the database holds of one standard.
+struct StoredStandard {
+    struct Element {
+        std::string Symbol;
+        float Percent = 0;
+        std::int16_t NumCat = 0;
+        std::int16_t NumOxd = 0;
+    };
+    std::int16_t Numbers = 0;
+    std::string Names;
+    std::string Descriptions;
+    bool DisplayAsOxideFlags = false;
+    std::vector<Element> Elements;
+};
+
+// The standards read from the database file, kept while the file keeps its
+// stamp: an analysis reads every standard of the run for every sample.
+struct KeptStandards {
+    std::string File;
+    FileStamp Stamp;
+    std::map<std::int16_t, StoredStandard> Standards;
+};
+
+KeptStandards& Kept() {
+    static KeptStandards kept;
+    return kept;
+}
+
+// The stamp under which what is read from the standards database now may be
+// kept; nothing while a write to it is unfinished (its journal or log beside
+// it holds what the file itself does not show yet).
+std::optional<FileStamp> StandardsStamp(const std::string& file) {
+    std::error_code ec;
+    if (std::filesystem::exists(file + "-journal", ec) || std::filesystem::exists(file + "-wal", ec)) return std::nullopt;
+    return SettledStampOfFile(file);
+}
+
+const StoredStandard* KeptStandard(const std::string& file, const std::optional<FileStamp>& stamp,
+                                   std::int16_t number) {
+    auto& kept = Kept();
+    if (!stamp || kept.File != file || kept.Stamp != *stamp) {
+        kept.Standards.clear();
+        return nullptr;
+    }
+    auto it = kept.Standards.find(number);
+    return it == kept.Standards.end() ? nullptr : &it->second;
+}
+
+// Keeps what was read of standard `number` into `sample` under `stamp`,
+// when there is one.
+void KeepStandard(const std::string& file, const std::optional<FileStamp>& stamp, std::int16_t number,
+                  const SampleRecord& sample) {
+    if (!stamp) return;
+    auto& kept = Kept();
+    if (kept.File != file || kept.Stamp != *stamp) kept = {file, *stamp, {}};
+    StoredStandard& s = kept.Standards[number];
+    s = {sample.Numbers, sample.Names, sample.Descriptions, sample.DisplayAsOxideFlags, {}};
+    for (int chan = 1; chan <= sample.ChannelCount; ++chan)
+        s.Elements.push_back({sample.Symbol[chan], sample.ElmPercent[chan], sample.NumCat[chan], sample.NumOxd[chan]});
+}
 
 // Runs `body` with the hourglass shown; a warning it returns is shown after
 // the pointer is restored, as are engine errors.
@@ -59,31 +125,51 @@ void StandardGetMDBIndex() {
 
 void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample) {
     InitSample(sample);
-    ReadWithWarnings("StandardGetMDBStandard", [&]() -> std::optional<std::string> {
-        Database db = OpenStandards();
-        {
-            Recordset rs = db.OpenTable("Standard");
-            rs.Seek("Standard Numbers", standardNumber);
-            if (rs.NoMatch())
-                return "Standard number " + Str(standardNumber) + " was not found in the standard database";
-            sample.Numbers = rs.Integer("Numbers");
-            sample.Names = rs.Text("Names");
-            sample.Descriptions = rs.Text("Descriptions");
-            sample.DisplayAsOxideFlags = rs.Integer("DisplayAsOxideFlags") != 0;
-        }
-        Recordset el = db.Select("SELECT Element.* FROM Element WHERE Element.Number = ?", {standardNumber});
+    const std::string& file = StandardFile();
+    // Taken before the read: a change during the read leaves the file with
+    // another stamp, so what was read is not used again.
+    const std::optional<FileStamp> stamp = StandardsStamp(file);
+    if (const StoredStandard* kept = KeptStandard(file, stamp, standardNumber)) {
+        sample.Numbers = kept->Numbers;
+        sample.Names = kept->Names;
+        sample.Descriptions = kept->Descriptions;
+        sample.DisplayAsOxideFlags = kept->DisplayAsOxideFlags;
         sample.ChannelCount = 0;
-        for (; !el.Eof(); el.MoveNext()) {
-            if (sample.ChannelCount >= MAXCHAN)
-                return "Too many elements in standard number " + Str(sample.Numbers) + " in " + StandardFile();
+        for (const auto& e : kept->Elements) {
             const int chan = ++sample.ChannelCount;
-            sample.Symbol[chan] = el.Text("Symbol");
-            sample.ElmPercent[chan] = el.Single("Percent");
-            sample.NumCat[chan] = el.Integer("NumCat");
-            sample.NumOxd[chan] = el.Integer("NumOxd");
+            sample.Symbol[chan] = e.Symbol;
+            sample.ElmPercent[chan] = e.Percent;
+            sample.NumCat[chan] = e.NumCat;
+            sample.NumOxd[chan] = e.NumOxd;
         }
-        return std::nullopt;
-    });
+    } else {
+        ReadWithWarnings("StandardGetMDBStandard", [&]() -> std::optional<std::string> {
+            Database db = OpenStandards();
+            {
+                Recordset rs = db.OpenTable("Standard");
+                rs.Seek("Standard Numbers", standardNumber);
+                if (rs.NoMatch())
+                    return "Standard number " + Str(standardNumber) + " was not found in the standard database";
+                sample.Numbers = rs.Integer("Numbers");
+                sample.Names = rs.Text("Names");
+                sample.Descriptions = rs.Text("Descriptions");
+                sample.DisplayAsOxideFlags = rs.Integer("DisplayAsOxideFlags") != 0;
+            }
+            Recordset el = db.Select("SELECT Element.* FROM Element WHERE Element.Number = ?", {standardNumber});
+            sample.ChannelCount = 0;
+            for (; !el.Eof(); el.MoveNext()) {
+                if (sample.ChannelCount >= MAXCHAN)
+                    return "Too many elements in standard number " + Str(sample.Numbers) + " in " + file;
+                const int chan = ++sample.ChannelCount;
+                sample.Symbol[chan] = el.Text("Symbol");
+                sample.ElmPercent[chan] = el.Single("Percent");
+                sample.NumCat[chan] = el.Integer("NumCat");
+                sample.NumOxd[chan] = el.Integer("NumOxd");
+            }
+            return std::nullopt;
+        });
+        KeepStandard(file, stamp, standardNumber, sample);
+    }
 
     // A standard of the current run: every element analysed, elemental basis,
     // the run's default conditions.

@@ -14,7 +14,8 @@ struct SampleRecord;
 // Fills StandardIndex from the Standard table, in the table's order.
 void StandardGetMDBIndex();
 // Reads standard `standardNumber` into `sample`, with the run's default
-// conditions and each element's default line, crystal and charge.
+// conditions and each element's default line, crystal and charge. What is
+// read of the file is kept for as long as the file stays unchanged.
 void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample);
 
 // One entry of a standards list box: its text and the standard number it stands for.

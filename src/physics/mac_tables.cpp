@@ -74,8 +74,9 @@ float MACTableRecords::Value(const std::string& file, int ze, int line, int za) 
         ThrowRunTimeError(kSubscriptOutOfRange);
     auto found = records_.find({file, ze});
     if (found == records_.end()) {
-        SingleRecordFile table(file, kMACRecordBytes);
-        found = records_.emplace(std::pair{file, ze}, table.Read(ze, kMACRecordValues)).first;
+        auto table = files_.find(file);
+        if (table == files_.end()) table = files_.emplace(file, SingleRecordFile(file, kMACRecordBytes)).first;
+        found = records_.emplace(std::pair{file, ze}, table->second.Read(ze, kMACRecordValues)).first;
     }
     return found->second[static_cast<std::size_t>((za - 1) * MAXRAY + line - 1)];
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "physics/xray_data.h"
 #include "physics/zaf_record.h"
 #include "shell/one_based.h"
 
@@ -36,7 +37,8 @@ std::string MACTableFileName(int macTypeFlag);
 void ZAFSetMACFile();
 
 // The emitter records of MAC tables, each read once while the object lives:
-// one set-up reads a record once, however many values it takes from it.
+// one set-up reads each table as it was when the set-up first used it, and a
+// record once, however many values it takes from it.
 class MACTableRecords {
 public:
     // The tabulated MAC of emitter ze's line (1..6) in absorber za from
@@ -44,6 +46,7 @@ public:
     float Value(const std::string& file, int ze, int line, int za);
 
 private:
+    std::map<std::string, SingleRecordFile> files_;
     std::map<std::pair<std::string, int>, std::vector<float>> records_;
 };
 

@@ -2,10 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <map>
+#include <optional>
 
 #include "shell/config_tables.h"
 #include "shell/errors.h"
+#include "shell/file_stamp.h"
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/program_data.h"
@@ -15,19 +20,54 @@
 
 namespace tarvelin {
 
-SingleRecordFile::SingleRecordFile(std::string fileName, int recordBytes)
-    : name_(std::move(fileName)), recordBytes_(recordBytes), in_(name_, std::ios::binary) {
-    if (!in_) ThrowRunTimeError(std::string(kFileNotFound) + ": " + name_);
+namespace {
+
+struct KeptFile {
+    FileStamp Stamp;
+    std::shared_ptr<const std::string> Bytes;
+};
+
+// The record files read, by name. Only a settled file is kept, and only
+// while its stamp stays the same.
+std::map<std::string, KeptFile>& KeptFiles() {
+    static std::map<std::string, KeptFile> files;
+    return files;
 }
+
+// More than one program folder's worth of record files.
+constexpr std::size_t kMostKeptFiles = 32;
+
+std::shared_ptr<const std::string> FileBytes(const std::string& name) {
+    auto& kept = KeptFiles();
+    const std::optional<FileStamp> stamp = SettledStampOfFile(name);
+    if (stamp) {
+        if (auto it = kept.find(name); it != kept.end() && it->second.Stamp == *stamp) return it->second.Bytes;
+    }
+    kept.erase(name);
+    std::ifstream in(name, std::ios::binary);
+    if (!in) ThrowRunTimeError(std::string(kFileNotFound) + ": " + name);
+    auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // The stamp was taken before the read: a change made during the read
+    // leaves the file with another stamp, so what was read is not used again.
+    if (stamp) {
+        if (kept.size() >= kMostKeptFiles) kept.clear();
+        kept[name] = {*stamp, bytes};
+    }
+    return bytes;
+}
+
+}  // namespace
+
+SingleRecordFile::SingleRecordFile(std::string fileName, int recordBytes)
+    : name_(std::move(fileName)), recordBytes_(recordBytes), bytes_(FileBytes(name_)) {}
 
 std::vector<float> SingleRecordFile::Read(int record, int count) {
     if (record < 1 || count < 0 || 4 * count > recordBytes_) ThrowRunTimeError(kSubscriptOutOfRange);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(4 * count));
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(record - 1) * recordBytes_);
-    in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in_ || in_.gcount() != static_cast<std::streamsize>(bytes.size()))
+    const std::size_t start = static_cast<std::size_t>(record - 1) * static_cast<std::size_t>(recordBytes_);
+    const std::size_t length = static_cast<std::size_t>(4 * count);
+    if (start > bytes_->size() || bytes_->size() - start < length)
         ThrowRunTimeError(std::string(kInputPastEndOfFile) + ": record " + StrNoBlank(record) + " of " + name_);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(bytes_->data()) + start;
     std::vector<float> values(static_cast<std::size_t>(count));
     for (std::size_t v = 0; v < values.size(); ++v) {
         // Little-endian whatever the machine.

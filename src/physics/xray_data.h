@@ -10,7 +10,7 @@
 // fractions; 0 means the element has no such edge or line, or no yield.
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,10 +26,14 @@ inline constexpr int kLineValues = 6;
 // precision as the program has always used it.
 inline constexpr float kAngstromElectronVolts = 12398.54f;
 
-// A read-only file of fixed-length records of little-endian singles, opened
-// for as long as the object lives. Every failure (a missing file, a record
-// past the end, a value that is not a finite number) is a run-time error
-// naming the file, for the reading procedure to report under its name.
+// A read-only file of fixed-length records of little-endian singles, as it
+// was when the object was made. Every failure (a missing file, a record past
+// the end, a value that is not a finite number) is a run-time error naming
+// the file, for the reading procedure to report under its name.
+//
+// Every matrix-correction set-up reads these files, so their contents are
+// kept between set-ups (a few files of each program folder, a few hundred
+// kilobytes) and read again only when a file changes.
 class SingleRecordFile {
 public:
     SingleRecordFile(std::string fileName, int recordBytes);
@@ -42,7 +46,7 @@ public:
 private:
     std::string name_;
     int recordBytes_;
-    std::ifstream in_;
+    std::shared_ptr<const std::string> bytes_;
 };
 
 // The first `count` values of element z (1..100) from a line, edge or yield

@@ -2,6 +2,7 @@
 
 #include "database/file_info.h"
 #include "database/run_schema.h"
+#include "database/sample_columns.h"
 #include "shell/errors.h"
 #include "database_fixture.h"
 
@@ -133,6 +134,27 @@ TEST_F(FileTableTest, DatesReadBackFromTheirText) {
     EXPECT_NEAR(FileInfoDateFromText(text), day, 1e-9);
     EXPECT_EQ(FileInfoDateText(0), "");
     EXPECT_EQ(FileInfoDateFromText("no date"), 0.0);
+}
+
+// Each load and save of a sample asks which columns the open run has; the
+// answer must follow a switch to a run of another version and back.
+TEST_F(FileTableTest, SampleColumnsFollowTheOpenRunsVersion) {
+    auto has = [](const auto& columns, std::string_view name) {
+        for (const auto* c : columns)
+            if (c->Name == name) return true;
+        return false;
+    };
+    struct Case {
+        float version;
+        bool atomicCharge;  // Element, above 5.05
+        bool magnification;  // Sample, above 4.74
+    } cases[] = {{5.0f, false, true}, {6.1f, true, true}, {4.5f, false, false}, {5.0f, false, true}};
+    for (const auto& c : cases) {
+        FileInfo.RunFileVersion = c.version;
+        EXPECT_EQ(has(ChannelColumnsOfRun(), "AtomicCharge"), c.atomicCharge) << c.version;
+        EXPECT_EQ(has(SampleColumnsOfRun(), "Magnification"), c.magnification) << c.version;
+        EXPECT_EQ(has(SampleColumnsOfRun(), "Names"), true) << c.version;
+    }
 }
 
 }  // namespace

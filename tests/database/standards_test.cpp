@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "shell/config_tables.h"
@@ -238,6 +241,62 @@ TEST_F(StandardsTest, FreeNumbersAndListEntriesComeFromTheIndex) {
     for (int i = 1; i <= MAXINDEX; ++i) StandardIndex.StandardIndexNumbers[i] = static_cast<std::int16_t>(i);
     StandardIndex.StandardIndexCount = MAXINDEX;
     EXPECT_EQ(StandardGetNumber(), 1001);
+}
+
+// An analysis reads each standard of the run for every sample, so what was
+// read of a settled file is kept; any change to the file must be seen.
+TEST_F(StandardsTest, AStandardChangedAfterItWasReadIsReadAgain) {
+    const std::string file = folder() + "STANDARD.MDB";
+    auto rewrite = [&](const std::string& path) {
+        Database db = Database::Open(path, true, false);
+        db.Execute("UPDATE Standard SET Names = ? WHERE Numbers = 5", {"After"});
+        db.Execute("UPDATE Element SET Percent = ? WHERE Number = 5", {60.0f});
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    } cases[] = {
+        {"written by the program", [&] { rewrite(file); }},
+        {"replaced by another copy dated as the first",
+         [&] {
+             std::filesystem::copy_file(file, file + ".new");
+             rewrite(file + ".new");
+             std::filesystem::last_write_time(file + ".new", std::filesystem::last_write_time(file));
+             std::filesystem::rename(file + ".new", file);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        CloseFixture();
+        Reopen();
+        db_->Execute("DELETE FROM Standard");
+        db_->Execute("DELETE FROM Element");
+        AddStandard(5, "Before", {{"Fe", 50.0f, 1, 1}});
+        CloseFixture();
+        AgeFile("STANDARD.MDB");
+        SampleRecord s;
+        for (int read = 0; read < 2; ++read) {
+            StandardGetMDBStandard(5, s);
+            EXPECT_EQ(s.Names, "Before");
+            EXPECT_FLOAT_EQ(s.ElmPercent[1], 50.0f);
+        }
+        c.apply();
+        StandardGetMDBStandard(5, s);
+        EXPECT_EQ(s.Names, "After");
+        EXPECT_FLOAT_EQ(s.ElmPercent[1], 60.0f);
+        EXPECT_EQ(s.ChannelCount, 1);
+    }
+}
+
+TEST_F(StandardsTest, AStandardsFileRemovedAfterItWasReadIsReported) {
+    AddStandard(5, "Kept", {{"Fe", 50.0f, 1, 1}});
+    CloseFixture();
+    AgeFile("STANDARD.MDB");
+    SampleRecord s;
+    StandardGetMDBStandard(5, s);
+    std::filesystem::remove(folder() + "STANDARD.MDB");
+    EXPECT_THROW(StandardGetMDBStandard(5, s), Abort);
+    EXPECT_EQ(op().boxes.back().title, "StandardGetMDBStandard");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "physics/physics_fixture.h"
@@ -164,6 +165,53 @@ TEST_F(ReadLnTest, MissingOrShortFilesAreReported) {
         ASSERT_EQ(op().boxes.size(), 1u);
         EXPECT_EQ(op().boxes[0].title, "ZAFReadLn");
         EXPECT_EQ(op().boxes[0].text, c.text);
+    }
+}
+
+// Every set-up reads these files, so what was read of settled files is kept;
+// any change to a file must be seen by the next set-up.
+TEST_F(ReadLnTest, RecordFilesChangedAfterTheyWereReadAreReadAgain) {
+    namespace fs = std::filesystem;
+    SetRow(1, 26, 1);
+    record->RowCount = 1;
+    auto otherLines = [&] {
+        auto changed = lines;
+        changed[26][0] = 6000;
+        return test::ElementRecords(changed);
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        float ka;  // keV, or 0 for the missing file
+    } cases[] = {
+        {"rewritten", [&] { WriteFile("XLINE.DAT", otherLines()); }, 6.0f},
+        {"replaced by another copy dated as the first",
+         [&] {
+             WriteFile("XLINE.NEW", otherLines());
+             fs::last_write_time(folder() + "XLINE.NEW", fs::last_write_time(folder() + "XLINE.DAT"));
+             fs::rename(folder() + "XLINE.NEW", folder() + "XLINE.DAT");
+         },
+         6.0f},
+        {"removed", [&] { fs::remove(folder() + "XLINE.DAT"); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        WriteFiles();
+        for (const char* name : {"XEDGE.DAT", "XLINE.DAT", "XFLUR.DAT"}) AgeFile(name);
+        for (int read = 0; read < 2; ++read) {
+            ZAFReadLn(*record);
+            EXPECT_FLOAT_EQ(record->LineEnergy[1][1], 6.4f);
+        }
+        c.apply();
+        op().boxes.clear();
+        if (c.ka == 0) {
+            EXPECT_THROW(ZAFReadLn(*record), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text, "File not found: " + folder() + "XLINE.DAT");
+        } else {
+            ZAFReadLn(*record);
+            EXPECT_FLOAT_EQ(record->LineEnergy[1][1], c.ka);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -75,6 +77,11 @@ void ProgramFolderTest::CopyShippedFile(const std::string& name) const {
 std::string ProgramFolderTest::ReadFile(const std::string& name) const {
     std::ifstream in(folder() + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ProgramFolderTest::AgeFile(const std::string& name) const {
+    namespace fs = std::filesystem;
+    fs::last_write_time(folder() + name, fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 }  // namespace tarvelin::test

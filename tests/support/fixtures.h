@@ -80,6 +80,9 @@ protected:
     void CopyShippedFile(const std::string& name) const;
     // The bytes of `name` inside the program folder ("" when it is missing).
     std::string ReadFile(const std::string& name) const;
+    // Dates `name` inside the program folder an hour back, as a file left
+    // alone since it was installed, which the program may keep what it read of.
+    void AgeFile(const std::string& name) const;
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
