@@ -37,7 +37,13 @@ namespace {
 constexpr std::string_view kTitle = "FormANALYZE";
 
 // Places are given in twips, 15 to the pixel.
-QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
+// The layout is kept in twips; 12 twips to the pixel instead of the usual 15
+// leaves room for this platform's wider sans-serif captions.
+constexpr int kTwipsPerPixel = 12;
+
+QRect Twips(int left, int top, int width, int height) {
+    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel};
+}
 
 template <class W>
 W* Place(W* widget, const char* name, QRect place) {
@@ -101,7 +107,7 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
     font.setPointSizeF(8.25);
     font.setBold(true);
     setFont(font);
-    resize(9615 / 15, 9420 / 15);
+    resize(9615 / kTwipsPerPixel, 9420 / kTwipsPerPixel);
 
     auto* frame1 = Place(new QGroupBox("Sample List (multi-select) (double-click to see intensity data)", this),
                          "Frame1", Twips(120, 120, 5775, 2535));
@@ -141,6 +147,7 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
     LabelDescription = Place(new QLabel(this), "LabelDescription", Twips(120, 3240, 4095, 615));
     LabelDescription->setFrameStyle(QFrame::Box | QFrame::Plain);
     LabelDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelDescription->setWordWrap(true);
     LabelDataType = Place(new QLabel(this), "LabelDataType", Twips(120, 3870, 4095, 210));
     LabelTotalOxygen = ValueLabel(this, "LabelTotalOxygen", Twips(4320, 3240, 855, 255));
     LabelCalculated = ValueLabel(this, "LabelCalculated", Twips(4320, 3480, 855, 255));
@@ -257,7 +264,7 @@ void FormANALYZE::AnalyzeLoad() {
                 UpdateList(0);
             }
         }
-        const int width = 1100 / 15;
+        const int width = 1100 / kTwipsPerPixel;
         for (int c = 0; c < GridData->columnCount(); ++c) {
             GridData->setColumnWidth(c, width);
             GridStat->setColumnWidth(c, width);
