@@ -20,14 +20,14 @@
 #include "physics/element_checks.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_record.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
-#include "shell/startup.h"
-#include "shell/tarv_form.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
+#include "app/startup.h"
+#include "app/tarv_form.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/operator.h"
-#include "shell/startup.h"
+#include "base/operator.h"
+#include "app/startup.h"
 
 namespace tarvelin::bench {
 

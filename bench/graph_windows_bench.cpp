@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "reports/windows/graph_adapter.h"
-#include "reports/zoom.h"
+#include "base/windows/graph_adapter.h"
+#include "base/zoom.h"
 
 namespace {
 

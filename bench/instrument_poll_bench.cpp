@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include "instrument/demo/demo.h"
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/realtime.h"
-#include "shell/clock.h"
-#include "shell/config_tables.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
-#include "shell/settings.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
 #include "physics/zaf_setup.h"
-#include "shell/analysis_record.h"
-#include "shell/config_readers.h"
-#include "shell/files.h"
-#include "shell/program_data.h"
-#include "shell/sample_record.h"
-#include "shell/settings.h"
-#include "shell/table_reader.h"
+#include "base/analysis_record.h"
+#include "base/config_readers.h"
+#include "base/files.h"
+#include "base/program_data.h"
+#include "base/sample_record.h"
+#include "base/settings.h"
+#include "base/table_reader.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/number_format.h"
-#include "shell/text.h"
+#include "base/number_format.h"
+#include "base/text.h"
 
 namespace {
 

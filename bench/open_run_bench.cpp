@@ -14,13 +14,13 @@
 #include "database/run_schema.h"
 #include "database/samples.h"
 #include "database/file_info.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/operator.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
-#include "shell/startup.h"
-#include "shell/tarv_form.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
+#include "app/startup.h"
+#include "app/tarv_form.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <filesystem>
 
 #include "instrument/demo/demo.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/ini_file.h"
-#include "shell/main_form.h"
-#include "shell/program_data.h"
-#include "shell/windows/FormMAIN.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/ini_file.h"
+#include "base/main_form.h"
+#include "base/program_data.h"
+#include "app/windows/FormMAIN.h"
 
 namespace {
 

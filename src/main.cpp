@@ -6,15 +6,15 @@
 
 #include <clocale>
 
-#include "shell/analysis_record.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/tarv_form.h"
-#include "shell/windows/FormMAIN.h"
-#include "shell/windows/FormSPLASH.h"
-#include "shell/windows/qt_operator.h"
+#include "base/analysis_record.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "app/tarv_form.h"
+#include "app/windows/FormMAIN.h"
+#include "app/windows/FormSPLASH.h"
+#include "base/windows/qt_operator.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

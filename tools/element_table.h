@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/table_reader.h"
-#include "shell/text.h"
+#include "base/table_reader.h"
+#include "base/text.h"
 
 namespace tarvelin::tools {
 

@@ -25,10 +25,10 @@
 
 #include "physics/mac_tables.h"
 #include "physics/xray_data.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
 
 namespace {
 

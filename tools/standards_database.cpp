@@ -21,8 +21,8 @@
 
 #include "database/engine.h"
 #include "database/file_info.h"
-#include "shell/program_data.h"
-#include "shell/text.h"
+#include "base/program_data.h"
+#include "base/text.h"
 
 #include "element_table.h"
 

@@ -70,8 +70,8 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "physics/xray_database.h"
-#include "shell/program_data.h"
-#include "shell/text.h"
+#include "base/program_data.h"
+#include "base/text.h"
 #include "xray_line_names.h"
 
 namespace {

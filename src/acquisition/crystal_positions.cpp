@@ -1,8 +1,8 @@
 #include "acquisition/crystal_positions.h"
 
-#include "acquisition/current_crystals.h"
-#include "instrument/instrument_state.h"
-#include "shell/settings.h"
+#include "base/current_crystals.h"
+#include "base/instrument_state.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 

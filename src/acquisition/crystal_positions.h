@@ -2,8 +2,8 @@
 // Where the spectrometers and the stage stand between program runs, and the
 // operator's confirmation of it at start-up.
 
-#include "shell/config_tables.h"
-#include "shell/one_based.h"
+#include "base/config_tables.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "analysis/calibration_curve_arrays.h"
-#include "analysis/line_results.h"
+#include "physics/line_results.h"
 #include "analysis/standard_drift.h"
-#include "shell/analysis_record.h"
+#include "base/analysis_record.h"
 
 namespace tarvelin {
 

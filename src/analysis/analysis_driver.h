@@ -15,7 +15,7 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/sample_lists.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

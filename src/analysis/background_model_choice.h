@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/one_based.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "analysis/sample_lists.h"
-#include "reports/graph_window.h"
-#include "shell/one_based.h"
-#include "shell/sample_record.h"
+#include "physics/graph_window.h"
+#include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

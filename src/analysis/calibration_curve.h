@@ -6,8 +6,8 @@
 
 #include "analysis/analysis_context.h"
 #include "analysis/calibration_curve_arrays.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -6,10 +6,10 @@
 // separate tables, so a change of background kind never mixes the two.
 
 #include "analysis/standard_drift.h"
-#include "shell/grid.h"
-#include "shell/one_based.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
+#include "base/grid.h"
+#include "base/one_based.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

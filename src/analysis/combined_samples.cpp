@@ -6,14 +6,14 @@
 #include "analysis/analysis_driver.h"
 #include "database/run_options.h"
 #include "database/samples.h"
-#include "setup/element_editor.h"
-#include "shell/channel_search.h"
-#include "shell/errors.h"
-#include "shell/excel_link.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/text.h"
+#include "analysis/element_editor.h"
+#include "base/channel_search.h"
+#include "base/errors.h"
+#include "base/excel_link.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

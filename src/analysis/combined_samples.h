@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

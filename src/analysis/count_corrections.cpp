@@ -14,16 +14,16 @@
 #include <cmath>
 #include <string>
 
-#include "analysis/background_models.h"
-#include "physics/least_squares.h"
-#include "reports/type_helpers.h"
-#include "shell/channel_search.h"
-#include "shell/errors.h"
-#include "shell/log.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "physics/background_models.h"
+#include "base/least_squares.h"
+#include "physics/type_helpers.h"
+#include "base/channel_search.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 

@@ -7,7 +7,7 @@
 // MAN standards, calibration-curve standards) is read through this one
 // routine; each caller says how a set measured exactly at the line time counts.
 
-#include "shell/one_based.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 

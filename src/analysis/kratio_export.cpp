@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "physics/conversions.h"
-#include "reports/sample_rows.h"
-#include "shell/errors.h"
-#include "shell/excel_link.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
+#include "database/sample_rows.h"
+#include "base/errors.h"
+#include "base/excel_link.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
 
 namespace tarvelin {
 

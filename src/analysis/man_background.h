@@ -6,7 +6,7 @@
 // of that background from the standard and interference-standard sets.
 
 #include "analysis/analysis_context.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -1,20 +1,21 @@
 #include "analysis/sample_data.h"
 
+#include <utility>
 #include <vector>
 
 #include "analysis/count_corrections.h"
-#include "analysis/line_results.h"
+#include "physics/line_results.h"
 #include "database/samples.h"
-#include "reports/sample_rows.h"
-#include "reports/type_helpers.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/progress.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "physics/type_helpers.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/progress.h"
+#include "base/text.h"
 
 namespace tarvelin {
 
@@ -148,6 +149,22 @@ void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& rec
         throw;
     }
     reshow();
+}
+
+namespace {
+
+// Constant-initialised: the set-up editors' static initialiser may run first.
+SaveSetupsProcedure saveSetups = nullptr;
+
+}  // namespace
+
+SaveSetupsProcedure SetSaveSetupsProcedure(SaveSetupsProcedure procedure) {
+    return std::exchange(saveSetups, procedure);
+}
+
+void AnalyzeSaveSetups(std::int16_t row) {
+    if (!saveSetups) ThrowRunTimeError(kInvalidCall);
+    saveSetups(row);
 }
 
 }  // namespace tarvelin

@@ -15,7 +15,7 @@
 #include "analysis/sample_grid.h"
 #include "analysis/sample_lists.h"
 #include "physics/zaf_setup.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 
@@ -69,5 +69,13 @@ void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& re
 // sample; refused for a sample with no run row of its own (a combined
 // sample).
 void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& records);
+
+// "Save Setups": the element setups of the standards assigned to the sample of
+// run row `row` go to the element setup database. That work belongs to the
+// set-up editors, a layer above; they install it (SetupLoadAssignedStandardSetups)
+// before the program starts. Returns the procedure replaced.
+using SaveSetupsProcedure = void (*)(std::int16_t row);
+SaveSetupsProcedure SetSaveSetupsProcedure(SaveSetupsProcedure procedure);
+void AnalyzeSaveSetups(std::int16_t row);
 
 }  // namespace tarvelin

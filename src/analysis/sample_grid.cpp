@@ -4,12 +4,12 @@
 
 #include "analysis/sample_lists.h"
 #include "physics/statistics.h"
-#include "reports/type_helpers.h"
-#include "shell/errors.h"
-#include "shell/format_strings.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/text.h"
+#include "physics/type_helpers.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

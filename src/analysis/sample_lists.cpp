@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "reports/sample_rows.h"
-#include "shell/errors.h"
-#include "shell/run_lists.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "base/errors.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

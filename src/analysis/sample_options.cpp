@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "database/samples.h"
-#include "reports/sample_rows.h"
-#include "reports/type_helpers.h"
-#include "shell/errors.h"
-#include "shell/log.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/search.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "physics/type_helpers.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/sample_lists.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "shell/analysis_record.h"
-#include "shell/one_based.h"
-#include "shell/program_data.h"
-#include "shell/sample_record.h"
+#include "base/analysis_record.h"
+#include "base/one_based.h"
+#include "base/program_data.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "analysis/drift_interpolation.h"
-#include "shell/errors.h"
-#include "shell/format_strings.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/search.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/search.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

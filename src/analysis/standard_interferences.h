@@ -5,7 +5,7 @@
 // taken off every standardisation set.
 
 #include "analysis/analysis_context.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

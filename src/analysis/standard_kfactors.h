@@ -5,8 +5,8 @@
 // published composition by the run's matrix-correction method. Also
 // completes a standard analysed as an unknown with its unmeasured elements.
 
-#include "shell/analysis_record.h"
-#include "shell/sample_record.h"
+#include "base/analysis_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -8,11 +8,11 @@
 #include "analysis/analysis_context.h"
 #include "analysis/standard_drift.h"
 #include "analysis/standard_preparation.h"
-#include "reports/sample_rows.h"
-#include "shell/errors.h"
-#include "shell/format_strings.h"
-#include "shell/log.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/log.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

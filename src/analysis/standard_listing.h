@@ -3,7 +3,7 @@
 // sample's analysis (backgrounds, background-corrected intensities, virtual
 // standards, interference standards), printed to the log.
 
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -11,12 +11,12 @@
 #include "physics/element_checks.h"
 #include "physics/zaf_record.h"
 #include "physics/zaf_setup.h"
-#include "shell/channel_search.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
-#include "shell/progress.h"
-#include "shell/run_lists.h"
-#include "shell/text.h"
+#include "base/channel_search.h"
+#include "base/errors.h"
+#include "base/program_data.h"
+#include "base/progress.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

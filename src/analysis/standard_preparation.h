@@ -5,7 +5,7 @@
 // for every data line the standard intensities at its time.
 
 #include "analysis/analysis_context.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -8,14 +8,14 @@
 #include "database/file_info.h"
 #include "database/samples.h"
 #include "database/volatile.h"
-#include "physics/least_squares.h"
-#include "reports/sample_rows.h"
-#include "shell/channel_search.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/run_lists.h"
-#include "shell/text.h"
+#include "base/least_squares.h"
+#include "database/sample_rows.h"
+#include "base/channel_search.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/one_based.h"
-#include "shell/sample_record.h"
+#include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -1,8 +1,8 @@
 #include "analysis/volatile_plots.h"
 
-#include "reports/sample_rows.h"
-#include "shell/errors.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "base/errors.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/volatile_correction.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "analysis/analysis_context.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -5,10 +5,10 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "shell/files.h"
-#include "shell/program_data.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/files.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

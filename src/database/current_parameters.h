@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

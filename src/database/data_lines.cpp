@@ -6,13 +6,13 @@
 #include "database/sample_columns.h"
 #include "database/samples.h"
 #include "database/transactions.h"
-#include "reports/sample_rows.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/operator.h"
-#include "shell/run_lists.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -2,11 +2,11 @@
 
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "reports/sample_rows.h"
-#include "shell/config_tables.h"
-#include "shell/files.h"
-#include "shell/one_based.h"
-#include "shell/settings.h"
+#include "database/sample_rows.h"
+#include "base/config_tables.h"
+#include "base/files.h"
+#include "base/one_based.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 

@@ -2,8 +2,8 @@
 
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
-#include "shell/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 namespace tarvelin {
 

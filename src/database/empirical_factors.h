@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/empirical_values.h"
+#include "base/empirical_values.h"
 
 namespace tarvelin {
 

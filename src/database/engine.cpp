@@ -21,8 +21,8 @@
 #include <optional>
 #include <set>
 
-#include "shell/clock.h"
-#include "shell/text.h"
+#include "base/clock.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -2,11 +2,11 @@
 
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/search.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/search.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "positions/position_fiducial.h"
+#include "database/position_fiducial.h"
 
 namespace tarvelin {
 

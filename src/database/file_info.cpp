@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "database/user_log.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/text.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

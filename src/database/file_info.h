@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_info_globals.h"
 #include "database/engine.h"
 
 namespace tarvelin {
@@ -22,27 +23,6 @@ inline constexpr int User = 4;
 inline constexpr int Position = 5;
 inline constexpr int Xray = 6;
 }  // namespace DatabaseKind
-
-// The file information of the database whose File record was last loaded or
-// created, and the version of the open run file.
-struct FileInfoGlobals {
-    std::string FileType;
-    float FileVersion = 0.0f;
-    std::string FileTitle;
-    std::string FileUserName;
-    std::string FileDescription;
-    std::string FileCustom1;
-    std::string FileCustom2;
-    std::string FileCustom3;
-    std::string FileDateCreated;   // the File table's creation date, as text
-    std::string FileLastUpdated;   // the File table's last-update date, as text
-    std::string FileDateModified;  // the file's own date and time, as text
-    float RunFileVersion = 0.0f;
-    // The exclusive option of the kind last tested, loaded or created.
-    bool FileDatabaseExclusive = true;
-};
-
-inline FileInfoGlobals FileInfo;
 
 // The kind tag ("STANDARD", "TARVELIN", ...) of kind 1 to 6; "" for others.
 std::string_view FileInfoKindTag(int kind);

@@ -5,10 +5,10 @@
 
 #include <array>
 
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/text.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -3,12 +3,12 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "shell/config_tables.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/search.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

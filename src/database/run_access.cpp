@@ -1,9 +1,9 @@
 #include "database/run_access.h"
 
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/program_data.h"
-#include "shell/settings.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/program_data.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 

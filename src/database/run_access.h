@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "database/engine.h"
-#include "shell/errors.h"
-#include "shell/one_based.h"
-#include "shell/operator.h"
+#include "base/errors.h"
+#include "base/one_based.h"
+#include "base/operator.h"
 
 namespace tarvelin {
 

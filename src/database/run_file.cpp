@@ -8,14 +8,14 @@
 #include "database/file_info.h"
 #include "database/scratch_file.h"
 #include "database/standards.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/log.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/search.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/search.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

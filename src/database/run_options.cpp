@@ -6,8 +6,8 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
-#include "shell/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 namespace tarvelin {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/program_data.h"
-#include "shell/settings.h"
+#include "base/program_data.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 

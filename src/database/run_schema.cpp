@@ -5,10 +5,10 @@
 #include "database/file_info.h"
 #include "database/scratch_file.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/program_data.h"
 
 namespace tarvelin {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "database/engine.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

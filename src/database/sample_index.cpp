@@ -3,12 +3,12 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/samples.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/search.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/search.h"
 
 namespace tarvelin {
 

@@ -6,15 +6,15 @@
 #include "database/run_access.h"
 #include "database/sample_columns.h"
 #include "database/samples.h"
-#include "physics/spectrometer_positions.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/run_lists.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "database/sample_offsets.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/run_lists.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 
@@ -281,7 +281,7 @@ void DataGetMDBSample(std::int16_t row, SampleRecord& sample) {
         if (sample.Motor[chan] == 0) sample.FixedChannelFlag = true;
     }
 
-    XrayGetOffsets(1, sample);
+    SampleGetOffsets(1, sample);
 
     RunTimeGuard(title, [&] {
         if (FileInfo.RunFileVersion < 5.22f && sample.Types == 3) ConvertOldWavescan(sample);

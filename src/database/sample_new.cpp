@@ -3,16 +3,16 @@
 #include "database/fiducials.h"
 #include "database/run_access.h"
 #include "database/samples.h"
-#include "physics/spectrometer_positions.h"
-#include "positions/automation_setups.h"
-#include "positions/position_fiducial.h"
-#include "setup/special_acquisition.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/settings.h"
+#include "database/sample_offsets.h"
+#include "database/automation_setups.h"
+#include "database/position_fiducial.h"
+#include "database/special_acquisition.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 
@@ -112,7 +112,7 @@ void DataMakeNewSample(std::int16_t type, SampleRecord& sample) {
         sample.GoodDataRows = 0;
     });
 
-    XrayGetOffsets(1, sample);
+    SampleGetOffsets(1, sample);
 
     sample.FiducialSetNumbers = 0;
     if (type == 1) return;

@@ -5,13 +5,13 @@
 #include "database/sample_columns.h"
 #include "database/samples.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

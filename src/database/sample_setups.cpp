@@ -5,9 +5,9 @@
 #include "database/run_access.h"
 #include "database/samples.h"
 #include "database/transactions.h"
-#include "reports/sample_rows.h"
-#include "shell/files.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "base/files.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

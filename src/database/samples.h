@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

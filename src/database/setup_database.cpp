@@ -12,14 +12,14 @@
 #include "database/file_info.h"
 #include "database/scratch_file.h"
 #include "database/transactions.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/file_dialogs.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/file_dialogs.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

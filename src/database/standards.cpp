@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "database/engine.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/file_stamp.h"
-#include "shell/files.h"
-#include "shell/format_strings.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/file_stamp.h"
+#include "base/files.h"
+#include "base/format_strings.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

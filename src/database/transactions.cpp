@@ -1,8 +1,8 @@
 #include "database/transactions.h"
 
 #include "database/engine.h"
-#include "shell/errors.h"
-#include "shell/operator.h"
+#include "base/errors.h"
+#include "base/operator.h"
 
 namespace tarvelin {
 

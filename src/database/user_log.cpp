@@ -6,11 +6,11 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/scratch_file.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -3,13 +3,13 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "shell/config_tables.h"
-#include "shell/files.h"
-#include "shell/number_format.h"
-#include "shell/program_data.h"
-#include "shell/sample_record.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/files.h"
+#include "base/number_format.h"
+#include "base/program_data.h"
+#include "base/sample_record.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -5,12 +5,12 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "reports/sample_rows.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/run_lists.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_contract.h"
-#include "shell/clock.h"
-#include "shell/config_tables.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

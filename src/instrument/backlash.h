@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "shell/one_based.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 

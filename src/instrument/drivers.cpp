@@ -5,9 +5,9 @@
 #include "instrument/driver.h"
 #include "instrument/interface_types.h"
 #include "instrument/omvelt/omvelt.h"
-#include "shell/errors.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
+#include "base/errors.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
 
 namespace tarvelin {
 

@@ -7,11 +7,11 @@
 #include "instrument/pgt_link.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_contract.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/settings.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 

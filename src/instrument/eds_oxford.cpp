@@ -9,9 +9,9 @@
 #include "instrument/fault_guard.h"
 #include "instrument/library_layer.h"
 #include "instrument/realtime_contract.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/text.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -9,13 +9,13 @@
 #include "instrument/fault_guard.h"
 #include "instrument/pgt_link.h"
 #include "instrument/realtime_contract.h"
-#include "shell/clock.h"
-#include "shell/globals.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/clock.h"
+#include "base/globals.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -3,13 +3,13 @@
 
 #include "instrument/eds.h"
 #include "instrument/realtime_contract.h"
-#include "shell/config_tables.h"
-#include "shell/log.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/sample_record.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/log.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/sample_record.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

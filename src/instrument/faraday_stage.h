@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "shell/one_based.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 

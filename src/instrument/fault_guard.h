@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "instrument/realtime_contract.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
 
 namespace tarvelin {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/errors.h"
-#include "shell/grid.h"
+#include "base/errors.h"
+#include "base/grid.h"
 
 namespace tarvelin {
 

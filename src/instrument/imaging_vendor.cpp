@@ -6,17 +6,17 @@
 
 #include "instrument/fault_guard.h"
 #include "instrument/imaging_vendor.h"
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/library_layer.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_contract.h"
-#include "shell/clock.h"
-#include "shell/config_tables.h"
-#include "shell/globals.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/globals.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "shell/globals.h"
-#include "shell/settings.h"
+#include "base/globals.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 

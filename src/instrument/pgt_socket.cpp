@@ -10,10 +10,10 @@
 #include "instrument/eds.h"
 #include "instrument/pgt_link.h"
 #include "instrument/realtime_contract.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/operator.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

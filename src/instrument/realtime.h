@@ -2,7 +2,7 @@
 // The instrument operations. Every part of the program that drives the
 // instrument calls these dispatchers; each checks its arguments, calls the
 // driver of the configured interface type (Settings.InterfaceType) and keeps
-// the program's picture of the instrument (instrument/instrument_state.h) up
+// the program's picture of the instrument (base/instrument_state.h) up
 // to date. A failure blanks the beam, shows its message titled with the
 // dispatcher's name and throws Abort.
 //

@@ -3,23 +3,23 @@
 #include <cmath>
 #include <string>
 
-#include "acquisition/process_flags.h"
+#include "instrument/process_flags.h"
 #include "instrument/faraday_stage.h"
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/interface_types.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_contract.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/file_dialogs.h"
-#include "shell/log.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/file_dialogs.h"
+#include "base/log.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

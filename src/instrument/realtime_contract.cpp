@@ -1,13 +1,13 @@
 #include "instrument/realtime_contract.h"
 
 #include "instrument/realtime.h"
-#include "shell/clock.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/settings.h"
-#include "shell/waits.h"
+#include "base/clock.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

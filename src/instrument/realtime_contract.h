@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "instrument/driver.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 

@@ -1,22 +1,22 @@
-#include "acquisition/current_crystals.h"
+#include "base/current_crystals.h"
 #include <cmath>
 #include <string>
 
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/interface_types.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_contract.h"
-#include "shell/clock.h"
-#include "shell/config_tables.h"
-#include "shell/hardware_lookups.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/hardware_lookups.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

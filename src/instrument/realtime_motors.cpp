@@ -1,19 +1,19 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/interface_types.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_contract.h"
-#include "shell/clock.h"
-#include "shell/config_tables.h"
-#include "shell/globals.h"
-#include "shell/hardware_lookups.h"
-#include "shell/log.h"
-#include "shell/message_boxes.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/log.h"
+#include "base/message_boxes.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

@@ -17,8 +17,8 @@
 
 #include "physics/phi_rho_z.h"
 #include "physics/zaf_checks.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
+#include "base/errors.h"
+#include "base/program_data.h"
 
 namespace tarvelin {
 

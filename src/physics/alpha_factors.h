@@ -20,10 +20,10 @@
 
 #include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
-#include "shell/analysis_record.h"
-#include "shell/config_tables.h"
-#include "shell/one_based.h"
-#include "shell/sample_record.h"
+#include "base/analysis_record.h"
+#include "base/config_tables.h"
+#include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -6,17 +6,17 @@
 
 #include "database/file_info.h"
 #include "physics/alpha_factors.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/format_strings.h"
-#include "shell/log.h"
-#include "shell/number_format.h"
-#include "shell/paths.h"
-#include "shell/run_lists.h"
-#include "shell/settings.h"
-#include "shell/table_reader.h"
-#include "shell/text.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/format_strings.h"
+#include "base/log.h"
+#include "base/number_format.h"
+#include "base/paths.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/table_reader.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -32,8 +32,8 @@
 
 #include "physics/conversions.h"
 #include "physics/zaf_checks.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
+#include "base/errors.h"
+#include "base/program_data.h"
 
 namespace tarvelin {
 

@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/log.h"
-#include "shell/operator.h"
-#include "shell/search.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/search.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

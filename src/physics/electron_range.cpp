@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "reports/type_helpers.h"
-#include "shell/errors.h"
-#include "shell/format_strings.h"
-#include "shell/log.h"
-#include "shell/number_format.h"
-#include "shell/text.h"
+#include "physics/type_helpers.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/log.h"
+#include "base/number_format.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -5,8 +5,8 @@
 // thickness. Written to the log only.
 
 #include "physics/zaf_record.h"
-#include "shell/analysis_record.h"
-#include "shell/sample_record.h"
+#include "base/analysis_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

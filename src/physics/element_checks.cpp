@@ -1,17 +1,17 @@
 #include "physics/element_checks.h"
 
 #include "physics/xray_data.h"
-#include "reports/type_helpers.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "physics/type_helpers.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -13,14 +13,14 @@
 
 #include "physics/mac_tables.h"
 #include "physics/zaf_checks.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/format_strings.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/number_format.h"
-#include "shell/program_data.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/number_format.h"
+#include "base/program_data.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -6,13 +6,13 @@
 #include "physics/spectrometer_positions.h"
 #include "physics/xray_database.h"
 #include "physics/xray_lines.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/number_format.h"
-#include "shell/program_data.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/number_format.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

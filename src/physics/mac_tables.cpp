@@ -5,17 +5,17 @@
 
 #include "physics/element_checks.h"
 #include "physics/xray_data.h"
-#include "setup/empirical.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/format_strings.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/program_data.h"
-#include "shell/settings.h"
-#include "shell/table_reader.h"
-#include "shell/text.h"
+#include "database/empirical.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/format_strings.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/table_reader.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -21,7 +21,7 @@
 
 #include "physics/xray_data.h"
 #include "physics/zaf_record.h"
-#include "shell/one_based.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 

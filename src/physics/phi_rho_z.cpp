@@ -21,8 +21,8 @@
 
 #include "physics/atomic_number.h"
 #include "physics/zaf_checks.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
+#include "base/errors.h"
+#include "base/program_data.h"
 
 namespace tarvelin {
 

@@ -2,20 +2,21 @@
 
 #include <cmath>
 
-#include "acquisition/current_crystals.h"
+#include "base/current_crystals.h"
 #include "physics/element_checks.h"
 #include "physics/xray_data.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/hardware_lookups.h"
-#include "shell/log.h"
-#include "shell/number_format.h"
-#include "shell/program_data.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "database/sample_offsets.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/log.h"
+#include "base/number_format.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 
@@ -287,3 +288,10 @@ void XrayGetOffsets(int mode, SampleRecord& sample) {
 }
 
 }  // namespace tarvelin
+
+// The database layer loads and makes samples below the X-ray data; it reaches
+// the peak-offset calculation through its slot, filled here before main. The
+// core library's link options keep this symbol, so every program linked with
+// the library carries the installation.
+extern "C" const bool tarvelin_sample_offsets_installed =
+    (tarvelin::SetSampleOffsetsProcedure(&tarvelin::XrayGetOffsets), true);

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

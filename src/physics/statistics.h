@@ -5,9 +5,9 @@
 // beam of a standard) is formed here, in single precision, so that a drift
 // calculation, a report and a detection limit agree.
 
-#include "shell/grid.h"
-#include "shell/one_based.h"
-#include "shell/sample_record.h"
+#include "base/grid.h"
+#include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -10,12 +10,12 @@
 
 #include <cmath>
 
-#include "shell/errors.h"
-#include "shell/format_strings.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/operator.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

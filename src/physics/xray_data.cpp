@@ -8,15 +8,15 @@
 #include <map>
 #include <optional>
 
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/file_stamp.h"
-#include "shell/files.h"
-#include "shell/log.h"
-#include "shell/program_data.h"
-#include "shell/search.h"
-#include "shell/table_reader.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/file_stamp.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/table_reader.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

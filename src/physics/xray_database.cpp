@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "database/engine.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/number_format.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

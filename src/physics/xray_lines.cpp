@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "analysis/background_models.h"
+#include "physics/background_models.h"
 #include "physics/spectrometer_positions.h"
-#include "reports/graph_window.h"
-#include "reports/plot_globals.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/operator.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "physics/graph_window.h"
+#include "base/plot_globals.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/operator.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "physics/xray_database.h"
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/program_data.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

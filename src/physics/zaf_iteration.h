@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "physics/zaf_record.h"
-#include "shell/analysis_record.h"
-#include "shell/one_based.h"
-#include "shell/sample_record.h"
+#include "base/analysis_record.h"
+#include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "physics/mac_tables.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/settings.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 

@@ -1,8 +1,8 @@
 #include "physics/zaf_record.h"
 
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/search.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/search.h"
 
 namespace tarvelin {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "shell/config_tables.h"
-#include "shell/one_based.h"
-#include "shell/sample_record.h"
+#include "base/config_tables.h"
+#include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

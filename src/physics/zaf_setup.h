@@ -6,8 +6,8 @@
 
 #include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
-#include "shell/analysis_record.h"
-#include "shell/sample_record.h"
+#include "base/analysis_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

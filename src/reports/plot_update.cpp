@@ -2,14 +2,14 @@
 
 #include "analysis/background_model_choice.h"
 #include "database/samples.h"
-#include "reports/plot_globals.h"
-#include "shell/config_tables.h"
-#include "shell/hardware_lookups.h"
+#include "base/plot_globals.h"
+#include "base/config_tables.h"
+#include "base/hardware_lookups.h"
 #include <cmath>
-#include "shell/errors.h"
-#include "shell/operator.h"
-#include "shell/search.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/operator.h"
+#include "base/search.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "acquisition/process_flags.h"
+#include "instrument/process_flags.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

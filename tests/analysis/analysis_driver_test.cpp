@@ -24,11 +24,11 @@
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
-#include "reports/sample_rows.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/progress.h"
+#include "database/sample_rows.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/progress.h"
 
 namespace tarvelin {
 namespace {

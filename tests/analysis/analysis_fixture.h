@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/background_models.h"
+#include "physics/background_models.h"
 #include "database/engine.h"
 #include "database/file_info.h"
-#include "shell/log.h"
-#include "shell/program_data.h"
-#include "shell/progress.h"
-#include "shell/sample_record.h"
-#include "shell/settings.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/progress.h"
+#include "base/sample_record.h"
+#include "base/settings.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

@@ -14,10 +14,10 @@
 #include "database/run_fixture.h"
 #include "database/samples.h"
 #include "physics/zaf_record.h"
-#include "shell/config_tables.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/program_data.h"
+#include "base/config_tables.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/program_data.h"
 
 namespace tarvelin {
 namespace {

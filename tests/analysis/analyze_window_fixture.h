@@ -12,7 +12,7 @@
 #include "analysis_fixture.h"
 #include "database/run_fixture.h"
 #include "database/samples.h"
-#include "shell/run_lists.h"
+#include "base/run_lists.h"
 
 namespace tarvelin::test {
 

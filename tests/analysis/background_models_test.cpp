@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/background_models.h"
+#include "physics/background_models.h"
 #include "analysis_fixture.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

@@ -10,9 +10,9 @@
 #include "analysis_run_fixture.h"
 #include "database/standards.h"
 #include "physics/element_checks.h"
-#include "shell/errors.h"
-#include "shell/search.h"
-#include "shell/run_lists.h"
+#include "base/errors.h"
+#include "base/search.h"
+#include "base/run_lists.h"
 
 namespace tarvelin {
 namespace {

@@ -8,10 +8,10 @@
 #include "analysis_fixture.h"
 #include "database/run_fixture.h"
 #include "database/samples.h"
-#include "reports/sample_rows.h"
-#include "reports/type_helpers.h"
-#include "shell/errors.h"
-#include "shell/files.h"
+#include "database/sample_rows.h"
+#include "physics/type_helpers.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 namespace tarvelin {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "analysis/count_corrections.h"
 #include "analysis_fixture.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

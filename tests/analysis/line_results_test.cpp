@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "analysis/analysis_context.h"
-#include "analysis/line_results.h"
+#include "physics/line_results.h"
 #include "analysis_fixture.h"
 
 namespace tarvelin {

@@ -13,8 +13,8 @@
 #include "analysis/standard_kfactors.h"
 #include "database/man_assignments.h"
 #include "man_run_fixture.h"
-#include "shell/errors.h"
-#include "shell/number_format.h"
+#include "base/errors.h"
+#include "base/number_format.h"
 
 namespace tarvelin {
 namespace {

@@ -14,9 +14,9 @@
 #include "database/run_fixture.h"
 #include "database/run_options.h"
 #include "database/samples.h"
-#include "shell/config_readers.h"
-#include "shell/table_reader.h"
-#include "shell/globals.h"
+#include "base/config_readers.h"
+#include "base/table_reader.h"
+#include "base/globals.h"
 
 namespace tarvelin::test {
 

@@ -6,8 +6,8 @@
 
 #include "analysis/sample_grid.h"
 #include "analysis_fixture.h"
-#include "shell/errors.h"
-#include "shell/run_lists.h"
+#include "base/errors.h"
+#include "base/run_lists.h"
 
 namespace tarvelin {
 namespace {

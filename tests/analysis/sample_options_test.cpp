@@ -6,8 +6,8 @@
 #include "analysis/sample_options.h"
 #include "analyze_window_fixture.h"
 #include "database/sample_builder.h"
-#include "reports/type_helpers.h"
-#include "shell/errors.h"
+#include "physics/type_helpers.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

@@ -9,18 +9,18 @@
 #include "analysis/standard_preparation.h"
 #include "database/virtual_standards.h"
 #include "physics/zaf_record.h"
-#include "shell/config_tables.h"
-#include "shell/globals.h"
+#include "base/config_tables.h"
+#include "base/globals.h"
 #include "analysis/standard_drift.h"
 #include "analysis_fixture.h"
 #include "analysis_run_fixture.h"
 #include "database/run_fixture.h"
 #include "database/samples.h"
 #include "database/setup_database.h"
-#include "database/setup_records.h"
+#include "setup/setup_records.h"
 #include "database/engine.h"
-#include "shell/errors.h"
-#include "shell/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 namespace tarvelin {
 namespace {

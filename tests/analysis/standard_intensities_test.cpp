@@ -4,8 +4,8 @@
 
 #include "analysis/sample_lists.h"
 #include "analysis_run_fixture.h"
-#include "reports/sample_rows.h"
-#include "reports/standard_intensities.h"
+#include "database/sample_rows.h"
+#include "analysis/standard_intensities.h"
 
 namespace tarvelin {
 namespace {

@@ -6,10 +6,10 @@
 #include "analysis/standard_kfactors.h"
 #include "analysis_fixture.h"
 #include "database/database_fixture.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
 
 namespace tarvelin {
 namespace {

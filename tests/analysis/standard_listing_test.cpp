@@ -7,7 +7,7 @@
 #include "analysis/standard_listing.h"
 #include "analysis_fixture.h"
 #include "analysis_run_fixture.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

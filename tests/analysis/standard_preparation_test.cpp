@@ -9,8 +9,8 @@
 #include "analysis/standard_interferences.h"
 #include "analysis/standard_preparation.h"
 #include "analysis_fixture.h"
-#include "shell/errors.h"
-#include "shell/run_lists.h"
+#include "base/errors.h"
+#include "base/run_lists.h"
 
 namespace tarvelin {
 namespace {

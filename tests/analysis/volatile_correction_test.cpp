@@ -11,9 +11,9 @@
 #include "database/run_fixture.h"
 #include "database/samples.h"
 #include "database/volatile.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/globals.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
 
 namespace tarvelin {
 namespace {

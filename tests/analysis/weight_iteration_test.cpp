@@ -12,11 +12,11 @@
 #include "physics/matrix_fixture.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_setup.h"
-#include "shell/empirical_values.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/operator.h"
-#include "shell/run_lists.h"
+#include "base/empirical_values.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/run_lists.h"
 
 namespace tarvelin {
 namespace {

@@ -12,7 +12,7 @@
 #include "analysis/analysis_run_fixture.h"
 #include "analysis/windows/FormANALYZE.h"
 #include "database/run_options.h"
-#include "shell/excel_link.h"
+#include "base/excel_link.h"
 
 namespace tarvelin {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "analysis/analyze_window_fixture.h"
 #include "analysis/windows/FormANALYZE.h"
-#include "reports/sample_rows.h"
-#include "shell/globals.h"
-#include "shell/progress.h"
+#include "database/sample_rows.h"
+#include "base/globals.h"
+#include "base/progress.h"
 
 namespace tarvelin {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "analysis/man_run_fixture.h"
 #include "analysis/windows/FormMAN.h"
-#include "reports/windows/graph_adapter.h"
+#include "base/windows/graph_adapter.h"
 
 namespace tarvelin {
 namespace {

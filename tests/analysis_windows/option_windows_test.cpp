@@ -11,7 +11,7 @@
 #include "analysis/analysis_fixture.h"
 #include "analysis/windows/FormANALYSIS.h"
 #include "analysis/windows/FormOPTIONS.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "support/window_test_helpers.h"
 
 namespace tarvelin {

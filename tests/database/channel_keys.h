@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "shell/sample_record.h"
+#include "base/sample_record.h"
 
 namespace tarvelin::test {
 

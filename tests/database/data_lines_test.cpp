@@ -4,10 +4,10 @@
 
 #include "database/samples.h"
 #include "database/transactions.h"
-#include "reports/sample_rows.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/text.h"
+#include "database/sample_rows.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/text.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

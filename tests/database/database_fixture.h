@@ -6,7 +6,7 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/transactions.h"
-#include "shell/program_data.h"
+#include "base/program_data.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

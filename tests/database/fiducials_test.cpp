@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database/transactions.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "database/user_log.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
+#include "base/errors.h"
+#include "base/program_data.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

@@ -3,7 +3,7 @@
 #include "database/file_info.h"
 #include "database/run_schema.h"
 #include "database/sample_columns.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "database/transactions.h"
-#include "shell/errors.h"
-#include "shell/operator.h"
+#include "base/errors.h"
+#include "base/operator.h"
 #include "channel_keys.h"
 #include "run_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "database/file_info.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "crash_helpers.h"
 #include "database_fixture.h"
 

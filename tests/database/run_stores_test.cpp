@@ -5,8 +5,8 @@
 #include "database/digitized_points.h"
 #include "database/empirical_factors.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
-#include "shell/operator.h"
+#include "base/errors.h"
+#include "base/operator.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "database/samples.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

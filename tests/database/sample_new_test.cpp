@@ -4,8 +4,8 @@
 
 #include "database/fiducials.h"
 #include "database/samples.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
+#include "base/errors.h"
+#include "base/globals.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

@@ -5,8 +5,8 @@
 
 #include "database/sample_setups.h"
 #include "database/samples.h"
-#include "shell/errors.h"
-#include "shell/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

@@ -5,7 +5,7 @@
 #include "database/fiducials.h"
 #include "database/samples.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

@@ -7,9 +7,9 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/setup_database.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/text.h"
 #include "database_fixture.h"
 #include "setup_rows.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/engine.h"
-#include "shell/files.h"
+#include "base/files.h"
 
 namespace tarvelin::test {
 

@@ -10,9 +10,9 @@
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/standards.h"
-#include "shell/config_tables.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
+#include "base/config_tables.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

@@ -7,12 +7,12 @@
 
 #include "database/engine.h"
 #include "database/file_info.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
-#include "shell/settings.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
+#include "base/settings.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database/engine.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

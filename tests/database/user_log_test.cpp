@@ -4,8 +4,8 @@
 
 #include "database/engine.h"
 #include "database/file_info.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
+#include "base/errors.h"
+#include "base/program_data.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "database/virtual_standards.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/number_format.h"
-#include "shell/program_data.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/number_format.h"
+#include "base/program_data.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -6,7 +6,7 @@
 
 #include "database/samples.h"
 #include "database/transactions.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -11,11 +11,11 @@
 #include "database/sample_builder.h"
 #include "database/setup_database.h"
 #include "database/setup_rows.h"
-#include "database/setup_records.h"
-#include "database/windows/FormSETUP.h"
-#include "setup/element_editor.h"
-#include "shell/config_tables.h"
-#include "shell/files.h"
+#include "setup/setup_records.h"
+#include "setup/windows/FormSETUP.h"
+#include "analysis/element_editor.h"
+#include "base/config_tables.h"
+#include "base/files.h"
 
 namespace tarvelin {
 namespace {

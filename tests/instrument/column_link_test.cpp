@@ -9,7 +9,7 @@
 
 #include "omvelt_fixture.h"
 #include "serial_peer.h"
-#include "shell/log.h"
+#include "base/log.h"
 
 namespace tarvelin::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "instrument/integrated.h"
 #include "instrument_fixture.h"
-#include "shell/clock.h"
+#include "base/clock.h"
 
 namespace tarvelin::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "instrument/interface_types.h"
 #include "instrument_fixture.h"
-#include "shell/clock.h"
-#include "shell/text.h"
+#include "base/clock.h"
+#include "base/text.h"
 
 namespace tarvelin::test {
 namespace {

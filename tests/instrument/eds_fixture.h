@@ -10,8 +10,8 @@
 
 #include "instrument/eds.h"
 #include "instrument_fixture.h"
-#include "shell/log.h"
-#include "shell/program_data.h"
+#include "base/log.h"
+#include "base/program_data.h"
 
 namespace tarvelin::test {
 

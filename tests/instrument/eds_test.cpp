@@ -5,9 +5,9 @@
 #include "eds_fixture.h"
 #include "instrument/eds_vendor.h"
 #include "scoped_layer.h"
-#include "shell/clock.h"
-#include "shell/files.h"
-#include "shell/program_data.h"
+#include "base/clock.h"
+#include "base/files.h"
+#include "base/program_data.h"
 
 namespace tarvelin::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "instrument/faraday_stage.h"
 #include "instrument_fixture.h"
-#include "shell/text.h"
+#include "base/text.h"
 
 namespace tarvelin {
 namespace {

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/current_crystals.h"
+#include "base/current_crystals.h"
 #include "instrument/demo/demo.h"
 #include "instrument/driver.h"
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/realtime.h"
-#include "shell/config_tables.h"
-#include "shell/demo_counts.h"
-#include "shell/globals.h"
-#include "shell/message_boxes.h"
-#include "shell/program_data.h"
-#include "shell/run_lists.h"
-#include "shell/sample_record.h"
-#include "shell/settings.h"
+#include "base/config_tables.h"
+#include "app/demo_counts.h"
+#include "base/globals.h"
+#include "base/message_boxes.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
+#include "base/settings.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

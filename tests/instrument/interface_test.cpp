@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "acquisition/process_flags.h"
+#include "instrument/process_flags.h"
 #include "instrument_fixture.h"
-#include "shell/files.h"
+#include "base/files.h"
 
 namespace tarvelin {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "omvelt_fixture.h"
 #include "instrument/realtime_beam.h"
-#include "shell/log.h"
+#include "base/log.h"
 
 namespace tarvelin::test {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "eds_fixture.h"
 #include "instrument/pgt_link.h"
-#include "shell/clock.h"
-#include "shell/program_data.h"
+#include "base/clock.h"
+#include "base/program_data.h"
 
 namespace tarvelin::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "instrument_fixture.h"
-#include "shell/clock.h"
+#include "base/clock.h"
 
 namespace tarvelin::test {
 namespace {

@@ -11,10 +11,10 @@
 #include "physics/alpha_factors.h"
 #include "physics/matrix_fixture.h"
 #include "physics/zaf_iteration.h"
-#include "shell/files.h"
-#include "shell/progress.h"
-#include "shell/run_lists.h"
-#include "shell/text.h"
+#include "base/files.h"
+#include "base/progress.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 
 namespace tarvelin::test {
 namespace {

@@ -10,13 +10,13 @@
 
 #include "physics/conversions.h"
 #include "physics/statistics.h"
-#include "shell/config_readers.h"
-#include "shell/config_tables.h"
-#include "shell/files.h"
-#include "shell/log.h"
-#include "shell/program_data.h"
-#include "shell/search.h"
-#include "shell/table_reader.h"
+#include "base/config_readers.h"
+#include "base/config_tables.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/table_reader.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

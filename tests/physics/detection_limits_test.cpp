@@ -1,4 +1,4 @@
-#include "physics/detection_limits.h"
+#include "analysis/detection_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "analysis/analysis_fixture.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/run_lists.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/run_lists.h"
 
 namespace tarvelin {
 namespace {

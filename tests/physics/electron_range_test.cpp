@@ -4,7 +4,7 @@
 
 #include "physics/electron_range.h"
 #include "physics/matrix_fixture.h"
-#include "shell/number_format.h"
+#include "base/number_format.h"
 
 namespace tarvelin::test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "physics/element_checks.h"
 #include "physics/physics_fixture.h"
-#include "shell/errors.h"
-#include "shell/sample_record.h"
+#include "base/errors.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 namespace {

@@ -14,8 +14,8 @@
 #include "physics/physics_fixture.h"
 #include "physics/spectrometer_positions.h"
 #include "physics/xray_lines.h"
-#include "shell/errors.h"
-#include "shell/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 namespace tarvelin {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "physics/least_squares.h"
-#include "shell/operator.h"
+#include "base/least_squares.h"
+#include "base/operator.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

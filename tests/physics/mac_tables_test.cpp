@@ -12,8 +12,8 @@
 #include "physics/mac_tables.h"
 #include "physics/physics_fixture.h"
 #include "physics/xray_data.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
+#include "base/errors.h"
+#include "base/globals.h"
 
 namespace tarvelin {
 namespace {

@@ -1,7 +1,7 @@
 #include "physics/matrix_fixture.h"
 
 #include "physics/element_checks.h"
-#include "shell/program_data.h"
+#include "base/program_data.h"
 
 namespace tarvelin::test {
 

@@ -9,9 +9,9 @@
 #include "physics/physics_fixture.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_setup.h"
-#include "shell/analysis_record.h"
-#include "shell/globals.h"
-#include "shell/sample_record.h"
+#include "base/analysis_record.h"
+#include "base/globals.h"
+#include "base/sample_record.h"
 
 namespace tarvelin::test {
 

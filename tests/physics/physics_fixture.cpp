@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/config_readers.h"
-#include "shell/table_reader.h"
+#include "base/config_readers.h"
+#include "base/table_reader.h"
 
 namespace tarvelin::test {
 

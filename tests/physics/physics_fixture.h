@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "acquisition/current_crystals.h"
+#include "base/current_crystals.h"
 #include "physics/mac_tables.h"
 #include "physics/zaf_record.h"
-#include "shell/config_tables.h"
-#include "shell/empirical_values.h"
-#include "shell/log.h"
-#include "shell/program_data.h"
-#include "shell/sample_record.h"
-#include "shell/settings.h"
+#include "base/config_tables.h"
+#include "base/empirical_values.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/sample_record.h"
+#include "base/settings.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

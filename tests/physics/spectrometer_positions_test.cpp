@@ -8,12 +8,12 @@
 #include <cmath>
 #include <functional>
 
-#include "acquisition/current_crystals.h"
+#include "base/current_crystals.h"
 #include "physics/physics_fixture.h"
 #include "physics/spectrometer_positions.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/number_format.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/number_format.h"
 
 namespace tarvelin {
 namespace {

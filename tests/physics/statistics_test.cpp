@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "physics/statistics.h"
-#include "shell/log.h"
+#include "base/log.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "physics/student.h"
-#include "shell/log.h"
-#include "shell/operator.h"
+#include "base/log.h"
+#include "base/operator.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

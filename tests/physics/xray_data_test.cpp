@@ -10,7 +10,7 @@
 
 #include "physics/physics_fixture.h"
 #include "physics/xray_data.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

@@ -10,9 +10,9 @@
 #include "physics/physics_fixture.h"
 #include "physics/xray_database.h"
 #include "physics/xray_lines.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/text.h"
 
 namespace tarvelin {
 namespace {

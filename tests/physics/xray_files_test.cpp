@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/table_reader.h"
+#include "base/table_reader.h"
 
 namespace {
 

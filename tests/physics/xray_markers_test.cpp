@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "analysis/background_models.h"
+#include "physics/background_models.h"
 #include "physics/physics_fixture.h"
 #include "physics/spectrometer_positions.h"
 #include "physics/xray_lines.h"
-#include "reports/graph_window.h"
-#include "reports/plot_globals.h"
-#include "shell/errors.h"
+#include "physics/graph_window.h"
+#include "base/plot_globals.h"
+#include "base/errors.h"
 #include "support/recording_graph.h"
 
 namespace tarvelin {

@@ -7,9 +7,9 @@
 #include "physics/physics_fixture.h"
 #include "physics/spectrometer_positions.h"
 #include "physics/xray_tables.h"
-#include "shell/errors.h"
-#include "shell/number_format.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/number_format.h"
+#include "base/text.h"
 
 namespace tarvelin {
 namespace {

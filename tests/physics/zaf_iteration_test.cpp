@@ -8,7 +8,7 @@
 #include "physics/matrix_fixture.h"
 #include "physics/zaf_presets.h"
 #include "physics/zaf_printouts.h"
-#include "shell/text.h"
+#include "base/text.h"
 
 namespace tarvelin::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "physics/matrix_fixture.h"
 #include "physics/zaf_printouts.h"
-#include "shell/empirical_values.h"
+#include "base/empirical_values.h"
 
 namespace tarvelin::test {
 namespace {

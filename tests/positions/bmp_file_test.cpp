@@ -1,10 +1,10 @@
-#include "positions/bmp_file.h"
+#include "base/bmp_file.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

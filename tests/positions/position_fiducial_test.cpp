@@ -1,10 +1,10 @@
-#include "positions/position_fiducial.h"
+#include "database/position_fiducial.h"
 
 #include <gtest/gtest.h>
 
 #include "database/engine.h"
-#include "shell/errors.h"
-#include "shell/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

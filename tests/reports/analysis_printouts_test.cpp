@@ -1,6 +1,6 @@
 // The log printouts of an analysed sample.
 
-#include "reports/analysis_printouts.h"
+#include "analysis/analysis_printouts.h"
 
 #include <gtest/gtest.h>
 

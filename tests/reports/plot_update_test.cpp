@@ -8,7 +8,7 @@
 #include "database/sample_builder.h"
 #include "database/samples.h"
 #include "reports/plot_update.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

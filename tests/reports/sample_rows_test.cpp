@@ -1,9 +1,9 @@
-#include "reports/sample_rows.h"
+#include "database/sample_rows.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/errors.h"
-#include "shell/run_lists.h"
+#include "base/errors.h"
+#include "base/run_lists.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

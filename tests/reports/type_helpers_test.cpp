@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "reports/type_helpers.h"
-#include "shell/sample_record.h"
-#include "shell/settings.h"
+#include "physics/type_helpers.h"
+#include "base/sample_record.h"
+#include "base/settings.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

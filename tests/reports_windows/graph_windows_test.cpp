@@ -18,10 +18,10 @@
 #include "physics/physics_fixture.h"
 #include "physics/windows/FormXRAY.h"
 #include "physics/xray_lines.h"
-#include "reports/plot_globals.h"
+#include "base/plot_globals.h"
 #include "reports/windows/FormGRAPH.h"
-#include "reports/windows/FormPOLYGON.h"
-#include "reports/windows/graph_adapter.h"
+#include "base/windows/FormPOLYGON.h"
+#include "base/windows/graph_adapter.h"
 
 namespace tarvelin {
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/progress.h"
-#include "shell/run_lists.h"
+#include "base/progress.h"
+#include "base/run_lists.h"
 
 namespace tarvelin::test {
 

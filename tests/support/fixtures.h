@@ -13,9 +13,9 @@
 
 #include <QTemporaryDir>
 
-#include "shell/clock.h"
-#include "shell/files.h"
-#include "shell/globals.h"
+#include "base/clock.h"
+#include "base/files.h"
+#include "base/globals.h"
 #include "support/scripted_operator.h"
 
 namespace tarvelin::test {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/graph_control.h"
+#include "base/graph_control.h"
 
 namespace tarvelin::test {
 

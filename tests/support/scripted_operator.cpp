@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "shell/errors.h"
-#include "shell/globals.h"
+#include "base/errors.h"
+#include "base/globals.h"
 
 namespace tarvelin::test {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/file_information.h"
-#include "shell/operator.h"
+#include "database/file_information.h"
+#include "base/operator.h"
 
 namespace tarvelin::test {
 

@@ -4,10 +4,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shell/globals.h"
-#include "shell/program_data.h"
-#include "shell/settings.h"
-#include "shell/windows/window_helpers.h"
+#include "base/globals.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 

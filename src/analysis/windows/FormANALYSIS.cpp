@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/program_data.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/windows/window_helpers.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QButtonGroup;
 class QCheckBox;

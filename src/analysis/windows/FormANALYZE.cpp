@@ -15,20 +15,19 @@
 #include "analysis/sample_options.h"
 #include "analysis/windows/FormOPTIONS.h"
 #include "database/samples.h"
-#include "database/setup_records.h"
-#include "reports/run_header.h"
-#include "reports/standard_intensities.h"
-#include "setup/element_editor.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/excel_link.h"
-#include "shell/globals.h"
-#include "shell/operator.h"
-#include "shell/program_data.h"
-#include "shell/progress.h"
-#include "shell/run_lists.h"
-#include "shell/window_registry.h"
-#include "shell/windows/window_helpers.h"
+#include "analysis/run_header.h"
+#include "analysis/standard_intensities.h"
+#include "analysis/element_editor.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/excel_link.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/progress.h"
+#include "base/run_lists.h"
+#include "base/window_registry.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -184,7 +183,7 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
         EntryPoint("SetupLoadAssignedStandardSetups", [this] {
             std::int16_t first = 0;
             SampleCheckSampleList(AnalyzeList(), first);
-            SetupLoadAssignedStandardSetups(first);
+            AnalyzeSaveSetups(first);
         });
     });
     connect(ListAnalyze, &QListWidget::itemSelectionChanged, this,

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "analysis/man_assignment.h"
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QCheckBox;
 class QLabel;

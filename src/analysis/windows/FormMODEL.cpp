@@ -12,14 +12,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "analysis/background_models.h"
+#include "physics/background_models.h"
 #include "physics/xray_lines.h"
-#include "reports/graph_window.h"
-#include "reports/plot_globals.h"
-#include "reports/windows/graph_adapter.h"
-#include "shell/errors.h"
-#include "shell/waits.h"
-#include "shell/windows/window_helpers.h"
+#include "physics/graph_window.h"
+#include "base/plot_globals.h"
+#include "base/windows/graph_adapter.h"
+#include "base/errors.h"
+#include "base/waits.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "analysis/background_model_window.h"
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QButtonGroup;
 class QLabel;

@@ -13,9 +13,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/windows/window_helpers.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 

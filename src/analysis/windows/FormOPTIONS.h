@@ -4,7 +4,7 @@
 // the sample as it was.
 
 #include "analysis/sample_options.h"
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,8 +1,8 @@
 #include "analysis/windows/volatile_plots.h"
 
-#include "reports/windows/FormPOLYGON.h"
-#include "reports/windows/graph_adapter.h"
-#include "shell/errors.h"
+#include "base/windows/FormPOLYGON.h"
+#include "base/windows/graph_adapter.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 

@@ -7,7 +7,7 @@
 // dead time reduces them, and condition changes wait their delays. Time
 // follows the program's clock and the acquisition's polls, never the wall
 // clock. Noise comes from the program's seedable random generator
-// (shell/random.h); a test switches it off with DemoNoiseFlag.
+// (base/random.h); a test switches it off with DemoNoiseFlag.
 //
 // The model is split by device kind: motors (demo_motors.cpp), counters
 // (demo_counters.cpp), beam and column (demo_beam.cpp), crystals, detectors
@@ -20,9 +20,9 @@
 
 #include "instrument/driver.h"
 #include "instrument/realtime_contract.h"
-#include "shell/config_tables.h"
-#include "shell/one_based.h"
-#include "shell/sample_record.h"
+#include "base/config_tables.h"
+#include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

@@ -1,14 +1,14 @@
 #include <cmath>
 
 #include "instrument/demo/demo.h"
-#include "instrument/instrument_state.h"
-#include "shell/clock.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "base/instrument_state.h"
+#include "base/clock.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

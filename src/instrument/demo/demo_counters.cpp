@@ -1,13 +1,13 @@
 #include <cmath>
 
 #include "instrument/demo/demo.h"
-#include "instrument/instrument_state.h"
-#include "shell/demo_counts.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/run_lists.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/instrument_state.h"
+#include "instrument/demo/demo_intensities.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

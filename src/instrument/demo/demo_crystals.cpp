@@ -1,8 +1,8 @@
-#include "acquisition/current_crystals.h"
+#include "base/current_crystals.h"
 #include "instrument/demo/demo.h"
-#include "shell/clock.h"
-#include "shell/settings.h"
-#include "shell/waits.h"
+#include "base/clock.h"
+#include "base/settings.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

@@ -3,8 +3,8 @@
 
 #include "instrument/demo/demo.h"
 #include "instrument/eds.h"
-#include "shell/clock.h"
-#include "shell/sample_record.h"
+#include "base/clock.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 

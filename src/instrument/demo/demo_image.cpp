@@ -5,14 +5,14 @@
 #include <filesystem>
 
 #include "instrument/imaging.h"
-#include "instrument/instrument_state.h"
-#include "positions/bmp_file.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/operator.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/instrument_state.h"
+#include "base/bmp_file.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

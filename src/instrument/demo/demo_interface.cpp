@@ -1,12 +1,12 @@
 #include "instrument/demo/demo.h"
 
-#include "instrument/instrument_state.h"
-#include "shell/clock.h"
-#include "shell/log.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/random.h"
-#include "shell/settings.h"
+#include "base/instrument_state.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/random.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 

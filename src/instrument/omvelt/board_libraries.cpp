@@ -1,6 +1,6 @@
 #include "instrument/omvelt/board_libraries.h"
 
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace tarvelin {
 

@@ -6,18 +6,18 @@
 
 #include <QSerialPort>
 
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/omvelt/omvelt.h"
 #include "instrument/omvelt/reporting.h"
-#include "physics/least_squares.h"
-#include "shell/clock.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/search.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "base/least_squares.h"
+#include "base/clock.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

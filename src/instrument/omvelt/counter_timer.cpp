@@ -4,10 +4,10 @@
 
 #include "instrument/omvelt/board_libraries.h"
 #include "instrument/omvelt/reporting.h"
-#include "shell/errors.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/one_based.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "instrument/driver.h"
-#include "shell/config_tables.h"
-#include "shell/one_based.h"
+#include "base/config_tables.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 

@@ -1,19 +1,19 @@
 #include <string>
 
 #include "instrument/demo/demo.h"
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/omvelt/board_libraries.h"
 #include "instrument/omvelt/column_link.h"
 #include "instrument/omvelt/counter_timer.h"
 #include "instrument/omvelt/omvelt.h"
 #include "instrument/omvelt/pha_boards.h"
 #include "instrument/omvelt/reporting.h"
-#include "shell/errors.h"
-#include "shell/files.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

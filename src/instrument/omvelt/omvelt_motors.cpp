@@ -1,20 +1,20 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/instrument_state.h"
+#include "base/instrument_state.h"
 #include "instrument/omvelt/board_libraries.h"
 #include "instrument/omvelt/omvelt.h"
 #include "instrument/omvelt/reporting.h"
 #include "instrument/realtime.h"
-#include "shell/clock.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/message_boxes.h"
-#include "shell/operator.h"
-#include "shell/settings.h"
-#include "shell/text.h"
-#include "shell/waits.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
 
 namespace tarvelin {
 

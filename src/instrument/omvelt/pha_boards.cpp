@@ -2,11 +2,11 @@
 
 #include "instrument/omvelt/board_libraries.h"
 #include "instrument/realtime_contract.h"
-#include "shell/config_tables.h"
-#include "shell/errors.h"
-#include "shell/operator.h"
-#include "shell/settings.h"
-#include "shell/text.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 namespace tarvelin {
 

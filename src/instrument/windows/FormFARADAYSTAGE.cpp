@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "instrument/faraday_stage.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
+#include "base/errors.h"
+#include "base/globals.h"
 
 namespace tarvelin {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QLineEdit;
 class QPushButton;

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "physics/zaf_setup.h"
-#include "shell/errors.h"
-#include "shell/program_data.h"
-#include "shell/windows/window_helpers.h"
+#include "base/errors.h"
+#include "base/program_data.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 

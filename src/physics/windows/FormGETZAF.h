@@ -11,7 +11,7 @@
 #include <string>
 
 #include "physics/zaf_presets.h"
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QButtonGroup;
 class QCheckBox;

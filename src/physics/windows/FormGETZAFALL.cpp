@@ -10,10 +10,10 @@
 
 #include "physics/windows/FormGETZAF.h"
 #include "physics/windows/FormMAC.h"
-#include "shell/errors.h"
-#include "shell/globals.h"
-#include "shell/program_data.h"
-#include "shell/windows/window_helpers.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/program_data.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 

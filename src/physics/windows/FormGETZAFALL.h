@@ -6,7 +6,7 @@
 // leaves every selection as it was, whatever the sub-windows confirmed.
 
 #include "physics/zaf_presets.h"
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QButtonGroup;
 class QCheckBox;

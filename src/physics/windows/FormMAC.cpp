@@ -8,9 +8,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "shell/errors.h"
-#include "shell/program_data.h"
-#include "shell/windows/window_helpers.h"
+#include "base/errors.h"
+#include "base/program_data.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 

@@ -5,7 +5,7 @@
 // and the window stays open with the earlier choice kept.
 
 #include "physics/zaf_presets.h"
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QButtonGroup;
 class QPushButton;

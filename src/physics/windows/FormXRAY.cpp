@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "physics/xray_lines.h"
-#include "reports/graph_window.h"
-#include "shell/errors.h"
-#include "shell/windows/window_helpers.h"
+#include "physics/graph_window.h"
+#include "base/errors.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 

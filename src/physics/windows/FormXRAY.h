@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-#include "shell/windows/TarvDialog.h"
+#include "base/windows/TarvDialog.h"
 
 class QCheckBox;
 class QComboBox;

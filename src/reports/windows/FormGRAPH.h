@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "reports/graph_window.h"
+#include "physics/graph_window.h"
 #include "reports/plot_update.h"
-#include "shell/sample_record.h"
-#include "shell/windows/TarvDialog.h"
+#include "base/sample_record.h"
+#include "base/windows/TarvDialog.h"
 
 class QComboBox;
 class QGroupBox;

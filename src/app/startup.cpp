@@ -1,0 +1,85 @@
+#include "app/startup.h"
+
+#include <cmath>
+
+#include "acquisition/crystal_positions.h"
+#include "database/transactions.h"
+#include "instrument/realtime.h"
+#include "physics/zaf_record.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/main_form.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/settings_reader.h"
+#include "app/tarv_form.h"
+#include "base/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+
+}  // namespace
+
+void FormMAINStartUp(const std::string& executableFile, const std::string& commandLine) {
+    {
+        Hourglass busy;
+        OrEndProgram([&] { InitFiles(executableFile); });
+        OrEndProgram([] {
+            InitINIStartValues();
+            InitINI();
+        });
+        OrEndProgram([] { InitData(); });
+        OrEndProgram([] { ZAFInitZAF(); });
+        OrEndProgram([] { RecalbLoadCrystalMotorPositions(); });
+        OrEndProgram([] { RealTimeInitInterface(); });
+
+        if (Flags.RealTimeMode) {
+            if (Settings.EDSInterfacePresent) RealTimeEDSOpen();
+            if (Settings.ImageInterfacePresent) RealTimeImageInit();
+            OrEndProgram([] { RealTimeSetDefaultState(); });
+            OrEndProgram([] { RecalbConfirmCrystalMotorPositions(); });
+            MainWindow().SetLogTimerInterval(static_cast<int>(std::trunc(Settings.LogWindowInterval * 1000.0)));
+            MainWindow().LoadAcquireWindow();
+        }
+
+        TarvFormMenuInitFileArray(1);
+        TarvFormUpdateForm();
+    }
+
+    const std::string runFile = Trim(commandLine);
+    if (runFile.empty()) return;
+    try {
+        TarvFormOpenOldFile(runFile);
+    } catch (const Abort&) {
+        InitData();
+    }
+    TarvFormUpdateForm();
+}
+
+bool FormMAINQueryUnload(UnloadMode mode) {
+    bool transactionSettled = true;
+    try {
+        TransactionUnload("FormMAIN.Form_QueryUnload");
+    } catch (const Abort&) {
+        transactionSettled = false;
+    }
+
+    if (transactionSettled && (mode == UnloadMode::FormControlMenu || mode == UnloadMode::FormCode)) {
+        try {
+            TarvFormCloseFile();
+        } catch (const Abort&) {
+            return true;
+        }
+    }
+
+    // The instrument is left safe however the close went so far.
+    if (Flags.RealTimeMode) InstrumentShutdown();
+    MainWindow().StopLogTimer();
+    return false;
+}
+
+}  // namespace tarvelin

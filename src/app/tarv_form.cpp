@@ -1,0 +1,416 @@
+#include "app/tarv_form.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <filesystem>
+
+#include "acquisition/crystal_positions.h"
+#include "analysis/standard_kfactors.h"
+#include "database/current_parameters.h"
+#include "database/empirical_factors.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/man_assignments.h"
+#include "database/run_file.h"
+#include "database/run_options.h"
+#include "database/run_schema.h"
+#include "database/run_tables.h"
+#include "database/samples.h"
+#include "database/scratch_file.h"
+#include "database/user_log.h"
+#include "instrument/realtime.h"
+#include "analysis/run_header.h"
+#include "setup/empirical_window.h"
+#include "setup/setup_run_window.h"
+#include "base/clock.h"
+#include "app/demo_counts.h"
+#include "base/errors.h"
+#include "base/excel_link.h"
+#include "base/file_dialogs.h"
+#include "database/file_information.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/main_form.h"
+#include "base/operator.h"
+#include "base/paths.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/settings_reader.h"
+#include "base/window_registry.h"
+
+namespace tarvelin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void ResetWorkingSet() {
+    InitSample(TarvForm.MainStdSample);
+    InitSample(TarvForm.MainSample);
+    InitStandards(TarvForm.MainAnalysis);
+}
+
+// The k-factors of the run's standards for its last sample. `forgivable`
+// lets the operator go on past a failed calculation.
+void UpdateLastSampleStandards(bool forgivable) {
+    if (SampleIndex.NumberOfSamples <= 0) return;
+    IOWriteLog("Reading Current Sample Data...");
+    DataGetMDBSample(SampleIndex.NumberOfSamples, TarvForm.MainSample);
+    try {
+        UpdateAllStdKfacs(TarvForm.MainAnalysis, TarvForm.MainSample, TarvForm.MainStdSample);
+    } catch (const Abort&) {
+        if (!forgivable) throw;
+        TarvFormFileOpenError();
+    }
+}
+
+std::string AlphaFactorFileOf(const std::string& runFile) { return MiscGetFileNameNoExtension(runFile) + ".AFA"; }
+
+// The MAN switches of the Analytical menu show the run's own options.
+void MANTicksFromRunOptions() {
+    MainForm.menuAnalyticalMANUseOffPeakElementsForMANFitChecked = RunOptions.UseOffPeakElementsForMANFlag;
+    MainForm.menuAnalyticalMANUseMANCorrectionForOffPeakElementsChecked = RunOptions.UseMANOnOffPeakElementsFlag;
+}
+
+bool CalibrationCurveSelected(std::string_view title, std::string_view text) {
+    if (RunOptions.CorrectionFlag != 4) return false;
+    Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
+    return true;
+}
+
+void EmpiricalValues(std::int16_t kind, std::string_view title, std::string_view curveText) {
+    if (CalibrationCurveSelected(title, curveText)) return;
+    DataRun(1);
+    EmpWindow.EmpType = kind;
+    DataMACAPF(1, kind);
+    ShowWindowOrStop("FormEMP", "empirical values", title);
+    if (Flags.CancelFlag) return;
+    DataRun(2);
+    DataMACAPF(2, kind);
+}
+
+// A shutdown step whose failure is reported and does not stop the others.
+template <class F>
+void ShutdownStep(std::string_view title, F&& step) {
+    try {
+        step();
+    } catch (const Abort&) {
+    } catch (const EndProgram&) {
+    } catch (const std::exception& e) {
+        ReportException(title, e);
+    }
+}
+
+// Toggles the tick, then stores the flag with the run's options.
+void MANSwitch(bool& tick, bool RunOptionSet::*flag, std::string_view text) {
+    tick = !tick;
+    MainWindow().Refresh();
+    DataRun(1);
+    RunOptions.*flag = tick;
+    DataRun(2);
+    Operator().MsgBox(text, MsgBoxStyle::Information, "FormMAIN");
+}
+
+}  // namespace
+
+void TarvFormMANUseOffPeakElementsForMANFit() {
+    MANSwitch(MainForm.menuAnalyticalMANUseOffPeakElementsForMANFitChecked, &RunOptionSet::UseOffPeakElementsForMANFlag,
+              "MAN fits must now be cleared using the Clear All MAN Assignments menu and then re-assigned using the "
+              "Assign MAN Fits menu to utilize off-peak data for the MAN fit assignments.");
+}
+
+void TarvFormMANUseMANCorrectionForOffPeakElements() {
+    MANSwitch(MainForm.menuAnalyticalMANUseMANCorrectionForOffPeakElementsChecked,
+              &RunOptionSet::UseMANOnOffPeakElementsFlag,
+              "It may be necessary to clear and re-assign the MAN fits if any off-peak elements have not had MAN "
+              "fits previously assigned.");
+}
+
+void TarvFormDebugMode() {
+    MainForm.menuOutputDebugModeChecked = !MainForm.menuOutputDebugModeChecked;
+    Flags.DebugMode = MainForm.menuOutputDebugModeChecked;
+    if (!Flags.DebugMode) ProgramData.DebugZAFFlag = false;
+    MainWindow().Refresh();
+}
+
+void TarvFormExtendedFormat() {
+    MainForm.menuOutputExtendedFormatChecked = !MainForm.menuOutputExtendedFormatChecked;
+    Settings.ExtendedFormat = MainForm.menuOutputExtendedFormatChecked;
+    MainWindow().Refresh();
+}
+
+void InstrumentShutdown() {
+    ShutdownStep("RecalbSaveCrystalMotorPositions", [] { RecalbSaveCrystalMotorPositions(); });
+    ShutdownStep("RealTimeFaraday", [] { RealTimeFaraday(Settings.DefaultBlankBeamFlag ? 1 : 2); });
+    ShutdownStep("RealTimeCloseInterface", [] { RealTimeCloseInterface(); });
+    if (Settings.EDSInterfacePresent) ShutdownStep("RealTimeEDSClose", [] { RealTimeEDSClose(); });
+    if (Settings.ImageInterfacePresent) ShutdownStep("RealTimeImageClose", [] { RealTimeImageClose(); });
+    MainWindow().StopAcquireTimers();
+}
+
+void TarvFormOpenNewFile() {
+    std::string name;
+    IOGetMDBFileName(FileDialogMode::SaveNew, name);
+    Files.AlphaFactorFile = AlphaFactorFileOf(name);
+    DataOpenNewFile(name);
+    // A cancelled window leaves the new file on disk, unopened.
+    if (!FileInfoShow(DatabaseKind::Run, name)) return;
+
+    Files.RunFileName = name;
+    DataRun(2);
+    DataCoefficient(2);
+    DataCrystal(2);
+    MANTicksFromRunOptions();
+    if (Flags.RealTimeMode) TarvFormSaveUserStartStop(0);
+    DataLoadStandards();
+    TarvFormUpdateForm();
+    TarvFormMenuUpdateFileArray(name);
+    RealTimeCheckHolidayGreeting();
+}
+
+void TarvFormOpenOldFile(std::string fileName) {
+    ResetWorkingSet();
+    if (fileName.empty()) IOGetMDBFileName(FileDialogMode::Open, fileName);
+    Files.AlphaFactorFile = AlphaFactorFileOf(fileName);
+    DataOpenOldFile(fileName);
+    DataGetMDBIndex(Files.RunFileName);
+    DataStandard(1);
+    DataRun(1);
+    MANTicksFromRunOptions();
+    SampleRecord& last = TarvForm.MainSample;
+    if (SampleIndex.NumberOfSamples > 0) DataGetMDBSample(SampleIndex.NumberOfSamples, last);
+    DataMAN(1, last);
+    DataMACAPF(1, 1);
+    DataMACAPF(1, 2);
+    DataCurrent(1, last);
+    DataLoadStandards();
+
+    if (Settings.InterfaceType == 0 && Flags.RealTimeMode && last.AnalyzedChannelCount > 0) {
+        try {
+            TarvFormLoadDemoCounts(last.Types == 1 ? last.Numbers : std::int16_t{0}, TarvForm.MainAnalysis, last,
+                                   TarvForm.MainStdSample);
+        } catch (const Abort&) {
+            TarvFormFileOpenError();
+        }
+    }
+
+    DataMotor(1);
+    DataMotor(2);
+    DataCoefficient(1);
+    DataCrystal(1);
+    if (Flags.RealTimeMode) TarvFormSaveUserStartStop(0);
+    TarvFormMenuUpdateFileArray(Files.RunFileName);
+    UpdateLastSampleStandards(true);
+    RealTimeCheckHolidayGreeting();
+}
+
+void TarvFormFileOpenError() {
+    const MsgBoxAnswer answer = Operator().MsgBox(
+        "An error occured during the file opening procedure in Tarvelin database" + Files.RunFileName + ". " +
+            "Do you want to ignore the error and open the database file anyway?",
+        MsgBoxStyle::YesNo + MsgBoxStyle::Question, "TarvFormFileOpenError");
+    if (answer != MsgBoxAnswer::Yes) throw Abort{};
+}
+
+void TarvFormCloseFile() {
+    constexpr std::string_view title = "TarvFormCloseFile";
+    ResetWorkingSet();
+    if (Files.RunFileName.empty()) return;
+    const MsgBoxAnswer answer =
+        Operator().MsgBox("Are you sure you want to close the current Tarvelin file " + Files.RunFileName + "?",
+                          MsgBoxStyle::YesNo + MsgBoxStyle::Question, title);
+    if (answer != MsgBoxAnswer::Yes) throw Abort{};
+
+    ExcelCloseSpreadsheet();
+    DataMotor(2);
+    DataStandard(2);
+    try {
+        TarvFormMenuInitFileArray(2);
+    } catch (const Abort&) {
+        // The refused write was reported; the recent files are only a
+        // convenience and must not keep the run open.
+    }
+    if (Flags.RealTimeMode) TarvFormSaveUserStartStop(1);
+    IOCloseOUTFile();
+    const ProgramSettings driven = Settings;
+    try {
+        InitINI();
+        InitData();
+    } catch (const EndProgram&) {
+        // A settings or table check ends the program: the instrument is
+        // left safe first, with the settings it was driven with rather than
+        // the half-read ones that failed.
+        if (Flags.RealTimeMode) {
+            Settings = driven;
+            InstrumentShutdown();
+        }
+        throw;
+    }
+
+    MainWindow().ClearLogWindow();
+    MainWindow().ClearAnalyzeWindow(TarvForm.MainAnalysis);
+    TarvFormUpdateForm();
+    for (std::string_view window : kRunWindows) MainWindow().UnloadWindow(window);
+    PumpEvents();
+}
+
+void TarvFormSaveAsFile() {
+    constexpr std::string_view title = "TarvFormSaveAsFile";
+    const std::string run = Files.RunFileName;
+    if (run.empty()) Fail(title, "Tarvelin database file name is blank");
+    std::string name;
+    IOGetMDBFileName(FileDialogMode::SaveNew, name);
+
+    // The copy is built beside the new name and takes it in one step; the
+    // open run is only read, so choosing its own name leaves it as it is.
+    std::error_code ec;
+    if (!fs::equivalent(run, name, ec)) {
+        RunTimeGuard(title, [&] {
+            Hourglass busy;
+            ScratchFile scratch(name);
+            Database db = Database::Open(run, ProgramData.RunDatabaseExclusive, false);
+            db.CompactInto(scratch.path());
+            db.Close();
+            scratch.MoveOnto(name);
+        });
+    }
+    Files.RunFileName = name;
+    // The copy may get its own title and description; a cancel keeps the
+    // ones it was copied with.
+    FileInfoShow(DatabaseKind::Run, name);
+    TarvFormMenuUpdateFileArray(name);
+    TarvFormUpdateForm();
+}
+
+void TarvFormFindFile() {
+    SetupRunWindow.SetupRunMode = 0;
+    ShowWindowOrStop("FormSETUPRUN", "find file", "TarvFormFindFile");
+    if (Flags.CancelFlag) {
+        Files.RunFileName.clear();
+        throw Abort{};
+    }
+    const std::string chosen = Files.RunFileName;
+    try {
+        TarvFormOpenOldFile(chosen);
+        // The run's folder becomes the user data folder only when the run
+        // opened; a failed open keeps the folder the operator had.
+        Settings.UserDataDirectory = MiscGetPathOnly2(chosen);
+    } catch (const Abort&) {
+        InitData();
+    }
+    TarvFormUpdateForm();
+}
+
+void TarvFormFileInfo() { FileInfoShow(DatabaseKind::Run, Files.RunFileName); }
+
+void TarvFormSaveToDisk() {
+    if (Log.DiskLogFlag) {
+        IOCloseOUTFile();
+    } else {
+        IOOpenOUTFile();
+        if (Log.DiskLogFlag) TypeInfo();
+    }
+    MainWindow().Refresh();
+}
+
+void TarvFormSaveUserStartStop(std::int16_t mode) {
+    if (mode == 0) {
+        Usage.UserStartDateTime = Clock().Now();
+        return;
+    }
+    FileInfoLoadData(DatabaseKind::Run, Files.RunFileName);
+    Usage.UserStopDateTime = Clock().Now();
+    UserRecord r;
+    r.Versions = FileInfo.RunFileVersion;
+    r.Files = Files.RunFileName;
+    r.Names = FileInfo.FileUserName;
+    r.Titles = FileInfo.FileTitle;
+    r.Descriptions = FileInfo.FileDescription;
+    r.Custom1 = FileInfo.FileCustom1;
+    r.Custom2 = FileInfo.FileCustom2;
+    r.Custom3 = FileInfo.FileCustom3;
+    r.StartDateTimes = Usage.UserStartDateTime;
+    r.StopDateTimes = Usage.UserStopDateTime;
+    r.CreatedDates = FileInfo.FileDateCreated;
+    r.ModifiedDates = FileInfo.FileDateModified;
+    UserSaveRecord(r);
+}
+
+void TarvFormChangeAnalysis() {
+    DataRun(1);
+    ShowWindowOrStop("FormANALYSIS", "analysis options", "TarvFormChangeAnalysis");
+    if (Flags.CancelFlag) return;
+    RunOptions.UpdateStandardsFlag = true;
+    DataRun(2);
+}
+
+void TarvFormChangeZAF() {
+    ResetWorkingSet();
+    const bool run = !Files.RunFileName.empty();
+    if (run) DataRun(1);
+    ShowWindowOrStop("FormGETZAFALL", "ZAF selections", "TarvFormChangeZAF");
+    if (Flags.CancelFlag) return;
+    if (run) DataRun(2);
+    TypeZAFSelections();
+    UpdateLastSampleStandards(false);
+    RunOptions.UpdateStandardsFlag = true;
+}
+
+void TarvFormUpdateMAN() {
+    constexpr std::string_view title = "TarvFormUpdateMAN";
+    if (CalibrationCurveSelected(title,
+                                 "MAN fit procedures are not applicable when the calibration curve correction is "
+                                 "selected. To change the matrix correction method, select the ZAF Selections item "
+                                 "from the Analytical menu in Tarvelin."))
+        return;
+    Operator().ProgressShow(ProgressWindow::AnalysisStatus);
+    PumpEvents();
+    struct HideStatus {
+        ~HideStatus() {
+            Operator().ProgressHide(ProgressWindow::AnalysisStatus);
+            PumpEvents();
+        }
+    } hide;
+    ShowWindowOrStop("FormMAN", "MAN fits", title);
+}
+
+void TarvFormEmpiricalMACs() {
+    EmpiricalValues(1, "TarvFormEmpiricalMACs",
+                    "Empirical MAC procedures are not applicable when the calibration curve correction is selected. "
+                    "To change the matrix correction method, select the ZAF Selections item from the Analytical "
+                    "menu in Tarvelin.");
+}
+
+void TarvFormEmpiricalAPFs() {
+    EmpiricalValues(2, "TarvFormEmpiricalAPFs",
+                    "Empirical APF procedures are not applicable when the calibration curve correction is selected. "
+                    "To change the matrix correction method, select the ZAF Selections item from the Analytical "
+                    "menu in Tarvelin window.");
+}
+
+void TarvFormAddStandards() {
+    ResetWorkingSet();
+    ShowWindowOrStop("FormADDSTD", "add standards", "TarvFormAddStandards");
+    if (Flags.CancelFlag) return;
+    MainWindow().UnloadWindow("FormDIGITIZE");
+    UpdateLastSampleStandards(false);
+}
+
+std::int64_t TarvFormRunStandard() {
+    constexpr std::string_view title = "TarvFormRunStandard";
+    const std::string editor = Files.ProgramPath + kStandardsEditor;
+    std::error_code ec;
+    if (!fs::is_regular_file(editor, ec))
+        Fail(title, "File " + Files.ProgramPath + kStandardsEditor + " was not found. The file may have been deleted.");
+    // Started with its name as the program to run, never through a shell, so
+    // nothing in the folder name is read as a command.
+    qint64 pid = 0;
+    if (!QProcess::startDetached(QString::fromStdString(editor), {}, QString::fromStdString(Files.ProgramPath), &pid))
+        Fail(title, "Unable to start the standards editor " + editor);
+    return pid;
+}
+
+}  // namespace tarvelin

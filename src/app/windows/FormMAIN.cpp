@@ -1,0 +1,591 @@
+#include "app/windows/FormMAIN.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFontDatabase>
+#include <QSessionManager>
+#include <QKeyEvent>
+#include <QLockFile>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+#include <filesystem>
+
+#include "acquisition/windows/FormACQUIRE.h"
+#include "analysis/windows/FormANALYSIS.h"
+#include "analysis/windows/FormANALYZE.h"
+#include "database/man_assignments.h"
+#include "database/run_file.h"
+#include "physics/student.h"
+#include "analysis/windows/FormMAN.h"
+#include "physics/windows/FormGETZAFALL.h"
+#include "physics/windows/FormXRAY.h"
+#include "physics/xray_tables.h"
+#include "physics/zaf_printouts.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/excel_link.h"
+#include "base/file_dialogs.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "app/tarv_form.h"
+#include "base/window_registry.h"
+#include "base/windows/FormABOUT.h"
+#include "base/windows/qt_operator.h"
+#include "base/windows/window_helpers.h"
+
+namespace tarvelin {
+
+namespace {
+
+// 15 twips to the pixel: the window is 10545 by 4380 twips and the log box
+// starts 360 twips below the top of its inner area, under the buttons.
+constexpr int kWidth = 703;
+constexpr int kHeight = 292;
+constexpr int kTextLogTop = 24;
+
+// Runs a menu command with BusyFlag raised, so the real-time timers keep out
+// of it, and lowered again however the command ends.
+template <class F>
+void Busy(std::string_view title, F&& command) {
+    Flags.BusyFlag = true;
+    EntryPoint(title, std::forward<F>(command));
+    Flags.BusyFlag = false;
+}
+
+// A window or command of a part of the program that registers it.
+void Registered(std::string_view name, std::string_view caption) {
+    ShowRegisteredWindow(name, caption, "FormMAIN");
+}
+
+// New, Open and the recent files: a run that failed to open or be created
+// leaves the program in its empty state.
+template <class F>
+void OpenCommand(std::string_view title, F&& command) {
+    EntryPoint(title, [&] {
+        try {
+            command();
+        } catch (const Abort&) {
+            InitData();
+        }
+        TarvFormUpdateForm();
+    });
+}
+
+const char* const kRunItems[] = {
+    "menuStandardAddStandards",
+    "menuAnalyticalAnalysisOptions",
+    "menuAnalyticalMANFits",
+    "menuAnalyticalClearAllMANAssignments",
+    "menuAnalyticalMANUseOffPeakElementsForMANFit",
+    "menuAnalyticalMANUseMANCorrectionForOffPeakElements",
+    "menuAnalyticalEmpiricalMACs",
+    "menuAnalyticalEmpiricalAPFs",
+    "menuAnalyticalZAFSelections",
+    "menuAnalyticalCreateVirtualStandard",
+    "menuAnalyticalUpdateDeadTimeConstants",
+    "menuRunListRunSummary",
+    "menuRunListSampleNames",
+    "menuRunListStandardCounts",
+    "menuRunListStandardCompositions",
+    "menuRunListCurrentMACs",
+    "menuRunListCurrentAPFs",
+    "menuOutputLogwindow",
+    "menuOutputDebugMode",
+    "menuOutputExtendedFormat",
+    "menuOutputSaveToDiskLog",
+    "menuOutputViewDiskLog",
+    "menuOutputLoadCustomFormat1",
+    "menuOutputSaveCustomFormat1",
+    "menuOutputSaveCustomFormat2",
+    "menuOutputSaveCustomFormat3",
+    "menuOutputSaveCustomFormat4",
+    "menuOutputSaveMervixFormat",
+    "menuOutputSaveStrataGemFormat",
+};
+
+}  // namespace
+
+FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("FormMAIN");
+    resize(kWidth, kHeight);
+    QFont font("Sans Serif", 8);
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    setFont(font);
+
+    setCentralWidget(new QWidget(this));
+    const char* captions[] = {"Acquire!", "Analyze!", "Automate!", "Plot!"};
+    for (int i = 0; i < 4; ++i) {
+        Command1[i] = new QPushButton(captions[i], centralWidget());
+        Command1[i]->setObjectName(QString("Command1_%1").arg(i));
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+    }
+    TextLog = new QTextEdit(centralWidget());
+    TextLog->setObjectName("TextLog");
+    TextLog->setAcceptRichText(true);
+    TextLog->setLineWrapMode(QTextEdit::NoWrap);
+    TextLog->installEventFilter(this);
+    QtOperator::SetLogWindow(TextLog);
+
+    BuildMenus();
+
+    TimerLogWindow = new QTimer(this);
+    TimerLogWindow->setObjectName("TimerLogWindow");
+    TimerLogWindow->setInterval(500);
+    connect(TimerLogWindow, &QTimer::timeout, this, &FormMAIN::TimerLogWindow_Timer);
+    TimerLogWindow->start();
+
+    RegisterWindow("FormACQUIRE", [this] {
+        LoadAcquireWindow();
+        acquire_->showNormal();
+        acquire_->raise();
+    });
+    RegisterWindow("FormANALYZE", [this] {
+        if (!analyze_) analyze_ = new FormANALYZE();
+        analyze_->AnalyzeLoad();
+        analyze_->showNormal();
+        analyze_->raise();
+    });
+    RegisterWindow("FormANALYSIS", [this] { ShowFormANALYSIS(this); });
+    RegisterWindow("FormGETZAFALL", [this] { ShowFormGETZAFALL(this); });
+    RegisterWindow("FormMAN", [this] { ShowFormMAN(this); });
+    RegisterWindow("FormXRAY", [] { XrayGetDatabase(); });
+    // A desktop session that ends closes the window without closing the run.
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { unloadMode_ = UnloadMode::AppWindows; });
+    previousWindow_ = SetMainWindow(this);
+    Form_Load();
+}
+
+FormMAIN::~FormMAIN() {
+    for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY"})
+        RegisterWindow(name, {});
+    if (analyze_) analyze_->Unload();
+    SetMainWindow(previousWindow_);
+    // However the program ends, the last lines are not lost: they go into the
+    // log box while it still exists, and into the disk log.
+    IOFlushLogAtExit();
+    QtOperator::SetLogWindow(nullptr);
+    delete acquire_;
+}
+
+void FormMAIN::Form_Load() {
+    EntryPoint("Form_Load", [this] {
+        // Another copy of the program from the same program folder holds
+        // this lock while it runs.
+        const QByteArray key =
+            QCryptographicHash::hash(QByteArray::fromStdString(Files.ProgramPath), QCryptographicHash::Sha1).toHex();
+        instanceLock_ = std::make_unique<QLockFile>(QDir::temp().filePath("tarvelin-" + key.left(16) + ".lock"));
+        instanceLock_->setStaleLockTime(0);
+        if (!instanceLock_->tryLock(0))
+            Operator().MsgBox(
+                "Warning- an previous instance of Tarvelin is already running. "
+                "Although multiple instances of Tarvelin can be run for data re-processing, "
+                "be sure that only a single instance of Tarvelin "
+                "is running in Real-Time mode to prevent hardware access conflicts."
+                "To activate a previous instance of Tarvelin, "
+                "click OK and then exit this instance of Tarvelin, "
+                "then type <ctrl> <esc> for the Windows Task Manager and select TARVELIN.EXE from the Task List.",
+                MsgBoxStyle::Exclamation, "TARVELIN");
+        MiscCenterForm(this);
+        MiscLoadIcon(this);
+        setProperty("HelpContextID", IOGetHelpContextID("FormMAIN"));
+        TarvFormUpdateForm();
+    });
+}
+
+void FormMAIN::Form_Activate() {
+    if (activated_) return;
+    activated_ = true;
+    show();
+    PumpEvents();
+    try {
+        FormMAINStartUp(ExecutableFile, CommandLine);
+    } catch (const Abort&) {
+        // A step after the instrument's stopped the start-up and said why;
+        // the program stays up as far as it came.
+    } catch (const std::exception& e) {
+        ReportException("Form_Activate", e);
+    }
+    // The log window's font from the settings: a font that is not installed
+    // leaves the name as it was, size and bold still apply.
+    const LogFont f = CurrentLogFont();
+    QFont logFont = TextLog->currentFont();
+    const QString family = QString::fromStdString(f.name);
+    if (QFontDatabase::families().contains(family)) logFont.setFamily(family);
+    logFont.setPointSize(f.size);
+    logFont.setBold(f.bold);
+    TextLog->setCurrentFont(logFont);
+}
+
+QAction* FormMAIN::AddItem(QMenu* menu, const char* name, const char* caption, void (FormMAIN::*handler)()) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    items_[name] = a;
+    if (handler) connect(a, &QAction::triggered, this, handler);
+    return a;
+}
+
+QAction* FormMAIN::MenuItem(const std::string& name) const {
+    const auto it = items_.find(name);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+void FormMAIN::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    auto item = [this](QMenu* menu, const char* name, const char* caption, std::function<void()> command) {
+        QAction* a = AddItem(menu, name, caption, nullptr);
+        connect(a, &QAction::triggered, this, [command = std::move(command)] { command(); });
+        return a;
+    };
+    auto busy = [&](QMenu* menu, const char* name, const char* caption, std::function<void()> command) {
+        return item(menu, name, caption, [name, command = std::move(command)] { Busy(name, command); });
+    };
+    auto plain = [&](QMenu* menu, const char* name, const char* caption, std::function<void()> command) {
+        return item(menu, name, caption, [name, command = std::move(command)] { EntryPoint(name, command); });
+    };
+
+    // File.
+    QMenu* file = menuFile_ = bar->addMenu("&File");
+    AddItem(file, "menuFileNew", "&New", &FormMAIN::menuFileNew_Click);
+    AddItem(file, "menuFileOpen", "&Open", &FormMAIN::menuFileOpen_Click);
+    busy(file, "menuFileSaveAs", "Save &As", [] { TarvFormSaveAsFile(); });
+    plain(file, "menuFileClose", "&Close", [] { TarvFormCloseFile(); });
+    file->addSeparator();
+    plain(file, "menuFileFindFile", "&Find File", [] { TarvFormFindFile(); });
+    file->addSeparator();
+    busy(file, "menuFileFileInformation", "File &Information", [] { TarvFormFileInfo(); });
+    plain(file, "menuFileCompact", "Compac&t", [] { DataCompact(); });
+    file->addSeparator();
+    busy(file, "menuFilePrintLog", "&Print Log", [] { IOPrintLog(); });
+    busy(file, "menuFilePrintSetup", "Print Set&up", [] { IOPrintSetup(); });
+    file->addSeparator();
+    AddItem(file, "menuFileExit", "E&xit", &FormMAIN::menuFileExit_Click);
+    menuFileArraySeparator_ = file->addSeparator();
+    menuFileArraySeparator_->setObjectName("MenuFileArray0");
+    menuFileArraySeparator_->setVisible(false);
+
+    // Edit: all on the log window.
+    QMenu* edit = bar->addMenu("&Edit");
+    item(edit, "menuEditCut", "Cu&t", [this] {
+        QApplication::clipboard()->clear();
+        TextLog->cut();
+    });
+    item(edit, "menuEditCopy", "&Copy", [this] {
+        QApplication::clipboard()->clear();
+        TextLog->copy();
+    });
+    item(edit, "menuEditPaste", "&Paste", [this] { TextLog->insertPlainText(QApplication::clipboard()->text()); });
+    edit->addSeparator();
+    item(edit, "menuEditSelectAll", "&Select All", [this] {
+        TextLog->setFocus();
+        TextLog->selectAll();
+    });
+    item(edit, "menuEditClearAll", "Clear &All", [this] { TextLog->clear(); });
+
+    // Standard.
+    QMenu* standard = bar->addMenu("&Standard");
+    plain(standard, "menuStandardDatabase", "&Standard Database", [] { TarvFormRunStandard(); });
+    busy(standard, "menuStandardAddStandards", "&Add Standards to Run", [] { TarvFormAddStandards(); });
+
+    // Xray.
+    QMenu* xray = bar->addMenu("&Xray");
+    busy(xray, "menuXrayXrayDatabase", "Xray &Database", [] { Registered("FormXRAY", "x-ray line database window"); });
+    busy(xray, "menuXraySpectrometerTable", "&Spectrometer Table", [] {
+        Hourglass wait;
+        IOWriteLog(XrayGetSpectrometerTable());
+    });
+    busy(xray, "menuXrayEmissionTable", "&Emission Table", [] { XrayGetTable(1); });
+    busy(xray, "menuXrayEdgeTable", "E&dge Table", [] { XrayGetTable(2); });
+    busy(xray, "menuXrayFluorescentYieldTable", "&Fluorescent Yield Table", [] { XrayGetTable(3); });
+    busy(xray, "menuXrayMACTable", "&MAC Table", [] { XrayGetTable(4); });
+
+    // Analytical.
+    QMenu* analytical = bar->addMenu("&Analytical");
+    busy(analytical, "menuAnalyticalAnalysisOptions", "&Analysis Options", [] { TarvFormChangeAnalysis(); });
+    analytical->addSeparator();
+    busy(analytical, "menuAnalyticalMANFits", "Assign MAN &Fits", [] { TarvFormUpdateMAN(); });
+    busy(analytical, "menuAnalyticalClearAllMANAssignments", "Clear All MAN Assignments", [] { DataMANClear(); });
+    plain(analytical, "menuAnalyticalMANUseOffPeakElementsForMANFit", "Use Off Peak Elements For MAN Fit",
+          [] { TarvFormMANUseOffPeakElementsForMANFit(); })
+        ->setCheckable(true);
+    plain(analytical, "menuAnalyticalMANUseMANCorrectionForOffPeakElements",
+          "Use MAN Correction For Off Peak Elements", [] { TarvFormMANUseMANCorrectionForOffPeakElements(); })
+        ->setCheckable(true);
+    analytical->addSeparator();
+    busy(analytical, "menuAnalyticalEmpiricalMACs", "Empirical &MACs", [] { TarvFormEmpiricalMACs(); });
+    busy(analytical, "menuAnalyticalEmpiricalAPFs", "Empirical &APFs", [] { TarvFormEmpiricalAPFs(); });
+    analytical->addSeparator();
+    busy(analytical, "menuAnalyticalZAFSelections", "&ZAF Selections", [] { TarvFormChangeZAF(); });
+    analytical->addSeparator();
+    busy(analytical, "menuAnalyticalCreateVirtualStandard", "Create Virtual Standard Intensity",
+         [] { Registered("FormVIRTUAL", "virtual standard intensity window"); });
+    busy(analytical, "menuAnalyticalUpdateDeadTimeConstants", "Update Dead Time Constants",
+         [] { Registered("FormGETDEAD", "dead time window"); });
+    analytical->addSeparator();
+    item(analytical, "menuAnalyticalStudentstTable", "&Student's \"t\" Table", [] {
+        Flags.BusyFlag = true;
+        const bool built = EntryPoint("menuAnalyticalStudentstTable", [] { StudentCalculateTable(MessageText); });
+        Flags.BusyFlag = false;
+        if (built) IOWriteLog(MessageText);
+    });
+
+    // Run.
+    QMenu* run = bar->addMenu("&Run");
+    busy(run, "menuRunListRunSummary", "List &Run Summary",
+         [] { Registered("TarvFormTypeSummary", "run summary listing"); });
+    busy(run, "menuRunListSampleNames", "List Sample &Names",
+         [] { Registered("SampleOutputNames", "sample name listing"); });
+    item(run, "menuRunListStandardCounts", "List &Standard Counts", [] {
+        Operator().ProgressShow(ProgressWindow::AnalysisStatus);
+        PumpEvents();
+        Busy("menuRunListStandardCounts",
+             [] { Registered("TarvFormTypeIntensities", "standard counts listing"); });
+        Operator().ProgressHide(ProgressWindow::AnalysisStatus);
+        PumpEvents();
+    });
+    busy(run, "menuRunListStandardCompositions", "List Standard &Compositions",
+         [] { Registered("TarvFormTypeStandards", "standard compositions listing"); });
+    run->addSeparator();
+    busy(run, "menuRunListCurrentMACs", "List Current &MACs", [] { ZAFPrintMAC(); });
+    busy(run, "menuRunListCurrentAPFs", "List Current &APFs", [] { ZAFPrintAPF(); });
+
+    // Output.
+    QMenu* output = bar->addMenu("&Output");
+    busy(output, "menuOutputLogwindow", "&Log Window Font", [] { IOLogFont(); });
+    plain(output, "menuOutputDebugMode", "&Debug Mode", [] { TarvFormDebugMode(); })->setCheckable(true);
+    plain(output, "menuOutputExtendedFormat", "&Extended Format", [] { TarvFormExtendedFormat(); })
+        ->setCheckable(true);
+    output->addSeparator();
+    busy(output, "menuOutputSaveToDiskLog", "&Save To Disk Log", [] { TarvFormSaveToDisk(); })->setCheckable(true);
+    busy(output, "menuOutputViewDiskLog", "&View Disk Log", [] { IOViewLog(); });
+    output->addSeparator();
+    busy(output, "menuOutputLoadCustomFormat1", "Load Custom Position Format #1",
+         [] { Registered("AutomateCustomFormat1Load", "custom position format"); });
+    output->addSeparator();
+    busy(output, "menuOutputSaveCustomFormat1", "Save Custom Analysis Format #1",
+         [] { Registered("TarvFormOutputSaveCustom1", "custom analysis format #1"); });
+    busy(output, "menuOutputSaveCustomFormat2", "Save Custom Analysis Format #2",
+         [] { Registered("TarvFormOutputSaveCustom2", "custom analysis format #2"); });
+    busy(output, "menuOutputSaveCustomFormat3", "Save Custom Analysis Format #3",
+         [] { Registered("TarvFormOutputSaveCustom3", "custom analysis format #3"); });
+    busy(output, "menuOutputSaveCustomFormat4", "Save Custom Analysis Format #4",
+         [] { Registered("TarvFormOutputSaveCustom4Load", "custom analysis format #4"); });
+    output->addSeparator();
+    busy(output, "menuOutputSaveMervixFormat", "Save Mervix Format",
+         [] { Registered("TarvFormOutputSaveMervixFormat", "Mervix format export"); });
+    busy(output, "menuOutputSaveStrataGemFormat", "Save StrataGem Format",
+         [] { Registered("TarvFormOutputSaveStrataGem", "StrataGem format export"); });
+    output->addSeparator();
+    busy(output, "menuOutputOpenLinkToExcel", "&Open Link To Excel",
+         [] { ExcelCreateSpreadsheet(); });
+    busy(output, "menuOutputCloseLinkToExcel", "&Close Link To Excel", [] { ExcelCloseSpreadsheet(); });
+    connect(output, &QMenu::aboutToShow, this, [this] { items_["menuOutputSaveToDiskLog"]->setChecked(Log.DiskLogFlag); });
+
+    // Help.
+    QMenu* help = bar->addMenu("&Help");
+    item(help, "menuAboutTARVELIN", "&About TARVELIN", [this] {
+        FormABOUT about(this);
+        about.exec();
+    });
+    AddItem(help, "menuHelpHelpOnTARVELIN", "&Help On TARVELIN", &FormMAIN::menuHelpHelpOnTARVELIN_Click);
+}
+
+void FormMAIN::menuFileNew_Click() { OpenCommand("menuFileNew", [] { TarvFormOpenNewFile(); }); }
+
+void FormMAIN::menuFileOpen_Click() { OpenCommand("menuFileOpen", [] { TarvFormOpenOldFile(""); }); }
+
+void FormMAIN::MenuFileArray_Click(int index) {
+    if (index < 1 || index > MainForm.MenuFileArrayCount()) return;
+    const std::string name = MainForm.MenuFileArray[index];
+    OpenCommand("MenuFileArray", [&] { TarvFormOpenOldFile(name); });
+}
+
+void FormMAIN::menuFileExit_Click() {
+    if (!EntryPoint("menuFileExit", [] { TarvFormCloseFile(); })) return;
+    CloseAs(UnloadMode::FormCode);
+}
+
+void FormMAIN::menuHelpHelpOnTARVELIN_Click() {
+    const std::string helpFile = Files.ProgramPath + "TARVELIN.HLP";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(helpFile, ec)) {
+        Operator().MsgBox("The help file " + helpFile + " is not installed.", MsgBoxStyle::Information, "FormMAIN");
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(helpFile)));
+}
+
+void FormMAIN::Command1_Click(int index) {
+    EntryPoint("Command1_Click", [index] {
+        switch (index) {
+            case 0: Registered("FormACQUIRE", "acquisition window"); break;
+            case 1: Registered("FormANALYZE", "Analyze window"); break;
+            case 2:
+                if (!Flags.AutomateInProgress) Registered("FormAUTOMATE", "automation window");
+                break;
+            case 3: Registered("FormPLOT", "plot window"); break;
+            default: break;
+        }
+    });
+}
+
+std::vector<QAction*> FormMAIN::MenuFileArray() const { return menuFileArray_; }
+
+FormACQUIRE* FormMAIN::AcquireWindow() const { return acquire_; }
+
+FormANALYZE* FormMAIN::AnalyzeWindow() const { return analyze_; }
+
+void FormMAIN::Refresh() {
+    const MainFormState& m = MainForm;
+    setWindowTitle(QString::fromStdString(m.Caption));
+    for (int i = 0; i < 4; ++i) Command1[i]->setEnabled(m.Command1Enabled[i]);
+    items_["menuFileNew"]->setEnabled(m.menuFileNew);
+    items_["menuFileOpen"]->setEnabled(m.menuFileOpen);
+    items_["menuFileSaveAs"]->setEnabled(m.menuFileSaveAs);
+    items_["menuFileClose"]->setEnabled(m.menuFileClose);
+    items_["menuFileFindFile"]->setEnabled(m.menuFileFindFile);
+    items_["menuFileFileInformation"]->setEnabled(m.menuFileFileInformation);
+    items_["menuFileCompact"]->setEnabled(m.menuFileCompact);
+    for (const char* name : kRunItems) items_[name]->setEnabled(m.RunItemsEnabled);
+    items_["menuXraySpectrometerTable"]->setEnabled(m.menuXraySpectrometerTable);
+    items_["menuOutputDebugMode"]->setChecked(m.menuOutputDebugModeChecked);
+    items_["menuOutputExtendedFormat"]->setChecked(m.menuOutputExtendedFormatChecked);
+    items_["menuOutputSaveToDiskLog"]->setChecked(Log.DiskLogFlag);
+    items_["menuAnalyticalMANUseOffPeakElementsForMANFit"]->setChecked(
+        m.menuAnalyticalMANUseOffPeakElementsForMANFitChecked);
+    items_["menuAnalyticalMANUseMANCorrectionForOffPeakElements"]->setChecked(
+        m.menuAnalyticalMANUseMANCorrectionForOffPeakElementsChecked);
+
+    // The recent files stand after the separator at the end of the File menu.
+    for (QAction* a : menuFileArray_) {
+        menuFile_->removeAction(a);
+        a->deleteLater();
+    }
+    menuFileArray_.clear();
+    menuFileArraySeparator_->setVisible(m.MenuFileArraySeparatorVisible);
+    for (int i = 1; i <= m.MenuFileArrayCount(); ++i) {
+        QAction* a = menuFile_->addAction(QString::fromStdString(m.MenuFileArray[i]));
+        a->setObjectName(QString("MenuFileArray%1").arg(i));
+        a->setEnabled(m.MenuFileArrayEnabled);
+        connect(a, &QAction::triggered, this, [this, i] { MenuFileArray_Click(i); });
+        menuFileArray_.push_back(a);
+    }
+}
+
+void FormMAIN::ClearLogWindow() { TextLog->clear(); }
+
+void FormMAIN::ClearAnalyzeWindow(const AnalysisRecord& analysis) {
+    if (analyze_) analyze_->Clear(analysis);
+}
+
+void FormMAIN::UnloadWindow(std::string_view name) {
+    if (name == "FormACQUIRE") {
+        delete acquire_;
+        acquire_ = nullptr;
+        return;
+    }
+    // A command of the Analyze window may be running: the window goes when
+    // it has unwound.
+    if (name == "FormANALYZE") {
+        if (analyze_) analyze_->Unload();
+        analyze_ = nullptr;
+        return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->objectName().toStdString() == name) {
+            w->close();
+            w->deleteLater();
+        }
+}
+
+void FormMAIN::LoadAcquireWindow() {
+    if (!acquire_) acquire_ = new FormACQUIRE();
+}
+
+void FormMAIN::StopAcquireTimers() {
+    if (!acquire_) return;
+    acquire_->TimerPositionCount->stop();
+    acquire_->TimerProcess->stop();
+}
+
+void FormMAIN::SetLogTimerInterval(int ms) {
+    TimerLogWindow->setInterval(ms);
+    TimerLogWindow->start();
+}
+
+void FormMAIN::TimerLogWindow_Timer() {
+    EntryPoint("TimerLogWindow_Timer", [] { IODumpLog(); });
+}
+
+void FormMAIN::StopLogTimer() {
+    EntryPoint("TimerLogWindow_Timer", [] { IODumpLog(); });
+    TimerLogWindow->stop();
+}
+
+void FormMAIN::CloseAs(UnloadMode mode) {
+    unloadMode_ = mode;
+    close();
+    unloadMode_ = UnloadMode::FormControlMenu;
+}
+
+void FormMAIN::closeEvent(QCloseEvent* event) {
+    bool cancel = false;
+    const UnloadMode mode = unloadMode_;
+    EntryPoint("Form_QueryUnload", [&] { cancel = FormMAINQueryUnload(mode); });
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // Unloading the main window ends the program: every window closes.
+    if (acquire_) acquire_->close();
+    QCoreApplication::quit();
+}
+
+void FormMAIN::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The buttons share the window's outer width in quarters along the top.
+    const double quarter = frameGeometry().width() / 4.0;
+    double left = 0;
+    for (QPushButton* b : Command1) {
+        b->setGeometry(static_cast<int>(left), 0, static_cast<int>(std::lround(quarter)), kTextLogTop);
+        left = std::round(left + quarter);
+    }
+    const QSize inner = centralWidget()->size();
+    QRect log = TextLog->geometry();
+    log.moveLeft(0);
+    log.moveTop(kTextLogTop);
+    if (inner.width() > 0) log.setWidth(inner.width());
+    if (inner.height() - kTextLogTop > 0) log.setHeight(inner.height() - kTextLogTop);
+    TextLog->setGeometry(log);
+}
+
+bool FormMAIN::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TextLog && event->type() == QEvent::KeyPress)
+        TextLog_KeyPress(static_cast<QKeyEvent*>(event)->text());
+    return QMainWindow::eventFilter(watched, event);  // the key is still typed into the window
+}
+
+void FormMAIN::TextLog_KeyPress(const QString& typed) {
+    EntryPoint("TextLog_KeyPress", [&] {
+        for (const QChar c : typed) IOSendLog(static_cast<std::int16_t>(c.unicode()));
+    });
+}
+
+}  // namespace tarvelin

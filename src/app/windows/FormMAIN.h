@@ -1,0 +1,106 @@
+#pragma once
+// The program's main window: the four command buttons, the eight menus and
+// the log window. It shows what the core works out for it (MainForm) and
+// carries out its start-up and close in the order the program needs.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/main_form.h"
+#include "app/startup.h"
+
+class QAction;
+class QLockFile;
+class QMenu;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+
+namespace tarvelin {
+
+class FormACQUIRE;
+class FormANALYZE;
+
+class FormMAIN : public QMainWindow, public MainWindowInterface {
+    Q_OBJECT
+
+public:
+    explicit FormMAIN(QWidget* parent = nullptr);
+    ~FormMAIN() override;
+
+    // What the first activation starts from: the executable's full name and
+    // the command line (a run file to open, or blanks).
+    std::string ExecutableFile;
+    std::string CommandLine;
+
+    // The start-up sequence; runs once per program run however often the
+    // window is activated. A step that ends the program throws EndProgram
+    // to the caller, before the event loop runs.
+    void Form_Activate();
+
+    // "Acquire!", "Analyze!", "Automate!", "Plot!".
+    std::array<QPushButton*, 4> Command1{};
+    // The log window: every line the program logs ends up here.
+    QTextEdit* TextLog;
+    // Flushes the log buffer into the log window and the disk log.
+    QTimer* TimerLogWindow;
+
+    // A menu item by its name ("menuFileNew"); nullptr when there is none.
+    QAction* MenuItem(const std::string& name) const;
+    // The recent-file entries 1..count as they stand in the File menu.
+    std::vector<QAction*> MenuFileArray() const;
+    // The acquisition window while it is loaded.
+    FormACQUIRE* AcquireWindow() const;
+    // The Analyze window while it is loaded.
+    FormANALYZE* AnalyzeWindow() const;
+
+    // Closes the window as File > Exit does.
+    void CloseAs(UnloadMode mode);
+
+    // MainWindowInterface.
+    void Refresh() override;
+    void ClearLogWindow() override;
+    void ClearAnalyzeWindow(const AnalysisRecord& analysis) override;
+    void UnloadWindow(std::string_view name) override;
+    void LoadAcquireWindow() override;
+    void StopAcquireTimers() override;
+    void SetLogTimerInterval(int ms) override;
+    void StopLogTimer() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void BuildMenus();
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption, void (FormMAIN::*handler)());
+    void Command1_Click(int index);
+    void MenuFileArray_Click(int index);
+    void TimerLogWindow_Timer();
+    void TextLog_KeyPress(const QString& typed);
+
+    void menuFileNew_Click();
+    void menuFileOpen_Click();
+    void menuFileExit_Click();
+    void menuHelpHelpOnTARVELIN_Click();
+
+    bool activated_ = false;
+    UnloadMode unloadMode_ = UnloadMode::FormControlMenu;
+    MainWindowInterface* previousWindow_ = nullptr;
+    std::map<std::string, QAction*> items_;
+    QMenu* menuFile_ = nullptr;
+    QAction* menuFileArraySeparator_ = nullptr;
+    std::vector<QAction*> menuFileArray_;
+    FormACQUIRE* acquire_ = nullptr;
+    QPointer<FormANALYZE> analyze_;
+    std::unique_ptr<QLockFile> instanceLock_;
+};
+
+}  // namespace tarvelin

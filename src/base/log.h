@@ -1,0 +1,73 @@
+#pragma once
+// The log window and the disk log.
+//
+// Writers never touch the window: IOWriteLog appends to LogBuffer, and
+// IODumpLog (the main window's log timer, or a buffer grown past 500
+// characters) moves the buffer into the log window and, while it is open,
+// into the disk log. The disk log is the one file the program keeps open.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/operator.h"
+
+namespace tarvelin {
+
+struct LogWindowState {
+    std::string LogBuffer;    // written since the last flush; each piece ends in CR LF
+    bool DiskLogFlag = false;  // the disk log is open
+    std::string DiskLogFile;   // the disk log last opened; kept when it is closed
+    // Changed only by the font dialog; name, size and bold are settings.
+    bool LogWindowFontItalic = false;
+    bool LogWindowFontUnderline = false;
+    bool LogWindowFontStrikethru = false;
+    // The first half of a character typed as two key codes, until the second.
+    std::uint16_t PendingHighSurrogate = 0;
+};
+
+inline LogWindowState Log;
+
+// The buffer is flushed at once when it holds more than this.
+inline constexpr std::size_t kLogBufferFlushSize = 500;
+// Characters dropped from the start of a full log window per flush.
+inline constexpr std::int64_t kLogWindowTrimSize = 4000;
+
+// Appends `text` and CR LF to the buffer, flushing past 500 characters. A
+// failed flush has shown its message and does not stop the writer.
+void IOWriteLog(std::string_view text);
+
+// Moves the buffer into the log window (trimmed first when past
+// LogWindowBufferSize) and the disk log.
+void IODumpLog();
+
+// The last flush, on whichever way the program ends (the main window closed,
+// the program ended by a failed check, start-up stopped, the event loop
+// left): what is still in the buffer reaches the window, while there is one,
+// and the disk log. A failure has been shown and goes no further.
+void IOFlushLogAtExit() noexcept;
+
+// The font the log window writes in.
+LogFont CurrentLogFont();
+
+// Copies a key typed into the log window to the disk log; Enter becomes CR LF.
+void IOSendLog(std::int16_t keyCode);
+
+// Asks for a disk log file and opens it (overwrite, append or cancel when it
+// exists).
+void IOOpenOUTFile();
+// Opens `fileName` as the disk log, from the start or for appending; a file
+// that cannot be opened is a run-time error for the caller to report.
+void IOOpenDiskLog(const std::string& fileName, bool fromStart);
+void IOCloseOUTFile();
+
+// Shows a copy of the disk log (temp.out in the user data folder) in the
+// configured file viewer, started directly (no shell) with the viewer's own
+// arguments from the setting and the copy as its last argument.
+void IOViewLog();
+
+void IOPrintLog();
+void IOPrintSetup();
+void IOLogFont();
+
+}  // namespace tarvelin

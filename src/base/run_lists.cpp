@@ -1,0 +1,23 @@
+#include "base/run_lists.h"
+
+#include "base/errors.h"
+
+namespace tarvelin {
+
+void InitSampleIndex() {
+    SampleIndex = SampleIndexTable{};
+}
+
+void InitStandard() {
+    RunTimeGuard("InitStandard", [] { RunStandardList = RunStandardTable{}; });
+}
+
+void InitStandardIndex() {
+    RunTimeGuard("InitStandardIndex", [] { StandardIndex = StandardIndexTable{}; });
+}
+
+void InitRealTime() {
+    RunTimeGuard("InitRealTime", [] { Counting = CountingState{}; });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,95 @@
+#pragma once
+// The run-wide lists beside the records: the sample index of the open run,
+// the run's standards, the index of the standards database, and the counting
+// state of the instrument's counters and current readings.
+
+#include <cstdint>
+#include <string>
+
+#include "base/one_based.h"
+
+namespace tarvelin {
+
+inline constexpr int MAXSAMPLE = 2000;     // sample rows of a run
+inline constexpr int MAXINDEX = 1000;      // standards of the standards database
+inline constexpr int MAXSCALERS = 9;       // counters
+inline constexpr int MAXSTD = 48;          // standards of a run
+// Data line numbers are unique in the run and stored as 16-bit integers; the
+// acquisition gives no line a number above this.
+inline constexpr int MAXLINENUMBER = 32000;
+
+// Rows are the samples' Sample.RowOrder, 1 to NumberOfSamples.
+struct SampleIndexTable {
+    Array1<std::int16_t, MAXSAMPLE> SampleNumbers{};
+    Array1<std::int16_t, MAXSAMPLE> SampleTypes{};
+    Array1<std::int16_t, MAXSAMPLE> SampleSets{};
+    Array1<std::string, MAXSAMPLE> SampleNames{};
+    Array1<std::string, MAXSAMPLE> SampleDescriptions{};
+    Array1<bool, MAXSAMPLE> SampleDeletedFlags = AllDeleted();
+    std::int16_t NumberOfSamples = 0;
+    std::int16_t NumberOfUnknowns = 0;
+    std::int16_t NumberOfWavescans = 0;
+    std::int16_t LastLineNumber = 0;
+
+    static Array1<bool, MAXSAMPLE> AllDeleted() {
+        Array1<bool, MAXSAMPLE> a;
+        a.fill(true);
+        return a;
+    }
+};
+
+inline SampleIndexTable SampleIndex;
+
+// The standards of the open run, in the order they were first met.
+struct RunStandardTable {
+    Array1<std::int16_t, MAXSTD> StandardNumbers{};
+    Array1<std::string, MAXSTD> StandardNames{};
+    Array1<std::string, MAXSTD> StandardDescriptions{};
+    std::int16_t NumberOfStandards = 0;
+};
+
+inline RunStandardTable RunStandardList;
+
+// The standards of the standards database, in the order the database gives them.
+struct StandardIndexTable {
+    Array1<std::int16_t, MAXINDEX> StandardIndexNumbers{};
+    Array1<std::string, MAXINDEX> StandardIndexNames{};
+    Array1<std::string, MAXINDEX> StandardIndexDescriptions{};
+    std::int16_t StandardIndexCount = 0;
+};
+
+inline StandardIndexTable StandardIndex;
+
+// The last readings of the counters and of the beam and absorbed currents.
+struct CountingState {
+    Array1<double, MAXSCALERS> ScalerCounts{};  // whole counts, exact to the 32-bit counters
+    Array1<float, MAXSCALERS> ScalerCountTimes{};
+    Array1<bool, MAXSCALERS> ScalerCountsRead = AllRead();
+    float FaradayCurrent = 0;
+    float FaradayTime = 0;
+    bool FaradayIdle = true;
+    bool FaradayDone = false;
+    float AbsorbedCurrent = 0;
+    float AbsorbedTime = 0;
+    bool AbsorbedIdle = true;
+    bool AbsorbedDone = false;
+
+    static Array1<bool, MAXSCALERS> AllRead() {
+        Array1<bool, MAXSCALERS> a;
+        a.fill(true);
+        return a;
+    }
+};
+
+inline CountingState Counting;
+
+// Empties the sample index of the open run (every row deleted, counts 0).
+void InitSampleIndex();
+// Empties RunStandardList.
+void InitStandard();
+// Empties StandardIndex.
+void InitStandardIndex();
+// Resets the counting state: no counts, every counter read, no current reading started.
+void InitRealTime();
+
+}  // namespace tarvelin

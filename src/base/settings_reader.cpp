@@ -1,0 +1,238 @@
+#include "base/settings_reader.h"
+
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+
+#include "base/file_info_globals.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/operator.h"
+#include "base/settings_rows.h"
+#include "base/text.h"
+#include "base/utf8.h"
+
+namespace tarvelin {
+
+using namespace settings_detail;
+
+namespace {
+
+constexpr std::string_view kTitle = "InitINI";
+
+bool FileExists(const std::string& fileName) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(fileName, ec);
+}
+
+// The settings file's identity texts for new files and the File record of the
+// open database are one set of values: reading starts from what the last
+// loaded file left and hands the result back, so a key present but empty keeps
+// that file's text.
+using FileText = std::pair<std::string PS::*, std::string FileInfoGlobals::*>;
+constexpr FileText kFileTexts[] = {
+    {&PS::FileUserName, &FileInfoGlobals::FileUserName},     {&PS::FileTitle, &FileInfoGlobals::FileTitle},
+    {&PS::FileDescription, &FileInfoGlobals::FileDescription}, {&PS::FileCustom1, &FileInfoGlobals::FileCustom1},
+    {&PS::FileCustom2, &FileInfoGlobals::FileCustom2},       {&PS::FileCustom3, &FileInfoGlobals::FileCustom3},
+};
+
+void TakeFileTexts() {
+    for (auto [setting, file] : kFileTexts) Settings.*setting = FileInfo.*file;
+}
+
+void GiveFileTexts() {
+    for (auto [setting, file] : kFileTexts) FileInfo.*file = Settings.*setting;
+}
+
+std::int16_t ToInt16(std::int64_t v) { return CheckedInt16(v); }
+
+std::int32_t ToInt32(std::int64_t v) {
+    if (v < INT32_MIN || v > INT32_MAX) ThrowRunTimeError(kOverflow);
+    return static_cast<std::int32_t>(v);
+}
+
+float& RealOf(ProgramSettings& s, const Target& t) {
+    if (const auto* e = std::get_if<RealElement>(&t)) return (s.*(e->array))[e->index];
+    return s.*std::get<float PS::*>(t);
+}
+
+template <class T, class Convert>
+void Split(std::string_view title, std::string_view text, int count, Span1<T> values, Convert convert) {
+    if (text.empty()) Fail(title, "Empty string");
+    if (count < 1) Fail(title, "Array count is less than one");
+    RunTimeGuard(title, [&] {
+        int n = 1;
+        std::string piece;
+        for (char c : text) {
+            if (c != CommaChar) {
+                piece += c;
+                continue;
+            }
+            values[n] = convert(piece);
+            piece.clear();
+            if (++n > count) return;
+        }
+        values[n] = convert(piece);
+    });
+}
+
+}  // namespace
+
+float ReadSingle(std::string_view text) {
+    const double v = Val(text);
+    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) ThrowRunTimeError(kOverflow);
+    return static_cast<float>(v);
+}
+
+void InitParseStringToString(std::string_view text, int count, Span1<std::string> values) {
+    Split("InitParseStringToString", text, count, values, [](const std::string& piece) { return piece; });
+}
+
+void InitParseStringToReal(std::string_view text, int count, Span1<float> values) {
+    Split("InitParseStringToReal", text, count, values, [](const std::string& piece) { return ReadSingle(piece); });
+}
+
+std::string InitGetINIData(const std::string& fileName, std::string_view section, std::string_view key,
+                           std::string_view defaultText) {
+    std::optional<IniFile> ini;
+    if (FileExists(fileName)) ini = IniFile::Load(fileName);
+    if (!ini) Fail("InitGetINIData", "Unable to open file " + fileName);
+    return ini->ReadText(section, key, defaultText);
+}
+
+namespace {
+std::string MenuFileArrayKey(int number) { return "MenuFileArray" + std::to_string(number); }
+}  // namespace
+
+std::string ReadMenuFileArrayKey(int number) {
+    const auto ini = IniFile::Load(Files.ProgramIniFile);
+    return ini ? ini->ReadText("Software", MenuFileArrayKey(number), "", 127) : std::string();
+}
+
+void WriteMenuFileArrayKey(int number, std::string_view runFileName) {
+    if (!WriteProfileString(Files.ProgramIniFile, "Software", MenuFileArrayKey(number), runFileName))
+        Fail("TarvFormMenuInitFileArray", "Unable to write file " + Files.ProgramIniFile);
+}
+
+void InitINI() {
+    const std::string file = Files.ProgramIniFile;
+    RunTimeGuard(kTitle, [&] {
+        std::optional<IniFile> ini;
+        if (FileExists(file)) ini = IniFile::Load(file);
+        if (!ini) FailAndEnd(kTitle, "Unable to open file " + file);
+        TakeFileTexts();
+        RowReader r(*ini, Settings, file);
+        ReadGeneral(r);
+        ReadSoftware(r);
+        ReadHardware(r);
+        ReadImage(r);
+        ReadFaraday(r);
+        ReadCounting(r);
+        ReadPHA(r);
+        ReadPlot(r);
+        ReadStandards(r);
+        ReadSerial(r);
+        GiveFileTexts();
+    });
+}
+
+void InitINIStartValues() { ClearStoredOnlyWhenGiven(Settings); }
+
+namespace settings_detail {
+
+void RowReader::Warn(std::string_view message) const {
+    Operator().MsgBox(std::string(message) + file_, MsgBoxStyle::Exclamation, kTitle);
+}
+
+void RowReader::End(std::string_view message) const { EndWithText(std::string(message) + file_); }
+
+void RowReader::EndWithText(const std::string& text) const { FailAndEnd(kTitle, text); }
+
+void RowReader::Row(std::string_view section, const KeyRow& row) {
+    ProgramSettings& s = s_;
+    switch (row.kind) {
+        case Kind::Text: {
+            std::string v = ini_.ReadText(section, row.key, row.defaultText);
+            if (!v.empty()) s.*std::get<std::string PS::*>(row.target) = std::move(v);
+            break;
+        }
+        case Kind::Real: {
+            const std::string v = ini_.ReadText(section, row.key, row.defaultText);
+            if (!v.empty()) RealOf(s, row.target) = ReadSingle(v);
+            break;
+        }
+        case Kind::Integer:
+            s.*std::get<std::int16_t PS::*>(row.target) =
+                ToInt16(ini_.ReadInteger(section, row.key, LeadingInteger(row.defaultText)));
+            break;
+        case Kind::Long:
+            s.*std::get<std::int32_t PS::*>(row.target) =
+                ToInt32(ini_.ReadInteger(section, row.key, LeadingInteger(row.defaultText)));
+            break;
+        case Kind::Flag:
+            s.*std::get<bool PS::*>(row.target) = ini_.ReadInteger(section, row.key, LeadingInteger(row.defaultText)) != 0;
+            break;
+        case Kind::IntegerFlag:
+            s.*std::get<bool PS::*>(row.target) =
+                ToInt16(ini_.ReadInteger(section, row.key, LeadingInteger(row.defaultText))) != 0;
+            break;
+        case Kind::List:
+            ThrowRunTimeError(kInvalidCall);  // lists are read by their section's code
+    }
+    if (Passes(row)) return;
+    if (row.onFailure == OnFailure::End) End(row.message);
+    Warn(row.message);
+    StoreDefault(row);
+}
+
+bool RowReader::Passes(const KeyRow& row) const {
+    const Check& c = row.check;
+    if (c.type == Check::None) return true;
+    const ProgramSettings& s = s_;
+    if (row.kind == Kind::Text) {
+        const std::string& v = s.*std::get<std::string PS::*>(row.target);
+        switch (c.type) {
+            case Check::MaxLength: return static_cast<double>(Utf8Length(v)) <= c.hi;
+            case Check::NotBlank: return !Trim(v).empty();
+            case Check::OneOfText:
+                for (std::string_view t : c.texts)
+                    if (!t.empty() && v == t) return true;
+                return false;
+            default: ThrowRunTimeError(kInvalidCall);
+        }
+    }
+    if (row.kind == Kind::Real) {
+        // Judged on the stored single-precision value, against single-precision
+        // limits, so that a limit typed as the value itself is accepted.
+        const float v = RealOf(s_, row.target);
+        if (c.type != Check::Range) ThrowRunTimeError(kInvalidCall);
+        return v >= static_cast<float>(c.lo) && v <= static_cast<float>(c.hi);
+    }
+    const double v = row.kind == Kind::Long ? s.*std::get<std::int32_t PS::*>(row.target)
+                                            : s.*std::get<std::int16_t PS::*>(row.target);
+    switch (c.type) {
+        case Check::Range: return v >= c.lo && v <= c.hi;
+        case Check::OneOf:
+            for (int allowed : c.values)
+                if (v == allowed) return true;
+            return false;
+        default: ThrowRunTimeError(kInvalidCall);
+    }
+}
+
+void RowReader::StoreDefault(const KeyRow& row) const {
+    ProgramSettings& s = s_;
+    switch (row.kind) {
+        case Kind::Text: s.*std::get<std::string PS::*>(row.target) = std::string(row.defaultText); break;
+        case Kind::Real: RealOf(s, row.target) = ReadSingle(row.defaultText); break;
+        case Kind::Integer: s.*std::get<std::int16_t PS::*>(row.target) = ToInt16(LeadingInteger(row.defaultText)); break;
+        case Kind::Long: s.*std::get<std::int32_t PS::*>(row.target) = ToInt32(LeadingInteger(row.defaultText)); break;
+        case Kind::Flag:
+        case Kind::IntegerFlag:
+        case Kind::List: break;  // flags are never checked, lists never through a row
+    }
+}
+
+}  // namespace settings_detail
+
+}  // namespace tarvelin

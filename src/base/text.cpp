@@ -1,0 +1,343 @@
+#include "base/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/errors.h"
+
+namespace tarvelin {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A finite number as its significant digits: value = 0.digits x 10^point
+// (so digits "125" with point 1 is 1.25); digits hold no leading or trailing
+// zeros and are empty for zero.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int point = 0;
+};
+
+Decimal ToDecimal(double v, int significant) {
+    Decimal d;
+    d.negative = std::signbit(v) && v != 0.0;
+    if (v == 0.0 || !std::isfinite(v)) return d;
+    // Locale-independent "d.dddddde+XX".
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
+                                   significant - 1).ptr;
+    const std::string_view s(buf, static_cast<std::size_t>(end - buf));
+    const auto e = s.find('e');
+    for (char c : s.substr(0, e))
+        if (c != '.') d.digits += c;
+    int exponent = 0;
+    const auto exp = s.substr(e + 1);
+    std::from_chars(exp.data() + (exp[0] == '+' ? 1 : 0), exp.data() + exp.size(), exponent);
+    d.point = exponent + 1;
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    return d;
+}
+
+constexpr int kSingleDigits = 7;
+constexpr int kDoubleDigits = 15;
+
+// Rounds to `decimals` places after the point, halves away from zero.
+void RoundTo(Decimal& d, int decimals) {
+    const int keep = d.point + decimals;
+    if (keep >= static_cast<int>(d.digits.size())) return;
+    if (keep < 0) {
+        d.digits.clear();
+        return;
+    }
+    const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
+    d.digits.resize(static_cast<std::size_t>(keep));
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') d.digits[static_cast<std::size_t>(i--)] = '0';
+        if (i >= 0) {
+            ++d.digits[static_cast<std::size_t>(i)];
+        } else {
+            d.digits.insert(d.digits.begin(), '1');
+            ++d.point;
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+}
+
+char DigitAt(const Decimal& d, int index) {
+    return index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(index)] : '0';
+}
+
+std::string PlainText(double v, int significant, bool blank) {
+    Decimal d = ToDecimal(v, significant);
+    std::string out = d.negative ? "-" : (blank ? " " : "");
+    if (d.digits.empty()) return out + "0";
+    const int exponent = d.point - 1;
+    if (exponent < -4 || exponent >= significant) {
+        out += d.digits[0];
+        if (d.digits.size() > 1) out += "." + d.digits.substr(1);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        return out + buf;
+    }
+    for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
+    if (static_cast<int>(d.digits.size()) > d.point) {
+        out += '.';
+        for (int i = std::min(d.point, 0); i < static_cast<int>(d.digits.size()); ++i)
+            if (i >= d.point) out += DigitAt(d, i);
+    }
+    return out;
+}
+
+// One section of a number pattern, taken apart.
+struct NumberPattern {
+    std::string prefix, suffix;
+    int intPlaces = 0;        // "#" and "0" before the point
+    int intRequired = 0;      // "0" before the point
+    bool hasPoint = false;
+    int decRequired = 0;      // "0" after the point
+    int decOptional = 0;      // "#" after the point
+    char expChar = 'e';       // the exponent letter as the pattern writes it
+    char expSign = 0;         // '+' or '-' when the pattern has an exponent
+    int expDigits = 0;
+};
+
+NumberPattern ParsePattern(std::string_view p) {
+    NumberPattern np;
+    bool started = false, inExponent = false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        if (inExponent) {
+            if (c == '0' || c == '#') {
+                ++np.expDigits;
+                continue;
+            }
+            inExponent = false;
+            np.suffix += c;
+            continue;
+        }
+        if (started && (c == 'e' || c == 'E') && i + 1 < p.size() && (p[i + 1] == '+' || p[i + 1] == '-')) {
+            np.expChar = c;
+            np.expSign = p[++i];
+            inExponent = true;
+            continue;
+        }
+        if (c == '#' || c == '0') {
+            started = true;
+            if (np.hasPoint) {
+                (c == '0' ? np.decRequired : np.decOptional)++;
+            } else {
+                ++np.intPlaces;
+                if (c == '0') ++np.intRequired;
+            }
+        } else if (c == '.' && !np.hasPoint && np.expSign == 0) {
+            started = true;
+            np.hasPoint = true;
+        } else {
+            (started ? np.suffix : np.prefix) += c;
+        }
+    }
+    return np;
+}
+
+std::string WriteFixed(Decimal d, const NumberPattern& np) {
+    const int decimals = np.decRequired + np.decOptional;
+    RoundTo(d, decimals);
+    std::string out;
+    for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
+    if (static_cast<int>(out.size()) < np.intRequired)
+        out.insert(0, static_cast<std::size_t>(np.intRequired) - out.size(), '0');
+    if (np.hasPoint) {
+        std::string fraction;
+        for (int i = 0; i < decimals; ++i) fraction += DigitAt(d, d.point + i);
+        while (static_cast<int>(fraction.size()) > np.decRequired && fraction.back() == '0') fraction.pop_back();
+        out += '.' + fraction;
+    }
+    return out;
+}
+
+std::string WriteScientific(Decimal d, const NumberPattern& np) {
+    int exponent = 0;
+    if (!d.digits.empty()) {
+        exponent = d.point - np.intPlaces;
+        d.point = np.intPlaces;
+        RoundTo(d, np.decRequired + np.decOptional);
+        if (d.point > np.intPlaces) {  // the rounding carried into a new digit
+            ++exponent;
+            d.point = np.intPlaces;
+        }
+    }
+    std::string out = WriteFixed(d, np) + np.expChar;
+    if (exponent < 0 || np.expSign == '+') out += exponent < 0 ? '-' : '+';
+    std::string digits = std::to_string(std::abs(exponent));
+    if (static_cast<int>(digits.size()) < np.expDigits)
+        digits.insert(0, static_cast<std::size_t>(np.expDigits) - digits.size(), '0');
+    return out + digits;
+}
+
+std::string FormatDecimal(Decimal d, std::string_view pattern) {
+    const auto semicolon = pattern.find(';');
+    const bool ownNegative = d.negative && semicolon != std::string_view::npos;
+    const std::string_view section = ownNegative ? pattern.substr(semicolon + 1) : pattern.substr(0, semicolon);
+    const NumberPattern np = ParsePattern(section);
+    const bool sign = d.negative && !ownNegative;
+    d.negative = false;
+    const std::string body = np.expSign ? WriteScientific(d, np) : WriteFixed(d, np);
+    return (sign ? "-" : "") + np.prefix + body + np.suffix;
+}
+
+}  // namespace
+
+std::string LTrim(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return std::string(s.substr(i));
+}
+
+std::string RTrim(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s.substr(0, n));
+}
+
+std::string Trim(std::string_view s) { return LTrim(RTrim(s)); }
+
+std::string UCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string LCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool MiscStringsAreSame(std::string_view a, std::string_view b) {
+    // Compared in place: every channel and column look-up comes through here.
+    auto trimmed = [](std::string_view s) {
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+        return s;
+    };
+    a = trimmed(a);
+    b = trimmed(b);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string Str(float v) { return PlainText(v, kSingleDigits, true); }
+std::string Str(double v) { return PlainText(v, kDoubleDigits, true); }
+std::string Str(int v) { return v < 0 ? std::to_string(v) : " " + std::to_string(v); }
+std::string StrNoBlank(float v) { return PlainText(v, kSingleDigits, false); }
+std::string StrNoBlank(double v) { return PlainText(v, kDoubleDigits, false); }
+std::string StrNoBlank(int v) { return std::to_string(v); }
+
+namespace {
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The decimal number at the start of `s`: an optional sign, digits with an
+// optional point, and an exponent (E or D) when digits follow its letter.
+// Returns how many characters it spans, 0 when `s` does not start with a
+// number. from_chars reads it, so the point is the decimal point whatever
+// the process locale. A number beyond a double is an infinity of its sign,
+// one too small to tell from 0 is 0.
+std::size_t ScanNumber(std::string_view s, double& value) {
+    std::size_t i = 0;
+    std::string number;  // as from_chars reads it: no "+", exponent letter "e"
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        if (s[i] == '-') number += '-';
+        ++i;
+    }
+    const std::size_t mantissaStart = number.size();
+    bool digits = false, point = false;
+    for (; i < s.size() && (IsDigit(s[i]) || (s[i] == '.' && !point)); ++i) {
+        digits = digits || s[i] != '.';
+        point = point || s[i] == '.';
+        number += s[i];
+    }
+    if (!digits) {
+        value = 0.0;
+        return 0;
+    }
+    const std::string mantissa = number.substr(mantissaStart);
+    long exponent = 0;
+    if (i + 1 < s.size() && std::string_view("EeDd").find(s[i]) != std::string_view::npos) {
+        std::size_t j = i + 1;
+        const bool negativeExponent = s[j] == '-';
+        if (s[j] == '-' || s[j] == '+') ++j;
+        const std::size_t firstDigit = j;
+        for (; j < s.size() && IsDigit(s[j]); ++j) exponent = std::min(exponent * 10 + (s[j] - '0'), 100000L);
+        if (j > firstDigit) {
+            number += 'e' + std::string(s.substr(i + 1, j - i - 1));
+            if (negativeExponent) exponent = -exponent;
+            i = j;
+        } else {
+            exponent = 0;
+        }
+    }
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // The power of ten of the leading significant digit tells which way.
+        const std::size_t first = mantissa.find_first_of("123456789");
+        const std::size_t pointAt = std::min(mantissa.find('.'), mantissa.size());
+        const long order = (first < pointAt ? static_cast<long>(pointAt - first) - 1
+                                            : -static_cast<long>(first - pointAt)) + exponent;
+        value = order < 0 ? 0.0 : (number[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+    }
+    return i;
+}
+
+}  // namespace
+
+double Val(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    double value = 0.0;
+    ScanNumber(s.substr(i), value);
+    // A number beyond a double is the overflow error, never an infinity that
+    // would travel on.
+    if (std::isinf(value)) ThrowRunTimeError(kOverflow);
+    return value;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    double value = 0.0;
+    if (text.empty() || ScanNumber(text, value) != text.size()) return std::nullopt;
+    return value;
+}
+
+std::string FormatNumber(float v, std::string_view pattern) {
+    return FormatDecimal(ToDecimal(v, kSingleDigits), pattern);
+}
+
+std::string FormatNumber(double v, std::string_view pattern) {
+    return FormatDecimal(ToDecimal(v, kDoubleDigits), pattern);
+}
+
+std::string FormatText(std::string_view text, std::string_view pattern) {
+    std::size_t width = 0;
+    bool left = false;
+    for (char c : pattern) {
+        if (c == '@') ++width;
+        if (c == '!') left = true;
+    }
+    if (text.size() >= width) return std::string(text);
+    const std::string pad(width - text.size(), ' ');
+    return left ? std::string(text) + pad : pad + std::string(text);
+}
+
+std::string FormatA8(float v, std::string_view pattern) { return FormatText(FormatNumber(v, pattern), "@@@@@@@@"); }
+
+}  // namespace tarvelin

@@ -1,0 +1,366 @@
+#include "base/windows/qt_operator.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "base/errors.h"
+#include "base/file_dialogs.h"
+#include "base/windows/FormMSGBOXALL.h"
+#include "base/windows/FormMSGBOXTIM.h"
+#include "base/windows/FormSTATUS.h"
+#include "base/windows/FormSTATUSANAL.h"
+
+namespace tarvelin {
+
+namespace {
+
+QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    MsgBoxAnswer answer;
+};
+
+std::vector<ButtonSpec> ButtonsOf(int style) {
+    using B = QMessageBox;
+    using A = MsgBoxAnswer;
+    switch (MsgBoxStyle::Buttons(style)) {
+        case MsgBoxStyle::OkCancel: return {{B::Ok, A::Ok}, {B::Cancel, A::Cancel}};
+        case MsgBoxStyle::AbortRetryIgnore: return {{B::Abort, A::Abort}, {B::Retry, A::Retry}, {B::Ignore, A::Ignore}};
+        case MsgBoxStyle::YesNoCancel: return {{B::Yes, A::Yes}, {B::No, A::No}, {B::Cancel, A::Cancel}};
+        case MsgBoxStyle::YesNo: return {{B::Yes, A::Yes}, {B::No, A::No}};
+        case MsgBoxStyle::RetryCancel: return {{B::Retry, A::Retry}, {B::Cancel, A::Cancel}};
+        default: return {{B::Ok, A::Ok}};
+    }
+}
+
+QMessageBox::Icon IconOf(int style) {
+    switch (MsgBoxStyle::Icon(style)) {
+        case MsgBoxStyle::Stop: return QMessageBox::Critical;
+        case MsgBoxStyle::Question: return QMessageBox::Question;
+        case MsgBoxStyle::Exclamation: return QMessageBox::Warning;
+        case MsgBoxStyle::Information: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+QPointer<QTextEdit>& TextLog() {
+    static QPointer<QTextEdit> textLog;
+    return textLog;
+}
+
+// The printer the log is printed on; the set-up dialog changes it for the
+// rest of the session.
+QPrinter& LogPrinter() {
+    static QPrinter printer;
+    return printer;
+}
+
+QTextCharFormat FormatOf(const LogFont& font) {
+    QTextCharFormat f;
+    if (!font.name.empty()) f.setFontFamilies({ToQ(font.name)});
+    f.setFontPointSize(font.size);
+    f.setFontWeight(font.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(font.italic);
+    f.setFontUnderline(font.underline);
+    f.setFontStrikeOut(font.strikethru);
+    return f;
+}
+
+// A box must be readable even while the program shows the busy pointer: the
+// pointer is lifted while the box is up and put back when it closes.
+class HourglassLifted {
+public:
+    explicit HourglassLifted(int depth) : busy_(depth > 0) {
+        if (busy_) QApplication::restoreOverrideCursor();
+    }
+    ~HourglassLifted() {
+        if (busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    HourglassLifted(const HourglassLifted&) = delete;
+    HourglassLifted& operator=(const HourglassLifted&) = delete;
+
+private:
+    bool busy_;
+};
+
+// The progress windows while they are loaded. Closing one unloads it; the
+// next use loads it afresh (the caller is never one of its own handlers).
+QPointer<FormSTATUS>& ProgressForm(ProgressWindow window) {
+    static QPointer<FormSTATUS> status;
+    static QPointer<FormSTATUS> analysisStatus;
+    return window == ProgressWindow::Status ? status : analysisStatus;
+}
+
+FormSTATUS* LoadedProgressForm(ProgressWindow window) {
+    QPointer<FormSTATUS>& form = ProgressForm(window);
+    if (form && form->Unloaded) delete form;
+    if (!form) {
+        QWidget* parent = QApplication::activeWindow();
+        if (window == ProgressWindow::Status) form = new FormSTATUS(parent);
+        else form = new FormSTATUSANAL(parent);
+    }
+    return form;
+}
+
+}  // namespace
+
+namespace {
+
+// Constant-initialised: the window's static initialiser may run first.
+FileInfoWindowProcedure fileInfoWindow = nullptr;
+
+}  // namespace
+
+FileInfoWindowProcedure SetFileInfoWindowProcedure(FileInfoWindowProcedure procedure) {
+    return std::exchange(fileInfoWindow, procedure);
+}
+
+void QtOperator::ShowFileInfo() {
+    if (!fileInfoWindow) ThrowRunTimeError(kInvalidCall);
+    fileInfoWindow(QApplication::activeWindow());
+}
+
+void QtOperator::ProgressShow(ProgressWindow window) {
+    FormSTATUS* form = LoadedProgressForm(window);
+    if (form->isVisible()) form->raise();
+    else form->show();
+}
+
+void QtOperator::ProgressHide(ProgressWindow window) {
+    if (FormSTATUS* form = ProgressForm(window)) form->hide();
+}
+
+void QtOperator::ProgressLabel(ProgressWindow window, std::string_view text) {
+    QString line = ToQ(text);
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    LoadedProgressForm(window)->Label1->setText(line);
+}
+
+void QtOperator::ProgressEnableNext(bool enabled) {
+    static_cast<FormSTATUSANAL*>(LoadedProgressForm(ProgressWindow::AnalysisStatus))->CommandNext->setEnabled(enabled);
+}
+
+namespace {
+
+// The instrument's status window: a small tool window with one label.
+QPointer<QWidget>& StatusAutoForm() {
+    static QPointer<QWidget> form;
+    return form;
+}
+
+QLabel* StatusAutoLabel() {
+    QPointer<QWidget>& form = StatusAutoForm();
+    if (!form) {
+        form = new QWidget(QApplication::activeWindow(), Qt::Tool);
+        form->setObjectName(QStringLiteral("FormSTATUSAUTO"));
+        form->setWindowTitle(QStringLiteral("Status"));
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(form);
+        auto* label = new QLabel(form);
+        label->setObjectName(QStringLiteral("Label1"));
+        label->setMinimumWidth(360);
+        layout->addWidget(label);
+    }
+    return form->findChild<QLabel*>(QStringLiteral("Label1"));
+}
+
+}  // namespace
+
+void QtOperator::StatusAutoShow(std::string_view text) {
+    QLabel* label = StatusAutoLabel();
+    label->setText(ToQ(text));
+    StatusAutoForm()->show();
+    StatusAutoForm()->raise();
+}
+
+void QtOperator::StatusAutoHide() {
+    if (QWidget* form = StatusAutoForm()) form->hide();
+}
+
+bool QtOperator::StatusAutoVisible() {
+    QWidget* form = StatusAutoForm();
+    return form && form->isVisible();
+}
+
+void QtOperator::Beep() { QApplication::beep(); }
+
+std::optional<std::string> QtOperator::PasswordBox(std::string_view prompt, std::string_view title) {
+    const HourglassLifted lifted(hourglassDepth_);
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), ToQ(title), ToQ(prompt),
+                                               QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+
+void QtOperator::SetLogWindow(QTextEdit* textLog) { TextLog() = textLog; }
+
+void QtOperator::MsgBoxTim(std::string_view caption, std::string_view text, float seconds) {
+    const HourglassLifted lifted(hourglassDepth_);
+    FormMSGBOXTIM box(QApplication::activeWindow());
+    box.ShowFor(ToQ(caption), ToQ(text), seconds);
+}
+
+void QtOperator::Notice(std::string_view caption, std::string_view text) {
+    // Modeless: the calculation that raised it goes on while it is read.
+    auto* box = new QMessageBox(QMessageBox::Warning, ToQ(caption), ToQ(text), QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+std::int16_t QtOperator::MsgBoxAll(std::string_view caption, std::string_view question) {
+    const HourglassLifted lifted(hourglassDepth_);
+    FormMSGBOXALL box(QApplication::activeWindow());
+    return box.Ask(ToQ(caption), ToQ(question));
+}
+
+std::optional<std::string> QtOperator::GetFileName(const FileDialogRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow(), ToQ(request.title), ToQ(request.startFolder),
+                       ToQ(QtFilterFromFilter(request.filter)));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(ToQ(request.defaultExtension));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    // A pattern such as "*.mdb" is a hint for the filter, not a name.
+    if (!request.fileName.empty() && request.fileName.find('*') == std::string::npos)
+        dialog.selectFile(ToQ(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}
+
+std::optional<std::string> QtOperator::BrowseForFolder(std::string_view startFolder, std::string_view title) {
+    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(title), ToQ(startFolder));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+std::int64_t QtOperator::LogWindowLength() {
+    if (!TextLog()) return 0;
+    return TextLog()->document()->characterCount() - 1;
+}
+
+void QtOperator::LogWindowRemoveStart(std::int64_t count) {
+    if (!TextLog()) return;
+    QTextCursor cursor(TextLog()->document());
+    cursor.setPosition(0);
+    cursor.setPosition(static_cast<int>(std::min<std::int64_t>(count, LogWindowLength())), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void QtOperator::LogWindowAppend(std::string_view text, const LogFont& font) {
+    if (!TextLog()) return;
+    QString lines = ToQ(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The caret goes to the end first: the operator may have clicked into the
+    // text since the last flush.
+    QTextCursor cursor(TextLog()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(lines, FormatOf(font));
+    TextLog()->setTextCursor(cursor);
+    TextLog()->setCurrentCharFormat(FormatOf(font));
+    TextLog()->ensureCursorVisible();
+}
+
+bool QtOperator::PrintLogWindow() {
+    if (!TextLog()) return false;
+    QPrinter& printer = LogPrinter();
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    const bool hasSelection = TextLog()->textCursor().hasSelection();
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, hasSelection);
+    if (hasSelection) dialog.setPrintRange(QAbstractPrintDialog::Selection);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Hourglass busy;
+    if (hasSelection && printer.printRange() == QPrinter::Selection) {
+        QTextDocument selection;
+        QTextCursor(&selection).insertFragment(TextLog()->textCursor().selection());
+        selection.print(&printer);
+    } else {
+        TextLog()->document()->print(&printer);
+    }
+    return true;
+}
+
+bool QtOperator::PrintSetup() {
+    QPrintDialog dialog(&LogPrinter(), QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtOperator::ChooseLogFont(LogFont& font) {
+    QFont initial(ToQ(font.name), font.size, font.bold ? QFont::Bold : QFont::Normal, font.italic);
+    initial.setUnderline(font.underline);
+    initial.setStrikeOut(font.strikethru);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+    if (!ok) return false;
+    if (TextLog()) {
+        QTextCharFormat f;
+        f.setFont(chosen);
+        TextLog()->mergeCurrentCharFormat(f);
+    }
+    font.name = chosen.family().toStdString();
+    font.size = chosen.pointSize();
+    font.bold = chosen.bold();
+    font.italic = chosen.italic();
+    font.underline = chosen.underline();
+    font.strikethru = chosen.strikeOut();
+    return true;
+}
+
+MsgBoxAnswer QtOperator::MsgBox(std::string_view text, int style, std::string_view title) {
+    const HourglassLifted lifted(hourglassDepth_);
+    QMessageBox box(IconOf(style), ToQ(title), ToQ(text), QMessageBox::NoButton, QApplication::activeWindow());
+    const auto specs = ButtonsOf(style);
+    for (const auto& s : specs) box.addButton(s.button);
+    const std::size_t defaultIndex = MsgBoxStyle::DefaultButton(style) == MsgBoxStyle::DefaultButton3 ? 2
+                                     : MsgBoxStyle::DefaultButton(style) == MsgBoxStyle::DefaultButton2 ? 1
+                                                                                                        : 0;
+    if (defaultIndex < specs.size()) box.setDefaultButton(specs[defaultIndex].button);
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto& s : specs)
+        if (s.button == pressed) return s.answer;
+    // Closed with Escape or the title bar: Cancel where the box has one.
+    for (const auto& s : specs)
+        if (s.answer == MsgBoxAnswer::Cancel) return s.answer;
+    return specs.front().answer;
+}
+
+std::optional<std::string> QtOperator::InputBox(std::string_view prompt, std::string_view title,
+                                                std::string_view defaultText) {
+    const HourglassLifted lifted(hourglassDepth_);
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), ToQ(title), ToQ(prompt), QLineEdit::Normal, ToQ(defaultText), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+
+void QtOperator::SetHourglass(bool busy) {
+    if (busy) {
+        if (hourglassDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (hourglassDepth_ > 0) {
+        if (--hourglassDepth_ == 0) QApplication::restoreOverrideCursor();
+    }
+}
+
+}  // namespace tarvelin

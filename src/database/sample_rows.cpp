@@ -1,0 +1,63 @@
+#include "database/sample_rows.h"
+
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/run_lists.h"
+#include "base/text.h"
+
+namespace tarvelin {
+
+std::int16_t SampleGetRowOfSample(const SampleRecord& sample) {
+    if (sample.CombinedSampleFlag) return 0;
+    std::int16_t row = 0;
+    SampleGetRow(row, sample.Numbers, sample.Types, sample.Sets);
+    return row;
+}
+
+void SampleGetRow(std::int16_t& row, std::int16_t number, std::int16_t type, std::int16_t set) {
+    const auto& ix = SampleIndex;
+    row = 0;
+    for (int r = 1; r <= ix.NumberOfSamples; ++r) {
+        if (ix.SampleNumbers[r] == number && ix.SampleTypes[r] == type && ix.SampleSets[r] == set) {
+            row = static_cast<std::int16_t>(r);
+            return;
+        }
+    }
+}
+
+namespace {
+
+std::string SampleLabel(std::int16_t number, std::int16_t type, std::int16_t set, bool deleted,
+                        const std::string& name) {
+    const std::string numberText = FormatText(StrNoBlank(static_cast<int>(number)), FmtA4);
+    std::string label;
+    switch (type) {
+    case 1: label = "St " + numberText + " Set " + FormatText(StrNoBlank(static_cast<int>(set)), FmtA3); break;
+    case 2: label = "Un " + numberText + " "; break;
+    case 3: label = "Wa " + numberText + " "; break;
+    default: return "";
+    }
+    label += deleted ? " * " : " ";
+    return label + name;
+}
+
+}  // namespace
+
+std::string SampleGetString(std::int16_t row) {
+    if (row <= 0) return "";
+    return RunTimeGuard("SampleGetString", [&]() -> std::string {
+        const auto& ix = SampleIndex;
+        return SampleLabel(ix.SampleNumbers[row], ix.SampleTypes[row], ix.SampleSets[row], ix.SampleDeletedFlags[row],
+                           ix.SampleNames[row]);
+    });
+}
+
+std::string SampleGetString2(const SampleRecord& sample) {
+    return RunTimeGuard("SampleGetString2", [&] {
+        bool anyGood = false;
+        for (int line = 1; line <= sample.DataRows; ++line) anyGood = anyGood || sample.Status[line] != 0;
+        return SampleLabel(sample.Numbers, sample.Types, sample.Sets, !anyGood, sample.Names);
+    });
+}
+
+}  // namespace tarvelin

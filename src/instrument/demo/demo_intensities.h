@@ -1,0 +1,23 @@
+#pragma once
+// What the simulated instrument counts on each channel: the peak and
+// background intensities that the program works out for the sample under the
+// beam (from its composition through the run's matrix correction) and leaves
+// here for the simulated counters.
+
+#include "base/one_based.h"
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+struct DemoIntensityState {
+    PerChannel<float> DemoPeakIntensities{};
+    PerChannel<float> DemoBackgroundIntensities{};
+    PerChannel<float> DemoAbsorptionFactors{};
+    // Background = a + b Zbar + c Zbar^2, by spectrometer 0..9 (0 the fixed
+    // spectrometers), columns a, b, c.
+    FixedArray<Array1<float, 3>, 0, 9> DemoBackgroundCoefficients{};
+};
+
+inline DemoIntensityState DemoIntensities;
+
+}  // namespace tarvelin

@@ -1,0 +1,47 @@
+#pragma once
+// Pieces every log printout and many messages share: the one-line label of
+// a sample and the blocks of channels a table prints in.
+
+#include <cstdint>
+#include <string>
+
+#include "physics/statistics.h"
+#include "base/analysis_record.h"
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+// The sample label of messages and printouts: "St    5 Set   1 name",
+// "St    5 name" for a standard of set 0 or less, "Un    5 name",
+// "Wa    5 name"; empty for any other type; a combined sample's name alone.
+std::string TypeLoadString(const SampleRecord& sample);
+
+// The sample's conditions and description as one text for a label or a
+// printout: "TakeOff = 40   KiloVolts = 15    Beam Current = 30   Beam Size = 1"
+// (or the column condition method and string when the sample sets its column
+// by a condition), a line break, then the description.
+std::string TypeLoadDescription(const SampleRecord& sample);
+
+// The first and last channel of printout block `block` (from 1): kind 1 the
+// analysed channels, 2 all channels, 3 the channels after the analysed ones,
+// in blocks of 8 (4 for a wavescan). For kind 3 `last` holds the last
+// channel of the previous block when `block` is 2 or more. With the extended
+// format block 1 holds the whole range and later blocks start beyond it.
+void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, const SampleRecord& sample);
+
+// Turns the square-root row of `average` (the square root of each analysed
+// channel's mean rate) into the counting one sigma of that mean: divided by
+// the square root of the channel's mean count time of kind `kind` (1 on-peak,
+// 2 high off-peak, 3 low off-peak) over the good lines, and, with a nominal
+// beam set, by the square root of the mean beam over the nominal beam. A
+// sigma that cannot be formed (no time, no beam) is 0.
+void TypeAdjustSquareRoots(int kind, AverageRecord& average, const SampleRecord& sample);
+
+// The text of a result in a table: with the automatic result format type 0
+// the value in the maximum-digit format; otherwise "####.000" right-aligned
+// in 8 characters. Line and channel (0 for none) name the value's data line
+// and channel.
+std::string AnalyzeFormatAnalysisResult(int line, int chan, float value, const AnalysisRecord& analysis,
+                                        const SampleRecord& sample);
+
+}  // namespace tarvelin

@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/message_boxes.h"
+#include "base/settings.h"
+#include "app/windows/FormMAIN.h"
+#include "base/windows/FormMSGBOXALL.h"
+#include "base/windows/FormMSGBOXTIM.h"
+#include "base/windows/qt_operator.h"
+#include "base/windows/window_helpers.h"
+#include "support/fixtures.h"
+
+namespace tarvelin {
+namespace {
+
+// Runs `check` on the modal box as soon as it is up.
+void WhenModalShows(std::function<void(QWidget*)> check) {
+    QTimer::singleShot(0, [check] { check(QApplication::activeModalWidget()); });
+}
+
+TEST(FormMSGBOXTIM, ClosesItselfWhenItsTimeIsUp) {
+    QString title, text;
+    bool timerRunning = false;
+    WhenModalShows([&](QWidget* w) {
+        auto* box = qobject_cast<FormMSGBOXTIM*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->Label1->text();
+        timerRunning = box->Timer1->isActive();
+    });
+    QtOperator op;
+    op.MsgBoxTim("AnalyzeFormula", "Too few atoms", 0.02f);  // returns only when the box closed
+    EXPECT_EQ(title, "AnalyzeFormula");
+    EXPECT_EQ(text, "Too few atoms");
+    EXPECT_TRUE(timerRunning);
+}
+
+TEST(FormMSGBOXTIM, OkClosesItAndNothingElseDoes) {
+    FormMSGBOXTIM box;
+    box.Prepare("Caption", "Text", 90.0f);
+    EXPECT_EQ(box.Timer1->interval(), 90000);
+    box.open();
+    box.reject();  // Escape or a close request
+    EXPECT_TRUE(box.isVisible());
+    box.Command1->click();
+    EXPECT_FALSE(box.isVisible());
+
+    FormMSGBOXTIM unarmed;
+    unarmed.Prepare("Caption", "Text", 0.0f);
+    EXPECT_FALSE(unarmed.Timer1->isActive());
+
+    // However short the time, the box closes by itself.
+    FormMSGBOXTIM brief;
+    brief.Prepare("Caption", "Text", 0.0004f);
+    EXPECT_TRUE(brief.Timer1->isActive());
+    EXPECT_EQ(brief.Timer1->interval(), 1);
+}
+
+TEST(QtOperator, ANoticeReturnsAtOnceAndStaysUp) {
+    QtOperator op;
+    op.Notice("ConvertWeight", "Too few atoms on line 3");  // no event loop runs: it must not wait
+    QMessageBox* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->text() == "Too few atoms on line 3") shown = box;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_EQ(shown->windowTitle(), "ConvertWeight");
+    shown->close();  // deletes itself
+}
+
+TEST(FormMSGBOXALL, EachButtonGivesItsAnswer) {
+    struct Case {
+        QPushButton* FormMSGBOXALL::*button;
+        const char* caption;
+        std::int16_t answer;
+    };
+    const Case cases[] = {{&FormMSGBOXALL::Command1, "Yes", 6},
+                          {&FormMSGBOXALL::Command2, "No", 7},
+                          {&FormMSGBOXALL::Command3, "Yes To All", 8},
+                          {&FormMSGBOXALL::Command4, "Cancel", 2}};
+    for (const auto& c : cases) {
+        FormMSGBOXALL box;
+        QString label;
+        WhenModalShows([&](QWidget* w) {
+            auto* shown = qobject_cast<FormMSGBOXALL*>(w);
+            ASSERT_EQ(shown, &box);
+            label = shown->Label1->text();
+            shown->reject();  // no way out but the buttons
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_EQ((shown->*c.button)->text(), c.caption);
+            (shown->*c.button)->click();
+        });
+        EXPECT_EQ(box.Ask("DeleteSample", "Delete sample 3?"), c.answer) << c.caption;
+        EXPECT_EQ(box.windowTitle(), "DeleteSample");
+        EXPECT_EQ(label, "Delete sample 3?");
+    }
+}
+
+// --- The real operator's boxes ----------------------------------------------
+
+QMessageBox* ShownMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w); }
+
+void PressEscape(QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST(QtOperatorMsgBox, StyleGivesButtonsIconAndDefaultButton) {
+    using B = QMessageBox;
+    struct Case {
+        int style;
+        std::vector<B::StandardButton> buttons;  // in the order shown
+        B::Icon icon;
+        B::StandardButton defaultButton;
+    };
+    const Case cases[] = {
+        {0, {B::Ok}, B::NoIcon, B::Ok},
+        {1 + 16, {B::Ok, B::Cancel}, B::Critical, B::Ok},
+        {2 + 32 + 256, {B::Abort, B::Retry, B::Ignore}, B::Question, B::Retry},
+        {3 + 32 + 256, {B::Yes, B::No, B::Cancel}, B::Question, B::No},
+        {3 + 48 + 512, {B::Yes, B::No, B::Cancel}, B::Warning, B::Cancel},
+        {4 + 64, {B::Yes, B::No}, B::Information, B::Yes},
+        {5 + 48, {B::Retry, B::Cancel}, B::Warning, B::Retry},
+    };
+    QtOperator op;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        std::vector<B::StandardButton> shown;
+        B::Icon icon = B::NoIcon;
+        B::StandardButton defaultButton = B::NoButton;
+        QString title, text;
+        WhenModalShows([&](QWidget* w) {
+            QMessageBox* box = ShownMessageBox(w);
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) shown.push_back(box->standardButton(b));
+            icon = box->icon();
+            defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : B::NoButton;
+            title = box->windowTitle();
+            text = box->text();
+            box->defaultButton()->click();
+        });
+        op.MsgBox("Stage limit reached", c.style, "MoveStage");
+        std::sort(shown.begin(), shown.end());
+        auto expected = c.buttons;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(defaultButton, c.defaultButton);
+        EXPECT_EQ(title, "MoveStage");
+        EXPECT_EQ(text, "Stage limit reached");
+    }
+}
+
+TEST(QtOperatorMsgBox, EachButtonAndEscapeGiveTheirAnswer) {
+    using B = QMessageBox;
+    using A = MsgBoxAnswer;
+    struct Case {
+        int style;
+        std::vector<std::pair<B::StandardButton, A>> buttons;
+        A escape;  // what Escape answers
+    };
+    const Case cases[] = {
+        {0, {{B::Ok, A::Ok}}, A::Ok},
+        {1, {{B::Ok, A::Ok}, {B::Cancel, A::Cancel}}, A::Cancel},
+        {2, {{B::Abort, A::Abort}, {B::Retry, A::Retry}, {B::Ignore, A::Ignore}}, A::Abort},
+        {3, {{B::Yes, A::Yes}, {B::No, A::No}, {B::Cancel, A::Cancel}}, A::Cancel},
+        {4, {{B::Yes, A::Yes}, {B::No, A::No}}, A::No},
+        {5, {{B::Retry, A::Retry}, {B::Cancel, A::Cancel}}, A::Cancel},
+    };
+    QtOperator op;
+    for (const auto& c : cases) {
+        for (const auto& [button, answer] : c.buttons) {
+            WhenModalShows([button = button](QWidget* w) {
+                QMessageBox* box = ShownMessageBox(w);
+                ASSERT_NE(box, nullptr);
+                ASSERT_NE(box->button(button), nullptr);
+                box->button(button)->click();
+            });
+            EXPECT_EQ(op.MsgBox("Question", c.style, "T"), answer) << c.style << " " << button;
+        }
+        WhenModalShows([](QWidget* w) {
+            ASSERT_NE(ShownMessageBox(w), nullptr);
+            PressEscape(w);
+        });
+        EXPECT_EQ(op.MsgBox("Question", c.style, "T"), c.escape) << c.style << " Escape";
+    }
+}
+
+TEST(QtOperatorInputBox, ReturnsTheTextOrNothingWhenCancelled) {
+    QtOperator op;
+    QString prompt, title, initial;
+    WhenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        prompt = dialog->labelText();
+        title = dialog->windowTitle();
+        initial = dialog->textValue();
+        dialog->setTextValue("Basalt 4");
+        dialog->accept();
+    });
+    EXPECT_EQ(op.InputBox("Enter the sample name", "NewSample", "Basalt 3"), std::optional<std::string>("Basalt 4"));
+    EXPECT_EQ(prompt, "Enter the sample name");
+    EXPECT_EQ(title, "NewSample");
+    EXPECT_EQ(initial, "Basalt 3");
+
+    WhenModalShows([](QWidget* w) { PressEscape(w); });
+    EXPECT_EQ(op.InputBox("Enter the sample name", "NewSample", "Basalt 3"), std::nullopt);
+}
+
+// Every box lifts the busy pointer while it is up and puts it back after.
+TEST(QtOperatorBoxes, BusyPointerIsLiftedWhileABoxIsUp) {
+    QtOperator op;
+    op.SetHourglass(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    const std::pair<const char*, std::function<void()>> boxes[] = {
+        {"message box", [&] { op.MsgBox("x", 0, "T"); }},
+        {"timed box", [&] { op.MsgBoxTim("T", "x", 30); }},
+        {"four-button box", [&] { op.MsgBoxAll("T", "x"); }},
+        {"input box", [&] { op.InputBox("x", "T", ""); }},
+    };
+    for (const auto& [name, show] : boxes) {
+        bool pointerWhileUp = true;
+        WhenModalShows([&](QWidget* w) {
+            pointerWhileUp = QApplication::overrideCursor() != nullptr;
+            if (auto* timed = qobject_cast<FormMSGBOXTIM*>(w)) timed->Command1->click();
+            else if (auto* all = qobject_cast<FormMSGBOXALL*>(w)) all->Command1->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->accept();
+        });
+        show();
+        EXPECT_FALSE(pointerWhileUp) << name;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr) << name;
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << name;
+    }
+    op.SetHourglass(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+class WindowHelperTest : public test::ProgramFolderTest {};
+
+TEST_F(WindowHelperTest, DialogsLoadCentredWithIconAndHelpContext) {
+    WriteFile("TARVHELP.INI", "[Tarvelin]\r\nFormMAIN=100\r\nFormMSGBOXALL=230\r\n");
+    FormMSGBOXALL box;
+    auto* line = new QLineEdit("Basalt 3", &box);
+    box.show();
+    EXPECT_EQ(box.helpContextId(), 230);
+    EXPECT_FALSE(box.windowIcon().isNull());
+    const QRect screen = box.screen()->geometry();
+    EXPECT_NEAR(box.frameGeometry().center().x(), screen.center().x(), 2);
+    EXPECT_NEAR(box.frameGeometry().center().y(), screen.center().y(), 2);
+
+    // A text box entered selects its whole text.
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(line, &focus);
+    QApplication::processEvents();
+    EXPECT_EQ(line->selectedText(), "Basalt 3");
+    box.Command4->click();
+}
+
+TEST_F(WindowHelperTest, GridsAreBlankedAndCopiedWithEveryTab) {
+    QTableWidget grid(3, 3);
+    grid.setHorizontalHeaderLabels({"SiO2", "", "FeO"});
+    grid.verticalHeader()->setVisible(false);
+    const char* texts[3][3] = {{"1", "", "11.5"}, {"", "x", "y"}, {"avg", "0.3", ""}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) grid.setItem(r, c, new QTableWidgetItem(texts[r][c]));
+    MiscCopyGrid(1, &grid);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "SiO2\t\tFeO\t\r\n1\t\t11.5\t\r\navg\t0.3\t\t\r\n");
+
+    grid.item(2, 1)->setSelected(true);
+    grid.item(2, 2)->setSelected(true);
+    MiscCopyGrid(2, &grid);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "SiO2\t\tFeO\t\r\n\r\n0.3\t\t\r\n");
+
+    MiscBlankGrid(&grid);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(grid.item(r, c)->text(), "");
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), "");
+    EXPECT_EQ(grid.currentRow(), 0);
+    EXPECT_EQ(grid.currentColumn(), 0);
+    EXPECT_EQ(op().hourglassDepth, 0);
+}
+
+// The fixed row and column are the grid's own, the same whether its window is
+// on the screen or not, and hold only what the window put there.
+TEST_F(WindowHelperTest, FixedCellsComeFromTheGridsDefinition) {
+    QTableWidget grid(2, 2);
+    grid.setHorizontalHeaderItem(1, new QTableWidgetItem("FeO"));  // column 1 has no header item
+    grid.setVerticalHeaderItem(0, new QTableWidgetItem("1"));
+    grid.setVerticalHeaderItem(1, new QTableWidgetItem("Average"));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) grid.setItem(r, c, new QTableWidgetItem(QString::number(10 * r + c)));
+    const std::string expected = "\t\tFeO\t\r\n1\t0\t1\t\r\nAverage\t10\t11\t\r\n";
+    MiscCopyGrid(1, &grid);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+    grid.show();
+    MiscCopyGrid(1, &grid);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+
+    // No fixed column, and no numbers Qt would show in the headers.
+    QTableWidget plain(1, 2);
+    plain.verticalHeader()->hide();
+    plain.setItem(0, 0, new QTableWidgetItem("Si"));
+    plain.setItem(0, 1, new QTableWidgetItem("21.3"));
+    plain.show();
+    MiscCopyGrid(1, &plain);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\t\t\r\nSi\t21.3\t\r\n");
+}
+
+TEST_F(WindowHelperTest, ListsAreCopiedWholeOrBySelection) {
+    QListWidget list;
+    list.setSelectionMode(QAbstractItemView::MultiSelection);
+    list.addItems({"Basalt", "Garnet", "Olivine"});
+    list.item(2)->setSelected(true);
+    MiscCopyList(1, &list);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Basalt\r\nGarnet\r\nOlivine\r\n");
+    MiscCopyList(2, &list);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Olivine\r\n");
+}
+
+TEST_F(WindowHelperTest, AlwaysOnTopKeepsThePlace) {
+    QWidget window;
+    window.setGeometry(100, 120, 300, 200);
+    window.show();
+    const QRect place = window.geometry();
+    MiscAlwaysOnTop(true, &window);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), place);
+    MiscAlwaysOnTop(false, &window);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// The main window's log box with the Qt operator behind the log services.
+class LogWindowTest : public test::ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        saved_ = SetOperator(std::make_unique<QtOperator>());
+        Log = {};
+    }
+    void TearDown() override {
+        IOCloseOUTFile();
+        Log = {};
+        SetOperator(std::move(saved_));
+        ProgramFolderTest::TearDown();
+    }
+
+private:
+    std::unique_ptr<OperatorInterface> saved_;
+    test::Restore<ProgramSettings> savedSettings_{Settings};
+};
+
+TEST_F(LogWindowTest, TimerFlushesTheBufferInTheLogFont) {
+    FormMAIN form;
+    EXPECT_EQ(form.TimerLogWindow->interval(), 500);
+    EXPECT_TRUE(form.TimerLogWindow->isActive());
+    Settings.LogWindowFontBold = true;
+    Log.LogWindowFontItalic = true;
+    IOWriteLog("Sample 1 acquired");
+    EXPECT_EQ(form.TextLog->toPlainText(), "");
+
+    form.TimerLogWindow->setInterval(1);  // let the test see a tick at once
+    QElapsedTimer bound;
+    bound.start();
+    while (form.TextLog->toPlainText().isEmpty() && bound.elapsed() < 5000) QApplication::processEvents();
+    EXPECT_EQ(form.TextLog->toPlainText(), "Sample 1 acquired\n");
+    QTextCursor at(form.TextLog->document());
+    at.setPosition(3);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(at.charFormat().fontItalic());
+    EXPECT_EQ(Log.LogBuffer, "");
+}
+
+TEST_F(LogWindowTest, FullWindowIsTrimmedBeforeNewText) {
+    FormMAIN form;
+    Settings.LogWindowBufferSize = 1000;
+    form.TextLog->setPlainText(QString(1500, 'x'));
+    IOWriteLog("new");
+    IODumpLog();
+    EXPECT_EQ(form.TextLog->toPlainText(), "new\n");
+}
+
+TEST_F(LogWindowTest, ShutdownFlushesTheLastLinesToTheDiskLog) {
+    FormMAIN form;
+    form.show();
+    IOOpenDiskLog(folder() + "run.out", true);
+    IOWriteLog("last line");
+    form.close();
+    EXPECT_FALSE(form.TimerLogWindow->isActive());
+    EXPECT_EQ(ReadFile("run.out"), "last line\r\n");
+    EXPECT_EQ(form.TextLog->toPlainText(), "last line\n");
+}
+
+// However the program ends (a check that ends it, start-up stopped, the event
+// loop left), the main window goes away without a close: the last lines still
+// reach the disk log.
+TEST_F(LogWindowTest, MainWindowGoingAwayWithoutACloseFlushesTheLog) {
+    auto form = std::make_unique<FormMAIN>();
+    IOOpenDiskLog(folder() + "run.out", true);
+    IOWriteLog("Invalid scaler data values");
+    form.reset();
+    EXPECT_EQ(ReadFile("run.out"), "Invalid scaler data values\r\n");
+    EXPECT_EQ(Log.LogBuffer, "");
+    IOWriteLog("after the window");  // nothing to show it in, yet the disk log has it
+    IOFlushLogAtExit();
+    EXPECT_EQ(ReadFile("run.out"), "Invalid scaler data values\r\nafter the window\r\n");
+}
+
+TEST_F(LogWindowTest, KeysTypedIntoTheLogGoToTheDiskLog) {
+    FormMAIN form;
+    form.show();
+    IOOpenDiskLog(folder() + "run.out", true);
+    for (const auto& [key, text] : {std::pair{Qt::Key_O, "o"}, {Qt::Key_K, "k"}, {Qt::Key_Return, "\r"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(form.TextLog, &press);
+    }
+    EXPECT_EQ(ReadFile("run.out"), "ok\r\n");
+    EXPECT_EQ(form.TextLog->toPlainText(), "ok\n");  // typed into the window as well
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,366 @@
+// The program as the operator meets it: start-up against a program folder,
+// the run-file commands from the menus, and the close.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <memory>
+
+#include "acquisition/windows/FormACQUIRE.h"
+#include "analysis/windows/FormANALYSIS.h"
+#include "analysis/windows/FormANALYZE.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_options.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/settings_reader.h"
+#include "base/window_registry.h"
+#include "app/windows/FormMAIN.h"
+#include "support/program_state.h"
+#include "support/window_test_helpers.h"
+
+namespace tarvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramTest : public test::ProgramStateTest {
+protected:
+    void TearDown() override {
+        window.reset();
+        test::ProgramStateTest::TearDown();
+    }
+
+    // Starts the program: the main window loads and runs its first
+    // activation. `interfaced` answers the instrument question.
+    void Start(bool interfaced = true, const std::string& commandLine = "") {
+        op().answers.push_back(interfaced ? MsgBoxAnswer::Yes : MsgBoxAnswer::No);
+        window = std::make_unique<FormMAIN>();
+        window->ExecutableFile = Executable();
+        window->CommandLine = commandLine;
+        window->Form_Activate();
+    }
+
+    void Click(const std::string& item) {
+        QAction* a = window->MenuItem(item);
+        ASSERT_NE(a, nullptr) << item;
+        a->trigger();
+    }
+
+    // A run made through File > New under `name` in the user data folder.
+    std::string NewRun(const std::string& name) {
+        const std::string path = folder() + "UserData/" + name;
+        op().fileAnswers.push_back(path);
+        op().fileInfoAnswers.push_back({});
+        Click("menuFileNew");
+        return path;
+    }
+
+    std::unique_ptr<FormMAIN> window;
+};
+
+TEST_F(ProgramTest, StartsOnTheSimulatedInstrumentIntoTheEmptyState) {
+    SetKey("Software", "LogWindowInterval", "0.25");
+    Start();
+
+    // The first run lays out the user data folder with its examples.
+    for (const char* name : FirstRunSampleFiles) EXPECT_TRUE(fs::exists(folder() + "UserData/" + name)) << name;
+    EXPECT_EQ(op().boxes.front().text, "Do you want to interface to the microprobe hardware?");
+    EXPECT_TRUE(Flags.RealTimeMode);
+    EXPECT_TRUE(Demo.DemoInitialized);
+    EXPECT_FALSE(Instrument.BeamOn);  // the default state blanks the beam
+
+    EXPECT_EQ(window->windowTitle(), "Tarvelin (Tarvelin)");
+    for (QPushButton* b : window->Command1) EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    for (const char* item : {"menuFileNew", "menuFileOpen", "menuFileFindFile", "menuFilePrintLog", "menuFileExit",
+                             "menuEditCopy", "menuXrayEmissionTable", "menuXraySpectrometerTable",
+                             "menuAboutTARVELIN", "menuOutputOpenLinkToExcel", "menuStandardDatabase"})
+        EXPECT_TRUE(window->MenuItem(item)->isEnabled()) << item;
+    for (const char* item : {"menuFileSaveAs", "menuFileClose", "menuFileCompact", "menuFileFileInformation",
+                             "menuOutputDebugMode", "menuOutputExtendedFormat", "menuOutputLogwindow",
+                             "menuOutputSaveToDiskLog", "menuOutputViewDiskLog", "menuStandardAddStandards",
+                             "menuAnalyticalZAFSelections", "menuRunListRunSummary"})
+        EXPECT_FALSE(window->MenuItem(item)->isEnabled()) << item;
+
+    // Interfaced: the log timer takes its interval from the settings and the
+    // acquisition window is loaded, hidden, with its timers running.
+    EXPECT_EQ(window->TimerLogWindow->interval(), 250);
+    ASSERT_NE(window->AcquireWindow(), nullptr);
+    EXPECT_FALSE(window->AcquireWindow()->isVisible());
+    EXPECT_TRUE(window->AcquireWindow()->TimerPositionCount->isActive());
+}
+
+TEST_F(ProgramTest, WithoutTheInstrumentTheLogTimerKeepsItsHalfSecond) {
+    SetKey("Software", "LogWindowInterval", "2");
+    Start(false);
+    EXPECT_FALSE(Flags.RealTimeMode);
+    EXPECT_EQ(window->TimerLogWindow->interval(), 500);
+    EXPECT_EQ(window->AcquireWindow(), nullptr);
+    EXPECT_FALSE(Demo.DemoInitialized);
+}
+
+TEST_F(ProgramTest, AMissingExampleFileEndsTheFirstRunAndTheNextStartSkipsTheCopy) {
+    fs::remove(folder() + "ORE.DAT");
+    window = std::make_unique<FormMAIN>();
+    window->ExecutableFile = Executable();
+    EXPECT_THROW(window->Form_Activate(), EndProgram);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "InitFiles");
+    EXPECT_EQ(op().boxes.back().style, MsgBoxStyle::Stop);
+    EXPECT_NE(op().boxes.back().text.find("ORE.DAT"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(folder() + "UserData"));
+
+    window.reset();
+    Start(false);
+    EXPECT_EQ(window->windowTitle(), "Tarvelin (Tarvelin)");
+    EXPECT_FALSE(fs::exists(folder() + "UserData/ORE.DAT"));
+}
+
+TEST_F(ProgramTest, ACommandLineOfBlanksOpensNothingAndAForeignFileLeavesTheEmptyState) {
+    Start(false, "   ");
+    EXPECT_EQ(window->windowTitle(), "Tarvelin (Tarvelin)");
+    window.reset();
+
+    WriteFile("NOTARUN.MDB", "not a database");
+    op().boxes.clear();
+    Start(false, " " + folder() + "NOTARUN.MDB ");
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_EQ(window->windowTitle(), "Tarvelin (Tarvelin)");
+    EXPECT_GE(op().boxes.size(), 2u);  // the instrument question and the refusal
+}
+
+TEST_F(ProgramTest, ASecondCopyWarnsAndStartsNormally) {
+    Start(false);
+    FormMAIN second;
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "TARVELIN");
+    EXPECT_EQ(op().boxes.back().text.rfind("Warning- an previous instance of Tarvelin is already running. ", 0), 0u);
+}
+
+TEST_F(ProgramTest, NewSaveAsCompactAndCloseFromTheMenus) {
+    Start();
+    const std::string run = NewRun("FIRST.MDB");
+    ASSERT_EQ(Files.RunFileName, run);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Tarvelin [" + run + "]");
+    EXPECT_EQ(Files.AlphaFactorFile, folder() + "UserData/FIRST.AFA");
+    EXPECT_TRUE(window->MenuItem("menuFileClose")->isEnabled());
+    EXPECT_FALSE(window->MenuItem("menuFileNew")->isEnabled());
+    EXPECT_TRUE(window->Command1[0]->isEnabled());
+    EXPECT_TRUE(window->Command1[2]->isEnabled());  // interfaced, with stage motors
+    ASSERT_EQ(window->MenuFileArray().size(), 1u);
+    EXPECT_EQ(window->MenuFileArray()[0]->text().toStdString(), run);
+    EXPECT_FALSE(window->MenuFileArray()[0]->isEnabled());
+
+    // Save As copies the run under the new name and works on the copy; the
+    // first file stays as it was.
+    const std::string copy = folder() + "UserData/COPY.MDB";
+    op().fileAnswers.push_back(copy);
+    op().fileInfoAnswers.push_back({[](FileInfoWindowTexts& w) { w.TextTitle = "The copy"; }});
+    Click("menuFileSaveAs");
+    EXPECT_EQ(Files.RunFileName, copy);
+    EXPECT_TRUE(fs::exists(run));
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_FALSE(Flags.BusyFlag);
+    {
+        Database db = Database::Open(copy, true, true);
+        EXPECT_TRUE(db.HasTable("Sample"));
+        EXPECT_EQ(db.Select("SELECT * FROM Run").RecordCount(), 1);
+    }
+    // The copy got its own title; the first run keeps its own.
+    FileInfoLoadData(DatabaseKind::Run, copy);
+    EXPECT_EQ(FileInfo.FileTitle, "The copy");
+    FileInfoLoadData(DatabaseKind::Run, run);
+    EXPECT_EQ(FileInfo.FileTitle, "File Title");
+
+    op().boxes.clear();
+    Click("menuFileCompact");
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().text, "Tarvelin database file " + copy + " has been compacted");
+
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileClose");
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_EQ(window->windowTitle(), "Tarvelin (Tarvelin)");
+    EXPECT_TRUE(window->MenuFileArray()[0]->isEnabled());
+    // Closing with the instrument writes the usage record.
+    EXPECT_TRUE(fs::exists(folder() + "USER.MDB"));
+    EXPECT_EQ(ReadMenuFileArrayKey(1), copy);
+    EXPECT_EQ(ReadMenuFileArrayKey(2), run);
+}
+
+TEST_F(ProgramTest, OpenFromTheMenuAndFromTheRecentFiles) {
+    Start(false);
+    const std::string run = NewRun("OPENME.MDB");
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileClose");
+    ASSERT_TRUE(Files.RunFileName.empty());
+
+    op().fileAnswers.push_back(run);
+    Click("menuFileOpen");
+    EXPECT_EQ(Files.RunFileName, run);
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileClose");
+
+    ASSERT_EQ(window->MenuFileArray().size(), 1u);
+    window->MenuFileArray()[0]->trigger();
+    EXPECT_EQ(Files.RunFileName, run);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Tarvelin [" + run + "]");
+}
+
+TEST_F(ProgramTest, TheRecentFilesSurviveARestart) {
+    Start(false);
+    const std::string first = NewRun("ONE.MDB");
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileClose");
+    const std::string second = NewRun("TWO.MDB");
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileExit");
+    EXPECT_TRUE(Files.RunFileName.empty());
+    window.reset();
+
+    MainForm = {};
+    Start(false);
+    const auto entries = window->MenuFileArray();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->text().toStdString(), second);
+    EXPECT_EQ(entries[1]->text().toStdString(), first);
+}
+
+TEST_F(ProgramTest, ClosingWithTheInstrumentLeavesItSafeInOrder) {
+    Start();
+    const std::string run = NewRun("CLOSE.MDB");
+    Instrument.BeamOn = true;
+
+    // No to the close question keeps the program and the run.
+    op().answers.push_back(MsgBoxAnswer::No);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(Files.RunFileName, run);
+    EXPECT_TRUE(Demo.DemoInitialized);
+    EXPECT_TRUE(Instrument.BeamOn);
+
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(Demo.DemoInitialized);
+    EXPECT_FALSE(Instrument.BeamOn);
+    EXPECT_FALSE(window->TimerLogWindow->isActive());
+    EXPECT_EQ(window->AcquireWindow(), nullptr);  // unloaded with the run
+}
+
+TEST_F(ProgramTest, WithoutBlankingTheBeamEndsUnblanked) {
+    SetKey("Faraday", "DefaultBlankBeamFlag", "0");
+    Start();
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(Demo.DemoInitialized);
+    EXPECT_TRUE(Instrument.BeamOn);
+    ASSERT_NE(window->AcquireWindow(), nullptr);
+    EXPECT_FALSE(window->AcquireWindow()->TimerPositionCount->isActive());
+    EXPECT_FALSE(window->AcquireWindow()->TimerProcess->isActive());
+}
+
+TEST_F(ProgramTest, ExitWithARunAsksOnce) {
+    Start(false);
+    NewRun("EXIT.MDB");
+    op().boxes.clear();
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileExit");
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(BoxTitles(), std::vector<std::string>{"TarvFormCloseFile"});
+}
+
+TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {
+    Start(false);
+    NewRun("WINDOWS.MDB");
+    op().boxes.clear();
+    window->Command1[3]->click();
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "The plot window is not available in this version of Tarvelin yet.");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
+    Click("menuRunListRunSummary");
+    EXPECT_EQ(op().boxes.size(), 2u);
+    EXPECT_FALSE(Flags.BusyFlag);
+}
+
+TEST_F(ProgramTest, TheAnalyzeWindowAndTheAnalysisOptionsOpenFromTheMainWindow) {
+    Start(false);
+    NewRun("ANALYZE.MDB");
+    op().boxes.clear();
+    window->Command1[1]->click();
+    ASSERT_NE(window->AnalyzeWindow(), nullptr);
+    EXPECT_TRUE(window->AnalyzeWindow()->isVisible());
+    EXPECT_EQ(window->AnalyzeWindow()->windowTitle(), "Analyze!");
+    EXPECT_FALSE(window->AnalyzeWindow()->ListAnalyze->isEnabled());  // no samples yet
+    EXPECT_TRUE(op().boxes.empty());
+
+    // OK in the options window writes them to the run for the next analysis.
+    RunOptions.UpdateStandardsFlag = false;
+    test::WhenShown<FormANALYSIS>([](FormANALYSIS* w) {
+        w->CheckUseInterfFlag->setChecked(true);
+        w->Command1->click();
+    });
+    Click("menuAnalyticalAnalysisOptions");
+    EXPECT_TRUE(RunOptions.UpdateStandardsFlag);
+    RunOptions.UseInterfFlag = false;
+    DataRun(1);
+    EXPECT_TRUE(RunOptions.UseInterfFlag);
+
+    // The window goes with the run.
+    QPointer<FormANALYZE> analyze = window->AnalyzeWindow();
+    Click("menuFileClose");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(analyze.isNull());
+    EXPECT_EQ(window->AnalyzeWindow(), nullptr);
+}
+
+TEST_F(ProgramTest, BusyCommandsKeepTheRealTimeTimersOut) {
+    Start(false);
+    NewRun("BUSY.MDB");
+    const struct {
+        const char* window;
+        std::function<void()> open;
+        bool busy;
+    } cases[] = {
+        {"FormVIRTUAL", [&] { Click("menuAnalyticalCreateVirtualStandard"); }, true},
+        {"FormXRAY", [&] { Click("menuXrayXrayDatabase"); }, true},
+        {"FormGETDEAD", [&] { Click("menuAnalyticalUpdateDeadTimeConstants"); }, true},
+        {"FormANALYZE", [&] { window->Command1[1]->click(); }, false},
+        {"FormPLOT", [&] { window->Command1[3]->click(); }, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<bool> seen;
+        RegisterWindow(c.window, [&] { seen = Flags.BusyFlag; });
+        c.open();
+        RegisterWindow(c.window, {});
+        ASSERT_TRUE(seen.has_value()) << c.window;
+        EXPECT_EQ(*seen, c.busy) << c.window;
+        EXPECT_FALSE(Flags.BusyFlag) << c.window;
+    }
+}
+
+TEST_F(ProgramTest, DebugModeOffClearsTheCorrectionDebugToo) {
+    SetKey("General", "DebugMode", "-1");
+    Start(false);
+    EXPECT_TRUE(window->MenuItem("menuOutputDebugMode")->isChecked());
+    EXPECT_TRUE(window->MenuItem("menuOutputSaveToDiskLog")->isChecked());
+    NewRun("DEBUG.MDB");
+    Click("menuOutputDebugMode");
+    EXPECT_FALSE(Flags.DebugMode);
+    EXPECT_FALSE(ProgramData.DebugZAFFlag);
+    Click("menuOutputDebugMode");
+    EXPECT_TRUE(Flags.DebugMode);
+    EXPECT_FALSE(ProgramData.DebugZAFFlag);
+}
+
+}  // namespace
+}  // namespace tarvelin
