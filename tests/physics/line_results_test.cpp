@@ -4,7 +4,7 @@
 
 #include "analysis/analysis_context.h"
 #include "physics/line_results.h"
-#include "analysis_fixture.h"
+#include "analysis/analysis_fixture.h"
 
 namespace tarvelin {
 namespace {

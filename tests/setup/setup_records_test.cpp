@@ -11,9 +11,9 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "run_fixture.h"
-#include "sample_builder.h"
-#include "setup_rows.h"
+#include "database/run_fixture.h"
+#include "database/sample_builder.h"
+#include "database/setup_rows.h"
 
 namespace tarvelin {
 namespace {

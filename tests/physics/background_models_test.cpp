@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "physics/background_models.h"
-#include "analysis_fixture.h"
+#include "analysis/analysis_fixture.h"
 #include "base/errors.h"
 
 namespace tarvelin {
