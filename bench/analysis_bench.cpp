@@ -12,6 +12,14 @@
 #include <random>
 
 #include "analysis/analysis_driver.h"
+#include "app/startup.h"
+#include "app/tarv_form.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/sample_record.h"
 #include "bench_program.h"
 #include "database/file_info.h"
 #include "database/run_options.h"
@@ -20,14 +28,6 @@
 #include "physics/element_checks.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_record.h"
-#include "base/files.h"
-#include "base/globals.h"
-#include "base/operator.h"
-#include "base/program_data.h"
-#include "base/run_lists.h"
-#include "base/sample_record.h"
-#include "app/startup.h"
-#include "app/tarv_form.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/operator.h"
 #include "app/startup.h"
+#include "base/operator.h"
 
 namespace tarvelin::bench {
 

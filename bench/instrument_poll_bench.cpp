@@ -4,14 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "instrument/demo/demo.h"
-#include "base/instrument_state.h"
-#include "instrument/realtime.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
+#include "base/instrument_state.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
+#include "instrument/demo/demo.h"
+#include "instrument/realtime.h"
 
 namespace {
 

@@ -13,11 +13,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "physics/element_checks.h"
-#include "physics/zaf_iteration.h"
-#include "physics/zaf_presets.h"
-#include "physics/zaf_record.h"
-#include "physics/zaf_setup.h"
 #include "base/analysis_record.h"
 #include "base/config_readers.h"
 #include "base/files.h"
@@ -25,6 +20,11 @@
 #include "base/sample_record.h"
 #include "base/settings.h"
 #include "base/table_reader.h"
+#include "physics/element_checks.h"
+#include "physics/zaf_iteration.h"
+#include "physics/zaf_presets.h"
+#include "physics/zaf_record.h"
+#include "physics/zaf_setup.h"
 
 namespace {
 

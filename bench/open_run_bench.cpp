@@ -9,18 +9,18 @@
 #include <filesystem>
 #include <iostream>
 
-#include "bench_program.h"
-#include "database/run_options.h"
-#include "database/run_schema.h"
-#include "database/samples.h"
-#include "database/file_info.h"
+#include "app/startup.h"
+#include "app/tarv_form.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
-#include "app/startup.h"
-#include "app/tarv_form.h"
+#include "bench_program.h"
+#include "database/file_info.h"
+#include "database/run_options.h"
+#include "database/run_schema.h"
+#include "database/samples.h"
 
 namespace {
 

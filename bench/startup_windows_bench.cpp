@@ -11,13 +11,13 @@
 
 #include <filesystem>
 
-#include "instrument/demo/demo.h"
+#include "app/windows/FormMAIN.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/ini_file.h"
 #include "base/main_form.h"
 #include "base/program_data.h"
-#include "app/windows/FormMAIN.h"
+#include "instrument/demo/demo.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 
 #include <clocale>
 
+#include "app/tarv_form.h"
+#include "app/windows/FormMAIN.h"
+#include "app/windows/FormSPLASH.h"
 #include "base/analysis_record.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
-#include "app/tarv_form.h"
-#include "app/windows/FormMAIN.h"
-#include "app/windows/FormSPLASH.h"
 #include "base/windows/qt_operator.h"
 
 int main(int argc, char* argv[]) {

@@ -33,11 +33,6 @@
 #include <string>
 #include <vector>
 
-#include "physics/mac_tables.h"
-#include "physics/xray_data.h"
-#include "physics/zaf_iteration.h"
-#include "physics/zaf_presets.h"
-#include "physics/zaf_record.h"
 #include "base/analysis_record.h"
 #include "base/config_readers.h"
 #include "base/config_tables.h"
@@ -49,6 +44,11 @@
 #include "base/settings.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "physics/mac_tables.h"
+#include "physics/xray_data.h"
+#include "physics/zaf_iteration.h"
+#include "physics/zaf_presets.h"
+#include "physics/zaf_record.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "physics/mac_tables.h"
-#include "physics/xray_data.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
+#include "physics/mac_tables.h"
+#include "physics/xray_data.h"
 
 namespace {
 

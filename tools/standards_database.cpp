@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "database/engine.h"
-#include "database/file_info.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/engine.h"
+#include "database/file_info.h"
 
 #include "element_table.h"
 

@@ -67,11 +67,11 @@
 #include <string>
 #include <vector>
 
+#include "base/program_data.h"
+#include "base/text.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "physics/xray_database.h"
-#include "base/program_data.h"
-#include "base/text.h"
 #include "xray_line_names.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "analysis/calibration_curve_arrays.h"
-#include "physics/line_results.h"
 #include "analysis/standard_drift.h"
 #include "base/analysis_record.h"
+#include "physics/line_results.h"
 
 namespace tarvelin {
 

@@ -4,14 +4,14 @@
 #include <functional>
 #include <string>
 
-#include "physics/statistics.h"
-#include "physics/type_helpers.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/log.h"
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "physics/statistics.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 

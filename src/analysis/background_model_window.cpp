@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "analysis/background_model_choice.h"
-#include "physics/background_models.h"
-#include "database/file_info.h"
-#include "physics/spectrometer_positions.h"
-#include "physics/xray_lines.h"
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "physics/background_models.h"
+#include "physics/spectrometer_positions.h"
+#include "physics/xray_lines.h"
 
 namespace tarvelin {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "analysis/sample_lists.h"
-#include "physics/graph_window.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "physics/graph_window.h"
 
 namespace tarvelin {
 

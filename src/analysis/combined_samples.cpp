@@ -4,8 +4,6 @@
 #include <string>
 
 #include "analysis/analysis_driver.h"
-#include "database/run_options.h"
-#include "database/samples.h"
 #include "analysis/element_editor.h"
 #include "base/channel_search.h"
 #include "base/errors.h"
@@ -14,6 +12,8 @@
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/run_options.h"
+#include "database/samples.h"
 
 namespace tarvelin {
 

@@ -14,16 +14,16 @@
 #include <cmath>
 #include <string>
 
-#include "physics/background_models.h"
-#include "base/least_squares.h"
-#include "physics/type_helpers.h"
 #include "base/channel_search.h"
 #include "base/errors.h"
+#include "base/least_squares.h"
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "physics/background_models.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 

@@ -5,8 +5,6 @@
 
 #include "analysis/count_corrections.h"
 #include "analysis/drift_interpolation.h"
-#include "physics/statistics.h"
-#include "physics/student.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
@@ -15,6 +13,8 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "physics/statistics.h"
+#include "physics/student.h"
 
 namespace tarvelin {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "physics/conversions.h"
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/excel_link.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
+#include "database/sample_rows.h"
+#include "physics/conversions.h"
 
 namespace tarvelin {
 

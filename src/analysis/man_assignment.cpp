@@ -5,13 +5,9 @@
 
 #include "analysis/man_background.h"
 #include "analysis/standard_kfactors.h"
-#include "database/man_assignments.h"
-#include "database/run_options.h"
-#include "database/samples.h"
-#include "database/standards.h"
-#include "base/least_squares.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/least_squares.h"
 #include "base/log.h"
 #include "base/number_format.h"
 #include "base/operator.h"
@@ -22,6 +18,10 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "database/man_assignments.h"
+#include "database/run_options.h"
+#include "database/samples.h"
+#include "database/standards.h"
 
 namespace tarvelin {
 

@@ -8,15 +8,11 @@
 
 #include "analysis/count_corrections.h"
 #include "analysis/drift_interpolation.h"
-#include "database/samples.h"
-#include "physics/element_checks.h"
-#include "base/least_squares.h"
-#include "physics/statistics.h"
-#include "database/sample_rows.h"
 #include "base/channel_search.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
+#include "base/least_squares.h"
 #include "base/log.h"
 #include "base/number_format.h"
 #include "base/operator.h"
@@ -24,6 +20,10 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "physics/element_checks.h"
+#include "physics/statistics.h"
 
 namespace tarvelin {
 

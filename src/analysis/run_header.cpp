@@ -1,6 +1,5 @@
 #include "analysis/run_header.h"
 
-#include "database/file_info.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -8,6 +7,7 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/file_info.h"
 
 namespace tarvelin {
 

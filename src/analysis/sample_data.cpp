@@ -4,10 +4,6 @@
 #include <vector>
 
 #include "analysis/count_corrections.h"
-#include "physics/line_results.h"
-#include "database/samples.h"
-#include "database/sample_rows.h"
-#include "physics/type_helpers.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/globals.h"
@@ -16,6 +12,10 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "physics/line_results.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 

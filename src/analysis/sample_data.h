@@ -14,8 +14,8 @@
 #include "analysis/analysis_context.h"
 #include "analysis/sample_grid.h"
 #include "analysis/sample_lists.h"
-#include "physics/zaf_setup.h"
 #include "base/sample_record.h"
+#include "physics/zaf_setup.h"
 
 namespace tarvelin {
 

@@ -3,13 +3,13 @@
 #include <functional>
 
 #include "analysis/sample_lists.h"
-#include "physics/statistics.h"
-#include "physics/type_helpers.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "physics/statistics.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 

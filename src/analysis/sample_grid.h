@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "physics/line_results.h"
 #include "base/analysis_record.h"
 #include "base/sample_record.h"
+#include "physics/line_results.h"
 
 namespace tarvelin {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
 
 namespace tarvelin {
 

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <memory>
 
-#include "database/samples.h"
-#include "database/sample_rows.h"
-#include "physics/type_helpers.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 

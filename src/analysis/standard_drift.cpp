@@ -9,10 +9,6 @@
 
 #include "analysis/count_corrections.h"
 #include "analysis/drift_interpolation.h"
-#include "database/samples.h"
-#include "physics/element_checks.h"
-#include "physics/statistics.h"
-#include "database/sample_rows.h"
 #include "base/channel_search.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
@@ -22,6 +18,10 @@
 #include "base/progress.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "physics/element_checks.h"
+#include "physics/statistics.h"
 
 namespace tarvelin {
 

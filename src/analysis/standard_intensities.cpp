@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "analysis/standard_listing.h"
-#include "database/samples.h"
 #include "base/run_lists.h"
+#include "database/samples.h"
 
 namespace tarvelin {
 

@@ -4,12 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "database/standards.h"
-#include "physics/alpha_factors.h"
-#include "physics/element_checks.h"
-#include "physics/zaf_iteration.h"
-#include "physics/zaf_record.h"
-#include "physics/type_helpers.h"
 #include "analysis/element_editor.h"
 #include "base/channel_search.h"
 #include "base/config_tables.h"
@@ -21,6 +15,12 @@
 #include "base/search.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "database/standards.h"
+#include "physics/alpha_factors.h"
+#include "physics/element_checks.h"
+#include "physics/type_helpers.h"
+#include "physics/zaf_iteration.h"
+#include "physics/zaf_record.h"
 
 namespace tarvelin {
 

@@ -8,11 +8,11 @@
 #include "analysis/analysis_context.h"
 #include "analysis/standard_drift.h"
 #include "analysis/standard_preparation.h"
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
 
 namespace tarvelin {
 

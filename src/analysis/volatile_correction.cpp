@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "database/file_info.h"
-#include "database/samples.h"
-#include "database/volatile.h"
-#include "base/least_squares.h"
-#include "database/sample_rows.h"
 #include "base/channel_search.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/least_squares.h"
 #include "base/log.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/volatile.h"
 
 namespace tarvelin {
 

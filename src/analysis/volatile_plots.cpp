@@ -1,8 +1,8 @@
 #include "analysis/volatile_plots.h"
 
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
 
 namespace tarvelin {
 

@@ -7,11 +7,6 @@
 
 #include "analysis/man_background.h"
 #include "analysis/standard_drift.h"
-#include "physics/alpha_factors.h"
-#include "physics/conversions.h"
-#include "physics/zaf_iteration.h"
-#include "physics/zaf_record.h"
-#include "database/empirical.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
@@ -22,6 +17,11 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/empirical.h"
+#include "physics/alpha_factors.h"
+#include "physics/conversions.h"
+#include "physics/zaf_iteration.h"
+#include "physics/zaf_record.h"
 
 namespace tarvelin {
 

@@ -5,9 +5,6 @@
 #include <string>
 
 #include "analysis/standard_kfactors.h"
-#include "physics/alpha_factors.h"
-#include "physics/conversions.h"
-#include "physics/zaf_iteration.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
@@ -18,6 +15,9 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "physics/alpha_factors.h"
+#include "physics/conversions.h"
+#include "physics/zaf_iteration.h"
 
 namespace tarvelin {
 

@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "acquisition/crystal_positions.h"
-#include "database/transactions.h"
-#include "instrument/realtime.h"
-#include "physics/zaf_record.h"
+#include "app/tarv_form.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -14,8 +12,10 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/settings_reader.h"
-#include "app/tarv_form.h"
 #include "base/text.h"
+#include "database/transactions.h"
+#include "instrument/realtime.h"
+#include "physics/zaf_record.h"
 
 namespace tarvelin {
 

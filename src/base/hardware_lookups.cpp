@@ -1,9 +1,9 @@
 #include "base/hardware_lookups.h"
 
-#include "base/instrument_state.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/instrument_state.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "base/file_info_globals.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/file_info_globals.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/log.h"

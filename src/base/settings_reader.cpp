@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "base/file_info_globals.h"
 #include "base/errors.h"
+#include "base/file_info_globals.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/settings_rows.h"

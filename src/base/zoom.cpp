@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/plot_globals.h"
 #include "base/errors.h"
+#include "base/plot_globals.h"
 #include "base/search.h"
 
 namespace tarvelin {

@@ -2,13 +2,13 @@
 
 #include <type_traits>
 
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/transactions.h"
 #include "base/files.h"
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

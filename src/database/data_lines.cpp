@@ -1,18 +1,18 @@
 #include <map>
 #include <string>
 
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/sample_columns.h"
-#include "database/samples.h"
-#include "database/transactions.h"
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/sample_columns.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

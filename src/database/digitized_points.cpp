@@ -1,12 +1,12 @@
 #include "database/digitized_points.h"
 
-#include "database/run_access.h"
-#include "database/transactions.h"
-#include "database/sample_rows.h"
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/one_based.h"
 #include "base/settings.h"
+#include "database/run_access.h"
+#include "database/sample_rows.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

@@ -1,9 +1,9 @@
 #include "database/empirical_factors.h"
 
-#include "database/run_access.h"
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "database/run_access.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

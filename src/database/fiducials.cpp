@@ -1,12 +1,12 @@
 #include "database/fiducials.h"
 
-#include "database/run_access.h"
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/run_access.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

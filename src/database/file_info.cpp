@@ -6,13 +6,13 @@
 
 #include <filesystem>
 
-#include "database/user_log.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/user_log.h"
 
 namespace tarvelin {
 

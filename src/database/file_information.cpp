@@ -1,13 +1,13 @@
 #include "database/file_information.h"
 
-#include "database/file_info.h"
-#include "database/user_log.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/user_log.h"
 
 namespace tarvelin {
 

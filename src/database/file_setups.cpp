@@ -2,13 +2,6 @@
 
 #include <filesystem>
 
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/run_file.h"
-#include "database/run_tables.h"
-#include "database/samples.h"
-#include "database/standards.h"
 #include "base/channel_search.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -18,6 +11,13 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/run_file.h"
+#include "database/run_tables.h"
+#include "database/samples.h"
+#include "database/standards.h"
 
 namespace tarvelin {
 

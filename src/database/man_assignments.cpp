@@ -1,14 +1,14 @@
 #include "database/man_assignments.h"
 
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/transactions.h"
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

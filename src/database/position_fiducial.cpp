@@ -1,11 +1,11 @@
 #include "database/position_fiducial.h"
 
-#include "database/engine.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/engine.h"
 
 namespace tarvelin {
 

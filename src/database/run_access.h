@@ -9,10 +9,10 @@
 #include <string_view>
 #include <utility>
 
-#include "database/engine.h"
 #include "base/errors.h"
 #include "base/one_based.h"
 #include "base/operator.h"
+#include "database/engine.h"
 
 namespace tarvelin {
 

@@ -4,10 +4,6 @@
 
 #include <filesystem>
 
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/scratch_file.h"
-#include "database/standards.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/log.h"
@@ -16,6 +12,10 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/scratch_file.h"
+#include "database/standards.h"
 
 namespace tarvelin {
 

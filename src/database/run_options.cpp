@@ -3,11 +3,11 @@
 #include <cmath>
 #include <type_traits>
 
+#include "base/errors.h"
+#include "base/files.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
-#include "base/errors.h"
-#include "base/files.h"
 
 namespace tarvelin {
 

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "database/file_info.h"
-#include "database/scratch_file.h"
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "database/file_info.h"
+#include "database/scratch_file.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

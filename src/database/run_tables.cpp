@@ -4,10 +4,6 @@
 #include <map>
 #include <tuple>
 
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/transactions.h"
-#include "database/sample_rows.h"
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/format_strings.h"
@@ -16,6 +12,10 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/sample_rows.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

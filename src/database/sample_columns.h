@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "database/engine.h"
 #include "base/sample_record.h"
+#include "database/engine.h"
 
 namespace tarvelin {
 

@@ -1,14 +1,14 @@
 #include <string>
 
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/samples.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/search.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/samples.h"
 
 namespace tarvelin {
 

@@ -1,12 +1,6 @@
 #include <optional>
 #include <string>
 
-#include "database/fiducials.h"
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/sample_columns.h"
-#include "database/samples.h"
-#include "database/sample_offsets.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -15,6 +9,12 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/fiducials.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/sample_columns.h"
+#include "database/sample_offsets.h"
+#include "database/samples.h"
 
 namespace tarvelin {
 

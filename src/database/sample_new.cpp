@@ -1,18 +1,18 @@
 #include <string>
 
-#include "database/fiducials.h"
-#include "database/run_access.h"
-#include "database/samples.h"
-#include "database/sample_offsets.h"
-#include "database/automation_setups.h"
-#include "database/position_fiducial.h"
-#include "database/special_acquisition.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
+#include "database/automation_setups.h"
+#include "database/fiducials.h"
+#include "database/position_fiducial.h"
+#include "database/run_access.h"
+#include "database/sample_offsets.h"
+#include "database/samples.h"
+#include "database/special_acquisition.h"
 
 namespace tarvelin {
 

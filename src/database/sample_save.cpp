@@ -1,10 +1,5 @@
 #include <string>
 
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/sample_columns.h"
-#include "database/samples.h"
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
@@ -12,6 +7,11 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/sample_columns.h"
+#include "database/samples.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "database/run_access.h"
-#include "database/samples.h"
-#include "database/transactions.h"
-#include "database/sample_rows.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "database/run_access.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

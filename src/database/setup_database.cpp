@@ -9,9 +9,6 @@
 #include <optional>
 #include <sstream>
 
-#include "database/file_info.h"
-#include "database/scratch_file.h"
-#include "database/transactions.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/file_dialogs.h"
@@ -20,6 +17,9 @@
 #include "base/program_data.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "database/file_info.h"
+#include "database/scratch_file.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

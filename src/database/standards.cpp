@@ -6,7 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "database/engine.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/file_stamp.h"
@@ -19,6 +18,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/engine.h"
 
 namespace tarvelin {
 

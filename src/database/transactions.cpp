@@ -1,8 +1,8 @@
 #include "database/transactions.h"
 
-#include "database/engine.h"
 #include "base/errors.h"
 #include "base/operator.h"
+#include "database/engine.h"
 
 namespace tarvelin {
 

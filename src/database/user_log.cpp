@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/scratch_file.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/scratch_file.h"
 
 namespace tarvelin {
 

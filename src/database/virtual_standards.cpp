@@ -1,8 +1,5 @@
 #include "database/virtual_standards.h"
 
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/transactions.h"
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/number_format.h"
@@ -10,6 +7,9 @@
 #include "base/sample_record.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "database/file_info.h"
-#include "database/run_access.h"
-#include "database/transactions.h"
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "database/run_access.h"
+#include "database/sample_rows.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "base/instrument_state.h"
-#include "instrument/realtime.h"
-#include "instrument/realtime_contract.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
+#include "base/instrument_state.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

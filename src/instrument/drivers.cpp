@@ -1,13 +1,13 @@
 #include <array>
 #include <string>
 
+#include "base/errors.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
 #include "instrument/demo/demo.h"
 #include "instrument/driver.h"
 #include "instrument/interface_types.h"
 #include "instrument/omvelt/omvelt.h"
-#include "base/errors.h"
-#include "base/message_boxes.h"
-#include "base/operator.h"
 
 namespace tarvelin {
 

@@ -1,5 +1,10 @@
 #include <string>
 
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/settings.h"
 #include "instrument/driver_slots.h"
 #include "instrument/eds.h"
 #include "instrument/eds_vendor.h"
@@ -7,11 +12,6 @@
 #include "instrument/pgt_link.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_contract.h"
-#include "base/errors.h"
-#include "base/files.h"
-#include "base/message_boxes.h"
-#include "base/operator.h"
-#include "base/settings.h"
 
 namespace tarvelin {
 

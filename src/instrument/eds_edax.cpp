@@ -3,11 +3,6 @@
 #include <array>
 #include <string>
 
-#include "instrument/eds.h"
-#include "instrument/eds_vendor.h"
-#include "instrument/fault_guard.h"
-#include "instrument/library_layer.h"
-#include "instrument/realtime_contract.h"
 #include "base/config_tables.h"
 #include "base/globals.h"
 #include "base/log.h"
@@ -17,6 +12,11 @@
 #include "base/sample_record.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "instrument/eds.h"
+#include "instrument/eds_vendor.h"
+#include "instrument/fault_guard.h"
+#include "instrument/library_layer.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

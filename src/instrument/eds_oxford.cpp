@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "base/message_boxes.h"
+#include "base/operator.h"
+#include "base/text.h"
 #include "instrument/eds.h"
 #include "instrument/eds_vendor.h"
 #include "instrument/fault_guard.h"
 #include "instrument/library_layer.h"
 #include "instrument/realtime_contract.h"
-#include "base/message_boxes.h"
-#include "base/operator.h"
-#include "base/text.h"
 
 namespace tarvelin {
 

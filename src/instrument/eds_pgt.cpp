@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "instrument/eds.h"
-#include "instrument/fault_guard.h"
-#include "instrument/pgt_link.h"
-#include "instrument/realtime_contract.h"
 #include "base/clock.h"
 #include "base/globals.h"
 #include "base/message_boxes.h"
@@ -16,6 +12,10 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "instrument/eds.h"
+#include "instrument/fault_guard.h"
+#include "instrument/pgt_link.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <string>
 
-#include "instrument/eds.h"
-#include "instrument/realtime_contract.h"
 #include "base/config_tables.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
@@ -10,6 +8,8 @@
 #include "base/program_data.h"
 #include "base/sample_record.h"
 #include "base/text.h"
+#include "instrument/eds.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

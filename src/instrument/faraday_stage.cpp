@@ -1,12 +1,9 @@
 #include "instrument/faraday_stage.h"
 
-#include "base/instrument_state.h"
-#include "instrument/realtime.h"
-#include "instrument/realtime_beam.h"
-#include "instrument/realtime_contract.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
@@ -14,6 +11,9 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "instrument/realtime_contract.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

@@ -1,18 +1,18 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/sx50_image.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
 #include "instrument/driver_slots.h"
 #include "instrument/imaging.h"
 #include "instrument/imaging_vendor.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
-#include "base/config_tables.h"
-#include "base/errors.h"
-#include "base/operator.h"
-#include "base/settings.h"
-#include "base/text.h"
+#include "instrument/sx50_image.h"
 
 namespace tarvelin {
 

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/fault_guard.h"
-#include "instrument/imaging_vendor.h"
-#include "base/instrument_state.h"
-#include "instrument/library_layer.h"
-#include "instrument/realtime.h"
-#include "instrument/realtime_contract.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
 #include "base/globals.h"
+#include "base/instrument_state.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "instrument/fault_guard.h"
+#include "instrument/imaging_vendor.h"
+#include "instrument/library_layer.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "base/instrument_state.h"
-#include "instrument/realtime.h"
-#include "instrument/realtime_contract.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
+#include "base/instrument_state.h"
 #include "base/message_boxes.h"
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

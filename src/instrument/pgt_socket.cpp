@@ -7,13 +7,13 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include "instrument/eds.h"
-#include "instrument/pgt_link.h"
-#include "instrument/realtime_contract.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/text.h"
+#include "instrument/eds.h"
+#include "instrument/pgt_link.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

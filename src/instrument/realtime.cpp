@@ -3,17 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "base/current_crystals.h"
-#include "instrument/password.h"
-#include "base/instrument_state.h"
-#include "instrument/interface_types.h"
-#include "instrument/realtime_beam.h"
-#include "instrument/realtime_contract.h"
 #include "base/clock.h"
+#include "base/current_crystals.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
@@ -21,6 +17,10 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/interface_types.h"
+#include "instrument/password.h"
+#include "instrument/realtime_beam.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

@@ -3,15 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "instrument/process_flags.h"
-#include "instrument/faraday_stage.h"
-#include "base/instrument_state.h"
-#include "instrument/interface_types.h"
-#include "instrument/realtime.h"
-#include "instrument/realtime_contract.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/file_dialogs.h"
+#include "base/instrument_state.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
@@ -20,6 +15,11 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/faraday_stage.h"
+#include "instrument/interface_types.h"
+#include "instrument/process_flags.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

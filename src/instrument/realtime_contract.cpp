@@ -1,6 +1,5 @@
 #include "instrument/realtime_contract.h"
 
-#include "instrument/realtime.h"
 #include "base/clock.h"
 #include "base/globals.h"
 #include "base/log.h"
@@ -8,6 +7,7 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/waits.h"
+#include "instrument/realtime.h"
 
 namespace tarvelin {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "instrument/driver.h"
 #include "base/errors.h"
+#include "instrument/driver.h"
 
 namespace tarvelin {
 

@@ -2,13 +2,10 @@
 #include <cmath>
 #include <string>
 
-#include "base/instrument_state.h"
-#include "instrument/interface_types.h"
-#include "instrument/realtime.h"
-#include "instrument/realtime_contract.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
 #include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
@@ -17,6 +14,9 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/interface_types.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

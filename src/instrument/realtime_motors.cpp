@@ -1,19 +1,19 @@
 #include <cmath>
 #include <string>
 
-#include "base/instrument_state.h"
-#include "instrument/interface_types.h"
-#include "instrument/realtime.h"
-#include "instrument/realtime_contract.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
 #include "base/globals.h"
 #include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/interface_types.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

@@ -15,10 +15,10 @@
 
 #include <cmath>
 
-#include "physics/phi_rho_z.h"
-#include "physics/zaf_checks.h"
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "physics/phi_rho_z.h"
+#include "physics/zaf_checks.h"
 
 namespace tarvelin {
 

@@ -11,17 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "physics/alpha_factors.h"
-#include "physics/element_checks.h"
-#include "base/least_squares.h"
-#include "physics/zaf_iteration.h"
-#include "physics/zaf_presets.h"
-#include "physics/zaf_printouts.h"
-#include "physics/zaf_setup.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
+#include "base/least_squares.h"
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
@@ -29,6 +23,12 @@
 #include "base/search.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "physics/alpha_factors.h"
+#include "physics/element_checks.h"
+#include "physics/zaf_iteration.h"
+#include "physics/zaf_presets.h"
+#include "physics/zaf_printouts.h"
+#include "physics/zaf_setup.h"
 
 namespace tarvelin {
 

@@ -18,12 +18,12 @@
 #include <cstdint>
 #include <string>
 
-#include "physics/zaf_presets.h"
-#include "physics/zaf_record.h"
 #include "base/analysis_record.h"
 #include "base/config_tables.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "physics/zaf_presets.h"
+#include "physics/zaf_record.h"
 
 namespace tarvelin {
 

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "database/file_info.h"
-#include "physics/alpha_factors.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -17,6 +15,8 @@
 #include "base/settings.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "physics/alpha_factors.h"
 
 namespace tarvelin {
 

@@ -9,11 +9,6 @@
 #include <cmath>
 #include <string>
 
-#include "physics/alpha_factors.h"
-#include "physics/conversions.h"
-#include "physics/element_checks.h"
-#include "physics/zaf_setup.h"
-#include "physics/type_helpers.h"
 #include "base/channel_search.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -25,6 +20,11 @@
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "physics/alpha_factors.h"
+#include "physics/conversions.h"
+#include "physics/element_checks.h"
+#include "physics/type_helpers.h"
+#include "physics/zaf_setup.h"
 
 namespace tarvelin {
 

@@ -30,10 +30,10 @@
 
 #include <cmath>
 
-#include "physics/conversions.h"
-#include "physics/zaf_checks.h"
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "physics/conversions.h"
+#include "physics/zaf_checks.h"
 
 namespace tarvelin {
 

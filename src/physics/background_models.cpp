@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/least_squares.h"
 #include "base/errors.h"
+#include "base/least_squares.h"
 #include "base/operator.h"
 
 namespace tarvelin {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "physics/line_results.h"
 #include "base/analysis_record.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "physics/line_results.h"
 
 namespace tarvelin {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "physics/type_helpers.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/log.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 

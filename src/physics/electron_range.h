@@ -4,9 +4,9 @@
 // fraction of each analysed line transmitted through films of increasing
 // thickness. Written to the log only.
 
-#include "physics/zaf_record.h"
 #include "base/analysis_record.h"
 #include "base/sample_record.h"
+#include "physics/zaf_record.h"
 
 namespace tarvelin {
 

@@ -1,7 +1,5 @@
 #include "physics/element_checks.h"
 
-#include "physics/xray_data.h"
-#include "physics/type_helpers.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -12,6 +10,8 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "physics/type_helpers.h"
+#include "physics/xray_data.h"
 
 namespace tarvelin {
 

@@ -11,8 +11,6 @@
 #include <cmath>
 #include <string>
 
-#include "physics/mac_tables.h"
-#include "physics/zaf_checks.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
@@ -21,6 +19,8 @@
 #include "base/number_format.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "physics/mac_tables.h"
+#include "physics/zaf_checks.h"
 
 namespace tarvelin {
 

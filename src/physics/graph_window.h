@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "physics/xray_lines.h"
 #include "base/graph_control.h"
+#include "physics/xray_lines.h"
 
 namespace tarvelin {
 

@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-#include "physics/element_checks.h"
-#include "physics/spectrometer_positions.h"
-#include "physics/xray_database.h"
-#include "physics/xray_lines.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/number_format.h"
@@ -13,6 +9,10 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "physics/element_checks.h"
+#include "physics/spectrometer_positions.h"
+#include "physics/xray_database.h"
+#include "physics/xray_lines.h"
 
 namespace tarvelin {
 

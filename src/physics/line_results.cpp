@@ -1,8 +1,8 @@
 #include "physics/line_results.h"
 
-#include "physics/statistics.h"
 #include "base/errors.h"
 #include "base/progress.h"
+#include "physics/statistics.h"
 
 namespace tarvelin {
 

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "physics/element_checks.h"
-#include "physics/xray_data.h"
-#include "database/empirical.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -16,6 +13,9 @@
 #include "base/settings.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "database/empirical.h"
+#include "physics/element_checks.h"
+#include "physics/xray_data.h"
 
 namespace tarvelin {
 

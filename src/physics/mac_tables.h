@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/one_based.h"
 #include "physics/xray_data.h"
 #include "physics/zaf_record.h"
-#include "base/one_based.h"
 
 namespace tarvelin {
 

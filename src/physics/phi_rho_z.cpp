@@ -19,10 +19,10 @@
 
 #include <cmath>
 
-#include "physics/atomic_number.h"
-#include "physics/zaf_checks.h"
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "physics/atomic_number.h"
+#include "physics/zaf_checks.h"
 
 namespace tarvelin {
 

@@ -2,11 +2,8 @@
 
 #include <cmath>
 
-#include "base/current_crystals.h"
-#include "physics/element_checks.h"
-#include "physics/xray_data.h"
-#include "database/sample_offsets.h"
 #include "base/config_tables.h"
+#include "base/current_crystals.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -17,6 +14,9 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/sample_offsets.h"
+#include "physics/element_checks.h"
+#include "physics/xray_data.h"
 
 namespace tarvelin {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "physics/statistics.h"
 #include "base/analysis_record.h"
 #include "base/sample_record.h"
+#include "physics/statistics.h"
 
 namespace tarvelin {
 

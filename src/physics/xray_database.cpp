@@ -4,13 +4,13 @@
 #include <array>
 #include <cmath>
 
-#include "database/engine.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/engine.h"
 
 namespace tarvelin {
 

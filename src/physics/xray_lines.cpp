@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "physics/background_models.h"
-#include "physics/spectrometer_positions.h"
-#include "physics/graph_window.h"
-#include "base/plot_globals.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/operator.h"
+#include "base/plot_globals.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "physics/background_models.h"
+#include "physics/graph_window.h"
+#include "physics/spectrometer_positions.h"
 
 namespace tarvelin {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "physics/xray_database.h"
 #include "base/sample_record.h"
+#include "physics/xray_database.h"
 
 namespace tarvelin {
 

@@ -4,10 +4,6 @@
 #include <functional>
 #include <vector>
 
-#include "physics/element_checks.h"
-#include "physics/mac_tables.h"
-#include "physics/spectrometer_positions.h"
-#include "physics/xray_data.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -21,6 +17,10 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "physics/element_checks.h"
+#include "physics/mac_tables.h"
+#include "physics/spectrometer_positions.h"
+#include "physics/xray_data.h"
 
 namespace tarvelin {
 

@@ -9,13 +9,6 @@
 #include <cmath>
 #include <string>
 
-#include "physics/conversions.h"
-#include "physics/element_checks.h"
-#include "physics/mac_tables.h"
-#include "physics/xray_data.h"
-#include "physics/zaf_checks.h"
-#include "physics/zaf_printouts.h"
-#include "physics/zaf_setup.h"
 #include "base/channel_search.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -26,6 +19,13 @@
 #include "base/program_data.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "physics/conversions.h"
+#include "physics/element_checks.h"
+#include "physics/mac_tables.h"
+#include "physics/xray_data.h"
+#include "physics/zaf_checks.h"
+#include "physics/zaf_printouts.h"
+#include "physics/zaf_setup.h"
 
 namespace tarvelin {
 

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string_view>
 
-#include "physics/zaf_record.h"
 #include "base/analysis_record.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "physics/zaf_record.h"
 
 namespace tarvelin {
 

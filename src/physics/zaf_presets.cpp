@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "physics/mac_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/settings.h"
+#include "physics/mac_tables.h"
 
 namespace tarvelin {
 

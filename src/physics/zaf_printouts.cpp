@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "database/empirical.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -12,6 +11,7 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/empirical.h"
 
 namespace tarvelin {
 

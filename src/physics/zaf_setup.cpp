@@ -5,13 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "physics/absorption.h"
-#include "physics/atomic_number.h"
-#include "physics/conversions.h"
-#include "physics/fluorescence.h"
-#include "physics/mac_tables.h"
-#include "physics/xray_data.h"
-#include "physics/zaf_printouts.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
@@ -22,6 +15,13 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "physics/absorption.h"
+#include "physics/atomic_number.h"
+#include "physics/conversions.h"
+#include "physics/fluorescence.h"
+#include "physics/mac_tables.h"
+#include "physics/xray_data.h"
+#include "physics/zaf_printouts.h"
 
 namespace tarvelin {
 

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "physics/zaf_presets.h"
-#include "physics/zaf_record.h"
 #include "base/analysis_record.h"
 #include "base/sample_record.h"
+#include "physics/zaf_presets.h"
+#include "physics/zaf_record.h"
 
 namespace tarvelin {
 

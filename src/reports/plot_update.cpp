@@ -1,10 +1,10 @@
 #include "reports/plot_update.h"
 
 #include "analysis/background_model_choice.h"
-#include "database/samples.h"
-#include "base/plot_globals.h"
 #include "base/config_tables.h"
 #include "base/hardware_lookups.h"
+#include "base/plot_globals.h"
+#include "database/samples.h"
 #include <cmath>
 #include "base/errors.h"
 #include "base/operator.h"

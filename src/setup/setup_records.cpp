@@ -5,17 +5,10 @@
 #include <memory>
 
 #include "analysis/analysis_context.h"
+#include "analysis/element_editor.h"
+#include "analysis/sample_data.h"
 #include "analysis/standard_drift.h"
 #include "analysis/standard_preparation.h"
-#include "database/current_parameters.h"
-#include "database/file_info.h"
-#include "database/samples.h"
-#include "database/setup_database.h"
-#include "database/transactions.h"
-#include "analysis/sample_data.h"
-#include "physics/statistics.h"
-#include "database/sample_rows.h"
-#include "analysis/element_editor.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -27,6 +20,13 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/current_parameters.h"
+#include "database/file_info.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/setup_database.h"
+#include "database/transactions.h"
+#include "physics/statistics.h"
 
 namespace tarvelin {
 

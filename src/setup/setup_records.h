@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "database/engine.h"
 #include "base/sample_record.h"
+#include "database/engine.h"
 
 namespace tarvelin {
 

@@ -15,8 +15,13 @@
 
 #include "analysis/combined_samples.h"
 #include "analysis_fixture.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/progress.h"
 #include "database/run_fixture.h"
 #include "database/run_options.h"
+#include "database/sample_rows.h"
 #include "database/samples.h"
 #include "physics/element_checks.h"
 #include "physics/physics_fixture.h"
@@ -24,11 +29,6 @@
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
-#include "database/sample_rows.h"
-#include "base/errors.h"
-#include "base/files.h"
-#include "base/globals.h"
-#include "base/progress.h"
 
 namespace tarvelin {
 namespace {

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "physics/background_models.h"
-#include "database/engine.h"
-#include "database/file_info.h"
 #include "base/log.h"
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "physics/background_models.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

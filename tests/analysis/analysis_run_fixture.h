@@ -11,13 +11,13 @@
 #include "analysis/standard_drift.h"
 #include "analysis/standard_preparation.h"
 #include "analysis_fixture.h"
-#include "database/run_fixture.h"
-#include "database/samples.h"
-#include "physics/zaf_record.h"
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/program_data.h"
+#include "database/run_fixture.h"
+#include "database/samples.h"
+#include "physics/zaf_record.h"
 
 namespace tarvelin {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "analysis/sample_data.h"
 #include "analysis_fixture.h"
+#include "base/run_lists.h"
 #include "database/run_fixture.h"
 #include "database/samples.h"
-#include "base/run_lists.h"
 
 namespace tarvelin::test {
 

@@ -10,13 +10,13 @@
 
 #include "analysis/background_model_choice.h"
 #include "analysis/background_model_window.h"
-#include "physics/background_models.h"
 #include "analysis_fixture.h"
-#include "database/file_info.h"
-#include "physics/graph_window.h"
 #include "base/errors.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "physics/background_models.h"
+#include "physics/graph_window.h"
 #include "support/recording_graph.h"
 
 namespace tarvelin {

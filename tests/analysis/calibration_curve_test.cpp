@@ -8,11 +8,11 @@
 #include "analysis/count_corrections.h"
 #include "analysis_fixture.h"
 #include "analysis_run_fixture.h"
+#include "base/errors.h"
+#include "base/run_lists.h"
+#include "base/search.h"
 #include "database/standards.h"
 #include "physics/element_checks.h"
-#include "base/errors.h"
-#include "base/search.h"
-#include "base/run_lists.h"
 
 namespace tarvelin {
 namespace {

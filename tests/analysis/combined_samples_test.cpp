@@ -6,12 +6,12 @@
 #include <string>
 
 #include "analysis_fixture.h"
-#include "database/run_fixture.h"
-#include "database/samples.h"
-#include "database/sample_rows.h"
-#include "physics/type_helpers.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "database/run_fixture.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 namespace {

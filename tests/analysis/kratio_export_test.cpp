@@ -5,9 +5,9 @@
 
 #include "analysis/kratio_export.h"
 #include "analyze_window_fixture.h"
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/excel_link.h"
+#include "database/sample_rows.h"
 
 namespace tarvelin {
 namespace {

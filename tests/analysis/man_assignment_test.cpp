@@ -11,10 +11,10 @@
 #include "analysis/man_assignment.h"
 #include "analysis/man_background.h"
 #include "analysis/standard_kfactors.h"
-#include "database/man_assignments.h"
-#include "man_run_fixture.h"
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "database/man_assignments.h"
+#include "man_run_fixture.h"
 
 namespace tarvelin {
 namespace {

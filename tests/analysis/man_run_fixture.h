@@ -11,12 +11,12 @@
 #include "analysis/man_assignment.h"
 #include "analysis/man_background.h"
 #include "analysis_fixture.h"
+#include "base/config_readers.h"
+#include "base/globals.h"
+#include "base/table_reader.h"
 #include "database/run_fixture.h"
 #include "database/run_options.h"
 #include "database/samples.h"
-#include "base/config_readers.h"
-#include "base/table_reader.h"
-#include "base/globals.h"
 
 namespace tarvelin::test {
 

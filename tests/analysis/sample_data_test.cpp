@@ -5,9 +5,9 @@
 
 #include "analysis/sample_data.h"
 #include "analyze_window_fixture.h"
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/progress.h"
+#include "database/sample_rows.h"
 
 namespace tarvelin {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "analysis/sample_options.h"
 #include "analyze_window_fixture.h"
+#include "base/errors.h"
 #include "database/sample_builder.h"
 #include "physics/type_helpers.h"
-#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

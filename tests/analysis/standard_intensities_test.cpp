@@ -3,9 +3,9 @@
 #include <string>
 
 #include "analysis/sample_lists.h"
+#include "analysis/standard_intensities.h"
 #include "analysis_run_fixture.h"
 #include "database/sample_rows.h"
-#include "analysis/standard_intensities.h"
 
 namespace tarvelin {
 namespace {

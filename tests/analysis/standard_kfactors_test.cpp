@@ -5,11 +5,11 @@
 
 #include "analysis/standard_kfactors.h"
 #include "analysis_fixture.h"
-#include "database/database_fixture.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
+#include "database/database_fixture.h"
 
 namespace tarvelin {
 namespace {

@@ -8,12 +8,12 @@
 
 #include "analysis/volatile_correction.h"
 #include "analysis_fixture.h"
-#include "database/run_fixture.h"
-#include "database/samples.h"
-#include "database/volatile.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "database/run_fixture.h"
+#include "database/samples.h"
+#include "database/volatile.h"
 
 namespace tarvelin {
 namespace {

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "analysis/weight_iteration.h"
-#include "physics/alpha_factors.h"
-#include "physics/conversions.h"
-#include "physics/matrix_fixture.h"
-#include "physics/zaf_iteration.h"
-#include "physics/zaf_setup.h"
 #include "base/empirical_values.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
+#include "physics/alpha_factors.h"
+#include "physics/conversions.h"
+#include "physics/matrix_fixture.h"
+#include "physics/zaf_iteration.h"
+#include "physics/zaf_setup.h"
 
 namespace tarvelin {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "analysis/analysis_run_fixture.h"
 #include "analysis/windows/FormANALYZE.h"
-#include "database/run_options.h"
 #include "base/excel_link.h"
+#include "database/run_options.h"
 
 namespace tarvelin {
 namespace {

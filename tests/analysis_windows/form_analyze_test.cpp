@@ -15,9 +15,9 @@
 
 #include "analysis/analyze_window_fixture.h"
 #include "analysis/windows/FormANALYZE.h"
-#include "database/sample_rows.h"
 #include "base/globals.h"
 #include "base/progress.h"
+#include "database/sample_rows.h"
 
 namespace tarvelin {
 namespace {

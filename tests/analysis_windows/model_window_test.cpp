@@ -15,16 +15,16 @@
 #include <cmath>
 
 #include "analysis/background_model_choice.h"
-#include "physics/background_models.h"
 #include "analysis/windows/FormMODEL.h"
-#include "database/file_info.h"
-#include "physics/physics_fixture.h"
-#include "physics/xray_lines.h"
 #include "base/plot_globals.h"
-#include "reports/windows/FormGRAPH.h"
-#include "base/windows/graph_adapter.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "base/windows/graph_adapter.h"
+#include "database/file_info.h"
+#include "physics/background_models.h"
+#include "physics/physics_fixture.h"
+#include "physics/xray_lines.h"
+#include "reports/windows/FormGRAPH.h"
 
 namespace tarvelin {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "analysis/windows/volatile_plots.h"
-#include "base/windows/FormPOLYGON.h"
-#include "base/windows/graph_adapter.h"
 #include "base/errors.h"
 #include "base/run_lists.h"
+#include "base/windows/FormPOLYGON.h"
+#include "base/windows/graph_adapter.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

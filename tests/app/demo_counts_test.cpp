@@ -6,11 +6,11 @@
 #include <cmath>
 #include <numeric>
 
-#include "base/analysis_record.h"
 #include "app/demo_counts.h"
+#include "app/startup.h"
+#include "base/analysis_record.h"
 #include "base/random.h"
 #include "base/run_lists.h"
-#include "app/startup.h"
 #include "support/program_state.h"
 
 namespace tarvelin {

@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "database/engine.h"
-#include "database/samples.h"
-#include "database/run_options.h"
-#include "database/transactions.h"
+#include "app/startup.h"
+#include "app/tarv_form.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/main_form.h"
 #include "base/settings_reader.h"
-#include "app/startup.h"
-#include "app/tarv_form.h"
 #include "base/window_registry.h"
+#include "database/engine.h"
+#include "database/run_options.h"
+#include "database/samples.h"
+#include "database/transactions.h"
 #include "support/program_state.h"
 
 namespace tarvelin {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/window_registry.h"
 #include "app/windows/FormMAIN.h"
+#include "base/window_registry.h"
 
 namespace tarvelin {
 namespace {

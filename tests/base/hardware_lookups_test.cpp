@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "base/instrument_state.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
 #include "base/settings.h"
 #include "support/fixtures.h"
 

@@ -4,10 +4,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/run_file.h"
-#include "database/run_schema.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -18,6 +14,10 @@
 #include "base/settings.h"
 #include "base/settings_reader.h"
 #include "base/table_fixture.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_file.h"
+#include "database/run_schema.h"
 #include "support/comma_locale.h"
 #include "support/fixtures.h"
 

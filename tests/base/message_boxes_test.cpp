@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "database/file_info.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -20,6 +19,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/smtp_mail.h"
+#include "database/file_info.h"
 #include "support/fake_program.h"
 #include "support/fixtures.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "database/file_info.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/settings_reader.h"
+#include "database/file_info.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

@@ -20,11 +20,11 @@
 #include <functional>
 #include <optional>
 
+#include "app/windows/FormMAIN.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/settings.h"
-#include "app/windows/FormMAIN.h"
 #include "base/windows/FormMSGBOXALL.h"
 #include "base/windows/FormMSGBOXTIM.h"
 #include "base/windows/qt_operator.h"

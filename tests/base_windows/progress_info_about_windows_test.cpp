@@ -9,19 +9,19 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "database/database_fixture.h"
-#include "database/file_info.h"
-#include "database/user_log.h"
-#include "database/file_information.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/progress.h"
 #include "base/settings.h"
 #include "base/windows/FormABOUT.h"
-#include "database/windows/FormFILEINFO.h"
 #include "base/windows/FormSTATUS.h"
 #include "base/windows/FormSTATUSANAL.h"
 #include "base/windows/qt_operator.h"
+#include "database/database_fixture.h"
+#include "database/file_info.h"
+#include "database/file_information.h"
+#include "database/user_log.h"
+#include "database/windows/FormFILEINFO.h"
 #include "support/window_test_helpers.h"
 
 namespace tarvelin {

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "database/samples.h"
-#include "database/transactions.h"
-#include "database/sample_rows.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/transactions.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

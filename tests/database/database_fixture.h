@@ -3,10 +3,10 @@
 // file information, program data and transaction state fresh before and
 // after each test.
 
+#include "base/program_data.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/transactions.h"
-#include "base/program_data.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "database/transactions.h"
 #include "base/errors.h"
+#include "database/transactions.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

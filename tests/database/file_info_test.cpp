@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "database/user_log.h"
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "database/user_log.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

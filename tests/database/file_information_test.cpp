@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "database/file_info.h"
-#include "database/user_log.h"
-#include "database/database_fixture.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/settings.h"
+#include "database/database_fixture.h"
+#include "database/file_info.h"
+#include "database/user_log.h"
 
 namespace tarvelin {
 namespace {

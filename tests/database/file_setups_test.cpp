@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/file_setups.h"
-#include "database/samples.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/run_lists.h"
 #include "channel_keys.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/file_setups.h"
+#include "database/samples.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

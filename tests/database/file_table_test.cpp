@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "database/file_info.h"
 #include "database/run_schema.h"
 #include "database/sample_columns.h"
-#include "base/errors.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "base/operator.h"
 #include "channel_keys.h"
+#include "database/transactions.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "database/engine.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "database/engine.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/run_schema.h"
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "crash_helpers.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_schema.h"
+#include "database/transactions.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

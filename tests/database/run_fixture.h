@@ -7,20 +7,20 @@
 #include <utility>
 #include <vector>
 
-#include "database/current_parameters.h"
-#include "database/empirical_factors.h"
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/run_schema.h"
-#include "database/run_tables.h"
-#include "database/automation_setups.h"
-#include "database/special_acquisition.h"
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
+#include "database/automation_setups.h"
+#include "database/current_parameters.h"
+#include "database/empirical_factors.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/run_schema.h"
+#include "database/run_tables.h"
+#include "database/special_acquisition.h"
 #include "database_fixture.h"
 
 namespace tarvelin::test {

@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "base/operator.h"
+#include "database/transactions.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

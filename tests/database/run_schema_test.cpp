@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
-#include "database/file_info.h"
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "crash_helpers.h"
+#include "database/file_info.h"
+#include "database/transactions.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

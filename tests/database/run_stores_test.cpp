@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
+#include "base/operator.h"
 #include "database/digitized_points.h"
 #include "database/empirical_factors.h"
 #include "database/transactions.h"
-#include "base/errors.h"
-#include "base/operator.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "database/transactions.h"
 #include "base/errors.h"
 #include "base/operator.h"
+#include "database/transactions.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "database/samples.h"
 #include "base/errors.h"
+#include "database/samples.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "database/fiducials.h"
-#include "database/samples.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "database/fiducials.h"
+#include "database/samples.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "database/sample_setups.h"
-#include "database/samples.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "database/sample_setups.h"
+#include "database/samples.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

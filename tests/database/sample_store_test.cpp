@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/errors.h"
 #include "database/fiducials.h"
 #include "database/samples.h"
 #include "database/transactions.h"
-#include "base/errors.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 

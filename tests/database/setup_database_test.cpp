@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/setup_database.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/setup_database.h"
 #include "database_fixture.h"
 #include "setup_rows.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "database/engine.h"
 #include "base/files.h"
+#include "database/engine.h"
 
 namespace tarvelin::test {
 

@@ -7,12 +7,12 @@
 #include <map>
 #include <memory>
 
-#include "database/engine.h"
-#include "database/file_info.h"
-#include "database/standards.h"
 #include "base/config_tables.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
+#include "database/engine.h"
+#include "database/file_info.h"
+#include "database/standards.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

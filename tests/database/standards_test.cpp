@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "database/engine.h"
-#include "database/file_info.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
+#include "database/engine.h"
+#include "database/file_info.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

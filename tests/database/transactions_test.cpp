@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "database/engine.h"
 #include "base/errors.h"
+#include "database/engine.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "database/engine.h"
-#include "database/file_info.h"
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "database/engine.h"
+#include "database/file_info.h"
 #include "database_fixture.h"
 
 namespace tarvelin {

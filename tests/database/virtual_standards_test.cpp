@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "database/virtual_standards.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/number_format.h"
 #include "base/program_data.h"
+#include "database/virtual_standards.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -4,9 +4,9 @@
 
 #include <limits>
 
+#include "base/errors.h"
 #include "database/samples.h"
 #include "database/transactions.h"
-#include "base/errors.h"
 #include "run_fixture.h"
 
 namespace tarvelin {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "instrument/process_flags.h"
-#include "instrument/faraday_stage.h"
-#include "instrument/realtime_beam.h"
-#include "instrument_fixture.h"
 #include "base/clock.h"
 #include "base/files.h"
+#include "instrument/faraday_stage.h"
+#include "instrument/process_flags.h"
+#include "instrument/realtime_beam.h"
+#include "instrument_fixture.h"
 
 namespace tarvelin {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <map>
 
+#include "base/log.h"
 #include "omvelt_fixture.h"
 #include "serial_peer.h"
-#include "base/log.h"
 
 namespace tarvelin::test {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "instrument/integrated.h"
 #include "instrument_fixture.h"
-#include "base/clock.h"
 
 namespace tarvelin::test {
 namespace {

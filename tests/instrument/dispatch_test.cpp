@@ -3,10 +3,10 @@
 #include <cmath>
 #include <functional>
 
-#include "instrument/interface_types.h"
-#include "instrument_fixture.h"
 #include "base/clock.h"
 #include "base/text.h"
+#include "instrument/interface_types.h"
+#include "instrument_fixture.h"
 
 namespace tarvelin::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "instrument/eds.h"
-#include "instrument_fixture.h"
 #include "base/log.h"
 #include "base/program_data.h"
+#include "instrument/eds.h"
+#include "instrument_fixture.h"
 
 namespace tarvelin::test {
 

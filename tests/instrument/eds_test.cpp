@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "eds_fixture.h"
-#include "instrument/eds_vendor.h"
-#include "scoped_layer.h"
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/program_data.h"
+#include "eds_fixture.h"
+#include "instrument/eds_vendor.h"
+#include "scoped_layer.h"
 
 namespace tarvelin::test {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "instrument/faraday_stage.h"
 #include "instrument_fixture.h"
-#include "base/text.h"
 
 namespace tarvelin {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "instrument/sx50_image.h"
+#include "base/text.h"
 #include "instrument/imaging.h"
 #include "instrument/imaging_vendor.h"
+#include "instrument/sx50_image.h"
 #include "instrument_fixture.h"
 #include "scoped_layer.h"
-#include "base/text.h"
 
 namespace tarvelin::test {
 namespace {

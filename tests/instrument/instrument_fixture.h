@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "base/current_crystals.h"
-#include "instrument/demo/demo.h"
-#include "instrument/driver.h"
-#include "base/instrument_state.h"
-#include "instrument/realtime.h"
-#include "base/config_tables.h"
 #include "app/demo_counts.h"
+#include "base/config_tables.h"
+#include "base/current_crystals.h"
 #include "base/globals.h"
+#include "base/instrument_state.h"
 #include "base/message_boxes.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
+#include "instrument/demo/demo.h"
+#include "instrument/driver.h"
+#include "instrument/realtime.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

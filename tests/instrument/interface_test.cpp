@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "base/files.h"
 #include "instrument/process_flags.h"
 #include "instrument_fixture.h"
-#include "base/files.h"
 
 namespace tarvelin {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "omvelt_fixture.h"
-#include "instrument/realtime_beam.h"
 #include "base/log.h"
+#include "instrument/realtime_beam.h"
+#include "omvelt_fixture.h"
 
 namespace tarvelin::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <map>
 
-#include "eds_fixture.h"
-#include "instrument/pgt_link.h"
 #include "base/clock.h"
 #include "base/program_data.h"
+#include "eds_fixture.h"
+#include "instrument/pgt_link.h"
 
 namespace tarvelin::test {
 namespace {

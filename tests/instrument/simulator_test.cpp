@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "instrument_fixture.h"
 #include "base/clock.h"
+#include "instrument_fixture.h"
 
 namespace tarvelin::test {
 namespace {

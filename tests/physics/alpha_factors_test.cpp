@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "database/file_info.h"
-#include "physics/alpha_factors.h"
-#include "physics/matrix_fixture.h"
-#include "physics/zaf_iteration.h"
 #include "base/files.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/file_info.h"
+#include "physics/alpha_factors.h"
+#include "physics/matrix_fixture.h"
+#include "physics/zaf_iteration.h"
 
 namespace tarvelin::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "physics/background_models.h"
 #include "analysis/analysis_fixture.h"
 #include "base/errors.h"
+#include "physics/background_models.h"
 
 namespace tarvelin {
 namespace {

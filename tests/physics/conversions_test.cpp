@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "physics/conversions.h"
-#include "physics/statistics.h"
 #include "base/config_readers.h"
 #include "base/config_tables.h"
 #include "base/files.h"
@@ -17,6 +15,8 @@
 #include "base/program_data.h"
 #include "base/search.h"
 #include "base/table_reader.h"
+#include "physics/conversions.h"
+#include "physics/statistics.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

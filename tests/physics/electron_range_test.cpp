@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/number_format.h"
 #include "physics/electron_range.h"
 #include "physics/matrix_fixture.h"
-#include "base/number_format.h"
 
 namespace tarvelin::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "physics/element_checks.h"
-#include "physics/physics_fixture.h"
 #include "base/errors.h"
 #include "base/sample_record.h"
+#include "physics/element_checks.h"
+#include "physics/physics_fixture.h"
 
 namespace tarvelin {
 namespace {

@@ -7,15 +7,15 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/errors.h"
+#include "base/files.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "physics/interference.h"
-#include "physics/xray_database.h"
 #include "physics/physics_fixture.h"
 #include "physics/spectrometer_positions.h"
+#include "physics/xray_database.h"
 #include "physics/xray_lines.h"
-#include "base/errors.h"
-#include "base/files.h"
 
 namespace tarvelin {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "analysis/analysis_context.h"
-#include "physics/line_results.h"
 #include "analysis/analysis_fixture.h"
+#include "physics/line_results.h"
 
 namespace tarvelin {
 namespace {

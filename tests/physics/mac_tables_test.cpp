@@ -9,11 +9,11 @@
 #include <map>
 #include <sstream>
 
+#include "base/errors.h"
+#include "base/globals.h"
 #include "physics/mac_tables.h"
 #include "physics/physics_fixture.h"
 #include "physics/xray_data.h"
-#include "base/errors.h"
-#include "base/globals.h"
 
 namespace tarvelin {
 namespace {

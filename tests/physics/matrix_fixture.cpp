@@ -1,7 +1,7 @@
 #include "physics/matrix_fixture.h"
 
-#include "physics/element_checks.h"
 #include "base/program_data.h"
+#include "physics/element_checks.h"
 
 namespace tarvelin::test {
 

@@ -5,13 +5,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/analysis_record.h"
+#include "base/globals.h"
+#include "base/sample_record.h"
 #include "physics/fluorescence.h"
 #include "physics/physics_fixture.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_setup.h"
-#include "base/analysis_record.h"
-#include "base/globals.h"
-#include "base/sample_record.h"
 
 namespace tarvelin::test {
 

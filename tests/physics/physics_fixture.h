@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "base/current_crystals.h"
-#include "physics/mac_tables.h"
-#include "physics/zaf_record.h"
 #include "base/config_tables.h"
+#include "base/current_crystals.h"
 #include "base/empirical_values.h"
 #include "base/log.h"
 #include "base/program_data.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
+#include "physics/mac_tables.h"
+#include "physics/zaf_record.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

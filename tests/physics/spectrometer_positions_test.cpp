@@ -9,11 +9,11 @@
 #include <functional>
 
 #include "base/current_crystals.h"
-#include "physics/physics_fixture.h"
-#include "physics/spectrometer_positions.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/number_format.h"
+#include "physics/physics_fixture.h"
+#include "physics/spectrometer_positions.h"
 
 namespace tarvelin {
 namespace {

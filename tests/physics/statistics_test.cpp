@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "physics/statistics.h"
 #include "base/log.h"
+#include "physics/statistics.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

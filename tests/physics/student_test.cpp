@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "physics/student.h"
 #include "base/log.h"
 #include "base/operator.h"
+#include "physics/student.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

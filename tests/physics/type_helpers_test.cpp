@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "physics/type_helpers.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
+#include "physics/type_helpers.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {

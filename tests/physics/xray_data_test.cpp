@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/errors.h"
 #include "physics/physics_fixture.h"
 #include "physics/xray_data.h"
-#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

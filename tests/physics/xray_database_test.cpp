@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/text.h"
 #include "database/engine.h"
 #include "physics/physics_fixture.h"
 #include "physics/xray_database.h"
 #include "physics/xray_lines.h"
-#include "base/errors.h"
-#include "base/files.h"
-#include "base/text.h"
 
 namespace tarvelin {
 namespace {

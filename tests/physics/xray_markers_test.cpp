@@ -6,13 +6,13 @@
 
 #include <vector>
 
+#include "base/errors.h"
+#include "base/plot_globals.h"
 #include "physics/background_models.h"
+#include "physics/graph_window.h"
 #include "physics/physics_fixture.h"
 #include "physics/spectrometer_positions.h"
 #include "physics/xray_lines.h"
-#include "physics/graph_window.h"
-#include "base/plot_globals.h"
-#include "base/errors.h"
 #include "support/recording_graph.h"
 
 namespace tarvelin {

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "physics/physics_fixture.h"
-#include "physics/spectrometer_positions.h"
-#include "physics/xray_tables.h"
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "physics/physics_fixture.h"
+#include "physics/spectrometer_positions.h"
+#include "physics/xray_tables.h"
 
 namespace tarvelin {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "physics/matrix_fixture.h"
 #include "physics/zaf_presets.h"
 #include "physics/zaf_printouts.h"
-#include "base/text.h"
 
 namespace tarvelin::test {
 namespace {

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
+#include "base/empirical_values.h"
 #include "physics/matrix_fixture.h"
 #include "physics/zaf_printouts.h"
-#include "base/empirical_values.h"
 
 namespace tarvelin::test {
 namespace {

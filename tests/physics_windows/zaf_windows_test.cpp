@@ -9,13 +9,13 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "base/globals.h"
+#include "base/program_data.h"
+#include "base/settings.h"
 #include "physics/windows/FormGETZAF.h"
 #include "physics/windows/FormGETZAFALL.h"
 #include "physics/windows/FormMAC.h"
 #include "physics/zaf_presets.h"
-#include "base/globals.h"
-#include "base/program_data.h"
-#include "base/settings.h"
 #include "support/fixtures.h"
 #include "support/window_test_helpers.h"
 

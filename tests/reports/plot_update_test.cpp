@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "analysis/background_model_choice.h"
+#include "base/errors.h"
 #include "database/run_fixture.h"
 #include "database/sample_builder.h"
 #include "database/samples.h"
 #include "reports/plot_update.h"
-#include "base/errors.h"
 
 namespace tarvelin {
 namespace {

@@ -15,13 +15,13 @@
 
 #include <cmath>
 
+#include "base/plot_globals.h"
+#include "base/windows/FormPOLYGON.h"
+#include "base/windows/graph_adapter.h"
 #include "physics/physics_fixture.h"
 #include "physics/windows/FormXRAY.h"
 #include "physics/xray_lines.h"
-#include "base/plot_globals.h"
 #include "reports/windows/FormGRAPH.h"
-#include "base/windows/FormPOLYGON.h"
-#include "base/windows/graph_adapter.h"
 
 namespace tarvelin {
 namespace {

@@ -3,17 +3,17 @@
 #include <filesystem>
 #include <string>
 
-#include "database/current_parameters.h"
-#include "database/setup_database.h"
-#include "setup/setup_records.h"
 #include "analysis/element_editor.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "database/current_parameters.h"
 #include "database/run_fixture.h"
 #include "database/sample_builder.h"
+#include "database/setup_database.h"
 #include "database/setup_rows.h"
+#include "setup/setup_records.h"
 
 namespace tarvelin {
 namespace {

@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "analysis/element_editor.h"
+#include "base/config_tables.h"
+#include "base/files.h"
 #include "database/run_fixture.h"
 #include "database/sample_builder.h"
 #include "database/setup_database.h"
 #include "database/setup_rows.h"
 #include "setup/setup_records.h"
 #include "setup/windows/FormSETUP.h"
-#include "analysis/element_editor.h"
-#include "base/config_tables.h"
-#include "base/files.h"
 
 namespace tarvelin {
 namespace {

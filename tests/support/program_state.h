@@ -6,23 +6,23 @@
 #include <filesystem>
 #include <string>
 
+#include "app/demo_counts.h"
+#include "app/tarv_form.h"
+#include "base/config_tables.h"
+#include "base/ini_file.h"
+#include "base/instrument_state.h"
+#include "base/log.h"
+#include "base/main_form.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
 #include "database/current_parameters.h"
 #include "database/empirical_factors.h"
 #include "database/file_info.h"
 #include "database/run_tables.h"
 #include "database/transactions.h"
 #include "instrument/demo/demo.h"
-#include "base/instrument_state.h"
 #include "instrument/realtime.h"
-#include "base/config_tables.h"
-#include "app/demo_counts.h"
-#include "base/ini_file.h"
-#include "base/log.h"
-#include "base/main_form.h"
-#include "base/program_data.h"
-#include "base/run_lists.h"
-#include "base/settings.h"
-#include "app/tarv_form.h"
 #include "support/fixtures.h"
 
 namespace tarvelin::test {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "database/file_information.h"
 #include "base/operator.h"
+#include "database/file_information.h"
 
 namespace tarvelin::test {
 

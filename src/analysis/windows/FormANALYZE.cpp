@@ -11,13 +11,12 @@
 #include <QTableWidget>
 
 #include "analysis/combined_samples.h"
-#include "analysis/kratio_export.h"
-#include "analysis/sample_options.h"
-#include "analysis/windows/FormOPTIONS.h"
-#include "database/samples.h"
-#include "analysis/run_header.h"
-#include "analysis/standard_intensities.h"
 #include "analysis/element_editor.h"
+#include "analysis/kratio_export.h"
+#include "analysis/run_header.h"
+#include "analysis/sample_options.h"
+#include "analysis/standard_intensities.h"
+#include "analysis/windows/FormOPTIONS.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/excel_link.h"
@@ -28,6 +27,7 @@
 #include "base/run_lists.h"
 #include "base/window_registry.h"
 #include "base/windows/window_helpers.h"
+#include "database/samples.h"
 
 namespace tarvelin {
 

@@ -15,12 +15,12 @@
 #include <algorithm>
 
 #include "analysis/man_background.h"
-#include "base/windows/graph_adapter.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
+#include "base/windows/graph_adapter.h"
 
 namespace tarvelin {
 

@@ -12,14 +12,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "physics/background_models.h"
-#include "physics/xray_lines.h"
-#include "physics/graph_window.h"
-#include "base/plot_globals.h"
-#include "base/windows/graph_adapter.h"
 #include "base/errors.h"
+#include "base/plot_globals.h"
 #include "base/waits.h"
+#include "base/windows/graph_adapter.h"
 #include "base/windows/window_helpers.h"
+#include "physics/background_models.h"
+#include "physics/graph_window.h"
+#include "physics/xray_lines.h"
 
 namespace tarvelin {
 

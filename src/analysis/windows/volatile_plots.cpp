@@ -1,8 +1,8 @@
 #include "analysis/windows/volatile_plots.h"
 
+#include "base/errors.h"
 #include "base/windows/FormPOLYGON.h"
 #include "base/windows/graph_adapter.h"
-#include "base/errors.h"
 
 namespace tarvelin {
 

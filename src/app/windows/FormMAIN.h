@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "base/main_form.h"
 #include "app/startup.h"
+#include "base/main_form.h"
 
 class QAction;
 class QLockFile;

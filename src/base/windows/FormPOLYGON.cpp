@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "base/windows/graph_adapter.h"
-#include "base/zoom.h"
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "base/windows/graph_adapter.h"
+#include "base/zoom.h"
 
 namespace tarvelin {
 

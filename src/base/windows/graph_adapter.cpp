@@ -9,10 +9,10 @@
 #include <cmath>
 #include <limits>
 
-#include "base/plot_globals.h"
-#include "base/least_squares.h"
 #include "base/errors.h"
+#include "base/least_squares.h"
 #include "base/operator.h"
+#include "base/plot_globals.h"
 
 namespace tarvelin {
 

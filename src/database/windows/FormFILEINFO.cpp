@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "base/errors.h"
-#include "database/file_information.h"
 #include "base/globals.h"
 #include "base/windows/qt_operator.h"
 #include "base/windows/window_helpers.h"
+#include "database/file_information.h"
 
 namespace tarvelin {
 

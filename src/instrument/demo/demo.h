@@ -18,11 +18,11 @@
 #include <memory>
 #include <string>
 
-#include "instrument/driver.h"
-#include "instrument/realtime_contract.h"
 #include "base/config_tables.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "instrument/driver.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

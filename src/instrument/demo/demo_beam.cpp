@@ -1,14 +1,14 @@
 #include <cmath>
 
-#include "instrument/demo/demo.h"
-#include "base/instrument_state.h"
 #include "base/clock.h"
 #include "base/globals.h"
+#include "base/instrument_state.h"
 #include "base/log.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/demo/demo.h"
 
 namespace tarvelin {
 

@@ -1,8 +1,8 @@
-#include "base/current_crystals.h"
-#include "instrument/demo/demo.h"
 #include "base/clock.h"
+#include "base/current_crystals.h"
 #include "base/settings.h"
 #include "base/waits.h"
+#include "instrument/demo/demo.h"
 
 namespace tarvelin {
 

@@ -1,10 +1,10 @@
 // The simulated EDS: an acquisition takes 30 seconds on the program's clock
 // and then gives every EDS-flagged channel the same recognisable value.
 
-#include "instrument/demo/demo.h"
-#include "instrument/eds.h"
 #include "base/clock.h"
 #include "base/sample_record.h"
+#include "instrument/demo/demo.h"
+#include "instrument/eds.h"
 
 namespace tarvelin {
 

@@ -4,15 +4,15 @@
 
 #include <filesystem>
 
-#include "instrument/imaging.h"
-#include "base/instrument_state.h"
 #include "base/bmp_file.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/instrument_state.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "instrument/imaging.h"
 
 namespace tarvelin {
 

@@ -1,7 +1,7 @@
 #include "instrument/demo/demo.h"
 
-#include "base/instrument_state.h"
 #include "base/clock.h"
+#include "base/instrument_state.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"

@@ -1,13 +1,13 @@
 #include <cmath>
 
-#include "instrument/demo/demo.h"
 #include "base/instrument_state.h"
-#include "instrument/realtime.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "instrument/demo/demo.h"
+#include "instrument/realtime.h"
 
 namespace tarvelin {
 

@@ -6,18 +6,18 @@
 
 #include <QSerialPort>
 
-#include "base/instrument_state.h"
-#include "instrument/omvelt/omvelt.h"
-#include "instrument/omvelt/reporting.h"
-#include "base/least_squares.h"
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/least_squares.h"
 #include "base/log.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/omvelt/omvelt.h"
+#include "instrument/omvelt/reporting.h"
 
 namespace tarvelin {
 

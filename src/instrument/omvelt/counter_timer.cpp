@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "instrument/omvelt/board_libraries.h"
-#include "instrument/omvelt/reporting.h"
 #include "base/errors.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/text.h"
+#include "instrument/omvelt/board_libraries.h"
+#include "instrument/omvelt/reporting.h"
 
 namespace tarvelin {
 

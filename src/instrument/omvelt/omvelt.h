@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 
-#include "instrument/driver.h"
 #include "base/config_tables.h"
 #include "base/one_based.h"
+#include "instrument/driver.h"
 
 namespace tarvelin {
 

@@ -1,19 +1,19 @@
 #include <string>
 
-#include "instrument/demo/demo.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
 #include "base/instrument_state.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "instrument/demo/demo.h"
 #include "instrument/omvelt/board_libraries.h"
 #include "instrument/omvelt/column_link.h"
 #include "instrument/omvelt/counter_timer.h"
 #include "instrument/omvelt/omvelt.h"
 #include "instrument/omvelt/pha_boards.h"
 #include "instrument/omvelt/reporting.h"
-#include "base/errors.h"
-#include "base/files.h"
-#include "base/globals.h"
-#include "base/log.h"
-#include "base/settings.h"
-#include "base/text.h"
 
 namespace tarvelin {
 

@@ -1,20 +1,20 @@
 #include <cmath>
 #include <string>
 
-#include "base/instrument_state.h"
-#include "instrument/omvelt/board_libraries.h"
-#include "instrument/omvelt/omvelt.h"
-#include "instrument/omvelt/reporting.h"
-#include "instrument/realtime.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/instrument_state.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "instrument/omvelt/board_libraries.h"
+#include "instrument/omvelt/omvelt.h"
+#include "instrument/omvelt/reporting.h"
+#include "instrument/realtime.h"
 
 namespace tarvelin {
 

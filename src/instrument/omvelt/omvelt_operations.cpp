@@ -1,21 +1,21 @@
 #include <string>
 
+#include "base/clock.h"
 #include "base/current_crystals.h"
-#include "instrument/demo/demo.h"
+#include "base/hardware_lookups.h"
 #include "base/instrument_state.h"
+#include "base/number_format.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "instrument/demo/demo.h"
 #include "instrument/omvelt/board_libraries.h"
 #include "instrument/omvelt/column_link.h"
 #include "instrument/omvelt/counter_timer.h"
 #include "instrument/omvelt/omvelt.h"
 #include "instrument/omvelt/pha_boards.h"
 #include "instrument/omvelt/reporting.h"
-#include "base/clock.h"
-#include "base/hardware_lookups.h"
-#include "base/number_format.h"
-#include "base/search.h"
-#include "base/settings.h"
-#include "base/text.h"
-#include "base/waits.h"
 
 namespace tarvelin {
 

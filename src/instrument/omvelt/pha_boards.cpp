@@ -1,12 +1,12 @@
 #include "instrument/omvelt/pha_boards.h"
 
-#include "instrument/omvelt/board_libraries.h"
-#include "instrument/realtime_contract.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "instrument/omvelt/board_libraries.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 

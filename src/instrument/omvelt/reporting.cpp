@@ -1,9 +1,9 @@
 #include "instrument/omvelt/reporting.h"
 
-#include "instrument/omvelt/omvelt.h"
 #include "base/errors.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
+#include "instrument/omvelt/omvelt.h"
 
 namespace tarvelin {
 

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "instrument/faraday_stage.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "instrument/faraday_stage.h"
 
 namespace tarvelin {
 

@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "physics/zaf_setup.h"
 #include "base/errors.h"
 #include "base/program_data.h"
 #include "base/windows/window_helpers.h"
+#include "physics/zaf_setup.h"
 
 namespace tarvelin {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "physics/zaf_presets.h"
 #include "base/windows/TarvDialog.h"
+#include "physics/zaf_presets.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -8,12 +8,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "physics/windows/FormGETZAF.h"
-#include "physics/windows/FormMAC.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/program_data.h"
 #include "base/windows/window_helpers.h"
+#include "physics/windows/FormGETZAF.h"
+#include "physics/windows/FormMAC.h"
 
 namespace tarvelin {
 

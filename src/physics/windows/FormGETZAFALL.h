@@ -5,8 +5,8 @@
 // selections; only this window's OK puts it in force, so a Cancel here
 // leaves every selection as it was, whatever the sub-windows confirmed.
 
-#include "physics/zaf_presets.h"
 #include "base/windows/TarvDialog.h"
+#include "physics/zaf_presets.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -4,8 +4,8 @@
 // the caller's copy of the selections; a missing file is refused, naming it,
 // and the window stays open with the earlier choice kept.
 
-#include "physics/zaf_presets.h"
 #include "base/windows/TarvDialog.h"
+#include "physics/zaf_presets.h"
 
 class QButtonGroup;
 class QPushButton;

@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "physics/xray_lines.h"
-#include "physics/graph_window.h"
 #include "base/errors.h"
 #include "base/windows/window_helpers.h"
+#include "physics/graph_window.h"
+#include "physics/xray_lines.h"
 
 namespace tarvelin {
 

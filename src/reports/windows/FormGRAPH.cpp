@@ -14,24 +14,24 @@
 #include <cmath>
 
 #include "analysis/background_model_choice.h"
-#include "physics/background_models.h"
 #include "analysis/windows/FormMODEL.h"
-#include "physics/element_checks.h"
-#include "physics/windows/FormXRAY.h"
-#include "base/plot_globals.h"
-#include "base/windows/graph_adapter.h"
-#include "base/zoom.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/hardware_lookups.h"
 #include "base/log.h"
-#include "base/operator.h"
-#include "base/program_data.h"
 #include "base/number_format.h"
+#include "base/operator.h"
+#include "base/plot_globals.h"
+#include "base/program_data.h"
 #include "base/search.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "base/windows/graph_adapter.h"
+#include "base/zoom.h"
+#include "physics/background_models.h"
+#include "physics/element_checks.h"
+#include "physics/windows/FormXRAY.h"
 
 namespace tarvelin {
 

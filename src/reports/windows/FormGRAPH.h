@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "physics/graph_window.h"
-#include "reports/plot_update.h"
 #include "base/sample_record.h"
 #include "base/windows/TarvDialog.h"
+#include "physics/graph_window.h"
+#include "reports/plot_update.h"
 
 class QComboBox;
 class QGroupBox;

@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "database/setup_database.h"
-#include "setup/setup_records.h"
 #include "analysis/element_editor.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "database/setup_database.h"
+#include "setup/setup_records.h"
 
 namespace tarvelin {
 
