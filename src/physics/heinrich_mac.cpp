@@ -26,7 +26,9 @@ bool Above(const HeinrichEdges& edges, Edge e, double energy) { return edges[e] 
 //   mu = C (12397 / E)^n Z^4 / A (1 - exp((b - E) / a))
 //
 // with C, n, a and b polynomials in Z for the region between absorption
-// edges in which E falls (b = 0 where the paper gives none). E in eV.
+// edges in which E falls (b = 0 where the paper gives none). E in eV; 12397
+// is the paper's h c in eV x Angstrom. An edge the element lacks (0) bounds
+// no region.
 double HeinrichMAC(int z, double atomicWeight, const HeinrichEdges& edges, double energy) {
     if (z < 3 || z > 95 || !(atomicWeight > 0) || !(energy > 0) || !std::isfinite(energy)) return 0;
     const double Z = z;
@@ -90,6 +92,9 @@ double HeinrichMAC(int z, double atomicWeight, const HeinrichEdges& edges, doubl
         r.a = ((5.39309e-3 * Z - 0.61239) * Z + 19.64) * Z;
         r.b = 4.5 * Z - 113;
         r.n = 0.3736 + 0.02401 * Z;
+        // Below the N1 edge the paper takes the exponential factor at the
+        // edge, and above its cut-off Ec lets the value fall linearly
+        // towards Ec from 1.02 times it at the edge.
         if (edges[N1] > 0 && energy < edges[N1]) {
             cutoffEnergy = edges[N1];
             const double Ec = (0.252 * Z - 31.1812) * Z + 1042;
