@@ -6,7 +6,9 @@
 // (oxygen by stoichiometry), with preset 1 (Armstrong/Love-Scott) and preset 9
 // (Pouchou and Pichoir, full), after the set-up; and ZAFStd for the
 // silicate's standard, which includes its set-up (data files, MACs, pure
-// elements).
+// elements). Argument 1 of the ...Empirical variants turns the run's
+// empirical MACs on with all 20 entries in use, so that every MAC the set-up
+// loads first searches them; argument 0 is the same without them.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 
 #include "base/analysis_record.h"
 #include "base/config_readers.h"
+#include "base/empirical_values.h"
 #include "base/files.h"
 #include "base/program_data.h"
 #include "base/sample_record.h"
@@ -122,5 +125,61 @@ void BM_ZAFStdSilicate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ZAFStdSilicate)->Unit(benchmark::kMicrosecond);
+
+// 20 empirical MACs: O Ka in Na .. Ca and Si Ka in Sc .. Zn (Si Ka in Ti, Mn
+// and Fe among them, so some are used); the lookup scans all 20 for every
+// MAC the set-up loads.
+void UseEmpiricalMACs(bool on) {
+    RunOptions.UseMACFlag = on;
+    EmpValues = {};
+    if (!on) return;
+    for (int i = 1; i <= MAXEMP; ++i) {
+        EmpValues.EmpMACEmitters[i] = static_cast<std::int16_t>(i <= 10 ? 8 : 14);
+        EmpValues.EmpMACXrays[i] = 1;
+        EmpValues.EmpMACAbsorbers[i] = static_cast<std::int16_t>(10 + i);
+        EmpValues.EmpMACValues[i] = 1000.0f + static_cast<float>(i);
+    }
+}
+
+void BM_ZAFSmpSilicateEmpirical(benchmark::State& state) {
+    Load();
+    UseEmpiricalMACs(state.range(0) != 0);
+    ZAFApplyPreset(9);
+    SampleRecord unknown = Silicate(false);
+    SampleRecord standard = Silicate(true);
+    AnalysisRecord analysis;
+    InitStandards(analysis);
+    ZAFStd(1, analysis, unknown, standard, ZAF);
+    ZAFSetZAF(unknown, ZAF);
+    std::vector<float> counts(10);
+    for (int i = 1; i <= 10; ++i) {
+        analysis.StdCounts[i] = 1000;
+        counts[static_cast<std::size_t>(i - 1)] = 970.0f + 6.0f * static_cast<float>(i);
+    }
+    for (auto _ : state) {
+        bool insufficient = false;
+        ZAFSmp(1, Span1<const float>(counts.data(), counts.size()), insufficient, analysis, unknown, ZAF);
+        benchmark::DoNotOptimize(analysis.WtPercents[1]);
+    }
+    UseEmpiricalMACs(false);
+}
+BENCHMARK(BM_ZAFSmpSilicateEmpirical)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ZAFStdSilicateEmpirical(benchmark::State& state) {
+    Load();
+    UseEmpiricalMACs(state.range(0) != 0);
+    ZAFApplyPreset(9);
+    SampleRecord unknown = Silicate(false);
+    const SampleRecord standard = Silicate(true);
+    AnalysisRecord analysis;
+    InitStandards(analysis);
+    for (auto _ : state) {
+        SampleRecord copy = standard;
+        ZAFStd(1, analysis, unknown, copy, ZAF);
+        benchmark::DoNotOptimize(analysis.StdKFactors[1]);
+    }
+    UseEmpiricalMACs(false);
+}
+BENCHMARK(BM_ZAFStdSilicateEmpirical)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,7 +2,7 @@
 // binary compounds and alloys.
 //
 // Usage: binary-kratios [--presets 1,2,9,10] [--fluorescence N] [--mac N]
-//                       [--program-folder DIR] FILE.csv
+//                       [--empirical EMPMAC.DAT] [--program-folder DIR] FILE.csv
 //
 // FILE.csv holds one measurement per line with the columns emitter_z, line
 // (Ka, Kb, La, Lb, Ma or Mb), matrix_z, emitter_fraction, e0_kev,
@@ -19,6 +19,11 @@
 // ratio and its reason in a last column. Standard error: per preset the rows
 // computed and refused and the mean and standard deviation of the ratio.
 //
+// --empirical reads a file in the EMPMAC.DAT format; for each row the MACs it
+// lists for the binary's two elements (the first record of a line in an
+// absorber wins) become the run's empirical MACs, used as a run with
+// empirical MACs on uses them.
+//
 // The program folder (default: the folder of this executable) supplies the
 // element table and the X-ray data and MAC files.
 
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include "base/analysis_record.h"
+#include "base/empirical_values.h"
 #include "base/config_readers.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -44,6 +50,7 @@
 #include "base/settings.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "database/empirical.h"
 #include "physics/mac_tables.h"
 #include "physics/xray_data.h"
 #include "physics/zaf_iteration.h"
@@ -80,6 +87,7 @@ struct Options {
     std::vector<int> presets;
     int fluorescence = 1;
     int mac = 1;
+    std::string empirical;
     std::string folder;
     std::string input;
 };
@@ -87,7 +95,7 @@ struct Options {
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "binary-kratios: " << problem << "\n"
               << "usage: binary-kratios [--presets 1,2,9,10] [--fluorescence 1-4] [--mac 1-5] "
-                 "[--program-folder DIR] FILE.csv\n";
+                 "[--empirical FILE] [--program-folder DIR] FILE.csv\n";
     std::exit(2);
 }
 
@@ -122,6 +130,8 @@ Options ParseOptions(int argc, char** argv) {
             o.fluorescence = WholeNumber(value(), 1, 4, "--fluorescence");
         } else if (arg == "--mac") {
             o.mac = WholeNumber(value(), 1, 5, "--mac");
+        } else if (arg == "--empirical") {
+            o.empirical = value();
         } else if (arg == "--program-folder") {
             o.folder = value();
         } else if (!arg.empty() && arg[0] == '-') {
@@ -245,12 +255,52 @@ void SetChannel(SampleRecord& s, int chan, int z, const std::string& xray, doubl
     s.KiloVoltsArray[chan] = static_cast<float>(m.e0);
 }
 
+// The records of the file, the first of each line in an absorber only.
+std::vector<EmpFileRecord> FirstOfEachPair(const std::vector<EmpFileRecord>& records) {
+    std::vector<EmpFileRecord> first;
+    for (const EmpFileRecord& r : records) {
+        bool seen = false;
+        for (const EmpFileRecord& f : first)
+            seen = seen || (f.Emitter == r.Emitter && f.Xray == r.Xray && f.Absorber == r.Absorber);
+        if (!seen) first.push_back(r);
+    }
+    return first;
+}
+
+// The run's empirical MACs for the row's binary: every listed MAC of a line of
+// either element in either element. False when they do not fit in the run.
+bool SetRunMACs(const Measurement& m, const std::vector<EmpFileRecord>& listed, std::string& reason) {
+    EmpiricalValueLists& e = EmpValues;
+    e.EmpMACEmitters.fill(0);
+    e.EmpMACXrays.fill(0);
+    e.EmpMACAbsorbers.fill(0);
+    e.EmpMACValues.fill(0);
+    e.EmpMACStrings.fill("");
+    auto ofBinary = [&](int z) { return z == m.emitterZ || z == m.matrixZ; };
+    int n = 0;
+    for (const EmpFileRecord& r : listed) {
+        if (!ofBinary(r.Emitter) || !ofBinary(r.Absorber)) continue;
+        if (++n > MAXEMP) {
+            reason = "the file lists more than " + std::to_string(MAXEMP) + " MACs for this binary";
+            return false;
+        }
+        e.EmpMACEmitters[n] = r.Emitter;
+        e.EmpMACXrays[n] = r.Xray;
+        e.EmpMACAbsorbers[n] = r.Absorber;
+        e.EmpMACValues[n] = r.Value;
+        e.EmpMACStrings[n] = r.Comment;
+    }
+    return true;
+}
+
 // The k-ratio of the row's emitter line against the pure element, or the reason there is none.
-bool Compute(const Measurement& m, RecordingOperator& op, double& k, std::string& reason) {
+bool Compute(const Measurement& m, const std::vector<EmpFileRecord>* empirical, RecordingOperator& op, double& k,
+             std::string& reason) {
     if (!m.error.empty()) {
         reason = m.error;
         return false;
     }
+    if (empirical && !SetRunMACs(m, *empirical, reason)) return false;
     op.last.clear();
     try {
         SampleRecord standard, unknown;
@@ -331,6 +381,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     ZAFSetMACFile();
+    std::vector<EmpFileRecord> empirical;
+    if (!options.empirical.empty()) {
+        try {
+            empirical = FirstOfEachPair(EmpReadDataFile(options.empirical));
+        } catch (const Abort&) {
+            std::cerr << "binary-kratios: " << op.last << "\n";
+            return 1;
+        }
+        RunOptions.UseMACFlag = true;
+    }
     RunOptions.IFLU = static_cast<std::int16_t>(options.fluorescence);
     RunOptions.IELC = 0;
 
@@ -345,7 +405,7 @@ int main(int argc, char** argv) {
             std::string reason;
             char measured[32];
             std::snprintf(measured, sizeof measured, "%.6g", m.kMeasured);
-            if (Compute(m, op, k, reason)) {
+            if (Compute(m, options.empirical.empty() ? nullptr : &empirical, op, k, reason)) {
                 const double ratio = k / m.kMeasured;
                 char line[128];
                 std::snprintf(line, sizeof line, "%d,%d,%.6g,%s,%.5f", m.row, preset, k, measured, ratio);

@@ -39,6 +39,12 @@
 //   xraylib's cross section actually jumps (they differ by up to a few per
 //   cent for some M edges) belong to neither side and are left out.
 //
+// - MAC30.DAT: the MAC table layout of LINEMU.DAT; value (Za - 1) x 6 + line
+//   is Heinrich's parameterisation (physics/heinrich_mac.h) for absorber Za
+//   at the emitter line's energy of XLINE.DAT, with the edges of XEDGE.DAT
+//   and xraylib's N1 edge, and the atomic weight of ELEMENTS.DAT. 0 where the
+//   expression has no value: absorbers outside 3..95, lines without energy.
+//
 // The generator prints, per interval of the program's McMaster calculation,
 // the median and worst relative error of the total MAC it gives against
 // xraylib, so that a change of the fits shows in the build log.
@@ -59,6 +65,7 @@
 #include <vector>
 
 #include "element_table.h"
+#include "physics/heinrich_mac.h"
 
 namespace {
 
@@ -156,6 +163,28 @@ bool WriteMacTable(const std::string& name, const std::vector<double>& c) {
                 const std::size_t value = static_cast<std::size_t>(za - 1) * 6 + line;
                 PutSingle(bytes, (static_cast<std::size_t>(ze - 1) * kMacRecordValues + value) * 4,
                           barns / c[static_cast<std::size_t>(za)]);
+            }
+        }
+    return WriteBytes(name, bytes);
+}
+
+// Heinrich's MACs at every line of every emitter in absorbers 3..95.
+bool WriteHeinrichTable(const std::string& name, const std::vector<tarvelin::tools::ElementEntry>& elements) {
+    static const int shells[10] = {K_SHELL,  L1_SHELL, L2_SHELL, L3_SHELL, M1_SHELL,
+                                   M2_SHELL, M3_SHELL, M4_SHELL, M5_SHELL, N1_SHELL};
+    std::vector<tarvelin::HeinrichEdges> edges(kElements + 1);
+    for (int z = 1; z <= kElements; ++z)
+        for (int k = 0; k < 10; ++k) edges[static_cast<std::size_t>(z)][static_cast<std::size_t>(k)] = Edge(z, shells[k]) * 1000;
+    std::vector<char> bytes(static_cast<std::size_t>(kElements) * kMacRecordValues * 4, 0);
+    for (int ze = 1; ze <= kElements; ++ze)
+        for (int line = 0; line < 6; ++line) {
+            const double energy = Line(ze, line) * 1000;
+            if (energy <= 0) continue;
+            for (int za = 3; za <= 95; ++za) {
+                const double mac = tarvelin::HeinrichMAC(za, elements[static_cast<std::size_t>(za - 1)].Weight,
+                                                         edges[static_cast<std::size_t>(za)], energy);
+                const std::size_t value = static_cast<std::size_t>(za - 1) * 6 + line;
+                PutSingle(bytes, (static_cast<std::size_t>(ze - 1) * kMacRecordValues + value) * 4, mac);
             }
         }
     return WriteBytes(name, bytes);
@@ -482,8 +511,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<double> c;
+    std::vector<tarvelin::tools::ElementEntry> elements;
     try {
-        c = CFactors(tarvelin::tools::ReadElementTable(argv[1]));
+        elements = tarvelin::tools::ReadElementTable(argv[1]);
+        c = CFactors(elements);
     } catch (const std::exception& e) {
         std::cerr << argv[0] << ": " << argv[1] << ": " << e.what() << "\n";
         return 1;
@@ -499,6 +530,7 @@ int main(int argc, char** argv) {
     });
     ok &= WriteMacTable(folder + "LINEMU.DAT", c);
     ok &= WriteMacTable(folder + "CITZMU.DAT", c);
+    ok &= WriteHeinrichTable(folder + "MAC30.DAT", elements);
     ok &= WriteAbsorb(folder + "ABSORB.DAT", c);
     return ok ? 0 : 1;
 }

@@ -184,6 +184,19 @@ TEST_F(ZAFWindowTest, MissingMACTableKeepsTheChoiceAndTheWindowOpen) {
     EXPECT_EQ(Settings.MACTypeFlag, 1);
 }
 
+// The shipped tables, Heinrich's MAC30 among them, are all choices that hold.
+TEST_F(ZAFWindowTest, ShippedMac30TableIsAccepted) {
+    CopyShippedFile("MAC30.DAT");
+    ZAFSelections work = ZAFCurrentSelections();
+    FormMAC w(work);
+    EXPECT_EQ(w.Option6[3]->text(), "MAC30    Heinrich (1987)");
+    w.Option6[3]->click();
+    w.Command1->click();
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(work.MACTypeFlag, 4);
+}
+
 // Choices confirmed in the sub-windows: kept on Cancel of the outer window,
 // stored on its OK.
 TEST_F(ZAFWindowTest, OnlyTheOuterOkStoresTheSelections) {
