@@ -1,5 +1,6 @@
 #include "database/position_database.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -54,6 +55,11 @@ TableDef SampleTableDef() {
             {{"Sample Rows", "RowOrder", true, true}}};
 }
 
+// Finds a point by its number without reading every point of the file: a
+// new point's number is checked against the sample's before it is added,
+// and a sample may hold thousands of points.
+IndexDef PointNumbersIndex() { return {"Point Numbers", "PosOrder", false, false}; }
+
 TableDef PositionTableDef() {
     return {"Position",
             {
@@ -66,7 +72,7 @@ TableDef PositionTableDef() {
                 IntegerField("GrainNumber"),
                 IntegerField("AutoFocus"),
             },
-            {}};
+            {PointNumbersIndex()}};
 }
 
 bool Exists(const std::string& name) {
@@ -158,7 +164,14 @@ void PositionUpdateMDBFile() {
                 if (step.multiple && !db.HasTable("Multiple")) db.CreateTable(RunTable("Multiple"));
                 upgraded = true;
             }
-            if (upgraded) db.Execute("UPDATE File SET Version = ?", {ProgramData.ProgramVersion});
+            if (upgraded) {
+                const auto indexes = db.Indexes("Position");
+                const IndexDef wanted = PointNumbersIndex();
+                if (std::none_of(indexes.begin(), indexes.end(),
+                                 [&](const IndexDef& ix) { return MiscStringsAreSame(ix.Name, wanted.Name); }))
+                    db.Execute("CREATE INDEX \"" + wanted.Name + "\" ON Position (\"" + wanted.Field + "\")");
+                db.Execute("UPDATE File SET Version = ?", {ProgramData.ProgramVersion});
+            }
             transaction.Commit();
         }
         db.Close();

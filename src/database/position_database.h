@@ -16,7 +16,8 @@
 namespace tarvelin {
 
 // The tables of a new file in the order they are created: Sample (with its
-// one index "Sample Rows"), Position, Digitize, Fiducial, Multiple.
+// primary index "Sample Rows"), Position (with the index "Point Numbers" on
+// PosOrder), Digitize, Fiducial, Multiple.
 std::vector<TableDef> PositionTableDefs();
 
 // Files.PositionDatabaseFile, first set to the program folder's

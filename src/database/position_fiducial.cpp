@@ -1,5 +1,9 @@
 #include "database/position_fiducial.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <functional>
+
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
@@ -19,6 +23,40 @@ void RequireFileName(std::string_view title) {
 std::int32_t Count(Database& db, std::string_view sql, const Params& params) {
     Recordset rs = db.Select(sql, params);
     return rs.Long("N");
+}
+
+// Moves the X, Y and Z columns of every row of `table` that belongs to a
+// sample of the set (through the join on `toRow`, or the Sample rows
+// themselves when it is empty) and writes each back by its rowid; returns the
+// number of rows moved. W is read for the transform and never written.
+long MovePoints(Database& db, const std::string& table, const std::string& toRow, const std::string& x,
+                const std::string& y, const std::string& z, const std::string& w, std::int16_t setNumber,
+                const std::function<void(Trans3dPoint&)>& transform) {
+    const std::string columns = table + ".rowid AS PointId, " + table + "." + x + " AS X, " + table + "." + y +
+                                " AS Y, " + table + "." + z + " AS Z, " + table + "." + w + " AS W";
+    Recordset rs = toRow.empty()
+                       ? db.Select("SELECT " + columns + " FROM Sample WHERE Sample.FiducialSets = ?", {setNumber})
+                       : db.Select("SELECT " + columns + " FROM " + table + " INNER JOIN Sample ON " + table + "." +
+                                       toRow + " = Sample.RowOrder WHERE Sample.FiducialSets = ?",
+                                   {setNumber});
+    // One statement for every row: the set may hold thousands of points.
+    SQLite::Statement update(db.Sql(),
+                             "UPDATE " + table + " SET " + x + " = ?, " + y + " = ?, " + z + " = ? WHERE rowid = ?");
+    long count = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        Trans3dPoint p{};
+        p[1] = rs.Single("X");
+        p[2] = rs.Single("Y");
+        p[3] = rs.Single("Z");
+        p[4] = rs.Single("W");
+        transform(p);
+        for (int k = 1; k <= 3; ++k) update.bind(k, static_cast<double>(p[k]));
+        update.bind(4, static_cast<std::int64_t>(rs.Get("PointId").Number()));
+        update.exec();
+        update.reset();
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -92,58 +130,13 @@ void PositionFiducialTransform(std::int16_t setNumber, const Trans3dVector& tran
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);
-        Recordset points = db.Select(
-            "SELECT Position.* FROM Position INNER JOIN Sample ON Position.PosToRow = Sample.RowOrder "
-            "WHERE Sample.FiducialSets = ?",
-            {setNumber});
         TransactionGuard transaction(title, db.Path());
-        for (; !points.Eof(); points.MoveNext()) {
-            Trans3dPoint p{};
-            p[1] = points.Single("StageX");
-            p[2] = points.Single("StageY");
-            p[3] = points.Single("StageZ");
-            p[4] = points.Single("StageW");
-            transform(p);
-            points.Edit();
-            points.Set("StageX", p[1]);
-            points.Set("StageY", p[2]);
-            points.Set("StageZ", p[3]);
-            points.Update();
-            ++moved;
-        }
+        moved = MovePoints(db, "Position", "PosToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, transform);
         // The boundaries and the beam-deflection centres belong to the same
         // mount: left behind, an automation would drive to a stale centre.
-        Recordset boundary = db.Select(
-            "SELECT Digitize.* FROM Digitize INNER JOIN Sample ON Digitize.DigitizeToRow = Sample.RowOrder "
-            "WHERE Sample.FiducialSets = ?",
-            {setNumber});
-        for (; !boundary.Eof(); boundary.MoveNext()) {
-            Trans3dPoint p{};
-            p[1] = boundary.Single("StageX");
-            p[2] = boundary.Single("StageY");
-            p[3] = boundary.Single("StageZ");
-            p[4] = boundary.Single("StageW");
-            transform(p);
-            boundary.Edit();
-            boundary.Set("StageX", p[1]);
-            boundary.Set("StageY", p[2]);
-            boundary.Set("StageZ", p[3]);
-            boundary.Update();
-        }
-        Recordset samples = db.Select("SELECT Sample.* FROM Sample WHERE FiducialSets = ?", {setNumber});
-        for (; !samples.Eof(); samples.MoveNext()) {
-            Trans3dPoint p{};
-            p[1] = samples.Single("BeamCenterX");
-            p[2] = samples.Single("BeamCenterY");
-            p[3] = samples.Single("BeamCenterZ");
-            p[4] = samples.Single("BeamCenterW");
-            transform(p);
-            samples.Edit();
-            samples.Set("BeamCenterX", p[1]);
-            samples.Set("BeamCenterY", p[2]);
-            samples.Set("BeamCenterZ", p[3]);
-            samples.Update();
-        }
+        MovePoints(db, "Digitize", "DigitizeToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, transform);
+        MovePoints(db, "Sample", "", "BeamCenterX", "BeamCenterY", "BeamCenterZ", "BeamCenterW", setNumber,
+                   transform);
         transaction.Commit();
     });
     if (moved > 0)

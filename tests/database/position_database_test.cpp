@@ -40,6 +40,7 @@ protected:
         if (version < 4.81f) drop({"FileSetupNumbers"});
         if (version < 4.75f) drop({"Magnification", "BeamCenterX", "BeamCenterY", "BeamCenterZ", "BeamCenterW"});
         if (version < 4.82f) defs.pop_back();  // Multiple
+        if (version < ProgramData.ProgramVersion) defs[1].Indexes.clear();
         {
             Database db = Database::Create(File());
             for (const auto& d : defs) db.CreateTable(d);
@@ -65,9 +66,10 @@ TEST_F(PositionDatabaseTest, ANewFileHasTheFiveTablesItsIndexAndItsFileRow) {
               "FidSetNumber,FidPointNumber,FidXPosition,FidYPosition,FidZPosition,FidWPosition,FidDescription");
     EXPECT_EQ(sql.Columns("Multiple"), "MulToRow,MulOrder,MultipleSetupNumbers");
     EXPECT_EQ(sql.Rows("SELECT name, tbl_name, \"unique\" FROM sqlite_master JOIN pragma_index_list(tbl_name) USING "
-                       "(name) WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'"),
-              (std::vector<std::string>{"Sample Rows|Sample|1"}));
+                       "(name) WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"),
+              (std::vector<std::string>{"Point Numbers|Position|0", "Sample Rows|Sample|1"}));
     EXPECT_EQ(sql.One("SELECT name FROM pragma_index_info('Sample Rows')"), "RowOrder");
+    EXPECT_EQ(sql.One("SELECT name FROM pragma_index_info('Point Numbers')"), "PosOrder");
     EXPECT_EQ(sql.One("SELECT COUNT(*) FROM Sample"), "0");
     EXPECT_EQ(sql.One("SELECT Type FROM File"), "POSITION");
     EXPECT_EQ(static_cast<float>(std::stod(sql.One("SELECT Version FROM File"))), ProgramData.ProgramVersion);
@@ -128,6 +130,7 @@ TEST_F(PositionDatabaseTest, OlderFilesReceiveTheStepsTheirVersionLacks) {
         EXPECT_EQ(sql.Columns("Multiple"), "MulToRow,MulOrder,MultipleSetupNumbers");
         EXPECT_EQ(sql.One(query), c.values);
         EXPECT_EQ(sql.One("SELECT RowOrder, Numbers, Types, Names FROM Sample"), "4|12|1|Quartz");
+        EXPECT_EQ(sql.One("SELECT name FROM pragma_index_info('Point Numbers')"), "PosOrder");
         if (c.upgraded)
             EXPECT_EQ(static_cast<float>(std::stod(sql.One("SELECT Version FROM File"))), ProgramData.ProgramVersion);
         else
