@@ -1,0 +1,160 @@
+#include "base/trans3d.h"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+void CheckSize(std::int16_t n) {
+    if (n < 1 || n > 3) ThrowRunTimeError(kSubscriptOutOfRange);
+}
+
+// The points as the log shows them: the number, then X and Y, and Z and W
+// only when the stage has those axes.
+void LogPoints(std::string_view heading, const Trans3dPoints& points) {
+    IOWriteLog(std::string(kCrLf) + std::string(heading));
+    for (int i = 1; i <= MAXFIDPOINTS; ++i) {
+        std::string line = Str(i) + " " + MiscAutoFormat(points[i][1]) + MiscAutoFormat(points[i][2]);
+        if (Settings.NumberOfStageMotors > 2) line += MiscAutoFormat(points[i][3]);
+        if (Settings.NumberOfStageMotors > 3) line += MiscAutoFormat(points[i][4]);
+        IOWriteLog(line);
+    }
+}
+
+std::string MatrixCell(double v) { return FormatText(FormatNumber(v, "#.00e+00"), "@@@@@@@@@"); }
+
+std::string MatrixLine(double a, double b, double c) {
+    return MatrixCell(a) + " " + MatrixCell(b) + " " + MatrixCell(c) + std::string(kCrLf);
+}
+
+// The edge vectors a = P2 - P1, b = P3 - P2 and the normal n = a x b.
+void Edges(const Trans3dPoints& p, Trans3dVector& a, Trans3dVector& b, Trans3dVector& n) {
+    for (int k = 1; k <= 3; ++k) {
+        a[k] = static_cast<double>(p[2][k]) - static_cast<double>(p[1][k]);
+        b[k] = static_cast<double>(p[3][k]) - static_cast<double>(p[2][k]);
+    }
+    Trans3dCrossProduct(a, b, n);
+}
+
+double SquaredLength(const Trans3dVector& v) { return v[1] * v[1] + v[2] * v[2] + v[3] * v[3]; }
+
+}  // namespace
+
+void Trans3dCalculateMatrixVector(const Trans3dPoints& oldPoints, const Trans3dPoints& newPoints,
+                                  Trans3dVector& translation, Trans3dMatrix& rotation) {
+    static constexpr std::string_view title = "Trans3dCalculateMatrixVector";
+    Trans3dVector a{}, b{}, n{}, a2{}, b2{}, n2{};
+    RunTimeGuard(title, [&] {
+        LogPoints("Old Fiducial Coordinates:", oldPoints);
+        LogPoints("New Fiducial Coordinates:", newPoints);
+        Edges(oldPoints, a, b, n);
+        Edges(newPoints, a2, b2, n2);
+    });
+    const double nn = SquaredLength(n);
+    if (nn == 0.0) Fail(title, "Fiducial points are in line. Cannot calculate matrix transformation.");
+    // Re-located points in line would give a matrix that collapses every
+    // position of the set onto a line.
+    if (SquaredLength(n2) == 0.0)
+        Fail(title, "New fiducial points are in line. Cannot calculate matrix transformation.");
+
+    RunTimeGuard(title, [&] {
+        Trans3dVector u{}, v{};
+        Trans3dCrossProduct(b, n, u);
+        Trans3dCrossProduct(n, a, v);
+        // R = (columns u, v, n) times (rows a', b', n'), divided by |n|^2.
+        Trans3dMatrix left{}, right{}, product{};
+        for (int i = 1; i <= 3; ++i) {
+            left[i][1] = u[i];
+            left[i][2] = v[i];
+            left[i][3] = n[i];
+            right[1][i] = a2[i];
+            right[2][i] = b2[i];
+            right[3][i] = n2[i];
+        }
+        Trans3dMultiplyMatrixMatrix(3, right, left, product);
+        Trans3dMatrix r{};
+        for (int i = 1; i <= 3; ++i)
+            for (int k = 1; k <= 3; ++k) r[i][k] = product[i][k] / nn;
+
+        Trans3dVector s{}, t{};
+        for (int i = 1; i <= 3; ++i)
+            s[i] = static_cast<double>(oldPoints[1][i]) + static_cast<double>(oldPoints[2][i]) +
+                   static_cast<double>(oldPoints[3][i]);
+        for (int k = 1; k <= 3; ++k) {
+            double moved = 0.0;
+            for (int i = 1; i <= 3; ++i) moved += s[i] * r[i][k];
+            const double q = static_cast<double>(newPoints[1][k]) + static_cast<double>(newPoints[2][k]) +
+                             static_cast<double>(newPoints[3][k]);
+            t[k] = 0.3333333333333333 * (q - moved);
+        }
+        for (int i = 1; i <= 3; ++i) {
+            if (!std::isfinite(t[i])) ThrowRunTimeError(kOverflow);
+            for (int k = 1; k <= 3; ++k)
+                if (!std::isfinite(r[i][k])) ThrowRunTimeError(kOverflow);
+        }
+
+        IOWriteLog(std::string(kCrLf) + "Fiducial Rotation Matrix:");
+        IOWriteLog(MatrixLine(r[1][1], r[1][2], r[1][3]) + MatrixLine(r[2][1], r[2][2], r[2][3]) +
+                   MatrixLine(r[3][1], r[3][2], r[3][3]));
+        IOWriteLog(std::string(kCrLf) + "Fiducial Translation Matrix:");
+        IOWriteLog(MatrixLine(t[1], t[2], t[3]));
+        rotation = r;
+        translation = t;
+    });
+}
+
+void Trans3dTransformPositionVector(const Trans3dVector& translation, const Trans3dMatrix& rotation,
+                                    Trans3dPoint& point) {
+    RunTimeGuard("Trans3dTransformPositionVector", [&] {
+        Trans3dVector p{}, moved{};
+        for (int i = 1; i <= 3; ++i) p[i] = static_cast<double>(point[i]);
+        Trans3dMultiplyMatrix(3, rotation, p, moved);
+        Array1<float, 3> stored{};
+        for (int k = 1; k <= 3; ++k) {
+            const double v = moved[k] + translation[k];
+            // A single cannot hold it: the overflow a store would raise.
+            if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(FLT_MAX)) ThrowRunTimeError(kOverflow);
+            stored[k] = static_cast<float>(v);
+        }
+        for (int k = 1; k <= 3; ++k) point[k] = stored[k];
+    });
+}
+
+void Trans3dCrossProduct(const Trans3dVector& a, const Trans3dVector& b, Trans3dVector& c) {
+    Trans3dVector out{};
+    out[1] = a[2] * b[3] - a[3] * b[2];
+    out[2] = a[3] * b[1] - a[1] * b[3];
+    out[3] = a[1] * b[2] - a[2] * b[1];
+    c = out;
+}
+
+void Trans3dMultiplyMatrix(std::int16_t n, const Trans3dMatrix& m, const Trans3dVector& v, Trans3dVector& w) {
+    CheckSize(n);
+    Trans3dVector out{};
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) out[j] += m[i][j] * v[i];
+    w = out;
+}
+
+void Trans3dMultiplyMatrixMatrix(std::int16_t n, const Trans3dMatrix& p, const Trans3dMatrix& q, Trans3dMatrix& r) {
+    CheckSize(n);
+    Trans3dMatrix out{};
+    for (int e = 1; e <= n; ++e)
+        for (int h = 1; h <= n; ++h)
+            for (int i = 1; i <= n; ++i) out[e][h] += q[e][i] * p[i][h];
+    r = out;
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,41 @@
+#pragma once
+// The three-point transform: the rotation matrix and translation vector that
+// carry stage positions recorded against three reference points of a mount
+// onto the same places after the points were found again elsewhere. Only X,
+// Y and Z take part; W never changes.
+
+#include <cstdint>
+
+#include "base/one_based.h"
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+// Three points (1 to 3) of four axes (1 to 4: X, Y, Z, W).
+using Trans3dPoints = Array1<Array1<float, MAXAXES>, MAXFIDPOINTS>;
+// One point of four axes.
+using Trans3dPoint = Array1<float, MAXAXES>;
+using Trans3dVector = Array1<double, 3>;
+using Trans3dMatrix = Array1<Array1<double, 3>, 3>;  // [row][column]
+
+// The transform from the old points to the new ones, with its log lines.
+// Points in line or coinciding, old or new, are refused before anything is
+// computed: the warning is titled "Trans3dCalculateMatrixVector".
+void Trans3dCalculateMatrixVector(const Trans3dPoints& oldPoints, const Trans3dPoints& newPoints,
+                                  Trans3dVector& translation, Trans3dMatrix& rotation);
+
+// Replaces X, Y and Z of `point` by p'(k) = sum over i of p(i) R(i, k) + t(k),
+// computed in double and stored as single; W is left. A result beyond a
+// single is the overflow error, shown titled with this procedure's name, and
+// the point is left as it was.
+void Trans3dTransformPositionVector(const Trans3dVector& translation, const Trans3dMatrix& rotation,
+                                    Trans3dPoint& point);
+
+// c := a x b.
+void Trans3dCrossProduct(const Trans3dVector& a, const Trans3dVector& b, Trans3dVector& c);
+// w(j) := sum over i of m(i, j) v(i), for i, j = 1..n.
+void Trans3dMultiplyMatrix(std::int16_t n, const Trans3dMatrix& m, const Trans3dVector& v, Trans3dVector& w);
+// r := q p, for n x n matrices.
+void Trans3dMultiplyMatrixMatrix(std::int16_t n, const Trans3dMatrix& p, const Trans3dMatrix& q, Trans3dMatrix& r);
+
+}  // namespace tarvelin

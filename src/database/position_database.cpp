@@ -1,0 +1,181 @@
+#include "database/position_database.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/instrument_state.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "database/file_info.h"
+#include "database/run_schema.h"
+#include "database/scratch_file.h"
+#include "database/transactions.h"
+
+namespace tarvelin {
+
+namespace {
+
+// Boundary points, fiducial sets and multiple setups travel between the
+// position database and a run unchanged, so both files define them alike.
+TableDef RunTable(std::string_view name) {
+    for (auto& def : RunTableDefs())
+        if (MiscStringsAreSame(def.Name, name)) return def;
+    throw DatabaseError("The table " + std::string(name) + " does not exist.");
+}
+
+TableDef SampleTableDef() {
+    return {"Sample",
+            {
+                IntegerField("RowOrder"),
+                IntegerField("Numbers"),
+                IntegerField("Types"),
+                IntegerField("FiducialSets"),
+                IntegerField("SetupNumbers"),
+                SingleField("TakeOffs"),
+                SingleField("KiloVolts"),
+                SingleField("BeamCurrents"),
+                SingleField("BeamSizes"),
+                TextField("Names", 64),
+                TextField("Descriptions", 255),
+                TextField("FileSetupNames", 128),
+                TextField("ColumnConditionStrings", 64),
+                SingleField("Magnification"),
+                SingleField("BeamCenterX"),
+                SingleField("BeamCenterY"),
+                SingleField("BeamCenterZ"),
+                SingleField("BeamCenterW"),
+                IntegerField("FileSetupNumbers"),
+                IntegerField("ColumnConditionMethods"),
+            },
+            {{"Sample Rows", "RowOrder", true, true}}};
+}
+
+// Finds a point by its number without reading every point of the file: a
+// new point's number is checked against the sample's before it is added,
+// and a sample may hold thousands of points.
+IndexDef PointNumbersIndex() { return {"Point Numbers", "PosOrder", false, false}; }
+
+TableDef PositionTableDef() {
+    return {"Position",
+            {
+                IntegerField("PosToRow"),
+                IntegerField("PosOrder"),
+                SingleField("StageX"),
+                SingleField("StageY"),
+                SingleField("StageZ"),
+                SingleField("StageW"),
+                IntegerField("GrainNumber"),
+                IntegerField("AutoFocus"),
+            },
+            {PointNumbersIndex()}};
+}
+
+bool Exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(name, ec);
+}
+
+// The columns of Sample that later versions added, with what every older
+// row gets; `multiple` adds the Multiple table.
+struct UpgradeStep {
+    bool (*applies)(float version);
+    std::vector<std::pair<FieldDef, Value>> columns;
+    bool multiple = false;
+};
+
+std::vector<UpgradeStep> UpgradeSteps() {
+    const auto& p = Instrument.MotorPositions;
+    return {
+        {[](float v) { return v < 4.75f; },
+         {{SingleField("Magnification"), Value(Settings.DefaultMagnification)},
+          {SingleField("BeamCenterX"), Value(p[Settings.XMotor])},
+          {SingleField("BeamCenterY"), Value(p[Settings.YMotor])},
+          {SingleField("BeamCenterZ"), Value(p[Settings.ZMotor])},
+          {SingleField("BeamCenterW"), Value(p[Settings.WMotor])}}},
+        {[](float v) { return v < 4.81f; }, {{IntegerField("FileSetupNumbers"), Value(RunOptions.FileSetupNumber)}}},
+        {[](float v) { return v < 4.82f; }, {}, true},
+        {[](float v) { return v <= 4.85f; },
+         {{IntegerField("ColumnConditionMethods"), Value(Settings.ColumnConditionMethod)},
+          {TextField("ColumnConditionStrings", 64), Value(Settings.ColumnConditionString)}}},
+        {[](float v) { return v <= 6.05f; }, {{TextField("Descriptions", 255), Value("")}}},
+    };
+}
+
+}  // namespace
+
+std::vector<TableDef> PositionTableDefs() {
+    return {SampleTableDef(), PositionTableDef(), RunTable("Digitize"), RunTable("Fiducial"), RunTable("Multiple")};
+}
+
+const std::string& PositionDatabaseFileName() {
+    if (Files.PositionDatabaseFile.empty()) Files.PositionDatabaseFile = Files.ProgramPath + "POSITION.MDB";
+    return Files.PositionDatabaseFile;
+}
+
+Database PositionOpenDatabase(bool readOnly) {
+    return Database::Open(PositionDatabaseFileName(), ProgramData.PositionDatabaseExclusive, readOnly);
+}
+
+void PositionOpenNewFile() {
+    static constexpr std::string_view title = "PositionOpenNewFile";
+    const std::string fileName = PositionDatabaseFileName();
+    if (Exists(fileName))
+        Fail(title, "The position database " + fileName +
+                        " already exists. It holds the stage positions of every digitized sample and is never "
+                        "replaced by a new one.");
+    Operator().MsgBox("Creating a new Position database: " + fileName, MsgBoxStyle::Information, title);
+    // Built under a scratch name, so that a failure half-way leaves no file
+    // that the next opening would take for a complete one.
+    std::optional<ScratchFile> scratch;
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        scratch.emplace(fileName);
+        Database db = Database::Open(scratch->path(), true, false);
+        TransactionGuard transaction(title, fileName);
+        for (const auto& def : PositionTableDefs()) db.CreateTable(def);
+        transaction.Commit();
+    });
+    FileInfoMakeNewTable(DatabaseKind::Position, scratch->path());
+    RunTimeGuard(title, [&] { scratch->MoveOntoNew(fileName); });
+}
+
+void PositionUpdateMDBFile() {
+    static constexpr std::string_view title = "PositionUpdateMDBFile";
+    const std::string fileName = PositionDatabaseFileName();
+    if (!Exists(fileName)) return;
+    const float version = FileInfoGetVersion(fileName, "POSITION");
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = Database::Open(fileName, ProgramData.PositionDatabaseExclusive, false);
+        {
+            TransactionGuard transaction(title, fileName);
+            bool upgraded = false;
+            for (const auto& step : UpgradeSteps()) {
+                if (!step.applies(version)) continue;
+                for (const auto& [field, value] : step.columns) {
+                    if (!db.HasField("Sample", field.Name)) db.AddField("Sample", field);
+                    db.Execute("UPDATE Sample SET \"" + field.Name + "\" = ?", {value});
+                }
+                if (step.multiple && !db.HasTable("Multiple")) db.CreateTable(RunTable("Multiple"));
+                upgraded = true;
+            }
+            if (upgraded) {
+                const auto indexes = db.Indexes("Position");
+                const IndexDef wanted = PointNumbersIndex();
+                if (std::none_of(indexes.begin(), indexes.end(),
+                                 [&](const IndexDef& ix) { return MiscStringsAreSame(ix.Name, wanted.Name); }))
+                    db.Execute("CREATE INDEX \"" + wanted.Name + "\" ON Position (\"" + wanted.Field + "\")");
+                db.Execute("UPDATE File SET Version = ?", {ProgramData.ProgramVersion});
+            }
+            transaction.Commit();
+        }
+        db.Close();
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,255 @@
+#include <cmath>
+
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/hardware_lookups.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "database/engine.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
+#include "database/transactions.h"
+
+namespace tarvelin {
+
+namespace {
+
+// Seeks the sample's row; `missing` is the refusal when there is none.
+void RequireSample(Database& db, std::string_view title, std::int16_t row, const std::string& missing) {
+    Recordset rs = db.OpenTable("Sample");
+    rs.Seek("Sample Rows", row);
+    if (rs.NoMatch()) Fail(title, missing);
+}
+
+std::string NotFoundIn(const Database& db) { return "Position sample not found in " + db.Path(); }
+
+void CheckArrays(const PositionPointArrays& p, int count) {
+    const auto n = static_cast<std::size_t>(count);
+    if (count < 0 || p.X.size() < n || p.Y.size() < n || p.Z.size() < n || p.W.size() < n)
+        ThrowRunTimeError(kSubscriptOutOfRange);
+}
+
+}  // namespace
+
+void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point) {
+    static constexpr std::string_view title = "PositionAddPosition";
+    const float coordinates[] = {point.StageX, point.StageY, point.StageZ, point.StageW};
+    const int axes = std::min<int>(Settings.NumberOfStageMotors, MAXAXES);
+    for (int i = 1; i <= axes; ++i) {
+        const auto motor = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs + i);
+        const float x = coordinates[i - 1];
+        if (!MiscMotorInBounds(motor, x)) {
+            const auto [low, high] = RunTimeGuard(title, [&] {
+                return std::pair{Tables.MotLoLimit[motor], Tables.MotHiLimit[motor]};
+            });
+            Fail(title, "Position " + Str(x) + " is out of bounds for motor " + Str(motor) + " (must be between " +
+                            Str(low) + " and " + Str(high) + ")");
+        }
+    }
+    if (point.GrainNumber <= 0) Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid");
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        RequireSample(db, title, row, NotFoundIn(db));
+        // A second point of the same number would make every later read of
+        // it fail as a duplicate.
+        Recordset same = db.Select("SELECT COUNT(*) AS N FROM Position WHERE PosToRow = ? AND PosOrder = ?",
+                                   {row, pointNumber});
+        if (same.Long("N") > 0)
+            Fail(title, "Point number " + Str(pointNumber) + " already exists in position sample row " + Str(row) +
+                            " in " + db.Path());
+        TransactionGuard transaction(title, db.Path());
+        Recordset rs = db.OpenTable("Position");
+        rs.AddNew();
+        rs.Set("PosToRow", row);
+        rs.Set("PosOrder", pointNumber);
+        rs.Set("StageX", point.StageX);
+        rs.Set("StageY", point.StageY);
+        rs.Set("StageZ", point.StageZ);
+        rs.Set("StageW", std::floor(point.StageW + 0.5f));
+        rs.Set("GrainNumber", point.GrainNumber);
+        rs.Set("AutoFocus", point.AutoFocus ? -1 : 0);
+        rs.Update();
+        transaction.Commit();
+    });
+}
+
+void PositionGetPosition(std::int16_t row, std::int16_t pointNumber, PositionRecord& point) {
+    static constexpr std::string_view title = "PositionGetPosition";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(true);
+        RequireSample(db, title, row, "Position sample row " + Str(row) + " was not found in " + db.Path());
+        Recordset rs = pointNumber == 0
+                           ? db.Select("SELECT Position.* FROM Position WHERE PosToRow = ? AND PosOrder <> 0", {row})
+                           : db.Select("SELECT Position.* FROM Position WHERE PosToRow = ? AND PosOrder = ?",
+                                       {row, pointNumber});
+        if (rs.Eof())
+            Fail(title, "No position data was found for grid row " + Str(pointNumber) + " of position sample row " +
+                            Str(row) + " in " + db.Path());
+        if (pointNumber > 0 && rs.RecordCount() > 1)
+            Fail(title, "Duplicate positions for position sample row " + Str(row) + " for grid row " +
+                            Str(pointNumber) + " in " + db.Path());
+        PositionRecord p;
+        p.StageX = rs.Single("StageX");
+        p.StageY = rs.Single("StageY");
+        p.StageZ = rs.Single("StageZ");
+        p.StageW = rs.Single("StageW");
+        p.GrainNumber = rs.Integer("GrainNumber");
+        p.AutoFocus = rs.Integer("AutoFocus") != 0;
+        point = p;
+    });
+}
+
+void PositionGetSampleDataOnly(std::int16_t row, int& count, PositionPointArrays& points,
+                               std::vector<std::int16_t>& pointNumbers) {
+    static constexpr std::string_view title = "PositionGetSampleDataOnly";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(true);
+        Recordset rs = db.Select("SELECT Position.* FROM Position WHERE PosToRow = ? ORDER BY PosOrder", {row});
+        if (rs.Eof()) Fail(title, "No position data for position sample " + Str(row) + " in " + db.Path());
+        PositionPointArrays p;
+        std::vector<std::int16_t> numbers;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            p.X.push_back(rs.Single("StageX"));
+            p.Y.push_back(rs.Single("StageY"));
+            p.Z.push_back(rs.Single("StageZ"));
+            p.W.push_back(rs.Single("StageW"));
+            numbers.push_back(rs.Integer("PosOrder"));
+        }
+        count = static_cast<int>(numbers.size());
+        points = std::move(p);
+        pointNumbers = std::move(numbers);
+    });
+}
+
+void PositionDeleteSamplePositions(std::int16_t row, std::int16_t pointNumber) {
+    static constexpr std::string_view title = "PositionDeleteSamplePositions";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        RequireSample(db, title, row, NotFoundIn(db));
+        TransactionGuard transaction(title, db.Path());
+        if (pointNumber > 0)
+            db.Execute("DELETE FROM Position WHERE PosToRow = ? AND PosOrder = ?", {row, pointNumber});
+        else
+            db.Execute("DELETE FROM Position WHERE PosToRow = ?", {row});
+        Recordset left = db.Select("SELECT COUNT(*) AS N FROM Position WHERE PosToRow = ?", {row});
+        if (left.Long("N") == 0) db.Execute("DELETE FROM Digitize WHERE DigitizeToRow = ?", {row});
+        transaction.Commit();
+    });
+}
+
+int PositionGetNumberOfRows(std::int16_t row) {
+    static constexpr std::string_view title = "PositionGetNumberOfRows";
+    if (row <= 0) Fail(title, "Invalid position sample row number");
+    return RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(true);
+        Recordset rs = db.Select("SELECT COUNT(*) AS N FROM Position WHERE PosToRow = ?", {row});
+        return static_cast<int>(rs.Long("N"));
+    });
+}
+
+void PositionGetMinMax(std::int16_t row, float& xMinimum, float& xMaximum, float& yMinimum, float& yMaximum) {
+    RunTimeGuard("PositionGetMinMax", [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        Recordset rs = db.Select("SELECT Position.* FROM Position WHERE PosToRow = ?", {row});
+        float x0 = 1e20f, x1 = -1e20f, y0 = 1e20f, y1 = -1e20f;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const float x = rs.Single("StageX"), y = rs.Single("StageY");
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        xMinimum = x0;
+        xMaximum = x1;
+        yMinimum = y0;
+        yMaximum = y1;
+    });
+}
+
+void PositionDigitize(std::int16_t mode, std::int16_t row, int& count, PositionPointArrays& points) {
+    static constexpr std::string_view title = "PositionDigitize";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        RequireSample(db, title, row, NotFoundIn(db));
+        if (mode == 1) {
+            Recordset rs =
+                db.Select("SELECT Digitize.* FROM Digitize WHERE DigitizeToRow = ? ORDER BY DigitizeOrder", {row});
+            const int n = static_cast<int>(rs.RecordCount());
+            if (n > 0) {
+                PositionPointArrays p;
+                for (; !rs.Eof(); rs.MoveNext()) {
+                    p.X.push_back(rs.Single("StageX"));
+                    p.Y.push_back(rs.Single("StageY"));
+                    p.Z.push_back(rs.Single("StageZ"));
+                    p.W.push_back(rs.Single("StageW"));
+                }
+                points = std::move(p);
+            }
+            count = n;
+        } else if (mode == 2) {
+            CheckArrays(points, count);
+            TransactionGuard transaction(title, db.Path());
+            db.Execute("DELETE FROM Digitize WHERE DigitizeToRow = ?", {row});
+            Recordset rs = db.OpenTable("Digitize");
+            for (int i = 1; i <= count; ++i) {
+                const auto k = static_cast<std::size_t>(i - 1);
+                rs.AddNew();
+                rs.Set("DigitizeToRow", row);
+                rs.Set("DigitizeOrder", i);
+                rs.Set("StageX", points.X[k]);
+                rs.Set("StageY", points.Y[k]);
+                rs.Set("StageZ", points.Z[k]);
+                rs.Set("StageW", points.W[k]);
+                rs.Update();
+            }
+            transaction.Commit();
+        }
+    });
+}
+
+std::vector<PositionListEntry> PositionPolygonLoadAvailable() {
+    std::vector<std::int16_t> rows;
+    RunTimeGuard("PositionPolygonLoadAvailable", [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        Recordset rs = db.Select(
+            "SELECT DISTINCT DigitizeToRow FROM Digitize WHERE DigitizeToRow <> 0 ORDER BY DigitizeToRow");
+        for (; !rs.Eof(); rs.MoveNext()) rows.push_back(rs.Integer("DigitizeToRow"));
+    });
+    std::vector<PositionListEntry> entries;
+    for (const std::int16_t row : rows) {
+        PositionSampleRecord sample;
+        PositionGetSample(row, sample);
+        const char* prefix = sample.Types == 1 ? "St" : sample.Types == 2 ? "Un" : sample.Types == 3 ? "Wa" : "";
+        entries.push_back({std::string(prefix) + " " + FormatText(std::to_string(sample.Numbers), "@@@@") +
+                               " Fid " + FormatText(std::to_string(sample.FiducialSets), "@@") + " " + sample.Names,
+                           row});
+    }
+    return entries;
+}
+
+void PositionPolygonLoadSelected(std::int16_t row, int& count, PositionPointArrays& points,
+                                 std::vector<std::vector<std::string>>& gridRows) {
+    PositionDigitize(1, row, count, points);
+    RunTimeGuard("PositionPolygonLoadSelected", [&] {
+        CheckArrays(points, count);
+        std::vector<std::vector<std::string>> grid;
+        for (int i = 1; i <= count; ++i) {
+            const auto k = static_cast<std::size_t>(i - 1);
+            grid.push_back({std::to_string(i), MiscAutoFormat(points.X[k]), MiscAutoFormat(points.Y[k]),
+                            MiscAutoFormat(points.Z[k])});
+        }
+        gridRows = std::move(grid);
+    });
+}
+
+}  // namespace tarvelin

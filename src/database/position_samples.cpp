@@ -1,0 +1,205 @@
+#include "database/position_samples.h"
+
+#include <filesystem>
+
+#include "base/errors.h"
+#include "base/operator.h"
+#include "base/text.h"
+#include "database/engine.h"
+#include "database/position_database.h"
+#include "database/transactions.h"
+
+namespace tarvelin {
+
+namespace {
+
+std::int16_t MultipleEntry(const PositionSampleRecord& s, int i) {
+    if (i < 1 || static_cast<std::size_t>(i) > s.MultipleSetupNumbers.size()) ThrowRunTimeError(kSubscriptOutOfRange);
+    return s.MultipleSetupNumbers[static_cast<std::size_t>(i - 1)];
+}
+
+// The fields every write stores; RowOrder, Types and Numbers are the
+// caller's to set.
+void SetStoredFields(Recordset& rs, const PositionSampleRecord& s) {
+    rs.Set("Names", s.Names);
+    rs.Set("Descriptions", s.Descriptions);
+    rs.Set("FiducialSets", s.FiducialSets);
+    rs.Set("TakeOffs", s.TakeOffs);
+    rs.Set("KiloVolts", s.KiloVolts);
+    rs.Set("BeamCurrents", s.BeamCurrents);
+    rs.Set("BeamSizes", s.BeamSizes);
+    rs.Set("ColumnConditionMethods", s.ColumnConditionMethods);
+    rs.Set("ColumnConditionStrings", s.ColumnConditionStrings);
+    rs.Set("SetupNumbers", s.SetupNumbers);
+    rs.Set("FileSetupNames", s.FileSetupNames);
+    rs.Set("FileSetupNumbers", s.FileSetupNumbers);
+    rs.Set("Magnification", s.Magnification);
+    rs.Set("BeamCenterX", s.BeamCenter[1]);
+    rs.Set("BeamCenterY", s.BeamCenter[2]);
+    rs.Set("BeamCenterZ", s.BeamCenter[3]);
+    rs.Set("BeamCenterW", s.BeamCenter[4]);
+}
+
+void AddMultipleRows(Database& db, std::int16_t row, const PositionSampleRecord& s) {
+    Recordset rs = db.OpenTable("Multiple");
+    for (int i = 1; i <= s.MultipleSetupCount; ++i) {
+        const std::int16_t number = MultipleEntry(s, i);
+        rs.AddNew();
+        rs.Set("MulToRow", row);
+        rs.Set("MulOrder", i);
+        rs.Set("MultipleSetupNumbers", number);
+        rs.Update();
+    }
+}
+
+std::int32_t Count(Database& db, std::string_view sql, const Params& params) {
+    Recordset rs = db.Select(sql, params);
+    return rs.Long("N");
+}
+
+}  // namespace
+
+void PositionAddSample(std::int16_t row, const PositionSampleRecord& sample) {
+    static constexpr std::string_view title = "PositionAddSample";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        if (Count(db, "SELECT COUNT(*) AS N FROM Sample WHERE Types <> 0", {}) >= MAXPOSITIONSAMPLES)
+            Fail(title,
+                 "Too many position samples are in the position database. Please export unused samples to .POS "
+                 "files and delete them from the position database and try again.");
+        if (sample.Types == 1 &&
+            Count(db, "SELECT COUNT(*) AS N FROM Sample WHERE Types = 1 AND Numbers = ?", {sample.Numbers}) > 0)
+            Fail(title, "Position standard " + Str(sample.Numbers) + " already exists");
+        Recordset rs = db.OpenTable("Sample");
+        rs.Seek("Sample Rows", row);
+        if (!rs.NoMatch()) Fail(title, "Position sample already exists");
+
+        // The sample and its setups in one transaction: a sample never
+        // exists without them.
+        TransactionGuard transaction(title, db.Path());
+        rs.AddNew();
+        rs.Set("RowOrder", row);
+        rs.Set("Types", sample.Types);
+        rs.Set("Numbers", sample.Numbers);
+        SetStoredFields(rs, sample);
+        rs.Update();
+        AddMultipleRows(db, row, sample);
+        transaction.Commit();
+    });
+}
+
+void PositionEditSample(std::int16_t row, const PositionSampleRecord& sample) {
+    static constexpr std::string_view title = "PositionEditSample";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        Recordset rs = db.OpenTable("Sample");
+        rs.Seek("Sample Rows", row);
+        if (rs.NoMatch()) Fail(title, "Position sample row " + Str(row) + " was not found");
+        TransactionGuard transaction(title, db.Path());
+        rs.Edit();
+        SetStoredFields(rs, sample);
+        rs.Update();
+        db.Execute("DELETE FROM Multiple WHERE MulToRow = ?", {row});
+        AddMultipleRows(db, row, sample);
+        transaction.Commit();
+    });
+}
+
+void PositionGetSample(std::int16_t row, PositionSampleRecord& sample) {
+    static constexpr std::string_view title = "PositionGetSample";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(true);
+        Recordset rs = db.OpenTable("Sample");
+        rs.Seek("Sample Rows", row);
+        if (rs.NoMatch()) Fail(title, "Position sample not found in " + db.Path());
+        PositionSampleRecord s = sample;
+        s.RowOrder = row;
+        s.Types = rs.Integer("Types");
+        s.Numbers = rs.Integer("Numbers");
+        s.Names = rs.Text("Names");
+        s.Descriptions = rs.Text("Descriptions");
+        s.FiducialSets = rs.Integer("FiducialSets");
+        s.TakeOffs = rs.Single("TakeOffs");
+        s.KiloVolts = rs.Single("KiloVolts");
+        s.BeamCurrents = rs.Single("BeamCurrents");
+        s.BeamSizes = rs.Single("BeamSizes");
+        s.ColumnConditionMethods = rs.Integer("ColumnConditionMethods");
+        s.ColumnConditionStrings = rs.Text("ColumnConditionStrings");
+        s.SetupNumbers = rs.Integer("SetupNumbers");
+        s.FileSetupNames = rs.Text("FileSetupNames");
+        s.FileSetupNumbers = rs.Integer("FileSetupNumbers");
+        s.Magnification = rs.Single("Magnification");
+        s.BeamCenter[1] = rs.Single("BeamCenterX");
+        s.BeamCenter[2] = rs.Single("BeamCenterY");
+        s.BeamCenter[3] = rs.Single("BeamCenterZ");
+        s.BeamCenter[4] = rs.Single("BeamCenterW");
+        s.MultipleSetupNumbers.clear();
+        Recordset mul = db.Select("SELECT Multiple.* FROM Multiple WHERE MulToRow = ? ORDER BY MulOrder", {row});
+        for (; !mul.Eof(); mul.MoveNext()) s.MultipleSetupNumbers.push_back(mul.Integer("MultipleSetupNumbers"));
+        s.MultipleSetupCount = CheckedInt16(static_cast<long>(s.MultipleSetupNumbers.size()));
+        sample = std::move(s);
+    });
+}
+
+void PositionDeleteSample(std::int16_t row, std::int16_t& type) {
+    static constexpr std::string_view title = "PositionDeleteSample";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        Recordset rs = db.OpenTable("Sample");
+        rs.Seek("Sample Rows", row);
+        if (rs.NoMatch()) Fail(title, "Position sample is not found in " + db.Path());
+        const std::int16_t found = rs.Integer("Types");
+        TransactionGuard transaction(title, db.Path());
+        db.Execute("DELETE FROM Sample WHERE RowOrder = ?", {row});
+        db.Execute("DELETE FROM Position WHERE PosToRow = ?", {row});
+        db.Execute("DELETE FROM Digitize WHERE DigitizeToRow = ?", {row});
+        db.Execute("DELETE FROM Multiple WHERE MulToRow = ?", {row});
+        transaction.Commit();
+        type = found;
+    });
+}
+
+void PositionGetNewRow(std::int16_t& row) {
+    RunTimeGuard("PositionGetNewRow", [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(true);
+        Recordset rs = db.Select("SELECT MAX(RowOrder) AS M FROM Sample WHERE RowOrder <> 0");
+        const Value highest = rs.Get("M");
+        row = highest.IsNull() ? std::int16_t{1} : CheckedInt16(static_cast<int>(highest.Number()) + 1);
+    });
+}
+
+void PositionGetLastType(std::int16_t& type) {
+    const std::string& fileName = PositionDatabaseFileName();
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec)) {
+        type = 1;
+        return;
+    }
+    RunTimeGuard("PositionGetLastType", [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(true);
+        Recordset rs = db.Select("SELECT Sample.* FROM Sample WHERE RowOrder <> 0 ORDER BY RowOrder DESC");
+        type = rs.Eof() ? std::int16_t{0} : rs.Integer("Types");
+    });
+}
+
+void PositionCheckStandard(std::int16_t standardNumber, std::int16_t& row, std::int16_t& count) {
+    RunTimeGuard("PositionCheckStandard", [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        Recordset rs = db.Select("SELECT Sample.* FROM Sample WHERE Types = 1 AND Numbers = ?", {standardNumber});
+        const std::int16_t found = rs.Eof() ? std::int16_t{0} : rs.Integer("RowOrder");
+        std::int16_t points = 0;
+        if (found != 0)
+            points = CheckedInt16(Count(db, "SELECT COUNT(*) AS N FROM Position WHERE PosToRow = ?", {found}));
+        row = found;
+        count = points;
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,211 @@
+#include "base/trans3d.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "support/fixtures.h"
+
+namespace tarvelin {
+namespace {
+
+class Trans3dTest : public test::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        Log = {};
+        Settings.NumberOfStageMotors = 3;
+    }
+    void TearDown() override {
+        Log = {};
+        CoreTest::TearDown();
+    }
+    // Everything written to the log since the test began.
+    std::string LogText() {
+        IODumpLog();
+        return op().logWindow;
+    }
+
+private:
+    test::Restore<ProgramSettings> savedSettings_{Settings};
+};
+
+Trans3dPoints Points(std::initializer_list<std::array<float, 3>> xyz) {
+    Trans3dPoints p{};
+    int i = 1;
+    for (const auto& v : xyz) {
+        p[i][1] = v[0];
+        p[i][2] = v[1];
+        p[i][3] = v[2];
+        p[i][4] = 7.0f;
+        ++i;
+    }
+    return p;
+}
+
+Trans3dPoint Point(float x, float y, float z, float w) {
+    Trans3dPoint p{};
+    p[1] = x;
+    p[2] = y;
+    p[3] = z;
+    p[4] = w;
+    return p;
+}
+
+TEST_F(Trans3dTest, MapsOldPositionsOntoTheRelocatedMount) {
+    struct Case {
+        const char* name;
+        Trans3dPoints oldPoints, newPoints;
+        Trans3dPoint from, to;
+    };
+    const Trans3dPoints triangle = Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    const Trans3dPoints skewed = Points({{12.5f, -3, 1}, {40, 8, 2}, {20, 30, -1}});
+    const Case cases[] = {
+        {"turn by 90 degrees and shift: a fiducial point", triangle, Points({{10, 10, 0}, {10, 11, 0}, {9, 11, 0}}),
+         Point(1, 1, 0, 3), Point(9, 11, 0, 3)},
+        {"turn by 90 degrees and shift: a point between", triangle, Points({{10, 10, 0}, {10, 11, 0}, {9, 11, 0}}),
+         Point(0.5f, 0.5f, 0, -2), Point(9.5f, 10.5f, 0, -2)},
+        {"turn by 90 degrees and shift: off the plane", triangle, Points({{10, 10, 0}, {10, 11, 0}, {9, 11, 0}}),
+         Point(0, 0, 2, 0), Point(10, 10, 2, 0)},
+        {"identity", skewed, skewed, Point(100, -50, 3, 1), Point(100, -50, 3, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trans3dVector t{};
+        Trans3dMatrix r{};
+        Trans3dCalculateMatrixVector(c.oldPoints, c.newPoints, t, r);
+        Trans3dPoint p = c.from;
+        Trans3dTransformPositionVector(t, r, p);
+        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(p[k], c.to[k], 1e-4) << "axis " << k;
+        EXPECT_EQ(p[4], c.from[4]);  // W never changes
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(Trans3dTest, IdentityHasTheUnitMatrixAndNoTranslation) {
+    const Trans3dPoints p = Points({{12.5f, -3, 1}, {40, 8, 2}, {20, 30, -1}});
+    Trans3dVector t{};
+    Trans3dMatrix r{};
+    Trans3dCalculateMatrixVector(p, p, t, r);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(t[i], 0.0, 1e-9);
+        for (int k = 1; k <= 3; ++k) EXPECT_NEAR(r[i][k], i == k ? 1.0 : 0.0, 1e-12);
+    }
+}
+
+TEST_F(Trans3dTest, PointsInLineAreRefusedAndLeaveTheTransformAlone) {
+    const Trans3dPoints good = Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    const Trans3dPoints inLine = Points({{0, 0, 0}, {1, 1, 0}, {2, 2, 0}});
+    const Trans3dPoints coinciding = Points({{3, 3, 3}, {3, 3, 3}, {5, 1, 0}});
+    struct Case {
+        const char* name;
+        Trans3dPoints oldPoints, newPoints;
+        std::string message;
+    };
+    const std::string oldText = "Fiducial points are in line. Cannot calculate matrix transformation.";
+    const std::string newText = "New fiducial points are in line. Cannot calculate matrix transformation.";
+    const Case cases[] = {
+        {"old in line", inLine, good, oldText},
+        {"old coinciding", coinciding, good, oldText},
+        {"new in line", good, inLine, newText},
+        {"new coinciding", good, coinciding, newText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trans3dVector t{};
+        t[1] = 42;
+        Trans3dMatrix r{};
+        r[2][2] = 42;
+        EXPECT_THROW(Trans3dCalculateMatrixVector(c.oldPoints, c.newPoints, t, r), Abort);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.back().title, "Trans3dCalculateMatrixVector");
+        EXPECT_EQ(op().boxes.back().text, c.message);
+        EXPECT_EQ(t[1], 42);
+        EXPECT_EQ(r[2][2], 42);
+    }
+}
+
+TEST_F(Trans3dTest, LogsThePointsTheMatrixAndTheTranslation) {
+    Trans3dVector t{};
+    Trans3dMatrix r{};
+    Trans3dCalculateMatrixVector(Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}),
+                                 Points({{10, 10, 0}, {10, 11, 0}, {9, 11, 0}}), t, r);
+    EXPECT_EQ(LogText(),
+              "\r\nOld Fiducial Coordinates:\r\n"
+              " 1  .000000 .000000 .000000\r\n"
+              " 2  1.00000 .000000 .000000\r\n"
+              " 3  1.00000 1.00000 .000000\r\n"
+              "\r\nNew Fiducial Coordinates:\r\n"
+              " 1  10.0000 10.0000 .000000\r\n"
+              " 2  10.0000 11.0000 .000000\r\n"
+              " 3  9.00000 11.0000 .000000\r\n"
+              "\r\nFiducial Rotation Matrix:\r\n"
+              "  .00e+00  1.00e+00   .00e+00\r\n"
+              "-1.00e+00   .00e+00   .00e+00\r\n"
+              "  .00e+00   .00e+00  1.00e+00\r\n\r\n"
+              "\r\nFiducial Translation Matrix:\r\n"
+              " 1.00e+01  1.00e+01   .00e+00\r\n\r\n");
+}
+
+TEST_F(Trans3dTest, TwoAxesLogOnlyXAndYAndFourAxesAddW) {
+    for (const int axes : {2, 4}) {
+        Log = {};
+        op().logWindow.clear();
+        Settings.NumberOfStageMotors = static_cast<std::int16_t>(axes);
+        Trans3dVector t{};
+        Trans3dMatrix r{};
+        const Trans3dPoints p = Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+        Trans3dCalculateMatrixVector(p, p, t, r);
+        const std::string text = LogText();
+        const std::string line = axes == 2 ? " 2  1.00000 .000000\r\n" : " 2  1.00000 .000000 .000000 7.00000\r\n";
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    }
+}
+
+TEST_F(Trans3dTest, AResultBeyondASingleIsAnOverflowAndLeavesThePoint) {
+    Trans3dMatrix r{};
+    for (int i = 1; i <= 3; ++i) r[i][i] = 1e10;
+    Trans3dVector t{};
+    Trans3dPoint p = Point(1e30f, 1, 1, 2);
+    EXPECT_THROW(Trans3dTransformPositionVector(t, r, p), Abort);
+    EXPECT_EQ(op().boxes.back().title, "Trans3dTransformPositionVector");
+    EXPECT_EQ(op().boxes.back().text, "Overflow");
+    EXPECT_EQ(p[1], 1e30f);
+    EXPECT_EQ(p[2], 1.0f);
+}
+
+TEST_F(Trans3dTest, MatrixHelpers) {
+    Trans3dVector a{}, b{}, c{};
+    a[1] = 1;
+    a[2] = 2;
+    a[3] = 3;
+    b[1] = -4;
+    b[2] = 0.5;
+    b[3] = 2;
+    Trans3dCrossProduct(a, b, c);
+    EXPECT_DOUBLE_EQ(c[1], 2 * 2 - 3 * 0.5);
+    EXPECT_DOUBLE_EQ(c[2], 3 * -4 - 1 * 2);
+    EXPECT_DOUBLE_EQ(c[3], 1 * 0.5 - 2 * -4);
+
+    Trans3dMatrix m{}, q{}, product{};
+    int k = 0;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            m[i][j] = ++k;
+            q[i][j] = i == j ? 2.0 : (i < j ? 1.0 : 0.0);
+        }
+    Trans3dVector w{};
+    Trans3dMultiplyMatrix(3, m, a, w);  // w(j) = sum over i of m(i, j) a(i)
+    EXPECT_DOUBLE_EQ(w[1], 1 * 1 + 4 * 2 + 7 * 3);
+    EXPECT_DOUBLE_EQ(w[3], 3 * 1 + 6 * 2 + 9 * 3);
+    Trans3dMultiplyMatrixMatrix(3, m, q, product);  // product = q m
+    EXPECT_DOUBLE_EQ(product[1][1], 2 * 1 + 1 * 4 + 1 * 7);
+    EXPECT_DOUBLE_EQ(product[3][2], 2 * 8);
+    EXPECT_DOUBLE_EQ(product[2][3], 2 * 6 + 1 * 9);
+}
+
+}  // namespace
+}  // namespace tarvelin
