@@ -34,7 +34,7 @@ using Lines = std::vector<std::string>;
 // Si, Fe and Mg ka (Mg with its acquisition disabled) on lines 7, 8 and 9,
 // line 8 deleted: corrected counts 1000 x channel + 10 x line (5000 on the
 // deleted line), Faraday current 20, 99 and 22, absorbed current 5.
-class PrintoutTest : public test::AnalysisTest {
+class CountsPrintoutTest : public test::AnalysisTest {
 protected:
     void SetUp() override {
         AnalysisTest::SetUp();
@@ -173,7 +173,7 @@ private:
 };
 
 // Which tables each print mode writes, by its titles and row labels.
-TEST_F(PrintoutTest, ModesPrintTheirTablesByFlags) {
+TEST_F(CountsPrintoutTest, ModesPrintTheirTablesByFlags) {
     struct Case {
         int mode;
         bool allMAN, debug, detailed;
@@ -224,7 +224,7 @@ TEST_F(PrintoutTest, ModesPrintTheirTablesByFlags) {
 }
 
 // Runs after version 4.83 print an assigned-calibration sample in mode 0 only.
-TEST_F(PrintoutTest, AssignedCalibrationSamplesOfNewRunsPrintModeZeroOnly) {
+TEST_F(CountsPrintoutTest, AssignedCalibrationSamplesOfNewRunsPrintModeZeroOnly) {
     struct Case {
         float version;
         int volatileType, mode;
@@ -244,7 +244,7 @@ TEST_F(PrintoutTest, AssignedCalibrationSamplesOfNewRunsPrintModeZeroOnly) {
 // The setup rows of an unknown's count factors, maximum counts and volatile
 // assignments print when the channels differ, in debug mode, or for a
 // single channel; and only for runs new enough to store them.
-TEST_F(PrintoutTest, SetupRowsOfFactorsMaximaAndAssignments) {
+TEST_F(CountsPrintoutTest, SetupRowsOfFactorsMaximaAndAssignments) {
     struct Case {
         int channels, type;
         float version;
@@ -282,7 +282,7 @@ TEST_F(PrintoutTest, SetupRowsOfFactorsMaximaAndAssignments) {
     }
 }
 
-TEST_F(PrintoutTest, SetupValuesAndItsOtherRows) {
+TEST_F(CountsPrintoutTest, SetupValuesAndItsOtherRows) {
     s->LastCountFactor[2] = 1.5f;
     s->LastMaxCount[1] = 5000;
     s->AllMANFlag = true;
@@ -347,7 +347,7 @@ TEST(SetupComparisons, OverZeroOneAndThreeElements) {
 }
 
 // The column-condition rows of the combined conditions.
-TEST_F(PrintoutTest, MethodAndStringRowsOfCombinedConditions) {
+TEST_F(CountsPrintoutTest, MethodAndStringRowsOfCombinedConditions) {
     struct Case {
         int channels;
         int method2;
@@ -382,7 +382,7 @@ TEST_F(PrintoutTest, MethodAndStringRowsOfCombinedConditions) {
     }
 }
 
-TEST_F(PrintoutTest, CorrectionSelectionsByMethod) {
+TEST_F(CountsPrintoutTest, CorrectionSelectionsByMethod) {
     test::Restore<VocabularyLists> vocabularies{Vocabularies};
     InitVocabularies();
     struct Case {
@@ -412,7 +412,7 @@ TEST_F(PrintoutTest, CorrectionSelectionsByMethod) {
     }
 }
 
-TEST_F(PrintoutTest, OptionSentences) {
+TEST_F(CountsPrintoutTest, OptionSentences) {
     struct Case {
         std::function<void(SampleRecord&, AnalysisRecord&)> set;
         Lines lines;
@@ -464,7 +464,7 @@ TEST_F(PrintoutTest, OptionSentences) {
 
 // (average, time, beam, nominal beam, dead time) -> one sigma. The mean
 // rate 400 gives a square root of 20.
-TEST_F(PrintoutTest, OneSigmaOfTheMeanRate) {
+TEST_F(CountsPrintoutTest, OneSigmaOfTheMeanRate) {
     struct Case {
         int kind;
         float time, beam, nominal, deadTime;
@@ -513,7 +513,7 @@ TEST_F(PrintoutTest, OneSigmaOfTheMeanRate) {
 }
 
 // Five lines give three stage lines, the last with line 5 alone.
-TEST_F(PrintoutTest, StageCoordinatesTwoLinesToALine) {
+TEST_F(CountsPrintoutTest, StageCoordinatesTwoLinesToALine) {
     auto r = test::SmallSample(1, 5);
     r->CorrectedCounts.Redim(MAXCHAN + 1, MAXROW);
     r->Status[4] = 0;
@@ -532,7 +532,7 @@ TEST_F(PrintoutTest, StageCoordinatesTwoLinesToALine) {
 }
 
 // The beam centre and the fiducial points show the axes the stage has.
-TEST_F(PrintoutTest, BeamCentreAndFiducialsByStageAxes) {
+TEST_F(CountsPrintoutTest, BeamCentreAndFiducialsByStageAxes) {
     s->BeamDeflectionFlags = true;
     s->Magnification = 400;
     s->BeamXSize = 0.5f;
@@ -566,7 +566,7 @@ TEST_F(PrintoutTest, BeamCentreAndFiducialsByStageAxes) {
     }
 }
 
-TEST_F(PrintoutTest, DebugSectionsOfAnUnknown) {
+TEST_F(CountsPrintoutTest, DebugSectionsOfAnUnknown) {
     Flags.DebugMode = true;
     s->UnknownCountFactor[1][2] = 2.5f;
     s->UnknownMaxCount[3][1] = 25000;
@@ -610,7 +610,7 @@ TEST_F(PrintoutTest, DebugSectionsOfAnUnknown) {
 
 // A value that is not a number stops the printout under its name; what was
 // written stays and the record is as it was.
-TEST_F(PrintoutTest, ANonFiniteValueStopsThePrintout) {
+TEST_F(CountsPrintoutTest, ANonFiniteValueStopsThePrintout) {
     struct Case {
         std::function<void(SampleRecord&)> spoil;
         std::function<void(const SampleRecord&)> print;
@@ -651,7 +651,7 @@ TEST_F(PrintoutTest, ANonFiniteValueStopsThePrintout) {
 }
 
 // The operator's locale writes a decimal comma; the log keeps the point.
-TEST_F(PrintoutTest, ACommaDecimalLocaleChangesNoByte) {
+TEST_F(CountsPrintoutTest, ACommaDecimalLocaleChangesNoByte) {
     Flags.DebugMode = true;
     TypeCounts(0, *s);
     const Lines plain = Logged();
@@ -668,7 +668,7 @@ TEST_F(PrintoutTest, ACommaDecimalLocaleChangesNoByte) {
 // 1010 and 1030 give 1020, deviation 14.1, standard error 10 and 1.4 %; the
 // counting sigma sqrt(1020 x 10 s) / 10 s = 10.1 and SIGR 14.1 / 10.1 = 1.40;
 // the beam 20 and 22 gives 21 and 1.414.
-TEST_F(PrintoutTest, CountsWithEveryHeaderSection) {
+TEST_F(CountsPrintoutTest, CountsWithEveryHeaderSection) {
     EveryHeader();
     TypeCounts(0, *s);
     EXPECT_EQ(Logged(), (Lines{
@@ -745,7 +745,7 @@ TEST_F(PrintoutTest, CountsWithEveryHeaderSection) {
 }
 
 // The one sigma of new counts: sqrt(1020) / sqrt(21 / 20) / sqrt(10) = 9.9.
-TEST_F(PrintoutTest, NewCounts) {
+TEST_F(CountsPrintoutTest, NewCounts) {
     TypeNewCounts(*s);
     EXPECT_EQ(Logged(), (Lines{
         "",
@@ -788,7 +788,7 @@ TEST_F(PrintoutTest, NewCounts) {
 
 // With points in positions; without points the quick and the normal count
 // times, and neither stage position nor counts.
-TEST_F(PrintoutTest, WavescanWithAndWithoutPoints) {
+TEST_F(CountsPrintoutTest, WavescanWithAndWithoutPoints) {
     Wavescan();
     TypeWaveCounts(1, *s);
     s->DataRows = 0;
@@ -837,7 +837,7 @@ TEST_F(PrintoutTest, WavescanWithAndWithoutPoints) {
 
 // Per-channel conditions replace the description's condition line; the
 // Faraday currents of the channels average over lines 7 and 9.
-TEST_F(PrintoutTest, CombinedConditionSample) {
+TEST_F(CountsPrintoutTest, CombinedConditionSample) {
     Combined();
     TypeCounts(0, *s);
     EXPECT_EQ(Logged(), (Lines{
