@@ -5,6 +5,7 @@
 // string and written with one IOWriteLog, so a printout that stops on an
 // error keeps the rows it wrote.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,7 @@ std::string LogLineLabel(const SampleRecord& sample, int line);
 template <class Cell>
 void LogRow(std::string_view label, int first, int last, Cell&& cell, std::string_view tail = {}) {
     std::string text;
-    text.reserve(label.size() + 8 * static_cast<std::size_t>(last - first + 2) + tail.size());
+    text.reserve(label.size() + 8 * static_cast<std::size_t>(last >= first ? last - first + 1 : 0) + tail.size());
     text += label;
     for (int chan = first; chan <= last; ++chan) text += cell(chan);
     text += tail;

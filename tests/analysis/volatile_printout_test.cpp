@@ -16,6 +16,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "database/run_fixture.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
@@ -103,8 +104,14 @@ TEST_F(VolatilePrintoutTest, AssignedCalibrationDataAndFit) {
     Store(*cal);
     auto sample = Unknown(6, {{100, 900}}, 0);
     sample->VolatileCorrectionUnks[1] = 5;
+    IOOpenDiskLog(folder() + "run.out", true);
     TypeCounts(0, *sample);
     EXPECT_TRUE(op().boxes.empty());
+    // The disk log holds what the window shows, byte for byte.
+    IODumpLog();
+    IOCloseOUTFile();
+    EXPECT_EQ(ReadFile("run.out"), op().logWindow);
+    EXPECT_GT(op().logWindow.size(), 500u);
     const std::string label = SampleGetString2(*cal);
     EXPECT_EQ(Section("Volatile (Assigned) Calibration Data", "Fit Data"),
               (Lines{"Volatile (Assigned) Calibration Data from " + label + " for Element: Si", kDataHeading,
