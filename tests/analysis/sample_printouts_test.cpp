@@ -223,6 +223,54 @@ TEST_F(CountsPrintoutTest, ModesPrintTheirTablesByFlags) {
     }
 }
 
+// The background model of each channel and, when a block holds a model
+// with coefficients, the three coefficient rows.
+TEST_F(CountsPrintoutTest, OffPeakModelsAndCoefficients) {
+    s->ElmOffPeakCorrectionType[1] = 4;
+    s->BackgroundExponentialBase[1] = 1.5f;
+    s->BackgroundType[2] = 1;
+    s->ElmOffPeakCorrectionType[3] = 3;
+    TypeCounts(1, *s);
+    const Lines lines = Logged();
+    ASSERT_GT(lines.size(), 7u);
+    EXPECT_EQ(Lines(lines.begin() + 2, lines.begin() + 7),
+              (Lines{"ELEM:    Si ka   Fe ka Mg ka-D  BEAM  ", "TYPE:  EXPONEN    NONE    LOW ",
+                     "COEF1:  1.5000   .0000   .0000", "COEF2:   .0000   .0000   .0000",
+                     "COEF3:   .0000   .0000   .0000"}));
+    EXPECT_EQ(lines[7], "    7G    51.0    52.0    53.0   5.000");
+}
+
+// Blocks of 8 channels, each with its heading, rows, statistics and an empty
+// line after it; the extended format prints one block and no empty lines.
+TEST_F(CountsPrintoutTest, ChannelBlocksAndTheExtendedFormat) {
+    auto r = test::SmallSample(17, 2);
+    r->CorrectedCounts.Redim(MAXCHAN + 1, MAXROW);
+    struct Case {
+        bool extended;
+        std::vector<std::size_t> fields;  // channel fields of each heading
+        int emptyAfterBlocks;
+    };
+    const Case cases[] = {{false, {8, 8, 1}, 3}, {true, {17}, 0}};
+    for (const Case& c : cases) {
+        Clear();
+        Settings.ExtendedFormat = c.extended;
+        TypeNewCounts(*r);
+        std::vector<std::size_t> fields;
+        int empty = 0;
+        const Lines lines = Logged();
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (lines[k].rfind("ELEM: ", 0) == 0 && lines[k - 1] == "Off-Peak Corrected or MAN On-Peak X-ray Counts:")
+                fields.push_back((lines[k].size() - 6) / 8);
+            else if (lines[k].rfind("ELEM: ", 0) == 0 && k > 0 && lines[k - 1].empty() &&
+                     lines[k - 2].rfind("%RSD: ", 0) == 0)
+                fields.push_back((lines[k].size() - 6) / 8);
+            if (lines[k].empty() && k > 0 && lines[k - 1].rfind("%RSD: ", 0) == 0) ++empty;
+        }
+        EXPECT_EQ(fields, c.fields) << c.extended;
+        EXPECT_EQ(empty, c.emptyAfterBlocks) << c.extended;
+    }
+}
+
 // Runs after version 4.83 print an assigned-calibration sample in mode 0 only.
 TEST_F(CountsPrintoutTest, AssignedCalibrationSamplesOfNewRunsPrintModeZeroOnly) {
     struct Case {
