@@ -16,16 +16,15 @@ void TypeInfo() {
     RunTimeGuard("TypeInfo", [] {
         const FileInfoGlobals& f = FileInfo;
         IOWriteLog("");
-        IOWriteLog("Tarvelin Database File: " + Files.RunFileName);
+        IOWriteLog("Tarvelin Microanalysis");
+        IOWriteLog("Database File: " + Files.RunFileName);
         IOWriteLog("Database File Type: " + f.FileType);
-        IOWriteLog("Version:" + Str(f.FileVersion) + ", Program Version:" + Str(ProgramData.ProgramVersion));
-        IOWriteLog("User: " + f.FileUserName);
-        IOWriteLog("Title: " + f.FileTitle);
-        IOWriteLog("Description: " + f.FileDescription);
-        IOWriteLog("Created: " + f.FileDateCreated + ", Last Updated: " + f.FileLastUpdated);
+        IOWriteLog("DataFile Version Number: " + Str(f.RunFileVersion));
+        IOWriteLog("Program Version Number: " + Str(ProgramData.ProgramVersion));
+        IOWriteLog("Database File User Name: " + f.FileUserName);
+        IOWriteLog("Database File Description: " + f.FileDescription);
         IOWriteLog("Current Date and Time: " + GeneralDateText(Clock().Now()));
-        IOWriteLog("Nominal Beam:" + Str(ProgramData.NominalBeam) + " " + ProgramData.FaradayCurrentUnits);
-        IOWriteLog("");
+        IOWriteLog("Nominal Beam: " + StrPlain(ProgramData.NominalBeam) + " (" + ProgramData.FaradayCurrentUnits + ")");
     });
 }
 
@@ -34,19 +33,22 @@ void TypeZAFSelections() {
         const RunOptionSet& o = RunOptions;
         const VocabularyLists& v = Vocabularies;
         IOWriteLog("");
-        IOWriteLog("Correction Method: " + v.CorrectionFlagNames[o.CorrectionFlag]);
-        if (o.CorrectionFlag == 0 || o.CorrectionFlag == 4) {
-            IOWriteLog("Current Quantitative Options: " + v.IZAFNames[o.IZAF]);
-            IOWriteLog(v.IMIPNames[o.IMIP]);
-            IOWriteLog(v.IBSCNames[o.IBSC]);
-            IOWriteLog(v.IPHINames[o.IPHI]);
-            IOWriteLog(v.IABSNames[o.IABS]);
-            IOWriteLog(v.IZEDNames[o.IZED]);
-            IOWriteLog(v.IBKSNames[o.IBKS]);
-            IOWriteLog(v.IFLUNames[o.IFLU]);
-        } else {
-            IOWriteLog(v.EmpiricalAlphaFlagNames[o.EmpiricalAlphaFlag]);
-        }
+        IOWriteLog("Correction Method:");
+        IOWriteLog(v.CorrectionFlagNames[o.CorrectionFlag]);
+        IOWriteLog(v.MACTypeNames[Settings.MACTypeFlag]);
+        if (o.CorrectionFlag >= 1 && o.CorrectionFlag <= 3) IOWriteLog(v.EmpiricalAlphaFlagNames[o.EmpiricalAlphaFlag]);
+        if (o.CorrectionFlag == 4 || o.CorrectionFlag == 5) return;
+        IOWriteLog("");
+        IOWriteLog("Current ZAF or Phi-Rho-Z Selection:");
+        IOWriteLog(v.IZAFNames[o.IZAF]);
+        IOWriteLog("");
+        IOWriteLog("Correction Selections:");
+        IOWriteLog(v.IABSNames[o.IABS]);
+        IOWriteLog(v.IZEDNames[o.IZED]);
+        IOWriteLog(v.IBSCNames[o.IBSC]);
+        IOWriteLog(v.IMIPNames[o.IMIP]);
+        if (o.IABS > 6) IOWriteLog(v.IPHINames[o.IPHI]);
+        IOWriteLog(v.IFLUNames[o.IFLU]);
         IOWriteLog("");
     });
 }

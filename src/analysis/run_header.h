@@ -4,10 +4,11 @@
 
 namespace tarvelin {
 
-// The run header: file, type, versions, user, title, description, date and
-// time, nominal beam.
+// The run header: file, type, versions, user, description, the present date
+// and time, nominal beam.
 void TypeInfo();
-// The correction method and its selections.
+// The correction method, the mass absorption coefficients and, for a ZAF or
+// phi-rho-z correction, its selections.
 void TypeZAFSelections();
 
 }  // namespace tarvelin

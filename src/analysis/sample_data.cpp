@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "analysis/count_corrections.h"
+#include "analysis/sample_counts_printout.h"
+#include "analysis/wave_printouts.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/globals.h"
@@ -21,11 +23,28 @@ namespace tarvelin {
 
 namespace {
 
-// Loads the sample at `row` into the window's record, corrects its counts
-// and shows its intensities.
-void LoadAndShow(std::int16_t row, AnalyzeView& view, AnalyzeRecords& records) {
+// Writes the count printouts of a loaded and corrected sample to the log.
+void PrintCounts(const SampleRecord& sample) {
+    const bool debug = Flags.DebugMode, detailed = debug || RunOptions.UseDetailedFlag;
+    if (sample.Types == 3) {
+        TypeWaveCounts(1, sample);
+        if (detailed) TypeWaveCounts(2, sample);
+        return;
+    }
+    TypeCounts(0, sample);
+    TypeCounts(1, sample);
+    if (debug) TypeCounts(2, sample);
+    if (!detailed) return;
+    TypeCounts(3, sample);
+    TypeCounts(4, sample);
+}
+
+// Loads the sample at `row` into the window's record, corrects its counts,
+// prints them when asked to and shows its intensities.
+void LoadAndShow(std::int16_t row, AnalyzeView& view, AnalyzeRecords& records, bool print = false) {
     DataGetMDBSample(row, records.Sample);
     DataCorrectData(0, records.Sample);
+    if (print) PrintCounts(records.Sample);
     SampleLoadGrid(GridTable::Intensities, view, records.Context.Analysis, records.Context.LineResults,
                    records.Sample);
 }
@@ -51,7 +70,7 @@ void SampleGetData(AnalyzeView& view, AnalyzeRecords& records) {
         StatusFormLabel(ProgressWindow::AnalysisStatus, "Loading sample data for " + SampleGetString(row) + "...");
         PumpEvents();
         if (StatusFlags.AnalysisCancelFlag) throw Abort{};
-        LoadAndShow(row, view, records);
+        LoadAndShow(row, view, records, true);
         PumpEvents();
         if (rows.size() > 1) view.PauseBetweenSamples();
     }

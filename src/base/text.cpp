@@ -74,7 +74,8 @@ char DigitAt(const Decimal& d, int index) {
     return index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(index)] : '0';
 }
 
-std::string PlainText(double v, int significant, bool blank) {
+std::string PlainText(double v, int significant, bool blank, bool leadingZero = false) {
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
     Decimal d = ToDecimal(v, significant);
     std::string out = d.negative ? "-" : (blank ? " " : "");
     if (d.digits.empty()) return out + "0";
@@ -87,6 +88,7 @@ std::string PlainText(double v, int significant, bool blank) {
         return out + buf;
     }
     for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
+    if (leadingZero && d.point <= 0) out += '0';
     if (static_cast<int>(d.digits.size()) > d.point) {
         out += '.';
         for (int i = std::min(d.point, 0); i < static_cast<int>(d.digits.size()); ++i)
@@ -242,6 +244,9 @@ std::string Str(int v) { return v < 0 ? std::to_string(v) : " " + std::to_string
 std::string StrNoBlank(float v) { return PlainText(v, kSingleDigits, false); }
 std::string StrNoBlank(double v) { return PlainText(v, kDoubleDigits, false); }
 std::string StrNoBlank(int v) { return std::to_string(v); }
+std::string StrPlain(float v) { return PlainText(v, kSingleDigits, false, true); }
+std::string StrPlain(double v) { return PlainText(v, kDoubleDigits, false, true); }
+std::string StrPlain(int v) { return std::to_string(v); }
 
 namespace {
 
@@ -319,10 +324,12 @@ std::optional<double> ParseNumber(std::string_view text) {
 }
 
 std::string FormatNumber(float v, std::string_view pattern) {
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
     return FormatDecimal(ToDecimal(v, kSingleDigits), pattern);
 }
 
 std::string FormatNumber(double v, std::string_view pattern) {
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
     return FormatDecimal(ToDecimal(v, kDoubleDigits), pattern);
 }
 

@@ -34,6 +34,15 @@ std::string Str(int v);
 std::string StrNoBlank(float v);
 std::string StrNoBlank(double v);
 std::string StrNoBlank(int v);
+// The plain text of the printouts: no leading blank and a zero before the
+// point, otherwise as Str: "0.5", "-0.5", "15", "3.5E-06", "1E+08".
+std::string StrPlain(float v);
+std::string StrPlain(double v);
+std::string StrPlain(int v);
+//
+// A value that is not a number or is infinite is never written as one: Str,
+// StrNoBlank, StrPlain and FormatNumber (and so FormatA8) fail with the
+// "Overflow" run-time error for the caller's guard to report.
 
 // Reads the leading number of a text, as typed values are read: blanks
 // skipped, an optional sign, digits with an optional point and exponent;

@@ -40,15 +40,19 @@ std::string TypeLoadString(const SampleRecord& sample) {
 
 std::string TypeLoadDescription(const SampleRecord& sample) {
     return RunTimeGuard("TypeLoadDescription", [&] {
-        std::string text;
-        if (sample.ColumnConditionMethods == 0) {
-            text = "TakeOff = " + StrNoBlank(sample.TakeOffs) + "   KiloVolts = " + StrNoBlank(sample.KiloVolts) +
-                   "    Beam Current = " + StrNoBlank(sample.BeamCurrents) + "   Beam Size = " + StrNoBlank(sample.BeamSizes);
-        } else {
-            text = "Column Condition Method = " + StrNoBlank(static_cast<int>(sample.ColumnConditionMethods)) +
-                   "   Column Condition = " + sample.ColumnConditionStrings;
+        std::string text = TypeLoadString(sample);
+        if (!sample.CombinedConditionsFlag) {
+            text += "\r\nTakeOff = " + Str(sample.TakeOffs) + "   KiloVolts = " + Str(sample.KiloVolts);
+            if (sample.Sets > 0) {
+                text += "    Beam Current = " + Str(sample.BeamCurrents) + "   Beam Size = " + Str(sample.BeamSizes);
+                if (sample.ColumnConditionMethods > 0)
+                    text += "\r\nColumn Condition Method Specified (" +
+                            StrPlain(static_cast<int>(sample.ColumnConditionMethods)) +
+                            "), Column Condition String = " + sample.ColumnConditionStrings;
+            }
         }
-        return text + "\r\n" + sample.Descriptions;
+        if (!sample.Descriptions.empty()) text += "\r\n" + sample.Descriptions;
+        return text;
     });
 }
 
@@ -76,26 +80,37 @@ void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, 
 
 void TypeAdjustSquareRoots(int kind, AverageRecord& average, const SampleRecord& sample) {
     RunTimeGuard("TypeAdjustSquareRoots", [&] {
-        const ChannelByLine<float>& times =
-            kind == 2 ? sample.HiCountTime : kind == 3 ? sample.LoCountTime : sample.OnCountTime;
+        const int n = sample.AnalyzedChannelCount;
+        AverageRecord times;
+        if (kind == 0) {
+            AverageRecord low;
+            MathArrayAverage(times, sample.HiCountTime, sample.DataRows, n, sample);
+            MathArrayAverage(low, sample.LoCountTime, sample.DataRows, n, sample);
+            for (int chan = 1; chan <= n; ++chan)
+                times.Averages[chan] = (times.Averages[chan] + low.Averages[chan]) / 2;
+        } else {
+            const ChannelByLine<float>& t =
+                kind == 2 ? sample.HiCountTime : kind == 3 ? sample.LoCountTime : sample.OnCountTime;
+            MathArrayAverage(times, t, sample.DataRows, n, sample);
+        }
+        // The line beams sit in the row after the analysed channels.
+        float beam = 0;
         const float nominal = ProgramData.NominalBeam;
-        for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
-            double time = 0, beam = 0;
-            int good = 0;
-            for (int line = 1; line <= sample.DataRows; ++line) {
-                if (sample.Status[line] == 0) continue;
-                time += times[chan][line];
-                beam += sample.OnBeamCountsArray[line][chan];
-                ++good;
-            }
+        if (nominal != 0 && !sample.CorrectedCounts.Empty()) {
+            AverageRecord beams;
+            MathArrayAverage(beams, sample.CorrectedCounts, sample.DataRows, n + 1, sample);
+            beam = beams.Averages[n + 1];
+        }
+        // A channel without a usable time or beam keeps its unadjusted root.
+        auto root = [](double v) {
+            if (v < 0 || !std::isfinite(v)) ThrowRunTimeError(kInvalidCall);
+            return std::sqrt(v);
+        };
+        for (int chan = 1; chan <= n; ++chan) {
             float& sigma = average.Sigmas[chan];
-            if (good == 0 || time <= 0) {
-                sigma = 0;
-                continue;
-            }
-            double divisor = std::sqrt(time / good);
-            if (nominal > 0) divisor *= std::sqrt(beam / good / nominal);
-            sigma = divisor > 0 && std::isfinite(divisor) ? static_cast<float>(sigma / divisor) : 0.0f;
+            if (nominal != 0 && beam != 0) sigma = static_cast<float>(sigma / root(beam / nominal));
+            const float time = times.Averages[chan];
+            if (time != 0) sigma = static_cast<float>(sigma / root(time));
         }
     });
 }

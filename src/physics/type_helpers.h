@@ -16,10 +16,11 @@ namespace tarvelin {
 // "Wa    5 name"; empty for any other type; a combined sample's name alone.
 std::string TypeLoadString(const SampleRecord& sample);
 
-// The sample's conditions and description as one text for a label or a
-// printout: "TakeOff = 40   KiloVolts = 15    Beam Current = 30   Beam Size = 1"
-// (or the column condition method and string when the sample sets its column
-// by a condition), a line break, then the description.
+// The description block: the label; unless the sample keeps its conditions
+// per channel, a line break and "TakeOff =  40   KiloVolts =  15", for a
+// sample of the run (set above 0) followed by "    Beam Current =  30   Beam
+// Size =  1" and, with a column condition method, a line with the method and
+// its string; last, when there is one, a line break and the description.
 std::string TypeLoadDescription(const SampleRecord& sample);
 
 // The first and last channel of printout block `block` (from 1): kind 1 the
@@ -31,10 +32,12 @@ void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, 
 
 // Turns the square-root row of `average` (the square root of each analysed
 // channel's mean rate) into the counting one sigma of that mean: divided by
-// the square root of the channel's mean count time of kind `kind` (1 on-peak,
-// 2 high off-peak, 3 low off-peak) over the good lines, and, with a nominal
-// beam set, by the square root of the mean beam over the nominal beam. A
-// sigma that cannot be formed (no time, no beam) is 0.
+// the square root of the mean beam of the good lines (row
+// AnalyzedChannelCount + 1 of CorrectedCounts) over the nominal beam, when
+// both are nonzero, and by the square root of the channel's mean count time
+// over the good lines of kind `kind` (0 the mean of high and low off-peak,
+// 1 on-peak, 2 high off-peak, 3 low off-peak), when that is nonzero. Without
+// a usable time or beam the unadjusted root stays.
 void TypeAdjustSquareRoots(int kind, AverageRecord& average, const SampleRecord& sample);
 
 // The text of a result in a table: with the automatic result format type 0

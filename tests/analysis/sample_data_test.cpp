@@ -6,6 +6,7 @@
 #include "analysis/sample_data.h"
 #include "analyze_window_fixture.h"
 #include "base/errors.h"
+#include "base/globals.h"
 #include "base/progress.h"
 #include "database/sample_rows.h"
 
@@ -37,6 +38,48 @@ TEST_F(SampleDataTest, DataShowsTheIntensitiesOfEachSelectedSampleInTurn) {
     view.Select({2});
     SampleGetData(view, *records);
     EXPECT_EQ(view.pausedAfter.size(), 2u);
+}
+
+// The data command prints each sample it loads: the modes its flags ask for,
+// a wavescan in positions and, when detailed, again in angstroms.
+TEST_F(SampleDataTest, DataPrintsEachSampleInTheModesItsFlagsAskFor) {
+    Add(2, 1);
+    Add(3, 2);
+    ListAll();
+    struct Case {
+        bool debug, detailed;
+        std::vector<std::string> titles;
+    };
+    const std::string m0 = "On-Peak (off-peak corrected) or MAN On-Peak X-ray Counts (and Faraday Current):",
+                      m1 = "Off-Peak (calculated) X-ray Counts (and Absorbed Current):",
+                      m2 = "Raw On-Peak X-ray Counts (and Faraday Current):", m3 = "Raw Hi-Peak X-ray Counts:",
+                      m4 = "Raw Lo-Peak X-ray Counts:", w1 = "Corrected Wavescan Positions and Counts:",
+                      w2 = "Corrected Wavescan Angstroms and Counts:";
+    const Case cases[] = {
+        {false, false, {m0, m1, w1}},
+        {false, true, {m0, m1, m3, m4, w1, w2}},
+        {true, false, {m0, m1, m2, m3, m4, w1, w2}},
+    };
+    const std::vector<std::string> known = {m0, m1, m2, m3, m4, w1, w2};
+    for (const Case& c : cases) {
+        op().logWindow.clear();
+        Log.LogBuffer.clear();
+        Flags.DebugMode = c.debug;
+        RunOptions.UseDetailedFlag = c.detailed;
+        view.Select({1, 2});
+        SampleGetData(view, *records);
+        std::vector<std::string> titles;
+        const std::string log = Logged();
+        std::size_t from = 0;
+        for (auto at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", from)) {
+            const std::string line = log.substr(from, at - from);
+            for (const std::string& k : known)
+                if (line == k) titles.push_back(line);
+            from = at + 2;
+        }
+        EXPECT_EQ(titles, c.titles) << c.debug << c.detailed;
+        EXPECT_TRUE(op().boxes.empty());
+    }
 }
 
 TEST(AnalyzeShowResults, TheGridsEndWithTheLastBasisTheSampleReports) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -25,6 +28,46 @@ TEST(Str, SingleValuesTakeBlankAndShortestForm) {
         {123456789.f, " 1.234568E+08"},             {2.5e-7f, " 2.5E-07"},     {-1.5e10f, "-1.5E+10"},
     };
     for (const auto& c : cases) EXPECT_EQ(Str(c.v), c.text) << c.v;
+}
+
+TEST(StrPlain, NoBlankAndAZeroBeforeThePoint) {
+    struct Case {
+        float v;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5f, "0.5"}, {-0.5f, "-0.5"}, {15.f, "15"}, {3.5e-6f, "3.5E-06"}, {1e8f, "1E+08"}, {0.1f, "0.1"},
+        {0.f, "0"},    {-0.25f, "-0.25"}, {12.5f, "12.5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StrPlain(c.v), c.text) << c.v;
+    EXPECT_EQ(StrPlain(0.5), "0.5");
+    EXPECT_EQ(StrPlain(-7), "-7");
+}
+
+// A value that is not a number never prints as a plausible zero: every
+// number form fails with the overflow error, for the caller's guard to
+// report under its own name.
+TEST(NonFiniteNumbers, EveryNumberFormFailsWithOverflow) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::pair<const char*, std::function<std::string(float)>> forms[] = {
+        {"Str", [](float v) { return Str(v); }},
+        {"Str double", [](float v) { return Str(static_cast<double>(v)); }},
+        {"StrNoBlank", [](float v) { return StrNoBlank(v); }},
+        {"StrPlain", [](float v) { return StrPlain(v); }},
+        {"StrPlain double", [](float v) { return StrPlain(static_cast<double>(v)); }},
+        {"FormatNumber", [](float v) { return FormatNumber(v, Fmt8d1); }},
+        {"FormatNumber double", [](float v) { return FormatNumber(static_cast<double>(v), FmtE2); }},
+        {"FormatA8", [](float v) { return FormatA8(v, Fmt8d1); }},
+    };
+    for (const auto& [name, form] : forms)
+        for (const float v : {nan, inf, -inf}) {
+            try {
+                const std::string text = form(v);
+                ADD_FAILURE() << name << " of " << v << " gave \"" << text << "\"";
+            } catch (const RunTimeError& e) {
+                EXPECT_STREQ(e.what(), "Overflow") << name;
+            }
+        }
 }
 
 TEST(Str, DoubleValuesUseFifteenDigits) {

@@ -37,6 +37,41 @@ TEST_F(TypeHelpersTest, SampleLabels) {
     }
 }
 
+TEST_F(TypeHelpersTest, DescriptionBlocks) {
+    struct Case {
+        int set;
+        bool combined;
+        int method;
+        const char* description;
+        std::string text;
+    };
+    const std::string label = "Un    3 Basalt";
+    const Case cases[] = {
+        {1, false, 0, "", label + "\r\nTakeOff =  40   KiloVolts =  15    Beam Current =  30   Beam Size =  .5"},
+        {0, false, 0, "", "St    3 Basalt\r\nTakeOff =  40   KiloVolts =  15"},
+        {1, false, 2, "glass chip",
+         label + "\r\nTakeOff =  40   KiloVolts =  15    Beam Current =  30   Beam Size =  .5"
+                 "\r\nColumn Condition Method Specified (2), Column Condition String = SpotA\r\nglass chip"},
+        {1, true, 2, "glass chip", label + "\r\nglass chip"},
+    };
+    for (const auto& c : cases) {
+        SampleRecord sample;
+        sample.Types = 2;
+        sample.Numbers = 3;
+        sample.Sets = static_cast<std::int16_t>(c.set);
+        sample.Names = "Basalt";
+        sample.TakeOffs = 40;
+        sample.KiloVolts = 15;
+        sample.BeamCurrents = 30;
+        sample.BeamSizes = 0.5f;
+        sample.CombinedConditionsFlag = c.combined;
+        sample.ColumnConditionMethods = static_cast<std::int16_t>(c.method);
+        sample.ColumnConditionStrings = "SpotA";
+        sample.Descriptions = c.description;
+        EXPECT_EQ(TypeLoadDescription(sample), c.text) << c.set << c.combined << c.method;
+    }
+}
+
 TEST_F(TypeHelpersTest, ChannelBlocks) {
     struct Case {
         int type, kind, block;

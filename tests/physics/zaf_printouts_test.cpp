@@ -52,6 +52,9 @@ TEST_F(PrintoutTest, CorrectionListingShowsEachKindOfRow) {
 
 TEST_F(PrintoutTest, PureElementListingOnlyInDebugMode) {
     FillRecord();
+    // The pure-element factors of the emitter (0 / 0 would not print).
+    record->Backscatter[1][1] = 0.9f;
+    record->StoppingPower[1][1] = 1.2f;
     ProgramData.DebugZAFFlag = true;
     ZAFPrintStd(*record);
     EXPECT_EQ(Logged(), "");
