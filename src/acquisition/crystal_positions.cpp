@@ -253,6 +253,12 @@ void RecalbUpdateElementXrayPositions(std::int16_t spectrometer, const std::stri
 
 void RecalbAppendSampleToELMFile(const SampleRecord& sample) {
     constexpr std::string_view title = "RecalbAppendSampleToELMFile";
+    // Element lines follow the header, so a new file starts with it.
+    std::error_code ec;
+    if (!std::filesystem::exists(ElmFile(), ec)) {
+        RecalbGetDataFromFile();
+        WriteElm(title, 0);
+    }
     std::string text;
     const int n = std::min<int>(sample.AnalyzedChannelCount, MAXCHAN);
     for (int i = 1; i <= n; ++i) {
