@@ -112,7 +112,7 @@ void WriteElm(std::string_view title, std::size_t firstLine) {
     for (int c = 1; c <= Fixed() + Tunable(); ++c) text += HeaderText(ElementPositions.Header[c]);
     for (std::size_t i = firstLine; i < ElementPositions.Lines.size(); ++i) text += LineText(ElementPositions.Lines[i]);
     std::string error;
-    if (!PositionWriteFile(ElmFile(), text, error)) Fail(title, error, MsgBoxStyle::Stop);
+    if (!PositionWriteFile(ElmFile(), text, error, false)) Fail(title, error, MsgBoxStyle::Stop);
 }
 
 bool Whole(float v) { return std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 32768; }

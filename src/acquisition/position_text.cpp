@@ -1,6 +1,7 @@
 #include "acquisition/position_text.h"
 
 #include <charconv>
+#include <filesystem>
 #include <system_error>
 
 #include <QByteArray>
@@ -115,7 +116,27 @@ bool PositionReadLines(const std::string& fileName, std::vector<std::string>& li
     return true;
 }
 
-bool PositionWriteFile(const std::string& fileName, const std::string& text, std::string& error) {
+bool PositionWriteFile(const std::string& fileName, const std::string& text, std::string& error, bool durable) {
+    if (!durable) {
+        // Written beside the file and renamed over it: as atomic, without
+        // the wait for the disk.
+        const std::string temporary = fileName + ".new";
+        QFile out(QString::fromStdString(temporary));
+        const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                             out.write(text.data(), static_cast<qint64>(text.size())) ==
+                                 static_cast<qint64>(text.size()) &&
+                             out.flush();
+        const std::string reason = out.errorString().toStdString();
+        out.close();
+        std::error_code ec;
+        if (written) std::filesystem::rename(temporary, fileName, ec);
+        if (!written || ec) {
+            std::filesystem::remove(temporary, ec);
+            error = "Cannot write " + fileName + ": " + (written ? ec.message() : reason);
+            return false;
+        }
+        return true;
+    }
     QSaveFile out(QString::fromStdString(fileName));
     if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), static_cast<qint64>(text.size())) !=
                                                    static_cast<qint64>(text.size()) ||

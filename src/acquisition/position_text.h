@@ -29,8 +29,11 @@ std::string PositionQuoted(std::string_view text);
 // The lines of a file ("" and false when it cannot be read).
 bool PositionReadLines(const std::string& fileName, std::vector<std::string>& lines, std::string& error);
 // Replaces the file at once with `text` (a reader sees the old file or the
-// new, never a part); false with the reason when it could not.
-bool PositionWriteFile(const std::string& fileName, const std::string& text, std::string& error);
+// new, never a part); false with the reason when it could not. `durable`
+// also waits until the disk holds it, which costs milliseconds: for what
+// must survive a power cut, not for a history rewritten at every count.
+bool PositionWriteFile(const std::string& fileName, const std::string& text, std::string& error,
+                       bool durable = true);
 // Adds `text` at the end of the file, creating it when missing.
 bool PositionAppendFile(const std::string& fileName, const std::string& text, std::string& error);
 
