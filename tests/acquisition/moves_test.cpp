@@ -115,6 +115,10 @@ TEST_F(MovesTest, CrystalFlipsFollowTheFlipType) {
         for (int tick = 0; Flags.MoveInProgress && tick < 2000; ++tick) {
             AcquirePositionCountTick();
             clock().AdvanceSeconds(Settings.RealTimeInterval);
+            // Once the crystal is in, the move to the target is limit-tested.
+            if (Motion.Requests[1].MoveState >= MoveStep::MoveMotor) {
+                EXPECT_FALSE(Instrument.MotorMovingFlags[1]);
+            }
             if (Spectrometers.CurrentCrystals[1] != crystal) {
                 crystal = Spectrometers.CurrentCrystals[1];
                 journal.push_back("crystal " + crystal);
