@@ -130,11 +130,13 @@ bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const S
     ChannelConditions& last = CombinedConditions.LastSent;
     if (mode == ConditionMode::Reset) {
         last = {0, 0, 0, 0, 0, ""};
+        CombinedConditions.NothingSent = true;
         return false;
     }
     const ChannelConditions c = ChannelConditionsOf(chan, sample);
-    if (c == last) return false;
+    if (c == last && !CombinedConditions.NothingSent) return false;
     last = c;
+    CombinedConditions.NothingSent = false;
     return true;
 }
 

@@ -31,8 +31,10 @@ struct ChannelConditions {
 };
 
 struct CombinedConditionState {
-    // What RealTimeConditionIsDifferent compares with (mode 0 sets zeros and "").
+    // What RealTimeConditionIsDifferent compares with (mode 0 sets zeros and
+    // ""), and whether anything was sent since.
     ChannelConditions LastSent;
+    bool NothingSent = true;
     // The condition in force and the channels done, for acquisition.
     ChannelConditions InForce;
     PerChannel<bool> Done{};
@@ -64,8 +66,9 @@ std::int16_t RealTimeGetLastElement(std::int16_t spectrometer, const SampleRecor
 ChannelConditions ChannelConditionsOf(std::int16_t chan, const SampleRecord& sample);
 // True when channels a and b have all six conditions equal.
 bool RealTimeSameCondition(std::int16_t a, std::int16_t b, const SampleRecord& sample);
-// Reset: forgets what was sent (zeros and ""), False. Check: True when the
-// channel's conditions differ from the last sent, which they then become.
+// Reset: forgets what was sent (zeros and ""), False. Check: True for the
+// first channel after a reset, and when the channel's conditions differ from
+// the last sent; they then become the last sent.
 bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const SampleRecord& sample);
 // Reset: no channel done, no condition in force. Check: the first channel to
 // ask fixes the condition in force; True when `chan` is not done and its

@@ -115,7 +115,8 @@ TEST_F(ChannelLookupsTest, ConditionIsDifferentAfterAResetForTheFirstChannel) {
     s.ColumnConditionStringArray[2] = "HighRes";
     using M = ConditionMode;
     EXPECT_FALSE(RealTimeConditionIsDifferent(M::Reset, 0, s));
-    EXPECT_FALSE(RealTimeConditionIsDifferent(M::Check, 1, s)) << "all zeros equal what a reset leaves";
+    EXPECT_TRUE(RealTimeConditionIsDifferent(M::Check, 1, s)) << "nothing was sent yet, even zeros";
+    EXPECT_FALSE(RealTimeConditionIsDifferent(M::Check, 1, s));
     EXPECT_TRUE(RealTimeConditionIsDifferent(M::Check, 2, s));
     EXPECT_FALSE(RealTimeConditionIsDifferent(M::Check, 2, s));
     EXPECT_TRUE(RealTimeConditionIsDifferent(M::Check, 1, s));
