@@ -24,7 +24,7 @@ void AcquireStop(AcquireStopMode mode) {
     MoveSetEnables();
     RealTimeStopAllMotors();
     RealTimeStopAllCounters();
-    if (!Flags.PeakInProgress) MoveSetFaradayDefault(0);
+    if (!Flags.PeakInProgress) MoveSetFaradayDefault(FaradayDefaultMode::AfterAcquisition);
     RealTimeGetAllPositions();
     RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write);
     if (!Flags.AutomateInProgress) RealtimeProcessFlagsSet(2, 0);

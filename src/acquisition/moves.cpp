@@ -370,7 +370,7 @@ void MoveStop() {
     attempt([] { RealTimeStopAllMotors(); });
     attempt([] { RealTimeGetAllPositions(); });
     attempt([] { RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write); });
-    if (stageMoved && !Motion.MoveKeepFaradayFlag) attempt([] { MoveSetFaradayDefault(1); });
+    if (stageMoved && !Motion.MoveKeepFaradayFlag) attempt([] { MoveSetFaradayDefault(FaradayDefaultMode::AfterStageMotion); });
     Motion.MoveKeepFaradayFlag = false;
     attempt([] { RecalbUpdateCrystalPositionsOnly(); });
     if (!Motion.MoveModalFlag) {
@@ -476,11 +476,11 @@ void MoveUpdateFaraday(BeamButtonWindow window) {
     MiscDoEvents(1);
 }
 
-void MoveSetFaradayDefault(std::int16_t mode) {
+void MoveSetFaradayDefault(FaradayDefaultMode mode) {
     if (Settings.DefaultBlankBeamFlag) {
         RealTimeFaraday(1);
     } else {
-        if (mode == 1 && !Flags.AutomateInProgress)
+        if (mode == FaradayDefaultMode::AfterStageMotion && !Flags.AutomateInProgress)
             Operator().MsgBox("Click OK or hit <enter> when ready to unblank beam", MsgBoxStyle::Information,
                               "MoveSetFaradayDefault");
         RealTimeFaraday(2);

@@ -133,8 +133,10 @@ void MoveReturntoPeak(const SampleRecord& sample);
 
 // --- Beam and buttons.
 void MoveUpdateFaraday(BeamButtonWindow window);
-// 0 after an acquisition, 1 after stage motion (may ask before unblanking).
-void MoveSetFaradayDefault(std::int16_t mode);
+// The beam's idle state: blanked with DefaultBlankBeamFlag, else on; after
+// stage motion outside automation the operator is asked first.
+enum class FaradayDefaultMode : std::int16_t { AfterAcquisition = 0, AfterStageMotion = 1 };
+void MoveSetFaradayDefault(FaradayDefaultMode mode);
 void MoveSetEnables();
 
 // Whether any acquisition, scan, centering or automation is running.
