@@ -184,7 +184,7 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
         const std::string& sym = sample.Symbol[i];
         const std::string& xray = sample.Xray[i];
         const int m = sample.Motor[i];
-        const std::string spec = Str(m);
+        const std::string specNumber = Str(m);
         if (m < 1) {
             if (fixed < 1) Refuse("No fixed spectrometers available");
             bool element = false, line = false;
@@ -195,25 +195,25 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
             if (!element) Refuse("Element " + sym + " is not available as a fixed spectrometer element");
             if (!line) Refuse("Xray " + xray + " is not available as a fixed spectrometer xray for " + sym);
         } else if (m > tunable) {
-            Refuse("Spectrometer number " + spec + " is invalid for " + sym + " " + xray);
+            Refuse("Spectrometer number " + specNumber + " is invalid for " + sym + " " + xray);
         }
         if (!(sample.Crystal2d[i] > 0))
             Refuse("Bad 2d spacing on crystal " + sample.Crystal[i] + " is not available as a crystal on spectrometer " +
-                   spec);
+                   specNumber);
         const std::int16_t scaler = RealTimeGetScalerNumber(static_cast<std::int16_t>(i), sample);
         if (MiscGetCrystalIndex(scaler, sample.Crystal[i]) == 0)
-            Refuse(sample.Crystal[i] + " is not a valid crystal for spectrometer " + spec);
+            Refuse(sample.Crystal[i] + " is not a valid crystal for spectrometer " + specNumber);
         const bool canFlip = Tables.ScalerCrystalFlipFlags[scaler] != 0;
         if (m > 0 && !canFlip) {
             for (int j = 1; j <= n; ++j)
                 if (j != i && sample.Motor[j] == m && !MiscStringsAreSame(sample.Crystal[j], sample.Crystal[i]))
-                    Refuse("Crystal flipping is not available for " + Element(sample, j) + " on spectrometer " + spec);
+                    Refuse("Crystal flipping is not available for " + Element(sample, j) + " on spectrometer " + specNumber);
         }
         if (m < 1 && sample.BackgroundType[i] == 0)
             Refuse("Off peak correction is not available on fixed spectrometer " + sym + " " + xray);
         if (m > 0) {
             if (!canFlip && !MiscStringsAreSame(Spectrometers.CurrentCrystals[m], sample.Crystal[i]))
-                Refuse("Crystal flipping is not available for " + sym + " " + xray + " on spectrometer " + spec + ". " +
+                Refuse("Crystal flipping is not available for " + sym + " " + xray + " on spectrometer " + specNumber + ". " +
                        "Please flip the crystal manually, update the current crystal positions and try again.");
             const struct {
                 const char* name;
@@ -221,7 +221,7 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
             } positions[] = {{"On peak ", sample.OnPeak[i]}, {"Hi peak ", sample.HiPeak[i]}, {"Lo peak ", sample.LoPeak[i]}};
             for (const auto& p : positions)
                 if (!MiscMotorInBounds(static_cast<std::int16_t>(m), p.value))
-                    Refuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray + " on spectrometer " + spec);
+                    Refuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray + " on spectrometer " + specNumber);
         }
         if (!(sample.BaseLine[i] > 0 && sample.Window[i] > 0 && sample.Gain[i] > 0 && sample.Bias[i] > 0 &&
               sample.DeadTime[i] > 0))

@@ -442,13 +442,13 @@ void MoveReturntoPeak(const SampleRecord& sample) {
     if (Flags.AutomateInProgress) Operator().StatusAutoShow("Moving to on-peak positions...");
     MoveLoadCurrent();
     for (int s = 1; s <= Tunable(); ++s) {
-        const auto spec = static_cast<std::int16_t>(s);
-        std::int16_t chan = RealTimeGetChannelNumber(spec, 1, sample);
-        if (chan > 0 && sample.DisableAcqFlag[chan]) chan = RealTimeGetChannelNumber(spec, 2, sample);
-        if (chan > 0 && sample.DisableAcqFlag[chan]) chan = RealTimeGetChannelNumber(spec, 3, sample);
+        const auto spectrometer = static_cast<std::int16_t>(s);
+        std::int16_t chan = RealTimeGetChannelNumber(spectrometer, 1, sample);
+        if (chan > 0 && sample.DisableAcqFlag[chan]) chan = RealTimeGetChannelNumber(spectrometer, 2, sample);
+        if (chan > 0 && sample.DisableAcqFlag[chan]) chan = RealTimeGetChannelNumber(spectrometer, 3, sample);
         if (chan <= 0) continue;
-        MoveLoadMotor(spec, sample.OnPeak[chan]);
-        MoveLoadCrystal(spec, sample.Crystal[chan]);
+        MoveLoadMotor(spectrometer, sample.OnPeak[chan]);
+        MoveLoadCrystal(spectrometer, sample.Crystal[chan]);
     }
     MoveStartMove(true);
     RecordTuning(sample, [&](std::int16_t s) { return RealTimeGetChannelNumber(s, 1, sample); });
