@@ -1,21 +1,84 @@
 #pragma once
-// Where the spectrometers and the stage stand between program runs, and the
-// operator's confirmation of it at start-up.
+// Where the spectrometers and the stage stand between program runs, and
+// what each spectrometer was last tuned to.
+//
+// TARVELIN.COR (program folder), one value per line: the positions of the
+// N = T + S motors (tunable spectrometers, then stage axes), their N
+// position origins, then the T crystals in place, quoted. It names no motor
+// count, so a file whose values do not fit the configured motors is refused
+// and left as it is until the next save replaces it.
+//
+// TARVELIN.ELM (program folder): one header line per counter 1..F+T
+// (counter, "element", "line", "crystal"), then element lines appended at
+// every on-peak count (counter, spectrometer, "element", "line", "crystal",
+// on-peak, high off-peak, low off-peak), a history operators read.
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/config_tables.h"
 #include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 
-// Puts every motor in the middle of its travel and each tunable spectrometer
-// on its first crystal, where the program takes up when it knows nothing
-// better. Never fails.
+// The modes of RecalbGetSetCrystalMotorPositions.
+enum class CrystalMotorFileMode : std::int16_t { Read = 1, Write = 2 };
+
+// Read: MotorPositions, MotorOffsets and CurrentCrystals from TARVELIN.COR;
+// a missing file fails (Abort) without a message, a damaged or mismatched
+// one with a message, changing nothing. Write: the file anew, replacing the
+// old one at once.
+void RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode mode);
+// The start-up load: the file, or when it cannot be read the middle of every
+// motor's travel (W truncated) and each spectrometer's first crystal. Never
+// fails.
 void RecalbLoadCrystalMotorPositions();
-// Lets the operator confirm the positions; the simulated instrument knows
-// its positions, so there is nothing to confirm.
-void RecalbConfirmCrystalMotorPositions();
-// Hands the present positions and crystals to the instrument's controller.
+// The confirmed save at program end: a motor outside its limits asks first;
+// No keeps the old file.
 void RecalbSaveCrystalMotorPositions();
+// The crystals of TARVELIN.COR into CurrentCrystals, when the file exists.
+void RecalbGetCrystalPositionsOnly();
+// Lets the operator confirm the positions at start-up; the simulated
+// instrument knows its positions, so there is nothing to confirm.
+void RecalbConfirmCrystalMotorPositions();
+
+struct ElmHeaderEntry {
+    std::int16_t Counter = 0;
+    std::string Symbol, Xray, Crystal;
+};
+
+struct ElmElementLine {
+    std::int16_t Counter = 0;
+    std::int16_t Motor = 0;
+    std::string Symbol, Xray, Crystal;
+    float OnPeak = 0, HiPeak = 0, LoPeak = 0;
+};
+
+// TARVELIN.ELM in memory, as RecalbGetDataFromFile last read it.
+struct ElementPositionFile {
+    Array1<ElmHeaderEntry, MAXSPEC> Header;
+    std::vector<ElmElementLine> Lines;
+};
+
+inline ElementPositionFile ElementPositions;
+
+// How many element lines a rewrite keeps: the latest, so that recording a
+// tuned element stays cheap however long the program runs.
+inline constexpr std::size_t kElmLinesKept = 1000;
+
+// Reads TARVELIN.ELM into ElementPositions; without a file the header
+// defaults. A damaged file is reported, deleted and fails (Abort).
+void RecalbGetDataFromFile();
+// Records that spectrometer `spectrometer` is tuned to the element, line and
+// crystal, and shows it on the instrument's display.
+void RecalbUpdateElementXrayPositions(std::int16_t spectrometer, const std::string& symbol, const std::string& xray,
+                                      const std::string& crystal);
+// Appends one element line per analysed channel of the sample.
+void RecalbAppendSampleToELMFile(const SampleRecord& sample);
+// Sets the tunable counters' header crystals to CurrentCrystals.
+void RecalbUpdateCrystalPositionsOnly();
 
 // The greeting of some calendar days; nothing on any other day.
 void RealTimeCheckHolidayGreeting();

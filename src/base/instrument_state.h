@@ -52,6 +52,8 @@ struct InstrumentState {
     std::int16_t LastConditionMethod = 0;
     float LastEnteredBeamCurrent = 0;
     float LastEnteredAbsorbedCurrent = 0;
+    // The beam current of the last conditions sent to the column (0 none).
+    float LastSentBeamCurrent = 0;
 
     // The last PHA settings sent: the bias per scaler, and the operator's
     // choice to ignore settings beyond the PHA voltage range for this run of

@@ -1,11 +1,16 @@
 #include "instrument/process_flags.h"
 
+#include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <chrono>
+#include <thread>
 #include <string>
-#include <system_error>
+
+#include <QByteArray>
+#include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QString>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -17,36 +22,71 @@ namespace {
 
 using Flags12 = std::array<long, kProcessFlagCount>;
 
-// A fault in the file: it is removed so that the next access starts afresh
-// with zeros, and the reason is shown titled with the procedure's name.
+// How long a set waits for another instance's read-and-rewrite (a few
+// microseconds of work) before it gives up, and after how long a lock left
+// by a crashed instance is taken over.
+constexpr int kLockWaitMs = 2000;
+constexpr int kStaleLockMs = 10000;
+
 struct ProcessFileFault {
     std::string text;
 };
 
+// A damaged file is reported once, not at every poll of the process timer;
+// the next good read arms the report again.
+bool faultShown = false;
+
+QString FileName() { return QString::fromStdString(Files.ProcessFile); }
+
+// Serialises the read-and-rewrite of a set (and the creation of a missing
+// file) between every running instance.
+class ProcessFileLock {
+public:
+    ProcessFileLock() : lock_(FileName() + ".lock") {
+        lock_.setStaleLockTime(kStaleLockMs);
+        // QLockFile's own wait sleeps 100 ms and more between attempts; the
+        // lock is held for microseconds, so look again every millisecond.
+        // The wait is for another process, so it is measured on the wall
+        // clock, not the program's.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+        while (!lock_.tryLock(0)) {
+            if (lock_.error() != QLockFile::LockFailedError || std::chrono::steady_clock::now() > deadline)
+                throw ProcessFileFault{"Cannot lock " + Files.ProcessFile};
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    QLockFile lock_;
+};
+
+// Written to a temporary file and renamed over the old one, so a reader sees
+// either the old flags or the new, never half a file.
 void Write(const Flags12& flags) {
-    std::ofstream out(Files.ProcessFile, std::ios::trunc);
-    for (long f : flags) out << f << "\n";
-    out.close();
-    if (!out) throw ProcessFileFault{"Cannot write " + Files.ProcessFile};
+    QByteArray text;
+    for (long f : flags) text += QByteArray::number(static_cast<qlonglong>(f)) + "\n";
+    QSaveFile out(FileName());
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        throw ProcessFileFault{"Cannot write " + Files.ProcessFile};
 }
 
 // Readers accept the integers separated by line ends, commas or blanks.
-Flags12 Read() {
-    std::error_code ec;
-    if (!std::filesystem::exists(Files.ProcessFile, ec)) Write(Flags12{});
-    std::ifstream in(Files.ProcessFile);
-    if (!in) throw ProcessFileFault{"Cannot open " + Files.ProcessFile};
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
+// Returns false when there is no file.
+bool Read(Flags12& flags) {
+    QFile in(FileName());
+    if (!in.exists()) return false;
+    if (!in.open(QIODevice::ReadOnly)) throw ProcessFileFault{"Cannot open " + Files.ProcessFile};
+    std::string text = in.readAll().toStdString();
     for (char& c : text)
-        if (c == ',') c = ' ';
-    std::istringstream items(text);
-    Flags12 flags{};
+        if (c == ',' || c == '\t' || c == '\r') c = ' ';
+    std::size_t at = 0;
     for (std::size_t i = 0; i < flags.size(); ++i) {
-        std::string item;
-        if (!(items >> item))
+        at = text.find_first_not_of(" \n", at);
+        if (at == std::string::npos)
             throw ProcessFileFault{"Missing process flag " + std::to_string(i + 1) + " in " + Files.ProcessFile};
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string item = text.substr(at, end - at);
+        at = end;
         std::size_t used = 0;
         try {
             flags[i] = std::stol(item, &used);
@@ -57,42 +97,59 @@ Flags12 Read() {
             throw ProcessFileFault{"Process flag " + std::to_string(i + 1) + " is not a number (" + item + ") in " +
                                    Files.ProcessFile};
     }
-    return flags;
+    return true;
 }
 
-void CheckIndex(std::int16_t index) {
+void CheckIndex(std::string_view title, std::int16_t index) {
     if (index < 1 || index > kProcessFlagCount)
-        throw ProcessFileFault{"Invalid process flag index " + std::to_string(index) + " (must be between 1 and " +
-                               std::to_string(kProcessFlagCount) + ")"};
-}
-
-template <class F>
-decltype(auto) Guarded(std::string_view title, F&& body) {
-    try {
-        return std::forward<F>(body)();
-    } catch (const ProcessFileFault& fault) {
-        std::error_code ec;
-        std::filesystem::remove(Files.ProcessFile, ec);
-        Fail(title, fault.text, 16);
-    }
+        Fail(title,
+             "Invalid process flag index " + std::to_string(index) + " (must be between 1 and " +
+                 std::to_string(kProcessFlagCount) + ")",
+             16);
 }
 
 }  // namespace
 
 void RealtimeProcessFlagsSet(std::int16_t index, std::int16_t value) {
-    Guarded("RealtimeProcessFlagsSet", [&] {
-        CheckIndex(index);
-        Flags12 flags = Read();
+    constexpr std::string_view title = "RealtimeProcessFlagsSet";
+    CheckIndex(title, index);
+    try {
+        ProcessFileLock lock;
+        Flags12 flags{};
+        // A damaged file is replaced: twelve zeros with this flag set.
+        try {
+            Read(flags);
+        } catch (const ProcessFileFault&) {
+            flags = Flags12{};
+        }
         flags[static_cast<std::size_t>(index - 1)] = value;
         Write(flags);
-    });
+    } catch (const ProcessFileFault& fault) {
+        Fail(title, fault.text, 16);
+    }
 }
 
 bool RealtimeProcessFlagsGet(std::int16_t index, std::int16_t value) {
-    return Guarded("RealtimeProcessFlagsGet", [&] {
-        CheckIndex(index);
-        return Read()[static_cast<std::size_t>(index - 1)] == value;
-    });
+    constexpr std::string_view title = "RealtimeProcessFlagsGet";
+    CheckIndex(title, index);
+    try {
+        Flags12 flags{};
+        if (!Read(flags)) {
+            ProcessFileLock lock;
+            // Another instance may have created it while this one waited.
+            if (!Read(flags)) Write(flags);
+        }
+        faultShown = false;
+        return flags[static_cast<std::size_t>(index - 1)] == value;
+    } catch (const ProcessFileFault& fault) {
+        // Never deleted here: the file holds the other instances' flags, and
+        // the next set rewrites it whole.
+        if (!faultShown) {
+            faultShown = true;
+            Operator().MsgBox(fault.text, 16, title);
+        }
+        return false;
+    }
 }
 
 }  // namespace tarvelin

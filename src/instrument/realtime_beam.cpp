@@ -74,6 +74,7 @@ void RealTimeSetConditions(float takeoff, float kilovolts, float current, float 
         }
         RealTimeTrace(method != 0 ? "Column conditions set (" + condition + ")" : "Operating conditions set (TKCS)");
         Instrument.LastConditionMethod = method;
+        Instrument.LastSentBeamCurrent = current;
     });
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QString>
+
 #include "instrument/process_flags.h"
 #include "support/fixtures.h"
 
@@ -23,26 +26,55 @@ TEST_F(ProcessFlagsTest, ASetKeepsEveryOtherFlag) {
     EXPECT_FALSE(RealtimeProcessFlagsGet(1, 2));
 }
 
-TEST_F(ProcessFlagsTest, ABadFileIsRemovedWithAMessageAndStartsAfreshNextTime) {
+TEST_F(ProcessFlagsTest, ABadFileIsReportedOnceKeptAndRewrittenByTheNextSet) {
     struct Case {
         const char* content;
         const char* message;
     };
     const Case cases[] = {
-        {"0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Missing process flag 12 in "},
-        {"0\n0\nx\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Process flag 3 is not a number (x) in "},
+        {"1\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Missing process flag 12 in "},
+        {"1\n1\nx\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Process flag 3 is not a number (x) in "},
     };
     for (const Case& c : cases) {
+        op().boxes.clear();
         WriteFile("PROCESS.DAT", c.content);
-        EXPECT_THROW(RealtimeProcessFlagsGet(1, 0), Abort);
+        // Another instance's busy flag is not erased by a failed read.
+        EXPECT_FALSE(RealtimeProcessFlagsGet(1, 1));
+        EXPECT_FALSE(RealtimeProcessFlagsGet(2, 1));
+        ASSERT_EQ(op().boxes.size(), 1u) << "shown once, not at every poll";
         EXPECT_EQ(op().boxes.back().title, "RealtimeProcessFlagsGet");
         EXPECT_EQ(op().boxes.back().text, c.message + Files.ProcessFile);
-        EXPECT_EQ(ReadFile("PROCESS.DAT"), "");
-        EXPECT_TRUE(RealtimeProcessFlagsGet(1, 0));
+        EXPECT_EQ(ReadFile("PROCESS.DAT"), c.content);
+        RealtimeProcessFlagsSet(1, 2);
+        EXPECT_EQ(ReadFile("PROCESS.DAT"), "2\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
+        EXPECT_TRUE(RealtimeProcessFlagsGet(1, 2));
+        EXPECT_EQ(op().boxes.size(), 1u);
     }
+    // A good read arms the report again.
+    WriteFile("PROCESS.DAT", "1\n");
+    EXPECT_FALSE(RealtimeProcessFlagsGet(1, 1));
+    EXPECT_EQ(op().boxes.size(), 2u);
+
     EXPECT_THROW(RealtimeProcessFlagsSet(13, 1), Abort);
     EXPECT_EQ(op().boxes.back().title, "RealtimeProcessFlagsSet");
     EXPECT_EQ(op().boxes.back().text, "Invalid process flag index 13 (must be between 1 and 12)");
+}
+
+TEST_F(ProcessFlagsTest, TwoInstancesSettingAtOnceLoseNoFlag) {
+    constexpr int kSets = 1000;
+    QProcess a, b;
+    const QString writer = PROCESS_FLAGS_WRITER;
+    const QString file = QString::fromStdString(Files.ProcessFile);
+    a.start(writer, {file, "3", QString::number(kSets)});
+    b.start(writer, {file, "4", QString::number(kSets)});
+    ASSERT_TRUE(a.waitForFinished(120000));
+    ASSERT_TRUE(b.waitForFinished(120000));
+    EXPECT_EQ(a.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+    EXPECT_TRUE(RealtimeProcessFlagsGet(3, kSets));
+    EXPECT_TRUE(RealtimeProcessFlagsGet(4, kSets));
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 }  // namespace

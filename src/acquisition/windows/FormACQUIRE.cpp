@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "acquisition/position_count_tick.h"
 #include "base/globals.h"
 #include "base/program_data.h"
 #include "base/settings.h"
@@ -34,12 +35,10 @@ FormACQUIRE::FormACQUIRE(QWidget* parent) : QWidget(parent, Qt::Window) {
     TimerProcess->start();
 }
 
-// Both ticks stand aside while a main-window command runs; the acquisition
-// activities they serve come with the acquisition engine.
-void FormACQUIRE::TimerPositionCount_Timer() {
-    if (Flags.BusyFlag) return;
-}
+void FormACQUIRE::TimerPositionCount_Timer() { AcquirePositionCountTick(); }
 
+// The process tick stands aside while a main-window command runs; the
+// flags it reads come with the acquisition window.
 void FormACQUIRE::TimerProcess_Timer() {
     if (Flags.BusyFlag) return;
 }

@@ -1,0 +1,164 @@
+#include "acquisition/channel_lookups.h"
+
+#include <string>
+
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/instrument_state.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
+
+namespace tarvelin {
+
+namespace {
+
+int Fixed() { return Settings.NumberOfFixedSpecs; }
+int Tunable() { return Settings.NumberOfTunableSpecs; }
+
+bool IsFixedChannel(const SampleRecord& s, int chan) { return s.Motor[chan] == 0; }
+
+bool SymbolIsLabel(const SampleRecord& s, int chan, int scaler) {
+    return scaler >= 1 && scaler <= MAXSPEC && MiscStringsAreSame(s.Symbol[chan], Tables.ScalerLabels[scaler]);
+}
+
+int Analyzed(const SampleRecord& s) { return s.AnalyzedChannelCount < MAXCHAN ? s.AnalyzedChannelCount : MAXCHAN; }
+
+bool Differs(const ChannelConditions& inForce, const ChannelConditions& c) {
+    return !(inForce == c);
+}
+
+// Each unset value of the condition in force takes the channel's.
+void FillUnset(ChannelConditions& inForce, const ChannelConditions& c) {
+    if (inForce.TakeOff == -1) inForce.TakeOff = c.TakeOff;
+    if (inForce.KiloVolts == -1) inForce.KiloVolts = c.KiloVolts;
+    if (inForce.BeamCurrent == -1) inForce.BeamCurrent = c.BeamCurrent;
+    if (inForce.BeamSize == -1) inForce.BeamSize = c.BeamSize;
+    if (inForce.ColumnConditionMethod == -1) inForce.ColumnConditionMethod = c.ColumnConditionMethod;
+    if (inForce.ColumnConditionString == "-1") inForce.ColumnConditionString = c.ColumnConditionString;
+}
+
+bool ChangedCondition(ChannelConditions& inForce, PerChannel<bool>& done, ConditionMode mode, std::int16_t chan,
+                      std::int16_t spectrometer, const SampleRecord& sample) {
+    switch (mode) {
+        case ConditionMode::Reset:
+            done.fill(false);
+            inForce = ChannelConditions{};
+            return false;
+        case ConditionMode::Check: {
+            const ChannelConditions c = ChannelConditionsOf(chan, sample);
+            FillUnset(inForce, c);
+            return !done[chan] && Differs(inForce, c);
+        }
+        case ConditionMode::Finished: {
+            done[chan] = true;
+            bool all = true;
+            for (int i = 1; i <= Analyzed(sample) && all; ++i) {
+                if (spectrometer > 0 && sample.Motor[i] != spectrometer) continue;
+                if (RealTimeSameCondition(static_cast<std::int16_t>(i), chan, sample) && !done[i]) all = false;
+            }
+            if (all) inForce = ChannelConditions{};
+            return false;
+        }
+    }
+    return false;
+}
+
+void CheckChannel(std::string_view title, std::int16_t chan) {
+    if (chan < 1 || chan > MAXCHAN) Fail(title, "Invalid channel number " + StrNoBlank(static_cast<int>(chan)));
+}
+
+}  // namespace
+
+std::int16_t RealTimeGetChannelNumber(std::int16_t spectrometer, std::int16_t order, const SampleRecord& sample) {
+    for (int i = 1; i <= Analyzed(sample); ++i)
+        if (sample.Motor[i] == spectrometer && sample.Order[i] == order) return static_cast<std::int16_t>(i);
+    return 0;
+}
+
+std::int16_t RealTimeGetChannelNumber2(std::int16_t scaler, const SampleRecord& sample) {
+    for (int i = 1; i <= Analyzed(sample); ++i) {
+        if (!IsFixedChannel(sample, i) && Fixed() + sample.Motor[i] == scaler) return static_cast<std::int16_t>(i);
+        if (IsFixedChannel(sample, i) && SymbolIsLabel(sample, i, scaler)) return static_cast<std::int16_t>(i);
+    }
+    return 0;
+}
+
+std::int16_t RealTimeGetFixedChannel(std::int16_t scaler, const SampleRecord& sample) {
+    if (scaler < 1 || scaler > Fixed())
+        Fail("RealTimeGetFixedChannel", "Invalid fixed spectrometer scaler number", MsgBoxStyle::Exclamation);
+    // The first fixed channel of the symbol: a tunable channel of the same
+    // element before it must not hide the fixed counter's element.
+    for (int i = 1; i <= Analyzed(sample); ++i)
+        if (IsFixedChannel(sample, i) && SymbolIsLabel(sample, i, scaler)) return static_cast<std::int16_t>(i);
+    return 0;
+}
+
+std::int16_t RealTimeGetScalerNumber(std::int16_t chan, const SampleRecord& sample) {
+    constexpr std::string_view title = "RealTimeGetScalerNumber";
+    CheckChannel(title, chan);
+    if (!IsFixedChannel(sample, chan)) {
+        const int scaler = Fixed() + sample.Motor[chan];
+        if (sample.Motor[chan] < 1 || scaler > Fixed() + Tunable() || scaler > MAXSPEC)
+            Fail(title, "Invalid tunable spectrometer number", MsgBoxStyle::Exclamation);
+        return static_cast<std::int16_t>(scaler);
+    }
+    for (int k = 1; k <= Fixed() + Tunable() && k <= MAXSPEC; ++k)
+        if (SymbolIsLabel(sample, chan, k)) return static_cast<std::int16_t>(k);
+    Fail(title, "Invalid fixed spectrometer element symbol for this microprobe setup", MsgBoxStyle::Exclamation);
+}
+
+std::int16_t RealTimeGetLastElement(std::int16_t spectrometer, const SampleRecord& sample) {
+    std::int16_t last = 0;
+    for (int i = 1; i <= Analyzed(sample); ++i)
+        if (sample.Motor[i] == spectrometer && sample.Order[i] > last) last = sample.Order[i];
+    return last;
+}
+
+ChannelConditions ChannelConditionsOf(std::int16_t chan, const SampleRecord& sample) {
+    CheckChannel("ChannelConditionsOf", chan);
+    return {sample.TakeOffArray[chan],           sample.KiloVoltsArray[chan],
+            sample.BeamCurrentArray[chan],       sample.BeamSizeArray[chan],
+            sample.ColumnConditionMethodArray[chan], sample.ColumnConditionStringArray[chan]};
+}
+
+bool RealTimeSameCondition(std::int16_t a, std::int16_t b, const SampleRecord& sample) {
+    return ChannelConditionsOf(a, sample) == ChannelConditionsOf(b, sample);
+}
+
+bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const SampleRecord& sample) {
+    ChannelConditions& last = CombinedConditions.LastSent;
+    if (mode == ConditionMode::Reset) {
+        last = {0, 0, 0, 0, 0, ""};
+        CombinedConditions.NothingSent = true;
+        return false;
+    }
+    const ChannelConditions c = ChannelConditionsOf(chan, sample);
+    if (c == last && !CombinedConditions.NothingSent) return false;
+    last = c;
+    CombinedConditions.NothingSent = false;
+    return true;
+}
+
+bool RealTimeChangedCondition(ConditionMode mode, std::int16_t chan, const SampleRecord& sample) {
+    if (mode != ConditionMode::Reset) CheckChannel("RealTimeChangedCondition", chan);
+    return ChangedCondition(CombinedConditions.InForce, CombinedConditions.Done, mode, chan, 0, sample);
+}
+
+bool RealTimeChangedCondition2(ConditionMode mode, std::int16_t chan, std::int16_t spectrometer,
+                               const SampleRecord& sample) {
+    if (mode != ConditionMode::Reset) CheckChannel("RealTimeChangedCondition2", chan);
+    return ChangedCondition(CombinedConditions.InForce2, CombinedConditions.Done2, mode, chan,
+                            mode == ConditionMode::Finished ? spectrometer : std::int16_t{0}, sample);
+}
+
+void RealTimeConfirmFaraday() {
+    const float threshold = Settings.FaradayBeamCurrentSafeThreshold;
+    if (Settings.DefaultBeamCurrent < threshold && Instrument.LastSentBeamCurrent < threshold) return;
+    const MsgBoxAnswer answer = Operator().MsgBox(
+        "Beam current may be greater than " + Str(threshold) + " nA, are you sure it is OK to remove the faraday cup?",
+        MsgBoxStyle::OkCancel + MsgBoxStyle::Question, "RealTimeConfirmFaraday");
+    if (answer == MsgBoxAnswer::Cancel) throw Abort{};
+}
+
+}  // namespace tarvelin

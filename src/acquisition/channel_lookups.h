@@ -1,0 +1,88 @@
+#pragma once
+// Which channel of a sample a spectrometer or counter is working on, which
+// counter a channel uses, the bookkeeping that lets a combined-conditions
+// sample run group by group without resetting the column for every element,
+// and the operator's confirmation before the beam meets the sample at a high
+// current.
+//
+// Counters are numbered 1..F for the fixed spectrometers, then F + s for
+// tunable spectrometer s (F = NumberOfFixedSpecs). A channel with Motor 0 is
+// a fixed channel, matched to its counter by its symbol and the counter's
+// label (trimmed, letter case ignored).
+
+#include <cstdint>
+#include <string>
+
+#include "base/one_based.h"
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+// The six conditions of a channel; "unset" is -1 for the numbers and "-1"
+// for the condition string.
+struct ChannelConditions {
+    float TakeOff = -1;
+    float KiloVolts = -1;
+    float BeamCurrent = -1;
+    float BeamSize = -1;
+    std::int16_t ColumnConditionMethod = -1;
+    std::string ColumnConditionString = "-1";
+    friend bool operator==(const ChannelConditions&, const ChannelConditions&) = default;
+};
+
+struct CombinedConditionState {
+    // What RealTimeConditionIsDifferent compares with (mode 0 sets zeros and
+    // ""), and whether anything was sent since.
+    ChannelConditions LastSent;
+    bool NothingSent = true;
+    // The condition in force and the channels done, for acquisition.
+    ChannelConditions InForce;
+    PerChannel<bool> Done{};
+    // The same for the order editor's grouping.
+    ChannelConditions InForce2;
+    PerChannel<bool> Done2{};
+};
+
+inline CombinedConditionState CombinedConditions;
+
+// The modes of the condition bookkeeping.
+enum class ConditionMode : std::int16_t { Reset = 0, Check = 1, Finished = 2 };
+
+// The first analysed channel on `spectrometer` with acquisition order
+// `order`; 0 when none (the spectrometer has finished).
+std::int16_t RealTimeGetChannelNumber(std::int16_t spectrometer, std::int16_t order, const SampleRecord& sample);
+// The first analysed channel measured on counter `scaler`; 0 when none.
+std::int16_t RealTimeGetChannelNumber2(std::int16_t scaler, const SampleRecord& sample);
+// The first fixed analysed channel whose symbol is the label of fixed counter
+// `scaler` (1..F, else reported); 0 when none.
+std::int16_t RealTimeGetFixedChannel(std::int16_t scaler, const SampleRecord& sample);
+// The counter of analysed channel `chan`; an invalid spectrometer or a fixed
+// symbol no counter carries is reported.
+std::int16_t RealTimeGetScalerNumber(std::int16_t chan, const SampleRecord& sample);
+// The highest acquisition order on `spectrometer`; 0 when it has no channel.
+std::int16_t RealTimeGetLastElement(std::int16_t spectrometer, const SampleRecord& sample);
+
+// The conditions of channel `chan`.
+ChannelConditions ChannelConditionsOf(std::int16_t chan, const SampleRecord& sample);
+// True when channels a and b have all six conditions equal.
+bool RealTimeSameCondition(std::int16_t a, std::int16_t b, const SampleRecord& sample);
+// Reset: forgets what was sent (zeros and ""), False. Check: True for the
+// first channel after a reset, and when the channel's conditions differ from
+// the last sent; they then become the last sent.
+bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const SampleRecord& sample);
+// Reset: no channel done, no condition in force. Check: the first channel to
+// ask fixes the condition in force; True when `chan` is not done and its
+// conditions differ (it must wait). Finished: marks `chan` done and releases
+// the condition once every channel sharing it is done.
+bool RealTimeChangedCondition(ConditionMode mode, std::int16_t chan, const SampleRecord& sample);
+// The same on its own state; Finished looks only at the channels of
+// `spectrometer`.
+bool RealTimeChangedCondition2(ConditionMode mode, std::int16_t chan, std::int16_t spectrometer,
+                               const SampleRecord& sample);
+
+// Asks before the cup comes out (or the beam is unblanked) when the run's
+// default current or the current last sent to the column reaches the safe
+// threshold; Cancel fails (Abort).
+void RealTimeConfirmFaraday();
+
+}  // namespace tarvelin
