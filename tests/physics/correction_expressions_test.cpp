@@ -133,14 +133,28 @@ TEST(PhiRhoZ, SurfaceIonizationAndGaussianIntegrals) {
 }
 
 TEST(PhiRhoZ, ProzaInverseRangesMeetWithoutGaps) {
-    // The fit inverts the error function the Gaussian model integrates with
-    // (the five-term rational form): on either side of every switch between
-    // its pieces it must give back N to the fit's 1.5 %.
-    const double switches[] = {0.9, 0.8, 0.7, 0.57, 0.306, 0.102, 0.056, 0.03165};
-    for (double at : switches) {
-        for (double n : {at * 0.999, at, at * 1.001}) {
-            const double x = ProzaInverseErrorFunction(n);
-            EXPECT_NEAR(ZAFErrorFunction(static_cast<float>(x)), n, 0.015 * n) << n;
+    // On either side of every switch between its pieces: x worked by hand
+    // from the published piece of that side, and the fit's purpose, that it
+    // inverts the error function the Gaussian model integrates with (the
+    // five-term rational form), to the fit's 1.5 %.
+    struct Case {
+        double at, below, on, above;  // x at 0.999 N, N and 1.001 N
+    };
+    const Case cases[] = {
+        {0.9, 0.09568494780000014, 0.09506360000000003, 0.0941957804000001},
+        {0.8, 0.21391767343634654, 0.2130329471144437, 0.20793784640000013},
+        {0.7, 0.35638865583115426, 0.355388210081543, 0.3563348158894158},
+        {0.57, 0.5966028514222629, 0.5953524512789263, 0.597639371078821},
+        {0.306, 1.6214925751024007, 1.6195519181515547, 1.5714644070558115},
+        {0.102, 5.4647819094548815, 5.458666746817371, 5.49117416739909},
+        {0.056, 10.449462940394326, 10.437113752071973, 10.46569680935511},
+        {0.03165, 19.93032783779506, 19.906748551063995, 19.906682791408873},
+    };
+    for (const Case& c : cases) {
+        const double n[] = {c.at * 0.999, c.at, c.at * 1.001}, x[] = {c.below, c.on, c.above};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(ProzaInverseErrorFunction(n[k]), x[k], 1e-9 * x[k]) << n[k];
+            EXPECT_NEAR(ZAFErrorFunction(static_cast<float>(x[k])), n[k], 0.015 * n[k]) << n[k];
         }
     }
     for (double n : {0.999, 0.95, 0.85, 0.75, 0.6, 0.4, 0.2, 0.08, 0.04, 0.01})
