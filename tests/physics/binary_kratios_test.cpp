@@ -126,7 +126,7 @@ TEST(BinaryKRatios, NoPresetAgreesWorseThanItDoesToday) {
         {5, 166, 1.0153, 0.0298}, {6, 166, 1.0071, 0.0427}, {7, 166, 0.9769, 0.0533}, {8, 166, 1.0053, 0.0440},
         {9, 166, 1.0063, 0.0286}, {10, 166, 1.0088, 0.0318},
     };
-    const double margin = 0.004;
+    const double margin = 0.002;
     const Result r = RunProgram({std::string(TARVELIN_TEST_DATA) + "/binaries-sample.csv"});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     std::map<int, std::vector<double>> ratios;

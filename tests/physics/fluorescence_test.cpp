@@ -29,6 +29,19 @@ TEST_F(FluorescenceTest, IronKaExcitesChromiumKaButNotTheOtherWayRound) {
     EXPECT_EQ(record->Fluorescence[2], 0.0f);
 }
 
+// Fluorescence comes from the fluorescer's atoms: chromium with a trace of
+// iron, doubled, receives twice as much (the specimen around it barely
+// changes), whatever the emitter's own fraction.
+TEST_F(FluorescenceTest, FluorescenceGrowsWithTheFluorescersFraction) {
+    const SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20);
+    Pass(s, {0.99f, 0.01f});
+    const float once = record->Fluorescence[1];
+    Pass(s, {0.98f, 0.02f});
+    const float twice = record->Fluorescence[1];
+    ASSERT_GT(once, 0);
+    EXPECT_NEAR(twice / once, 2, 0.02);
+}
+
 TEST_F(FluorescenceTest, BetaLinesAndTheSameElementTakeNoPart) {
     // Cr kb is never fluoresced; two lines of iron never fluoresce each other.
     Pass(Sample({{"Cr", "kb", 0}, {"Fe", "ka", 0}, {"Fe", "kb", 0}}, 20), {0.5f, 0.25f, 0.25f});
