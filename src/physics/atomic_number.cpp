@@ -302,16 +302,28 @@ void ZAFBsc(int mode, ZAFRecord& zaf) {
             }
             return;
         }
-        double eta = 0;
         if (ibsc == 3) {
             double zb = 0;
             for (int j = 1; j <= zaf.RowCount; ++j) zb += zaf.Fraction[j] * std::sqrt(static_cast<double>(zaf.AtomicNumber[j]));
-            eta = PouchouPichoirEta(zb * zb);
-        } else {
-            for (int j = 1; j <= zaf.RowCount; ++j) eta += static_cast<double>(zaf.Fraction[j]) * zaf.BackscatterCoefficient[j];
+            const float value = ZAFChecked(PouchouPichoirEta(zb * zb), "the backscatter coefficient of the specimen", 0, zaf);
+            for (int i = 1; i <= zaf.RowCount; ++i) zaf.SampleBackscatterCoefficient[i] = value;
+            return;
         }
-        const float value = ZAFChecked(eta, "the backscatter coefficient of the specimen", 0, zaf);
-        for (int i = 1; i <= zaf.RowCount; ++i) zaf.SampleBackscatterCoefficient[i] = value;
+        // The electrons that excite line i arrive at line i's beam energy:
+        // with channels at their own voltages, each element of the matrix
+        // backscatters at that energy, not at the voltage of its own row.
+        for (int i = 1; i <= zaf.RowCount; ++i) {
+            const float e0 = zaf.KiloVolts[i];
+            double eta = 0;
+            for (int j = 1; j <= zaf.RowCount; ++j) {
+                const double etaJ = zaf.KiloVolts[j] == e0
+                                        ? zaf.BackscatterCoefficient[j]
+                                        : ZAFChecked(BackscatterCoefficientEta(ibsc, zaf.AtomicNumber[j], e0),
+                                                     "the backscatter coefficient", j, zaf);
+                eta += static_cast<double>(zaf.Fraction[j]) * etaJ;
+            }
+            zaf.SampleBackscatterCoefficient[i] = ZAFChecked(eta, "the backscatter coefficient of the specimen", i, zaf);
+        }
     });
 }
 

@@ -105,6 +105,17 @@ double ProzaInverseErrorFunction(double n) {
     ThrowRunTimeError(kInvalidCall);
 }
 
+double ProzaGamma0(double u0, double z, double ec) {
+    double gamma0 = 0;
+    if (u0 > 6) {
+        gamma0 = 2.814333 * std::pow(u0, 0.262702 * std::pow(z, -0.1614454));
+    } else {
+        gamma0 = 3.98352 * std::pow(u0, -0.0516861) * (1.2276233 - std::pow(u0, -1.225558 * std::pow(z, -0.1424549)));
+    }
+    if (ec < 0.7) gamma0 *= ec / (1.05975 * ec - 0.041878);
+    return gamma0;
+}
+
 double PapArea(double rOverS, double a, double ionizationConstant, double ec, double u0, double m) {
     return rOverS * a / (66892.0 * ionizationConstant) * ec * ec * std::pow(u0, m) / std::log(u0);
 }
@@ -243,13 +254,7 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
                         ZAFCheckDivisor(zaf.SampleStoppingPower[i], "the stopping power", i, zaf);
                         rOverS = static_cast<double>(zaf.SampleBackscatter[i]) / zaf.SampleStoppingPower[i];
                     }
-                    if (u0 > 6) {
-                        g.gamma0 = 2.814333 * std::pow(u0, 0.262702 * std::pow(z, -0.1614454));
-                    } else {
-                        g.gamma0 = 3.98352 * std::pow(u0, -0.0516861) *
-                                   (1.2276233 - std::pow(u0, -1.225558 * std::pow(z, -0.1424549)));
-                    }
-                    if (ec < 0.7) g.gamma0 *= ec / (1.05975 * ec - 0.041878);
+                    g.gamma0 = ProzaGamma0(u0, z, ec);
                     break;
                 }
                 default: ThrowRunTimeError(kInvalidCall);

@@ -31,6 +31,8 @@ struct GaussianPhiRhoZ {
 
 // PROZA's fitted inverse of exp(x^2) erfc(x) at N in (0, 1).
 double ProzaInverseErrorFunction(double n);
+// PROZA's gamma0 at overvoltage U0, mean atomic number Z and edge energy Ec (keV).
+double ProzaGamma0(double u0, double z, double ec);
 
 // Inputs of the Pouchou-Pichoir models for one emitter row.
 struct PapInputs {

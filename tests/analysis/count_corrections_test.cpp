@@ -131,6 +131,32 @@ TEST_F(CountCorrectionTest, PointBackgroundOfEachModel) {
     EXPECT_EQ(Logged(), "");
 }
 
+// High side 30 above the peak at 130, low side 10 below at 90, and different
+// intensities on each: a model that mixes up the sides draws another line.
+TEST_F(CountCorrectionTest, PointBackgroundWithTheSidesAtUnequalDistances) {
+    auto curve = [](float x) { return 1000 * std::exp(-0.01f * x) / x; };
+    struct Case {
+        int model;
+        float high, low, expected;
+    } cases[] = {
+        {0, 20, 10, 12.5f},  // a quarter of the way from low to high
+        {0, 10, 20, 17.5f},
+        {4, curve(130), curve(90), curve(100)},
+    };
+    for (const Case& c : cases) {
+        auto s = SmallSample(1, 1);
+        s->ElmOffPeakCorrectionType[1] = static_cast<std::int16_t>(c.model);
+        s->HiPeak[1] = 130;
+        s->LoPeak[1] = 90;
+        s->HiCount[1][1] = c.high;
+        s->LoCount[1][1] = c.low;
+        s->BackgroundExponentialBase[1] = 1;
+        DataCorrectData(0, *s);
+        EXPECT_NEAR(s->BackgroundCounts(1, 1), c.expected, c.expected * 1e-5) << c.model << " " << c.high;
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 TEST_F(CountCorrectionTest, BackgroundsThatCannotBeFormedLeaveTheGrossIntensityWithOneLogWarning) {
     struct Case {
         int model;

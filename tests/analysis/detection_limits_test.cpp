@@ -82,6 +82,41 @@ TEST_F(DetectionLimitTest, SingleLineDetectionLimitByBackgroundModelAndMethod) {
     EXPECT_NEAR(ConvertDetectionLimits2(1, 1, factors, stdCounts, a, *s), 1.5f * 0.03354f, 3e-5);
 }
 
+// The high side counted 4 s and the low side 16 s: each model takes the
+// time of the side(s) it was formed from, so a swapped side shows.
+TEST_F(DetectionLimitTest, UnequalOffPeakTimesGoWithTheirOwnSide) {
+    struct Case {
+        const char* what;
+        int model;
+        int backgroundType;
+        float backgroundTime;
+    } cases[] = {
+        {"linear: both sides", 0, 0, 20},
+        {"average: both sides", 1, 0, 20},
+        {"high only", 2, 0, 4},
+        {"low only", 3, 0, 16},
+        {"high times slope", 5, 0, 20},
+        {"MAN: the on-peak time", 0, 1, 10},
+    };
+    for (const Case& c : cases) {
+        OffPeakExample();
+        s->HiCountTime[1][1] = 4;
+        s->LoCountTime[1][1] = 16;
+        s->ElmOffPeakCorrectionType[1] = static_cast<std::int16_t>(c.model);
+        s->BackgroundType[1] = static_cast<std::int16_t>(c.backgroundType);
+        DetectionLimitTerms terms;
+        const float expected = 3 * std::sqrt(25 * c.backgroundTime) / c.backgroundTime / 10000 * 100;
+        EXPECT_NEAR(ConvertDetectionLimits2(1, 1, factors, stdCounts, a, *s, &terms), expected, 1e-6) << c.what;
+        EXPECT_FLOAT_EQ(terms.BackgroundCountTime, c.backgroundTime) << c.what;
+
+        // Gross 100 counts per second over 10 s on the background of 25.
+        s->OnCount[1][1] = 100;
+        const float tB = c.backgroundTime;
+        const float sensitivity = 100 * std::sqrt(1000 / 100.0f + 25 * tB / (tB * tB)) / (100 - 25);
+        EXPECT_NEAR(ConvertAnalyticalSensitivity2(1, 1, *s), sensitivity, 1e-4) << c.what;
+    }
+}
+
 TEST_F(DetectionLimitTest, BeamNormalisationIsUndoneForTheCountsAndRedoneForTheRate) {
     OffPeakExample();
     RunOptions.UseBeamDriftCorrectionFlag = true;

@@ -552,3 +552,37 @@ TEST_F(AssignedSetupsTest, NoSelectionOrAChannelWithoutStandardData) {
 
 }  // namespace
 }  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// Quartz serves Si ka measured at 20 kV in an unknown whose own voltage (and
+// Fe ka's) is 15 kV: the standard's k-factor is the one it has at 20 kV, the
+// voltage at which the line it serves was measured, not the unknown's.
+TEST_F(AnalyzeRunTest, AStandardsKFactorIsTakenAtTheVoltageOfTheLineItServes) {
+    Add({101, {2}, 1000, 20});
+    Add({102, {2}, 1500, 20});
+    DataGetMDBIndex(Files.RunFileName);
+    Flags.DebugMode = false;
+    struct Case {
+        const char* what;
+        float sample, si, fe;  // kV of the unknown and of its two channels
+    } cases[] = {{"all at 15 kV", 15, 15, 15}, {"all at 20 kV", 20, 20, 20}, {"Si at 20 kV, the rest at 15", 15, 20, 15}};
+    std::vector<float> k;
+    for (const Case& c : cases) {
+        unknown->KiloVolts = c.sample;
+        unknown->KiloVoltsArray[1] = c.si;
+        unknown->KiloVoltsArray[2] = c.fe;
+        unknown->CombinedConditionsFlag = c.si != c.fe;
+        context->Analysis.ReloadFlag = true;
+        ASSERT_NO_THROW(Analyze()) << c.what << ": " << (op().boxes.empty() ? "" : op().boxes.back().text);
+        k.push_back(context->Analysis.StdKFactors[1]);
+        EXPECT_FLOAT_EQ(context->Analysis.StdKFactors[2], 1) << c.what;  // pure iron
+    }
+    // The voltage matters for quartz: about 2 % between 15 and 20 kV.
+    EXPECT_GT(std::fabs(k[1] - k[0]), 0.01f * k[0]);
+    EXPECT_FLOAT_EQ(k[2], k[1]);
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -71,6 +71,30 @@ TEST_F(FormMANTest, OpensOnTheRunsChannelsAndPlotsTheClickedOne) {
     form.grab().save("/tmp/FormMAN.png");
 }
 
+// A click on a grid row, as the grid reports it, shows that row's channel:
+// in an order that a row shown before cannot pass for the next.
+TEST_F(FormMANTest, ClickingEachRowShowsThatRowsChannel) {
+    FormMAN form;
+    form.Load();
+    struct Case {
+        int row;  // of the grid, from 0
+        const char* axis;
+        int standards;
+        const char* fit;  // the start of the fit's coefficients
+    } cases[] = {
+        {1, "Fe ka  1 TAP cps", 5, "Intercept = -43567010.  Slope = 8276753."},
+        {0, "Si ka  1 TAP cps", 4, "Intercept =  -4047.9  Slope =  560.294"},
+        {1, "Fe ka  1 TAP cps", 5, "Intercept = -43567010.  Slope = 8276753."},
+    };
+    for (const Case& c : cases) {
+        emit form.GridElementList->cellClicked(c.row, 0);
+        EXPECT_EQ(form.Graph1->yAxis->label(), c.axis) << c.row;
+        EXPECT_EQ(Selected(form), c.standards) << c.row;
+        EXPECT_TRUE(form.LabelFitCoefficients->text().startsWith(c.fit)) << form.LabelFitCoefficients->text().toStdString();
+        EXPECT_EQ(form.Graph1->Points(), 4) << c.row;
+    }
+}
+
 TEST_F(FormMANTest, CancelLeavesTheRunAsItWasAndOkWritesEveryChannel) {
     {
         FormMAN form;

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <string>
 
 #include "analysis/background_model_choice.h"
 #include "analysis/windows/FormMODEL.h"
@@ -147,6 +148,30 @@ TEST_F(FormMODELTest, TheModelIsAssignedToTheSelectedSamples) {
     FormGRAPH next;
     PlotLoadGraph(next, 6, false, true, 1, 1, false, data, sample, offPeaks);
     EXPECT_FALSE(ModelChoice.ModelUpdatedFlag);
+}
+
+TEST_F(FormMODELTest, BothSlopeBoxesReachTheAssignmentEachInItsOwnPlace) {
+    FormGRAPH graph;
+    PlotLoadGraph(graph, 6, false, true, 1, 1, false, data, sample, offPeaks);
+    FormMODEL model(*graph.Graph1, graph.Controls, &graph);
+    model.ModelLoad(XrayLines.XrayGraphSample);
+    model.OptionStandard->click();
+    ASSERT_EQ(model.ListSamples->count(), 2);
+    model.ListSamples->item(1)->setSelected(true);
+    struct Case {
+        int type;  // the high-side slope model, then the low-side one
+        const char* high;
+        const char* low;
+    } cases[] = {{5, "1.3", "0.8"}, {6, "1.25", "0.75"}};
+    for (const Case& c : cases) {
+        model.OptionOffPeakCorrectionType[c.type]->click();
+        model.TextSlopeHighCoefficient->setText(c.high);
+        model.TextSlopeLowCoefficient->setText(c.low);
+        model.CommandAssignBackground->click();
+        EXPECT_EQ(ModelChoice.ModelOffPeakCorrectionType, c.type);
+        EXPECT_FLOAT_EQ(ModelChoice.ModelSlopeCoefficients[1], std::stof(c.high)) << c.type;
+        EXPECT_FLOAT_EQ(ModelChoice.ModelSlopeCoefficients[2], std::stof(c.low)) << c.type;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "instrument/interface_types.h"
+#include "instrument/realtime_beam.h"
 #include "instrument_fixture.h"
 
 namespace tarvelin::test {
@@ -47,6 +48,53 @@ TEST_F(DispatchTest, BadNumbersBlankTheBeamFirstAndReachNoDriver) {
         EXPECT_EQ(driver.Names(), std::vector<std::string>{"Faraday 1"}) << c.title;
         EXPECT_FALSE(Instrument.BeamOn) << c.title;
         EXPECT_FALSE(Flags.BusyFlag) << c.title;
+    }
+}
+
+// An operation the instrument itself fails (the numbers were good): the beam
+// is blanked, and only then does the operator see why.
+TEST_F(DispatchTest, ADriverFaultBlanksTheBeamBeforeTheBox) {
+    struct Case {
+        const char* call;  // the driver call that fails
+        std::function<void()> operation;
+        std::int16_t type = 3;  // the interface type whose driver is asked
+    };
+    SampleRecord sample;
+    sample.Symbol[1] = "Si";
+    sample.Xray[1] = "ka";
+    float target = 30000, w = 1;
+    bool done = false;
+    const Case cases[] = {
+        {"MoveMotor", [&] { RealTimeMoveMotor(1, target); }},
+        {"GetMotorPosition", [] { RealTimeGetMotorPosition(1); }},
+        {"GetMotorStatus", [&] { RealTimeGetMotorStatus(1, done); }},
+        {"SetMotor", [] { RealTimeSetMotor(2, 40000); }},
+        {"MoveStageMotors", [&] { RealTimeMoveStageMotors(1, 0, 0, 0, w); }, 7},
+        {"GetCrystalPosition", [] { std::string c; RealtimeGetCrystalPosition(2, c); }},
+        {"StartCounts", [&] { RealTimeStartCounts(1, 10, 100000, 1, sample); }},
+        {"GetCounts", [&] { RealTimeGetCounts(1, 1, done); }},
+        {"StopAllCounters", [] { RealTimeStopAllCounters(); }},
+        {"SetConditions", [] { RealTimeSetConditions(40, 15, 20, 0, 0, ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        RecordingDriver& driver = UseRecorder(c.type);
+        Counting = {};
+        Counting.ScalerCountsRead.fill(false);  // a count is running
+        Instrument.BeamOn = true;
+        op().boxes.clear();
+        driver.faultCall = c.call;
+        driver.faultText = "Vendor library error 17";
+        EXPECT_THROW(c.operation(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(LastBox().text, "Vendor library error 17");
+        const std::vector<std::string> names = driver.Names();
+        ASSERT_GE(names.size(), 2u);
+        EXPECT_EQ(names[names.size() - 2].substr(0, std::string(c.call).size()), c.call);
+        EXPECT_EQ(names.back(), "Faraday 1");
+        EXPECT_EQ(driver.calls.back().boxesBefore, 0u) << "blanked only after the box";
+        EXPECT_FALSE(Instrument.BeamOn);
+        EXPECT_FALSE(Flags.BusyFlag);
     }
 }
 

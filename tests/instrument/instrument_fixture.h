@@ -11,6 +11,7 @@
 #include "app/demo_counts.h"
 #include "base/config_tables.h"
 #include "base/current_crystals.h"
+#include "base/errors.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
 #include "base/message_boxes.h"
@@ -32,6 +33,7 @@ public:
     struct Call {
         std::string what;
         bool busy = false;
+        std::size_t boxesBefore = 0;  // boxes the operator had seen when the call was made
     };
     std::vector<Call> calls;
     std::deque<float> positions;  // answers of GetMotorPosition, the last one repeats
@@ -40,6 +42,10 @@ public:
     float velocity = 0;
     float magnification = 0;  // what the instrument reports, when above 0
     bool failNext = false;  // the next call reports its own failure
+    // The call named so (its first word) fails with this run-time fault, as
+    // a vendor library's error would reach the dispatcher.
+    std::string faultCall, faultText;
+    const std::vector<ShownBox>* shownBoxes = nullptr;
 
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -177,7 +183,12 @@ private:
         return c.done;
     }
     void Record(std::string what) {
-        calls.push_back({std::move(what), Flags.BusyFlag});
+        const bool fault = !faultCall.empty() && what.substr(0, what.find(' ')) == faultCall;
+        calls.push_back({std::move(what), Flags.BusyFlag, shownBoxes ? shownBoxes->size() : 0});
+        if (fault) {
+            faultCall.clear();
+            throw RunTimeError(faultText);
+        }
         if (failNext) {
             failNext = false;
             throw Abort{};
@@ -243,6 +254,7 @@ protected:
     RecordingDriver& UseRecorder(std::int16_t type) {
         auto driver = std::make_unique<RecordingDriver>();
         RecordingDriver& ref = *driver;
+        ref.shownBoxes = &op().boxes;
         savedDrivers_.emplace_back(type, SetInterfaceDriver(type, std::move(driver)));
         Settings.InterfaceType = type;
         return ref;

@@ -118,6 +118,37 @@ TEST_F(SimulatorTest, CountsFollowThePeakTheBeamAndTheDeadTime) {
     }
 }
 
+// Peak and background scale with the channel's own beam current against the
+// 20 nA reference; the dead time acts on the rate at that current.
+TEST_F(SimulatorTest, CountsScaleWithTheChannelsBeamCurrent) {
+    struct Case {
+        float current;  // nA, of channel 2; channel 1 stays at 20
+        float deadTime;
+        float counts;   // of channel 2 after 1 s
+    };
+    const Case cases[] = {
+        {10, 0, 505},
+        {40, 0, 2020},
+        {40, 0.0001f, 2020 / (1 + 2020 * 0.0001f)},
+        {5, 0.0001f, 252.5f / (1 + 252.5f * 0.0001f)},
+    };
+    DemoIntensities.DemoPeakIntensities[2] = 1000;
+    DemoIntensities.DemoBackgroundIntensities[2] = 10;
+    Instrument.BeamOn = true;
+    for (const Case& c : cases) {
+        SampleRecord sample;
+        sample.Motor[2] = 0;  // a fixed spectrometer: always on its peak
+        sample.BeamCurrentArray[1] = 20;
+        sample.BeamCurrentArray[2] = c.current;
+        sample.DeadTime[2] = c.deadTime;
+        Counting = {};
+        RealTimeStartCounts(2, 1, 100000000, 2, sample);
+        bool done = false;
+        for (int ticks = 0; !done && ticks < 100; ++ticks) RealTimeGetCounts(2, 2, done);
+        EXPECT_NEAR(Counting.ScalerCounts[2], c.counts, 1e-3f * c.counts) << c.current << " nA " << c.deadTime;
+    }
+}
+
 TEST_F(SimulatorTest, PositionFactorAndSpeedRefuseADivisionByZero) {
     EXPECT_THROW(DemoGetPositionFactor(1, 0, 8.742f), Abort);
     EXPECT_EQ(LastBox().title, "DemoGetPositionFactor");

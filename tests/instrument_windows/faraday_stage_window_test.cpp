@@ -60,5 +60,16 @@ TEST_F(FaradayStageWindowTest, ARefusedValueKeepsTheWindowOpen) {
     EXPECT_FLOAT_EQ(Settings.FaradayStagePositions[5], 45);
 }
 
+TEST_F(FaradayStageWindowTest, EachBoxKeepsItsOwnAxis) {
+    FormFARADAYSTAGE w;
+    w.show();
+    const char* typed[] = {"250", "-300", "400", "3", "45", "120"};
+    for (std::size_t k = 0; k < 6; ++k) w.TextPosition[k]->setText(typed[k]);
+    w.Command1->click();
+    ASSERT_FALSE(w.isVisible()) << LastBox().text;
+    const float expected[] = {250, -300, 400, 3, 45, 120};
+    for (int k = 1; k <= 6; ++k) EXPECT_FLOAT_EQ(Settings.FaradayStagePositions[k], expected[k - 1]) << "box " << k;
+}
+
 }  // namespace
 }  // namespace tarvelin

@@ -110,6 +110,50 @@ TEST(BinaryKRatios, PublishedMeasurementsAgreeWithinPublishedClassAccuracy) {
     EXPECT_NE(r.errors.find("preset 9: 166 rows computed, 0 rows refused"), std::string::npos) << r.errors;
 }
 
+// Each preset's agreement with the published binaries as it stands with the
+// default MAC table and fluorescence setting, and a small margin: a change
+// that moves any preset measurably further from the measurements, or widens
+// its scatter, fails and names the preset. A preset that improves passes; its
+// floor can then be lowered.
+TEST(BinaryKRatios, NoPresetAgreesWorseThanItDoesToday) {
+    struct Floor {
+        int preset;
+        std::size_t computed;  // the rest are refused with a reason
+        double mean, sd;       // of calculated / measured
+    };
+    const Floor floors[] = {
+        {1, 166, 1.0147, 0.0374}, {2, 61, 1.0067, 0.0792}, {3, 166, 1.0188, 0.0533}, {4, 166, 1.0192, 0.0314},
+        {5, 166, 1.0153, 0.0298}, {6, 166, 1.0071, 0.0427}, {7, 166, 0.9769, 0.0533}, {8, 166, 1.0053, 0.0440},
+        {9, 166, 1.0063, 0.0286}, {10, 166, 1.0088, 0.0318},
+    };
+    const double margin = 0.002;
+    const Result r = RunProgram({std::string(TARVELIN_TEST_DATA) + "/binaries-sample.csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    std::map<int, std::vector<double>> ratios;
+    std::map<int, std::size_t> refused;
+    for (const Line& l : r.lines) {
+        if (l.k.empty())
+            ++refused[l.preset];
+        else
+            ratios[l.preset].push_back(std::stod(l.ratio));
+    }
+    for (const Floor& f : floors) {
+        SCOPED_TRACE("preset " + std::to_string(f.preset));
+        const std::vector<double>& v = ratios[f.preset];
+        EXPECT_EQ(v.size(), f.computed);
+        EXPECT_EQ(refused[f.preset], 166u - f.computed);
+        if (v.size() < 2) continue;
+        double mean = 0;
+        for (double x : v) mean += x;
+        mean /= static_cast<double>(v.size());
+        double ss = 0;
+        for (double x : v) ss += (x - mean) * (x - mean);
+        const double sd = std::sqrt(ss / static_cast<double>(v.size() - 1));
+        EXPECT_LE(std::abs(mean - 1), std::abs(f.mean - 1) + margin) << "mean ratio " << mean;
+        EXPECT_LE(sd, f.sd + margin) << "standard deviation " << sd;
+    }
+}
+
 TEST(BinaryKRatios, RowsThatCannotBeComputedKeepTheirPlaceWithAReason) {
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/mine.csv";

@@ -133,10 +133,85 @@ TEST(PhiRhoZ, SurfaceIonizationAndGaussianIntegrals) {
 }
 
 TEST(PhiRhoZ, ProzaInverseRangesMeetWithoutGaps) {
-    // 0.9 belongs to the first fit, 0.8 to the third.
-    EXPECT_DOUBLE_EQ(ProzaInverseErrorFunction(0.9), 0.9628832 - 0.964244 * 0.9);
-    EXPECT_DOUBLE_EQ(ProzaInverseErrorFunction(0.8), 13.4381 * std::exp(-5.180503 * 0.8));
+    // On either side of every switch between its pieces: x worked by hand
+    // from the published piece of that side, and the fit's purpose, that it
+    // inverts the error function the Gaussian model integrates with (the
+    // five-term rational form), to the fit's 1.5 %.
+    struct Case {
+        double at, below, on, above;  // x at 0.999 N, N and 1.001 N
+    };
+    const Case cases[] = {
+        {0.9, 0.09568494780000014, 0.09506360000000003, 0.0941957804000001},
+        {0.8, 0.21391767343634654, 0.2130329471144437, 0.20793784640000013},
+        {0.7, 0.35638865583115426, 0.355388210081543, 0.3563348158894158},
+        {0.57, 0.5966028514222629, 0.5953524512789263, 0.597639371078821},
+        {0.306, 1.6214925751024007, 1.6195519181515547, 1.5714644070558115},
+        {0.102, 5.4647819094548815, 5.458666746817371, 5.49117416739909},
+        {0.056, 10.449462940394326, 10.437113752071973, 10.46569680935511},
+        {0.03165, 19.93032783779506, 19.906748551063995, 19.906682791408873},
+    };
+    for (const Case& c : cases) {
+        const double n[] = {c.at * 0.999, c.at, c.at * 1.001}, x[] = {c.below, c.on, c.above};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(ProzaInverseErrorFunction(n[k]), x[k], 1e-9 * x[k]) << n[k];
+            EXPECT_NEAR(ZAFErrorFunction(static_cast<float>(x[k])), n[k], 0.015 * n[k]) << n[k];
+        }
+    }
+    for (double n : {0.999, 0.95, 0.85, 0.75, 0.6, 0.4, 0.2, 0.08, 0.04, 0.01})
+        EXPECT_NEAR(ZAFErrorFunction(static_cast<float>(ProzaInverseErrorFunction(n))), n, 0.015 * n) << n;
     for (double n = 0.001; n < 1; n += 0.001) EXPECT_TRUE(std::isfinite(ProzaInverseErrorFunction(n))) << n;
+}
+
+TEST(PhiRhoZ, ProzaGammaZeroOnEitherSideOfItsSwitches) {
+    // Worked from the published fit with exp and log: U0 switches at 6, and
+    // an edge below 0.7 keV multiplies by Ec / (1.05975 Ec - 0.041878).
+    struct Case {
+        double u0, z, ec, gamma0;
+    };
+    const Case cases[] = {
+        {5.99, 26, 7.112, 3.5438001495308034},  // iron K, just below U0 6
+        {6.01, 26, 7.112, 3.717861373196991},   // just above
+        {3, 14, 1.839, 3.127172191172293},      // silicon K: an edge above 0.7 keV is left alone
+        {10, 14, 1.839, 4.177721923886246},
+        {2, 79, 2.206, 2.281870035508311},      // gold M
+        {8, 8, 0.69, 4.162679157553679},        // an edge just below 0.7 keV
+        {8, 8, 0.71, 4.158754776695724},        // and just above
+        {28.195, 8, 0.532, 5.370498818611739},  // oxygen K at 15 kV
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ProzaGamma0(c.u0, c.z, c.ec), c.gamma0, 1e-9 * c.gamma0) << c.u0 << " " << c.z << " " << c.ec;
+}
+
+TEST(PhiRhoZ, GaussianIntegralsAgreeWithANumericalIntegrationOfTheCurve) {
+    // phi(rho z) = gamma0 exp(-(alpha rho z)^2) - (gamma0 - phi0) exp(-(alpha rho z)^2 - beta rho z),
+    // integrated by Simpson's rule to eight depths 1 / alpha, without and
+    // with absorption exp(-chi rho z). The arguments of the error function
+    // stay below 1.5, where its rational form holds to a few parts in 1e7.
+    struct Case {
+        double alpha, beta, gamma0, phi0, chi;
+    };
+    const Case cases[] = {
+        {10000, 5000, 2.5, 1.3, 0},    {10000, 5000, 2.5, 1.3, 5000}, {10000, 5000, 2.5, 1.3, 15000},
+        {3000, 6000, 1.8, 1.1, 0},     {3000, 6000, 1.8, 1.1, 3000},  {2000, 1500, 2.0, 1.4, 3000},
+    };
+    for (const Case& c : cases) {
+        const GaussianPhiRhoZ g{c.alpha, c.beta, c.gamma0, c.phi0};
+        const int steps = 20000;
+        const double h = 8.0 / c.alpha / steps;
+        double generated = 0, emitted = 0;
+        for (int k = 0; k <= steps; ++k) {
+            const double rz = k * h;
+            const double w = (k == 0 || k == steps) ? 1 : (k % 2 ? 4 : 2);
+            const double phi = c.gamma0 * std::exp(-c.alpha * c.alpha * rz * rz) -
+                               (c.gamma0 - c.phi0) * std::exp(-c.alpha * c.alpha * rz * rz - c.beta * rz);
+            generated += w * phi;
+            emitted += w * phi * std::exp(-c.chi * rz);
+        }
+        generated *= h / 3;
+        emitted *= h / 3;
+        EXPECT_NEAR(g.Generated(), generated, 2e-5 * generated) << c.alpha << " " << c.beta;
+        EXPECT_NEAR(g.Emitted(c.chi), emitted, 2e-5 * emitted) << c.alpha << " " << c.beta << " " << c.chi;
+    }
 }
 
 TEST(Fluorescence, ReedFactors) {
@@ -144,11 +219,49 @@ TEST(Fluorescence, ReedFactors) {
     EXPECT_FLOAT_EQ(ReedLineWeight(3), 4.2f);
     EXPECT_FLOAT_EQ(ReedLineWeight(17), 18.0f);
     EXPECT_FLOAT_EQ(ReedLineWeight(2), 0.0f);
-    EXPECT_NEAR(ReedJumpFactor(1, 24), 1.11728 - 0.07368 * std::log(24.0), 1e-12);
-    // Selection 1 changes expression at x = 2/3.
+
+    // Jump factors (r - 1) / r, worked from Reed's fits, and for the K shell
+    // against the jump ratios of Poehn, Wernisch and Hanke (1985), X-Ray
+    // Spectrom. 14, 120: r = 17.54 - 0.6608 Z + 0.01427 Z^2 - 1.1e-4 Z^3.
+    EXPECT_NEAR(ReedJumpFactor(1, 26), 0.8772234470785772, 1e-12);
+    EXPECT_NEAR(ReedJumpFactor(3, 50), 0.82528, 1e-12);
+    for (double z : {13.0, 20.0, 26.0, 33.0, 40.0, 50.0}) {
+        const double r = 17.54 - 0.6608 * z + 0.01427 * z * z - 1.1e-4 * z * z * z;
+        EXPECT_NEAR(ReedJumpFactor(1, z), (r - 1) / r, 0.02) << z;
+    }
+
+    // The intensity factor at x = (Uk - 1) / (U0 - 1), worked by hand on
+    // either side of selection 1's switch at 2/3.
+    struct Case {
+        int iflu;
+        double x, g;
+    };
+    const Case cases[] = {
+        {1, 0.6, 0.44387479845015054}, {1, 0.66, 0.5165053894594518}, {1, 0.67, 0.5212189861780065},
+        {1, 0.7, 0.5993829076343328},  {2, 0.5, 0.3142533436304571},  {3, 0.5, 0.3142533436304571},
+    };
     const double u0 = 4;
-    EXPECT_NEAR(ReedIntensityFactor(1, 1 + 0.6 * (u0 - 1), u0), std::pow(0.6, 1.59), 1e-9);
-    EXPECT_NEAR(ReedIntensityFactor(1, 1 + 0.7 * (u0 - 1), u0), 1.87 * std::pow(0.7, 3.19), 1e-9);
+    for (const Case& c : cases)
+        EXPECT_NEAR(ReedIntensityFactor(c.iflu, 1 + c.x * (u0 - 1), u0), c.g, 1e-9) << c.iflu << " " << c.x;
+
+    // Selection 4 is the ratio of the ionisations above the edge, the
+    // integrals of ln U from 1 to Uk and to U0, here by Simpson's rule; the
+    // power laws of selections 2 and 3 follow it to about a tenth.
+    auto lnIntegral = [](double to) {
+        const int steps = 2000;
+        const double h = (to - 1) / steps;
+        double sum = 0;
+        for (int k = 0; k <= steps; ++k) sum += ((k == 0 || k == steps) ? 1 : (k % 2 ? 4 : 2)) * std::log(1 + k * h);
+        return sum * h / 3;
+    };
+    for (double u : {2.0, 3.0, 5.0, 10.0}) {
+        for (double x : {0.5, 0.7, 0.9}) {
+            const double uk = 1 + x * (u - 1);
+            const double ratio = lnIntegral(uk) / lnIntegral(u);
+            EXPECT_NEAR(ReedIntensityFactor(4, uk, u), ratio, 1e-8) << u << " " << x;
+            for (int iflu : {2, 3}) EXPECT_NEAR(ReedIntensityFactor(iflu, uk, u), ratio, 0.15 * ratio) << u << " " << x;
+        }
+    }
 }
 
 }  // namespace

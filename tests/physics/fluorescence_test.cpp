@@ -1,5 +1,6 @@
 // Which line fluoresces which, and what the fluorescence pass refuses.
 
+#include <cmath>
 #include <string>
 
 #include "physics/atomic_number.h"
@@ -26,6 +27,19 @@ TEST_F(FluorescenceTest, IronKaExcitesChromiumKaButNotTheOtherWayRound) {
     EXPECT_GT(record->Fluorescence[1], 0.01f);
     EXPECT_LT(record->Fluorescence[1], 0.5f);
     EXPECT_EQ(record->Fluorescence[2], 0.0f);
+}
+
+// Fluorescence comes from the fluorescer's atoms: chromium with a trace of
+// iron, doubled, receives twice as much (the specimen around it barely
+// changes), whatever the emitter's own fraction.
+TEST_F(FluorescenceTest, FluorescenceGrowsWithTheFluorescersFraction) {
+    const SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20);
+    Pass(s, {0.99f, 0.01f});
+    const float once = record->Fluorescence[1];
+    Pass(s, {0.98f, 0.02f});
+    const float twice = record->Fluorescence[1];
+    ASSERT_GT(once, 0);
+    EXPECT_NEAR(twice / once, 2, 0.02);
 }
 
 TEST_F(FluorescenceTest, BetaLinesAndTheSameElementTakeNoPart) {
@@ -81,6 +95,41 @@ TEST_F(MatrixTest, OvervoltageOfOneStopsWithTheChannelNamed) {
         EXPECT_NE(op().boxes[0].text.find(c.quantity), std::string::npos) << op().boxes[0].text;
         EXPECT_NE(op().boxes[0].text.find("channel 1 (Fe ka)"), std::string::npos) << op().boxes[0].text;
     }
+}
+
+// The specimen's stopping power of the expressions that take the specimen's
+// mean ionisation potential, worked the other way round: from the mean J of
+// the specimen (the Z/A-weighted geometric mean) instead of the mean of the
+// logarithms of each element's 1.166 Ec / J. Aluminium in gold, whose J lie
+// far apart, so that any one element's J standing in for the others shows.
+TEST_F(MatrixTest, SpecimenStoppingPowerFollowsTheSpecimensMeanIonizationPotential) {
+    ZAFRecord& r = *record;
+    SetRows({{13, 1}, {79, 3}}, 2);
+    const float weights[] = {26.98f, 196.97f}, edges[] = {1.559f, 11.919f}, fractions[] = {0.3f, 0.7f};
+    for (int i = 1; i <= 2; ++i) {
+        r.KiloVolts[i] = 25;
+        r.AtomicWeight[i] = weights[i - 1];
+        r.CriticalEnergy[i] = edges[i - 1];
+        r.Overvoltage[i] = 25 / edges[i - 1];
+    }
+    RunOptions.IMIP = 1;
+    RunOptions.IZED = 2;
+    ZAFMip(0, r);
+    ZAFStp(0, r);
+    for (int i = 1; i <= 2; ++i) r.Fraction[i] = fractions[i - 1];
+    ZAFMip(1, r);
+    ZAFStp(1, r);
+    const double za[] = {0.3 * 13 / 26.98, 0.7 * 79 / 196.97};
+    const double meanJ = std::exp((za[0] * std::log(static_cast<double>(r.IonizationPotential[1])) +
+                                   za[1] * std::log(static_cast<double>(r.IonizationPotential[2]))) /
+                                  (za[0] + za[1]));
+    EXPECT_NEAR(r.MeanIonizationPotential, meanJ, 1e-6 * meanJ);
+    for (int i = 1; i <= 2; ++i) {
+        const double ec = edges[i - 1];
+        const double expected = (za[0] + za[1]) / PhilibertTixierL(25 / ec, 1.166 * ec / meanJ);
+        EXPECT_NEAR(r.SampleStoppingPower[i], expected, 2e-5 * expected) << i;
+    }
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 }  // namespace

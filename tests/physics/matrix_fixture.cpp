@@ -12,6 +12,10 @@ void MatrixTest::SetUp() {
 }
 
 SampleRecord MatrixTest::Sample(std::initializer_list<Channel> channels, float kiloVolts, float takeOff, int oxide) {
+    return Sample(std::vector<Channel>(channels), kiloVolts, takeOff, oxide);
+}
+
+SampleRecord MatrixTest::Sample(const std::vector<Channel>& channels, float kiloVolts, float takeOff, int oxide) {
     SampleRecord s;
     InitSample(s);
     s.Numbers = 1;

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/analysis_record.h"
 #include "base/globals.h"
@@ -32,6 +33,7 @@ protected:
     // oxide: 1 oxide mode, 2 elemental.
     SampleRecord Sample(std::initializer_list<Channel> channels, float kiloVolts = 15, float takeOff = 40,
                         int oxide = 2);
+    SampleRecord Sample(const std::vector<Channel>& channels, float kiloVolts = 15, float takeOff = 40, int oxide = 2);
 
     // The standard's k-factors and factors for `unknown`, whose analysed
     // channels are assigned to it (standard number 1).

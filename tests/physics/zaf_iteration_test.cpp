@@ -103,6 +103,79 @@ TEST_F(MatrixTest, UnknownMeasuredLikeItsStandardReturnsTheStandardsComposition)
     EXPECT_TRUE(op().boxes.empty());
 }
 
+// The k-ratios of a known composition, measured against a standard of
+// another composition, iterate back to that composition to 1e-4 of each
+// amount: the iteration stops when a pass changes no fraction by a thousandth,
+// and the passes converge about tenfold each. A standard unlike the unknown
+// keeps a slip in the iteration from cancelling out, as it does when both are
+// alike.
+TEST_F(MatrixTest, KRatiosOfAKnownCompositionIterateBackToIt) {
+    struct Case {
+        const char* name;
+        float kv;
+        int oxide;
+        std::vector<Channel> standard, known;  // the same channels, in the same order
+    };
+    // Oxide channels: oxygen last, specified; the known composition's oxygen is
+    // filled in by stoichiometry below. The known compositions total 100 %
+    // or, for the oxide, what its cations and their oxygen make.
+    const std::vector<Case> cases = {
+        {"stainless steel", 20, 2,
+         {{"Fe", "ka", 70}, {"Cr", "ka", 18}, {"Ni", "ka", 12}},
+         {{"Fe", "ka", 30}, {"Cr", "ka", 45}, {"Ni", "ka", 25}}},
+        {"gold-copper", 25, 2,
+         {{"Au", "ma", 80}, {"Cu", "ka", 20}},
+         {{"Au", "ma", 25}, {"Cu", "ka", 75}}},
+        {"aluminium-magnesium-silicon", 10, 2,
+         {{"Al", "ka", 90}, {"Mg", "ka", 5}, {"Si", "ka", 5}},
+         {{"Al", "ka", 40}, {"Mg", "ka", 35}, {"Si", "ka", 25}}},
+        {"nickel-molybdenum L", 15, 2,
+         {{"Ni", "ka", 50}, {"Mo", "la", 50}},
+         {{"Ni", "ka", 85}, {"Mo", "la", 15}}},
+        {"garnet-like oxide", 15, 1,
+         {{"Mg", "ka", 18.09f, 1, 1}, {"Al", "ka", 13.39f, 2, 3}, {"Si", "ka", 20.90f, 1, 2}, {"O", "", 47.62f}},
+         {{"Mg", "ka", 5, 1, 1}, {"Al", "ka", 25, 2, 3}, {"Si", "ka", 15, 1, 2}, {"O", "", 0}}},
+    };
+    for (const Case& c : cases) {
+        for (int preset = 1; preset <= kZAFPresetCount; ++preset) {
+            SCOPED_TRACE(std::string(c.name) + " preset " + std::to_string(preset));
+            ZAFApplyPreset(preset);
+            const int analysed = c.oxide == 1 ? static_cast<int>(c.known.size()) - 1 : static_cast<int>(c.known.size());
+            // The standards are elemental, their oxygen given; the unknown
+            // measures the analysed channels, an oxide's oxygen by stoichiometry.
+            std::vector<Channel> measured = c.known;
+            measured.resize(static_cast<std::size_t>(analysed));
+            for (Channel& ch : measured) ch.percent = 0;
+            SampleRecord unknown = Sample(measured, c.kv, 40, c.oxide);
+            SampleRecord known = Sample(c.known, c.kv);
+            if (c.oxide == 1) {
+                ZAFSetZAF(unknown, *record);
+                float oxygen = 0;
+                for (int i = 1; i <= analysed; ++i) oxygen += known.ElmPercent[i] * record->OxygenRatio[i];
+                known.ElmPercent[analysed + 1] = oxygen;
+            }
+            const AnalysisRecord kKnown = Standardize(unknown, known);
+            AnalysisRecord a = Standardize(unknown, Sample(c.standard, c.kv));
+            ZAFSetZAF(unknown, *record);
+            std::vector<float> counts(static_cast<std::size_t>(analysed), 0);
+            for (int i = 1; i <= analysed; ++i) {
+                a.StdCounts[i] = 1000;
+                counts[static_cast<std::size_t>(i - 1)] = 1000 * kKnown.StdKFactors[i] / a.StdKFactors[i];
+            }
+            bool insufficient = true;
+            ZAFSmp(1, Span1<const float>(counts.data(), counts.size()), insufficient, a, unknown, *record);
+            ASSERT_FALSE(insufficient);
+            for (int i = 1; i <= analysed; ++i)
+                EXPECT_NEAR(a.WtPercents[i], known.ElmPercent[i], 1e-4f * known.ElmPercent[i]) << known.Symbol[i];
+            if (c.oxide == 1) {
+                EXPECT_NEAR(100 * record->Fraction[record->RowCount], known.ElmPercent[analysed + 1],
+                            1e-4f * known.ElmPercent[analysed + 1]);
+            }
+        }
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 TEST_F(MatrixTest, RefusedSelectionsNameTheSelection) {
     struct Case {
         Selection s;
