@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <optional>
 
 #include "acquisition/crystal_positions.h"
 #include "analysis/run_header.h"
@@ -155,9 +156,24 @@ void TarvFormOpenNewFile() {
     std::string name;
     IOGetMDBFileName(FileDialogMode::SaveNew, name);
     Files.AlphaFactorFile = AlphaFactorFileOf(name);
-    DataOpenNewFile(name);
-    // A cancelled window leaves the new file on disk, unopened.
-    if (!FileInfoShow(DatabaseKind::Run, name)) return;
+    // The run is built and described under a scratch name and takes its own
+    // only on OK: a cancel leaves nothing behind, and a run the operator
+    // chose to replace stays as it was until the new one is complete.
+    constexpr std::string_view title = "DataOpenNewFile";
+    std::error_code ec;
+    const bool replacing = fs::exists(name, ec);
+    std::optional<ScratchFile> scratch;
+    RunTimeGuard(title, [&] { scratch.emplace(name); });
+    DataBuildNewFile(scratch->path());
+    if (!FileInfoShow(DatabaseKind::Run, scratch->path(), name)) return;
+    RunTimeGuard(title, [&] {
+        if (replacing) {
+            scratch->KeepPermissionsOf(name);
+            scratch->MoveOnto(name);
+        } else {
+            scratch->MoveOntoNew(name);
+        }
+    });
 
     Files.RunFileName = name;
     DataRun(2);
@@ -404,7 +420,7 @@ std::int64_t TarvFormRunStandard() {
     const std::string editor = Files.ProgramPath + kStandardsEditor;
     std::error_code ec;
     if (!fs::is_regular_file(editor, ec))
-        Fail(title, "File " + Files.ProgramPath + kStandardsEditor + " was not found. The file may have been deleted.");
+        Fail(title, "The standard database editor " + editor + " is not installed.");
     // Started with its name as the program to run, never through a shell, so
     // nothing in the folder name is read as a command.
     qint64 pid = 0;

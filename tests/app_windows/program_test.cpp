@@ -5,9 +5,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -22,8 +25,11 @@
 #include "app/windows/FormMAIN.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "base/settings_reader.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_operator.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/run_options.h"
@@ -197,6 +203,46 @@ TEST_F(ProgramTest, NewSaveAsCompactAndCloseFromTheMenus) {
     EXPECT_TRUE(fs::exists(folder() + "USER.MDB"));
     EXPECT_EQ(ReadMenuFileArrayKey(1), copy);
     EXPECT_EQ(ReadMenuFileArrayKey(2), run);
+}
+
+// A New cancelled in File Information leaves no file, so the same name is
+// free for the next New, which works at once.
+TEST_F(ProgramTest, ACancelledNewLeavesNothingAndTheNameCanBeUsedAgain) {
+    Start(false);
+    const std::string path = folder() + "UserData/AGAIN.MDB";
+    op().fileAnswers.push_back(path);
+    op().fileInfoAnswers.push_back({nullptr, false});
+    Click("menuFileNew");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_TRUE(window->MenuItem("menuFileNew")->isEnabled());
+
+    op().boxes.clear();
+    EXPECT_EQ(NewRun("AGAIN.MDB"), path);
+    EXPECT_EQ(Files.RunFileName, path);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+// The log stays in a fixed-width font when the settings name a font this
+// system does not have, in the window and in the font dialog alike.
+TEST_F(ProgramTest, AMissingLogFontGivesWayToTheFixedWidthOne) {
+    SetKey("Software", "LogWindowFontName", "No Such Typewriter");
+    Start(false);
+    EXPECT_EQ(Settings.LogWindowFontName, "No Such Typewriter");
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    EXPECT_EQ(window->TextLog->currentFont().family(), fixed);
+    EXPECT_EQ(LogWindowFont(CurrentLogFont()).family(), fixed);
+    EXPECT_TRUE(QFontInfo(LogWindowFont(CurrentLogFont())).fixedPitch());
+
+    QtOperator().LogWindowAppend("SiO2   45.00\r\n", CurrentLogFont());
+    QTextCursor at(window->TextLog->document());
+    at.setPosition(3);
+    EXPECT_EQ(at.charFormat().font().family(), fixed);
+    EXPECT_TRUE(at.charFormat().font().bold());  // the rest of the setting still applies
+
+    // An installed font named in the settings is used as it is.
+    Settings.LogWindowFontName = QFontDatabase::families().first().toUpper().toStdString();
+    EXPECT_EQ(LogWindowFont(CurrentLogFont()).family(), QFontDatabase::families().first());
 }
 
 TEST_F(ProgramTest, OpenFromTheMenuAndFromTheRecentFiles) {

@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFontDatabase>
 #include <QSessionManager>
 #include <QKeyEvent>
 #include <QLockFile>
@@ -222,15 +221,9 @@ void FormMAIN::Form_Activate() {
     } catch (const std::exception& e) {
         ReportException("Form_Activate", e);
     }
-    // The log window's font from the settings: a font that is not installed
-    // leaves the name as it was, size and bold still apply.
-    const LogFont f = CurrentLogFont();
-    QFont logFont = TextLog->currentFont();
-    const QString family = QString::fromStdString(f.name);
-    if (QFontDatabase::families().contains(family)) logFont.setFamily(family);
-    logFont.setPointSize(f.size);
-    logFont.setBold(f.bold);
-    TextLog->setCurrentFont(logFont);
+    // The log window's font from the settings; a font that is not installed
+    // gives way to the system's fixed-width one.
+    TextLog->setCurrentFont(LogWindowFont(CurrentLogFont()));
 }
 
 QAction* FormMAIN::AddItem(QMenu* menu, const char* name, const char* caption, void (FormMAIN::*handler)()) {
