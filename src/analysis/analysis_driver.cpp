@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/excel_link.h"
 #include "base/globals.h"
+#include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/text.h"
@@ -147,6 +148,7 @@ void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRe
     for (int j = 1; j <= sample.DataRows; ++j) {
         const bool selected =
             std::find(selectedLines.begin(), selectedLines.end(), sample.Number[j]) != selectedLines.end();
+        sample.UnselectedLineFlags[j] = !selected && sample.Status[j] != 0;
         sample.Status[j] = selected ? -1 : 0;
         if (selected) ++sample.GoodDataRows;
     }
@@ -225,6 +227,16 @@ void AnalyzeNextSample(int mode, AnalyzeWindowControls& window) {
     if (RunOptions.CorrectionFlag == 0) window.CommandKRawsEnabled = false;
     if (ExcelSheetIsOpen()) window.CommandExcelEnabled = false;
     Changed(window);
+}
+
+bool AnalyzeStopToClose(std::string_view title, std::string_view question) {
+    if (!Flags.AnalyzeInProgress && !Flags.AnalyzeSingleInProgress) return true;
+    const MsgBoxAnswer answer =
+        Operator().MsgBox("An analysis is in progress. " + std::string(question),
+                          MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
+    if (answer != MsgBoxAnswer::Yes) return false;
+    StatusFlags.AnalysisCancelFlag = true;
+    return true;
 }
 
 void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,

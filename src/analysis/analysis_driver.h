@@ -70,6 +70,12 @@ void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRe
 // stops with Abort.
 void AnalyzeNextSample(int mode, AnalyzeWindowControls& window);
 
+// Closing a window while an analysis runs or waits between samples: the
+// operator is told that an analysis is in progress and asked `question`
+// (titled `title`); Yes tells the analysis to stop at its next step. True
+// when no analysis runs or the operator agreed.
+bool AnalyzeStopToClose(std::string_view title, std::string_view question);
+
 // Prints the results of the sample just analysed, with its other bases,
 // minerals, detection limits and ranges as the sample asks, and hands them
 // to the window when there is one.

@@ -23,7 +23,8 @@ void TypeInfo() {
         IOWriteLog("Title: " + f.FileTitle);
         IOWriteLog("Description: " + f.FileDescription);
         IOWriteLog("Created: " + f.FileDateCreated + ", Last Updated: " + f.FileLastUpdated);
-        IOWriteLog("Current Date and Time: " + GeneralDateText(Clock().Now()));
+        // In the form of the file's own dates above it.
+        IOWriteLog("Current Date and Time: " + FileInfoDateText(Clock().Now()));
         IOWriteLog("Nominal Beam:" + Str(ProgramData.NominalBeam) + " " + ProgramData.FaradayCurrentUnits);
         IOWriteLog("");
     });

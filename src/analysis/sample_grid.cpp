@@ -150,7 +150,10 @@ SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const
             t.Stat[3][col] = row3(col);
             if (!(beamBlank && extra(col))) {
                 t.Stat[4][col] = FormatA8(average.StdErrs[col], rowFormat);
-                t.Stat[5][col] = FormatA8(100 * average.RelStdDevs[col], Fmt8d1);
+                // A deviation relative to an average that shows as zero
+                // says nothing about it.
+                const bool zero = t.Stat[1][col].find_first_of("123456789") == std::string::npos;
+                t.Stat[5][col] = zero ? std::string() : FormatA8(100 * average.RelStdDevs[col], Fmt8d1);
             }
             const bool beamColumn = beamBlank && extra(col);
             t.Stat[6][col] = FormatA8(average.Minimums[col], beamColumn ? beam : rowFormat);

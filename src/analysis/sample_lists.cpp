@@ -69,7 +69,8 @@ void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample) {
         grid[0][0] = "Line";
         for (int j = 1; j <= sample.DataRows; ++j)
             grid[static_cast<std::size_t>(j)][0] =
-                Str(static_cast<int>(sample.Number[j])) + (sample.Status[j] ? " G" : " B");
+                Str(static_cast<int>(sample.Number[j])) +
+                (sample.Status[j] ? " G" : sample.UnselectedLineFlags[j] ? " U" : " B");
     });
 }
 

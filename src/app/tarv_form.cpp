@@ -87,7 +87,7 @@ void EmpiricalValues(std::int16_t kind, std::string_view title, std::string_view
     DataRun(1);
     EmpWindow.EmpType = kind;
     DataMACAPF(1, kind);
-    ShowWindowOrStop("FormEMP", "empirical values", title);
+    ShowWindowOrStop("FormEMP", "empirical values window", title);
     if (Flags.CancelFlag) return;
     DataRun(2);
     DataMACAPF(2, kind);
@@ -303,7 +303,7 @@ void TarvFormSaveAsFile() {
 
 void TarvFormFindFile() {
     SetupRunWindow.SetupRunMode = 0;
-    ShowWindowOrStop("FormSETUPRUN", "find file", "TarvFormFindFile");
+    ShowWindowOrStop("FormSETUPRUN", "find file window", "TarvFormFindFile");
     if (Flags.CancelFlag) {
         Files.RunFileName.clear();
         throw Abort{};
@@ -357,7 +357,7 @@ void TarvFormSaveUserStartStop(std::int16_t mode) {
 
 void TarvFormChangeAnalysis() {
     DataRun(1);
-    ShowWindowOrStop("FormANALYSIS", "analysis options", "TarvFormChangeAnalysis");
+    ShowWindowOrStop("FormANALYSIS", "analysis options window", "TarvFormChangeAnalysis");
     if (Flags.CancelFlag) return;
     RunOptions.UpdateStandardsFlag = true;
     DataRun(2);
@@ -367,7 +367,7 @@ void TarvFormChangeZAF() {
     ResetWorkingSet();
     const bool run = !Files.RunFileName.empty();
     if (run) DataRun(1);
-    ShowWindowOrStop("FormGETZAFALL", "ZAF selections", "TarvFormChangeZAF");
+    ShowWindowOrStop("FormGETZAFALL", "ZAF selections window", "TarvFormChangeZAF");
     if (Flags.CancelFlag) return;
     if (run) DataRun(2);
     TypeZAFSelections();
@@ -390,7 +390,7 @@ void TarvFormUpdateMAN() {
             PumpEvents();
         }
     } hide;
-    ShowWindowOrStop("FormMAN", "MAN fits", title);
+    ShowWindowOrStop("FormMAN", "MAN fits window", title);
 }
 
 void TarvFormEmpiricalMACs() {
@@ -409,7 +409,7 @@ void TarvFormEmpiricalAPFs() {
 
 void TarvFormAddStandards() {
     ResetWorkingSet();
-    ShowWindowOrStop("FormADDSTD", "add standards", "TarvFormAddStandards");
+    ShowWindowOrStop("FormADDSTD", "add standards window", "TarvFormAddStandards");
     if (Flags.CancelFlag) return;
     MainWindow().UnloadWindow("FormDIGITIZE");
     UpdateLastSampleStandards(false);

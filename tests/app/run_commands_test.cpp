@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sys/stat.h>
 
+#include "analysis/run_header.h"
 #include "app/startup.h"
+#include "base/log.h"
 #include "app/tarv_form.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -196,6 +199,46 @@ TEST_F(RunCommandsTest, ADesktopShutdownLeavesTheRunUnaskedButClosesTheInstrumen
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Files.RunFileName, run);
     EXPECT_FALSE(Demo.DemoInitialized);
+}
+
+// The run's header in the log gives every date in one form.
+TEST_F(RunCommandsTest, TheRunHeaderGivesItsDatesInOneForm) {
+    Start(false);
+    NewRun("HEADER.MDB");
+    op().logWindow.clear();
+    TypeInfo();
+    IODumpLog();
+    const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    std::smatch m;
+    const std::string log = op().logWindow;
+    for (const std::string start : {"Created: ", ", Last Updated: ", "Current Date and Time: "}) {
+        const std::size_t at = log.find(start);
+        ASSERT_NE(at, std::string::npos) << start;
+        const std::string rest = log.substr(at + start.size(), 19);
+        EXPECT_TRUE(std::regex_match(rest, date)) << start << rest;
+    }
+}
+
+// A command whose window is not built yet names that window.
+TEST_F(RunCommandsTest, CommandsOfWindowsNotBuiltNameTheirWindow) {
+    Start(false);
+    NewRun("NOTBUILT.MDB");
+    const struct {
+        void (*command)();
+        const char* text;
+    } cases[] = {
+        {TarvFormEmpiricalMACs, "The empirical values window is not available in this version of Tarvelin yet."},
+        {TarvFormAddStandards, "The add standards window is not available in this version of Tarvelin yet."},
+    };
+    for (const auto& c : cases) {
+        op().boxes.clear();
+        try {
+            c.command();
+        } catch (const Abort&) {
+        }
+        ASSERT_FALSE(op().boxes.empty()) << c.text;
+        EXPECT_EQ(op().boxes.back().text, c.text);
+    }
 }
 
 TEST_F(RunCommandsTest, TheStandardsEditorNotInstalledIsReportedAsSuch) {

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QListWidget>
@@ -26,6 +28,7 @@
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/log.h"
+#include "base/progress.h"
 #include "base/settings.h"
 #include "base/settings_reader.h"
 #include "base/window_registry.h"
@@ -323,6 +326,51 @@ TEST_F(ProgramTest, ExitWithARunAsksOnce) {
     EXPECT_TRUE(Files.RunFileName.empty());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(BoxTitles(), std::vector<std::string>{"TarvFormCloseFile"});
+}
+
+// Closing the program while an analysis runs beneath the close (as when it
+// waits between samples) says so first; Yes stops the analysis, and the
+// program closes, asking about the run as always, once the analysis has
+// unwound.
+TEST_F(ProgramTest, ClosingDuringAnAnalysisStopsItFirst) {
+    Start(false);
+    NewRun("BUSYANALYSIS.MDB");
+    window->show();
+    op().boxes.clear();
+    StatusFlags.AnalysisCancelFlag = false;
+    Flags.AnalyzeInProgress = true;
+    for (const char* how : {"close", "menuFileExit"}) {
+        SCOPED_TRACE(how);
+        op().answers = {MsgBoxAnswer::No};
+        if (std::string(how) == "close") window->close();
+        else Click(how);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(StatusFlags.AnalysisCancelFlag);
+        EXPECT_FALSE(Files.RunFileName.empty());
+    }
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].title, "FormMAIN");
+    EXPECT_EQ(op().boxes[0].text, "An analysis is in progress. Do you want to stop it and close Tarvelin?");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2);
+
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes};
+    window->close();
+    EXPECT_TRUE(StatusFlags.AnalysisCancelFlag);
+    // The run stays open while the analysis unwinds.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Files.RunFileName.empty());
+    ASSERT_EQ(op().boxes.size(), 1u);
+
+    Flags.AnalyzeInProgress = false;  // the analysis saw the cancel and ended
+    QElapsedTimer bound;
+    bound.start();
+    while (window->isVisible() && bound.elapsed() < 5000) QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"FormMAIN", "TarvFormCloseFile"}));
+    StatusFlags.AnalysisCancelFlag = false;
 }
 
 TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {

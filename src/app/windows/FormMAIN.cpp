@@ -21,6 +21,7 @@
 #include <filesystem>
 
 #include "acquisition/windows/FormACQUIRE.h"
+#include "analysis/analysis_driver.h"
 #include "analysis/windows/FormANALYSIS.h"
 #include "analysis/windows/FormANALYZE.h"
 #include "analysis/windows/FormMAN.h"
@@ -56,6 +57,8 @@ namespace {
 constexpr int kWidth = 703;
 constexpr int kHeight = 292;
 constexpr int kTextLogTop = 24;
+// How often a close waiting for an analysis to stop looks again.
+constexpr int kCloseRetryMs = 20;
 
 // Runs a menu command with BusyFlag raised, so the real-time timers keep out
 // of it, and lowered again however the command ends.
@@ -304,7 +307,7 @@ void FormMAIN::BuildMenus() {
         IOWriteLog(XrayGetSpectrometerTable());
     });
     busy(xray, "menuXrayEmissionTable", "&Emission Table", [] { XrayGetTable(1); });
-    busy(xray, "menuXrayEdgeTable", "E&dge Table", [] { XrayGetTable(2); });
+    busy(xray, "menuXrayEdgeTable", "Ed&ge Table", [] { XrayGetTable(2); });
     busy(xray, "menuXrayFluorescentYieldTable", "&Fluorescent Yield Table", [] { XrayGetTable(3); });
     busy(xray, "menuXrayMACTable", "&MAC Table", [] { XrayGetTable(4); });
 
@@ -322,7 +325,7 @@ void FormMAIN::BuildMenus() {
         ->setCheckable(true);
     analytical->addSeparator();
     busy(analytical, "menuAnalyticalEmpiricalMACs", "Empirical &MACs", [] { TarvFormEmpiricalMACs(); });
-    busy(analytical, "menuAnalyticalEmpiricalAPFs", "Empirical &APFs", [] { TarvFormEmpiricalAPFs(); });
+    busy(analytical, "menuAnalyticalEmpiricalAPFs", "Empirical A&PFs", [] { TarvFormEmpiricalAPFs(); });
     analytical->addSeparator();
     busy(analytical, "menuAnalyticalZAFSelections", "&ZAF Selections", [] { TarvFormChangeZAF(); });
     analytical->addSeparator();
@@ -410,6 +413,11 @@ void FormMAIN::MenuFileArray_Click(int index) {
 }
 
 void FormMAIN::menuFileExit_Click() {
+    // The run stays open under a running analysis until it has stopped.
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress) {
+        CloseAs(UnloadMode::FormCode);
+        return;
+    }
     if (!EntryPoint("menuFileExit", [] { TarvFormCloseFile(); })) return;
     CloseAs(UnloadMode::FormCode);
 }
@@ -538,8 +546,24 @@ void FormMAIN::CloseAs(UnloadMode mode) {
 }
 
 void FormMAIN::closeEvent(QCloseEvent* event) {
-    bool cancel = false;
     const UnloadMode mode = unloadMode_;
+    // An analysis runs beneath this close (it came through the analysis'
+    // own event processing, e.g. while it waits between samples): it is
+    // stopped first, and the window closes once the analysis has unwound.
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress) {
+        event->ignore();
+        if (!closeAfterAnalysis_) {
+            bool stop = false;
+            EntryPoint("Form_QueryUnload",
+                       [&] { stop = AnalyzeStopToClose("FormMAIN", "Do you want to stop it and close Tarvelin?"); });
+            if (!stop) return;
+            closeAfterAnalysis_ = true;
+        }
+        QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
+        return;
+    }
+    closeAfterAnalysis_ = false;
+    bool cancel = false;
     EntryPoint("Form_QueryUnload", [&] { cancel = FormMAINQueryUnload(mode); });
     if (cancel) {
         event->ignore();

@@ -92,6 +92,7 @@ private:
     void menuHelpHelpOnTARVELIN_Click();
 
     bool activated_ = false;
+    bool closeAfterAnalysis_ = false;  // the operator agreed to stop an analysis and close
     UnloadMode unloadMode_ = UnloadMode::FormControlMenu;
     MainWindowInterface* previousWindow_ = nullptr;
     std::map<std::string, QAction*> items_;
