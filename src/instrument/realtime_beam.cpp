@@ -1,6 +1,7 @@
 #include "instrument/realtime_beam.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/clock.h"
@@ -186,7 +187,10 @@ void EnteredCurrent(const CurrentKind& k, float& current) {
     RealTimeGuard(k.entryTitle, [&] {
         const auto answer = Operator().InputBox(k.entryPrompt, k.entryTitle, StrNoBlank(k.lastEntered));
         if (!answer || answer->empty()) throw Abort{};
-        current = static_cast<float>(Val(*answer));
+        const std::optional<double> typed = TypedNumber(*answer);
+        if (!typed || std::fabs(*typed) > 3.4e38)
+            RealTimeFail(k.entryTitle, "The entered value " + Trim(*answer) + " is not a number");
+        current = static_cast<float>(*typed);
         k.lastEntered = current;
     });
 }
