@@ -9,6 +9,7 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/file_info.h"
 #include "physics/background_models.h"
 #include "physics/spectrometer_positions.h"

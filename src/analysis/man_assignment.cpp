@@ -19,6 +19,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "database/man_assignments.h"
 #include "database/run_options.h"

@@ -11,6 +11,7 @@
 #include "base/program_data.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "physics/type_helpers.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -316,22 +315,6 @@ double Val(std::string_view s) {
 std::optional<double> ParseNumber(std::string_view text) {
     double value = 0.0;
     if (text.empty() || ScanNumber(text, value) != text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> TypedNumber(std::string_view text) {
-    std::string typed = Trim(text);
-    if (typed.empty()) return 0.0;
-    // The operator's decimal separator, when it is one character other than
-    // the point, stands for the point; a text with both is no number.
-    const char* separator = std::localeconv()->decimal_point;
-    if (separator && separator[0] != '\0' && separator[0] != '.' && separator[1] == '\0') {
-        if (typed.find(separator[0]) != std::string::npos && typed.find('.') != std::string::npos)
-            return std::nullopt;
-        std::replace(typed.begin(), typed.end(), separator[0], '.');
-    }
-    const std::optional<double> value = ParseNumber(typed);
-    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

@@ -48,14 +48,6 @@ double Val(std::string_view s);
 // small to tell from 0 reads as 0.
 std::optional<double> ParseNumber(std::string_view text);
 
-// A number the operator typed into a box: the whole text, blanks around it
-// aside, read as Val reads it, with the operator's decimal separator (that
-// of the program's locale) taken as well as the point; a blank box reads as
-// 0. Nothing when the text is anything else (a separator of another locale,
-// letters after the digits), so that no leading part of it passes for the
-// value: the caller refuses it as out of the field's range.
-std::optional<double> TypedNumber(std::string_view text);
-
 // Writes a number with a pattern: "#" a digit shown only when needed, "0" a
 // digit always shown, "." the decimal point, "e+00" a signed exponent, ";"
 // between the pattern for positive and the one for negative numbers; other

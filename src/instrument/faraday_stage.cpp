@@ -14,6 +14,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"

@@ -15,6 +15,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "instrument/faraday_stage.h"
 #include "instrument/interface_types.h"

@@ -11,6 +11,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "physics/background_models.h"
 #include "physics/graph_window.h"

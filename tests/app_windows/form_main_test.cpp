@@ -42,7 +42,9 @@ TEST(FormMAIN, EachMenuHasOneItemPerMnemonic) {
     std::map<QChar, QString> menus;
     for (QAction* bar : form.menuBar()->actions()) {
         const QChar m = mnemonic(bar->text());
-        if (!m.isNull()) EXPECT_TRUE(menus.emplace(m, bar->text()).second) << bar->text().toStdString();
+        if (!m.isNull()) {
+            EXPECT_TRUE(menus.emplace(m, bar->text()).second) << bar->text().toStdString();
+        }
         ASSERT_NE(bar->menu(), nullptr);
         std::map<QChar, QString> items;
         for (QAction* item : bar->menu()->actions()) {

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontMetrics>
 #include <QSessionManager>
 #include <QKeyEvent>
 #include <QLockFile>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -137,6 +139,15 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
         Command1[i]->setObjectName(QString("Command1_%1").arg(i));
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
+    // The buttons are never lower than their captions need, and the window
+    // never narrower than the four of them, nor lower than them and a few
+    // lines of the log.
+    int widest = 0;
+    buttonsHeight_ = kTextLogTop;
+    for (QPushButton* b : Command1) {
+        widest = std::max(widest, b->sizeHint().width());
+        buttonsHeight_ = std::max(buttonsHeight_, b->sizeHint().height());
+    }
     TextLog = new QTextEdit(centralWidget());
     TextLog->setObjectName("TextLog");
     TextLog->setAcceptRichText(true);
@@ -145,6 +156,8 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     QtOperator::SetLogWindow(TextLog);
 
     BuildMenus();
+    setMinimumSize(4 * widest, menuBar()->sizeHint().height() + buttonsHeight_ +
+                                   4 * QFontMetrics(TextLog->font()).lineSpacing());
 
     TimerLogWindow = new QTimer(this);
     TimerLogWindow->setObjectName("TimerLogWindow");
@@ -581,15 +594,15 @@ void FormMAIN::resizeEvent(QResizeEvent* event) {
     const double quarter = frameGeometry().width() / 4.0;
     double left = 0;
     for (QPushButton* b : Command1) {
-        b->setGeometry(static_cast<int>(left), 0, static_cast<int>(std::lround(quarter)), kTextLogTop);
+        b->setGeometry(static_cast<int>(left), 0, static_cast<int>(std::lround(quarter)), buttonsHeight_);
         left = std::round(left + quarter);
     }
     const QSize inner = centralWidget()->size();
     QRect log = TextLog->geometry();
     log.moveLeft(0);
-    log.moveTop(kTextLogTop);
+    log.moveTop(buttonsHeight_);
     if (inner.width() > 0) log.setWidth(inner.width());
-    if (inner.height() - kTextLogTop > 0) log.setHeight(inner.height() - kTextLogTop);
+    if (inner.height() - buttonsHeight_ > 0) log.setHeight(inner.height() - buttonsHeight_);
     TextLog->setGeometry(log);
 }
 
