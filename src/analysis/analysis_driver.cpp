@@ -143,12 +143,13 @@ void TypeDetectionLimitTables(AnalysisContext& context, const SampleRecord& s) {
 
 }  // namespace
 
-void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample) {
+void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample,
+                        AnalysisLineResults& results) {
     sample.GoodDataRows = 0;
     for (int j = 1; j <= sample.DataRows; ++j) {
         const bool selected =
             std::find(selectedLines.begin(), selectedLines.end(), sample.Number[j]) != selectedLines.end();
-        sample.UnselectedLineFlags[j] = !selected && sample.Status[j] != 0;
+        results.AnalysisLineUnselected[j] = !selected && sample.Status[j] != 0;
         sample.Status[j] = selected ? -1 : 0;
         if (selected) ++sample.GoodDataRows;
     }
@@ -255,7 +256,8 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     for (const std::int16_t row : rows) {
         if (SampleIndex.SampleTypes[row] == 3) continue;
         DataGetMDBSample(row, sample);
-        if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample);
+        context.LineResults.AnalysisLineUnselected.fill(false);
+        if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample, context.LineResults);
         if (sample.GoodDataRows > 0) {
             AnalyzeSingle(context, sample, standard, &window);
             if (window.CheckPauseBetweenSamples) {

@@ -62,7 +62,8 @@ void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 
 // Makes the data lines numbered in `selectedLines` the good lines of the
 // loaded sample (in memory only); none of them: a warning and Abort.
-void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample);
+void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample,
+                        AnalysisLineResults& results);
 
 // The pause between samples when the window asks for it: the window's
 // commands are disabled (its k-ratio and spreadsheet commands enabled in

@@ -25,6 +25,7 @@ namespace {
 // and shows its intensities.
 void LoadAndShow(std::int16_t row, AnalyzeView& view, AnalyzeRecords& records) {
     DataGetMDBSample(row, records.Sample);
+    records.Context.LineResults.AnalysisLineUnselected.fill(false);
     DataCorrectData(0, records.Sample);
     SampleLoadGrid(GridTable::Intensities, view, records.Context.Analysis, records.Context.LineResults,
                    records.Sample);

@@ -69,7 +69,7 @@ SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const
         t.Description = TypeLoadDescription(sample);
         t.DataType = Caption(table, sample);
 
-        SampleLoadLineStatus(t.Data, sample);
+        SampleLoadLineStatus(t.Data, sample, &results.AnalysisLineUnselected);
 
         const int n = results1to4 ? sample.ChannelCount : sample.AnalyzedChannelCount;
         for (int chan = 1; chan <= n; ++chan) t.Data[0][chan] = t.Stat[0][chan] = Heading(table, sample, chan);

@@ -54,8 +54,8 @@ std::int16_t SampleCheckSampleList(const SampleListBox& list, std::int16_t& firs
 
 // Writes "Line" into the top-left cell and, in column 0 of rows
 // 1..DataRows, each line's number followed by " G" (good), " U" (good but
-// left out of an analysis of selected lines) or " B" (deleted), growing the
-// grid as needed.
-void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample);
+// left out of an analysis of selected lines, as `unselected` marks it) or
+// " B" (deleted), growing the grid as needed.
+void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample, const PerLine<bool>* unselected = nullptr);
 
 }  // namespace tarvelin

@@ -169,9 +169,6 @@ struct SampleRecord {
     bool FixedChannelFlag = false;
 
     // Working values of the analysis and element data (not stored).
-    // A good line left out of an analysis of selected lines: shown apart
-    // from a deleted one.
-    PerLine<bool> UnselectedLineFlags{};
     Grid2<float> CorrectedCounts;   // [row 1..41, line 1..50]
     Grid2<float> BackgroundCounts;  // [row 1..41, line 1..50]
     // Set when the count rates have been corrected in place: a record is

@@ -217,7 +217,7 @@ TEST_F(SampleGridTest, TheRelativeDeviationOfAnAverageAtZeroIsBlank) {
 TEST_F(SampleGridTest, UnselectedLinesAreMarkedApartFromDeletedOnes) {
     s->Status[2] = -1;
     s->Status[1] = 0;  // line 7 deleted
-    AnalyzeSetSelected({9}, *s);
+    AnalyzeSetSelected({9}, *s, results);
     const SampleGridTable t = Build(GridTable::Intensities);
     EXPECT_EQ(Cells(t.Data, 1, 1), (Row{" 7 B"}));
     EXPECT_EQ(Cells(t.Data, 2, 1), (Row{" 8 U"}));
