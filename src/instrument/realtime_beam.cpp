@@ -1,7 +1,6 @@
 #include "instrument/realtime_beam.h"
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "base/clock.h"
@@ -15,7 +14,6 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "base/typed_number.h"
 #include "base/waits.h"
 #include "instrument/faraday_stage.h"
 #include "instrument/interface_types.h"
@@ -188,10 +186,7 @@ void EnteredCurrent(const CurrentKind& k, float& current) {
     RealTimeGuard(k.entryTitle, [&] {
         const auto answer = Operator().InputBox(k.entryPrompt, k.entryTitle, StrNoBlank(k.lastEntered));
         if (!answer || answer->empty()) throw Abort{};
-        const std::optional<double> typed = TypedNumber(*answer);
-        if (!typed || std::fabs(*typed) > 3.4e38)
-            RealTimeFail(k.entryTitle, "The entered value " + Trim(*answer) + " is not a number");
-        current = static_cast<float>(*typed);
+        current = static_cast<float>(Val(*answer));
         k.lastEntered = current;
     });
 }

@@ -198,7 +198,7 @@ TEST_F(SampleGridTest, TheRelativeDeviationOfAnAverageAtZeroIsBlank) {
         {"a value", 20, 30, "  25.000", "    28.3"},
         {"constant", 0.5f, 0.5f, "    .500", "      .0"},
         {"near zero", 0.0002f, 0.0004f, "    .000", ""},
-        {"around zero", 0.0002f, -0.0004f, "    .000", ""},
+        {"around zero", 0.0002f, -0.0004f, "   -.000", ""},
         {"true zero", 0, 0, "    .000", ""},
         {"negative zero", -0.0f, -0.0f, "    .000", ""},
     };

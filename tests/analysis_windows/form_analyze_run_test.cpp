@@ -96,8 +96,9 @@ TEST_F(FormAnalyzeRunTest, ClosingWhileTheAnalysisWaitsBetweenSamplesAsksAndStop
     w->AnalyzeLoad();
     QPointer<FormANALYZE> window = w.release();
     window->show();
-    window->OptionAllSamples->click();
+    window->OptionUnknown->click();
     window->CommandSelectAll->click();
+    ASSERT_EQ(window->ListAnalyze->selectedItems().size(), 2);
     window->CheckPauseBetweenSamples->setChecked(true);
 
     std::vector<bool> closed;

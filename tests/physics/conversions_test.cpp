@@ -186,7 +186,9 @@ TEST_F(ConversionsTest, OxygenByStoichiometryLeavesATrueZeroInTheOxideBasis) {
         ConvertWeight(ConvertMode::Oxide, 0, analysis, s, results);
         const int oxygen = s.OxygenChannel;
         for (int j = 1; j <= 2; ++j) {
-            if (c.excess == 0) EXPECT_EQ(Converted(oxygen, j), 0.0f);
+            if (c.excess == 0) {
+                EXPECT_EQ(Converted(oxygen, j), 0.0f);
+            }
             EXPECT_EQ(FormatA8(Converted(oxygen, j), Fmt8d3), c.printed);
         }
     }

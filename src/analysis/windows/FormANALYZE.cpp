@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 
 #include "analysis/combined_samples.h"
@@ -240,6 +241,16 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
     listRefresh_ = SubscribeSampleListRefresh([this] {
         if (isVisible() && !Flags.AnalyzeInProgress) UpdateList(0);
     });
+
+    // The grids take the height left below the controls: the window opens
+    // as high as the screen allows, and never so low that the data grid's
+    // first lines go.
+    const int least = GridData->y() + GridData->horizontalHeader()->sizeHint().height() +
+                      4 * GridData->verticalHeader()->defaultSectionSize();
+    setMinimumSize(9615 / kTwipsPerPixel, least);
+    QSize opening(9615 / kTwipsPerPixel, 9420 / kTwipsPerPixel);
+    if (const QScreen* shownOn = screen()) opening = opening.boundedTo(shownOn->availableGeometry().size() - QSize(16, 40));
+    resize(opening.expandedTo(minimumSize()));
 
     // As the window loads.
     MiscCenterForm(this);
