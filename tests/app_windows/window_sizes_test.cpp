@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,8 +119,6 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
         // What it asks for it gets: nothing is cut at the size it opens with.
         EXPECT_GE(w->width(), least.width());
         EXPECT_GE(w->height(), least.height());
-        if (const char* grab = std::getenv("TARVELIN_GRAB_DIR"))  // TEMPORARY
-            w->grab().save(QString(grab) + "/" + c.name + ".png");
         if (w != main.get()) delete w;
     }
 }
