@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/excel_link.h"
 #include "base/globals.h"
+#include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/text.h"
@@ -142,11 +143,13 @@ void TypeDetectionLimitTables(AnalysisContext& context, const SampleRecord& s) {
 
 }  // namespace
 
-void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample) {
+void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample,
+                        AnalysisLineResults& results) {
     sample.GoodDataRows = 0;
     for (int j = 1; j <= sample.DataRows; ++j) {
         const bool selected =
             std::find(selectedLines.begin(), selectedLines.end(), sample.Number[j]) != selectedLines.end();
+        results.AnalysisLineUnselected[j] = !selected && sample.Status[j] != 0;
         sample.Status[j] = selected ? -1 : 0;
         if (selected) ++sample.GoodDataRows;
     }
@@ -227,6 +230,16 @@ void AnalyzeNextSample(int mode, AnalyzeWindowControls& window) {
     Changed(window);
 }
 
+bool AnalyzeStopToClose(std::string_view title, std::string_view question) {
+    if (!Flags.AnalyzeInProgress && !Flags.AnalyzeSingleInProgress) return true;
+    const MsgBoxAnswer answer =
+        Operator().MsgBox("An analysis is in progress. " + std::string(question),
+                          MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
+    if (answer != MsgBoxAnswer::Yes) return false;
+    StatusFlags.AnalysisCancelFlag = true;
+    return true;
+}
+
 void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                 AnalyzeWindowControls& window) {
     DataRun(1);
@@ -243,7 +256,8 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     for (const std::int16_t row : rows) {
         if (SampleIndex.SampleTypes[row] == 3) continue;
         DataGetMDBSample(row, sample);
-        if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample);
+        context.LineResults.AnalysisLineUnselected.fill(false);
+        if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample, context.LineResults);
         if (sample.GoodDataRows > 0) {
             AnalyzeSingle(context, sample, standard, &window);
             if (window.CheckPauseBetweenSamples) {

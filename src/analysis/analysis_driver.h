@@ -62,13 +62,20 @@ void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 
 // Makes the data lines numbered in `selectedLines` the good lines of the
 // loaded sample (in memory only); none of them: a warning and Abort.
-void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample);
+void AnalyzeSetSelected(const std::vector<std::int16_t>& selectedLines, SampleRecord& sample,
+                        AnalysisLineResults& results);
 
 // The pause between samples when the window asks for it: the window's
 // commands are disabled (its k-ratio and spreadsheet commands enabled in
 // mode 0, after an analysis) until "Next"; a Cancel restores the window and
 // stops with Abort.
 void AnalyzeNextSample(int mode, AnalyzeWindowControls& window);
+
+// Closing a window while an analysis runs or waits between samples: the
+// operator is told that an analysis is in progress and asked `question`
+// (titled `title`); Yes tells the analysis to stop at its next step. True
+// when no analysis runs or the operator agreed.
+bool AnalyzeStopToClose(std::string_view title, std::string_view question);
 
 // Prints the results of the sample just analysed, with its other bases,
 // minerals, detection limits and ranges as the sample asks, and hands them

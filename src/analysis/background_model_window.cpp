@@ -1,12 +1,15 @@
 #include "analysis/background_model_window.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "analysis/background_model_choice.h"
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/file_info.h"
 #include "physics/background_models.h"
 #include "physics/spectrometer_positions.h"
@@ -21,7 +24,11 @@ constexpr int kCurveColour = 4;  // red over the scan
 
 std::string Fixed(float v) { return FormatNumber(v, "###.0000"); }
 
-float BoxValue(const std::string& text) { return static_cast<float>(Val(text)); }
+// A typed number; text that is no number reads as NaN, which the range
+// check of its parameter refuses.
+float BoxValue(const std::string& text) {
+    return static_cast<float>(TypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN()));
+}
 
 // The parameter of model `k` as typed: the exponent (4), the high (5) or low
 // (6) slope coefficient, 0 otherwise.
@@ -197,6 +204,10 @@ void ModelUpdateSamples(const GraphWindowControls& graph, ModelWindowState& w) {
     const std::vector<std::int16_t> rows = w.ListSamples.SelectedRows();
     const int k = w.OptionOffPeakCorrectionType;
     CheckModelParameter(k, ModelParameter(k, w), title);
+    // The boxes of the other models are stored too: no text that is no
+    // number goes in with them.
+    for (int other = 4; other <= 6; ++other)
+        if (std::isnan(ModelParameter(other, w))) CheckModelParameter(other, ModelParameter(other, w), title);
     RunTimeGuard(title, [&] {
         const int c = XrayGetChannelNumber(graph, w.ModelSample);
         if (c < 1) ThrowRunTimeError(kSubscriptOutOfRange);
@@ -221,7 +232,9 @@ void ModelUpdateSamples(const GraphWindowControls& graph, ModelWindowState& w) {
 }
 
 std::string ModelSpinValue(const std::string& text, bool up) {
-    const float v = static_cast<float>(Val(text));
+    const std::optional<double> typed = TypedNumber(text);
+    if (!typed) return text;  // no number to step
+    const float v = static_cast<float>(*typed);
     const float change = 0.1f * std::fabs(v);
     return FormatNumber(up ? v + change : v - change, "##.00000");
 }

@@ -36,7 +36,9 @@ void AnalyzeGetExcel(std::int16_t mode, const SampleListBox* list, const Analysi
         if (list == nullptr) return;
         SampleCheckSampleList(*list, row);
     }
-    const std::string label = SampleGetString(row);
+    // The block is labelled with the sample whose values it holds, whichever
+    // sample of the list was selected first.
+    const std::string label = SampleGetString2(sample);
     if (sample.DataRows == 0) Fail(title, "No x-ray intensity data for sample " + label);
 
     const bool kRatios = RunOptions.ExcelMethodOption == 1;

@@ -14,8 +14,8 @@ namespace tarvelin {
 // standard intensities of its last analysis, line by line, in the grids.
 void AnalyzeGetKRaws(AnalyzeView& view, AnalyzeRecords& records);
 
-// Sends results to the spreadsheet link: mode 1 every good line of the
-// window's sample (for the first selected sample of `list`); mode 0 the last
+// Sends results to the spreadsheet link, under the label of `sample`: mode 1
+// every good line of the window's sample (`list` must have a selection); mode 0 the last
 // data line of the run's last sample when it is good (after an acquisition).
 // The values are weight percents (or oxide, atomic or formula values as the
 // sample reports them) with ExcelMethodOption 0, raw k-ratios with 1.

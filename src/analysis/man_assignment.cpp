@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 #include "analysis/man_background.h"
 #include "analysis/standard_kfactors.h"
@@ -17,6 +19,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "database/man_assignments.h"
 #include "database/run_options.h"
@@ -372,8 +375,13 @@ void MANDefault(int channel, MANWindowState& w) {
 
 void MANReload(MANWindowState& w) {
     constexpr std::string_view title = "MANReload";
-    const float takeOff = static_cast<float>(Val(w.TextTakeOff));
-    const float kiloVolts = static_cast<float>(Val(w.TextKev));
+    const std::optional<double> typedTakeOff = TypedNumber(w.TextTakeOff);
+    if (!typedTakeOff)
+        Fail(title, "Take off value " + Trim(w.TextTakeOff) +
+                        " is not a number. Enter a take off angle in degrees and click Re-Load.");
+    const float takeOff = static_cast<float>(*typedTakeOff);
+    const float kiloVolts =
+        static_cast<float>(TypedNumber(w.TextKev).value_or(std::numeric_limits<double>::quiet_NaN()));
     // The voltage is typed: one the program cannot work at is refused before
     // the window's channels are thrown away.
     if (!(kiloVolts >= MINKILOVOLTS && kiloVolts <= MAXKILOVOLTS))

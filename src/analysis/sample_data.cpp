@@ -43,6 +43,7 @@ void PrintCounts(const SampleRecord& sample) {
 // prints them when asked to and shows its intensities.
 void LoadAndShow(std::int16_t row, AnalyzeView& view, AnalyzeRecords& records, bool print = false) {
     DataGetMDBSample(row, records.Sample);
+    records.Context.LineResults.AnalysisLineUnselected.fill(false);
     DataCorrectData(0, records.Sample);
     if (print) PrintCounts(records.Sample);
     SampleLoadGrid(GridTable::Intensities, view, records.Context.Analysis, records.Context.LineResults,
@@ -116,7 +117,12 @@ void SampleDeleteSample(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& re
         RefreshAfterStatusChange(view);
         throw;
     }
-    if (last > 0) LoadAndShow(last, view, records);
+    if (last > 0) {
+        // The sample shown is not analysed: no totals of an earlier one stay.
+        AnalyzeInitAnalysis(records.Context.Analysis, records.Context.LineResults);
+        ZAFCalZbarLoadText(view, records.Context.Analysis);
+        LoadAndShow(last, view, records);
+    }
     RefreshAfterStatusChange(view);
 }
 
@@ -138,7 +144,8 @@ void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& rec
     for (int line = 1; line <= sample.DataRows; ++line) {
         if (!view.DataLineSelected(line)) continue;
         numbers.push_back(sample.Number[line]);
-        list += Str(static_cast<int>(sample.Number[line])) + ", ";
+        if (!list.empty()) list += ", ";
+        list += std::to_string(sample.Number[line]);
     }
     if (numbers.empty()) Fail(title, "Warning- no data lines are currently selected");
 

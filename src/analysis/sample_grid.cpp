@@ -69,7 +69,7 @@ SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const
         t.Description = TypeLoadDescription(sample);
         t.DataType = Caption(table, sample);
 
-        SampleLoadLineStatus(t.Data, sample);
+        SampleLoadLineStatus(t.Data, sample, &results.AnalysisLineUnselected);
 
         const int n = results1to4 ? sample.ChannelCount : sample.AnalyzedChannelCount;
         for (int chan = 1; chan <= n; ++chan) t.Data[0][chan] = t.Stat[0][chan] = Heading(table, sample, chan);
@@ -150,7 +150,10 @@ SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const
             t.Stat[3][col] = row3(col);
             if (!(beamBlank && extra(col))) {
                 t.Stat[4][col] = FormatA8(average.StdErrs[col], rowFormat);
-                t.Stat[5][col] = FormatA8(100 * average.RelStdDevs[col], Fmt8d1);
+                // A deviation relative to an average that shows as zero
+                // says nothing about it.
+                const bool zero = t.Stat[1][col].find_first_of("123456789") == std::string::npos;
+                t.Stat[5][col] = zero ? std::string() : FormatA8(100 * average.RelStdDevs[col], Fmt8d1);
             }
             const bool beamColumn = beamBlank && extra(col);
             t.Stat[6][col] = FormatA8(average.Minimums[col], beamColumn ? beam : rowFormat);

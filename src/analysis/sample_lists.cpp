@@ -60,7 +60,7 @@ std::int16_t SampleCheckSampleList(const SampleListBox& list, std::int16_t& firs
     return static_cast<std::int16_t>(rows.size());
 }
 
-void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample) {
+void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample, const PerLine<bool>* unselected) {
     RunTimeGuard("SampleLoadLineStatus", [&] {
         const std::size_t rows = static_cast<std::size_t>(std::max<int>(sample.DataRows, 0)) + 1;
         if (grid.size() < rows) grid.resize(rows);
@@ -69,7 +69,8 @@ void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample) {
         grid[0][0] = "Line";
         for (int j = 1; j <= sample.DataRows; ++j)
             grid[static_cast<std::size_t>(j)][0] =
-                Str(static_cast<int>(sample.Number[j])) + (sample.Status[j] ? " G" : " B");
+                Str(static_cast<int>(sample.Number[j])) +
+                (sample.Status[j] ? " G" : unselected && (*unselected)[j] ? " U" : " B");
     });
 }
 

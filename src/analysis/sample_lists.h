@@ -53,8 +53,9 @@ void AnalyzeUpdateList(int keep, const SampleTypeOptions& options, SampleListBox
 std::int16_t SampleCheckSampleList(const SampleListBox& list, std::int16_t& firstRow);
 
 // Writes "Line" into the top-left cell and, in column 0 of rows
-// 1..DataRows, each line's number followed by " G" (good) or " B" (deleted),
-// growing the grid as needed.
-void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample);
+// 1..DataRows, each line's number followed by " G" (good), " U" (good but
+// left out of an analysis of selected lines, as `unselected` marks it) or
+// " B" (deleted), growing the grid as needed.
+void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample, const PerLine<bool>* unselected = nullptr);
 
 }  // namespace tarvelin

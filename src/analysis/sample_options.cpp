@@ -1,7 +1,9 @@
 #include "analysis/sample_options.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "base/errors.h"
 #include "base/log.h"
@@ -9,6 +11,7 @@
 #include "base/program_data.h"
 #include "base/search.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "physics/type_helpers.h"
@@ -43,9 +46,12 @@ int AnyChannel(int position, const SampleRecord& sample) {
 }
 
 float Ratio(const std::string& text) {
-    const double v = Val(text);
-    if (!std::isfinite(v) || std::fabs(v) > 3.4e38) ThrowRunTimeError(kOverflow);
-    return static_cast<float>(v);
+    // Text that is no number gives no ratio, which the element's own check
+    // refuses.
+    const std::optional<double> v = TypedNumber(text);
+    if (!v) return std::numeric_limits<float>::quiet_NaN();
+    if (std::fabs(*v) > 3.4e38) ThrowRunTimeError(kOverflow);
+    return static_cast<float>(*v);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <optional>
 
 #include "acquisition/crystal_positions.h"
 #include "analysis/run_header.h"
@@ -86,7 +87,7 @@ void EmpiricalValues(std::int16_t kind, std::string_view title, std::string_view
     DataRun(1);
     EmpWindow.EmpType = kind;
     DataMACAPF(1, kind);
-    ShowWindowOrStop("FormEMP", "empirical values", title);
+    ShowWindowOrStop("FormEMP", "empirical values window", title);
     if (Flags.CancelFlag) return;
     DataRun(2);
     DataMACAPF(2, kind);
@@ -155,9 +156,24 @@ void TarvFormOpenNewFile() {
     std::string name;
     IOGetMDBFileName(FileDialogMode::SaveNew, name);
     Files.AlphaFactorFile = AlphaFactorFileOf(name);
-    DataOpenNewFile(name);
-    // A cancelled window leaves the new file on disk, unopened.
-    if (!FileInfoShow(DatabaseKind::Run, name)) return;
+    // The run is built and described under a scratch name and takes its own
+    // only on OK: a cancel leaves nothing behind, and a run the operator
+    // chose to replace stays as it was until the new one is complete.
+    constexpr std::string_view title = "DataOpenNewFile";
+    std::error_code ec;
+    const bool replacing = fs::exists(name, ec);
+    std::optional<ScratchFile> scratch;
+    RunTimeGuard(title, [&] { scratch.emplace(name); });
+    DataBuildNewFile(scratch->path());
+    if (!FileInfoShow(DatabaseKind::Run, scratch->path(), name)) return;
+    RunTimeGuard(title, [&] {
+        if (replacing) {
+            scratch->KeepPermissionsOf(name);
+            scratch->MoveOnto(name);
+        } else {
+            scratch->MoveOntoNew(name);
+        }
+    });
 
     Files.RunFileName = name;
     DataRun(2);
@@ -287,7 +303,7 @@ void TarvFormSaveAsFile() {
 
 void TarvFormFindFile() {
     SetupRunWindow.SetupRunMode = 0;
-    ShowWindowOrStop("FormSETUPRUN", "find file", "TarvFormFindFile");
+    ShowWindowOrStop("FormSETUPRUN", "find file window", "TarvFormFindFile");
     if (Flags.CancelFlag) {
         Files.RunFileName.clear();
         throw Abort{};
@@ -341,7 +357,7 @@ void TarvFormSaveUserStartStop(std::int16_t mode) {
 
 void TarvFormChangeAnalysis() {
     DataRun(1);
-    ShowWindowOrStop("FormANALYSIS", "analysis options", "TarvFormChangeAnalysis");
+    ShowWindowOrStop("FormANALYSIS", "analysis options window", "TarvFormChangeAnalysis");
     if (Flags.CancelFlag) return;
     RunOptions.UpdateStandardsFlag = true;
     DataRun(2);
@@ -351,7 +367,7 @@ void TarvFormChangeZAF() {
     ResetWorkingSet();
     const bool run = !Files.RunFileName.empty();
     if (run) DataRun(1);
-    ShowWindowOrStop("FormGETZAFALL", "ZAF selections", "TarvFormChangeZAF");
+    ShowWindowOrStop("FormGETZAFALL", "ZAF selections window", "TarvFormChangeZAF");
     if (Flags.CancelFlag) return;
     if (run) DataRun(2);
     TypeZAFSelections();
@@ -374,7 +390,7 @@ void TarvFormUpdateMAN() {
             PumpEvents();
         }
     } hide;
-    ShowWindowOrStop("FormMAN", "MAN fits", title);
+    ShowWindowOrStop("FormMAN", "MAN fits window", title);
 }
 
 void TarvFormEmpiricalMACs() {
@@ -393,7 +409,7 @@ void TarvFormEmpiricalAPFs() {
 
 void TarvFormAddStandards() {
     ResetWorkingSet();
-    ShowWindowOrStop("FormADDSTD", "add standards", "TarvFormAddStandards");
+    ShowWindowOrStop("FormADDSTD", "add standards window", "TarvFormAddStandards");
     if (Flags.CancelFlag) return;
     MainWindow().UnloadWindow("FormDIGITIZE");
     UpdateLastSampleStandards(false);
@@ -404,7 +420,7 @@ std::int64_t TarvFormRunStandard() {
     const std::string editor = Files.ProgramPath + kStandardsEditor;
     std::error_code ec;
     if (!fs::is_regular_file(editor, ec))
-        Fail(title, "File " + Files.ProgramPath + kStandardsEditor + " was not found. The file may have been deleted.");
+        Fail(title, "The standard database editor " + editor + " is not installed.");
     // Started with its name as the program to run, never through a shell, so
     // nothing in the folder name is read as a command.
     qint64 pid = 0;

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kNotRunning = "Excel is not running";
 
-std::string Quoted(std::string_view text) { return DoubleQuote + std::string(text) + DoubleQuote; }
-
 // The n entries 1 to n of `items` (none for n below 1); fewer entries than
 // n put the subscript out of range.
 template <class T>
@@ -134,10 +132,11 @@ void ExcelSendLabelToSpreadsheet(std::int16_t force, std::int16_t n, std::string
 
         // Both rows fit, or neither is written.
         SpreadsheetWorksheet::CheckCell(std::int64_t{x.ExcelRowNumber} + 1, std::max<std::int64_t>(1, n));
-        x.ExcelSheet->SetCell(x.ExcelRowNumber, 1, Quoted(label));
+        // A cell holds the text itself, without the quotes that mark text elsewhere.
+        x.ExcelSheet->SetCell(x.ExcelRowNumber, 1, std::string(label));
         ++x.ExcelRowNumber;
         for (std::size_t k = 0; k < count; ++k)
-            x.ExcelSheet->SetCell(x.ExcelRowNumber, static_cast<std::int64_t>(k) + 1, Quoted(columnLabels[k]));
+            x.ExcelSheet->SetCell(x.ExcelRowNumber, static_cast<std::int64_t>(k) + 1, columnLabels[k]);
         ++x.ExcelRowNumber;
 
         x.ExcelLastLabel = std::string(label);

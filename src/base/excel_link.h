@@ -37,8 +37,8 @@ bool ExcelAppIsRunning();
 bool ExcelSheetIsOpen();
 // Opens a new link (closing an open one first, which may ask to save it).
 void ExcelCreateSpreadsheet();
-// Writes the sample label and the column labels 1 to n (columnLabels[k - 1]),
-// each in double quotes, when they differ from those written last or when
+// Writes the sample label and the column labels 1 to n (columnLabels[k - 1])
+// as text cells when they differ from those written last or when
 // `force` is 1.
 void ExcelSendLabelToSpreadsheet(std::int16_t force, std::int16_t n, std::string_view label,
                                  std::span<const std::string> columnLabels);

@@ -11,6 +11,14 @@
 
 namespace tarvelin {
 
+namespace {
+
+// While a file being built under a scratch name is shown under its own name,
+// the texts go to the scratch file.
+std::string storedIn;
+
+}  // namespace
+
 void FileInfoLoad(int kind, const std::string& fileName) {
     FileInfoLoadData(kind, fileName);
     RunTimeGuard("FileInfoLoad", [&] {
@@ -45,7 +53,7 @@ void FileInfoSave() {
         FileInfo.FileCustom2 = w.TextCustom2;
         FileInfo.FileCustom3 = w.TextCustom3;
     });
-    FileInfoSaveData(w.LabelFileName);
+    FileInfoSaveData(storedIn.empty() ? w.LabelFileName : storedIn);
 }
 
 void FileInfoUserChange() {
@@ -60,8 +68,17 @@ void FileInfoUserChange() {
     w.TextCustom3 = texts.TextCustom3;
 }
 
-bool FileInfoShow(int kind, const std::string& fileName) {
+bool FileInfoShow(int kind, const std::string& fileName, const std::string& shownName) {
     FileInfoLoad(kind, fileName);
+    if (shownName.empty()) {
+        Operator().ShowFileInfo();
+        return !Flags.CancelFlag;
+    }
+    FileInfoWindow.LabelFileName = shownName;
+    struct Restore {
+        ~Restore() { storedIn.clear(); }
+    } restore;
+    storedIn = fileName;
     Operator().ShowFileInfo();
     return !Flags.CancelFlag;
 }

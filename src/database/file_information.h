@@ -44,6 +44,8 @@ void FileInfoUserChange();
 
 // Loads the database's file information and shows the window modally; OK
 // stores the edits. False when the operator cancelled (CancelFlag is set).
-bool FileInfoShow(int kind, const std::string& fileName);
+// A `shownName` shows the window under that name while `fileName` is read
+// and written: a file still being built under a scratch name.
+bool FileInfoShow(int kind, const std::string& fileName, const std::string& shownName = {});
 
 }  // namespace tarvelin

@@ -1,6 +1,7 @@
 #include "database/run_schema.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -518,30 +519,35 @@ std::vector<TableDef> RunTableDefs() {
             CrystalTable()};
 }
 
-void DataOpenNewFile(const std::string& fileName) {
+void DataBuildNewFile(const std::string& path) {
     static constexpr std::string_view title = "DataOpenNewFile";
     RunTimeGuard(title, [&] {
         Hourglass busy;
-        std::error_code ec;
-        if (std::filesystem::exists(fileName, ec)) throw DatabaseError("Database " + fileName + " already exists.");
-        // The whole run, its File record included, is built under a name only
-        // this process uses, and takes its own name in one step that never
-        // replaces a file: a crash leaves no half-made run, and of two
-        // programs creating the same run one is refused.
-        ScratchFile scratch(fileName);
-        {
-            Database db = Database::Open(scratch.path(), true, false);
-            TransactionGuard tx(title, Files.RunFileName);
-            for (const TableDef& def : RunTableDefs()) db.CreateTable(def);
-            Recordset run = db.OpenTable("Run");
-            run.AddNew();
-            run.Update();
-            FileInfo.FileDatabaseExclusive = ProgramData.RunDatabaseExclusive;
-            FileInfoAddTable(db, DatabaseKind::Run, ProgramData.ProgramVersion);
-            tx.Commit();
-        }
-        scratch.MoveOntoNew(fileName);
+        Database db = Database::Open(path, true, false);
+        TransactionGuard tx(title, Files.RunFileName);
+        for (const TableDef& def : RunTableDefs()) db.CreateTable(def);
+        Recordset run = db.OpenTable("Run");
+        run.AddNew();
+        run.Update();
+        FileInfo.FileDatabaseExclusive = ProgramData.RunDatabaseExclusive;
+        FileInfoAddTable(db, DatabaseKind::Run, ProgramData.ProgramVersion);
+        tx.Commit();
     });
+}
+
+void DataOpenNewFile(const std::string& fileName) {
+    static constexpr std::string_view title = "DataOpenNewFile";
+    std::error_code ec;
+    if (std::filesystem::exists(fileName, ec))
+        RunTimeGuard(title, [&] { throw DatabaseError("Database " + fileName + " already exists."); });
+    // The whole run, its File record included, is built under a name only
+    // this process uses, and takes its own name in one step that never
+    // replaces a file: a crash leaves no half-made run, and of two
+    // programs creating the same run one is refused.
+    std::optional<ScratchFile> scratch;
+    RunTimeGuard(title, [&] { scratch.emplace(fileName); });
+    DataBuildNewFile(scratch->path());
+    RunTimeGuard(title, [&] { scratch->MoveOntoNew(fileName); });
 }
 
 }  // namespace tarvelin

@@ -22,5 +22,9 @@ std::vector<TableDef> RunTableDefs();
 // refused, also one that another program creates meanwhile. Failures are
 // shown titled "DataOpenNewFile" and throw Abort.
 void DataOpenNewFile(const std::string& fileName);
+// Builds what DataOpenNewFile puts in a new run into the empty file `path`
+// (a ScratchFile's), for a caller that gives it its name itself. Failures
+// are shown titled "DataOpenNewFile" and throw Abort.
+void DataBuildNewFile(const std::string& path);
 
 }  // namespace tarvelin

@@ -61,7 +61,10 @@ void UserOpenNewFile(const std::string& fileName) {
     static constexpr std::string_view title = "UserOpenNewFile";
     if (fileName.empty()) Fail(title, "The user database file name is blank");
     if (!Exists(fileName))
-        Operator().MsgBox("Creating a new User database: " + fileName, MsgBoxStyle::Information, title);
+        Operator().MsgBox("Creating a new User database: " + fileName +
+                              ". It records who worked on which run file and when; it is created once, the first "
+                              "time it is needed.",
+                          MsgBoxStyle::Information, title);
     // Built beside the old file and put in its place only when complete, so a
     // failed creation keeps the existing log.
     std::optional<ScratchFile> scratch;

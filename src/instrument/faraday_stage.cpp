@@ -1,5 +1,9 @@
 #include "instrument/faraday_stage.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/hardware_lookups.h"
@@ -10,6 +14,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"
@@ -102,7 +107,10 @@ void FaradayStageSave() {
     RunTimeGuard(title, [&] {
         const FaradayStageWindow& w = FaradayStageForm;
         StagePosition6 values = Settings.FaradayStagePositions;
-        for (int k = 1; k <= 6; ++k) values[k] = static_cast<float>(Val(w.TextPosition[static_cast<std::size_t>(k - 1)]));
+        // Text that is no number reads as NaN, which the checks refuse.
+        for (int k = 1; k <= 6; ++k)
+            values[k] = static_cast<float>(TypedNumber(w.TextPosition[static_cast<std::size_t>(k - 1)])
+                                               .value_or(std::numeric_limits<double>::quiet_NaN()));
         // Everything is checked before anything is kept, so a refused value
         // never leaves a half-edited cup position in force.
         for (int axis = 1; axis <= 4; ++axis) {
@@ -110,11 +118,11 @@ void FaradayStageSave() {
                 values[axis] = Settings.FaradayStagePositions[axis];
                 continue;
             }
-            if (!MiscMotorInBounds(AxisMotor(axis), values[axis]))
+            if (std::isnan(values[axis]) || !MiscMotorInBounds(AxisMotor(axis), values[axis]))
                 Fail(title, "Invalid motor position for motor " + Str(AxisMotor(axis)));
         }
-        if (values[5] < 0 || values[5] > 90) Fail(title, "Invalid motor position for tilt motor");
-        if (values[6] < 0 || values[6] > 360) Fail(title, "Invalid motor position for rotation motor");
+        if (!(values[5] >= 0 && values[5] <= 90)) Fail(title, "Invalid motor position for tilt motor");
+        if (!(values[6] >= 0 && values[6] <= 360)) Fail(title, "Invalid motor position for rotation motor");
         Settings.FaradayStagePositions = values;
     });
 }

@@ -251,7 +251,16 @@ std::vector<int> ConvertWeight(int mode, int line, AnalysisRecord& analysis, con
                     v[ch] = ConvertElmToOxd(element, sample.Symbol[ch], sample.NumCat[ch], sample.NumOxd[ch]);
                     boundOxygen += v[ch] - element;
                 }
-                if (sample.OxygenChannel > 0) v[sample.OxygenChannel] -= boundOxygen;
+                if (sample.OxygenChannel > 0) {
+                    // Oxygen calculated by stoichiometry is all bound: what
+                    // is left within the single-precision rounding of the
+                    // two sums (summed in different orders) is a true zero,
+                    // not a small negative amount.
+                    const float oxygen = v[sample.OxygenChannel];
+                    const float unbound = oxygen - boundOxygen;
+                    const float rounding = 1e-5f * std::max(std::fabs(oxygen), std::fabs(boundOxygen));
+                    v[sample.OxygenChannel] = std::fabs(unbound) <= rounding ? 0.0f : unbound;
+                }
             }
 
             if (mode == ConvertMode::Atomic || mode == ConvertMode::Formula) {

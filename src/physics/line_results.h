@@ -53,6 +53,10 @@ struct AnalysisLineResults {
     // and the grids and printouts mark it. It still counts in the averages;
     // the operator leaves it out by deleting the line.
     PerLine<bool> AnalysisLineNotConverged{};
+    // A good line that an analysis of selected lines left out: shown apart
+    // from a deleted line. Set with the selection, cleared when the sample
+    // is loaded again.
+    PerLine<bool> AnalysisLineUnselected{};
 
     // Per channel: the changes of the last pass of the iteration.
     PerChannel<float> AnalysisConvergenceDifferences{};

@@ -1,6 +1,8 @@
 #include "physics/xray_lines.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -9,6 +11,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "physics/background_models.h"
 #include "physics/graph_window.h"
@@ -27,9 +30,13 @@ void WindowChanged() {
     if (XrayWindow.Changed) XrayWindow.Changed();
 }
 
-// The text of a number as typed into a box is read as the program reads
-// typed values.
-float BoxValue(const std::string& text) { return static_cast<float>(Val(text)); }
+// The text of a number as typed into a box; text that is no number reads
+// as NaN, which every range check below refuses.
+float BoxValue(const std::string& text) {
+    return static_cast<float>(TypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN()));
+}
+
+bool Within(float v, float low, float high) { return v >= low && v <= high; }
 
 }  // namespace
 
@@ -70,10 +77,10 @@ void XrayLoadNewRange() {
     const float stop = BoxValue(XrayWindow.TextStop);
     // The same range as the settings key of the minimum, so that a value the
     // window accepts is one the program starts with too.
-    if (minimum < 0.01f || minimum > 10) Fail(title, "Minimum KLM intensity out of range");
-    if (kilovolts < 1 || kilovolts > 50) Fail(title, "Kilovolts value is out of range");
-    if (start < 0.5f || start > 200) Fail(title, "Minimum angstroms value is out of range");
-    if (stop < 0.5f || stop > 200) Fail(title, "Maximum angstroms value is out of range");
+    if (!Within(minimum, 0.01f, 10)) Fail(title, "Minimum KLM intensity out of range");
+    if (!Within(kilovolts, 1, 50)) Fail(title, "Kilovolts value is out of range");
+    if (!Within(start, 0.5f, 200)) Fail(title, "Minimum angstroms value is out of range");
+    if (!Within(stop, 0.5f, 200)) Fail(title, "Maximum angstroms value is out of range");
     Settings.MinimumKLMDisplay = minimum;
     XrayLines.XrayKiloVolts = kilovolts;
     XrayLines.XrayRangeStart = start;
@@ -96,6 +103,8 @@ void XrayPlotXrayGraphSelected(GraphWindowControls& graph) {
         graph.ListXray.Selected[i] = window.Selected[i];
     float start = BoxValue(XrayWindow.TextStart);
     float stop = BoxValue(XrayWindow.TextStop);
+    if (!Within(start, 0.5f, 200)) Fail("XrayPlotXrayGraphSelected", "Minimum angstroms value is out of range");
+    if (!Within(stop, 0.5f, 200)) Fail("XrayPlotXrayGraphSelected", "Maximum angstroms value is out of range");
     if (graph.Graph1) graph.Graph1->Draw();
     XrayPlotXray(1, start, stop, window, graph);
 }
@@ -161,16 +170,20 @@ void XrayPlotXraySelect(XrayLineList& list, const GraphWindowControls& graph) {
 }
 
 std::int16_t XrayGetChannelNumber(const GraphWindowControls& graph, const SampleRecord& sample) {
-    const double chan = Val(graph.TextChannel);
-    if (chan < 0 || chan > sample.ChannelCount || chan != std::floor(chan))
-        Fail("XrayGetChannelNumber", "Channel " + Str(static_cast<float>(chan)) + " is not a valid channel for this sample");
+    const std::optional<double> typed = TypedNumber(graph.TextChannel);
+    const double chan = typed.value_or(-1);
+    if (!typed || chan < 0 || chan > sample.ChannelCount || chan != std::floor(chan))
+        Fail("XrayGetChannelNumber", "Channel " + (typed ? Str(static_cast<float>(chan)) : Trim(graph.TextChannel)) +
+                                         " is not a valid channel for this sample");
     return static_cast<std::int16_t>(chan);
 }
 
 std::int16_t XrayGetWavescanType(const GraphWindowControls& graph) {
-    const double type = Val(graph.TextWavescan);
+    const std::optional<double> typed = TypedNumber(graph.TextWavescan);
+    const double type = typed.value_or(-1);
     if (type != 0 && type != 1 && type != 2)
-        Fail("XrayGetWavescanType", "Wavescan type " + Str(static_cast<float>(type)) + " is not a valid type");
+        Fail("XrayGetWavescanType", "Wavescan type " + (typed ? Str(static_cast<float>(type)) : Trim(graph.TextWavescan)) +
+                                        " is not a valid type");
     return static_cast<std::int16_t>(type);
 }
 

@@ -116,11 +116,21 @@ void SetupDataMoveLast() {
 
 // ---------------------------------------------------------------- the window's procedures
 
-void SetupLoad(const SampleRecord& sample) {
-    Setups.SetupWorkingSample = sample;
+namespace {
+
+// The setup database, created on first use and brought up to date, as the
+// setup window and every other writer of it need it.
+void SetupOpenDatabase() {
     if (Files.SetupDatabaseFile.empty()) Files.SetupDatabaseFile = Files.ProgramPath + "SETUP.MDB";
     if (!Exists(Files.SetupDatabaseFile)) SetupOpenNewFile();
     SetupUpdateMDBFile();
+}
+
+}  // namespace
+
+void SetupLoad(const SampleRecord& sample) {
+    Setups.SetupWorkingSample = sample;
+    SetupOpenDatabase();
     Setups.DataSetup.Element.clear();
     SetupDataRefresh();
     GetElmSaveSample(Setups.SetupWorkingSample);
@@ -416,6 +426,7 @@ void SetupSave() {
 
 void SetupLoadAssignedStandardSetups(std::int16_t row) {
     if (row < 1) return;
+    SetupOpenDatabase();
     // Scratch records, on the heap: the standard arrays are large.
     auto SetupStandardSample = std::make_unique<SampleRecord>();
     auto SetupAnalysis = std::make_unique<AnalysisContext>();

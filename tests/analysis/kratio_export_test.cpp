@@ -8,6 +8,8 @@
 #include "base/errors.h"
 #include "base/excel_link.h"
 #include "database/sample_rows.h"
+#include "database/samples.h"
+#include "support/xlsx_reader.h"
 
 namespace tarvelin {
 namespace {
@@ -69,10 +71,10 @@ TEST_F(KRatioExportTest, KRawsShowTheRawKRatiosAndLeaveTheResultsForTheSpreadshe
 
     ExcelCreateSpreadsheet();
     AnalyzeGetExcel(1, &view.list, records->Context, records->Sample);
-    EXPECT_EQ(Text(1, 1), "\"" + SampleGetString(row) + "\"");
-    EXPECT_EQ(Text(2, 1), "\"Line\"");
-    EXPECT_EQ(Text(2, 2), "\"Si\"");
-    EXPECT_EQ(Text(2, 4), "\"Total\"");
+    EXPECT_EQ(Text(1, 1), SampleGetString(row));
+    EXPECT_EQ(Text(2, 1), "Line");
+    EXPECT_EQ(Text(2, 2), "Si");
+    EXPECT_EQ(Text(2, 4), "Total");
     // Two good lines of three, in line order, with the weight percents.
     EXPECT_EQ(Number(3, 1), 4);
     EXPECT_DOUBLE_EQ(Number(3, 2), 21);
@@ -86,7 +88,7 @@ TEST_F(KRatioExportTest, TheSpreadsheetGetsTheValuesOfTheSamplesBasis) {
     ExcelCreateSpreadsheet();
     records->Sample.DisplayAsOxideFlags = true;
     AnalyzeGetExcel(1, &view.list, records->Context, records->Sample);
-    EXPECT_EQ(Text(2, 2), "\"SiO2\"");
+    EXPECT_EQ(Text(2, 2), "SiO2");
     EXPECT_DOUBLE_EQ(Number(3, 2), 45);
     EXPECT_DOUBLE_EQ(Number(3, 4), 99);
 
@@ -94,7 +96,7 @@ TEST_F(KRatioExportTest, TheSpreadsheetGetsTheValuesOfTheSamplesBasis) {
     RunOptions.ExcelMethodOption = 1;
     records->Sample.DisplayAsOxideFlags = false;
     AnalyzeGetExcel(1, &view.list, records->Context, records->Sample);
-    EXPECT_EQ(Text(6, 2), "\"Si\"");
+    EXPECT_EQ(Text(6, 2), "Si");
     EXPECT_NEAR(Number(7, 2), 1.051, 1e-6);
     EXPECT_EQ(records->Context.Analysis.LineConvertedPercents(1, 1), 45);
 }
@@ -109,6 +111,49 @@ TEST_F(KRatioExportTest, AfterAnAcquisitionOnlyAGoodLastLineIsSent) {
     SampleGetData(view, *records);
     AnalyzeGetExcel(0, nullptr, records->Context, records->Sample);
     EXPECT_EQ(ExcelLink.ExcelRowNumber, 4);
+}
+
+// With two samples selected, each block is labelled with the sample whose
+// values it holds, whichever was selected first, and the workbook's text
+// cells hold the texts themselves.
+TEST_F(KRatioExportTest, EachBlockOfASavedWorkbookIsLabelledWithItsOwnSample) {
+    const std::int16_t first = 1;
+    view.Select({first, row});
+    ExcelCreateSpreadsheet();
+    for (std::int16_t sent : {first, row}) {
+        SampleRecord& s = records->Sample;
+        DataGetMDBSample(sent, s);
+        s.ElementLabel[1] = "Si";
+        s.ElementLabel[2] = "Fe";
+        for (int j = 1; j <= 3; ++j) records->Context.Analysis.LineWtPercents(1, j) = 10.0f * sent + j;
+        AnalyzeGetExcel(1, &view.list, records->Context, s);
+    }
+    const std::string path = folder() + "TWO.xlsx";
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    op().fileAnswers.push_back(path);
+    ExcelCloseSpreadsheet();
+
+    const auto sheets = test::ReadXlsx(path);
+    ASSERT_EQ(sheets.size(), 1u);
+    // The first sample's three lines, then the second's two good ones (its
+    // line 5 is deleted).
+    const std::map<std::string, test::XlsxCell> expected = {
+        {"A1", {SampleGetString(first), false}}, {"A2", {"Line", false}}, {"B2", {"Si", false}},
+        {"C2", {"Fe", false}},                   {"D2", {"Total", false}}, {"A3", {"1", true}},
+        {"B3", {"11", true}},                    {"A5", {"3", true}},      {"B5", {"13", true}},
+        {"A6", {SampleGetString(row), false}},   {"A7", {"Line", false}},  {"A8", {"4", true}},
+        {"B8", {"21", true}},                    {"A9", {"6", true}},      {"B9", {"23", true}},
+    };
+    for (const auto& [ref, cell] : expected) {
+        const auto it = sheets[0].cells.find(ref);
+        ASSERT_NE(it, sheets[0].cells.end()) << ref;
+        EXPECT_EQ(it->second.number, cell.number) << ref;
+        if (cell.number)
+            EXPECT_DOUBLE_EQ(std::stod(it->second.text), std::stod(cell.text)) << ref;
+        else
+            EXPECT_EQ(it->second.text, cell.text) << ref;
+    }
+    EXPECT_EQ(sheets[0].cells.count("A10"), 0u);
 }
 
 TEST_F(KRatioExportTest, ASampleWithoutDataIsRefused) {

@@ -147,6 +147,22 @@ TEST_F(SampleDataTest, SampleDeletionAsksAboutEachSampleUntilYesToAll) {
     EXPECT_FALSE(RunOptions.UpdateStandardsFlag);
 }
 
+// The sample shown after a deletion is not analysed: the totals of the
+// sample analysed before it go.
+TEST_F(SampleDataTest, DeletingASampleClearsTheTotalsOfTheOneAnalysedBefore) {
+    const std::int16_t a = Add(2, 1);
+    ListAll();
+    view.Select({a});
+    records->Context.Analysis.TotalPercent = 99.87f;
+    records->Context.Analysis.TotalOxygen = 43.2f;
+    view.labels["LabelTotal"] = "  99.870";
+    op().allAnswers = {MsgBoxAllAnswer::Yes};
+    SampleDeleteSample(1, view, *records);
+    for (const char* label : {"LabelTotal", "LabelTotalOxygen", "LabelZbar", "LabelExcess"})
+        EXPECT_EQ(view.labels[label], "    .000") << label;
+    EXPECT_EQ(records->Context.Analysis.TotalPercent, 0.0f);
+}
+
 TEST_F(SampleDataTest, UndeletionTakesYesNoAndCancelSampleBySample) {
     const std::int16_t a = Add(1, 1), b = Add(2, 2), c = Add(2, 3), d = Add(2, 4);
     for (std::int16_t row : {a, b, c, d}) DataChangeStatus(3, row);
@@ -205,7 +221,7 @@ TEST_F(LineDeletionTest, TheQuestionNamesTheLinesAndTheSample) {
     SampleDeleteLines(1, view, *records);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "SampleDeleteLines");
-    EXPECT_EQ(op().boxes[0].text, "Delete line(s)  3,  4,  in sample " + SampleGetString(row) + "?");
+    EXPECT_EQ(op().boxes[0].text, "Delete line(s) 3, 4 in sample " + SampleGetString(row) + "?");
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2);
     EXPECT_EQ(StoredStatuses(row), (Statuses{0, 0, 1, 1}));
     EXPECT_EQ(view.lineStatus, (std::vector<std::string>{"Line", " 3 B", " 4 B", " 5 G", " 6 G"}));
@@ -214,7 +230,7 @@ TEST_F(LineDeletionTest, TheQuestionNamesTheLinesAndTheSample) {
     view.selectedLines = {2};
     op().answers = {MsgBoxAnswer::Yes};
     SampleDeleteLines(2, view, *records);
-    EXPECT_EQ(op().boxes[1].text, "Undelete line(s)  4,  in sample " + SampleGetString(row) + "?");
+    EXPECT_EQ(op().boxes[1].text, "Undelete line(s) 4 in sample " + SampleGetString(row) + "?");
     EXPECT_EQ(StoredStatuses(row), (Statuses{0, 1, 1, 1}));
 }
 

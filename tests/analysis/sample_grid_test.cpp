@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_driver.h"
 #include "analysis/sample_grid.h"
 #include "analysis_fixture.h"
 #include "base/errors.h"
@@ -182,6 +183,45 @@ TEST_F(SampleGridTest, AWavescansHeadingsNameOnlyElementAndLine) {
     EXPECT_EQ(Cells(Build(GridTable::Intensities).Data, 0, 3), (Row{"Line", "Si ka", "Fe ka-D"}));
     s->Types = 2;
     EXPECT_EQ(Cells(Build(GridTable::Intensities).Data, 0, 3), (Row{"Line", "Si ka Int", "Fe ka-D MAN"}));
+}
+
+// A relative deviation of an average that shows as zero is left blank; a
+// true zero shows as zero, without a sign.
+TEST_F(SampleGridTest, TheRelativeDeviationOfAnAverageAtZeroIsBlank) {
+    struct Case {
+        const char* what;
+        float line7, line9;
+        const char* average;
+        const char* relative;
+    };
+    const Case cases[] = {
+        {"a value", 20, 30, "  25.000", "    28.3"},
+        {"constant", 0.5f, 0.5f, "    .500", "      .0"},
+        {"near zero", 0.0002f, 0.0004f, "    .000", ""},
+        {"around zero", 0.0002f, -0.0004f, "   -.000", ""},
+        {"true zero", 0, 0, "    .000", ""},
+        {"negative zero", -0.0f, -0.0f, "    .000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        analysis.LineConvertedPercents(1, 1) = c.line7;
+        analysis.LineConvertedPercents(1, 3) = c.line9;
+        const SampleGridTable t = Build(GridTable::Oxide);
+        EXPECT_EQ(t.Stat[1][1], c.average);
+        EXPECT_EQ(t.Stat[5][1], c.relative);
+    }
+}
+
+// Lines left out of an analysis of selected lines are told apart from
+// deleted ones.
+TEST_F(SampleGridTest, UnselectedLinesAreMarkedApartFromDeletedOnes) {
+    s->Status[2] = -1;
+    s->Status[1] = 0;  // line 7 deleted
+    AnalyzeSetSelected({9}, *s, results);
+    const SampleGridTable t = Build(GridTable::Intensities);
+    EXPECT_EQ(Cells(t.Data, 1, 1), (Row{" 7 B"}));
+    EXPECT_EQ(Cells(t.Data, 2, 1), (Row{" 8 U"}));
+    EXPECT_EQ(Cells(t.Data, 3, 1), (Row{" 9 G"}));
 }
 
 }  // namespace

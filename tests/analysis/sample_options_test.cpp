@@ -93,7 +93,7 @@ TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
     state.DifferencePosition = 2;
     state.Stoichiometry = true;
     state.StoichiometryPosition = 0;
-    state.StoichiometryText = "0.5 atoms";
+    state.StoichiometryText = " 0.5 ";
     state.Relative = true;
     state.RelativePosition = 1;
     state.RelativeToPosition = 0;
@@ -102,6 +102,14 @@ TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
     state.FormulaText = "4";
     state.Mineral = 1;
     state.AtomicPercent = true;
+    // A ratio typed with more than the number is refused, never read as its
+    // leading digits.
+    OptionsDialogState words = state;
+    words.StoichiometryText = "0.5 atoms";
+    EXPECT_THROW(OptionsSave(words, records), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text.rfind("No element by stoichiometry to calculated oxygen was specified.", 0), 0u);
+    op().boxes.clear();
     OptionsSave(state, records);
     const SampleRecord& s = records.OptionsSample;
     EXPECT_EQ(s.OxideOrElementals, 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -548,6 +549,20 @@ TEST_F(AssignedSetupsTest, NoSelectionOrAChannelWithoutStandardData) {
     EXPECT_EQ(saved[0].element, "Si");
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
+}
+
+// On a fresh install there is no setup database yet: the first save
+// creates it, saying so, and saves into it.
+TEST_F(AssignedSetupsTest, TheFirstSaveCreatesTheSetupDatabase) {
+    AddAll({{101, {1}, 1000}, {102, {1.5}, 1500}});
+    const std::int16_t row = AddUnknown();
+    std::filesystem::remove(Files.SetupDatabaseFile);
+
+    SetupLoadAssignedStandardSetups(row);
+    EXPECT_EQ(Records().size(), 2u);
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].text, "Creating a new Setup database: " + Files.SetupDatabaseFile);
+    EXPECT_EQ(op().boxes[1].title, "SetupLoadAssignedStandardSetups");
 }
 
 }  // namespace

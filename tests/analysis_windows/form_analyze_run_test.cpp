@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -12,6 +16,8 @@
 #include "analysis/analysis_run_fixture.h"
 #include "analysis/windows/FormANALYZE.h"
 #include "base/excel_link.h"
+#include "base/globals.h"
+#include "base/progress.h"
 #include "database/run_options.h"
 
 namespace tarvelin {
@@ -71,6 +77,50 @@ TEST_F(FormAnalyzeRunTest, KRawsAfterAnAnalysisLeaveTheResultsForTheSpreadsheet)
     w->ListAnalyze->setCurrentRow(0);
     w->AnalyzeSetEnables();
     EXPECT_FALSE(w->CommandKRaws->isEnabled());
+}
+
+// Closing the window while the analysis waits between samples says that an
+// analysis is in progress; No keeps it waiting, Yes stops it cleanly and
+// the window goes once it has unwound.
+TEST_F(FormAnalyzeRunTest, ClosingWhileTheAnalysisWaitsBetweenSamplesAsksAndStopsIt) {
+    auto second = SmallSample(2, 2);
+    second->Numbers = 2;
+    second->StdAssign[1] = 101;
+    second->StdAssign[2] = 102;
+    for (int j = 1; j <= 2; ++j) {
+        second->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+        second->DateTime[j] = Hours(1);
+    }
+    DataReplaceAddSample(0, static_cast<std::int16_t>(++rows), *second);
+    DataGetMDBIndex(Files.RunFileName);
+    w->AnalyzeLoad();
+    QPointer<FormANALYZE> window = w.release();
+    window->show();
+    window->OptionUnknown->click();
+    window->CommandSelectAll->click();
+    ASSERT_EQ(window->ListAnalyze->selectedItems().size(), 2);
+    window->CheckPauseBetweenSamples->setChecked(true);
+
+    std::vector<bool> closed;
+    int pauses = 0;
+    op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
+        if (text != "Click Next button when ready..." || ++pauses > 1) return;
+        op().answers = {MsgBoxAnswer::No, MsgBoxAnswer::Yes};
+        closed.push_back(window->close());
+        EXPECT_FALSE(StatusFlags.AnalysisCancelFlag);
+        closed.push_back(window->close());
+    };
+    window->CommandAnalyze->click();
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(closed, (std::vector<bool>{false, true}));
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].text, "An analysis is in progress. Are you sure you want to cancel the analysis?");
+    EXPECT_EQ(op().boxes[0].title, "Analyze");
+    EXPECT_TRUE(StatusFlags.AnalysisCancelFlag);
+    EXPECT_FALSE(Flags.AnalyzeInProgress);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    delete window.data();
 }
 
 }  // namespace

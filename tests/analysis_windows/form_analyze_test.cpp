@@ -17,6 +17,7 @@
 #include "analysis/windows/FormANALYZE.h"
 #include "base/globals.h"
 #include "base/progress.h"
+#include "base/windows/FormSTATUSANAL.h"
 #include "database/sample_rows.h"
 
 namespace tarvelin {
@@ -167,7 +168,7 @@ TEST_F(FormAnalyzeTest, ClosingDuringACalculationAsksFirst) {
     EXPECT_FALSE(w->close());
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "Analyze");
-    EXPECT_EQ(op().boxes[0].text, "Are you sure you want to cancel the analysis?");
+    EXPECT_EQ(op().boxes[0].text, "An analysis is in progress. Are you sure you want to cancel the analysis?");
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(StatusFlags.AnalysisCancelFlag);
@@ -208,6 +209,31 @@ TEST_F(FormAnalyzeTest, ClosingWithoutACalculationIsNotQuestioned) {
     w->show();
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// The status window opened over the Analyze window is not one of its
+// controls: a command that disables them leaves its Cancel working.
+TEST_F(FormAnalyzeTest, TheStatusWindowOverItKeepsItsCancelThroughItsCommands) {
+    Add(2, 1);
+    Add(2, 2);
+    w->AnalyzeLoad();
+    w->show();
+    QPointer<FormSTATUSANAL> status = new FormSTATUSANAL(w);  // as it loads over the active window
+    status->show();
+    w->CommandSelectAll->click();
+    std::vector<bool> during;
+    op().onProgressLabel = [&](ProgressWindow, const std::string&) {
+        during.push_back(status->Command1->isEnabled());
+        during.push_back(status->isEnabled());
+    };
+    w->CommandData->click();
+    w->CommandData->click();
+    ASSERT_FALSE(during.empty());
+    for (bool enabled : during) EXPECT_TRUE(enabled);
+    EXPECT_TRUE(status->Command1->isEnabled());
+    status->Command1->click();
+    EXPECT_TRUE(StatusFlags.AnalysisCancelFlag);
+    delete status.data();
 }
 
 }  // namespace

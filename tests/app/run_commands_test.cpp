@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sys/stat.h>
 
+#include "analysis/run_header.h"
 #include "app/startup.h"
+#include "base/log.h"
 #include "app/tarv_form.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -14,6 +17,8 @@
 #include "base/settings_reader.h"
 #include "base/window_registry.h"
 #include "database/engine.h"
+#include "database/file_info.h"
+#include "database/file_information.h"
 #include "database/run_options.h"
 #include "database/samples.h"
 #include "database/transactions.h"
@@ -196,10 +201,50 @@ TEST_F(RunCommandsTest, ADesktopShutdownLeavesTheRunUnaskedButClosesTheInstrumen
     EXPECT_FALSE(Demo.DemoInitialized);
 }
 
-TEST_F(RunCommandsTest, TheStandardsEditorMissingIsReported) {
+// The run's header in the log gives every date in one form.
+TEST_F(RunCommandsTest, TheRunHeaderGivesItsDatesInOneForm) {
+    Start(false);
+    NewRun("HEADER.MDB");
+    op().logWindow.clear();
+    TypeInfo();
+    IODumpLog();
+    const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    std::smatch m;
+    const std::string log = op().logWindow;
+    for (const std::string start : {"Created: ", ", Last Updated: ", "Current Date and Time: "}) {
+        const std::size_t at = log.find(start);
+        ASSERT_NE(at, std::string::npos) << start;
+        const std::string rest = log.substr(at + start.size(), 19);
+        EXPECT_TRUE(std::regex_match(rest, date)) << start << rest;
+    }
+}
+
+// A command whose window is not built yet names that window.
+TEST_F(RunCommandsTest, CommandsOfWindowsNotBuiltNameTheirWindow) {
+    Start(false);
+    NewRun("NOTBUILT.MDB");
+    const struct {
+        void (*command)();
+        const char* text;
+    } cases[] = {
+        {TarvFormEmpiricalMACs, "The empirical values window is not available in this version of Tarvelin yet."},
+        {TarvFormAddStandards, "The add standards window is not available in this version of Tarvelin yet."},
+    };
+    for (const auto& c : cases) {
+        op().boxes.clear();
+        try {
+            c.command();
+        } catch (const Abort&) {
+        }
+        ASSERT_FALSE(op().boxes.empty()) << c.text;
+        EXPECT_EQ(op().boxes.back().text, c.text);
+    }
+}
+
+TEST_F(RunCommandsTest, TheStandardsEditorNotInstalledIsReportedAsSuch) {
     Start(false);
     EXPECT_THROW(TarvFormRunStandard(), Abort);
-    EXPECT_EQ(LastBoxText(), "File " + folder() + "VESKAN.EXE was not found. The file may have been deleted.");
+    EXPECT_EQ(LastBoxText(), "The standard database editor " + folder() + "VESKAN.EXE is not installed.");
     EXPECT_EQ(op().boxes.back().style, MsgBoxStyle::Exclamation);
 }
 
@@ -226,14 +271,52 @@ TEST_F(RunCommandsTest, CalibrationCurveCommandsWarnAndChangeNothing) {
     }
 }
 
-TEST_F(RunCommandsTest, ACancelledFileInformationLeavesTheNewFileUnopened) {
+// New builds the run out of sight: a cancel in File Information leaves no
+// file (nor scratch file) behind, and a name whose replacement the operator
+// agreed to keeps the old run until the new one takes its place.
+TEST_F(RunCommandsTest, NewLeavesNothingOnCancelAndReplacesAnOldRunOnOk) {
+    struct Case {
+        const char* name;
+        bool existing;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"FRESHCANCEL.MDB", false, false},
+        {"FRESHOK.MDB", false, true},
+        {"OLDCANCEL.MDB", true, false},
+        {"OLDOK.MDB", true, true},
+    };
     Start(false);
-    const std::string path = folder() + "UserData/CANCEL.MDB";
-    op().fileAnswers.push_back(path);
-    op().fileInfoAnswers.push_back({nullptr, false});
-    TarvFormOpenNewFile();
-    EXPECT_TRUE(fs::exists(path));
-    EXPECT_TRUE(Files.RunFileName.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder() + "UserData/" + c.name;
+        if (c.existing) {
+            NewRun(c.name);
+            FileInfo.FileTitle = "the old run";
+            FileInfoSaveData(path);
+            CloseRun();
+        }
+        op().boxes.clear();
+        op().fileAnswers.push_back(path);
+        op().fileInfoAnswers.push_back({[](FileInfoWindowTexts& w) { w.TextTitle = "the new run"; }, c.ok});
+        TarvFormOpenNewFile();
+        ASSERT_EQ(op().fileInfoShown.back().LabelFileName, path);
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes[0].text;
+
+        EXPECT_EQ(Files.RunFileName, c.ok ? path : "");
+        EXPECT_EQ(fs::exists(path), c.existing || c.ok);
+        if (fs::exists(path)) {
+            FileInfoLoadData(DatabaseKind::Run, path);
+            EXPECT_EQ(FileInfo.FileTitle, c.ok ? "the new run" : "the old run");
+            // A run left on disk opens.
+            if (c.ok) CloseRun();
+            TarvFormOpenOldFile(path);
+            EXPECT_EQ(Files.RunFileName, path);
+            CloseRun();
+        }
+        for (const auto& entry : fs::directory_iterator(folder() + "UserData"))
+            EXPECT_NE(entry.path().extension(), ".scratch") << entry.path();
+    }
 }
 
 TEST_F(RunCommandsTest, OpeningOnTheSimulatedInstrumentCountsTheLastStandard) {

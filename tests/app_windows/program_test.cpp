@@ -5,9 +5,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -22,8 +27,12 @@
 #include "app/windows/FormMAIN.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/log.h"
+#include "base/progress.h"
+#include "base/settings.h"
 #include "base/settings_reader.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_operator.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/run_options.h"
@@ -199,6 +208,46 @@ TEST_F(ProgramTest, NewSaveAsCompactAndCloseFromTheMenus) {
     EXPECT_EQ(ReadMenuFileArrayKey(2), run);
 }
 
+// A New cancelled in File Information leaves no file, so the same name is
+// free for the next New, which works at once.
+TEST_F(ProgramTest, ACancelledNewLeavesNothingAndTheNameCanBeUsedAgain) {
+    Start(false);
+    const std::string path = folder() + "UserData/AGAIN.MDB";
+    op().fileAnswers.push_back(path);
+    op().fileInfoAnswers.push_back({nullptr, false});
+    Click("menuFileNew");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_TRUE(window->MenuItem("menuFileNew")->isEnabled());
+
+    op().boxes.clear();
+    EXPECT_EQ(NewRun("AGAIN.MDB"), path);
+    EXPECT_EQ(Files.RunFileName, path);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+// The log stays in a fixed-width font when the settings name a font this
+// system does not have, in the window and in the font dialog alike.
+TEST_F(ProgramTest, AMissingLogFontGivesWayToTheFixedWidthOne) {
+    SetKey("Software", "LogWindowFontName", "No Such Typewriter");
+    Start(false);
+    EXPECT_EQ(Settings.LogWindowFontName, "No Such Typewriter");
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    EXPECT_EQ(window->TextLog->currentFont().family(), fixed);
+    EXPECT_EQ(LogWindowFont(CurrentLogFont()).family(), fixed);
+    EXPECT_TRUE(QFontInfo(LogWindowFont(CurrentLogFont())).fixedPitch());
+
+    QtOperator().LogWindowAppend("SiO2   45.00\r\n", CurrentLogFont());
+    QTextCursor at(window->TextLog->document());
+    at.setPosition(3);
+    EXPECT_EQ(at.charFormat().font().family(), fixed);
+    EXPECT_TRUE(at.charFormat().font().bold());  // the rest of the setting still applies
+
+    // An installed font named in the settings is used as it is.
+    Settings.LogWindowFontName = QFontDatabase::families().first().toUpper().toStdString();
+    EXPECT_EQ(LogWindowFont(CurrentLogFont()).family(), QFontDatabase::families().first());
+}
+
 TEST_F(ProgramTest, OpenFromTheMenuAndFromTheRecentFiles) {
     Start(false);
     const std::string run = NewRun("OPENME.MDB");
@@ -277,6 +326,51 @@ TEST_F(ProgramTest, ExitWithARunAsksOnce) {
     EXPECT_TRUE(Files.RunFileName.empty());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(BoxTitles(), std::vector<std::string>{"TarvFormCloseFile"});
+}
+
+// Closing the program while an analysis runs beneath the close (as when it
+// waits between samples) says so first; Yes stops the analysis, and the
+// program closes, asking about the run as always, once the analysis has
+// unwound.
+TEST_F(ProgramTest, ClosingDuringAnAnalysisStopsItFirst) {
+    Start(false);
+    NewRun("BUSYANALYSIS.MDB");
+    window->show();
+    op().boxes.clear();
+    StatusFlags.AnalysisCancelFlag = false;
+    Flags.AnalyzeInProgress = true;
+    for (const char* how : {"close", "menuFileExit"}) {
+        SCOPED_TRACE(how);
+        op().answers = {MsgBoxAnswer::No};
+        if (std::string(how) == "close") window->close();
+        else Click(how);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(StatusFlags.AnalysisCancelFlag);
+        EXPECT_FALSE(Files.RunFileName.empty());
+    }
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[0].title, "FormMAIN");
+    EXPECT_EQ(op().boxes[0].text, "An analysis is in progress. Do you want to stop it and close Tarvelin?");
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2);
+
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes};
+    window->close();
+    EXPECT_TRUE(StatusFlags.AnalysisCancelFlag);
+    // The run stays open while the analysis unwinds.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Files.RunFileName.empty());
+    ASSERT_EQ(op().boxes.size(), 1u);
+
+    Flags.AnalyzeInProgress = false;  // the analysis saw the cancel and ended
+    QElapsedTimer bound;
+    bound.start();
+    while (window->isVisible() && bound.elapsed() < 5000) QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"FormMAIN", "TarvFormCloseFile"}));
+    StatusFlags.AnalysisCancelFlag = false;
 }
 
 TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {

@@ -74,11 +74,11 @@ TEST_F(ExcelLinkTest, RowsSentThroughTheLinkAreInTheSavedWorkbook) {
     const auto sheets = test::ReadXlsx(path);
     ASSERT_EQ(sheets.size(), 1u);
     const std::map<std::string, XlsxCell> expected = {
-        {"A1", {"\"Basalt 1\"", false}}, {"A2", {"\"SiO2\"", false}}, {"B2", {"\"Al2O3\"", false}},
-        {"C2", {"\"FeO\"", false}},      {"A3", {"47.123457", true}}, {"B3", {"15.5", true}},
+        {"A1", {"Basalt 1", false}}, {"A2", {"SiO2", false}}, {"B2", {"Al2O3", false}},
+        {"C2", {"FeO", false}},      {"A3", {"47.123457", true}}, {"B3", {"15.5", true}},
         {"C3", {"-0.00012", true}},      {"A4", {"1234567.891", true}}, {"B4", {"0", true}},
-        {"C4", {"2.5", true}},           {"A5", {"\"Basalt 1\"", false}}, {"A6", {"\"SiO2\"", false}},
-        {"B6", {"\"Al2O3\"", false}},    {"C6", {"\"FeO\"", false}},
+        {"C4", {"2.5", true}},           {"A5", {"Basalt 1", false}}, {"A6", {"SiO2", false}},
+        {"B6", {"Al2O3", false}},    {"C6", {"FeO", false}},
     };
     ASSERT_EQ(sheets[0].cells.size(), expected.size());
     for (const auto& [ref, cell] : expected) {
@@ -117,7 +117,7 @@ TEST_F(ExcelLinkTest, LabelsAreRepeatedOnlyWhenTheyChangeOrAreForced) {
         EXPECT_EQ(ExcelLink.ExcelRowNumber, c.written ? 5 : 3) << c.what;
         if (c.written) {
             ASSERT_NE(Cell(3, 1), nullptr) << c.what;
-            EXPECT_EQ(std::get<std::string>(*Cell(3, 1)), "\"" + std::string(c.label) + "\"") << c.what;
+            EXPECT_EQ(std::get<std::string>(*Cell(3, 1)), c.label) << c.what;
             EXPECT_EQ(Cell(4, c.n + 1), nullptr) << c.what;  // n columns, no more
         }
         ExcelLink.ExcelBook->Discard();

@@ -178,7 +178,9 @@ TEST_F(FileInfoTest, LoadRefusesMissingAndForeignFilesWithoutTouchingTheRun) {
 TEST_F(FileInfoTest, LoadingAMissingUsageLogCreatesIt) {
     FileInfoLoadData(DatabaseKind::User, "");
     ASSERT_EQ(op().boxes.size(), 1u);
-    EXPECT_EQ(op().boxes[0].text, "Creating a new User database: " + folder() + "USER.MDB");
+    EXPECT_EQ(op().boxes[0].text, "Creating a new User database: " + folder() +
+                                          "USER.MDB. It records who worked on which run file and when; it is "
+                                          "created once, the first time it is needed.");
     EXPECT_EQ(op().boxes[0].style, 64);
     EXPECT_EQ(FileInfo.FileType, "USER");
     EXPECT_EQ(FileInfo.FileTitle, "Default User Database");

@@ -41,7 +41,9 @@ protected:
 TEST_F(UserLogTest, RecordsAreNumberedFromOneAndCreateTheLogFirst) {
     UserSaveRecord(Record("Ada", "first"));
     ASSERT_EQ(op().boxes.size(), 1u);
-    EXPECT_EQ(op().boxes[0].text, "Creating a new User database: " + folder() + "USER.MDB");
+    EXPECT_EQ(op().boxes[0].text, "Creating a new User database: " + folder() +
+                                          "USER.MDB. It records who worked on which run file and when; it is "
+                                          "created once, the first time it is needed.");
     UserSaveRecord(Record("Ada", std::string(70, 't')));  // cut to 64 though the column holds 255
     EXPECT_EQ(Rows(), (std::vector<std::pair<int, std::string>>{{1, "first"}, {2, std::string(64, 't')}}));
     Database db = Database::Open(Files.UserDatabaseFile, true, true);

@@ -11,10 +11,12 @@
 #include "base/config_readers.h"
 #include "base/config_tables.h"
 #include "base/files.h"
+#include "base/format_strings.h"
 #include "base/log.h"
 #include "base/program_data.h"
 #include "base/search.h"
 #include "base/table_reader.h"
+#include "base/text.h"
 #include "physics/conversions.h"
 #include "physics/statistics.h"
 #include "support/fixtures.h"
@@ -147,6 +149,49 @@ TEST_F(ConversionsTest, SilicaAsOxideKeepsTheTotal) {
     ConvertWtsToOxide(1, analysis, s);
     EXPECT_NEAR(ConvertOxygenFromCations2(1, analysis, s), 53.26f, 0.05);
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// Oxygen calculated by stoichiometry is all bound to the cations: in the
+// oxide basis its row is a true zero (printed ".000", never "-.000"), while
+// a measured excess or deficit of oxygen stays as it is.
+TEST_F(ConversionsTest, OxygenByStoichiometryLeavesATrueZeroInTheOxideBasis) {
+    struct Case {
+        const char* what;
+        std::vector<Channel> channels;
+        std::vector<float> cations;  // weight percents of the cations
+        float excess;                // oxygen beyond the bound, 0 by stoichiometry
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"basalt", {{"si", 1, 2}, {"al", 2, 3}, {"fe", 1, 1}, {"mg", 1, 1}, {"ca", 1, 1}, {"na", 2, 1}, {"o", 1, 0}},
+         {23.1f, 7.9f, 8.6f, 4.3f, 7.8f, 1.9f}, 0, "    .000"},
+        {"olivine", {{"mg", 1, 1}, {"fe", 1, 1}, {"si", 1, 2}, {"o", 1, 0}}, {29.9f, 7.6f, 19.2f}, 0, "    .000"},
+        {"rhyolite", {{"si", 1, 2}, {"al", 2, 3}, {"k", 2, 1}, {"na", 2, 1}, {"o", 1, 0}},
+         {35.6f, 6.9f, 3.7f, 2.6f}, 0, "    .000"},
+        {"measured excess", {{"si", 1, 2}, {"o", 1, 0}}, {46.74f}, 0.25f, "    .250"},
+        {"measured deficit", {{"si", 1, 2}, {"o", 1, 0}}, {46.74f}, -0.125f, "   -.125"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The bound oxygen summed in double precision and in another order
+        // than the conversion sums it.
+        double bound = 0;
+        for (std::size_t k = c.cations.size(); k-- > 0;)
+            bound += ConvertElmToOxd(c.cations[k], c.channels[k].symbol, c.channels[k].cations,
+                                     c.channels[k].oxygens) -
+                     static_cast<double>(c.cations[k]);
+        std::vector<float> line = c.cations;
+        line.push_back(static_cast<float>(bound) + c.excess);
+        const SampleRecord s = MakeSample(c.channels, static_cast<int>(c.cations.size()), {line, line});
+        ConvertWeight(ConvertMode::Oxide, 0, analysis, s, results);
+        const int oxygen = s.OxygenChannel;
+        for (int j = 1; j <= 2; ++j) {
+            if (c.excess == 0) {
+                EXPECT_EQ(Converted(oxygen, j), 0.0f);
+            }
+            EXPECT_EQ(FormatA8(Converted(oxygen, j), Fmt8d3), c.printed);
+        }
+    }
 }
 
 TEST_F(ConversionsTest, LineBases) {

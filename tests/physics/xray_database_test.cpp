@@ -13,6 +13,7 @@
 #include "physics/physics_fixture.h"
 #include "physics/xray_database.h"
 #include "physics/xray_lines.h"
+#include "support/comma_locale.h"
 
 namespace tarvelin {
 namespace {
@@ -174,6 +175,31 @@ TEST_F(XrayDatabaseTest, NewRangeChecksAndTheWindowsOwnVoltage) {
     }
     // The run's default voltage is not the window's.
     EXPECT_EQ(Settings.DefaultKiloVolts, 15);
+}
+
+// A decimal comma typed under a locale that writes one is read whole; where
+// the locale writes a point it is refused with the box's own message, and
+// never read as its leading digits.
+TEST_F(XrayDatabaseTest, NewRangeReadsTheOperatorsDecimalCommaWhole) {
+    XrayGetDatabaseLoad();
+    XrayWindow.TextMinimumKLM = ".5";
+    XrayWindow.TextKev = "20";
+    XrayWindow.TextStart = "1,9";
+    XrayWindow.TextStop = "2,25";
+    EXPECT_THROW(XrayLoadNewRange(), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "Minimum angstroms value is out of range");
+    op().boxes.clear();
+    {
+        const test::CommaDecimalLocale german;
+        XrayLoadNewRange();
+        EXPECT_TRUE(op().boxes.empty());
+        EXPECT_FLOAT_EQ(XrayLines.XrayRangeStart, 1.9f);
+        EXPECT_FLOAT_EQ(XrayLines.XrayRangeStop, 2.25f);
+        XrayWindow.TextStart = "1,9x";
+        EXPECT_THROW(XrayLoadNewRange(), Abort);
+        EXPECT_EQ(op().boxes.back().text, "Minimum angstroms value is out of range");
+    }
 }
 
 TEST_F(XrayDatabaseTest, HighlightSelectsAnElementInAnyCase) {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 
 #include "analysis/combined_samples.h"
@@ -241,6 +242,16 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
         if (isVisible() && !Flags.AnalyzeInProgress) UpdateList(0);
     });
 
+    // The grids take the height left below the controls: the window opens
+    // as high as the screen allows, and never so low that the data grid's
+    // first lines go.
+    const int least = GridData->y() + GridData->horizontalHeader()->sizeHint().height() +
+                      4 * GridData->verticalHeader()->defaultSectionSize();
+    setMinimumSize(9615 / kTwipsPerPixel, least);
+    QSize opening(9615 / kTwipsPerPixel, 9420 / kTwipsPerPixel);
+    if (const QScreen* shownOn = screen()) opening = opening.boundedTo(shownOn->availableGeometry().size() - QSize(16, 40));
+    resize(opening.expandedTo(minimumSize()));
+
     // As the window loads.
     MiscCenterForm(this);
     MiscLoadIcon(this);
@@ -368,9 +379,11 @@ void FormANALYZE::ShowControls() {
 }
 
 void FormANALYZE::CommandsEnabled(bool enabled) {
-    // The window's own controls: the grids' parts keep their state.
+    // The window's own controls: the grids' parts keep their state, and the
+    // windows opened over it (the status window with its Cancel) are not
+    // its controls.
     for (QWidget* w : findChildren<QWidget*>())
-        if (w != CheckPauseBetweenSamples && !w->objectName().isEmpty() &&
+        if (w->window() == this && w != CheckPauseBetweenSamples && !w->objectName().isEmpty() &&
             (qobject_cast<QAbstractButton*>(w) || qobject_cast<QListWidget*>(w)))
             w->setEnabled(enabled);
 }
@@ -525,17 +538,17 @@ QString FormANALYZE::GridText(const QTableWidget* grid, int row, int column) {
 }
 
 void FormANALYZE::closeEvent(QCloseEvent* event) {
-    if (Flags.AnalyzeSingleInProgress) {
-        const MsgBoxAnswer answer = Operator().MsgBox(
-            "Are you sure you want to cancel the analysis?",
-            MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, "Analyze");
-        if (answer != MsgBoxAnswer::Yes) {
-            event->ignore();
-            return;
-        }
-        StatusFlags.AnalysisCancelFlag = true;
-        PumpEvents();
+    // An analysis of one sample or of several, also one waiting between
+    // samples: it stops first, and the window goes when it has unwound.
+    const bool running = Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress;
+    bool stop = false;
+    EntryPoint("Analyze",
+               [&] { stop = AnalyzeStopToClose("Analyze", "Are you sure you want to cancel the analysis?"); });
+    if (!stop) {
+        event->ignore();
+        return;
     }
+    if (running) PumpEvents();
     event->accept();
     Unload();
 }

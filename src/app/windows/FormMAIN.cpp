@@ -7,7 +7,7 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QSessionManager>
 #include <QKeyEvent>
 #include <QLockFile>
@@ -18,10 +18,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "acquisition/windows/FormACQUIRE.h"
+#include "analysis/analysis_driver.h"
 #include "analysis/windows/FormANALYSIS.h"
 #include "analysis/windows/FormANALYZE.h"
 #include "analysis/windows/FormMAN.h"
@@ -57,6 +59,8 @@ namespace {
 constexpr int kWidth = 703;
 constexpr int kHeight = 292;
 constexpr int kTextLogTop = 24;
+// How often a close waiting for an analysis to stop looks again.
+constexpr int kCloseRetryMs = 20;
 
 // Runs a menu command with BusyFlag raised, so the real-time timers keep out
 // of it, and lowered again however the command ends.
@@ -135,6 +139,15 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
         Command1[i]->setObjectName(QString("Command1_%1").arg(i));
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
+    // The buttons are never lower than their captions need, and the window
+    // never narrower than the four of them, nor lower than them and a few
+    // lines of the log.
+    int widest = 0;
+    buttonsHeight_ = kTextLogTop;
+    for (QPushButton* b : Command1) {
+        widest = std::max(widest, b->sizeHint().width());
+        buttonsHeight_ = std::max(buttonsHeight_, b->sizeHint().height());
+    }
     TextLog = new QTextEdit(centralWidget());
     TextLog->setObjectName("TextLog");
     TextLog->setAcceptRichText(true);
@@ -143,6 +156,8 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     QtOperator::SetLogWindow(TextLog);
 
     BuildMenus();
+    setMinimumSize(4 * widest, menuBar()->sizeHint().height() + buttonsHeight_ +
+                                   4 * QFontMetrics(TextLog->font()).lineSpacing());
 
     TimerLogWindow = new QTimer(this);
     TimerLogWindow->setObjectName("TimerLogWindow");
@@ -222,15 +237,9 @@ void FormMAIN::Form_Activate() {
     } catch (const std::exception& e) {
         ReportException("Form_Activate", e);
     }
-    // The log window's font from the settings: a font that is not installed
-    // leaves the name as it was, size and bold still apply.
-    const LogFont f = CurrentLogFont();
-    QFont logFont = TextLog->currentFont();
-    const QString family = QString::fromStdString(f.name);
-    if (QFontDatabase::families().contains(family)) logFont.setFamily(family);
-    logFont.setPointSize(f.size);
-    logFont.setBold(f.bold);
-    TextLog->setCurrentFont(logFont);
+    // The log window's font from the settings; a font that is not installed
+    // gives way to the system's fixed-width one.
+    TextLog->setCurrentFont(LogWindowFont(CurrentLogFont()));
 }
 
 QAction* FormMAIN::AddItem(QMenu* menu, const char* name, const char* caption, void (FormMAIN::*handler)()) {
@@ -311,7 +320,7 @@ void FormMAIN::BuildMenus() {
         IOWriteLog(XrayGetSpectrometerTable());
     });
     busy(xray, "menuXrayEmissionTable", "&Emission Table", [] { XrayGetTable(1); });
-    busy(xray, "menuXrayEdgeTable", "E&dge Table", [] { XrayGetTable(2); });
+    busy(xray, "menuXrayEdgeTable", "Ed&ge Table", [] { XrayGetTable(2); });
     busy(xray, "menuXrayFluorescentYieldTable", "&Fluorescent Yield Table", [] { XrayGetTable(3); });
     busy(xray, "menuXrayMACTable", "&MAC Table", [] { XrayGetTable(4); });
 
@@ -329,7 +338,7 @@ void FormMAIN::BuildMenus() {
         ->setCheckable(true);
     analytical->addSeparator();
     busy(analytical, "menuAnalyticalEmpiricalMACs", "Empirical &MACs", [] { TarvFormEmpiricalMACs(); });
-    busy(analytical, "menuAnalyticalEmpiricalAPFs", "Empirical &APFs", [] { TarvFormEmpiricalAPFs(); });
+    busy(analytical, "menuAnalyticalEmpiricalAPFs", "Empirical A&PFs", [] { TarvFormEmpiricalAPFs(); });
     analytical->addSeparator();
     busy(analytical, "menuAnalyticalZAFSelections", "&ZAF Selections", [] { TarvFormChangeZAF(); });
     analytical->addSeparator();
@@ -417,6 +426,11 @@ void FormMAIN::MenuFileArray_Click(int index) {
 }
 
 void FormMAIN::menuFileExit_Click() {
+    // The run stays open under a running analysis until it has stopped.
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress) {
+        CloseAs(UnloadMode::FormCode);
+        return;
+    }
     if (!EntryPoint("menuFileExit", [] { TarvFormCloseFile(); })) return;
     CloseAs(UnloadMode::FormCode);
 }
@@ -545,8 +559,24 @@ void FormMAIN::CloseAs(UnloadMode mode) {
 }
 
 void FormMAIN::closeEvent(QCloseEvent* event) {
-    bool cancel = false;
     const UnloadMode mode = unloadMode_;
+    // An analysis runs beneath this close (it came through the analysis'
+    // own event processing, e.g. while it waits between samples): it is
+    // stopped first, and the window closes once the analysis has unwound.
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress) {
+        event->ignore();
+        if (!closeAfterAnalysis_) {
+            bool stop = false;
+            EntryPoint("Form_QueryUnload",
+                       [&] { stop = AnalyzeStopToClose("FormMAIN", "Do you want to stop it and close Tarvelin?"); });
+            if (!stop) return;
+            closeAfterAnalysis_ = true;
+        }
+        QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
+        return;
+    }
+    closeAfterAnalysis_ = false;
+    bool cancel = false;
     EntryPoint("Form_QueryUnload", [&] { cancel = FormMAINQueryUnload(mode); });
     if (cancel) {
         event->ignore();
@@ -564,15 +594,15 @@ void FormMAIN::resizeEvent(QResizeEvent* event) {
     const double quarter = frameGeometry().width() / 4.0;
     double left = 0;
     for (QPushButton* b : Command1) {
-        b->setGeometry(static_cast<int>(left), 0, static_cast<int>(std::lround(quarter)), kTextLogTop);
+        b->setGeometry(static_cast<int>(left), 0, static_cast<int>(std::lround(quarter)), buttonsHeight_);
         left = std::round(left + quarter);
     }
     const QSize inner = centralWidget()->size();
     QRect log = TextLog->geometry();
     log.moveLeft(0);
-    log.moveTop(kTextLogTop);
+    log.moveTop(buttonsHeight_);
     if (inner.width() > 0) log.setWidth(inner.width());
-    if (inner.height() - kTextLogTop > 0) log.setHeight(inner.height() - kTextLogTop);
+    if (inner.height() - buttonsHeight_ > 0) log.setHeight(inner.height() - buttonsHeight_);
     TextLog->setGeometry(log);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -74,12 +75,7 @@ QPrinter& LogPrinter() {
 
 QTextCharFormat FormatOf(const LogFont& font) {
     QTextCharFormat f;
-    if (!font.name.empty()) f.setFontFamilies({ToQ(font.name)});
-    f.setFontPointSize(font.size);
-    f.setFontWeight(font.bold ? QFont::Bold : QFont::Normal);
-    f.setFontItalic(font.italic);
-    f.setFontUnderline(font.underline);
-    f.setFontStrikeOut(font.strikethru);
+    f.setFont(LogWindowFont(font), QTextCharFormat::FontPropertiesAll);
     return f;
 }
 
@@ -127,6 +123,23 @@ namespace {
 FileInfoWindowProcedure fileInfoWindow = nullptr;
 
 }  // namespace
+
+QString LogFontFamily(std::string_view name) {
+    const QString family = ToQ(name).trimmed();
+    for (const QString& installed : QFontDatabase::families())
+        if (installed.compare(family, Qt::CaseInsensitive) == 0) return installed;
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+QFont LogWindowFont(const LogFont& font) {
+    QFont f(LogFontFamily(font.name));
+    if (font.size > 0) f.setPointSize(font.size);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikethru);
+    return f;
+}
 
 FileInfoWindowProcedure SetFileInfoWindowProcedure(FileInfoWindowProcedure procedure) {
     return std::exchange(fileInfoWindow, procedure);
@@ -307,9 +320,8 @@ bool QtOperator::PrintSetup() {
 }
 
 bool QtOperator::ChooseLogFont(LogFont& font) {
-    QFont initial(ToQ(font.name), font.size, font.bold ? QFont::Bold : QFont::Normal, font.italic);
-    initial.setUnderline(font.underline);
-    initial.setStrikeOut(font.strikethru);
+    // The dialog opens on the font the log is shown in.
+    const QFont initial = LogWindowFont(font);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
     if (!ok) return false;

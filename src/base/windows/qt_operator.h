@@ -4,6 +4,8 @@
 
 #include "base/operator.h"
 
+class QFont;
+class QString;
 class QTextEdit;
 class QWidget;
 
@@ -14,6 +16,13 @@ namespace tarvelin {
 // over `parent`) before the program starts. Returns the procedure replaced.
 using FileInfoWindowProcedure = void (*)(QWidget* parent);
 FileInfoWindowProcedure SetFileInfoWindowProcedure(FileInfoWindowProcedure procedure);
+
+// The family the log is shown in: the named one when it is installed,
+// otherwise the system's fixed-width font, so the printouts' columns stay
+// aligned whatever the settings name.
+QString LogFontFamily(std::string_view name);
+// The log's font as the log window and the font dialog use it.
+QFont LogWindowFont(const LogFont& font);
 
 class QtOperator final : public OperatorInterface {
 public:

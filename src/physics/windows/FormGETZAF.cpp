@@ -7,10 +7,12 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 #include "physics/zaf_setup.h"
 
@@ -78,11 +80,14 @@ FormGETZAF::FormGETZAF(ZAFSelections& work, QWidget* parent) : TarvDialog(parent
     grid->addLayout(third, 0, 2);
     grid->addLayout(fourth, 0, 3);
 
+    // The four columns of choices scroll where the screen is narrower than
+    // they are; the buttons stay in sight below them.
+    auto* choices = new QWidget;
+    choices->setLayout(grid);
     QHBoxLayout* buttons = MiscOkCancelRow(this, Command1, Command2);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
+    layout->addWidget(MiscScrollArea(choices, this));
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     for (int g = 0; g < GroupCount; ++g) {
         connect(groups_[g], &QButtonGroup::idClicked, this, [this, g](int index) { Clicked(static_cast<Group>(g), index); });
@@ -91,6 +96,7 @@ FormGETZAF::FormGETZAF(ZAFSelections& work, QWidget* parent) : TarvDialog(parent
     connect(Command2, &QPushButton::clicked, this, &FormGETZAF::reject);
 
     GetZAFLoad();
+    MiscFitToScreen(this);
 }
 
 void FormGETZAF::AddGroup(Group g, const char* name, QRadioButton** options, int count, const std::string* captions,

@@ -1,0 +1,19 @@
+#pragma once
+// Windows that fit a small screen: content taller or wider than the screen
+// scrolls instead of running off its edge.
+
+class QScrollArea;
+class QWidget;
+
+namespace tarvelin {
+
+// A frameless scroll area holding `content`: it asks for the content's whole
+// size, and makes do with a small part of it where the screen is smaller.
+QScrollArea* MiscScrollArea(QWidget* content, QWidget* parent);
+
+// Gives `window` the size its layout asks for, cut to the free area of its
+// screen (less its title bar), so it opens whole where it fits and within
+// the screen where it does not.
+void MiscFitToScreen(QWidget* window);
+
+}  // namespace tarvelin
