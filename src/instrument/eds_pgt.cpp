@@ -54,7 +54,17 @@ void Reconnect() {
 // The wait ends on the stop flag (quietly), on a closed connection, and
 // after kPGTReplySeconds on the program's clock, so that a server that
 // never answers cannot hold the program for ever.
+// The link's own drop of a flooding server, reported once with the server's name.
+void ReportOverflow(std::string_view title, std::string_view when, const std::string& command) {
+    if (PGTSocket.SocketOverflow.empty()) return;
+    const std::string what = std::exchange(PGTSocket.SocketOverflow, std::string());
+    PGTFail(title, "The " + Peer() + " " + what + " " + std::string(when) + " command " + command +
+                       ": the connection was dropped");
+}
+
 std::string Exchange(std::string_view title, const std::string& command) {
+    // A flood that came between commands is reported before the link is made again.
+    ReportOverflow(title, "before", command);
     if (!SocketIsOpen()) {
         if (!Server().named)
             PGTFail(title, "The " + Peer() + " is not connected: command " + command + " cannot be sent");
@@ -72,11 +82,7 @@ std::string Exchange(std::string_view title, const std::string& command) {
         if (!line.empty() || PGTSocket.SocketReceiveBuffer.find(PGTSocket.SocketLineTerminator) != std::string::npos)
             continue;  // a blank line: look at the next one at once
         if (Flags.AbortFlag) throw Abort{};
-        if (!PGTSocket.SocketOverflow.empty()) {
-            const std::string what = std::exchange(PGTSocket.SocketOverflow, std::string());
-            PGTFail(title, "The " + Peer() + " " + what + " in reply to command " + command +
-                               ": the connection was dropped");
-        }
+        ReportOverflow(title, "in reply to", command);
         if (!SocketIsOpen())
             PGTFail(title, "The " + Peer() + " closed the connection before replying to command " + command);
         if (static_cast<double>(Clock().Milliseconds() - start) >= kPGTReplySeconds * 1000.0)

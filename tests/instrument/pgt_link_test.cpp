@@ -186,6 +186,24 @@ TEST_F(PGTLinkTest, AFloodWithoutLineEndsDropsTheConnection) {
     }
 }
 
+// A flood between commands is reported by the next command, which the link
+// then sends over a new connection.
+TEST_F(PGTLinkTest, AFloodBetweenCommandsIsReportedByTheNext) {
+    Connect();
+    Answer("10", {"0\r", std::string(kPGTMaxLineBytes + 10, '7')});
+    PGTEDSInit();
+    for (int pass = 0; pass < 100 && SocketIsOpen(); ++pass) PumpEvents();
+    EXPECT_FALSE(SocketIsOpen());
+    SampleRecord s = Sample({{"Fe", true}});
+    EXPECT_THROW(PGTEDSStart(s), Abort);
+    EXPECT_EQ(LastBox().title, "PGTEDSStart");
+    EXPECT_EQ(LastBox().text, "The " + Peer() + " sent a reply line longer than 65536 bytes without a line end " +
+                                  "before command 11: the connection was dropped");
+    Answer("11", {"0\r"});
+    PGTEDSStart(s);
+    EXPECT_EQ(peer->connections, 2);
+}
+
 TEST_F(PGTLinkTest, ALongReplyIsCutInTheMessage) {
     Connect();
     const std::string word(20000, 'z');
