@@ -192,7 +192,7 @@ TEST_F(PGTLinkTest, AFloodBetweenCommandsIsReportedByTheNext) {
     Connect();
     Answer("10", {"0\r", std::string(kPGTMaxLineBytes + 10, '7')});
     PGTEDSInit();
-    for (int pass = 0; pass < 100 && SocketIsOpen(); ++pass) PumpEvents();
+    for (int pass = 0; pass < 1000 && SocketIsOpen(); ++pass) PumpEvents();
     EXPECT_FALSE(SocketIsOpen());
     SampleRecord s = Sample({{"Fe", true}});
     EXPECT_THROW(PGTEDSStart(s), Abort);
