@@ -214,12 +214,21 @@ void TarvFormOpenOldFile(std::string fileName) {
     }
 
     DataMotor(1);
-    DataMotor(2);
     DataCoefficient(1);
     DataCrystal(1);
+    UpdateLastSampleStandards(true);
+
+    // The run is accepted: only now may anything be written to it. A run
+    // that cannot be written is opened for viewing and re-analysis.
+    if (DatabaseReadOnly(Files.RunFileName))
+        Operator().MsgBox("The run " + Files.RunFileName +
+                              " is read-only (the file or its folder cannot be written). It is opened for viewing and "
+                              "re-analysis; changes to it cannot be saved.",
+                          MsgBoxStyle::Information, "TarvFormOpenOldFile");
+    else
+        DataMotor(2);
     if (Flags.RealTimeMode) TarvFormSaveUserStartStop(0);
     TarvFormMenuUpdateFileArray(Files.RunFileName);
-    UpdateLastSampleStandards(true);
     RealTimeCheckHolidayGreeting();
 }
 
@@ -241,8 +250,12 @@ void TarvFormCloseFile() {
     if (answer != MsgBoxAnswer::Yes) throw Abort{};
 
     ExcelCloseSpreadsheet();
-    DataMotor(2);
-    DataStandard(2);
+    // A read-only run was opened for viewing with that notice: closing it
+    // tries no write that could only fail.
+    if (!DatabaseReadOnly(Files.RunFileName)) {
+        DataMotor(2);
+        DataStandard(2);
+    }
     try {
         TarvFormMenuInitFileArray(2);
     } catch (const Abort&) {

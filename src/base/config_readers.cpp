@@ -65,6 +65,9 @@ int MotorOfScaler(int scaler) { return scaler - Settings.NumberOfFixedSpecs; }
 
 void InitCrystals(TableReader& in) {
     const std::string& file = Files.CrystalsFile;
+    // Without one crystal type every element's default crystal would be
+    // refused, and the fault blamed on the element table.
+    if (in.AtEnd()) Fail("InitCrystals", "The crystal table " + file + " holds no crystal types");
     for (int n = 1; n <= MAXCRYSTYPE; ++n) {
         if (in.AtEnd()) break;
         RunTimeGuard("InitCrystals", [&] {

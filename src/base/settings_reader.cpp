@@ -1,8 +1,11 @@
 #include "base/settings_reader.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 
 #include "base/errors.h"
 #include "base/file_info_globals.h"
@@ -148,8 +151,67 @@ void RowReader::End(std::string_view message) const { EndWithText(std::string(me
 
 void RowReader::EndWithText(const std::string& text) const { FailAndEnd(kTitle, text); }
 
+namespace {
+
+// Whether `text` starts, after blanks, with what the reader of `kind` takes
+// as a number, within the range of the value it fills. An empty value keeps
+// the reader's own handling.
+bool Usable(Kind kind, std::string_view text) {
+    const std::string t = Trim(text);
+    if (t.empty()) return true;
+    std::size_t i = 0;
+    if (kind == Kind::Real) {
+        if (t[i] == '+' || t[i] == '-') ++i;
+        if (i < t.size() && t[i] == '.') ++i;
+        if (i >= t.size() || !std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+        try {
+            const double v = Val(t);
+            return std::isfinite(v) && std::fabs(v) <= FLT_MAX;
+        } catch (const RunTimeError&) {
+            return false;
+        }
+    }
+    if (t[i] == '-') ++i;
+    if (i >= t.size() || !std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    const std::int64_t v = LeadingInteger(t);
+    switch (kind) {
+        case Kind::Integer:
+        case Kind::IntegerFlag: return v >= INT16_MIN && v <= INT16_MAX;
+        case Kind::Long: return v >= INT32_MIN && v <= INT32_MAX;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+void RowReader::Unusable(std::string_view section, const KeyRow& row, const std::string& value) const {
+    // Reported once per file, key and value, however often the settings are read.
+    static std::set<std::string> reported;
+    if (!reported.insert(file_ + '\n' + std::string(section) + '\n' + std::string(row.key) + '\n' + value).second)
+        return;
+    Operator().MsgBox("The value \"" + CutOutsideText(value) + "\" of key " + std::string(row.key) + " in section [" +
+                          std::string(section) + "] of " + file_ + " is not a number this setting can take; " +
+                          "its default " + (row.defaultText.empty() ? std::string("0") : std::string(row.defaultText)) +
+                          " is used instead.",
+                      MsgBoxStyle::Exclamation, kTitle);
+}
+
 void RowReader::Row(std::string_view section, const KeyRow& row) {
     ProgramSettings& s = s_;
+    if (row.kind != Kind::Text && row.kind != Kind::List) {
+        const std::string raw = ini_.ReadText(section, row.key, "");
+        if (!Usable(row.kind, raw)) {
+            Unusable(section, row, raw);
+            StoreDefault(row);
+            if (row.kind == Kind::Flag || row.kind == Kind::IntegerFlag)
+                s.*std::get<bool PS::*>(row.target) = LeadingInteger(row.defaultText) != 0;
+            if (Passes(row)) return;
+            if (row.onFailure == OnFailure::End) End(row.message);
+            Warn(row.message);
+            StoreDefault(row);
+            return;
+        }
+    }
     switch (row.kind) {
         case Kind::Text: {
             std::string v = ini_.ReadText(section, row.key, row.defaultText);

@@ -86,6 +86,9 @@ public:
 private:
     bool Passes(const KeyRow& row) const;
     void StoreDefault(const KeyRow& row) const;
+    // Reports a value the key's reader cannot take, naming file, section,
+    // key and value; the caller then uses the key's default.
+    void Unusable(std::string_view section, const KeyRow& row, const std::string& value) const;
 
     const IniFile& ini_;
     ProgramSettings& s_;

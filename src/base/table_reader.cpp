@@ -1,5 +1,6 @@
 #include "base/table_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -27,7 +28,21 @@ TableReader::TableReader(std::string content) : text_(std::move(content)) {
 TableReader TableReader::Open(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) ThrowRunTimeError(kFileNotFound);
-    return TableReader(std::string(std::istreambuf_iterator<char>(in), {}));
+    TableReader reader(std::string(std::istreambuf_iterator<char>(in), {}));
+    reader.file_ = fileName;
+    return reader;
+}
+
+void TableReader::Fault(std::string_view text, std::size_t at, std::string_view value) const {
+    if (file_.empty()) ThrowRunTimeError(text);
+    // Lines are counted only on a failure: reading stays a single pass.
+    std::size_t line = 1;
+    const std::size_t end = std::min(at, text_.size());
+    for (std::size_t i = 0; i < end; ++i)
+        if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'))) ++line;
+    std::string where = std::string(text) + " in " + file_ + ", line " + std::to_string(line);
+    if (!value.empty()) where += " (value \"" + CutOutsideText(value) + "\")";
+    ThrowRunTimeError(where);
 }
 
 bool TableReader::AtLineEnd() const { return pos_ >= text_.size() || IsLineEnd(text_[pos_]); }
@@ -42,7 +57,7 @@ bool TableReader::AtEnd() const {
 // goes on over the next line.
 void TableReader::SkipToValue() {
     while (pos_ < text_.size() && (IsBlank(text_[pos_]) || IsLineEnd(text_[pos_]))) ++pos_;
-    if (pos_ >= text_.size()) ThrowRunTimeError(kInputPastEndOfFile);
+    if (pos_ >= text_.size()) Fault(kInputPastEndOfFile, text_.size());
 }
 
 // After a value: blanks, then one comma or one line end belongs to it.
@@ -91,30 +106,33 @@ std::string TableReader::NumberToken() {
 }
 
 double TableReader::ReadDouble() {
+    SkipToValue();
+    const std::size_t at = pos_;
     const std::string token = NumberToken();
     if (token.empty()) return 0;
     const std::optional<double> value = ParseNumber(token);
-    if (!value) ThrowRunTimeError(kTypeMismatch);
-    if (!std::isfinite(*value)) ThrowRunTimeError(kOverflow);
+    if (!value) Fault(kTypeMismatch, at, token);
+    if (!std::isfinite(*value)) Fault(kOverflow, at, token);
+    last_ = at;
     return *value;
 }
 
 float TableReader::ReadSingle() {
     const double value = ReadDouble();
-    if (std::fabs(value) > 3.402823466e38) ThrowRunTimeError(kOverflow);
+    if (std::fabs(value) > 3.402823466e38) Fault(kOverflow, last_, StrNoBlank(value));
     return static_cast<float>(value);
 }
 
 std::int16_t TableReader::ReadInt16() {
     // Whole numbers are rounded as an integer variable takes a real: halves to even.
     const double value = std::nearbyint(ReadDouble());
-    if (value < -32768 || value > 32767) ThrowRunTimeError(kOverflow);
+    if (value < -32768 || value > 32767) Fault(kOverflow, last_, StrNoBlank(value));
     return static_cast<std::int16_t>(value);
 }
 
 std::int32_t TableReader::ReadInt32() {
     const double value = std::nearbyint(ReadDouble());
-    if (value < -2147483648.0 || value > 2147483647.0) ThrowRunTimeError(kOverflow);
+    if (value < -2147483648.0 || value > 2147483647.0) Fault(kOverflow, last_, StrNoBlank(value));
     return static_cast<std::int32_t>(value);
 }
 

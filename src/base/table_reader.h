@@ -43,8 +43,13 @@ private:
     std::string NumberToken();
     bool AtLineEnd() const;
 
+    // A read failure: the system's text, and for a file the file and line.
+    [[noreturn]] void Fault(std::string_view text, std::size_t at, std::string_view value = {}) const;
+
     std::string text_;
     std::size_t pos_ = 0;
+    std::size_t last_ = 0;  // where the last number began
+    std::string file_;      // empty for a reader of text in memory
 };
 
 // Replaces a file with `content`, byte for byte. The content goes to a

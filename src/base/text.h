@@ -6,11 +6,18 @@
 // no zero before the point (".5"), one leading blank before a number that is
 // not negative (" 5"), fixed-width patterns rounded halves away from zero.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarvelin {
+
+// Text that came from outside (a peer's reply, a file's field) as a message or
+// the log repeats it: at most `limit` bytes, cut at a character boundary and
+// marked as cut with its full length, so that a flood stays readable.
+inline constexpr std::size_t kOutsideTextLimit = 300;
+std::string CutOutsideText(std::string_view text, std::size_t limit = kOutsideTextLimit);
 
 // Trimming and case, on the blank character as the program's texts use it.
 std::string Trim(std::string_view s);

@@ -138,6 +138,22 @@ std::string LockedMessage(std::string_view engineText) {
            "). Try again when that program has finished with it.";
 }
 
+// The file of the connection last handed to the engine, so that an error
+// the engine reports without its file can name it.
+std::string& PathInUse() {
+    static std::string path;
+    return path;
+}
+void NoteUsing(const std::string& path) {
+    if (PathInUse() != path) PathInUse() = path;
+}
+
+std::string ReadOnlyMessage() {
+    const std::string& path = PathInUse();
+    return "The database file " + (path.empty() ? std::string() : path + " ") +
+           "is read-only (the file or its folder cannot be written), so changes cannot be saved.";
+}
+
 // Runs `body`, turning the wrapper's exceptions into ours with the engine's text.
 template <class F>
 decltype(auto) Engine(F&& body) {
@@ -145,6 +161,7 @@ decltype(auto) Engine(F&& body) {
         return body();
     } catch (const SQLite::Exception& e) {
         if (e.getErrorCode() == SQLITE_BUSY) throw DatabaseError(LockedMessage(e.what()));
+        if (e.getErrorCode() == SQLITE_READONLY) throw DatabaseError(ReadOnlyMessage());
         throw DatabaseError(e.what());
     }
 }
@@ -333,10 +350,12 @@ struct Database::Connection {
     std::map<std::string, std::vector<FieldDef>> fields;  // by upper-case table name
 
     void Begin() {
+        NoteUsing(path);
         Engine([&] { db->exec("BEGIN"); });
         inTransaction = true;
     }
     void Commit() {
+        NoteUsing(path);
         Engine([&] { db->exec("COMMIT"); });
         inTransaction = false;
     }
@@ -423,6 +442,7 @@ const std::string& Database::Path() const {
 
 SQLite::Database& Database::Sql() {
     if (!conn_) throw DatabaseError("Object invalid or no longer set.");
+    NoteUsing(conn_->path);
     return *conn_->db;
 }
 
@@ -476,6 +496,20 @@ bool DatabaseFileWritable(const std::string& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }
 
+bool FolderWritable(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+    if (ec || folder.empty()) return false;
+    // As for the file: a folder marked read-only for everyone is read-only,
+    // whoever asks.
+    using std::filesystem::perms;
+    const auto p = std::filesystem::status(folder, ec).permissions();
+    if (ec || (p & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none) return false;
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
+bool DatabaseReadOnly(const std::string& path) { return !DatabaseFileWritable(path) || !FolderWritable(path); }
+
 namespace {
 
 // Whether a write interrupted by a crash left its journal or log beside `path`.
@@ -502,10 +536,12 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     // A file the operator may write is always opened for writing, so that the
     // engine can roll back what a crashed writer left half done; reading only
     // is asked of the connection instead. Only a file that cannot be written
-    // is opened read-only.
-    const bool writable = DatabaseFileWritable(path);
+    // is opened read-only, and so is one in a folder that cannot be written,
+    // where the engine could keep no journal for a write.
+    const bool writable = DatabaseFileWritable(path) && FolderWritable(path);
     auto conn = std::make_shared<Connection>();
     conn->path = path;
+    NoteUsing(path);
     Engine([&] {
         conn->db = std::make_unique<SQLite::Database>(path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
         Prepare(*conn);
@@ -563,7 +599,8 @@ const std::vector<FieldDef>& Database::CachedFields(std::string_view table) {
     if (!conn_) throw DatabaseError("Object invalid or no longer set.");
     const std::string key = Upper(table);
     if (auto it = conn_->fields.find(key); it != conn_->fields.end()) return it->second;
-    if (!HasTable(table)) throw DatabaseError("The table " + std::string(table) + " does not exist.");
+    if (!HasTable(table))
+        throw DatabaseError("The table " + std::string(table) + " does not exist in " + Path() + ".");
     std::vector<FieldDef> fields = Engine([&] {
         std::vector<FieldDef> list;
         SQLite::Statement st(Sql(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
@@ -631,7 +668,8 @@ void Database::TouchTable(std::string_view table, bool created) {
 
 namespace {
 double TableDate(Database& db, std::string_view table, const char* column) {
-    if (!db.HasTable(table)) throw DatabaseError("The table " + std::string(table) + " does not exist.");
+    if (!db.HasTable(table))
+        throw DatabaseError("The table " + std::string(table) + " does not exist in " + db.Path() + ".");
     return Engine([&] {
         if (!db.HasTable(kDatesTable)) return 0.0;
         SQLite::Statement st(db.Sql(), std::string("SELECT ") + column + " FROM " + Quote(kDatesTable) + " WHERE Name = ?");
@@ -674,7 +712,8 @@ void Database::CreateTable(const TableDef& def) {
 }
 
 void Database::AddField(std::string_view table, const FieldDef& field) {
-    if (!HasTable(table)) throw DatabaseError("The table " + std::string(table) + " does not exist.");
+    if (!HasTable(table))
+        throw DatabaseError("The table " + std::string(table) + " does not exist in " + Path() + ".");
     Engine([&] {
         SQLite::Savepoint sp(Sql(), "AddField");
         Sql().exec("ALTER TABLE " + Quote(table) + " ADD COLUMN " + Quote(field.Name) + " " + DeclaredType(field));
@@ -806,6 +845,7 @@ struct Recordset::Impl {
     SQLite::Database& Sql() const {
         auto c = conn.lock();
         if (!c) throw DatabaseError("Object invalid or no longer set.");
+        NoteUsing(c->path);
         return *c->db;
     }
     bool Updatable() const { return !table.empty(); }
@@ -981,8 +1021,11 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
         st.bind(2, std::string(indexName));
         return st.executeStep() ? st.getColumn(0).getString() : std::string();
     });
-    if (column.empty())
-        throw DatabaseError(std::string(indexName) + " isn't an index in this table.");
+    if (column.empty()) {
+        const auto c = impl_->conn.lock();
+        throw DatabaseError(std::string(indexName) + " isn't an index of table " + impl_->table +
+                            (c ? " in " + c->path : std::string()) + ".");
+    }
     const int c = impl_->Column(column);
     const Value k = ToColumn(impl_->defs[static_cast<std::size_t>(c)], key);
     std::vector<FieldDef> defs = impl_->defs;

@@ -225,6 +225,13 @@ void CompactDatabase(const std::string& source, const std::string& dest);
 // allows it and the file is not marked read-only.
 bool DatabaseFileWritable(const std::string& path);
 
+// Whether the folder holding `path` may be written (the engine keeps its
+// journal there while it writes).
+bool FolderWritable(const std::string& path);
+
+// Whether no change to the database file `path` could be saved.
+bool DatabaseReadOnly(const std::string& path);
+
 // Helpers for code that builds definitions.
 FieldDef IntegerField(std::string name);
 FieldDef LongField(std::string name);

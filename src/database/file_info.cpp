@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <optional>
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -52,14 +53,30 @@ float FileInfoGetVersion(const std::string& fileName, std::string_view kindTag) 
 
     std::string type;
     float version = 0.0f;
+    // A file that is no database at all, or a database without the program's
+    // File table, is refused as what it is: not one of this program's files.
+    bool foreign = false;
     RunTimeGuard(title, [&] {
         Hourglass busy;
-        Database db = Database::Open(fileName, FileInfo.FileDatabaseExclusive, true);
+        std::optional<Database> opened;
+        try {
+            opened.emplace(Database::Open(fileName, FileInfo.FileDatabaseExclusive, true));
+            foreign = !opened->HasTable("File");
+        } catch (const DatabaseError& e) {
+            const std::string_view text = e.what();
+            if (text.find("file is not a database") == std::string_view::npos) throw;
+            foreign = true;
+        }
+        if (foreign) return;
+        Database& db = *opened;
         Recordset rs = db.OpenTable("File");
         type = rs.Text("Type");
         version = rs.Single("Version");
     });
     const float program = ProgramData.ProgramVersion;
+    if (foreign)
+        Fail(title, "File " + fileName + " is not a " + std::string(kindTag) +
+                        " database: it is no database of this program (it is no database at all, or has no File table)");
     if (type != kindTag)
         Fail(title, "File " + fileName + " is not a " + std::string(kindTag) + " database");
     if (version > program)

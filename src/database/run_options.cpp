@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
@@ -149,6 +150,11 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
     g.Options.UseAggregateIntensitiesFlag = false;
 
     Recordset rs = db.OpenTable("Run");
+    // The run's options are one row: a second leaves no way to know which
+    // options the run was measured and analysed with.
+    if (rs.RecordCount() != 1)
+        throw RunRefusal{"Table Run in " + Files.RunFileName + " has " + StrNoBlank(static_cast<int>(rs.RecordCount())) +
+                         " rows; a run has exactly one"};
     ForEachColumnInFile(g, [&](const RunOptionColumn& c, auto* field) {
         using T = std::remove_pointer_t<decltype(field)>;
         if constexpr (std::is_same_v<T, bool>)
@@ -160,6 +166,10 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
         else
             *field = rs.Text(c.Column);
     });
+
+    if (g.Options.CorrectionFlag < 0 || g.Options.CorrectionFlag > 4)
+        throw RunRefusal{"Table Run in " + Files.RunFileName + " has a CorrectionFlag of " +
+                         StrNoBlank(static_cast<int>(g.Options.CorrectionFlag)) + ", outside 0 to 4"};
 
     // Background choices above 9 come from a version that numbered them
     // differently: they fall back to the default with the electron option on.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
 
@@ -158,7 +159,10 @@ void Read(const Recordset& rs, std::string_view column, const FieldRef& field) {
             else if constexpr (std::is_same_v<T, std::int32_t>) *f = rs.Long(column);
             else if constexpr (std::is_same_v<T, float>) *f = rs.Single(column);
             else if constexpr (std::is_same_v<T, bool>) *f = rs.Integer(column) != 0;
-            else *f = rs.Text(column);
+            // No column holds more than 255 characters as this program
+            // writes them: a longer text came from elsewhere and is cut
+            // before any message or log can repeat it.
+            else *f = CutOutsideText(rs.Text(column));
         },
         field);
 }

@@ -1,4 +1,6 @@
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -6,6 +8,7 @@
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/search.h"
+#include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/samples.h"
@@ -23,15 +26,27 @@ void DataGetMDBIndex(const std::string& fileName) {
         auto& ix = SampleIndex;
         auto& stds = RunStandardList;
         Database db = Database::Open(fileName, ProgramData.RunDatabaseExclusive, true);
+        std::set<int> rows;
         for (Recordset rs = db.OpenTable("Sample"); !rs.Eof(); rs.MoveNext()) {
             if (ix.NumberOfSamples >= MAXSAMPLE) Fail(title, "Too many samples in " + Files.RunFileName);
             Bump(ix.NumberOfSamples);
             const int row = rs.Integer("RowOrder");
+            const auto refuse = [&](std::string_view what) {
+                Fail(title, "Table Sample in " + fileName + " has " + std::string(what) + " (sample " +
+                                StrNoBlank(rs.Integer("Numbers")) + " " + CutOutsideText(rs.Text("Names")) +
+                                ", row " + StrNoBlank(row) + ")",
+                     MsgBoxStyle::Stop);
+            };
+            if (row < 1 || row > MAXSAMPLE)
+                refuse("a sample row outside 1 to " + StrNoBlank(MAXSAMPLE));
+            if (!rows.insert(row).second) refuse("a repeated sample row");
+            const int type = rs.Integer("Types");
+            if (type < 1 || type > 3) refuse("a sample type of " + StrNoBlank(type) + ", outside 1 to 3");
             ix.SampleNumbers[row] = rs.Integer("Numbers");
             ix.SampleSets[row] = rs.Integer("Sets");
-            ix.SampleTypes[row] = rs.Integer("Types");
-            ix.SampleNames[row] = rs.Text("Names");
-            ix.SampleDescriptions[row] = rs.Text("Descriptions");
+            ix.SampleTypes[row] = static_cast<std::int16_t>(type);
+            ix.SampleNames[row] = CutOutsideText(rs.Text("Names"));
+            ix.SampleDescriptions[row] = CutOutsideText(rs.Text("Descriptions"));
             switch (ix.SampleTypes[row]) {
             case 1:
                 // A standard measured in several sets is listed once, where it first appears.

@@ -1,9 +1,14 @@
+#include <array>
+#include <cmath>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
 #include "base/search.h"
@@ -29,14 +34,36 @@ std::string SampleOfRow(int row) {
 // marks an integrated-intensity channel.
 using StoredFlags = PerChannel<std::int16_t>;
 
-void CheckChannel(std::string_view title, int row, int chan) {
-    if (chan < 1 || chan > MAXCHAN)
-        Fail(title, SampleOfRow(row) + " has an invalid element channel in " + Files.RunFileName);
+// "Sample  3 Basalt has <what> in RUN.MDB (table Count, <where>)": a
+// refusal of stored content that names the table and the value.
+[[noreturn]] void Refuse(std::string_view title, int row, std::string_view what, std::string_view table,
+                         std::string_view where) {
+    Fail(title, SampleOfRow(row) + " has " + std::string(what) + " in " + Files.RunFileName + " (table " +
+                    std::string(table) + ", " + std::string(where) + ")");
 }
 
-void CheckLine(std::string_view title, int row, int line) {
+void CheckChannel(std::string_view title, int row, int chan, std::string_view table) {
+    if (chan < 1 || chan > MAXCHAN)
+        Refuse(title, row, "an invalid element channel", table,
+               "channel " + StrNoBlank(chan) + "; channels are 1 to " + StrNoBlank(MAXCHAN));
+}
+
+void CheckLine(std::string_view title, int row, int line, std::string_view table) {
     if (line < 1 || line > MAXROW)
-        Fail(title, SampleOfRow(row) + " has an invalid sample row in " + Files.RunFileName);
+        Refuse(title, row, "an invalid sample row", table,
+               "line " + StrNoBlank(line) + "; lines are 1 to " + StrNoBlank(MAXROW));
+}
+
+// Which channel of which line of a sample has a row in a per-line table.
+using StoredCells = std::array<std::array<bool, MAXROW + 1>, MAXCHAN + 1>;
+
+// A count or count time read back: counts are never negative, and a value
+// past the single range is no measurement.
+void CheckCountValue(std::string_view title, int row, int chan, int line, std::string_view column, float value) {
+    if (std::isfinite(value) && value >= 0) return;
+    Refuse(title, row, "a negative or invalid count", "Count",
+           "channel " + StrNoBlank(chan) + ", line " + StrNoBlank(line) + ", " + std::string(column) + " " +
+               StrNoBlank(value));
 }
 
 // A file of version 6.06 or below has no element flags: they follow from
@@ -64,7 +91,9 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
         {
             Recordset rs = db.OpenTable("Sample");
             rs.Seek("Sample Rows", row);
-            if (rs.NoMatch()) Fail(title, SampleOfRow(row) + " was not found in " + Files.RunFileName);
+            if (rs.NoMatch())
+                Fail(title, SampleOfRow(row) + " was not found in " + Files.RunFileName + " (table Sample, row " +
+                                StrNoBlank(static_cast<int>(row)) + ")");
             ReadColumns(rs, SampleColumnsOfRun(), s);
         }
         if (!RunFileHas("Sample", "DifferenceElementFlags")) DeriveElementFlags(s);
@@ -74,10 +103,14 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
         const auto& channelColumns = ChannelColumnsOfRun();
         s.AnalyzedChannelCount = 0;
         s.ChannelCount = 0;
+        std::array<bool, MAXCHAN + 1> seenChannels{};
         for (Recordset rs = db.Select("SELECT Element.* FROM Element WHERE Element.ElementToRow = ?", {row});
              !rs.Eof(); rs.MoveNext()) {
             const int chan = rs.Integer("ElementOrder");
-            CheckChannel(title, row, chan);
+            CheckChannel(title, row, chan, "Element");
+            if (seenChannels[chan])
+                Refuse(title, row, "a repeated element channel", "Element", "channel " + StrNoBlank(chan));
+            seenChannels[chan] = true;
             ReadColumns(rs, channelColumns, s, chan);
             Bump(s.ChannelCount);
             if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
@@ -91,11 +124,22 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
         const float beamFactor = BeamUnitFactor();
         s.DataRows = 0;
         s.GoodDataRows = 0;
+        std::array<bool, MAXROW + 1> seenLines{};
+        std::set<int> numbers;
         for (Recordset rs = db.Select("SELECT Line.* FROM Line WHERE Line.LineToRow = ?", {row}); !rs.Eof();
              rs.MoveNext()) {
             const int line = rs.Integer("LineOrder");
-            CheckLine(title, row, line);
-            s.Number[line] = rs.Integer("Number");
+            CheckLine(title, row, line, "Line");
+            if (seenLines[line]) Refuse(title, row, "a repeated sample row", "Line", "line " + StrNoBlank(line));
+            seenLines[line] = true;
+            const int number = rs.Integer("Number");
+            if (number <= 0)
+                Refuse(title, row, "an invalid line number", "Line",
+                       "line " + StrNoBlank(line) + ", number " + StrNoBlank(number));
+            if (!numbers.insert(number).second)
+                Refuse(title, row, "a repeated line number", "Line",
+                       "line " + StrNoBlank(line) + ", number " + StrNoBlank(number));
+            s.Number[line] = static_cast<std::int16_t>(number);
             s.Status[line] = rs.Integer("Status");
             Bump(s.DataRows);
             if (s.Status[line] != 0) Bump(s.GoodDataRows);
@@ -131,7 +175,7 @@ void GrowPoints(Grid3<float>& grid, int points) {
     grid = std::move(grown);
 }
 
-void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFlags& integrated) {
+void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFlags& integrated, StoredCells& counted) {
     static constexpr std::string_view title = "DataGetMDBSample";
     s.CorrectedCounts.Redim(MAXCHAN + 1, MAXROW);
     s.BackgroundCounts.Redim(MAXCHAN + 1, MAXROW);
@@ -143,8 +187,15 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
          rs.MoveNext()) {
         const int chan = rs.Integer("ElementOrder");
         const int line = rs.Integer("LineOrder");
-        CheckChannel(title, row, chan);
-        CheckLine(title, row, line);
+        CheckChannel(title, row, chan, "Count");
+        CheckLine(title, row, line, "Count");
+        if (counted[chan][line])
+            Refuse(title, row, "a repeated count row", "Count",
+                   "channel " + StrNoBlank(chan) + ", line " + StrNoBlank(line));
+        counted[chan][line] = true;
+        if (s.Types == 1 || s.Types == 2)
+            for (const char* column : {"OnCount", "HiCount", "LoCount", "OnCountTime", "HiCountTime", "LoCountTime"})
+                CheckCountValue(title, row, chan, line, column, rs.Single(column));
         s.OnCount[chan][line] = rs.Single("OnCount");
         s.HiCount[chan][line] = rs.Single("HiCount");
         s.LoCount[chan][line] = rs.Single("LoCount");
@@ -162,8 +213,8 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
              rs.MoveNext()) {
             const int chan = rs.Integer("ElementOrder");
             const int line = rs.Integer("LineOrder");
-            CheckChannel(title, row, chan);
-            CheckLine(title, row, line);
+            CheckChannel(title, row, chan, "EDS");
+            CheckLine(title, row, line, "EDS");
             s.WeightPercent(chan, line) = rs.Single("WeightPercent");
         }
     }
@@ -180,8 +231,8 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
             const int chan = rs.Integer("InteElementOrder");
             const int line = rs.Integer("InteLineOrder");
             const int point = rs.Integer("InteInteOrder");
-            CheckChannel(title, row, chan);
-            CheckLine(title, row, line);
+            CheckChannel(title, row, chan, "Inte");
+            CheckLine(title, row, line, "Inte");
             if (point < 1) Fail(title, SampleOfRow(row) + " has an invalid sample increment in " + Files.RunFileName);
             if (integrated[chan] != -1)
                 Fail(title, SampleOfRow(row) + " channel " + Str(chan) +
@@ -199,6 +250,31 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
             s.InteIntensities(point, chan, line) = rs.Single("InteIntensities");
             s.InteCountTimes(point, chan, line) = rs.Single("InteCountTimes");
         }
+    }
+}
+
+// A line of a standard or unknown is stored first and its counts after it;
+// a program stopped between the two left a line without (all) its counts.
+// Such a line is no measurement: it is taken as a deleted line, so that no
+// average counts zeros for it, and named in the log once per run. The file is
+// not changed.
+void SetAsideLinesWithoutCounts(std::int16_t row, SampleRecord& s, const StoredCells& counted) {
+    if (s.Types != 1 && s.Types != 2) return;
+    static std::set<std::tuple<std::string, int, int>> logged;
+    for (int line = 1; line <= s.DataRows; ++line) {
+        if (s.Status[line] == 0) continue;
+        int present = 0;
+        for (int chan = 1; chan <= s.AnalyzedChannelCount; ++chan)
+            if (counted[chan][line]) ++present;
+        if (present == s.AnalyzedChannelCount) continue;
+        s.Status[line] = 0;
+        s.GoodDataRows = static_cast<std::int16_t>(s.GoodDataRows - 1);
+        if (!logged.emplace(Files.RunFileName, row, s.Number[line]).second) continue;
+        IOWriteLog(SampleOfRow(row) + " line " + StrNoBlank(static_cast<int>(s.Number[line])) + " has " +
+                   (present == 0 ? std::string("no counts")
+                                 : "counts for " + StrNoBlank(present) + " of " +
+                                       StrNoBlank(static_cast<int>(s.AnalyzedChannelCount)) + " channels") +
+                   " in " + Files.RunFileName + ": it is taken as a deleted line and left out of every average.");
     }
 }
 
@@ -264,10 +340,12 @@ void DataGetMDBSample(std::int16_t row, SampleRecord& sample) {
     StoredFlags integrated;
     std::optional<Database> db;
     LoadSampleOnly(row, sample, integrated, &db);
+    StoredCells counted{};
     RunTimeGuard(title, [&] {
-        LoadCounts(*db, row, sample, integrated);
+        LoadCounts(*db, row, sample, integrated, counted);
         db.reset();
     });
+    SetAsideLinesWithoutCounts(row, sample, counted);
 
     if (sample.FiducialSetNumbers > 0)
         DataFiducial(1, sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions);

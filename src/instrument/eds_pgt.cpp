@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -53,12 +54,25 @@ void Reconnect() {
 // The wait ends on the stop flag (quietly), on a closed connection, and
 // after kPGTReplySeconds on the program's clock, so that a server that
 // never answers cannot hold the program for ever.
+// The link's own drop of a flooding server, reported once with the server's name.
+void ReportOverflow(std::string_view title, std::string_view when, const std::string& command) {
+    if (PGTSocket.SocketOverflow.empty()) return;
+    const std::string what = std::exchange(PGTSocket.SocketOverflow, std::string());
+    PGTFail(title, "The " + Peer() + " " + what + " " + std::string(when) + " command " + command +
+                       ": the connection was dropped");
+}
+
 std::string Exchange(std::string_view title, const std::string& command) {
+    // A flood that came between commands is reported before the link is made again.
+    ReportOverflow(title, "before", command);
     if (!SocketIsOpen()) {
         if (!Server().named)
             PGTFail(title, "The " + Peer() + " is not connected: command " + command + " cannot be sent");
         Reconnect();
     }
+    // A late or repeated reply to an earlier command must not answer this one.
+    if (const int stale = SocketDiscardData(); stale > 0)
+        RealTimeTrace("PGT EDS: " + StrNoBlank(stale) + " reply line(s) left from an earlier command discarded");
     SocketSendData(command);
     const std::int64_t start = Clock().Milliseconds();
     for (;;) {
@@ -68,6 +82,7 @@ std::string Exchange(std::string_view title, const std::string& command) {
         if (!line.empty() || PGTSocket.SocketReceiveBuffer.find(PGTSocket.SocketLineTerminator) != std::string::npos)
             continue;  // a blank line: look at the next one at once
         if (Flags.AbortFlag) throw Abort{};
+        ReportOverflow(title, "in reply to", command);
         if (!SocketIsOpen())
             PGTFail(title, "The " + Peer() + " closed the connection before replying to command " + command);
         if (static_cast<double>(Clock().Milliseconds() - start) >= kPGTReplySeconds * 1000.0)
@@ -80,13 +95,13 @@ std::string Exchange(std::string_view title, const std::string& command) {
 // Takes the next blank-separated field of `reply` as a number.
 double Field(std::string_view title, const std::string& command, const std::string& whole, std::string& rest) {
     if (Trim(rest).empty())
-        PGTFail(title, "The reply of the " + Peer() + " to command " + command + " has too few fields: " + whole);
+        PGTFail(title, "The reply of the " + Peer() + " to command " + command + " has too few fields: " + CutOutsideText(whole));
     std::string word;
     MiscParseStringToString(rest, word);
     const auto value = ParseNumber(word);
     if (!value || !std::isfinite(*value))
-        PGTFail(title, "The reply of the " + Peer() + " to command " + command + " holds \"" + word +
-                           "\", which is not a number: " + whole);
+        PGTFail(title, "The reply of the " + Peer() + " to command " + command + " holds \"" + CutOutsideText(word) +
+                           "\", which is not a number: " + CutOutsideText(whole));
     return *value;
 }
 
@@ -94,7 +109,7 @@ int IntegerField(std::string_view title, const std::string& command, const std::
     const double v = Field(title, command, whole, rest);
     if (v != std::trunc(v) || v < -32768 || v > 32767)
         PGTFail(title, "The reply of the " + Peer() + " to command " + command + " holds " + StrNoBlank(v) +
-                           " where a whole number belongs: " + whole);
+                           " where a whole number belongs: " + CutOutsideText(whole));
     return static_cast<int>(v);
 }
 
@@ -171,7 +186,7 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
     IOMsgBoxGuard(title, [&] {
         done = false;
         const std::string query = Exchange(title, "13");
-        RealTimeTrace("Status, done, numberofelements: " + query);
+        RealTimeTrace("Status, done, numberofelements: " + CutOutsideText(query));
         std::string rest = query;
         CheckStatus(title, "13", IntegerField(title, "13", query, rest));
         if (IntegerField(title, "13", query, rest) == 0) return;
@@ -180,7 +195,7 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         if (n < 0 || n > kPGTMaxElements) PGTFail(title, "PGT EDS returned too many elements (" + StrNoBlank(n) + ")");
 
         const std::string fetched = Exchange(title, "14");
-        RealTimeTrace("Status, atomicnumbers, concentrations: " + fetched);
+        RealTimeTrace("Status, atomicnumbers, concentrations: " + CutOutsideText(fetched));
         rest = fetched;
         CheckStatus(title, "14", IntegerField(title, "14", fetched, rest));
         std::vector<EDSElementResult> results(static_cast<std::size_t>(n));

@@ -10,6 +10,7 @@
 // arrives, and a waiting driver takes whole lines out of it. A driver waits
 // at most kPGTReplySeconds on the program's clock for its reply.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,11 +22,20 @@ struct SampleRecord;
 struct PGTSocketState {
     std::string SocketReceiveBuffer;   // received and not yet taken as a line
     std::string SocketLineTerminator;  // of both directions
+    // Why the link dropped the connection itself (a reply past the limits
+    // below: "sent a reply line longer than ..."), for the waiting driver to
+    // report with the server's name; empty otherwise.
+    std::string SocketOverflow;
 };
 
 inline PGTSocketState PGTSocket;
 
 inline constexpr double kPGTReplySeconds = 30.0;
+// No reply line of the server comes near these: a longer line, or more
+// received and not taken, is a fault of the peer, and the link drops the
+// connection rather than hold it in memory.
+inline constexpr std::size_t kPGTMaxLineBytes = 64 * 1024;
+inline constexpr std::size_t kPGTMaxBufferBytes = 256 * 1024;
 inline constexpr int kPGTMaxElements = 40;
 
 // Empties the receive buffer, sets up a fresh connection object and the
@@ -40,8 +50,14 @@ void SocketSendData(const std::string& text);
 // Takes the text before the first terminator out of the buffer; empty when
 // no whole line has arrived.
 void SocketGetData(std::string& text);
-// Appends what the connection has received to the buffer.
+// Appends what the connection has received to the buffer. A line past
+// kPGTMaxLineBytes or a buffer past kPGTMaxBufferBytes drops the connection
+// and sets SocketOverflow.
 void SocketBufferData();
+// Empties the buffer of everything received so far (lines left over from an
+// earlier command), so that they cannot pass for the next command's reply;
+// returns how many whole lines were thrown away.
+int SocketDiscardData();
 // Shows a link error (plain box titled "SocketError") and drops the connection.
 void SocketError(int errorCode, const std::string& errorText);
 void SocketCloseSocket();

@@ -4,6 +4,8 @@
 
 #include <netdb.h>
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -42,12 +44,15 @@ void Handler(std::string_view title, F&& body) {
 void SocketInitSocket(const std::string& lineTerminator) {
     RunTimeGuard("SocketInitSocket", [&] {
         PGTSocket.SocketReceiveBuffer.clear();
+        PGTSocket.SocketOverflow.clear();
         if (QTcpSocket* old = Connection()) {
             old->disconnect();
             old->abort();
             delete old;
         }
         auto* socket = new QTcpSocket;
+        // The socket itself holds no more than the link would take in.
+        socket->setReadBufferSize(static_cast<qint64>(kPGTMaxBufferBytes));
         Connection() = socket;
         QObject::connect(socket, &QTcpSocket::connected,
                          [] { Handler("SocketPGT_Connect", [] { RealTimeTrace("Socket PGT connected to server"); }); });
@@ -124,8 +129,62 @@ void SocketGetData(std::string& text) {
     buffer.erase(0, at + terminator.size());
 }
 
+namespace {
+
+// Whether the text after the last whole line of the buffer has outgrown a line.
+bool LineTooLong() {
+    const std::string& buffer = PGTSocket.SocketReceiveBuffer;
+    const std::string& terminator = PGTSocket.SocketLineTerminator;
+    const std::size_t last = terminator.empty() ? std::string::npos : buffer.rfind(terminator);
+    const std::size_t open = last == std::string::npos ? buffer.size() : buffer.size() - last - terminator.size();
+    return open > kPGTMaxLineBytes;
+}
+
+void DropForOverflow(QTcpSocket* socket, std::string what) {
+    PGTSocket.SocketOverflow = std::move(what);
+    PGTSocket.SocketReceiveBuffer.clear();
+    const QSignalBlocker quiet(socket);
+    socket->abort();
+    EDSState.EDSInitialized = false;
+}
+
+}  // namespace
+
 void SocketBufferData() {
-    if (QTcpSocket* socket = Connection()) PGTSocket.SocketReceiveBuffer += socket->readAll().toStdString();
+    QTcpSocket* socket = Connection();
+    if (!socket) return;
+    std::string& buffer = PGTSocket.SocketReceiveBuffer;
+    // Read no more than the buffer may hold, a piece at a time, so that a
+    // flood is found at its limit rather than after it was all taken in.
+    while (socket->bytesAvailable() > 0) {
+        const std::size_t room = kPGTMaxBufferBytes + 1 - std::min(buffer.size(), kPGTMaxBufferBytes);
+        const QByteArray piece = socket->read(static_cast<qint64>(std::min<std::size_t>(room, kPGTMaxLineBytes)));
+        if (piece.isEmpty()) break;
+        buffer.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+        if (LineTooLong()) {
+            DropForOverflow(socket, "sent a reply line longer than " + StrNoBlank(static_cast<int>(kPGTMaxLineBytes)) +
+                                        " bytes without a line end");
+            return;
+        }
+        if (buffer.size() > kPGTMaxBufferBytes) {
+            DropForOverflow(socket, "sent more than " + StrNoBlank(static_cast<int>(kPGTMaxBufferBytes)) +
+                                        " bytes that no command asked for");
+            return;
+        }
+    }
+}
+
+int SocketDiscardData() {
+    SocketBufferData();
+    std::string& buffer = PGTSocket.SocketReceiveBuffer;
+    const std::string& terminator = PGTSocket.SocketLineTerminator;
+    int lines = 0;
+    if (!terminator.empty())
+        for (std::size_t at = buffer.find(terminator); at != std::string::npos;
+             at = buffer.find(terminator, at + terminator.size()))
+            ++lines;
+    buffer.clear();
+    return lines;
 }
 
 void SocketError(int, const std::string& errorText) {

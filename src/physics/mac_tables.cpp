@@ -50,7 +50,10 @@ void LoadMcMasterTable() {
             for (double* v : {&e[z].Coh[3], &e[z].Inc[0], &e[z].Inc[1], &e[z].Inc[2], &e[z].Inc[3]})
                 *v = in.ReadDouble();
     } catch (const RunTimeError& e) {
-        ThrowRunTimeError(std::string(e.what()) + ": " + Files.AbsorbFile);
+        // A read failure names the file and line already; the others need the file.
+        const std::string text = e.what();
+        if (text.find(Files.AbsorbFile) != std::string::npos) throw;
+        ThrowRunTimeError(text + ": " + Files.AbsorbFile);
     }
     table.Loaded = true;
     McMasterTable = std::move(table);

@@ -421,6 +421,28 @@ TEST_F(AnalysisRunTest, SamplesWithoutGoodLinesAndWavescans) {
     EXPECT_EQ(op().boxes[0].text, "No data or no undeleted data lines for sample " + SampleGetString(emptyRow));
 }
 
+// A line whose counts never reached the file (a stop between the line and
+// its counts) is no measurement: the unknown comes back from its other lines.
+TEST_F(AnalysisRunTest, ALineWithoutCountsIsLeftOutOfTheAverages) {
+    ZAFApplyPreset(2);
+    BuildRun();
+    const std::int16_t steel = unknownRows[0];
+    {
+        Database db = OpenFile(false);
+        db.Execute("DELETE FROM Count WHERE CountToRow = ? AND LineOrder = 2", {steel});
+    }
+    Select({steel});
+    ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+    const Composition& u = kUnknowns[0];
+    ASSERT_EQ(results[u.number].size(), static_cast<std::size_t>(kChannels));
+    for (int i = 0; i < kChannels; ++i) {
+        const double expected = u.percents[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(results[u.number][static_cast<std::size_t>(i)], expected, expected * 0.0005 + 0.01) << kSymbols[i];
+    }
+    EXPECT_EQ(goodLines[u.number], 2);
+    EXPECT_NE((op().logWindow + Log.LogBuffer).find("has no counts in " + Files.RunFileName), std::string::npos);
+}
+
 TEST_F(AnalysisRunTest, SelectedLinesAreTakenByTheirNumbersInTheSampleAnalysed) {
     BuildRun();
     Select(unknownRows);

@@ -148,7 +148,8 @@ TEST_F(VolatileTest, AssignedCalibrationRefusals) {
 }
 
 TEST_F(VolatileTest, TooFewUsablePointsLeaveNoCorrectionAndSaySo) {
-    auto cal = Unknown(5, {{0, 0}, {10, -3}});
+    // A run never holds a negative count: zero counts are the unusable points.
+    auto cal = Unknown(5, {{0, 0}, {10, 0}});
     Store(*cal);
     auto sample = Unknown(6, {{100, 900}});
     sample->VolatileFitSlope[1] = 0.5f;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sys/stat.h>
 
@@ -347,6 +349,69 @@ TEST_F(RunCommandsTest, TheOperatorMayOpenPastAFailedStandardCalculation) {
     EXPECT_EQ(Files.RunFileName, run);
     const auto titles = BoxTitles();
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "TarvFormFileOpenError"), 3);
+}
+
+namespace {
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+}  // namespace
+
+// The standards' k-factors are the last check of an open: a run refused there
+// was only read.
+TEST_F(RunCommandsTest, ARunRefusedOnOpenIsLeftByteForByte) {
+    Start(false);
+    const std::string run = RunEndingInIronStandard("UNTOUCHED.MDB", 3);
+    const std::string before = Bytes(run);
+    op().answers.assign({MsgBoxAnswer::Ok, MsgBoxAnswer::No});
+    EXPECT_THROW(TarvFormOpenOldFile(run), Abort);
+    EXPECT_EQ(op().boxes.back().title, "TarvFormFileOpenError");
+    EXPECT_EQ(Bytes(run), before);
+}
+
+// A run the operator cannot write (the file, or the folder it is in) opens
+// for viewing with one notice; a later change says why it cannot be saved,
+// and closing the run tries no write.
+TEST_F(RunCommandsTest, AReadOnlyRunOpensForViewingAndEveryWriteSaysSo) {
+    Start(false);
+    struct Case {
+        const char* what;
+        bool folderOnly;
+    };
+    for (const Case& c : {Case{"read-only file", false}, Case{"read-only folder", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string folderName = c.folderOnly ? "archive" : "kept";
+        fs::create_directory(folder() + "UserData/" + folderName);
+        const std::string run = RunEndingInIronStandard(folderName + "/RUN.MDB");
+        const fs::path locked = c.folderOnly ? fs::path(run).parent_path() : fs::path(run);
+        const auto perms = c.folderOnly ? fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec
+                                        : fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        fs::permissions(locked, perms);
+        const std::string before = Bytes(run);
+
+        op().boxes.clear();
+        TarvFormOpenOldFile(run);
+        EXPECT_EQ(Files.RunFileName, run);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "TarvFormOpenOldFile");
+        EXPECT_EQ(op().boxes[0].text, "The run " + run +
+                                          " is read-only (the file or its folder cannot be written). It is opened for "
+                                          "viewing and re-analysis; changes to it cannot be saved.");
+
+        EXPECT_THROW(DataRun(2), Abort);
+        EXPECT_EQ(op().boxes.back().title, "DataRun");
+        EXPECT_EQ(op().boxes.back().text, "The database file " + run +
+                                              " is read-only (the file or its folder cannot be written), so changes "
+                                              "cannot be saved.");
+        op().boxes.clear();
+        CloseRun();
+        EXPECT_TRUE(Files.RunFileName.empty());
+        for (const auto& box : op().boxes) EXPECT_NE(box.title, "DataMotor");
+        EXPECT_EQ(Bytes(run), before);
+        fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
+    }
 }
 
 // ------------------------------------------------------------ main window state

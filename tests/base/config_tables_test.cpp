@@ -84,6 +84,17 @@ TEST_F(TablesTest, EmptyCrystalNameSkipsTheOtherChecks) {
     EXPECT_EQ(Tables.CrystalTypes[2], "LIF");
 }
 
+// An empty crystal table is blamed on itself, not on the element table read
+// after it.
+TEST_F(TablesTest, AnEmptyCrystalTableIsNamed) {
+    Files.CrystalsFile = folder() + "CRYSTALS.DAT";
+    TableReader in(" \r\n");
+    EXPECT_THROW(InitCrystals(in), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(LastBox().title, "InitCrystals");
+    EXPECT_EQ(LastBox().text, "The crystal table " + Files.CrystalsFile + " holds no crystal types");
+}
+
 TEST_F(TablesTest, CrystalTableReadsAtMostFortyRecords) {
     std::string content;
     for (int n = 1; n <= 40; ++n) content += "\"C" + std::to_string(n) + "\" 10 0 \"Si\" \"ka\"\r\n";

@@ -131,14 +131,10 @@ TEST_F(SettingsTest, KeyAbsentEmptyValidOrOutOfRange) {
          [] { EXPECT_EQ(Settings.DefaultKiloVolts, 20.0f); }},
         {"a real followed by a unit", "[General]\nKiloVolts=20 kV\n", [] {}, "",
          [] { EXPECT_EQ(Settings.DefaultKiloVolts, 20.0f); }},
-        {"letters read as 0 and fail", "[general]\nkilovolts=abc\n", [] {}, "Default kilovolts out of range in ",
-         [] { EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f); }},
         {"real above its range", "[General]\nKiloVolts=150\n", [] {}, "Default kilovolts out of range in ",
          [] { EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f); }},
         {"present-empty integer reads 0", "[General]\nOxideOrElemental=\n", [] {},
          "Default OxideOrElemental Mode out of range in ", [] { EXPECT_EQ(Settings.OxideOrElemental, 2); }},
-        {"flag given as a word is false", "[General]\nDebugMode=True\n", [] { Settings.DefaultDebugMode = true; }, "",
-         [] { EXPECT_FALSE(Settings.DefaultDebugMode); }},
         {"flag given as 1 is true", "[General]\nDebugMode=1\n", [] {}, "", [] { EXPECT_TRUE(Settings.DefaultDebugMode); }},
         {"300-character text keeps 254", "[General]\nUserName=" + std::string(300, 'u') + "\n", [] {}, "",
          [] { EXPECT_EQ(Settings.FileUserName, std::string(254, 'u')); }},
@@ -583,28 +579,56 @@ TEST_F(SettingsTest, StageBitMapsLoadWhenEveryTestPasses) {
 
 // --- Unexpected failures stop the reading ----------------------------------
 
-TEST_F(SettingsTest, NumbersTooLargeForTheirSettingStopTheReading) {
+// A value the key's reader cannot take (no number, or one past the range of
+// what it fills) is named once with its file, section and key, and the key's
+// default is used; the reading goes on.
+TEST_F(SettingsTest, UnusableValuesAreReportedAndTakeTheDefault) {
     const struct {
         const char* content;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* defaultText;
+        std::function<void()> check;
     } cases[] = {
-        {"[General]\nOxideOrElemental=70000\n"},
-        {"[General]\nKiloVolts=1E39\n"},
-        {"[General]\nKiloVolts=1E400\n"},
-        {"[Software]\nLogWindowBufferSize=3000000000\n"},
-        {"[Hardware]\nJoyStickYPolarity=40000\n"},
-        {"[Serial]\nBaud=40000\n"},
+        {"[Hardware]\nNumberOfTunableSpecs=abc\n", "Hardware", "NumberOfTunableSpecs", "abc", "0",
+         [] { EXPECT_EQ(Settings.NumberOfTunableSpecs, 0); }},
+        {"[Hardware]\nNumberOfTunableSpecs=NaN\n", "Hardware", "NumberOfTunableSpecs", "NaN", "0",
+         [] { EXPECT_EQ(Settings.NumberOfTunableSpecs, 0); }},
+        {"[general]\nkilovolts=abc\n", "General", "KiloVolts", "abc", "15",
+         [] { EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f); }},
+        {"[General]\nKiloVolts=nan\n", "General", "KiloVolts", "nan", "15",
+         [] { EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f); }},
+        {"[General]\nDebugMode=True\n", "General", "DebugMode", "True", "0",
+         [] { EXPECT_FALSE(Settings.DefaultDebugMode); }},
+        {"[General]\nOxideOrElemental=70000\n", "General", "OxideOrElemental", "70000", "2",
+         [] { EXPECT_EQ(Settings.OxideOrElemental, 2); }},
+        {"[General]\nKiloVolts=1E39\n", "General", "KiloVolts", "1E39", "15",
+         [] { EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f); }},
+        {"[General]\nKiloVolts=1E400\n", "General", "KiloVolts", "1E400", "15",
+         [] { EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f); }},
+        {"[Software]\nLogWindowBufferSize=3000000000\n", "Software", "LogWindowBufferSize", "3000000000", "512000",
+         [] { EXPECT_EQ(Settings.LogWindowBufferSize, 512000); }},
+        {"[Hardware]\nJoyStickYPolarity=40000\n", "Hardware", "JoyStickYPolarity", "40000", "0",
+         [] { EXPECT_FALSE(Settings.JoyStickYPolarity); }},
+        {"[Serial]\nBaud=40000\n", "Serial", "Baud", "40000", "9600", [] { EXPECT_EQ(Settings.SerialBaud, 9600); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
         Settings = {};
-        Settings.SerialStopBits = 2;  // read last of all: must keep its value
+        Settings.SerialStopBits = 2;
         op().boxes.clear();
-        EXPECT_EQ(Name(Read(std::string(c.content) + "[Serial]\nStopBits=1\n")), Name(Outcome::Stopped));
-        ASSERT_EQ(op().boxes.size(), 1u);
-        EXPECT_EQ(op().boxes[0].title, "InitINI");
-        EXPECT_EQ(op().boxes[0].text, "Overflow");
-        EXPECT_EQ(op().boxes[0].style, 16);
-        EXPECT_EQ(Settings.SerialStopBits, 2);
+        EXPECT_EQ(Name(Read(std::string(c.content) + "[Serial]\nStopBits=1\n")), Name(Outcome::Read));
+        EXPECT_EQ(Warnings(), std::vector<std::string>{"The value \"" + std::string(c.value) + "\" of key " + c.key +
+                                                       " in section [" + c.section + "] of " + ini() +
+                                                       " is not a number this setting can take; its default " +
+                                                       c.defaultText + " is used instead."});
+        EXPECT_EQ(Settings.SerialStopBits, 1);  // the keys after it were read
+        c.check();
+        // Read again, the same value is not reported again.
+        op().boxes.clear();
+        EXPECT_EQ(Name(ReadAgain()), Name(Outcome::Read));
+        EXPECT_TRUE(op().boxes.empty());
     }
 }
 

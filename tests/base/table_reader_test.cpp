@@ -166,6 +166,33 @@ TEST(TableReader, MissingFileIsFileNotFound) {
 
 class TableFileTest : public test::ProgramFolderTest {};
 
+// Read from a file, a failure names the file and the line it happened on.
+TEST_F(TableFileTest, ReadFailuresNameTheFileAndLine) {
+    struct Case {
+        const char* what;
+        const char* content;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"text for a number", "1 2\r\n3 abc\r\n", "Type mismatch in <file>, line 2 (value \"abc\")"},
+        {"integer too large", "1\n2\n\n40000\n", "Overflow in <file>, line 4 (value \"40000\")"},
+        {"past the end", "1 2\r\n3\r\n", "Input past end of file in <file>, line 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("T.DAT", c.content);
+        std::string expected = c.error;
+        expected.replace(expected.find("<file>"), 6, folder() + "T.DAT");
+        TableReader in = TableReader::Open(folder() + "T.DAT");
+        try {
+            for (int i = 0; i < 4; ++i) in.ReadInt16();
+            ADD_FAILURE() << "no error";
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.what(), expected);
+        }
+    }
+}
+
 TEST_F(TableFileTest, WrittenWholeInPlaceOfTheOldFile) {
     WriteFile("CHARGES.DAT", std::string(5000, 'x'));
     WriteTableFile(folder() + "CHARGES.DAT", "1 \"H\" 1\r\n");

@@ -31,6 +31,7 @@ Held Distinct(const RunOptionColumn& c, int i, int pass) {
         case RunOptionKind::Flag: return (i + pass) % 2 == 0;
         // The loader folds background choices above 9 back to the default.
         case RunOptionKind::Integer:
+            if (c.Column == "CorrectionFlag") return static_cast<std::int16_t>(pass);  // 0 to 4 only
             return static_cast<std::int16_t>(c.Column == "IBKS" ? 5 + pass : 10 + i + 100 * pass);
         case RunOptionKind::Single: return 0.25f + static_cast<float>(i + pass);
         case RunOptionKind::Text: return "T" + std::to_string(i) + "/" + std::to_string(pass);
@@ -278,7 +279,7 @@ TEST_F(RunOptionsTest, AFailedLoadKeepsEveryOptionAndShowsOneBox) {
 
     OpenFile(false).Execute("DELETE FROM Run");
     EXPECT_THROW(DataRun(1), Abort);
-    EXPECT_EQ(op().boxes.back().text, "No current record.");
+    EXPECT_EQ(op().boxes.back().text, "Table Run in " + Files.RunFileName + " has 0 rows; a run has exactly one");
     EXPECT_EQ(op().boxes.size(), 2u);
     EXPECT_THROW(DataRun(2), Abort);
     EXPECT_EQ(op().boxes.back().text, "No current record.");

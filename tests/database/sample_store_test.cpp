@@ -259,16 +259,20 @@ TEST_F(SampleStoreTest, TheLoaderRefusesRowsOutsideTheRecord) {
         std::string update;
         std::string title;
         std::string message;
+        std::string where;  // after the file's name
     };
     const Case cases[] = {
         {"UPDATE Element SET ElementOrder = 41 WHERE ElementOrder = 2", "DataGetMDBSampleOnly",
-         "has an invalid element channel in "},
-        {"UPDATE Line SET LineOrder = 51", "DataGetMDBSampleOnly", "has an invalid sample row in "},
-        {"UPDATE Count SET ElementOrder = 0", "DataGetMDBSample", "has an invalid element channel in "},
-        {"UPDATE EDS SET LineOrder = 0", "DataGetMDBSample", "has an invalid sample row in "},
-        {"UPDATE Inte SET InteInteOrder = 0", "DataGetMDBSample", "has an invalid sample increment in "},
+         "has an invalid element channel in ", " (table Element, channel 41; channels are 1 to 40)"},
+        {"UPDATE Line SET LineOrder = 51", "DataGetMDBSampleOnly", "has an invalid sample row in ",
+         " (table Line, line 51; lines are 1 to 50)"},
+        {"UPDATE Count SET ElementOrder = 0", "DataGetMDBSample", "has an invalid element channel in ",
+         " (table Count, channel 0; channels are 1 to 40)"},
+        {"UPDATE EDS SET LineOrder = 0", "DataGetMDBSample", "has an invalid sample row in ",
+         " (table EDS, line 0; lines are 1 to 50)"},
+        {"UPDATE Inte SET InteInteOrder = 0", "DataGetMDBSample", "has an invalid sample increment in ", ""},
         {"UPDATE Element SET IntegratedIntensitiesUseIntegratedFlag = 1 WHERE ElementOrder = 2", "DataGetMDBSample",
-         "channel  2 is not flagged as an integrated intensity channel in "},
+         "channel  2 is not flagged as an integrated intensity channel in ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.update);
@@ -281,7 +285,7 @@ TEST_F(SampleStoreTest, TheLoaderRefusesRowsOutsideTheRecord) {
         SampleRecord loaded;
         EXPECT_THROW(DataGetMDBSample(1, loaded), Abort);
         EXPECT_EQ(LastBox().title, c.title);
-        EXPECT_EQ(LastBox().text, "Sample  7 Basalt " + c.message + Files.RunFileName);
+        EXPECT_EQ(LastBox().text, "Sample  7 Basalt " + c.message + Files.RunFileName + c.where);
     }
 }
 
@@ -292,7 +296,7 @@ TEST_F(SampleStoreTest, LoadingNeedsARowThatExists) {
     SampleIndex.SampleNumbers[4] = 12;
     SampleIndex.SampleNames[4] = "Olivine";
     EXPECT_THROW(DataGetMDBSampleOnly(4, loaded), Abort);
-    EXPECT_EQ(LastBox().text, "Sample  12 Olivine was not found in " + Files.RunFileName);
+    EXPECT_EQ(LastBox().text, "Sample  12 Olivine was not found in " + Files.RunFileName + " (table Sample, row 4)");
     EXPECT_EQ(LastBox().title, "DataGetMDBSampleOnly");
     Files.RunFileName.clear();
     EXPECT_THROW(DataGetMDBSample(4, loaded), Abort);

@@ -116,11 +116,26 @@ TEST_F(ColumnLinkTest, ReadsQueriesByTheirCommandWord) {
         {[&] { OmveltJEOLGetOperatingVoltage(value); }, "HT 15.0", "Command identification code returned (HT ) is not ACC"},
         {[&] { OmveltJEOLGetOperatingVoltage2(value); }, "HT", "HT return string is short"},
         {[&] { OmveltJeolGetMagnification(value); }, "XY 400", "Command identification code returned (XY) is not MG"},
+        // A value is a finite number in its range, never a word taken as 0.
+        {[&] { OmveltJEOLGetOperatingVoltage(value); }, "ACC xyz",
+         "The reply to command ACC (\"ACC xyz\") is not a number from 0 to 100"},
+        {[&] { OmveltJEOLGetOperatingVoltage(value); }, "ACC nan",
+         "The reply to command ACC (\"ACC nan\") is not a number from 0 to 100"},
+        {[&] { OmveltJEOLGetOperatingVoltage(value); }, "ACC 1e39",
+         "The reply to command ACC (\"ACC 1e39\") is not a number from 0 to 100"},
+        {[&] { OmveltJEOLGetOperatingVoltage(value); }, "ACC -15",
+         "The reply to command ACC (\"ACC -15\") is not a number from 0 to 100"},
+        {[&] { OmveltJEOLGetOperatingVoltage(value); }, "ACC 15kV",
+         "The reply to command ACC (\"ACC 15kV\") is not a number from 0 to 100"},
+        {[&] { OmveltJeolGetMagnification(value); }, "MG 1e400",
+         "The reply to command MG (\"MG 1e400\") is not a number from 0 to 10000000"},
     };
     for (const Case& c : cases) {
         peer_.SetAnswer([&](const std::string&) { return std::optional<std::string>(ColumnReply("0" + c.reply)); });
+        value = -1;
         EXPECT_THROW(c.query(), Abort);
         EXPECT_EQ(LastBox().text, c.message);
+        EXPECT_EQ(value, -1) << c.reply;
     }
 }
 

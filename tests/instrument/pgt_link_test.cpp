@@ -151,14 +151,69 @@ TEST_F(PGTLinkTest, ALineIsTakenOnlyWhenItsTerminatorHasArrived) {
     EXPECT_EQ(LastBox().text, "Unable to start PGT EDS quantification software");
 }
 
-TEST_F(PGTLinkTest, ASecondLineInOneReadAnswersTheNextCommand) {
+// A repeated or late reply is left over from its command: it never answers
+// the next one, which waits for its own.
+TEST_F(PGTLinkTest, ALineLeftFromAnEarlierCommandNeverAnswersTheNext) {
     Connect();
     Answer("10", {"0\r-3\r"});
     PGTEDSInit();
     EXPECT_EQ(PGTSocket.SocketReceiveBuffer, "-3\r");
+    Answer("11", {"0\r"});
+    SampleRecord s = Sample({{"Fe", true}});
+    PGTEDSStart(s);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(PGTSocket.SocketReceiveBuffer, "");
+    EXPECT_EQ(peer->commands, (std::vector<std::string>{"10", "11"}));
+}
+
+// A server that sends without line ends is cut off at the line limit: the
+// link neither holds the flood nor waits out the reply time.
+TEST_F(PGTLinkTest, AFloodWithoutLineEndsDropsTheConnection) {
+    for (std::size_t size : {kPGTMaxLineBytes + 1, std::size_t{4} << 20}) {
+        SCOPED_TRACE(size);
+        Connect();
+        Answer("10", {std::string(size, '7')});
+        const std::int64_t start = Clock().Milliseconds();
+        EXPECT_THROW(PGTEDSInit(), Abort);
+        EXPECT_LT(Clock().Milliseconds() - start, static_cast<std::int64_t>(kPGTReplySeconds * 1000));
+        EXPECT_EQ(LastBox().title, "PGTEDSInit");
+        EXPECT_EQ(LastBox().text, "The " + Peer() + " sent a reply line longer than 65536 bytes without a line end " +
+                                      "in reply to command 10: the connection was dropped");
+        EXPECT_FALSE(SocketIsOpen());
+        EXPECT_LE(PGTSocket.SocketReceiveBuffer.size(), kPGTMaxBufferBytes);
+        peer = std::make_unique<PGTPeer>();
+        Settings.EDSServicePort = peer->Port();
+    }
+}
+
+// A flood between commands is reported by the next command, which the link
+// then sends over a new connection.
+TEST_F(PGTLinkTest, AFloodBetweenCommandsIsReportedByTheNext) {
+    Connect();
+    Answer("10", {"0\r", std::string(kPGTMaxLineBytes + 10, '7')});
+    PGTEDSInit();
+    for (int pass = 0; pass < 1000 && SocketIsOpen(); ++pass) PumpEvents();
+    EXPECT_FALSE(SocketIsOpen());
     SampleRecord s = Sample({{"Fe", true}});
     EXPECT_THROW(PGTEDSStart(s), Abort);
-    EXPECT_EQ(LastBox().text, "Spectrum name is bad or not writable");
+    EXPECT_EQ(LastBox().title, "PGTEDSStart");
+    EXPECT_EQ(LastBox().text, "The " + Peer() + " sent a reply line longer than 65536 bytes without a line end " +
+                                  "before command 11: the connection was dropped");
+    Answer("11", {"0\r"});
+    PGTEDSStart(s);
+    EXPECT_EQ(peer->connections, 2);
+}
+
+TEST_F(PGTLinkTest, ALongReplyIsCutInTheMessage) {
+    Connect();
+    const std::string word(20000, 'z');
+    Answer("13", {"0 1 " + word + "\r"});
+    SampleRecord s = Sample({{"Fe", true}});
+    bool done = false;
+    EXPECT_THROW(PGTEDSGet(done, s), Abort);
+    EXPECT_EQ(LastBox().title, "PGTEDSGet");
+    EXPECT_NE(LastBox().text.find("(cut; 20000 bytes in all)"), std::string::npos);
+    EXPECT_LT(LastBox().text.size(), 2000u);
 }
 
 TEST_F(PGTLinkTest, EveryStatusHasItsMessage) {

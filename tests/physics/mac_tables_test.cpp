@@ -141,7 +141,7 @@ TEST_F(MacTest, CoefficientsAreReadOnce) {
     EXPECT_THROW(AbsorbGetMAC(30, 20), Abort);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "AbsorbGetMAC");
-    EXPECT_EQ(op().boxes[0].text, "Input past end of file: " + folder() + "ABSORB.DAT");
+    EXPECT_EQ(op().boxes[0].text, "Input past end of file in " + folder() + "ABSORB.DAT, line 1");
     EXPECT_FALSE(McMasterTable.Loaded);
 
     auto bad = Stepped({10, 2, 1.9, 1.8, 1.5, 1.4, 1.3, 1.2, 1.1});

@@ -54,12 +54,19 @@ std::string Send(const std::string& command) {
 // The value of a query: the reply must begin with the command word and be
 // longer than `minimum` characters; the number starts after the word and a
 // blank.
-float QueryValue(std::string_view title, const std::string& word, std::size_t minimum) {
+// A value that is no finite number from `lowest` to `highest` fails the
+// call: the column's word is never taken as 0 or as an infinite setting.
+float QueryValue(std::string_view title, const std::string& word, std::size_t minimum, double lowest,
+                 double highest) {
     const std::string reply = Send(word);
     if (reply.size() <= minimum) OmveltFail(title, word + " return string is short");
     if (reply.compare(0, word.size(), word) != 0)
         OmveltFail(title, "Command identification code returned (" + reply.substr(0, word.size()) + ") is not " + word);
-    return static_cast<float>(Val(reply.substr(word.size() + 1)));
+    const auto value = ParseNumber(Trim(reply.substr(word.size() + 1)));
+    if (!value || !std::isfinite(*value) || *value < lowest || *value > highest)
+        OmveltFail(title, "The reply to command " + word + " (\"" + CutOutsideText(reply) +
+                              "\") is not a number from " + StrNoBlank(lowest) + " to " + StrNoBlank(highest));
+    return static_cast<float>(*value);
 }
 
 // A failed read empties what is left of the reply first.
@@ -265,7 +272,13 @@ void OmveltJEOLStringClear() {
     QSerialPort* port = TheLink().port.get();
     if (!port || !port->isOpen()) return;
     port->clear(QSerialPort::Output);
-    while (port->bytesAvailable() > 0 || port->waitForReadyRead(0)) port->readAll();
+    // A peer that keeps sending must not hold the program here: the clearing
+    // ends after a bounded time or amount, whatever is still arriving.
+    const std::int64_t start = Clock().Milliseconds();
+    std::int64_t cleared = 0;
+    while ((port->bytesAvailable() > 0 || port->waitForReadyRead(0)) && cleared < kColumnClearMaxBytes &&
+           Clock().Milliseconds() - start < kColumnClearMilliseconds)
+        cleared += port->read(kColumnClearMaxBytes - cleared).size();
 }
 
 void OmveltJEOLSetOperatingVoltage(float kilovolts) {
@@ -287,7 +300,7 @@ void OmveltJEOLSetOperatingVoltage(float kilovolts) {
 
 void OmveltJEOLGetOperatingVoltage(float& kilovolts) {
     constexpr std::string_view title = "OmveltJEOLGetOperatingVoltage";
-    OmveltGuard(title, [&] { kilovolts = QueryValue(title, "ACC", 4); });
+    OmveltGuard(title, [&] { kilovolts = QueryValue(title, "ACC", 4, 0, kColumnMaxKilovolts); });
 }
 
 void OmveltJEOLSetOperatingVoltage2(float kilovolts) {
@@ -303,7 +316,7 @@ void OmveltJEOLSetOperatingVoltage2(float kilovolts) {
 
 void OmveltJEOLGetOperatingVoltage2(float& value) {
     constexpr std::string_view title = "OmveltJEOLGetOperatingVoltage2";
-    OmveltGuard(title, [&] { value = QueryValue(title, "HT", 3); });
+    OmveltGuard(title, [&] { value = QueryValue(title, "HT", 3, 0, 32767); });
 }
 
 void OmveltJEOLGetCalibrationKilovolts2(float kilovolts, std::int16_t& code) {
@@ -433,7 +446,7 @@ void OmveltJeolSetMagnification(float magnification) {
 
 void OmveltJeolGetMagnification(float& magnification) {
     constexpr std::string_view title = "OmveltJeolGetMagnification";
-    OmveltGuard(title, [&] { magnification = QueryValue(title, "MG", 3); });
+    OmveltGuard(title, [&] { magnification = QueryValue(title, "MG", 3, 0, kColumnMaxMagnification); });
 }
 
 }  // namespace tarvelin

@@ -32,6 +32,13 @@ inline JEOLColumnControlState JEOLColumnControl;
 inline constexpr std::size_t kColumnReplyMaxLength = 32;
 // How long a command waits for its reply before it is given up.
 inline constexpr double kColumnReplyTimeoutSeconds = 10.0;
+// The most a clearing of the link's input reads, and how long it may take.
+inline constexpr std::int64_t kColumnClearMaxBytes = 64 * 1024;
+inline constexpr std::int64_t kColumnClearMilliseconds = 1000;
+// The ranges a column query's value can have: accelerating voltage (kV) and
+// magnification.
+inline constexpr double kColumnMaxKilovolts = 100;
+inline constexpr double kColumnMaxMagnification = 1e7;
 
 // The serial device of SerialPort n is /dev/ttyS(n-1), unless a device was
 // set here (tests point it at a pseudo-terminal); "" restores the default.

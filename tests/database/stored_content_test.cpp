@@ -1,0 +1,182 @@
+// Runs whose stored content no acquisition of this program could have
+// written: a line without its counts, impossible values, foreign files. Each
+// file is written through the program's own code and then altered with SQL.
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "database/run_options.h"
+#include "database/samples.h"
+#include "run_fixture.h"
+#include "sample_builder.h"
+
+namespace tarvelin {
+namespace {
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class StoredContentTest : public test::RunTest {
+protected:
+    // A run holding one unknown, sample 7 "Basalt" at row 1, of `lines`
+    // lines (lines 101..) and three analysed channels; every third line is
+    // deleted.
+    void StoreUnknown(int lines, const std::string& name = "UNKNOWN.MDB") {
+        OpenRun(ProgramData.ProgramVersion, name);
+        DataRun(2);
+        SampleIndex.NumberOfSamples = 1;
+        SampleIndex.SampleNumbers[1] = 7;
+        SampleIndex.SampleNames[1] = "Basalt";
+        SampleRecord sample = test::FullSample(3, 3, lines);
+        DataReplaceAddSample(0, 1, sample);
+    }
+    static void Alter(const std::vector<std::string>& statements) {
+        Database db = OpenFile(false);
+        for (const std::string& sql : statements) db.Execute(sql);
+    }
+    const test::ShownBox& LastBox() { return op().boxes.back(); }
+};
+
+TEST_F(StoredContentTest, ALineWithoutItsCountsIsTakenAsDeletedAndTheFileIsLeftAlone) {
+    StoreUnknown(4);
+    // Line 102 lost all its counts, line 104 one channel's; line 103 was deleted.
+    Alter({"DELETE FROM Count WHERE LineOrder = 2", "DELETE FROM Count WHERE LineOrder = 4 AND ElementOrder = 3"});
+    const std::string before = Bytes(Files.RunFileName);
+    Log.LogBuffer.clear();
+
+    SampleRecord loaded;
+    DataGetMDBSample(1, loaded);
+    EXPECT_EQ(loaded.DataRows, 4);
+    EXPECT_EQ(loaded.GoodDataRows, 1);
+    EXPECT_NE(loaded.Status[1], 0);
+    EXPECT_EQ(loaded.Status[2], 0);
+    EXPECT_EQ(loaded.Status[3], 0);
+    EXPECT_EQ(loaded.Status[4], 0);
+    const std::string& file = Files.RunFileName;
+    EXPECT_EQ(Log.LogBuffer, "Sample  7 Basalt line 102 has no counts in " + file +
+                                 ": it is taken as a deleted line and left out of every average.\r\n"
+                                 "Sample  7 Basalt line 104 has counts for 2 of 3 channels in " + file +
+                                 ": it is taken as a deleted line and left out of every average.\r\n");
+    EXPECT_TRUE(op().boxes.empty());
+
+    // Loaded again, the lines are set aside again but named only once.
+    DataGetMDBSample(1, loaded);
+    EXPECT_EQ(loaded.GoodDataRows, 1);
+    EXPECT_EQ(Log.LogBuffer.find("line 102", Log.LogBuffer.find("line 102") + 1), std::string::npos);
+    EXPECT_EQ(Bytes(Files.RunFileName), before);
+}
+
+TEST_F(StoredContentTest, ImpossibleContentIsRefusedNamingTableSampleAndValue) {
+    enum class Load { Sample, Index, Run };
+    struct Case {
+        std::vector<std::string> alter;
+        Load load;
+        std::string title;
+        std::string text;  // "F" stands for the run file's name
+    };
+    const std::string basalt = "Sample  7 Basalt ";
+    const Case cases[] = {
+        {{"UPDATE Line SET Number = 0 WHERE LineOrder = 2"}, Load::Sample, "DataGetMDBSampleOnly",
+         basalt + "has an invalid line number in F (table Line, line 2, number 0)"},
+        {{"UPDATE Line SET Number = -4 WHERE LineOrder = 1"}, Load::Sample, "DataGetMDBSampleOnly",
+         basalt + "has an invalid line number in F (table Line, line 1, number -4)"},
+        {{"DROP INDEX \"Line Numbers\"", "UPDATE Line SET Number = 101 WHERE LineOrder = 2"}, Load::Sample,
+         "DataGetMDBSampleOnly", basalt + "has a repeated line number in F (table Line, line 2, number 101)"},
+        {{"UPDATE Line SET LineOrder = 1 WHERE LineOrder = 2"}, Load::Sample, "DataGetMDBSampleOnly",
+         basalt + "has a repeated sample row in F (table Line, line 1)"},
+        {{"INSERT INTO Element SELECT * FROM Element WHERE ElementOrder = 2"}, Load::Sample, "DataGetMDBSampleOnly",
+         basalt + "has a repeated element channel in F (table Element, channel 2)"},
+        {{"INSERT INTO Count SELECT * FROM Count WHERE ElementOrder = 1 AND LineOrder = 2"}, Load::Sample,
+         "DataGetMDBSample", basalt + "has a repeated count row in F (table Count, channel 1, line 2)"},
+        {{"UPDATE Count SET OnCount = -5 WHERE ElementOrder = 1 AND LineOrder = 2"}, Load::Sample, "DataGetMDBSample",
+         basalt + "has a negative or invalid count in F (table Count, channel 1, line 2, OnCount -5)"},
+        {{"UPDATE Count SET LoCountTime = -1.5 WHERE ElementOrder = 3 AND LineOrder = 1"}, Load::Sample,
+         "DataGetMDBSample",
+         basalt + "has a negative or invalid count in F (table Count, channel 3, line 1, LoCountTime -1.5)"},
+        {{"UPDATE Sample SET Types = 4"}, Load::Index, "DataGetMDBIndex",
+         "Table Sample in F has a sample type of 4, outside 1 to 3 (sample 7 Basalt glass BCR-2, row 1)"},
+        {{"UPDATE Sample SET Types = 0"}, Load::Index, "DataGetMDBIndex",
+         "Table Sample in F has a sample type of 0, outside 1 to 3 (sample 7 Basalt glass BCR-2, row 1)"},
+        {{"UPDATE Sample SET RowOrder = 2001"}, Load::Index, "DataGetMDBIndex",
+         "Table Sample in F has a sample row outside 1 to 2000 (sample 7 Basalt glass BCR-2, row 2001)"},
+        {{"INSERT INTO Run SELECT * FROM Run"}, Load::Run, "DataRun", "Table Run in F has 2 rows; a run has exactly one"},
+        {{"UPDATE Run SET CorrectionFlag = 5"}, Load::Run, "DataRun",
+         "Table Run in F has a CorrectionFlag of 5, outside 0 to 4"},
+        {{"UPDATE Run SET CorrectionFlag = -1"}, Load::Run, "DataRun",
+         "Table Run in F has a CorrectionFlag of -1, outside 0 to 4"},
+        {{"DROP INDEX \"Sample Rows\""}, Load::Sample, "DataGetMDBSampleOnly",
+         "Sample Rows isn't an index of table Sample in F."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alter.back());
+        StoreUnknown(2, "C" + std::to_string(&c - cases) + ".MDB");
+        Alter(c.alter);
+        op().boxes.clear();
+        SampleRecord loaded;
+        const std::function<void()> load[] = {[&] { DataGetMDBSample(1, loaded); },
+                                              [&] { DataGetMDBIndex(Files.RunFileName); }, [] { DataRun(1); }};
+        EXPECT_THROW(load[static_cast<int>(c.load)](), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        std::string expected = c.text;
+        expected.replace(expected.find(" F"), 2, " " + Files.RunFileName);
+        EXPECT_EQ(LastBox().title, c.title);
+        EXPECT_EQ(LastBox().text, expected);
+    }
+}
+
+TEST_F(StoredContentTest, AFileOfAnotherProgramIsNamedAndSaidNotToBeARun) {
+    const std::string text = folder() + "NOTES.MDB";
+    {
+        std::ofstream out(text, std::ios::binary);
+        out << std::string(4096, 'x');
+    }
+    const std::string foreign = folder() + "OTHER.MDB";
+    Database::Create(foreign).Execute("CREATE TABLE Things (Name TEXT)");
+    for (const std::string& file : {text, foreign}) {
+        SCOPED_TRACE(file);
+        op().boxes.clear();
+        EXPECT_THROW(FileInfoGetVersion(file, "TARVELIN"), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(LastBox().title, "FileInfoGetVersion");
+        EXPECT_EQ(LastBox().text, "File " + file +
+                                      " is not a TARVELIN database: it is no database of this program (it is no "
+                                      "database at all, or has no File table)");
+    }
+}
+
+TEST_F(StoredContentTest, AnOutsizedTextOfARunIsCutBeforeAnyMessageRepeatsIt) {
+    StoreUnknown(1);
+    const std::string symbol(1 << 20, 'Q');
+    {
+        // Written past the program's own layer, as another tool could.
+        SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+        SQLite::Statement element(raw, "UPDATE Element SET Symbol = ? WHERE ElementOrder = 1");
+        element.bind(1, symbol);
+        element.exec();
+        SQLite::Statement sample(raw, "UPDATE Sample SET Names = ?");
+        sample.bind(1, symbol);
+        sample.exec();
+    }
+    SampleRecord loaded;
+    DataGetMDBSample(1, loaded);
+    EXPECT_EQ(loaded.Symbol[1], CutOutsideText(symbol));
+    EXPECT_LT(loaded.Symbol[1].size(), 400u);
+    EXPECT_NE(loaded.Symbol[1].find("(cut; 1048576 bytes in all)"), std::string::npos);
+    DataGetMDBIndex(Files.RunFileName);
+    EXPECT_LT(SampleIndex.SampleNames[1].size(), 400u);
+}
+
+}  // namespace
+}  // namespace tarvelin
