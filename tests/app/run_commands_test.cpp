@@ -11,6 +11,7 @@
 
 #include "analysis/run_header.h"
 #include "app/startup.h"
+#include "base/clock.h"
 #include "base/log.h"
 #include "app/tarv_form.h"
 #include "base/files.h"
@@ -210,15 +211,14 @@ TEST_F(RunCommandsTest, TheRunHeaderGivesItsDatesInOneForm) {
     op().logWindow.clear();
     TypeInfo();
     IODumpLog();
-    const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
-    std::smatch m;
     const std::string log = op().logWindow;
-    for (const std::string start : {"Created: ", ", Last Updated: ", "Current Date and Time: "}) {
-        const std::size_t at = log.find(start);
-        ASSERT_NE(at, std::string::npos) << start;
-        const std::string rest = log.substr(at + start.size(), 19);
-        EXPECT_TRUE(std::regex_match(rest, date)) << start << rest;
-    }
+    const std::string start = "Current Date and Time: ";
+    const std::size_t at = log.find(start);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.compare(at + start.size(), GeneralDateText(Clock().Now()).size(), GeneralDateText(Clock().Now())), 0)
+        << log.substr(at);
+    // No date of another form anywhere in the header.
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(\d{4}-\d\d-\d\d)"))) << log;
 }
 
 // A command whose window is not built yet names that window.
