@@ -14,6 +14,7 @@
 #include "base/settings_reader.h"
 #include "base/text.h"
 #include "database/transactions.h"
+#include "drivers/registration.h"
 #include "instrument/realtime.h"
 #include "physics/zaf_record.h"
 
@@ -25,6 +26,7 @@ namespace {
 }  // namespace
 
 void FormMAINStartUp(const std::string& executableFile, const std::string& commandLine) {
+    RegisterVendorDrivers();
     {
         Hourglass busy;
         OrEndProgram([&] { InitFiles(executableFile); });
