@@ -150,6 +150,7 @@ protected:
     // How many command lines the peer saw that begin with `prefix`.
     int Sent(const std::string& prefix) { return static_cast<int>(peer->Lines(prefix).size()); }
 
+public:
     std::unique_ptr<RloginPeer> peer;
     InstrumentModel model;
     std::function<void()> onPass;

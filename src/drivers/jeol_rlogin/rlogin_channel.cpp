@@ -70,6 +70,8 @@ RloginChannel::RloginChannel(int index, QObject* parent) : QObject(parent), inde
         emit Closed(index_);
     });
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError code) {
+        // A port refused while looking for a free one is no error of the link.
+        if (binding_) return;
         emit Failed(index_, static_cast<int>(code), socket_.errorString());
         // A connection that never came up closes without a disconnected
         // signal: its waits must end as for a closed one.
@@ -88,6 +90,7 @@ bool RloginChannel::Open(const std::string& host, const std::string& user, std::
     user_ = user;
     pending_.clear();
     ready_ = false;
+    binding_ = true;
     bool bound = p.highest == 0;
     if (bound) {
         bound = p.bind(socket_, 0) == QAbstractSocket::UnknownSocketError;
@@ -98,6 +101,7 @@ bool RloginChannel::Open(const std::string& host, const std::string& user, std::
             else socket_.abort();
         }
     }
+    binding_ = false;
     if (!bound) {
         error = "no local port from " + std::to_string(p.highest) + " down to " + std::to_string(p.lowest) +
                 " could be bound";

@@ -82,6 +82,7 @@ private:
     std::string pending_;
     bool awaitingServerNul_ = false;
     bool ready_ = false;
+    bool binding_ = false;
 };
 
 }  // namespace tarvelin
