@@ -74,6 +74,7 @@ protected:
             Tables.NumberOfCrystals[s] = 2;
             Tables.CrystalNames[s][1] = "PET";
             Tables.CrystalNames[s][2] = "LIF";
+            Tables.ScalerCrystalFlipFlags[s] = 1;
         }
     }
     void TearDown() override {
