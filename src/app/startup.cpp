@@ -37,7 +37,16 @@ void FormMAINStartUp(const std::string& executableFile, const std::string& comma
         OrEndProgram([] { InitData(); });
         OrEndProgram([] { ZAFInitZAF(); });
         OrEndProgram([] { RecalbLoadCrystalMotorPositions(); });
-        OrEndProgram([] { RealTimeInitInterface(); });
+        OrEndProgram([] {
+            try {
+                RealTimeInitInterface();
+            } catch (const Abort&) {
+                // A remote-login start that failed has said why and closed
+                // what it opened: the program goes on without the instrument.
+                if (Settings.InterfaceType != 7 || Flags.RealTimeMode) throw;
+                Operator().StatusAutoHide();
+            }
+        });
 
         if (Flags.RealTimeMode) {
             if (Settings.EDSInterfacePresent) RealTimeEDSOpen();

@@ -72,12 +72,6 @@ void RealTimeInitInterface() {
         } catch (const Abort&) {
             Flags.RealTimeMode = false;
             if (type <= 6) throw EndProgram{};
-            // The remote-login start has said why it failed and closed what it
-            // opened: the program goes on without the instrument.
-            if (type == 7) {
-                Operator().StatusAutoHide();
-                return;
-            }
             throw;
         }
         RealTimeInitStatus(2);

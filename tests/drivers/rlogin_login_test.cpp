@@ -129,7 +129,7 @@ TEST_F(RloginLoginTest, AStartWithoutTheReservedPortPrivilegeRefusesBeforeConnec
                              return QAbstractSocket::SocketAccessError;
                          }});
     Flags.RealTimeMode = true;
-    RealTimeInitInterface();
+    EXPECT_THROW(RealTimeInitInterface(), Abort);
     EXPECT_FALSE(Flags.RealTimeMode);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(LastBox().title, "JeolRloginInitInterface");
