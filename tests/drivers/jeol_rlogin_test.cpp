@@ -363,6 +363,18 @@ TEST_F(JeolRloginTest, ThePeakSearchRunsUntilItsEndLine) {
     EXPECT_EQ(LastBox().text, "Peak search on spectrometer  1 timed out");
 }
 
+TEST_F(JeolRloginTest, ClearingTheColumnConnectionDrainsWhatArrived) {
+    Queue("STATUS", PeerReply{{"line one\r\n", "line two\r\n"}});
+    JeolRloginStringOutput(0, "STATUS");
+    for (int pass = 0; pass < 5; ++pass) PumpEvents();
+    ASSERT_NE(RloginLink.RloginBuffers[0].find("line two"), std::string::npos);
+    RealTimeStringClear();
+    EXPECT_EQ(RloginLink.RloginBuffers[0], "");
+    for (int pass = 0; pass < 5; ++pass) PumpEvents();
+    EXPECT_EQ(LastLine(), "");
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 TEST_F(JeolRloginTest, StoppingTheMotorsSaysTheyRunOn) {
     RealTimeStopAllMotors();
     EXPECT_TRUE(peer->lines.empty());

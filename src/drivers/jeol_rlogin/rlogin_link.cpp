@@ -27,10 +27,11 @@ double After(double seconds) { return Now() + seconds / kDay; }
 std::string Conn(std::int16_t c) { return "[" + std::to_string(c) + "]"; }
 
 // Made by the first start and kept for the program's life, like the
-// controls of the main window they stand for.
+// controls of the main window they stand for; never destroyed at exit, when
+// the event loop that owns their notifiers has already ended.
 std::array<std::unique_ptr<RloginChannel>, kRloginMaxConnection + 1>& Channels() {
-    static std::array<std::unique_ptr<RloginChannel>, kRloginMaxConnection + 1> channels;
-    return channels;
+    static auto* channels = new std::array<std::unique_ptr<RloginChannel>, kRloginMaxConnection + 1>();
+    return *channels;
 }
 
 void CheckConnection(std::string_view title, std::int16_t c) {
