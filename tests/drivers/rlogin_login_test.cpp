@@ -70,6 +70,8 @@ TEST_F(RloginLoginTest, AFailedLoginNamesItsConnectionAndSendsNothing) {
          "Password is blank", 60},
         {"crystal names differ", [](RloginLoginTest& t) { t.model.names["1"] = "TAP"; }, "JeolRloginInitSpectrometer",
          "Jeol crystal name tap, and KRX crystal name PET, do not match", 60},
+        {"nobody listening", [](RloginLoginTest& t) { t.peer.reset(); }, "JeolRloginPassword",
+         "Connection to 127.0.0.1 on Jeol Rlogin interface [0] failed: Connection refused", 60},
         {"crystal outside the table", [](RloginLoginTest& t) { t.model.crystals[2] = "3"; },
          "JeolRloginGetCrystalPosition", "Returned crystal index is out of range:  3", 60},
     };
@@ -87,7 +89,9 @@ TEST_F(RloginLoginTest, AFailedLoginNamesItsConnectionAndSendsNothing) {
         EXPECT_LE((clock().Now() - before) * 86400.0, c.atMostSeconds + 1);
         // Only the crystal check's own commands went out, and nothing blanked
         // the beam: the start leaves it alone.
-        for (const std::string& line : peer->lines) EXPECT_EQ(line.find("eos_pcd"), std::string::npos) << line;
+        if (peer) {
+            for (const std::string& line : peer->lines) EXPECT_EQ(line.find("eos_pcd"), std::string::npos) << line;
+        }
         for (int k = 0; k <= 2; ++k) EXPECT_NE(RloginLink.States[k], RloginState::Ready);
     }
 }

@@ -381,7 +381,8 @@ bool JeolRloginGetCounts(std::int16_t s, double& counts, float& elapsed) {
             elapsed = static_cast<float>(time);
             return true;
         }
-        if (Now() > JeolRlogin.JeolRloginCountDeadlines[s])
+        const double deadline = JeolRlogin.JeolRloginCountDeadlines[s];
+        if (deadline != 0 && Now() > deadline)
             DriverFail(title, "Count on spectrometer " + Str(s) + " timed out: no final spc_xrcnt reply arrived");
         const double seconds = (Now() - JeolRlogin.JeolRloginCountStartTimes[s]) * kDay;
         elapsed = seconds <= 0 ? 0.0001f : static_cast<float>(seconds);

@@ -145,6 +145,10 @@ void OnClosed(int c) {
         RloginState& state = RloginLink.States[n];
         switch (state) {
             case RloginState::Connecting:
+                LoginFailed(n, "Connection to " + RloginLink.HostAddress + " on Jeol Rlogin interface " + Conn(n) +
+                                   " failed" +
+                                   (RloginLink.LastErrors[n].empty() ? "" : ": " + RloginLink.LastErrors[n]));
+                break;
             case RloginState::AwaitingPassword:
                 LoginFailed(n, "Jeol Rlogin interface " + Conn(n) + " closed the connection before the login");
                 break;
@@ -164,6 +168,7 @@ void OnClosed(int c) {
 
 void OnFailed(int c, int code, const QString& text) {
     Handler([&] {
+        if (c >= 0 && c <= kRloginMaxConnection) RloginLink.LastErrors[static_cast<std::int16_t>(c)] = text.toStdString();
         IOWriteLog("Jeol Rlogin [" + std::to_string(c) + "] error " + std::to_string(code) + ": " + text.toStdString());
     });
 }
@@ -224,6 +229,7 @@ void RloginInitConnection(const std::string& lineEnd) {
         RloginLink.RloginBuffers[c].clear();
         RloginLink.States[c] = RloginState::Idle;
         RloginLink.LoginFailures[c].clear();
+        RloginLink.LastErrors[c].clear();
         auto& channel = Channels()[static_cast<std::size_t>(c)];
         if (c > RloginLink.LastConnection) {
             channel.reset();
@@ -485,6 +491,10 @@ void JeolRloginSendCommand(JeolRloginCommand& command) {
         RloginFail(title, "Nothing can be sent on Jeol Rlogin interface " + Conn(c) + ": it is not logged in");
     command.NumberOfData = static_cast<std::int16_t>(command.Data.size());
     command.CommandString = JeolRloginCommandLine(command);
+    // A reply still filed from a wait that was stopped answers an earlier
+    // line: it must not be taken for this one's.
+    const std::string name = LCase(Trim(command.CommandName));
+    JeolRloginMailboxes().Empty({name, command.SetReadOption, RloginIsSpectrometerCommand(name) ? c : std::int16_t{0}});
     JeolRloginTraceCommand(command, true);
     RloginSendData(c, command.CommandString + RloginLink.RloginLineEnd);
 }

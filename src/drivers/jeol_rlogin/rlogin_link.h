@@ -69,6 +69,7 @@ struct RloginLinkState {
     FixedArray<double, 0, kRloginMaxConnection> RloginLoginDeadlines{};
     FixedArray<RloginState, 0, kRloginMaxConnection> States{};
     FixedArray<std::string, 0, kRloginMaxConnection> LoginFailures;
+    FixedArray<std::string, 0, kRloginMaxConnection> LastErrors;  // the socket's last error text
     std::string HostAddress;
     std::int16_t LastConnection = -1;  // connections 0..LastConnection are in use
     int NoBlankDepth = 0;              // above 0: failures leave the beam alone
