@@ -72,6 +72,8 @@ TEST_F(RloginLoginTest, AFailedLoginNamesItsConnectionAndSendsNothing) {
          "Jeol crystal name tap, and KRX crystal name PET, do not match", 60},
         {"nobody listening", [](RloginLoginTest& t) { t.peer.reset(); }, "JeolRloginPassword",
          "Connection to 127.0.0.1 on Jeol Rlogin interface [0] failed: Connection refused", 60},
+        {"login start refused", [](RloginLoginTest& t) { t.peer->refuseStart = "Permission denied."; },
+         "JeolRloginPassword", "Connection to 127.0.0.1 on Jeol Rlogin interface [0] failed: Permission denied.", 60},
         {"crystal outside the table", [](RloginLoginTest& t) { t.model.crystals[2] = "3"; },
          "JeolRloginGetCrystalPosition", "Returned crystal index is out of range:  3", 60},
     };

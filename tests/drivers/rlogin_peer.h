@@ -42,6 +42,7 @@ public:
     std::string password = "secret";
     bool askPassword = true;   // false: never sends "Password:"
     bool sendPrompt = true;    // false: never sends the first prompt
+    std::string refuseStart;   // not empty: refuses the login start with this reason
     std::vector<std::string> loginStarts;        // the login start of each connection
     std::vector<std::uint16_t> sourcePorts;      // the client's port of each connection
     std::vector<std::string> lines;              // every line after login, in order
@@ -120,6 +121,11 @@ private:
             if (nuls < 4) return;
             loginStarts.push_back(c.received.substr(0, end));
             c.received.erase(0, end);
+            if (!refuseStart.empty()) {
+                c.pending.push_back("\1" + refuseStart + "\n");
+                c.stage = 3;
+                return;
+            }
             c.pending.push_back(std::string(1, '\0'));
             if (askPassword) c.pending.push_back("Password:");
             c.stage = 1;

@@ -131,9 +131,18 @@ void RloginChannel::OnReadyRead() {
     std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (awaitingServerNul_) {
         if (text.empty()) return;
-        // The server's answer to the login start: one NUL byte.
-        if (text.front() == '\0') text.erase(0, 1);
         awaitingServerNul_ = false;
+        // The server's answer to the login start: one NUL byte, or a byte 1
+        // and the reason it refuses.
+        if (text.front() != '\0') {
+            std::string reason = Trim(text.substr(text.front() == '\1' ? 1 : 0));
+            while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+            Trace("login start refused", reason);
+            emit Failed(index_, -1, QString::fromStdString(reason));
+            Disconnect();
+            return;
+        }
+        text.erase(0, 1);
         ready_ = true;
         Trace("login start accepted", "");
         emit Connected(index_);
