@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <memory>
 #include <sstream>
 #include <string>
@@ -48,7 +47,8 @@ void BM_ParseAndFileRepliesInPieces(benchmark::State& state) {
         buffer.clear();
         for (std::size_t at = 0; at < text.size(); at += 64) {
             buffer.append(text, at, 64);
-            for (std::size_t before = buffer.size() + 1; buffer.size() < before && buffer.find("\r\n") != std::string::npos;) {
+            for (std::size_t before = buffer.size() + 1;
+                 buffer.size() < before && buffer.find("\r\n") != std::string::npos;) {
                 before = buffer.size();
                 JeolRloginGetResponse(0, 1, none);
             }
@@ -90,11 +90,16 @@ public:
                         for (std::string x; in >> x;) w.push_back(x);
                         std::string reply = line + "\r\n]%> ";
                         const std::string unit = w.size() > 3 ? w[3] : "0";
-                        if (w[2] == "1") reply += w[1] + " set 0";
-                        else if (w[1] == "spc_posit") reply += "spc_posit read 2 " + unit + " 40000";
-                        else if (w[1] == "spc_cryst") reply += "spc_cryst read 2 " + unit + " 1";
-                        else if (w[1] == "spc_cryname") reply += "spc_cryname read 3 " + unit + " 1 pet";
-                        else if (w[1] == "spc_xrcnt") reply += "spc_xrcnt read 1 " + unit;
+                        if (w[2] == "1")
+                            reply += w[1] + " set 0";
+                        else if (w[1] == "spc_posit")
+                            reply += "spc_posit read 2 " + unit + " 40000";
+                        else if (w[1] == "spc_cryst")
+                            reply += "spc_cryst read 2 " + unit + " 1";
+                        else if (w[1] == "spc_cryname")
+                            reply += "spc_cryname read 3 " + unit + " 1 pet";
+                        else if (w[1] == "spc_xrcnt")
+                            reply += "spc_xrcnt read 1 " + unit;
                         reply += "\r\n";
                         s->write(reply.data(), static_cast<qint64>(reply.size()));
                     }

@@ -101,13 +101,20 @@ TEST_F(JeolRloginTest, AFailedOperationBlanksTheBeamFirstAndNamesTheFault) {
          "JeolRloginGetMotorPosition", "Unknown error code returned from Jeol Rlogin interface -9"},
         {"xm_command spc_posit 2 1", "spc_posit read 1 1", [] { JeolRloginGetMotorStatus(1); },
          "JeolRloginGetMotorStatus", "Wrong number of data values returned:  1"},
-        {"xm_command stg_bmcur 2", "stg_bmcur read 3 0 3.5E-08 1", [] { float c = 0; JeolRloginGetFaraday(c); },
+        {"xm_command stg_bmcur 2", "stg_bmcur read 3 0 3.5E-08 1",
+         [] {
+             float c = 0;
+             JeolRloginGetFaraday(c);
+         },
          "JeolRloginGetFaraday", "Wrong number of data values returned:  3"},
         {"xm_command spc_pha 1 2 15 40 1 32 1650", "spc_pha set -6 2",
-         [] { JeolRloginSetPHAParameters(2, {1.5f, 4, 32, 1650, -1, 0}); }, "JeolRloginSetPHAParameters",
-         "Spectrometer  2 does not exist"},
+         [] {
+             JeolRloginSetPHAParameters(2, {1.5f, 4, 32, 1650, -1, 0});
+         },
+         "JeolRloginSetPHAParameters", "Spectrometer  2 does not exist"},
         {"xm_command spc_cryst 2 1", "spc_cryst read 2 1 x", [] { JeolRloginGetCrystalStatus(1); },
-         "JeolRloginGetCrystalStatus", "Value 2 (x) of the spc_cryst reply on Jeol Rlogin interface [1] is not a number"},
+         "JeolRloginGetCrystalStatus",
+         "Value 2 (x) of the spc_cryst reply on Jeol Rlogin interface [1] is not a number"},
         {"xm_command spc_posit 2 1", "spc_posit read 2 1 40000 more", [] { JeolRloginGetMotorPosition(1); }, "", ""},
     };
     for (const Case& c : cases) {
@@ -175,9 +182,16 @@ TEST_F(JeolRloginTest, MovesAndCrystalFlipsThatNeverArriveTimeOut) {
         const char* text;
     };
     const Case cases[] = {
-        {[this] { Queue("xm_command spc_posit 1 1 45000", Say("spc_posit set 0")); JeolRloginMoveMotor(1, 45000); },
-         [] { return JeolRloginGetMotorStatus(1); }, 120, "JeolRloginGetMotorStatus", "Motor move on motor  1 timed out"},
-        {[this] { Queue("xm_command spc_cryst 1 2 1", Say("spc_cryst set 0")); JeolRloginChangeCrystal(2, "PET"); },
+        {[this] {
+             Queue("xm_command spc_posit 1 1 45000", Say("spc_posit set 0"));
+             JeolRloginMoveMotor(1, 45000);
+         },
+         [] { return JeolRloginGetMotorStatus(1); }, 120, "JeolRloginGetMotorStatus",
+         "Motor move on motor  1 timed out"},
+        {[this] {
+             Queue("xm_command spc_cryst 1 2 1", Say("spc_cryst set 0"));
+             JeolRloginChangeCrystal(2, "PET");
+         },
          [] { return JeolRloginGetCrystalStatus(2); }, 20, "JeolRloginGetCrystalStatus",
          "Crystal flip on spectrometer  2 timed out"},
     };
@@ -213,8 +227,8 @@ TEST_F(JeolRloginTest, CountsTakeOnlyTheirOwnFinalReply) {
 
     // A late reply filed for an earlier count is not this count's.
     JeolRloginMailboxes().File({"spc_xrcnt", 2, 1}, JeolRloginParseReply("spc_xrcnt read 3 1 5 999", 1));
-    Queue("xm_command spc_xrcnt 2 1 10", PeerReply{{"", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                                                    "]%> spc_xrcnt read 3 1 10 777\r\n"}});
+    Queue("xm_command spc_xrcnt 2 1 10",
+          PeerReply{{"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "]%> spc_xrcnt read 3 1 10 777\r\n"}});
     JeolRloginStartCounts(1, 10);
     pumpStepMs = 0;
     EXPECT_FALSE(JeolRloginGetCounts(1, counts, elapsed));

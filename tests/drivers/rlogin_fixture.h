@@ -6,7 +6,6 @@
 // and lets the peer send its next piece.
 
 #include <QCoreApplication>
-
 #include <sstream>
 
 #include "base/current_crystals.h"
@@ -129,7 +128,9 @@ protected:
                 model.z = std::atof(w[5].c_str());
                 return Say("stg_posit set 0");
             }
-            return Say("stg_posit read 3 " + JeolRloginNumber(static_cast<float>(model.x)) + " " + JeolRloginNumber(static_cast<float>(model.y)) + " " + JeolRloginNumber(static_cast<float>(model.z)));
+            return Say("stg_posit read 3 " + JeolRloginNumber(static_cast<float>(model.x)) + " " +
+                       JeolRloginNumber(static_cast<float>(model.y)) + " " +
+                       JeolRloginNumber(static_cast<float>(model.z)));
         }
         if (name == "stg_displ") {
             model.x += std::atof(w[3].c_str());

@@ -17,7 +17,9 @@ TEST_F(RloginLinkTest, LinesAreTakenWholeFromSplitAndMergedReads) {
     };
     const Case cases[] = {
         {{"spc_posit read 2 2 ", "123.4\r\n"}, {"spc_posit read 2 2 123.4"}, ""},
-        {{"spc_posit read 2 2 123.4\r\nspc_cryst read 2 2 1\r\n"}, {"spc_posit read 2 2 123.4", "spc_cryst read 2 2 1"}, ""},
+        {{"spc_posit read 2 2 123.4\r\nspc_cryst read 2 2 1\r\n"},
+         {"spc_posit read 2 2 123.4", "spc_cryst read 2 2 1"},
+         ""},
         {{"  one  \r\n two "}, {"one", ""}, " two "},
         {{"half a line"}, {""}, "half a line"},
         {{"a\r\n\r\nb\r\n"}, {"a", "", "b"}, ""},
@@ -123,10 +125,14 @@ TEST_F(RloginLinkTest, ABadReplyIsReportedNamingItsLineAndConnectionAndFilesNoth
     const Case cases[] = {
         {"spc_posit read", "Reply (spc_posit read) on Jeol Rlogin interface [1] is incomplete"},
         {"spc_posit set -2", "Reply (spc_posit set -2) on Jeol Rlogin interface [1] is incomplete"},
-        {"spc_posit read x 1 5", "Reply (spc_posit read x 1 5) on Jeol Rlogin interface [1] holds x where a whole number is expected"},
-        {"spc_posit read 3 1 5", "Reply (spc_posit read 3 1 5) on Jeol Rlogin interface [1] announces 3 values and holds 2"},
-        {"spc_posit read 2 7 5", "Reply (spc_posit read 2 7 5) on Jeol Rlogin interface [1] names spectrometer 7, outside 1 to 2"},
-        {"spc_posit set -6 0", "Reply (spc_posit set -6 0) on Jeol Rlogin interface [1] names spectrometer 0, outside 1 to 2"},
+        {"spc_posit read x 1 5",
+         "Reply (spc_posit read x 1 5) on Jeol Rlogin interface [1] holds x where a whole number is expected"},
+        {"spc_posit read 3 1 5",
+         "Reply (spc_posit read 3 1 5) on Jeol Rlogin interface [1] announces 3 values and holds 2"},
+        {"spc_posit read 2 7 5",
+         "Reply (spc_posit read 2 7 5) on Jeol Rlogin interface [1] names spectrometer 7, outside 1 to 2"},
+        {"spc_posit set -6 0",
+         "Reply (spc_posit set -6 0) on Jeol Rlogin interface [1] names spectrometer 0, outside 1 to 2"},
         {"spc_bogus read 1 1", "Unknown command response received: spc_bogus"},
     };
     RloginNoBlank quiet;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "base/log.h"
@@ -129,18 +128,19 @@ TEST_F(RloginLoginTest, AStartWithoutTheReservedPortPrivilegeRefusesBeforeConnec
     Settings.CounterTimerType = 0;
     Settings.CounterTimerDeviceNames[1] = "DCC0";
     std::vector<std::uint16_t> tried;
-    SetRloginLocalPorts({.highest = 1023, .lowest = 512, .remotePort = peer->Port(),
-                         .bind = [&tried](QTcpSocket&, std::uint16_t port) {
-                             tried.push_back(port);
-                             return QAbstractSocket::SocketAccessError;
-                         }});
+    SetRloginLocalPorts(
+        {.highest = 1023, .lowest = 512, .remotePort = peer->Port(), .bind = [&tried](QTcpSocket&, std::uint16_t port) {
+             tried.push_back(port);
+             return QAbstractSocket::SocketAccessError;
+         }});
     Flags.RealTimeMode = true;
     EXPECT_THROW(RealTimeInitInterface(), Abort);
     EXPECT_FALSE(Flags.RealTimeMode);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(LastBox().title, "JeolRloginInitInterface");
-    for (const char* part : {"reserved local port (1023 down to 512)", "CAP_NET_BIND_SERVICE",
-                             "sudo setcap cap_net_bind_service=+ep", "sudo sysctl -w net.ipv4.ip_unprivileged_port_start=512"})
+    for (const char* part :
+         {"reserved local port (1023 down to 512)", "CAP_NET_BIND_SERVICE", "sudo setcap cap_net_bind_service=+ep",
+          "sudo sysctl -w net.ipv4.ip_unprivileged_port_start=512"})
         EXPECT_NE(LastBox().text.find(part), std::string::npos) << part;
     EXPECT_EQ(tried, std::vector<std::uint16_t>{1023});
     for (int pass = 0; pass < 20; ++pass) PumpEvents();

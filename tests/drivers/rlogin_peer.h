@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -40,12 +39,12 @@ struct PeerReply {
 class RloginPeer {
 public:
     std::string password = "secret";
-    bool askPassword = true;   // false: never sends "Password:"
-    bool sendPrompt = true;    // false: never sends the first prompt
-    std::string refuseStart;   // not empty: refuses the login start with this reason
-    std::vector<std::string> loginStarts;        // the login start of each connection
-    std::vector<std::uint16_t> sourcePorts;      // the client's port of each connection
-    std::vector<std::string> lines;              // every line after login, in order
+    bool askPassword = true;                 // false: never sends "Password:"
+    bool sendPrompt = true;                  // false: never sends the first prompt
+    std::string refuseStart;                 // not empty: refuses the login start with this reason
+    std::vector<std::string> loginStarts;    // the login start of each connection
+    std::vector<std::uint16_t> sourcePorts;  // the client's port of each connection
+    std::vector<std::string> lines;          // every line after login, in order
     std::map<std::string, std::deque<PeerReply>> replies;
     std::function<std::optional<PeerReply>(const std::string&)> answer;
 

@@ -68,7 +68,8 @@ double Value(std::string_view title, const JeolRloginCommand& reply, int i) {
     const auto v = ParseNumber(text);
     if (!v || !std::isfinite(*v))
         DriverFail(title, "Value" + Str(i) + " (" + text + ") of the " + reply.CommandName +
-                        " reply on Jeol Rlogin interface [" + std::to_string(reply.UnitNumber) + "] is not a number");
+                              " reply on Jeol Rlogin interface [" + std::to_string(reply.UnitNumber) +
+                              "] is not a number");
     return *v;
 }
 
@@ -140,8 +141,9 @@ void JeolRloginInitInterface(const std::string& lineEnd, const std::string& prom
                 case RloginBindRefusal::None: break;
                 case RloginBindRefusal::NotPrivileged: VendorReport(title, RefusalText());
                 case RloginBindRefusal::AllInUse:
-                    VendorReport(title, "Every reserved local port from 1023 down to 512 is in use, so the Jeol "
-                                        "Rlogin interface cannot connect");
+                    VendorReport(title,
+                                 "Every reserved local port from 1023 down to 512 is in use, so the Jeol "
+                                 "Rlogin interface cannot connect");
             }
             for (int s = 1; s <= MAXSPEC; ++s) JeolRlogin.JeolRloginCountFinalFound[s] = false;
             try {
@@ -240,8 +242,8 @@ bool JeolRloginGetMotorStatus(std::int16_t motor) {
             JeolRlogin.JeolRloginTargetSet[motor] = true;
         }
         const float target = JeolRlogin.JeolRloginTargetPositions[motor];
-        const bool done = MiscDifferenceIsSmall(reading, target, 0.00005f) ||
-                          std::fabs(reading - target) <= kJeolRloginSkipDistance;
+        const bool done =
+            MiscDifferenceIsSmall(reading, target, 0.00005f) || std::fabs(reading - target) <= kJeolRloginSkipDistance;
         double& deadline = JeolRlogin.JeolRloginMoveDeadlines[motor];
         if (done) {
             deadline = 0;
@@ -254,8 +256,9 @@ bool JeolRloginGetMotorStatus(std::int16_t motor) {
 
 void JeolRloginStopAllMotors() {
     // The command program has no stop: say so rather than seem to stop.
-    IOWriteLog("JeolRloginStopAllMotors: the Jeol Rlogin interface has no stop command; the motors run on to their "
-               "targets");
+    IOWriteLog(
+        "JeolRloginStopAllMotors: the Jeol Rlogin interface has no stop command; the motors run on to their "
+        "targets");
 }
 
 void JeolRloginChangeCrystal(std::int16_t s, const std::string& crystal) {
@@ -282,7 +285,8 @@ bool JeolRloginGetCrystalStatus(std::int16_t s) {
             deadline = 0;
             return true;
         }
-        if (deadline != 0 && Now() > deadline) DriverFail(title, "Crystal flip on spectrometer " + Str(s) + " timed out");
+        if (deadline != 0 && Now() > deadline)
+            DriverFail(title, "Crystal flip on spectrometer " + Str(s) + " timed out");
         return false;
     });
 }
@@ -313,7 +317,8 @@ namespace {
 // Takes the final count reply when it is there; false when not yet.
 bool FinalCount(std::string_view title, const JeolRloginCommand& r, double& time, double& counts) {
     if (r.ErrorCode == -6) DriverFail(title, NotExist(r.UnitNumber));
-    if (r.ErrorCode < 0) DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(r.ErrorCode));
+    if (r.ErrorCode < 0)
+        DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(r.ErrorCode));
     if (r.NumberOfData != 3) DriverFail(title, "Wrong number of data values returned: " + Str(r.NumberOfData));
     time = Value(title, r, 2);
     counts = Value(title, r, 3);
@@ -435,7 +440,8 @@ void JeolRloginROMStartPeak(std::int16_t s) {
     VendorGuard(JeolRloginBlank, title, [&] {
         const std::string& crystal = Spectrometers.CurrentCrystals[s];
         const std::int16_t position = MiscGetCrystalIndex(Scaler(s), crystal);
-        if (position == 0) DriverFail(title, "Crystal " + crystal + " is not a valid crystal for spectrometer " + Str(s));
+        if (position == 0)
+            DriverFail(title, "Crystal " + crystal + " is not a valid crystal for spectrometer " + Str(s));
         JeolRloginStringOutput(s, "pksk -c " + std::to_string(s) + " -x " + std::to_string(position) + " -n 2 -p " +
                                       JeolRloginNumber(Instrument.MotorPositions[s]) + " -l");
         JeolRlogin.JeolRloginPeakDeadlines[s] = After(kRloginPromptSeconds);

@@ -29,7 +29,7 @@ inline constexpr float kJeolRloginSkipDistance = 0.0002f;
 
 struct JeolRloginDriverState {
     Array1<float, MAXMOTOR> JeolRloginTargetPositions{};
-    Array1<bool, MAXMOTOR> JeolRloginTargetSet{};  // a move asked for the target (0 is a target too)
+    Array1<bool, MAXMOTOR> JeolRloginTargetSet{};        // a move asked for the target (0 is a target too)
     Array1<double, MAXMOTOR> JeolRloginMoveDeadlines{};  // 0: no move or crystal change watched
     Array1<std::int16_t, MAXSPEC> JeolRloginCrystalIndexes{};
     Array1<double, MAXSPEC> JeolRloginCountStartTimes{};

@@ -13,9 +13,10 @@ namespace {
 // focus, filament, condition files) are not built yet: each says so, and
 // nothing is believed done that was not.
 [[noreturn]] void NotYet(const char* operation) {
-    IOMsgBox("The column operations of the Jeol 8900 (Rlogin) interface are not built yet in this version of "
-             "Tarvelin",
-             MsgBoxStyle::Exclamation, std::string("JeolRlogin") + operation);
+    IOMsgBox(
+        "The column operations of the Jeol 8900 (Rlogin) interface are not built yet in this version of "
+        "Tarvelin",
+        MsgBoxStyle::Exclamation, std::string("JeolRlogin") + operation);
 }
 
 class JeolRloginDriver final : public InstrumentDriver {

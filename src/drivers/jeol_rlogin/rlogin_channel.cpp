@@ -11,7 +11,8 @@ namespace tarvelin {
 namespace {
 
 QAbstractSocket::SocketError BindPort(QTcpSocket& socket, std::uint16_t port) {
-    if (socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) return QAbstractSocket::UnknownSocketError;
+    if (socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
+        return QAbstractSocket::UnknownSocketError;
     return socket.error();
 }
 
@@ -28,10 +29,14 @@ constexpr std::string_view kTerminal = "dumb/9600";
 std::string Visible(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '\r') out += "<CR>";
-        else if (c == '\n') out += "<LF>";
-        else if (c == '\0') out += "<NUL>";
-        else out += c;
+        if (c == '\r')
+            out += "<CR>";
+        else if (c == '\n')
+            out += "<LF>";
+        else if (c == '\0')
+            out += "<NUL>";
+        else
+            out += c;
     }
     return out;
 }
@@ -97,8 +102,10 @@ bool RloginChannel::Open(const std::string& host, const std::string& user, std::
     } else {
         for (int port = p.highest; port >= p.lowest && !bound; --port) {
             const QAbstractSocket::SocketError e = p.bind(socket_, static_cast<std::uint16_t>(port));
-            if (e == QAbstractSocket::UnknownSocketError) bound = true;
-            else socket_.abort();
+            if (e == QAbstractSocket::UnknownSocketError)
+                bound = true;
+            else
+                socket_.abort();
         }
     }
     binding_ = false;
@@ -107,8 +114,8 @@ bool RloginChannel::Open(const std::string& host, const std::string& user, std::
                 " could be bound";
         return false;
     }
-    Trace("connecting to", host + " port " + std::to_string(p.remotePort) + " from local port " +
-                               std::to_string(socket_.localPort()));
+    Trace("connecting to",
+          host + " port " + std::to_string(p.remotePort) + " from local port " + std::to_string(socket_.localPort()));
     socket_.connectToHost(QString::fromStdString(host), p.remotePort);
     return true;
 }

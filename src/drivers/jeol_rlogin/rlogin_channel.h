@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
-
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -153,8 +153,8 @@ void OnClosed(int c) {
                 LoginFailed(n, "Jeol Rlogin interface " + Conn(n) + " closed the connection before the login");
                 break;
             case RloginState::AwaitingPrompt:
-                LoginFailed(n, "The password was refused on Jeol Rlogin interface " + Conn(n) +
-                                   ": the connection was closed");
+                LoginFailed(
+                    n, "The password was refused on Jeol Rlogin interface " + Conn(n) + ": the connection was closed");
                 break;
             case RloginState::LoggedIn:
             case RloginState::Ready:
@@ -168,7 +168,8 @@ void OnClosed(int c) {
 
 void OnFailed(int c, int code, const QString& text) {
     Handler([&] {
-        if (c >= 0 && c <= kRloginMaxConnection) RloginLink.LastErrors[static_cast<std::int16_t>(c)] = text.toStdString();
+        if (c >= 0 && c <= kRloginMaxConnection)
+            RloginLink.LastErrors[static_cast<std::int16_t>(c)] = text.toStdString();
         IOWriteLog("Jeol Rlogin [" + std::to_string(c) + "] error " + std::to_string(code) + ": " + text.toStdString());
     });
 }
@@ -338,9 +339,9 @@ void JeolRloginAwaitLogins(void (*check)(std::int16_t)) {
             switch (state) {
                 case RloginState::Ready: continue;
                 case RloginState::Failed:
-                    RloginFail(RloginLink.LoginFailures[c] == "Password is blank" ? "RloginPassword"
-                                                                                 : "JeolRloginPassword",
-                               RloginLink.LoginFailures[c]);
+                    RloginFail(
+                        RloginLink.LoginFailures[c] == "Password is blank" ? "RloginPassword" : "JeolRloginPassword",
+                        RloginLink.LoginFailures[c]);
                 case RloginState::Idle:
                 case RloginState::Closed:
                     RloginFail("JeolRloginPassword",
@@ -348,7 +349,7 @@ void JeolRloginAwaitLogins(void (*check)(std::int16_t)) {
                 case RloginState::Connecting:
                     if (late)
                         RloginFail("RloginOpenConnection", "Connection to " + RloginLink.HostAddress +
-                                                              " on Jeol Rlogin interface " + Conn(c) + " timed out");
+                                                               " on Jeol Rlogin interface " + Conn(c) + " timed out");
                     break;
                 case RloginState::AwaitingPassword:
                     if (late)
@@ -438,7 +439,8 @@ void JeolRloginWaitPrompt(std::int16_t c) {
 void JeolRloginWaitString(std::int16_t c, std::string& reply, const std::string& sought) {
     constexpr std::string_view title = "JeolRloginWaitString";
     const std::string wanted = UCase(sought);
-    RloginLink.RloginPromptDeadlines[c] = After(wanted == "STAGE FOCUS" ? kRloginStageFocusSeconds : kRloginPromptSeconds);
+    RloginLink.RloginPromptDeadlines[c] =
+        After(wanted == "STAGE FOCUS" ? kRloginStageFocusSeconds : kRloginPromptSeconds);
     for (;;) {
         PumpEvents();
         StopOnAbort();
@@ -453,8 +455,8 @@ void JeolRloginWaitString(std::int16_t c, std::string& reply, const std::string&
         }
         CheckOpen(title, c);
         if (Now() > RloginLink.RloginPromptDeadlines[c])
-            RloginFail(title, "String response wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " +
-                                  sought);
+            RloginFail(title,
+                       "String response wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " + sought);
     }
 }
 

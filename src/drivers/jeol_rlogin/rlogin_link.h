@@ -35,15 +35,15 @@ inline constexpr double kRloginLoginSeconds = 60;
 
 // One command of the instrument's command program and its reply.
 struct JeolRloginCommand {
-    std::string CommandString;   // the line sent, without the line end
-    std::string ResponseString;  // the reply line, prompt part removed
-    std::string CommandName;     // "spc_posit"; lower case in a parsed reply
+    std::string CommandString;       // the line sent, without the line end
+    std::string ResponseString;      // the reply line, prompt part removed
+    std::string CommandName;         // "spc_posit"; lower case in a parsed reply
     std::int16_t SetReadOption = 0;  // 1 set, 2 read
     std::string SetOrReadString;     // empty until a reply arrived
     std::int16_t ErrorCode = 0;
-    std::int16_t UnitNumber = 0;     // 0 column and stage, n spectrometer n
+    std::int16_t UnitNumber = 0;  // 0 column and stage, n spectrometer n
     std::int16_t NumberOfData = 0;
-    std::vector<std::string> Data;   // Data[0] is value 1
+    std::vector<std::string> Data;  // Data[0] is value 1
 };
 
 // Where a connection is in its life.
