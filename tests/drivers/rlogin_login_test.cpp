@@ -97,6 +97,12 @@ TEST_F(RloginLoginTest, AFailedLoginNamesItsConnectionAndSendsNothing) {
     }
 }
 
+TEST_F(RloginLoginTest, ASocketErrorIsAlwaysLogged) {
+    peer.reset();
+    EXPECT_THROW(Start(), Abort);
+    EXPECT_NE(LogText().find("Jeol Rlogin [0] error 0: Connection refused"), std::string::npos) << LogText();
+}
+
 TEST_F(RloginLoginTest, NothingIsSentOnAConnectionThatHasNotLoggedIn) {
     JeolRloginOpenConnection("", "127.0.0.1", "probe", "\r\n", "]%>");
     JeolRloginCommand command;
