@@ -25,6 +25,7 @@
 #include "database/run_options.h"
 #include "database/samples.h"
 #include "database/transactions.h"
+#include "drivers/jeol_rlogin/rlogin_channel.h"
 #include "support/program_state.h"
 
 namespace tarvelin {
@@ -181,6 +182,21 @@ TEST_F(RunCommandsTest, AFailedTransactionSettlingStillLeavesTheInstrumentSafe) 
     EXPECT_FALSE(Demo.DemoInitialized);
     EXPECT_FALSE(Instrument.BeamOn);
     Transactions.TransactionPendingFlag = 0;
+}
+
+TEST_F(RunCommandsTest, ARemoteLoginStartThatFailsLeavesTheProgramRunningUninterfaced) {
+    SetKey("Hardware", "InterfaceType", "7");
+    SetKey("Hardware", "Rlogin_IPAddress", "127.0.0.1");
+    SetKey("Hardware", "Rlogin_Login", "probe");
+    SetKey("Hardware", "Rlogin_Password", "secret");
+    SetKey("Hardware", "CounterTimerType", "-1");
+    const RloginLocalPorts saved = SetRloginLocalPorts(
+        {.bind = [](QTcpSocket&, std::uint16_t) { return QAbstractSocket::SocketAccessError; }});
+    EXPECT_NO_THROW(Start(true));
+    SetRloginLocalPorts(saved);
+    EXPECT_FALSE(Flags.RealTimeMode);
+    EXPECT_EQ(op().boxes.back().title, "JeolRloginInitInterface");
+    EXPECT_FALSE(op().statusAuto.visible);
 }
 
 TEST_F(RunCommandsTest, ASettingsCheckEndingTheProgramDuringACloseLeavesTheInstrumentSafe) {
