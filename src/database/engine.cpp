@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -331,6 +332,14 @@ struct Database::Connection {
     bool inTransaction = false;
     std::int64_t busySince = 0;  // on the program's clock, when the current lock wait began
     std::map<std::string, std::vector<FieldDef>> fields;  // by upper-case table name
+    // The queries this connection ran, prepared once and kept by their SQL
+    // text: an analysis runs the same few queries thousands of times, and
+    // parsing them anew took more time than running them. Declared after db,
+    // so they are finalised before it closes.
+    struct Finalize {
+        void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> statements;
 
     void Begin() {
         Engine([&] { db->exec("BEGIN"); });
@@ -347,6 +356,84 @@ struct Database::Connection {
 };
 
 namespace {
+
+// A kept statement of a connection, lent for one use: it comes reset with
+// no parameters bound, and goes back so. It speaks to SQLite directly, so
+// that its columns are always the statement's own: SQLite prepares a kept
+// statement again when the schema changed under it (a column added since, by
+// any connection), and its columns change with it.
+class KeptStatement {
+public:
+    KeptStatement(Database::Connection& c, const std::string& sql) : db_(c.db->getHandle()) {
+        auto& kept = c.statements[sql];
+        if (!kept) {
+            sqlite3_stmt* raw = nullptr;
+            const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                throw SQLite::Exception(db_, rc);
+            }
+            kept.reset(raw);
+        }
+        st_ = kept.get();
+    }
+    ~KeptStatement() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+
+    void BindAll(const Params& params) {
+        const int expected = sqlite3_bind_parameter_count(st_);
+        if (static_cast<int>(params.size()) != expected)
+            throw DatabaseError("Wrong number of parameters: expected " + std::to_string(expected) + ", given " +
+                                std::to_string(params.size()) + ".");
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const int at = static_cast<int>(i) + 1;
+            const int rc = std::visit(
+                [&](const auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, std::monostate>)
+                        return sqlite3_bind_null(st_, at);
+                    else if constexpr (std::is_same_v<T, std::int64_t>)
+                        return sqlite3_bind_int64(st_, at, static_cast<sqlite3_int64>(x));
+                    else if constexpr (std::is_same_v<T, double>)
+                        return sqlite3_bind_double(st_, at, x);
+                    else
+                        return sqlite3_bind_text(st_, at, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+                },
+                params[i].raw());
+            if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+        }
+    }
+    // Steps to the next row; false at the end.
+    bool Step() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw SQLite::Exception(db_, rc);
+    }
+    int ColumnCount() const { return sqlite3_column_count(st_); }
+    std::string ColumnName(int i) const { return sqlite3_column_name(st_, i); }
+    std::int64_t Int64(int i) const { return sqlite3_column_int64(st_, i); }
+    Value Column(int i) const {
+        switch (sqlite3_column_type(st_, i)) {
+        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(st_, i)));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(st_, i));
+        case SQLITE_NULL: return Value();
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+            return Value(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, i))));
+        }
+        }
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
 std::vector<Database::Connection*>& OpenConnections() {
     static std::vector<Database::Connection*> list;
     return list;
@@ -849,17 +936,25 @@ struct Recordset::Impl {
     // Runs `sql`, whose first column is the rowid when the set is table-bound.
     void Load(const std::string& sql, const Params& params, const std::vector<FieldDef>* tableFields) {
         Engine([&] {
-            SQLite::Statement st(Sql(), WithFoldedText(sql, params));
-            BindAll(st, params);
+            const std::string text = WithFoldedText(sql, params);
+            auto c = conn.lock();
+            if (!c) throw DatabaseError("Object invalid or no longer set.");
+            KeptStatement st(*c, text);
+            st.BindAll(params);
+            // The columns are asked after the first step, which prepares
+            // the statement again when the schema changed.
+            bool more = st.Step();
             const int first = Updatable() ? 1 : 0;
+            const int count = st.ColumnCount();
             std::vector<std::string> cols;
-            for (int i = first; i < st.getColumnCount(); ++i) cols.emplace_back(st.getColumnName(i));
+            for (int i = first; i < count; ++i) cols.emplace_back(st.ColumnName(i));
             SetColumns(std::move(cols), tableFields);
             rows.clear();
-            while (st.executeStep()) {
+            for (; more; more = st.Step()) {
                 Row r;
-                if (Updatable()) r.rowid = st.getColumn(0).getInt64();
-                for (int i = first; i < st.getColumnCount(); ++i) r.values.push_back(ColumnValue(st.getColumn(i)));
+                if (Updatable()) r.rowid = st.Int64(0);
+                r.values.reserve(static_cast<std::size_t>(count - first));
+                for (int i = first; i < count; ++i) r.values.push_back(st.Column(i));
                 rows.push_back(std::move(r));
             }
         });
@@ -974,12 +1069,13 @@ void Recordset::MovePrevious() {
 void Recordset::Seek(std::string_view indexName, const Value& key) {
     if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
     std::string column = Engine([&] {
-        SQLite::Statement st(impl_->Sql(),
-                             "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
-                             "WHERE il.name = ? COLLATE NOCASE");
-        st.bind(1, impl_->table);
-        st.bind(2, std::string(indexName));
-        return st.executeStep() ? st.getColumn(0).getString() : std::string();
+        impl_->Sql();  // fails on a closed connection
+        const auto c = impl_->conn.lock();
+        KeptStatement st(*c,
+                         "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
+                         "WHERE il.name = ? COLLATE NOCASE");
+        st.BindAll({impl_->table, std::string(indexName)});
+        return st.Step() ? st.Column(0).Text() : std::string();
     });
     if (column.empty())
         throw DatabaseError(std::string(indexName) + " isn't an index in this table.");
