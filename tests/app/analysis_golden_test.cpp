@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
+#include "database/engine.h"
 #include "database/run_options.h"
 #include "database/samples.h"
 #include "physics/zaf_presets.h"
@@ -191,6 +193,28 @@ protected:
         return text;
     }
 
+    // The digits of the first unknown, analysed alone with the run's
+    // options as they are.
+    std::string AnalyseFirstUnknown() {
+        DataRun(2);
+        AnalyzeWindowControls window;
+        SampleTypeOptions unknowns;
+        unknowns.OptionUnknown = true;
+        AnalyzeUpdateList(0, unknowns, window.ListAnalyze);
+        window.ListAnalyze.Selected.assign(window.ListAnalyze.ListCount(), false);
+        window.ListAnalyze.Selected.front() = true;
+        std::string digits;
+        window.ShowResults = [&](const AnalysisContext& c, const SampleRecord& s) { digits = Digits(c, s); };
+        try {
+            AnalyzeAll(0, *context_, *sample_, *standard_, window);
+        } catch (const Abort&) {
+            for (const auto& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+        }
+        return digits;
+    }
+    // The run row of the first unknown.
+    static constexpr int kFirstUnknownRow = 2 * kElements + 1;
+
     std::string AnalyseAll() {
         std::string out;
         for (const Pass& p : Passes()) {
@@ -267,6 +291,60 @@ TEST_F(AnalysisGoldenTest, EveryPrintedResultIsAsBefore) {
     }
     EXPECT_EQ(differing, 0) << "lines differ from " << kGoldenFile;
     EXPECT_EQ(want.size(), got.size());
+}
+
+// What an analysis keeps from one sample to the next (table records,
+// prepared queries, standards read) must follow every change made between
+// two analyses: each change is made, undone, and the results must follow.
+TEST_F(AnalysisGoldenTest, AChangeBetweenTwoAnalysesIsUsedByTheSecond) {
+    const struct {
+        const char* what;
+        std::function<void()> change, undo;
+    } cases[] = {
+        {"the MAC table", [] { Settings.MACTypeFlag = 4; }, [] { Settings.MACTypeFlag = 1; }},
+        {"the empirical MACs",
+         [] {
+             RunOptions.UseMACFlag = true;
+             EmpValues.EmpMACEmitters[3] = 26;  // Fe ka in Ni
+             EmpValues.EmpMACXrays[3] = 1;
+             EmpValues.EmpMACAbsorbers[3] = 28;
+             EmpValues.EmpMACValues[3] = 95.5f;
+         },
+         [] { EmpValues.EmpMACEmitters[3] = 0; }},
+        {"a standard's composition",
+         [this] {
+             Database db = Database::Open(folder() + "STANDARD.MDB", false, false);
+             ASSERT_EQ(db.Execute("UPDATE Element SET Percent = 90 WHERE Number = 26"), 1);
+         },
+         [this] {
+             Database db = Database::Open(folder() + "STANDARD.MDB", false, false);
+             ASSERT_EQ(db.Execute("UPDATE Element SET Percent = 100 WHERE Number = 26"), 1);
+         }},
+        {"the counts in the run file",
+         [this] {
+             SampleRecord s;
+             DataGetMDBSample(kFirstUnknownRow, s);
+             for (int j = 1; j <= s.DataRows; ++j) s.OnCount[6][j] *= 1.1f;  // Fe
+             DataReplaceAddSample(1, kFirstUnknownRow, s);
+         },
+         [this] {
+             SampleRecord s;
+             DataGetMDBSample(kFirstUnknownRow, s);
+             for (int j = 1; j <= s.DataRows; ++j) s.OnCount[6][j] /= 1.1f;
+             DataReplaceAddSample(1, kFirstUnknownRow, s);
+         }},
+    };
+    RunOptions.UseMACFlag = true;  // with no empirical MAC in the run yet
+    const std::string before = AnalyseFirstUnknown();
+    ASSERT_NE(before, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const std::string changed = AnalyseFirstUnknown();
+        EXPECT_NE(changed, before);
+        c.undo();
+        EXPECT_EQ(AnalyseFirstUnknown(), before);
+    }
 }
 
 }  // namespace
