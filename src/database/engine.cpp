@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Savepoint.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QList>
@@ -20,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/clock.h"
@@ -340,6 +342,14 @@ struct Database::Connection {
         void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
     };
     std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> statements;
+    // How it was opened, for handing it out again after its Close (see
+    // ParkConnection): only a connection opened for writing without the
+    // exclusive option is kept, with the identity of its file and the
+    // schema version it last saw.
+    bool reusable = false;
+    bool readOnly = false;
+    std::uint64_t device = 0, inode = 0;
+    int schemaVersion = 0;
 
     void Begin() {
         Engine([&] { db->exec("BEGIN"); });
@@ -356,6 +366,10 @@ struct Database::Connection {
 };
 
 namespace {
+
+// Keeping a closed connection open for the next Open of its file.
+void ParkConnection(std::shared_ptr<Database::Connection> conn);
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool readOnly);
 
 // A kept statement of a connection, lent for one use: it comes reset with
 // no parameters bound, and goes back so. It speaks to SQLite directly, so
@@ -496,9 +510,10 @@ void Database::Close() {
             conn_->Rollback();
         } catch (const DatabaseError&) {
             // closing the connection drops the work anyway
+            conn_->reusable = false;
         }
     }
-    conn_.reset();
+    ParkConnection(std::move(conn_));
 }
 
 bool Database::IsOpen() const { return conn_ != nullptr; }
@@ -580,6 +595,65 @@ void Prepare(Database::Connection& conn) {
                                 nullptr);
 }
 
+// The device and inode of the file `path` names now.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+int SchemaVersion(sqlite3* h) {
+    sqlite3_stmt* st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
+// Connections closed by their Database, still open: opening a file reads its
+// whole schema, which cost more than the few reads a load of one sample makes
+// of it. An idle connection holds no lock. A few are kept, the latest first.
+constexpr std::size_t kParkedConnections = 4;
+std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
+    static std::vector<std::shared_ptr<Database::Connection>> parked;
+    return parked;
+}
+
+void ParkConnection(std::shared_ptr<Database::Connection> conn) {
+    if (!conn->reusable || !conn->db) return;
+    const int version = SchemaVersion(conn->db->getHandle());
+    if (version < 0) return;
+    // A new object, so that the recordsets of the closed Database, which
+    // hold the old one weakly, find it gone as before.
+    auto kept = std::make_shared<Database::Connection>(std::move(*conn));
+    conn.reset();
+    kept->schemaVersion = version;
+    kept->busySince = 0;
+    sqlite3_busy_handler(kept->db->getHandle(), BusyWait, kept.get());
+    auto& parked = ParkedConnections();
+    parked.insert(parked.begin(), std::move(kept));
+    if (parked.size() > kParkedConnections) parked.pop_back();
+}
+
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool readOnly) {
+    auto& parked = ParkedConnections();
+    const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& c) {
+        return c->path == path && c->readOnly == readOnly;
+    });
+    if (it == parked.end()) return nullptr;
+    std::shared_ptr<Database::Connection> conn = std::move(*it);
+    parked.erase(it);
+    // The same file still, not another one written in its place.
+    const auto id = FileIdentity(path);
+    if (!id || id->first != conn->device || id->second != conn->inode) return nullptr;
+    // The read a new connection starts with, which also tells whether the
+    // schema changed since: then the fields kept of its tables are not sure.
+    const int version = Engine([&] { return conn->db->execAndGet("PRAGMA schema_version").getInt(); });
+    if (version != conn->schemaVersion) conn->fields.clear();
+    return conn;
+}
+
 }  // namespace
 
 Database Database::Open(const std::string& path, bool exclusive, bool readOnly) {
@@ -591,8 +665,19 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     // is asked of the connection instead. Only a file that cannot be written
     // is opened read-only.
     const bool writable = DatabaseFileWritable(path);
+    if (writable && !exclusive) {
+        if (auto kept = TakeParkedConnection(path, readOnly)) {
+            Database db(std::move(kept));
+            if (Workspace::Pending()) db.conn_->Begin();
+            return db;
+        }
+    }
     auto conn = std::make_shared<Connection>();
     conn->path = path;
+    conn->reusable = writable && !exclusive;
+    conn->readOnly = readOnly;
+    if (const auto id = FileIdentity(path)) std::tie(conn->device, conn->inode) = *id;
+    else conn->reusable = false;
     Engine([&] {
         conn->db = std::make_unique<SQLite::Database>(path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
         Prepare(*conn);
