@@ -343,10 +343,10 @@ struct Database::Connection {
     };
     std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> statements;
     // How it was opened, for handing it out again after its Close (see
-    // ParkConnection): only a connection opened for writing without the
-    // exclusive option is kept, with the identity of its file and the
-    // schema version it last saw.
+    // ParkConnection): only a connection to a file it may write is kept,
+    // with the identity of its file and the schema version it last saw.
     bool reusable = false;
+    bool exclusive = false;
     bool readOnly = false;
     std::uint64_t device = 0, inode = 0;
     int schemaVersion = 0;
@@ -369,7 +369,8 @@ namespace {
 
 // Keeping a closed connection open for the next Open of its file.
 void ParkConnection(std::shared_ptr<Database::Connection> conn);
-std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool readOnly);
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive,
+                                                           bool readOnly);
 
 // A kept statement of a connection, lent for one use: it comes reset with
 // no parameters bound, and goes back so. It speaks to SQLite directly, so
@@ -595,6 +596,22 @@ void Prepare(Database::Connection& conn) {
                                 nullptr);
 }
 
+// The first read of a connection, which recovers an interrupted write. Under
+// the exclusive option the lock it takes (a writer's holds the file against
+// every other connection, a reader's against every writer) is kept from then
+// on; it is taken in the normal mode, so that a wait for it holds no lock
+// that the other program needs in order to finish.
+void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
+    if (exclusive) {
+        conn.db->exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
+        conn.db->execAndGet("SELECT count(*) FROM sqlite_master");
+        conn.db->exec("PRAGMA locking_mode=EXCLUSIVE");
+        conn.db->exec("COMMIT");
+    } else {
+        conn.db->execAndGet("SELECT count(*) FROM sqlite_master");
+    }
+}
+
 // The device and inode of the file `path` names now.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::string& path) {
     struct stat st {};
@@ -622,8 +639,14 @@ std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
 
 void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (!conn->reusable || !conn->db) return;
-    const int version = SchemaVersion(conn->db->getHandle());
-    if (version < 0) return;
+    sqlite3* h = conn->db->getHandle();
+    // An exclusive connection lets go of its lock: the normal mode, then a
+    // read, which ends by releasing it.
+    if (conn->exclusive && sqlite3_exec(h, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    const int version = SchemaVersion(h);
+    if (version < 0 || sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
     // A new object, so that the recordsets of the closed Database, which
     // hold the old one weakly, find it gone as before.
     auto kept = std::make_shared<Database::Connection>(std::move(*conn));
@@ -636,10 +659,11 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (parked.size() > kParkedConnections) parked.pop_back();
 }
 
-std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool readOnly) {
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive,
+                                                           bool readOnly) {
     auto& parked = ParkedConnections();
     const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& c) {
-        return c->path == path && c->readOnly == readOnly;
+        return c->path == path && c->exclusive == exclusive && c->readOnly == readOnly;
     });
     if (it == parked.end()) return nullptr;
     std::shared_ptr<Database::Connection> conn = std::move(*it);
@@ -647,9 +671,12 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
     // The same file still, not another one written in its place.
     const auto id = FileIdentity(path);
     if (!id || id->first != conn->device || id->second != conn->inode) return nullptr;
-    // The read a new connection starts with, which also tells whether the
-    // schema changed since: then the fields kept of its tables are not sure.
-    const int version = Engine([&] { return conn->db->execAndGet("PRAGMA schema_version").getInt(); });
+    // The read a new connection starts with; then whether the schema
+    // changed since, when the fields kept of its tables are not sure.
+    const int version = Engine([&] {
+        FirstRead(*conn, exclusive, readOnly);
+        return conn->db->execAndGet("PRAGMA schema_version").getInt();
+    });
     if (version != conn->schemaVersion) conn->fields.clear();
     return conn;
 }
@@ -665,8 +692,8 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     // is asked of the connection instead. Only a file that cannot be written
     // is opened read-only.
     const bool writable = DatabaseFileWritable(path);
-    if (writable && !exclusive) {
-        if (auto kept = TakeParkedConnection(path, readOnly)) {
+    if (writable) {
+        if (auto kept = TakeParkedConnection(path, exclusive, readOnly)) {
             Database db(std::move(kept));
             if (Workspace::Pending()) db.conn_->Begin();
             return db;
@@ -674,7 +701,8 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     }
     auto conn = std::make_shared<Connection>();
     conn->path = path;
-    conn->reusable = writable && !exclusive;
+    conn->reusable = writable;
+    conn->exclusive = exclusive;
     conn->readOnly = readOnly;
     if (const auto id = FileIdentity(path)) std::tie(conn->device, conn->inode) = *id;
     else conn->reusable = false;
@@ -682,20 +710,7 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
         conn->db = std::make_unique<SQLite::Database>(path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
         Prepare(*conn);
         try {
-            // The first read recovers an interrupted write. Under the
-            // exclusive option the lock it takes (a writer's holds the file
-            // against every other connection, a reader's against every
-            // writer) is kept from then on; it is taken in the normal mode,
-            // so that a wait for it holds no lock that the other program
-            // needs in order to finish.
-            if (exclusive) {
-                conn->db->exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
-                conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
-                conn->db->exec("PRAGMA locking_mode=EXCLUSIVE");
-                conn->db->exec("COMMIT");
-            } else {
-                conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
-            }
+            FirstRead(*conn, exclusive, readOnly);
         } catch (const SQLite::Exception& e) {
             if (!writable && e.getErrorCode() != SQLITE_BUSY && LeftUnfinished(path))
                 throw DatabaseError("The database file " + path +
