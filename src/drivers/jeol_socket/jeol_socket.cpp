@@ -179,8 +179,9 @@ bool JeolGetResponse(const std::string& name, std::uint8_t unit, JeolCommandBloc
             // Every block is checked before any is filed: a bad one files none.
             for (JeolCommandBlock& b : JeolParseResponses(bytes)) {
                 JeolPrintCommand(b, true);
-                if (IsResponseName(b.CommandName))
-                    JeolSocket.JeolBlockMailboxes.File({b.CommandName, b.UnitNumber}, std::move(b));
+                if (!IsResponseName(b.CommandName)) continue;
+                JeolBlockKey key{b.CommandName, b.UnitNumber};
+                JeolSocket.JeolBlockMailboxes.File(key, std::move(b));
             }
         }
         auto taken = JeolSocket.JeolBlockMailboxes.Take({name, unit});
@@ -347,6 +348,8 @@ float JeolGetMotorPosition(std::int16_t motor) {
                                       std::to_string(unit) + " within " + Str(kJeolResponseSeconds) + " seconds");
             PumpEvents();
             if (Flags.AbortFlag) throw Abort{};
+            // Take what the socket holds even while its notification waits.
+            Socket2BufferData();
         }
         if (response.DataValues.size() < value)
             SocketFail(title, "The " + name + " response for unit " + std::to_string(unit) + " holds " +
