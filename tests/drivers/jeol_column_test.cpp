@@ -4,6 +4,7 @@
 
 #include "base/program_data.h"
 #include "base/text.h"
+#include "instrument/realtime_beam.h"
 #include "drivers/jeol_rlogin/jeol_column.h"
 #include "rlogin_fixture.h"
 
@@ -67,7 +68,7 @@ protected:
         const std::string code = UCase(w[1]);
         if (w.size() == 2) return PeerReply{{code + column[code] + "\r\n]%>\r\n"}};
         if (failOn == line) return PeerReply{{"Command ERROR 1\r\n"}};
-        column[code] = line.substr(line.find(' ', 8));
+        column[code] = " " + Trim(line.substr(line.find(' ', 8)));
         return PeerReply{{"]%>\r\n"}};
     }
 
@@ -325,6 +326,35 @@ TEST_F(JeolColumnTest, NamesThatCannotBeUsedSendNothing) {
     column["OM"] = " on|off";
     EXPECT_THROW(JeolRloginGetColumnCondition("unsafe"), Abort);
     EXPECT_FALSE(std::filesystem::exists(UserFile("unsafe.PCC")));
+}
+
+}  // namespace
+}  // namespace tarvelin::test
+
+namespace tarvelin::test {
+namespace {
+
+TEST_F(JeolColumnTest, TheDispatchersReachTheColumnOnInterfaceType7) {
+    Flags.RealTimeMode = true;
+    Settings.FilamentStandbyPresent = true;
+    Settings.MagnificationPresent = true;
+    Settings.AutoFocusPresent = true;
+    Settings.ImageInterfacePresent = true;
+    JeolRloginGetColumnCondition("hv15");
+    peer->lines.clear();
+    RealTimeSetConditions(40, 15, 20, 1, 0, "");
+    RealTimeSetConditions(40, 15, 20, 1, 1, "hv15");
+    RealTimeFilamentStandby(1);
+    RealTimeSetMagnification(400);
+    RealTimeAutoFocus();
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    const std::vector<std::string> sets = Sets();
+    ASSERT_EQ(sets.size(), 4u + 27u + 1u + 1u + 3u);
+    EXPECT_EQ(sets[3], "eos_cmd pd 1");
+    EXPECT_EQ(sets[4], "eos_cmd lamp  1");
+    EXPECT_EQ(sets[31], "eos_cmd fs 80");
+    EXPECT_EQ(sets[32], "eos_cmd mg 400");
+    EXPECT_EQ(sets.back(), "eos_cmd ims  SEI");
 }
 
 }  // namespace
