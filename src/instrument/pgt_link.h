@@ -45,6 +45,11 @@ void SocketInitSocket(const std::string& lineTerminator);
 // `serviceName`); whichever of each pair is given, the other is returned
 // when it can be found. The connection completes in the event loop.
 void SocketOpenSocket(std::string& address, std::string& hostName, std::string& serviceName, std::string& port);
+// The host and port number those four stand for, filled in as above; a
+// port that is not a number is taken as a service name. Failures are
+// reported titled `title`. Shared by every TCP link of the program.
+void SocketResolveEndpoint(std::string_view title, std::string& address, std::string& hostName,
+                           std::string& serviceName, std::string& port, std::string& host, int& portNumber);
 // Writes `text` and the terminator.
 void SocketSendData(const std::string& text);
 // Takes the text before the first terminator out of the buffer; empty when

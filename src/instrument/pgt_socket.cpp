@@ -72,11 +72,8 @@ void SocketInitSocket(const std::string& lineTerminator) {
     });
 }
 
-void SocketOpenSocket(std::string& address, std::string& hostName, std::string& serviceName, std::string& port) {
-    constexpr std::string_view title = "SocketOpenSocket";
-    QTcpSocket* socket = Connection();
-    if (!socket) ThrowRunTimeError(kInvalidCall);
-    std::string host;
+void SocketResolveEndpoint(std::string_view title, std::string& address, std::string& hostName,
+                           std::string& serviceName, std::string& port, std::string& host, int& portNumber) {
     if (Trim(address).empty()) {
         if (Trim(hostName).empty()) Fail(title, "No system name or address specified");
         host = Trim(hostName);
@@ -88,7 +85,7 @@ void SocketOpenSocket(std::string& address, std::string& hostName, std::string& 
         hostName = host;
     }
 
-    int portNumber = 0;
+    portNumber = 0;
     if (Trim(port).empty()) {
         if (Trim(serviceName).empty()) Fail(title, "No service name or port specified");
         const servent* entry = getservbyname(Trim(serviceName).c_str(), "tcp");
@@ -97,12 +94,28 @@ void SocketOpenSocket(std::string& address, std::string& hostName, std::string& 
         port = StrNoBlank(portNumber);
     } else {
         const auto number = ParseNumber(Trim(port));
-        if (!number || *number != static_cast<int>(*number) || *number < 1 || *number > 65535)
+        if (number && *number == static_cast<int>(*number) && *number >= 1 && *number <= 65535) {
+            portNumber = static_cast<int>(*number);
+            if (const servent* entry = getservbyport(htons(static_cast<std::uint16_t>(portNumber)), "tcp"))
+                serviceName = entry->s_name;
+        } else if (const servent* entry = getservbyname(Trim(port).c_str(), "tcp")) {
+            // A service name given where the port goes.
+            serviceName = Trim(port);
+            portNumber = ntohs(static_cast<std::uint16_t>(entry->s_port));
+            port = StrNoBlank(portNumber);
+        } else {
             Fail(title, "Port " + Trim(port) + " is not a port number from 1 to 65535");
-        portNumber = static_cast<int>(*number);
-        if (const servent* entry = getservbyport(htons(static_cast<std::uint16_t>(portNumber)), "tcp"))
-            serviceName = entry->s_name;
+        }
     }
+}
+
+void SocketOpenSocket(std::string& address, std::string& hostName, std::string& serviceName, std::string& port) {
+    constexpr std::string_view title = "SocketOpenSocket";
+    QTcpSocket* socket = Connection();
+    if (!socket) ThrowRunTimeError(kInvalidCall);
+    std::string host;
+    int portNumber = 0;
+    SocketResolveEndpoint(title, address, hostName, serviceName, port, host, portNumber);
     socket->connectToHost(QString::fromStdString(host), static_cast<quint16>(portNumber));
 }
 

@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "drivers/jeol_rlogin/jeol_column.h"
 #include "drivers/jeol_rlogin/rlogin_channel.h"
 #include "drivers/jeol_rlogin/rlogin_link.h"
 #include "drivers/vendor_driver.h"
@@ -153,6 +154,7 @@ void JeolRloginInitInterface(const std::string& lineEnd, const std::string& prom
                 JeolRloginCloseConnection();
                 throw;
             }
+            JeolRloginBuildKilovoltTable();
         });
     });
 }

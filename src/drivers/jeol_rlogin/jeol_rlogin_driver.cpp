@@ -1,23 +1,12 @@
 #include <string>
 
-#include "base/message_boxes.h"
-#include "base/operator.h"
+#include "drivers/jeol_rlogin/jeol_column.h"
 #include "drivers/jeol_rlogin/jeol_rlogin.h"
 #include "drivers/jeol_rlogin/rlogin_link.h"
 
 namespace tarvelin {
 
 namespace {
-
-// The column operations of this interface (conditions, magnification,
-// focus, filament, condition files) are not built yet: each says so, and
-// nothing is believed done that was not.
-[[noreturn]] void NotYet(const char* operation) {
-    IOMsgBox(
-        "The column operations of the Jeol 8900 (Rlogin) interface are not built yet in this version of "
-        "Tarvelin",
-        MsgBoxStyle::Exclamation, std::string("JeolRlogin") + operation);
-}
 
 class JeolRloginDriver final : public InstrumentDriver {
 public:
@@ -64,8 +53,8 @@ public:
     bool GetCounts(std::int16_t s, double& counts, float& elapsed, std::int16_t) override {
         return JeolRloginGetCounts(s, counts, elapsed);
     }
-    // Each count ends by itself on the instrument.
-    void StopAllCounters() override {}
+    // Each count ends by itself on the instrument; the column is restored.
+    void StopAllCounters() override { JeolRloginStopAllCounters(); }
 
     void SetPHAParameters(std::int16_t s, const PHASettings& pha) override { JeolRloginSetPHAParameters(s, pha); }
     void GetPHAParameters(std::int16_t s, PHASettings& pha) override { JeolRloginGetPHAParameters(s, pha); }
@@ -79,14 +68,20 @@ public:
     void StartAbsorbed(float) override {}
     bool GetFaraday(float& current, float&) override { return JeolRloginGetFaraday(current); }
     bool GetAbsorbed(float& current, float&) override { return JeolRloginGetAbsorbed(current); }
-    void FilamentStandby(std::int16_t) override { NotYet("FilamentStandby"); }
+    void FilamentStandby(std::int16_t mode) override { JeolRloginFilamentStandby(mode); }
 
-    void SetConditions(float, float, float, float) override { NotYet("SetConditions"); }
-    void SetColumnCondition(float, float, float, float, const std::string&) override { NotYet("SetColumnCondition"); }
-    void GetConditions(float&, float&, float&, float&) override { NotYet("GetConditions"); }
-    void SetMagnification(float) override { NotYet("SetMagnification"); }
-    void GetMagnification(float&) override { NotYet("GetMagnification"); }
-    void AutoFocus() override { NotYet("AutoFocus"); }
+    void SetConditions(float t, float kv, float current, float size) override {
+        JeolRloginSetConditions(t, kv, current, size);
+    }
+    void SetColumnCondition(float t, float kv, float current, float size, const std::string& name) override {
+        JeolRloginSetColumnCondition(t, kv, current, size, name);
+    }
+    void GetConditions(float& t, float& kv, float& current, float& size) override {
+        JeolRloginGetConditions(t, kv, current, size);
+    }
+    void SetMagnification(float m) override { JeolRloginSetMagnification(m); }
+    void GetMagnification(float& m) override { JeolRloginGetMagnification(m); }
+    void AutoFocus() override { JeolRloginAutoFocus(); }
     void ROMStartPeak(std::int16_t s, float) override { JeolRloginROMStartPeak(s); }
     bool ROMWaitPeak(std::int16_t s) override { return JeolRloginROMWaitPeak(s); }
     void UpdateConversion(std::int16_t, const std::string&) override {}
@@ -94,8 +89,8 @@ public:
     void StringClear() override { JeolRloginStringClear(0); }
     void StringInput(std::int16_t, std::string&) override {}
     void StringOutput(std::int16_t, const std::string&) override {}
-    void ColumnConditionLoad(const std::string&) override { NotYet("SetColumnCondition"); }
-    void ColumnConditionSave(const std::string&) override { NotYet("GetColumnCondition"); }
+    void ColumnConditionLoad(const std::string& file) override { JeolRloginSetColumnCondition(0, 0, 0, 0, file); }
+    void ColumnConditionSave(const std::string& file) override { JeolRloginGetColumnCondition(file); }
     void Shutdown() override {}
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <sstream>
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -436,6 +437,19 @@ void JeolRloginWaitPrompt(std::int16_t c) {
     }
 }
 
+bool RloginRepliesTo(const std::string& line, const std::string& sought) {
+    // The reply's leading words must be the words sought: a text found
+    // anywhere would take "ACC 15.0" for "CC" and "OFF" for "OF".
+    std::istringstream have(UCase(line)), want(UCase(sought));
+    std::string h, w;
+    bool any = false;
+    while (want >> w) {
+        if (!(have >> h) || h != w) return false;
+        any = true;
+    }
+    return any;
+}
+
 void JeolRloginWaitString(std::int16_t c, std::string& reply, const std::string& sought) {
     constexpr std::string_view title = "JeolRloginWaitString";
     const std::string wanted = UCase(sought);
@@ -446,11 +460,13 @@ void JeolRloginWaitString(std::int16_t c, std::string& reply, const std::string&
         StopOnAbort();
         std::string line;
         JeolRloginStringInput(c, line);
-        if (!line.empty() && UCase(line).find(wanted) != std::string::npos) {
+        std::string body = line, promptPart;
+        JeolRloginStripPrompt(body, promptPart);
+        if (RloginRepliesTo(body, wanted)) {
             Debug("JEOL Rlogin " + Conn(c) + " STRING (response): " + line);
             std::string word;
-            MiscParseStringToString(line, word);
-            reply = line;
+            MiscParseStringToString(body, word);
+            reply = body;
             return;
         }
         CheckOpen(title, c);

@@ -124,7 +124,10 @@ void JeolRloginStringOutput(std::int16_t connection, const std::string& text);
 void JeolRloginStringInput(std::int16_t connection, std::string& line);
 void JeolRloginStringClear(std::int16_t connection);
 void JeolRloginWaitPrompt(std::int16_t connection);
+// Waits for the reply whose leading words are `sought` (any case); `reply`
+// is the rest of its line after the first word, with its leading blank.
 void JeolRloginWaitString(std::int16_t connection, std::string& reply, const std::string& sought);
+bool RloginRepliesTo(const std::string& line, const std::string& sought);
 void JeolRloginWaitStringEcho(std::int16_t connection, const std::string& sent);
 void JeolRloginSendCommand(JeolRloginCommand& command);
 void JeolRloginWaitResponse(JeolRloginCommand& command);

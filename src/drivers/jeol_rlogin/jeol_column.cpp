@@ -1,0 +1,402 @@
+#include "drivers/jeol_rlogin/jeol_column.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/clock.h"
+#include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "drivers/jeol_rlogin/jeol_rlogin.h"
+#include "drivers/jeol_rlogin/rlogin_link.h"
+#include "drivers/vendor_driver.h"
+
+namespace tarvelin {
+
+const std::array<JeolColumnItem, kJeolColumnItems> kJeolColumnItemTable{{
+    {"LAMP ", true}, {"OPTV ", true}, {"OM   ", true}, {"OML  ", true}, {"SB   ", true}, {"SC   ", true},
+    {"COL  ", true}, {"SD   ", true}, {"EM   ", true}, {"OLP  ", true}, {"MG   ", true}, {"IMS  ", true},
+    {"IS   ", true}, {"SHFT ", false}, {"PB   ", true}, {"ST   ", true}, {"SM   ", true}, {"SP   ", true},
+    {"SW   ", false}, {"SS   ", true}, {"PS   ", true}, {"SGSP ", true}, {"CC   ", true}, {"CF   ", true},
+    {"OC   ", true}, {"OF   ", true}, {"PD   ", true}, {"GS   ", false}, {"GT   ", false}, {"GB   ", false},
+    {"ACC  ", true}, {"ACCS ", true}, {"FS   ", false},
+}};
+
+namespace {
+
+constexpr std::int16_t kColumn = 0;
+
+void Send(const std::string& line) { JeolRloginStringOutput(kColumn, line); }
+void Prompt() { JeolRloginWaitPrompt(kColumn); }
+std::string Reply(const std::string& sought) {
+    std::string reply;
+    JeolRloginWaitString(kColumn, reply, sought);
+    return reply;
+}
+// Sends a line and waits for its prompt.
+void Command(const std::string& line) {
+    Send(line);
+    Prompt();
+}
+
+float ReplyNumber(std::string_view title, const std::string& what, const std::string& reply) {
+    const auto v = ParseNumber(Trim(reply));
+    if (!v || !std::isfinite(static_cast<float>(*v)))
+        RloginFail(title, "The " + what + " reply (" + Trim(reply) + ") of the Jeol Rlogin interface is not a number");
+    return static_cast<float>(*v);
+}
+
+std::string Code(int i) { return Trim(kJeolColumnItemTable[static_cast<std::size_t>(i)].code); }
+
+bool SameName(const std::string& a, const std::string& b) { return MiscStringsAreSame(a, b); }
+
+std::string UnsafeText(const std::string& file, int line, const std::string& code) {
+    return "Column condition file " + file + " line " + std::to_string(line) + " (" + code +
+           ") has an invalid value: a value is a blank followed by printable characters other than ; | & $ < > ` ' "
+           "\" and \\";
+}
+
+// Splits a .PCC line into its two quoted fields; false when it is not one.
+bool SplitLine(const std::string& line, std::string& code, std::string& value) {
+    if (line.size() < 5 || line.front() != '"' || line.back() != '"') return false;
+    const auto close = line.find('"', 1);
+    if (close == std::string::npos || line.compare(close, 3, "\",\"") != 0) return false;
+    code = line.substr(1, close - 1);
+    value = line.substr(close + 3, line.size() - close - 4);
+    return value.find('"') == std::string::npos;
+}
+
+void ReadFile(std::string_view title, const std::string& file, JeolColumnCondition& condition) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) RloginFail(title, "Column condition file " + file + " cannot be read: " + std::strerror(errno));
+    std::ostringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (static_cast<int>(lines.size()) != kJeolColumnItems)
+        RloginFail(title, "Column condition file " + file + " has " + std::to_string(lines.size()) + " lines, must have " +
+                              std::to_string(kJeolColumnItems));
+    JeolColumnCondition read;
+    for (int i = 0; i < kJeolColumnItems; ++i) {
+        const int n = i + 1;
+        std::string code, value;
+        if (!SplitLine(lines[static_cast<std::size_t>(i)], code, value))
+            RloginFail(title, "Column condition file " + file + " line " + std::to_string(n) +
+                                  " is not two quoted fields separated by a comma");
+        if (UCase(Trim(code)) != Code(i))
+            RloginFail(title, "Column condition file " + file + " line " + std::to_string(n) + " holds code " +
+                                  Trim(code) + ", must hold " + Code(i));
+        if (!JeolColumnValueIsSafe(value)) RloginFail(title, UnsafeText(file, n, Code(i)));
+        read.values[static_cast<std::size_t>(i)] = value;
+    }
+    condition = read;
+}
+
+void WriteFile(std::string_view title, const std::string& file, const JeolColumnCondition& condition) {
+    for (int i = 0; i < kJeolColumnItems; ++i)
+        if (!JeolColumnValueIsSafe(condition.values[static_cast<std::size_t>(i)]))
+            RloginFail(title, UnsafeText(file, i + 1, Code(i)));
+    std::string text;
+    for (int i = 0; i < kJeolColumnItems; ++i)
+        text += std::string("\"") + kJeolColumnItemTable[static_cast<std::size_t>(i)].code + "\",\"" +
+                condition.values[static_cast<std::size_t>(i)] + "\"\r\n";
+    // Written whole beside the target, then linked in under a name that must
+    // not exist: a failed save leaves no half file and never replaces one.
+    std::string temp = file + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) RloginFail(title, "Column condition file " + file + " cannot be written: " + std::strerror(errno));
+    const char* p = text.data();
+    std::size_t left = text.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::link(temp.c_str(), file.c_str()) != 0) error = errno;
+    ::unlink(temp.c_str());
+    if (error == EEXIST) RloginFail(title, "Column condition file " + file + " already exists");
+    if (error != 0) RloginFail(title, "Column condition file " + file + " cannot be written: " + std::strerror(error));
+}
+
+}  // namespace
+
+bool JeolColumnValueIsSafe(const std::string& value) {
+    if (value.size() < 2 || value.front() != ' ') return false;
+    for (const char ch : value) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u < 0x20 || u > 0x7E) return false;
+        if (std::strchr(";|&$<>`'\"\\", ch) != nullptr) return false;
+    }
+    return true;
+}
+
+std::string JeolRloginGeneral(float value) { return UCase(JeolRloginNumber(value)); }
+
+void JeolRloginBuildKilovoltTable() {
+    std::int32_t tenths = 0;
+    for (int i = 1; i <= kJeolKilovoltEntries; ++i) {
+        tenths += tenths < 100 ? 1 : 5;
+        JeolRloginColumn.KilovoltTenths[i] = tenths;
+        JeolRloginColumn.JeolRloginKilovoltTable[i] = static_cast<float>(tenths) / 10.0f;
+    }
+}
+
+bool JeolRloginKilovoltIsValid(float kiloVolts) {
+    const double tenths = static_cast<double>(kiloVolts) * 10.0;
+    if (!std::isfinite(tenths)) return false;
+    const double whole = std::round(tenths);
+    // A float's tenths are a whole number within its rounding: 10.2f * 10 is
+    // 101.99999..., never 102 exactly.
+    if (std::fabs(tenths - whole) > 1e-4) return false;
+    for (int i = 1; i <= kJeolKilovoltEntries; ++i)
+        if (JeolRloginColumn.KilovoltTenths[i] == static_cast<std::int32_t>(whole)) return true;
+    return false;
+}
+
+void JeolRloginGetConditions(float& takeoff, float& kiloVolts, float& beamCurrent, float& beamSize) {
+    constexpr std::string_view title = "JeolRloginGetConditions";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        float kv = kiloVolts, current = beamCurrent, size = beamSize;
+        if (Settings.OperatingVoltagePresent) {
+            Send("eos_cmd acc");
+            const std::string reply = Reply("ACC");
+            Prompt();
+            kv = ReplyNumber(title, "ACC", reply);
+        }
+        if (Settings.BeamCurrentPresent) {
+            Send("eos_cmd pcd");
+            const std::string reply = Reply("PCD");
+            Prompt();
+            if (UCase(reply).find("OFF") != std::string::npos) Command("eos_cmd pcd on");
+            JeolRloginGetFaraday(current);
+        }
+        if (Settings.BeamSizePresent) {
+            MiscDelay(1.0, Clock().Now());
+            Send("eos_cmd pd");
+            const std::string reply = Reply("PD");
+            Prompt();
+            size = ReplyNumber(title, "PD", reply);
+        }
+        takeoff = Settings.DefaultTakeOff;
+        kiloVolts = kv;
+        beamCurrent = current;
+        beamSize = size;
+    });
+}
+
+void JeolRloginSetConditions(float, float kiloVolts, float beamCurrent, float beamSize) {
+    constexpr std::string_view title = "JeolRloginSetConditions";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        if (!Trim(Settings.Jeol8900PreAcquireString).empty()) Command(Settings.Jeol8900PreAcquireString);
+        if (RunOptions.AcquireEDSWeightPercentsFlag && Settings.EDSThinWindowPresent) {
+            Send("eos_cmd om off");
+            JeolRloginColumn.JeolRloginMicroscopeOff = true;
+            Prompt();
+        }
+        float takeoff = 0, kv = kiloVolts, current = beamCurrent, size = beamSize;
+        JeolRloginGetConditions(takeoff, kv, current, size);
+        if (!JeolRloginKilovoltIsValid(kiloVolts))
+            RloginFail(title, Trim(Str(kiloVolts)) +
+                                  " is an invalid kilovolts value, must be in 0.1 increments from 1-10 keV, and in 0.5 "
+                                  "increments from 10-40 keV");
+        ConditionReadBack readBack;
+        readBack.kiloVoltsOff = !MiscDifferenceIsSmall(kv, kiloVolts, Settings.OperatingVoltageTolerance);
+        VendorLastConditions& last = JeolRloginColumn.JeolRloginLastConditions;
+        readBack.beamCurrentOff = !MiscDifferenceIsSmall(current, beamCurrent, Settings.BeamCurrentTolerance);
+        readBack.beamSizeOff = size != beamSize;
+        ConditionSenders send;
+        send.kiloVolts = [](float v) {
+            Hourglass busy;
+            Command("eos_cmd acc " + JeolRloginGeneral(v));
+        };
+        send.beamCurrent = [](float v) {
+            Hourglass busy;
+            Send("auto_mda -v " + JeolRloginGeneral(static_cast<float>(static_cast<double>(v) / 1e9)));
+            Reply("AUTO PROBE CURRENT");
+            Prompt();
+        };
+        send.beamSize = [](float v) {
+            Hourglass busy;
+            Command("eos_cmd pd " + JeolRloginGeneral(v));
+        };
+        VendorApplyConditions(last, kiloVolts, beamCurrent, beamSize, readBack, send);
+    });
+}
+
+void JeolRloginStopAllCounters() {
+    constexpr std::string_view title = "JeolRloginStopAllCounters";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        if (JeolRloginColumn.JeolRloginMicroscopeOff) {
+            try {
+                Send("eos_cmd om on");
+            } catch (...) {
+                JeolRloginColumn.JeolRloginMicroscopeOff = false;
+                throw;
+            }
+            JeolRloginColumn.JeolRloginMicroscopeOff = false;
+            Prompt();
+        }
+        if (Settings.ColumnConditionMethod == 0 && !Trim(Settings.Jeol8900PostAcquireString).empty())
+            Command(Settings.Jeol8900PostAcquireString);
+    });
+}
+
+std::string JeolRloginColumnConditionFile(const std::string& name) {
+    std::string file = Trim(name);
+    if (!std::filesystem::path(file).has_parent_path())
+        file = (std::filesystem::path(Settings.UserDataDirectory) / file).string();
+    if (UCase(file).find(".PCC") == std::string::npos) file += ".PCC";
+    return file;
+}
+
+void JeolRloginReadWriteColumnCondition(std::int16_t mode, const std::string& name, JeolColumnCondition& condition) {
+    constexpr std::string_view title = "JeolRloginReadWriteColumnCondition";
+    VendorGuard(nullptr, title, [&] {
+        if (Trim(name).empty()) RloginFail(title, "Column condition name is blank");
+        const std::string file = JeolRloginColumnConditionFile(name);
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(file, ec);
+        if (mode == 1) {
+            if (!exists || !std::filesystem::is_regular_file(file, ec))
+                RloginFail(title, "Column condition file " + file + " not found");
+            ReadFile(title, file, condition);
+        } else {
+            if (exists) RloginFail(title, "Column condition file " + file + " already exists");
+            WriteFile(title, file, condition);
+        }
+    });
+}
+
+void JeolRloginSetColumnCondition(float, float kiloVolts, float beamCurrent, float beamSize, const std::string& name) {
+    constexpr std::string_view title = "JeolRloginSetColumnCondition";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        if (!Settings.ColumnConditionPresent) return;
+        VendorLastConditions& last = JeolRloginColumn.JeolRloginLastConditions;
+        float takeoff = 0, kv = kiloVolts, current = beamCurrent, size = beamSize;
+        JeolRloginGetConditions(takeoff, kv, current, size);
+        if (!MiscDifferenceIsSmall(kv, kiloVolts, Settings.OperatingVoltageTolerance) ||
+            !MiscDifferenceIsSmall(current, beamCurrent, Settings.BeamCurrentTolerance))
+            last.LastColumnCondition.clear();
+        if (!VendorColumnConditionDue(last, name, SameName)) return;
+        JeolColumnCondition condition;
+        JeolRloginReadWriteColumnCondition(1, name, condition);
+        for (int i = 0; i < kJeolColumnItems; ++i) {
+            if (!kJeolColumnItemTable[static_cast<std::size_t>(i)].sent) continue;
+            const std::string line = "eos_cmd " + LCase(Code(i)) + " " + condition.values[static_cast<std::size_t>(i)];
+            if (Flags.DebugMode) Operator().MsgBox("Click OK to proceed with " + line, MsgBoxStyle::Information, title);
+            Command(line);
+        }
+        last.LastColumnCondition = name;
+    });
+}
+
+void JeolRloginGetColumnCondition(const std::string& name) {
+    constexpr std::string_view title = "JeolRloginGetColumnCondition";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        // The name is checked before the column is asked: a save that cannot
+        // be written costs no queries.
+        if (Trim(name).empty()) RloginFail(title, "Column condition name is blank");
+        const std::string file = JeolRloginColumnConditionFile(name);
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) RloginFail(title, "Column condition file " + file + " already exists");
+        JeolColumnCondition condition;
+        for (int i = 0; i < kJeolColumnItems; ++i) {
+            Send("eos_cmd " + LCase(Code(i)));
+            condition.values[static_cast<std::size_t>(i)] = Reply(Code(i));
+            // The prompt after each reply is taken here, or a later command
+            // would take it for its own and go on before the column is done.
+            Prompt();
+        }
+        JeolRloginReadWriteColumnCondition(2, name, condition);
+    });
+}
+
+void JeolRloginFilamentStandby(std::int16_t mode) {
+    constexpr std::string_view title = "JeolRloginFilamentStandby";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        VendorLastConditions& last = JeolRloginColumn.JeolRloginLastConditions;
+        if (mode == 1) {
+            Send("eos_cmd fs");
+            const std::string reply = Reply("FS");
+            Prompt();
+            const float filament = ReplyNumber(title, "FS", reply);
+            // Standby on twice would read the standby value itself and lose
+            // the filament setting to come back to.
+            if (!JeolRloginColumn.JeolRloginStandbyOn) last.LastFilament = static_cast<std::int32_t>(std::lround(filament));
+            Command("eos_cmd fs 80");
+            JeolRloginColumn.JeolRloginStandbyOn = true;
+        } else if (mode == 2) {
+            if (last.LastFilament == 0) return;
+            Command("eos_cmd fs " + std::to_string(last.LastFilament));
+            JeolRloginColumn.JeolRloginStandbyOn = false;
+        }
+    });
+}
+
+void JeolRloginSetMagnification(float magnification) {
+    constexpr std::string_view title = "JeolRloginSetMagnification";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        if (!Settings.ImageInterfacePresent) return;
+        Command("eos_cmd mg " + JeolRloginGeneral(magnification));
+    });
+}
+
+void JeolRloginGetMagnification(float& magnification) {
+    constexpr std::string_view title = "JeolRloginGetMagnification";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        if (!Settings.ImageInterfacePresent) return;
+        Send("eos_cmd mg");
+        const std::string reply = Reply("MG");
+        Prompt();
+        magnification = ReplyNumber(title, "MG", reply);
+    });
+}
+
+void JeolRloginAutoFocus() {
+    constexpr std::string_view title = "JeolRloginAutoFocus";
+    VendorGuard(JeolRloginBlank, title, [&] {
+        Send("eos_cmd ims");
+        const std::string signal = Reply("IMS");
+        Prompt();
+        if (!JeolColumnValueIsSafe(signal))
+            RloginFail(title, "The IMS reply (" + Trim(signal) + ") of the Jeol Rlogin interface is not a valid value");
+        Command("eos_cmd ims AUX");
+        Command("eos_cmd om ON");
+        Send("caf_focus");
+        Reply("STAGE FOCUS");
+        Prompt();
+        Command("eos_cmd ims " + signal);
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "base/current_crystals.h"
+#include "drivers/jeol_socket/jeol_socket.h"
+#include "instrument/instrument_fixture.h"
+#include "instrument/realtime.h"
+#include "rlogin_peer.h"
+
+namespace tarvelin::test {
+namespace {
+
+std::string BE(std::int32_t v, int size) {
+    std::string s;
+    for (int i = size - 1; i >= 0; --i) s.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+    return s;
+}
+
+// One response block as the instrument sends it; `length` overrides its
+// ByteNumber field.
+std::string Block(const std::string& name, int unit, std::vector<std::int32_t> data, int length = -1,
+                  std::size_t dataBytes = std::string::npos) {
+    std::string values;
+    for (std::int32_t v : data) values += BE(v, 4);
+    if (dataBytes != std::string::npos) values.resize(dataBytes, '\0');
+    const int n = length >= 0 ? length : static_cast<int>(values.size()) + 16;
+    return BE(n, 2) + "A" + (name[0] == 'G' ? "G" : "P") + static_cast<char>(unit + 48) + static_cast<char>(0x41) +
+           name + BE(0, 2) + BE(7, 2) + BE(8, 2) + values;
+}
+
+std::string Control(const std::string& blocks, int n = -1) {
+    return BE(9999, 4) + BE(n >= 0 ? n : static_cast<int>(blocks.size()), 4) + blocks;
+}
+
+// A small instrument computer that answers "SPOR" and "GPOR" with positions,
+// or keeps silent.
+class BlockPeer {
+public:
+    bool silent = false;
+    std::vector<std::string> received;  // every command message
+    BlockPeer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                client_ = s;
+                // Each piece goes out at once, not held for an acknowledgement.
+                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                QObject::connect(s, &QTcpSocket::readyRead, [this] { Receive(); });
+            }
+        });
+    }
+    std::uint16_t Port() const { return server_.serverPort(); }
+
+private:
+    void Receive() {
+        data_ += client_->readAll().toStdString();
+        while (data_.size() >= 8) {
+            const std::size_t n = (static_cast<unsigned char>(data_[6]) << 8) | static_cast<unsigned char>(data_[7]);
+            if (data_.size() < n + 8) return;
+            const std::string message = data_.substr(0, n + 8);
+            data_.erase(0, n + 8);
+            received.push_back(message);
+            if (silent) continue;
+            const std::string name = message.substr(14, 4);
+            const int unit = message[12] - 48;
+            std::string reply;
+            if (name == "SPOR") reply = Control(Block("GPOS", 1, {5}) + Block("SPOR", unit, {40000 + unit}));
+            if (name == "GPOR") reply = Control(Block("GPOR", 1, {-1200, 3400, 150}));
+            // In two pieces, as a stream may bring it.
+            client_->write(reply.substr(0, 11).data(), 11);
+            client_->flush();
+            client_->write(reply.substr(11).data(), static_cast<qint64>(reply.size() - 11));
+            client_->flush();
+        }
+    }
+    QTcpServer server_;
+    QTcpSocket* client_ = nullptr;
+    std::string data_;
+};
+
+class JeolSocketTest : public InstrumentTest {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        InstrumentTest::SetUp();
+        saved_ = SetInterfaceDriver(2, MakeJeolSocketDriver());
+        JeolSocket = {};
+        Settings.InterfaceType = 2;
+        Settings.NumberOfFixedSpecs = 0;
+        Settings.NumberOfTunableSpecs = 2;
+        Settings.NumberOfStageMotors = 3;
+        Settings.CounterTimerType = -1;
+        onPump = [] { QCoreApplication::processEvents(); };
+        // Many short passes: loopback bytes arrive in real time, between them.
+        pumpStepMs = 1;
+    }
+    void TearDown() override {
+        Socket2CloseSocket();
+        onPump = nullptr;
+        QCoreApplication::processEvents();
+        JeolSocket = {};
+        SetInterfaceDriver(2, std::move(saved_));
+        InstrumentTest::TearDown();
+    }
+    std::unique_ptr<InstrumentDriver> saved_;
+};
+
+TEST_F(JeolSocketTest, ACommandMessageCarriesItsLengthTwice) {
+    JeolCommandBlock b;
+    b.UnitName = "P";
+    b.UnitNumber = 2;
+    b.CommandID = kJeolSporCommand;
+    b.LogicalDevice = 1;
+    b.CommandName = "SPOR";
+    const std::string m = JeolCommandMessage(b);
+    EXPECT_EQ(m, BE(9999, 4) + BE(16, 4) + BE(16, 2) + "AP2" + static_cast<char>(0x41) + "SPOR" + BE(0, 6));
+    EXPECT_EQ(m.size(), 24u);
+    b.DataValues = {1, -2};
+    const std::string withData = JeolCommandMessage(b);
+    EXPECT_EQ(withData.size(), 32u);
+    EXPECT_EQ(withData.substr(4, 6), BE(24, 4) + BE(24, 2));
+    EXPECT_EQ(withData.substr(24), BE(1, 4) + BE(-2, 4));
+}
+
+TEST_F(JeolSocketTest, TheStreamIsFiledOnlyWhenWholeAndSound) {
+    struct Case {
+        std::string stream;
+        std::string text;        // the message, empty when none
+        bool spor2 = false;      // SPOR of unit 2 is taken
+        std::size_t left = 0;    // bytes left in the buffer
+    } cases[] = {
+        {Control(Block("SPOS", 2, {1}) + Block("SPOR", 2, {40002})), "", true, 0},
+        {Control(Block("SPOR", 2, {40002})).substr(0, 20), "", false, 20},
+        {Control("", 0), "Bad socket communication control block (nBytes=0)"},
+        {BE(9999, 4) + BE(-5, 4), "Bad socket communication control block (nBytes=-5)"},
+        {BE(9999, 4) + BE(70000, 4), "Bad socket communication control block (nBytes=70000)"},
+        {Control(Block("SPOR", 2, {}, -1, 6)), "Length of data bytes (6) is not a multiple number of long integers"},
+        {Control(Block("SPOR", 2, {1}).substr(0, 10)), "Response block 1 has 10 bytes, shorter than its 16-byte header"},
+        {Control(Block("SPOR", 2, {1}, 0)), "Response block 1 gives its length as 0, shorter than 16"},
+        {Control(Block("SPOR", 2, {1}, 24)), "Response block 1 gives its length as 24, longer than the 20 bytes left"},
+        {Control(Block("SPOR", 2, {1}) + Block("SPOS", -6, {1})),
+         "Response block 2 has unit byte 42, not a digit 0 to 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        JeolSocket = {};
+        op().boxes.clear();
+        JeolSocket.Socket2Buffer = c.stream;
+        JeolCommandBlock b;
+        if (c.text.empty()) {
+            EXPECT_EQ(JeolGetResponse("SPOR", 2, b), c.spor2);
+            EXPECT_TRUE(op().boxes.empty());
+            if (c.spor2) {
+                EXPECT_EQ(b.DataValues, std::vector<std::int32_t>{40002});
+                EXPECT_EQ(b.ProgramID, 7);
+                EXPECT_EQ(b.LogicalDevice, 1);
+                EXPECT_EQ(JeolSocket.JeolBlockMailboxes.Filled(), 1u);  // the SPOS block waits
+            }
+        } else {
+            EXPECT_THROW(JeolGetResponse("SPOR", 2, b), Abort);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.front().text, c.text);
+            EXPECT_EQ(JeolSocket.JeolBlockMailboxes.Filled(), 0u);
+        }
+        EXPECT_EQ(JeolSocket.Socket2Buffer.size(), c.left);
+    }
+}
+
+TEST_F(JeolSocketTest, PositionsComeBackFromTheInstrumentWithinTheBound) {
+    BlockPeer peer;
+    Settings.WDSIPAddress = "127.0.0.1";
+    Settings.WDSServicePort = std::to_string(peer.Port());
+    try {
+        JeolInitInterface();
+    } catch (const Abort&) {
+        FAIL() << op().boxes.front().text;
+    }
+    float spectrometer = 0;
+    try {
+        spectrometer = JeolGetMotorPosition(2);
+    } catch (const Abort&) {
+        FAIL() << op().boxes.front().text;
+    }
+    EXPECT_FLOAT_EQ(spectrometer, 40002);
+    try {
+        EXPECT_FLOAT_EQ(JeolGetMotorPosition(4), 3400);
+    } catch (const Abort&) {
+        FAIL() << op().boxes.front().text << " " << peer.received.size() << " " << JeolSocket.Socket2Buffer.size();
+    }
+    ASSERT_EQ(peer.received.size(), 2u);
+    EXPECT_EQ(peer.received[1].substr(10, 8), std::string("AG1") + static_cast<char>(0x41) + "GPOR");
+    EXPECT_TRUE(op().boxes.empty());
+
+    peer.silent = true;
+    const double since = Clock().Now();
+    EXPECT_THROW(JeolGetMotorPosition(1), Abort);
+    EXPECT_NEAR((Clock().Now() - since) * 86400, 10, 0.5);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.front().text, "No SPOR response from the Jeol socket interface for unit 1 within  10 seconds");
+}
+
+TEST_F(JeolSocketTest, TheOtherOperationsAnswerWithoutTheInstrument) {
+    Flags.RealTimeMode = true;
+    PHASettings pha;
+    pha.baseline = 1.5f;
+    pha.gain = 32;
+    std::unique_ptr<InstrumentDriver> d = MakeJeolSocketDriver();
+    d->GetPHAParameters(1, pha);
+    EXPECT_FLOAT_EQ(pha.baseline, 1.5f);
+    EXPECT_FLOAT_EQ(pha.gain, 32);
+    EXPECT_TRUE(d->GetMotorStatus(1));
+    Spectrometers.CurrentCrystals[1] = "PET";
+    std::string crystal;
+    d->GetCrystalPosition(1, crystal);
+    EXPECT_EQ(crystal, "PET");
+
+    SampleRecord sample;
+    RealTimeStartCounts(1, 10, 1000000, 1, sample);
+    bool done = false;
+    EXPECT_THROW(RealTimeGetCounts(1, 1, done), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().text, "Zero count time returned from interface on scaler  1");
+
+    Settings.NumberOfStageMotors = 4;
+    op().boxes.clear();
+    EXPECT_THROW(JeolInitInterface(), Abort);
+    EXPECT_EQ(op().boxes.back().text, "The Jeol interface does not support a W (rotation) motor");
+}
+
+}  // namespace
+}  // namespace tarvelin::test
