@@ -43,10 +43,16 @@ TEST_F(PositionEditorTest, SavingWithoutChangesKeepsEverything) {
     EXPECT_EQ(fields.MultipleSetups, "3, 7");
     ASSERT_FALSE(fields.FiducialSets.empty());
     EXPECT_EQ(fields.FiducialIndex, 0) << "No Fiducial Set";
-    const std::string before = Dump();
+    const auto contents = [this] {
+        auto rows = Rows("SELECT * FROM Sample");
+        for (const char* table : {"Position", "Digitize", "Multiple"})
+            for (auto& r : Rows(std::string("SELECT * FROM ") + table)) rows.push_back(r);
+        return rows;
+    };
+    const auto before = contents();
     Flags.AutomateReloadFlag = false;
     PositionEditSave(sample, fields);
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(contents(), before);
     EXPECT_TRUE(Flags.AutomateReloadFlag);
 }
 

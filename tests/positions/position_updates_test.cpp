@@ -51,11 +51,14 @@ protected:
         PositionLoadList(2, view);
         PositionGetSampleData(0, 1, shown, view);
     }
+    // The simulated stage standing at the position, not travelling to it.
     void StageAt(float x, float y, float z, float w) {
-        DemoSetMotor(3, x);
-        DemoSetMotor(4, y);
-        DemoSetMotor(5, z);
-        DemoSetMotor(6, w);
+        const float p[] = {x, y, z, w};
+        for (int m = 3; m <= 6; ++m) {
+            DemoSetMotor(static_cast<std::int16_t>(m), p[m - 3]);
+            Demo.DemoTargetPositions[m] = p[m - 3];
+            Instrument.MotorPositions[m] = p[m - 3];
+        }
     }
 
     test::FakePositionView view;
@@ -89,6 +92,7 @@ TEST_F(PositionUpdatesTest, OffsetsMoveTheShownSampleByStageLessReference) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Settings.NumberOfStageMotors = 4;
+        UseSimulator();
         Prepare();
         StageAt(c.stage[0], c.stage[1], c.stage[2], c.stage[3]);
         Settings.NumberOfStageMotors = static_cast<std::int16_t>(c.axes);
@@ -100,10 +104,14 @@ TEST_F(PositionUpdatesTest, OffsetsMoveTheShownSampleByStageLessReference) {
         view.gridSelected = c.gridRow;
         PositionRecord point;
         op().answers.push_back(MsgBoxAnswer::Yes);
-        if (c.onePoint)
-            PositionUpdatePosition(1, c.basis, shown, point, view);
-        else
-            PositionUpdatePositions(1, c.basis, shown, point, view);
+        try {
+            if (c.onePoint)
+                PositionUpdatePosition(1, c.basis, shown, point, view);
+            else
+                PositionUpdatePositions(1, c.basis, shown, point, view);
+        } catch (const Abort&) {
+            ADD_FAILURE() << (op().boxes.empty() ? "" : op().boxes.back().title + ": " + op().boxes.back().text);
+        }
         EXPECT_EQ(Rows("SELECT StageX, StageY, StageZ, StageW FROM Position WHERE PosToRow = 1 ORDER BY PosOrder"),
                   c.points);
         EXPECT_EQ(Rows("SELECT StageX, StageY, StageZ, StageW FROM Digitize WHERE DigitizeToRow = 1"), c.boundary);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 
 #include "base/window_registry.h"
 #include "positions/positions_fixture.h"
+#include "positions/windows/FormAUTOMATE.h"
 #include "positions/windows/FormPOSEDIT.h"
 #include "positions/windows/FormPOSITION.h"
 
@@ -91,9 +93,44 @@ TEST_F(PositionWindowsTest, TheEditorKeepsTheOperatorsEntriesOnARefusal) {
     EXPECT_EQ(Rows("SELECT Names, KiloVolts FROM Sample"), std::vector<std::string>{"Renamed|20"});
 }
 
-TEST_F(PositionWindowsTest, ThePositionsButtonsReachTheRegisteredWindows) {
+TEST_F(PositionWindowsTest, ThePositionsButtonsAndAutomateReachTheRegisteredWindows) {
     EXPECT_TRUE(WindowRegistered("FormPOSITION"));
     EXPECT_TRUE(WindowRegistered("FormPOSEDIT"));
+    EXPECT_TRUE(WindowRegistered("FormAUTOMATE"));
+}
+
+TEST_F(PositionWindowsTest, AutomateEnablesByTickedActionsAndDuringAutomation) {
+    AddSample(1, 2, 3, "Three", {Point(10, 20)});
+    FormAUTOMATE form;
+    form.AutomateLoad();
+    EXPECT_EQ(form.windowTitle(), "Automate!");
+    EXPECT_TRUE(form.controls.OptionUnknown->isChecked());
+    EXPECT_EQ(form.controls.ListDigitize->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(form.TextStandardPointsToAcquire->text(), " 5");
+    EXPECT_FALSE(form.CheckUseQuickStandards->isEnabled());
+    form.CheckAutomation[4]->click();
+    EXPECT_TRUE(form.CheckUseQuickStandards->isEnabled());
+    EXPECT_FALSE(form.CheckCombineMultipleSampleSetups->isEnabled());
+    form.CheckAutomation[5]->click();
+    EXPECT_TRUE(form.CheckCombineMultipleSampleSetups->isEnabled());
+    EXPECT_TRUE(form.CommandRun->isEnabled());
+    EXPECT_FALSE(form.CommandConditions->isEnabled()) << "the interface sets no condition";
+
+    Flags.AutomateInProgress = true;
+    form.AutomateUpdateForm();
+    EXPECT_FALSE(form.CommandRun->isEnabled());
+    EXPECT_FALSE(form.controls.ListDigitize->isEnabled());
+    EXPECT_FALSE(form.OptionNewSampleBasis[0]->isEnabled());
+    Flags.AutomateInProgress = false;
+    form.AutomateUpdateForm();
+    EXPECT_TRUE(form.controls.ListDigitize->isEnabled());
+
+    // A refused save leaves the window with the operator's entries.
+    form.TextStandardPointsToAcquire->setText("51");
+    form.CommandRun_Click();
+    EXPECT_EQ(op().boxes.back().text,
+              "Standard Points To Acquire is out of range (must be between 1 and  50)");
+    EXPECT_EQ(form.TextStandardPointsToAcquire->text(), "51");
 }
 
 }  // namespace
