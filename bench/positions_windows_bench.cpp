@@ -27,7 +27,11 @@ using namespace tarvelin;
 
 class SilentOperator final : public OperatorInterface {
 public:
-    MsgBoxAnswer MsgBox(std::string_view, int style, std::string_view) override { return FirstButton(style); }
+    MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
+        lastBox = std::string(title) + ": " + std::string(text);
+        return FirstButton(style);
+    }
+    static inline std::string lastBox;
     std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
     void SetHourglass(bool) override {}
 };
@@ -44,17 +48,15 @@ std::unique_ptr<QTemporaryDir> MakeFile() {
     Settings.NumberOfTunableSpecs = 0;
     Settings.NumberOfStageMotors = 3;
     PositionOpenNewFile();
+    for (int row = 1; row <= kSamples; ++row) {
+        PositionSampleRecord s;
+        s.Types = 2;
+        s.Numbers = static_cast<std::int16_t>(row);
+        s.Names = "Sample " + std::to_string(row);
+        PositionAddSample(static_cast<std::int16_t>(row), s);
+    }
     Database db = Database::Open(Files.PositionDatabaseFile, true, false);
     Workspace::BeginTransaction();
-    Recordset samples = db.OpenTable("Sample");
-    for (int row = 1; row <= kSamples; ++row) {
-        samples.AddNew();
-        samples.Set("RowOrder", row);
-        samples.Set("Types", 2);
-        samples.Set("Numbers", row);
-        samples.Set("Names", "Sample " + std::to_string(row));
-        samples.Update();
-    }
     Recordset points = db.OpenTable("Position");
     for (int n = 1; n <= kPoints; ++n) {
         points.AddNew();
@@ -73,11 +75,22 @@ std::unique_ptr<QTemporaryDir> MakeFile() {
 }
 
 void BM_AutomateLoadThenShowSampleOf6000Points(benchmark::State& state) {
-    const auto dir = MakeFile();
+    std::unique_ptr<QTemporaryDir> dir;
+    try {
+        dir = MakeFile();
+    } catch (const Abort&) {
+        state.SkipWithError(("preparing the file: " + SilentOperator::lastBox).c_str());
+        return;
+    }
     FormAUTOMATE form;
     for (auto _ : state) {
-        form.AutomateLoad();
-        PositionGetSampleData(0, 1, form.AutomateTmpSample, form.View());
+        try {
+            form.AutomateLoad();
+            PositionGetSampleData(0, 1, form.AutomateTmpSample, form.View());
+        } catch (const Abort&) {
+            state.SkipWithError(SilentOperator::lastBox.c_str());
+            break;
+        }
         benchmark::DoNotOptimize(form.View().GridPointRows());
     }
 }
