@@ -29,6 +29,10 @@ struct ProgramFlags {
     bool AutomateInProgress = false;
     bool AnalyzeInProgress = false;
     bool AnalyzeSingleInProgress = false;
+
+    // A position sample was edited: the Automate window reloads its lists
+    // at its next activation.
+    bool AutomateReloadFlag = false;
 };
 
 inline ProgramFlags Flags;

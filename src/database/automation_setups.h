@@ -12,6 +12,19 @@ struct AutomationSetupOptions {
     std::int16_t MultipleSetupIndex = 0;
     // Combine all multiple setups into one sample instead.
     bool CombineMultipleSampleSetups = false;
+
+    // The automation options that last while the program runs, never
+    // stored with a run.
+    bool UseFilamentStandbyAfterwardsFlag = false;
+    bool ConfirmAllPositionsInSample = false;
+    // The operator has confirmed once that the standards are ready for the
+    // automatic analysis.
+    bool AutoAnalyzeConfirmed = false;
+    // The operator confirmed a spectrometer pre-scan before each automated
+    // peaking.
+    bool AutomatePeakPreScanFlag = false;
+    // Points left until the next autofocus of the "Interval" style.
+    std::int16_t AutoFocusCounter = 0;
 };
 
 inline AutomationSetupOptions AutomationSetups;

@@ -103,6 +103,25 @@ void PositionGetPosition(std::int16_t row, std::int16_t pointNumber, PositionRec
     });
 }
 
+std::vector<std::pair<std::int16_t, PositionRecord>> PositionGetSamplePoints(std::int16_t row) {
+    std::vector<std::pair<std::int16_t, PositionRecord>> points;
+    RunTimeGuard("PositionGetSamplePoints", [&] {
+        Database db = PositionOpenDatabase(true);
+        Recordset rs = db.Select("SELECT Position.* FROM Position WHERE PosToRow = ? ORDER BY PosOrder", {row});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            PositionRecord p;
+            p.StageX = rs.Single("StageX");
+            p.StageY = rs.Single("StageY");
+            p.StageZ = rs.Single("StageZ");
+            p.StageW = rs.Single("StageW");
+            p.GrainNumber = rs.Integer("GrainNumber");
+            p.AutoFocus = rs.Integer("AutoFocus") != 0;
+            points.emplace_back(rs.Integer("PosOrder"), p);
+        }
+    });
+    return points;
+}
+
 void PositionGetSampleDataOnly(std::int16_t row, int& count, PositionPointArrays& points,
                                std::vector<std::int16_t>& pointNumbers) {
     static constexpr std::string_view title = "PositionGetSampleDataOnly";

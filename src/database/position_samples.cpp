@@ -107,6 +107,28 @@ void PositionEditSample(std::int16_t row, const PositionSampleRecord& sample) {
     });
 }
 
+void PositionEditSamples(const std::vector<PositionSampleRecord>& samples) {
+    static constexpr std::string_view title = "PositionEditSamples";
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        // All or none: an edit of several samples that stopped half-way
+        // would leave the operator guessing which ones took it.
+        TransactionGuard transaction(title, db.Path());
+        for (const PositionSampleRecord& sample : samples) {
+            Recordset rs = db.OpenTable("Sample");
+            rs.Seek("Sample Rows", sample.RowOrder);
+            if (rs.NoMatch()) Fail(title, "Position sample row " + Str(sample.RowOrder) + " was not found");
+            rs.Edit();
+            SetStoredFields(rs, sample);
+            rs.Update();
+            db.Execute("DELETE FROM Multiple WHERE MulToRow = ?", {sample.RowOrder});
+            AddMultipleRows(db, sample.RowOrder, sample);
+        }
+        transaction.Commit();
+    });
+}
+
 void PositionGetSample(std::int16_t row, PositionSampleRecord& sample) {
     static constexpr std::string_view title = "PositionGetSample";
     RunTimeGuard(title, [&] {

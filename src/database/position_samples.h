@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/one_based.h"
@@ -69,6 +70,9 @@ void PositionAddSample(std::int16_t row, const PositionSampleRecord& sample);
 // Rewrites the stored fields (all but RowOrder, Types, Numbers) and replaces
 // the multiple setups.
 void PositionEditSample(std::int16_t row, const PositionSampleRecord& sample);
+// Rewrites several samples (each under its RowOrder) as PositionEditSample
+// does, in one transaction: a failure at any of them writes none.
+void PositionEditSamples(const std::vector<PositionSampleRecord>& samples);
 // Reads the sample and its multiple setups; FidDescription is left alone.
 void PositionGetSample(std::int16_t row, PositionSampleRecord& sample);
 // Deletes the sample with its points, boundary points and multiple setups.
@@ -89,6 +93,9 @@ void PositionCheckStandard(std::int16_t standardNumber, std::int16_t& row, std::
 void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point);
 // One point; point number 0 reads the sample's first point in stored order.
 void PositionGetPosition(std::int16_t row, std::int16_t pointNumber, PositionRecord& point);
+// Every point of the sample with its number, in ascending point number
+// (none for a sample without points).
+std::vector<std::pair<std::int16_t, PositionRecord>> PositionGetSamplePoints(std::int16_t row);
 // Every point of the sample in ascending point number.
 void PositionGetSampleDataOnly(std::int16_t row, int& count, PositionPointArrays& points,
                                std::vector<std::int16_t>& pointNumbers);

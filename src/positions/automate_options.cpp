@@ -1,0 +1,142 @@
+#include "positions/automate_options.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acquisition/moves.h"
+#include "acquisition/peak_selection.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "database/automation_setups.h"
+#include "database/run_options.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kTitle = "AutomateSave";
+
+}  // namespace
+
+AutomateFields AutomateLoadFields() {
+    AutomateFields f;
+    f.PeakOnAssignedStandards = Settings.PeakOnAssignedStandardsFlag;
+    f.UseQuickStandards = RunOptions.UseQuickStandardsFlag;
+    f.UseFilamentStandby = AutomationSetups.UseFilamentStandbyAfterwardsFlag;
+    f.UseConfirm = RunOptions.UseConfirmDuringAcquisition;
+    f.UseBeamDeflection = RunOptions.UseBeamDeflection;
+    f.ConfirmAllPositionsInSample = AutomationSetups.ConfirmAllPositionsInSample;
+    f.CombineMultipleSampleSetups = AutomationSetups.CombineMultipleSampleSetups;
+    f.UseAutoFocus = RunOptions.UseAutoFocusFlag;
+    f.AutoFocusStyleIndex = std::clamp<int>(Settings.AutoFocusStyle - 1, 0, 3);
+    f.AutoFocusInterval = Str(static_cast<int>(Settings.AutoFocusInterval));
+    f.StandardPointsToAcquire = Str(static_cast<int>(Settings.StandardPointsToAcquire));
+    f.AutomateConfirmDelay = Str(Settings.AutomateConfirmDelay);
+    f.IncrementX = Str(static_cast<int>(Settings.IncrementXForAdditionalPoints));
+    f.IncrementY = Str(static_cast<int>(Settings.IncrementYForReStandardizations));
+    f.NewSampleBasis = std::clamp<int>(RunOptions.AutomateNewSampleBasisFlag, 0, 4);
+    return f;
+}
+
+void AutomateSave(AutomateFields& f) {
+    Settings.PeakOnAssignedStandardsFlag = f.PeakOnAssignedStandards;
+    RunOptions.UseQuickStandardsFlag = f.UseQuickStandards;
+    AutomationSetups.UseFilamentStandbyAfterwardsFlag = f.UseFilamentStandby;
+    if (Settings.AutoFocusPresent) {
+        RunOptions.UseAutoFocusFlag = f.UseAutoFocus;
+        Settings.AutoFocusStyle = static_cast<std::int16_t>(f.AutoFocusStyleIndex + 1);
+        const double interval = Val(f.AutoFocusInterval);
+        if (interval < 1 || interval > 1000) Fail(kTitle, "Auto focus interval out of range (1 to 1000)");
+        Settings.AutoFocusInterval = static_cast<std::int16_t>(std::lround(interval));
+        AutomationSetups.AutoFocusCounter = static_cast<std::int16_t>(Settings.AutoFocusInterval - 1);
+    }
+    if (Settings.ImageInterfacePresent) RunOptions.UseBeamDeflection = f.UseBeamDeflection;
+    AutomationSetups.CombineMultipleSampleSetups = f.CombineMultipleSampleSetups;
+    if (RunOptions.UseQuickStandardsFlag && SampleIndex.NumberOfUnknowns < 1) {
+        Operator().MsgBox("Warning- Unable to perform Quick standards because no unknown samples have been started "
+                          "yet. To enable the use of Quick standards, please create an unknown sample and assign "
+                          "standards to the analyzed elements in the Analyze! window first.",
+                          MsgBoxStyle::Exclamation, kTitle);
+        RunOptions.UseQuickStandardsFlag = false;
+        f.UseQuickStandards = false;
+    }
+    const double points = Val(f.StandardPointsToAcquire);
+    if (points < 1 || points > 50)
+        Fail(kTitle, "Standard Points To Acquire is out of range (must be between 1 and " + Str(50) + ")");
+    Settings.StandardPointsToAcquire = static_cast<std::int16_t>(std::lround(points));
+    const double delay = Val(f.AutomateConfirmDelay);
+    if (delay < 0 || delay > 100) Fail(kTitle, "Automate Confirm Delay is out of range (must be between 0 and 100)");
+    Settings.AutomateConfirmDelay = static_cast<float>(delay);
+    const double x = Val(f.IncrementX);
+    if (std::fabs(x) > 100)
+        Fail(kTitle, "Increment X For Additional Points is out of range (must be between -100 and 100)");
+    Settings.IncrementXForAdditionalPoints = static_cast<std::int16_t>(std::lround(x));
+    const double y = Val(f.IncrementY);
+    if (std::fabs(y) > 100)
+        Fail(kTitle, "Increment Y For Re-Standardizations is out of range (must be between -100 and 100)");
+    Settings.IncrementYForReStandardizations = static_cast<std::int16_t>(std::lround(y));
+    RunOptions.AutomateNewSampleBasisFlag = static_cast<std::int16_t>(f.NewSampleBasis);
+    if (RunOptions.UseQuickStandardsFlag && RunOptions.AcquisitionOrderFlag != 3) {
+        Operator().MsgBox(
+            "Acquisition order option was changed to User Defined to allow use of Quick standard acquisitions",
+            MsgBoxStyle::Information, kTitle);
+        RunOptions.AcquisitionOrderFlag = 3;
+    }
+    RunOptions.UseConfirmDuringAcquisition = f.UseConfirm;
+    AutomationSetups.ConfirmAllPositionsInSample = f.ConfirmAllPositionsInSample;
+    if (f.Actions[3]) {
+        if (f.NewSampleBasis <= 1) {
+            if (SampleIndex.NumberOfWavescans >= SampleIndex.NumberOfSamples)
+                Fail(kTitle,
+                     "Cannot perform an automated peak center because no unknown or standard samples have been "
+                     "created yet");
+            if (PeakSelections.PeakCenterSelectedCount < 1)
+                Fail(kTitle, "There are no elements currently selected for peaking. First go to the Acquire! or "
+                             "Automate! window and click the Peaking button and select the elements to perform the "
+                             "peak center on.");
+        }
+        AutomationSetups.AutomatePeakPreScanFlag = false;
+        if (RunOptions.PeakCenterPreScanFlag) {
+            const MsgBoxAnswer answer = Operator().MsgBox(
+                "The peak center pre-scan option was selected from the Peak Center dialog. Are you sure you want a "
+                "spectrometer pre-scan performed before each automated peaking?",
+                MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, kTitle);
+            if (answer == MsgBoxAnswer::Cancel) throw Abort{};
+            if (answer == MsgBoxAnswer::Yes) {
+                AutomationSetups.AutomatePeakPreScanFlag = true;
+            } else {
+                RunOptions.PeakCenterPreScanFlag = false;
+            }
+        }
+    }
+    const bool acquires = f.Actions[4] || f.Actions[5] || f.Actions[6] || f.Actions[7];
+    if (acquires && Settings.AutoAnalyzeFlag && !AutomationSetups.AutoAnalyzeConfirmed) {
+        const MsgBoxAnswer answer = Operator().MsgBox(
+            "The Use Automatic Analysis option is checked (in the Acquisition Options window). Are you sure that all "
+            "standards have been acquired and assigned, for the automatic analysis of samples?",
+            MsgBoxStyle::OkCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, kTitle);
+        if (answer == MsgBoxAnswer::Cancel) throw Abort{};
+        AutomationSetups.AutoAnalyzeConfirmed = true;
+    }
+    if (!Files.RunFileName.empty()) DataRun(2);
+}
+
+AutomateEnables AutomateGetEnables(const std::array<bool, 8>& a) {
+    AutomateEnables e;
+    e.PeakOnAssignedStandards = a[3];
+    e.UseQuickStandards = a[4] || a[7];
+    e.UseBeamDeflection = a[1] || a[2] || a[5] || a[6];
+    e.CombineMultipleSampleSetups = a[5] || a[6];
+    e.Commands = !(Flags.AutomateInProgress || AnyAcquisitionActivity());
+    e.Conditions = e.Commands && (Settings.OperatingVoltagePresent || Settings.BeamCurrentPresent ||
+                                  Settings.BeamSizePresent || Settings.ColumnConditionPresent);
+    return e;
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,236 @@
+#include "positions/position_lists.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "acquisition/moves.h"
+#include "base/errors.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "database/engine.h"
+#include "database/position_database.h"
+#include "database/transactions.h"
+
+namespace tarvelin {
+
+namespace {
+
+void PrepareFile() {
+    std::error_code ec;
+    if (!std::filesystem::exists(PositionDatabaseFileName(), ec)) PositionOpenNewFile();
+    PositionUpdateMDBFile();
+}
+
+void ClearLabels(PositionView& view) {
+    for (PositionLabel l : {PositionLabel::Conditions, PositionLabel::Setups, PositionLabel::FileSetups,
+                            PositionLabel::MultipleSetups})
+        view.SetLabel(l, "");
+}
+
+std::string JoinSetups(const PositionSampleRecord& s) {
+    std::string text;
+    for (int i = 0; i < s.MultipleSetupCount && static_cast<std::size_t>(i) < s.MultipleSetupNumbers.size(); ++i)
+        text += (i ? ", " : "") + StrNoBlank(static_cast<int>(s.MultipleSetupNumbers[static_cast<std::size_t>(i)]));
+    return text;
+}
+
+void MoveStageTo(const PositionRecord& point) {
+    MoveLoadCurrent();
+    StageArray target{};
+    target[1] = point.StageX;
+    target[2] = point.StageY;
+    target[3] = point.StageZ;
+    target[4] = point.StageW;
+    MoveLoadStage(target);
+    MoveStartMove(false);
+}
+
+}  // namespace
+
+std::string PositionListText(const PositionSampleRecord& s) {
+    const char* prefix = s.Types == 1 ? "St" : s.Types == 2 ? "Un" : s.Types == 3 ? "Wa" : "";
+    return std::string(prefix) + " " + FormatText(Str(static_cast<int>(s.Numbers)), "@@@@") + " Fid " +
+           Str(static_cast<int>(s.FiducialSets)) + " " + s.Names;
+}
+
+PositionGridRow PositionGridText(std::int16_t pointNumber, const PositionRecord& p) {
+    return {Str(static_cast<int>(pointNumber)), MiscAutoFormatM(p.StageX), MiscAutoFormatM(p.StageY),
+            MiscAutoFormatM(p.StageZ),          Str(p.StageW),              Str(static_cast<int>(p.GrainNumber)),
+            p.AutoFocus ? "-1" : " 0"};
+}
+
+std::int16_t PositionShownRow(const PositionView& view) {
+    const double row = Val(view.SampleRowText());
+    return row >= 1 && row <= 32767 ? static_cast<std::int16_t>(row) : 0;
+}
+
+void PositionLoad(PositionView& view) {
+    PrepareFile();
+    view.GridClear();
+    std::int16_t type = 0;
+    PositionGetLastType(type);
+    PositionUpdateOption(type, view);
+    view.SetStageEnabled(Settings.StageBitMapCount > 0);
+}
+
+void PositionUpdateOption(std::int16_t type, PositionView& view) {
+    ClearLabels(view);
+    view.ClickOption(type >= 1 && type <= 3 ? type : 0);
+}
+
+void PositionLoadType(std::int16_t type, PositionSampleRecord& sample, PositionView& view) {
+    ClearLabels(view);
+    PrepareFile();
+    PositionLoadList(type, view);
+    if (view.ListCount() > 0) {
+        const int last = view.ListCount() - 1;
+        view.SetListIndex(last);
+        PositionGetSampleData(0, view.ListItem(last).Data, sample, view);
+    } else {
+        view.GridClear();
+        view.SetSampleRowText("");
+    }
+    view.SetOrderEnabled(type == 2 || type == 3);
+}
+
+void PositionLoadList(std::int16_t type, PositionView& view) {
+    static constexpr std::string_view title = "PositionLoadList";
+    std::vector<PositionSampleRecord> samples;
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(true);
+        Recordset last = db.Select(
+            "SELECT MAX(CASE WHEN Types = 2 THEN Numbers END) AS U, MAX(CASE WHEN Types = 3 THEN Numbers END) AS W "
+            "FROM Sample WHERE Types <> 0");
+        PositionLists.LastPositionUnknownNumber = last.Get("U").IsNull() ? 0 : last.Integer("U");
+        PositionLists.LastPositionWavescanNumber = last.Get("W").IsNull() ? 0 : last.Integer("W");
+        // Ordered by type and by number as numbers: a text order puts 1000
+        // before 999, and the automation visits the list in this order.
+        Recordset rs = type <= 0
+                           ? db.Select("SELECT Sample.* FROM Sample WHERE Types <> 0 ORDER BY Types, Numbers, RowOrder")
+                           : db.Select("SELECT Sample.* FROM Sample WHERE Types = ? ORDER BY Types, Numbers, RowOrder",
+                                       {type});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            PositionSampleRecord s;
+            s.RowOrder = rs.Integer("RowOrder");
+            s.Types = rs.Integer("Types");
+            s.Numbers = rs.Integer("Numbers");
+            s.FiducialSets = rs.Integer("FiducialSets");
+            s.Names = rs.Text("Names");
+            samples.push_back(std::move(s));
+        }
+    });
+    view.ListClear();
+    for (const PositionSampleRecord& s : samples) view.ListAdd({PositionListText(s), s.RowOrder});
+}
+
+void PositionGetSampleData(std::int16_t mode, std::int16_t row, PositionSampleRecord& sample, PositionView& view) {
+    PositionGetSample(row, sample);
+    if (mode == 1 && PositionShownRow(view) == row) return;
+    const PositionSampleRecord& s = sample;
+    std::string conditions = "KiloVolts = " + StrNoBlank(s.KiloVolts) + "     Beam Current = " +
+                             StrNoBlank(s.BeamCurrents) + "     Beam Size = " + StrNoBlank(s.BeamSizes);
+    if (s.ColumnConditionMethods > 0) conditions += "\nColumn Condition String = " + s.ColumnConditionStrings;
+    view.SetLabel(PositionLabel::Conditions, conditions);
+    view.SetLabel(PositionLabel::Setups, "Sample Setup Number = " + StrNoBlank(static_cast<int>(s.SetupNumbers)));
+    view.SetLabel(PositionLabel::FileSetups,
+                  !s.FileSetupNames.empty() ? "File Setup = " + s.FileSetupNames + " (" +
+                                                  StrNoBlank(static_cast<int>(s.FileSetupNumbers)) + ")"
+                                            : " File Setup = NONE");
+    view.SetLabel(PositionLabel::MultipleSetups, s.MultipleSetupCount <= 0 ? " Multiple Setups = NONE"
+                                                                          : "Multiple Setups = " + JoinSetups(s));
+    const auto points = PositionGetSamplePoints(row);
+    view.GridClear();
+    for (const auto& [number, point] : points) view.GridAppend(PositionGridText(number, point));
+    view.SetSampleRowText(StrNoBlank(static_cast<int>(row)));
+    for (int a = 0; a < 4; ++a) view.SetBeamCenterText(a, StrNoBlank(s.BeamCenter[a + 1]));
+}
+
+long PositionLoadNumberofPositions(std::int16_t type, PositionView& view) {
+    long count = 0;
+    RunTimeGuard("PositionLoadNumberofPositions", [&] {
+        Database db = PositionOpenDatabase(true);
+        Recordset rs = type <= 0 ? db.Select("SELECT COUNT(*) AS N FROM Position INNER JOIN Sample ON "
+                                             "Position.PosToRow = Sample.RowOrder WHERE Sample.Types > 0")
+                                 : db.Select("SELECT COUNT(*) AS N FROM Position INNER JOIN Sample ON "
+                                             "Position.PosToRow = Sample.RowOrder WHERE Sample.Types = ?",
+                                             {type});
+        count = rs.Long("N");
+    });
+    view.SetNumberOfPositions(count);
+    return count;
+}
+
+void PositionChangeOrder(std::int16_t direction, PositionView& view) {
+    const int type = view.OptionType();
+    if (type != 2 && type != 3) return;
+    const int count = view.ListCount();
+    const int index = view.ListIndex();
+    if (count == 0 || index < 0 || !view.ListSelected(index)) return;
+    const int other = direction == 1 ? index + 1 : index - 1;
+    if (other < 0 || other >= count) return;
+    PositionChangeOrder2(view.ListItem(index).Data, view.ListItem(other).Data);
+    PositionSampleRecord sample;
+    PositionLoadList(static_cast<std::int16_t>(type), view);
+    if (other < view.ListCount()) {
+        view.SetListIndex(other);
+        PositionGetSampleData(0, view.ListItem(other).Data, sample, view);
+    }
+}
+
+void PositionChangeOrder2(std::int16_t rowOne, std::int16_t rowTwo) {
+    static constexpr std::string_view title = "PositionChangeOrder2";
+    RunTimeGuard(title, [&] {
+        Database db = PositionOpenDatabase(false);
+        TransactionGuard transaction(title, db.Path());
+        Recordset one = db.OpenTable("Sample");
+        one.Seek("Sample Rows", rowOne);
+        if (one.NoMatch()) Fail(title, "Position sample one " + Str(static_cast<int>(rowOne)) + " not found");
+        Recordset two = db.OpenTable("Sample");
+        two.Seek("Sample Rows", rowTwo);
+        if (two.NoMatch()) Fail(title, "Position sample two " + Str(static_cast<int>(rowTwo)) + " not found");
+        const std::int16_t typeOne = one.Integer("Types"), typeTwo = two.Integer("Types");
+        if ((typeOne != 2 && typeOne != 3) || (typeTwo != 2 && typeTwo != 3))
+            Fail(title, "Samples must be unknowns or wavescans");
+        if (typeOne != typeTwo) Fail(title, "Both samples must be the same type");
+        const std::int16_t numberOne = one.Integer("Numbers"), numberTwo = two.Integer("Numbers");
+        db.Execute("UPDATE Sample SET Numbers = ? WHERE RowOrder = ?", {numberTwo, rowOne});
+        db.Execute("UPDATE Sample SET Numbers = ? WHERE RowOrder = ?", {numberOne, rowTwo});
+        transaction.Commit();
+    });
+}
+
+void PositionGotoPosition(std::int16_t row, PositionRecord& point, PositionView& view) {
+    if (view.GridPointRows() < 1) return;
+    int gridRow = view.GridSelectedRow();
+    if (gridRow < 1) gridRow = view.GridCurrentRow();
+    if (gridRow < 1 || gridRow > view.GridPointRows()) gridRow = 1;
+    const auto number = static_cast<std::int16_t>(std::lround(Val(view.GridRow(gridRow)[0])));
+    PositionGetPosition(row, number, point);
+    MoveStageTo(point);
+}
+
+void PositionGotoPosition2(PositionView& view) {
+    if (view.GridPointRows() < 1) return;
+    int gridRow = view.GridSelectedRow();
+    if (gridRow < 1) gridRow = 1;
+    // The coordinates as the grid shows them, not as stored.
+    const PositionGridRow text = view.GridRow(gridRow);
+    PositionRecord point;
+    point.StageX = static_cast<float>(Val(text[1]));
+    point.StageY = static_cast<float>(Val(text[2]));
+    point.StageZ = static_cast<float>(Val(text[3]));
+    point.StageW = static_cast<float>(Val(text[4]));
+    MoveStageTo(point);
+}
+
+void DigitizeLoadPosition(const PositionRecord& point, PositionView& view) {
+    const int rows = view.GridPointRows();
+    const auto number =
+        rows < 1 ? std::int16_t{1} : static_cast<std::int16_t>(std::lround(Val(view.GridRow(rows)[0])) + 1);
+    view.GridAppend(PositionGridText(number, point));
+}
+
+}  // namespace tarvelin

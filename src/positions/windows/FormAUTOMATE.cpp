@@ -1,0 +1,453 @@
+#include "positions/windows/FormAUTOMATE.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/window_registry.h"
+#include "base/windows/FormPOLYGON.h"
+#include "base/windows/graph_adapter.h"
+#include "database/position_database.h"
+#include "database/run_options.h"
+#include "positions/automate_lists.h"
+#include "positions/position_lists.h"
+
+namespace tarvelin {
+
+class FormAUTOMATE::WindowView : public WidgetPositionView {
+public:
+    explicit WindowView(FormAUTOMATE& form)
+        : WidgetPositionView(form.controls, [&form](int type) { form.Option_Click(type); }) {}
+};
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* kBasisCaptions[5] = {"Use Last Unknown (or Standard)", "Use Digitized Conditions",
+                                 "Use Digitized Sample Setups", "Use Digitized File Setups",
+                                 "Use Digitized Multiple Setups"};
+const char* kStyleCaptions[4] = {"New Sample", "Every Point", "Digitized", "Interval"};
+
+}  // namespace
+
+FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
+    setObjectName("FormAUTOMATE");
+    setWindowTitle("Automate!");
+    controls.Create(this, true);
+    view_ = std::make_unique<WindowView>(*this);
+
+    auto check = [&](const char* name, const char* caption) {
+        auto* c = new QCheckBox(caption, this);
+        c->setObjectName(name);
+        return c;
+    };
+    auto box = [&](const char* name) {
+        auto* b = new QLineEdit(this);
+        b->setObjectName(name);
+        return b;
+    };
+    auto button = [&](const char* name, const char* caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    auto* actionsFrame = new QGroupBox("Automation Actions", this);
+    auto* actionsLayout = new QVBoxLayout(actionsFrame);
+    for (int i = 0; i < 8; ++i) {
+        CheckAutomation[i] = new QCheckBox(kAutomationActionCaptions[i], actionsFrame);
+        CheckAutomation[i]->setObjectName(QString("CheckAutomation_%1").arg(i));
+        actionsLayout->addWidget(CheckAutomation[i]);
+        connect(CheckAutomation[i], &QCheckBox::clicked, this, [this] { AutomateSetEnables(); });
+    }
+
+    auto* basisFrame = new QGroupBox("New Sample Basis", this);
+    auto* basisLayout = new QVBoxLayout(basisFrame);
+    auto* basisGroup = new QButtonGroup(this);
+    for (int i = 0; i < 5; ++i) {
+        OptionNewSampleBasis[i] = new QRadioButton(kBasisCaptions[i], basisFrame);
+        OptionNewSampleBasis[i]->setObjectName(QString("OptionNewSampleBasis_%1").arg(i));
+        basisGroup->addButton(OptionNewSampleBasis[i], i);
+        basisLayout->addWidget(OptionNewSampleBasis[i]);
+        connect(OptionNewSampleBasis[i], &QRadioButton::clicked, this, [this, i] { AutomateNewSampleBasisEnable(i); });
+    }
+
+    CheckPeakOnAssignedStandards = check("CheckPeakOnAssignedStandards", "Calibrate on Assigned Standards");
+    CheckUseQuickStandards = check("CheckUseQuickStandards", "Use \"Quick\" Standards");
+    CheckUseFilamentStandby = check("CheckUseFilamentStandby", "Use Filament Standby Afterwards");
+    CheckConfirm = check("CheckConfirm", "Use Confirm During Acquisition");
+    CheckUseBeamDeflection = check("CheckUseBeamDeflection", "Use Beam Deflection For Position");
+    CheckConfirmAllPositionsInSample = check("CheckConfirmAllPositionsInSample", "Confirm All Positions In Sample");
+    CheckCombineMultipleSampleSetups = check("CheckCombineMultipleSampleSetups", "Combine Multiple Sample Setups");
+    CheckUseAutoFocus = check("CheckUseAutoFocus", "Use ROM Auto Focus");
+    TextAutoFocusInterval = box("TextAutoFocusInterval");
+    TextStandardPointsToAcquire = box("TextStandardPointsToAcquire");
+    TextAutomateConfirmDelay = box("TextAutomateConfirmDelay");
+    TextIncrementXForAdditional = box("TextIncrementXForAdditional");
+    TextIncrementYForReStandard = box("TextIncrementYForReStandard");
+    connect(CheckCombineMultipleSampleSetups, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) {
+            OptionNewSampleBasis[4]->setChecked(true);
+            AutomateNewSampleBasisEnable(4);
+        }
+    });
+
+    auto* optionsFrame = new QGroupBox("Automation Options", this);
+    auto* optionsLayout = new QGridLayout(optionsFrame);
+    int r = 0;
+    for (QCheckBox* c : {CheckPeakOnAssignedStandards, CheckUseQuickStandards, CheckUseFilamentStandby, CheckConfirm,
+                         CheckUseBeamDeflection, CheckConfirmAllPositionsInSample, CheckCombineMultipleSampleSetups,
+                         CheckUseAutoFocus})
+        optionsLayout->addWidget(c, r++, 0, 1, 2);
+    auto* styleGroup = new QButtonGroup(this);
+    auto* styleRow = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        OptionAutoFocusStyle[i] = new QRadioButton(kStyleCaptions[i], optionsFrame);
+        OptionAutoFocusStyle[i]->setObjectName(QString("OptionAutoFocusStyle_%1").arg(i));
+        styleGroup->addButton(OptionAutoFocusStyle[i], i);
+        styleRow->addWidget(OptionAutoFocusStyle[i]);
+    }
+    optionsLayout->addLayout(styleRow, r++, 0, 1, 2);
+    const std::pair<const char*, QLineEdit*> boxes[] = {
+        {"Auto Focus Interval", TextAutoFocusInterval},
+        {"Standard Points To Acquire", TextStandardPointsToAcquire},
+        {"Automate Confirm Delay (sec)", TextAutomateConfirmDelay},
+        {"Standard X Increment (um)", TextIncrementXForAdditional},
+        {"Re-Standard Y Increment (um)", TextIncrementYForReStandard}};
+    for (const auto& [caption, b] : boxes) {
+        optionsLayout->addWidget(new QLabel(caption, optionsFrame), r, 0);
+        optionsLayout->addWidget(b, r++, 1);
+    }
+
+    CommandRun = button("CommandRun", "Run Selected Samples");
+    CommandSelectAll = button("CommandSelectAll", "Select All");
+    CommandSelectStandards = button("CommandSelectStandards", "Select Stds");
+    CommandDeleteAll = button("CommandDeleteAll", "Delete All");
+    CommandReLoad = button("CommandReLoad", "Re-Load");
+    CommandDigitize = button("CommandDigitize", "Digitize");
+    CommandMove = button("CommandMove", "Move");
+    CommandPlot = button("CommandPlot", "Plot");
+    CommandConditions = button("CommandConditions", "Conditions");
+    CommandSampleSetups = button("CommandSampleSetups", "Sample Setups");
+    CommandFileSetups = button("CommandFileSetups", "File Setups");
+    CommandMultipleSetups = button("CommandMultipleSetups", "Multiple Setups");
+    CommandFiducials = button("CommandFiducials", "Fiducials");
+    CommandPeaking = button("CommandPeaking", "Peaking");
+    CommandDeleteSelected = button("CommandDeleteSelected", "Delete Selected Samples");
+    CommandDeletePositions = button("CommandDeletePositions", "Delete Selected Positions");
+    CommandExport = button("CommandExport", "Export Selected Samples");
+    CommandImport = button("CommandImport", "Import from ASCII File");
+    CommandClose = button("CommandClose", "Close");
+
+    auto* listFrame = new QGroupBox("Position Samples (double-click to see data)", this);
+    auto* listLayout = new QGridLayout(listFrame);
+    listLayout->addWidget(controls.ListDigitize, 0, 0, 1, 4);
+    listLayout->addWidget(controls.SpinButtonOrder, 0, 4);
+    listLayout->addWidget(controls.OptionStandard, 1, 0);
+    listLayout->addWidget(controls.OptionUnknown, 1, 1);
+    listLayout->addWidget(controls.OptionWavescan, 1, 2);
+    listLayout->addWidget(controls.OptionAllSamples, 1, 3);
+    auto* listButtons = new QGridLayout;
+    int b = 0;
+    for (QPushButton* p : {CommandSelectAll, CommandSelectStandards, CommandDeleteAll, CommandReLoad,
+                           CommandDeleteSelected, CommandDeletePositions, CommandDigitize, CommandMove, CommandPlot,
+                           CommandConditions, CommandSampleSetups, CommandFileSetups, CommandMultipleSetups,
+                           CommandFiducials, CommandPeaking, CommandExport, CommandImport}) {
+        listButtons->addWidget(p, b / 3, b % 3);
+        ++b;
+    }
+    listLayout->addLayout(listButtons, 2, 0, 1, 5);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(listFrame, 1);
+    for (QLabel* l : {controls.LabelConditions, controls.LabelSetups, controls.LabelFileSetups,
+                      controls.LabelMultipleSetups})
+        left->addWidget(l);
+    left->addWidget(controls.GridDigitize, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(actionsFrame);
+    right->addWidget(basisFrame);
+    right->addWidget(optionsFrame);
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(CommandRun);
+    runRow->addWidget(CommandClose);
+    right->addLayout(runRow);
+    right->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 3);
+    layout->addLayout(right, 2);
+    resize(1100, 760);
+
+    auto entry = [this](const char* title, auto body) {
+        return [this, title, body] { EntryPoint(title, [&] { body(); }); };
+    };
+    auto later = [](const char* name, const char* caption, const char* title) {
+        return [name, caption, title] { EntryPoint(title, [&] { ShowRegisteredWindow(name, caption, title); }); };
+    };
+    connect(controls.OptionStandard, &QRadioButton::clicked, this, [this] { Option_Click(1); });
+    connect(controls.OptionUnknown, &QRadioButton::clicked, this, [this] { Option_Click(2); });
+    connect(controls.OptionWavescan, &QRadioButton::clicked, this, [this] { Option_Click(3); });
+    connect(controls.OptionAllSamples, &QRadioButton::clicked, this, [this] { Option_Click(0); });
+    connect(controls.SpinUp, &QAbstractButton::clicked, this,
+            entry("SpinButtonOrder_SpinUp", [this] { PositionChangeOrder(0, *view_); }));
+    connect(controls.SpinDown, &QAbstractButton::clicked, this,
+            entry("SpinButtonOrder_SpinDown", [this] { PositionChangeOrder(1, *view_); }));
+    connect(controls.ListDigitize, &QListWidget::itemDoubleClicked, this,
+            entry("ListDigitize_DblClick", [this] { AutomateDisplayData(AutomateTmpSample, *view_); }));
+    connect(controls.GridDigitize, &QTableWidget::cellDoubleClicked, this,
+            entry("GridDigitize_DblClick", [this] { PositionGotoPosition2(*view_); }));
+    connect(CommandRun, &QPushButton::clicked, this, &FormAUTOMATE::CommandRun_Click);
+    connect(CommandSelectAll, &QPushButton::clicked, this, [this] { controls.ListDigitize->selectAll(); });
+    connect(CommandSelectStandards, &QPushButton::clicked, this,
+            entry("CommandSelectStandards_Click", [this] { AutomateSelectStandards(AutomateTmpSample, *view_); }));
+    connect(CommandDeleteAll, &QPushButton::clicked, this,
+            entry("CommandDeleteAll_Click", [this] { AutomateDeleteAll(*view_); }));
+    connect(CommandReLoad, &QPushButton::clicked, this, entry("CommandReLoad_Click", [this] { PositionLoad(*view_); }));
+    connect(CommandDeleteSelected, &QPushButton::clicked, this,
+            entry("CommandDeleteSelected_Click", [this] { AutomateDeleteSelected(*view_); }));
+    connect(CommandDeletePositions, &QPushButton::clicked, this, entry("CommandDeletePositions_Click", [this] {
+                std::vector<int> rows;
+                for (const QModelIndex& i : controls.GridDigitize->selectionModel()->selectedRows())
+                    rows.push_back(i.row() + 1);
+                AutomateDeletePositions(AutomateTmpSample, rows, *view_);
+            }));
+    connect(CommandPlot, &QPushButton::clicked, this, &FormAUTOMATE::CommandPlot_Click);
+    connect(CommandDigitize, &QPushButton::clicked, this, later("FormDIGITIZE", "Digitize window", "CommandDigitize_Click"));
+    connect(CommandMove, &QPushButton::clicked, this, later("FormMOVE", "move window", "CommandMove_Click"));
+    connect(CommandConditions, &QPushButton::clicked, this,
+            later("AutomateGetConditions", "conditions window", "CommandConditions_Click"));
+    connect(CommandSampleSetups, &QPushButton::clicked, this,
+            later("AutomateGetSampleSetup", "sample setup window", "CommandSampleSetups_Click"));
+    connect(CommandMultipleSetups, &QPushButton::clicked, this,
+            later("AutomateGetMultipleSetup", "multiple setup window", "CommandMultipleSetups_Click"));
+    connect(CommandFileSetups, &QPushButton::clicked, this,
+            later("AutomateGetFileSetup", "file setup window", "CommandFileSetups_Click"));
+    connect(CommandFiducials, &QPushButton::clicked, this,
+            later("FormFIDUSELE", "fiducial set window", "CommandFiducials_Click"));
+    connect(CommandPeaking, &QPushButton::clicked, this, later("FormPEAKING", "peak center window", "CommandPeaking_Click"));
+    connect(CommandExport, &QPushButton::clicked, this,
+            later("AutomateExportFile", "position file export", "CommandExport_Click"));
+    connect(CommandImport, &QPushButton::clicked, this,
+            later("AutomateImportFile", "position file import", "CommandImport_Click"));
+    connect(CommandClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+FormAUTOMATE::~FormAUTOMATE() = default;
+
+PositionView& FormAUTOMATE::View() { return *view_; }
+
+void FormAUTOMATE::Option_Click(int type) {
+    EntryPoint("Option_Click",
+               [&] { PositionLoadType(static_cast<std::int16_t>(type), AutomateTmpSample, *view_); });
+}
+
+void FormAUTOMATE::AutomateLoad() {
+    if (!Files.RunFileName.empty()) DataRun(1);
+    PositionLoad(*view_);
+    ShowFields(AutomateLoadFields());
+    CheckUseFilamentStandby->setEnabled(Settings.FilamentStandbyPresent);
+    CheckUseAutoFocus->setEnabled(Settings.AutoFocusPresent);
+    for (QRadioButton* o : OptionAutoFocusStyle) o->setEnabled(Settings.AutoFocusPresent);
+    TextAutoFocusInterval->setEnabled(Settings.AutoFocusPresent);
+    CheckUseBeamDeflection->setEnabled(Settings.ImageInterfacePresent);
+    AutomateSetEnables();
+    AutomateUpdateForm();
+}
+
+void FormAUTOMATE::ShowFields(const AutomateFields& f) {
+    CheckPeakOnAssignedStandards->setChecked(f.PeakOnAssignedStandards);
+    CheckUseQuickStandards->setChecked(f.UseQuickStandards);
+    CheckUseFilamentStandby->setChecked(f.UseFilamentStandby);
+    CheckConfirm->setChecked(f.UseConfirm);
+    CheckUseBeamDeflection->setChecked(f.UseBeamDeflection);
+    CheckConfirmAllPositionsInSample->setChecked(f.ConfirmAllPositionsInSample);
+    CheckCombineMultipleSampleSetups->setChecked(f.CombineMultipleSampleSetups);
+    if (Settings.AutoFocusPresent) {
+        CheckUseAutoFocus->setChecked(f.UseAutoFocus);
+        OptionAutoFocusStyle[f.AutoFocusStyleIndex]->setChecked(true);
+        TextAutoFocusInterval->setText(Q(f.AutoFocusInterval));
+    }
+    TextStandardPointsToAcquire->setText(Q(f.StandardPointsToAcquire));
+    TextAutomateConfirmDelay->setText(Q(f.AutomateConfirmDelay));
+    TextIncrementXForAdditional->setText(Q(f.IncrementX));
+    TextIncrementYForReStandard->setText(Q(f.IncrementY));
+    OptionNewSampleBasis[f.NewSampleBasis]->setChecked(true);
+    AutomateNewSampleBasisEnable(f.NewSampleBasis);
+}
+
+AutomateFields FormAUTOMATE::Fields() const {
+    AutomateFields f;
+    for (int i = 0; i < 8; ++i) f.Actions[static_cast<std::size_t>(i)] = CheckAutomation[i]->isChecked();
+    f.PeakOnAssignedStandards = CheckPeakOnAssignedStandards->isChecked();
+    f.UseQuickStandards = CheckUseQuickStandards->isChecked();
+    f.UseFilamentStandby = CheckUseFilamentStandby->isChecked();
+    f.UseConfirm = CheckConfirm->isChecked();
+    f.UseBeamDeflection = CheckUseBeamDeflection->isChecked();
+    f.ConfirmAllPositionsInSample = CheckConfirmAllPositionsInSample->isChecked();
+    f.CombineMultipleSampleSetups = CheckCombineMultipleSampleSetups->isChecked();
+    f.UseAutoFocus = CheckUseAutoFocus->isChecked();
+    for (int i = 0; i < 4; ++i)
+        if (OptionAutoFocusStyle[i]->isChecked()) f.AutoFocusStyleIndex = i;
+    f.AutoFocusInterval = TextAutoFocusInterval->text().toStdString();
+    f.StandardPointsToAcquire = TextStandardPointsToAcquire->text().toStdString();
+    f.AutomateConfirmDelay = TextAutomateConfirmDelay->text().toStdString();
+    f.IncrementX = TextIncrementXForAdditional->text().toStdString();
+    f.IncrementY = TextIncrementYForReStandard->text().toStdString();
+    for (int i = 0; i < 5; ++i)
+        if (OptionNewSampleBasis[i]->isChecked()) f.NewSampleBasis = i;
+    return f;
+}
+
+void FormAUTOMATE::AutomateSetEnables() {
+    std::array<bool, 8> actions{};
+    for (int i = 0; i < 8; ++i) actions[static_cast<std::size_t>(i)] = CheckAutomation[i]->isChecked();
+    const AutomateEnables e = AutomateGetEnables(actions);
+    CheckPeakOnAssignedStandards->setEnabled(e.PeakOnAssignedStandards);
+    CheckUseQuickStandards->setEnabled(e.UseQuickStandards);
+    CheckUseBeamDeflection->setEnabled(e.UseBeamDeflection && Settings.ImageInterfacePresent);
+    CheckCombineMultipleSampleSetups->setEnabled(e.CombineMultipleSampleSetups);
+}
+
+void FormAUTOMATE::AutomateUpdateForm() {
+    const AutomateEnables e = AutomateGetEnables({});
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             controls.ListDigitize, controls.OptionStandard, controls.OptionUnknown, controls.OptionWavescan,
+             controls.OptionAllSamples, CommandSelectStandards, CommandSelectAll, CommandDeleteAll, CommandReLoad,
+             CommandDigitize, CommandMove, CommandPlot, CommandConditions, CommandSampleSetups, CommandFileSetups,
+             CommandMultipleSetups, CommandFiducials, CommandPeaking, CommandRun, CommandDeleteSelected,
+             CommandDeletePositions, CommandExport, CommandImport})
+        w->setEnabled(e.Commands);
+    controls.SpinButtonOrder->setEnabled(e.Commands && (view_->OptionType() == 2 || view_->OptionType() == 3));
+    for (QRadioButton* o : OptionNewSampleBasis) o->setEnabled(e.Commands);
+    if (!e.Conditions) {
+        CommandConditions->setEnabled(false);
+        OptionNewSampleBasis[1]->setEnabled(false);
+    }
+}
+
+void FormAUTOMATE::AutomateNewSampleBasisEnable(int basis) {
+    QLabel* labels[4] = {controls.LabelConditions, controls.LabelSetups, controls.LabelFileSetups,
+                         controls.LabelMultipleSetups};
+    for (int i = 0; i < 4; ++i) labels[i]->setEnabled(basis == i + 1);
+}
+
+void FormAUTOMATE::Form_Activate() {
+    EntryPoint("Form_Activate", [&] {
+        if (Flags.AutomateReloadFlag) {
+            PositionUpdateOption(static_cast<std::int16_t>(view_->OptionType()), *view_);
+            Flags.AutomateReloadFlag = false;
+        }
+        AutomateUpdateForm();
+    });
+}
+
+void FormAUTOMATE::changeEvent(QEvent* event) {
+    TarvDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Form_Activate();
+}
+
+void FormAUTOMATE::closeEvent(QCloseEvent* event) {
+    if (Flags.AutomateInProgress) {
+        Operator().MsgBox("Please cancel the sample automation before closing the Automate window",
+                          MsgBoxStyle::Exclamation, "Automate");
+        event->ignore();
+        return;
+    }
+    TarvDialog::closeEvent(event);
+}
+
+void FormAUTOMATE::CommandRun_Click() {
+    EntryPoint("CommandRun_Click", [&] {
+        AutomateFields f = Fields();
+        try {
+            AutomateSave(f);
+        } catch (const Abort&) {
+            ShowFields(f);
+            throw;
+        }
+        CheckUseQuickStandards->setChecked(f.UseQuickStandards);
+        ShowRegisteredWindow("AutomateStart", "automation", "CommandRun_Click");
+    });
+}
+
+void FormAUTOMATE::CommandPlot_Click() {
+    EntryPoint("CommandPlot_Click", [&] {
+        const std::int16_t row = DigitizeCheckSample(*view_);
+        PositionSampleRecord sample;
+        PositionGetSample(row, sample);
+        const auto points = PositionGetSamplePoints(row);
+        int count = 0;
+        PositionPointArrays boundary;
+        PositionDigitize(1, row, count, boundary);
+        FormPOLYGON form(this);
+        form.setWindowTitle("Position Plot");
+        TarvGraph& g = *form.Graph1;
+        {
+            Hourglass busy;
+            g.SetGraphType(9);
+            g.SetSetsAndPoints(1, static_cast<int>(points.size()));
+            std::vector<float> xs, ys;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const PositionRecord& p = points[i].second;
+                const int k = static_cast<int>(i) + 1;
+                g.SetXPosition(1, k, p.StageX);
+                g.SetValue(1, k, p.StageY);
+                g.SetThird(1, k, p.StageZ);
+                g.SetPointLabel(k, Q(Str(static_cast<int>(points[i].first))));
+                xs.push_back(p.StageX);
+                ys.push_back(p.StageY);
+            }
+            g.SetLabelsShown(true);
+            g.SetBottomTitle("X Stage");
+            g.SetLeftTitle("Y Stage");
+            g.SetGraphTitle(Q(sample.Names));
+            const PlotRanges r = AutomatePlotRanges(xs, ys);
+            if (!points.empty()) {
+                g.SetXAxisRange(r.XMin, r.XMax);
+                g.SetYAxisRange(r.YMin, r.YMax);
+            }
+            g.SetPaintEvents(true);
+            g.SDKPaint = [&g, boundary, count] { AutomatePlotBoundary(g, boundary, count, false); };
+            g.Draw();
+        }
+        form.exec();
+    });
+}
+
+namespace {
+
+// The main window's "Automate!": prepared (AutomateLoad) and shown in its
+// normal state; it stays loaded.
+void ShowAutomateWindow() {
+    static QPointer<FormAUTOMATE> window;
+    if (!window) window = new FormAUTOMATE();
+    window->AutomateLoad();
+    window->showNormal();
+    window->raise();
+}
+
+}  // namespace
+
+extern "C" const bool tarvelin_automate_window_installed = (RegisterWindow("FormAUTOMATE", &ShowAutomateWindow), true);
+
+}  // namespace tarvelin

@@ -1,0 +1,68 @@
+#pragma once
+// The "Automate!" window: the position list with its type filter, ordering
+// and selection commands, the points of the shown sample, the commands that
+// change position samples, the eight automation actions and the automation
+// options. "Run Selected Samples" checks and stores the options and starts
+// the automation.
+
+#include <memory>
+
+#include "base/windows/TarvDialog.h"
+#include "database/position_samples.h"
+#include "positions/automate_options.h"
+#include "positions/windows/position_view_widgets.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tarvelin {
+
+class FormAUTOMATE : public TarvDialog {
+    Q_OBJECT
+
+public:
+    explicit FormAUTOMATE(QWidget* parent = nullptr);
+    ~FormAUTOMATE() override;
+
+    PositionControls controls;
+    QCheckBox* CheckAutomation[8];
+    QRadioButton* OptionNewSampleBasis[5];
+    QRadioButton* OptionAutoFocusStyle[4];
+    QCheckBox *CheckPeakOnAssignedStandards, *CheckUseQuickStandards, *CheckUseFilamentStandby, *CheckConfirm,
+        *CheckUseBeamDeflection, *CheckConfirmAllPositionsInSample, *CheckCombineMultipleSampleSetups,
+        *CheckUseAutoFocus;
+    QLineEdit *TextAutoFocusInterval, *TextStandardPointsToAcquire, *TextAutomateConfirmDelay,
+        *TextIncrementXForAdditional, *TextIncrementYForReStandard;
+    QPushButton *CommandRun, *CommandSelectAll, *CommandSelectStandards, *CommandDeleteAll, *CommandReLoad,
+        *CommandDigitize, *CommandMove, *CommandPlot, *CommandConditions, *CommandSampleSetups, *CommandFileSetups,
+        *CommandMultipleSetups, *CommandFiducials, *CommandPeaking, *CommandDeleteSelected,
+        *CommandDeletePositions, *CommandExport, *CommandImport, *CommandClose;
+
+    PositionView& View();
+    PositionSampleRecord AutomateTmpSample;
+
+    void AutomateLoad();
+    // The options as the window shows them, and back.
+    AutomateFields Fields() const;
+    void ShowFields(const AutomateFields& fields);
+    void AutomateSetEnables();
+    void AutomateUpdateForm();
+    void AutomateNewSampleBasisEnable(int basis);
+    void Form_Activate();
+
+    void CommandRun_Click();
+    void CommandPlot_Click();
+    void Option_Click(int type);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class WindowView;
+    std::unique_ptr<WindowView> view_;
+};
+
+}  // namespace tarvelin

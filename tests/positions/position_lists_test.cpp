@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "base/number_format.h"
+#include "base/text.h"
+#include "instrument/demo/demo.h"
+#include "positions/positions_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+class PositionListsTest : public test::PositionsTest {
+protected:
+    test::FakePositionView view;
+};
+
+TEST_F(PositionListsTest, ANewFileOpensOnAllSamplesWithHeadingsOnly) {
+    std::filesystem::remove(Files.PositionDatabaseFile);
+    PositionLoad(view);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.front().text, "Creating a new Position database: " + Files.PositionDatabaseFile);
+    EXPECT_EQ(view.option, 0);
+    EXPECT_EQ(view.ListCount(), 0);
+    EXPECT_EQ(view.GridPointRows(), 0);
+    EXPECT_FALSE(view.orderEnabled);
+    EXPECT_EQ(view.numberOfPositions, 0);
+}
+
+TEST_F(PositionListsTest, TheListRunsByTypeThenNumberAsNumbersKeepingTheTexts) {
+    AddSample(1, 2, 1001, "D");
+    AddSample(2, 2, 7, "A");
+    AddSample(3, 3, 5, "W");
+    AddSample(4, 2, 1000, "C");
+    AddSample(5, 1, 12, "S", {}, 3);
+    AddSample(6, 2, 999, "B");
+    PositionLoadList(0, view);
+    EXPECT_EQ(view.Texts(), (std::vector<std::string>{"St   12 Fid  3 S", "Un    7 Fid  0 A", "Un  999 Fid  0 B",
+                                                       "Un  1000 Fid  0 C", "Un  1001 Fid  0 D", "Wa    5 Fid  0 W"}));
+    EXPECT_EQ(view.ListItem(1).Data, 2);
+    EXPECT_EQ(PositionLists.LastPositionUnknownNumber, 1001);
+    EXPECT_EQ(PositionLists.LastPositionWavescanNumber, 5);
+    PositionLoadList(2, view);
+    EXPECT_EQ(view.ListCount(), 4);
+}
+
+TEST_F(PositionListsTest, OpensOnTheNewestTypeShowingItsLastSample) {
+    AddSample(1, 1, 12, "Std", {Point(1, 2)});
+    AddSample(2, 2, 3, "Three", {Point(10, 20), Point(11, 21)});
+    AddSample(3, 2, 4, "Four", {Point(30, 40)});
+    PositionLoad(view);
+    EXPECT_EQ(view.option, 2);
+    ASSERT_EQ(view.ListCount(), 2);
+    EXPECT_EQ(view.ListIndex(), 1);
+    EXPECT_EQ(view.sampleRow, "3");
+    ASSERT_EQ(view.GridPointRows(), 1);
+    EXPECT_EQ(view.grid[0], (PositionGridRow{" 1", MiscAutoFormatM(30), MiscAutoFormatM(40), MiscAutoFormatM(0), " 0",
+                                             " 1", " 0"}));
+    EXPECT_TRUE(view.orderEnabled);
+    EXPECT_EQ(view.numberOfPositions, 3) << "the points of the unknowns";
+    EXPECT_EQ(view.Label(PositionLabel::Conditions), "KiloVolts = 15     Beam Current = 20     Beam Size = 1");
+    EXPECT_EQ(view.Label(PositionLabel::Setups), "Sample Setup Number = 0");
+    EXPECT_EQ(view.Label(PositionLabel::FileSetups), " File Setup = NONE");
+    EXPECT_EQ(view.Label(PositionLabel::MultipleSetups), " Multiple Setups = NONE");
+}
+
+TEST_F(PositionListsTest, LabelsShowColumnStringsFileAndMultipleSetups) {
+    PositionSampleRecord s;
+    s.Types = 2;
+    s.Numbers = 1;
+    s.Names = "Setups";
+    s.KiloVolts = 20;
+    s.BeamCurrents = 10.5f;
+    s.BeamSizes = 0;
+    s.ColumnConditionMethods = 1;
+    s.ColumnConditionStrings = "HV20";
+    s.SetupNumbers = 4;
+    s.FileSetupNames = "old.MDB";
+    s.FileSetupNumbers = 9;
+    s.MultipleSetupCount = 2;
+    s.MultipleSetupNumbers = {3, 7};
+    s.BeamCenter[1] = 5;
+    s.BeamCenter[2] = -6.5f;
+    PositionAddSample(1, s);
+    PositionSampleRecord read;
+    PositionGetSampleData(0, 1, read, view);
+    EXPECT_EQ(view.Label(PositionLabel::Conditions),
+              "KiloVolts = 20     Beam Current = 10.5     Beam Size = 0\nColumn Condition String = HV20");
+    EXPECT_EQ(view.Label(PositionLabel::Setups), "Sample Setup Number = 4");
+    EXPECT_EQ(view.Label(PositionLabel::FileSetups), "File Setup = old.MDB (9)");
+    EXPECT_EQ(view.Label(PositionLabel::MultipleSetups), "Multiple Setups = 3, 7");
+    EXPECT_EQ(view.beamCenter[0], "5");
+    EXPECT_EQ(view.beamCenter[1], "-6.5");
+
+    // Mode 1 for the row shown refreshes the record and leaves the display.
+    view.SetLabel(PositionLabel::Setups, "kept");
+    PositionSampleRecord again;
+    PositionGetSampleData(1, 1, again, view);
+    EXPECT_EQ(again.SetupNumbers, 4);
+    EXPECT_EQ(view.Label(PositionLabel::Setups), "kept");
+}
+
+TEST_F(PositionListsTest, ChangingTheOrderSwapsNumbersOfNeighboursOnly) {
+    struct Case {
+        const char* what;
+        int option;
+        int selected;
+        std::int16_t direction;
+        std::vector<std::string> texts;  // after the change
+        int index;
+    };
+    const std::vector<Case> cases = {
+        {"down", 2, 0, 1, {"Un    3 Fid  0 Four", "Un    4 Fid  0 Three", "Un    5 Fid  0 Five"}, 1},
+        {"up", 2, 1, 0, {"Un    3 Fid  0 Four", "Un    4 Fid  0 Three", "Un    5 Fid  0 Five"}, 0},
+        {"down at the last item", 2, 2, 1, {"Un    3 Fid  0 Three", "Un    4 Fid  0 Four", "Un    5 Fid  0 Five"}, 2},
+        {"up at the first item", 2, 0, 0, {"Un    3 Fid  0 Three", "Un    4 Fid  0 Four", "Un    5 Fid  0 Five"}, 0},
+        {"with All Samples on", 0, 0, 1, {"Un    3 Fid  0 Three", "Un    4 Fid  0 Four", "Un    5 Fid  0 Five"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        AddSample(1, 2, 3, "Three", {Point(1, 1)});
+        AddSample(2, 2, 4, "Four", {Point(2, 2)});
+        AddSample(3, 2, 5, "Five", {Point(3, 3)});
+        view.option = c.option;
+        PositionLoadList(2, view);
+        view.SetListIndex(c.selected);
+        PositionChangeOrder(c.direction, view);
+        EXPECT_EQ(view.Texts(), c.texts);
+        EXPECT_EQ(view.ListIndex(), c.index);
+    }
+}
+
+TEST_F(PositionListsTest, OnlyTwoUnknownsOrTwoWavescansSwapNumbers) {
+    AddSample(1, 1, 12, "Std");
+    AddSample(2, 2, 3, "Unk");
+    AddSample(3, 3, 4, "Wav");
+    struct Case {
+        std::int16_t one, two;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {1, 2, "Samples must be unknowns or wavescans"},
+        {2, 3, "Both samples must be the same type"},
+        {9, 2, "Position sample one  9 not found"},
+        {2, 9, "Position sample two  9 not found"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = Dump();
+        op().boxes.clear();
+        EXPECT_THROW(PositionChangeOrder2(c.one, c.two), Abort);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.back().text, c.message);
+        EXPECT_EQ(op().boxes.back().title, "PositionChangeOrder2");
+        EXPECT_EQ(Dump(), before);
+        EXPECT_FALSE(Workspace::Pending());
+    }
+}
+
+TEST_F(PositionListsTest, GoMovesToTheStoredPointAndADoubleClickToTheShownOne) {
+    UseSimulator();
+    // More digits than the grid shows.
+    AddSample(1, 2, 1, "Fine", {Point(1.123456789f, 2), Point(1234.56789f, -987.654321f)});
+    PositionSampleRecord s;
+    PositionGetSampleData(0, 1, s, view);
+    const float shownX = static_cast<float>(Val(view.grid[1][1]));
+    ASSERT_NE(shownX, 1234.56789f) << "the example needs a rounded grid text";
+
+    struct Case {
+        const char* what;
+        int selected, current;
+        bool doubleClick;
+        float x, y;
+    };
+    const std::vector<Case> cases = {
+        {"Go on the selected row", 2, 0, false, 1234.56789f, -987.654321f},
+        {"Go without a selection takes the current row", 0, 2, false, 1234.56789f, -987.654321f},
+        {"Go without either takes the first point", 0, 0, false, 1.123456789f, 2},
+        {"double-click", 2, 0, true, shownX, static_cast<float>(Val(view.grid[1][2]))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Motion = {};
+        view.gridSelected = c.selected;
+        view.gridCurrent = c.current;
+        PositionRecord point;
+        if (c.doubleClick)
+            PositionGotoPosition2(view);
+        else
+            PositionGotoPosition(1, point, view);
+        EXPECT_TRUE(Flags.MoveInProgress);
+        EXPECT_TRUE(Motion.Requests[3].MoveRequested);
+        EXPECT_FLOAT_EQ(Motion.Requests[3].MoveTargetPosition, c.x);
+        EXPECT_FLOAT_EQ(Motion.Requests[4].MoveTargetPosition, c.y);
+        MoveStop();
+    }
+}
+
+TEST_F(PositionListsTest, DigitizedPointsNumberOnFromTheGridsLastRow) {
+    DigitizeLoadPosition(Point(1, 2), view);
+    PositionRecord p = Point(3, 4, 0, 2);
+    p.AutoFocus = true;
+    p.GrainNumber = 5;
+    DigitizeLoadPosition(p, view);
+    ASSERT_EQ(view.GridPointRows(), 2);
+    EXPECT_EQ(view.grid[0][0], " 1");
+    EXPECT_EQ(view.grid[1], (PositionGridRow{" 2", MiscAutoFormatM(3), MiscAutoFormatM(4), MiscAutoFormatM(0), " 2",
+                                             " 5", "-1"}));
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,137 @@
+// The Position Database window and the sample editor offscreen on a
+// position database built by the test.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "base/window_registry.h"
+#include "positions/positions_fixture.h"
+#include "positions/windows/FormAUTOMATE.h"
+#include "positions/windows/FormPOSEDIT.h"
+#include "positions/windows/FormPOSITION.h"
+
+namespace tarvelin {
+namespace {
+
+class PositionWindowsTest : public test::PositionsTest {};
+
+TEST_F(PositionWindowsTest, ANewDatabaseOpensOnAllSamplesWithHeadingsOnly) {
+    std::filesystem::remove(Files.PositionDatabaseFile);
+    FormPOSITION form;
+    PositionLoad(form.View());
+    EXPECT_EQ(form.windowTitle(), "Position Database");
+    EXPECT_TRUE(form.controls.OptionAllSamples->isChecked());
+    EXPECT_EQ(form.controls.ListDigitize->count(), 0);
+    EXPECT_EQ(form.controls.GridDigitize->rowCount(), 0);
+    EXPECT_EQ(form.controls.GridDigitize->horizontalHeaderItem(5)->text(), "Grain #");
+    EXPECT_EQ(form.LabelNumberofPositions->text(), "0");
+    EXPECT_FALSE(form.CommandStage->isEnabled()) << "no stage bit maps";
+    EXPECT_FALSE(form.controls.SpinButtonOrder->isEnabled());
+}
+
+TEST_F(PositionWindowsTest, BrowsesReordersAndMovesTheStage) {
+    UseSimulator();
+    AddSample(1, 1, 12, "Std", {Point(1, 2)});
+    AddSample(2, 2, 3, "Three", {Point(10, 20), Point(11, 21)});
+    AddSample(3, 2, 4, "Four", {Point(30, 40)});
+    FormPOSITION form;
+    PositionLoad(form.View());
+    EXPECT_TRUE(form.controls.OptionUnknown->isChecked());
+    ASSERT_EQ(form.controls.ListDigitize->count(), 2);
+    EXPECT_EQ(form.controls.ListDigitize->currentRow(), 1);
+    EXPECT_EQ(form.controls.GridDigitize->rowCount(), 1);
+    EXPECT_EQ(form.LabelNumberofPositions->text(), "3");
+    EXPECT_TRUE(form.controls.SpinButtonOrder->isEnabled());
+
+    form.controls.ListDigitize->setCurrentRow(0);
+    form.ListDigitize_DblClick();
+    EXPECT_EQ(form.controls.GridDigitize->rowCount(), 2);
+    form.SpinButtonOrder_SpinDown();
+    EXPECT_EQ(form.controls.ListDigitize->item(1)->text().toStdString(), "Un    4 Fid  0 Three");
+    EXPECT_EQ(form.controls.ListDigitize->currentRow(), 1);
+
+    form.controls.GridDigitize->selectRow(1);
+    form.CommandGo_Click();
+    EXPECT_TRUE(Flags.MoveInProgress);
+    EXPECT_FLOAT_EQ(Motion.Requests[3].MoveTargetPosition, 11);
+    MoveStop();
+
+    form.controls.OptionStandard->click();
+    EXPECT_EQ(form.controls.ListDigitize->count(), 1);
+    EXPECT_FALSE(form.controls.SpinButtonOrder->isEnabled());
+    EXPECT_EQ(form.LabelNumberofPositions->text(), "1");
+}
+
+TEST_F(PositionWindowsTest, TheEditorKeepsTheOperatorsEntriesOnARefusal) {
+    AddSample(1, 2, 3, "Three", {Point(10, 20)});
+    PositionSampleRecord s;
+    PositionGetSample(1, s);
+    FormPOSEDIT form;
+    form.PositionEditLoad(s);
+    EXPECT_EQ(form.windowTitle(), "Edit Position Sample");
+    EXPECT_FALSE(form.TextTakeOff->isEnabled());
+    EXPECT_EQ(form.ComboFiducialSets->currentText().toStdString(), "Fid  0 No Fiducial Set");
+    form.TextKiloVolts->setText("0.5");
+    form.TextSampleName->setText("Renamed");
+    form.Command1_Click();
+    EXPECT_EQ(op().boxes.back().text, "0.5 kilovolts is out of range!");
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(form.TextSampleName->text(), "Renamed");
+    EXPECT_EQ(Rows("SELECT Names FROM Sample"), std::vector<std::string>{"Three"});
+    form.TextKiloVolts->setText("20");
+    form.Command1_Click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(Rows("SELECT Names, KiloVolts FROM Sample"), std::vector<std::string>{"Renamed|20"});
+}
+
+TEST_F(PositionWindowsTest, ThePositionsButtonsAndAutomateReachTheRegisteredWindows) {
+    EXPECT_TRUE(WindowRegistered("FormPOSITION"));
+    EXPECT_TRUE(WindowRegistered("FormPOSEDIT"));
+    EXPECT_TRUE(WindowRegistered("FormAUTOMATE"));
+}
+
+TEST_F(PositionWindowsTest, AutomateEnablesByTickedActionsAndDuringAutomation) {
+    AddSample(1, 2, 3, "Three", {Point(10, 20)});
+    FormAUTOMATE form;
+    form.AutomateLoad();
+    EXPECT_EQ(form.windowTitle(), "Automate!");
+    EXPECT_TRUE(form.controls.OptionUnknown->isChecked());
+    EXPECT_EQ(form.controls.ListDigitize->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(form.TextStandardPointsToAcquire->text(), " 5");
+    EXPECT_FALSE(form.CheckUseQuickStandards->isEnabled());
+    form.CheckAutomation[4]->click();
+    EXPECT_TRUE(form.CheckUseQuickStandards->isEnabled());
+    EXPECT_FALSE(form.CheckCombineMultipleSampleSetups->isEnabled());
+    form.CheckAutomation[5]->click();
+    EXPECT_TRUE(form.CheckCombineMultipleSampleSetups->isEnabled());
+    EXPECT_TRUE(form.CommandRun->isEnabled());
+    EXPECT_FALSE(form.CommandConditions->isEnabled()) << "the interface sets no condition";
+
+    Flags.AutomateInProgress = true;
+    form.AutomateUpdateForm();
+    EXPECT_FALSE(form.CommandRun->isEnabled());
+    EXPECT_FALSE(form.controls.ListDigitize->isEnabled());
+    EXPECT_FALSE(form.OptionNewSampleBasis[0]->isEnabled());
+    Flags.AutomateInProgress = false;
+    form.AutomateUpdateForm();
+    EXPECT_TRUE(form.controls.ListDigitize->isEnabled());
+
+    // A refused save leaves the window with the operator's entries.
+    form.TextStandardPointsToAcquire->setText("51");
+    form.CommandRun_Click();
+    EXPECT_EQ(op().boxes.back().text,
+              "Standard Points To Acquire is out of range (must be between 1 and  50)");
+    EXPECT_EQ(form.TextStandardPointsToAcquire->text(), "51");
+}
+
+}  // namespace
+}  // namespace tarvelin
