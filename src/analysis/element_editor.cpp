@@ -238,9 +238,9 @@ void GetElmCheckAssignments(SampleRecord& sample) {
     });
 }
 
-void SetElementEditorProcedures(ElementOrderProcedure order, ElementCurrentProcedure current) {
-    InstalledOrder = order;
-    InstalledCurrent = current;
+std::pair<ElementOrderProcedure, ElementCurrentProcedure> SetElementEditorProcedures(ElementOrderProcedure order,
+                                                                                   ElementCurrentProcedure current) {
+    return {std::exchange(InstalledOrder, order), std::exchange(InstalledCurrent, current)};
 }
 
 void GetElmSaveSample(SampleRecord& sample) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/sample_record.h"
@@ -111,6 +112,8 @@ bool GetElmEditSample(SampleRecord& sample);
 // the current parameters.
 using ElementOrderProcedure = void (*)(int rule, SampleRecord& sample);
 using ElementCurrentProcedure = void (*)(SampleRecord& sample);
-void SetElementEditorProcedures(ElementOrderProcedure order, ElementCurrentProcedure current);
+// Installs both; returns the pair they replace.
+std::pair<ElementOrderProcedure, ElementCurrentProcedure> SetElementEditorProcedures(ElementOrderProcedure order,
+                                                                                   ElementCurrentProcedure current);
 
 }  // namespace tarvelin

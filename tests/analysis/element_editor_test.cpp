@@ -18,6 +18,8 @@
 #include "base/run_lists.h"
 #include "base/table_reader.h"
 #include "database/database_fixture.h"
+#include "database/run_fixture.h"
+#include "database/run_options.h"
 #include "database/sample_builder.h"
 
 namespace tarvelin {
@@ -334,6 +336,74 @@ TEST_F(DefaultStandardsTest, TheCheckReportsTheFirstBadAssignment) {
     op().boxes.clear();
     GetElmCheckStdAssigns();
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// The save of the editor on an open run: which saves take the sample's
+// settings into the current parameters.
+class EditorSaveTest : public test::RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        DataRun(2);
+        InitVocabularies();
+        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+        InitCrystals(crystals);
+        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
+        InitElements(elements);
+        saved_ = SetElementEditorProcedures([](int, SampleRecord&) {}, [](SampleRecord&) { ++updates; });
+        updates = 0;
+        // Two unknowns in the run: numbers 1 and 2.
+        auto& ix = SampleIndex;
+        ix.NumberOfSamples = 2;
+        for (int r = 1; r <= 2; ++r) {
+            ix.SampleNumbers[r] = static_cast<std::int16_t>(r);
+            ix.SampleTypes[r] = 2;
+            ix.SampleSets[r] = 1;
+        }
+    }
+    void TearDown() override {
+        SetElementEditorProcedures(saved_.first, saved_.second);
+        RunTest::TearDown();
+    }
+    static inline int updates = 0;
+
+private:
+    // The acquisition's procedures as installed, put back afterwards.
+    std::pair<ElementOrderProcedure, ElementCurrentProcedure> saved_;
+    test::Restore<ElementEditorState> editor_{ElementEditor};
+    test::Restore<VocabularyLists> vocabularies_{Vocabularies};
+    test::Restore<ConfigTables> tables_{Tables};
+    test::Restore<SampleIndexTable> index_{SampleIndex};
+};
+
+TEST_F(EditorSaveTest, OnlyASampleAboutToBeAcquiredUpdatesTheCurrentParameters) {
+    const struct Case {
+        const char* name;
+        int mode, number, dataRows;
+        bool expected;
+    } cases[] = {
+        {"acquisition, no data", 0, 1, 0, true},
+        {"acquisition, with data", 0, 2, 3, false},
+        {"analysis, the run's last sample", 1, 2, 0, true},
+        {"analysis, an earlier sample", 1, 1, 0, false},
+        {"assignments, a new sample", 2, 9, 0, false},
+    };
+    for (const Case& c : cases) {
+        SampleRecord s;
+        InitSample(s);
+        s.Types = 2;
+        s.Sets = 1;
+        s.Numbers = static_cast<std::int16_t>(c.number);
+        s.DataRows = static_cast<std::int16_t>(c.dataRows);
+        s.Symbol[1] = "Si";
+        s.Xray[1] = "ka";
+        s.ChannelCount = s.AnalyzedChannelCount = 1;
+        ElementEditor.GetElmMode = c.mode;
+        updates = 0;
+        GetElmSaveSample(s);
+        EXPECT_EQ(updates == 1, c.expected) << c.name;
+        EXPECT_EQ(ElementEditor.ElementEditorSample.Symbol[1], "Si") << c.name;
+    }
 }
 
 }  // namespace
