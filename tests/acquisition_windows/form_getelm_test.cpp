@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "acquisition/element_properties.h"
 #include "acquisition/windows/FormGETELM.h"
 #include "acquisition/windows/FormSETELM.h"
 #include "analysis/element_editor.h"
@@ -136,6 +137,21 @@ TEST_F(FormGetElmTest, TheAssignmentDialogShowsTheChannelsAssignments) {
     form.grab().save("/tmp/FormSETSTD.png");
     form.Command1_Click();
     EXPECT_EQ(ElementEditor.ElementWorkSample.StdAssign[1], 0);
+}
+
+TEST_F(FormGetElmTest, AnAreaPeakFactorAwayFromOneSwitchesTheRunOptionOn) {
+    RunOptions.UseAPFOption = 0;
+    DataRun(2);
+    sample.DataRows = 1;  // the spectrometer fields are kept as stored
+    sample.DeadTime[3] = 3e-6f;
+    GetElmSetElmLoad(3, sample);
+    GetElmSetElmLoadForm();
+    ElementForm.SpecifiedAPF = "1.25";
+    GetElmSetElmSaveElement();
+    EXPECT_EQ(ElementEditor.ElementWorkSample.SpecifiedAreaPeakFactor[3], 1.25f);
+    RunOptions.UseAPFOption = 0;
+    DataRun(1);
+    EXPECT_EQ(RunOptions.UseAPFOption, 1);
 }
 
 }  // namespace

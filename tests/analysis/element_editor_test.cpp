@@ -251,6 +251,23 @@ TEST_F(ElementEditorTest, GridRowsPerMode) {
     EXPECT_EQ(ElementEditor.GridRows[0][3], "Acquired");
 }
 
+TEST_F(ElementEditorTest, ABiasChangeOnOneSpectrometerIsNoted) {
+    const struct Case {
+        int motor2;
+        float bias2;
+        bool noted;
+    } cases[] = {{1, 1700, false}, {1, 1750, true}, {2, 1750, false}};
+    for (const Case& c : cases) {
+        auto s = Make({{"Si", "ka", 1, "TAP"}, {"Al", "ka", c.motor2, "TAP"}});
+        s->Bias[1] = 1700;
+        s->Bias[2] = c.bias2;
+        op().boxes.clear();
+        GetPHACheckPHA(*s);
+        EXPECT_EQ(op().boxes.size(), c.noted ? 1u : 0u) << c.motor2 << " " << c.bias2;
+    }
+    EXPECT_EQ(op().boxes.back().title, "GetPHACheckPHA");
+}
+
 // Run standards 12 (SiO2) and 160 (Fe2SiO4) in a standards database.
 class DefaultStandardsTest : public ElementEditorTest {
 protected:
