@@ -263,9 +263,9 @@ TEST_F(ElementEditorTest, ABiasChangeOnOneSpectrometerIsNoted) {
         s->Bias[2] = c.bias2;
         op().boxes.clear();
         GetPHACheckPHA(*s);
-        EXPECT_EQ(op().boxes.size(), c.noted ? 1u : 0u) << c.motor2 << " " << c.bias2;
+        ASSERT_EQ(op().boxes.size(), c.noted ? 1u : 0u) << c.motor2 << " " << c.bias2;
+        if (c.noted) EXPECT_EQ(op().boxes[0].title, "GetPHACheckPHA");
     }
-    EXPECT_EQ(op().boxes.back().title, "GetPHACheckPHA");
 }
 
 // Run standards 12 (SiO2) and 160 (Fe2SiO4) in a standards database.
