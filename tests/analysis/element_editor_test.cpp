@@ -264,7 +264,9 @@ TEST_F(ElementEditorTest, ABiasChangeOnOneSpectrometerIsNoted) {
         op().boxes.clear();
         GetPHACheckPHA(*s);
         ASSERT_EQ(op().boxes.size(), c.noted ? 1u : 0u) << c.motor2 << " " << c.bias2;
-        if (c.noted) EXPECT_EQ(op().boxes[0].title, "GetPHACheckPHA");
+        if (c.noted) {
+            EXPECT_EQ(op().boxes[0].title, "GetPHACheckPHA");
+        }
     }
 }
 
