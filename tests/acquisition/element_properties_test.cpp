@@ -209,6 +209,19 @@ TEST_F(ElementPropertiesTest, AnEmptyElementRemovesTheChannelAndOxygenMakesResul
     EXPECT_EQ(ElementEditor.ElementWorkSample.OxideOrElementals, 2);
 }
 
+TEST_F(ElementPropertiesTest, TheAnalysisAddsNoAnalysedChannel) {
+    ElementEditor.GetElmMode = 1;
+    GetElmSetElmLoad(2, sample);
+    GetElmSetElmLoadForm();
+    EXPECT_FALSE(ElementForm.IsEnabled("CommandDelete"));
+    ElementForm.Element = "Mn";
+    ElementForm.XRay = "ka";
+    EXPECT_THROW(GetElmSetElmSave(), Abort);
+    EXPECT_EQ(op().boxes.back().text.rfind("You cannot add an analyzed elment to the sample from this window.", 0), 0u);
+    EXPECT_EQ(ElementForm.Element, "");  // reloaded from the channel
+    EXPECT_EQ(ElementEditor.ElementWorkSample.Symbol[2], "");
+}
+
 TEST_F(ElementPropertiesTest, ReactionsProposeAndEnable) {
     // Spectrometer 1 to 2, both with LIF: LIF and the offsets stay.
     GetElmSetElmChangeMotor("Sp2");

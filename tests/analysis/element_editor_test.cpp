@@ -303,6 +303,15 @@ TEST_F(DefaultStandardsTest, EachChannelGetsTheRichestStandardAndTheOperatorIsTo
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "GetElmLoadDefaultStds");
 
+    // During an automation the box closes itself after 10 seconds.
+    Flags.AutomateInProgress = true;
+    s->StdAssign[1] = 0;
+    GetElmLoadDefaultStds(*s, scratch);
+    Flags.AutomateInProgress = false;
+    ASSERT_EQ(op().timedBoxes.size(), 1u);
+    EXPECT_EQ(op().timedBoxes[0].seconds, 10.0f);
+    EXPECT_EQ(op().boxes.size(), 1u);
+
     // Everything assigned and no standards in the run: nothing, no box.
     s->StdAssign[3] = 50;
     RunStandardList = {};
