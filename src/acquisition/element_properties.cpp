@@ -80,7 +80,6 @@ void Enable(std::initializer_list<const char*> controls, bool on) {
     for (const char* c : controls) F().Enabled[c] = on;
 }
 
-constexpr std::initializer_list<const char*> kTypes = {"OptionOffPeakCorrectionType"};
 constexpr std::initializer_list<const char*> kModelFields = {
     "OptionOffPeakCorrectionType", "TextExponentialBase", "TextSlopeHighCoefficient", "TextSlopeLowCoefficient",
     "TextPolynomialCoefficient"};
@@ -209,7 +208,6 @@ void GetElmSetElmSetEnable() {
     if (wavescan) Enable({"OptionOffPeak", "OptionMAN", "OptionAbsolute", "OptionRelative"}, false);
     if (noLine || wavescan) Enable({"CheckDisableQuant"}, false);
     if (noLine) Enable({"TextSpecifiedAPF"}, false);
-    (void)kTypes;
 }
 
 void GetElmSetElmBackgroundUpdate() {
@@ -278,7 +276,7 @@ void GetElmSetElmMotorUpdate() {
             const int at = IPOS1(Tables.NumberOfCrystals[s], Tables.ElementDefaultCrystals[e], Tables.CrystalNames[s]);
             if (at > 0) f.Crystal = Tables.CrystalNames[s][at];
         }
-        if (MiscStringsAreSame(f.Crystal, before) && f.Crystal == before) {
+        if (f.Crystal == before) {
             f.HiPeak = Auto(f.Relative ? hiOffset : on + hiOffset);
             f.LoPeak = Auto(f.Relative ? loOffset : on + loOffset);
         } else {
