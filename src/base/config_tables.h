@@ -83,6 +83,8 @@ struct ConfigTables {
     Array1<float, MAXSPEC> ScalerWindows{};
     Array1<float, MAXSPEC> ScalerGains{};
     Array1<float, MAXSPEC> ScalerBiases{};
+    // The differential PHA mode last chosen for each scaler (0 integral).
+    Array1<Int, MAXSPEC> ScalerInteDiffModes{};
     Array1<float, MAXSPEC> ScalerBaselineFactors{};
     Array1<float, MAXSPEC> ScalerWindowFactors{};
     Array1<float, MAXSPEC> ScalerGainFactors{};

@@ -401,8 +401,10 @@ void SetupAddToSample() {
     GetElmSetElmLoad(ch, s);
     Flags.CancelFlag = false;
     const bool ok = ShowElementProperties();
-    GetElmReturn(s);
-    if (!ok) InitElement(ch, s);
+    // The editor holds the channel as its dialog saved it; a cancelled
+    // dialog saved nothing, and the new channel goes again.
+    if (ok && !Flags.CancelFlag) GetElmReturn(s);
+    else InitElement(ch, s);
     GetElmSaveSample(s);
 }
 
@@ -415,7 +417,7 @@ void SetupDeleteFromSample(std::int16_t chan) {
 void SetupDisplayElement(std::int16_t chan) {
     if (chan < 1) return;
     GetElmSetElmLoad(chan, Setups.SetupWorkingSample);
-    if (ShowElementProperties()) GetElmReturn(Setups.SetupWorkingSample);
+    if (ShowElementProperties() && !Flags.CancelFlag) GetElmReturn(Setups.SetupWorkingSample);
 }
 
 void SetupSave() {

@@ -10,6 +10,10 @@
 #include "base/text.h"
 #include "database/current_parameters.h"
 #include "database/run_fixture.h"
+#include "database/run_options.h"
+#include "base/config_readers.h"
+#include "base/program_data.h"
+#include "base/table_reader.h"
 #include "database/sample_builder.h"
 #include "database/setup_database.h"
 #include "database/setup_rows.h"
@@ -28,6 +32,15 @@ protected:
         Tables.ElementSymbols[26] = "Fe";
         SetupOpenNewFile();
         op().boxes.clear();
+        // Saving a sample reloads the run options: the run holds a set.
+        DataRun(2);
+        // Saving normalises the channel list, which keeps only known
+        // elements and lines.
+        InitVocabularies();
+        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+        InitCrystals(crystals);
+        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
+        InitElements(elements);
     }
     void TearDown() override {
         SetElementPropertiesDialog({});
@@ -105,7 +118,8 @@ TEST_F(SetupRecordsTest, AChannelWithoutLinesIsDatedNowAndKeepsNoAverages) {
     EXPECT_NEAR(rs.Date("DateTime"), clock().Now(), 1e-6);
     for (const char* column : {"StdNumber", "PeakToBgd", "StageX", "OnCountTime", "OnBeamCount", "OnPeakCount"})
         EXPECT_TRUE(rs.Get(column).IsNull()) << column;
-    EXPECT_EQ(rs.Single("PeakCountTime"), Settings.DefaultPeakingCountTime);
+    // Loading a sample without data made its settings the current ones.
+    EXPECT_EQ(rs.Single("PeakCountTime"), Setups.SetupWorkingSample.LastPeakCountTime[1]);
 }
 
 TEST_F(SetupRecordsTest, AnUnknownStoresStandardZeroAndNoOffPeakCountsGiveARatioOfZero) {
@@ -131,6 +145,7 @@ TEST_F(SetupRecordsTest, ASavedSetupCopiedIntoAnotherRunGivesTheSameChannel) {
     SetupAddToDatabase(3);
 
     OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+    DataRun(2);
     SampleRecord target;
     InitSample(target);
     target.ChannelCount = target.AnalyzedChannelCount = 1;

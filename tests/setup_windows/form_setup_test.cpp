@@ -11,6 +11,10 @@
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "database/run_fixture.h"
+#include "database/run_options.h"
+#include "base/config_readers.h"
+#include "base/program_data.h"
+#include "base/table_reader.h"
 #include "database/sample_builder.h"
 #include "database/setup_database.h"
 #include "database/setup_rows.h"
@@ -28,6 +32,15 @@ protected:
         Tables.ElementSymbols[26] = "Fe";
         Tables.ElementSymbols[14] = "Si";
         SetupOpenNewFile();
+        // Saving a sample reloads the run options: the run holds a set.
+        DataRun(2);
+        // Saving normalises the channel list, which keeps only known
+        // elements and lines.
+        InitVocabularies();
+        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+        InitCrystals(crystals);
+        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
+        InitElements(elements);
     }
 
     static void AddRecord(const std::vector<std::pair<std::string, Value>>& values) { test::AddSetupRecord(values); }

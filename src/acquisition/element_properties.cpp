@@ -1,0 +1,633 @@
+#include "acquisition/element_properties.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "acquisition/channel_lookups.h"
+#include "analysis/element_editor.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/file_info_globals.h"
+#include "base/files.h"
+#include "base/format_strings.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/search.h"
+#include "base/settings.h"
+#include "base/table_reader.h"
+#include "base/text.h"
+#include "database/run_options.h"
+#include "instrument/realtime_beam.h"
+#include "physics/interference.h"
+#include "physics/spectrometer_positions.h"
+
+namespace tarvelin {
+
+const std::array<const char*, 8> kOffPeakTypeCaptions = {"Linear",      "Average",    "High Only",  "Low Only",
+                                                         "Exponential", "Slope (Hi)", "Slope (Lo)", "Polynomial"};
+
+namespace {
+
+constexpr std::string_view kSaveTitle = "GetElmSetElmSave";
+
+ElementPropertiesForm& F() { return ElementForm; }
+SampleRecord& Work() { return ElementEditor.ElementWorkSample; }
+int Chan() { return ElementEditor.ElementEditChannel; }
+int Fixed() { return Settings.NumberOfFixedSpecs; }
+int ScalerCount() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
+
+// The scaler the spectrometer text names: its position among the scaler
+// labels, 0 when none. Up to NumberOfFixedSpecs it is a fixed spectrometer;
+// beyond, tunable spectrometer (position - NumberOfFixedSpecs).
+int ScalerOf(const std::string& text) {
+    if (Trim(text).empty()) return 0;
+    return IPOS1(ScalerCount(), text, Tables.ScalerLabels);
+}
+bool IsFixedText(const std::string& text) {
+    const int s = ScalerOf(text);
+    return s >= 1 && s <= Fixed();
+}
+
+int ElementIndex(const std::string& text) {
+    return Trim(text).empty() ? 0 : IPOS1(MAXELM, text, Tables.ElementSymbols);
+}
+// 1..6 for a line, 7 for the empty line, 0 for anything else.
+int XrayIndex(const std::string& text) { return Trim(text).empty() ? 7 : IPOS1(6, text, Vocabularies.XrayNames); }
+
+std::string Fmt(float v, std::string_view pattern) { return Trim(FormatNumber(v, pattern)); }
+std::string Auto(float v) { return Trim(MiscAutoFormat(v)); }
+float Num(const std::string& text) { return static_cast<float>(Val(text)); }
+
+std::vector<std::string> ListOf(int n, const auto& entries) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i) out.push_back(entries[i]);
+    return out;
+}
+
+void FillDetectorLists(int scaler) {
+    auto& f = F();
+    f.Crystals = ListOf(Tables.NumberOfCrystals[scaler], Tables.CrystalNames[scaler]);
+    f.SlitSizes = ListOf(Tables.NumberOfSlitSizes[scaler], Tables.SlitSizeStrings[scaler]);
+    f.SlitPositions = ListOf(Tables.NumberOfSlitPositions[scaler], Tables.SlitPositionStrings[scaler]);
+    f.DetectorModes = ListOf(Tables.NumberOfDetectorModes[scaler], Tables.DetectorModeStrings[scaler]);
+}
+
+void Enable(std::initializer_list<const char*> controls, bool on) {
+    for (const char* c : controls) F().Enabled[c] = on;
+}
+
+constexpr std::initializer_list<const char*> kModelFields = {
+    "OptionOffPeakCorrectionType", "TextExponentialBase", "TextSlopeHighCoefficient", "TextSlopeLowCoefficient",
+    "TextPolynomialCoefficient"};
+
+void ModelFieldEnables() {
+    const int t = F().OffPeakType;
+    F().Enabled["TextExponentialBase"] = F().IsEnabled("TextExponentialBase") && t == 4;
+    F().Enabled["TextSlopeHighCoefficient"] = F().IsEnabled("TextSlopeHighCoefficient") && t == 5;
+    F().Enabled["TextSlopeLowCoefficient"] = F().IsEnabled("TextSlopeLowCoefficient") && t == 6;
+    F().Enabled["TextPolynomialCoefficient"] = F().IsEnabled("TextPolynomialCoefficient") && t == 7;
+}
+
+// Runs a reaction on absolute positions, back in relative entry afterwards
+// when that is the operator's setting.
+void OnAbsolute(const std::function<void()>& reaction) {
+    GetElmSetElmSelectAbsolute();
+    reaction();
+    if (Settings.EnterPositionsRelative) GetElmSetElmSelectRelative();
+}
+
+}  // namespace
+
+void GetElmSetElmLoadForm() {
+    const SampleRecord& s = Work();
+    const int c = Chan();
+    ElementPropertiesForm f;
+    f.FrameCaption = "Enter Element Properties For: " + s.Symbol[c] + " " + s.Xray[c];
+    f.Elements = ListOf(MAXELM, Tables.ElementSymbols);
+    f.XRays = ListOf(7, Vocabularies.XrayNames);
+    for (int i = 1; i <= 9; ++i) f.CationList.push_back(std::to_string(i));
+    for (int i = 0; i <= 9; ++i) f.OxygenList.push_back(std::to_string(i));
+    f.Motors = ListOf(ScalerCount(), Tables.ScalerLabels);
+    f.Element = s.Symbol[c];
+    f.XRay = s.Xray[c];
+    f.Cations = s.NumCat[c] > 0 ? std::to_string(s.NumCat[c]) : "";
+    f.Oxygens = s.Symbol[c].empty() ? "" : std::to_string(s.NumOxd[c]);
+    f.Charge = Fmt(s.AtomicCharge[c], Fmt8d3);
+    f.DisableQuant = s.DisableQuantFlag[c] == 1;
+    f.DisableAcq = s.DisableAcqFlag[c] == 1;
+    const int type = s.ElmOffPeakCorrectionType[c];
+    f.OffPeakType = type >= 0 && type <= 7 ? type : 0;
+    f.ExponentialBase = Fmt(s.BackgroundExponentialBase[c], Fmt8d4);
+    f.SlopeHigh = Fmt(s.BackgroundSlopeCoefficients[1][c], Fmt8d4);
+    f.SlopeLow = Fmt(s.BackgroundSlopeCoefficients[2][c], Fmt8d4);
+    for (int k = 0; k < 3; ++k) f.Polynomial[static_cast<std::size_t>(k)] = Auto(s.BackgroundPolynomialCoefficients[k + 1][c]);
+    ElementForm = std::move(f);
+    auto& g = F();
+    if (s.Motor[c] >= 1 && s.Motor[c] <= Settings.NumberOfTunableSpecs) FillDetectorLists(Fixed() + s.Motor[c]);
+    if (!Trim(s.Xray[c]).empty()) {
+        g.Motor = s.Motor[c] > 0 ? Tables.ScalerLabels[Fixed() + s.Motor[c]]
+                                 : (s.ElementLabel[c].empty() ? s.Symbol[c] : s.ElementLabel[c]);
+        g.Crystal = s.Crystal[c];
+    }
+    g.Relative = false;
+    g.OnPeak = Auto(s.OnPeak[c]);
+    g.HiPeak = Auto(s.HiPeak[c]);
+    g.LoPeak = Auto(s.LoPeak[c]);
+    if (Settings.EnterPositionsRelative) GetElmSetElmSelectRelative();
+    g.MAN = s.BackgroundType[c] != 0;
+    g.DeadTime = Fmt(s.DeadTime[c] * 1e6f, Fmt8d2);
+    g.BaseLine = Fmt(s.BaseLine[c], Fmt8d2);
+    g.Window = Fmt(s.Window[c], Fmt8d2);
+    g.Gain = Fmt(s.Gain[c], Fmt8d2);
+    g.Bias = Fmt(s.Bias[c], Fmt8d0);
+    g.InteDiff = s.InteDiffMode[c] != 0;
+    g.SlitSize = s.DetectorSlitSize[c];
+    g.SlitPosition = s.DetectorSlitPosition[c];
+    g.DetectorMode = s.DetectorMode[c];
+    if (s.Types == 3) {
+        g.IntegratedLabel = "Variable Step Wavescan";
+        g.IntegratedCheckCaption = "Use Variable Step Size";
+    }
+    g.Integrated = s.IntegratedIntensitiesUseIntegratedFlag[c];
+    const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
+    if (Work().IntegratedIntensitiesInitialStepSize[c] == 0) Work().IntegratedIntensitiesInitialStepSize[c] = d / 10;
+    if (Work().IntegratedIntensitiesMinimumStepSize[c] == 0) Work().IntegratedIntensitiesMinimumStepSize[c] = d / 200;
+    g.InitialStep = Auto(s.IntegratedIntensitiesInitialStepSize[c]);
+    g.MinimumStep = Auto(s.IntegratedIntensitiesMinimumStepSize[c]);
+    g.SpecifiedAPF = Auto(s.SpecifiedAreaPeakFactor[c]);
+    GetElmSetElmSetEnable();
+    const float v = FileInfo.RunFileVersion;
+    if (v <= 5.05f) g.Enabled["TextCharge"] = false;
+    if (v <= 5.2f) Enable({"CheckIntegratedIntensities", "TextIntegratedIntensitiesInitial", "TextIntegratedIntensitiesMinimum"}, false);
+    if (v <= 5.35f) g.Enabled["TextSpecifiedAPF"] = false;
+    if (v < 6.01f) g.Enabled["CheckDisableQuant"] = false;
+}
+
+void GetElmSetElmSetEnable() {
+    auto& f = F();
+    const SampleRecord& s = Work();
+    const bool data = s.DataRows > 0;
+    const bool noLine = Trim(f.XRay).empty();
+    const bool wavescan = s.Types == 3;
+    f.Enabled.clear();
+    ModelFieldEnables();
+    if (IsFixedText(f.Motor))
+        Enable({"ComboElement", "ComboXRay", "ComboCrystal", "TextOnPeak", "TextHiPeak", "TextLoPeak", "OptionOffPeak",
+                "OptionMAN", "OptionAbsolute", "OptionRelative", "OptionOffPeakCorrectionType",
+                "TextSlopeHighCoefficient", "TextSlopeLowCoefficient", "TextPolynomialCoefficient",
+                "CheckIntegratedIntensities", "TextIntegratedIntensitiesInitial", "TextIntegratedIntensitiesMinimum",
+                "CommandHighInterferences", "CommandLowInterferences"},
+               false);
+    if (data && !noLine) Enable({"ComboElement", "ComboXRay"}, false);
+    if (data || ElementEditor.GetElmMode == 1) Enable({"CommandDelete"}, false);
+    if (data && noLine) {
+        Enable({"ComboXRay"}, false);
+        if (Chan() <= s.ChannelCount) Enable({"ComboElement"}, false);
+    }
+    if (data || noLine)
+        Enable({"ComboMotor", "ComboCrystal", "OptionOffPeak", "OptionMAN", "OptionAbsolute", "OptionRelative",
+                "TextOnPeak", "TextHiPeak", "TextLoPeak", "TextBaseLine", "TextWindow", "TextGain", "TextBias",
+                "CheckInteDiffMode", "ComboSlitSize", "ComboSlitPosition", "ComboDetectorMode",
+                "CheckIntegratedIntensities", "TextIntegratedIntensitiesInitial", "TextIntegratedIntensitiesMinimum",
+                "CheckDisableAcq"},
+               false);
+    if (noLine)
+        Enable({"OptionOffPeakCorrectionType", "TextExponentialBase", "TextSlopeHighCoefficient",
+                "TextSlopeLowCoefficient", "TextPolynomialCoefficient", "OptionAbsolute", "OptionRelative",
+                "TextDeadTime", "CommandHighInterferences", "CommandLowInterferences"},
+               false);
+    if (f.MAN || s.BackgroundType[Chan()] == 1 || wavescan) {
+        f.OffPeakType = 0;
+        Enable(kModelFields, false);
+        Enable({"TextHiPeak", "TextLoPeak"}, false);
+    }
+    if (wavescan) Enable({"OptionOffPeak", "OptionMAN", "OptionAbsolute", "OptionRelative"}, false);
+    if (noLine || wavescan) Enable({"CheckDisableQuant"}, false);
+    if (noLine) Enable({"TextSpecifiedAPF"}, false);
+}
+
+void GetElmSetElmBackgroundUpdate() {
+    auto& f = F();
+    Enable(kModelFields, true);
+    Enable({"TextHiPeak", "TextLoPeak", "CheckIntegratedIntensities", "TextIntegratedIntensitiesInitial",
+            "TextIntegratedIntensitiesMinimum"},
+           true);
+    if (f.MAN || Work().Types == 3) {
+        f.OffPeakType = 0;
+        Enable(kModelFields, false);
+        Enable({"TextHiPeak", "TextLoPeak", "CheckIntegratedIntensities", "TextIntegratedIntensitiesInitial",
+                "TextIntegratedIntensitiesMinimum"},
+               false);
+        return;
+    }
+    f.Enabled["TextExponentialBase"] = true;
+    ModelFieldEnables();
+}
+
+void GetElmSetElmElementUpdate() {
+    auto& f = F();
+    const int e = ElementIndex(f.Element);
+    if (e == 0) return;
+    const SampleRecord& s = Work();
+    const bool differs = f.Element != s.Symbol[Chan()];
+    if (s.DataRows == 0 && (Trim(f.XRay).empty() || differs)) f.XRay = Tables.ElementDefaultXrays[e];
+    if (Trim(f.Cations).empty() || differs) f.Cations = std::to_string(Tables.ElementCations[e]);
+    if (Trim(f.Oxygens).empty() || differs) f.Oxygens = std::to_string(Tables.ElementOxygens[e]);
+    if (Num(f.Charge) == 0 || differs) f.Charge = Fmt(Tables.ElementCharges[e], Fmt8d3);
+}
+
+void GetElmSetElmMotorUpdate() {
+    auto& f = F();
+    const int s = ScalerOf(f.Motor);
+    if (s == 0) return;
+    const bool fixed = s <= Fixed();
+    if (fixed) {
+        f.Element = Tables.FixedSpecElements[s];
+        f.XRay = Tables.FixedSpecXrays[s];
+        f.Crystal = Tables.NumberOfCrystals[s] > 0 ? Tables.CrystalNames[s][1] : "";
+        f.OnPeak.clear();
+        f.HiPeak.clear();
+        f.LoPeak.clear();
+        f.MAN = true;
+        const int e = ElementIndex(f.Element);
+        if (e > 0) {
+            f.Cations = std::to_string(Tables.ElementCations[e]);
+            f.Oxygens = std::to_string(Tables.ElementOxygens[e]);
+        }
+    }
+    f.DeadTime = Fmt(Tables.ScalerDeadTimes[s] * 1e6f, Fmt8d2);
+    f.BaseLine = Fmt(Tables.ScalerBaselines[s], Fmt8d2);
+    f.Window = Fmt(Tables.ScalerWindows[s], Fmt8d2);
+    f.Gain = Fmt(Tables.ScalerGains[s], Fmt8d2);
+    f.Bias = Fmt(Tables.ScalerBiases[s], Fmt8d0);
+    f.InteDiff = Tables.ScalerInteDiffModes[s] != 0;
+    FillDetectorLists(s);
+    if (!fixed) {
+        const float on = Num(f.OnPeak);
+        const float hiOffset = f.Relative ? Num(f.HiPeak) : Num(f.HiPeak) - on;
+        const float loOffset = f.Relative ? Num(f.LoPeak) : Num(f.LoPeak) - on;
+        const std::string before = f.Crystal;
+        const int e = ElementIndex(f.Element);
+        if (e > 0) {
+            const int at = IPOS1(Tables.NumberOfCrystals[s], Tables.ElementDefaultCrystals[e], Tables.CrystalNames[s]);
+            if (at > 0) f.Crystal = Tables.CrystalNames[s][at];
+        }
+        if (f.Crystal == before) {
+            f.HiPeak = Auto(f.Relative ? hiOffset : on + hiOffset);
+            f.LoPeak = Auto(f.Relative ? loOffset : on + loOffset);
+        } else {
+            GetElmSetElmCrystalUpdate();
+        }
+    }
+    const auto pick = [](int index, const std::vector<std::string>& list) {
+        return index >= 1 && index <= static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index - 1)]
+                                                                    : std::string();
+    };
+    f.SlitSize = pick(Tables.DefaultSlitSizeIndexes[s], f.SlitSizes);
+    f.SlitPosition = pick(Tables.DefaultSlitPositionIndexes[s], f.SlitPositions);
+    f.DetectorMode = pick(Tables.DefaultDetectorModeIndexes[s], f.DetectorModes);
+    GetElmSetElmSetEnable();
+}
+
+void GetElmSetElmCrystalUpdate() {
+    auto& f = F();
+    const int s = ScalerOf(f.Motor);
+    if (s == 0) return;
+    const int m = s - Fixed() > 0 ? s - Fixed() : 0;
+    if (MiscGetCrystalIndex(static_cast<std::int16_t>(s), f.Crystal) == 0) return;
+    float twoD = 0, k = 0;
+    std::string crystalElement, crystalXray;
+    MiscGetCrystalParameters(Trim(f.Crystal), twoD, k, crystalElement, crystalXray);
+    RealTimeUpdateConversion(static_cast<std::int16_t>(m), Trim(f.Crystal));
+    const int x = XrayIndex(f.XRay);
+    if (ElementIndex(f.Element) == 0 || x < 1 || x > 6) return;
+    std::string line = Trim(f.XRay);
+    float keV = 0, angstroms = 0;
+    XrayGetKevLambda(Trim(f.Element), line, keV, angstroms);
+    if (Settings.UseEmpiricalPHADefaults) {
+        float baseline = Num(f.BaseLine), window = Num(f.Window), gain = Num(f.Gain), bias = Num(f.Bias);
+        GetElmSetElmGetEmpPHA(m, f.Crystal, keV, baseline, window, gain, bias);
+        f.BaseLine = Fmt(baseline, Fmt8d2);
+        f.Window = Fmt(window, Fmt8d2);
+        f.Gain = Fmt(gain, Fmt8d2);
+        f.Bias = Fmt(bias, Fmt8d0);
+    }
+    float on = 0, hi = 0, lo = 0;
+    if (m > 0) {
+        on = XrayCalculatePositions(0, m, 1, twoD, k, angstroms);
+        if (Settings.UseMultiplePeakCalibrationOffset) on = XrayCalculateActualPosition(x - 1, m, Trim(f.Crystal), on);
+        hi = XrayCalculatePositions(1, m, 1, twoD, k, on);
+        lo = XrayCalculatePositions(2, m, 1, twoD, k, on);
+    }
+    f.OnPeak = Auto(on);
+    f.HiPeak = Auto(hi);
+    f.LoPeak = Auto(lo);
+    // The absolute distance: a high off-peak below the on-peak position
+    // must not give negative step sizes.
+    f.InitialStep = Auto(std::fabs(hi - lo) / 10);
+    f.MinimumStep = Auto(std::fabs(hi - lo) / 200);
+}
+
+void GetElmSetElmSelectAbsolute() {
+    auto& f = F();
+    if (!f.Relative) return;
+    const float on = Num(f.OnPeak);
+    f.HiPeak = Auto(Num(f.HiPeak) + on);
+    f.LoPeak = Auto(Num(f.LoPeak) + on);
+    f.Relative = false;
+}
+
+void GetElmSetElmSelectRelative() {
+    auto& f = F();
+    if (f.Relative) return;
+    const float on = Num(f.OnPeak);
+    f.HiPeak = Auto(Num(f.HiPeak) - on);
+    f.LoPeak = Auto(Num(f.LoPeak) - on);
+    f.Relative = true;
+}
+
+void GetElmSetElmChangeElement(const std::string& text) {
+    F().Element = text;
+    OnAbsolute([] {
+        GetElmSetElmElementUpdate();
+        GetElmSetElmSetEnable();
+        GetElmSetElmCrystalUpdate();
+    });
+}
+
+void GetElmSetElmChangeXRay(const std::string& text) {
+    F().XRay = text;
+    OnAbsolute([] {
+        GetElmSetElmSetEnable();
+        if (!Trim(F().XRay).empty()) GetElmSetElmCrystalUpdate();
+    });
+}
+
+void GetElmSetElmChangeMotor(const std::string& text) {
+    F().Motor = text;
+    OnAbsolute([] { GetElmSetElmMotorUpdate(); });
+}
+
+void GetElmSetElmChangeCrystal(const std::string& text) {
+    F().Crystal = text;
+    OnAbsolute([] { GetElmSetElmCrystalUpdate(); });
+}
+
+void GetElmSetElmDelete() {
+    auto& f = F();
+    for (std::string* t : {&f.Element, &f.XRay, &f.Cations, &f.Oxygens, &f.Interference, &f.Motor, &f.Crystal,
+                           &f.OnPeak, &f.HiPeak, &f.LoPeak, &f.BaseLine, &f.Window, &f.Gain, &f.Bias, &f.DeadTime,
+                           &f.SlitSize, &f.SlitPosition, &f.DetectorMode})
+        t->clear();
+    f.InteDiff = false;
+    f.OffPeakType = 0;
+    f.MAN = false;
+}
+
+namespace {
+
+bool gApfSwitched = false;
+
+[[noreturn]] void Refuse(const std::string& text) { Fail(kSaveTitle, text); }
+
+// Checks a detector list entry of the channel's scaler; returns the entry
+// as configured (its index in `index`), or the typed text when the
+// instrument has no such selection.
+std::string CheckDetector(bool present, const std::string& typed, int scaler, int count, const auto& list,
+                          int& index, const char* message) {
+    index = 0;
+    if (!present) return typed;
+    index = IPOS1(count, Trim(typed), list[scaler]);
+    if (index == 0) Refuse(message);
+    return list[scaler][index];
+}
+
+}  // namespace
+
+void GetElmSetElmSave() {
+    auto& ed = ElementEditor;
+    auto& f = F();
+    const int c = Chan();
+    gApfSwitched = false;
+    // Everything is checked on a copy; the channel and the defaults change
+    // only when every field passed.
+    auto t = std::make_unique<SampleRecord>(ed.ElementWorkSample);
+    SampleRecord& s = *t;
+    std::vector<std::function<void()>> commits;
+
+    const int e = ElementIndex(f.Element);
+    const bool noLine = Trim(f.XRay).empty();
+    if (e == 8 && !noLine) s.OxideOrElementals = 2;
+    if (ed.GetElmMode == 1 && c > s.AnalyzedChannelCount && !noLine) {
+        Operator().MsgBox("You cannot add an analyzed elment to the sample from this window. Please exit and open the "
+                          "Acquire window instead and then click the New Sample or Elements/Cation button.",
+                          MsgBoxStyle::Exclamation, kSaveTitle);
+        GetElmSetElmLoadForm();
+        throw Abort{};
+    }
+    if (Trim(f.Element).empty()) {
+        ed.ElementWorkSample.Symbol[c].clear();
+        GetElmUpdate(c);
+        return;
+    }
+    if (e == 0) Refuse("Element " + f.Element + " is an invalid element symbol");
+    s.Symbol[c] = f.Element;
+    const int x = XrayIndex(f.XRay);
+    if (x == 0) Refuse("Xray " + f.XRay + " is an invalid xray symbol");
+    s.Xray[c] = f.XRay;
+    if (x <= 6) {
+        std::string line = Trim(f.XRay);
+        float keV = 0, angstroms = 0;
+        XrayGetKevLambda(Trim(f.Element), line, keV, angstroms);
+        const std::string xray = f.XRay;
+        commits.push_back([e, xray] { Tables.ElementDefaultXrays[e] = xray; });
+    }
+    const long cations = std::lround(Val(f.Cations));
+    if (cations < 1 || cations > 9) Refuse("Invalid number of cations");
+    const long oxygens = std::lround(Val(f.Oxygens));
+    if (oxygens < 0 || oxygens > 9) Refuse("Invalid number of oxygens");
+    const float charge = Num(f.Charge);
+    if (charge < -10 || charge > 10) Refuse("Invalid atomic charge (must be between -10 and 10)");
+    s.NumCat[c] = static_cast<std::int16_t>(cations);
+    s.NumOxd[c] = static_cast<std::int16_t>(oxygens);
+    s.AtomicCharge[c] = charge;
+    commits.push_back([e, cations, oxygens, charge] {
+        Tables.ElementCations[e] = static_cast<std::int16_t>(cations);
+        Tables.ElementOxygens[e] = static_cast<std::int16_t>(oxygens);
+        Tables.ElementCharges[e] = charge;
+    });
+    s.DisableQuantFlag[c] = f.DisableQuant ? 1 : 0;
+    s.DisableAcqFlag[c] = f.DisableAcq ? 1 : 0;
+    s.ElmOffPeakCorrectionType[c] = static_cast<std::int16_t>(f.OffPeakType);
+    const float exponent = Num(f.ExponentialBase);
+    if (exponent < -6 || exponent > 6) Refuse("Invalid exponent (must be between -6 and 6)");
+    s.BackgroundExponentialBase[c] = exponent;
+    s.BackgroundSlopeCoefficients[1][c] = Num(f.SlopeHigh);
+    s.BackgroundSlopeCoefficients[2][c] = Num(f.SlopeLow);
+    for (int k = 1; k <= 3; ++k) s.BackgroundPolynomialCoefficients[k][c] = Num(f.Polynomial[static_cast<std::size_t>(k - 1)]);
+
+    if (s.DataRows == 0 && !noLine) {
+        const int scaler = ScalerOf(f.Motor);
+        if (scaler == 0) Refuse("Invalid spectrometer number or fixed element symbol, try again");
+        const int motor = scaler <= Fixed() ? 0 : scaler - Fixed();
+        s.Motor[c] = static_cast<std::int16_t>(motor);
+        s.BackgroundType[c] = motor == 0 || f.MAN ? 1 : 0;
+        const int crystal = IPOS1(Tables.NumberOfCrystals[scaler], Trim(f.Crystal), Tables.CrystalNames[scaler]);
+        if (crystal == 0)
+            Refuse("Crystal name is not valid for this spectrometer, try a different spectrometer number or crystal "
+                   "name");
+        s.Crystal[c] = Tables.CrystalNames[scaler][crystal];
+        std::string crystalElement, crystalXray;
+        MiscGetCrystalParameters(s.Crystal[c], s.Crystal2d[c], s.K[c], crystalElement, crystalXray);
+        float on = 0, hi = 0, lo = 0;
+        if (motor > 0) {
+            GetElmSetElmSelectAbsolute();
+            on = Num(f.OnPeak);
+            hi = Num(f.HiPeak);
+            lo = Num(f.LoPeak);
+            const auto m = static_cast<std::int16_t>(motor);
+            const std::string limits = s.Crystal[c] + " crystal (must be between " + Str(Tables.MotLoLimit[m]) +
+                                       " and " + Str(Tables.MotHiLimit[m]) + ")";
+            if (!MiscMotorInBounds(m, on)) Refuse("On peak spectrometer position is out of range for " + limits);
+            if (!MiscMotorInBounds(m, hi)) Refuse("Hi off peak spectrometer position is out of range for " + limits);
+            if (!MiscMotorInBounds(m, lo)) Refuse("Low off peak spectrometer position is out of range for " + limits);
+        }
+        s.OnPeak[c] = on;
+        s.HiPeak[c] = hi;
+        s.LoPeak[c] = lo;
+        const float baseline = Num(f.BaseLine), window = Num(f.Window), gain = Num(f.Gain), bias = Num(f.Bias);
+        if (baseline < 0 || baseline > 10) Refuse("Invalid PHA baseline (must be between 0 and 10)");
+        if (window < 0 || window > 10) Refuse("Invalid PHA window (must be between 0 and 10)");
+        if (gain < 0 || gain > 1000) Refuse("Invalid PHA gain (must be between 0 and 1000)");
+        if (bias < 0 || bias > 2000) Refuse("Invalid detector bias (must be between 0 and 2000)");
+        s.BaseLine[c] = baseline;
+        s.Window[c] = window;
+        s.Gain[c] = gain;
+        s.Bias[c] = bias;
+        s.InteDiffMode[c] = f.InteDiff ? 1 : 0;
+        const int sc = RealTimeGetScalerNumber(static_cast<std::int16_t>(c), s);
+        const bool diff = f.InteDiff;
+        commits.push_back([sc, baseline, window, gain, bias, diff] {
+            Tables.ScalerBaselines[sc] = baseline;
+            Tables.ScalerWindows[sc] = window;
+            Tables.ScalerGains[sc] = gain;
+            Tables.ScalerBiases[sc] = bias;
+            Tables.ScalerInteDiffModes[sc] = diff ? 1 : 0;
+        });
+    }
+    if (!noLine) {
+        const float us = Num(f.DeadTime);
+        if (us < 0.1f || us > 20) Refuse("Invalid deadtime micro-seconds (must be between 0.1 and 20)");
+        s.DeadTime[c] = us / 1000000.0f;
+        const int sc = RealTimeGetScalerNumber(static_cast<std::int16_t>(c), s);
+        const float dt = s.DeadTime[c];
+        commits.push_back([sc, dt] { Tables.ScalerDeadTimes[sc] = dt; });
+
+        // A channel without a line has no spectrometer to check against.
+        int index = 0;
+        s.DetectorSlitSize[c] =
+            CheckDetector(Settings.DetectorSlitSizePresent, f.SlitSize, sc, Tables.NumberOfSlitSizes[sc],
+                          Tables.SlitSizeStrings, index,
+                          "Slit size is not valid for this spectrometer, try a different spectrometer number or slit size");
+        if (index > 0) commits.push_back([sc, index] { Tables.DefaultSlitSizeIndexes[sc] = static_cast<std::int16_t>(index); });
+        s.DetectorSlitPosition[c] = CheckDetector(
+            Settings.DetectorSlitPositionPresent, f.SlitPosition, sc, Tables.NumberOfSlitPositions[sc],
+            Tables.SlitPositionStrings, index,
+            "Slit position is not valid for this spectrometer, try a different spectrometer number or slit position");
+        if (index > 0)
+            commits.push_back([sc, index] { Tables.DefaultSlitPositionIndexes[sc] = static_cast<std::int16_t>(index); });
+        s.DetectorMode[c] = CheckDetector(
+            Settings.DetectorModePresent, f.DetectorMode, sc, Tables.NumberOfDetectorModes[sc],
+            Tables.DetectorModeStrings, index,
+            "Detector mode is not valid for this spectrometer, try a different spectrometer number or detector mode");
+        if (index > 0)
+            commits.push_back([sc, index] { Tables.DefaultDetectorModeIndexes[sc] = static_cast<std::int16_t>(index); });
+    } else {
+        s.DetectorSlitSize[c] = Trim(f.SlitSize);
+        s.DetectorSlitPosition[c] = Trim(f.SlitPosition);
+        s.DetectorMode[c] = Trim(f.DetectorMode);
+    }
+    if (f.Integrated) {
+        if (s.Motor[c] == 0) Refuse("Fixed element channels are not valid for integrated intensity scans");
+        if (s.BackgroundType[c] == 1) Refuse("MAN backgrounds are not valid for integrated intensity scans");
+        const bool bothBelow = s.HiPeak[c] < s.OnPeak[c] && s.LoPeak[c] < s.OnPeak[c];
+        const bool bothAbove = s.HiPeak[c] > s.OnPeak[c] && s.LoPeak[c] > s.OnPeak[c];
+        if (bothBelow || bothAbove) Refuse("Same side off peaks are not valid for integrated intensity scans");
+    }
+    s.IntegratedIntensitiesUseIntegratedFlag[c] = f.Integrated;
+    const float initial = Num(f.InitialStep), minimum = Num(f.MinimumStep);
+    if (s.BackgroundType[c] == 0) {
+        const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
+        if (initial < d / 600 || initial > d / 3)
+            Refuse("Invalid integrated intensity initial step size (must be between " + Str(d / 600) + " and " +
+                   Str(d / 3) + ")");
+        if (minimum < d / 6000 || minimum > d / 3)
+            Refuse("Invalid integrated intensity minimum step size (must be between " + Str(d / 6000) + " and " +
+                   Str(d / 3) + ")");
+    }
+    s.IntegratedIntensitiesInitialStepSize[c] = initial;
+    s.IntegratedIntensitiesMinimumStepSize[c] = minimum;
+    const float apf = Num(f.SpecifiedAPF);
+    if (s.SpecifiedAreaPeakFactor[c] == 1 && apf != 1) gApfSwitched = true;
+    s.SpecifiedAreaPeakFactor[c] = apf;
+
+    ed.ElementWorkSample = std::move(s);
+    for (auto& commit : commits) commit();
+    if (gApfSwitched) RunOptions.UseAPFOption = 1;
+    GetElmUpdate(c);
+}
+
+void GetElmSetElmSaveElement() {
+    GetElmSetElmSave();
+    const bool apf = gApfSwitched;
+    GetElmSaveAll();
+    // The save reloads the run options; an APF entered away from 1 keeps the
+    // option on in the run.
+    if (apf && RunOptions.UseAPFOption != 1) {
+        RunOptions.UseAPFOption = 1;
+        DataRun(2);
+    }
+    GetElmLoadList(ElementEditor.ElementWorkSample);
+}
+
+void GetElmSetElmInterferences(int mode) {
+    GetElmSetElmSaveElement();
+    F().Interference = Interf2LoadElement(mode, ElementEditor.ElementEditChannel, ElementEditor.ElementWorkSample);
+}
+
+void GetElmSetElmGetEmpPHA(int motor, const std::string& crystal, float keV, float& baseline, float& window,
+                           float& gain, float& bias) {
+    if (motor == 0 || Trim(crystal).empty() || keV == 0) return;
+    float values[4] = {baseline, window, gain, bias};
+    RunTimeGuard("GetElmSetElmGetEmpPHA", [&] {
+        if (Files.EmpPHAFile.empty()) Files.EmpPHAFile = Files.ProgramPath + "EMPPHA.DAT";
+        TableReader in = TableReader::Open(Files.EmpPHAFile);
+        while (!in.AtEnd()) {
+            const int spectrometer = in.ReadInt16();
+            const std::string name = in.ReadText();
+            const float energyBreak = in.ReadSingle();
+            const std::string parameter = in.ReadText();
+            float coefficients[4];
+            for (float& v : coefficients) v = in.ReadSingle();
+            if (spectrometer != motor || !MiscStringsAreSame(name, crystal)) continue;
+            const bool second = energyBreak > 0 && keV > energyBreak;
+            const float slope = coefficients[second ? 2 : 0], intercept = coefficients[second ? 3 : 1];
+            if (slope == 0 && intercept == 0) continue;
+            // value = slope x ln(E) + intercept, E the line energy in keV.
+            const float value = slope * std::log(keV) + intercept;
+            static const char* const names[] = {"Baseline", "Window", "Gain", "Bias"};
+            for (int k = 0; k < 4; ++k)
+                if (parameter == names[k]) values[k] = value;
+        }
+    });
+    baseline = values[0];
+    window = values[1];
+    gain = values[2];
+    bias = values[3];
+}
+
+}  // namespace tarvelin
