@@ -33,11 +33,12 @@ protected:
         }
     }
     AnalysisRecord a;
+    std::unique_ptr<AnalysisLineResults> r = std::make_unique<AnalysisLineResults>();
     std::unique_ptr<SampleRecord> s = test::SmallSample(2, 3);
 };
 
 TEST_F(AnalysisPrintoutTest, ElementalTableOfTheGoodLines) {
-    AnalyzeTypeResults(1, a, *s);
+    AnalyzeTypeResults(1, a, *r, *s);
     EXPECT_EQ(Logged(),
               "\r\nResults in Elemental Weight Percents\r\n"
               "\r\n"
@@ -46,12 +47,13 @@ TEST_F(AnalysisPrintoutTest, ElementalTableOfTheGoodLines) {
               "     9  22.000  72.000  94.000\r\n"
               "\r\n"
               "AVER:   21.000  71.000  92.000\r\n"
-              "SDEV:    1.414   1.414\r\n");
+              "SDEV:    1.414   1.414\r\n"
+              "STDS:        0       0\r\n");
 
     // An unknown shown as oxides prints only its oxide table.
     Log.LogBuffer.clear();
     s->DisplayAsOxideFlags = true;
-    AnalyzeTypeResults(1, a, *s);
+    AnalyzeTypeResults(1, a, *r, *s);
     EXPECT_EQ(Logged(), "");
 }
 

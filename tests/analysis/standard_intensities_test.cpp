@@ -26,13 +26,14 @@ protected:
         AnalyzeUpdateList(0, SampleTypeOptions{}, list);
         for (std::size_t k = 0; k < list.ListCount(); ++k) list.Selected[k] = list.ItemData[k] >= 3;
     }
-    SampleListBox list;
+    AnalyzeWindowControls window;
+    SampleListBox& list = window.ListAnalyze;
 };
 
 TEST_F(StandardIntensitiesTest, EverySelectedSampleButAWavescanIsListed) {
     Log.LogBuffer.clear();
     op().logWindow.clear();
-    SampleTypeIntensities(list);
+    SampleTypeIntensities(window);
     EXPECT_EQ(Count("Assigned average standard intensities for sample "), 1);
     EXPECT_EQ(Count("Assigned average standard intensities for sample " + SampleGetString(3)), 1);
     EXPECT_EQ(Count("Assigned average standard intensities for sample " + SampleGetString(4)), 0);
