@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/analysis_run_fixture.h"
 #include "base/clock.h"
@@ -153,6 +156,42 @@ TEST_F(RunListingsTest, StandardCompositionsAtTheRunDefaults) {
     EXPECT_THROW(TarvFormTypeStandards(), Abort);
     EXPECT_NE(Logged().find("ELWT:  100.000\r\n"), std::string::npos);
     EXPECT_EQ(op().boxes.size(), 1u);
+}
+
+TEST_F(RunListingsTest, TwelveElementStandardOnOneRowEach) {
+    const struct {
+        int z;
+        const char* symbol;
+        float weight;
+    } more[] = {{11, "na", 22.99f}, {12, "mg", 24.305f}, {13, "al", 26.982f}, {15, "p", 30.974f},
+                {16, "s", 32.06f},  {19, "k", 39.098f},  {20, "ca", 40.078f}, {22, "ti", 47.867f},
+                {25, "mn", 54.938f}};
+    std::vector<std::pair<std::string, float>> elements = {{"o", 40}, {"si", 20}, {"fe", 4}};
+    for (const auto& e : more) {
+        Tables.ElementSymbols[e.z] = e.symbol;
+        Tables.ElementAtomicNumbers[e.z] = static_cast<std::int16_t>(e.z);
+        Tables.ElementAtomicWeights[e.z] = e.weight;
+        Tables.ElementCations[e.z] = 1;
+        Tables.ElementOxygens[e.z] = 1;
+        elements.push_back({e.symbol, 4});
+    }
+    std::filesystem::remove(folder() + "STANDARD.MDB");
+    test::MakeStandardDatabase(folder() + "STANDARD.MDB", {{120, "Basalt", elements}});
+    RunStandardList.NumberOfStandards = 1;
+    RunStandardList.StandardNumbers[1] = 120;
+    TarvFormTypeStandards();
+    const std::string log = Logged();
+    const auto elem = log.find("\r\nELEM: ");
+    const auto elwt = log.find("\r\nELWT: ");
+    ASSERT_NE(elem, std::string::npos) << log;
+    ASSERT_NE(elwt, std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\n", elem + 2), elwt) << log;  // one row of labels
+    EXPECT_EQ(log.substr(elwt + 2), "ELWT:   40.000  20.000   4.000" + [] {
+        std::string rest;
+        for (int k = 0; k < 9; ++k) rest += "   4.000";
+        return rest;
+    }() + "\r\n");
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 }  // namespace
