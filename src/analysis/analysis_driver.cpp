@@ -128,7 +128,7 @@ void Calculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& sta
 // The table of one basis: ConvertWeight fills it, the report prints it.
 void TypeBasis(int mode, AnalysisContext& context, const SampleRecord& sample) {
     ConvertWeight(mode, 0, context.Analysis, sample, context.LineResults);
-    AnalyzeTypeResults(mode, context.Analysis, sample);
+    AnalyzeTypeResults(mode, context.Analysis, context.LineResults, sample);
 }
 
 void TypeDetectionLimitTables(AnalysisContext& context, const SampleRecord& s) {
@@ -202,9 +202,9 @@ void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, Sample
     AnalysisPhaseTimer timer(AnalysisPhase::Printing);
     AnalysisRecord& a = context.Analysis;
     const SampleRecord& s = sample;
-    AnalyzeTypeResults(0, a, s);
+    AnalyzeTypeResults(0, a, context.LineResults, s);
     MiscDoEvents(1);
-    AnalyzeTypeResults(1, a, s);
+    AnalyzeTypeResults(1, a, context.LineResults, s);
     MiscDoEvents(1);
     if (s.DisplayAsOxideFlags) TypeBasis(ConvertMode::Oxide, context, s);
     if (s.AtomicPercentFlags) TypeBasis(ConvertMode::Atomic, context, s);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "analysis/analysis_printouts.h"
 #include "analysis/sample_lists.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
@@ -96,7 +97,8 @@ SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const
             if (table == GridTable::Intensities && extra(col)) return FormatA8(v, beam);
             if (!automatic) return FormatA8(v, fixed);
             const bool analysed = col <= sample.AnalyzedChannelCount && line > 0;
-            return AnalyzeFormatAnalysisResult(analysed ? line : 0, analysed ? col : 0, v, analysis, sample);
+            return AnalyzeFormatAnalysisResult(analysed ? line : 0, analysed ? col : 0, v, analysis, results, sample,
+                                               table != GridTable::Elemental);
         };
 
         for (int line = 1; line <= sample.DataRows; ++line) {

@@ -2,14 +2,17 @@
 // The standard intensities behind the selected samples, printed to the log
 // for the Analyze window's "List Report".
 
-#include "analysis/sample_lists.h"
+#include "analysis/analysis_driver.h"
 
 namespace tarvelin {
 
-// For each selected sample of `list` that is not a wavescan, in list order:
-// the listing of the standard sets its analysis uses. Each sample is loaded
-// into a record of its own, so the window's sample and results stay as they
-// are. Stops at the first failure (Abort).
-void SampleTypeIntensities(const SampleListBox& list);
+// "Selected Samples...", then for each selected sample of the window's list,
+// in list order, its label and, when its analysis setup differs from the
+// sample before, the standard sets its analysis uses (with the analysis
+// status window shown), pausing between samples as the window asks. A
+// wavescan is skipped; alone, it is refused, as is a single sample without
+// elements. Each sample is loaded into a record of its own, so the window's
+// sample and results stay as they are. Stops at the first failure (Abort).
+void SampleTypeIntensities(AnalyzeWindowControls& window);
 
 }  // namespace tarvelin

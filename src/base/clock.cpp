@@ -48,6 +48,10 @@ std::string GeneralDateText(double days) {
     return DateTimeFromDays(days).toString(QStringLiteral("M/d/yyyy h:mm:ss AP")).toStdString();
 }
 
+std::string FullDateText(double days) {
+    return DateTimeFromDays(days).toString(QStringLiteral("MM/dd/yyyy hh:mm:ss AP")).toStdString();
+}
+
 double SystemClock::Now() const { return DaysFromDateTime(QDateTime::currentDateTime()); }
 
 std::int64_t SystemClock::Milliseconds() const {

@@ -64,4 +64,7 @@ QDateTime DateTimeFromDays(double days);
 // The general date-and-time text of a day count: "12/14/2026 1:24:22 PM".
 std::string GeneralDateText(double days);
 
+// The same with every field at full width: "12/04/2026 01:24:22 PM".
+std::string FullDateText(double days);
+
 }  // namespace tarvelin

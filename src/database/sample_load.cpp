@@ -371,3 +371,30 @@ void DataGetMDBSample(std::int16_t row, SampleRecord& sample) {
 }
 
 }  // namespace tarvelin
+
+namespace tarvelin {
+
+std::vector<SampleLineTimes> DataGetMDBLineTimes() {
+    constexpr std::string_view title = "DataGetMDBLineTimes";
+    RequireRunFile(title);
+    return RunTimeGuard(title, [&] {
+        std::vector<SampleLineTimes> times(MAXSAMPLE + 1);
+        Database db = OpenRunFile(true);
+        for (Recordset rs = db.Select("SELECT LineToRow, LineOrder, DateTime FROM Line"); !rs.Eof(); rs.MoveNext()) {
+            const int row = rs.Integer("LineToRow");
+            const int line = rs.Integer("LineOrder");
+            if (row < 1 || row > MAXSAMPLE) ThrowRunTimeError(kSubscriptOutOfRange);
+            CheckLine(title, row, line);
+            SampleLineTimes& t = times[static_cast<std::size_t>(row)];
+            const double when = rs.Date("DateTime");
+            if (line == 1) t.FirstDateTime = when;
+            if (line > t.DataRows) {
+                t.DataRows = static_cast<std::int16_t>(line);
+                t.LastDateTime = when;
+            }
+        }
+        return times;
+    });
+}
+
+}  // namespace tarvelin

@@ -54,9 +54,16 @@ std::string SampleGetString(std::int16_t row) {
 
 std::string SampleGetString2(const SampleRecord& sample) {
     return RunTimeGuard("SampleGetString2", [&] {
-        bool anyGood = false;
-        for (int line = 1; line <= sample.DataRows; ++line) anyGood = anyGood || sample.Status[line] != 0;
-        return SampleLabel(sample.Numbers, sample.Types, sample.Sets, !anyGood, sample.Names);
+        return SampleLabel(sample.Numbers, sample.Types, sample.Sets, sample.GoodDataRows <= 0, sample.Names);
+    });
+}
+
+std::int16_t SampleGetLast(std::int16_t type) {
+    return RunTimeGuard("SampleGetLast", [&]() -> std::int16_t {
+        const auto& ix = SampleIndex;
+        for (int row = ix.NumberOfSamples; row >= 1; --row)
+            if (ix.SampleTypes[row] == type) return static_cast<std::int16_t>(row);
+        return 0;
     });
 }
 

@@ -22,9 +22,13 @@ void SampleGetRow(std::int16_t& row, std::int16_t number, std::int16_t type, std
 // titled "SampleGetString" and throws Abort.
 std::string SampleGetString(std::int16_t row);
 
-// The same label built from a loaded sample: the " * " marks a sample none
-// of whose data lines is good. A failure is shown titled "SampleGetString2"
+// The same label built from a loaded sample: the " * " marks a sample
+// without good data lines (GoodDataRows 0 or less). A failure is shown titled "SampleGetString2"
 // and throws Abort.
 std::string SampleGetString2(const SampleRecord& sample);
+
+// The last row of the run whose sample is of `type`; 0 when the run has
+// none. A failure is shown titled "SampleGetLast" and throws Abort.
+std::int16_t SampleGetLast(std::int16_t type);
 
 }  // namespace tarvelin

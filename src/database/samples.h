@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/sample_record.h"
 
@@ -26,6 +27,16 @@ void DataGetLastSample(std::int16_t type, SampleRecord& sample);
 // Loads the sample at run row `row`: its Sample, Element, Line and Multiple
 // rows (no counts).
 void DataGetMDBSampleOnly(std::int16_t row, SampleRecord& sample);
+
+// The data lines of every sample of the run, read in one pass: their count
+// and the times of the first and last line. Indexed by run row (element 0
+// unused); a sample without lines keeps zeros.
+struct SampleLineTimes {
+    std::int16_t DataRows = 0;
+    double FirstDateTime = 0;
+    double LastDateTime = 0;
+};
+std::vector<SampleLineTimes> DataGetMDBLineTimes();
 
 // Loads the whole sample at run row `row`: counts, energy-dispersive and
 // integrated-intensity data, its fiducial set, derived flags and offsets,

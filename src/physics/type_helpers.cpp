@@ -5,7 +5,6 @@
 
 #include "base/errors.h"
 #include "base/format_strings.h"
-#include "base/number_format.h"
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -112,14 +111,6 @@ void TypeAdjustSquareRoots(int kind, AverageRecord& average, const SampleRecord&
             const float time = times.Averages[chan];
             if (time != 0) sigma = static_cast<float>(sigma / root(time));
         }
-    });
-}
-
-std::string AnalyzeFormatAnalysisResult(int /*line*/, int /*chan*/, float value, const AnalysisRecord& /*analysis*/,
-                                        const SampleRecord& /*sample*/) {
-    return RunTimeGuard("AnalyzeFormatAnalysisResult", [&] {
-        if (RunOptions.UseAutomaticFormatForResultsType == 0) return MiscAutoFormat(value);
-        return FormatA8(value, Fmt8d3);
     });
 }
 

@@ -40,11 +40,4 @@ void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, 
 // a usable time or beam the unadjusted root stays.
 void TypeAdjustSquareRoots(int kind, AverageRecord& average, const SampleRecord& sample);
 
-// The text of a result in a table: with the automatic result format type 0
-// the value in the maximum-digit format; otherwise "####.000" right-aligned
-// in 8 characters. Line and channel (0 for none) name the value's data line
-// and channel.
-std::string AnalyzeFormatAnalysisResult(int line, int chan, float value, const AnalysisRecord& analysis,
-                                        const SampleRecord& sample);
-
 }  // namespace tarvelin

@@ -123,5 +123,30 @@ TEST_F(FormAnalyzeRunTest, ClosingWhileTheAnalysisWaitsBetweenSamplesAsksAndStop
     delete window.data();
 }
 
+TEST_F(FormAnalyzeRunTest, AnalyzePrintsTheFullResultsAndTheGridShowsTheSameAverages) {
+    RunOptions.UseDetailedFlag = true;
+    DataRun(2);
+    Log.LogBuffer.clear();
+    op().logWindow.clear();
+    w->CommandAnalyze->click();
+    EXPECT_TRUE(op().boxes.empty());
+    const std::string log = Logged();
+    for (const char* part : {"Number of Data Lines:  2", "First/Last Date-Time: ", "Average Total Oxygen:",
+                             "Results in Elemental Weight Percents", "\r\nSTDS:      101     102\r\n",
+                             "\r\nSTKF: ", "\r\nKRAW: ", "\r\nPKBG: "})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    // The logged averages are the grid's.
+    const auto aver = log.find("\r\nAVER: ");
+    ASSERT_NE(aver, std::string::npos);
+    int row = -1;
+    for (int r = 0; r < w->GridStat->rowCount(); ++r)
+        if (FormANALYZE::GridText(w->GridStat, r, 0).trimmed().startsWith("Aver")) row = r;
+    ASSERT_GE(row, 0);
+    for (int chan = 1; chan <= 2; ++chan)
+        EXPECT_EQ(log.substr(aver + 2 + 6 + 8 * static_cast<std::size_t>(chan - 1), 8),
+                  FormANALYZE::GridText(w->GridStat, row, chan).toStdString())
+            << chan;
+}
+
 }  // namespace
 }  // namespace tarvelin

@@ -381,9 +381,30 @@ TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].text, "The plot window is not available in this version of Tarvelin yet.");
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
-    Click("menuRunListRunSummary");
-    EXPECT_EQ(op().boxes.size(), 2u);
     EXPECT_FALSE(Flags.BusyFlag);
+}
+
+TEST_F(ProgramTest, TheRunMenuListsTheOpenRun) {
+    Start(false);
+    NewRun("LISTINGS.MDB");
+    op().boxes.clear();
+    const struct {
+        const char* item;
+        const char* logged;
+    } cases[] = {
+        {"menuRunListRunSummary", "Current Date and Time: "},
+        {"menuRunListSampleNames", "Samples in "},
+        {"menuRunListStandardCounts", "Listing all standard average intensities in file "},
+        {"menuRunListStandardCompositions", ""},
+    };
+    for (const auto& c : cases) {
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
+        Click(c.item);
+        EXPECT_TRUE(op().boxes.empty()) << c.item << ": " << (op().boxes.empty() ? "" : op().boxes[0].text);
+        EXPECT_NE((op().logWindow + Log.LogBuffer).find(c.logged), std::string::npos) << c.item;
+        EXPECT_FALSE(Flags.BusyFlag) << c.item;
+    }
 }
 
 TEST_F(ProgramTest, TheAnalyzeWindowAndTheAnalysisOptionsOpenFromTheMainWindow) {

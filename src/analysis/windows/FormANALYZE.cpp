@@ -448,7 +448,8 @@ void FormANALYZE::CommandListReport_Click() {
         SampleCheckSampleList(AnalyzeList(), first);
         TypeInfo();
         TypeZAFSelections();
-        SampleTypeIntensities(AnalyzeList());
+        FillControls();
+        SampleTypeIntensities(controls_);
     });
 }
 

@@ -49,6 +49,7 @@
 #include "physics/windows/FormXRAY.h"
 #include "physics/xray_tables.h"
 #include "physics/zaf_printouts.h"
+#include "reports/run_listings.h"
 
 namespace tarvelin {
 
@@ -180,6 +181,10 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     RegisterWindow("FormGETZAFALL", [this] { ShowFormGETZAFALL(this); });
     RegisterWindow("FormMAN", [this] { ShowFormMAN(this); });
     RegisterWindow("FormXRAY", [] { XrayGetDatabase(); });
+    RegisterWindow("TarvFormTypeSummary", [] { TarvFormTypeSummary(); });
+    RegisterWindow("SampleOutputNames", [] { SampleOutputNames(); });
+    RegisterWindow("TarvFormTypeIntensities", [] { TarvFormTypeIntensities(); });
+    RegisterWindow("TarvFormTypeStandards", [] { TarvFormTypeStandards(); });
     // A desktop session that ends closes the window without closing the run.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { unloadMode_ = UnloadMode::AppWindows; });
@@ -188,7 +193,9 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
 }
 
 FormMAIN::~FormMAIN() {
-    for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY"})
+    for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY",
+                             "TarvFormTypeSummary", "SampleOutputNames", "TarvFormTypeIntensities",
+                             "TarvFormTypeStandards"})
         RegisterWindow(name, {});
     if (analyze_) analyze_->Unload();
     SetMainWindow(previousWindow_);
