@@ -384,7 +384,7 @@ std::vector<SampleLineTimes> DataGetMDBLineTimes() {
             const int row = rs.Integer("LineToRow");
             const int line = rs.Integer("LineOrder");
             if (row < 1 || row > MAXSAMPLE) ThrowRunTimeError(kSubscriptOutOfRange);
-            CheckLine(title, row, line);
+            CheckLine(title, row, line, "Line");
             SampleLineTimes& t = times[static_cast<std::size_t>(row)];
             const double when = rs.Date("DateTime");
             if (line == 1) t.FirstDateTime = when;
