@@ -40,6 +40,7 @@ public:
     float velocity = 0;
     float magnification = 0;  // what the instrument reports, when above 0
     bool failNext = false;  // the next call reports its own failure
+    std::string failWhen;   // every call whose text starts with it fails
 
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -177,7 +178,8 @@ private:
         return c.done;
     }
     void Record(std::string what) {
-        calls.push_back({std::move(what), Flags.BusyFlag});
+        calls.push_back({what, Flags.BusyFlag});
+        if (!failWhen.empty() && what.rfind(failWhen, 0) == 0) throw Abort{};
         if (failNext) {
             failNext = false;
             throw Abort{};
