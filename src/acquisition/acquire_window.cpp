@@ -18,6 +18,7 @@
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
+#include "database/special_acquisition.h"
 #include "instrument/faraday_stage.h"
 
 namespace tarvelin {
@@ -25,6 +26,7 @@ namespace tarvelin {
 namespace {
 
 AcquireWindowInterface noWindow;
+AcquireRecords* windowRecords = nullptr;
 AcquireWindowInterface* installed = &noWindow;
 
 void Set(AcquireButton b, bool on) { AcquireForm.Enabled[static_cast<std::size_t>(b)] = on; }
@@ -61,6 +63,57 @@ AcquireWindowInterface* SetAcquireWindows(AcquireWindowInterface* window) {
     AcquireWindowInterface* old = installed == &noWindow ? nullptr : installed;
     installed = window ? window : &noWindow;
     return old;
+}
+
+AcquireRecords* AcquireWindowRecords() { return windowRecords; }
+void SetAcquireWindowRecords(AcquireRecords* records) { windowRecords = records; }
+
+void AcquireButtonClick(AcquireButton button) {
+    constexpr std::string_view title = "FormACQUIRE";
+    using B = AcquireButton;
+    // The procedures of other parts of the engine take the window's records
+    // from AcquireWindowRecords().
+    const auto run = [&](std::string_view name, std::string_view caption) {
+        ShowWindowOrStop(name, caption, title);
+    };
+    switch (button) {
+        case B::CommandStartSample:
+            if (SpecialAcquisition.AssignedCalibrationVolatileFlag)
+                run("AcquireStartVolatile", "volatile element acquisition");
+            else
+                run("AcquireStartSample", "standard and unknown acquisition");
+            break;
+        case B::CommandStartWavescan:
+            if (SpecialAcquisition.QuickWavescanFlag) {
+                run("AcquireStartQuickscan", "quick wavescan acquisition");
+            } else {
+                Scan.ScanPurpose = 1;
+                run("AcquireStartWavescan", "wavescan acquisition");
+            }
+            break;
+        case B::CommandStartPeakCenter:
+            Scan.ScanPurpose = 2;
+            run("AcquireStartPeak", "peak centering");
+            break;
+        case B::CommandNewSample:
+            DataRun(1);
+            run("NewMakeNewSample", "New Sample window");
+            break;
+        case B::CommandElements: run("AcquireChangeElements", "element window of the acquisition"); break;
+        case B::CommandConditions: run("AcquireChangeConditions", "analytical conditions window"); break;
+        case B::CommandCountTimes:
+            run("FormGETTIM", "count times window");
+            RunOptions.UpdateStandardsFlag = true;
+            break;
+        case B::CommandPHA: run("FormGETPHA", "PHA window"); break;
+        case B::CommandPeakScanOptions: run("FormGETPEAK", "peak and scan options window"); break;
+        case B::CommandPeaking: run("FormPEAK", "peaking window"); break;
+        case B::CommandOptions: run("FormGETOPT", "acquisition options window"); break;
+        case B::CommandSpecialOptions: run("FormSPECIAL", "special options window"); break;
+        case B::CommandMove: run("FormMOVE", "Move window"); break;
+        case B::CommandLocate: run("FormLOCATE", "Locate window"); break;
+        case B::CommandRateMeter: run("FormRATEMETER", "rate meter"); break;
+    }
 }
 
 bool AnyTickActivity() {

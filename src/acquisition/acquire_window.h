@@ -108,6 +108,22 @@ bool AbsorbedReadingUnderWay();
 // true on Yes or Cancel.
 void AcquireCheckNominal(bool& asked);
 
+// What the scan started from the window is for: 1 a wavescan, 2 the
+// pre-scan of a peak centering.
+struct ScanChoice {
+    std::int16_t ScanPurpose = 0;
+};
+inline ScanChoice Scan;
+
+// The records of the loaded acquisition window (nullptr while none is),
+// for the procedures other parts register for its buttons.
+AcquireRecords* AcquireWindowRecords();
+void SetAcquireWindowRecords(AcquireRecords* records);
+
+// A click of one of the window's buttons. A button
+// whose procedure or window is not built yet says so.
+void AcquireButtonClick(AcquireButton button);
+
 // Whether any activity the position-and-count tick serves is running.
 bool AnyTickActivity();
 
