@@ -237,6 +237,35 @@ TEST_F(AcquireTickTest, AnAbortWhileIdleRunsTheFullStopAndIdleTicksReadThePositi
               std::string::npos);
 }
 
+TEST_F(AcquireTickTest, TheProcessTickFollowsTheBeamAndTheBusyStateOfEveryInstance) {
+    struct Case {
+        std::int16_t faraday, busy;
+        bool beamOn, processBusy;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {1, 0, false, false, "Remove Faraday"},
+        {2, 0, true, false, "Insert Faraday"},
+        {0, 1, true, true, "Insert Faraday"},
+    };
+    Settings.FaradayCupPresent = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faraday * 10 + c.busy);
+        RealtimeProcessFlagsSet(1, c.faraday);
+        RealtimeProcessFlagsSet(2, c.busy);
+        AcquireProcessTick();
+        EXPECT_EQ(Instrument.BeamOn, c.beamOn);
+        EXPECT_EQ(Motion.ProcessBusyFlag, c.processBusy);
+        EXPECT_EQ(MotionForms.CommandGo, !c.processBusy);
+        EXPECT_EQ(MotionForms.MoveCommandBeamOnOffCaption, c.caption);
+    }
+    // Busy or not interfaced, the file is not read.
+    RealtimeProcessFlagsSet(2, 0);
+    Flags.BusyFlag = true;
+    AcquireProcessTick();
+    EXPECT_TRUE(Motion.ProcessBusyFlag);
+}
+
 // --------------------------------------------------------------- the stop
 
 TEST_F(AcquireTickTest, EverySafeStateStepRunsWhateverFailedBeforeIt) {

@@ -122,18 +122,25 @@ void FormACQUIRE::Refresh() {
 
 bool FormACQUIRE::event(QEvent* e) {
     const bool handled = QWidget::event(e);
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    if (e->type() == QEvent::WindowActivate && !inActivate_ && !returningFromBox_) Form_Activate();
     return handled;
 }
 
 void FormACQUIRE::Form_Activate() {
-    if (AnyTickActivity()) return;
+    if (AnyTickActivity() || inActivate_) return;
+    inActivate_ = true;
     EntryPoint("FormACQUIRE", [this] {
         AcquireUpdateForm();
         TarvFormUpdateForm();
         AcquireLoad(records_.WorkingSample);
         if (!records_.NominalBeamChecked) AcquireCheckNominal(records_.NominalBeamChecked);
     });
+    inActivate_ = false;
+    // The window becomes active again when a box of the activation closes;
+    // that is no new activation, or a No to the nominal beam question
+    // would be asked again at once.
+    returningFromBox_ = true;
+    QTimer::singleShot(0, this, [this] { returningFromBox_ = false; });
 }
 
 void FormACQUIRE::Command_Click(AcquireButton b) {

@@ -56,6 +56,8 @@ private:
     void Command_Click(AcquireButton button);
     AcquireRecords records_;
     AcquireWindowInterface* previous_ = nullptr;
+    bool inActivate_ = false;
+    bool returningFromBox_ = false;
 };
 
 }  // namespace tarvelin
