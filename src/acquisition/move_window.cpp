@@ -31,7 +31,6 @@ MoveConfirmDialog confirmDialog = nullptr;
 
 int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMoveSpecBoxes); }
 int Axes() { return std::min<int>(Settings.NumberOfStageMotors, kMoveStageBoxes); }
-int Fixed() { return Settings.NumberOfFixedSpecs; }
 
 // Every configured box with its motor and its text.
 template <class F>
@@ -177,11 +176,9 @@ void MoveFreeClear() {
 
 void MoveLoad() {
     RecalbGetCrystalPositionsOnly();
-    const int counters = std::min(Fixed() + Settings.NumberOfTunableSpecs, MAXSPEC);
-    for (int s = 1; s <= counters; ++s) {
-        if (s > Settings.NumberOfTunableSpecs) break;
+    // The instrument has the last word where it can tell.
+    for (int s = 1; s <= std::min<int>(Settings.NumberOfTunableSpecs, MAXSPEC); ++s)
         RealtimeGetCrystalPosition(static_cast<std::int16_t>(s), Spectrometers.CurrentCrystals[s]);
-    }
 }
 
 void MoveSave(const MoveBoxes& boxes, const MoveBoxes& shown) {
