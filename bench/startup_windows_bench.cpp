@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "acquisition/move_window.h"
 #include "app/windows/FormMAIN.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -42,6 +43,8 @@ void BM_StartUpToTheReadyMainWindow(benchmark::State& state) {
     tarvelin::WriteProfileString(folder + "TARVELIN.INI", "Faraday", "FaradayWaitInTime", "0");
     tarvelin::WriteProfileString(folder + "TARVELIN.INI", "Faraday", "FaradayWaitOutTime", "0");
     const fs::path cwd = fs::current_path();
+    // The operator's confirmation of the positions is the operator's time.
+    const tarvelin::MoveConfirmDialog confirm = tarvelin::SetMoveConfirmDialog([] { return true; });
 
     for (auto _ : state) {
         tarvelin::Flags = {};
@@ -61,6 +64,7 @@ void BM_StartUpToTheReadyMainWindow(benchmark::State& state) {
         state.ResumeTiming();
     }
     fs::current_path(cwd);
+    tarvelin::SetMoveConfirmDialog(confirm);
 }
 BENCHMARK(BM_StartUpToTheReadyMainWindow)->Unit(benchmark::kMillisecond);
 

@@ -1,33 +1,97 @@
 #include "acquisition/acquire_stop.h"
 
+#include <string>
+
+#include "acquisition/acquire_window.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
+#include "base/errors.h"
 #include "base/globals.h"
+#include "base/log.h"
+#include "base/main_form.h"
+#include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/settings.h"
 #include "base/waits.h"
+#include "instrument/eds.h"
+#include "instrument/imaging.h"
 #include "instrument/process_flags.h"
 #include "instrument/realtime.h"
 
 namespace tarvelin {
 
+namespace {
+
+void ClearFlagsOf(AcquireStopMode mode) {
+    ProgramFlags& f = Flags;
+    switch (mode) {
+        case AcquireStopMode::All:
+            f.QuickscanInProgress = f.VolatileInProgress = f.MoveInProgress = f.PeakInProgress = false;
+            f.SampleInProgress = f.WavescanInProgress = f.NominalBeamInProgress = f.AutomateInProgress = false;
+            Motion.MoveKeepFaradayFlag = false;
+            break;
+        case AcquireStopMode::Peak: f.PeakInProgress = false; break;
+        case AcquireStopMode::Sample: f.SampleInProgress = false; break;
+        case AcquireStopMode::Wavescan: f.WavescanInProgress = false; break;
+        case AcquireStopMode::NominalBeam: f.NominalBeamInProgress = false; break;
+        case AcquireStopMode::Volatile: f.VolatileInProgress = false; break;
+        case AcquireStopMode::Quickscan: f.QuickscanInProgress = false; break;
+    }
+}
+
+}  // namespace
+
 void AcquireStop(AcquireStopMode mode) {
-    if (mode != AcquireStopMode::All) return;
-    Operator().StatusAutoHide();
+    constexpr std::string_view title = "AcquireStop";
+
+    if (mode == AcquireStopMode::All && Flags.AutomateInProgress && !Flags.AbortFlag) {
+        const std::string text = "Automation Completed";
+        // The notice is a courtesy: a mail server that cannot be reached must
+        // not keep the instrument from its idle state.
+        if (EMail.EMailNotificationFlag) {
+            try {
+                IOSendEMail(EMailKind::Message, text, title);
+            } catch (const Abort&) {
+                IOWriteLog("\r\nThe \"" + text + "\" notice could not be e-mailed\r\n");
+            }
+        }
+        Operator().MsgBox(text, MsgBoxStyle::Information, title);
+    }
+
+    if (!Flags.AutomateInProgress || mode == AcquireStopMode::All) Operator().StatusAutoHide();
     Flags.AbortFlag = false;
     MiscDoEvents(1);
-    Flags.AutomateInProgress = false;
-    Flags.MoveInProgress = false;
-    Motion.MoveKeepFaradayFlag = false;
+
+    ClearFlagsOf(mode);
     Flags.BusyFlag = false;
     RunOptions.AutomatePaused = false;
-    MoveSetEnables();
-    RealTimeStopAllMotors();
-    RealTimeStopAllCounters();
-    if (!Flags.PeakInProgress) MoveSetFaradayDefault(FaradayDefaultMode::AfterAcquisition);
-    RealTimeGetAllPositions();
-    RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write);
-    if (!Flags.AutomateInProgress) RealtimeProcessFlagsSet(2, 0);
+
+    // Each step of the safe state is tried whatever failed before it; each
+    // failure has shown its own box.
+    bool failed = false;
+    const auto attempt = [&](auto&& step) {
+        try {
+            step();
+        } catch (const Abort&) {
+            failed = true;
+        }
+    };
+    attempt([] { TarvFormUpdateForm(); });
+    attempt([] { AcquireUpdateForm(); });
+    attempt([] { MoveSetEnables(); });
+    attempt([] { RealTimeStopAllMotors(); });
+    attempt([] { RealTimeStopAllCounters(); });
+    attempt([] { RealTimeEDSStop(); });
+    if (!Flags.PeakInProgress) attempt([] { MoveSetFaradayDefault(FaradayDefaultMode::AfterAcquisition); });
+    if (mode == AcquireStopMode::Quickscan)
+        for (int s = 1; s <= Settings.NumberOfTunableSpecs; ++s)
+            attempt([s] { RealTimeChangeSpeed(static_cast<std::int16_t>(s), 100); });
+    attempt([] { RealTimeImageBeamDeflection(0, 0, 0, 0, 0); });
+    attempt([] { RealTimeGetAllPositions(); });
+    attempt([] { RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write); });
+    if (!Flags.AutomateInProgress) attempt([] { RealtimeProcessFlagsSet(2, 0); });
+    if (failed) throw Abort{};
 }
 
 }  // namespace tarvelin

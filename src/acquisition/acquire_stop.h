@@ -1,17 +1,30 @@
 #pragma once
-// Ending an acquisition activity. Only what the move activity and an idle
-// abort need is here yet (mode 0); the acquisition engine completes the
-// other modes with its activities.
+// Ending an acquisition activity: the one road back to a safe, idle
+// instrument, whatever stopped the activity (its normal end, an error, the
+// operator's cancel).
 
 #include <cstdint>
 
 namespace tarvelin {
 
-enum class AcquireStopMode : std::int16_t { All = 0 };
+// The activities a stop ends: All every activity (and the automation), the
+// others one activity each.
+enum class AcquireStopMode : std::int16_t {
+    All = 0,
+    Peak = 1,
+    Sample = 2,
+    Wavescan = 3,
+    NominalBeam = 4,
+    Volatile = 5,
+    Quickscan = 6,
+};
 
-// Clears the activity flags of the mode, stops motors and counters, puts the
-// beam in its idle state, re-reads the positions and saves them; unless
-// automation runs, tells the other instances this one is idle.
+// Clears the activity flags of the mode, stops motors, counters and the EDS
+// acquisition, puts the beam in its idle state, restores the spectrometer
+// speed after a quickscan, centres the beam deflection, re-reads and saves
+// the positions and, unless automation runs, tells the other instances this
+// one is idle. Every safe-state step runs even when an earlier one failed;
+// the failures have been shown and the stop then fails (Abort) at its end.
 void AcquireStop(AcquireStopMode mode);
 
 }  // namespace tarvelin

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "acquisition/channel_lookups.h"
+#include "acquisition/move_window.h"
 #include "acquisition/position_text.h"
 #include "base/current_crystals.h"
 #include "base/errors.h"
@@ -183,7 +184,13 @@ void RecalbGetCrystalPositionsOnly() {
     for (int s = 1; s <= Tunable(); ++s) Spectrometers.CurrentCrystals[s] = c.crystals[static_cast<std::size_t>(s - 1)];
 }
 
-void RecalbConfirmCrystalMotorPositions() {}
+void RecalbConfirmCrystalMotorPositions() {
+    // These interfaces read the positions and crystals from the instrument.
+    const std::int16_t type = Settings.InterfaceType;
+    if (type == 2 || type == 5 || type == 6 || type == 7) return;
+    MoveLoad();
+    if (!ShowMoveConfirmDialog()) throw Abort{};
+}
 
 void RecalbGetDataFromFile() {
     constexpr std::string_view title = "RecalbGetDataFromFile";

@@ -40,8 +40,8 @@ void RecalbLoadCrystalMotorPositions();
 void RecalbSaveCrystalMotorPositions();
 // The crystals of TARVELIN.COR into CurrentCrystals, when the file exists.
 void RecalbGetCrystalPositionsOnly();
-// Lets the operator confirm the positions at start-up; the simulated
-// instrument knows its positions, so there is nothing to confirm.
+// Lets the operator confirm the positions and crystals at start-up, except
+// on the interfaces that read them from the instrument; Cancel fails.
 void RecalbConfirmCrystalMotorPositions();
 
 struct ElmHeaderEntry {

@@ -1,55 +1,147 @@
 #include "acquisition/position_count_tick.h"
 
+#include <array>
+#include <exception>
+
 #include "acquisition/acquire_stop.h"
+#include "acquisition/beam_current.h"
 #include "acquisition/moves.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/instrument_state.h"
 #include "base/program_data.h"
 #include "base/settings.h"
+#include "instrument/process_flags.h"
 #include "instrument/realtime.h"
 
 namespace tarvelin {
 
 namespace {
 
-bool inTick = false;
+std::array<TickStep, 7> steps;
 
-class TickGuard {
+bool inTick = false;
+bool inProcessTick = false;
+
+// Marks a tick as running for its lifetime, so that a tick fired from the
+// event pumping of a wait or a box inside it is skipped.
+class Running {
 public:
-    TickGuard() { inTick = true; }
-    ~TickGuard() { inTick = false; }
-    TickGuard(const TickGuard&) = delete;
-    TickGuard& operator=(const TickGuard&) = delete;
+    explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Running() { flag_ = false; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    bool& flag_;
 };
+
+// Runs `step`; true when it failed (it has shown why).
+template <class F>
+bool Failed(F&& step) {
+    try {
+        step();
+        return false;
+    } catch (const Abort&) {
+        return true;
+    }
+}
+
+void Stop(AcquireStopMode mode) { Failed([mode] { AcquireStop(mode); }); }
+
+void StopActivity(AcquireStopMode mode) {
+    Flags.AutomateInProgress = false;
+    Stop(mode);
+}
+
+bool Serve(TickActivity activity, AcquireRecords& records) {
+    const TickStep& step = steps[static_cast<std::size_t>(activity)];
+    return Failed([&] {
+        if (step) step(records);
+    });
+}
+
+void Repaint(bool readPositions) {
+    if (readPositions && Settings.InterfaceType < 2) {
+        if (Failed([] { RealTimeGetAllPositions(); })) return;
+    }
+    Failed([] { RealTimeLoadPositionCount(); });
+}
+
+void Tick(AcquireRecords& records) {
+    ProgramFlags& f = Flags;
+    if (f.QuickscanInProgress) {
+        if (Serve(TickActivity::Quickscan, records) || f.AbortFlag) StopActivity(AcquireStopMode::Quickscan);
+    } else if (f.VolatileInProgress) {
+        if (Serve(TickActivity::Volatile, records) || f.AbortFlag) StopActivity(AcquireStopMode::Volatile);
+    } else if (f.MoveInProgress) {
+        if (Failed([] { MoveDoMove(); }) || f.AbortFlag) {
+            Stop(AcquireStopMode::All);
+            Failed([] { MoveStop(); });
+        }
+    } else if (f.PeakInProgress && RunOptions.PeakCenterPreScanFlag) {
+        if (Serve(TickActivity::PeakPreScan, records) || f.AbortFlag) {
+            f.MoveInProgress = false;
+            f.AutomateInProgress = false;
+            Stop(AcquireStopMode::Wavescan);
+            Stop(AcquireStopMode::Peak);
+            return;
+        }
+    } else if (f.PeakInProgress) {
+        if (Serve(TickActivity::Peak, records) || f.AbortFlag) StopActivity(AcquireStopMode::Peak);
+    } else if (f.SampleInProgress) {
+        if (Serve(TickActivity::Sample, records) || f.AbortFlag) StopActivity(AcquireStopMode::Sample);
+    } else if (f.WavescanInProgress) {
+        if (Serve(TickActivity::Wavescan, records) || f.AbortFlag) StopActivity(AcquireStopMode::Wavescan);
+    } else if (f.NominalBeamInProgress) {
+        if (Failed([] { AcquireDoNominal(); }) || f.AbortFlag) StopActivity(AcquireStopMode::NominalBeam);
+        Repaint(true);
+        return;
+    } else if (f.AutomateInProgress) {
+        if (Serve(TickActivity::Automate, records) || f.AbortFlag) StopActivity(AcquireStopMode::All);
+    } else {
+        if (f.AbortFlag) Stop(AcquireStopMode::All);
+        Repaint(true);
+        return;
+    }
+    Repaint(false);
+}
 
 }  // namespace
 
-void AcquirePositionCountTick() {
+void SetTickStep(TickActivity activity, TickStep step) { steps[static_cast<std::size_t>(activity)] = std::move(step); }
+
+void AcquirePositionCountTick(AcquireRecords& records) {
     if (!Flags.RealTimeMode || Flags.BusyFlag || RunOptions.AutomatePaused) return;
     if (inTick) return;
-    TickGuard guard;
-    EntryPoint("TimerPositionCount", [] {
-        if (Flags.MoveInProgress) {
-            bool failed = false;
-            try {
-                MoveDoMove();
-            } catch (const Abort&) {
-                failed = true;
-            }
-            if (failed || Flags.AbortFlag) {
-                try {
-                    AcquireStop(AcquireStopMode::All);
-                } catch (const Abort&) {
-                }
-                MoveStop();
-            }
-            return;
-        }
-        if (Flags.AbortFlag) {
-            AcquireStop(AcquireStopMode::All);
-            return;
-        }
-        if (Settings.InterfaceType < 2) RealTimeGetAllPositions();
+    const Running running(inTick);
+    // A run-time error of a step is the step's own to report; the tick only
+    // shows one while debugging.
+    try {
+        Tick(records);
+    } catch (const Abort&) {
+    } catch (const EndProgram& end) {
+        EndProgramFromEventLoop(end.exitCode);
+    } catch (const std::exception& e) {
+        if (Flags.DebugMode) ReportException("TimerPositionCount", e);
+    }
+}
+
+void AcquirePositionCountTick() {
+    static AcquireRecords own;
+    AcquirePositionCountTick(own);
+}
+
+void AcquireProcessTick() {
+    if (!Flags.RealTimeMode || Flags.BusyFlag) return;
+    if (inProcessTick) return;
+    const Running running(inProcessTick);
+    EntryPoint("TimerProcess", [] {
+        Instrument.BeamOn = !RealtimeProcessFlagsGet(1, 1);
+        MoveUpdateFaraday(BeamButtonWindow::Move);
+        MoveUpdateFaraday(BeamButtonWindow::StageMap);
+        Motion.ProcessBusyFlag = !RealtimeProcessFlagsGet(2, 0);
+        MoveSetEnables();
     });
 }
 

@@ -6,6 +6,9 @@ namespace tarvelin {
 
 struct SpecialAcquisitionOptions {
     bool QuickWavescanFlag = false;  // "Quick Wavescan Acquisition": new wavescans are quick wavescans
+    // "Assigned Calibration Volatile Acquisition": the acquisition button
+    // starts a volatile-element series instead of a sample.
+    bool AssignedCalibrationVolatileFlag = false;
 };
 
 inline SpecialAcquisitionOptions SpecialAcquisition;

@@ -89,6 +89,7 @@ TEST_F(ProgramTest, StartsOnTheSimulatedInstrumentIntoTheEmptyState) {
     EXPECT_TRUE(Flags.RealTimeMode);
     EXPECT_TRUE(Demo.DemoInitialized);
     EXPECT_FALSE(Instrument.BeamOn);  // the default state blanks the beam
+    EXPECT_EQ(confirmShown, 1);         // the positions were confirmed
 
     EXPECT_EQ(window->windowTitle(), "Tarvelin (Tarvelin)");
     for (QPushButton* b : window->Command1) EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();

@@ -46,6 +46,7 @@ public:
     // a vendor library's error would reach the dispatcher.
     std::string faultCall, faultText;
     const std::vector<ShownBox>* shownBoxes = nullptr;
+    std::string failWhen;   // every call whose text starts with it fails
 
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -184,11 +185,13 @@ private:
     }
     void Record(std::string what) {
         const bool fault = !faultCall.empty() && what.substr(0, what.find(' ')) == faultCall;
+        const bool failing = !failWhen.empty() && what.rfind(failWhen, 0) == 0;
         calls.push_back({std::move(what), Flags.BusyFlag, shownBoxes ? shownBoxes->size() : 0});
         if (fault) {
             faultCall.clear();
             throw RunTimeError(faultText);
         }
+        if (failing) throw Abort{};
         if (failNext) {
             failNext = false;
             throw Abort{};

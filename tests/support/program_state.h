@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "acquisition/move_window.h"
 #include "app/demo_counts.h"
 #include "app/tarv_form.h"
 #include "base/config_tables.h"
@@ -47,8 +48,16 @@ protected:
         ProgramData = {};
         SampleIndex = {};
         RunStandardList = {};
+        // The start-up's position confirmation, answered by the test.
+        confirmShown = 0;
+        confirmAnswer = true;
+        savedConfirm_ = SetMoveConfirmDialog([] {
+            ++confirmShown;
+            return confirmAnswer;
+        });
     }
     void TearDown() override {
+        SetMoveConfirmDialog(savedConfirm_);
         if (Log.DiskLogFlag) IOCloseOUTFile();
         std::filesystem::current_path(cwd_);
         ProgramFolderTest::TearDown();
@@ -68,7 +77,12 @@ protected:
         return titles;
     }
 
+    // How often the position confirmation was shown, and its answer (OK).
+    static inline int confirmShown = 0;
+    static inline bool confirmAnswer = true;
+
 private:
+    MoveConfirmDialog savedConfirm_ = nullptr;
     std::filesystem::path cwd_;
     Restore<ProgramSettings> settings_{Settings};
     Restore<RunOptionSet> options_{RunOptions};

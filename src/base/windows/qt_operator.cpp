@@ -27,6 +27,7 @@
 #include "base/windows/FormMSGBOXTIM.h"
 #include "base/windows/FormSTATUS.h"
 #include "base/windows/FormSTATUSANAL.h"
+#include "base/windows/FormSTATUSAUTO.h"
 
 namespace tarvelin {
 
@@ -173,35 +174,25 @@ void QtOperator::ProgressEnableNext(bool enabled) {
 
 namespace {
 
-// The instrument's status window: a small tool window with one label.
-QPointer<QWidget>& StatusAutoForm() {
-    static QPointer<QWidget> form;
+// The automation status window, loaded at its first use and kept.
+QPointer<FormSTATUSAUTO>& StatusAutoForm() {
+    static QPointer<FormSTATUSAUTO> form;
     return form;
 }
 
-QLabel* StatusAutoLabel() {
-    QPointer<QWidget>& form = StatusAutoForm();
-    if (!form) {
-        form = new QWidget(QApplication::activeWindow(), Qt::Tool);
-        form->setObjectName(QStringLiteral("FormSTATUSAUTO"));
-        form->setWindowTitle(QStringLiteral("Status"));
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(form);
-        auto* label = new QLabel(form);
-        label->setObjectName(QStringLiteral("Label1"));
-        label->setMinimumWidth(360);
-        layout->addWidget(label);
-    }
-    return form->findChild<QLabel*>(QStringLiteral("Label1"));
+FormSTATUSAUTO* LoadedStatusAutoForm() {
+    QPointer<FormSTATUSAUTO>& form = StatusAutoForm();
+    if (!form) form = new FormSTATUSAUTO();
+    return form;
 }
 
 }  // namespace
 
 void QtOperator::StatusAutoShow(std::string_view text) {
-    QLabel* label = StatusAutoLabel();
-    label->setText(ToQ(text));
-    StatusAutoForm()->show();
-    StatusAutoForm()->raise();
+    FormSTATUSAUTO* form = LoadedStatusAutoForm();
+    form->Label1->setText(ToQ(text));
+    if (!form->isVisible()) form->show();
+    form->raise();
 }
 
 void QtOperator::StatusAutoHide() {

@@ -1,0 +1,145 @@
+// The acquisition window, the automation status window, the Move window and
+// the position confirmation, offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "acquisition/acquire_window.h"
+#include "acquisition/moves.h"
+#include "acquisition/windows/FormACQUIRE.h"
+#include "acquisition/windows/FormMOVE.h"
+#include "acquisition/windows/FormMOVE2.h"
+#include "acquisition/acquisition_fixture.h"
+#include "base/run_lists.h"
+#include "base/windows/FormSTATUSAUTO.h"
+
+namespace tarvelin {
+namespace {
+
+class MotionWindowsTest : public test::AcquisitionTest {
+protected:
+    void SetUp() override {
+        AcquisitionTest::SetUp();
+        Motion = {};
+        MotionForms = {};
+        AcquireForm = {};
+        UseSimulator();
+        Instrument.MotorPositions[1] = 50000.123f;
+        Instrument.MotorPositions[2] = 60000;
+        Instrument.MotorPositions[3] = 10;
+        Instrument.MotorPositions[4] = -20;
+    }
+    test::Restore<SampleIndexTable> index_{SampleIndex};
+};
+
+TEST_F(MotionWindowsTest, TheConfirmationKeepsItsWindowOpenOnARefusedValue) {
+    FormMOVE2 w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Confirm Motors and Crystal Positions");
+    EXPECT_EQ(w.LabelSpec[0]->text(), "Spec1");
+    EXPECT_FALSE(w.TextSpecTargetPos[2]->isEnabled());  // no third spectrometer
+    EXPECT_EQ(w.ComboSpecCrystalPos[0]->currentText(), "PET");
+
+    w.TextSpecTargetPos[1]->setText("95000");
+    w.CommandOK->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(LastBox().text, "Motor position 95000 is out of range for motor Spec2 (must be between 20000 and 90000)");
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[2], 60000);
+
+    // Untouched boxes keep the positions to the last digit.
+    w.TextSpecTargetPos[1]->setText("61000");
+    w.CommandOK->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(Instrument.MotorPositions[1], 50000.123f);
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[2], 61000);
+}
+
+TEST_F(MotionWindowsTest, CancellingTheConfirmationRejectsIt) {
+    FormMOVE2 w;
+    w.show();
+    w.TextSpecTargetPos[0]->setText("30000");
+    w.CommandCancel->click();
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_EQ(Instrument.MotorPositions[1], 50000.123f);
+}
+
+TEST_F(MotionWindowsTest, TheStatusWindowPausesContinuesAndCancels) {
+    FormSTATUSAUTO w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Automation Status");
+    EXPECT_EQ(w.Command2->text(), "Pause");
+    w.Command2->click();
+    EXPECT_TRUE(RunOptions.AutomatePaused);
+    EXPECT_EQ(w.Command2->text(), "Continue");
+    w.Command2->click();
+    EXPECT_FALSE(RunOptions.AutomatePaused);
+
+    // During automation Cancel asks first; No changes nothing.
+    Flags.AutomateInProgress = true;
+    op().answers = {MsgBoxAnswer::No};
+    w.Command1->click();
+    EXPECT_FALSE(Flags.AbortFlag);
+    EXPECT_EQ(LastBox().title, "StatusAuto");
+    EXPECT_EQ(LastBox().text, "Are you sure you want to cancel the current automation action?");
+    op().answers = {MsgBoxAnswer::Yes};
+    RunOptions.AutomatePaused = true;
+    w.Command1->click();
+    EXPECT_TRUE(Flags.AbortFlag);
+    EXPECT_FALSE(RunOptions.AutomatePaused);
+    Flags.AutomateInProgress = false;
+}
+
+TEST_F(MotionWindowsTest, TheMoveWindowStartsAMoveAndRefusesATypo) {
+    FormMOVE w;
+    w.show();
+    w.MoveLoadMove();
+    EXPECT_EQ(w.windowTitle(), "Move Motors and Crystals");
+    EXPECT_EQ(w.LabelStage[0]->text(), "X");
+    EXPECT_FALSE(w.TextStageTargetPos[2]->isEnabled());
+    EXPECT_EQ(w.TextIncrement->text(), "10.00000");
+
+    w.TextSpecTargetPos[1]->setText("6o000");
+    w.CommandGo->click();
+    EXPECT_FALSE(Flags.MoveInProgress);
+    EXPECT_EQ(LastBox().title, "MoveGetMotorCrystalText");
+
+    w.TextSpecTargetPos[1]->setText("61000");
+    w.CommandGo->click();
+    EXPECT_TRUE(Flags.MoveInProgress);
+    EXPECT_TRUE(Motion.Requests[2].MoveRequested);
+    EXPECT_FALSE(Motion.Requests[1].MoveRequested);
+    EXPECT_FALSE(w.CommandGo->isEnabled());  // the motion buttons wait for the move
+    Flags.MoveInProgress = false;
+
+    w.SpinIncrement.up->click();
+    EXPECT_EQ(w.TextIncrement->text(), "11.00000");
+}
+
+TEST_F(MotionWindowsTest, TheAcquireWindowShowsItsReadoutsAndButtons) {
+    SampleIndex.NumberOfSamples = 0;
+    FormACQUIRE w;
+    EXPECT_EQ(w.windowTitle(), "Acquire!");
+    AcquireUpdateForm();
+    RealTimeLoadPositionCount();
+    EXPECT_EQ(w.button(AcquireButton::CommandStartSample)->text(), "Start Standard or Unknown Acquisition");
+    EXPECT_FALSE(w.button(AcquireButton::CommandStartSample)->isEnabled());
+    EXPECT_TRUE(w.button(AcquireButton::CommandNewSample)->isEnabled());
+    EXPECT_EQ(w.LabelCurrentPositionLabels->text().toStdString(), AcquireForm.LabelCurrentPositionLabels);
+    EXPECT_EQ(w.LabelCurrentPositionLabels->text().size(), 8 * 4);
+    // A button whose window another part builds says it is not available.
+    w.button(AcquireButton::CommandPeaking)->setEnabled(true);
+    w.button(AcquireButton::CommandPeaking)->click();
+    EXPECT_EQ(LastBox().title, "FormACQUIRE");
+    // Move opens the Move window.
+    w.button(AcquireButton::CommandMove)->click();
+    ASSERT_NE(LoadedFormMOVE(), nullptr);
+    EXPECT_TRUE(LoadedFormMOVE()->isVisible());
+}
+
+}  // namespace
+}  // namespace tarvelin
