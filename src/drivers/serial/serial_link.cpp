@@ -120,6 +120,13 @@ std::int64_t SerialLinkWaiting() {
     return port->bytesAvailable();
 }
 
+bool SerialLinkAwaitBytes(int ms) {
+    QSerialPort* port = TheLink().port.get();
+    if (!port || !port->isOpen()) return false;
+    if (port->bytesAvailable() == 0) port->waitForReadyRead(ms);
+    return port->bytesAvailable() > 0;
+}
+
 std::int64_t SerialLinkReplyDeadline() {
     return Clock().Milliseconds() + static_cast<std::int64_t>(kSerialReplySeconds * 1000);
 }

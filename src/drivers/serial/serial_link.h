@@ -32,6 +32,9 @@ void SerialLinkClose();
 bool SerialLinkWrite(const std::string& bytes, std::string& error);
 // Bytes received and not yet read.
 std::int64_t SerialLinkWaiting();
+// Lets a wait for a reply block up to `ms` for bytes to arrive, so that it
+// does not spin; true when bytes are waiting.
+bool SerialLinkAwaitBytes(int ms);
 
 // One received byte. Each pass pumps events, then takes a byte when one is
 // there. A line error shows its "CommSerialPort" box and the operator's stop

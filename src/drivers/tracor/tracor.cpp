@@ -23,6 +23,10 @@ namespace tarvelin {
 
 namespace {
 
+// How long one look for a reply may block, so that the window stays
+// responsive while the controller answers.
+constexpr int kAwaitPollMs = 5;
+
 int Tunable() { return Settings.NumberOfTunableSpecs; }
 int Fixed() { return Settings.NumberOfFixedSpecs; }
 
@@ -87,6 +91,7 @@ std::string Await(std::string_view title, int command, const std::string& what) 
     for (;;) {
         std::string reply = TRACORCheckPACResponse(command);
         if (!reply.empty()) return reply;
+        SerialLinkAwaitBytes(kAwaitPollMs);
         if (Clock().Milliseconds() >= deadline)
             LineFail(title, "No reply from the TRACOR controller to " + what + " within " +
                                 std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds");
@@ -345,8 +350,10 @@ void TRACORSetRemote(bool remote) {
         Send(std::string(1, '\x02') + TRACOREncodeByte(remote ? 1 : 0));
         // Other replies may come first: keep filing them through the wait.
         const std::int64_t until = Clock().Milliseconds() + 5000;
-        while (Clock().Milliseconds() < until)
+        while (Clock().Milliseconds() < until) {
             if (!TRACORCheckPACResponse(2).empty()) return;
+            SerialLinkAwaitBytes(kAwaitPollMs);
+        }
         VendorReport(title, remote ? "Change to remote mode did not succeed" : "Change to local mode did not succeed");
     });
 }
