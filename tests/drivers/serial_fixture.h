@@ -47,6 +47,7 @@ protected:
             Tables.ScalerGainFactors[s] = 1;
             Tables.ScalerBiasFactors[s] = 1;
             Tables.ScalerCrystalChangeTimes[s] = -1;
+            Tables.ScalerCrystalFlipFlags[s] = 1;
         }
     }
     void TearDown() override {
