@@ -105,6 +105,19 @@ TEST_F(SerialDispatchTest, TracorRunsDefaultStateMoveCrystalAndCountThroughTheDi
     EXPECT_EQ(Counting.ScalerCounts[2], 555);
     EXPECT_EQ(Counting.ScalerCountTimes[2], 10);
     EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+
+    // Nothing buffered: the read is refused without a box.
+    MessageText.clear();
+    std::string text;
+    EXPECT_THROW(RealTimeStringInput(1, text), Abort);
+    EXPECT_EQ(MessageText, "Serial input buffer is currently empty");
+
+    // The clear puts the controller back in remote mode and stops it.
+    vars[{255, 10}] = 0;
+    peer.ClearRequests();
+    RealTimeStringClear();
+    EXPECT_EQ(peer.Requests(), (std::vector<std::string>{TRACORFrame(Bytes({5, 255, 10})),
+                                                          TRACORFrame(Bytes({2, 1})), TRACORFrame(Bytes({9}))}));
 }
 
 TEST_F(SerialDispatchTest, SesameRunsDefaultStateMoveCrystalAndCountThroughTheDispatchers) {
