@@ -36,6 +36,12 @@ std::size_t FrameLength(const std::string& buffer) {
     return buffer.size() >= n + 2 ? n + 2 : 0;
 }
 
+int CrystalCode(const std::string& name) {
+    for (int c = 1; c <= kTracorCrystalCodes; ++c)
+        if (TracorCrystalCodes()[static_cast<std::size_t>(c)] == name) return c;
+    return 0;
+}
+
 float Mid(int motor) { return (Tables.MotLoLimit[motor] + Tables.MotHiLimit[motor]) / 2; }
 
 class SerialInterfaceStartTest : public ProgramStateTest {
@@ -74,12 +80,13 @@ TEST_F(SerialInterfaceStartTest, TracorStartsSetsTheDefaultStateAndRunsACycle) {
         const int cmd = static_cast<unsigned char>(b[0]);
         auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
         if (cmd == 5) {
-            float v = vars.count({at(1), at(2)}) ? vars[{at(1), at(2)}] : 0;
-            if (at(2) == 1 && !vars.count({at(1), 1})) v = Mid(at(1) >= 16 ? at(1) - 15 : Settings.NumberOfTunableSpecs + at(1));
-            if (at(2) == 11) v = static_cast<float>(std::distance(TracorCrystalCodes().begin(),
-                                                                  std::find(TracorCrystalCodes().begin(), TracorCrystalCodes().end(),
-                                                                            Tables.CrystalNames[at(1) - 15][1])));
-            if (at(1) == 255 && at(2) == 10) v = 1;
+            const int device = at(1), variable = at(2);
+            float v = vars.count({device, variable}) ? vars[{device, variable}] : 0;
+            // Every motor at the middle of its travel until it is moved.
+            if (variable == 1 && !vars.count({device, 1}))
+                v = Mid(device >= 16 ? device - 15 : Settings.NumberOfTunableSpecs + device);
+            if (variable == 11) v = static_cast<float>(CrystalCode(Tables.CrystalNames[device - 15][1]));
+            if (device == 255 && variable == 10) v = 1;
             return TRACORFrame(Bytes({5, 1}) + TRACOREncodeReal(v));
         }
         if (cmd == 6) {
