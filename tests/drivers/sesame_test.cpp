@@ -175,7 +175,8 @@ TEST_F(SesameTest, ASilentControllerIsGivenUp) {
     float current = 0;
     EXPECT_THROW(SESAMEGetFaraday(current), Abort);
     ASSERT_FALSE(op().boxes.empty());
-    EXPECT_EQ(op().boxes.front().text.substr(0, 47), "No reply from the SESAME controller within 10 s");
+    EXPECT_EQ(op().boxes.front().text.substr(0, 62), "No reply from the SESAME controller to INQ BECUR1 within 10 se");
+    EXPECT_EQ(op().boxes.size(), 1u);  // no blank over the silent line
 }
 
 }  // namespace

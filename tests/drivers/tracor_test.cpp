@@ -323,7 +323,7 @@ TEST_F(TracorTest, ASilentControllerIsGivenUpAfterTenSecondsNamingWhatWasAwaited
     const auto before = clock().Milliseconds();
     EXPECT_THROW(TRACORGetMotorPosition(1), Abort);
     EXPECT_GE(clock().Milliseconds() - before, 10000);
-    ASSERT_FALSE(op().boxes.empty());
+    ASSERT_EQ(op().boxes.size(), 1u);  // no blank over the silent line
     EXPECT_EQ(op().boxes.front().text,
               "No reply from the TRACOR controller to the read of variable 1 of device 16 within 10 seconds");
     EXPECT_FALSE(Flags.BusyFlag);

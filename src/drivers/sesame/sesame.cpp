@@ -123,6 +123,12 @@ float Factor(std::string_view title, float factor, const char* name, std::int16_
 }
 
 constexpr float kVoltTolerance = 0.001f;
+
+// The last command written, named when its reply does not come.
+std::string& LastCommand() {
+    static std::string command;
+    return command;
+}
 constexpr float kGains[] = {0, 0.75f, 1, 1.5f, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 
 void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
@@ -139,7 +145,8 @@ void SESAMEStringOutput(std::string& text) {
     constexpr std::string_view title = "SESAMEStringOutput";
     LineGuard(title, [&] {
         if (Flags.DebugMode) IOWriteLog("SESAME string output: " + text);
-        text = Trim(text) + "\r";
+        LastCommand() = Trim(text);
+        text = LastCommand() + "\r";
         std::string error;
         if (!SerialLinkWrite(text, error)) LineFail(title, error);
     });
@@ -153,7 +160,7 @@ std::string SESAMEStringInput() {
         for (;;) {
             unsigned char c = 0;
             if (!SerialLinkReadByte(c, deadline))
-                LineFail(title, "No reply from the SESAME controller within " +
+                LineFail(title, "No reply from the SESAME controller to " + LastCommand() + " within " +
                                     std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " +
                                     SerialPortDevice() + ")");
             if (c == '\r') break;
