@@ -329,6 +329,47 @@ TEST_F(TracorTest, ASilentControllerIsGivenUpAfterTenSecondsNamingWhatWasAwaited
     EXPECT_FALSE(Flags.BusyFlag);
 }
 
+TEST_F(TracorTest, ALineErrorOrTheOperatorsStopEndsAWaitWithOneMessageOrNone) {
+    Start();
+    model.silent.insert(5);
+    struct Case {
+        bool lineError;
+        std::vector<std::string> titles;
+    } cases[] = {{true, {"CommSerialPort"}}, {false, {}}};
+    for (const Case& c : cases) {
+        op().boxes.clear();
+        int looks = 0;
+        SetSerialCounterSource([&](int) -> std::optional<SerialLineCounters> {
+            SerialLineCounters counters;
+            if (c.lineError && ++looks > 5) counters.frame = 1;
+            return counters;
+        });
+        int passes = 0;
+        onPump = [&] {
+            QCoreApplication::processEvents();
+            if (!c.lineError && ++passes == 5) Flags.AbortFlag = true;
+        };
+        Tracor.TracorMailboxes.File(24, Bytes({1}));
+        // A reply whose frame never ends keeps the read going.
+        model.silent.erase(5);
+        peer.SetAnswer([](const std::string&) { return std::optional<std::string>(Bytes({170, 6, 5})); });
+        EXPECT_THROW(TRACORGetMotorPosition(1), Abort);
+        Flags.AbortFlag = false;
+        std::vector<std::string> titles;
+        for (const ShownBox& b : op().boxes) titles.push_back(b.title);
+        EXPECT_EQ(titles, c.titles);
+        if (c.lineError) {
+            EXPECT_EQ(op().boxes.front().text, "Framing Error");
+        }
+        // Either way the half-read frame is dropped with the port's bytes and
+        // the mailboxes, so that the next read starts on a frame.
+        EXPECT_EQ(Tracor.TracorMailboxes.Filled(), 0u);
+        EXPECT_EQ(SerialLinkWaiting(), 0);
+        EXPECT_FALSE(Tracor.TracorReadInProgress);
+        SetSerialCounterSource(nullptr);
+    }
+}
+
 }  // namespace
 
 }  // namespace tarvelin::test
