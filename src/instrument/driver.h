@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarvelin {
 
@@ -124,6 +125,8 @@ public:
     virtual void AutoFocus() = 0;
     virtual void ROMStartPeak(std::int16_t spectrometer, float peakSize) = 0;
     virtual bool ROMWaitPeak(std::int16_t spectrometer) = 0;
+    // The points of the last peak search, where the instrument reports them.
+    virtual void ROMGetData(std::int16_t, std::vector<float>&, std::vector<float>&) {}
     virtual void UpdateConversion(std::int16_t spectrometer, const std::string& crystal) = 0;
     virtual void UpdateRemoteDisplay(std::int16_t scaler, const std::string& element, const std::string& xray,
                                      const std::string& crystal) = 0;

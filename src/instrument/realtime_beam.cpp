@@ -378,6 +378,17 @@ void RealTimeROMWaitPeak(std::int16_t spectrometer, bool& done) {
     });
 }
 
+void RealTimeROMGetData(std::int16_t spectrometer, std::vector<float>& values, std::vector<float>& positions) {
+    constexpr std::string_view title = "RealTimeROMGetData";
+    RealTimeGuard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        values.clear();
+        positions.clear();
+        if (Type() == 4)
+            Driver(RealTimeOp::ROMPeak, [&](InstrumentDriver& d) { d.ROMGetData(spectrometer, values, positions); });
+    });
+}
+
 // ------------------------------------------------- conversions and the display
 
 void RealTimeUpdateConversion(std::int16_t spectrometer, const std::string& crystal) {

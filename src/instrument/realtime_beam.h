@@ -9,6 +9,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "base/config_tables.h"
+#include "base/one_based.h"
 
 namespace tarvelin {
 
@@ -42,6 +46,13 @@ void RealTimeAutoFocus();
 
 void RealTimeROMStartPeak(std::int16_t spectrometer, float peakSize);
 void RealTimeROMWaitPeak(std::int16_t spectrometer, bool& done);
+// The centroid of each tunable spectrometer's last instrument peak search (0
+// when it found none).
+inline Array1<float, MAXSPEC> ROMPeakPositions{};
+// The points of the spectrometer's last instrument peak search: intensities
+// and the positions they were counted at. Only the interfaces that record
+// them fill anything; the others give no points.
+void RealTimeROMGetData(std::int16_t spectrometer, std::vector<float>& values, std::vector<float>& positions);
 
 void RealTimeUpdateConversion(std::int16_t spectrometer, const std::string& crystal);
 void RealTimeUpdateRemoteDisplay(std::int16_t scaler, const std::string& element, const std::string& xray,

@@ -18,6 +18,7 @@
 #include "base/waits.h"
 #include "instrument/omvelt/omvelt.h"
 #include "instrument/omvelt/reporting.h"
+#include "instrument/serial_port.h"
 
 namespace tarvelin {
 
@@ -25,7 +26,6 @@ namespace {
 
 struct Link {
     std::unique_ptr<QSerialPort> port;
-    std::string device;  // "" the device of SerialPort
 };
 
 Link& TheLink() {
@@ -145,45 +145,17 @@ constexpr float kCondenserCurrents[kCurrentPoints] = {1690,  1040,  692,   407, 
 
 }  // namespace
 
-std::string SetColumnPortDevice(std::string device) {
-    std::swap(TheLink().device, device);
-    return device;
-}
+std::string SetColumnPortDevice(std::string device) { return SetSerialPortDevice(std::move(device)); }
 
-std::string ColumnPortDevice() {
-    if (!TheLink().device.empty()) return TheLink().device;
-    return "/dev/ttyS" + std::to_string(Settings.SerialPort - 1);
-}
+std::string ColumnPortDevice() { return SerialPortDevice(); }
 
 void OmveltJEOLOpenPort() {
     constexpr std::string_view title = "OmveltInitInterface";
     OmveltJEOLClosePort();
     IOWriteLog("Initializing Serial Port for Omvelt JEOL Column Control...");
-    auto port = std::make_unique<QSerialPort>();
-    const std::string device = ColumnPortDevice();
-    port->setPortName(QString::fromStdString(device));
-    port->setReadBufferSize(2048);
-    if (!port->open(QIODevice::ReadWrite))
-        BoardFail(title, "Unable to open serial port " + device + " for the column control: " +
-                             port->errorString().toStdString());
-    const std::string parity = UCase(Trim(Settings.SerialParity));
-    const QSerialPort::Parity p = parity == "E"   ? QSerialPort::EvenParity
-                                  : parity == "O" ? QSerialPort::OddParity
-                                  : parity == "M" ? QSerialPort::MarkParity
-                                  : parity == "S" ? QSerialPort::SpaceParity
-                                                  : QSerialPort::NoParity;
-    const QSerialPort::FlowControl flow = Settings.SerialHandShaking == 1   ? QSerialPort::SoftwareControl
-                                          : Settings.SerialHandShaking >= 2 ? QSerialPort::HardwareControl
-                                                                            : QSerialPort::NoFlowControl;
-    const bool set = port->setBaudRate(Settings.SerialBaud) &&
-                     port->setDataBits(static_cast<QSerialPort::DataBits>(Settings.SerialDataBits)) &&
-                     port->setParity(p) &&
-                     port->setStopBits(Settings.SerialStopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
-                     port->setFlowControl(flow);
-    if (!set)
-        BoardFail(title, "Serial port " + device + " does not take the settings " + Trim(Str(static_cast<int>(Settings.SerialBaud))) +
-                             "," + Trim(Settings.SerialParity) + "," + Trim(Str(static_cast<int>(Settings.SerialDataBits))) + "," +
-                             Trim(Str(static_cast<int>(Settings.SerialStopBits))) + ": " + port->errorString().toStdString());
+    std::string error;
+    auto port = OpenSerialPort(error);
+    if (!port) BoardFail(title, error + " (column control)");
     TheLink().port = std::move(port);
     // The column may have been restarted since anything was last sent.
     JEOLColumnControl = {};

@@ -1,0 +1,169 @@
+#include "drivers/serial/serial_link.h"
+
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+#include <QSerialPort>
+#include <memory>
+
+#include "base/clock.h"
+#include "base/globals.h"
+#include "base/message_boxes.h"
+#include "base/errors.h"
+#include "base/operator.h"
+#include "instrument/serial_port.h"
+
+namespace tarvelin {
+
+namespace {
+
+std::optional<SerialLineCounters> KernelCounters(int handle) {
+    serial_icounter_struct c{};
+    if (handle < 0 || ioctl(handle, TIOCGICOUNT, &c) != 0) return std::nullopt;
+    return SerialLineCounters{static_cast<std::uint32_t>(c.brk), static_cast<std::uint32_t>(c.frame),
+                              static_cast<std::uint32_t>(c.overrun), static_cast<std::uint32_t>(c.buf_overrun),
+                              static_cast<std::uint32_t>(c.parity)};
+}
+
+struct Link {
+    std::unique_ptr<QSerialPort> port;
+    SerialCounterSource counters = KernelCounters;
+    std::optional<SerialLineCounters> last;
+};
+
+Link& TheLink() {
+    static Link link;
+    return link;
+}
+
+// How long one look for bytes may block, so that the window stays responsive.
+constexpr int kPollMilliseconds = 5;
+
+// The event code of the first counter that rose since the last look.
+int RaisedEvent() {
+    Link& l = TheLink();
+    if (!l.port || !l.counters) return 0;
+    const auto now = l.counters(static_cast<int>(l.port->handle()));
+    if (!now) return 0;
+    const SerialLineCounters before = l.last.value_or(*now);
+    l.last = now;
+    if (now->brk > before.brk) return 1001;
+    if (now->frame > before.frame) return 1004;
+    if (now->overrun > before.overrun) return 1006;
+    if (now->bufferOverrun > before.bufferOverrun) return 1008;
+    if (now->parity > before.parity) return 1009;
+    return 0;
+}
+
+}  // namespace
+
+SerialCounterSource SetSerialCounterSource(SerialCounterSource source) {
+    if (!source) source = KernelCounters;
+    std::swap(TheLink().counters, source);
+    TheLink().last.reset();
+    return source;
+}
+
+std::string SerialEventText(int code) {
+    switch (code) {
+        case 1001: return "Break signal detected";
+        case 1002: return "Clear To Send Timeout";
+        case 1003: return "Data Set Ready Timeout";
+        case 1004: return "Framing Error";
+        case 1006: return "Port Overrun";
+        case 1007: return "Carrier Detect Timeout";
+        case 1008: return "Receive Buffer Overflow";
+        case 1009: return "Parity Error";
+        case 1010: return "Transmit Buffer Full";
+        default: return {};
+    }
+}
+
+bool SerialLinkOpen(std::string& error) {
+    SerialLinkClose();
+    auto port = OpenSerialPort(error);
+    if (!port) return false;
+    TheLink().port = std::move(port);
+    TheLink().last.reset();
+    RaisedEvent();  // what the port counted before it was ours is not ours
+    return true;
+}
+
+bool SerialLinkIsOpen() { return TheLink().port && TheLink().port->isOpen(); }
+
+void SerialLinkClose() {
+    if (TheLink().port) TheLink().port->close();
+    TheLink().port.reset();
+    TheLink().last.reset();
+}
+
+bool SerialLinkWrite(const std::string& bytes, std::string& error) {
+    QSerialPort* port = TheLink().port.get();
+    if (!port || !port->isOpen()) {
+        error = "The serial port is not open";
+        return false;
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    if (port->write(bytes.data(), size) != size) {
+        error = "Unable to write to serial port " + port->portName().toStdString() + ": " +
+                port->errorString().toStdString();
+        return false;
+    }
+    port->flush();
+    return true;
+}
+
+std::int64_t SerialLinkWaiting() {
+    QSerialPort* port = TheLink().port.get();
+    if (!port || !port->isOpen()) return 0;
+    if (port->bytesAvailable() == 0) port->waitForReadyRead(0);
+    return port->bytesAvailable();
+}
+
+bool SerialLinkAwaitBytes(int ms) {
+    QSerialPort* port = TheLink().port.get();
+    if (!port || !port->isOpen()) return false;
+    if (port->bytesAvailable() == 0) port->waitForReadyRead(ms);
+    return port->bytesAvailable() > 0;
+}
+
+std::int64_t SerialLinkReplyDeadline() {
+    return Clock().Milliseconds() + static_cast<std::int64_t>(kSerialReplySeconds * 1000);
+}
+
+bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
+    for (;;) {
+        PumpEvents();
+        QSerialPort* port = TheLink().port.get();
+        if (!port || !port->isOpen()) return false;
+        if (port->bytesAvailable() == 0) port->waitForReadyRead(kPollMilliseconds);
+        bool got = false;
+        char c = 0;
+        if (port->bytesAvailable() > 0 && port->read(&c, 1) == 1) {
+            byte = static_cast<unsigned char>(c);
+            got = true;
+        }
+        if (const int code = RaisedEvent())
+            IOMsgBox(SerialEventText(code), MsgBoxStyle::Exclamation, "CommSerialPort");
+        if (Flags.AbortFlag) throw Abort{};
+        if (got) return true;
+        if (Clock().Milliseconds() >= deadlineMs) return false;
+    }
+}
+
+void SerialLinkClear() {
+    QSerialPort* port = TheLink().port.get();
+    if (!port || !port->isOpen()) return;
+    port->clear(QSerialPort::Output);
+    port->waitForReadyRead(0);
+    port->readAll();
+    // One more buffer at most: a line that never stops talking cannot hold us.
+    qint64 dropped = 0;
+    while (dropped < kSerialBufferSize && port->waitForReadyRead(0)) {
+        const QByteArray more = port->read(kSerialBufferSize - dropped);
+        if (more.isEmpty()) break;
+        dropped += more.size();
+    }
+}
+
+}  // namespace tarvelin

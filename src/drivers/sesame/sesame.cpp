@@ -1,0 +1,457 @@
+#include "drivers/sesame/sesame.h"
+
+#include <cmath>
+
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/current_crystals.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "drivers/serial/serial_link.h"
+#include "drivers/vendor_driver.h"
+#include "instrument/serial_port.h"
+
+namespace tarvelin {
+
+namespace {
+
+int Tunable() { return Settings.NumberOfTunableSpecs; }
+int Fixed() { return Settings.NumberOfFixedSpecs; }
+
+void Blank() { SESAMEFaraday(1); }
+
+[[noreturn]] void DriverFail(std::string_view title, std::string_view text) { VendorFail(Blank, title, text); }
+
+// A failure of the line: the box without a blank over the line that just
+// failed, then the port is emptied.
+[[noreturn]] void LineFail(std::string_view title, std::string_view text) {
+    try {
+        VendorReport(title, text);
+    } catch (const Abort&) {
+        SESAMEStringClear();
+        throw;
+    }
+}
+
+template <class F>
+decltype(auto) Guard(std::string_view title, F&& body) {
+    return VendorGuard(Blank, title, std::forward<F>(body));
+}
+
+template <class F>
+decltype(auto) LineGuard(std::string_view title, F&& body) {
+    try {
+        return VendorGuard(nullptr, title, std::forward<F>(body));
+    } catch (const Abort&) {
+        SESAMEStringClear();
+        throw;
+    }
+}
+
+std::string RightAligned(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string Digits(int n) { return std::to_string(n); }
+
+std::string Label(std::int16_t motor) { return Trim(Tables.MotorLabels[motor]); }
+
+void Say(const std::string& command) {
+    std::string text = command;
+    SESAMEString(0, text);
+}
+
+std::string Ask(const std::string& command) {
+    std::string text = command;
+    SESAMEString(1, text);
+    return text;
+}
+
+// The number in `reply` from its character `from` (1-based) on, or in its
+// last `last` characters; a reply too short for the column or without a
+// number there is refused with the reply quoted, never read as 0.
+double NumberIn(std::string_view title, const std::string& command, const std::string& reply, std::size_t from,
+                std::size_t last = 0) {
+    std::string part;
+    if (last > 0) {
+        if (reply.size() < last)
+            DriverFail(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
+        part = reply.substr(reply.size() - last);
+    } else {
+        if (reply.size() < from) DriverFail(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
+        part = reply.substr(from - 1);
+    }
+    std::string text = Trim(part);
+    auto v = ParseNumber(text);
+    if (!v) {
+        const auto blank = text.find(' ');
+        if (blank != std::string::npos) v = ParseNumber(text.substr(0, blank));
+    }
+    if (!v || !std::isfinite(*v)) DriverFail(title, "Reply \"" + reply + "\" to " + command + " is not a number");
+    return *v;
+}
+
+double Value(std::string_view title, const std::string& command) { return NumberIn(title, command, Ask(command), 1); }
+
+// -1 error, 0 done, 1 busy, from a status reply.
+int Status(std::string_view title, const std::string& command, const std::string& errorText, std::string& reply) {
+    reply = Ask(command);
+    const double v = NumberIn(title, command, reply, 1);
+    if (v < 0) DriverFail(title, errorText + reply);
+    return v > 0 ? 1 : 0;
+}
+
+void CheckMotor(std::string_view title, std::int16_t motor) {
+    if (motor < 1 || motor > Tunable() + Settings.NumberOfStageMotors)
+        DriverFail(title, "Motor number " + Str(motor) + " is not valid");
+}
+
+void CheckSpectrometer(std::string_view title, std::int16_t s) {
+    if (s < 1 || s > Tunable()) DriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
+}
+
+float Factor(std::string_view title, float factor, const char* name, std::int16_t scaler) {
+    if (factor == 0) DriverFail(title, std::string(name) + " of scaler " + Str(scaler) + " is zero");
+    return factor;
+}
+
+constexpr float kVoltTolerance = 0.001f;
+
+// The last command written, named when its reply does not come.
+std::string& LastCommand() {
+    static std::string command;
+    return command;
+}
+constexpr float kGains[] = {0, 0.75f, 1, 1.5f, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
+
+void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
+
+}  // namespace
+
+std::string SesamePosition(float v) { return Trim(FormatNumber(v, "####.0000")); }
+std::string SesameCountTime(float v) { return Trim(FormatNumber(v, "###.00")); }
+std::string SesamePHAVolts(float v) { return RightAligned(FormatNumber(v, "##.00"), 6); }
+std::string SesameGain(float v) { return RightAligned(FormatNumber(v, "#####.00"), 9); }
+std::string SesameBias(float v) { return RightAligned(FormatNumber(v, "####0"), 6); }
+
+void SESAMEStringOutput(std::string& text) {
+    constexpr std::string_view title = "SESAMEStringOutput";
+    LineGuard(title, [&] {
+        if (Flags.DebugMode) IOWriteLog("SESAME string output: " + text);
+        LastCommand() = Trim(text);
+        text = LastCommand() + "\r";
+        std::string error;
+        if (!SerialLinkWrite(text, error)) LineFail(title, error);
+    });
+}
+
+std::string SESAMEStringInput() {
+    constexpr std::string_view title = "SESAMEStringInput";
+    return LineGuard(title, [&] {
+        const std::int64_t deadline = SerialLinkReplyDeadline();
+        std::string reply;
+        for (;;) {
+            unsigned char c = 0;
+            if (!SerialLinkReadByte(c, deadline))
+                LineFail(title, "No reply from the SESAME controller to " + LastCommand() + " within " +
+                                    std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " +
+                                    SerialPortDevice() + ")");
+            if (c == '\r') break;
+            reply += static_cast<char>(c);
+            if (reply.size() > kSesameReplyMaxLength) LineFail(title, "Input string is too long");
+        }
+        if (Flags.DebugMode) IOWriteLog("SESAME string input: " + reply);
+        if (reply.empty()) LineFail(title, "Input string is zero length");
+        return reply;
+    });
+}
+
+void SESAMEString(std::int16_t mode, std::string& text) {
+    constexpr std::string_view title = "SESAMEString";
+    LineGuard(title, [&] {
+        SESAMEStringOutput(text);
+        if (mode != 1) return;
+        struct Reading {
+            Reading() { Sesame.SESAMEReadInProgress = true; }
+            ~Reading() { Sesame.SESAMEReadInProgress = false; }
+        } reading;
+        text = SESAMEStringInput();
+    });
+}
+
+void SESAMEStringClear() { SerialLinkClear(); }
+
+void SESAMEInitInterface() {
+    constexpr std::string_view title = "SESAMEInitInterface";
+    VendorGuard(nullptr, title, [&] {
+        VendorStart(title, {.prefix = "SESAME"}, [&] {
+            Sesame = {};
+            IOWriteLog("Initializing Serial Port");
+            std::string error;
+            if (!SerialLinkOpen(error)) VendorReport(title, error);
+            IOWriteLog("Initializing SESAME ROM Interface");
+            Say("");
+            Sesame.SESAMEAutoBlankSetting = Ask("INQ AUTOBL").substr(0, 1);
+            Say("AUTOBL N");
+            IOWriteLog("Initializing SESAME Spectrometer Idle Currents");
+            for (int s = 1; s <= Tunable(); ++s) {
+                Say("DEFSP " + Digits(s));
+                Say("SPIDLE 1");
+            }
+            IOWriteLog("Setting SESAME Screen Blanking Timeout");
+            Say("BLANK 30");
+            IOWriteLog("SESAME ROM Interface Initialized");
+            IOWriteLog("Setting PHA Deadtimes to Zero...");
+            for (int s = 1; s <= Tunable(); ++s) {
+                Say("DEFSP " + Digits(s));
+                Say("DEDTIM 0");
+            }
+            IOWriteLog("PHA Deadtimes Set to Zero");
+        });
+    });
+}
+
+void SESAMECloseInterface() {
+    constexpr std::string_view title = "SESAMECloseInterface";
+    VendorGuard(nullptr, title, [&] {
+        VendorCloseBoards();
+        IOWriteLog("Closing SESAME interface");
+        Say("AUTOBL " + Sesame.SESAMEAutoBlankSetting);
+        Wait(Settings.RealTimeInterval);
+        SerialLinkClose();
+    });
+}
+
+void SESAMEMoveMotor(std::int16_t motor, float target) {
+    constexpr std::string_view title = "SESAMEMoveMotor";
+    Guard(title, [&] {
+        CheckMotor(title, motor);
+        if (motor <= Tunable()) Say(Label(motor) + "SP " + SesamePosition(target));
+        else Say(Label(motor) + " " + SesamePosition(target));
+    });
+}
+
+bool SESAMEGetMotorStatus(std::int16_t motor) {
+    constexpr std::string_view title = "SESAMEGetMotorStatus";
+    return Guard(title, [&] {
+        CheckMotor(title, motor);
+        const int n = motor <= Tunable() ? motor : motor - Tunable() + 5;
+        std::string reply;
+        return Status(title, "STATUS " + Digits(n), "Motor status error, SESAME error number = ", reply) == 0;
+    });
+}
+
+float SESAMEGetMotorPosition(std::int16_t motor) {
+    constexpr std::string_view title = "SESAMEGetMotorPosition";
+    return Guard(title, [&] {
+        CheckMotor(title, motor);
+        if (motor <= Tunable()) return static_cast<float>(Value(title, Label(motor) + "INQ SP"));
+        const std::string command = "INQ " + Label(motor);
+        return static_cast<float>(NumberIn(title, command, Ask(command), 14));
+    });
+}
+
+void SESAMESetMotor(std::int16_t motor, float position) {
+    constexpr std::string_view title = "SESAMESetMotor";
+    Guard(title, [&] {
+        CheckMotor(title, motor);
+        if (motor <= Tunable()) {
+            Say("DEFSP " + Digits(motor));
+            Say(Label(motor) + "SPRPOS " + SesamePosition(position));
+        } else {
+            Say("DEFST " + Label(motor));
+            Say("STRPOS " + SesamePosition(position));
+        }
+    });
+}
+
+void SESAMEStopAllMotors() {
+    Guard("SESAMEStopAllMotors", [&] {
+        Say("STOP ALL");
+        Wait(0.2);
+    });
+}
+
+void SESAMEChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
+    constexpr std::string_view title = "SESAMEChangeCrystal";
+    Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        Say("DEFSP " + Digits(spectrometer));
+        Say("XTAL " + Trim(crystal));
+    });
+}
+
+bool SESAMEGetCrystalStatus(std::int16_t spectrometer) {
+    constexpr std::string_view title = "SESAMEGetCrystalStatus";
+    return Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        const float time = Tables.ScalerCrystalChangeTimes[Fixed() + spectrometer];
+        if (time != -1) {
+            Wait(time <= 0 ? 2.0 : time);
+            return true;
+        }
+        std::string reply;
+        return Status(title, "STATUS " + Digits(spectrometer), "Crystal status error, SESAME error number = ",
+                      reply) == 0;
+    });
+}
+
+void SESAMEGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
+    constexpr std::string_view title = "SESAMEGetCrystalPosition";
+    VendorGuard(nullptr, title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        const std::string reply = Ask(Digits(spectrometer) + "INQ XTAL");
+        const std::string name = reply.substr(0, 6);
+        const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(Fixed() + spectrometer), name);
+        if (index == 0)
+            VendorReport(title, Trim(name) + " is not a valid crystal on spectrometer " + Str(spectrometer));
+        crystal = Tables.CrystalNames[Fixed() + spectrometer][index];
+        Spectrometers.CurrentCrystals[spectrometer] = crystal;
+    });
+}
+
+void SESAMEStartCounts(std::int16_t scaler, float countTime) {
+    constexpr std::string_view title = "SESAMEStartCounts";
+    Guard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        CheckSpectrometer(title, s);
+        Say(Digits(s) + "PRTIME " + SesameCountTime(countTime));
+        Say(Label(s) + "PREXEC");
+    });
+}
+
+bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
+    constexpr std::string_view title = "SESAMEGetCounts";
+    return Guard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        CheckSpectrometer(title, s);
+        std::string reply;
+        const bool done = Status(title, "STATUS " + Digits(s), "Error reading x-ray counts, SESAME error number = ",
+                                 reply) == 0;
+        const std::string timeCommand = Label(s) + "INQ PRTIME";
+        const double time = NumberIn(title, timeCommand, Ask(timeCommand), 12);
+        const std::string countCommand = Label(s) + "INQ PRCNT";
+        const double value = NumberIn(title, countCommand, Ask(countCommand), 0, 8);
+        elapsed = static_cast<float>(time);
+        counts = value;
+        return done;
+    });
+}
+
+void SESAMEStopAllCounters() {
+    Guard("SESAMEStopAllCounters", [&] {
+        Say("STOP ALL");
+        Wait(0.2);
+    });
+}
+
+void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
+    constexpr std::string_view title = "SESAMESetPHAParameters";
+    Guard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        CheckSpectrometer(title, s);
+        bool valid = false;
+        for (float g : kGains) valid = valid || pha.gain == g;
+        if (!valid) DriverFail(title, Str(pha.gain) + " is not a valid value for the gain parameter");
+        const float bf = Tables.ScalerBaselineFactors[scaler];
+        const float wf = Tables.ScalerWindowFactors[scaler];
+        Say("DEFSP " + Digits(s));
+        if (Settings.PHAHardwarePresent) {
+            Say(Label(s) + "BASELI" + SesamePHAVolts(pha.baseline * bf));
+            Say("WINDOW" + SesamePHAVolts(pha.window * wf));
+        }
+        if (Settings.PHAGainBiasPresent) {
+            Say("GAIN" + SesameGain(pha.gain * Tables.ScalerGainFactors[scaler]));
+            Say("BIAS" + SesameBias(pha.bias * Tables.ScalerBiasFactors[scaler]));
+        }
+        if (Settings.PHAInteDiffPresent) {
+            // The integral window reaches from the baseline to the top of the
+            // range, in the window's own scale.
+            const float window = pha.mode != 0 ? pha.window : ProgramData.PHAVoltageRange - pha.baseline;
+            Say("WINDOW" + SesamePHAVolts(window * wf));
+        }
+    });
+}
+
+void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
+    constexpr std::string_view title = "SESAMEGetPHAParameters";
+    Guard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        CheckSpectrometer(title, s);
+        Say("DEFSP " + Digits(s));
+        double baseline = 0, window = 0;
+        if (Settings.PHAHardwarePresent) {
+            baseline = Value(title, "INQ BASELI") /
+                       Factor(title, Tables.ScalerBaselineFactors[scaler], "Baseline factor", scaler);
+            window = Value(title, "INQ WINDOW") /
+                     Factor(title, Tables.ScalerWindowFactors[scaler], "Window factor", scaler);
+            pha.baseline = static_cast<float>(baseline);
+            pha.window = static_cast<float>(window);
+        }
+        if (Settings.PHAGainBiasPresent) {
+            pha.gain = static_cast<float>(
+                Value(title, "INQ GAIN") / Factor(title, Tables.ScalerGainFactors[scaler], "Gain factor", scaler));
+            pha.bias = static_cast<float>(
+                Value(title, "INQ BIAS") / Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler));
+        }
+        if (Settings.PHAInteDiffPresent)
+            pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kVoltTolerance ? 0 : -1;
+        if (Settings.PHADeadtimePresent) pha.deadTime = static_cast<float>(Value(title, "INQ DEDTIM") / 1000000);
+    });
+}
+
+void SESAMESetConditions() {
+    Guard("SESAMESetConditions", [&] {
+        Say("EXIT");
+        Say("EXIT");
+        Say("EXIT");
+        Say("SPECT");
+        Wait(0.1);
+        Say("PRESET");
+    });
+}
+
+void SESAMEFaraday(std::int16_t mode) {
+    VendorGuard(nullptr, "SESAMEFaraday", [&] { Say(mode == 1 ? "IN" : "OUT"); });
+}
+
+bool SESAMEGetFaraday(float& current) {
+    return Guard("SESAMEGetFaraday", [&] {
+        current = static_cast<float>(Value("SESAMEGetFaraday", "INQ BECUR1"));
+        return true;
+    });
+}
+
+bool SESAMEGetAbsorbed(float& current) {
+    return Guard("SESAMEGetAbsorbed", [&] {
+        current = static_cast<float>(Value("SESAMEGetAbsorbed", "INQ BECUR2"));
+        return true;
+    });
+}
+
+void SESAMEROMStartPeak(std::int16_t spectrometer) {
+    constexpr std::string_view title = "SESAMEROMStartPeak";
+    Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        Say(Label(spectrometer) + "PEAK");
+    });
+}
+
+bool SESAMEROMWaitPeak(std::int16_t spectrometer) {
+    constexpr std::string_view title = "SESAMEROMWaitPeak";
+    return Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        std::string reply;
+        return Status(title, "STATUS " + Digits(spectrometer), "ROM peak status error, SESAME error number = ",
+                      reply) == 0;
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,661 @@
+#include "drivers/tracor/tracor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "base/clock.h"
+#include "base/current_crystals.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "drivers/serial/serial_link.h"
+#include "instrument/realtime_beam.h"
+#include "instrument/serial_port.h"
+
+namespace tarvelin {
+
+namespace {
+
+// How long one look for a reply may block, so that the window stays
+// responsive while the controller answers.
+constexpr int kAwaitPollMs = 5;
+
+int Tunable() { return Settings.NumberOfTunableSpecs; }
+int Fixed() { return Settings.NumberOfFixedSpecs; }
+
+void Blank() { TRACORFaraday(1); }
+
+// An operation's failure: the beam blanked first, then the box.
+[[noreturn]] void DriverFail(std::string_view title, std::string_view text) { VendorFail(Blank, title, text); }
+
+// A failure of the line or of a frame: the box without a blank over the line
+// that just failed, then the port and the mailboxes are emptied.
+[[noreturn]] void LineFail(std::string_view title, std::string_view text) {
+    try {
+        VendorReport(title, text);
+    } catch (const Abort&) {
+        TRACORStringClear();
+        throw;
+    }
+}
+
+template <class F>
+decltype(auto) Guard(std::string_view title, F&& body) {
+    return VendorGuard(Blank, title, std::forward<F>(body));
+}
+
+template <class F>
+decltype(auto) LineGuard(std::string_view title, F&& body) {
+    try {
+        return VendorGuard(nullptr, title, std::forward<F>(body));
+    } catch (const Abort&) {
+        TRACORStringClear();
+        throw;
+    }
+}
+
+std::string Dump(const std::string& bytes) { return TRACORConvertASCII(bytes); }
+
+int Byte(const std::string& s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+// The device of a motor: the spectrometer's, or the stage axis.
+int DeviceOf(std::int16_t motor) { return motor <= Tunable() ? 15 + motor : motor - Tunable(); }
+
+struct ReadFlag {
+    ReadFlag() { Tracor.TracorReadInProgress = true; }
+    ~ReadFlag() { Tracor.TracorReadInProgress = false; }
+};
+
+// Reads one byte of a frame within the reply time.
+unsigned char FrameByte(std::int64_t deadline) {
+    unsigned char b = 0;
+    if (!SerialLinkReadByte(b, deadline))
+        LineFail("TRACORStringInput", "No reply from the TRACOR controller within " +
+                                          std::to_string(static_cast<int>(kSerialReplySeconds)) +
+                                          " seconds while a frame was being read (serial port " + SerialPortDevice() +
+                                          ")");
+    return b;
+}
+
+// Sends a command body and waits, within the reply time, for the reply to
+// `command`; its data out.
+std::string Await(std::string_view title, int command, const std::string& what) {
+    const std::int64_t deadline = SerialLinkReplyDeadline();
+    for (;;) {
+        std::string reply = TRACORCheckPACResponse(command);
+        if (!reply.empty()) return reply;
+        SerialLinkAwaitBytes(kAwaitPollMs);
+        if (Clock().Milliseconds() >= deadline)
+            LineFail(title, "No reply from the TRACOR controller to " + what + " within " +
+                                std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds");
+    }
+}
+
+void Send(const std::string& body) { TRACORStringOutput(TRACORFrame(body)); }
+
+int StatusOf(std::string_view title, const std::string& reply) {
+    if (reply.empty()) DriverFail(title, "Empty reply from the TRACOR controller");
+    return Byte(reply, 0);
+}
+
+float RealAt(std::string_view title, const std::string& reply, std::size_t at) {
+    if (reply.size() < at + 4)
+        DriverFail(title, "Reply from the TRACOR controller is too short for its value: " + Dump(reply));
+    const float v = TRACORDecodeReal(reply.substr(at, 4));
+    if (!std::isfinite(v)) DriverFail(title, "Reply from the TRACOR controller holds no number: " + Dump(reply));
+    return v;
+}
+
+void CheckMotor(std::string_view title, std::int16_t motor) {
+    if (motor < 1 || motor > Tunable() + Settings.NumberOfStageMotors)
+        DriverFail(title, "Motor number " + Str(motor) + " is not valid");
+}
+
+void CheckSpectrometer(std::string_view title, std::int16_t s) {
+    if (s < 1 || s > Tunable()) DriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
+}
+
+float Factor(std::string_view title, float factor, const char* name, std::int16_t scaler) {
+    if (factor == 0) DriverFail(title, std::string(name) + " of scaler " + Str(scaler) + " is zero");
+    return factor;
+}
+
+// PHA windows are compared in volts to this tolerance.
+constexpr float kVoltTolerance = 0.001f;
+
+}  // namespace
+
+const std::array<std::string, kTracorCrystalCodes + 1>& TracorCrystalCodes() {
+    static const std::array<std::string, kTracorCrystalCodes + 1> codes = {
+        "",     "PET",  "LIF",  "RAP",  "TAP",  "MYR",  "STE",  "LAU",  "CER",
+        "QUR",  "MICA", "LOD",  "ODPB", "AUTO", "LDE1", "LDEC", "LDEB", "SPCL"};
+    return codes;
+}
+
+std::string TRACOREncodeReal(float value) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    std::uint32_t upper = bits >> 16;
+    if (upper != 0) upper += 256;
+    if (upper > 0xFFFF) ThrowRunTimeError(kOverflow);
+    bits = (upper << 16) | (bits & 0xFFFF);
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    return out;
+}
+
+float TRACORDecodeReal(const std::string& four) {
+    if (four.size() != 4)
+        ThrowRunTimeError("String is not the correct length\nTRACOR Integer String: " + TRACORConvertASCII(four));
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(Byte(four, static_cast<std::size_t>(i))) << (8 * i);
+    std::uint32_t upper = bits >> 16;
+    if (upper != 0) upper = (upper - 256) & 0xFFFF;
+    return std::bit_cast<float>((upper << 16) | (bits & 0xFFFF));
+}
+
+std::string TRACOREncodeByte(int value) {
+    if (value < 0) value += 256;
+    if (value < 0 || value > 255) ThrowRunTimeError(kOverflow);
+    return std::string(1, static_cast<char>(value));
+}
+
+std::string TRACORConvertASCII(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        std::string v = std::to_string(static_cast<int>(c));
+        out += std::string(4 - std::min<std::size_t>(4, v.size()), ' ') + v;
+    }
+    return out;
+}
+
+std::int16_t TRACORConvertMotorToCommand(std::int16_t motor) {
+    CheckMotor("TRACORConvertMotorToCommand", motor);
+    return static_cast<std::int16_t>(motor <= Tunable() ? 23 + motor : 15 + (motor - Tunable()));
+}
+
+std::string TRACORFrame(const std::string& body) {
+    if (body.size() > 255) ThrowRunTimeError(kOverflow);
+    return std::string(1, static_cast<char>(kTracorStartByte)) + static_cast<char>(body.size()) + body;
+}
+
+void TRACORStringCheck(int mode, int count, const std::string& frameOrBody) {
+    constexpr std::string_view title = "TRACORStringCheck";
+    const bool out = mode == 1;
+    std::string body = frameOrBody;
+    if (out) {
+        if (frameOrBody.empty() || Byte(frameOrBody, 0) != kTracorStartByte)
+            LineFail(title, "Output string does not contain character <170> as the first character\nTRACOR String: " +
+                                Dump(frameOrBody));
+        if (static_cast<std::size_t>(count) + 2 != frameOrBody.size())
+            LineFail(title, "Output string is not equal to the byte count plus 2\nTRACOR String: " + Dump(frameOrBody));
+        body = frameOrBody.substr(2);
+    }
+    const int command = body.empty() ? 0 : Byte(body, 0);
+    if (command < 1 || command > kTracorCommands)
+        LineFail(title, "Command number " + Str(command) + " is invalid\nTRACOR String: " + Dump(frameOrBody));
+    if (out && command >= 16 && command <= 31 && body.size() > 1)
+        Tracor.TracorLastSubcommands[static_cast<std::size_t>(command)] = Byte(body, 1);
+    const int sub = command >= 16 && command <= 31 ? Tracor.TracorLastSubcommands[static_cast<std::size_t>(command)] : 0;
+    int needed = -1;
+    if (out) {
+        switch (command) {
+            case 1: case 2: case 4: case 7: needed = 2; break;
+            case 3: needed = 10; break;
+            case 5: needed = 3; break;
+            case 6: needed = 7; break;
+            case 9: needed = 1; break;
+            default:
+                if (command >= 16 && command <= 23 && sub == 1) needed = 8;
+                if (command >= 24 && command <= 31) {
+                    switch (sub) {
+                        case 1: needed = 6; break;
+                        case 2: needed = 3; break;
+                        case 3: needed = 14; break;
+                        case 4: needed = 22; break;
+                        case 6: needed = 12; break;
+                        case 7: needed = 8; break;
+                        default: break;
+                    }
+                }
+        }
+    } else {
+        switch (command) {
+            case 1: needed = 5; break;
+            case 2: case 9: needed = 1; break;
+            case 5: needed = 6; break;
+            case 6: case 7: needed = 2; break;
+            default:
+                if (command >= 16 && command <= 23 && sub == 1) needed = 2;
+        }
+    }
+    if (needed >= 0 && needed != count)
+        LineFail(title, std::string(out ? "Output" : "Input") + " string command number " + Str(command) +
+                            " does not match byte count of " + Str(count) + "\nTRACOR " + (out ? "Output" : "Input") +
+                            " String: " + Dump(frameOrBody));
+}
+
+void TRACORStringOutput(const std::string& frame) {
+    constexpr std::string_view title = "TRACORStringOutput";
+    LineGuard(title, [&] {
+        if (Flags.DebugMode) IOWriteLog("TRACOR output string: " + Dump(frame));
+        const int count = frame.size() > 1 ? Byte(frame, 1) : 0;
+        TRACORStringCheck(1, count, frame);
+        std::string error;
+        if (!SerialLinkWrite(frame, error)) LineFail(title, error);
+    });
+}
+
+std::string TRACORStringInput() {
+    constexpr std::string_view title = "TRACORStringInput";
+    return LineGuard(title, [&] {
+        const std::int64_t deadline = SerialLinkReplyDeadline();
+        const int b1 = FrameByte(deadline);
+        const int b2 = FrameByte(deadline);
+        const std::string bytes = "\nTRACOR Input String: 1st byte = " + Str(b1) + ", 2nd byte = " + Str(b2);
+        if (b1 != kTracorStartByte) LineFail(title, "Input string does not begin with an ASCII <170>" + bytes);
+        if (b2 < 1 || b2 > kTracorMaxReply) LineFail(title, "Bad byte count " + Str(b2) + " in input string" + bytes);
+        std::string body;
+        for (int i = 0; i < b2; ++i) body += static_cast<char>(FrameByte(deadline));
+        TRACORStringCheck(2, b2, body);
+        if (Flags.DebugMode) IOWriteLog("TRACOR input string: " + Dump(body));
+        return body;
+    });
+}
+
+std::string TRACORCheckPACResponse(int command) {
+    constexpr std::string_view title = "TRACORCheckPACResponse";
+    PumpEvents();
+    if (Flags.AbortFlag) throw Abort{};
+    if (!Tracor.TracorReadInProgress && SerialLinkWaiting() > 0) {
+        std::string body;
+        {
+            ReadFlag reading;
+            body = TRACORStringInput();
+        }
+        const int n = Byte(body, 0);
+        if (n < 1 || n > kTracorCommands)
+            LineFail(title, "Returned PAC command number " + Str(n) + " is not a valid PAC command number\nTRACOR String: " +
+                                Dump(body));
+        std::string data = body.substr(1);
+        Tracor.TracorMailboxes.File(n, data.empty() ? std::string(1, '\x01') : data);
+    }
+    return Tracor.TracorMailboxes.Take(command).value_or(std::string());
+}
+
+void TRACORStringClear() {
+    SerialLinkClear();
+    Tracor.TracorMailboxes.Clear();
+}
+
+std::string TRACORStatusText(int status) {
+    switch (status) {
+        case 255: return " (Generic failure or requested function not implemented)";
+        case 254: return " (The axis has hit the lower limit switch (hardware limit))";
+        case 252: return " (The axis has hit the upper limit switch (hardware limit))";
+        case 248: return " (The axis position is at or below the configured low limit position (software limit))";
+        case 240: return " (The axis position is at or above the configured high limit position (software limit))";
+        case 246:
+            return " (The axis position is at or below the configured low limit position (software limit) and the axis "
+                   "has hit the lower limit switch (hardware limit))";
+        case 236:
+            return " (The axis position is at or above the configured high limit position (software limit) and the "
+                   "axis has hit the upper limit switch (hardware limit))";
+        case 133: return " (Current command was aborted from the TN-5600 keyboard STOP button)";
+        case 132: return " (Crystal change error, for example, illegal crystal code or crystal not found)";
+        case 131: return " (Specified position is below software lower limit)";
+        case 130: return " (Specified position is above software upper limit)";
+        case 129: return " (Busy performing previous command)";
+        case 128: return " (Illegal command subtype)";
+        default: return " (Unknown error, returned status byte is not equal to one)";
+    }
+}
+
+float TRACORVariableRead(int device, int variable) {
+    constexpr std::string_view title = "TRACORVariableRead";
+    return Guard(title, [&] {
+        Send(std::string(1, '\x05') + TRACOREncodeByte(device) + TRACOREncodeByte(variable));
+        const std::string reply =
+            Await(title, 5, "the read of variable " + std::to_string(variable) + " of device " + std::to_string(device));
+        const int status = StatusOf(title, reply);
+        if (status != 1) DriverFail(title, "Bad read status returned from PAC" + TRACORStatusText(status));
+        return RealAt(title, reply, 1);
+    });
+}
+
+void TRACORVariableWrite(int device, int variable, float value) {
+    constexpr std::string_view title = "TRACORVariableWrite";
+    Guard(title, [&] {
+        Send(std::string(1, '\x06') + TRACOREncodeByte(device) + TRACOREncodeByte(variable) + TRACOREncodeReal(value));
+        const std::string reply = Await(title, 6, "the write of variable " + std::to_string(variable) + " of device " +
+                                                      std::to_string(device));
+        const int status = StatusOf(title, reply);
+        if (status != 1) DriverFail(title, "Bad write status returned from PAC" + TRACORStatusText(status));
+    });
+}
+
+void TRACORSetRemote(bool remote) {
+    constexpr std::string_view title = "TRACORSetRemote";
+    VendorGuard(nullptr, title, [&] {
+        const float state = TRACORVariableRead(255, 10);
+        const bool isRemote = std::trunc(state) == 1;
+        if (remote == isRemote) return;
+        Tracor.TracorMailboxes.Empty(2);
+        Send(std::string(1, '\x02') + TRACOREncodeByte(remote ? 1 : 0));
+        // Other replies may come first: keep filing them through the wait.
+        const std::int64_t until = Clock().Milliseconds() + 5000;
+        while (Clock().Milliseconds() < until) {
+            if (!TRACORCheckPACResponse(2).empty()) return;
+            SerialLinkAwaitBytes(kAwaitPollMs);
+        }
+        VendorReport(title, remote ? "Change to remote mode did not succeed" : "Change to local mode did not succeed");
+    });
+}
+
+void TRACORStopAll() {
+    constexpr std::string_view title = "TRACORStopAll";
+    Guard(title, [&] {
+        Tracor.TracorMailboxes.Empty(9);
+        Send(std::string(1, '\x09'));
+        Await(title, 9, "the stop of all activities");
+    });
+}
+
+void TRACORInitInterface() {
+    constexpr std::string_view title = "TRACORInitInterface";
+    VendorGuard(nullptr, title, [&] {
+        VendorStart(title, {.prefix = "TRACOR"}, [&] {
+            Tracor = {};
+            IOWriteLog("Opening Serial Port...");
+            IOWriteLog("Setting Port COM" + Trim(Str(static_cast<int>(Settings.SerialPort))));
+            IOWriteLog("Comm Port Settings: " + SerialSettingsText());
+            std::string error;
+            if (!SerialLinkOpen(error)) VendorReport(title, error);
+            IOWriteLog("Clearing Serial Port...");
+            TRACORStringClear();
+            IOWriteLog("Enabling TRACOR ROM Remote Control Interface...");
+            TRACORSetRemote(true);
+            IOWriteLog("Setting PHA Deadtimes to Zero...");
+            for (int s = 1; s <= Tunable(); ++s) TRACORVariableWrite(15 + s, 10, 0);
+            IOWriteLog("Getting Current Crystals From TRACOR");
+            for (std::int16_t s = 1; s <= Tunable(); ++s) {
+                const long code = std::lround(TRACORVariableRead(15 + s, 11));
+                const std::string name = code >= 1 && code <= kTracorCrystalCodes
+                                             ? TracorCrystalCodes()[static_cast<std::size_t>(code)]
+                                             : "Code" + Str(static_cast<int>(code));
+                const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(Fixed() + s), name);
+                if (index == 0) VendorReport(title, name + " is not a valid crystal on spectrometer " + Str(s));
+                Spectrometers.CurrentCrystals[s] = Tables.CrystalNames[Fixed() + s][index];
+            }
+        });
+    });
+}
+
+void TRACORCloseInterface() {
+    constexpr std::string_view title = "TRACORCloseInterface";
+    VendorGuard(nullptr, title, [&] {
+        VendorCloseBoards();
+        IOWriteLog("Clearing Serial Port...");
+        TRACORStringClear();
+        SerialLinkClose();
+    });
+}
+
+void TRACORMoveMotor(std::int16_t motor, float target) {
+    constexpr std::string_view title = "TRACORMoveMotor";
+    Guard(title, [&] {
+        CheckMotor(title, motor);
+        const int command = TRACORConvertMotorToCommand(motor);
+        const bool spectrometer = motor <= Tunable();
+        const int type = spectrometer ? Settings.SpecBacklashType : Settings.StageBacklashType;
+        const int backlash = type == 1 ? 2 : type == 2 ? 1 : 0;
+        // A late reply of an operation given up must not pass for this one.
+        Tracor.TracorMailboxes.Empty(command);
+        Send(TRACOREncodeByte(command) + TRACOREncodeByte(spectrometer ? 7 : 1) + TRACOREncodeByte(backlash) +
+             TRACOREncodeReal(target) + TRACOREncodeByte(7));
+    });
+}
+
+bool TRACORGetMotorStatus(std::int16_t motor) {
+    constexpr std::string_view title = "TRACORGetMotorStatus";
+    return Guard(title, [&] {
+        CheckMotor(title, motor);
+        const std::string reply = TRACORCheckPACResponse(TRACORConvertMotorToCommand(motor));
+        if (reply.empty()) return false;
+        const int status = Byte(reply, 0);
+        if (status != 1) DriverFail(title, "Bad status returned for motor " + Str(motor) + TRACORStatusText(status));
+        return true;
+    });
+}
+
+float TRACORGetMotorPosition(std::int16_t motor) {
+    constexpr std::string_view title = "TRACORGetMotorPosition";
+    return Guard(title, [&] {
+        CheckMotor(title, motor);
+        return TRACORVariableRead(DeviceOf(motor), 1);
+    });
+}
+
+void TRACORSetMotor(std::int16_t motor, float position) {
+    constexpr std::string_view title = "TRACORSetMotor";
+    Guard(title, [&] {
+        CheckMotor(title, motor);
+        TRACORVariableWrite(DeviceOf(motor), 1, position);
+    });
+}
+
+void TRACORStopAllMotors() {
+    Guard("TRACORStopAllMotors", [&] {
+        for (int s = 1; s <= Tunable(); ++s) TRACORVariableWrite(255, 14, static_cast<float>(15 + s));
+        for (int a = 1; a <= Settings.NumberOfStageMotors; ++a) TRACORVariableWrite(255, 14, static_cast<float>(a));
+    });
+}
+
+void TRACORChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
+    constexpr std::string_view title = "TRACORChangeCrystal";
+    Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        int code = 0;
+        for (int c = 1; c <= kTracorCrystalCodes && code == 0; ++c)
+            if (UCase(Trim(crystal)) == TracorCrystalCodes()[static_cast<std::size_t>(c)]) code = c;
+        if (code == 0) DriverFail(title, "Crystal code for " + crystal + " not found");
+        const int command = TRACORConvertMotorToCommand(spectrometer);
+        Tracor.TracorMailboxes.Empty(command);
+        Send(TRACOREncodeByte(command) + TRACOREncodeByte(2) + TRACOREncodeByte(code));
+    });
+}
+
+bool TRACORGetCrystalStatus(std::int16_t spectrometer) {
+    constexpr std::string_view title = "TRACORGetCrystalStatus";
+    return Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        const std::string reply = TRACORCheckPACResponse(TRACORConvertMotorToCommand(spectrometer));
+        if (reply.empty()) return false;
+        const int status = Byte(reply, 0);
+        if (status < 1 || status > kTracorCrystalCodes)
+            DriverFail(title, "Bad crystal status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
+        return true;
+    });
+}
+
+void TRACORGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
+    constexpr std::string_view title = "TRACORGetCrystalPosition";
+    Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        crystal = Spectrometers.CurrentCrystals[spectrometer];
+    });
+}
+
+void TRACORStartCounts(std::int16_t scaler, float countTime) {
+    constexpr std::string_view title = "TRACORStartCounts";
+    Guard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        CheckSpectrometer(title, s);
+        const int command = TRACORConvertMotorToCommand(s);
+        Tracor.TracorMailboxes.Empty(command);
+        Send(TRACOREncodeByte(command) + TRACOREncodeByte(1) + TRACOREncodeReal(countTime));
+        Tracor.TracorCountTimes[scaler] = countTime;
+    });
+}
+
+bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
+    constexpr std::string_view title = "TRACORGetCounts";
+    return Guard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        CheckSpectrometer(title, s);
+        const std::string reply = TRACORCheckPACResponse(TRACORConvertMotorToCommand(s));
+        if (reply.empty()) return false;
+        const int status = Byte(reply, 0);
+        if (status != 1) DriverFail(title, "Bad status returned for scaler " + Str(scaler) + TRACORStatusText(status));
+        const float value = RealAt(title, reply, 1);
+        counts = value;
+        elapsed = Tracor.TracorCountTimes[scaler];
+        return true;
+    });
+}
+
+void TRACORStopAllCounters() {
+    Guard("TRACORStopAllCounters", [&] {
+        for (int s = 1; s <= Tunable(); ++s) TRACORVariableWrite(255, 14, static_cast<float>(15 + s));
+    });
+}
+
+void TRACORSetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
+    constexpr std::string_view title = "TRACORSetPHAParameters";
+    Guard(title, [&] {
+        const int device = 15 + scaler;
+        const float wf = Tables.ScalerWindowFactors[scaler];
+        const float bf = Tables.ScalerBaselineFactors[scaler];
+        if (Settings.PHAHardwarePresent) {
+            TRACORVariableWrite(device, 7, pha.baseline * bf);
+            TRACORVariableWrite(device, 8, pha.window * wf);
+        }
+        if (Settings.PHAGainBiasPresent) TRACORVariableWrite(device, 9, pha.bias * Tables.ScalerBiasFactors[scaler]);
+        if (Settings.PHAInteDiffPresent) {
+            // The integral window reaches from the baseline to the top of the
+            // range, in the window's own scale.
+            const float window = pha.mode != 0 ? pha.window : ProgramData.PHAVoltageRange - pha.baseline;
+            TRACORVariableWrite(device, 8, window * wf);
+        }
+    });
+}
+
+void TRACORGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
+    constexpr std::string_view title = "TRACORGetPHAParameters";
+    Guard(title, [&] {
+        const int device = 15 + scaler;
+        float baseline = 0, window = 0;
+        if (Settings.PHAHardwarePresent) {
+            baseline = TRACORVariableRead(device, 7) /
+                       Factor(title, Tables.ScalerBaselineFactors[scaler], "Baseline factor", scaler);
+            window = TRACORVariableRead(device, 8) /
+                     Factor(title, Tables.ScalerWindowFactors[scaler], "Window factor", scaler);
+            pha.baseline = baseline;
+            pha.window = window;
+        }
+        if (Settings.PHAGainBiasPresent)
+            pha.bias = TRACORVariableRead(device, 9) /
+                       Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler);
+        if (Settings.PHAInteDiffPresent)
+            pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kVoltTolerance ? 0 : -1;
+        if (Settings.PHADeadtimePresent) pha.deadTime = TRACORVariableRead(device, 10);
+    });
+}
+
+void TRACORSetConditions() {
+    Guard("TRACORSetConditions", [&] {
+        for (int s = 1; s <= Tunable(); ++s) Tracor.TracorROMPointCount[s] = 40;
+        TRACORVariableWrite(255, 3, 40);
+    });
+}
+
+void TRACORFaraday(std::int16_t mode) {
+    VendorGuard(nullptr, "TRACORFaraday", [&] { TRACORVariableWrite(0, 3, mode == 1 ? 0.0f : 1.0f); });
+}
+
+bool TRACORGetFaraday(float& current) {
+    return Guard("TRACORGetFaraday", [&] {
+        current = TRACORVariableRead(0, 2) / 1000;
+        return true;
+    });
+}
+
+bool TRACORGetAbsorbed(float& current) {
+    return Guard("TRACORGetAbsorbed", [&] {
+        current = TRACORVariableRead(0, 1) / 1000;
+        return true;
+    });
+}
+
+void TRACORROMStartPeak(std::int16_t spectrometer, float size) {
+    constexpr std::string_view title = "TRACORROMStartPeak";
+    Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        // Before any conditions the controller has no point count yet.
+        if (Tracor.TracorROMPointCount[spectrometer] <= 0) TRACORSetConditions();
+        Tracor.TracorROMPointIndex[spectrometer] = 1;
+        const double step = std::clamp(static_cast<double>(Tables.MotorStepsPerUnit[spectrometer]) * size * 10 /
+                                           Tracor.TracorROMPointCount[spectrometer],
+                                       1.0, 400.0);
+        const int command = TRACORConvertMotorToCommand(spectrometer);
+        Tracor.TracorMailboxes.Empty(command);
+        Tracor.TracorMailboxes.Empty(command + 8);
+        const std::int16_t scaler = static_cast<std::int16_t>(Fixed() + spectrometer);
+        Send(TRACOREncodeByte(command) + TRACOREncodeByte(3) +
+             TRACOREncodeReal(Instrument.MotorPositions[spectrometer]) +
+             TRACOREncodeReal(static_cast<float>(std::round(step))) +
+             TRACOREncodeReal(Counting.ScalerCountTimes[scaler] / 4));
+    });
+}
+
+bool TRACORROMWaitPeak(std::int16_t spectrometer) {
+    constexpr std::string_view title = "TRACORROMWaitPeak";
+    return Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        int& index = Tracor.TracorROMPointIndex[spectrometer];
+        const bool final = index > Tracor.TracorROMPointCount[spectrometer];
+        const int command = TRACORConvertMotorToCommand(spectrometer) + (final ? 8 : 0);
+        const std::string reply = TRACORCheckPACResponse(command);
+        if (reply.empty()) return false;
+        const int status = Byte(reply, 0);
+        if (status != 1)
+            DriverFail(title, "Bad status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
+        const float value = RealAt(title, reply, 1);
+        if (!final) {
+            if (index <= kTracorMaxPoints) {
+                Tracor.TracorROMPointValues[spectrometer][index] = value;
+                Tracor.TracorROMPointNumbers[spectrometer][index] = static_cast<float>(index);
+                if (Flags.DebugMode)
+                    IOWriteLog("ROM peak center on spectrometer " + Str(spectrometer) + " count " + Str(index) +
+                               " is " + Str(value));
+            }
+            ++index;
+            return false;
+        }
+        IOWriteLog("ROM peak center on spectrometer " + Str(spectrometer) + " centroid is " + Str(value));
+        ROMPeakPositions[spectrometer] = value > 0 ? value : 0;
+        return true;
+    });
+}
+
+void TRACORROMGetData(std::int16_t spectrometer, std::vector<float>& values, std::vector<float>& numbers) {
+    constexpr std::string_view title = "TRACORROMGetData";
+    Guard(title, [&] {
+        CheckSpectrometer(title, spectrometer);
+        const int count = std::clamp(Tracor.TracorROMPointIndex[spectrometer] - 1, 0, kTracorMaxPoints);
+        values.clear();
+        numbers.clear();
+        for (int i = 1; i <= count; ++i) {
+            values.push_back(Tracor.TracorROMPointValues[spectrometer][i]);
+            numbers.push_back(Tracor.TracorROMPointNumbers[spectrometer][i]);
+        }
+    });
+}
+
+}  // namespace tarvelin

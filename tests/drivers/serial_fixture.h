@@ -1,0 +1,67 @@
+#pragma once
+// Interface types 3 and 4 against a byte peer on a pseudo-terminal: two
+// tunable spectrometers with PET and LIF, a three-axis stage, no
+// counter-timer board. Each pass of the event pump advances the manual clock
+// and processes Qt events; the peer answers from its own thread.
+
+#include <QCoreApplication>
+#include <map>
+#include <set>
+
+#include "base/current_crystals.h"
+#include "drivers/serial/serial_link.h"
+#include "instrument/instrument_fixture.h"
+#include "instrument/serial_port.h"
+#include "byte_peer.h"
+#include "rlogin_peer.h"
+
+namespace tarvelin::test {
+
+class SerialDriverTest : public InstrumentTest {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        InstrumentTest::SetUp();
+        pumpStepMs = 50;
+        onPump = [] { QCoreApplication::processEvents(); };
+        Settings.NumberOfFixedSpecs = 0;
+        Settings.NumberOfTunableSpecs = 2;
+        Settings.NumberOfStageMotors = 3;
+        Settings.XMotor = 3;
+        Settings.YMotor = 4;
+        Settings.ZMotor = 5;
+        Settings.CounterTimerType = -1;
+        Settings.SerialHandShaking = 0;
+        Settings.SerialBaud = 9600;
+        Settings.SerialParity = "N";
+        Settings.SerialDataBits = 8;
+        Settings.SerialStopBits = 1;
+        Tables.MotorLabels[1] = "1";
+        Tables.MotorLabels[2] = "2";
+        for (int s = 1; s <= 2; ++s) {
+            Tables.NumberOfCrystals[s] = 2;
+            Tables.CrystalNames[s][1] = "PET";
+            Tables.CrystalNames[s][2] = "LIF";
+            Tables.ScalerBaselineFactors[s] = 1;
+            Tables.ScalerWindowFactors[s] = 1;
+            Tables.ScalerGainFactors[s] = 1;
+            Tables.ScalerBiasFactors[s] = 1;
+            Tables.ScalerCrystalChangeTimes[s] = -1;
+            Tables.ScalerCrystalFlipFlags[s] = 1;
+        }
+    }
+    void TearDown() override {
+        SerialLinkClose();
+        SetSerialPortDevice(savedDevice_);
+        SetSerialCounterSource(nullptr);
+        onPump = nullptr;
+        InstrumentTest::TearDown();
+    }
+    void UseDevice(const std::string& device) { savedDevice_ = SetSerialPortDevice(device); }
+    const ShownBox& LastBox() { return op().boxes.back(); }
+
+private:
+    std::string savedDevice_;
+};
+
+}  // namespace tarvelin::test

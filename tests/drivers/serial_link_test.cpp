@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "serial_fixture.h"
+
+namespace tarvelin::test {
+
+namespace {
+
+std::size_t OneByte(const std::string& buffer) { return buffer.empty() ? 0 : 1; }
+
+class SerialLinkTest : public SerialDriverTest {
+protected:
+    void SetUp() override {
+        SerialDriverTest::SetUp();
+        UseDevice(peer.Device());
+    }
+    void Open() {
+        std::string error;
+        ASSERT_TRUE(SerialLinkOpen(error)) << error;
+    }
+    BytePeer peer{OneByte};
+};
+
+TEST_F(SerialLinkTest, TheSettingsTextJoinsTheTrimmedSettingsWithCommas) {
+    EXPECT_EQ(SerialSettingsText(), "9600,N,8,1");
+    Settings.SerialBaud = 19200;
+    Settings.SerialParity = " E ";
+    Settings.SerialDataBits = 7;
+    Settings.SerialStopBits = 2;
+    EXPECT_EQ(SerialSettingsText(), "19200,E,7,2");
+}
+
+TEST_F(SerialLinkTest, OpeningTakesTheSettingsOrSaysWhyNot) {
+    struct Case {
+        std::int16_t dataBits, handShaking;
+        std::string device;  // "" the peer
+        std::string error;   // "" opens
+    } cases[] = {
+        {8, 0, "", ""},
+        {8, 3, "", ""},
+        {8, 1, "", ""},
+        {4, 0, "", "Serial DataBits 4 is not supported by serial port"},
+        {8, 0, "/dev/tarvelin-no-such-port", "Unable to open serial port /dev/tarvelin-no-such-port"},
+    };
+    for (const Case& c : cases) {
+        Settings.SerialDataBits = c.dataBits;
+        Settings.SerialHandShaking = c.handShaking;
+        const std::string saved = SetSerialPortDevice(c.device.empty() ? peer.Device() : c.device);
+        std::string error;
+        const bool opened = SerialLinkOpen(error);
+        EXPECT_EQ(opened, c.error.empty()) << error;
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error);
+        if (c.dataBits == 4) {
+            EXPECT_NE(error.find("5..8"), std::string::npos);
+        }
+        SerialLinkClose();
+        SetSerialPortDevice(saved);
+    }
+    SetSerialPortDevice("");
+    Settings.SerialPort = 2;
+    EXPECT_EQ(SerialPortDevice(), "/dev/ttyS1");
+    SetSerialPortDevice(peer.Device());
+}
+
+TEST_F(SerialLinkTest, EveryByteValueGoesBothWays) {
+    Open();
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    peer.SetAnswer([](const std::string& r) { return r; });
+    std::string error;
+    ASSERT_TRUE(SerialLinkWrite(all, error)) << error;
+    std::string back;
+    for (int i = 0; i < 256; ++i) {
+        unsigned char c = 0;
+        ASSERT_TRUE(SerialLinkReadByte(c, SerialLinkReplyDeadline()));
+        back += static_cast<char>(c);
+    }
+    EXPECT_EQ(back, all);
+}
+
+TEST_F(SerialLinkTest, ALineErrorEndsTheReadWithItsBox) {
+    struct Case {
+        SerialLineCounters rise;
+        std::string text;
+    } cases[] = {
+        {{.brk = 1}, "Break signal detected"},
+        {{.frame = 1}, "Framing Error"},
+        {{.overrun = 1}, "Port Overrun"},
+        {{.bufferOverrun = 1}, "Receive Buffer Overflow"},
+        {{.parity = 1}, "Parity Error"},
+    };
+    for (const Case& c : cases) {
+        SerialLineCounters counters;
+        int reads = 0;
+        SetSerialCounterSource([&](int) -> std::optional<SerialLineCounters> {
+            // The error arrives during the third look, mid-read.
+            if (++reads == 3) counters = c.rise;
+            return counters;
+        });
+        Open();
+        op().boxes.clear();
+        unsigned char b = 0;
+        EXPECT_THROW(SerialLinkReadByte(b, SerialLinkReplyDeadline()), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(LastBox().title, "CommSerialPort");
+        EXPECT_EQ(LastBox().text, c.text);
+    }
+}
+
+TEST_F(SerialLinkTest, TheOperatorsStopEndsAReadWithoutABox) {
+    Open();
+    int passes = 0;
+    onPump = [&] {
+        if (++passes == 4) Flags.AbortFlag = true;
+    };
+    unsigned char b = 0;
+    EXPECT_THROW(SerialLinkReadByte(b, SerialLinkReplyDeadline()), Abort);
+    EXPECT_TRUE(op().boxes.empty());
+    Flags.AbortFlag = false;
+}
+
+TEST_F(SerialLinkTest, ASilentLineEndsTheReadAtItsDeadline) {
+    Open();
+    const auto start = clock().Milliseconds();
+    unsigned char b = 0;
+    EXPECT_FALSE(SerialLinkReadByte(b, SerialLinkReplyDeadline()));
+    EXPECT_GE(clock().Milliseconds() - start, 10000);
+}
+
+TEST_F(SerialLinkTest, TheClearEndsOnAChatteringLine) {
+    Open();
+    std::atomic<bool> chatter{true};
+    std::thread talker([&] {
+        while (chatter) peer.Send(std::string(512, 'x'));
+    });
+    SerialLinkClear();  // returns although the line never falls silent
+    chatter = false;
+    talker.join();
+    SUCCEED();
+}
+
+}  // namespace
+
+}  // namespace tarvelin::test

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "drivers/sesame/sesame.h"
+#include "serial_fixture.h"
+
+namespace tarvelin::test {
+
+namespace {
+
+std::size_t Line(const std::string& buffer) {
+    const auto cr = buffer.find('\r');
+    return cr == std::string::npos ? 0 : cr + 1;
+}
+
+class SesameTest : public SerialDriverTest {
+protected:
+    void SetUp() override {
+        SerialDriverTest::SetUp();
+        Settings.InterfaceType = 3;
+        UseDevice(peer.Device());
+        peer.SetAnswer([this](const std::string& line) -> std::optional<std::string> {
+            const std::string command = line.substr(0, line.size() - 1);
+            auto it = replies.find(command);
+            if (it == replies.end()) return std::nullopt;
+            return it->second + "\r";
+        });
+        Sesame = {};
+    }
+    void Start() {
+        SESAMEInitInterface();
+        Commands(12);
+        peer.ClearRequests();
+    }
+    // The command lines the controller received, without their CR, once it
+    // has received at least `n` (the peer reads on its own thread).
+    std::vector<std::string> Commands(std::size_t n = 0) {
+        for (int i = 0; i < 2000 && peer.Requests().size() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<std::string> c;
+        for (const std::string& r : peer.Requests()) c.push_back(r.substr(0, r.size() - 1));
+        return c;
+    }
+
+    std::map<std::string, std::string> replies{{"INQ AUTOBL", "Y"},
+                                               {"STATUS 1", "0"},
+                                               {"STATUS 2", "1"},
+                                               {"STATUS 7", "0"},
+                                               {"1INQ SP", "40000.5"},
+                                               {"1INQ PRTIME", "PRTIME ... 10.00"},
+                                               {"1INQ PRCNT", "COUNTS     12345"},
+                                               {"1INQ XTAL", "LIF   ON"},
+                                               {"INQ BECUR1", "25.5"}};
+    BytePeer peer{Line};
+};
+
+TEST(SesameFormats, NumbersGoOutInTheirFixedForms) {
+    struct Case {
+        std::string (*format)(float);
+        float value;
+        std::string text;
+    } cases[] = {
+        {SesamePHAVolts, 0.5f, "   .50"},
+        {SesamePHAVolts, 12.25f, " 12.25"},
+        {SesameGain, 0.75f, "      .75"},
+        {SesameGain, 32, "    32.00"},
+        {SesameBias, 1650, "  1650"},
+        {SesamePosition, 1234.5f, "1234.5000"},
+        {SesamePosition, 0.25f, ".2500"},
+        {SesameCountTime, 10, "10.00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.format(c.value), c.text) << c.value;
+}
+
+TEST_F(SesameTest, StartSendsItsSequenceAndCloseRestoresAutomaticBlanking) {
+    SESAMEInitInterface();
+    const std::vector<std::string> expected = {"",         "INQ AUTOBL", "AUTOBL N", "DEFSP 1",  "SPIDLE 1",
+                                               "DEFSP 2",  "SPIDLE 1",   "BLANK 30", "DEFSP 1",  "DEDTIM 0",
+                                               "DEFSP 2",  "DEDTIM 0"};
+    EXPECT_EQ(Commands(expected.size()), expected);
+    EXPECT_EQ(Sesame.SESAMEAutoBlankSetting, "Y");
+    peer.ClearRequests();
+    SESAMECloseInterface();
+    EXPECT_EQ(Commands(1), std::vector<std::string>{"AUTOBL Y"});
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(SesameTest, RepliesAreOneLineOfAtMost32Characters) {
+    struct Case {
+        std::string reply;
+        std::string message;  // "" accepted
+    } cases[] = {
+        {std::string(32, '7'), ""},
+        {std::string(33, '7'), "Input string is too long"},
+        {"", "Input string is zero length"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        op().boxes.clear();
+        replies["INQ BECUR1"] = c.reply;
+        float current = 0;
+        if (c.message.empty()) {
+            EXPECT_TRUE(SESAMEGetFaraday(current));
+            EXPECT_TRUE(op().boxes.empty());
+            continue;
+        }
+        EXPECT_THROW(SESAMEGetFaraday(current), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(LastBox().title, "SESAMEStringInput");
+        EXPECT_EQ(LastBox().text, c.message);
+        EXPECT_EQ(SerialLinkWaiting(), 0);
+    }
+}
+
+TEST_F(SesameTest, CountsAndTimeAreReadAlsoWhileTheCountRunsAndAShortReplyFails) {
+    Start();
+    SESAMEStartCounts(1, 10);
+    EXPECT_EQ(Commands(2), (std::vector<std::string>{"1PRTIME 10.00", "1PREXEC"}));
+    double counts = 0;
+    float elapsed = 0;
+    replies["STATUS 1"] = "1";
+    EXPECT_FALSE(SESAMEGetCounts(1, counts, elapsed));
+    EXPECT_EQ(counts, 12345);
+    EXPECT_FLOAT_EQ(elapsed, 10);
+    replies["1INQ PRTIME"] = "PRTIME";
+    counts = 7;
+    EXPECT_THROW(SESAMEGetCounts(1, counts, elapsed), Abort);
+    EXPECT_EQ(counts, 7);
+    EXPECT_EQ(op().boxes.back().text, "Reply \"PRTIME\" to 1INQ PRTIME is too short for its value");
+    EXPECT_EQ(op().boxes.back().title, "SESAMEGetCounts");
+}
+
+TEST_F(SesameTest, StatusesOfSpectrometersAndStageAxes) {
+    Start();
+    EXPECT_TRUE(SESAMEGetMotorStatus(1));
+    EXPECT_FALSE(SESAMEGetMotorStatus(2));
+    EXPECT_TRUE(SESAMEGetMotorStatus(4));  // Y
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"STATUS 1", "STATUS 2", "STATUS 7"}));
+    replies["STATUS 1"] = "-3";
+    EXPECT_THROW(SESAMEGetMotorStatus(1), Abort);
+    EXPECT_EQ(op().boxes.front().text, "Motor status error, SESAME error number = -3");
+}
+
+TEST_F(SesameTest, ACrystalChangeTimeOfZeroIsDoneAfterTwoSecondsWithoutAsking) {
+    Start();
+    Tables.ScalerCrystalChangeTimes[1] = 0;
+    const auto start = clock().Milliseconds();
+    EXPECT_TRUE(SESAMEGetCrystalStatus(1));
+    EXPECT_GE(clock().Milliseconds() - start, 2000);
+    EXPECT_TRUE(peer.Requests().empty());
+    std::string crystal;
+    SESAMEGetCrystalPosition(1, crystal);
+    EXPECT_EQ(crystal, "LIF");
+    EXPECT_EQ(Spectrometers.CurrentCrystals[1], "LIF");
+}
+
+TEST_F(SesameTest, TheGainMustBeOneOfTheControllersSteps) {
+    Start();
+    Settings.PHAGainBiasPresent = true;
+    Settings.PHAHardwarePresent = true;
+    EXPECT_THROW(SESAMESetPHAParameters(1, {.baseline = 0.5f, .window = 4, .gain = 5}), Abort);
+    EXPECT_EQ(op().boxes.front().text, " 5 is not a valid value for the gain parameter");
+    EXPECT_EQ(Commands(1), std::vector<std::string>{"IN"});  // only the blank
+    peer.ClearRequests();
+    SESAMESetPHAParameters(1, {.baseline = 0.5f, .window = 4, .gain = 0.75f, .bias = 1650});
+    EXPECT_EQ(Commands(5),
+              (std::vector<std::string>{"DEFSP 1", "1BASELI   .50", "WINDOW  4.00", "GAIN      .75", "BIAS  1650"}));
+}
+
+TEST_F(SesameTest, ASilentControllerIsGivenUp) {
+    Start();
+    replies.erase("INQ BECUR1");
+    float current = 0;
+    EXPECT_THROW(SESAMEGetFaraday(current), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.front().text.substr(0, 62), "No reply from the SESAME controller to INQ BECUR1 within 10 se");
+    EXPECT_EQ(op().boxes.size(), 1u);  // no blank over the silent line
+}
+
+}  // namespace
+
+}  // namespace tarvelin::test

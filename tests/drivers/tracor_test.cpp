@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "drivers/tracor/tracor.h"
+#include "instrument/realtime_beam.h"
+#include "serial_fixture.h"
+
+namespace tarvelin::test {
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+std::size_t FrameLength(const std::string& buffer) {
+    if (buffer.size() < 2) return 0;
+    const std::size_t n = static_cast<unsigned char>(buffer[1]);
+    return buffer.size() >= n + 2 ? n + 2 : 0;
+}
+
+std::string Reply(const std::string& body) { return TRACORFrame(body); }
+
+// The controller: variables by device and variable, crystals by code, and
+// what its motor commands answer.
+struct TracorModel {
+    std::map<std::pair<int, int>, float> vars{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}, {{16, 1}, 40000}};
+    std::set<int> silent;  // commands left unanswered
+    float counts = 12345;
+    int points = 3;        // points of a peak search before the centroid
+    float centroid = 41000;
+    std::string ahead;     // sent before the next reply to command 2
+
+    std::optional<std::string> Answer(const std::string& frame) {
+        const std::string body = frame.substr(2);
+        const int cmd = static_cast<unsigned char>(body[0]);
+        if (silent.count(cmd)) return std::nullopt;
+        auto at = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };
+        switch (cmd) {
+            case 5: return Reply(Bytes({5, 1}) + TRACOREncodeReal(vars[{at(1), at(2)}]));
+            case 6: vars[{at(1), at(2)}] = TRACORDecodeReal(body.substr(3, 4)); return Reply(Bytes({6, 1}));
+            case 2: {
+                vars[{255, 10}] = static_cast<float>(at(1));
+                std::string out = ahead + Reply(Bytes({2}));
+                ahead.clear();
+                return out;
+            }
+            case 9: return Reply(Bytes({9}));
+            default: break;
+        }
+        const int sub = at(1);
+        if (cmd >= 24 && sub == 2) return Reply(Bytes({cmd, at(2)}));
+        if (cmd >= 24 && sub == 1) return Reply(Bytes({cmd, 1}) + TRACOREncodeReal(counts));
+        if (cmd >= 24 && sub == 3) {
+            std::string out;
+            for (int i = 1; i <= points; ++i) out += Reply(Bytes({cmd, 1}) + TRACOREncodeReal(100.0f * i));
+            return out + Reply(Bytes({cmd + 8, 1}) + TRACOREncodeReal(centroid));
+        }
+        return Reply(Bytes({cmd, 1}));
+    }
+};
+
+class TracorTest : public SerialDriverTest {
+protected:
+    void SetUp() override {
+        SerialDriverTest::SetUp();
+        Settings.InterfaceType = 4;
+        UseDevice(peer.Device());
+        peer.SetAnswer([this](const std::string& f) { return model.Answer(f); });
+        Tracor = {};
+    }
+    void Start() {
+        try {
+            TRACORInitInterface();
+        } catch (const Abort&) {
+            for (const ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+            throw;
+        }
+        peer.ClearRequests();
+    }
+    // The commands of the frames the controller received.
+    std::vector<int> Commands() {
+        std::vector<int> c;
+        for (const std::string& f : peer.Requests()) c.push_back(static_cast<unsigned char>(f[2]));
+        return c;
+    }
+    // Polls until done (bounded by the clock).
+    template <class F>
+    void PollUntil(F&& done) {
+        const auto until = clock().Milliseconds() + 120000;
+        while (!done()) {
+            SerialLinkAwaitBytes(5);
+            PumpEvents();
+            ASSERT_LT(clock().Milliseconds(), until);
+        }
+    }
+
+    TracorModel model;
+    BytePeer peer{FrameLength};
+};
+
+TEST(TracorCodec, RealsAreEncodedWithTheUpperHalfRaisedBy256) {
+    struct Case {
+        float value;
+        std::string bytes;
+    } cases[] = {
+        {1.0f, Bytes({0, 0, 128, 64})},
+        {0.0f, Bytes({0, 0, 0, 0})},
+        {-2.5f, Bytes({0, 0, 32, 193})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TRACOREncodeReal(c.value), c.bytes) << c.value;
+        EXPECT_EQ(TRACORDecodeReal(c.bytes), c.value) << c.value;
+    }
+    EXPECT_EQ(TRACORDecodeReal(TRACOREncodeReal(0.001f)), 0.001f);
+    EXPECT_EQ(TRACORConvertASCII(Bytes({170, 2, 9})), " 170   2   9");
+}
+
+TEST_F(TracorTest, FramesThatBreakTheRulesAreRefusedAndEmptyPortAndMailboxes) {
+    struct Case {
+        int mode;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {1, Bytes({171, 1, 9}), "Output string does not contain character <170> as the first character"},
+        {1, Bytes({170, 2, 9}), "Output string is not equal to the byte count plus 2"},
+        {1, Bytes({170, 1, 40}), "Command number  40 is invalid"},
+        {1, Bytes({170, 2, 0, 1}), "Command number  0 is invalid"},
+        {1, Bytes({170, 2, 5, 1}), "Output string command number  5 does not match byte count of  2"},
+        {2, Bytes({6, 1, 1}), "Input string command number  6 does not match byte count of  3"},
+    };
+    ASSERT_TRUE([] {
+        std::string e;
+        return SerialLinkOpen(e);
+    }());
+    for (const Case& c : cases) {
+        op().boxes.clear();
+        Tracor.TracorMailboxes.File(5, "x");
+        const int count = c.mode == 1 ? static_cast<unsigned char>(c.bytes[1]) : static_cast<int>(c.bytes.size());
+        EXPECT_THROW(TRACORStringCheck(c.mode, count, c.bytes), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u) << c.message;
+        EXPECT_EQ(LastBox().title, "TRACORStringCheck");
+        EXPECT_EQ(LastBox().text.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(Tracor.TracorMailboxes.Filled(), 0u) << c.message;
+    }
+}
+
+TEST_F(TracorTest, BadRepliesAreRefusedNamingTheirBytes) {
+    struct Case {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {Bytes({171, 1, 9}), "Input string does not begin with an ASCII <170>"},
+        {Bytes({170, 0}), "Bad byte count  0 in input string"},
+        {Bytes({170, 33}), "Bad byte count  33 in input string"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        op().boxes.clear();
+        peer.Send(c.bytes);
+        PollUntil([] { return SerialLinkAwaitBytes(5); });
+        EXPECT_THROW(TRACORCheckPACResponse(5), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(LastBox().title, "TRACORStringInput");
+        EXPECT_EQ(LastBox().text.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(SerialLinkWaiting(), 0);
+    }
+}
+
+TEST_F(TracorTest, StartSetsRemoteZeroesDeadTimesAndReadsTheCrystals) {
+    model.vars[{255, 10}] = 0;
+    TRACORInitInterface();
+    const auto requests = peer.Requests();
+    ASSERT_GE(requests.size(), 6u);
+    EXPECT_EQ(requests[0], TRACORFrame(Bytes({5, 255, 10})));
+    EXPECT_EQ(requests[1], TRACORFrame(Bytes({2, 1})));
+    EXPECT_EQ(requests[2], TRACORFrame(Bytes({6, 16, 10}) + TRACOREncodeReal(0)));
+    EXPECT_EQ(requests[3], TRACORFrame(Bytes({6, 17, 10}) + TRACOREncodeReal(0)));
+    EXPECT_EQ(Spectrometers.CurrentCrystals[1], "PET");
+    EXPECT_EQ(Spectrometers.CurrentCrystals[2], "LIF");
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(TracorTest, RemoteModeIsFoundBehindAnotherReply) {
+    Start();
+    model.vars[{255, 10}] = 0;
+    model.ahead = Reply(Bytes({6, 1}));
+    TRACORSetRemote(true);
+    EXPECT_TRUE(op().boxes.empty());
+    model.vars[{255, 10}] = 0;
+    model.silent.insert(2);
+    EXPECT_THROW(TRACORSetRemote(true), Abort);
+    EXPECT_EQ(LastBox().text, "Change to remote mode did not succeed");
+}
+
+TEST_F(TracorTest, RepliesWithoutDataCountAsPresentAndOthersWaitInTheirMailbox) {
+    Start();
+    peer.Send(Reply(Bytes({9})) + Reply(Bytes({5, 1}) + TRACOREncodeReal(7)));
+    PollUntil([] { return SerialLinkAwaitBytes(5); });
+    EXPECT_EQ(TRACORCheckPACResponse(9), Bytes({1}));
+    // The read of command 5 arrives while a write is awaited.
+    TRACORVariableWrite(0, 3, 1);
+    EXPECT_EQ(TRACORCheckPACResponse(5), Bytes({1}) + TRACOREncodeReal(7));
+}
+
+TEST_F(TracorTest, MovesCarryTheBacklashByteOfTheirType) {
+    struct Case {
+        std::int16_t motor;
+        int specType, stageType;
+        std::string body;
+    } cases[] = {
+        {1, 1, 1, Bytes({24, 7, 2}) + TRACOREncodeReal(500) + Bytes({7})},
+        {2, 2, 1, Bytes({25, 7, 1}) + TRACOREncodeReal(500) + Bytes({7})},
+        {4, 1, 2, Bytes({17, 1, 1}) + TRACOREncodeReal(500) + Bytes({7})},
+    };
+    Start();
+    for (const Case& c : cases) {
+        Settings.SpecBacklashType = static_cast<std::int16_t>(c.specType);
+        Settings.StageBacklashType = static_cast<std::int16_t>(c.stageType);
+        peer.ClearRequests();
+        TRACORMoveMotor(c.motor, 500);
+        PollUntil([&] { return TRACORGetMotorStatus(c.motor); });
+        ASSERT_EQ(peer.Requests().size(), 1u);
+        EXPECT_EQ(peer.Requests()[0], TRACORFrame(c.body)) << c.motor;
+    }
+}
+
+TEST_F(TracorTest, ALateReplyOfAnAbandonedOperationIsNotTakenForTheNext) {
+    Start();
+    peer.Send(Reply(Bytes({24, 133})));
+    PollUntil([] { return SerialLinkAwaitBytes(5); });
+    TRACORCheckPACResponse(1);  // files the stale status
+    TRACORStartCounts(1, 10);
+    double counts = 0;
+    float elapsed = 0;
+    PollUntil([&] { return TRACORGetCounts(1, counts, elapsed); });
+    EXPECT_EQ(counts, 12345);
+    EXPECT_EQ(elapsed, 10);  // the preset time
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(TracorTest, BadStatusesNameTheirMeaning) {
+    Start();
+    peer.Send(Reply(Bytes({25, 254})));
+    PollUntil([] { return SerialLinkAwaitBytes(5); });
+    EXPECT_THROW(PollUntil([] { return TRACORGetMotorStatus(2); }), Abort);
+    const ShownBox& box = op().boxes.front();
+    EXPECT_EQ(box.title, "TRACORGetMotorStatus");
+    EXPECT_EQ(box.text, "Bad status returned for motor  2 (The axis has hit the lower limit switch (hardware limit))");
+}
+
+TEST_F(TracorTest, CrystalsAreChangedByTheirCode) {
+    Start();
+    TRACORChangeCrystal(2, " lif ");
+    PollUntil([] { return TRACORGetCrystalStatus(2); });
+    EXPECT_EQ(peer.Requests()[0], TRACORFrame(Bytes({25, 2, 2})));
+    EXPECT_THROW(TRACORChangeCrystal(2, "XYZ"), Abort);
+    EXPECT_EQ(op().boxes.front().text, "Crystal code for XYZ not found");
+}
+
+TEST_F(TracorTest, PeakSearchKeepsFiftyPointsAndItsCentroid) {
+    struct Case {
+        int points;
+        float centroid;
+        bool conditionsFirst;
+        std::size_t kept;
+        float position;
+    } cases[] = {
+        {3, 41000, true, 3, 41000},
+        {55, 41000, true, 50, 41000},
+        {2, -5, true, 2, 0},
+        {2, 42000, false, 2, 42000},
+    };
+    Start();
+    for (const Case& c : cases) {
+        Tracor.TracorROMPointCount = {};
+        if (c.conditionsFirst) TRACORSetConditions();
+        for (int s = 1; s <= 2; ++s) Tracor.TracorROMPointCount[s] = c.conditionsFirst ? c.points : 0;
+        model.points = c.conditionsFirst ? c.points : 40;
+        model.centroid = c.centroid;
+        peer.ClearRequests();
+        TRACORROMStartPeak(1, 1);
+        if (!c.conditionsFirst) {
+            EXPECT_EQ(peer.Requests()[0], TRACORFrame(Bytes({6, 255, 3}) + TRACOREncodeReal(40)));
+            EXPECT_EQ(Tracor.TracorROMPointCount[1], 40);
+        }
+        PollUntil([] { return TRACORROMWaitPeak(1); });
+        std::vector<float> values, numbers;
+        TRACORROMGetData(1, values, numbers);
+        const std::size_t kept = c.conditionsFirst ? c.kept : 40;
+        ASSERT_EQ(values.size(), kept);
+        EXPECT_EQ(values[1], 200);
+        EXPECT_EQ(numbers[1], 2);
+        EXPECT_EQ(ROMPeakPositions[1], c.position);
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(TracorTest, TheIntegralWindowReachesTheTopOfTheRangeInItsOwnScale) {
+    Start();
+    Settings.PHAHardwarePresent = true;
+    Settings.PHAInteDiffPresent = true;
+    ProgramData.PHAVoltageRange = 10;
+    Tables.ScalerWindowFactors[1] = 2;
+    Tables.ScalerBaselineFactors[1] = 2;
+    TRACORSetPHAParameters(1, {.baseline = 1.5f, .window = 3, .mode = 0});
+    EXPECT_FLOAT_EQ((model.vars[{16, 8}]), 17);  // (10 - 1.5) x 2
+    PHASettings read;
+    TRACORGetPHAParameters(1, read);
+    EXPECT_FLOAT_EQ(read.baseline, 1.5f);
+    EXPECT_EQ(read.mode, 0);
+    TRACORSetPHAParameters(1, {.baseline = 1.5f, .window = 3, .mode = -1});
+    TRACORGetPHAParameters(1, read);
+    EXPECT_EQ(read.mode, -1);
+}
+
+TEST_F(TracorTest, ASilentControllerIsGivenUpAfterTenSecondsNamingWhatWasAwaited) {
+    Start();
+    model.silent.insert(5);
+    const auto before = clock().Milliseconds();
+    EXPECT_THROW(TRACORGetMotorPosition(1), Abort);
+    EXPECT_GE(clock().Milliseconds() - before, 10000);
+    ASSERT_EQ(op().boxes.size(), 1u);  // no blank over the silent line
+    EXPECT_EQ(op().boxes.front().text,
+              "No reply from the TRACOR controller to the read of variable 1 of device 16 within 10 seconds");
+    EXPECT_FALSE(Flags.BusyFlag);
+}
+
+TEST_F(TracorTest, ALineErrorOrTheOperatorsStopEndsAWaitWithOneMessageOrNone) {
+    Start();
+    model.silent.insert(5);
+    struct Case {
+        bool lineError;
+        std::vector<std::string> titles;
+    } cases[] = {{true, {"CommSerialPort"}}, {false, {}}};
+    for (const Case& c : cases) {
+        op().boxes.clear();
+        int looks = 0;
+        SetSerialCounterSource([&](int) -> std::optional<SerialLineCounters> {
+            SerialLineCounters counters;
+            if (c.lineError && ++looks > 5) counters.frame = 1;
+            return counters;
+        });
+        int passes = 0;
+        onPump = [&] {
+            QCoreApplication::processEvents();
+            if (!c.lineError && ++passes == 5) Flags.AbortFlag = true;
+        };
+        Tracor.TracorMailboxes.File(24, Bytes({1}));
+        // A reply whose frame never ends keeps the read going.
+        model.silent.erase(5);
+        peer.SetAnswer([](const std::string&) { return std::optional<std::string>(Bytes({170, 6, 5})); });
+        EXPECT_THROW(TRACORGetMotorPosition(1), Abort);
+        Flags.AbortFlag = false;
+        std::vector<std::string> titles;
+        for (const ShownBox& b : op().boxes) titles.push_back(b.title);
+        EXPECT_EQ(titles, c.titles);
+        if (c.lineError) {
+            EXPECT_EQ(op().boxes.front().text, "Framing Error");
+        }
+        // Either way the half-read frame is dropped with the port's bytes and
+        // the mailboxes, so that the next read starts on a frame.
+        EXPECT_EQ(Tracor.TracorMailboxes.Filled(), 0u);
+        EXPECT_EQ(SerialLinkWaiting(), 0);
+        EXPECT_FALSE(Tracor.TracorReadInProgress);
+        SetSerialCounterSource(nullptr);
+    }
+}
+
+}  // namespace
+
+}  // namespace tarvelin::test
