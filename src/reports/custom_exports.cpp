@@ -352,8 +352,7 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
         if (!out || sample.Names != "continued") {
             distance = 0;
             last = {};
-            std::string name = ExportFileNameNoExtension(Files.RunFileName);
-            name = name.substr(0, name.find('.')) + " " + SampleGetString(row) + " ";
+            std::string name = ExportFileNameNoExtension(Files.RunFileName) + " " + SampleGetString(row) + " ";
             MiscModifyStringToFilenameError(name);
             const std::string full = ExportUserDataFile(name + ".DAT");
             if (out) out->Close();

@@ -48,6 +48,7 @@
 #include "physics/windows/FormGETZAFALL.h"
 #include "physics/windows/FormXRAY.h"
 #include "physics/xray_tables.h"
+#include "reports/windows/output_exports.h"
 #include "physics/zaf_printouts.h"
 
 namespace tarvelin {
@@ -180,6 +181,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     RegisterWindow("FormGETZAFALL", [this] { ShowFormGETZAFALL(this); });
     RegisterWindow("FormMAN", [this] { ShowFormMAN(this); });
     RegisterWindow("FormXRAY", [] { XrayGetDatabase(); });
+    RegisterOutputExports();
     // A desktop session that ends closes the window without closing the run.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { unloadMode_ = UnloadMode::AppWindows; });
@@ -190,6 +192,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
 FormMAIN::~FormMAIN() {
     for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY"})
         RegisterWindow(name, {});
+    UnregisterOutputExports();
     if (analyze_) analyze_->Unload();
     SetMainWindow(previousWindow_);
     // However the program ends, the last lines are not lost: they go into the
