@@ -152,7 +152,8 @@ std::string OutputSaveCustom2ColumnString(const SampleRecord& s) {
     per(m, " DETIM");
     for (const char* h : {"X-POS", "Y-POS", "Z-POS", "RELDIST"}) c.push_back(A8(h));
     BeamHeadings(c, s);
-    for (const char* h : {" ONCNT", " OFCNT", " NECNT", " +-CNT", " KRAT", " +-RAT", " Z-COR", " A-COR", " F-COR", " ZAF"})
+    for (const char* h :
+         {" ONCNT", " OFCNT", " NECNT", " +-CNT", " KRAT", " +-RAT", " Z-COR", " A-COR", " F-COR", " ZAF"})
         per(m, h);
     return Join(c, '\t');
 }
@@ -199,8 +200,8 @@ std::string OutputSaveCustom3ColumnString(const SampleRecord& s) {
     per(n, " WT%");
     for (int i = 1; i <= n; ++i) c.push_back(A8(s.OxideLabel[i]));
     c.push_back(A8("TOTAL"));
-    for (const char* h : {" CDL99", " %ERR ", " K-RAW", " ONCNT", " OFCNT", " NECNT", " ONTIM", " HITIM", " LOTIM",
-                          " DETIM"})
+    for (const char* h :
+         {" CDL99", " %ERR ", " K-RAW", " ONCNT", " OFCNT", " NECNT", " ONTIM", " HITIM", " LOTIM", " DETIM"})
         per(m, h);
     BeamHeadings(c, s);
     for (const char* h : {"X-POS", "Y-POS", "Z-POS", "RELDIST"}) c.push_back(A8(h));
@@ -368,9 +369,9 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
             names.push_back(full);
             int first = 1;
             while (first < sample.DataRows && sample.Status[first] == 0) ++first;
-            for (const std::string& text : {Files.RunFileName, FileInfo.FileUserName, FileInfo.FileTitle,
-                                            FileInfo.FileDescription, StrNoBlank(sample.DateTime[first]),
-                                            SampleGetString(row)})
+            for (const std::string& text :
+                 {Files.RunFileName, FileInfo.FileUserName, FileInfo.FileTitle, FileInfo.FileDescription,
+                  StrNoBlank(sample.DateTime[first]), SampleGetString(row)})
                 out->WriteLine(ExportQuoted(text));
             out->WriteLine(OutputSaveCustom2ColumnString(sample));
         }
@@ -392,10 +393,9 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
         Operator().MsgBox("No samples were output. ", MsgBoxStyle::OkOnly + MsgBoxStyle::Information, title);
     else
         CreatedBox(title, names, ". ");
-    if (!names.empty() &&
-        Operator().MsgBox("Do you want to send the custom data files to Excel?",
-                          MsgBoxStyle::YesNo + MsgBoxStyle::Question, "OutputSaveCustom2SendToExcel") !=
-            MsgBoxAnswer::No)
+    if (!names.empty() && Operator().MsgBox("Do you want to send the custom data files to Excel?",
+                                            MsgBoxStyle::YesNo + MsgBoxStyle::Question,
+                                            "OutputSaveCustom2SendToExcel") != MsgBoxAnswer::No)
         ExcelSendFileListToExcelSheet(static_cast<std::int16_t>(names.size()), names);
     return names;
 }
@@ -405,7 +405,8 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
 void OutputSaveCustom3(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     static constexpr std::string_view title = "OutputSaveCustom3";
     const MsgBoxAnswer answer = Operator().MsgBox(
-        "Do you want to output unknown samples? Click Yes for unknowns, No for standards, or Cancel to exit.",
+        "Do you want to output unknown samples? Click Yes for unknowns, No for "
+        "standards, or Cancel to exit.",
         MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question, title);
     if (answer == MsgBoxAnswer::Cancel) return;
     const std::int16_t type = answer == MsgBoxAnswer::Yes ? 2 : 1;
@@ -460,9 +461,12 @@ void OutputSaveCustom4(int outputType, int sampleType, bool sortFlag, int format
     ExportTextFile out(fileName, std::string(title));
     RunLines(out);
     static const char* const kTypes[] = {
-        "Sample Concentration Averages (and Detection and Analytical Sensitivity)",
-        "Sample Concentration Standard Deviations (and Detection and Analytical Sensitivity)",
-        "Sample Concentration Averages and Standard Deviations (and Detection and Analytical Sensitivity)"};
+        "Sample Concentration Averages (and Detection and Analytical "
+        "Sensitivity)",
+        "Sample Concentration Standard Deviations (and Detection and Analytical "
+        "Sensitivity)",
+        "Sample Concentration Averages and Standard Deviations (and Detection "
+        "and Analytical Sensitivity)"};
     if (outputType < 1 || outputType > 3 || format < 0 || format > 4)
         RunTimeGuard(title, [] { ThrowRunTimeError(kInvalidCall); });
     out.WriteLine(ExportQuoted(kTypes[outputType - 1]));
@@ -537,16 +541,13 @@ void Command(std::string_view title, F&& work) {
 }  // namespace
 
 void TarvFormOutputSaveCustom1() {
-    Command("TarvFormOutputSaveCustom1",
-            [](WorkingRecords& r) { OutputSaveCustom1(r.Context, r.Sample, r.Standard); });
+    Command("TarvFormOutputSaveCustom1", [](WorkingRecords& r) { OutputSaveCustom1(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom2() {
-    Command("TarvFormOutputSaveCustom2",
-            [](WorkingRecords& r) { OutputSaveCustom2(r.Context, r.Sample, r.Standard); });
+    Command("TarvFormOutputSaveCustom2", [](WorkingRecords& r) { OutputSaveCustom2(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom3() {
-    Command("TarvFormOutputSaveCustom3",
-            [](WorkingRecords& r) { OutputSaveCustom3(r.Context, r.Sample, r.Standard); });
+    Command("TarvFormOutputSaveCustom3", [](WorkingRecords& r) { OutputSaveCustom3(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom4Run() {
     Command("TarvFormOutputSaveCustom4Load", [](WorkingRecords& r) {

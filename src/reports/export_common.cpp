@@ -76,7 +76,8 @@ std::string ExportUserDataFile(std::string_view name) {
 }
 
 bool ExportAskOverwrite(const std::string& fullName, std::string_view title) {
-    const std::string text = "Data File: \r\n" + fullName + "\r\n already exists, are you sure you want to overwrite it?";
+    const std::string text =
+        "Data File: \r\n" + fullName + "\r\n already exists, are you sure you want to overwrite it?";
     return Operator().MsgBox(text, MsgBoxStyle::OkCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2,
                              title) == MsgBoxAnswer::Ok;
 }

@@ -59,8 +59,7 @@ bool ExportAskOverwrite(const std::string& fullName, std::string_view title);
 // unknowns) in row order that has data lines with at least one good line,
 // loaded into `sample`; the analysis status window shows "Loading data for "
 // and the sample's label, and a Cancel there stops the export (Abort).
-void ExportForEachSample(std::int16_t type, SampleRecord& sample,
-                         const std::function<void(std::int16_t row)>& body);
+void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::function<void(std::int16_t row)>& body);
 
 // The stage point a traverse came from; `has` is false before the first
 // point, so a point at X or Y = 0 is a point like any other.

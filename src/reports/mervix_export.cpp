@@ -64,7 +64,8 @@ void TarvFormOutputSaveMervixFormat() {
         auto sample = std::make_unique<SampleRecord>(), standard = std::make_unique<SampleRecord>();
         InitSample(*sample);
         InitSample(*standard);
-        // Refused before the file is asked for, so an existing file stays as it was.
+        // Refused before the file is asked for, so an existing file stays as it
+        // was.
         OutputSaveMervixCheck();
         std::string fileName = "untitled.dat";
         IOGetFileName(FileDialogMode::SaveNew, "DAT", fileName);
@@ -74,8 +75,8 @@ void TarvFormOutputSaveMervixFormat() {
             OutputSaveMervixFormat(out, *context, *sample, *standard);
             out.Close();
         }
-        Operator().MsgBox("Mervix format output saved to : " + fileName,
-                          MsgBoxStyle::OkOnly + MsgBoxStyle::Information, "TarvFormOutputSaveMervixFormat");
+        Operator().MsgBox("Mervix format output saved to : " + fileName, MsgBoxStyle::OkOnly + MsgBoxStyle::Information,
+                          "TarvFormOutputSaveMervixFormat");
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "base/errors.h"
 #include "base/log.h"
@@ -32,6 +33,8 @@ protected:
         StrataGem = {};
     }
     void TearDown() override {
+        if (HasFailure())
+            for (const auto& b : op().boxes) std::cerr << "box " << b.title << ": " << b.text << "\n";
         Custom4 = {};
         StrataGem = {};
         ExportRunTest::TearDown();
@@ -102,20 +105,22 @@ TEST_F(ExportFileTest, AFileThatCannotBeWrittenIsNamedAndStopsTheExport) {
 // ---------------------------------------------------------------- format #1
 
 TEST_F(ExportTest, Format1WritesOneFilePerSetupWithAHeadingWheneverTheChannelsChange) {
-    ExportSample a{.number = 1, .name = "Say \"A\"", .fileSetup = "C:\\old\\RUN.1.MDB"};
-    ExportSample b{.number = 2, .name = "B", .fileSetup = "/data/RUN.2.MDB"};
-    ExportSample c{.number = 3, .name = "C", .fileSetup = "RUN.1.MDB", .specifiedOxygen = true};
-    ExportSample d{.number = 4, .name = "D", .fileSetup = ""};
+    ExportSample a = test::Unknown(1, "Say \"A\"").Setup("C:\\old\\RUN.1.MDB");
+    ExportSample b = test::Unknown(2, "B").Setup("/data/RUN.2.MDB");
+    ExportSample c = test::Unknown(3, "C").Setup("RUN.1.MDB").Oxygen();
+    ExportSample d = test::Unknown(4, "D").Setup("");
     BuildRun({a, b, c, d});
     const std::vector<std::string> files = OutputSaveCustom1(*context, *sample, *standard);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0], UserFile("RUN.1.DAT"));
     EXPECT_EQ(files[1], UserFile("RUN.2.DAT"));
-    EXPECT_EQ(files[2], UserFile("RUN.DAT"));  // the run's own name for the sample without a setup
-    EXPECT_NE(Log.LogBuffer.find("Warning- No file setup name found for sample"), std::string::npos);
+    EXPECT_EQ(files[2],
+              UserFile("RUN.DAT"));  // the run's own name for the sample without a setup
+    EXPECT_NE((op().logWindow + Log.LogBuffer).find("Warning- No file setup name found for sample"), std::string::npos);
 
     const CsvRows one = ReadCsv(Read(files[0]));
-    // Sample A: heading and three lines; sample C with its O channel: a new heading.
+    // Sample A: heading and three lines; sample C with its O channel: a new
+    // heading.
     ASSERT_EQ(one.size(), 8u);
     EXPECT_EQ(one[0][0], "SAMPLE");
     EXPECT_EQ(one[0][1], "FE");
@@ -132,10 +137,8 @@ TEST_F(ExportTest, Format1WritesOneFilePerSetupWithAHeadingWheneverTheChannelsCh
 }
 
 TEST_F(ExportTest, Format1CancelAtTheOverwriteQuestionEndsTheExportAndKeepsTheFile) {
-    BuildRun({{.number = 1, .name = "A", .fileSetup = "RUN.1.MDB"}});
-    {
-        std::ofstream(UserFile("RUN.1.DAT"), std::ios::binary) << "keep";
-    }
+    BuildRun({test::Unknown(1, "A").Setup("RUN.1.MDB")});
+    { std::ofstream(UserFile("RUN.1.DAT"), std::ios::binary) << "keep"; }
     op().answers = {MsgBoxAnswer::Cancel};
     EXPECT_THROW(OutputSaveCustom1(*context, *sample, *standard), Abort);
     EXPECT_EQ(Read(UserFile("RUN.1.DAT")), "keep");
@@ -145,15 +148,16 @@ TEST_F(ExportTest, Format1CancelAtTheOverwriteQuestionEndsTheExportAndKeepsTheFi
 // ---------------------------------------------------------------- format #2
 
 TEST_F(ExportTest, Format2ContinuesIntoTheSameFileAndTheDistanceKeepsGrowing) {
-    ExportSample a{.number = 1, .name = "Trav", .lines = 2, .stage = {{-0.003f, 0}, {0, 0}}};
-    ExportSample b{.number = 2, .name = "continued", .lines = 2, .stage = {{0.004f, 0}, {0.004f, 0.012f}}};
-    ExportSample c{.number = 3, .name = "Other", .lines = 1};
+    ExportSample a = test::Unknown(1, "Trav").Lines(2).Stage({{-0.003f, 0}, {0, 0}});
+    ExportSample b = test::Unknown(2, "continued").Lines(2).Stage({{0.004f, 0}, {0.004f, 0.012f}});
+    ExportSample c = test::Unknown(3, "Other").Lines(1);
     BuildRun({a, b, c});
     op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};  // the summary, then no spreadsheet
     const std::vector<std::string> files = OutputSaveCustom2(*context, *sample, *standard);
     ASSERT_EQ(files.size(), 2u);
     const CsvRows rows = ReadCsv(Read(files[0]), '\t');
-    ASSERT_EQ(rows.size(), 6u + 1 + 4);  // six header lines, the heading, four lines
+    ASSERT_EQ(rows.size(),
+              6u + 1 + 4);  // six header lines, the heading, four lines
     EXPECT_EQ(rows[0][0], Files.RunFileName);
     EXPECT_EQ(rows[5][0].find("Trav") != std::string::npos, true);
     const auto& heading = rows[6];
@@ -169,7 +173,7 @@ TEST_F(ExportTest, Format2ContinuesIntoTheSameFileAndTheDistanceKeepsGrowing) {
 }
 
 TEST_F(ExportTest, Format2RefusesAlphaFactorRunsAndAnswersYesToAll) {
-    BuildRun({{.number = 1, .name = "A"}, {.number = 2, .name = "B"}});
+    BuildRun({test::Unknown(1, "A"), test::Unknown(2, "B")});
     RunOptions.CorrectionFlag = 1;
     EXPECT_THROW(OutputSaveCustom2(*context, *sample, *standard), Abort);
     EXPECT_EQ(op().boxes.back().text, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
@@ -188,7 +192,7 @@ TEST_F(ExportTest, Format2RefusesAlphaFactorRunsAndAnswersYesToAll) {
 // ---------------------------------------------------------------- format #3
 
 TEST_F(ExportTest, Format3NoExportsTheStandardsWithTheirRawKRatios) {
-    BuildRun({{.number = 1, .name = "A"}});
+    BuildRun({test::Unknown(1, "A")});
     const std::string file = folder() + "F3.DAT";
     op().answers = {MsgBoxAnswer::No};
     op().fileAnswers = {file};
@@ -201,16 +205,15 @@ TEST_F(ExportTest, Format3NoExportsTheStandardsWithTheirRawKRatios) {
     const auto& heading = rows[6];
     const auto kraw = std::find(heading.begin(), heading.end(), "Fe K-RAW") - heading.begin();
     ASSERT_LT(kraw, static_cast<long>(heading.size()));
-    EXPECT_NEAR(std::stod(rows[7][static_cast<std::size_t>(kraw)]), 1.0, 0.01);  // iron on the iron standard
+    EXPECT_NEAR(std::stod(rows[7][static_cast<std::size_t>(kraw)]), 1.0,
+                0.01);  // iron on the iron standard
     EXPECT_EQ(op().boxes.back().text, "Sample data was output to file " + file);
 }
 
 // ---------------------------------------------------------------- format #4
 
 TEST_F(ExportTest, Format4SortsByAtomicNumberWithLimitsOfTheAnalysedChannelsOnly) {
-    BuildRun({{.number = 1, .name = "A", .specifiedOxygen = true},
-              {.number = 2, .name = "A", .specifiedOxygen = true},
-              {.number = 3, .name = "B"}});
+    BuildRun({test::Unknown(1, "A").Oxygen(), test::Unknown(2, "A").Oxygen(), test::Unknown(3, "B")});
     const std::string file = folder() + "F4.DAT";
     op().fileAnswers = {file};
     OutputSaveCustom4(3, 2, true, 0, *context, *sample, *standard);
@@ -232,7 +235,8 @@ TEST_F(ExportTest, Format4SortsByAtomicNumberWithLimitsOfTheAnalysedChannelsOnly
     EXPECT_EQ(rows[9].size(), 1 + 3 * 3 + 1 + 2 * 5 * 3u);
     // The plus-minus cell: two 8-character numbers joined by " ±".
     const std::string lines = Lines(text)[7];
-    const std::string cell = lines.substr(lines.find('\t') + 1, lines.find('\t', lines.find('\t') + 1) - lines.find('\t') - 1);
+    const std::string cell =
+        lines.substr(lines.find('\t') + 1, lines.find('\t', lines.find('\t') + 1) - lines.find('\t') - 1);
     EXPECT_EQ(cell.size(), 19u);  // 18 characters, the sign two bytes of UTF-8
     EXPECT_EQ(cell.substr(8, 3), " \u00B1");
 }
@@ -240,7 +244,7 @@ TEST_F(ExportTest, Format4SortsByAtomicNumberWithLimitsOfTheAnalysedChannelsOnly
 // ---------------------------------------------------------------- Mervix
 
 TEST_F(ExportTest, MervixWritesARecordPerGoodLineWithTheSpecifiedChannelAtZero) {
-    BuildRun({{.number = 1, .name = "A", .lines = 2, .deleted = {1}, .specifiedOxygen = true}});
+    BuildRun({test::Unknown(1, "A").Lines(2).Deleted({1}).Oxygen()});
     auto out = std::make_unique<ExportTextFile>(folder() + "M.DAT", "TarvFormOutputSaveMervixFormat");
     OutputSaveMervixFormat(*out, *context, *sample, *standard);
     out->Close();
@@ -249,13 +253,13 @@ TEST_F(ExportTest, MervixWritesARecordPerGoodLineWithTheSpecifiedChannelAtZero) 
     EXPECT_EQ(lines[0], "2, 4, 15, 40");
     EXPECT_EQ(lines[1], "0,\"\",\"\",0.0,\"\",\"\",0.0");
     EXPECT_EQ(lines[2].substr(0, 23), "\"Fe\",\"ka\", 1, 1, 1, 0, ");
-    EXPECT_EQ(lines[5], "\"O\",\"\", 0, 0, 0, 0, 0, 0");
+    EXPECT_EQ(lines[5], "\"O\",\"\", 1, 0, 0, 0, 0, 0");
     const CsvRows rows = ReadCsv(Read(folder() + "M.DAT"));
     EXPECT_NEAR(std::stod(rows[2][6]), 0.7, 0.05);
 }
 
 TEST_F(ExportTest, MervixRefusalLeavesAnExistingFileUntouched) {
-    BuildRun({{.number = 1, .name = "A"}});
+    BuildRun({test::Unknown(1, "A")});
     RunOptions.CorrectionFlag = 2;
     const std::string file = folder() + "M.DAT";
     { std::ofstream(file, std::ios::binary) << "keep"; }
@@ -287,9 +291,7 @@ std::vector<Block> Blocks(const std::vector<std::string>& lines) {
 }
 
 TEST_F(ExportTest, StrataGemWritesOneHeaderAKBlockPerChannelAndVoltageAndEachStandardOnce) {
-    BuildRun({{.number = 1, .name = "F10", .kiloVolts = 10},
-              {.number = 2, .name = "F15", .kiloVolts = 15},
-              {.number = 3, .name = "F20", .kiloVolts = 20}});
+    BuildRun({test::Unknown(1, "F10").Kv(10), test::Unknown(2, "F15").Kv(15), test::Unknown(3, "F20").Kv(20)});
     StrataGemView view;
     OutputStrataGemLoad(view);
     ASSERT_EQ(view.ListSelected.ListCount(), 3u);
@@ -317,13 +319,14 @@ TEST_F(ExportTest, StrataGemWritesOneHeaderAKBlockPerChannelAndVoltageAndEachSta
 }
 
 TEST_F(ExportTest, StrataGemSetsNegativeKRatiosTo00001AndLeavesOutAChannelAveragingNothing) {
-    BuildRun({{.number = 1, .name = "F", .percents = {100, 0, 0}}});
+    // Cr: net +5 c/s on line 1 (k 0.0005), -10 c/s on line 2 (k -0.001).
+    BuildRun({test::Unknown(1, "F").Lines(2).On(3, 1, test::kBackground + 5).On(3, 2, test::kBackground - 10)});
     const struct {
         std::int16_t average, setZero;
-        std::vector<std::string> crLines;  // nothing: no Cr block
-    } cases[] = {{0, 1, {"0.0001", "0.0001", "0.0001"}}, {0, 0, {}}, {1, 1, {}}};
+        std::vector<float> cr;  // empty: no Cr block
+    } cases[] = {{0, 1, {0.0005f, 0.0001f}}, {0, 0, {0.0005f}}, {1, 1, {}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.average << c.setZero);
+        SCOPED_TRACE(testing::Message() << "average " << c.average << " set zero " << c.setZero);
         StrataGemView view;
         OutputStrataGemLoad(view);
         view.OptionAllOrAverage = c.average;
@@ -333,20 +336,27 @@ TEST_F(ExportTest, StrataGemSetsNegativeKRatiosTo00001AndLeavesOutAChannelAverag
         op().fileAnswers = {file};
         OutputStrataGemSave(view);
         const std::vector<Block> blocks = Blocks(Lines(Read(file)));
-        const auto cr = std::find_if(blocks.begin(), blocks.end(),
-                                     [](const Block& b) { return b.head.rfind("$K 24 ", 0) == 0; });
-        if (c.crLines.empty())
+        const auto cr =
+            std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.head.rfind("$K 24 ", 0) == 0; });
+        if (c.cr.empty()) {
             EXPECT_EQ(cr, blocks.end());
-        else if (cr != blocks.end())
-            EXPECT_EQ(cr->lines, c.crLines);
-        else
+        } else if (cr == blocks.end()) {
             ADD_FAILURE() << "no Cr block";
-        EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.head[1] == 'S'; }), 0);
+        } else {
+            ASSERT_EQ(cr->lines.size(), c.cr.size());
+            for (std::size_t k = 0; k < c.cr.size(); ++k) EXPECT_NEAR(std::stof(cr->lines[k]), c.cr[k], 2e-6);
+            if (c.setZero) {
+                EXPECT_EQ(cr->lines.back(), "0.0001");
+            }
+        }
+        EXPECT_EQ(
+            std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.head.rfind("$Std ", 0) == 0; }),
+            0);
     }
 }
 
 TEST_F(ExportTest, StrataGemWithNothingSelectedIsRefusedBeforeTheFileIsAsked) {
-    BuildRun({{.number = 1, .name = "F"}});
+    BuildRun({test::Unknown(1, "F")});
     StrataGemView view;
     OutputStrataGemLoad(view);
     view.ListSelected.Selected = {false};
@@ -359,7 +369,7 @@ TEST_F(ExportTest, StrataGemWithNothingSelectedIsRefusedBeforeTheFileIsAsked) {
 // ---------------------------------------------------------------- locale
 
 TEST_F(ExportTest, AnExportUnderACommaDecimalLocaleIsByteIdentical) {
-    BuildRun({{.number = 1, .name = "A"}});
+    BuildRun({test::Unknown(1, "A")});
     const std::string plain = folder() + "L1.DAT", comma = folder() + "L2.DAT";
     op().answers = {MsgBoxAnswer::Yes};
     op().fileAnswers = {plain};

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -49,7 +51,54 @@ struct ExportSample {
     // Stage X and Y of each line; default 10 + line, 20.
     std::vector<std::pair<float, float>> stage;
     bool specifiedOxygen = false;  // a fourth channel, O specified at 5 %
+
+    ExportSample& Lines(int n) {
+        lines = n;
+        return *this;
+    }
+    ExportSample& Setup(std::string name) {
+        fileSetup = std::move(name);
+        return *this;
+    }
+    ExportSample& Kv(float kv) {
+        kiloVolts = kv;
+        return *this;
+    }
+    ExportSample& Deleted(std::vector<int> d) {
+        deleted = std::move(d);
+        return *this;
+    }
+    ExportSample& Stage(std::vector<std::pair<float, float>> xy) {
+        stage = std::move(xy);
+        return *this;
+    }
+    ExportSample& Percents(std::vector<float> p) {
+        percents = std::move(p);
+        return *this;
+    }
+    ExportSample& Oxygen() {
+        specifiedOxygen = true;
+        return *this;
+    }
+    // The on-peak rate of channel `chan` on line `line` set to `rate`.
+    ExportSample& On(int chan, int line, float rate) {
+        onRates.push_back({chan, line, rate});
+        return *this;
+    }
+    struct OnRate {
+        int chan, line;
+        float rate;
+    };
+    std::vector<OnRate> onRates;
 };
+
+// An unknown of `number` and `name`, the rest as ExportSample has it.
+inline ExportSample Unknown(int number, std::string name) {
+    ExportSample e;
+    e.number = number;
+    e.name = std::move(name);
+    return e;
+}
 
 class ExportRunTest : public RunTest {
 protected:
@@ -63,8 +112,9 @@ protected:
         ReadShippedTables();
         Tables.MotUnitsToAngstromMicron[Settings.XMotor] = 1000;  // stage in millimetres
         for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
-        MakeStandardDatabase(folder() + "STANDARD.MDB",
-                             {{1, "Iron", {{"Fe", 100}}}, {2, "Nickel", {{"Ni", 100}}}, {3, "Chromium", {{"Cr", 100}}}});
+        MakeStandardDatabase(
+            folder() + "STANDARD.MDB",
+            {{1, "Iron", {{"Fe", 100}}}, {2, "Nickel", {{"Ni", 100}}}, {3, "Chromium", {{"Cr", 100}}}});
         std::filesystem::create_directories(folder() + "UserData");
         Settings.UserDataDirectory = folder() + "UserData/";
     }
@@ -86,13 +136,18 @@ protected:
             s->DeadTime[i] = 0;
             s->KiloVoltsArray[i] = e.kiloVolts;
         }
+        const std::int16_t cations[kChannels] = {1, 1, 2}, oxygens[kChannels] = {1, 1, 3};  // FeO NiO Cr2O3
+        for (int i = 1; i <= kChannels; ++i) {
+            s->NumCat[i] = cations[i - 1];
+            s->NumOxd[i] = oxygens[i - 1];
+        }
         if (e.specifiedOxygen) {
             s->Symbol[4] = "O";
             s->Xray[4] = "";
             s->Motor[4] = 0;
             s->Crystal[4] = "";
             s->ElmPercent[4] = 5;
-            s->NumCat[4] = 0;
+            s->NumCat[4] = 1;  // oxygen as its own "oxide"
             s->NumOxd[4] = 0;
             s->DeadTime[4] = 0;
         }
@@ -140,23 +195,30 @@ protected:
                 s->OnCountTime[i][j] = s->HiCountTime[i][j] = s->LoCountTime[i][j] = kCountTime;
             }
         }
+        for (const auto& r : e.onRates) s->OnCount[r.chan][r.line] = r.rate;
         s->GoodDataRows = static_cast<std::int16_t>(e.lines - static_cast<int>(e.deleted.size()));
         DataReplaceAddSample(0, ++rows, *s);
         return rows;
     }
 
-    // The three pure standards, then `unknowns`.
+    // The three pure standards at every voltage of the unknowns, then `unknowns`.
     void BuildRun(const std::vector<ExportSample>& unknowns) {
-        for (int n = 1; n <= kChannels; ++n) {
-            ExportSample st;
-            st.type = 1;
-            st.number = n;
-            st.name = kSymbols[n - 1];
-            st.percents = {0, 0, 0};
-            st.percents[static_cast<std::size_t>(n - 1)] = 100;
-            st.lines = 2;
-            Store(st);
-        }
+        std::vector<float> voltages;
+        for (const ExportSample& u : unknowns)
+            if (std::find(voltages.begin(), voltages.end(), u.kiloVolts) == voltages.end())
+                voltages.push_back(u.kiloVolts);
+        for (float kv : voltages)
+            for (int n = 1; n <= kChannels; ++n) {
+                ExportSample st;
+                st.type = 1;
+                st.number = n;
+                st.name = kSymbols[n - 1];
+                st.percents = {0, 0, 0};
+                st.percents[static_cast<std::size_t>(n - 1)] = 100;
+                st.lines = 2;
+                st.kiloVolts = kv;
+                Store(st);
+            }
         for (const ExportSample& u : unknowns) Store(u);
         DataGetMDBIndex(Files.RunFileName);
         DataRun(2);

@@ -28,8 +28,10 @@ FormOUTPUT5::FormOUTPUT5(QWidget* parent) : TarvDialog(parent) {
     ListSelected->setObjectName("ListSelected");
     ListSelected->setSelectionMode(QAbstractItemView::MultiSelection);
     auto* text = new QLabel(
-        "Select a group of samples that represent a single analysis position acquired at multiple voltages for thin "
-        "film processing by the StrataGem thin film software. Then click the Output button. Repeat for each group of "
+        "Select a group of samples that represent a single analysis "
+        "position acquired at multiple voltages for thin "
+        "film processing by the StrataGem thin film software. Then "
+        "click the Output button. Repeat for each group of "
         "multiple voltages.",
         samples);
     text->setWordWrap(true);

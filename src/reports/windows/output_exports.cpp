@@ -8,8 +8,8 @@
 
 namespace tarvelin {
 namespace {
-constexpr const char* kNames[] = {"TarvFormOutputSaveCustom1",     "TarvFormOutputSaveCustom2",
-                                  "TarvFormOutputSaveCustom3",     "TarvFormOutputSaveCustom4Load",
+constexpr const char* kNames[] = {"TarvFormOutputSaveCustom1",      "TarvFormOutputSaveCustom2",
+                                  "TarvFormOutputSaveCustom3",      "TarvFormOutputSaveCustom4Load",
                                   "TarvFormOutputSaveMervixFormat", "TarvFormOutputSaveStrataGem"};
 }  // namespace
 
