@@ -202,10 +202,18 @@ void BM_Export(benchmark::State& state) {
     StrataGemView view;
     for (auto _ : state) {
         switch (kind) {
-            case 1: OutputSaveCustom1(*r.context, *r.sample, *r.standard); break;
-            case 2: OutputSaveCustom2(*r.context, *r.sample, *r.standard); break;
-            case 3: OutputSaveCustom3(*r.context, *r.sample, *r.standard); break;
-            case 4: OutputSaveCustom4(3, 2, true, 0, *r.context, *r.sample, *r.standard); break;
+            case 1:
+                OutputSaveCustom1(*r.context, *r.sample, *r.standard);
+                break;
+            case 2:
+                OutputSaveCustom2(*r.context, *r.sample, *r.standard);
+                break;
+            case 3:
+                OutputSaveCustom3(*r.context, *r.sample, *r.standard);
+                break;
+            case 4:
+                OutputSaveCustom4(3, 2, true, 0, *r.context, *r.sample, *r.standard);
+                break;
             case 5: {
                 ExportTextFile out(op.file, "bench");
                 OutputSaveMervixFormat(out, *r.context, *r.sample, *r.standard);

@@ -10,13 +10,16 @@
 #include <iostream>
 
 #include "base/errors.h"
+#include "base/excel_link.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "export_fixture.h"
 #include "reports/export_common.h"
 #include "reports/mervix_export.h"
 #include "reports/stratagem_export.h"
 #include "support/comma_locale.h"
 #include "support/csv_reader.h"
+#include "support/xlsx_reader.h"
 
 namespace tarvelin {
 namespace {
@@ -37,6 +40,7 @@ protected:
             for (const auto& b : op().boxes) std::cerr << "box " << b.title << ": " << b.text << "\n";
         Custom4 = {};
         StrataGem = {};
+        ExcelLink = {};
         ExportRunTest::TearDown();
     }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
@@ -136,6 +140,20 @@ TEST_F(ExportTest, Format1WritesOneFilePerSetupWithAHeadingWheneverTheChannelsCh
                                           files[0] + "\r\n" + files[1] + "\r\n" + files[2] + "\r\n");
 }
 
+TEST_F(ExportTest, Format1OxideFileHasTheOxideHeadingsAndTheElementalTotal) {
+    BuildRun({test::Unknown(1, "A").Setup("OX.MDB").Oxide()});
+    const auto files = OutputSaveCustom1(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 1u);
+    const CsvRows rows = ReadCsv(Read(files[0]));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][1], "FEO");
+    EXPECT_EQ(rows[0][3], "CR2O3");
+    double oxides = 0;
+    for (int i = 1; i <= 3; ++i) oxides += std::stod(rows[1][static_cast<std::size_t>(i)]);
+    EXPECT_GT(oxides, 120);                        // FeO, NiO and Cr2O3 of a 100 % alloy
+    EXPECT_NEAR(std::stod(rows[1][4]), 100, 0.5);  // the elemental total
+}
+
 TEST_F(ExportTest, Format1CancelAtTheOverwriteQuestionEndsTheExportAndKeepsTheFile) {
     BuildRun({test::Unknown(1, "A").Setup("RUN.1.MDB")});
     { std::ofstream(UserFile("RUN.1.DAT"), std::ios::binary) << "keep"; }
@@ -187,6 +205,21 @@ TEST_F(ExportTest, Format2RefusesAlphaFactorRunsAndAnswersYesToAll) {
     const auto second = OutputSaveCustom2(*context, *sample, *standard);
     EXPECT_EQ(first, second);
     EXPECT_TRUE(op().allAnswers.empty());  // asked once for both files
+}
+
+TEST_F(ExportTest, Format2SendsEachFileToItsOwnWorksheet) {
+    BuildRun({test::Unknown(1, "A"), test::Unknown(2, "B")});
+    // The summary, Yes to the spreadsheet, Yes to saving the workbook.
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::Yes, MsgBoxAnswer::Yes};
+    op().fileAnswers = {folder() + "book.xlsx"};
+    const auto files = OutputSaveCustom2(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 2u);
+    const auto sheets = test::ReadXlsx(folder() + "book.xlsx");
+    ASSERT_EQ(sheets.size(), 3u);  // the new workbook's own sheet, then one per file
+    for (std::size_t k = 1; k <= 2; ++k) {
+        EXPECT_EQ(Trim(sheets[k].cells.at("A7").text), "LINE") << k;  // the heading's first cell
+        EXPECT_EQ(sheets[k].cells.count("A10"), 1u) << k;             // the third data line
+    }
 }
 
 // ---------------------------------------------------------------- format #3
@@ -320,7 +353,8 @@ TEST_F(ExportTest, StrataGemWritesOneHeaderAKBlockPerChannelAndVoltageAndEachSta
 
 TEST_F(ExportTest, StrataGemSetsNegativeKRatiosTo00001AndLeavesOutAChannelAveragingNothing) {
     // Cr: net +5 c/s on line 1 (k 0.0005), -10 c/s on line 2 (k -0.001).
-    BuildRun({test::Unknown(1, "F").Lines(2).On(3, 1, test::kBackground + 5).On(3, 2, test::kBackground - 10)});
+    BuildRun(
+        {test::Unknown(1, "F").Lines(2).On(3, 1, test::kExportBackground + 5).On(3, 2, test::kExportBackground - 10)});
     const struct {
         std::int16_t average, setZero;
         std::vector<float> cr;  // empty: no Cr block

@@ -32,12 +32,12 @@
 
 namespace tarvelin::test {
 
-constexpr int kChannels = 3;
-inline const char* const kSymbols[kChannels] = {"Fe", "Ni", "Cr"};
-inline const std::int16_t kMotors[kChannels] = {2, 3, 5};
-constexpr float kPure = 10000;
-constexpr float kBackground = 50;
-constexpr float kCountTime = 10;
+constexpr int kExportChannels = 3;
+inline const char* const kExportSymbols[kExportChannels] = {"Fe", "Ni", "Cr"};
+inline const std::int16_t kExportMotors[kExportChannels] = {2, 3, 5};
+constexpr float kExportPure = 10000;
+constexpr float kExportBackground = 50;
+constexpr float kExportCountTime = 10;
 
 struct ExportSample {
     int type = 2;
@@ -51,6 +51,7 @@ struct ExportSample {
     // Stage X and Y of each line; default 10 + line, 20.
     std::vector<std::pair<float, float>> stage;
     bool specifiedOxygen = false;  // a fourth channel, O specified at 5 %
+    bool displayAsOxide = false;
 
     ExportSample& Lines(int n) {
         lines = n;
@@ -74,6 +75,10 @@ struct ExportSample {
     }
     ExportSample& Percents(std::vector<float> p) {
         percents = std::move(p);
+        return *this;
+    }
+    ExportSample& Oxide() {
+        displayAsOxide = true;
         return *this;
     }
     ExportSample& Oxygen() {
@@ -120,24 +125,25 @@ protected:
     }
 
     static std::unique_ptr<SampleRecord> Layout(const ExportSample& e) {
-        const int channels = kChannels + (e.specifiedOxygen ? 1 : 0);
+        const int channels = kExportChannels + (e.specifiedOxygen ? 1 : 0);
         auto s = SmallSample(channels, e.lines);
         s->Types = static_cast<std::int16_t>(e.type);
         s->Numbers = static_cast<std::int16_t>(e.number);
         s->Names = e.name;
         s->KiloVolts = e.kiloVolts;
         s->FileSetupNames = e.fileSetup;
-        s->AnalyzedChannelCount = kChannels;
-        for (int i = 1; i <= kChannels; ++i) {
-            s->Symbol[i] = kSymbols[i - 1];
-            s->Motor[i] = kMotors[i - 1];
+        s->DisplayAsOxideFlags = e.displayAsOxide;
+        s->AnalyzedChannelCount = kExportChannels;
+        for (int i = 1; i <= kExportChannels; ++i) {
+            s->Symbol[i] = kExportSymbols[i - 1];
+            s->Motor[i] = kExportMotors[i - 1];
             s->Crystal[i] = "LIF";
             s->StdAssign[i] = static_cast<std::int16_t>(i);
             s->DeadTime[i] = 0;
             s->KiloVoltsArray[i] = e.kiloVolts;
         }
-        const std::int16_t cations[kChannels] = {1, 1, 2}, oxygens[kChannels] = {1, 1, 3};  // FeO NiO Cr2O3
-        for (int i = 1; i <= kChannels; ++i) {
+        const std::int16_t cations[kExportChannels] = {1, 1, 2}, oxygens[kExportChannels] = {1, 1, 3};  // FeO NiO Cr2O3
+        for (int i = 1; i <= kExportChannels; ++i) {
             s->NumCat[i] = cations[i - 1];
             s->NumOxd[i] = oxygens[i - 1];
         }
@@ -161,14 +167,14 @@ protected:
         auto u = Layout(truth);
         auto t = std::make_unique<SampleRecord>(*u);
         t->Types = 1;
-        for (int i = 1; i <= kChannels; ++i) t->ElmPercent[i] = e.percents[static_cast<std::size_t>(i - 1)];
+        for (int i = 1; i <= kExportChannels; ++i) t->ElmPercent[i] = e.percents[static_cast<std::size_t>(i - 1)];
         ElementGetData(*u);
         ElementGetData(*t);
         auto a = std::make_unique<AnalysisRecord>();
         InitStandards(*a);
         ZAFStd(MAXSTD, *a, *u, *t, ZAF);
         std::vector<double> k;
-        for (int i = 1; i <= kChannels; ++i) {
+        for (int i = 1; i <= kExportChannels; ++i) {
             const float f = a->StdFactors(i, MAXSTD, 4);
             k.push_back(f > 0 ? a->StdPercents[MAXSTD][i] / 100.0 / f : 0.0);
         }
@@ -189,10 +195,11 @@ protected:
             s->StagePositions[j][1] = xy.first;
             s->StagePositions[j][2] = xy.second;
             s->StagePositions[j][3] = 11;
-            for (int i = 1; i <= kChannels; ++i) {
-                s->OnCount[i][j] = static_cast<float>(k[static_cast<std::size_t>(i - 1)] * kPure + kBackground);
-                s->HiCount[i][j] = s->LoCount[i][j] = kBackground;
-                s->OnCountTime[i][j] = s->HiCountTime[i][j] = s->LoCountTime[i][j] = kCountTime;
+            for (int i = 1; i <= kExportChannels; ++i) {
+                s->OnCount[i][j] =
+                    static_cast<float>(k[static_cast<std::size_t>(i - 1)] * kExportPure + kExportBackground);
+                s->HiCount[i][j] = s->LoCount[i][j] = kExportBackground;
+                s->OnCountTime[i][j] = s->HiCountTime[i][j] = s->LoCountTime[i][j] = kExportCountTime;
             }
         }
         for (const auto& r : e.onRates) s->OnCount[r.chan][r.line] = r.rate;
@@ -208,11 +215,11 @@ protected:
             if (std::find(voltages.begin(), voltages.end(), u.kiloVolts) == voltages.end())
                 voltages.push_back(u.kiloVolts);
         for (float kv : voltages)
-            for (int n = 1; n <= kChannels; ++n) {
+            for (int n = 1; n <= kExportChannels; ++n) {
                 ExportSample st;
                 st.type = 1;
                 st.number = n;
-                st.name = kSymbols[n - 1];
+                st.name = kExportSymbols[n - 1];
                 st.percents = {0, 0, 0};
                 st.percents[static_cast<std::size_t>(n - 1)] = 100;
                 st.lines = 2;
