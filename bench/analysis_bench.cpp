@@ -1,6 +1,8 @@
 // Re-analysing a whole run: 100 unknowns of 10 lines and 10 elements
 // against 10 pure-element standards each standardised twice, through the
-// Analyze window's "Analyze" with every unknown selected.
+// Analyze window's "Analyze" with every unknown selected; and the same for a
+// run at the run size limit of 2,000 samples. The counters give the seconds
+// of each phase of one re-analysis.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <random>
 
 #include "analysis/analysis_driver.h"
+#include "analysis/analysis_phases.h"
 #include "app/startup.h"
 #include "app/tarv_form.h"
 #include "base/files.h"
@@ -34,7 +37,6 @@ namespace {
 using namespace tarvelin;
 
 constexpr int kElements = 10;
-constexpr int kUnknowns = 100;
 constexpr int kLines = 10;
 // Ka lines of Si and Ti to Zn, each with its pure standard (numbered by Z).
 const int kZ[kElements] = {14, 22, 23, 24, 25, 26, 27, 28, 29, 30};
@@ -103,14 +105,21 @@ void Store(SampleRecord& s, int row, int lines, double hours, const std::vector<
     DataReplaceAddSample(0, static_cast<std::int16_t>(row), s);
 }
 
-// A program folder with the run: each pure standard at 0 and 10 hours, the
-// unknowns in between.
-const std::string& Run() {
+// A program folder with the runs: each pure standard at 0 and 10 hours, the
+// unknowns in between. Opens the run of `unknowns` unknowns, making it first.
+std::string OpenRun(int unknowns) {
     static QTemporaryDir dir;
-    static std::string run;
-    if (!run.empty()) return run;
-    const std::string folder = bench::StartProgramIn(dir);
-    run = folder + "UserData/ANALYSE.MDB";
+    static std::string folder;
+    if (folder.empty()) folder = bench::StartProgramIn(dir);
+    const std::string run = folder + "UserData/ANALYSE" + std::to_string(unknowns) + ".MDB";
+    Files.RunFileName = run;
+    if (std::filesystem::exists(run)) {
+        FileInfoLoadData(DatabaseKind::Run, run);
+        DataRun(1);
+        DataGetMDBIndex(run);
+        return run;
+    }
+    lineNumber = 0;
     DataOpenNewFile(run);
     FileInfoLoadData(DatabaseKind::Run, run);
     Files.RunFileName = run;
@@ -130,32 +139,45 @@ const std::string& Run() {
             Store(s, ++row, 2, hours, pure, random);
         }
     }
-    for (int n = 1; n <= kUnknowns; ++n) {
+    for (int n = 1; n <= unknowns; ++n) {
         SampleRecord s = Layout(2, n);
-        Store(s, ++row, kLines, 0.1 * n, unknown, random);
+        Store(s, ++row, kLines, 10.0 * n / unknowns, unknown, random);
     }
     DataGetMDBIndex(run);
     return run;
 }
 
-void BM_ReanalyseRunOf100Samples(benchmark::State& state) {
-    Run();
+void Reanalyse(benchmark::State& state, int unknowns) {
+    OpenRun(unknowns);
     auto context = std::make_unique<AnalysisContext>();
     auto sample = std::make_unique<SampleRecord>();
     auto standard = std::make_unique<SampleRecord>();
     AnalyzeWindowControls window;
-    SampleTypeOptions unknowns;
-    unknowns.OptionUnknown = true;
-    AnalyzeUpdateList(0, unknowns, window.ListAnalyze);
+    SampleTypeOptions unknownsOnly;
+    unknownsOnly.OptionUnknown = true;
+    AnalyzeUpdateList(0, unknownsOnly, window.ListAnalyze);
     window.ListAnalyze.Selected.assign(window.ListAnalyze.ListCount(), true);
     AnalyzeAll(0, *context, *sample, *standard, window);  // the standard side, once
+    AnalysisPhaseTimes phases;
+    AnalysisPhaseRecord = &phases;
     for (auto _ : state) {
         AnalyzeAll(0, *context, *sample, *standard, window);
         benchmark::DoNotOptimize(context->Analysis.TotalPercent);
     }
+    AnalysisPhaseRecord = nullptr;
     state.counters["samples"] = static_cast<double>(window.ListAnalyze.ListCount());
     state.counters["total"] = context->Analysis.TotalPercent;
+    const char* const names[kAnalysisPhaseCount] = {"loading_s", "count_corrections_s", "drift_s",
+                                                    "setup_s",   "iterations_s",        "printing_s"};
+    for (std::size_t p = 0; p < kAnalysisPhaseCount; ++p)
+        state.counters[names[p]] = benchmark::Counter(phases.Seconds[p], benchmark::Counter::kAvgIterations);
 }
+
+void BM_ReanalyseRunOf100Samples(benchmark::State& state) { Reanalyse(state, 100); }
 BENCHMARK(BM_ReanalyseRunOf100Samples)->Unit(benchmark::kMillisecond);
+
+// 20 standard samples and 1,980 unknowns.
+void BM_ReanalyseRunOf2000Samples(benchmark::State& state) { Reanalyse(state, 2000 - 2 * kElements); }
+BENCHMARK(BM_ReanalyseRunOf2000Samples)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "analysis/analysis_phases.h"
 #include "analysis/analysis_printouts.h"
 #include "analysis/calibration_curve.h"
 #include "analysis/count_corrections.h"
@@ -78,10 +79,14 @@ void Calculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& sta
 
     StatusFormStep(kStatus, "Loading Standard Arrays...");
     UpdateAnalyze(context, s, standard);
-    if (RunOptions.CorrectionFlag > 0) ZAFSetZAF(s, ZAF);
+    if (RunOptions.CorrectionFlag > 0) {
+        AnalysisPhaseTimer timer(AnalysisPhase::SetUp);
+        ZAFSetZAF(s, ZAF);
+    }
 
     if (s.Types == 1) {
         StatusFormStep(kStatus, "Loading Standard Specified Elements...");
+        AnalysisPhaseTimer timer(AnalysisPhase::Loading);
         StandardGetMDBStandard(s.Numbers, standard);
     } else {
         standard = s;
@@ -103,13 +108,18 @@ void Calculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& sta
             }
         }
         InitLine(a);
-        UpdateCalculateDrift(j, context, s);
-        if (s.AnyMANFlag)
-            for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-                if (s.BackgroundType[i] == 1) UpdateFitMAN(i, context, s);
+        {
+            AnalysisPhaseTimer timer(AnalysisPhase::Drift);
+            UpdateCalculateDrift(j, context, s);
+            if (s.AnyMANFlag)
+                for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+                    if (s.BackgroundType[i] == 1) UpdateFitMAN(i, context, s);
+        }
+        AnalysisPhaseTimer timer(AnalysisPhase::Iterations);
         AnalyzeWeightCalculate(j, firstPass, context, s, standard);
     }
 
+    AnalysisPhaseTimer timer(AnalysisPhase::Iterations);
     if (AlphaFactors()) AFactorAFASaveFactors(a, s);
     StatusFormStep(kStatus, "Calculating Averages...");
     AnalyzeCalculateAverages(a, s, context.LineResults);
@@ -176,7 +186,10 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
         Fail("AnalyzeSingle", "Analysis calculation is already in progress, please try again later");
     {
         AnalysisInProgress inProgress;
-        DataCorrectData(RunOptions.UseMANOnOffPeakElementsFlag ? 1 : 0, sample);
+        {
+            AnalysisPhaseTimer timer(AnalysisPhase::CountCorrections);
+            DataCorrectData(RunOptions.UseMANOnOffPeakElementsFlag ? 1 : 0, sample);
+        }
         if (RunOptions.CorrectionFlag == 4)
             AnalyzeSampleCurve(context, sample, standard);
         else
@@ -186,6 +199,7 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 }
 
 void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, SampleRecord& sample) {
+    AnalysisPhaseTimer timer(AnalysisPhase::Printing);
     AnalysisRecord& a = context.Analysis;
     const SampleRecord& s = sample;
     AnalyzeTypeResults(0, a, s);
@@ -255,7 +269,10 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     const bool several = rows.size() > 1;
     for (const std::int16_t row : rows) {
         if (SampleIndex.SampleTypes[row] == 3) continue;
-        DataGetMDBSample(row, sample);
+        {
+            AnalysisPhaseTimer timer(AnalysisPhase::Loading);
+            DataGetMDBSample(row, sample);
+        }
         context.LineResults.AnalysisLineUnselected.fill(false);
         if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample, context.LineResults);
         if (sample.GoodDataRows > 0) {

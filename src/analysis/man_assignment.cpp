@@ -380,13 +380,15 @@ void MANReload(MANWindowState& w) {
         Fail(title, "Take off value " + Trim(w.TextTakeOff) +
                         " is not a number. Enter a take off angle in degrees and click Re-Load.");
     const float takeOff = static_cast<float>(*typedTakeOff);
-    const float kiloVolts =
-        static_cast<float>(TypedNumber(w.TextKev).value_or(std::numeric_limits<double>::quiet_NaN()));
+    const std::optional<double> typedKiloVolts = TypedNumber(w.TextKev);
+    const float kiloVolts = static_cast<float>(typedKiloVolts.value_or(std::numeric_limits<double>::quiet_NaN()));
     // The voltage is typed: one the program cannot work at is refused before
-    // the window's channels are thrown away.
+    // the window's channels are thrown away. Text that is no number is shown
+    // as typed, since there is no value to format.
     if (!(kiloVolts >= MINKILOVOLTS && kiloVolts <= MAXKILOVOLTS))
-        Fail(title, "KeV value" + Str(kiloVolts) + " is out of range. Enter a value from" + Str(MINKILOVOLTS) +
-                        " to" + Str(MAXKILOVOLTS) + " KeV and click Re-Load.");
+        Fail(title, "KeV value" + (typedKiloVolts ? Str(kiloVolts) : " " + Trim(w.TextKev)) +
+                        " is out of range. Enter a value from" + Str(MINKILOVOLTS) + " to" + Str(MAXKILOVOLTS) +
+                        " KeV and click Re-Load.");
     w.MANTakeOff = takeOff;
     w.MANKiloVolts = kiloVolts;
     MANLoadAll(kMANLoadForWindow, w);

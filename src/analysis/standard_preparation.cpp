@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analysis/analysis_phases.h"
 #include "analysis/man_background.h"
 #include "analysis/standard_interferences.h"
 #include "analysis/standard_kfactors.h"
@@ -30,22 +31,29 @@ bool AlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.Correc
 
 void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     AnalysisRecord& a = context.Analysis;
-    AnalyzeInitAnalysis(a, context.LineResults);
-    DataMAN(1, sample);
-    Yield(AlphaFactors() ? "Calculating Standard Beta-Factors..." : "Calculating Standard K-Factors...");
+    {
+        AnalysisPhaseTimer timer(AnalysisPhase::Loading);
+        AnalyzeInitAnalysis(a, context.LineResults);
+        DataMAN(1, sample);
+        Yield(AlphaFactors() ? "Calculating Standard Beta-Factors..." : "Calculating Standard K-Factors...");
+        UpdateStdElements(a, sample, standard);
+    }
 
     // The standards first: each refills a correction record, and the sample's
     // set-up below must be the last one made.
-    UpdateStdElements(a, sample, standard);
-    UpdateStdKfacs(a, sample, standard);
-    if (AlphaFactors()) AFactorLoadFactors(sample);
-    ElementGetData(sample);
-    Yield("Re-Calculating Primary Intensities...");
-    if (AlphaFactors())
-        ZAFGetOxygenChannel(sample);
-    else
-        ZAFSetZAF(sample, ZAF);
+    {
+        AnalysisPhaseTimer timer(AnalysisPhase::SetUp);
+        UpdateStdKfacs(a, sample, standard);
+        if (AlphaFactors()) AFactorLoadFactors(sample);
+        ElementGetData(sample);
+        Yield("Re-Calculating Primary Intensities...");
+        if (AlphaFactors())
+            ZAFGetOxygenChannel(sample);
+        else
+            ZAFSetZAF(sample, ZAF);
+    }
 
+    AnalysisPhaseTimer timer(AnalysisPhase::Loading);
     const bool changed = UpdateChangedSample(sample, context.Setup);
     if (!changed && !a.ReloadFlag && !RunOptions.UpdateStandardsFlag) return;
 

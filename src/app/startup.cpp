@@ -14,6 +14,7 @@
 #include "base/settings_reader.h"
 #include "base/text.h"
 #include "database/transactions.h"
+#include "drivers/registration.h"
 #include "instrument/realtime.h"
 #include "physics/zaf_record.h"
 
@@ -25,6 +26,7 @@ namespace {
 }  // namespace
 
 void FormMAINStartUp(const std::string& executableFile, const std::string& commandLine) {
+    RegisterVendorDrivers();
     {
         Hourglass busy;
         OrEndProgram([&] { InitFiles(executableFile); });
@@ -35,7 +37,16 @@ void FormMAINStartUp(const std::string& executableFile, const std::string& comma
         OrEndProgram([] { InitData(); });
         OrEndProgram([] { ZAFInitZAF(); });
         OrEndProgram([] { RecalbLoadCrystalMotorPositions(); });
-        OrEndProgram([] { RealTimeInitInterface(); });
+        OrEndProgram([] {
+            try {
+                RealTimeInitInterface();
+            } catch (const Abort&) {
+                // A remote-login start that failed has said why and closed
+                // what it opened: the program goes on without the instrument.
+                if (Settings.InterfaceType != 7 || Flags.RealTimeMode) throw;
+                Operator().StatusAutoHide();
+            }
+        });
 
         if (Flags.RealTimeMode) {
             if (Settings.EDSInterfacePresent) RealTimeEDSOpen();

@@ -1,5 +1,8 @@
 #include "base/sample_record.h"
 
+#include <array>
+#include <memory>
+
 #include "base/errors.h"
 #include "base/program_data.h"
 #include "base/settings.h"
@@ -95,15 +98,43 @@ void ResetChannel(int chan, SampleRecord& s) {
     s.DisableAcqFlag[chan] = 0;
 }
 
+// The settings a blank record takes its defaults from.
+struct BlankDefaults {
+    std::array<float, 6> Values{};
+    std::int32_t MaxCount = 0;
+    bool operator==(const BlankDefaults&) const = default;
+
+    static BlankDefaults Now() {
+        return {{ProgramData.NotAnalyzedValue, Settings.DefaultOnPeakCountTime, Settings.DefaultOffPeakCountTime,
+                 Settings.DefaultWavescanCountTime, Settings.DefaultPeakingCountTime,
+                 Settings.DefaultQuickscanCountTime},
+                ProgramData.DefaultMaxCount};
+    }
+};
+
+// A blank record under the present defaults, made again when they change:
+// copying it costs a fraction of making one for every sample a run loads.
+const SampleRecord& BlankSample() {
+    thread_local std::unique_ptr<SampleRecord> blank;
+    thread_local BlankDefaults madeUnder;
+    const BlankDefaults now = BlankDefaults::Now();
+    if (!blank || !(now == madeUnder)) {
+        auto made = std::make_unique<SampleRecord>();
+        made->BeamSizes = ProgramData.NotAnalyzedValue;
+        for (int chan = 1; chan <= MAXCHAN; ++chan) ResetChannel(chan, *made);
+        blank = std::move(made);
+        madeUnder = now;
+    }
+    return *blank;
+}
+
 }  // namespace
 
 void InitSample(SampleRecord& sample) {
     RunTimeGuard("InitSample", [&] {
         // The whole record, the fields a loader fills only from newer files
         // included, so nothing of the sample held before shows through.
-        sample = SampleRecord{};
-        sample.BeamSizes = ProgramData.NotAnalyzedValue;
-        for (int chan = 1; chan <= MAXCHAN; ++chan) ResetChannel(chan, sample);
+        sample = BlankSample();
     });
 }
 

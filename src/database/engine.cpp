@@ -3,6 +3,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Savepoint.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QList>
@@ -20,6 +21,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -348,6 +351,22 @@ struct Database::Connection {
     bool inTransaction = false;
     std::int64_t busySince = 0;  // on the program's clock, when the current lock wait began
     std::map<std::string, std::vector<FieldDef>> fields;  // by upper-case table name
+    // The queries this connection ran, prepared once and kept by their SQL
+    // text: an analysis runs the same few queries thousands of times, and
+    // parsing them anew took more time than running them. Declared after db,
+    // so they are finalised before it closes.
+    struct Finalize {
+        void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> statements;
+    // How it was opened, for handing it out again after its Close (see
+    // ParkConnection): only a connection to a file it may write is kept,
+    // with the identity of its file and the schema version it last saw.
+    bool reusable = false;
+    bool exclusive = false;
+    bool readOnly = false;
+    std::uint64_t device = 0, inode = 0;
+    int schemaVersion = 0;
 
     void Begin() {
         NoteUsing(path);
@@ -366,6 +385,89 @@ struct Database::Connection {
 };
 
 namespace {
+
+// Keeping a closed connection open for the next Open of its file.
+void ParkConnection(std::shared_ptr<Database::Connection> conn);
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive,
+                                                           bool readOnly);
+
+// A kept statement of a connection, lent for one use: it comes reset with
+// no parameters bound, and goes back so. It speaks to SQLite directly, so
+// that its columns are always the statement's own: SQLite prepares a kept
+// statement again when the schema changed under it (a column added since, by
+// any connection), and its columns change with it.
+class KeptStatement {
+public:
+    KeptStatement(Database::Connection& c, const std::string& sql) : db_(c.db->getHandle()) {
+        auto& kept = c.statements[sql];
+        if (!kept) {
+            sqlite3_stmt* raw = nullptr;
+            const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                throw SQLite::Exception(db_, rc);
+            }
+            kept.reset(raw);
+        }
+        st_ = kept.get();
+    }
+    ~KeptStatement() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+
+    void BindAll(const Params& params) {
+        const int expected = sqlite3_bind_parameter_count(st_);
+        if (static_cast<int>(params.size()) != expected)
+            throw DatabaseError("Wrong number of parameters: expected " + std::to_string(expected) + ", given " +
+                                std::to_string(params.size()) + ".");
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const int at = static_cast<int>(i) + 1;
+            const int rc = std::visit(
+                [&](const auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, std::monostate>)
+                        return sqlite3_bind_null(st_, at);
+                    else if constexpr (std::is_same_v<T, std::int64_t>)
+                        return sqlite3_bind_int64(st_, at, static_cast<sqlite3_int64>(x));
+                    else if constexpr (std::is_same_v<T, double>)
+                        return sqlite3_bind_double(st_, at, x);
+                    else
+                        return sqlite3_bind_text(st_, at, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+                },
+                params[i].raw());
+            if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+        }
+    }
+    // Steps to the next row; false at the end.
+    bool Step() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw SQLite::Exception(db_, rc);
+    }
+    int ColumnCount() const { return sqlite3_column_count(st_); }
+    std::string ColumnName(int i) const { return sqlite3_column_name(st_, i); }
+    std::int64_t Int64(int i) const { return sqlite3_column_int64(st_, i); }
+    Value Column(int i) const {
+        switch (sqlite3_column_type(st_, i)) {
+        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(st_, i)));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(st_, i));
+        case SQLITE_NULL: return Value();
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+            return Value(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, i))));
+        }
+        }
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
 std::vector<Database::Connection*>& OpenConnections() {
     static std::vector<Database::Connection*> list;
     return list;
@@ -428,9 +530,10 @@ void Database::Close() {
             conn_->Rollback();
         } catch (const DatabaseError&) {
             // closing the connection drops the work anyway
+            conn_->reusable = false;
         }
     }
-    conn_.reset();
+    ParkConnection(std::move(conn_));
 }
 
 bool Database::IsOpen() const { return conn_ != nullptr; }
@@ -527,6 +630,91 @@ void Prepare(Database::Connection& conn) {
                                 nullptr);
 }
 
+// The first read of a connection, which recovers an interrupted write. Under
+// the exclusive option the lock it takes (a writer's holds the file against
+// every other connection, a reader's against every writer) is kept from then
+// on; it is taken in the normal mode, so that a wait for it holds no lock
+// that the other program needs in order to finish.
+void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
+    if (exclusive) {
+        conn.db->exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
+        conn.db->execAndGet("SELECT count(*) FROM sqlite_master");
+        conn.db->exec("PRAGMA locking_mode=EXCLUSIVE");
+        conn.db->exec("COMMIT");
+    } else {
+        conn.db->execAndGet("SELECT count(*) FROM sqlite_master");
+    }
+}
+
+// The device and inode of the file `path` names now.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+int SchemaVersion(sqlite3* h) {
+    sqlite3_stmt* st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
+// Connections closed by their Database, still open: opening a file reads its
+// whole schema, which cost more than the few reads a load of one sample makes
+// of it. An idle connection holds no lock. A few are kept, the latest first.
+constexpr std::size_t kParkedConnections = 4;
+std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
+    static std::vector<std::shared_ptr<Database::Connection>> parked;
+    return parked;
+}
+
+void ParkConnection(std::shared_ptr<Database::Connection> conn) {
+    if (!conn->reusable || !conn->db) return;
+    sqlite3* h = conn->db->getHandle();
+    // An exclusive connection lets go of its lock: the normal mode, then a
+    // read, which ends by releasing it.
+    if (conn->exclusive && sqlite3_exec(h, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    const int version = SchemaVersion(h);
+    if (version < 0 || sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    // A new object, so that the recordsets of the closed Database, which
+    // hold the old one weakly, find it gone as before.
+    auto kept = std::make_shared<Database::Connection>(std::move(*conn));
+    conn.reset();
+    kept->schemaVersion = version;
+    kept->busySince = 0;
+    sqlite3_busy_handler(kept->db->getHandle(), BusyWait, kept.get());
+    auto& parked = ParkedConnections();
+    parked.insert(parked.begin(), std::move(kept));
+    if (parked.size() > kParkedConnections) parked.pop_back();
+}
+
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive,
+                                                           bool readOnly) {
+    auto& parked = ParkedConnections();
+    const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& c) {
+        return c->path == path && c->exclusive == exclusive && c->readOnly == readOnly;
+    });
+    if (it == parked.end()) return nullptr;
+    std::shared_ptr<Database::Connection> conn = std::move(*it);
+    parked.erase(it);
+    // The same file still, not another one written in its place.
+    const auto id = FileIdentity(path);
+    if (!id || id->first != conn->device || id->second != conn->inode) return nullptr;
+    // The read a new connection starts with; then whether the schema
+    // changed since, when the fields kept of its tables are not sure.
+    const int version = Engine([&] {
+        FirstRead(*conn, exclusive, readOnly);
+        return conn->db->execAndGet("PRAGMA schema_version").getInt();
+    });
+    if (version != conn->schemaVersion) conn->fields.clear();
+    return conn;
+}
+
 }  // namespace
 
 Database Database::Open(const std::string& path, bool exclusive, bool readOnly) {
@@ -539,27 +727,26 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     // is opened read-only, and so is one in a folder that cannot be written,
     // where the engine could keep no journal for a write.
     const bool writable = DatabaseFileWritable(path) && FolderWritable(path);
+    NoteUsing(path);
+    if (writable) {
+        if (auto kept = TakeParkedConnection(path, exclusive, readOnly)) {
+            Database db(std::move(kept));
+            if (Workspace::Pending()) db.conn_->Begin();
+            return db;
+        }
+    }
     auto conn = std::make_shared<Connection>();
     conn->path = path;
-    NoteUsing(path);
+    conn->reusable = writable;
+    conn->exclusive = exclusive;
+    conn->readOnly = readOnly;
+    if (const auto id = FileIdentity(path)) std::tie(conn->device, conn->inode) = *id;
+    else conn->reusable = false;
     Engine([&] {
         conn->db = std::make_unique<SQLite::Database>(path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
         Prepare(*conn);
         try {
-            // The first read recovers an interrupted write. Under the
-            // exclusive option the lock it takes (a writer's holds the file
-            // against every other connection, a reader's against every
-            // writer) is kept from then on; it is taken in the normal mode,
-            // so that a wait for it holds no lock that the other program
-            // needs in order to finish.
-            if (exclusive) {
-                conn->db->exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
-                conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
-                conn->db->exec("PRAGMA locking_mode=EXCLUSIVE");
-                conn->db->exec("COMMIT");
-            } else {
-                conn->db->execAndGet("SELECT count(*) FROM sqlite_master");
-            }
+            FirstRead(*conn, exclusive, readOnly);
         } catch (const SQLite::Exception& e) {
             if (!writable && e.getErrorCode() != SQLITE_BUSY && LeftUnfinished(path))
                 throw DatabaseError("The database file " + path +
@@ -889,17 +1076,25 @@ struct Recordset::Impl {
     // Runs `sql`, whose first column is the rowid when the set is table-bound.
     void Load(const std::string& sql, const Params& params, const std::vector<FieldDef>* tableFields) {
         Engine([&] {
-            SQLite::Statement st(Sql(), WithFoldedText(sql, params));
-            BindAll(st, params);
+            const std::string text = WithFoldedText(sql, params);
+            auto c = conn.lock();
+            if (!c) throw DatabaseError("Object invalid or no longer set.");
+            KeptStatement st(*c, text);
+            st.BindAll(params);
+            // The columns are asked after the first step, which prepares
+            // the statement again when the schema changed.
+            bool more = st.Step();
             const int first = Updatable() ? 1 : 0;
+            const int count = st.ColumnCount();
             std::vector<std::string> cols;
-            for (int i = first; i < st.getColumnCount(); ++i) cols.emplace_back(st.getColumnName(i));
+            for (int i = first; i < count; ++i) cols.emplace_back(st.ColumnName(i));
             SetColumns(std::move(cols), tableFields);
             rows.clear();
-            while (st.executeStep()) {
+            for (; more; more = st.Step()) {
                 Row r;
-                if (Updatable()) r.rowid = st.getColumn(0).getInt64();
-                for (int i = first; i < st.getColumnCount(); ++i) r.values.push_back(ColumnValue(st.getColumn(i)));
+                if (Updatable()) r.rowid = st.Int64(0);
+                r.values.reserve(static_cast<std::size_t>(count - first));
+                for (int i = first; i < count; ++i) r.values.push_back(st.Column(i));
                 rows.push_back(std::move(r));
             }
         });
@@ -1014,12 +1209,13 @@ void Recordset::MovePrevious() {
 void Recordset::Seek(std::string_view indexName, const Value& key) {
     if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
     std::string column = Engine([&] {
-        SQLite::Statement st(impl_->Sql(),
-                             "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
-                             "WHERE il.name = ? COLLATE NOCASE");
-        st.bind(1, impl_->table);
-        st.bind(2, std::string(indexName));
-        return st.executeStep() ? st.getColumn(0).getString() : std::string();
+        impl_->Sql();  // fails on a closed connection
+        const auto c = impl_->conn.lock();
+        KeptStatement st(*c,
+                         "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
+                         "WHERE il.name = ? COLLATE NOCASE");
+        st.BindAll({impl_->table, std::string(indexName)});
+        return st.Step() ? st.Column(0).Text() : std::string();
     });
     if (column.empty()) {
         const auto c = impl_->conn.lock();

@@ -7,7 +7,8 @@
 namespace tarvelin {
 
 // Asks for the password with its characters masked; `password` receives the
-// typed text, and keeps what it held when the operator cancels.
+// trimmed text typed. A cancelled box throws Abort without a message and
+// leaves `password` as it was.
 void PasswordLoad(std::string& password);
 
 }  // namespace tarvelin

@@ -84,6 +84,21 @@ float MACTableRecords::Value(const std::string& file, int ze, int line, int za) 
     return found->second[static_cast<std::size_t>((za - 1) * MAXRAY + line - 1)];
 }
 
+void MACTableRecords::Check(const std::string& file) {
+    const std::optional<FileStamp> stamp = SettledStampOfFile(file);
+    const auto kept = stamps_.find(file);
+    if (stamp && kept != stamps_.end() && kept->second == *stamp) return;
+    files_.erase(file);
+    std::erase_if(records_, [&](const auto& r) { return r.first.first == file; });
+    stamps_.erase(file);
+    if (stamp) stamps_.emplace(file, *stamp);
+}
+
+MACTableRecords& ProgramMACTableRecords() {
+    static MACTableRecords records;
+    return records;
+}
+
 McMasterMAC AbsorbGetMAC(int z, float energy) {
     // W. H. McMaster, N. Kerr Del Grande, J. H. Mallett and J. H. Hubbell,
     // "Compilation of X-ray cross sections", UCRL-50174 Sec. II Rev. 1,
@@ -207,7 +222,9 @@ void ZAFReadMu(ZAFRecord& zaf) {
             IOWriteLog("Now loading MACs for primary lines...");
         }
 
-        MACTableRecords records;
+        ZAFSetMACFile();
+        MACTableRecords& records = ProgramMACTableRecords();
+        records.Check(ProgramData.MACFile);
         for (int i = 1; i <= zaf.EmitterCount; ++i) {
             const int l = zaf.LineCode[i];
             if (!IsEmitterLine(l)) continue;

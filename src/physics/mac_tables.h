@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "base/one_based.h"
 #include "physics/xray_data.h"
 #include "physics/zaf_record.h"
@@ -45,10 +46,20 @@ public:
     // `file`; 0 or below when it is not tabulated.
     float Value(const std::string& file, int ze, int line, int za);
 
+    // Forgets what was read of `file` unless the file is still as it was
+    // then and was written long enough ago to tell a later change.
+    void Check(const std::string& file);
+
 private:
     std::map<std::string, SingleRecordFile> files_;
     std::map<std::pair<std::string, int>, std::vector<float>> records_;
+    std::map<std::string, FileStamp> stamps_;  // of the files read, when settled
 };
+
+// The table records the set-ups of the whole program share: the tables do
+// not change while the program runs, and a set-up checks the one it uses
+// before it takes values from it.
+MACTableRecords& ProgramMACTableRecords();
 
 // The McMaster coefficients of one element, as ABSORB.DAT gives them.
 struct McMasterElement {

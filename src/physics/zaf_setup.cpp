@@ -131,31 +131,34 @@ void ZAFAddOxygenRow(float kiloVolts, ZAFRecord& zaf) {
 void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
     ZAFCheckSelections("ZAFSetZAF");
     RunTimeGuard("ZAFSetZAF", [&] {
-        // The defaults below belong to this set-up only.
-        SampleRecord s = sample;
+        // The defaults below belong to this set-up only: the sample keeps
+        // its own values.
+        const SampleRecord& s = sample;
         if (Flags.DebugMode) {
             IOWriteLog("");
             IOWriteLog("Loading element correction parameters...");
         }
-        if (s.TakeOffs == 0) s.TakeOffs = Settings.DefaultTakeOff;
+        float takeOffs = s.TakeOffs;
+        if (takeOffs == 0) takeOffs = Settings.DefaultTakeOff;
         if (Flags.DebugMode) {
-            IOWriteLog("TakeOff = " + Str(s.TakeOffs) + ", kilovolts = " + Str(s.KiloVolts));
+            IOWriteLog("TakeOff = " + Str(takeOffs) + ", kilovolts = " + Str(s.KiloVolts));
             IOWriteLog("OxideOrElemental = " + Str(static_cast<int>(s.OxideOrElementals)));
         }
         Array1<float, MAXCHAN1> cationRatio{};
         ZAFClearRows(zaf);
         ZAFGetOxygenChannel(sample);
-        s.OxygenChannel = sample.OxygenChannel;
 
         zaf.RowCount = s.ChannelCount;
         for (int i = 1; i <= s.ChannelCount; ++i) {
             if (i <= s.AnalyzedChannelCount && s.KiloVoltsArray[i] == 0) {
                 Fail("ZAFSetZAF", "Kilovolt array is not loaded properly");
             }
-            if (s.TakeOffArray[i] == 0) s.TakeOffArray[i] = s.TakeOffs;
-            zaf.TakeOffCosecant[i] = static_cast<float>(1.0 / std::sin(s.TakeOffArray[i] * 3.14159 / 180.0));
-            if (s.KiloVoltsArray[i] == 0) s.KiloVoltsArray[i] = s.KiloVolts;
-            zaf.KiloVolts[i] = s.KiloVoltsArray[i];
+            float takeOff = s.TakeOffArray[i];
+            if (takeOff == 0) takeOff = takeOffs;
+            zaf.TakeOffCosecant[i] = static_cast<float>(1.0 / std::sin(takeOff * 3.14159 / 180.0));
+            float kiloVolts = s.KiloVoltsArray[i];
+            if (kiloVolts == 0) kiloVolts = s.KiloVolts;
+            zaf.KiloVolts[i] = kiloVolts;
             zaf.AtomicNumber[i] = s.AtomicNumber[i];
             zaf.AtomicWeight[i] = s.AtomicWeight[i];
             zaf.LineCode[i] = s.XrayLineNumber[i];

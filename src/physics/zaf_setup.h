@@ -34,8 +34,8 @@ void ZAFClearRows(ZAFRecord& zaf);
 void ZAFAddOxygenRow(float kiloVolts, ZAFRecord& zaf);
 
 // Fills `zaf` from the sample and runs the pure-element pass. The sample's
-// take-off and channel kilovolts of 0 are replaced by their defaults on a
-// copy; the caller's sample only gets its oxygen channel.
+// take-off and channel kilovolts of 0 stand for their defaults in the set-up
+// only; the caller's sample only gets its oxygen channel.
 void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf);
 
 // The totals of AnalysisRecord.WtPercents: total, oxygen, Z-bar, mean atomic

@@ -11,6 +11,7 @@
 
 #include "analysis/run_header.h"
 #include "app/startup.h"
+#include "base/clock.h"
 #include "base/log.h"
 #include "app/tarv_form.h"
 #include "base/files.h"
@@ -24,6 +25,7 @@
 #include "database/run_options.h"
 #include "database/samples.h"
 #include "database/transactions.h"
+#include "drivers/jeol_rlogin/rlogin_channel.h"
 #include "support/program_state.h"
 
 namespace tarvelin {
@@ -182,6 +184,21 @@ TEST_F(RunCommandsTest, AFailedTransactionSettlingStillLeavesTheInstrumentSafe) 
     Transactions.TransactionPendingFlag = 0;
 }
 
+TEST_F(RunCommandsTest, ARemoteLoginStartThatFailsLeavesTheProgramRunningUninterfaced) {
+    SetKey("Hardware", "InterfaceType", "7");
+    SetKey("Hardware", "Rlogin_IPAddress", "127.0.0.1");
+    SetKey("Hardware", "Rlogin_Login", "probe");
+    SetKey("Hardware", "Rlogin_Password", "secret");
+    SetKey("Hardware", "CounterTimerType", "-1");
+    const RloginLocalPorts saved = SetRloginLocalPorts(
+        {.bind = [](QTcpSocket&, std::uint16_t) { return QAbstractSocket::SocketAccessError; }});
+    EXPECT_NO_THROW(Start(true));
+    SetRloginLocalPorts(saved);
+    EXPECT_FALSE(Flags.RealTimeMode);
+    EXPECT_EQ(op().boxes.back().title, "JeolRloginInitInterface");
+    EXPECT_FALSE(op().statusAuto.visible);
+}
+
 TEST_F(RunCommandsTest, ASettingsCheckEndingTheProgramDuringACloseLeavesTheInstrumentSafe) {
     Start(true);
     NewRun("ENDING.MDB");
@@ -210,15 +227,14 @@ TEST_F(RunCommandsTest, TheRunHeaderGivesItsDatesInOneForm) {
     op().logWindow.clear();
     TypeInfo();
     IODumpLog();
-    const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
-    std::smatch m;
     const std::string log = op().logWindow;
-    for (const std::string start : {"Created: ", ", Last Updated: ", "Current Date and Time: "}) {
-        const std::size_t at = log.find(start);
-        ASSERT_NE(at, std::string::npos) << start;
-        const std::string rest = log.substr(at + start.size(), 19);
-        EXPECT_TRUE(std::regex_match(rest, date)) << start << rest;
-    }
+    const std::string start = "Current Date and Time: ";
+    const std::size_t at = log.find(start);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.compare(at + start.size(), GeneralDateText(Clock().Now()).size(), GeneralDateText(Clock().Now())), 0)
+        << log.substr(at);
+    // No date of another form anywhere in the header.
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(\d{4}-\d\d-\d\d)"))) << log;
 }
 
 // A command whose window is not built yet names that window.

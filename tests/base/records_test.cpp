@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "base/analysis_record.h"
@@ -105,6 +106,40 @@ TEST_F(RecordsTest, InitSampleResetsTheWholeRecord) {
             EXPECT_EQ(s->UnknownMaxCount[line][chan], 0);
         }
     }
+}
+
+// The blank record a reset copies follows every default it takes, changed
+// between two resets.
+TEST_F(RecordsTest, InitSampleTakesTheDefaultsOfTheMoment) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool(const SampleRecord&)> took;
+    } cases[] = {
+        {"on-peak time", [] { Settings.DefaultOnPeakCountTime = 31; },
+         [](const SampleRecord& s) { return s.LastOnCountTime[7] == 31; }},
+        {"off-peak time", [] { Settings.DefaultOffPeakCountTime = 32; },
+         [](const SampleRecord& s) { return s.LastHiCountTime[7] == 32 && s.LastLoCountTime[7] == 32; }},
+        {"wavescan time", [] { Settings.DefaultWavescanCountTime = 33; },
+         [](const SampleRecord& s) { return s.LastWaveCountTime[7] == 33; }},
+        {"peaking time", [] { Settings.DefaultPeakingCountTime = 34; },
+         [](const SampleRecord& s) { return s.LastPeakCountTime[7] == 34; }},
+        {"quick scan time", [] { Settings.DefaultQuickscanCountTime = 35; },
+         [](const SampleRecord& s) { return s.LastQuickCountTime[7] == 35; }},
+        {"maximum count", [] { ProgramData.DefaultMaxCount = 36; },
+         [](const SampleRecord& s) { return s.LastMaxCount[7] == 36; }},
+        {"not-analysed value", [] { ProgramData.NotAnalyzedValue = 37; },
+         [](const SampleRecord& s) { return s.BeamSizes == 37; }},
+    };
+    const ProgramDataState data = ProgramData;
+    auto s = std::make_unique<SampleRecord>();
+    for (const auto& c : cases) {
+        InitSample(*s);
+        c.change();
+        InitSample(*s);
+        EXPECT_TRUE(c.took(*s)) << c.what;
+    }
+    ProgramData = data;
 }
 
 TEST_F(RecordsTest, InitElementResetsOneChannelAndKeepsTheCounts) {

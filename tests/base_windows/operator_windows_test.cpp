@@ -26,9 +26,11 @@
 #include "base/message_boxes.h"
 #include "base/settings.h"
 #include "base/windows/FormMSGBOXALL.h"
+#include "base/windows/FormMSGBOXPASSWORD.h"
 #include "base/windows/FormMSGBOXTIM.h"
 #include "base/windows/qt_operator.h"
 #include "base/windows/window_helpers.h"
+#include "instrument/password.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {
@@ -116,6 +118,55 @@ TEST(FormMSGBOXALL, EachButtonGivesItsAnswer) {
         EXPECT_EQ(box.windowTitle(), "DeleteSample");
         EXPECT_EQ(label, "Delete sample 3?");
     }
+}
+
+TEST(FormMSGBOXPASSWORD, OkKeepsTheTrimmedMaskedTextAndCancelKeepsNothing) {
+    struct Case {
+        QPushButton* FormMSGBOXPASSWORD::*button;
+        const char* caption;
+        std::optional<std::string> answer;
+    };
+    const Case cases[] = {{&FormMSGBOXPASSWORD::Command1, "OK", std::string("s3cret pw")},
+                          {&FormMSGBOXPASSWORD::Command2, "Cancel", std::nullopt}};
+    for (const auto& c : cases) {
+        QString caption, label;
+        bool masked = false;
+        QPixmap drawn;
+        WhenModalShows([&](QWidget* w) {
+            auto* box = qobject_cast<FormMSGBOXPASSWORD*>(w);
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            label = box->Label1->text();
+            masked = box->TextPassword->echoMode() == QLineEdit::Password;
+            drawn = box->grab();
+            box->TextPassword->setText("  s3cret pw ");
+            EXPECT_EQ((box->*c.button)->text(), c.caption);
+            (box->*c.button)->click();
+        });
+        QtOperator op;
+        EXPECT_EQ(op.PasswordBox("A password is required", "Password Required"), c.answer) << c.caption;
+        EXPECT_EQ(caption, "Password Required");
+        EXPECT_EQ(label, "A password is required");
+        EXPECT_TRUE(masked);
+        EXPECT_FALSE(drawn.isNull());
+    }
+}
+
+TEST(FormMSGBOXPASSWORD, ACancelledBoxStopsThePasswordLoadWithoutAMessage) {
+    auto saved = SetOperator(std::make_unique<QtOperator>());
+    WhenModalShows([](QWidget* w) { qobject_cast<FormMSGBOXPASSWORD*>(w)->Command2->click(); });
+    std::string password = "kept";
+    EXPECT_THROW(PasswordLoad(password), Abort);
+    EXPECT_EQ(password, "kept");
+    WhenModalShows([](QWidget* w) {
+        auto* box = qobject_cast<FormMSGBOXPASSWORD*>(w);
+        EXPECT_TRUE(box->Label1->text().startsWith("A password is required to make the TCP/IP instrument connection."));
+        box->TextPassword->setText(" typed ");
+        box->Command1->click();
+    });
+    PasswordLoad(password);
+    EXPECT_EQ(password, "typed");
+    SetOperator(std::move(saved));
 }
 
 // --- The real operator's boxes ----------------------------------------------

@@ -406,6 +406,52 @@ TEST_F(EngineTest, ExclusiveAndReadOnlyOpens) {
     AddProbe(again, 1, 1);
 }
 
+// A closed connection is kept open for the next open of its file: what the
+// next open reads must still be the file as it is then.
+TEST_F(EngineTest, AReopenedFileIsReadAsItIsNow) {
+    const std::string path = Path("kept.mdb");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> fields;
+        long records;
+    } cases[] = {
+        {"nothing changed", [] {}, {"RowOrder", "Number", "Total", "TakeoffArray", "DateTime", "Names", "Symbol"}, 1},
+        {"a column added by another program",
+         [&] { SQLite::Database(path, SQLite::OPEN_READWRITE).exec("ALTER TABLE Probe ADD COLUMN Extra SMALLINT"); },
+         {"RowOrder", "Number", "Total", "TakeoffArray", "DateTime", "Names", "Symbol", "Extra"}, 1},
+        {"another file written in its place",
+         [&] {
+             std::filesystem::remove(path);
+             Database db = NewProbe("kept.mdb");
+             AddProbe(db, 1, 1);
+             AddProbe(db, 2, 2);
+         },
+         {"RowOrder", "Number", "Total", "TakeoffArray", "DateTime", "Names", "Symbol"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        {
+            Database db = NewProbe("kept.mdb");
+            AddProbe(db, 1, 1);
+        }
+        for (bool exclusive : {false, true}) {
+            Database::Open(path, exclusive, false).OpenTable("Probe").RecordCount();  // read, closed, kept
+        }
+        c.change();
+        for (bool exclusive : {false, true}) {
+            Database db = Database::Open(path, exclusive, false);
+            std::vector<std::string> names;
+            for (const FieldDef& f : db.Fields("Probe")) names.push_back(f.Name);
+            EXPECT_EQ(names, c.fields);
+            Recordset rs = db.OpenTable("Probe");
+            EXPECT_EQ(rs.RecordCount(), c.records);
+            EXPECT_EQ(rs.HasField("Extra"), c.fields.size() == 8);
+        }
+    }
+}
+
 // A file another program holds is waited for, on the program's clock, a few
 // seconds; then the operator is told who is in the way.
 TEST_F(EngineTest, AHeldFileIsWaitedForThenReportedAsHeld) {

@@ -84,6 +84,18 @@ TEST_F(InterfaceTest, ABlankRemoteLoginPasswordIsAskedForAndEndsTheProgramWhenSt
     EXPECT_EQ(driver.Names(), std::vector<std::string>{"InitInterface"});
 }
 
+TEST_F(InterfaceTest, ACancelledPasswordBoxEndsTheProgramWithoutAMessage) {
+    RecordingDriver& driver = UseRecorder(7);
+    Settings.RloginPasswordText = "";
+    Flags.RealTimeMode = true;
+    op().passwords = {std::nullopt};
+    EXPECT_THROW(RealTimeInitInterface(), EndProgram);
+    EXPECT_EQ(op().passwordAsked, 1);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_TRUE(driver.calls.empty());
+    EXPECT_EQ(Settings.RloginPasswordText, "");
+}
+
 TEST_F(InterfaceTest, AStopDuringTheStatusWaitHidesTheWindowAndFailsWithoutEndingTheProgram) {
     for (std::int16_t type : {0, 7}) {
         RecordingDriver& driver = UseRecorder(type);

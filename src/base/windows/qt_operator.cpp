@@ -23,6 +23,7 @@
 #include "base/errors.h"
 #include "base/file_dialogs.h"
 #include "base/windows/FormMSGBOXALL.h"
+#include "base/windows/FormMSGBOXPASSWORD.h"
 #include "base/windows/FormMSGBOXTIM.h"
 #include "base/windows/FormSTATUS.h"
 #include "base/windows/FormSTATUSANAL.h"
@@ -216,11 +217,8 @@ void QtOperator::Beep() { QApplication::beep(); }
 
 std::optional<std::string> QtOperator::PasswordBox(std::string_view prompt, std::string_view title) {
     const HourglassLifted lifted(hourglassDepth_);
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), ToQ(title), ToQ(prompt),
-                                               QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
-    return text.toStdString();
+    FormMSGBOXPASSWORD box(QApplication::activeWindow());
+    return box.Ask(ToQ(title), ToQ(prompt));
 }
 
 void QtOperator::SetLogWindow(QTextEdit* textLog) { TextLog() = textLog; }

@@ -1,0 +1,82 @@
+#pragma once
+// What every vendor driver shares: how an operation reports a failure (the
+// beam blanked first through the driver's own Faraday operation), the start
+// checks and the counter-timer boards opened and closed around a start, and
+// a mailbox of replies keyed by what they answer.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "instrument/realtime_contract.h"
+
+namespace tarvelin {
+
+// The driver's own way to blank the beam (insert the Faraday cup).
+using VendorBlank = void (*)();
+
+// Blanks the beam through `blank`, then reports `text` through IOMsgBox with
+// the exclamation icon titled `title`, and throws Abort. A blank that fails
+// reports itself once and the report that asked for it still goes out; a
+// failure reported while the blank runs does not blank again.
+[[noreturn]] void VendorFail(VendorBlank blank, std::string_view title, std::string_view text);
+// The same for a run-time fault: its text with the stop icon.
+[[noreturn]] void VendorFault(VendorBlank blank, std::string_view title, const std::exception& e);
+// A report without blanking: IOMsgBox with the exclamation icon, then Abort.
+[[noreturn]] void VendorReport(std::string_view title, std::string_view text);
+
+// Runs `body`; a run-time fault inside it blanks through `blank` and is
+// shown titled `title`.
+template <class F>
+decltype(auto) VendorGuard(VendorBlank blank, std::string_view title, F&& body) {
+    return GuardedBy([blank](std::string_view t, const std::exception& e) { VendorFault(blank, t, e); }, title,
+                     std::forward<F>(body));
+}
+
+// The start of a vendor interface: refuses fixed spectrometers and a W axis
+// where the interface has none ("The <prefix> interface does not support
+// ..."), opens the counter-timer boards when CounterTimerType is not -1 and
+// there are tunable spectrometers, then runs `body`. A failure after the
+// boards were opened closes them again before it passes on.
+struct VendorStartRules {
+    std::string_view prefix;  // "JeolRlogin"
+    bool fixedSpectrometers = false;
+    bool rotationAxis = false;
+};
+void VendorStart(std::string_view title, const VendorStartRules& rules, const std::function<void()>& body);
+// Whether the start opens (and the close closes) the counter-timer boards.
+bool VendorUsesCounterTimer();
+// Closes the counter-timer boards under the condition of the start.
+void VendorCloseBoards();
+
+// The latest reply of each key not yet taken: a newer reply replaces one that
+// nobody claimed, and taking a reply empties its slot.
+template <class Key, class Reply>
+class ReplyMailbox {
+public:
+    void File(const Key& key, Reply reply) { slots_[key] = std::move(reply); }
+    std::optional<Reply> Take(const Key& key) {
+        auto it = slots_.find(key);
+        if (it == slots_.end()) return std::nullopt;
+        Reply reply = std::move(it->second);
+        slots_.erase(it);
+        return reply;
+    }
+    const Reply* Peek(const Key& key) const {
+        auto it = slots_.find(key);
+        return it == slots_.end() ? nullptr : &it->second;
+    }
+    void Empty(const Key& key) { slots_.erase(key); }
+    void Clear() { slots_.clear(); }
+    std::size_t Filled() const { return slots_.size(); }
+
+private:
+    std::map<Key, Reply> slots_;
+};
+
+}  // namespace tarvelin
