@@ -367,11 +367,9 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
             }
             out = std::make_unique<ExportTextFile>(full, "OutPutSaveCustom2Open");
             names.push_back(full);
-            int first = 1;
-            while (first < sample.DataRows && sample.Status[first] == 0) ++first;
             for (const std::string& text :
                  {Files.RunFileName, FileInfo.FileUserName, FileInfo.FileTitle, FileInfo.FileDescription,
-                  StrNoBlank(sample.DateTime[first]), SampleGetString(row)})
+                  StrNoBlank(sample.DateTime[1]), SampleGetString(row)})
                 out->WriteLine(ExportQuoted(text));
             out->WriteLine(OutputSaveCustom2ColumnString(sample));
         }
