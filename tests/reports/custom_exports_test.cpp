@@ -400,6 +400,34 @@ TEST_F(ExportTest, StrataGemWithNothingSelectedIsRefusedBeforeTheFileIsAsked) {
     EXPECT_EQ(op().boxes.back().text, "No samples were selected- no data was output");
 }
 
+TEST_F(ExportTest, StrataGemRefusesOnlyARunWithoutUnknownsAndWithoutStandards) {
+    const struct {
+        std::vector<test::IndexRow> rows;
+        bool refused;
+        std::size_t standards, unknowns;
+    } cases[] = {
+        {{}, true, 0, 0},
+        {{{1, 3, "scan"}}, true, 0, 0},
+        {{{7, 1, "Iron"}}, false, 1, 0},
+        {{{7, 1, "Iron"}, {1, 2, "F"}}, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        test::FillSampleIndex(c.rows);
+        op().boxes.clear();
+        StrataGemView view;
+        if (c.refused) {
+            EXPECT_THROW(OutputStrataGemLoad(view), Abort);
+            EXPECT_EQ(op().boxes.back().text, "No unknowns to output in the current run");
+            continue;
+        }
+        OutputStrataGemLoad(view);
+        EXPECT_EQ(view.ListSelected.ListCount(), c.unknowns);
+        OutputStrataOutputType(0, view);
+        EXPECT_EQ(view.ListSelected.ListCount(), c.standards);
+    }
+}
+
 // ---------------------------------------------------------------- locale
 
 TEST_F(ExportTest, AnExportUnderACommaDecimalLocaleIsByteIdentical) {
