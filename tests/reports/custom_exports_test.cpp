@@ -10,12 +10,15 @@
 #include <iostream>
 
 #include "base/errors.h"
+#include "analysis/analysis_driver.h"
+#include "analysis/detection_limits.h"
 #include "base/excel_link.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "export_fixture.h"
 #include "reports/export_common.h"
 #include "reports/mervix_export.h"
+#include "physics/line_results.h"
 #include "reports/stratagem_export.h"
 #include "support/comma_locale.h"
 #include "support/csv_reader.h"
@@ -241,6 +244,35 @@ TEST_F(ExportTest, Format3NoExportsTheStandardsWithTheirRawKRatios) {
     EXPECT_NEAR(std::stod(rows[7][static_cast<std::size_t>(kraw)]), 1.0,
                 0.01);  // iron on the iron standard
     EXPECT_EQ(op().boxes.back().text, "Sample data was output to file " + file);
+}
+
+TEST_F(ExportTest, Format3DetectionLimitsOfAnAlphaFactorRunUseTheStandardBetas) {
+    Files.AlphaFactorFile = folder() + "RUN.AFA";
+    BuildRun({test::Unknown(1, "A")});
+    RunOptions.CorrectionFlag = 1;
+    DataRun(2);
+    const std::string file = folder() + "F3.DAT";
+    op().answers = {MsgBoxAnswer::Yes};
+    op().fileAnswers = {file};
+    OutputSaveCustom3(*context, *sample, *standard);
+    const CsvRows rows = ReadCsv(Read(file), '\t');
+    ASSERT_GE(rows.size(), 8u);
+    const auto& heading = rows[6];
+    const auto at = std::find(heading.begin(), heading.end(), "Fe CDL99") - heading.begin();
+    ASSERT_LT(at, static_cast<long>(heading.size()));
+    const double exported = std::stod(rows[7][static_cast<std::size_t>(at)]);
+
+    // By hand: the same line's limit from the betas, and from the total factors.
+    DataGetMDBSample(4, *sample);  // the unknown follows the three standards
+    AnalyzeSingle(*context, *sample, *standard);
+    auto totals = std::make_unique<ChannelByLine<float>>(), betas = std::make_unique<ChannelByLine<float>>(),
+         stdCounts = std::make_unique<ChannelByLine<float>>();
+    AnalyzeGetCorrectionFactorsError(*totals, *betas, *stdCounts, context->LineResults);
+    const float fromBetas = ConvertDetectionLimits2(1, 1, *betas, *stdCounts, context->Analysis, *sample);
+    const float fromTotals = ConvertDetectionLimits2(1, 1, *totals, *stdCounts, context->Analysis, *sample);
+    EXPECT_GT(fromBetas, 0);
+    EXPECT_NE(fromBetas, fromTotals);
+    EXPECT_NEAR(exported, fromBetas, std::abs(fromBetas) * 1e-4 + 1e-6);
 }
 
 // ---------------------------------------------------------------- format #4
