@@ -48,6 +48,7 @@
 #include "physics/windows/FormGETZAFALL.h"
 #include "physics/windows/FormXRAY.h"
 #include "physics/xray_tables.h"
+#include "reports/windows/output_exports.h"
 #include "physics/zaf_printouts.h"
 #include "reports/run_listings.h"
 
@@ -185,6 +186,7 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     RegisterWindow("SampleOutputNames", [] { SampleOutputNames(); });
     RegisterWindow("TarvFormTypeIntensities", [] { TarvFormTypeIntensities(); });
     RegisterWindow("TarvFormTypeStandards", [] { TarvFormTypeStandards(); });
+    RegisterOutputExports();
     // A desktop session that ends closes the window without closing the run.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { unloadMode_ = UnloadMode::AppWindows; });
@@ -197,6 +199,7 @@ FormMAIN::~FormMAIN() {
                              "TarvFormTypeSummary", "SampleOutputNames", "TarvFormTypeIntensities",
                              "TarvFormTypeStandards"})
         RegisterWindow(name, {});
+    UnregisterOutputExports();
     if (analyze_) analyze_->Unload();
     SetMainWindow(previousWindow_);
     // However the program ends, the last lines are not lost: they go into the

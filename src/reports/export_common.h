@@ -1,0 +1,82 @@
+#pragma once
+// What every export file of the Output menu shares: the text file it writes
+// (lines ended by CR LF, UTF-8, numbers always with "." whatever the
+// operator's locale, a failed write reported with the file's name), quoted
+// text cells, the names of output files made from stored names, the
+// overwrite questions, the walk over the run's samples of one type and the
+// distance travelled along the stage points of a traverse.
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "analysis/analysis_context.h"
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+// One output file, replaced when it exists. Every failure (folder missing
+// or not writable, disk full) shows "Cannot write ..." naming the file,
+// titled `title`, and throws Abort; what was written before stays.
+class ExportTextFile {
+public:
+    ExportTextFile(std::string fileName, std::string title);
+    ~ExportTextFile();
+    ExportTextFile(const ExportTextFile&) = delete;
+    ExportTextFile& operator=(const ExportTextFile&) = delete;
+
+    void WriteLine(std::string_view text);
+    // Flushes and closes; a write that failed on the way is reported here.
+    void Close();
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    [[noreturn]] void Failed(std::string_view what);
+    std::string fileName_, title_;
+    std::ofstream out_;
+};
+
+// Text in double quotes, a double quote inside doubled, so that a CSV reader
+// keeps every column where it belongs.
+std::string ExportQuoted(std::string_view text);
+
+// The file name of a stored path, which may come from a run written on a
+// system whose separator is "\": the text after the last "\" or "/".
+std::string ExportFileNameOnly(std::string_view path);
+// The file name without its final extension ("RUN.1.MDB" gives "RUN.1"),
+// without the folder.
+std::string ExportFileNameNoExtension(std::string_view path);
+// A full name in the user data folder.
+std::string ExportUserDataFile(std::string_view name);
+
+// The question before an existing file is replaced, "Data File: ... already
+// exists, are you sure you want to overwrite it?". True to overwrite.
+bool ExportAskOverwrite(const std::string& fullName, std::string_view title);
+
+// Calls `body` for every sample of the open run of `type` (1 standards, 2
+// unknowns) in row order that has data lines with at least one good line,
+// loaded into `sample`; the analysis status window shows "Loading data for "
+// and the sample's label, and a Cancel there stops the export (Abort).
+void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::function<void(std::int16_t row)>& body);
+
+// The stage point a traverse came from; `has` is false before the first
+// point, so a point at X or Y = 0 is a point like any other.
+struct RelativePoint {
+    bool has = false;
+    float x = 0;
+    float y = 0;
+};
+
+// Advances the running distance (microns) to data line `line` of `sample`:
+// the X-Y step from the previous point in stage units times the X motor's
+// microns per unit; the line becomes the previous point.
+void PlotGetRelativeMicrons(int line, RelativePoint& last, float& step, float& distance, const SampleRecord& sample);
+
+// The oxide cell of formats #2 and #3 for channel `chan` of one line after
+// ConvertWtsToOxide: the oxygen channel holds the oxygen not bound to the
+// cations.
+float ExportOxideCell(int chan, int line, const AnalysisRecord& analysis, const SampleRecord& sample);
+
+}  // namespace tarvelin

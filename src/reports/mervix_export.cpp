@@ -1,0 +1,83 @@
+#include "reports/mervix_export.h"
+
+#include <memory>
+
+#include "analysis/analysis_driver.h"
+#include "base/errors.h"
+#include "base/file_dialogs.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/progress.h"
+#include "base/run_lists.h"
+#include "base/text.h"
+#include "database/run_options.h"
+#include "physics/line_results.h"
+
+namespace tarvelin {
+namespace {
+constexpr std::string_view kTitle = "OutputSaveMervixFormat";
+
+std::string QuotedIf(bool flag, const std::string& text) { return ExportQuoted(flag ? text : ""); }
+std::string RatioIf(bool flag, float ratio) { return flag ? Str(ratio) : "0.0"; }
+}  // namespace
+
+void OutputSaveMervixCheck() {
+    if (SampleIndex.NumberOfUnknowns == 0) Fail(kTitle, "No unknown samples in run", MsgBoxStyle::Exclamation);
+    if (RunOptions.CorrectionFlag != 0)
+        Fail(kTitle, "Mervix output require ZAF or Phi-Rho-z methods", MsgBoxStyle::Exclamation);
+}
+
+void OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context, SampleRecord& sample,
+                            SampleRecord& standard) {
+    OutputSaveMervixCheck();
+    DataRun(1);
+    auto kRaws = std::make_unique<ChannelByLine<float>>();
+    ExportForEachSample(2, sample, [&](std::int16_t) {
+        AnalyzeSingle(context, sample, standard);
+        AnalyzeReturnAnalysisFactors(AnalysisFactorKind::KRaw, *kRaws, sample, context.LineResults);
+        const SampleRecord& s = sample;
+        for (int j = 1; j <= s.DataRows; ++j) {
+            if (s.Status[j] == 0) continue;
+            out.WriteLine("2," + Str(static_cast<int>(s.ChannelCount)) + "," + Str(s.KiloVolts) + "," +
+                          Str(s.TakeOffs));
+            out.WriteLine(StrPlain(static_cast<int>(s.OxideOrElementals)) + "," +
+                          QuotedIf(s.DifferenceElementFlags, s.DifferenceElements) + "," +
+                          QuotedIf(s.StoichiometryElementFlags, s.StoichiometryElements) + "," +
+                          RatioIf(s.StoichiometryElementFlags, s.StoichiometryRatios) + "," +
+                          QuotedIf(s.RelativeElementFlags, s.RelativeElements) + "," +
+                          QuotedIf(s.RelativeElementFlags, s.RelativeToElements) + "," +
+                          RatioIf(s.RelativeElementFlags, s.RelativeRatios));
+            for (int i = 1; i <= s.ChannelCount; ++i) {
+                const bool analysed = i <= s.AnalyzedChannelCount;
+                out.WriteLine(ExportQuoted(s.Symbol[i]) + "," + ExportQuoted(analysed ? s.Xray[i] : "") + "," +
+                              Str(static_cast<int>(s.NumCat[i])) + "," + Str(static_cast<int>(s.NumOxd[i])) + "," +
+                              Str(static_cast<int>(s.StdAssign[i])) + "," + Str(0) + "," +
+                              Str(analysed ? (*kRaws)[i][j] : 0.0f) + "," + Str(0));
+            }
+        }
+    });
+}
+
+void TarvFormOutputSaveMervixFormat() {
+    EntryPoint("TarvFormOutputSaveMervixFormat", [] {
+        auto context = std::make_unique<AnalysisContext>();
+        auto sample = std::make_unique<SampleRecord>(), standard = std::make_unique<SampleRecord>();
+        InitSample(*sample);
+        InitSample(*standard);
+        // Refused before the file is asked for, so an existing file stays as it
+        // was.
+        OutputSaveMervixCheck();
+        std::string fileName = "untitled.dat";
+        IOGetFileName(FileDialogMode::SaveNew, "DAT", fileName);
+        {
+            ExportTextFile out(fileName, "TarvFormOutputSaveMervixFormat");
+            StatusFormShown shown(ProgressWindow::AnalysisStatus);
+            OutputSaveMervixFormat(out, *context, *sample, *standard);
+            out.Close();
+        }
+        Operator().MsgBox("Mervix format output saved to : " + fileName, MsgBoxStyle::OkOnly + MsgBoxStyle::Information,
+                          "TarvFormOutputSaveMervixFormat");
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,482 @@
+// The export files of the Output menu on a run analysed by the real
+// analysis, each read back by a CSV parser (or a small $-block reader).
+
+#include "reports/custom_exports.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "base/errors.h"
+#include "analysis/analysis_driver.h"
+#include "analysis/detection_limits.h"
+#include "base/excel_link.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "export_fixture.h"
+#include "reports/export_common.h"
+#include "reports/mervix_export.h"
+#include "physics/line_results.h"
+#include "reports/stratagem_export.h"
+#include "support/comma_locale.h"
+#include "support/csv_reader.h"
+#include "support/xlsx_reader.h"
+
+namespace tarvelin {
+namespace {
+
+using test::CsvRows;
+using test::ExportSample;
+using test::ReadCsv;
+
+class ExportTest : public test::ExportRunTest {
+protected:
+    void SetUp() override {
+        ExportRunTest::SetUp();
+        Custom4 = {};
+        StrataGem = {};
+    }
+    void TearDown() override {
+        if (HasFailure())
+            for (const auto& b : op().boxes) std::cerr << "box " << b.title << ": " << b.text << "\n";
+        Custom4 = {};
+        StrataGem = {};
+        ExcelLink = {};
+        ExportRunTest::TearDown();
+    }
+    static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+    // The records, sample and standard an export works on.
+    std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
+    std::unique_ptr<SampleRecord> sample = std::make_unique<SampleRecord>();
+    std::unique_ptr<SampleRecord> standard = std::make_unique<SampleRecord>();
+};
+
+// ---------------------------------------------------------------- pieces
+
+TEST(ExportPieces, PathsAcceptEitherSeparatorAndStripOnlyTheFinalExtension) {
+    const struct {
+        const char* path;
+        const char* nameOnly;
+        const char* noExtension;
+    } cases[] = {
+        {"C:\\data\\RUN.1.MDB", "RUN.1.MDB", "RUN.1"},
+        {"/home/op/RUN.2.MDB", "RUN.2.MDB", "RUN.2"},
+        {"mixed/dir\\A.MDB", "A.MDB", "A"},
+        {"NOEXT", "NOEXT", "NOEXT"},
+        {"dir.x/.hidden", ".hidden", ".hidden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ExportFileNameOnly(c.path), c.nameOnly);
+        EXPECT_EQ(ExportFileNameNoExtension(c.path), c.noExtension);
+    }
+    EXPECT_EQ(ExportQuoted("say \"hi\""), "\"say \"\"hi\"\"\"");
+}
+
+TEST(ExportPieces, TheDistanceGrowsAcrossAStagePointAtZero) {
+    test::Restore<ConfigTables> tables{Tables};
+    Tables.MotUnitsToAngstromMicron[Settings.XMotor] = 1000;
+    auto s = std::make_unique<SampleRecord>();
+    const float xs[] = {-0.003f, 0.0f, 0.004f};  // steps of 3 and 4 microns through X = 0
+    for (int j = 1; j <= 3; ++j) s->StagePositions[j][1] = xs[j - 1];
+    RelativePoint last;
+    float step = 0, distance = 0;
+    const float expected[] = {0, 3, 7};
+    for (int j = 1; j <= 3; ++j) {
+        PlotGetRelativeMicrons(j, last, step, distance, *s);
+        EXPECT_NEAR(distance, expected[j - 1], 1e-3) << "line " << j;
+    }
+}
+
+class ExportFileTest : public test::CoreTest {};
+
+TEST_F(ExportFileTest, AFileThatCannotBeWrittenIsNamedAndStopsTheExport) {
+    const std::string bad = "/nonexistent-folder/X.DAT";
+    EXPECT_THROW(ExportTextFile(bad, "OutputSaveCustom3"), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "OutputSaveCustom3");
+    EXPECT_NE(op().boxes[0].text.find(bad), std::string::npos);
+    // A full disk is seen when the file is closed at the latest.
+    EXPECT_THROW(
+        {
+            ExportTextFile full("/dev/full", "OutputSaveCustom3");
+            full.WriteLine("x");
+            full.Close();
+        },
+        Abort);
+    EXPECT_NE(op().boxes.back().text.find("/dev/full"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- format #1
+
+TEST_F(ExportTest, Format1WritesOneFilePerSetupWithAHeadingWheneverTheChannelsChange) {
+    ExportSample a = test::Unknown(1, "Say \"A\"").Setup("C:\\old\\RUN.1.MDB");
+    ExportSample b = test::Unknown(2, "B").Setup("/data/RUN.2.MDB");
+    ExportSample c = test::Unknown(3, "C").Setup("RUN.1.MDB").Oxygen();
+    ExportSample d = test::Unknown(4, "D").Setup("");
+    BuildRun({a, b, c, d});
+    const std::vector<std::string> files = OutputSaveCustom1(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0], UserFile("RUN.1.DAT"));
+    EXPECT_EQ(files[1], UserFile("RUN.2.DAT"));
+    EXPECT_EQ(files[2],
+              UserFile("RUN.DAT"));  // the run's own name for the sample without a setup
+    EXPECT_NE((op().logWindow + Log.LogBuffer).find("Warning- No file setup name found for sample"), std::string::npos);
+
+    const CsvRows one = ReadCsv(Read(files[0]));
+    // Sample A: heading and three lines; sample C with its O channel: a new
+    // heading.
+    ASSERT_EQ(one.size(), 8u);
+    EXPECT_EQ(one[0][0], "SAMPLE");
+    EXPECT_EQ(one[0][1], "FE");
+    EXPECT_EQ(one[0].size(), 5u);
+    EXPECT_EQ(one[1][0], " Say \"A\"");
+    EXPECT_EQ(one[4].size(), 6u);
+    EXPECT_EQ(one[4][4], "O");
+    for (int r : {1, 2, 3}) EXPECT_NEAR(std::stod(one[static_cast<std::size_t>(r)][1]), 70, 0.5);
+    EXPECT_NEAR(std::stod(one[1][4]), 100, 0.5);
+    EXPECT_EQ(ReadCsv(Read(files[1])).size(), 4u);
+    EXPECT_EQ(op().boxes.back().title, "OutputSaveCustom1");
+    EXPECT_EQ(op().boxes.back().text, "The following files were created for unknown sample data output:\r\n" +
+                                          files[0] + "\r\n" + files[1] + "\r\n" + files[2] + "\r\n");
+}
+
+TEST_F(ExportTest, Format1OxideFileHasTheOxideHeadingsAndTheElementalTotal) {
+    BuildRun({test::Unknown(1, "A").Setup("OX.MDB").Oxide()});
+    const auto files = OutputSaveCustom1(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 1u);
+    const CsvRows rows = ReadCsv(Read(files[0]));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][1], "FEO");
+    EXPECT_EQ(rows[0][3], "CR2O3");
+    double oxides = 0;
+    for (int i = 1; i <= 3; ++i) oxides += std::stod(rows[1][static_cast<std::size_t>(i)]);
+    EXPECT_GT(oxides, 120);                        // FeO, NiO and Cr2O3 of a 100 % alloy
+    EXPECT_NEAR(std::stod(rows[1][4]), 100, 0.5);  // the elemental total
+}
+
+TEST_F(ExportTest, Format1CancelAtTheOverwriteQuestionEndsTheExportAndKeepsTheFile) {
+    BuildRun({test::Unknown(1, "A").Setup("RUN.1.MDB")});
+    { std::ofstream(UserFile("RUN.1.DAT"), std::ios::binary) << "keep"; }
+    op().answers = {MsgBoxAnswer::Cancel};
+    EXPECT_THROW(OutputSaveCustom1(*context, *sample, *standard), Abort);
+    EXPECT_EQ(Read(UserFile("RUN.1.DAT")), "keep");
+    EXPECT_EQ(op().boxes.back().title, "OutPutSaveCustom1Open");
+}
+
+// ---------------------------------------------------------------- format #2
+
+TEST_F(ExportTest, Format2ContinuesIntoTheSameFileAndTheDistanceKeepsGrowing) {
+    ExportSample a = test::Unknown(1, "Trav").Lines(2).Stage({{-0.003f, 0}, {0, 0}});
+    ExportSample b = test::Unknown(2, "continued").Lines(2).Stage({{0.004f, 0}, {0.004f, 0.012f}});
+    ExportSample c = test::Unknown(3, "Other").Lines(1);
+    BuildRun({a, b, c});
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};  // the summary, then no spreadsheet
+    const std::vector<std::string> files = OutputSaveCustom2(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 2u);
+    const CsvRows rows = ReadCsv(Read(files[0]), '\t');
+    ASSERT_EQ(rows.size(),
+              6u + 1 + 4);  // six header lines, the heading, four lines
+    EXPECT_EQ(rows[0][0], Files.RunFileName);
+    EXPECT_EQ(rows[5][0].find("Trav") != std::string::npos, true);
+    const auto& heading = rows[6];
+    const auto at = std::find(heading.begin(), heading.end(), "RELDIST") - heading.begin();
+    ASSERT_LT(at, static_cast<long>(heading.size()));
+    const float expected[] = {0, 3, 7, 19};
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(rows[static_cast<std::size_t>(7 + k)].size(), heading.size());
+        EXPECT_NEAR(std::stod(rows[static_cast<std::size_t>(7 + k)][static_cast<std::size_t>(at)]), expected[k], 0.01)
+            << "line " << k + 1;
+    }
+    EXPECT_EQ(ReadCsv(Read(files[1]), '\t').size(), 8u);
+}
+
+TEST_F(ExportTest, Format2RefusesAlphaFactorRunsAndAnswersYesToAll) {
+    BuildRun({test::Unknown(1, "A"), test::Unknown(2, "B")});
+    RunOptions.CorrectionFlag = 1;
+    EXPECT_THROW(OutputSaveCustom2(*context, *sample, *standard), Abort);
+    EXPECT_EQ(op().boxes.back().text, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
+    EXPECT_TRUE(std::filesystem::is_empty(folder() + "UserData"));
+
+    RunOptions.CorrectionFlag = 0;
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};
+    const auto first = OutputSaveCustom2(*context, *sample, *standard);
+    op().allAnswers = {MsgBoxAllAnswer::YesToAll};
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};
+    const auto second = OutputSaveCustom2(*context, *sample, *standard);
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(op().allAnswers.empty());  // asked once for both files
+}
+
+TEST_F(ExportTest, Format2SendsEachFileToItsOwnWorksheet) {
+    BuildRun({test::Unknown(1, "A"), test::Unknown(2, "B")});
+    // The summary, Yes to the spreadsheet, Yes to saving the workbook.
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::Yes, MsgBoxAnswer::Yes};
+    op().fileAnswers = {folder() + "book.xlsx"};
+    const auto files = OutputSaveCustom2(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 2u);
+    const auto sheets = test::ReadXlsx(folder() + "book.xlsx");
+    ASSERT_EQ(sheets.size(), 3u);  // the new workbook's own sheet, then one per file
+    for (std::size_t k = 1; k <= 2; ++k) {
+        EXPECT_EQ(Trim(sheets[k].cells.at("A7").text), "LINE") << k;  // the heading's first cell
+        EXPECT_EQ(sheets[k].cells.count("A10"), 1u) << k;             // the third data line
+    }
+}
+
+// ---------------------------------------------------------------- format #3
+
+TEST_F(ExportTest, Format3NoExportsTheStandardsWithTheirRawKRatios) {
+    BuildRun({test::Unknown(1, "A")});
+    const std::string file = folder() + "F3.DAT";
+    op().answers = {MsgBoxAnswer::No};
+    op().fileAnswers = {file};
+    OutputSaveCustom3(*context, *sample, *standard);
+    const CsvRows rows = ReadCsv(Read(file), '\t');
+    // Five run lines, then per standard its label, heading and two lines.
+    ASSERT_EQ(rows.size(), 5u + 3 * 4);
+    EXPECT_EQ(rows[4][0], "Nominal Beam:  20");
+    EXPECT_NE(rows[5][0].find("St"), std::string::npos);
+    const auto& heading = rows[6];
+    const auto kraw = std::find(heading.begin(), heading.end(), "Fe K-RAW") - heading.begin();
+    ASSERT_LT(kraw, static_cast<long>(heading.size()));
+    EXPECT_NEAR(std::stod(rows[7][static_cast<std::size_t>(kraw)]), 1.0,
+                0.01);  // iron on the iron standard
+    EXPECT_EQ(op().boxes.back().text, "Sample data was output to file " + file);
+}
+
+TEST_F(ExportTest, Format3DetectionLimitsOfAnAlphaFactorRunUseTheStandardBetas) {
+    Files.AlphaFactorFile = folder() + "RUN.AFA";
+    BuildRun({test::Unknown(1, "A")});
+    RunOptions.CorrectionFlag = 1;
+    DataRun(2);
+    const std::string file = folder() + "F3.DAT";
+    op().answers = {MsgBoxAnswer::Yes};
+    op().fileAnswers = {file};
+    OutputSaveCustom3(*context, *sample, *standard);
+    const CsvRows rows = ReadCsv(Read(file), '\t');
+    ASSERT_GE(rows.size(), 8u);
+    const auto& heading = rows[6];
+    const auto at = std::find(heading.begin(), heading.end(), "Fe CDL99") - heading.begin();
+    ASSERT_LT(at, static_cast<long>(heading.size()));
+    const double exported = std::stod(rows[7][static_cast<std::size_t>(at)]);
+
+    // By hand: the same line's limit from the betas, and from the total factors.
+    DataGetMDBSample(4, *sample);  // the unknown follows the three standards
+    AnalyzeSingle(*context, *sample, *standard);
+    auto totals = std::make_unique<ChannelByLine<float>>(), betas = std::make_unique<ChannelByLine<float>>(),
+         stdCounts = std::make_unique<ChannelByLine<float>>();
+    AnalyzeGetCorrectionFactorsError(*totals, *betas, *stdCounts, context->LineResults);
+    const float fromBetas = ConvertDetectionLimits2(1, 1, *betas, *stdCounts, context->Analysis, *sample);
+    const float fromTotals = ConvertDetectionLimits2(1, 1, *totals, *stdCounts, context->Analysis, *sample);
+    EXPECT_GT(fromBetas, 0);
+    EXPECT_NE(fromBetas, fromTotals);
+    EXPECT_NEAR(exported, fromBetas, std::abs(fromBetas) * 1e-4 + 1e-6);
+}
+
+// ---------------------------------------------------------------- format #4
+
+TEST_F(ExportTest, Format4SortsByAtomicNumberWithLimitsOfTheAnalysedChannelsOnly) {
+    BuildRun({test::Unknown(1, "A").Oxygen(), test::Unknown(2, "A").Oxygen(), test::Unknown(3, "B")});
+    const std::string file = folder() + "F4.DAT";
+    op().fileAnswers = {file};
+    OutputSaveCustom4(3, 2, true, 0, *context, *sample, *standard);
+    const std::string text = Read(file);
+    const CsvRows rows = ReadCsv(text, '\t');
+    // Six lines of run and type; heading, A, A; heading, B.
+    ASSERT_EQ(rows.size(), 6u + 3 + 2);
+    const auto& heading = rows[6];
+    EXPECT_EQ(heading[1], "O AT%");
+    EXPECT_EQ(heading[2], "Cr AT%");
+    EXPECT_EQ(heading[3], "Fe AT%");
+    EXPECT_EQ(heading[4], "Ni AT%");
+    const auto cdl = std::find(heading.begin(), heading.end(), "Cr CDL60") - heading.begin();
+    EXPECT_EQ(heading[static_cast<std::size_t>(cdl + 1)], "Fe CDL60");
+    EXPECT_EQ(heading[static_cast<std::size_t>(cdl + 2)], "Ni CDL60");
+    EXPECT_EQ(std::count(heading.begin(), heading.end(), "O CDL60"), 0);
+    EXPECT_EQ(rows[7].size(), heading.size());
+    EXPECT_EQ(rows[9][1], "Cr AT%");
+    EXPECT_EQ(rows[9].size(), 1 + 3 * 3 + 1 + 2 * 5 * 3u);
+    // The plus-minus cell: two 8-character numbers joined by " ±".
+    const std::string lines = Lines(text)[7];
+    const std::string cell =
+        lines.substr(lines.find('\t') + 1, lines.find('\t', lines.find('\t') + 1) - lines.find('\t') - 1);
+    EXPECT_EQ(cell.size(), 19u);  // 18 characters, the sign two bytes of UTF-8
+    EXPECT_EQ(cell.substr(8, 3), " \u00B1");
+}
+
+// ---------------------------------------------------------------- Mervix
+
+TEST_F(ExportTest, MervixWritesARecordPerGoodLineWithTheSpecifiedChannelAtZero) {
+    BuildRun({test::Unknown(1, "A").Lines(2).Deleted({1}).Oxygen()});
+    auto out = std::make_unique<ExportTextFile>(folder() + "M.DAT", "TarvFormOutputSaveMervixFormat");
+    OutputSaveMervixFormat(*out, *context, *sample, *standard);
+    out->Close();
+    const std::vector<std::string> lines = Lines(Read(folder() + "M.DAT"));
+    ASSERT_EQ(lines.size(), 6u);  // one record of 2 + 4 lines
+    EXPECT_EQ(lines[0], "2, 4, 15, 40");
+    EXPECT_EQ(lines[1], "0,\"\",\"\",0.0,\"\",\"\",0.0");
+    EXPECT_EQ(lines[2].substr(0, 23), "\"Fe\",\"ka\", 1, 1, 1, 0, ");
+    EXPECT_EQ(lines[5], "\"O\",\"\", 1, 0, 0, 0, 0, 0");
+    const CsvRows rows = ReadCsv(Read(folder() + "M.DAT"));
+    EXPECT_NEAR(std::stod(rows[2][6]), 0.7, 0.05);
+}
+
+TEST_F(ExportTest, MervixRefusalLeavesAnExistingFileUntouched) {
+    BuildRun({test::Unknown(1, "A")});
+    RunOptions.CorrectionFlag = 2;
+    const std::string file = folder() + "M.DAT";
+    { std::ofstream(file, std::ios::binary) << "keep"; }
+    op().fileAnswers = {file};
+    TarvFormOutputSaveMervixFormat();
+    EXPECT_EQ(Read(file), "keep");
+    EXPECT_EQ(op().fileAnswers.size(), 1u);  // never asked
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "Mervix output require ZAF or Phi-Rho-z methods");
+}
+
+// ---------------------------------------------------------------- StrataGem
+
+struct Block {
+    std::string head;
+    std::vector<std::string> lines;
+};
+// The $-blocks of a StrataGem file: the header lines, then each block.
+std::vector<Block> Blocks(const std::vector<std::string>& lines) {
+    std::vector<Block> out;
+    for (const std::string& l : lines) {
+        if (l.empty()) continue;
+        if (l[0] == '$' || l[0] == '#')
+            out.push_back({l, {}});
+        else if (!out.empty())
+            out.back().lines.push_back(l);
+    }
+    return out;
+}
+
+TEST_F(ExportTest, StrataGemWritesOneHeaderAKBlockPerChannelAndVoltageAndEachStandardOnce) {
+    BuildRun({test::Unknown(1, "F10").Kv(10), test::Unknown(2, "F15").Kv(15), test::Unknown(3, "F20").Kv(20)});
+    StrataGemView view;
+    OutputStrataGemLoad(view);
+    ASSERT_EQ(view.ListSelected.ListCount(), 3u);
+    view.ListSelected.Selected = {true, true, true};
+    const std::string file = folder() + "S.txt";
+    op().fileAnswers = {file};
+    OutputStrataGemSave(view);
+    const std::vector<Block> blocks = Blocks(Lines(Read(file)));
+    int headers = 0, ks = 0, stds = 0;
+    for (const Block& b : blocks) {
+        headers += b.head.rfind("#", 0) == 0;
+        ks += b.head.rfind("$K ", 0) == 0;
+        stds += b.head.rfind("$Std ", 0) == 0;
+    }
+    EXPECT_EQ(headers, 5);
+    EXPECT_EQ(ks, 9);
+    EXPECT_EQ(stds, 3);
+    const auto k = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.head[1] == 'K'; });
+    EXPECT_EQ(k->head, "$K 26 Ka 10 10 STD-1");
+    EXPECT_EQ(k->lines.size(), 3u);
+    const auto st = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.head == "$Std STD-1"; });
+    ASSERT_NE(st, blocks.end());
+    EXPECT_EQ(st->lines, (std::vector<std::string>{"0.0", "26 100"}));
+    EXPECT_EQ(op().boxes.back().text, "Thin film k-ratio data was output to file " + file);
+}
+
+TEST_F(ExportTest, StrataGemSetsNegativeKRatiosTo00001AndLeavesOutAChannelAveragingNothing) {
+    // Cr: net +5 c/s on line 1 (k 0.0005), -10 c/s on line 2 (k -0.001).
+    BuildRun(
+        {test::Unknown(1, "F").Lines(2).On(3, 1, test::kExportBackground + 5).On(3, 2, test::kExportBackground - 10)});
+    const struct {
+        std::int16_t average, setZero;
+        std::vector<float> cr;  // empty: no Cr block
+    } cases[] = {{0, 1, {0.0005f, 0.0001f}}, {0, 0, {0.0005f}}, {1, 1, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "average " << c.average << " set zero " << c.setZero);
+        StrataGemView view;
+        OutputStrataGemLoad(view);
+        view.OptionAllOrAverage = c.average;
+        view.OptionSkipOrSetZeroValues = c.setZero;
+        view.CheckDoNotExportStandardCompositions = true;
+        const std::string file = folder() + "Z.txt";
+        op().fileAnswers = {file};
+        OutputStrataGemSave(view);
+        const std::vector<Block> blocks = Blocks(Lines(Read(file)));
+        const auto cr =
+            std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.head.rfind("$K 24 ", 0) == 0; });
+        if (c.cr.empty()) {
+            EXPECT_EQ(cr, blocks.end());
+        } else if (cr == blocks.end()) {
+            ADD_FAILURE() << "no Cr block";
+        } else {
+            ASSERT_EQ(cr->lines.size(), c.cr.size());
+            for (std::size_t k = 0; k < c.cr.size(); ++k) EXPECT_NEAR(std::stof(cr->lines[k]), c.cr[k], 2e-6);
+            if (c.setZero) {
+                EXPECT_EQ(cr->lines.back(), "0.0001");
+            }
+        }
+        EXPECT_EQ(
+            std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.head.rfind("$Std ", 0) == 0; }),
+            0);
+    }
+}
+
+TEST_F(ExportTest, StrataGemWithNothingSelectedIsRefusedBeforeTheFileIsAsked) {
+    BuildRun({test::Unknown(1, "F")});
+    StrataGemView view;
+    OutputStrataGemLoad(view);
+    view.ListSelected.Selected = {false};
+    op().fileAnswers = {folder() + "N.txt"};
+    EXPECT_THROW(OutputStrataGemSave(view), Abort);
+    EXPECT_FALSE(Exists(folder() + "N.txt"));
+    EXPECT_EQ(op().boxes.back().text, "No samples were selected- no data was output");
+}
+
+TEST_F(ExportTest, StrataGemRefusesOnlyARunWithoutUnknownsAndWithoutStandards) {
+    const struct {
+        std::vector<test::IndexRow> rows;
+        bool refused;
+        std::size_t standards, unknowns;
+    } cases[] = {
+        {{}, true, 0, 0},
+        {{{1, 3, "scan"}}, true, 0, 0},
+        {{{7, 1, "Iron"}}, false, 1, 0},
+        {{{7, 1, "Iron"}, {1, 2, "F"}}, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        test::FillSampleIndex(c.rows);
+        op().boxes.clear();
+        StrataGemView view;
+        if (c.refused) {
+            EXPECT_THROW(OutputStrataGemLoad(view), Abort);
+            EXPECT_EQ(op().boxes.back().text, "No unknowns to output in the current run");
+            continue;
+        }
+        OutputStrataGemLoad(view);
+        EXPECT_EQ(view.ListSelected.ListCount(), c.unknowns);
+        OutputStrataOutputType(0, view);
+        EXPECT_EQ(view.ListSelected.ListCount(), c.standards);
+    }
+}
+
+// ---------------------------------------------------------------- locale
+
+TEST_F(ExportTest, AnExportUnderACommaDecimalLocaleIsByteIdentical) {
+    BuildRun({test::Unknown(1, "A")});
+    const std::string plain = folder() + "L1.DAT", comma = folder() + "L2.DAT";
+    op().answers = {MsgBoxAnswer::Yes};
+    op().fileAnswers = {plain};
+    OutputSaveCustom3(*context, *sample, *standard);
+    {
+        test::CommaDecimalLocale locale;
+        op().answers = {MsgBoxAnswer::Yes};
+        op().fileAnswers = {comma};
+        OutputSaveCustom3(*context, *sample, *standard);
+    }
+    EXPECT_FALSE(Read(plain).empty());
+    EXPECT_EQ(Read(plain), Read(comma));
+}
+
+}  // namespace
+}  // namespace tarvelin
