@@ -130,5 +130,30 @@ TEST_F(FormSetupTest, TheModalWindowHandsTheEditedSampleBackOnClose) {
     EXPECT_EQ(ElementEditor.NewWorkingSample.ChannelCount, 3);
 }
 
+// An element edited through the properties dialog shows in the list as the
+// dialog saved it.
+TEST_F(FormSetupTest, AnElementEditedInItsDialogShowsInTheListAtOnce) {
+    SampleRecord s = test::FullSample(3, 4, 0);
+    const auto previous = SetElementPropertiesDialog([] {
+        ElementEditor.ElementWorkSample.Xray[ElementEditor.ElementEditChannel] = "kb";
+        ElementEditor.ElementEditorSample = ElementEditor.ElementWorkSample;
+        return true;
+    });
+    QTimer::singleShot(0, [] {
+        auto* w = qobject_cast<FormSETUP*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        w->ListElements->setCurrentRow(1);
+        const QString before = w->ListElements->item(1)->text();
+        emit w->ListElements->itemDoubleClicked(w->ListElements->item(1));
+        EXPECT_NE(w->ListElements->item(1)->text(), before);
+        EXPECT_TRUE(w->ListElements->item(1)->text().contains(" kb")) << w->ListElements->item(1)->text().toStdString();
+        EXPECT_EQ(w->ListElements->currentRow(), 1);
+        w->CommandOK->click();
+    });
+    EXPECT_TRUE(SetupShowWindow(s, 0));
+    SetElementPropertiesDialog(previous);
+    EXPECT_EQ(s.Xray[2], "kb");
+}
+
 }  // namespace
 }  // namespace tarvelin

@@ -296,7 +296,11 @@ std::int16_t FormSETUP::SelectedChannel() const {
 }
 
 void FormSETUP::ListElements_DblClick() {
+    const int row = ListElements->currentRow();
     SetupDisplayElement(SelectedChannel());
+    // What the properties dialog saved shows at once in the element list.
+    ShowSample();
+    if (row >= 0 && row < ListElements->count()) ListElements->setCurrentRow(row);
 }
 
 void FormSETUP::TextSearch_Change() {
