@@ -5,8 +5,10 @@
 // and processes Qt events; the peer answers from its own thread.
 
 #include <QCoreApplication>
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "base/current_crystals.h"
 #include "drivers/serial/serial_link.h"
@@ -23,7 +25,14 @@ protected:
         EnsureApplication();
         InstrumentTest::SetUp();
         pumpStepMs = 50;
-        onPump = [] { QCoreApplication::processEvents(); };
+        // The peer answers from its own thread: each pass gives it a moment
+        // of real time before the manual clock moves on, so a loaded machine
+        // cannot run a ten-second reply deadline out before the peer is
+        // scheduled at all.
+        onPump = [] {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            QCoreApplication::processEvents();
+        };
         Settings.NumberOfFixedSpecs = 0;
         Settings.NumberOfTunableSpecs = 2;
         Settings.NumberOfStageMotors = 3;

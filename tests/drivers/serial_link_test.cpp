@@ -131,11 +131,16 @@ TEST_F(SerialLinkTest, ASilentLineEndsTheReadAtItsDeadline) {
 TEST_F(SerialLinkTest, TheClearEndsOnAChatteringLine) {
     Open();
     std::atomic<bool> chatter{true};
+    std::atomic<bool> stopped{false};
     std::thread talker([&] {
         while (chatter) peer.Send(std::string(512, 'x'));
+        stopped = true;
     });
     SerialLinkClear();  // returns although the line never falls silent
     chatter = false;
+    // The talker may be blocked in a write to a full line: keep taking what
+    // it sends until it has seen the stop, so the test never hangs.
+    while (!stopped) SerialLinkClear();
     talker.join();
     SUCCEED();
 }
