@@ -13,9 +13,43 @@
 #include <string_view>
 #include <utility>
 
+#include "instrument/driver.h"
 #include "instrument/realtime_contract.h"
 
 namespace tarvelin {
+
+// What the controllers behind the vendor drivers keep to themselves: speeds,
+// trajectories, motor power and operating modes, the Rowland circle, tilt and
+// rotation, detector switching, remote displays and conversions, a separate
+// start of a beam-current reading, and shutdown. These operations do nothing
+// (a trajectory is complete, a status ready); a driver overrides those its
+// controller does have.
+class ControllerDriver : public InstrumentDriver {
+public:
+    void FreeAllMotors() override {}
+    void ChangeSpeed(std::int16_t, float) override {}
+    void PauseMotor(std::int16_t, bool, float) override {}
+    void CheckMotor(std::int16_t) override {}
+    void SetVelocity(std::int16_t, float) override {}
+    float GetVelocity(std::int16_t) override { return 0; }
+    void SetOperatingMode(std::int16_t, std::int16_t) override {}
+    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
+    bool GetTrajectoryComplete(std::int16_t) override { return true; }
+    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
+    void SetMotorOff(std::int16_t) override {}
+    void MoveRowland(std::int16_t, float) override {}
+    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
+    void SetTiltRotation(float, float) override {}
+    void GetTiltRotation(float&, float&) override {}
+    bool GetTiltRotationStatus() override { return true; }
+    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
+    bool GetDetectorStatus(std::int16_t) override { return true; }
+    void StartFaraday(float) override {}
+    void StartAbsorbed(float) override {}
+    void UpdateConversion(std::int16_t, const std::string&) override {}
+    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
+    void Shutdown() override {}
+};
 
 // The driver's own way to blank the beam (insert the Faraday cup).
 using VendorBlank = void (*)();

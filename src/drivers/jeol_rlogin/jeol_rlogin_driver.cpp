@@ -3,12 +3,13 @@
 #include "drivers/jeol_rlogin/jeol_column.h"
 #include "drivers/jeol_rlogin/jeol_rlogin.h"
 #include "drivers/jeol_rlogin/rlogin_link.h"
+#include "drivers/vendor_driver.h"
 
 namespace tarvelin {
 
 namespace {
 
-class JeolRloginDriver final : public InstrumentDriver {
+class JeolRloginDriver final : public ControllerDriver {
 public:
     void InitInterface() override { JeolRloginInitInterface(kJeolRloginLineEnd, kJeolRloginPrompt); }
     void CloseInterface() override { JeolRloginCloseInterface(); }
@@ -19,19 +20,6 @@ public:
     // The instrument keeps its own positions: nothing to set, speed or free.
     void SetMotor(std::int16_t, float&) override {}
     void StopAllMotors() override { JeolRloginStopAllMotors(); }
-    void FreeAllMotors() override {}
-    void ChangeSpeed(std::int16_t, float) override {}
-    void PauseMotor(std::int16_t, bool, float) override {}
-    void CheckMotor(std::int16_t) override {}
-    void SetVelocity(std::int16_t, float) override {}
-    float GetVelocity(std::int16_t) override { return 0; }
-    void SetOperatingMode(std::int16_t, std::int16_t) override {}
-    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
-    bool GetTrajectoryComplete(std::int16_t) override { return true; }
-    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
-    void SetMotorOff(std::int16_t) override {}
-    void MoveRowland(std::int16_t, float) override {}
-    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
 
     void MoveStageMotors(std::int16_t, float x, float y, float z, float w) override {
         JeolRloginMoveStageMotors(x, y, z, w);
@@ -39,9 +27,6 @@ public:
     void GetStageMotorPositions(float& x, float& y, float& z, float& w) override {
         JeolRloginGetStageMotorPositions(x, y, z, w);
     }
-    void SetTiltRotation(float, float) override {}
-    void GetTiltRotation(float&, float&) override {}
-    bool GetTiltRotationStatus() override { return true; }
 
     void ChangeCrystal(std::int16_t s, const std::string& c) override { JeolRloginChangeCrystal(s, c); }
     bool GetCrystalStatus(std::int16_t s) override { return JeolRloginGetCrystalStatus(s); }
@@ -59,13 +44,9 @@ public:
     void SetPHAParameters(std::int16_t s, const PHASettings& pha) override { JeolRloginSetPHAParameters(s, pha); }
     void GetPHAParameters(std::int16_t s, PHASettings& pha) override { JeolRloginGetPHAParameters(s, pha); }
 
-    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-    bool GetDetectorStatus(std::int16_t) override { return true; }
 
     void Faraday(std::int16_t mode) override { JeolRloginFaraday(mode); }
-    // The currents are read directly: nothing to start.
-    void StartFaraday(float) override {}
-    void StartAbsorbed(float) override {}
+    // The currents are read directly: nothing to start (the base does nothing).
     bool GetFaraday(float& current, float&) override { return JeolRloginGetFaraday(current); }
     bool GetAbsorbed(float& current, float&) override { return JeolRloginGetAbsorbed(current); }
     void FilamentStandby(std::int16_t mode) override { JeolRloginFilamentStandby(mode); }
@@ -84,14 +65,11 @@ public:
     void AutoFocus() override { JeolRloginAutoFocus(); }
     void ROMStartPeak(std::int16_t s, float) override { JeolRloginROMStartPeak(s); }
     bool ROMWaitPeak(std::int16_t s) override { return JeolRloginROMWaitPeak(s); }
-    void UpdateConversion(std::int16_t, const std::string&) override {}
-    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
     void StringClear() override { JeolRloginStringClear(0); }
     void StringInput(std::int16_t, std::string&) override {}
     void StringOutput(std::int16_t, const std::string&) override {}
     void ColumnConditionLoad(const std::string& file) override { JeolRloginSetColumnCondition(0, 0, 0, 0, file); }
     void ColumnConditionSave(const std::string& file) override { JeolRloginGetColumnCondition(file); }
-    void Shutdown() override {}
 };
 
 }  // namespace

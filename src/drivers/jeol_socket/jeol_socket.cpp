@@ -12,6 +12,7 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "drivers/vendor_driver.h"
 #include "instrument/pgt_link.h"
 
 namespace tarvelin {
@@ -363,7 +364,7 @@ namespace {
 
 // Everything but the start, the close and the position reads is answered
 // here without the instrument.
-class JeolSocketDriver final : public InstrumentDriver {
+class JeolSocketDriver final : public ControllerDriver {
 public:
     void InitInterface() override { JeolInitInterface(); }
     void CloseInterface() override { JeolCloseInterface(); }
@@ -373,19 +374,6 @@ public:
     bool GetMotorStatus(std::int16_t) override { return true; }
     void SetMotor(std::int16_t, float&) override {}
     void StopAllMotors() override {}
-    void FreeAllMotors() override {}
-    void ChangeSpeed(std::int16_t, float) override {}
-    void PauseMotor(std::int16_t, bool, float) override {}
-    void CheckMotor(std::int16_t) override {}
-    void SetVelocity(std::int16_t, float) override {}
-    float GetVelocity(std::int16_t) override { return 0; }
-    void SetOperatingMode(std::int16_t, std::int16_t) override {}
-    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
-    bool GetTrajectoryComplete(std::int16_t) override { return true; }
-    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
-    void SetMotorOff(std::int16_t) override {}
-    void MoveRowland(std::int16_t, float) override {}
-    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
 
     void MoveStageMotors(std::int16_t, float, float, float, float) override {}
     void GetStageMotorPositions(float& x, float& y, float& z, float&) override {
@@ -393,9 +381,6 @@ public:
         y = JeolGetMotorPosition(Settings.YMotor);
         z = JeolGetMotorPosition(Settings.ZMotor);
     }
-    void SetTiltRotation(float, float) override {}
-    void GetTiltRotation(float&, float&) override {}
-    bool GetTiltRotationStatus() override { return true; }
 
     void ChangeCrystal(std::int16_t, const std::string&) override {}
     bool GetCrystalStatus(std::int16_t) override { return true; }
@@ -410,12 +395,8 @@ public:
     // than turn into zeros that look read.
     void GetPHAParameters(std::int16_t, PHASettings&) override {}
 
-    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-    bool GetDetectorStatus(std::int16_t) override { return true; }
 
     void Faraday(std::int16_t) override {}
-    void StartFaraday(float) override {}
-    void StartAbsorbed(float) override {}
     bool GetFaraday(float&, float&) override { return true; }
     bool GetAbsorbed(float&, float&) override { return true; }
     void FilamentStandby(std::int16_t) override {}
@@ -428,14 +409,11 @@ public:
     void AutoFocus() override {}
     void ROMStartPeak(std::int16_t, float) override {}
     bool ROMWaitPeak(std::int16_t) override { return true; }
-    void UpdateConversion(std::int16_t, const std::string&) override {}
-    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
     void StringClear() override {}
     void StringInput(std::int16_t, std::string&) override {}
     void StringOutput(std::int16_t, const std::string&) override {}
     void ColumnConditionLoad(const std::string&) override {}
     void ColumnConditionSave(const std::string&) override {}
-    void Shutdown() override {}
 };
 
 }  // namespace

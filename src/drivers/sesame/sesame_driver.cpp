@@ -2,12 +2,13 @@
 #include "base/globals.h"
 #include "drivers/serial/serial_link.h"
 #include "drivers/sesame/sesame.h"
+#include "drivers/vendor_driver.h"
 
 namespace tarvelin {
 
 namespace {
 
-class SesameDriver final : public InstrumentDriver {
+class SesameDriver final : public ControllerDriver {
 public:
     void InitInterface() override { SESAMEInitInterface(); }
     void CloseInterface() override { SESAMECloseInterface(); }
@@ -17,26 +18,9 @@ public:
     bool GetMotorStatus(std::int16_t m) override { return SESAMEGetMotorStatus(m); }
     void SetMotor(std::int16_t m, float& p) override { SESAMESetMotor(m, p); }
     void StopAllMotors() override { SESAMEStopAllMotors(); }
-    void FreeAllMotors() override {}
-    // The controller keeps its own speeds.
-    void ChangeSpeed(std::int16_t, float) override {}
-    void PauseMotor(std::int16_t, bool, float) override {}
-    void CheckMotor(std::int16_t) override {}
-    void SetVelocity(std::int16_t, float) override {}
-    float GetVelocity(std::int16_t) override { return 0; }
-    void SetOperatingMode(std::int16_t, std::int16_t) override {}
-    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
-    bool GetTrajectoryComplete(std::int16_t) override { return true; }
-    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
-    void SetMotorOff(std::int16_t) override {}
-    void MoveRowland(std::int16_t, float) override {}
-    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
 
     void MoveStageMotors(std::int16_t, float, float, float, float) override {}
     void GetStageMotorPositions(float&, float&, float&, float&) override {}
-    void SetTiltRotation(float, float) override {}
-    void GetTiltRotation(float&, float&) override {}
-    bool GetTiltRotationStatus() override { return true; }
 
     void ChangeCrystal(std::int16_t s, const std::string& c) override { SESAMEChangeCrystal(s, c); }
     bool GetCrystalStatus(std::int16_t s) override { return SESAMEGetCrystalStatus(s); }
@@ -53,12 +37,8 @@ public:
     void SetPHAParameters(std::int16_t s, const PHASettings& pha) override { SESAMESetPHAParameters(s, pha); }
     void GetPHAParameters(std::int16_t s, PHASettings& pha) override { SESAMEGetPHAParameters(s, pha); }
 
-    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-    bool GetDetectorStatus(std::int16_t) override { return true; }
 
     void Faraday(std::int16_t mode) override { SESAMEFaraday(mode); }
-    void StartFaraday(float) override {}
-    void StartAbsorbed(float) override {}
     bool GetFaraday(float& current, float&) override { return SESAMEGetFaraday(current); }
     bool GetAbsorbed(float& current, float&) override { return SESAMEGetAbsorbed(current); }
     void FilamentStandby(std::int16_t) override {}
@@ -73,8 +53,6 @@ public:
     void AutoFocus() override {}
     void ROMStartPeak(std::int16_t s, float) override { SESAMEROMStartPeak(s); }
     bool ROMWaitPeak(std::int16_t s) override { return SESAMEROMWaitPeak(s); }
-    void UpdateConversion(std::int16_t, const std::string&) override {}
-    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
     void StringClear() override { SESAMEStringClear(); }
     void StringInput(std::int16_t, std::string& text) override {
         if (SerialLinkWaiting() <= 0) {
@@ -89,7 +67,6 @@ public:
     }
     void ColumnConditionLoad(const std::string&) override {}
     void ColumnConditionSave(const std::string&) override {}
-    void Shutdown() override {}
 };
 
 }  // namespace

@@ -83,7 +83,7 @@ void SX100ROMStartPeak(std::int16_t) { Refuse("SX100ROMStartPeak", "peak searche
 
 namespace {
 
-class SX100Driver final : public InstrumentDriver {
+class SX100Driver final : public ControllerDriver {
 public:
     void InitInterface() override { SX100InitInterface(); }
     void CloseInterface() override { SX100CloseInterface(); }
@@ -93,27 +93,12 @@ public:
     bool GetMotorStatus(std::int16_t) override { return false; }
     void SetMotor(std::int16_t, float&) override {}
     void StopAllMotors() override {}
-    void FreeAllMotors() override {}
-    void ChangeSpeed(std::int16_t, float) override {}
-    void PauseMotor(std::int16_t, bool, float) override {}
-    void CheckMotor(std::int16_t) override {}
-    void SetVelocity(std::int16_t, float) override {}
-    float GetVelocity(std::int16_t) override { return 0; }
-    void SetOperatingMode(std::int16_t, std::int16_t) override {}
-    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
     bool GetTrajectoryComplete(std::int16_t) override { return false; }
-    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
-    void SetMotorOff(std::int16_t) override {}
-    void MoveRowland(std::int16_t, float) override {}
-    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
 
     void MoveStageMotors(std::int16_t, float, float, float, float) override {
         Refuse("SX100MoveStageMotors", "motor moves");
     }
     void GetStageMotorPositions(float&, float&, float&, float&) override {}
-    void SetTiltRotation(float, float) override {}
-    void GetTiltRotation(float&, float&) override {}
-    bool GetTiltRotationStatus() override { return true; }
 
     void ChangeCrystal(std::int16_t s, const std::string& c) override { SX100ChangeCrystal(s, c); }
     bool GetCrystalStatus(std::int16_t) override { return false; }
@@ -126,12 +111,8 @@ public:
     void SetPHAParameters(std::int16_t, const PHASettings&) override {}
     void GetPHAParameters(std::int16_t, PHASettings&) override {}
 
-    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-    bool GetDetectorStatus(std::int16_t) override { return true; }
 
     void Faraday(std::int16_t) override {}
-    void StartFaraday(float) override {}
-    void StartAbsorbed(float) override {}
     bool GetFaraday(float&, float&) override { return true; }
     bool GetAbsorbed(float&, float&) override { return true; }
     void FilamentStandby(std::int16_t) override {}
@@ -150,14 +131,11 @@ public:
     void AutoFocus() override {}
     void ROMStartPeak(std::int16_t s, float) override { SX100ROMStartPeak(s); }
     bool ROMWaitPeak(std::int16_t) override { return false; }
-    void UpdateConversion(std::int16_t, const std::string&) override {}
-    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
     void StringClear() override {}
     void StringInput(std::int16_t, std::string&) override {}
     void StringOutput(std::int16_t, const std::string&) override {}
     void ColumnConditionLoad(const std::string&) override {}
     void ColumnConditionSave(const std::string&) override {}
-    void Shutdown() override {}
 };
 
 }  // namespace

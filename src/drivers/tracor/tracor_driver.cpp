@@ -2,12 +2,13 @@
 #include "base/globals.h"
 #include "drivers/serial/serial_link.h"
 #include "drivers/tracor/tracor.h"
+#include "drivers/vendor_driver.h"
 
 namespace tarvelin {
 
 namespace {
 
-class TracorDriver final : public InstrumentDriver {
+class TracorDriver final : public ControllerDriver {
 public:
     void InitInterface() override { TRACORInitInterface(); }
     void CloseInterface() override { TRACORCloseInterface(); }
@@ -17,26 +18,9 @@ public:
     bool GetMotorStatus(std::int16_t m) override { return TRACORGetMotorStatus(m); }
     void SetMotor(std::int16_t m, float& p) override { TRACORSetMotor(m, p); }
     void StopAllMotors() override { TRACORStopAllMotors(); }
-    void FreeAllMotors() override {}
-    // The controller keeps its own speeds.
-    void ChangeSpeed(std::int16_t, float) override {}
-    void PauseMotor(std::int16_t, bool, float) override {}
-    void CheckMotor(std::int16_t) override {}
-    void SetVelocity(std::int16_t, float) override {}
-    float GetVelocity(std::int16_t) override { return 0; }
-    void SetOperatingMode(std::int16_t, std::int16_t) override {}
-    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
-    bool GetTrajectoryComplete(std::int16_t) override { return true; }
-    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
-    void SetMotorOff(std::int16_t) override {}
-    void MoveRowland(std::int16_t, float) override {}
-    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
 
     void MoveStageMotors(std::int16_t, float, float, float, float) override {}
     void GetStageMotorPositions(float&, float&, float&, float&) override {}
-    void SetTiltRotation(float, float) override {}
-    void GetTiltRotation(float&, float&) override {}
-    bool GetTiltRotationStatus() override { return true; }
 
     void ChangeCrystal(std::int16_t s, const std::string& c) override { TRACORChangeCrystal(s, c); }
     bool GetCrystalStatus(std::int16_t s) override { return TRACORGetCrystalStatus(s); }
@@ -53,12 +37,8 @@ public:
     void SetPHAParameters(std::int16_t s, const PHASettings& pha) override { TRACORSetPHAParameters(s, pha); }
     void GetPHAParameters(std::int16_t s, PHASettings& pha) override { TRACORGetPHAParameters(s, pha); }
 
-    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-    bool GetDetectorStatus(std::int16_t) override { return true; }
 
     void Faraday(std::int16_t mode) override { TRACORFaraday(mode); }
-    void StartFaraday(float) override {}
-    void StartAbsorbed(float) override {}
     bool GetFaraday(float& current, float&) override { return TRACORGetFaraday(current); }
     bool GetAbsorbed(float& current, float&) override { return TRACORGetAbsorbed(current); }
     void FilamentStandby(std::int16_t) override {}
@@ -76,8 +56,6 @@ public:
     void ROMGetData(std::int16_t s, std::vector<float>& values, std::vector<float>& numbers) override {
         TRACORROMGetData(s, values, numbers);
     }
-    void UpdateConversion(std::int16_t, const std::string&) override {}
-    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
     // The controller is put back in remote mode and stopped after a clear.
     void StringClear() override {
         TRACORStringClear();
@@ -94,7 +72,6 @@ public:
     void StringOutput(std::int16_t, const std::string& text) override { TRACORStringOutput(text); }
     void ColumnConditionLoad(const std::string&) override {}
     void ColumnConditionSave(const std::string&) override {}
-    void Shutdown() override {}
 };
 
 }  // namespace
