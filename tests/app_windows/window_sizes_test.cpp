@@ -41,6 +41,18 @@
 #include "reports/windows/FormGRAPH.h"
 #include "setup/windows/FormSETUP.h"
 #include "support/program_state.h"
+#include "positions/windows/FormAUTOMATE.h"
+#include "positions/windows/FormPOSITION.h"
+#include "positions/windows/FormPOSEDIT.h"
+#include "acquisition/windows/FormMOVE.h"
+#include "acquisition/windows/FormMOVE2.h"
+#include "acquisition/windows/FormGETELM.h"
+#include "acquisition/windows/FormSETELM.h"
+#include "analysis/windows/FormSETSTD.h"
+#include "reports/windows/FormOUTPUT4.h"
+#include "reports/windows/FormOUTPUT5.h"
+#include "base/windows/FormMSGBOXPASSWORD.h"
+#include "base/windows/FormSTATUSAUTO.h"
 
 namespace tarvelin {
 namespace {
@@ -103,6 +115,18 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
         {"FormPOLYGON", [] { return new FormPOLYGON(); }},
         {"FormSTATUS", [] { return new FormSTATUS(); }},
         {"FormSTATUSANAL", [] { return new FormSTATUSANAL(); }},
+        {"FormAUTOMATE", [] { return new FormAUTOMATE(); }},
+        {"FormPOSITION", [] { return new FormPOSITION(); }},
+        {"FormPOSEDIT", [] { return new FormPOSEDIT(); }},
+        {"FormMOVE", [] { return new FormMOVE(); }},
+        {"FormMOVE2", [] { return new FormMOVE2(); }},
+        {"FormGETELM", [] { return new FormGETELM(); }},
+        {"FormSETELM", [] { return new FormSETELM(); }},
+        {"FormSETSTD", [] { return new FormSETSTD(); }},
+        {"FormOUTPUT4", [] { return new FormOUTPUT4(); }},
+        {"FormOUTPUT5", [] { return new FormOUTPUT5(); }},
+        {"FormMSGBOXPASSWORD", [] { return new FormMSGBOXPASSWORD(); }},
+        {"FormSTATUSAUTO", [] { return new FormSTATUSAUTO(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

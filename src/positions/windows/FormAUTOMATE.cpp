@@ -13,8 +13,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -25,6 +30,7 @@
 #include "base/window_registry.h"
 #include "base/windows/FormPOLYGON.h"
 #include "base/windows/graph_adapter.h"
+#include "base/windows/screen_fit.h"
 #include "database/position_database.h"
 #include "database/run_options.h"
 #include "positions/automate_lists.h"
@@ -184,19 +190,32 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
                       controls.LabelMultipleSetups})
         left->addWidget(l);
     left->addWidget(controls.GridDigitize, 1);
+    // The actions and options are taller than a small screen: they scroll,
+    // while Run and Close stay in sight below them.
+    auto* choices = new QWidget;
+    auto* choicesLayout = new QVBoxLayout(choices);
+    choicesLayout->setContentsMargins(0, 0, 0, 0);
+    choicesLayout->addWidget(actionsFrame);
+    choicesLayout->addWidget(basisFrame);
+    choicesLayout->addWidget(optionsFrame);
+    choicesLayout->addStretch();
     auto* right = new QVBoxLayout;
-    right->addWidget(actionsFrame);
-    right->addWidget(basisFrame);
-    right->addWidget(optionsFrame);
+    QScrollArea* choicesArea = MiscScrollArea(choices, this);
+    choicesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    choicesArea->setMinimumWidth(choices->sizeHint().width() + choicesArea->verticalScrollBar()->sizeHint().width());
+    right->addWidget(choicesArea, 1);
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(CommandRun);
     runRow->addWidget(CommandClose);
     right->addLayout(runRow);
-    right->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 3);
     layout->addLayout(right, 2);
-    resize(1100, 760);
+    // As tall as the screen allows, and wide enough for the grid's columns
+    // where the screen has the room.
+    MiscFitToScreen(this);
+    const int roomy = screen() ? std::min(1100, screen()->availableGeometry().width() - 16) : 1100;
+    if (width() < roomy) resize(roomy, height());
 
     auto entry = [this](const char* title, auto body) {
         return [this, title, body] { EntryPoint(title, [&] { body(); }); };
