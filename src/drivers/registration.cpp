@@ -4,6 +4,7 @@
 #include "drivers/jeol_socket/jeol_socket.h"
 #include "drivers/sesame/sesame.h"
 #include "drivers/sx100/sx100.h"
+#include "drivers/sx50/sx50.h"
 #include "drivers/tracor/tracor.h"
 #include "instrument/driver.h"
 
@@ -14,6 +15,7 @@ void RegisterVendorDrivers() {
     SetInterfaceDriver(3, MakeSesameDriver());
     SetInterfaceDriver(4, MakeTracorDriver());
     SetInterfaceDriver(5, MakeSX100Driver());
+    SetInterfaceDriver(6, MakeSX50Driver());
     SetInterfaceDriver(7, MakeJeolRloginDriver());
 }
 
