@@ -1,5 +1,7 @@
 #include "drivers/registration.h"
 
+#include "drivers/edax_stage/edax_stage.h"
+#include "drivers/elionix/elionix.h"
 #include "drivers/jeol_rlogin/jeol_rlogin.h"
 #include "drivers/jeol_socket/jeol_socket.h"
 #include "drivers/sesame/sesame.h"
@@ -17,6 +19,8 @@ void RegisterVendorDrivers() {
     SetInterfaceDriver(5, MakeSX100Driver());
     SetInterfaceDriver(6, MakeSX50Driver());
     SetInterfaceDriver(7, MakeJeolRloginDriver());
+    SetInterfaceDriver(8, MakeElionixDriver());
+    SetEdaxStageDriver(MakeEdaxStageDriver());
 }
 
 }  // namespace tarvelin
