@@ -104,7 +104,7 @@ std::int32_t ScriptedSX50Library::Read(int device, const std::string& routine, s
     if (r == 0) return 0;
     const std::size_t n = std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(length, 0)));
     std::memcpy(buffer, line.data(), n);
-    if (readCountOverride >= 0) return readCountOverride;
+    if (readCountOverride) return *readCountOverride;
     return static_cast<std::int32_t>(n);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ public:
     // Console replies by command (trimmed, without its carriage return):
     // the lines the console sends back after it; by default "OK" and ">".
     std::map<std::string, ScriptedAnswers<std::vector<std::string>>> console;
-    std::int32_t readCountOverride = -1;  // a read reports this count when 0 or above
+    std::optional<std::int32_t> readCountOverride;  // what a read reports as its count
 
     std::int32_t SX_Initialize(const SX50InitRecord& record, const std::string& sem, const std::string& wds) override;
     std::int32_t SX_Close(std::int32_t h) override;
