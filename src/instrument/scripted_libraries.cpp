@@ -381,6 +381,10 @@ std::int32_t ScriptedEdaxStageLibrary::Result(const std::string& routine, std::s
     return TakeResult(results, routine);
 }
 
+std::vector<std::string> ScriptedEdaxStageLibrary::CallsOf(const std::string& prefix) const {
+    return Matching(calls, prefix);
+}
+
 bool ScriptedEdaxStageLibrary::Moving(int axis) const { return NowMs() < endMs[static_cast<std::size_t>(axis)]; }
 
 void ScriptedEdaxStageLibrary::Settle() {

@@ -187,6 +187,7 @@ public:
 
     // Whether an axis (0 X .. 4 tilt) is still moving.
     bool Moving(int axis) const;
+    std::vector<std::string> CallsOf(const std::string& prefix) const;
 
 private:
     std::int32_t Result(const std::string& routine, std::string call);
