@@ -60,7 +60,7 @@ protected:
         Settings.XMotor = static_cast<std::int16_t>(tunable + 1);
         Settings.YMotor = static_cast<std::int16_t>(tunable + 2);
         Settings.ZMotor = static_cast<std::int16_t>(tunable + 3);
-        Settings.WMotor = 0;
+        Settings.WMotor = static_cast<std::int16_t>(tunable + 4);
         for (int m = 1; m <= tunable; ++m) {
             Tables.MotorLabels[m] = "Spec" + std::to_string(m);
             Tables.MotLoLimit[m] = 20000;
