@@ -37,7 +37,8 @@ void BM_SX50TickOfFiveSpectrometersVoted(benchmark::State& state) {
         for (std::int16_t s = 1; s <= 5; ++s) {
             benchmark::DoNotOptimize(SX50GetMotorStatus(s));
             benchmark::DoNotOptimize(SX50GetMotorPosition(s));
-            float counts = 0, elapsed = 0;
+            double counts = 0;
+            float elapsed = 0;
             benchmark::DoNotOptimize(SX50GetCounts(s, counts, elapsed));
         }
     }

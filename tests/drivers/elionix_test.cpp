@@ -178,17 +178,18 @@ TEST_F(ElionixTest, DetectorSettingsAreSentOnceOnChange) {
 TEST_F(ElionixTest, ACountReportsItsElapsedTimeThenItsPresetTime) {
     Open();
     ElionixStartCounts(1, 10);
-    float counts = 0, elapsed = 0;
+    double counts = 0;
+    float elapsed = 0;
     EXPECT_FALSE(ElionixGetCounts(1, counts, elapsed));
     EXPECT_FLOAT_EQ(elapsed, 0.0001f);
     clock().AdvanceSeconds(4);
     EXPECT_FALSE(ElionixGetCounts(1, counts, elapsed));
     EXPECT_NEAR(elapsed, 4, 0.01);
-    EXPECT_FLOAT_EQ(counts, 4000);
+    EXPECT_DOUBLE_EQ(counts, 4000);
     clock().AdvanceSeconds(7);
     EXPECT_TRUE(ElionixGetCounts(1, counts, elapsed));
     EXPECT_FLOAT_EQ(elapsed, 10);
-    EXPECT_FLOAT_EQ(counts, 10000);
+    EXPECT_DOUBLE_EQ(counts, 10000);
 
     float current = 0, time = 0;
     auto driver = MakeElionixDriver();

@@ -69,7 +69,7 @@ TEST_F(SX50Test, WithoutTheLibraryTheStartRefusesAndEveryCallNeedsAHandle) {
                                       "so the SX50 interface cannot be opened");
     const std::vector<std::pair<std::string, std::function<void()>>> calls = {
         {"SX50MoveMotor", [] { SX50MoveMotor(1, 30000); }},
-        {"SX50GetCounts", [] { float c = 0, t = 0; SX50GetCounts(1, c, t); }},
+        {"SX50GetCounts", [] { double c = 0; float t = 0; SX50GetCounts(1, c, t); }},
         {"SX50StringOutput", [] { SX50StringOutput(1, "HV STAT"); }},
     };
     for (const auto& [title, call] : calls) {
@@ -106,9 +106,10 @@ TEST_F(SX50Test, ThreeRedundantReadingsChooseAsTheyAgree) {
     clock().AdvanceSeconds(11);
     sx50_->timerReadings[2].values = {10, 10};
     sx50_->counterReadings[2].values = {5000, 5001, 5002, 5003};
-    float counts = 0, elapsed = 0;
+    double counts = 0;
+    float elapsed = 0;
     EXPECT_TRUE(SX50GetCounts(2, counts, elapsed));
-    EXPECT_FLOAT_EQ(counts, 5003);
+    EXPECT_DOUBLE_EQ(counts, 5003);
     EXPECT_FLOAT_EQ(elapsed, 10);
     EXPECT_TRUE(op().boxes.empty());
 }
@@ -373,13 +374,18 @@ TEST_F(SX50Test, CountsEndWithTheirTimeAndTheLastCounterStopRestoresTheLight) {
     Settings.SX50PostAcquireString = "  POST 1 ";
     Open();
     SX50StartCounts(1, 2, 100000);
-    float counts = 0, elapsed = 0;
+    double counts = 0;
+    float elapsed = 0;
     EXPECT_FALSE(SX50GetCounts(1, counts, elapsed));
     EXPECT_FLOAT_EQ(elapsed, 0.0001f);
     clock().AdvanceSeconds(3);
     EXPECT_TRUE(SX50GetCounts(1, counts, elapsed));
     EXPECT_FLOAT_EQ(elapsed, 2);
-    EXPECT_FLOAT_EQ(counts, 2000);
+    EXPECT_DOUBLE_EQ(counts, 2000);
+    // A count past single precision stays whole.
+    sx50_->counterReadings[1].values = {16777217};
+    SX50GetCounts(1, counts, elapsed);
+    EXPECT_DOUBLE_EQ(counts, 16777217);
 
     SX50SetConditions(40, 15, 20, 1);
     EXPECT_TRUE(SX50.SX50SampleLightDimmed);

@@ -300,13 +300,13 @@ void ElionixStartCounts(std::int16_t, float countTime) {
     });
 }
 
-bool ElionixGetCounts(std::int16_t, float& counts, float& elapsed) {
+bool ElionixGetCounts(std::int16_t, double& counts, float& elapsed) {
     constexpr std::string_view title = "ElionixGetCounts";
     return Guard(title, [&] {
         NeedInitialized(title);
         std::int32_t value = 0;
         const std::int32_t r = Lib().Wmsr_Read(value);
-        counts = static_cast<float>(value);
+        counts = value;
         if (r < 0) {
             const double seconds = (Clock().Now() - Elionix.ElionixCountStart) * 86400.0;
             elapsed = seconds <= 0 ? 0.0001f : static_cast<float>(seconds);
@@ -381,10 +381,7 @@ public:
         ElionixStartCounts(s, time);
     }
     bool GetCounts(std::int16_t s, double& counts, float& elapsed, std::int16_t) override {
-        float c = static_cast<float>(counts);
-        const bool done = ElionixGetCounts(s, c, elapsed);
-        counts = c;
-        return done;
+        return ElionixGetCounts(s, counts, elapsed);
     }
     void StopAllCounters() override {}
 

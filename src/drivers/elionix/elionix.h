@@ -54,7 +54,7 @@ void ElionixSetDetector(std::int16_t kind, std::int16_t scaler, std::int16_t siz
                         std::int16_t mode);
 bool ElionixGetDetectorStatus(std::int16_t scaler);
 void ElionixStartCounts(std::int16_t scaler, float countTime);
-bool ElionixGetCounts(std::int16_t scaler, float& counts, float& elapsed);
+bool ElionixGetCounts(std::int16_t scaler, double& counts, float& elapsed);
 void ElionixSetPHAParameters(std::int16_t scaler, float baseline, float window, float gain, float bias);
 bool ElionixGetFaraday(float& current);
 void ElionixFilamentStandby(std::int16_t mode);

@@ -425,7 +425,7 @@ void SX50StartCounts(std::int16_t scaler, float countTime, std::int32_t maxCount
     });
 }
 
-bool SX50GetCounts(std::int16_t scaler, float& counts, float& elapsed) {
+bool SX50GetCounts(std::int16_t scaler, double& counts, float& elapsed) {
     constexpr std::string_view title = "SX50GetCounts";
     return Guard(title, [&] {
         NeedHandle(title);
@@ -477,7 +477,7 @@ bool SX50GetCounts(std::int16_t scaler, float& counts, float& elapsed) {
                                    " ncount3= " + Str(c) + ")");
                 });
         }
-        counts = static_cast<float>(count);
+        counts = count;
         elapsed = time == 0 ? 0.0001f : static_cast<float>(time);
         return done;
     });
@@ -813,10 +813,7 @@ public:
         SX50StartCounts(s, time, maxCounts);
     }
     bool GetCounts(std::int16_t s, double& counts, float& elapsed, std::int16_t) override {
-        float c = static_cast<float>(counts);
-        const bool done = SX50GetCounts(s, c, elapsed);
-        counts = c;
-        return done;
+        return SX50GetCounts(s, counts, elapsed);
     }
     void StopAllCounters() override { SX50StopAllCounters(); }
 

@@ -51,7 +51,7 @@ void SX50ChangeCrystal(std::int16_t spectrometer, const std::string& crystal);
 bool SX50GetCrystalStatus(std::int16_t spectrometer);
 void SX50GetCrystalPosition(std::int16_t spectrometer, std::string& crystal);
 void SX50StartCounts(std::int16_t scaler, float countTime, std::int32_t maxCounts);
-bool SX50GetCounts(std::int16_t scaler, float& counts, float& elapsed);
+bool SX50GetCounts(std::int16_t scaler, double& counts, float& elapsed);
 void SX50StopAllCounters();
 void SX50SetPHAParameters(std::int16_t scaler, float baseline, float window, float gain, float bias,
                           std::int16_t mode, float deadTime);
