@@ -84,6 +84,15 @@ TEST_F(LibraryDispatchTest, TheSX50StartsSetsItsDefaultStateMovesChangesCrystals
     EXPECT_EQ(Spectrometers.CurrentCrystals[2], "LIF");
     Cycle(1, 45000, "LIF", 4, -120);
 
+    // A reading outside the limits is read again, the stage and then the
+    // spectrometer told to settle first.
+    sx50_->positionReadings[1].values = {10, 10, 10, 41000};
+    sx50_->calls.clear();
+    RealTimeGetMotorPosition(1);
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[1], 41000);
+    EXPECT_EQ(sx50_->CallsOf("SX_WriteWDS"),
+              (std::vector<std::string>{"SX_WriteWDS mov stag", "SX_WriteWDS rmov 1 0"}));
+
     // Clearing the link stops what still moves.
     float target = 60000;
     RealTimeMoveMotor(2, target);

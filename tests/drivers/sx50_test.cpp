@@ -75,7 +75,7 @@ TEST_F(SX50Test, WithoutTheLibraryTheStartRefusesAndEveryCallNeedsAHandle) {
     for (const auto& [title, call] : calls) {
         op().boxes.clear();
         EXPECT_THROW(call(), Abort);
-        ASSERT_FALSE(op().boxes.empty());
+        ASSERT_EQ(op().boxes.size(), 1u);
         EXPECT_EQ(op().boxes.back().title, title);
         EXPECT_EQ(op().boxes.back().text, "SX50 interface handle is not initialized");
     }

@@ -42,8 +42,10 @@ decltype(auto) Guard(std::string_view title, F&& body) {
     return VendorGuard(Blank, title, std::forward<F>(body));
 }
 
+// Without a handle the beam cannot be blanked through the library either:
+// the report goes out alone.
 void NeedHandle(std::string_view title) {
-    if (H() == 0) Fail(title, "SX50 interface handle is not initialized");
+    if (H() == 0) VendorReport(title, "SX50 interface handle is not initialized");
 }
 
 double DaysFromNow(double seconds) { return Clock().Now() + seconds / kSecondsPerDay; }
