@@ -129,7 +129,7 @@ protected:
 
     // A run file of today's layout, open, with a sample of `set` and the
     // run's copy of the set's points.
-    void OpenRunHolding(std::int16_t set, const Points& p) {
+    void OpenRunHolding(std::int16_t set, const Points& p, const std::vector<std::int16_t>& alsoReferenced = {}) {
         const std::string path = folder() + "RUN.MDB";
         {
             Database db = Database::Create(path);
@@ -143,6 +143,16 @@ protected:
             s.Set("Types", 2);
             s.Set("FiducialSetNumbers", set);
             s.Update();
+            std::int16_t row = 1;
+            for (const std::int16_t other : alsoReferenced) {
+                ++row;
+                s.AddNew();
+                s.Set("RowOrder", row);
+                s.Set("Numbers", row);
+                s.Set("Types", 2);
+                s.Set("FiducialSetNumbers", other);
+                s.Update();
+            }
             Recordset f = db.OpenTable("Fiducial");
             for (int i = 1; i <= 3; ++i) {
                 f.AddNew();
@@ -261,6 +271,18 @@ TEST_F(FiducialSetsTest, NewTakesANumberPastTheRunsSetsAndStartsAtTheStage) {
     EXPECT_EQ(RunOptions.FiducialSetNumber, 4);
     EXPECT_EQ(view.SelectedSet(), 4);
     EXPECT_EQ(view.items.back().Text, "Fid  4 Thin sections");
+}
+
+TEST_F(FiducialSetsTest, NewSkipsEveryNumberTheRunUses) {
+    StoreSet(1, Triangle(0, 0));
+    OpenRunHolding(2, Triangle(500, 500), {3, 5});
+    FiducialUpdateSets(view);
+    ExpectOk();
+    FiducialMakeNewSet(view);
+    EXPECT_EQ(RunOptions.FiducialSetNumber, 4);
+    ExpectOk();
+    FiducialMakeNewSet(view);
+    EXPECT_EQ(RunOptions.FiducialSetNumber, 6);
 }
 
 TEST_F(FiducialSetsTest, ViewShowsTheSetWithNothingEditableAndMakesItCurrent) {
