@@ -24,6 +24,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/main_form.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -291,6 +292,9 @@ void FormAUTOMATE::AutomateLoad() {
     CheckUseBeamDeflection->setEnabled(Settings.ImageInterfacePresent);
     AutomateSetEnables();
     AutomateUpdateForm();
+    // Loaded, not shown: its tick serves the moves, and it offers the Move
+    // window that the "Move" command opens.
+    MainWindow().LoadAcquireWindow();
 }
 
 void FormAUTOMATE::ShowFields(const AutomateFields& f) {
