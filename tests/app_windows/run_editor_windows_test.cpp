@@ -43,6 +43,7 @@ protected:
         RegisterSampleEditWindows();
         op().answers.push_back(MsgBoxAnswer::No);  // not interfaced
         window = std::make_unique<FormMAIN>();
+        window->ExecutableFile = Executable();
         window->Form_Activate();
         op().fileAnswers.push_back(folder() + "UserData/EDIT.MDB");
         op().fileInfoAnswers.push_back({});
@@ -139,6 +140,7 @@ TEST_F(RunEditorWindowsTest, TheAnalyzeButtonsReachTheirEditors) {
         op().boxes.clear();
         auto* b = analyze->findChild<QPushButton*>(button);
         ASSERT_NE(b, nullptr);
+        b->setEnabled(true);  // an empty run leaves them off
         b->click();
         ASSERT_EQ(op().boxes.size(), 1u);
         EXPECT_EQ(op().boxes[0].text, "No sample(s) was selected");
