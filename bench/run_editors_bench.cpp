@@ -65,6 +65,11 @@ std::unique_ptr<SampleRecord> TenChannels(int number) {
         s->KiloVoltsArray[c] = 15;
         for (int l = 1; l <= 10; ++l) s->OnCount[c][l] = 1000;
     }
+    // The acquisition order on each spectrometer.
+    for (int c = 1; c < 10; ++c) {
+        s->Order[c] = 1;
+        for (int k = 1; k < c; ++k) s->Order[c] = static_cast<std::int16_t>(s->Order[c] + (s->Motor[k] == s->Motor[c]));
+    }
     for (int l = 1; l <= 10; ++l) {
         s->Number[l] = static_cast<std::int16_t>(number * 10 + l);
         s->Status[l] = -1;

@@ -66,13 +66,13 @@ void GetDeadSave() {
     if (!LeadingNumber(g.DeadTimeText, deadTime) || deadTime < 0 || deadTime > 20)
         Fail(title, "Invalid deadtime (must be between 0 and 20 usec)");
 
-    bool any = false;
-    for (std::size_t i = 0; i < g.Items.size() && i < g.Selected.size(); ++i) {
-        if (!g.Selected[i]) continue;
-        any = true;
-        DataUpdateDeadTime(g.Rows[i], static_cast<std::int16_t>(scaler), static_cast<float>(deadTime / 1.0e6));
-    }
-    if (!any) Fail(title, "No samples were selected for updating");
+    std::vector<std::int16_t> rows;
+    for (std::size_t i = 0; i < g.Items.size() && i < g.Selected.size(); ++i)
+        if (g.Selected[i]) rows.push_back(g.Rows[i]);
+    if (rows.empty()) Fail(title, "No samples were selected for updating");
+    // One write for all of them: a run of thousands of samples is updated at
+    // once, and a failure leaves every sample as it was.
+    DataUpdateDeadTimes(rows, static_cast<std::int16_t>(scaler), static_cast<float>(deadTime / 1.0e6));
 }
 
 }  // namespace tarvelin
