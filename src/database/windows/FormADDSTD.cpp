@@ -47,6 +47,8 @@ FormADDSTD::FormADDSTD(QWidget* parent) : TarvDialog(parent) {
     ListAvailableStandards->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListCurrentStandards = new QListWidget(this);
     ListCurrentStandards->setObjectName("ListCurrentStandards");
+    ListAvailableStandards->setMinimumSize(260, 320);
+    ListCurrentStandards->setMinimumSize(260, 320);
     g->addWidget(ListAvailableStandards, 1, 0, 4, 1);
     g->addWidget(ListCurrentStandards, 1, 2, 4, 1);
     auto* command3 = new QPushButton("Add Standard To Run >>", this);

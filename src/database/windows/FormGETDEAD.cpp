@@ -27,6 +27,7 @@ FormGETDEAD::FormGETDEAD(QWidget* parent) : TarvDialog(parent) {
     ListSelected = new QListWidget(frame1);
     ListSelected->setObjectName("ListSelected");
     ListSelected->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListSelected->setMinimumSize(320, 240);
     l1->addWidget(ListSelected);
     layout->addWidget(frame1);
     auto* frame2 = new QGroupBox("Enter Scaler Number and Dead Time Value to Update", this);

@@ -36,6 +36,7 @@ QComboBox* Combo(const char* name, QWidget* parent) {
 QListWidget* StandardList(const char* name, QWidget* parent) {
     auto* list = new QListWidget(parent);
     list->setObjectName(name);
+    list->setMinimumSize(240, 110);
     return list;
 }
 
@@ -69,16 +70,19 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormVIRTUAL");
     setWindowTitle("Virtual Standards");
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
+    setMinimumWidth(640);
     auto* layout = new QVBoxLayout(this);
 
     auto* frame1 = new QGroupBox("Virtual Element/Spectrometer Parameters", this);
-    auto* g1 = new QGridLayout(frame1);
+    auto* v1 = new QVBoxLayout(frame1);
+    auto* g1 = new QGridLayout;
     auto* label10 = new QLabel("Enter the virtual element, x-ray, spectrometer, crystal and standard that you would "
                                "like to create an interpolated intensity for.",
                                frame1);
     label10->setObjectName("Label10");
     label10->setWordWrap(true);
-    g1->addWidget(label10, 0, 0, 1, 4);
+    v1->addWidget(label10);
+    v1->addLayout(g1);
     const char* captions[] = {"Element", "X-Ray Line", "Spectrometer", "Crystal"};
     ComboElement = Combo("ComboElement", frame1);
     ComboXRay = Combo("ComboXRay", frame1);
@@ -99,7 +103,8 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
     layout->addWidget(frame1);
 
     auto* frame2 = new QGroupBox("Fit Elements, Intensities and Standards", this);
-    auto* g2 = new QGridLayout(frame2);
+    auto* v2 = new QVBoxLayout(frame2);
+    auto* g2 = new QGridLayout;
     auto* label3 = new QLabel(
         "Enter element symbols and intensities (in cps/nA) for fit calculations that are on both sides (in "
         "spectrometer unit space) of the virtual element. The intensities should be measured on the same "
@@ -107,7 +112,8 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
         frame2);
     label3->setObjectName("Label3");
     label3->setWordWrap(true);
-    g2->addWidget(label3, 0, 0, 1, 3);
+    v2->addWidget(label3);
+    v2->addLayout(g2);
     ComboFitElement1 = Combo("ComboFitElement1", frame2);
     ComboFitElement2 = Combo("ComboFitElement2", frame2);
     TextFitIntensity1 = new QLineEdit(frame2);

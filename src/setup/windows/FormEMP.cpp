@@ -44,6 +44,8 @@ FormEMP::FormEMP(QWidget* parent) : TarvDialog(parent) {
     ListCurrentEmp = new QListWidget(this);
     ListCurrentEmp->setObjectName("ListCurrentEmp");
     ListCurrentEmp->setFont(fixed);
+    ListAvailableEmp->setMinimumSize(420, 320);
+    ListCurrentEmp->setMinimumSize(420, 320);
     g->addWidget(ListAvailableEmp, 1, 0, 4, 1);
     g->addWidget(ListCurrentEmp, 1, 2, 4, 1);
     auto* command3 = new QPushButton("Add To Run >>", this);
