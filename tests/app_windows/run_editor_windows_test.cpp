@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <memory>
 #include <string>
@@ -20,11 +22,13 @@
 #include "base/window_registry.h"
 #include "database/empirical_factors.h"
 #include "database/run_tables.h"
+#include "database/samples.h"
 #include "database/windows/FormADDSTD.h"
 #include "database/windows/FormGETDEAD.h"
 #include "physics/windows/FormVIRTUAL.h"
 #include "setup/windows/FormEMP.h"
 #include "setup/windows/FormGETNAME.h"
+#include "setup/windows/FormGETSPEC.h"
 #include "support/program_state.h"
 #include "support/window_test_helpers.h"
 
@@ -146,6 +150,56 @@ TEST_F(RunEditorWindowsTest, TheAnalyzeButtonsReachTheirEditors) {
         EXPECT_EQ(op().boxes[0].text, "No sample(s) was selected");
         EXPECT_FALSE(Flags.BusyFlag);
     }
+}
+
+TEST_F(RunEditorWindowsTest, NamesAndSpecifiedConcentrationsAreEditedInTheirWindows) {
+    auto s = std::make_unique<SampleRecord>();
+    InitSample(*s);
+    s->Names = "Basalt";
+    s->ChannelCount = 2;
+    s->AnalyzedChannelCount = 1;
+    s->Symbol[1] = "si";
+    s->Xray[1] = "ka";
+    s->Motor[1] = 1;
+    s->Crystal[1] = "TAP";
+    s->Order[1] = 1;
+    s->Symbol[2] = "ti";
+    s->NumCat[1] = s->NumCat[2] = 1;
+    s->NumOxd[2] = 2;
+    DataMakeNewSample(2, *s);
+    DataReplaceAddSample(0, SampleIndex.NumberOfSamples, *s);
+    window->Command1[1]->click();
+    FormANALYZE* analyze = window->AnalyzeWindow();
+    ASSERT_NE(analyze, nullptr);
+    ASSERT_EQ(analyze->ListAnalyze->count(), 1);
+    analyze->ListAnalyze->item(0)->setSelected(true);
+
+    test::WhenShown<FormGETNAME>([](FormGETNAME* w) {
+        EXPECT_EQ(w->TextName->text(), "Basalt");
+        w->TextName->setText("Basalt glass");
+        w->findChild<QPushButton*>("Command1")->click();
+    });
+    analyze->findChild<QPushButton*>("CommandNameDescription")->click();
+    EXPECT_EQ(SampleIndex.SampleNames[1], "Basalt glass");
+    EXPECT_TRUE(analyze->ListAnalyze->item(0)->text().contains("Basalt glass"));
+
+    test::WhenShown<FormGETSPEC>([](FormGETSPEC* w) {
+        ASSERT_EQ(w->GridElementList->rowCount(), 2);
+        test::WhenShown<FormSETSPEC>([](FormSETSPEC* d) {
+            EXPECT_EQ(d->Frame1->title(), "Enter Specified Concentration For: ti ");
+            d->TextComposition->setText("3");
+            d->findChild<QPushButton*>("Command1")->click();
+        });
+        w->GridElementList->setCurrentCell(1, 0);
+        w->Timer1_Timer();
+        EXPECT_EQ(w->GridElementList->item(1, 5)->text(), "   3.000");
+        w->findChild<QPushButton*>("Command1")->click();
+    });
+    analyze->findChild<QPushButton*>("CommandSpecifiedConcentrations")->click();
+    auto stored = std::make_unique<SampleRecord>();
+    DataGetMDBSample(1, *stored);
+    EXPECT_EQ(stored->ElmPercent[2], 3.0f);
+    EXPECT_EQ(stored->Names, "Basalt glass");
 }
 
 }  // namespace
