@@ -250,7 +250,9 @@ TEST_F(SampleEditsTest, VolatileAssignmentsAreCheckedAgainstHowEachSampleWasAcqu
     std::vector<std::unique_ptr<SampleRecord>> samples;
     samples.push_back(Make(1, {{"si", "ka"}, {"na", "ka"}}));
     samples.push_back(std::move(second));
+    samples.push_back(Make(9, {{"si", "ka"}}));  // an unknown acquired without volatile data
     Store(std::move(samples));
+    list.Selected = {true, true, false};
     const auto t = Load(2);
     const struct {
         const char* what;
@@ -264,7 +266,10 @@ TEST_F(SampleEditsTest, VolatileAssignmentsAreCheckedAgainstHowEachSampleWasAcqu
         {"self calibration not acquired so", 1, 1,
          "Cannot assign a self volatile correction to a sample that was not acquired using the self volatile "
          "acquisition mode (see the Special Options button in the Acquire! window)"},
-        {"assigned sample missing", 1, 9, "Volatile assigned unknown sample  9 does not exist in this run"},
+        {"assigned sample missing", 1, 8, "Volatile assigned unknown sample  8 does not exist in this run"},
+        {"assigned sample not acquired so", 1, 9,
+         "Cannot assign an assigned volatile correction to a sample that was not acquired using the assigned "
+         "volatile acquisition mode (see the Special Options button in the Acquire! window)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,6 +279,16 @@ TEST_F(SampleEditsTest, VolatileAssignmentsAreCheckedAgainstHowEachSampleWasAcqu
         EXPECT_EQ(LastBox().text, c.text);
         EXPECT_EQ(LastBox().title, "GetElmAll");
     }
+    // Acquired for a self calibration, but without its data.
+    auto self = Load(2);
+    self->VolatileAcquisitionTypes = 1;
+    self->DataRows = 1;
+    auto e = Load(1);
+    e->Numbers = 2;
+    e->VolatileCorrectionUnks[1] = 2;
+    EXPECT_THROW(GetElmCheckVolatile(*e, *self, 2), Abort);
+    EXPECT_EQ(LastBox().text,
+              "Cannot assign a self volatile correction to a sample that has no self volatile acquisition data");
 
     // In the whole edit a refused sample is not written.
     ElementEditor.GetElmMode = 2;
