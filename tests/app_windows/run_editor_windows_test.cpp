@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,6 +57,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // The Analyze window goes with the main window, on the next pass of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProgramStateTest::TearDown();
     }
     void Click(const std::string& item) {

@@ -122,21 +122,22 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
     TextFitIntensity2->setObjectName("TextFitIntensity2");
     ListFitStandard1 = StandardList("ListFitStandard1", frame2);
     ListFitStandard2 = StandardList("ListFitStandard2", frame2);
-    g2->addWidget(new QLabel("Element 1", frame2), 1, 0);
-    g2->addWidget(new QLabel("Intensity 1 (cps/nA)", frame2), 1, 1);
-    g2->addWidget(new QLabel("Standard 1", frame2), 1, 2);
-    g2->addWidget(ComboFitElement1, 2, 0);
-    g2->addWidget(TextFitIntensity1, 2, 1);
-    g2->addWidget(ListFitStandard1, 2, 2);
-    g2->addWidget(new QLabel("Element 2", frame2), 3, 0);
-    g2->addWidget(new QLabel("Intensity 2 (cps/nA)", frame2), 3, 1);
-    g2->addWidget(new QLabel("Standard 2", frame2), 3, 2);
-    g2->addWidget(ComboFitElement2, 4, 0);
-    g2->addWidget(TextFitIntensity2, 4, 1);
-    g2->addWidget(ListFitStandard2, 4, 2);
+    // The two fit elements side by side.
+    g2->addWidget(new QLabel("Element 1", frame2), 0, 0);
+    g2->addWidget(new QLabel("Intensity 1 (cps/nA)", frame2), 0, 1);
+    g2->addWidget(new QLabel("Element 2", frame2), 0, 2);
+    g2->addWidget(new QLabel("Intensity 2 (cps/nA)", frame2), 0, 3);
+    g2->addWidget(ComboFitElement1, 1, 0);
+    g2->addWidget(TextFitIntensity1, 1, 1);
+    g2->addWidget(ComboFitElement2, 1, 2);
+    g2->addWidget(TextFitIntensity2, 1, 3);
+    g2->addWidget(new QLabel("Standard 1", frame2), 2, 0, 1, 2);
+    g2->addWidget(new QLabel("Standard 2", frame2), 2, 2, 1, 2);
+    g2->addWidget(ListFitStandard1, 3, 0, 1, 2);
+    g2->addWidget(ListFitStandard2, 3, 2, 1, 2);
     auto* command3 = new QPushButton("Add", frame2);
     command3->setObjectName("Command3");
-    g2->addWidget(command3, 5, 0);
+    g2->addWidget(command3, 4, 0);
     layout->addWidget(frame2);
 
     auto* frame3 = new QGroupBox("Current Virtual Standards", this);

@@ -84,11 +84,13 @@ void FormGETNAME::Command1_Click() {
 
 namespace {
 
-// The Analyze window whose button was pressed.
+// The Analyze window whose button was pressed: the one on screen (one that
+// is closing may still be about, hidden).
 FormANALYZE* AnalyzeWindow() {
+    FormANALYZE* found = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<FormANALYZE*>(w)) return form;
-    return nullptr;
+        if (auto* form = qobject_cast<FormANALYZE*>(w); form && (!found || form->isVisible())) found = form;
+    return found;
 }
 
 void ShowElements() {
