@@ -394,6 +394,12 @@ ElementListDialog SetElementListDialog(ElementListDialog dialog) {
     return std::exchange(InstalledListDialog(), std::move(dialog));
 }
 
+bool ShowElementList() {
+    Flags.CancelFlag = false;
+    const bool ok = InstalledListDialog() ? InstalledListDialog()() : true;
+    return ok && !Flags.CancelFlag;
+}
+
 bool GetElmEditSample(SampleRecord& sample) {
     auto& ed = ElementEditor;
     ed.SelectedSamples.clear();

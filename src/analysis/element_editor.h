@@ -101,6 +101,8 @@ bool ShowElementProperties();
 // Installed by the windows library; without one the grid is taken as loaded.
 using ElementListDialog = std::function<bool()>;
 ElementListDialog SetElementListDialog(ElementListDialog dialog);
+// Shows the installed grid window over the loaded editor; true on OK.
+bool ShowElementList();
 
 // The acquisition window's element change for one sample: loads the editor
 // in acquisition mode, shows the grid and, unless cancelled, returns the
