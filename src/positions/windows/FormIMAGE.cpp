@@ -335,7 +335,7 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
         }
         std::vector<QPointF>& dots = Image1->dots;
         if (mode == 2 || mode == 3) {
-            QPointF& end = mode == 2 ? traverseStart_ : traverseStop_;
+            std::optional<QPointF>& end = mode == 2 ? traverseStart_ : traverseStop_;
             int& dot = mode == 2 ? startDot_ : stopDot_;
             end = at;
             // An earlier pick of the same end leaves the picture.
@@ -353,14 +353,15 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
         point.AutoFocus = digitize_->CheckAutoFocusOn->isChecked();
         point.StageZ = stage[3];
         point.StageW = stage[4];
-        if (traverseStart_.isNull()) Fail(title, "Traverse start position was not selected");
-        if (traverseStop_.isNull()) Fail(title, "Traverse stop position was not selected");
+        if (!traverseStart_) Fail(title, "Traverse start position was not selected");
+        if (!traverseStop_) Fail(title, "Traverse stop position was not selected");
+        const QPointF start = *traverseStart_, stop = *traverseStop_;
         const long n = ImageDigitize.ImageNumberOfPoints;
-        const auto dx = static_cast<float>((traverseStop_.x() - traverseStart_.x()) / static_cast<double>(n - 1));
-        const auto dy = static_cast<float>((traverseStop_.y() - traverseStart_.y()) / static_cast<double>(n - 1));
+        const auto dx = static_cast<float>((stop.x() - start.x()) / static_cast<double>(n - 1));
+        const auto dy = static_cast<float>((stop.y() - start.y()) / static_cast<double>(n - 1));
         if (dx == 0 && dy == 0) Fail(title, "X and Y traverse increment (distance between points) is zero");
-        auto x = static_cast<float>(traverseStart_.x());
-        auto y = static_cast<float>(traverseStart_.y());
+        auto x = static_cast<float>(start.x());
+        auto y = static_cast<float>(start.y());
         for (long i = 1; i <= n; ++i) {
             StagePosition(QPointF(x, y), point.StageX, point.StageY);
             DigitizeAddPosition(point, view);
@@ -368,7 +369,8 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
             x += dx;
             y += dy;
         }
-        traverseStart_ = traverseStop_ = QPointF();
+        traverseStart_.reset();
+        traverseStop_.reset();
         startDot_ = stopDot_ = 0;
         appendAsked_ = false;
         ClickMode = 0;

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPointF>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/windows/TarvDialog.h"
@@ -93,7 +95,8 @@ private:
     void Status(const std::string& text);
 
     FormDIGITIZE* digitize_;
-    QPointF traverseStart_, traverseStop_;
+    // The picked ends; the top-left pixel is a position like any other.
+    std::optional<QPointF> traverseStart_, traverseStop_;
     int startDot_ = 0, stopDot_ = 0;
     bool appendAsked_ = false;
     bool closing_ = false;
