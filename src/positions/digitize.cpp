@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "base/config_tables.h"
@@ -513,16 +514,46 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
     float xIncrement = d.GridStart[1] < d.GridStop[1] ? std::fabs(d.GridIncrement[1]) : -std::fabs(d.GridIncrement[1]);
     const float yIncrement =
         d.GridStart[2] < d.GridStop[2] ? std::fabs(d.GridIncrement[2]) : -std::fabs(d.GridIncrement[2]);
+    // The polygon's reach along the row: a point beyond it is outside
+    // whatever the crossing test would find, so a raster over a thin
+    // boundary tests few points. The margin keeps points on an edge for the
+    // crossing test to decide.
+    float rowMin = 0, rowMax = 0;
+    float margin = 0;
+    if (mode == 2) {
+        const auto [lo, hi] = std::minmax_element(d.Boundary.X.begin(), d.Boundary.X.begin() + n);
+        margin = 1e-4f * (std::fabs(*lo) + std::fabs(*hi) + 1);
+    }
+    const auto rowReach = [&](float y) {
+        rowMin = std::numeric_limits<float>::max();
+        rowMax = std::numeric_limits<float>::lowest();
+        for (int i = 1; i <= n; ++i) {
+            const int j = i == n ? 1 : i + 1;
+            const double ya = by[i], yb = by[j], xa = bx[i], xb = bx[j];
+            if (y < std::min(ya, yb) - margin || y > std::max(ya, yb) + margin) continue;
+            double x0 = xa, x1 = xb;
+            if (std::fabs(yb - ya) > 1e-12) {
+                const double t = std::clamp((y - ya) / (yb - ya), 0.0, 1.0);
+                x0 = x1 = xa + t * (xb - xa);
+            }
+            rowMin = std::min<float>(rowMin, static_cast<float>(std::min(x0, x1)));
+            rowMax = std::max<float>(rowMax, static_cast<float>(std::max(x0, x1)));
+        }
+        rowMin -= margin;
+        rowMax += margin;
+    };
     bool forward = true;
     for (long r = 0; r <= d.GridYSteps; ++r) {
         if (r > 0) point.StageY += yIncrement;
         point.StageX = forward ? d.GridStart[1] : d.GridStop[1];
+        if (mode == 2) rowReach(point.StageY);
         for (long c = 0; c <= d.GridXSteps; ++c) {
             if (c > 0) point.StageX += xIncrement;
             ++candidates;
             if (!MiscMotorInBounds(Settings.XMotor, point.StageX) || !MiscMotorInBounds(Settings.YMotor, point.StageY))
                 continue;
             if (mode == 2) {
+                if (point.StageX < rowMin || point.StageX > rowMax) continue;
                 if (Plan3dIsOutSide(point.StageX, point.StageY, d.BoundaryExteriorX, d.BoundaryExteriorY, n, bx, by))
                     continue;
                 point.StageZ = d.GridUseAveragedZ ? averageZ
