@@ -291,7 +291,17 @@ TEST_F(ImageWindowTest, AcquiresShowsAndDigitizesOnThePicture) {
     EXPECT_FLOAT_EQ(p.StageX, 1000);
     EXPECT_FLOAT_EQ(p.StageY, 2000);
     EXPECT_EQ(op().beeps, 1);
-    EXPECT_EQ(image->Image1->dots.size(), 1u);
+    ASSERT_EQ(image->Image1->dots.size(), 1u);
+    // The dot is drawn in red over the grey picture, around the centre.
+    const QImage shot = image->Image1->grab().toImage();
+    int red = 0;
+    for (int x = 118; x <= 138; ++x)
+        for (int y = 118; y <= 138; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_FALSE(shot.pixelColor(5, 5) == QColor(0, 0, 0)) << "the picture fills the box";
 
     // A two-point traverse adds exactly its ends.
     image->CommandStartTraverse->click();
