@@ -23,6 +23,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "acquisition/moves.h"
+#include "database/position_samples.h"
 #include "positions/digitize.h"
 #include "positions/windows/FormAUTOMATE.h"
 #include "positions/windows/FormDIGITIZE.h"
@@ -362,6 +363,8 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
         if (dx == 0 && dy == 0) Fail(title, "X and Y traverse increment (distance between points) is zero");
         auto x = static_cast<float>(start.x());
         auto y = static_cast<float>(start.y());
+        // The traverse's points go to the file in one transaction.
+        PositionPointBatch batch;
         for (long i = 1; i <= n; ++i) {
             StagePosition(QPointF(x, y), point.StageX, point.StageY);
             DigitizeAddPosition(point, view);
@@ -369,6 +372,7 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
             x += dx;
             y += dy;
         }
+        batch.End();
         traverseStart_.reset();
         traverseStop_.reset();
         startDot_ = stopDot_ = 0;
