@@ -33,6 +33,7 @@
 #include "base/settings_reader.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_operator.h"
+#include "reports/windows/FormPLOT.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/run_options.h"
@@ -378,7 +379,9 @@ TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {
     Start(false);
     NewRun("WINDOWS.MDB");
     op().boxes.clear();
+    RegisterWindow("FormPLOT", {});
     window->Command1[3]->click();
+    RegisterWindow("FormPLOT", &ShowPlotWindow);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].text, "The plot window is not available in this version of Tarvelin yet.");
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
@@ -458,6 +461,7 @@ TEST_F(ProgramTest, BusyCommandsKeepTheRealTimeTimersOut) {
         RegisterWindow(c.window, [&] { seen = Flags.BusyFlag; });
         c.open();
         RegisterWindow(c.window, {});
+        if (std::string_view(c.window) == "FormPLOT") RegisterWindow(c.window, &ShowPlotWindow);
         ASSERT_TRUE(seen.has_value()) << c.window;
         EXPECT_EQ(*seen, c.busy) << c.window;
         EXPECT_FALSE(Flags.BusyFlag) << c.window;

@@ -10,6 +10,7 @@
 #include "base/sample_record.h"
 #include "base/windows/TarvDialog.h"
 #include "physics/graph_window.h"
+#include "reports/plot_graph_data.h"
 #include "reports/plot_update.h"
 
 class QComboBox;
@@ -61,17 +62,6 @@ private:
     int spinValue_ = 0;
 };
 
-// What PlotDoGraph draws: m points of j sets.
-struct PlotGraphData {
-    int m = 0, j = 0;
-    std::string XText, MiddleText, Title;
-    std::vector<float> X;                        // m
-    std::vector<std::vector<float>> Y, Middle;   // j x m
-    std::vector<std::vector<float>> Errors;      // j x m
-    std::vector<std::string> PointLabels;        // m
-    std::vector<std::string> YTexts;             // j
-    bool NthBars = false;                        // "Plot Nth Bars" of the plot window
-};
 
 // Loads the values into the graph window, shows it modally and applies moved
 // off-peak positions of the wavescan channel after OK. Returns whether the
