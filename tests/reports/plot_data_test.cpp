@@ -10,6 +10,9 @@
 #include <iostream>
 
 #include "base/errors.h"
+#include "base/files.h"
+#include "base/number_format.h"
+#include "database/samples.h"
 #include "base/plot_globals.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
@@ -23,6 +26,7 @@ namespace tarvelin {
 namespace {
 
 using test::ExportSample;
+using test::Unknown;
 
 class PlotTest : public test::ExportRunTest {
 protected:
@@ -172,7 +176,7 @@ TEST_F(PlotTest, ACrystalTheSpectrometerDoesNotListIsRefusedNamingTheChannel) {
     s.ChannelCount = s.AnalyzedChannelCount = 1;
     s.Symbol[1] = "Fe", s.Xray[1] = "ka", s.Motor[1] = 2, s.Crystal[1] = "NOSUCH";
     EXPECT_THROW(PlotCompositeSet(1, s), Abort);
-    EXPECT_NE(LastBox().find("Channel 1"), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find("Channel  1 (Fe ka"), std::string::npos) << LastBox();
     EXPECT_NE(LastBox().find("NOSUCH"), std::string::npos);
 }
 
@@ -215,8 +219,10 @@ TEST_F(PlotTest, AverageCountsOnlyTheValuesPresent) {
     const PlotGraphData& d = drawn.back().data;
     ASSERT_EQ(d.m, 1);
     EXPECT_FLOAT_EQ(d.X[0], 8);
-    EXPECT_GT(d.Y[0][0], 1000);
-    EXPECT_EQ(d.Y[1][0], kNotAnalyzedValue);
+    // The Y items come in list order: the formula family before the counts.
+    EXPECT_EQ(d.YTexts[0], "Fe Formula Atoms");
+    EXPECT_EQ(d.Y[0][0], kNotAnalyzedValue);
+    EXPECT_GT(d.Y[1][0], 1000);
 }
 
 TEST_F(PlotTest, DeletedLinesAreSkippedUnlessIncluded) {
@@ -379,7 +385,7 @@ TEST_F(PlotTest, TheDataFileHoldsQuotedLabelsAndTabbedValues) {
     EXPECT_EQ(lines[1].front(), '"');
     EXPECT_NE(lines[1].find("Say 'hi'"), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2].size(), 3u * 13);
-    EXPECT_EQ(lines[2].substr(0, 13), MiscAutoFormatD(1) + "\t");
+    EXPECT_EQ(lines[2].substr(0, 13), MiscAutoFormatD(7) + "\t");  // after six standard lines
     EXPECT_EQ(LastBox(), "Plot Data Saved to " + name);
     EXPECT_EQ(PlotSetup.PlotDataFileName, name);
 }
