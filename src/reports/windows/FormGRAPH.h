@@ -19,10 +19,12 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace tarvelin {
 
 class TarvGraph;
+class Graph3DView;
 
 class FormGRAPH : public TarvDialog {
     Q_OBJECT
@@ -53,6 +55,13 @@ public:
     void Graph1_SDKPaint();
     // Enables the wavescan controls (markers, off-peaks, model).
     void EnableWavescan(bool on);
+    // A 3-D graph: shown in the three-dimensional view where the display
+    // has OpenGL, else (saying so) as the x-y projection on Graph1.
+    void Show3D(const PlotGraphData& data);
+    // The 3-D view when it is shown; nullptr otherwise.
+    Graph3DView* View3D = nullptr;
+    // Prints the graph shown (the 3-D view or Graph1); false when cancelled.
+    bool PrintGraph();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +69,7 @@ protected:
 private:
     void ComboElement_Change();
     int spinValue_ = 0;
+    QVBoxLayout* graphColumn_ = nullptr;
 };
 
 
