@@ -321,12 +321,16 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
         g.SetGraphType(code);
         g.SetSetsAndPoints(j, m);
         for (int s = 1; s <= j; ++s) g.SetSetColour(s, 3 + 2 * ((s - 1) % 6));
-        g.SetSymbolStyle(code == 9 ? 2 : code == 6 ? (m <= 200 ? 5 : 4) : code == 7 ? 1 : 0);
+        // A scatter keeps circles when the graph was drawn with lines.
+        const int scatter = g.SymbolStyle() == 1 ? 3 : 2;
+        g.SetSymbolStyle(code == 9 ? scatter : code == 6 ? (m <= 200 ? 5 : 4) : code == 7 ? 1 : 0);
+        const bool debug = Flags.DebugMode;
         for (int s = 1; s <= j; ++s)
             for (int p = 1; p <= m; ++p) {
                 const float y = data.Y.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
                 g.SetValue(s, p, y);
                 g.SetMissing(s, p, y == ProgramData.NotAnalyzedValue || !std::isfinite(y));
+                if (debug) IOWriteLog("Y data " + Str(p) + " " + Str(s) + " " + Str(y));
             }
         if (errorBars) {
             int n = data.NthBars ? static_cast<int>(std::nearbyint(m / 50.0)) : 1;
@@ -337,15 +341,26 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
                     const float e = data.Errors.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
                     g.SetUpperBar(s, p, e);
                     g.SetLowerBar(s, p, e);
+                    if (debug) IOWriteLog("ErrorBar " + Str(p) + " " + Str(s) + " " + Str(e));
                 }
         }
-        for (int p = 1; p <= m; ++p) g.SetXPosition(p, data.X.at(static_cast<std::size_t>(p - 1)));
+        for (int p = 1; p <= m; ++p) {
+            const float x = data.X.at(static_cast<std::size_t>(p - 1));
+            g.SetXPosition(p, x);
+            if (debug) IOWriteLog("X data " + Str(p) + " " + Str(x));
+        }
         if (code == 21)
             for (int s = 1; s <= j; ++s)
-                for (int p = 1; p <= m; ++p)
-                    g.SetThird(s, p, data.Middle.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1)));
-        for (int p = 1; p <= m && p <= static_cast<int>(data.PointLabels.size()); ++p)
-            g.SetPointLabel(p, QString::fromStdString(data.PointLabels[static_cast<std::size_t>(p - 1)]));
+                for (int p = 1; p <= m; ++p) {
+                    const float z = data.Middle.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
+                    g.SetThird(s, p, z);
+                    if (debug && s == 1) IOWriteLog("Z data " + Str(p) + " " + Str(z));
+                }
+        for (int p = 1; p <= m && p <= static_cast<int>(data.PointLabels.size()); ++p) {
+            const std::string& label = data.PointLabels[static_cast<std::size_t>(p - 1)];
+            g.SetPointLabel(p, QString::fromStdString(label));
+            if (debug) IOWriteLog("Data label " + Str(p) + " " + label);
+        }
         g.SetBottomTitle(QString::fromStdString(data.XText));
         g.SetLeftTitle({});
         g.SetDepthTitle(code == 21 ? QString::fromStdString(data.MiddleText) : QString());
