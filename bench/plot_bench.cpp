@@ -16,6 +16,7 @@
 #include "analysis/analysis_driver.h"
 #include "app/startup.h"
 #include "app/tarv_form.h"
+#include "base/config_tables.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/operator.h"
@@ -58,7 +59,8 @@ SampleRecord Layout(int type, int number) {
         s.Symbol[c] = kSymbols[c - 1];
         s.Xray[c] = "ka";
         s.Motor[c] = static_cast<std::int16_t>(c == 1 ? 1 : 2 + c % 4);
-        s.Crystal[c] = c == 1 ? "TAP" : "LIF";
+        // A crystal the spectrometer carries in the shipped configuration.
+        s.Crystal[c] = Tables.CrystalNames[Settings.NumberOfFixedSpecs + s.Motor[c]][1];
         s.NumCat[c] = 1;
         s.Order[c] = 1;
         s.StdAssign[c] = static_cast<std::int16_t>(kZ[c - 1]);
