@@ -17,6 +17,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/current_parameters.h"
 #include "database/digitized_points.h"
 #include "export_fixture.h"
 #include "reports/plot_files.h"
@@ -33,11 +34,13 @@ protected:
     void SetUp() override {
         ExportRunTest::SetUp();
         PlotSetup = {};
-        SetPlotGraphProcedure([this](bool& changed, int code, bool labels, bool, int, int, bool errorBars,
-                                     const PlotGraphData& data, const SampleRecord&, PlotOffPeaks&) {
+        SetPlotGraphProcedure([this](bool& changed, int code, bool labels, bool, int channel, int, bool errorBars,
+                                     const PlotGraphData& data, const SampleRecord&, PlotOffPeaks& offPeaks) {
             changed = false;
             drawn.push_back({code, labels, errorBars, data});
-            return false;
+            graphChannel = channel;
+            shownOffPeaks = offPeaks;
+            return onGraph ? onGraph(changed, offPeaks) : false;
         });
     }
     void TearDown() override {
@@ -91,6 +94,10 @@ protected:
         PlotGraphData data;
     };
     std::vector<Drawn> drawn;
+    // What the operator does on the graph: returns true for Cancel.
+    std::function<bool(bool& changed, PlotOffPeaks&)> onGraph;
+    int graphChannel = 0;
+    PlotOffPeaks shownOffPeaks;
     std::shared_ptr<PlotSession> session = std::make_shared<PlotSession>();
 };
 
@@ -321,6 +328,44 @@ TEST_F(PlotTest, PrinterTargetGathersOneGraphPerSampleGroup) {
     EXPECT_EQ(drawn[0].data.Title, "Un 3");
     EXPECT_EQ(drawn[1].data.m, 2);
     EXPECT_FALSE(PlotGlobals.PlotPrintMode);
+}
+
+TEST_F(PlotTest, OffPeaksMovedOnAWavescanGraphAreStoredAfterOkOnly) {
+    ExportSample scan = Unknown(1, "Scan").Lines(5);
+    scan.type = 3;
+    BuildRun({Unknown(1, "Steel"), scan});
+    Load(3);
+    EXPECT_EQ(c().ListXAxis.Items[static_cast<std::size_t>(c().ListXAxis.FirstSelected())].Text, "Fe (2) Spectrometer");
+    ChooseX("Ni (3) Spectrometer");
+    ChooseY({"Ni (3) Wavescan Counts"});
+    const auto stored = [&] {
+        SampleRecord s;
+        DataGetMDBSample(rows, s);
+        DataCurrent(1, s);
+        return std::pair{CurrentParameters.CurHiPeak[2], CurrentParameters.CurWaveScanHiPeak[2]};
+    };
+    const auto before = stored();
+    const struct {
+        bool cancel;
+    } cases[] = {{true}, {false}};
+    for (const auto& k : cases) {
+        onGraph = [&](bool& changed, PlotOffPeaks& offPeaks) {
+            // A click past the wavescan's high limit.
+            offPeaks.HiPeak = offPeaks.WaveScanHiPeak + 100;
+            offPeaks.WaveScanHiPeak = offPeaks.HiPeak + 70;
+            changed = !k.cancel;
+            return k.cancel;
+        };
+        ASSERT_TRUE(Output());
+        EXPECT_EQ(graphChannel, 2);
+        const auto after = stored();
+        if (k.cancel) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_FLOAT_EQ(after.first, shownOffPeaks.WaveScanHiPeak + 100);
+            EXPECT_FLOAT_EQ(after.second, after.first + 70);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- window state

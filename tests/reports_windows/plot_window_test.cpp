@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 
+#include "base/plot_globals.h"
 #include "reports/export_fixture.h"
 #include "reports/windows/FormGRAPH.h"
 #include "reports/windows/FormPLOT.h"
@@ -103,6 +106,29 @@ TEST_F(PlotWindowTest, ClosingDuringAnOutputWaitsForItsEnd) {
     EXPECT_EQ(points, std::vector<int>{3});
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(session.lock()->OutputRunning);
+}
+
+TEST_F(PlotWindowTest, OnePrintedPagePerSampleGroup) {
+    BuildRun({test::Unknown(3, "Un 3"), test::Unknown(3, "continued"), test::Unknown(4, "Un 4")});
+    SetPlotGraphProcedure([](bool& changed, int code, bool labels, bool wavescan, int channel, int kind, bool bars,
+                             const PlotGraphData& data, const SampleRecord& sample, PlotOffPeaks& offPeaks) {
+        return PlotDoGraph(changed, code, labels, wavescan, channel, kind, bars, data, sample, offPeaks);
+    });
+    FormPLOT form;
+    form.PlotLoad();
+    form.OptionSendDataToPrinter->click();
+    form.Command6->click();
+    const std::string first = folder() + "Un3.PDF", second = folder() + "Un4.PDF";
+    op().fileAnswers = {first, second};
+    form.CommandOutput->click();
+    for (const std::string& pdf : {first, second}) {
+        QProcess info;
+        info.start("pdfinfo", {QString::fromStdString(pdf)});
+        ASSERT_TRUE(info.waitForFinished(30000)) << pdf;
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\b"))) << pdf << "\n" << text.toStdString();
+    }
+    EXPECT_FALSE(PlotGlobals.PlotPrintMode);
 }
 
 TEST_F(PlotWindowTest, ARunWithoutSamplesLeavesOnlyTheGraphTypes) {
