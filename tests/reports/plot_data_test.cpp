@@ -187,7 +187,66 @@ TEST_F(PlotTest, ACrystalTheSpectrometerDoesNotListIsRefusedNamingTheChannel) {
     EXPECT_NE(LastBox().find("NOSUCH"), std::string::npos);
 }
 
+TEST(PlotChannels, AnItemFindsItsChannelByTheWholeKeyInEverySample) {
+    // Fe on two spectrometers, and a specified oxygen; the samples list
+    // their channels in different orders.
+    const auto item = [](const char* symbol, const char* xray, int motor, const char* crystal) {
+        PlotItem i;
+        i.ChannelItem = true;
+        i.Symbol = symbol, i.Xray = xray, i.Motor = motor, i.Crystal = crystal;
+        return i;
+    };
+    SampleRecord a, b;
+    a.ChannelCount = b.ChannelCount = 3;
+    const auto set = [](SampleRecord& s, int k, const char* symbol, const char* xray, int motor, const char* crystal) {
+        s.Symbol[k] = symbol, s.Xray[k] = xray, s.Motor[k] = static_cast<std::int16_t>(motor), s.Crystal[k] = crystal;
+    };
+    set(a, 1, "Fe", "ka", 2, "LIF"), set(a, 2, "Fe", "ka", 3, "LIF"), set(a, 3, "O", "", 0, "");
+    set(b, 1, "O", "", 0, ""), set(b, 2, "Fe", "ka", 3, "LIF"), set(b, 3, "Fe", "ka", 2, "LIF");
+    const struct {
+        PlotItem item;
+        int inA, inB;
+    } cases[] = {
+        {item("Fe", "ka", 2, "LIF"), 1, 3},
+        {item("Fe", "ka", 3, "LIF"), 2, 2},
+        {item("O", "", 0, ""), 3, 1},
+        {item("Fe", "kb", 2, "LIF"), 0, 0},
+        {item("Fe", "ka", 2, "PET"), 0, 0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(PlotItemChannel(k.item, a), k.inA) << k.item.Motor << k.item.Xray << k.item.Crystal;
+        EXPECT_EQ(PlotItemChannel(k.item, b), k.inB) << k.item.Motor << k.item.Xray << k.item.Crystal;
+    }
+    // The values follow the channel: an element percent of sample b's Fe on spectrometer 2.
+    AnalysisRecord analysis;
+    InitStandards(analysis);
+    analysis.LineWtPercents(3, 1) = 42;
+    PlotItem fe = item("Fe", "ka", 2, "LIF");
+    fe.Quantity = PlotQuantity::ElementalPercents;
+    EXPECT_DOUBLE_EQ(PlotGetSelectedData(fe, 1, {}, analysis, {}, b), 42);
+    fe.Crystal = "PET";
+    EXPECT_EQ(PlotGetSelectedData(fe, 1, {}, analysis, {}, b), kNotAnalyzedValue);
+}
+
 // ---------------------------------------------------------------- gathering
+
+TEST_F(PlotTest, MinimumTotalFiltersOnTheSamplesOwnTotalsEvenForRawItems) {
+    // Line 2's iron reads a tenth low: its total is near 93 %.
+    const std::vector<double> k = TrueKRatios(Unknown(1, "Steel"));
+    const float low = static_cast<float>(0.9 * k[0] * test::kExportPure + test::kExportBackground);
+    BuildRun({Unknown(1, "Steel").Lines(2).On(1, 2, low)});
+    Load();
+    ChooseX("Line Numbers");
+    ChooseY({"Fe On Peak Counts"});
+    c().CheckMinimumTotal = true;
+    c().TextMinimumTotal = " 98";
+    ASSERT_TRUE(Output());
+    ASSERT_EQ(drawn.back().data.m, 1);
+    EXPECT_FLOAT_EQ(drawn.back().data.X[0], 7);
+    c().TextMinimumTotal = " 90";
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(drawn.back().data.m, 2);
+}
 
 TEST_F(PlotTest, LineNumbersAgainstElementalPercentsWithAndWithoutAverage) {
     BuildRun({Unknown(1, "Steel").Lines(4)});
