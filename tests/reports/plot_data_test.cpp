@@ -21,6 +21,7 @@
 #include "database/digitized_points.h"
 #include "export_fixture.h"
 #include "reports/plot_files.h"
+#include "support/comma_locale.h"
 #include "support/csv_reader.h"
 
 namespace tarvelin {
@@ -492,6 +493,23 @@ TEST_F(PlotTest, TheDataFileHoldsQuotedLabelsAndTabbedValues) {
     EXPECT_EQ(lines[2].substr(0, 13), MiscAutoFormatD(7) + "\t");  // after six standard lines
     EXPECT_EQ(LastBox(), "Plot Data Saved to " + name);
     EXPECT_EQ(PlotSetup.PlotDataFileName, name);
+}
+
+TEST_F(PlotTest, TheTwoDimensionalFileByteForByteUnderADecimalCommaLocale) {
+    BuildRun({Unknown(1, "Steel").Lines(2).On(1, 1, 1234.5f).On(2, 1, 250).On(1, 2, 0.125f).On(2, 2, 99999)});
+    test::CommaDecimalLocale comma;
+    Load();
+    ChooseX("Line Numbers");
+    ChooseY({"Fe On Peak Counts", "Ni On Peak Counts"});
+    PlotTargetClick(*session, PlotTarget::File);
+    c().CheckASCIIFileColumnLabels = true;
+    const std::string name = folder() + "steel.dat";
+    op().fileAnswers.push_back(name);
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(Read(name),
+              "\"Line Numbers\"\t\"Fe On Peak Counts\"\t\"Ni On Peak Counts\"\t\r\n"
+              "7.000000    \t1234.500000 \t250.000000  \t\r\n"
+              "8.000000    \t.125000     \t99999.00000 \t\r\n");
 }
 
 TEST_F(PlotTest, SurferScriptsOfBothVersionsAndTheBoundary) {
