@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QListWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
@@ -373,6 +374,25 @@ TEST_F(ProgramTest, ClosingDuringAnAnalysisStopsItFirst) {
     EXPECT_TRUE(Files.RunFileName.empty());
     EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"FormMAIN", "TarvFormCloseFile"}));
     StatusFlags.AnalysisCancelFlag = false;
+}
+
+TEST_F(ProgramTest, PlotOpensThePlotWindowWhichClosesWithTheRun) {
+    Start(false);
+    NewRun("PLOT.MDB");
+    op().boxes.clear();
+    window->Command1[3]->click();
+    QWidget* plot = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FormPLOT" && w->isVisible()) plot = w;
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->windowTitle(), "Plot!");
+    EXPECT_FALSE(plot->isModal());
+    EXPECT_TRUE(op().boxes.empty());
+    const QPointer<QWidget> alive = plot;
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileClose");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!alive || !alive->isVisible());
 }
 
 TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {
