@@ -125,6 +125,7 @@ void PlotLoad(PlotSession& s) {
     RunTimeGuard("PlotLoad", [&] {
         PlotControls& c = s.Controls;
         for (const char* name : kLoadControls) c.Enable(name, true);
+        if (PlotSetup.GraphType < 0) PlotSetup.GraphType = Settings.GraphType;
         c.GraphType = std::clamp(PlotSetup.GraphType, 0, 3);
         if (PlotSetup.PlotMinimumTotal == 0) PlotSetup.PlotMinimumTotal = 98;
         c.TextMinimumTotal = Str(PlotSetup.PlotMinimumTotal);

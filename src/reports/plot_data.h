@@ -88,7 +88,7 @@ struct PlotControls {
 
 // The window's settings that outlive it while the program runs.
 struct PlotSettings {
-    int GraphType = 1;
+    int GraphType = -1;  // until the first load takes the settings file's default
     float PlotMinimumTotal = 98;
     bool PlotErrorBarNth = false;
     int PlotXStageIndex = -1, PlotYStageIndex = -1;  // list indexes

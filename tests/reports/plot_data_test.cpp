@@ -462,6 +462,17 @@ TEST_F(PlotTest, EnablesFollowTheSampleTypeAndTarget) {
     EXPECT_EQ(c().Target, PlotTarget::File);
 }
 
+TEST_F(PlotTest, TheGraphTypeStartsFromTheSettingsAndKeepsTheLastChoice) {
+    BuildRun({Unknown(1, "Steel")});
+    Settings.GraphType = 2;
+    Load();
+    EXPECT_EQ(c().GraphType, 2);
+    PlotGraphTypeClick(*session, 0);
+    auto other = std::make_shared<PlotSession>();
+    PlotLoad(*other);
+    EXPECT_EQ(other->Controls.GraphType, 0);
+}
+
 TEST_F(PlotTest, ARunWithoutSamplesDisablesAllButTheGraphType) {
     BuildRun({});
     SampleIndex.NumberOfSamples = 0;
