@@ -146,6 +146,7 @@ FormPLOT::FormPLOT(QWidget* parent) : TarvDialog(parent), Session(std::make_shar
     ListXAxis = list("ListXAxis", false);
     ListZAxis = list("ListZAxis", false);
     ListYAxis = list("ListYAxis", true);
+    for (QListWidget* l : {ListXAxis, ListZAxis, ListYAxis}) l->setMinimumHeight(180);
     LabelXAxis = new QLabel("X-Axis", this);
     LabelZAxis = new QLabel(this);
     LabelYAxis = new QLabel("Y or Z-Axis (multi-select)", this);
