@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analysis/element_editor.h"
+#include "analysis/sample_lists.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/message_boxes.h"
@@ -265,3 +266,6 @@ void SetupSampleDisplayElement(int chan) {
 }
 
 }  // namespace tarvelin
+
+extern "C" const bool tarvelin_add_to_setups_installed =
+    (tarvelin::SetAddToSetupsProcedure(&tarvelin::SetupSampleAddToSetups2), true);
