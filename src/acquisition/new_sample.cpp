@@ -552,7 +552,14 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         GetElmSaveSample(sample);
         NewUpdateSample(sample);
 
-        if (type > 0 && options.UseBeamDeflection && sample.Types != 1) {
+        if (sample.Types == 1) {
+            // A standard is measured at the beam's centre whatever the
+            // unknown it was based on was.
+            sample.BeamDeflectionFlags = false;
+            sample.Magnification = 0;
+            for (int a = 1; a <= 4; ++a) sample.BeamCenter[a] = 0;
+            sample.BeamXSize = sample.BeamYSize = 0;
+        } else if (type > 0 && options.UseBeamDeflection) {
             const float magnification = Settings.DefaultMagnification;
             if (!(magnification > 0))
                 Fail("NewMakeNewSample", "The magnification for beam deflection must be above zero");
