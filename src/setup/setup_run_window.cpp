@@ -120,7 +120,7 @@ void SetupRunLoadSampleList() {
     for (const FileSetupListItem& item : DataFileSetupLoadSampleList(Files.RunFileName, lastUnknown))
         w.ListSamples.push_back({item.Text, item.RowOrder});
     if (w.ListSamples.empty()) return;
-    SetupRunGetSelectedFileSample(lastUnknown > 0 ? lastUnknown : static_cast<int>(w.ListSamples.size()) - 1);
+    SetupRunGetSelectedFileSample(lastUnknown >= 0 ? lastUnknown : static_cast<int>(w.ListSamples.size()) - 1);
 }
 
 void SetupRunGetSelectedFileSample(int index) {
