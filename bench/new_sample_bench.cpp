@@ -27,8 +27,10 @@ namespace {
 
 using namespace tarvelin;
 
-const char* const kSymbols[20] = {"Si", "Al", "Fe", "Mg", "Ca", "Na", "K",  "Ti", "Mn", "Cr",
-                                  "Ni", "P",  "S",  "Cl", "Ba", "Sr", "Zr", "Zn", "Cu", "V"};
+// Lines a LIF crystal reaches: K to Zn by their K alpha, the rare earths by
+// their L alpha.
+const char* const kSymbols[20] = {"K",  "Ca", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu",
+                                  "Zn", "Ba", "La", "Ce", "Pr", "Nd", "Sm", "Eu", "Gd", "Tb"};
 
 QTemporaryDir& Dir() {
     static QTemporaryDir dir;
@@ -50,9 +52,10 @@ SampleRecord Unknown() {
     s.BeamCurrents = 20;
     for (int c = 1; c <= 20; ++c) {
         s.Symbol[c] = kSymbols[c - 1];
-        s.Xray[c] = "ka";
+        s.Xray[c] = c <= 11 ? "ka" : "la";
         s.Motor[c] = static_cast<std::int16_t>(1 + c % 4);
         s.Crystal[c] = "LIF";
+        s.Crystal2d[c] = 4.0267f;
         s.OnPeak[c] = 30000.0f + static_cast<float>(c);
         s.Order[c] = static_cast<std::int16_t>(1 + (c - 1) / 4);
     }
