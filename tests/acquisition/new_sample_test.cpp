@@ -155,37 +155,59 @@ TEST_F(NewSampleTest, TheTwoThousandAndFirstSampleIsRefusedAndNothingIsWritten) 
 TEST_F(NewSampleTest, AFailedWriteTakesTheCountsBack) {
     const SampleIndexTable before = SampleIndex;
     {
+        // The disk refuses the new sample row, and only it.
         Database db = OpenFile(false);
-        db.Execute("DROP TABLE Element");
+        db.Execute("CREATE TRIGGER full_disk BEFORE INSERT ON Sample BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }
     SampleRecord s;
     EXPECT_THROW(NewMakeNewSample(2, 0, "Lost", "", s), Abort);
+    EXPECT_NE(LastBox().text.find("disk full"), std::string::npos) << LastBox().text;
     EXPECT_EQ(SampleIndex.NumberOfSamples, before.NumberOfSamples);
     EXPECT_EQ(SampleIndex.NumberOfUnknowns, before.NumberOfUnknowns);
+    EXPECT_EQ(SampleIndex.LastLineNumber, before.LastLineNumber);
+    EXPECT_EQ(Rows("Sample"), 4);
 }
 
 TEST_F(NewSampleTest, AQuickStandardKeepsTheChannelsItServes) {
-    // Glass (row 3, the last unknown): Si by 12, Fe by 14 with 12 as an
-    // interference standard, Mg by 14 with 12 among its MAN standards.
+    // Glass (row 3, the last unknown): Si by 12; Fe by 14 with 12 as an
+    // interference standard; Mg by 14, with 12 among its MAN standards in
+    // the second case.
     SampleRecord glass = Row(3);
     glass.StdAssign[2] = 14;
     glass.IntfStd[1][2] = 12;
     glass.StdAssign[3] = 14;
-    glass.BackgroundType[3] = 0;
     DataReplaceAddSample(1, 3, glass);
     RunOptions.UseQuickStandardsFlag = true;
-    DataRun(2);  // a run option: every save of a sample reloads them
-    SampleRecord s;
-    NewMakeNewSample(1, 14, "", "", s);
-    SampleRecord stored = Row(5);
-    EXPECT_EQ(stored.Numbers, 14);
-    EXPECT_EQ(stored.AnalyzedChannelCount, 2) << "Fe and Mg, assigned to 14";
+    DataRun(2);
+    struct Case {
+        const char* what;
+        bool manOnMg;
+        std::int16_t standard;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {{"primary and interference", false, 12, {"Si", "Fe"}},
+                          {"and MAN", true, 12, {"Si", "Fe", "Mg"}},
+                          {"primary only", false, 14, {"Fe", "Mg"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRecord man = Row(3);
+        man.MANStdAssign[1][3] = c.manOnMg ? 12 : 0;
+        DataMAN(2, man);
+        SampleRecord s;
+        NewMakeNewSample(1, c.standard, "", "", s);
+        SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+        EXPECT_EQ(stored.Numbers, c.standard);
+        std::vector<std::string> kept;
+        for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) kept.push_back(stored.Symbol[i]);
+        EXPECT_EQ(kept, c.kept);
+    }
     // A standard the unknown uses nowhere acquires every channel.
     RunStandardList.NumberOfStandards = 3;
     RunStandardList.StandardNumbers[3] = 30;
     RunStandardList.StandardNames[3] = "Quartz";
+    SampleRecord s;
     NewMakeNewSample(1, 30, "", "", s);
-    EXPECT_EQ(Row(6).AnalyzedChannelCount, 3);
+    EXPECT_EQ(Row(SampleIndex.NumberOfSamples).AnalyzedChannelCount, 3);
 }
 
 TEST_F(NewSampleTest, AQuickStandardWritesOnlyTheNewAssignmentsIntoTheUnknown) {
