@@ -46,6 +46,7 @@ namespace {
 // What a file setup wrote into the open run, kept until the sample exists.
 struct FileSetupUndo {
     RunTablesSnapshot Tables;
+    RunOptionSet Options;
     bool AutoAnalyzeFlag = false;
 };
 std::optional<FileSetupUndo>& PendingUndo() {
@@ -315,16 +316,16 @@ void NewFileSetupLoad(std::int16_t mode) {
     SampleRecord& w = NewSample.NewWorkingSample;
     if (mode == 0) AskChanged("file setup", title);
     auto& options = RunOptions;
-    // The pending setups are the program's, not a run's: reading the other
-    // run's options must not replace them.
-    const RunOptionSet pending = options;
-    const auto keepPending = [&] {
-        options.SetupNumber = pending.SetupNumber;
-        options.FileSetupName = pending.FileSetupName;
-        options.FileSetupNumber = pending.FileSetupNumber;
-        options.MultipleSetupCount = pending.MultipleSetupCount;
-        options.MultipleSetupNumbers = pending.MultipleSetupNumbers;
-    };
+    // Keep what the open run holds, for the case the sample is not made:
+    // reading the other run replaces the open run's options in memory, and
+    // saving them replaces its tables.
+    if (!PendingUndo()) {
+        FileSetupUndo undo;
+        undo.Tables = DataSnapshotRunTables({"Current", "MAN", "Run", "Empirical"});
+        undo.Options = RunOptions;
+        undo.AutoAnalyzeFlag = Settings.AutoAnalyzeFlag;
+        PendingUndo() = std::move(undo);
+    }
     {
         RunFileSwitch other;
         if (mode == 1) {
@@ -337,6 +338,8 @@ void NewFileSetupLoad(std::int16_t mode) {
             other.Restore();
             if (!chosen) throw Abort{};
         }
+        // The pending setups are the program's, not a run's: reading the
+        // other run's options must not replace them.
         const std::string otherFile = RunOptions.FileSetupName;
         const RunOptionSet chosenPending = options;
         other.PointAt(otherFile, FileInfoGetVersion(otherFile, "TARVELIN"));
@@ -352,15 +355,7 @@ void NewFileSetupLoad(std::int16_t mode) {
         options.MultipleSetupCount = chosenPending.MultipleSetupCount;
         options.MultipleSetupNumbers = chosenPending.MultipleSetupNumbers;
     }
-    (void)keepPending;
 
-    // Keep what the open run held, for the case the sample is not made.
-    if (!PendingUndo()) {
-        FileSetupUndo undo;
-        undo.Tables = DataSnapshotRunTables({"Current", "MAN", "Run", "Empirical"});
-        undo.AutoAnalyzeFlag = Settings.AutoAnalyzeFlag;
-        PendingUndo() = std::move(undo);
-    }
     Settings.AutoAnalyzeFlag = false;
     DataCurrent(2, w);
     DataMAN(2, w);
@@ -401,9 +396,9 @@ void NewUndoFileSetup() {
     FileSetupUndo undo = std::move(*PendingUndo());
     PendingUndo().reset();
     Settings.AutoAnalyzeFlag = undo.AutoAnalyzeFlag;
+    RunOptions = undo.Options;
     try {
         DataRestoreRunTables(undo.Tables);
-        DataRun(1);
         DataLoadStandards();
     } catch (const Abort&) {
         // reported by the procedure that failed

@@ -23,10 +23,11 @@ namespace tarvelin {
 
 namespace {
 
-// The reference databases and composition libraries kept beside the runs.
+// The reference databases and composition libraries kept beside the runs;
+// any other database that is not a run is left out by its kind.
 bool ReferenceDatabase(const std::string& upperName) {
-    static const char* const names[] = {"STANDARD.MDB", "SETUP.MDB",   "POSITION.MDB", "XRAY.MDB", "USER.MDB",
-                                        "ORE.MDB",      "SRM.MDB",     "MINERAL.MDB",  "GLASS.MDB"};
+    static const char* const names[] = {"STANDARD.MDB", "SETUP.MDB", "POSITION.MDB", "XRAY.MDB",
+                                        "USER.MDB",     "ORE.MDB",   "SRM.MDB"};
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return upperName == n; });
 }
 

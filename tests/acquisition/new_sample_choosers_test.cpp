@@ -294,9 +294,13 @@ TEST_F(FileSetupTest, APendingFileSetupIsAppliedAndItsGlobalsComeBackAfterAFailu
     // A pending setup pointing at a row the other run lacks fails and
     // leaves everything as it was.
     RunOptions.FileSetupNumber = 9;
+    RunOptions.AutomateNewSampleBasisFlag = 3;
+    const float version = FileInfo.RunFileVersion;
     EXPECT_THROW(NewMakeNewSample(2, 0, "Missing", "", s), Abort);
     EXPECT_EQ(Files.RunFileName, openRun_);
+    EXPECT_FLOAT_EQ(FileInfo.RunFileVersion, version);
     EXPECT_FLOAT_EQ(ProgramData.NominalBeam, 7);
+    EXPECT_EQ(RunOptions.AutomateNewSampleBasisFlag, 3);
     EXPECT_EQ(SampleIndex.NumberOfSamples, 5);
 }
 
