@@ -327,3 +327,38 @@ TEST_F(NewSampleTest, TheDialogProposesTheLastUnknownsName) {
 
 }  // namespace
 }  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(NewSampleTest, CombinedMultipleSetupsAppendEachSetupsNewElementsWithItsConditions) {
+    SampleRecord feldspar = Sample(2, "Feldspar");
+    feldspar.KiloVolts = 20;
+    feldspar.Symbol[2] = "Ca";
+    feldspar.Crystal[2] = "PET";
+    feldspar.Crystal2d[2] = 8.75f;
+    feldspar.ChannelCount = feldspar.AnalyzedChannelCount = 2;
+    const std::int16_t row = Add(feldspar);
+    {
+        SampleRecord s = Row(row);
+        std::int16_t setup = row;
+        std::string description = "Feldspar setup";
+        DataSampleSetup(2, setup, description, s);
+    }
+    RunOptions.MultipleSetupCount = 2;
+    RunOptions.MultipleSetupNumbers = {3, row};
+    AutomationSetups.CombineMultipleSampleSetups = true;
+    SampleRecord s;
+    NewMakeNewSample(2, 0, "Combined", "", s);
+    const SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+    std::vector<std::string> analysed;
+    for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) analysed.push_back(stored.Symbol[i]);
+    EXPECT_EQ(analysed, (std::vector<std::string>{"Si", "Fe", "Mg", "Ca"}));
+    EXPECT_TRUE(stored.CombinedConditionsFlag);
+    EXPECT_FLOAT_EQ(stored.KiloVoltsArray[4], 20) << "Ca keeps its setup's conditions";
+    EXPECT_FLOAT_EQ(stored.KiloVoltsArray[1], 15);
+    EXPECT_EQ(stored.Names, "Combined");
+}
+
+}  // namespace
+}  // namespace tarvelin
