@@ -371,7 +371,9 @@ void GetElmCheckPHAStd() {
     GetElmLoadDefaultStds(ed.ElementEditorSample, ed.ElementWorkSample);
 }
 
-void NewSaveSample(const SampleRecord& sample) { ElementEditor.NewWorkingSample = sample; }
+void ElementEditorUpdateCurrent(SampleRecord& sample) {
+    if (InstalledCurrent) InstalledCurrent(sample);
+}
 
 void GetElmSetElmLoad(int chan, const SampleRecord& sample) {
     if (chan < 1 || chan > MAXCHAN) Fail("GetElmSetElmLoad", "Invalid channel number");
