@@ -53,6 +53,12 @@
 #include "reports/windows/FormOUTPUT5.h"
 #include "base/windows/FormMSGBOXPASSWORD.h"
 #include "base/windows/FormSTATUSAUTO.h"
+#include "acquisition/windows/FormGETOPT.h"
+#include "acquisition/windows/FormSETOPT.h"
+#include "acquisition/windows/FormGETTIM.h"
+#include "acquisition/windows/FormSETTIM.h"
+#include "setup/windows/FormGETCOND.h"
+#include "setup/windows/FormCOND.h"
 
 namespace tarvelin {
 namespace {
@@ -127,6 +133,12 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
         {"FormOUTPUT5", [] { return new FormOUTPUT5(); }},
         {"FormMSGBOXPASSWORD", [] { return new FormMSGBOXPASSWORD(); }},
         {"FormSTATUSAUTO", [] { return new FormSTATUSAUTO(); }},
+        {"FormGETOPT", [] { return new FormGETOPT(); }},
+        {"FormSETOPT", [] { return new FormSETOPT(); }},
+        {"FormGETTIM", [] { return new FormGETTIM(); }},
+        {"FormSETTIM", [] { return new FormSETTIM(); }},
+        {"FormGETCOND", [] { return new FormGETCOND(); }},
+        {"FormCOND", [] { return new FormCOND(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
