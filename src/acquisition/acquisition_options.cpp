@@ -7,7 +7,6 @@
 #include "analysis/wave_printouts.h"
 #include "base/errors.h"
 #include "base/file_info_globals.h"
-#include "base/globals.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/program_data.h"

@@ -7,7 +7,6 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
-#include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/settings.h"
@@ -68,7 +67,8 @@ void ShowSX50(ConditionControls& c) {
     c.SX50Enabled = SX50StringsInUse();
 }
 
-std::string General(float v) { return Trim(MiscAutoFormat(v)); }
+// The general number format: the shortest text of the value.
+std::string General(float v) { return StrNoBlank(v); }
 
 // Writes the conditions into the header and every analysed channel.
 void ApplyConditions(SampleRecord& s, float to, float kv, float bc, float bs, std::int16_t method,
