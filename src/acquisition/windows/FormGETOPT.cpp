@@ -60,20 +60,24 @@ FormGETOPT::FormGETOPT(QWidget* parent) : TarvDialog(parent) {
     OptionAcquisitionMotion[1]->setText("Synchronous");
     left->addWidget(motion);
 
+    // The check boxes stand in a second column, so the window stays low.
+    auto* middle = new QVBoxLayout;
+    columns->addLayout(middle);
     for (int c : {CheckReturnToOnPeak, CheckDefaultBlankBeam, CheckSyncSpecMotionBeamBlank, CheckStdUnkMeasureFaraday,
                   CheckWavescanMeasureFaraday, CheckAbsorbedCurrentMeasure, CheckAutoAnalyze,
                   CheckUseAutomatedPHAControl, CheckLoadStdDataFromFileSetup, CheckAcquireEDSWeightPercents,
                   CheckUseAlternatingOnAndOffPeakAcquisition})
-        AddCheck(this, c, left, content);
+        AddCheck(this, c, middle, content);
 
     auto* spec = new QGroupBox("Spectrometer BackLash", content);
     auto* ls = new QVBoxLayout(spec);
     AddCheck(this, CheckSpecBackLash, ls, spec);
-    left->addWidget(spec);
+    middle->addWidget(spec);
     auto* stage = new QGroupBox("Stage BackLash (only with automation)", content);
     auto* lst = new QVBoxLayout(stage);
     for (int c : {CheckStageStdBackLash, CheckStageUnkBackLash, CheckStageWavBackLash}) AddCheck(this, c, lst, stage);
-    left->addWidget(stage);
+    middle->addWidget(stage);
+    middle->addStretch();
 
     auto* excel = new QGroupBox(content);
     auto* le = new QVBoxLayout(excel);
@@ -105,7 +109,7 @@ FormGETOPT::FormGETOPT(QWidget* parent) : TarvDialog(parent) {
     GridElementList->setSelectionMode(QAbstractItemView::SingleSelection);
     GridElementList->verticalHeader()->setVisible(false);
     GridElementList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    GridElementList->setMinimumWidth(520);
+    GridElementList->setMinimumWidth(560);
     lf->addWidget(GridElementList);
     right->addWidget(frame, 1);
 

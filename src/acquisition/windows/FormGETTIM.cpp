@@ -38,7 +38,7 @@ FormGETTIM::FormGETTIM(QWidget* parent) : TarvDialog(parent) {
     GridElementList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     GridElementList->verticalHeader()->setVisible(false);
     GridElementList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    GridElementList->setMinimumWidth(760);
+    GridElementList->setMinimumWidth(900);
     lf->addWidget(GridElementList);
     CheckUpdateSelectedElements = new QCheckBox("Update Selected Elements", frame);
     CheckUpdateSelectedElements->setObjectName("CheckUpdateSelectedElements");

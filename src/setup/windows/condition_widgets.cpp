@@ -65,11 +65,13 @@ void ConditionWidgets::Build(QWidget* parent, QVBoxLayout* layout, const Conditi
     lc->addWidget(note);
     layout->addWidget(FrameColumnConditionString);
 
-    auto* sx = new QFormLayout;
+    auto* sx = new QVBoxLayout;
     TextSX50PreAcquireString = Box("TextSX50PreAcquireString", parent);
     TextSX50PostAcquireString = Box("TextSX50PostAcquireString", parent);
-    sx->addRow("SX50 Pre Acquire String (e.g., MODE FIX)", TextSX50PreAcquireString);
-    sx->addRow("SX50/51 Post Acquire String (e.g., MODE TV)", TextSX50PostAcquireString);
+    sx->addWidget(new QLabel("SX50 Pre Acquire String (e.g., MODE FIX)", parent));
+    sx->addWidget(TextSX50PreAcquireString);
+    sx->addWidget(new QLabel("SX50/51 Post Acquire String (e.g., MODE TV)", parent));
+    sx->addWidget(TextSX50PostAcquireString);
     layout->addLayout(sx);
 }
 
