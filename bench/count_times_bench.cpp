@@ -13,6 +13,7 @@
 #include "acquisition/time_estimate.h"
 #include "base/config_tables.h"
 #include "base/files.h"
+#include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
@@ -107,19 +108,28 @@ void BM_TimeUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeUpdate)->Unit(benchmark::kMicrosecond);
 
-void BM_GetTimSave(benchmark::State& state) {
+// A run on disk holding the sample, opened once for all runs of the benchmark.
+void OpenRunWithSample() {
     static QTemporaryDir dir;
+    static bool done = false;
+    if (done) return;
+    done = true;
     const std::string folder = bench::StartProgramIn(dir);
     const std::string run = folder + "UserData/TIMES.MDB";
     DataOpenNewFile(run);
     FileInfoLoadData(DatabaseKind::Run, run);
     Files.RunFileName = run;
-    DataRun(2);
+    ProgramData.NominalBeam = 20;
     const int spectrometers = Settings.NumberOfTunableSpecs > 0 ? Settings.NumberOfTunableSpecs : 1;
     Settings.NumberOfTunableSpecs = static_cast<std::int16_t>(spectrometers);
+    DataRun(2);
     SampleRecord sample = FullSample(spectrometers, MAXROW);
     DataReplaceAddSample(0, 1, sample);
     DataGetMDBIndex(run);
+}
+
+void BM_GetTimSave(benchmark::State& state) {
+    OpenRunWithSample();
     GetTimLoad();
     for (auto _ : state) {
         GetTimSave();
