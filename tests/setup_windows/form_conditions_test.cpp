@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 
 #include "acquisition/editor_run_fixture.h"
+#include "analysis/analyze_window_fixture.h"
+#include "analysis/windows/FormANALYZE.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
 #include "setup/conditions.h"
@@ -57,8 +61,47 @@ TEST_F(ConditionWindowsTest, TheSampleDialogReturnsOnOkAndKeepsTheSampleOnCancel
     EXPECT_TRUE(Flags.CancelFlag);
 }
 
-TEST_F(ConditionWindowsTest, TheAnalyzeCommandIsRegistered) {
-    EXPECT_TRUE(WindowRegistered("GetCondAll"));
+// The Analyze window's "Conditions" button on its selected samples.
+class AnalyzeConditionsTest : public test::AnalyzeWindowTest {
+private:
+    test::Restore<SampleConditionsEditor> sample_{SampleConditions};
+    test::Restore<ProgramFlags> flags_{Flags};
+};
+
+TEST_F(AnalyzeConditionsTest, TheConditionsButtonChangesTheSelectedSamplesWithoutData) {
+    const std::int16_t fresh = Add(2, 1, 0), measured = Add(2, 2, 3), other = Add(2, 3, 0);
+    QPointer<FormANALYZE> w = new FormANALYZE();
+    w->AnalyzeLoad();
+    w->show();
+    w->CommandSelectAll->click();
+    // The window lets events run before the dialog is up: wait for it.
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<FormGETCOND*>(QApplication::activeModalWidget());
+        if (!d) return;
+        poll.stop();
+        shown = true;
+        EXPECT_EQ(d->ListSelected->count(), 3);
+        d->Conditions.TextKiloVolts->setText("20");
+        d->Conditions.TextBeamCurrent->setText("30");
+        d->findChild<QPushButton*>("Command1")->click();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "refused: " << op().boxes.back().text;
+            d->findChild<QPushButton*>("Command2")->click();
+        }
+    });
+    poll.start();
+    w->CommandConditions->click();
+    EXPECT_TRUE(shown);
+    for (const auto& [row, kv] : {std::pair{fresh, 20.0f}, std::pair{measured, 15.0f}, std::pair{other, 20.0f}}) {
+        SCOPED_TRACE(row);
+        SampleRecord s;
+        DataGetMDBSample(row, s);
+        EXPECT_FLOAT_EQ(s.KiloVolts, kv);
+    }
+    delete w.data();
 }
 
 TEST_F(ConditionWindowsTest, TypingAStoredNameRecallsItsValues) {
