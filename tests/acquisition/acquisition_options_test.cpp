@@ -42,7 +42,7 @@ protected:
 private:
     test::Restore<AcquisitionOptionsEditor> editor_{AcquisitionOptions};
     test::Restore<EMailOptions> email_{EMail};
-    test::Restore<CurrentParameterEdits> edits_{CurrentEdits};
+    test::Restore<NewSampleState> newSample_{NewSample};
 };
 
 struct StoredCheck {
