@@ -29,7 +29,12 @@ namespace tarvelin {
 namespace {
 
 PHADemoCountsProcedure demoCounts = nullptr;
-PHAPlotHook plotHook;
+
+// Installed during static initialisation by the windows library.
+PHAPlotHook& PlotHook() {
+    static PHAPlotHook hook;
+    return hook;
+}
 
 void Refresh() {
     if (PHAEditor.Refresh) PHAEditor.Refresh();
@@ -78,8 +83,8 @@ PHADemoCountsProcedure SetPHADemoCountsProcedure(PHADemoCountsProcedure procedur
 }
 
 PHAPlotHook SetPHAPlotHook(PHAPlotHook hook) {
-    PHAPlotHook old = std::move(plotHook);
-    plotHook = std::move(hook);
+    PHAPlotHook old = std::move(PlotHook());
+    PlotHook() = std::move(hook);
     return old;
 }
 
@@ -367,6 +372,14 @@ PHADistribution GetPHAGetPHADistribution() {
     bool restored = false;
     // Puts the instrument back as it was found, on every way out.
     const auto restore = [&] {
+        // A stop ends the scan, not the restore: the waits inside it would
+        // end at once on the raised flag.
+        const bool stopped = Flags.AbortFlag;
+        Flags.AbortFlag = false;
+        struct Raise {
+            bool stopped;
+            ~Raise() { Flags.AbortFlag = Flags.AbortFlag || stopped; }
+        } raise{stopped};
         if (!e.CheckUpdateSelectedElements) RestoreButtons();
         Refresh();
         Attempt([] { RealTimeStopAllCounters(); });
@@ -432,7 +445,7 @@ PHAPlotData GetPHAPlotData(const PHADistribution& d, int chan, const SampleRecor
 
 void GetPHAPlotPHADistribution(const PHADistribution& d, int chan, const SampleRecord& sample) {
     const PHAPlotData p = GetPHAPlotData(d, chan, sample);
-    if (plotHook) plotHook(p);
+    if (PlotHook()) PlotHook()(p);
 }
 
 void GetPHASave() {
