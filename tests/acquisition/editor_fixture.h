@@ -10,6 +10,7 @@
 #include "acquisition/position_count_tick.h"
 #include "acquisition_fixture.h"
 #include "base/config_readers.h"
+#include "base/errors.h"
 #include "base/files.h"
 #include "base/run_lists.h"
 #include "base/table_reader.h"
@@ -55,8 +56,14 @@ protected:
         Spectrometers.CurrentCrystals[1] = "LIF";
         OpenRun();
         sample = LastSample();
-        DataMakeNewSample(2, sample);
-        DataReplaceAddSample(0, SampleIndex.NumberOfSamples, sample);
+        try {
+            DataMakeNewSample(2, sample);
+            DataReplaceAddSample(0, SampleIndex.NumberOfSamples, sample);
+        } catch (const Abort&) {
+            // Say why the run could not take the sample.
+            for (const ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+            throw;
+        }
     }
     void TearDown() override {
         onPump = nullptr;
@@ -73,7 +80,7 @@ protected:
         s.BeamSizes = 1;
         AddChannel(s, "Fe", 1, 1, "LIF");
         AddChannel(s, "Cr", 2, 1, "PET");
-        AddChannel(s, "Si", 0, 0, "TAP");
+        AddChannel(s, "Si", 0, 1, "TAP");
         s.Crystal2d[3] = 25.757f;
         const float onPeaks[] = {48000, 73000, 0};
         for (int c = 1; c <= 3; ++c) {

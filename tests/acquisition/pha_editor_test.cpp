@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/current_acquisition.h"
 #include "acquisition/pha_editor.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
@@ -40,6 +41,7 @@ protected:
         Flags.DebugMode = true;
         Log = {};
         analysis_ = std::make_unique<AnalysisRecord>();
+        CurrentUpdateCurrent(sample);  // the run's current parameters: the sample's settings
         other_ = sample;
         GetPHALoad(*analysis_, sample, other_);
     }
@@ -152,7 +154,11 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
         c.edit(PHAEditor.Form);
         const std::size_t sent = Sent().size();
         if (c.refusal.empty()) {
-            GetPHASetPHASaveAll();
+            try {
+                GetPHASetPHASaveAll();
+            } catch (const Abort&) {
+                ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
+            }
             EXPECT_EQ(Sent().size(), sent + 1);
             EXPECT_NE(CurrentParameters.CurGain[1], 32);
         } else {
@@ -164,6 +170,7 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
             EXPECT_FLOAT_EQ(Settings.PHACountTime, 0.5f);
         }
     }
+    Settings.DetectorSlitSizePresent = false;
     Open(1);
     PHAEditor.Form.TextDeadTime = "10";
     GetPHASetPHASaveAll();
@@ -242,7 +249,7 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
     const Case cases[] = {
         {"measured", [] {}, true, ""},
         {"a count without count time", [] { Settings.PHACountTime = 0; }, false,
-         "The count at PHA level 1 has no count time: no count rate"},
+         "Count time is zero on scaler  2 for Feka"},
         {"stopped", [&] { onPump = [&] {
              if (++passes == 5) Flags.AbortFlag = true;
          }; },

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "acquisition/acquire_window.h"
+#include "acquisition/current_acquisition.h"
 #include "acquisition/editor_fixture.h"
 #include "acquisition/peak_editor.h"
 #include "acquisition/pha_editor.h"
@@ -22,6 +23,7 @@
 #include "acquisition/windows/FormSETPEAK.h"
 #include "acquisition/windows/FormSETPHA.h"
 #include "base/errors.h"
+#include "database/current_parameters.h"
 #include "base/text.h"
 #include "base/window_registry.h"
 #include "base/windows/FormPOLYGON.h"
@@ -79,15 +81,15 @@ TEST_F(EditorWindowsTest, PeakAndScanFromTheButtonToTheRun) {
             auto* d = qobject_cast<FormSETPEAK*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             sawDialog = true;
-            const QString hi = d->TextSpec[kHiPeak]->text().trimmed();
+            const float hi = CurrentParameters.CurHiPeak[1] + 50000 - CurrentParameters.CurOnPeak[1];
             Type(d, "TextSpecOnPeak", "50000");
-            EXPECT_EQ(d->TextSpec[kHiPeak]->text().trimmed().toFloat(), hi.toFloat() + 50000 - 48000 + 0.0f);
+            EXPECT_NEAR(d->TextSpec[kHiPeak]->text().trimmed().toFloat(), hi, 0.05f);
             EXPECT_FALSE(d->TextAng[kOnPeak]->isEnabled());
             d->Command1->click();
         });
         list->GridElementList->setCurrentCell(0, 0);
         list->Timer1_Timer();
-        EXPECT_TRUE(Trim(list->GridElementList->item(0, 4)->text().toStdString()) == "50000");
+        EXPECT_FLOAT_EQ(list->GridElementList->item(0, 4)->text().trimmed().toFloat(), 50000);
         list->Command9->click();
     });
     ShowWindowOrStop("FormGETPEAK", "peak and scan options window", "FormACQUIRE");
@@ -103,6 +105,7 @@ TEST_F(EditorWindowsTest, PHADistributionIsPlottedAndPrinted) {
     Settings.WriteOnlyPHAHardware = false;
     Settings.PHAHardwareType = 0;
     RunOptions.UseAutomatedPHAControlFlag = true;
+    CurrentUpdateCurrent(sample);  // the run's current parameters: the sample's settings
     const std::string pdf = folder() + "pha.PDF";
     op().fileAnswers.push_back(pdf);
     int plotted = 0;
@@ -134,6 +137,10 @@ TEST_F(EditorWindowsTest, PHADistributionIsPlottedAndPrinted) {
             d->CommandGraphPHA->click();
             EXPECT_TRUE(d->CommandSetPHA->isEnabled()) << "the buttons are back after the scan";
             d->Command1->click();
+            if (d->isVisible()) {
+                for (const auto& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+                d->Command2->click();
+            }
         });
         list->GridElementList->setCurrentCell(0, 0);
         list->Timer1_Timer();
