@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "acquisition/peak_editor.h"
+#include "bench_program.h"
 #include "acquisition/pha_editor.h"
 #include "base/clock.h"
 #include "base/config_readers.h"
@@ -31,13 +32,6 @@ namespace {
 
 using namespace tarvelin;
 
-class SilentOperator final : public OperatorInterface {
-public:
-    MsgBoxAnswer MsgBox(std::string_view, int style, std::string_view) override { return FirstButton(style); }
-    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
-    void SetHourglass(bool) override {}
-};
-
 // One tunable spectrometer (LIF) behind a fixed one on the simulator, and a
 // sample measuring Fe ka on it.
 struct OneSpectrometer {
@@ -45,11 +39,12 @@ struct OneSpectrometer {
     ManualClock* clock = new ManualClock();
 
     OneSpectrometer() {
-        SetOperator(std::make_unique<SilentOperator>());
+        SetOperator(std::make_unique<bench::PrintingOperator>());
         SetClock(std::unique_ptr<ClockSource>(clock));
         SetEventPump([this] { clock->Advance(100); });
         Files.ProgramPath = dir.path().toStdString() + "/";
         Files.ProcessFile = Files.ProgramPath + "PROCESS.DAT";
+        InitVocabularies();
         TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
         InitCrystals(crystals);
         Settings.InterfaceType = 0;
