@@ -111,6 +111,28 @@ protected:
         FileInfo.RunFileVersion = ProgramData.ProgramVersion;
     }
 
+    // Stores a first data line of the last sample, as an acquisition does.
+    void MeasureLastSample() {
+        SampleRecord s;
+        const std::int16_t row = SampleIndex.NumberOfSamples;
+        DataGetMDBSample(row, s);
+        s.DataRows = 1;
+        s.Number[1] = ++SampleIndex.LastLineNumber;
+        s.Status[1] = -1;
+        s.DateTime[1] = 46001.25;
+        s.OnBeamCount[1] = 20;
+        if (s.WeightPercent.Empty()) s.WeightPercent.Redim(MAXCHAN, MAXROW);
+        if (s.InteIncrements.Empty()) s.InteIncrements.Redim(MAXCHAN, MAXROW);
+        if (s.IntePositions.Extent1() < 7) {
+            s.IntePositions.Redim(7, MAXCHAN, MAXROW);
+            s.InteIntensities.Redim(7, MAXCHAN, MAXROW);
+            s.InteCountTimes.Redim(7, MAXCHAN, MAXROW);
+        }
+        for (int c = 1; c <= s.ChannelCount; ++c) s.OnCount[c][1] = 1000;
+        DataAddMDBLine(1, s);
+        DataAddMDBCounts(0, row, 1, s);
+    }
+
     // The acquisition window's tick runs on every pass of the event pump.
     void TickOnPump() {
         onPump = [] { AcquirePositionCountTick(); };

@@ -288,6 +288,35 @@ TEST_F(PeakEditorTest, PeakCenteringSavesWithoutTouchingTheStageStep) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+TEST_F(PeakEditorTest, AMeasuredSampleKeepsItsPositionsAndSaysWhenTheyApply) {
+    MeasureLastSample();
+    for (bool automation : {false, true}) {
+        SCOPED_TRACE(automation);
+        Flags.AutomateInProgress = automation;
+        Flags.CurrentParametersChangedFlag = false;
+        const std::size_t boxes = op().boxes.size();
+        CurrentParameters.CurOnPeak[1] = 48070;
+        GetPeakSaveAll();
+        EXPECT_TRUE(Flags.CurrentParametersChangedFlag);
+        if (automation) {
+            EXPECT_EQ(op().boxes.size(), boxes);
+        } else {
+            ASSERT_EQ(op().boxes.size(), boxes + 1);
+            EXPECT_EQ(LastBox().title, "GetPeakSave");
+            EXPECT_EQ(LastBox().text, "New parameters will take effect on the next new sample that is started");
+        }
+        SampleRecord stored;
+        DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+        EXPECT_FLOAT_EQ(stored.OnPeak[1], 48000) << "a measured sample keeps its positions";
+        CurrentParameters = {};
+        DataCurrent(1, stored);
+        EXPECT_FLOAT_EQ(CurrentParameters.CurOnPeak[1], 48070) << "the Current table takes them";
+        GetPeakLoad();
+        CurrentParameters.CurHiPeak[1] = 48300;
+    }
+    Flags.AutomateInProgress = false;
+}
+
 TEST_F(PeakEditorTest, ARunWithoutAnalysedChannelsOpensNoWindow) {
     SampleIndex = {};
     EXPECT_THROW(GetPeakLoad(), Abort);

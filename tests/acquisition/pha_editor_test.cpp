@@ -306,6 +306,21 @@ TEST_F(PHAEditorTest, ThePlotNamesTheChannelAndItsSettings) {
     EXPECT_EQ(p.GraphTitle, "LIF Gain 64 Bias 1700");
 }
 
+TEST_F(PHAEditorTest, AMeasuredSampleKeepsItsSettingsAndTheNoteIsAlwaysShown) {
+    MeasureLastSample();
+    Flags.AutomateInProgress = true;
+    CurrentParameters.CurGain[1] = 99;
+    GetPHASave();
+    Flags.AutomateInProgress = false;
+    EXPECT_TRUE(Flags.CurrentParametersChangedFlag);
+    EXPECT_EQ(LastBox().title, "GetPHASave");
+    EXPECT_EQ(LastBox().text, "New parameters will take effect on the next new sample that is started");
+    SampleRecord stored;
+    DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+    EXPECT_FLOAT_EQ(stored.Gain[1], 32);
+    EXPECT_FLOAT_EQ(Tables.ScalerGains[2], 99) << "the scaler defaults change all the same";
+}
+
 TEST_F(PHAEditorTest, TheListOKMakesEachChannelTheDefaultOfItsScaler) {
     // A last sample with two channels on spectrometer 1 of different bias.
     SampleRecord s = LastSample();
