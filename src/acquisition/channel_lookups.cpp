@@ -1,4 +1,5 @@
 #include "acquisition/channel_lookups.h"
+#include "reports/plot_data.h"
 
 #include <string>
 
@@ -162,3 +163,8 @@ void RealTimeConfirmFaraday() {
 }
 
 }  // namespace tarvelin
+
+// The plot items' codes need each channel's counter; the core library's link
+// options keep this symbol.
+extern "C" const bool tarvelin_plot_scaler_installed =
+    (tarvelin::SetPlotScalerProcedure(&tarvelin::RealTimeGetScalerNumber), true);

@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "instrument/realtime_beam.h"
+#include "instrument/saved_positions.h"
 
 namespace tarvelin {
 
@@ -294,3 +295,8 @@ void RecalbUpdateCrystalPositionsOnly() {
 void RealTimeCheckHolidayGreeting() {}
 
 }  // namespace tarvelin
+
+// The drivers save the positions through their slot, filled here before
+// main; the core library's link options keep this symbol.
+extern "C" const bool tarvelin_saved_positions_installed =
+    (tarvelin::SetSavePositionsProcedure(&tarvelin::RecalbSaveCrystalMotorPositions), true);

@@ -7,7 +7,6 @@
 #include "acquisition/crystal_positions.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
-#include "base/channel_search.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
@@ -25,6 +24,7 @@
 #include "database/samples.h"
 #include "instrument/realtime.h"
 #include "physics/spectrometer_positions.h"
+#include "setup/peak_save.h"
 
 namespace tarvelin {
 namespace {
@@ -208,30 +208,6 @@ void GetPeakSaveAll() {
         RunOptions.WavescanXIncrementSize = size;
         RunOptions.WavescanXIncrementInterval = interval;
     }
-}
-
-void GetPeakSave(SampleRecord& sample) {
-    DataCurrent(2, sample);
-    const std::int16_t row = SampleIndex.NumberOfSamples;
-    if (row <= 0) return;
-    const SampleRecord before = sample;
-    DataGetMDBSample(row, sample);
-    if (sample.DataRows > 0) {
-        Flags.CurrentParametersChangedFlag = true;
-        if (!Flags.AutomateInProgress)
-            Operator().MsgBox("New parameters will take effect on the next new sample that is started",
-                              MsgBoxStyle::Information, "GetPeakSave");
-        return;
-    }
-    const CurrentParameterArrays& c = CurrentParameters;
-    for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
-        const std::int16_t k = IPOS5(false, i, sample, before);
-        if (k <= 0) continue;
-        sample.OnPeak[i] = c.CurOnPeak[k];
-        sample.HiPeak[i] = c.CurHiPeak[k];
-        sample.LoPeak[i] = c.CurLoPeak[k];
-    }
-    DataReplaceAddSample(1, row, sample);
 }
 
 // --- The properties dialog.

@@ -73,10 +73,6 @@ void GetPeakLoadList(int view);
 // parameters (and the sample without data) are written, then the stage step
 // is kept. A refusal leaves the window open and writes nothing.
 void GetPeakSaveAll();
-// Writes the current parameters of the sample's channels, and their
-// positions into the last sample while it has no data. Peak centering calls
-// it with no window open.
-void GetPeakSave(SampleRecord& sample);
 
 // True when grid row `row` is a tunable channel whose dialog is loaded and
 // is to be shown.

@@ -24,6 +24,7 @@
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
+#include "setup/new_sample.h"
 
 namespace tarvelin {
 namespace {
@@ -457,7 +458,7 @@ void GetPHASave() {
     DataCurrent(2, s);
     const CurrentParameterArrays& c = CurrentParameters;
     if (s.DataRows > 0) {
-        Flags.CurrentParametersChangedFlag = true;
+        NewSample.CurrentParametersChangedFlag = true;
         Operator().MsgBox("New parameters will take effect on the next new sample that is started",
                           MsgBoxStyle::Information, "GetPHASave");
     } else {

@@ -371,7 +371,9 @@ void GetElmCheckPHAStd() {
     GetElmLoadDefaultStds(ed.ElementEditorSample, ed.ElementWorkSample);
 }
 
-void NewSaveSample(const SampleRecord& sample) { ElementEditor.NewWorkingSample = sample; }
+void ElementEditorUpdateCurrent(SampleRecord& sample) {
+    if (InstalledCurrent) InstalledCurrent(sample);
+}
 
 void GetElmSetElmLoad(int chan, const SampleRecord& sample) {
     if (chan < 1 || chan > MAXCHAN) Fail("GetElmSetElmLoad", "Invalid channel number");
@@ -392,6 +394,12 @@ bool ShowElementProperties() {
 
 ElementListDialog SetElementListDialog(ElementListDialog dialog) {
     return std::exchange(InstalledListDialog(), std::move(dialog));
+}
+
+bool ShowElementList() {
+    Flags.CancelFlag = false;
+    const bool ok = InstalledListDialog() ? InstalledListDialog()() : true;
+    return ok && !Flags.CancelFlag;
 }
 
 bool GetElmEditSample(SampleRecord& sample) {

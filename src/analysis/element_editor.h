@@ -25,7 +25,6 @@ struct ElementEditorState {
     SampleRecord ElementEditorSample;  // the editor's result, replaced on every save
     SampleRecord ElementWorkSample;    // shown in the grid and edited by the dialogs
     int ElementEditChannel = 0;        // the channel an open dialog edits
-    SampleRecord NewWorkingSample;     // the new-sample dialog's copy
 
     // The grid as the window shows it: headings and one row per grid row
     // (row 0 the headings), each with 7 cells.
@@ -82,8 +81,6 @@ void GetElmUpdate(int chan);
 void GetElmCheckPHAStd();
 // The note when two analysed channels on one spectrometer differ in bias.
 void GetPHACheckPHA(const SampleRecord& sample);
-// Copies `sample` into the new-sample dialog's working sample.
-void NewSaveSample(const SampleRecord& sample);
 
 // Loads channel `chan` (1 to 40; beyond ChannelCount an empty channel to
 // add) of `sample` into the Element Properties dialog.
@@ -97,10 +94,16 @@ using ElementPropertiesDialog = std::function<bool()>;
 ElementPropertiesDialog SetElementPropertiesDialog(ElementPropertiesDialog dialog);
 bool ShowElementProperties();
 
+// Runs the acquisition's copy of a sample's settings into the current
+// parameters (nothing without an acquisition).
+void ElementEditorUpdateCurrent(SampleRecord& sample);
+
 // Shows the element grid window modally over the loaded editor; true on OK.
 // Installed by the windows library; without one the grid is taken as loaded.
 using ElementListDialog = std::function<bool()>;
 ElementListDialog SetElementListDialog(ElementListDialog dialog);
+// Shows the installed grid window over the loaded editor; true on OK.
+bool ShowElementList();
 
 // The acquisition window's element change for one sample: loads the editor
 // in acquisition mode, shows the grid and, unless cancelled, returns the

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "base/errors.h"
+#include "base/operator.h"
+#include "base/window_registry.h"
 #include "base/run_lists.h"
 #include "base/text.h"
 #include "database/sample_rows.h"
@@ -72,6 +75,22 @@ void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample, const Per
                 Str(static_cast<int>(sample.Number[j])) +
                 (sample.Status[j] ? " G" : unselected && (*unselected)[j] ? " U" : " B");
     });
+}
+
+namespace {
+AddToSetupsProcedure InstalledAddToSetups = nullptr;
+}  // namespace
+
+AddToSetupsProcedure SetAddToSetupsProcedure(AddToSetupsProcedure procedure) {
+    return std::exchange(InstalledAddToSetups, procedure);
+}
+
+void AnalyzeAddToSetups(const std::vector<std::int16_t>& rows) {
+    if (InstalledAddToSetups) {
+        InstalledAddToSetups(rows);
+        return;
+    }
+    Operator().MsgBox(WindowNotBuiltText("sample setup editor"), MsgBoxStyle::Information, "AnalyzeAddToSetups");
 }
 
 }  // namespace tarvelin

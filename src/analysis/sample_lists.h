@@ -58,4 +58,11 @@ std::int16_t SampleCheckSampleList(const SampleListBox& list, std::int16_t& firs
 // " B" (deleted), growing the grid as needed.
 void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample, const PerLine<bool>* unselected = nullptr);
 
+// The Analyze window's "Add To Setup": saves the samples of run rows `rows`
+// as sample setups. The setup editors install the procedure; without one
+// the operator is told it is not available.
+using AddToSetupsProcedure = void (*)(const std::vector<std::int16_t>& rows);
+AddToSetupsProcedure SetAddToSetupsProcedure(AddToSetupsProcedure procedure);
+void AnalyzeAddToSetups(const std::vector<std::int16_t>& rows);
+
 }  // namespace tarvelin

@@ -10,6 +10,7 @@
 #include "base/main_form.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/random.h"
 #include "base/settings.h"
 #include "base/settings_reader.h"
 #include "base/text.h"
@@ -27,6 +28,9 @@ namespace {
 
 void FormMAINStartUp(const std::string& executableFile, const std::string& commandLine) {
     RegisterVendorDrivers();
+    // Random clusters and the like differ from run to run on every interface,
+    // not only where the simulated instrument seeds the generator itself.
+    RandomizeFromClock();
     {
         Hourglass busy;
         OrEndProgram([&] { InitFiles(executableFile); });

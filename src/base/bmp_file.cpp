@@ -1,6 +1,7 @@
 #include "base/bmp_file.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -81,6 +82,82 @@ void BMPLoadArrayFromBMPFile(std::int16_t& width, std::int16_t& height, Grid2<st
     pixels = std::move(loaded);
     width = static_cast<std::int16_t>(w);
     height = static_cast<std::int16_t>(h);
+}
+
+long BMPBytesPerLine(long width, int bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 1: return (width + 7) / 8;
+        case 2: return (width + 3) / 4;
+        case 4: return (width + 1) / 2;
+        case 8: return width;
+        case 24: return 3 * width;
+        default: return 0;
+    }
+}
+
+long BMPAlignToDword(long bytes) { return (bytes + 3) / 4 * 4; }
+
+void BMPDimensionByteArray(long width, long height, std::vector<std::uint8_t>& pixels) {
+    if (width < 0 || height < 0) ThrowRunTimeError(kSubscriptOutOfRange);
+    pixels.assign(static_cast<std::size_t>(BMPAlignToDword(BMPBytesPerLine(width, 8)) * height), 0);
+}
+
+void BMPSaveArrayToBMPFile(long width, long height, const std::vector<std::uint8_t>& pixels,
+                           const std::string& path) {
+    static constexpr std::string_view title = "BMPSaveArrayToBMPFile";
+    constexpr std::uint32_t kDataOffset = kFileHeaderBytes + kInfoHeaderBytes + 256 * 4;
+    const long stride = BMPAlignToDword(BMPBytesPerLine(width, 8));
+    if (width <= 0 || height <= 0 || width > INT32_MAX / 4 || height > INT32_MAX / 4)
+        Fail(title, "Image width and height must be greater than zero");
+    const auto imageSize = static_cast<std::uint32_t>(stride * height);
+    if (pixels.size() < imageSize) ThrowRunTimeError(kSubscriptOutOfRange);
+
+    std::vector<std::uint8_t> out;
+    out.reserve(kDataOffset + imageSize);
+    auto u16 = [&](std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    u16(19778);  // "BM"
+    u32(imageSize + kDataOffset);
+    u16(0);
+    u16(0);
+    u32(kDataOffset);
+    u32(kInfoHeaderBytes);
+    u32(static_cast<std::uint32_t>(width));
+    u32(static_cast<std::uint32_t>(height));
+    u16(1);
+    u16(8);
+    u32(0);
+    u32(imageSize);
+    u32(1024);
+    u32(1024);
+    u32(0);
+    u32(0);
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const auto g = static_cast<std::uint8_t>(i);
+        out.insert(out.end(), {g, g, g, 0});
+    }
+    out.insert(out.end(), pixels.begin(), pixels.begin() + imageSize);
+
+    bool written = false;
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (file) {
+            file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+            file.close();
+            written = static_cast<bool>(file);
+        }
+    }
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        Fail(title, "Bitmap file " + path + " could not be written", 16);
+    }
 }
 
 }  // namespace tarvelin

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/grid.h"
 
@@ -18,5 +19,20 @@ namespace tarvelin {
 // stop flag (quietly). `pixels` is written only on success.
 void BMPLoadArrayFromBMPFile(std::int16_t& width, std::int16_t& height, Grid2<std::uint8_t>& pixels,
                              const std::string& path);
+
+// Bytes of one pixel row of `width` pixels at `bitsPerPixel` (1, 2, 4, 8 or
+// 24; any other depth has none), before the row is padded.
+long BMPBytesPerLine(long width, int bitsPerPixel);
+// `bytes` rounded up to a multiple of 4: a stored row's length.
+long BMPAlignToDword(long bytes);
+// Sizes `pixels` to whole 8-bit rows (stride x height), every byte 0.
+void BMPDimensionByteArray(long width, long height, std::vector<std::uint8_t>& pixels);
+// Writes `pixels` (rows of stride bytes, as BMPDimensionByteArray sizes
+// them) as an 8-bit grey bitmap: a grey-ramp palette, the rows stored in the
+// order the array holds them, so its first row is the bottom of the picture.
+// A failed write is reported titled with the writer's name; a file cut short
+// is removed rather than left behind as a picture.
+void BMPSaveArrayToBMPFile(long width, long height, const std::vector<std::uint8_t>& pixels,
+                           const std::string& path);
 
 }  // namespace tarvelin

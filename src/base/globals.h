@@ -33,10 +33,6 @@ struct ProgramFlags {
     // A position sample was edited: the Automate window reloads its lists
     // at its next activation.
     bool AutomateReloadFlag = false;
-
-    // The run's current parameters were edited while the last sample already
-    // had data: the next new sample takes them.
-    bool CurrentParametersChangedFlag = false;
 };
 
 inline ProgramFlags Flags;

@@ -1,5 +1,7 @@
 #include "base/random.h"
 
+#include "base/clock.h"
+
 #include <cmath>
 #include <random>
 
@@ -13,6 +15,10 @@ std::mt19937& Generator() {
 }  // namespace
 
 void Randomize(std::uint32_t seed) { Generator().seed(seed); }
+
+void RandomizeFromClock() {
+    Randomize(static_cast<std::uint32_t>(Clock().Milliseconds() ^ static_cast<std::int64_t>(Clock().Now() * 86400.0)));
+}
 
 float Rnd() {
     // 24 random bits fill a float's mantissa exactly, so the value never

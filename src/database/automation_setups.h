@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/one_based.h"
+
 namespace tarvelin {
 
 struct AutomationSetupOptions {
@@ -12,6 +14,9 @@ struct AutomationSetupOptions {
     std::int16_t MultipleSetupIndex = 0;
     // Combine all multiple setups into one sample instead.
     bool CombineMultipleSampleSetups = false;
+    // The stage position of the position sample being made, the centre of
+    // its beam deflection.
+    Array1<float, 4> AutomateStagePosition{};
 
     // The automation options that last while the program runs, never
     // stored with a run.

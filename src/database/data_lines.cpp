@@ -68,6 +68,10 @@ void DataAddMDBLine(std::int16_t line, const SampleRecord& sample) {
     SampleIndex.SampleDeletedFlags[row] = false;
 
     if (Flags.AnalyzeInProgress) return;
+    NotifySampleListRefresh();
+}
+
+void NotifySampleListRefresh() {
     // A copy: a subscriber may unsubscribe while it is being told.
     const auto subscribers = Subscribers();
     for (const auto& [id, refresh] : subscribers) refresh();

@@ -11,17 +11,23 @@
 namespace tarvelin {
 
 void DataUpdateDeadTime(std::int16_t row, std::int16_t scaler, float deadTime) {
+    DataUpdateDeadTimes({row}, scaler, deadTime);
+}
+
+void DataUpdateDeadTimes(const std::vector<std::int16_t>& rows, std::int16_t scaler, float deadTime) {
     static constexpr std::string_view title = "DataUpdateDeadTime";
     RequireRunFile(title);
     WithRunDatabase(title, [&](Database& db) {
         TransactionGuard tx(title, Files.RunFileName);
-        if (scaler > Settings.NumberOfFixedSpecs) {
-            db.Execute("UPDATE Element SET DeadTime = ? WHERE ElementToRow = ? AND Motor = ?",
-                       {deadTime, static_cast<int>(row), scaler - Settings.NumberOfFixedSpecs});
-        } else {
-            db.Execute(
-                "UPDATE Element SET DeadTime = ? WHERE ElementToRow = ? AND Motor = 0 AND Symbol = ? AND Xray = ?",
-                {deadTime, static_cast<int>(row), Tables.FixedSpecElements[scaler], Tables.FixedSpecXrays[scaler]});
+        for (std::int16_t row : rows) {
+            if (scaler > Settings.NumberOfFixedSpecs) {
+                db.Execute("UPDATE Element SET DeadTime = ? WHERE ElementToRow = ? AND Motor = ?",
+                           {deadTime, static_cast<int>(row), scaler - Settings.NumberOfFixedSpecs});
+            } else {
+                db.Execute(
+                    "UPDATE Element SET DeadTime = ? WHERE ElementToRow = ? AND Motor = 0 AND Symbol = ? AND Xray = ?",
+                    {deadTime, static_cast<int>(row), Tables.FixedSpecElements[scaler], Tables.FixedSpecXrays[scaler]});
+            }
         }
         tx.Commit();
     });

@@ -14,6 +14,8 @@ namespace tarvelin {
 // memory keep their old dead times. Failures are shown titled
 // "DataUpdateDeadTime" and throw Abort.
 void DataUpdateDeadTime(std::int16_t row, std::int16_t scaler, float deadTime);
+// The same for several rows in one write: all of them or, on a failure, none.
+void DataUpdateDeadTimes(const std::vector<std::int16_t>& rows, std::int16_t scaler, float deadTime);
 
 // The stage points of one sample: point i (1 to Count) is element i - 1 of
 // each coordinate list.

@@ -18,6 +18,7 @@
 #include "database/run_tables.h"
 #include "database/samples.h"
 #include "database/standards.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 
@@ -49,18 +50,35 @@ std::string SampleLabel(std::int16_t type, std::int16_t number, std::int16_t set
 
 }  // namespace
 
-RunFileSwitch::RunFileSwitch() : savedName_(Files.RunFileName), savedVersion_(FileInfo.RunFileVersion) {}
+namespace {
+int switchesPointed = 0;
+}  // namespace
+
+RunFileSwitch::RunFileSwitch()
+    : savedName_(Files.RunFileName),
+      savedVersion_(FileInfo.RunFileVersion),
+      savedNominalBeam_(ProgramData.NominalBeam),
+      savedBasis_(RunOptions.AutomateNewSampleBasisFlag) {}
 RunFileSwitch::~RunFileSwitch() { Restore(); }
 
 void RunFileSwitch::PointAt(const std::string& fileName, float version) {
     Files.RunFileName = fileName;
     FileInfo.RunFileVersion = version;
+    const bool elsewhere = fileName != savedName_;
+    if (elsewhere != pointed_) switchesPointed += elsewhere ? 1 : -1;
+    pointed_ = elsewhere;
 }
 
 void RunFileSwitch::Restore() {
     Files.RunFileName = savedName_;
     FileInfo.RunFileVersion = savedVersion_;
+    ProgramData.NominalBeam = savedNominalBeam_;
+    RunOptions.AutomateNewSampleBasisFlag = savedBasis_;
+    if (pointed_) --switchesPointed;
+    pointed_ = false;
 }
+
+bool RunFileSwitch::PointedElsewhere() { return switchesPointed > 0; }
 
 bool DataFileSetupCheckType(const std::string& fileName, std::string_view kindTag) {
     static constexpr std::string_view title = "DataFileSetupCheckType";
@@ -266,6 +284,44 @@ void DataFileSetupLoadData(bool& loaded, const std::string& currentFile, const s
     // The list of the run's standards is rebuilt with the copied standards.
     DataGetMDBIndex(currentFile);
     DataStandard(1);
+}
+
+RunTablesSnapshot DataSnapshotRunTables(const std::vector<std::string>& tables) {
+    RunTablesSnapshot snapshot;
+    RequireRunFile("DataSnapshotRunTables");
+    RunTimeGuard("DataSnapshotRunTables", [&] {
+        Database db = OpenRunFile(true);
+        for (const std::string& name : tables) {
+            if (!db.HasTable(name)) continue;
+            RunTablesSnapshot::Table table;
+            table.Name = name;
+            for (const FieldDef& f : db.Fields(name)) table.Columns.push_back(f.Name);
+            for (Recordset rs = db.OpenTable(name); !rs.Eof(); rs.MoveNext()) {
+                std::vector<Value> row;
+                row.reserve(table.Columns.size());
+                for (const std::string& c : table.Columns) row.push_back(rs.Get(c));
+                table.Rows.push_back(std::move(row));
+            }
+            snapshot.Tables.push_back(std::move(table));
+        }
+    });
+    return snapshot;
+}
+
+void DataRestoreRunTables(const RunTablesSnapshot& snapshot) {
+    WithRunDatabase("DataRestoreRunTables", [&](Database& db) {
+        TransactionGuard tx("DataRestoreRunTables", Files.RunFileName);
+        for (const RunTablesSnapshot::Table& table : snapshot.Tables) {
+            db.Execute("DELETE FROM " + table.Name);
+            Recordset rs = db.OpenTable(table.Name);
+            for (const std::vector<Value>& row : table.Rows) {
+                rs.AddNew();
+                for (std::size_t c = 0; c < table.Columns.size(); ++c) rs.Set(table.Columns[c], row[c]);
+                rs.Update();
+            }
+        }
+        tx.Commit();
+    });
 }
 
 }  // namespace tarvelin

@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "database/engine.h"
 
 namespace tarvelin {
 
 // While it lives, the open run's name and version point at `fileName`;
-// the destructor puts the open run's back, on every path.
+// the destructor puts the open run's back, with its nominal beam and its
+// new-sample basis, on every path. While it points at another file that file
+// is opened read-only by every procedure of the open run, so nothing done
+// meanwhile can write into the other run.
 class RunFileSwitch {
 public:
     RunFileSwitch();
@@ -26,10 +30,15 @@ public:
     RunFileSwitch& operator=(const RunFileSwitch&) = delete;
     void PointAt(const std::string& fileName, float version);
     void Restore();
+    // True while some switch points the open run's name at another file.
+    static bool PointedElsewhere();
 
 private:
     std::string savedName_;
     float savedVersion_;
+    float savedNominalBeam_;
+    std::int16_t savedBasis_;
+    bool pointed_ = false;
 };
 
 // True when the File record of `fileName` names the kind `kindTag`.
@@ -66,5 +75,21 @@ bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standar
 // reloaded afterwards.
 void DataFileSetupLoadData(bool& loaded, const std::string& currentFile, const std::string& otherFile,
                            std::int16_t sourceNumber, const SampleRecord& newSample);
+
+// The rows of some tables of the open run, kept so that a file setup that
+// wrote the other run's settings into them can be undone when the new
+// sample is not made.
+struct RunTablesSnapshot {
+    struct Table {
+        std::string Name;
+        std::vector<std::string> Columns;
+        std::vector<std::vector<Value>> Rows;
+    };
+    std::vector<Table> Tables;
+};
+// Reads every row of `tables` of the open run (a table the run lacks is left out).
+RunTablesSnapshot DataSnapshotRunTables(const std::vector<std::string>& tables);
+// Puts the rows of `snapshot` back into the open run in one transaction.
+void DataRestoreRunTables(const RunTablesSnapshot& snapshot);
 
 }  // namespace tarvelin

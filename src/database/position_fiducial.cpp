@@ -59,6 +59,47 @@ long MovePoints(Database& db, const std::string& table, const std::string& toRow
     return count;
 }
 
+void AddSet(Database& db, std::int16_t setNumber, const std::string& description, const FiducialPoints& points) {
+    Recordset add = db.OpenTable("Fiducial");
+    for (int i = 1; i <= MAXFIDPOINTS; ++i) {
+        add.AddNew();
+        add.Set("FidSetNumber", setNumber);
+        add.Set("FidDescription", description);
+        add.Set("FidPointNumber", i);
+        add.Set("FidXPosition", points[i][1]);
+        add.Set("FidYPosition", points[i][2]);
+        add.Set("FidZPosition", points[i][3]);
+        add.Set("FidWPosition", points[i][4]);
+        add.Update();
+    }
+}
+
+// Moves the set's stage points, boundary points and beam-deflection centres;
+// returns the number of stage points moved.
+long TransformSet(Database& db, std::int16_t setNumber, const Trans3dVector& translation,
+                  const Trans3dMatrix& rotation) {
+    const auto transform = [&](Trans3dPoint& p) {
+        try {
+            Trans3dTransformPositionVector(translation, rotation, p);
+        } catch (const Abort&) {
+            Fail("PositionFiducialTransform", "Bad coordinate transformation, the positions will not be transformed");
+        }
+    };
+    const long moved =
+        MovePoints(db, "Position", "PosToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, transform);
+    // The boundaries and the beam-deflection centres belong to the same
+    // mount: left behind, an automation would drive to a stale centre.
+    MovePoints(db, "Digitize", "DigitizeToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, transform);
+    MovePoints(db, "Sample", "", "BeamCenterX", "BeamCenterY", "BeamCenterZ", "BeamCenterW", setNumber, transform);
+    return moved;
+}
+
+void ShowMoved(long moved) {
+    if (moved > 0)
+        Operator().MsgBox(Str(static_cast<int>(moved)) + " position(s) found and updated based on new fiducial coordinates",
+                          MsgBoxStyle::Information, "PositionFiducialTransform");
+}
+
 }  // namespace
 
 void PositionFiducial(std::int16_t mode, std::int16_t setNumber, std::string& description, FiducialPoints& points) {
@@ -98,18 +139,7 @@ void PositionFiducial(std::int16_t mode, std::int16_t setNumber, std::string& de
             Fail(title, "Fiducial positions for fiducial set number " + Str(setNumber) +
                             " already exist in the position database");
         TransactionGuard transaction(title, db.Path());
-        Recordset add = db.OpenTable("Fiducial");
-        for (int i = 1; i <= MAXFIDPOINTS; ++i) {
-            add.AddNew();
-            add.Set("FidSetNumber", setNumber);
-            add.Set("FidDescription", description);
-            add.Set("FidPointNumber", i);
-            add.Set("FidXPosition", points[i][1]);
-            add.Set("FidYPosition", points[i][2]);
-            add.Set("FidZPosition", points[i][3]);
-            add.Set("FidWPosition", points[i][4]);
-            add.Update();
-        }
+        AddSet(db, setNumber, description, points);
         transaction.Commit();
     });
 }
@@ -119,29 +149,35 @@ void PositionFiducialTransform(std::int16_t setNumber, const Trans3dVector& tran
     static constexpr std::string_view title = "PositionFiducialTransform";
     RequireFileName(title);
     if (setNumber <= 0) Fail(title, "Bad fiducial set number");
-    const auto transform = [&](Trans3dPoint& p) {
-        try {
-            Trans3dTransformPositionVector(translation, rotation, p);
-        } catch (const Abort&) {
-            Fail(title, "Bad coordinate transformation, the positions will not be transformed");
-        }
-    };
     long moved = 0;
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);
         TransactionGuard transaction(title, db.Path());
-        moved = MovePoints(db, "Position", "PosToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, transform);
-        // The boundaries and the beam-deflection centres belong to the same
-        // mount: left behind, an automation would drive to a stale centre.
-        MovePoints(db, "Digitize", "DigitizeToRow", "StageX", "StageY", "StageZ", "StageW", setNumber, transform);
-        MovePoints(db, "Sample", "", "BeamCenterX", "BeamCenterY", "BeamCenterZ", "BeamCenterW", setNumber,
-                   transform);
+        moved = TransformSet(db, setNumber, translation, rotation);
         transaction.Commit();
     });
-    if (moved > 0)
-        Operator().MsgBox(Str(static_cast<int>(moved)) + " position(s) found and updated based on new fiducial coordinates",
-                          MsgBoxStyle::Information, title);
+    ShowMoved(moved);
+}
+
+void PositionFiducialReplace(std::int16_t fromSet, std::int16_t setNumber, const std::string& description,
+                             const FiducialPoints& points, const FiducialTransform* transform) {
+    static constexpr std::string_view title = "PositionFiducialReplace";
+    RequireFileName(title);
+    if (setNumber <= 0) Fail(title, "Bad fiducial set number");
+    long moved = 0;
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        TransactionGuard transaction(title, db.Path());
+        if (fromSet != setNumber)
+            db.Execute("UPDATE Sample SET FiducialSets = ? WHERE FiducialSets = ?", {setNumber, fromSet});
+        db.Execute("DELETE FROM Fiducial WHERE FidSetNumber = ?", {setNumber});
+        AddSet(db, setNumber, description, points);
+        if (transform) moved = TransformSet(db, setNumber, transform->Translation, transform->Rotation);
+        transaction.Commit();
+    });
+    ShowMoved(moved);
 }
 
 std::vector<PositionListEntry> PositionFiducialSets() {

@@ -37,6 +37,22 @@ void PositionFiducialTransform(std::int16_t setNumber, const Trans3dVector& tran
 // first, then each set with its description. Refuses an empty file name.
 std::vector<PositionListEntry> PositionFiducialSets();
 
+// A transform of a set's points, from its recorded to its re-located points.
+struct FiducialTransform {
+    Trans3dVector Translation{};
+    Trans3dMatrix Rotation{};
+};
+
+// Replaces the stored points of set `setNumber` by `points`, in one
+// transaction with what goes with it: first, when `fromSet` differs, every
+// sample of `fromSet` moves to `setNumber`; last, with a transform, every
+// stage point, boundary point and beam-deflection centre of the set's
+// samples moves by it (the number moved is shown after the commit). A
+// failure at any step leaves the set, its samples and their points as they
+// were. Refuses an empty file name.
+void PositionFiducialReplace(std::int16_t fromSet, std::int16_t setNumber, const std::string& description,
+                             const FiducialPoints& points, const FiducialTransform* transform);
+
 // Deletes the set's rows; samples that refer to it keep the number. Refuses
 // an empty file name.
 void PositionFiducialDelete(std::int16_t setNumber);

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -22,6 +24,9 @@ void RequireSample(Database& db, std::string_view title, std::int16_t row, const
     rs.Seek("Sample Rows", row);
     if (rs.NoMatch()) Fail(title, missing);
 }
+
+// The open file of the live PositionPointBatch, if any.
+Database* g_batch = nullptr;
 
 std::string NotFoundIn(const Database& db) { return "Position sample not found in " + db.Path(); }
 
@@ -51,7 +56,9 @@ void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const Posit
     if (point.GrainNumber <= 0) Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid");
     RunTimeGuard(title, [&] {
         Hourglass busy;
-        Database db = PositionOpenDatabase(false);
+        std::optional<Database> own;
+        if (!g_batch) own.emplace(PositionOpenDatabase(false));
+        Database& db = g_batch ? *g_batch : *own;
         RequireSample(db, title, row, NotFoundIn(db));
         // A second point of the same number would make every later read of
         // it fail as a duplicate.
@@ -60,7 +67,8 @@ void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const Posit
         if (same.Long("N") > 0)
             Fail(title, "Point number " + Str(pointNumber) + " already exists in position sample row " + Str(row) +
                             " in " + db.Path());
-        TransactionGuard transaction(title, db.Path());
+        std::optional<TransactionGuard> transaction;
+        if (!g_batch) transaction.emplace(title, db.Path());
         Recordset rs = db.OpenTable("Position");
         rs.AddNew();
         rs.Set("PosToRow", row);
@@ -72,8 +80,38 @@ void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const Posit
         rs.Set("GrainNumber", point.GrainNumber);
         rs.Set("AutoFocus", point.AutoFocus ? -1 : 0);
         rs.Update();
-        transaction.Commit();
+        if (transaction) transaction->Commit();
     });
+}
+
+struct PositionPointBatch::Open {
+    Database db;
+};
+
+PositionPointBatch::PositionPointBatch() {
+    static constexpr std::string_view title = "PositionPointBatch";
+    RunTimeGuard(title, [&] {
+        auto open = std::make_unique<Open>(Open{PositionOpenDatabase(false)});
+        TransactionBegin(title, open->db.Path());
+        open_ = open.release();
+        g_batch = &open_->db;
+    });
+}
+
+PositionPointBatch::~PositionPointBatch() {
+    try {
+        End();
+    } catch (const Abort&) {
+        // already reported
+    }
+}
+
+void PositionPointBatch::End() {
+    if (!open_) return;
+    std::unique_ptr<Open> open(open_);
+    open_ = nullptr;
+    g_batch = nullptr;
+    if (Transactions.TransactionPendingFlag != 0) TransactionCommit("PositionPointBatch", open->db.Path());
 }
 
 void PositionGetPosition(std::int16_t row, std::int16_t pointNumber, PositionRecord& point) {
@@ -149,7 +187,9 @@ void PositionDeleteSamplePositions(std::int16_t row, std::int16_t pointNumber) {
     static constexpr std::string_view title = "PositionDeleteSamplePositions";
     RunTimeGuard(title, [&] {
         Hourglass busy;
-        Database db = PositionOpenDatabase(false);
+        std::optional<Database> own;
+        if (!g_batch) own.emplace(PositionOpenDatabase(false));
+        Database& db = g_batch ? *g_batch : *own;
         RequireSample(db, title, row, NotFoundIn(db));
         TransactionGuard transaction(title, db.Path());
         if (pointNumber > 0)
@@ -197,7 +237,9 @@ void PositionDigitize(std::int16_t mode, std::int16_t row, int& count, PositionP
     static constexpr std::string_view title = "PositionDigitize";
     RunTimeGuard(title, [&] {
         Hourglass busy;
-        Database db = PositionOpenDatabase(false);
+        std::optional<Database> own;
+        if (!g_batch) own.emplace(PositionOpenDatabase(false));
+        Database& db = g_batch ? *g_batch : *own;
         RequireSample(db, title, row, NotFoundIn(db));
         if (mode == 1) {
             Recordset rs =

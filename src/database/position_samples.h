@@ -91,6 +91,24 @@ void PositionCheckStandard(std::int16_t standardNumber, std::int16_t& row, std::
 // point number the sample does not have yet) and appends it; W is rounded to
 // a whole number, halves upward.
 void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point);
+// While one is alive, PositionAddPosition writes through its open file
+// inside its one transaction instead of a transaction per point: the points
+// one command computes together cost one disk sync. Whatever was added is
+// kept when it ends, also after a refused point. Nothing else may open the
+// position database while it is alive.
+class PositionPointBatch {
+public:
+    PositionPointBatch();
+    ~PositionPointBatch();
+    PositionPointBatch(const PositionPointBatch&) = delete;
+    PositionPointBatch& operator=(const PositionPointBatch&) = delete;
+    // Commits and closes; the destructor does it when not called.
+    void End();
+
+private:
+    struct Open;
+    Open* open_ = nullptr;
+};
 // One point; point number 0 reads the sample's first point in stored order.
 void PositionGetPosition(std::int16_t row, std::int16_t pointNumber, PositionRecord& point);
 // Every point of the sample with its number, in ascending point number

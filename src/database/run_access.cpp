@@ -1,5 +1,7 @@
 #include "database/run_access.h"
 
+#include "database/file_setups.h"
+
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/program_data.h"
@@ -12,7 +14,9 @@ void RequireRunFile(std::string_view title, std::string_view text) {
 }
 
 Database OpenRunFile(bool readOnly) {
-    return Database::Open(Files.RunFileName, ProgramData.RunDatabaseExclusive, readOnly);
+    // A run being browsed as another run's file setup is never written.
+    return Database::Open(Files.RunFileName, ProgramData.RunDatabaseExclusive,
+                          readOnly || RunFileSwitch::PointedElsewhere());
 }
 
 float BeamUnitFactor() {

@@ -47,6 +47,27 @@ bool Acquired(std::int16_t number) {
     return row != 0;
 }
 
+// Empties the stored list and, unless `keep` is false, stores the run's list.
+void WriteStandards(Database& db, bool keep) {
+    static constexpr std::string_view title = "DataStandard";
+    const RunStandardTable& list = RunStandardList;
+    // Emptying and refilling the table is one step: a failure half-way
+    // leaves the stored list as it was.
+    Hourglass busy;
+    TransactionGuard tx(title, Files.RunFileName);
+    db.Execute("DELETE FROM Standard WHERE StandardNumber <> 0");
+    if (keep) {
+        Recordset rs = db.OpenTable("Standard");
+        for (int i = 1; i <= list.NumberOfStandards; ++i) {
+            rs.AddNew();
+            rs.Set("StandardNumber", static_cast<int>(list.StandardNumbers[i]));
+            rs.Set("StandardName", CutText(list.StandardNames[i], 64));
+            rs.Update();
+        }
+    }
+    tx.Commit();
+}
+
 void SaveStandards(Database& db) {
     static constexpr std::string_view title = "DataStandard";
     const RunStandardTable& list = RunStandardList;
@@ -64,22 +85,7 @@ void SaveStandards(Database& db) {
             "Note: if you are using any virtual standard intensities in this run, " + "you should always click Yes.",
         MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question, title);
     if (answer == MsgBoxAnswer::Cancel) throw Abort{};
-
-    // Emptying and refilling the table is one step: a failure half-way
-    // leaves the stored list as it was.
-    Hourglass busy;
-    TransactionGuard tx(title, Files.RunFileName);
-    db.Execute("DELETE FROM Standard WHERE StandardNumber <> 0");
-    if (answer == MsgBoxAnswer::Yes) {
-        Recordset rs = db.OpenTable("Standard");
-        for (int i = 1; i <= list.NumberOfStandards; ++i) {
-            rs.AddNew();
-            rs.Set("StandardNumber", static_cast<int>(list.StandardNumbers[i]));
-            rs.Set("StandardName", CutText(list.StandardNames[i], 64));
-            rs.Update();
-        }
-    }
-    tx.Commit();
+    WriteStandards(db, answer == MsgBoxAnswer::Yes);
 }
 
 // ---------------------------------------------------------------- crystals
@@ -252,6 +258,7 @@ void DataStandard(std::int16_t mode) {
     }
     WithRunDatabase(title, [&](Database& db) {
         if (mode == 2) SaveStandards(db);
+        if (mode == 3) WriteStandards(db, true);
     }, false);
 }
 

@@ -24,7 +24,8 @@ inline MotorTableState MotorSave;
 
 // 1 adds the stored standards the run's list lacks; 2 offers to store the
 // list when some of its standards have not been acquired (Cancel throws
-// Abort and changes nothing). Runs older than 2.86 have no such table.
+// Abort and changes nothing); 3 stores the list without asking. Runs older
+// than 2.86 have no such table.
 void DataStandard(std::int16_t mode);
 // 1 replaces the crystal counts and names of every spectrometer by the run's;
 // 2 stores them. Only runs above 5.36 have them.

@@ -73,5 +73,7 @@ void DataChangeStatus(std::int16_t mode, std::int16_t number);
 // throws Abort, which fails the store's procedure after the line is stored.
 int SubscribeSampleListRefresh(std::function<void()> refresh);
 void UnsubscribeSampleListRefresh(int subscription);
+// Tells every subscriber; a new sample of the run does so too.
+void NotifySampleListRefresh();
 
 }  // namespace tarvelin

@@ -1,6 +1,10 @@
 #pragma once
-// The special acquisition options of the acquisition options window, which
-// every new sample reads when it is made.
+// The special acquisition options of the special options window, which
+// every new sample reads when it is made. They last while the program runs
+// and are never stored with a run.
+
+#include <cstdint>
+#include <string>
 
 namespace tarvelin {
 
@@ -9,6 +13,16 @@ struct SpecialAcquisitionOptions {
     // "Assigned Calibration Volatile Acquisition": the acquisition button
     // starts a volatile-element series instead of a sample.
     bool AssignedCalibrationVolatileFlag = false;
+    // "Self Calibration Volatile Acquisition": volatile-element acquisitions
+    // calibrated on themselves.
+    bool SelfCalibrationVolatileFlag = false;
+    std::int16_t VolatileCountIntervals = 0;  // 2..50; 0 never set (5 shown)
+    std::string VolatileSampleName;
+    std::int16_t VolatileXIncrement = 0;  // stage steps in microns
+    std::int16_t VolatileYIncrement = 0;
+    bool VolatileIncrementsLoaded = false;  // taken from the settings on the first opening
+    std::string QuickWavescanSampleName;
+    float QuickscanSpeed = 0;  // percent; 0 never set (50 shown)
 };
 
 inline SpecialAcquisitionOptions SpecialAcquisition;

@@ -1,10 +1,12 @@
 #include "database/virtual_standards.h"
 
 #include "base/config_tables.h"
+#include "base/errors.h"
 #include "base/files.h"
 #include "base/number_format.h"
 #include "base/program_data.h"
 #include "base/sample_record.h"
+#include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/file_info.h"
@@ -140,16 +142,22 @@ std::vector<std::string> DataVirtualLoad() {
 namespace tarvelin {
 
 float VirtualCalculate2(int chan, const SampleRecord& s) {
+    static constexpr std::string_view title = "VirtualCalculate2";
     VirtualRecord v;
-    for (int z = 1; z <= MAXELM; ++z)
-        if (MiscStringsAreSame(Tables.ElementSymbols[z], s.Symbol[chan])) v.VirElement = static_cast<std::int16_t>(z);
-    for (int x = 1; x <= MAXRAY; ++x)
-        if (MiscStringsAreSame(Vocabularies.XrayNames[x], s.Xray[chan])) v.VirXray = static_cast<std::int16_t>(x);
+    v.VirElement = IPOS1(MAXELM, Trim(s.Symbol[chan]), Tables.ElementSymbols);
+    if (v.VirElement == 0) Fail(title, "Invalid vitual element");
+    v.VirXray = IPOS1(MAXRAY, Trim(s.Xray[chan]), Vocabularies.XrayNames);
+    if (v.VirXray == 0) Fail(title, "Invalid virtual xray");
     v.VirMotor = s.Motor[chan];
-    if (v.VirMotor >= 1 && v.VirMotor <= MAXSPEC)
-        for (int c = 1; c <= Tables.NumberOfCrystals[v.VirMotor] && c <= MAXCRYS; ++c)
-            if (MiscStringsAreSame(Tables.CrystalNames[v.VirMotor][c], s.Crystal[chan]))
+    // Crystals are kept by scaler: the fixed spectrometers come first.
+    const int scaler = Settings.NumberOfFixedSpecs + v.VirMotor;
+    if (v.VirMotor >= 1 && scaler <= MAXSPEC)
+        for (int c = 1; c <= Tables.NumberOfCrystals[scaler] && c <= MAXCRYS; ++c)
+            if (MiscStringsAreSame(Tables.CrystalNames[scaler][c], s.Crystal[chan])) {
                 v.VirCrystal = static_cast<std::int16_t>(c);
+                break;
+            }
+    if (v.VirCrystal == 0) Fail(title, "Invalid crystal or crystal not available for this spectrometer");
     v.VirKilovolts = s.KiloVoltsArray[chan];
     v.VirTakeoff = s.TakeOffs;
     v.VirStandard = s.StdAssign[chan];

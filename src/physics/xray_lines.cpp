@@ -6,6 +6,7 @@
 
 #include "base/config_tables.h"
 #include "base/errors.h"
+#include "base/hardware_lookups.h"
 #include "base/operator.h"
 #include "base/plot_globals.h"
 #include "base/search.h"
@@ -205,6 +206,25 @@ void XrayPlotChangeOffPeaks(int which, float position, const GraphWindowControls
     if (XrayGetWavescanType(graph) == 2) {
         const int chan = XrayGetChannelNumber(graph, sample);
         position = XrayConvertSpecAng(2, chan, position, sample);
+    }
+    // A click off the spectrometer's travel or on the wrong side of the peak
+    // would store an off-peak the spectrometer cannot reach or a background
+    // measured on the peak.
+    const int chan = XrayGetChannelNumber(graph, sample);
+    if (chan > 0) {
+        constexpr const char* title = "XrayPlotChangeOffPeaks";
+        const char* name = which == 1 ? "high" : "low";
+        const std::int16_t motor = sample.Motor[chan];
+        if (motor >= 1 && motor <= MAXMOTOR && !MiscMotorInBounds(motor, position))
+            Fail(title, "The clicked " + std::string(name) + " off-peak position" + Str(position) +
+                            " lies outside the travel of spectrometer" + Str(static_cast<int>(motor)) + " (" +
+                            StrNoBlank(Tables.MotLoLimit[motor]) + " to " + StrNoBlank(Tables.MotHiLimit[motor]) +
+                            "); the off-peak position was not changed");
+        const float onPeak = sample.OnPeak[chan];
+        if (onPeak > 0 && (which == 1 ? position <= onPeak : position >= onPeak))
+            Fail(title, "The clicked " + std::string(name) + " off-peak position" + Str(position) + " must lie " +
+                            (which == 1 ? "above" : "below") + " the on-peak position" + Str(onPeak) +
+                            "; the off-peak position was not changed");
     }
     if (which == 1) PlotGlobals.PlotHiPeak = position;
     if (which == 2) PlotGlobals.PlotLoPeak = position;

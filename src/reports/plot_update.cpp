@@ -15,19 +15,26 @@ namespace tarvelin {
 
 void PlotUpdateSlopePolynomial() {
     constexpr const char* title = "PlotUpdateSlopePolynomial";
-    std::string failed;
+    std::string failed, skipped;
     {
         Hourglass busy;
         for (const std::int16_t row : ModelChoice.ModelSampleRows) {
             try {
                 SampleRecord sample;
                 DataGetMDBSample(row, sample);
-                const int chan = IPOS1(sample.ChannelCount, ModelChoice.ModelElement, sample.Symbol);
-                if (chan == 0) continue;
-                if (!MiscStringsAreSame(sample.Xray[chan], ModelChoice.ModelXray) ||
-                    sample.Crystal[chan] != ModelChoice.ModelCrystal || sample.Motor[chan] != ModelChoice.ModelMotor ||
-                    sample.BackgroundType[chan] != 0)
+                // The modelled channel by its whole key: an element measured
+                // on two spectrometers has its model on one of them only.
+                int chan = 0;
+                for (int k = 1; k <= sample.ChannelCount && !chan; ++k)
+                    if (MiscStringsAreSame(sample.Symbol[k], ModelChoice.ModelElement) &&
+                        MiscStringsAreSame(sample.Xray[k], ModelChoice.ModelXray) &&
+                        sample.Crystal[k] == ModelChoice.ModelCrystal && sample.Motor[k] == ModelChoice.ModelMotor &&
+                        sample.BackgroundType[k] == 0)
+                        chan = k;
+                if (chan == 0) {
+                    skipped += Str(row);
                     continue;
+                }
                 // Only the chosen model's own parameters: the others stay as
                 // they were, so a later switch back to another model finds its
                 // parameters unchanged.
@@ -45,6 +52,12 @@ void PlotUpdateSlopePolynomial() {
             }
         }
     }
+    if (!skipped.empty())
+        Operator().MsgBox("The background model was not written to the samples of run rows" + skipped +
+                              ", which have no channel of " + ModelChoice.ModelElement + " " + ModelChoice.ModelXray +
+                              " on spectrometer" + Str(static_cast<int>(ModelChoice.ModelMotor)) + " with crystal " +
+                              ModelChoice.ModelCrystal + " and an off-peak background",
+                          MsgBoxStyle::Information, title);
     if (!failed.empty())
         Fail(title, "The background model was not written to the samples of run rows" + failed +
                         "; every other sample was updated");

@@ -20,6 +20,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "setup/new_sample.h"
 #include "database/current_parameters.h"
 #include "database/file_info.h"
 #include "database/sample_rows.h"

@@ -18,6 +18,7 @@
 #include "database/file_info.h"
 #include "database/run_schema.h"
 #include "database/samples.h"
+#include "setup/new_sample.h"
 
 namespace tarvelin::test {
 
@@ -145,6 +146,7 @@ private:
     Restore<CountingState> counting_{Counting};
     Restore<InstrumentState> instrument_{Instrument};
     Restore<ProgramFiles> files_{Files};
+    Restore<NewSampleState> newSample_{NewSample};
 };
 
 }  // namespace tarvelin::test

@@ -16,6 +16,8 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "setup/new_sample.h"
+#include "setup/peak_save.h"
 #include "editor_fixture.h"
 
 namespace tarvelin {
@@ -293,11 +295,11 @@ TEST_F(PeakEditorTest, AMeasuredSampleKeepsItsPositionsAndSaysWhenTheyApply) {
     for (bool automation : {false, true}) {
         SCOPED_TRACE(automation);
         Flags.AutomateInProgress = automation;
-        Flags.CurrentParametersChangedFlag = false;
+        NewSample.CurrentParametersChangedFlag = false;
         const std::size_t boxes = op().boxes.size();
         CurrentParameters.CurOnPeak[1] = 48070;
         GetPeakSaveAll();
-        EXPECT_TRUE(Flags.CurrentParametersChangedFlag);
+        EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
         if (automation) {
             EXPECT_EQ(op().boxes.size(), boxes);
         } else {

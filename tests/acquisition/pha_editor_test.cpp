@@ -16,6 +16,8 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "setup/new_sample.h"
+#include "setup/peak_save.h"
 #include "editor_fixture.h"
 
 namespace tarvelin {
@@ -312,7 +314,7 @@ TEST_F(PHAEditorTest, AMeasuredSampleKeepsItsSettingsAndTheNoteIsAlwaysShown) {
     CurrentParameters.CurGain[1] = 99;
     GetPHASave();
     Flags.AutomateInProgress = false;
-    EXPECT_TRUE(Flags.CurrentParametersChangedFlag);
+    EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
     EXPECT_EQ(LastBox().title, "GetPHASave");
     EXPECT_EQ(LastBox().text, "New parameters will take effect on the next new sample that is started");
     SampleRecord stored;

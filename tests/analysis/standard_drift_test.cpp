@@ -428,9 +428,11 @@ namespace tarvelin {
 namespace {
 
 TEST_F(AnalyzeRunTest, EachLineTakesItsStandardIntensitiesFromTheArraysOrAVirtualStandard) {
-    Tables.NumberOfCrystals[1] = 2;
-    Tables.CrystalNames[1][1] = "PET";
-    Tables.CrystalNames[1][2] = "TAP";
+    // Crystals are kept by scaler: spectrometer 1 comes after the fixed ones.
+    const int scaler = Settings.NumberOfFixedSpecs + 1;
+    Tables.NumberOfCrystals[scaler] = 2;
+    Tables.CrystalNames[scaler][1] = "PET";
+    Tables.CrystalNames[scaler][2] = "TAP";
     VirtualRecord v;
     v.VirElement = 26;
     v.VirXray = 1;

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QListWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
@@ -33,6 +34,7 @@
 #include "base/settings_reader.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_operator.h"
+#include "reports/windows/FormPLOT.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/run_options.h"
@@ -374,11 +376,32 @@ TEST_F(ProgramTest, ClosingDuringAnAnalysisStopsItFirst) {
     StatusFlags.AnalysisCancelFlag = false;
 }
 
+TEST_F(ProgramTest, PlotOpensThePlotWindowWhichClosesWithTheRun) {
+    Start(false);
+    NewRun("PLOT.MDB");
+    op().boxes.clear();
+    window->Command1[3]->click();
+    QWidget* plot = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FormPLOT" && w->isVisible()) plot = w;
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->windowTitle(), "Plot!");
+    EXPECT_FALSE(plot->isModal());
+    EXPECT_TRUE(op().boxes.empty());
+    const QPointer<QWidget> alive = plot;
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileClose");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!alive || !alive->isVisible());
+}
+
 TEST_F(ProgramTest, CommandsOfWindowsNotYetAvailableSaySo) {
     Start(false);
     NewRun("WINDOWS.MDB");
     op().boxes.clear();
+    RegisterWindow("FormPLOT", {});
     window->Command1[3]->click();
+    RegisterWindow("FormPLOT", &ShowPlotWindow);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].text, "The plot window is not available in this version of Tarvelin yet.");
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
@@ -458,6 +481,7 @@ TEST_F(ProgramTest, BusyCommandsKeepTheRealTimeTimersOut) {
         RegisterWindow(c.window, [&] { seen = Flags.BusyFlag; });
         c.open();
         RegisterWindow(c.window, {});
+        if (std::string_view(c.window) == "FormPLOT") RegisterWindow(c.window, &ShowPlotWindow);
         ASSERT_TRUE(seen.has_value()) << c.window;
         EXPECT_EQ(*seen, c.busy) << c.window;
         EXPECT_FALSE(Flags.BusyFlag) << c.window;

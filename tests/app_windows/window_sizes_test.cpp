@@ -53,6 +53,12 @@
 #include "reports/windows/FormOUTPUT5.h"
 #include "base/windows/FormMSGBOXPASSWORD.h"
 #include "base/windows/FormSTATUSAUTO.h"
+#include "database/windows/FormADDSTD.h"
+#include "database/windows/FormGETDEAD.h"
+#include "physics/windows/FormVIRTUAL.h"
+#include "setup/windows/FormEMP.h"
+#include "setup/windows/FormGETNAME.h"
+#include "setup/windows/FormGETSPEC.h"
 
 namespace tarvelin {
 namespace {
@@ -127,6 +133,13 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
         {"FormOUTPUT5", [] { return new FormOUTPUT5(); }},
         {"FormMSGBOXPASSWORD", [] { return new FormMSGBOXPASSWORD(); }},
         {"FormSTATUSAUTO", [] { return new FormSTATUSAUTO(); }},
+        {"FormADDSTD", [] { return new FormADDSTD(); }},
+        {"FormGETDEAD", [] { return new FormGETDEAD(); }},
+        {"FormEMP", [] { return new FormEMP(); }},
+        {"FormVIRTUAL", [] { return new FormVIRTUAL(); }},
+        {"FormGETSPEC", [] { return new FormGETSPEC(); }},
+        {"FormSETSPEC", [] { return new FormSETSPEC(); }},
+        {"FormGETNAME", [] { return new FormGETNAME(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "base/globals.h"
@@ -118,6 +119,55 @@ TEST_F(BMPFileTest, TheStopFlagEndsTheReadQuietly) {
     EXPECT_THROW(BMPLoadArrayFromBMPFile(w, h, pixels, folder() + "a.bmp"), Abort);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_TRUE(pixels.Empty());
+}
+
+TEST_F(BMPFileTest, TheWriterPadsRowsAndWritesEveryHeaderField) {
+    EXPECT_EQ(BMPAlignToDword(BMPBytesPerLine(130, 8)), 132);
+    struct Depth {
+        int bits;
+        long bytes;
+    };
+    for (const Depth d : {Depth{1, 17}, Depth{2, 33}, Depth{4, 65}, Depth{8, 130}, Depth{24, 390}, Depth{16, 0}})
+        EXPECT_EQ(BMPBytesPerLine(130, d.bits), d.bytes) << d.bits;
+    std::vector<std::uint8_t> pixels;
+    BMPDimensionByteArray(130, 2, pixels);
+    ASSERT_EQ(pixels.size(), 264u);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 251);
+    BMPSaveArrayToBMPFile(130, 2, pixels, folder() + "w.bmp");
+    const std::string b = ReadFile("w.bmp");
+    ASSERT_EQ(b.size(), 1342u);
+    auto u = [&b](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    struct Field {
+        std::size_t at;
+        int size;
+        std::uint32_t value;
+    };
+    const Field fields[] = {{0, 2, 19778}, {2, 4, 1342}, {6, 2, 0},  {8, 2, 0},     {10, 4, 1078}, {14, 4, 40},
+                            {18, 4, 130},  {22, 4, 2},    {26, 2, 1}, {28, 2, 8},     {30, 4, 0},    {34, 4, 264},
+                            {38, 4, 1024}, {42, 4, 1024}, {46, 4, 0}, {50, 4, 0}};
+    for (const Field& f : fields) EXPECT_EQ(u(f.at, f.size), f.value) << "offset " << f.at;
+    EXPECT_EQ(u(54 + 4 * 255, 4), 0x00FFFFFFu) << "palette entry 255: 255, 255, 255, 0";
+    EXPECT_EQ(u(54 + 4 * 7, 4), 0x00070707u);
+    EXPECT_EQ(b.substr(1078), std::string(pixels.begin(), pixels.end()));
+
+    // The array's first row is the bottom of the picture.
+    std::int16_t w = 0, h = 0;
+    Grid2<std::uint8_t> read;
+    BMPLoadArrayFromBMPFile(w, h, read, folder() + "w.bmp");
+    EXPECT_EQ(read(2, 1), pixels[0]);
+    EXPECT_EQ(read(1, 1), pixels[132]);
+}
+
+TEST_F(BMPFileTest, AWriteThatFailsLeavesNoFileAndSaysSo) {
+    std::vector<std::uint8_t> pixels;
+    BMPDimensionByteArray(4, 4, pixels);
+    EXPECT_THROW(BMPSaveArrayToBMPFile(4, 4, pixels, folder() + "missing/w.bmp"), Abort);
+    EXPECT_EQ(op().boxes.back().title, "BMPSaveArrayToBMPFile");
+    EXPECT_FALSE(std::filesystem::exists(folder() + "missing/w.bmp"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +16,11 @@
 
 #include "base/window_registry.h"
 #include "positions/positions_fixture.h"
+#include "support/window_test_helpers.h"
+#include "database/position_fiducial.h"
 #include "positions/windows/FormAUTOMATE.h"
+#include "positions/windows/FormFIDUCONF.h"
+#include "positions/windows/FormFIDUSELE.h"
 #include "positions/windows/FormPOSEDIT.h"
 #include "positions/windows/FormPOSITION.h"
 
@@ -97,6 +102,81 @@ TEST_F(PositionWindowsTest, ThePositionsButtonsAndAutomateReachTheRegisteredWind
     EXPECT_TRUE(WindowRegistered("FormPOSITION"));
     EXPECT_TRUE(WindowRegistered("FormPOSEDIT"));
     EXPECT_TRUE(WindowRegistered("FormAUTOMATE"));
+    EXPECT_TRUE(WindowRegistered("FormFIDUSELE"));
+    EXPECT_TRUE(WindowRegistered("FormFIDUCONF"));
+}
+
+TEST_F(PositionWindowsTest, AutomatesFiducialsButtonManagesTheSets) {
+    UseSimulator();
+    FiducialPoints p{};
+    p[2][1] = 1000;
+    p[3][1] = p[3][2] = 1000;
+    std::string description = "Mount A";
+    PositionFiducial(2, 1, description, p);
+    AddSample(1, 2, 3, "Three", {Point(10, 20)}, 1);
+    RunOptions.FiducialSetNumber = 0;
+    FormAUTOMATE automate;
+    automate.AutomateLoad();
+
+    std::vector<std::string> listed;
+    bool edited = false;
+    test::WhenShown<FormFIDUSELE>([&](FormFIDUSELE* w) {
+        EXPECT_EQ(w->windowTitle(), "Select Fiducial Set");
+        for (int i = 0; i < w->ListFiducialSets->count(); ++i)
+            listed.push_back(w->ListFiducialSets->item(i)->text().toStdString());
+        EXPECT_TRUE(w->ListFiducialSets->selectedItems().isEmpty());
+        w->ListFiducialSets->setCurrentRow(1);
+        test::WhenShown<FormFIDUCONF>([&](FormFIDUCONF* e) {
+            EXPECT_EQ(e->Frame1->title(), "Enter Approximate Fiducial Positions For Fiducial Set  1");
+            EXPECT_EQ(e->TextX[1]->text(), "1000");
+            EXPECT_FALSE(e->TextZ[0]->isEnabled()) << "two stage axes";
+            EXPECT_TRUE(e->CommandUpdate[0]->isEnabled());
+            // A point past the stage limits keeps the window open.
+            e->TextX[0]->setText("20000");
+            e->CommandOK->click();
+            EXPECT_TRUE(e->isVisible());
+            EXPECT_EQ(op().boxes.back().text, "Fiducials position is out of stage limits");
+            e->TextX[0]->setText("5");
+            e->TextDescription->setText("Mount A, re-measured");
+            e->CommandOK->click();
+            edited = true;
+        });
+        w->CommandModify->click();
+        // In use by a position sample: Delete is refused, the list stays.
+        w->CommandDelete->click();
+        EXPECT_EQ(w->ListFiducialSets->count(), 2);
+        w->CommandOK->click();
+    });
+    automate.CommandFiducials->click();
+
+    EXPECT_EQ(listed, (std::vector<std::string>{"Fid  0 No Fiducial Set", "Fid  1 Mount A"}));
+    EXPECT_TRUE(edited);
+    std::string read;
+    FiducialPoints stored{};
+    PositionFiducial(1, 1, read, stored);
+    EXPECT_EQ(read, "Mount A, re-measured");
+    EXPECT_EQ(stored[1][1], 5);
+    EXPECT_EQ(RunOptions.FiducialSetNumber, 1);
+    EXPECT_EQ(op().boxes.back().text,
+              "Subsequent manual and digitized sample positions will be referenced to fiducial set number  1");
+}
+
+TEST_F(PositionWindowsTest, TheFiducialWindowsShowTheSetForViewing) {
+    FiducialWork = {};
+    FiducialWork.FiducialEditSetNumber = 2;
+    FiducialWork.FiducialEditDescription = "Mount B";
+    FiducialWork.FiducialNewPoints[3][2] = 12.5f;
+    FormFIDUCONF form;
+    form.FiducialConfirmLoad(0);
+    EXPECT_EQ(form.windowTitle(), "Modify Fiducial Positions");
+    EXPECT_EQ(form.Frame1->title(), "Fiducial Positions For Fiducial Set  2");
+    EXPECT_EQ(form.LabelPoint[2]->text(), " 3");
+    EXPECT_EQ(form.TextY[2]->text(), "12.5");
+    EXPECT_FALSE(form.TextDescription->isEnabled());
+    EXPECT_FALSE(form.TextX[0]->isEnabled());
+    EXPECT_FALSE(form.CommandUpdate[2]->isEnabled());
+    form.CommandCancel->click();
+    EXPECT_TRUE(Flags.CancelFlag);
 }
 
 TEST_F(PositionWindowsTest, AutomateEnablesByTickedActionsAndDuringAutomation) {

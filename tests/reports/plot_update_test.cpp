@@ -5,6 +5,7 @@
 
 #include "analysis/background_model_choice.h"
 #include "base/errors.h"
+#include "base/operator.h"
 #include "database/run_fixture.h"
 #include "database/sample_builder.h"
 #include "database/samples.h"
@@ -65,6 +66,29 @@ TEST_F(PlotUpdateTest, WrittenOnlyAfterOkIntoTheMatchingChannels) {
         EXPECT_FLOAT_EQ(s.BackgroundPolynomialCoefficients[3][1], 3);
     }
     EXPECT_EQ(Load(2).ElmOffPeakCorrectionType[1], 0);
+    // The sample without the model's channel is named.
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Information);
+    EXPECT_NE(op().boxes[0].text.find("not written to the samples of run rows 2, which have no channel of "),
+              std::string::npos)
+        << op().boxes[0].text;
+}
+
+TEST_F(PlotUpdateTest, TheModelGoesIntoTheChannelOfTheWholeKey) {
+    // The element's first channel is on another crystal; its second is the modelled one.
+    SampleRecord s = Load(1);
+    s.Crystal[1] = "PET";
+    s.Symbol[2] = s.Symbol[1];
+    s.Xray[2] = "ka";
+    s.Crystal[2] = "TAP1";
+    s.Motor[2] = 0;
+    s.BackgroundType[2] = 0;
+    s.ElmOffPeakCorrectionType[2] = 0;
+    DataReplaceAddSample(1, 1, s);
+    ModelChoice.ModelSampleRows = {1};
+    PlotUpdateSlopePolynomial();
+    EXPECT_EQ(Load(1).ElmOffPeakCorrectionType[1], 0);
+    EXPECT_EQ(Load(1).ElmOffPeakCorrectionType[2], 7);
     EXPECT_TRUE(op().boxes.empty());
 }
 

@@ -268,6 +268,20 @@ TEST_F(GraphWindowsTest, HighOffPeakPickedOnAWavescanGraph) {
     EXPECT_NEAR(PlotGlobals.PlotHiPeak, 49020, 15);
     EXPECT_EQ(form.GraphMouseMode, 0);
     const float picked = PlotGlobals.PlotHiPeak;
+    // A high off-peak below the on-peak (48100) or a low one above it is refused.
+    for (QPushButton* which : {form.CommandHigh, form.CommandLow}) {
+        const float x = which == form.CommandHigh ? 47900 : 48300;
+        op().boxes.clear();
+        which->click();
+        Mouse(g, QEvent::MouseButtonPress, Pixel(g, x, 100));
+        Mouse(g, QEvent::MouseButtonRelease, Pixel(g, x, 100));
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "XrayPlotChangeOffPeaks");
+        EXPECT_NE(op().boxes[0].text.find("the on-peak position 48100"), std::string::npos) << op().boxes[0].text;
+        EXPECT_EQ(form.GraphMouseMode, 0);
+    }
+    EXPECT_EQ(PlotGlobals.PlotHiPeak, picked);
+    EXPECT_EQ(PlotGlobals.PlotLoPeak, 47600);
     ASSERT_TRUE(PlotApplyOffPeaks(1, offPeaks));
     EXPECT_EQ(offPeaks.HiPeak, picked);
     EXPECT_EQ(offPeaks.LoPeak, 47600);

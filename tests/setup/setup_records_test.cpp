@@ -18,6 +18,7 @@
 #include "database/setup_database.h"
 #include "database/setup_rows.h"
 #include "setup/setup_records.h"
+#include "setup/new_sample.h"
 
 namespace tarvelin {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(SetupRecordsTest, ASavedSetupCopiedIntoAnotherRunGivesTheSameChannel) {
     EXPECT_EQ(s.LastWaveCountTime[2], Settings.DefaultWavescanCountTime);
 
     SetupSave();
-    EXPECT_EQ(ElementEditor.NewWorkingSample.ChannelCount, 2);
+    EXPECT_EQ(NewSample.NewWorkingSample.ChannelCount, 2);
 }
 
 TEST_F(SetupRecordsTest, CancellingTheElementPropertiesLeavesTheChannelsAsTheyWere) {

@@ -19,6 +19,7 @@
 #include "database/setup_database.h"
 #include "database/setup_rows.h"
 #include "setup/setup_records.h"
+#include "setup/new_sample.h"
 #include "setup/windows/FormSETUP.h"
 
 namespace tarvelin {
@@ -127,7 +128,7 @@ TEST_F(FormSetupTest, TheModalWindowHandsTheEditedSampleBackOnClose) {
     EXPECT_TRUE(SetupShowWindow(s, 0));
     EXPECT_EQ(s.ChannelCount, 3);
     EXPECT_EQ(s.Symbol[1], "Al");
-    EXPECT_EQ(ElementEditor.NewWorkingSample.ChannelCount, 3);
+    EXPECT_EQ(NewSample.NewWorkingSample.ChannelCount, 3);
 }
 
 // An element edited through the properties dialog shows in the list as the

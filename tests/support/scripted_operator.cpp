@@ -9,6 +9,7 @@ namespace tarvelin::test {
 
 MsgBoxAnswer ScriptedOperator::MsgBox(std::string_view text, int style, std::string_view title) {
     boxes.push_back({std::string(title), std::string(text), style});
+    if (onBox) onBox(boxes.back());
     if (answers.empty()) return FirstButton(style);
     const MsgBoxAnswer a = answers.front();
     answers.pop_front();

@@ -42,6 +42,9 @@ public:
     std::deque<std::optional<LogFont>> fontAnswers;
 
     std::vector<ShownBox> boxes;
+    // Runs when a box is shown, before it is answered: the operator's work
+    // at the instrument while a box waits (centring the stage on a mark).
+    std::function<void(const ShownBox&)> onBox;
     std::vector<ShownBox> inputPrompts;
     struct TimedBox {
         std::string caption;

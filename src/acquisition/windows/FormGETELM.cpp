@@ -18,6 +18,7 @@
 #include "base/program_data.h"
 #include "base/window_registry.h"
 #include "database/run_options.h"
+#include "setup/sample_setup_window.h"
 #include "setup/windows/FormSETUP.h"
 
 namespace tarvelin {
@@ -152,8 +153,13 @@ void FormGETELM::CommandSetupDatabase_Click() {
 
 void FormGETELM::CommandSetupSample_Click() {
     EntryPoint("GetElmLoadSetupSample", [] {
+        // From the analysis the edited sample may be added as a setup; from
+        // the acquisition a setup is chosen for it.
+        SampleSetupWindow.SetupSamMode = ElementEditor.GetElmMode == 1 ? 0 : 1;
+        SetupSampleLoad(ElementEditor.ElementWorkSample);
+        Flags.CancelFlag = false;
         if (!ShowRegisteredWindow("FormSETUPSAM", "sample setup window", "GetElmLoadSetupSample")) return;
-        if (ElementEditor.GetElmMode == 1) return;
+        if (ElementEditor.GetElmMode == 1 || Flags.CancelFlag) return;
         GetElmSaveAll();
         GetElmLoadList(ElementEditor.ElementWorkSample);
     });

@@ -93,10 +93,6 @@ void FillGrid(QTableWidget* grid, const std::vector<std::vector<std::string>>& c
             SetGridText(grid, static_cast<int>(r), static_cast<int>(c), cells[r][c]);
 }
 
-// A command that is not part of this version yet.
-void NotAvailable(std::string_view caption) {
-    Operator().MsgBox(WindowNotBuiltText(caption), MsgBoxStyle::Information, kTitle);
-}
 
 }  // namespace
 
@@ -179,7 +175,9 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
         ListAnalyze->selectAll();
         EntryPoint("AnalyzeSetEnables", [this] { AnalyzeSetEnables(); });
     });
-    connect(CommandAddToSetup, &QPushButton::clicked, this, [] { NotAvailable("sample setup editor"); });
+    connect(CommandAddToSetup, &QPushButton::clicked, this, [this] {
+        EntryPoint("CommandAddToSetup_Click", [this] { AnalyzeAddToSetups(AnalyzeList().SelectedRows()); });
+    });
     connect(CommandSaveSetups, &QPushButton::clicked, this, [this] {
         EntryPoint("SetupLoadAssignedStandardSetups", [this] {
             std::int16_t first = 0;

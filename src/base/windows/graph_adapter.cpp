@@ -467,6 +467,12 @@ void TarvGraph::RenderTo(QPaintDevice& device, const QRect& target, bool monochr
 }
 
 bool ZoomPrintGraph(TarvGraph& graph) {
+    return ZoomPrintWith([&graph](QPaintDevice& device, const QRect& target, bool monochrome) {
+        graph.RenderTo(device, target, monochrome);
+    });
+}
+
+bool ZoomPrintWith(const std::function<void(QPaintDevice&, const QRect&, bool)>& render) {
     constexpr const char* title = "ZoomPrintGraph";
     QPrinter printer(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
@@ -487,7 +493,7 @@ bool ZoomPrintGraph(TarvGraph& graph) {
     printer.setPageOrientation(QPageLayout::Landscape);
     RunTimeGuard(title, [&] {
         const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
-        graph.RenderTo(printer, QRect(0, 0, area.width(), area.height()), monochrome);
+        render(printer, QRect(0, 0, area.width(), area.height()), monochrome);
     });
     return true;
 }

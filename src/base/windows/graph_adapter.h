@@ -172,5 +172,7 @@ private:
 // Print". Failures are shown titled "ZoomPrintGraph" and throw Abort;
 // returns false when the operator cancelled.
 bool ZoomPrintGraph(TarvGraph& graph);
+// The same for any view that renders itself into a rectangle of a device.
+bool ZoomPrintWith(const std::function<void(QPaintDevice&, const QRect&, bool monochrome)>& render);
 
 }  // namespace tarvelin

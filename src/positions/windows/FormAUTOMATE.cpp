@@ -24,6 +24,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/main_form.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -35,6 +36,8 @@
 #include "database/run_options.h"
 #include "positions/automate_lists.h"
 #include "positions/position_lists.h"
+#include "positions/position_updates.h"
+#include "setup/sample_setup_window.h"
 
 namespace tarvelin {
 
@@ -60,6 +63,18 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     setWindowTitle("Automate!");
     controls.Create(this, true);
     view_ = std::make_unique<WindowView>(*this);
+    // The setup choosers write what they chose into the selected position
+    // samples of this window.
+    SetSetupPositionUpdate([this](std::int16_t mode) {
+        const auto& o = RunOptions;
+        PositionSetupValues values;
+        values.SetupNumber = o.SetupNumber;
+        values.FileSetupName = o.FileSetupName;
+        values.FileSetupNumber = o.FileSetupNumber;
+        values.MultipleSetupCount = o.MultipleSetupCount;
+        values.MultipleSetupNumbers = o.MultipleSetupNumbers;
+        PositionUpdateSelectedSetups(mode, values, *view_);
+    });
 
     auto check = [&](const char* name, const char* caption) {
         auto* c = new QCheckBox(caption, this);
@@ -271,7 +286,7 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     connect(CommandClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
-FormAUTOMATE::~FormAUTOMATE() = default;
+FormAUTOMATE::~FormAUTOMATE() { SetSetupPositionUpdate({}); }
 
 PositionView& FormAUTOMATE::View() { return *view_; }
 
@@ -291,6 +306,9 @@ void FormAUTOMATE::AutomateLoad() {
     CheckUseBeamDeflection->setEnabled(Settings.ImageInterfacePresent);
     AutomateSetEnables();
     AutomateUpdateForm();
+    // Loaded, not shown: its tick serves the moves, and it offers the Move
+    // window that the "Move" command opens.
+    MainWindow().LoadAcquireWindow();
 }
 
 void FormAUTOMATE::ShowFields(const AutomateFields& f) {

@@ -133,6 +133,8 @@ void WidgetPositionView::GridAppend(const PositionGridRow& row) {
     const int r = g->rowCount();
     g->setRowCount(r + 1);
     for (int col = 0; col < 7; ++col) g->setItem(r, col, new QTableWidgetItem(Q(row[static_cast<std::size_t>(col)])));
+    // The newest points stay in view while they are digitized.
+    if (r + 1 >= 12) g->scrollToItem(g->item(r, 0), QAbstractItemView::PositionAtBottom);
 }
 int WidgetPositionView::GridPointRows() const { return c_.GridDigitize->rowCount(); }
 PositionGridRow WidgetPositionView::GridRow(int row) const {

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -32,6 +33,7 @@
 #include "physics/background_models.h"
 #include "physics/element_checks.h"
 #include "physics/windows/FormXRAY.h"
+#include "reports/windows/graph3d.h"
 
 namespace tarvelin {
 
@@ -116,6 +118,7 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     side->addWidget(Command2);
 
     auto* left = new QVBoxLayout;
+    graphColumn_ = left;
     left->addWidget(Graph1, 1);
     left->addWidget(LabelTrack);
     auto* main = new QHBoxLayout(this);
@@ -130,7 +133,7 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
         reject();
     });
     connect(CommandPrint, &QPushButton::clicked, this,
-            [this] { EntryPoint("CommandPrint_Click", [this] { ZoomPrintGraph(*Graph1); }); });
+            [this] { EntryPoint("CommandPrint_Click", [this] { PrintGraph(); }); });
     connect(CommandZoomFull, &QPushButton::clicked, this, [this] { CommandZoomFull_Click(); });
     connect(CommandHotHitTrack, &QPushButton::clicked, this, [this] { CommandHotHitTrack_Click(); });
     connect(CommandXray, &QPushButton::clicked, this, [this] { CommandXray_Click(); });
@@ -173,9 +176,34 @@ void FormGRAPH::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] {
         MiscDoEvents(1);
         bool printed = false;
-        EntryPoint("Form_Activate", [&] { printed = ZoomPrintGraph(*Graph1); });
+        EntryPoint("Form_Activate", [&] { printed = PrintGraph(); });
         if (printed) accept();
     });
+}
+
+bool FormGRAPH::PrintGraph() {
+    if (!View3D) return ZoomPrintGraph(*Graph1);
+    return ZoomPrintWith([this](QPaintDevice& device, const QRect& target, bool monochrome) {
+        QImage image = View3D->Render(QSize(1600, 1100));
+        if (monochrome) image = image.convertToFormat(QImage::Format_Grayscale8);
+        QPainter painter(&device);
+        const QSize fitted = image.size().scaled(target.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(target.topLeft(), fitted), image);
+    });
+}
+
+void FormGRAPH::Show3D(const PlotGraphData& data) {
+    if (!Graph3DAvailable()) {
+        LabelTrack->setText("This display offers no OpenGL: the 3-D graph is shown as its x-y projection");
+        return;
+    }
+    if (!View3D) {
+        View3D = new Graph3DView(this);
+        graphColumn_->insertWidget(0, View3D->Widget(), 1);
+    }
+    Graph1->hide();
+    View3D->Widget()->show();
+    View3D->Load(data);
 }
 
 void FormGRAPH::EnableWavescan(bool on) {
@@ -255,9 +283,11 @@ void FormGRAPH::Graph1_SDKPaint() {
 void FormGRAPH::Graph1_SDKPress(int status, double dx, double dy, double x, double y) {
     EntryPoint("Graph1_SDKPress", [&] {
         if (status != 1 && (GraphMouseMode == 5 || GraphMouseMode == 6)) {
-            XrayPlotChangeOffPeaks(GraphMouseMode == 5 ? 1 : 2, static_cast<float>(x), Controls);
+            const int which = GraphMouseMode == 5 ? 1 : 2;
             Graph1->SetCursorStyle(0);
             GraphMouseMode = 0;
+            // A refused click still ends the zoom press below.
+            EntryPoint("Graph1_SDKPress", [&] { XrayPlotChangeOffPeaks(which, static_cast<float>(x), Controls); });
         }
         ZoomSDKPress(status, dx, dy, x, y, !Controls.CommandXrayEnabled, *Graph1);
     });
@@ -291,12 +321,16 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
         g.SetGraphType(code);
         g.SetSetsAndPoints(j, m);
         for (int s = 1; s <= j; ++s) g.SetSetColour(s, 3 + 2 * ((s - 1) % 6));
-        g.SetSymbolStyle(code == 9 ? 2 : code == 6 ? (m <= 200 ? 5 : 4) : code == 7 ? 1 : 0);
+        // A scatter keeps circles when the graph was drawn with lines.
+        const int scatter = g.SymbolStyle() == 1 ? 3 : 2;
+        g.SetSymbolStyle(code == 9 ? scatter : code == 6 ? (m <= 200 ? 5 : 4) : code == 7 ? 1 : 0);
+        const bool debug = Flags.DebugMode;
         for (int s = 1; s <= j; ++s)
             for (int p = 1; p <= m; ++p) {
                 const float y = data.Y.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
                 g.SetValue(s, p, y);
                 g.SetMissing(s, p, y == ProgramData.NotAnalyzedValue || !std::isfinite(y));
+                if (debug) IOWriteLog("Y data " + Str(p) + " " + Str(s) + " " + Str(y));
             }
         if (errorBars) {
             int n = data.NthBars ? static_cast<int>(std::nearbyint(m / 50.0)) : 1;
@@ -307,15 +341,26 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
                     const float e = data.Errors.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
                     g.SetUpperBar(s, p, e);
                     g.SetLowerBar(s, p, e);
+                    if (debug) IOWriteLog("ErrorBar " + Str(p) + " " + Str(s) + " " + Str(e));
                 }
         }
-        for (int p = 1; p <= m; ++p) g.SetXPosition(p, data.X.at(static_cast<std::size_t>(p - 1)));
+        for (int p = 1; p <= m; ++p) {
+            const float x = data.X.at(static_cast<std::size_t>(p - 1));
+            g.SetXPosition(p, x);
+            if (debug) IOWriteLog("X data " + Str(p) + " " + Str(x));
+        }
         if (code == 21)
             for (int s = 1; s <= j; ++s)
-                for (int p = 1; p <= m; ++p)
-                    g.SetThird(s, p, data.Middle.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1)));
-        for (int p = 1; p <= m && p <= static_cast<int>(data.PointLabels.size()); ++p)
-            g.SetPointLabel(p, QString::fromStdString(data.PointLabels[static_cast<std::size_t>(p - 1)]));
+                for (int p = 1; p <= m; ++p) {
+                    const float z = data.Middle.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
+                    g.SetThird(s, p, z);
+                    if (debug && s == 1) IOWriteLog("Z data " + Str(p) + " " + Str(z));
+                }
+        for (int p = 1; p <= m && p <= static_cast<int>(data.PointLabels.size()); ++p) {
+            const std::string& label = data.PointLabels[static_cast<std::size_t>(p - 1)];
+            g.SetPointLabel(p, QString::fromStdString(label));
+            if (debug) IOWriteLog("Data label " + Str(p) + " " + label);
+        }
         g.SetBottomTitle(QString::fromStdString(data.XText));
         g.SetLeftTitle({});
         g.SetDepthTitle(code == 21 ? QString::fromStdString(data.MiddleText) : QString());
@@ -335,6 +380,7 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
             form.OptionKLM[0]->setChecked(true);
             form.Controls.OptionKLM = KLMOption::None;
         }
+        if (code == 21) form.Show3D(data);
         form.CommandZoomFull->setEnabled(code != 21);
         form.CommandHotHitTrack->setEnabled(code != 21);
         g.SetPaintEvents(wavescan);

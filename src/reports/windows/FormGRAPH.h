@@ -10,6 +10,7 @@
 #include "base/sample_record.h"
 #include "base/windows/TarvDialog.h"
 #include "physics/graph_window.h"
+#include "reports/plot_graph_data.h"
 #include "reports/plot_update.h"
 
 class QComboBox;
@@ -18,10 +19,12 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace tarvelin {
 
 class TarvGraph;
+class Graph3DView;
 
 class FormGRAPH : public TarvDialog {
     Q_OBJECT
@@ -52,6 +55,13 @@ public:
     void Graph1_SDKPaint();
     // Enables the wavescan controls (markers, off-peaks, model).
     void EnableWavescan(bool on);
+    // A 3-D graph: shown in the three-dimensional view where the display
+    // has OpenGL, else (saying so) as the x-y projection on Graph1.
+    void Show3D(const PlotGraphData& data);
+    // The 3-D view when it is shown; nullptr otherwise.
+    Graph3DView* View3D = nullptr;
+    // Prints the graph shown (the 3-D view or Graph1); false when cancelled.
+    bool PrintGraph();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,19 +69,9 @@ protected:
 private:
     void ComboElement_Change();
     int spinValue_ = 0;
+    QVBoxLayout* graphColumn_ = nullptr;
 };
 
-// What PlotDoGraph draws: m points of j sets.
-struct PlotGraphData {
-    int m = 0, j = 0;
-    std::string XText, MiddleText, Title;
-    std::vector<float> X;                        // m
-    std::vector<std::vector<float>> Y, Middle;   // j x m
-    std::vector<std::vector<float>> Errors;      // j x m
-    std::vector<std::string> PointLabels;        // m
-    std::vector<std::string> YTexts;             // j
-    bool NthBars = false;                        // "Plot Nth Bars" of the plot window
-};
 
 // Loads the values into the graph window, shows it modally and applies moved
 // off-peak positions of the wavescan channel after OK. Returns whether the

@@ -1,0 +1,185 @@
+// Digitizing at its limits: counting the raster of a 2,000 x 2,000-step
+// polygon grid over a thin 64-vertex boundary, a seeded cluster of 10,000
+// points 1 micron apart in a 1,000-micron circle (generator only), and
+// digitizing a 1,000-point rectangular grid into one sample on the
+// simulated instrument (store, grid row and status line per point), with the
+// position database in a RAM-backed folder and on an ordinary one.
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/config_tables.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/operator.h"
+#include "base/random.h"
+#include "base/settings.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
+#include "instrument/demo/demo.h"
+#include "positions/digitize.h"
+#include "positions/position_lists.h"
+
+namespace {
+
+using namespace tarvelin;
+
+class SilentOperator final : public OperatorInterface {
+public:
+    MsgBoxAnswer MsgBox(std::string_view, int style, std::string_view) override { return FirstButton(style); }
+    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+    void SetHourglass(bool) override {}
+};
+
+// The Automate window's list (one selected sample) and grid, without a display.
+class BenchView final : public PositionView {
+public:
+    std::vector<PositionGridRow> grid;
+    void ListClear() override {}
+    void ListAdd(const PositionListEntry&) override {}
+    int ListCount() const override { return 1; }
+    PositionListEntry ListItem(int) const override { return {"Un    1 Fid  0 Grid", 1}; }
+    bool ListSelected(int) const override { return true; }
+    void ListSetSelected(int, bool) override {}
+    int ListIndex() const override { return 0; }
+    void SetListIndex(int) override {}
+    int OptionType() const override { return 2; }
+    void ClickOption(int) override {}
+    void SetOrderEnabled(bool) override {}
+    void GridClear() override { grid.clear(); }
+    void GridAppend(const PositionGridRow& row) override { grid.push_back(row); }
+    int GridPointRows() const override { return static_cast<int>(grid.size()); }
+    PositionGridRow GridRow(int row) const override { return grid.at(static_cast<std::size_t>(row - 1)); }
+    void GridSetText(int, int, const std::string&) override {}
+    int GridSelectedRow() const override { return 0; }
+    int GridCurrentRow() const override { return 0; }
+    void GridSetCurrentRow(int) override {}
+    void SetLabel(PositionLabel, const std::string&) override {}
+    std::string Label(PositionLabel) const override { return {}; }
+    std::string SampleRowText() const override { return "1"; }
+    void SetSampleRowText(const std::string&) override {}
+    std::string BeamCenterText(int) const override { return {}; }
+    void SetBeamCenterText(int, const std::string&) override {}
+};
+
+void Stage() {
+    SetOperator(std::make_unique<SilentOperator>());
+    Settings.InterfaceType = 0;
+    Settings.NumberOfTunableSpecs = 0;
+    Settings.NumberOfStageMotors = 3;
+    Settings.XMotor = 1;
+    Settings.YMotor = 2;
+    Settings.ZMotor = 3;
+    Settings.WMotor = 4;
+    for (int m = 1; m <= 4; ++m) {
+        Tables.MotLoLimit[m] = -1e6f;
+        Tables.MotHiLimit[m] = 1e6f;
+        Tables.MotUnitsToAngstromMicron[m] = 1;
+        Tables.MotorTolerances[m] = 0.002f;
+    }
+    Flags.RealTimeMode = true;
+    DemoInitInterface();
+}
+
+void BM_CountThinPolygonRaster(benchmark::State& state) {
+    Stage();
+    DigitizeSettings = {};
+    // A band 2 units wide along the diagonal of a 2,000-unit square, 32
+    // vertices out and 32 back.
+    for (int i = 0; i < 32; ++i) {
+        const float t = 2000.0f * static_cast<float>(i) / 31;
+        DigitizeSettings.Boundary.X.push_back(t);
+        DigitizeSettings.Boundary.Y.push_back(t);
+    }
+    for (int i = 31; i >= 0; --i) {
+        const float t = 2000.0f * static_cast<float>(i) / 31;
+        DigitizeSettings.Boundary.X.push_back(std::min(t + 2, 2000.0f));
+        DigitizeSettings.Boundary.Y.push_back(std::max(t - 0.01f, 0.0f));
+    }
+    DigitizeSettings.Boundary.Z.assign(64, 0);
+    DigitizeSettings.Boundary.W.assign(64, 0);
+    DigitizeSettings.BoundaryCount = 64;
+    DigitizeSettings.GridUseAveragedZ = true;
+    DigitizeSettings.GridStart[1] = DigitizeSettings.GridStart[2] = 0;
+    DigitizeSettings.GridStop[1] = DigitizeSettings.GridStop[2] = 2000;
+    DigitizeSettings.GridIncrement[1] = DigitizeSettings.GridIncrement[2] = 1;
+    DigitizeSettings.GridXSteps = DigitizeSettings.GridYSteps = 2000;
+    long count = 0;
+    for (auto _ : state) {
+        count = DigitizeCalculate(2, 2, PositionRecord{}, {});
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["points"] = static_cast<double>(count);
+}
+BENCHMARK(BM_CountThinPolygonRaster)->Unit(benchmark::kMillisecond);
+
+void BM_Cluster10000Points(benchmark::State& state) {
+    Stage();
+    DigitizeSettings = {};
+    DigitizeClusterLoad();
+    DigitizeSettings.ClusterNumberOfPoints = 10000;
+    DigitizeSettings.ClusterMinimumDistance = 1;
+    DigitizeSettings.ClusterDiameter = 1000;
+    long made = 0;
+    for (auto _ : state) {
+        Randomize(20261215);
+        made = 0;
+        DigitizeClusterGenerate(StageArray{}, PositionRecord{}, [&](const PositionRecord&) { ++made; });
+    }
+    state.counters["points"] = static_cast<double>(made);
+}
+BENCHMARK(BM_Cluster10000Points)->Unit(benchmark::kMillisecond);
+
+// 1,000 grid points (40 x 25) into one new sample per iteration.
+void DigitizeGridInto(benchmark::State& state, bool ramFolder) {
+    Stage();
+    auto dir = ramFolder && std::filesystem::is_directory("/dev/shm")
+                   ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarvelin-bench-XXXXXX"))
+                   : std::make_unique<QTemporaryDir>();
+    Files.PositionDatabaseFile = dir->path().toStdString() + "/POSITION.MDB";
+    PositionOpenNewFile();
+    BenchView view;
+    DigitizeFields fields;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::int16_t type = 0;
+        if (PositionGetNumberOfRows(1) >= 0) {
+            try {
+                PositionDeleteSample(1, type);
+            } catch (const Abort&) {
+            }
+        }
+        PositionSampleRecord s;
+        s.Types = 2;
+        s.Numbers = 1;
+        s.Names = "Grid";
+        PositionAddSample(1, s);
+        view.grid.clear();
+        state.ResumeTiming();
+        DigitizeContext context{view, fields, {}, {}};
+        DigitizeGrid(1, context, [] {
+            DigitizeSettings.GridStart[1] = DigitizeSettings.GridStart[2] = 0;
+            DigitizeSettings.GridStop[1] = 39;
+            DigitizeSettings.GridStop[2] = 24;
+            DigitizeSettings.GridIncrement[1] = DigitizeSettings.GridIncrement[2] = 1;
+            DigitizeSettings.GridXSteps = 39;
+            DigitizeSettings.GridYSteps = 24;
+            return true;
+        });
+    }
+    state.counters["points"] = static_cast<double>(view.grid.size());
+}
+
+void BM_DigitizeGridRamFolder(benchmark::State& state) { DigitizeGridInto(state, true); }
+void BM_DigitizeGridOrdinaryFolder(benchmark::State& state) { DigitizeGridInto(state, false); }
+BENCHMARK(BM_DigitizeGridRamFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigitizeGridOrdinaryFolder)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,26 @@
+#include "instrument/saved_positions.h"
+
+#include <utility>
+
+#include "base/errors.h"
+
+namespace tarvelin {
+
+namespace {
+
+// Constant-initialised, so an installation from another file's static
+// initialiser can never be undone by this one's.
+SavePositionsProcedure installed = nullptr;
+
+}  // namespace
+
+SavePositionsProcedure SetSavePositionsProcedure(SavePositionsProcedure procedure) {
+    return std::exchange(installed, procedure);
+}
+
+void InstrumentSaveCrystalMotorPositions() {
+    if (!installed) ThrowRunTimeError(kInvalidCall);
+    installed();
+}
+
+}  // namespace tarvelin

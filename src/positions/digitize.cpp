@@ -1,0 +1,896 @@
+#include "positions/digitize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/paths.h"
+#include "base/program_data.h"
+#include "base/random.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/table_reader.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
+#include "physics/statistics.h"
+#include "positions/automate_lists.h"
+#include "positions/position_lists.h"
+
+namespace tarvelin {
+
+namespace {
+
+// A value rounded to the nearest integer, an exact half to the even one.
+long RoundEven(double v) { return static_cast<long>(std::nearbyint(v)); }
+
+std::string BlankLed(long v) { return Str(static_cast<double>(v)); }
+
+float Number(const std::string& text) { return static_cast<float>(Val(text)); }
+
+// Microns per stage unit of a stage axis; an axis without a conversion
+// would turn every step into an infinite distance.
+float AxisFactor(std::int16_t motor, std::string_view title) {
+    return RunTimeGuard(title, [&] {
+        const float f = Tables.MotUnitsToAngstromMicron[motor];
+        if (f == 0 || !std::isfinite(f)) ThrowRunTimeError(kDivisionByZero);
+        return f;
+    });
+}
+float XFactor(std::string_view title) { return AxisFactor(Settings.XMotor, title); }
+float YFactor(std::string_view title) { return AxisFactor(Settings.YMotor, title); }
+
+bool Ask(std::string_view title, const std::string& text) {
+    return Operator().MsgBox(text, MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2,
+                             title) == MsgBoxAnswer::Yes;
+}
+
+// The status line of a generator, then the window's events; true when the
+// operator cancelled (the flag is cleared).
+bool StatusAndCancelled(const std::string& line) {
+    Operator().StatusAutoShow(line);
+    MiscDoEvents(1);
+    if (!Flags.AbortFlag) return false;
+    Flags.AbortFlag = false;
+    return true;
+}
+
+std::int16_t Row16(long v) { return static_cast<std::int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- window
+
+PositionRecord DigitizePointTemplate(const DigitizeFields& fields) {
+    PositionRecord p;
+    p.GrainNumber = Row16(RoundEven(Val(fields.GrainNumber)));
+    p.AutoFocus = fields.AutoFocus;
+    return p;
+}
+
+std::string DigitizeLoadFiducialSetupNumber() {
+    std::string s = "Referenced To Fiducial Set:" + Str(RunOptions.FiducialSetNumber) +
+                    ", Setup Number: " + Str(RunOptions.SetupNumber);
+    if (!RunOptions.FileSetupName.empty())
+        s += " and File Setup: " + RunOptions.FileSetupName + " (" + StrNoBlank(RunOptions.FileSetupNumber) + ")";
+    else
+        s += " and File Setup: NONE";
+    if (RunOptions.MultipleSetupCount <= 0) {
+        s += " and Multiple Setups: NONE";
+    } else {
+        s += " and Multiple Setups: ";
+        for (int i = 0; i < RunOptions.MultipleSetupCount && i < static_cast<int>(RunOptions.MultipleSetupNumbers.size());
+             ++i) {
+            if (i > 0) s += ", ";
+            s += Str(RunOptions.MultipleSetupNumbers[static_cast<std::size_t>(i)]);
+        }
+    }
+    return s;
+}
+
+std::int16_t DigitizeCheckPositions(const PositionView& view) {
+    const std::int16_t row = DigitizeCheckSample(view);
+    if (PositionGetNumberOfRows(row) > 0 &&
+        !Ask("DigitizeCheckPositions",
+             "The currently selected position sample already contains position data. Are you sure that you want "
+             "to append new position data to the current position sample?"))
+        throw Abort{};
+    return row;
+}
+
+void DigitizeAddPosition(const PositionRecord& point, PositionView& view) {
+    const std::int16_t row = DigitizeCheckSample(view);
+    const int rows = view.GridPointRows();
+    const auto number = rows < 1 ? std::int16_t{1} : Row16(RoundEven(Val(view.GridRow(rows)[0])) + 1);
+    // Stored first: the grid is the automation's work list and must never
+    // show a point the file refused.
+    PositionAddPosition(row, number, point);
+    DigitizeLoadPosition(point, view);
+}
+
+void DigitizeUpdateForBeamDeflection(std::int16_t row) {
+    PositionSampleRecord sample;
+    PositionGetSample(row, sample);
+    float magnification = Settings.DefaultMagnification;
+    RealTimeGetMagnification(magnification);
+    sample.Magnification = magnification;
+    // A sample without points has no extent: its centre stays as it was
+    // rather than moving to the empty extent's sentinels.
+    if (PositionGetNumberOfRows(row) > 0) {
+        float xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        PositionGetMinMax(row, xMin, xMax, yMin, yMax);
+        sample.BeamCenter[1] = xMin + (xMax - xMin) / 2;
+        sample.BeamCenter[2] = yMin + (yMax - yMin) / 2;
+    }
+    if (Settings.NumberOfStageMotors > 2) RealTimeGetMotorPosition(Settings.ZMotor);
+    if (Settings.NumberOfStageMotors > 3) RealTimeGetMotorPosition(Settings.WMotor);
+    sample.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
+    sample.BeamCenter[4] = Instrument.MotorPositions[Settings.WMotor];
+    PositionEditSample(row, sample);
+}
+
+void DigitizeRandomPosition(DigitizeContext& context) {
+    const std::int16_t row = DigitizeCheckSample(context.view);
+    StageArray stage{};
+    MoveLoadStageArray(stage);
+    PositionRecord point = DigitizePointTemplate(context.fields);
+    point.StageX = stage[1];
+    point.StageY = stage[2];
+    point.StageZ = stage[3];
+    point.StageW = stage[4];
+    DigitizeAddPosition(point, context.view);
+    DigitizeUpdateForBeamDeflection(row);
+}
+
+void DigitizeGrainFromGrid(DigitizeContext& context, std::int16_t row) {
+    PositionView& view = context.view;
+    const int rows = view.GridPointRows();
+    context.fields.GrainNumber = " 1";
+    if (rows < 1) {
+        context.fields.AutoFocus = false;
+        return;
+    }
+    const auto number = Row16(RoundEven(Val(view.GridRow(rows)[0])));
+    if (number <= 0) {
+        context.fields.AutoFocus = false;
+        return;
+    }
+    PositionRecord point;
+    PositionGetPosition(row, number, point);
+    context.fields.GrainNumber = Str(point.GrainNumber);
+    context.fields.AutoFocus = point.AutoFocus;
+}
+
+std::int16_t DigitizeNewStandard(DigitizeContext& context) {
+    PositionView& view = context.view;
+    PositionUpdateOption(1, view);
+    std::int16_t row = 0, count = 0;
+    PositionCheckStandard(context.sample.Numbers, row, count);
+    if (row == 0) {
+        context.fields.GrainNumber = " 1";
+        return 0;
+    }
+    PositionGetSampleData(0, row, context.sample, view);
+    for (int i = 0; i < view.ListCount(); ++i) view.ListSetSelected(i, false);
+    for (int i = 0; i < view.ListCount(); ++i)
+        if (view.ListItem(i).Data == row) view.SetListIndex(i);
+    const int rows = view.GridPointRows();
+    if (rows < 1) {
+        context.fields.GrainNumber = " 1";
+    } else {
+        PositionRecord point;
+        PositionGetPosition(row, Row16(RoundEven(Val(view.GridRow(rows)[0]))), point);
+        context.fields.GrainNumber = Str(point.GrainNumber);
+    }
+    return row;
+}
+
+void DigitizeNewSample(DigitizeContext& context) {
+    static constexpr std::string_view title = "DigitizeNewSample";
+    PositionSampleRecord& s = context.sample;
+    s = {};
+    s.TakeOffs = Settings.DefaultTakeOff;
+    s.KiloVolts = Settings.DefaultKiloVolts;
+    s.BeamCurrents = Settings.DefaultBeamCurrent;
+    s.BeamSizes = Settings.DefaultBeamSize;
+    s.ColumnConditionMethods = Settings.ColumnConditionMethod;
+    s.ColumnConditionStrings = Settings.ColumnConditionString;
+    s.SetupNumbers = RunOptions.SetupNumber;
+    s.FileSetupNames = RunOptions.FileSetupName;
+    s.FileSetupNumbers = RunOptions.FileSetupNumber;
+    RealTimeGetAllPositions();
+    RealTimeGetMagnification(Settings.DefaultMagnification);
+    s.BeamCenter[1] = Instrument.MotorPositions[Settings.XMotor];
+    s.BeamCenter[2] = Instrument.MotorPositions[Settings.YMotor];
+    s.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
+    s.BeamCenter[4] = Instrument.MotorPositions[Settings.WMotor];
+    s.Magnification = Settings.DefaultMagnification;
+    s.MultipleSetupCount = RunOptions.MultipleSetupCount;
+    s.MultipleSetupNumbers = RunOptions.MultipleSetupNumbers;
+    s.Types = static_cast<std::int16_t>(context.fields.Type);
+
+    if (s.Types == 1) {
+        const int index = context.fields.SelectedStandard;
+        if (index < 1 || index > RunStandardList.NumberOfStandards || index > MAXSTD)
+            Fail(title, "No standard was selected, please select a standard from the standard list and try again");
+        s.Numbers = RunStandardList.StandardNumbers[index];
+        s.Names = RunStandardList.StandardNames[index];
+        s.Descriptions = RunStandardList.StandardDescriptions[index];
+        context.fields.FiducialSetupNumber = DigitizeLoadFiducialSetupNumber();
+        context.fields.SampleName = s.Names;
+        context.fields.SampleDescription = s.Descriptions;
+        const PositionSampleRecord wanted = s;
+        if (DigitizeNewStandard(context) != 0) return;
+        s = wanted;
+    } else if (s.Types == 2) {
+        s.Numbers = static_cast<std::int16_t>(PositionLists.LastPositionUnknownNumber + 1);
+        s.Names = context.fields.SampleName;
+        s.Descriptions = context.fields.SampleDescription;
+    } else {
+        s.Numbers = static_cast<std::int16_t>(PositionLists.LastPositionWavescanNumber + 1);
+        s.Names = context.fields.SampleName;
+        s.Descriptions = context.fields.SampleDescription;
+    }
+    std::int16_t row = 0;
+    PositionGetNewRow(row);
+    s.RowOrder = row;
+    s.FiducialSets = RunOptions.FiducialSetNumber;
+    PositionAddSample(row, s);
+    context.fields.GrainNumber = " 1";
+    if (s.Types == 1)
+        DigitizeNewStandard(context);
+    else
+        PositionUpdateOption(s.Types, context.view);
+    PositionLists.PositionReloadFlag = true;
+}
+
+// ---------------------------------------------------------------- running
+
+DigitizeRun::DigitizeRun(DigitizeContext& context) : context_(context) {
+    if (context_.automateVisible) context_.automateVisible(false);
+    Operator().StatusAutoShow("");
+}
+
+DigitizeRun::~DigitizeRun() { End(); }
+
+void DigitizeRun::End() {
+    if (ended_) return;
+    ended_ = true;
+    Operator().StatusAutoHide();
+    if (context_.automateVisible) context_.automateVisible(true);
+}
+
+namespace {
+
+// Runs a generator whose points are stored into the selected sample, all in
+// one transaction; true when it ran to its end.
+template <class F>
+bool StoreGenerated(DigitizeContext& context, F&& generate) {
+    PositionPointBatch batch;
+    const DigitizePointSink add = [&](const PositionRecord& p) { DigitizeAddPosition(p, context.view); };
+    const bool done = std::forward<F>(generate)(add);
+    batch.End();
+    return done;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- traverse
+
+void DigitizeGetPosition(int which, std::array<std::string, 3>& boxes) {
+    StageArray stage{};
+    MoveLoadStageArray(stage);
+    (which == 1 ? DigitizeSettings.TraverseStart : DigitizeSettings.TraverseStop) = stage;
+    for (int k = 0; k < 3; ++k) boxes[static_cast<std::size_t>(k)] = MiscAutoFormat(stage[k + 1]);
+}
+
+void DigitizeUpdateDistance(TraverseFields& f) {
+    const float factor = XFactor("DigitizeUpdateDistance");
+    double sum = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double d = std::fabs(Number(f.Stop[k]) - Number(f.Start[k]));
+        sum += d * d;
+    }
+    const auto total = static_cast<float>(std::sqrt(sum));
+    f.TotalDistance = MiscAutoFormat(total);
+    f.DistanceInMicrons = MiscAutoFormat(total * factor);
+}
+
+void DigitizeUpdateDistance(GridFields& f) {
+    const float dx = std::fabs(Number(f.Stop[0]) - Number(f.Start[0]));
+    const float dy = std::fabs(Number(f.Stop[1]) - Number(f.Start[1]));
+    f.XTotalDistance = MiscAutoFormat(dx);
+    f.XDistanceInMicrons = MiscAutoFormat(dx * XFactor("DigitizeUpdateDistance"));
+    f.YTotalDistance = MiscAutoFormat(dy);
+    f.YDistanceInMicrons = MiscAutoFormat(dy * YFactor("DigitizeUpdateDistance"));
+}
+
+void DigitizeUpdateTraverse(int mode, TraverseFields& f) {
+    const double distance = Val(f.DistanceInMicrons);
+    double fraction = 0, step = 0;
+    if (mode == 1) {
+        step = Val(f.StepSizeInMicrons);
+        if (step != 0) {
+            const double n = std::floor(distance / step);
+            f.NumberOfPoints = BlankLed(static_cast<long>(n) + 1);
+            fraction = distance / step - n;
+        }
+    } else {
+        const long n = RoundEven(Val(f.NumberOfPoints));
+        if (n > 1) {
+            step = distance / static_cast<double>(n - 1);
+            if (step != 0) {
+                fraction = distance / step - static_cast<double>(n - 1);
+                f.StepSizeInMicrons = MiscAutoFormat(static_cast<float>(step));
+            }
+        }
+    }
+    f.FractionalStepsRemaining = MiscAutoFormat(static_cast<float>(fraction));
+    f.MicronsRemaining = MiscAutoFormat(static_cast<float>(fraction * step));
+}
+
+void DigitizeLoadTraverse(TraverseFields& f) {
+    DigitizeGetPosition(1, f.Start);
+    DigitizeGetPosition(2, f.Stop);
+    for (int k = 0; k < 3; ++k) {
+        f.Start[static_cast<std::size_t>(k)] = MiscAutoFormat(DigitizeSettings.TraverseStart[k + 1]);
+        f.Stop[static_cast<std::size_t>(k)] = MiscAutoFormat(DigitizeSettings.TraverseStop[k + 1]);
+    }
+    f.UseStepSize = DigitizeSettings.TraverseUseStepSize;
+    f.NumberOfPoints = BlankLed(DigitizeSettings.TraverseNumberOfPoints);
+    f.StepSizeInMicrons = Str(DigitizeSettings.TraverseStepSize);
+    DigitizeUpdateDistance(f);
+}
+
+void DigitizeSaveTraverse(const TraverseFields& f) {
+    static constexpr std::string_view title = "DigitizeSaveTraverse";
+    if (Val(f.TotalDistance) <= 0) Fail(title, "Traverse is zero distance in length");
+    if (Val(f.NumberOfPoints) < 2) Fail(title, "Must have at least two points in a traverse");
+    DigitizeSettingsState& d = DigitizeSettings;
+    const long n = RoundEven(Val(f.NumberOfPoints));
+    d.TraverseNumberOfPoints = n;
+    d.TraverseStepSize = Number(f.StepSizeInMicrons);
+    for (int k = 1; k <= 3; ++k) {
+        d.TraverseStart[k] = Number(f.Start[static_cast<std::size_t>(k - 1)]);
+        d.TraverseStop[k] = Number(f.Stop[static_cast<std::size_t>(k - 1)]);
+        d.TraverseIncrement[k] = (d.TraverseStop[k] - d.TraverseStart[k]) / static_cast<float>(n - 1);
+    }
+    if (d.TraverseIncrement[1] == 0 && d.TraverseIncrement[2] == 0 && d.TraverseIncrement[3] == 0)
+        Fail(title, "Traverse is zero distance in length");
+    d.TraverseUseStepSize = f.UseStepSize;
+}
+
+bool DigitizeTraversePoints(const PositionRecord& base, const DigitizePointSink& add) {
+    const DigitizeSettingsState& d = DigitizeSettings;
+    PositionRecord point = base;
+    point.StageX = d.GridStart[1];
+    point.StageY = d.GridStart[2];
+    point.StageZ = d.GridStart[3];
+    point.StageW = d.GridStart[4];
+    const long n = d.TraverseNumberOfPoints;
+    for (long i = 1; i <= n; ++i) {
+        if (StatusAndCancelled("Digitizing position " + BlankLed(i) + " of " + BlankLed(n))) return false;
+        add(point);
+        point.StageX += d.GridIncrement[1];
+        point.StageY += d.GridIncrement[2];
+        point.StageZ += d.GridIncrement[3];
+    }
+    return true;
+}
+
+void DigitizeLinearTraverse(DigitizeContext& context, const std::function<bool()>& dialog) {
+    const std::int16_t row = DigitizeCheckPositions(context.view);
+    if (!dialog()) return;
+    DigitizeSettingsState& d = DigitizeSettings;
+    d.GridStart = d.TraverseStart;
+    d.GridStop = d.TraverseStop;
+    d.GridIncrement = d.TraverseIncrement;
+    const PositionRecord base = DigitizePointTemplate(context.fields);
+    DigitizeRun run(context);
+    const bool done = StoreGenerated(context, [&](const DigitizePointSink& add) {
+        return DigitizeTraversePoints(base, add);
+    });
+    if (done) DigitizeUpdateForBeamDeflection(row);
+}
+
+// ---------------------------------------------------------------- grids
+
+void DigitizeLoadGrid(GridFields& f) {
+    DigitizeGetPosition(1, f.Start);
+    DigitizeGetPosition(2, f.Stop);
+    f.XStep = MiscAutoFormat(DigitizeSettings.GridStepSizes[1]);
+    f.YStep = MiscAutoFormat(DigitizeSettings.GridStepSizes[2]);
+    DigitizeUpdateDistance(f);
+}
+
+namespace {
+
+// The estimated point counts of the grid dialogs; false when nothing was
+// computed.
+bool UpdateGridCounts(const std::string& xStep, const std::string& yStep, float dx, float dy, long& nx, long& ny,
+                      std::string& xLabel, std::string& yLabel) {
+    static constexpr std::string_view title = "DigitizeUpdateGrid";
+    const double sx = Val(xStep), sy = Val(yStep);
+    if (sx == 0 && sy == 0) return false;
+    if (sx < 0.01 || sy < 0.01) Fail(title, "Grid step size in microns is too small");
+    nx = ny = 0;
+    if (dx != 0) {
+        nx = RoundEven(1 + dx / (sx / XFactor(title)));
+        xLabel = BlankLed(nx);
+    }
+    if (dy != 0) {
+        ny = RoundEven(1 + dy / (sy / YFactor(title)));
+        yLabel = BlankLed(ny);
+    }
+    return true;
+}
+
+// Acceptance of the extent and step sizes in GridStart, GridStop and
+// GridStepSizes, shared by both grid dialogs.
+void SaveGridSteps() {
+    static constexpr std::string_view title = "DigitizeSaveGrid";
+    DigitizeSettingsState& d = DigitizeSettings;
+    const float dX = std::fabs(d.GridStop[1] - d.GridStart[1]);
+    const float dY = std::fabs(d.GridStop[2] - d.GridStart[2]);
+    if (dX == 0 || dY == 0) Fail(title, "X or Y grid distance is zero");
+    if (d.GridStepSizes[1] == 0 || d.GridStepSizes[2] == 0) Fail(title, "X or Y step size is zero");
+    const float fx = XFactor(title), fy = YFactor(title);
+    const float nX = dX * fx / d.GridStepSizes[1];
+    const float nY = dY * fy / d.GridStepSizes[2];
+    if (std::fabs(nX) > 2000 || std::fabs(nY) > 2000) Fail(title, "Too many X or Y steps for this grid");
+    d.GridXSteps = RoundEven(nX);
+    d.GridYSteps = RoundEven(nY);
+    if (d.GridXSteps <= 0 || d.GridYSteps <= 0) Fail(title, "X or Y number of steps is zero");
+    d.GridIncrement[1] = d.GridStepSizes[1] / fx;
+    d.GridIncrement[2] = d.GridStepSizes[2] / fy;
+    if (d.GridIncrement[1] == 0 || d.GridIncrement[2] == 0) Fail(title, "X or Y increment is zero");
+    if (d.GridXSteps * d.GridYSteps > 1000 &&
+        !Ask(title, BlankLed(d.GridXSteps * d.GridYSteps) +
+                        " points (assuming a rectangular grid) is a lot of points, are you sure that you want to "
+                        "digitize this many points?"))
+        throw Abort{};
+}
+
+}  // namespace
+
+void DigitizeUpdateGrid(GridFields& f) {
+    const float dx = std::fabs(Number(f.Stop[0]) - Number(f.Start[0]));
+    const float dy = std::fabs(Number(f.Stop[1]) - Number(f.Start[1]));
+    long nx = 0, ny = 0;
+    if (!UpdateGridCounts(f.XStep, f.YStep, dx, dy, nx, ny, f.XNumberOfPoints, f.YNumberOfPoints)) return;
+    if (nx * ny <= 32000) f.TotalPoints = BlankLed(nx * ny);
+}
+
+void DigitizeSaveGrid(const GridFields& f) {
+    DigitizeSettingsState& d = DigitizeSettings;
+    for (int k = 1; k <= 3; ++k) {
+        d.GridStart[k] = Number(f.Start[static_cast<std::size_t>(k - 1)]);
+        d.GridStop[k] = Number(f.Stop[static_cast<std::size_t>(k - 1)]);
+    }
+    d.GridStepSizes[1] = std::fabs(Number(f.XStep));
+    d.GridStepSizes[2] = std::fabs(Number(f.YStep));
+    SaveGridSteps();
+}
+
+long DigitizeCalculate(int mode, int action, const PositionRecord& base, const DigitizePointSink& add) {
+    static constexpr std::string_view title = "DigitizeCalculate";
+    DigitizeSettingsState& d = DigitizeSettings;
+    const int n = d.BoundaryCount;
+    const Span1<const float> bx(d.Boundary.X.data(), static_cast<std::size_t>(std::max(n, 0)));
+    const Span1<const float> by(d.Boundary.Y.data(), static_cast<std::size_t>(std::max(n, 0)));
+    const Span1<const float> bz(d.Boundary.Z.data(), static_cast<std::size_t>(std::max(n, 0)));
+    float averageZ = 0;
+    if (mode == 2) {
+        if (n < 3) Fail(title, "You must have at least 3 points to define a polygon");
+        if (d.GridUseAveragedZ) {
+            AverageRecord average;
+            MathSimpleAverage(average, bz, n);
+            averageZ = average.Averages[1];
+        } else {
+            float determinant = 0;
+            Plan3dCalculate(n, bx, by, bz, d.PlaneCoefficients, determinant);
+        }
+        Plan3dGetExteriorPoints(n, bx, by, d.BoundaryExteriorX, d.BoundaryExteriorY);
+    }
+    const long total = (d.GridXSteps + 1) * (d.GridYSteps + 1);
+    long candidates = 0, accepted = 0;
+    PositionRecord point = base;
+    point.StageX = d.GridStart[1];
+    point.StageY = d.GridStart[2];
+    point.StageZ = Instrument.MotorPositions[Settings.ZMotor];
+    point.StageW = Instrument.MotorPositions[Settings.WMotor];
+
+    float xIncrement = d.GridStart[1] < d.GridStop[1] ? std::fabs(d.GridIncrement[1]) : -std::fabs(d.GridIncrement[1]);
+    const float yIncrement =
+        d.GridStart[2] < d.GridStop[2] ? std::fabs(d.GridIncrement[2]) : -std::fabs(d.GridIncrement[2]);
+    // The polygon's reach along the row: a point beyond it is outside
+    // whatever the crossing test would find, so a raster over a thin
+    // boundary tests few points. The margin keeps points on an edge for the
+    // crossing test to decide.
+    float rowMin = 0, rowMax = 0;
+    float margin = 0;
+    if (mode == 2) {
+        const auto [lo, hi] = std::minmax_element(d.Boundary.X.begin(), d.Boundary.X.begin() + n);
+        margin = 1e-4f * (std::fabs(*lo) + std::fabs(*hi) + 1);
+    }
+    const auto rowReach = [&](float y) {
+        rowMin = std::numeric_limits<float>::max();
+        rowMax = std::numeric_limits<float>::lowest();
+        for (int i = 1; i <= n; ++i) {
+            const int j = i == n ? 1 : i + 1;
+            const double ya = by[i], yb = by[j], xa = bx[i], xb = bx[j];
+            if (y < std::min(ya, yb) - margin || y > std::max(ya, yb) + margin) continue;
+            double x0 = xa, x1 = xb;
+            if (std::fabs(yb - ya) > 1e-12) {
+                const double t = std::clamp((y - ya) / (yb - ya), 0.0, 1.0);
+                x0 = x1 = xa + t * (xb - xa);
+            }
+            rowMin = std::min<float>(rowMin, static_cast<float>(std::min(x0, x1)));
+            rowMax = std::max<float>(rowMax, static_cast<float>(std::max(x0, x1)));
+        }
+        rowMin -= margin;
+        rowMax += margin;
+    };
+    bool forward = true;
+    for (long r = 0; r <= d.GridYSteps; ++r) {
+        if (r > 0) point.StageY += yIncrement;
+        point.StageX = forward ? d.GridStart[1] : d.GridStop[1];
+        if (mode == 2) rowReach(point.StageY);
+        for (long c = 0; c <= d.GridXSteps; ++c) {
+            if (c > 0) point.StageX += xIncrement;
+            ++candidates;
+            if (!MiscMotorInBounds(Settings.XMotor, point.StageX) || !MiscMotorInBounds(Settings.YMotor, point.StageY))
+                continue;
+            if (mode == 2) {
+                if (point.StageX < rowMin || point.StageX > rowMax) continue;
+                if (Plan3dIsOutSide(point.StageX, point.StageY, d.BoundaryExteriorX, d.BoundaryExteriorY, n, bx, by))
+                    continue;
+                point.StageZ = d.GridUseAveragedZ ? averageZ
+                                                  : d.PlaneCoefficients[1] + d.PlaneCoefficients[2] * point.StageX +
+                                                        d.PlaneCoefficients[3] * point.StageY;
+                if (!MiscMotorInBounds(Settings.ZMotor, point.StageZ)) continue;
+            }
+            if (accepted > 6000) Fail(title, "Too many points in grid");
+            ++accepted;
+            if (action == 1) {
+                if (StatusAndCancelled("Digitizing position " + BlankLed(candidates) + " of " + BlankLed(total)))
+                    return 0;
+                add(point);
+            }
+        }
+        forward = !forward;
+        xIncrement = -xIncrement;
+    }
+    return accepted;
+}
+
+void DigitizeGrid(int mode, DigitizeContext& context, const std::function<bool()>& dialog) {
+    const std::int16_t row = DigitizeCheckPositions(context.view);
+    if (!dialog()) return;
+    DigitizeSettingsState& d = DigitizeSettings;
+    if (mode == 2) {
+        if (d.BoundaryCount < 3) Fail("DigitizeGrid", "You must have at least 3 points to define a polygon");
+        int count = d.BoundaryCount;
+        PositionDigitize(2, row, count, d.Boundary);
+    }
+    const PositionRecord base = DigitizePointTemplate(context.fields);
+    DigitizeRun run(context);
+    StoreGenerated(context, [&](const DigitizePointSink& add) {
+        DigitizeCalculate(mode, 1, base, add);
+        return true;
+    });
+    run.End();
+    DigitizeUpdateForBeamDeflection(row);
+}
+
+// ---------------------------------------------------------------- polygons
+
+void DigitizeLoadGrid(PolygonFields& f) {
+    DigitizeSettings.BoundaryCount = 0;
+    DigitizeSettings.Boundary = {};
+    f.UseAveragedZ = DigitizeSettings.GridUseAveragedZ;
+    f.XStep = MiscAutoFormat(DigitizeSettings.GridStepSizes[1]);
+    f.YStep = MiscAutoFormat(DigitizeSettings.GridStepSizes[2]);
+    f.TestVisible = Settings.InterfaceType == 0;
+}
+
+void DigitizeGetMinMax(float& xMinimum, float& xMaximum, float& yMinimum, float& yMaximum) {
+    const DigitizeSettingsState& d = DigitizeSettings;
+    if (d.BoundaryCount < 3) Fail("DigitizeGetMinMax", "You must have at least 3 points to define a polygon");
+    xMinimum = yMinimum = 1e20f;
+    xMaximum = yMaximum = -1e20f;
+    for (int i = 0; i < d.BoundaryCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        xMinimum = std::min(xMinimum, d.Boundary.X[k]);
+        xMaximum = std::max(xMaximum, d.Boundary.X[k]);
+        yMinimum = std::min(yMinimum, d.Boundary.Y[k]);
+        yMaximum = std::max(yMaximum, d.Boundary.Y[k]);
+    }
+}
+
+void DigitizeUpdateGrid(PolygonFields& f) {
+    const DigitizeSettingsState& d = DigitizeSettings;
+    const double sx = Val(f.XStep), sy = Val(f.YStep);
+    if (sx == 0 && sy == 0) return;
+    if (sx < 0.01 || sy < 0.01) Fail("DigitizeUpdateGrid", "Grid step size in microns is too small");
+    if (d.BoundaryCount < 1) return;
+    const auto xs = std::minmax_element(d.Boundary.X.begin(), d.Boundary.X.begin() + d.BoundaryCount);
+    const auto ys = std::minmax_element(d.Boundary.Y.begin(), d.Boundary.Y.begin() + d.BoundaryCount);
+    long nx = 0, ny = 0;
+    UpdateGridCounts(f.XStep, f.YStep, *xs.second - *xs.first, *ys.second - *ys.first, nx, ny, f.XNumberOfPoints,
+                     f.YNumberOfPoints);
+}
+
+void DigitizeSaveGrid(const PolygonFields& f) {
+    DigitizeSettingsState& d = DigitizeSettings;
+    DigitizeGetMinMax(d.GridStart[1], d.GridStop[1], d.GridStart[2], d.GridStop[2]);
+    d.GridUseAveragedZ = f.UseAveragedZ;
+    d.GridStepSizes[1] = std::fabs(Number(f.XStep));
+    d.GridStepSizes[2] = std::fabs(Number(f.YStep));
+    SaveGridSteps();
+}
+
+BoundaryRow DigitizeBoundaryRow(int point) {
+    const auto k = static_cast<std::size_t>(point - 1);
+    const PositionPointArrays& b = DigitizeSettings.Boundary;
+    return {BlankLed(point), MiscAutoFormat(b.X.at(k)), MiscAutoFormat(b.Y.at(k)), MiscAutoFormat(b.Z.at(k))};
+}
+
+namespace {
+
+void AppendBoundary(float x, float y, float z, float w) {
+    DigitizeSettingsState& d = DigitizeSettings;
+    d.Boundary.X.resize(static_cast<std::size_t>(d.BoundaryCount));
+    d.Boundary.Y.resize(static_cast<std::size_t>(d.BoundaryCount));
+    d.Boundary.Z.resize(static_cast<std::size_t>(d.BoundaryCount));
+    d.Boundary.W.resize(static_cast<std::size_t>(d.BoundaryCount));
+    d.Boundary.X.push_back(x);
+    d.Boundary.Y.push_back(y);
+    d.Boundary.Z.push_back(z);
+    d.Boundary.W.push_back(w);
+    ++d.BoundaryCount;
+}
+
+}  // namespace
+
+void DigitizeAddPolygonPosition() {
+    StageArray stage{};
+    MoveLoadStageArray(stage);
+    // A point past the last one the polygon takes is refused aloud: the
+    // operator must not take the beep of a stored corner for one.
+    if (DigitizeSettings.BoundaryCount >= kMaxBoundaryPoints)
+        Fail("DigitizeAddPolygonPosition", "The polygon boundary already has " + StrNoBlank(kMaxBoundaryPoints) +
+                                               " points, no more boundary points can be added");
+    AppendBoundary(stage[1], stage[2], stage[3], stage[4]);
+}
+
+void DigitizeTestPolygon() {
+    static constexpr std::string_view title = "DigitizeTestPolygon";
+    const std::string path = (std::filesystem::path(Files.ProgramPath) / "TEST3D.DAT").string();
+    if (!std::filesystem::exists(path)) Fail(title, "Test file " + path + " was not found");
+    DigitizeSettings.BoundaryCount = 0;
+    DigitizeSettings.Boundary = {};
+    // The file holds no W: the stage's own W stands for it.
+    const float w = Instrument.MotorPositions[Settings.WMotor];
+    RunTimeGuard(title, [&] {
+        TableReader in = TableReader::Open(path);
+        while (!in.AtEnd()) {
+            const float x = in.ReadSingle();
+            const float y = in.ReadSingle();
+            const float z = in.ReadSingle();
+            if (DigitizeSettings.BoundaryCount >= kMaxBoundaryPoints)
+                Fail(title, "Test file " + path + " has more than " + StrNoBlank(kMaxBoundaryPoints) +
+                                " boundary points");
+            AppendBoundary(x, y, z, w);
+        }
+    });
+}
+
+std::string DigitizeCalculateSDTilt() {
+    try {
+        const DigitizeSettingsState& d = DigitizeSettings;
+        const auto n = static_cast<std::size_t>(std::max(d.BoundaryCount, 0));
+        const Span1<const float> x(d.Boundary.X.data(), n), y(d.Boundary.Y.data(), n), z(d.Boundary.Z.data(), n);
+        Plan3dCoefficients c{};
+        float determinant = 0;
+        Plan3dCalculate(d.BoundaryCount, x, y, z, c, determinant);
+        return Plan3dCalculateSD(d.BoundaryCount, x, y, z, c, determinant) + "\r\n" + Plan3dCalculateTilt(c);
+    } catch (const Abort&) {
+        return {};
+    }
+}
+
+void DigitizeCalculatePoints(PolygonFields& f) {
+    DigitizeSaveGrid(f);
+    long count = 0;
+    {
+        Hourglass busy;
+        count = DigitizeCalculate(2, 2, PositionRecord{}, {});
+    }
+    f.NumberOfPoints = BlankLed(count);
+    f.Tilt = DigitizeCalculateSDTilt();
+}
+
+PolygonPlotRanges DigitizePlotPolygonRanges() {
+    DigitizeSettingsState& d = DigitizeSettings;
+    if (d.BoundaryCount <= 2) Fail("DigitizePlotPolygon", "You must have at least 3 points to define a polygon");
+    DigitizeGetMinMax(d.GridStart[1], d.GridStop[1], d.GridStart[2], d.GridStop[2]);
+    PolygonPlotRanges r{d.GridStart[1], d.GridStop[1], d.GridStart[2], d.GridStop[2]};
+    const float xSpan = r.XMax - r.XMin, ySpan = r.YMax - r.YMin;
+    if (xSpan > ySpan) {
+        r.YMin -= (xSpan - ySpan) / 2;
+        r.YMax += (xSpan - ySpan) / 2;
+    } else {
+        r.XMin -= (ySpan - xSpan) / 2;
+        r.XMax += (ySpan - xSpan) / 2;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- clusters
+
+ClusterFields DigitizeClusterLoad() {
+    DigitizeSettingsState& d = DigitizeSettings;
+    if (d.ClusterNumberOfPoints == 0) d.ClusterNumberOfPoints = 50;
+    if (d.ClusterMinimumDistance == 0) d.ClusterMinimumDistance = 5;
+    if (d.ClusterBoundaryNumberOfPoints == 0) d.ClusterBoundaryNumberOfPoints = 50;
+    if (d.ClusterDiameter == 0) d.ClusterDiameter = 200;
+    if (d.ClusterWidth == 0) d.ClusterWidth = 200;
+    ClusterFields f;
+    f.NumberOfPoints = StrNoBlank(static_cast<double>(d.ClusterNumberOfPoints));
+    f.MinimumDistance = StrNoBlank(d.ClusterMinimumDistance);
+    f.BoundaryNumberOfPoints = StrNoBlank(static_cast<double>(d.ClusterBoundaryNumberOfPoints));
+    f.SaveBoundary = d.ClusterSaveBoundary;
+    f.Shape = d.ClusterShape == 1 ? 1 : 0;
+    f.Diameter = StrNoBlank(d.ClusterDiameter);
+    f.Width = StrNoBlank(d.ClusterWidth);
+    return f;
+}
+
+void DigitizeClusterSave(const ClusterFields& f) {
+    static constexpr std::string_view title = "DigitizeCluster";
+    DigitizeSettingsState& d = DigitizeSettings;
+    const double n = Val(f.NumberOfPoints);
+    if (n < 1 || n > 10000) Fail(title, "Number of Cluster Points are out of range (must be between 1 and 10000)");
+    d.ClusterNumberOfPoints = RoundEven(n);
+    const double m = Val(f.MinimumDistance);
+    if (m < 0.01 || m > 1000)
+        Fail(title, "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)");
+    d.ClusterMinimumDistance = static_cast<float>(m);
+    const double b = Val(f.BoundaryNumberOfPoints);
+    if (b < 3 || b > 1000) Fail(title, "Number of Boundary Points are out of range (must be between 3 and 1000)");
+    d.ClusterBoundaryNumberOfPoints = RoundEven(b);
+    d.ClusterSaveBoundary = f.SaveBoundary;
+    d.ClusterShape = f.Shape == 0 ? 0 : 1;
+    const double diameter = Val(f.Diameter);
+    if (diameter < 0.1 || diameter > 10000)
+        Fail(title, "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)");
+    d.ClusterDiameter = static_cast<float>(diameter);
+    const double width = Val(f.Width);
+    if (width < 0.1 || width > 10000)
+        Fail(title, "Width of Cluster is out of range (must be between 0.1 and 10,000 microns)");
+    d.ClusterWidth = static_cast<float>(width);
+}
+
+bool DigitizeClusterGenerate(const StageArray& centre, const PositionRecord& base, const DigitizePointSink& add,
+                             const std::function<void()>& searchFailed) {
+    static constexpr std::string_view title = "DigitizeClusterRandom";
+    const DigitizeSettingsState& d = DigitizeSettings;
+    const float fx = XFactor(title), fy = YFactor(title);
+    const float size = d.ClusterShape == 0 ? d.ClusterDiameter : d.ClusterWidth;
+    const double minimum = d.ClusterMinimumDistance;
+    std::vector<float> xs, ys;
+    xs.reserve(static_cast<std::size_t>(std::max<long>(d.ClusterNumberOfPoints, 0)));
+    ys.reserve(xs.capacity());
+    PositionRecord point = base;
+    point.StageZ = centre[3];
+    point.StageW = centre[4];
+    for (long i = 1; i <= d.ClusterNumberOfPoints; ++i) {
+        bool found = false;
+        for (int tries = 1; tries <= 20000 && !found; ++tries) {
+            float rx = 0, ry = 0;
+            if (d.ClusterShape == 0) {
+                do {
+                    rx = 2 * Rnd() - 1;
+                    ry = 2 * Rnd() - 1;
+                } while (std::sqrt(rx * rx + ry * ry) > 1);
+            } else {
+                rx = 2 * Rnd() - 1;
+                ry = 2 * Rnd() - 1;
+            }
+            const float x = centre[1] + rx * size / 2 / fx;
+            const float y = centre[2] + ry * size / 2 / fy;
+            // Each axis in microns by its own factor: stages whose axes
+            // differ in scale keep the distance the operator asked for.
+            found = true;
+            for (std::size_t k = 0; k < xs.size(); ++k) {
+                const double dx = (double(x) - xs[k]) * fx, dy = (double(y) - ys[k]) * fy;
+                if (minimum > std::sqrt(dx * dx + dy * dy)) {
+                    found = false;
+                    break;
+                }
+            }
+            if (found) {
+                point.StageX = x;
+                point.StageY = y;
+            }
+        }
+        if (!found) {
+            if (searchFailed) searchFailed();
+            Fail(title,
+                 "The minimum distance parameter is too large or the cluster diameter/width is too small for this "
+                 "many cluster points");
+        }
+        xs.push_back(point.StageX);
+        ys.push_back(point.StageY);
+        if (StatusAndCancelled("Digitizing cluster position " + BlankLed(i) + " of " +
+                               BlankLed(d.ClusterNumberOfPoints)))
+            return false;
+        add(point);
+    }
+    return true;
+}
+
+void DigitizeClusterBoundary(int& count, PositionPointArrays& outline, const StageArray& centre) {
+    static constexpr std::string_view title = "DigitizeClusterBoundary";
+    const DigitizeSettingsState& d = DigitizeSettings;
+    const float fx = XFactor(title), fy = YFactor(title);
+    outline = {};
+    auto add = [&](float dx, float dy) {
+        outline.X.push_back(centre[1] + dx / fx);
+        outline.Y.push_back(centre[2] + dy / fy);
+        outline.Z.push_back(centre[3]);
+        outline.W.push_back(centre[4]);
+    };
+    if (d.ClusterShape == 1) {
+        count = 4;
+        const float h = d.ClusterWidth / 2;
+        add(h, h);
+        add(h, -h);
+        add(-h, -h);
+        add(-h, h);
+        return;
+    }
+    const float step = static_cast<float>(6.28318 / count);
+    for (int i = 1; i <= count; ++i) {
+        const float a = step * static_cast<float>(i);
+        add(std::sin(a) * d.ClusterDiameter / 2, std::cos(a) * d.ClusterDiameter / 2);
+    }
+}
+
+void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dialog) {
+    const std::int16_t row = DigitizeCheckPositions(context.view);
+    if (!dialog()) return;
+    RealTimeGetAllPositions();
+    StageArray centre{};
+    centre[1] = Instrument.MotorPositions[Settings.XMotor];
+    centre[2] = Instrument.MotorPositions[Settings.YMotor];
+    centre[3] = Instrument.MotorPositions[Settings.ZMotor];
+    centre[4] = Instrument.MotorPositions[Settings.WMotor];
+    const PositionRecord base = DigitizePointTemplate(context.fields);
+    DigitizeRun run(context);
+    const bool done = StoreGenerated(context, [&](const DigitizePointSink& add) {
+        return DigitizeClusterGenerate(centre, base, add, [&] { run.End(); });
+    });
+    if (!done) return;
+    if (DigitizeSettings.ClusterSaveBoundary) {
+        int count = static_cast<int>(DigitizeSettings.ClusterBoundaryNumberOfPoints);
+        PositionPointArrays outline;
+        DigitizeClusterBoundary(count, outline, centre);
+        PositionDigitize(2, row, count, outline);
+    }
+    DigitizeUpdateForBeamDeflection(row);
+}
+
+}  // namespace tarvelin

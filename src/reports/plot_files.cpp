@@ -1,0 +1,179 @@
+#include "reports/plot_files.h"
+
+#include <fstream>
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/file_dialogs.h"
+#include "base/file_info_globals.h"
+#include "base/files.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/paths.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "database/digitized_points.h"
+#include "reports/export_common.h"
+#include "reports/plot_data.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr char kQuote = '"';
+
+// Texts go between double quotes in every file here: a double quote inside
+// would end the string early, so it becomes a single quote.
+std::string Unquoted(std::string text) {
+    for (char& ch : text)
+        if (ch == '"') ch = '\'';
+    return text;
+}
+
+std::string Quoted(const std::string& text) { return kQuote + Unquoted(text) + kQuote; }
+
+// A number as the boundary file prints it: its shortest text after a blank
+// (or its sign) and before one.
+std::string Printed(float v) { return Str(v) + " "; }
+
+void CopyTemplate(ExportTextFile& out, const std::string& name, const char* title) {
+    const std::string path = Files.ProgramPath + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        out.Close();
+        Fail(title, "Cannot open the Surfer script template " + path +
+                        ": the script was written without it. Place the site's template in the program folder.");
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.WriteLine(line);
+    }
+    out.Close();
+}
+
+std::string Directory(const std::string& scriptName) { return MiscGetPathOnly(scriptName); }
+std::string Base(const std::string& scriptName) {
+    return MiscGetFileNameNoExtension(MiscGetFileNameOnly(scriptName));
+}
+
+}  // namespace
+
+void PlotOutputBASFile(const std::string& scriptName, const std::string& sampleLabel, const std::string& xLabel,
+                       const std::string& yLabel, const std::vector<std::string>& zLabels) {
+    constexpr const char* title = "PlotOutputBASFile";
+    ExportTextFile out(scriptName, title);
+    out.WriteLine("Directory$ = " + Quoted(Directory(scriptName)));
+    out.WriteLine("File$ = " + Quoted(Base(scriptName)));
+    out.WriteLine("Sample$ = " + Quoted(sampleLabel));
+    out.WriteLine("MaxCol% = " + Str(static_cast<int>(zLabels.size())));
+    out.WriteLine("Dim ZLabel$(MaxCol%) as String");
+    out.WriteLine("XLabel$ = " + Quoted(xLabel));
+    out.WriteLine("YLabel$ = " + Quoted(yLabel));
+    for (std::size_t i = 0; i < zLabels.size(); ++i)
+        out.WriteLine("ZLabel$(" + Str(static_cast<int>(i)) + ") = " + Quoted(zLabels[i]));
+    CopyTemplate(out, "GRIDBB.BAS", title);
+}
+
+void PlotOutputBASFile2(const std::string& scriptName, const std::string& sampleLabel, const std::string& xLabel,
+                        const std::string& yLabel, const std::vector<std::string>& zLabels) {
+    constexpr const char* title = "PlotOutputBASFile2";
+    ExportTextFile out(scriptName, title);
+    for (const char* line :
+         {"Option Explicit", "", "Dim SurferApp As Object", "Dim SurferWks As Object", "Dim SurferDoc As Object",
+          "Dim SurferPlot As Object", "Dim SurferPageSetup as Object", "Dim SurferShapes As Object",
+          "Dim SurferMapFrame As Object", "Dim SurferAxes As Object", "Dim SurferAxis As Object",
+          "Dim SurferSelection As Object", "Dim SurferText As Object", "Dim SurferFontFormat As Object", "",
+          "Sub Main", "' This routine is created by KRX-32", "", "Dim Directory As String", "Dim File As String",
+          "Dim Sample As String", "Dim MaxCol As Integer", "Dim XLabel As String", "Dim YLabel As String", ""})
+        out.WriteLine(line);
+    out.WriteLine("Directory$ = " + Quoted(Directory(scriptName)));
+    out.WriteLine("File$ = " + Quoted(Base(scriptName)));
+    out.WriteLine("Sample$ = " + Quoted(sampleLabel));
+    out.WriteLine("XLabel$ = " + Quoted(xLabel));
+    out.WriteLine("YLabel$ = " + Quoted(yLabel));
+    out.WriteLine("MaxCol% = " + Str(static_cast<int>(zLabels.size())));
+    out.WriteLine("ReDim ZLabel(1 to MaxCol%) as String");
+    for (std::size_t i = 0; i < zLabels.size(); ++i)
+        out.WriteLine("ZLabel$(" + StrNoBlank(static_cast<int>(i + 1)) + ") = " + Quoted(zLabels[i]));
+    for (const char* line : {"", "' Call output routine",
+                             "Call GridAll(Directory$, File$, Sample$, MaxCol%, XLabel$, YLabel$, ZLabel$())", "",
+                             "End Sub", ""})
+        out.WriteLine(line);
+    CopyTemplate(out, "GRIDCC.BAS", title);
+}
+
+bool PlotOutputBLNFile(const std::string& boundaryName, const std::vector<std::int16_t>& rows) {
+    constexpr const char* title = "PlotOutputBLNFile";
+    DigitizedPoints points;
+    for (const std::int16_t row : rows) {
+        points = {};
+        DataDigitized(1, row, points);
+        if (points.Count < 1) continue;
+        ExportTextFile out(boundaryName, title);
+        out.WriteLine(Printed(static_cast<float>(points.Count + 1)) + "\t0");
+        for (int p = 0; p <= points.Count; ++p) {
+            const auto i = static_cast<std::size_t>(p % points.Count);
+            out.WriteLine(Printed(points.X[i]) + "\t" + Printed(points.Y[i]));
+        }
+        out.Close();
+        return true;
+    }
+    return false;
+}
+
+void PlotDoFile(const PlotFileData& f) {
+    constexpr const char* title = "PlotDoFile";
+    const PlotGraphData& d = f.Data;
+    std::string fileName = PlotSetup.PlotDataFileName;
+    if (fileName.empty()) fileName = MiscGetFileNameNoExtension(Files.RunFileName) + ".dat";
+    IOGetFileName(FileDialogMode::SaveNew, "DAT", fileName);
+    PlotSetup.PlotDataFileName = fileName;
+    const std::string stem = MiscGetFileNameNoExtension(fileName);
+    const std::string scriptName = stem + ".BAS", boundaryName = stem + ".BLN";
+    {
+        Hourglass busy;
+        MiscDoEvents(1);
+        ExportTextFile out(fileName, title);
+        if (f.RunInfo) {
+            for (const std::string& s : {Files.RunFileName, FileInfo.FileUserName, FileInfo.FileTitle,
+                                         FileInfo.FileDescription, GeneralDateText(Clock().Now())})
+                out.WriteLine(kQuote + s + kQuote);
+        }
+        if (f.ColumnLabels) {
+            std::string line = kQuote + d.XText + kQuote + "\t";
+            if (f.Code == 21) line += kQuote + d.MiddleText + kQuote + "\t";
+            for (const std::string& y : d.YTexts) line += kQuote + y + kQuote + "\t";
+            out.WriteLine(line);
+        }
+        std::size_t next = 0;
+        for (int p = 1; p <= d.m; ++p) {
+            const auto pi = static_cast<std::size_t>(p - 1);
+            if (f.SampleNames)
+                while (next < f.Samples.size() && f.Samples[next].FirstPoint == p) {
+                    const std::string label = Unquoted(f.Samples[next].Label);
+                    if (!label.ends_with("continued")) out.WriteLine(kQuote + label + kQuote);
+                    ++next;
+                }
+            std::string line = MiscAutoFormatD(d.X[pi]) + "\t";
+            if (f.Code == 21) line += MiscAutoFormatD(d.Middle.at(0)[pi]) + "\t";
+            for (int l = 0; l < d.j; ++l) line += MiscAutoFormatD(d.Y[static_cast<std::size_t>(l)][pi]) + "\t";
+            out.WriteLine(line);
+        }
+        out.Close();
+    }
+    Operator().MsgBox("Plot Data Saved to " + fileName, MsgBoxStyle::Information, title);
+    if (!f.Surfer) return;
+    const std::string label = f.Samples.empty() ? std::string() : f.Samples.front().Label;
+    const int version = Settings.SurferOutputVersionNumber;
+    if (version == 6) PlotOutputBASFile(scriptName, label, d.XText, d.MiddleText, d.YTexts);
+    else if (version == 7) PlotOutputBASFile2(scriptName, label, d.XText, d.MiddleText, d.YTexts);
+    else Fail(title, "Surfer version " + Str(version) + " not yet supported for .BAS scripting", 16);
+    const bool boundary = PlotOutputBLNFile(boundaryName, f.BoundaryRows);
+    std::string text = "Surfer .BAS File Saved to " + scriptName;
+    if (boundary) text += "\r\nSurfer .BLN File Saved to " + boundaryName;
+    Operator().MsgBox(text, MsgBoxStyle::Information, title);
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,74 @@
+#include "reports/windows/graph3d.h"
+
+#include <QOpenGLContext>
+#include <QWidget>
+#include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/QScatter3DSeries>
+#include <QtDataVisualization/QScatterDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
+
+#include <cmath>
+
+#include "base/sample_record.h"
+#include "base/windows/graph_adapter.h"
+
+namespace tarvelin {
+
+bool Graph3DAvailable() {
+    QOpenGLContext context;
+    return context.create();
+}
+
+Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
+    scatter_ = new Q3DScatter();
+    container_ = QWidget::createWindowContainer(scatter_, parent);
+    container_->setObjectName("Graph3D");
+    container_->setMinimumSize(640, 440);
+    container_->setFocusPolicy(Qt::StrongFocus);
+    scatter_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) axis->setTitleVisible(true);
+}
+
+Graph3DView::~Graph3DView() = default;
+
+void Graph3DView::Load(const PlotGraphData& data) {
+    for (QScatter3DSeries* s : scatter_->seriesList()) {
+        scatter_->removeSeries(s);
+        delete s;
+    }
+    scatter_->axisX()->setTitle(QString::fromStdString(data.XText));
+    scatter_->axisZ()->setTitle(QString::fromStdString(data.MiddleText));
+    scatter_->axisY()->setTitle(data.j == 1 ? QString::fromStdString(data.YTexts.at(0)) : QString());
+    const bool many = data.m > 1000;
+    scatter_->setOptimizationHints(many ? QAbstract3DGraph::OptimizationStatic : QAbstract3DGraph::OptimizationDefault);
+    const auto missing = [](float v) { return v == kNotAnalyzedValue || !std::isfinite(v); };
+    for (int s = 0; s < data.j; ++s) {
+        const auto si = static_cast<std::size_t>(s);
+        auto* array = new QScatterDataArray;
+        array->reserve(data.m);
+        for (int p = 0; p < data.m; ++p) {
+            const auto pi = static_cast<std::size_t>(p);
+            const float x = data.X.at(pi), y = data.Y.at(si).at(pi), z = data.Middle.at(si).at(pi);
+            if (missing(x) || missing(y) || missing(z)) continue;
+            array->append(QScatterDataItem(QVector3D(x, y, z)));
+        }
+        auto* series = new QScatter3DSeries;
+        series->dataProxy()->resetArray(array);
+        series->setName(QString::fromStdString(data.YTexts.at(si)));
+        series->setBaseColor(TarvGraph::PaletteColour(3 + 2 * (s % 6)));
+        series->setMesh(many ? QAbstract3DSeries::MeshPoint : QAbstract3DSeries::MeshSphere);
+        series->setItemSize(many ? 0.0f : 0.08f);
+        scatter_->addSeries(series);
+    }
+}
+
+int Graph3DView::SeriesCount() const { return static_cast<int>(scatter_->seriesList().size()); }
+
+int Graph3DView::PointCount(int series) const {
+    const auto list = scatter_->seriesList();
+    return series >= 0 && series < list.size() ? list[series]->dataProxy()->itemCount() : 0;
+}
+
+QImage Graph3DView::Render(const QSize& size) { return scatter_->renderToImage(0, size); }
+
+}  // namespace tarvelin

@@ -1,0 +1,44 @@
+#pragma once
+// The three-dimensional view of a 3-D plot: each Y item one series of
+// points at (X item, Y item, middle item), turnable with the mouse. It
+// needs OpenGL; where the display has none the graph window shows the
+// points' x-y projection instead.
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+
+#include "reports/plot_graph_data.h"
+
+class QWidget;
+class Q3DScatter;
+
+namespace tarvelin {
+
+// Whether an OpenGL context can be made on this display.
+bool Graph3DAvailable();
+
+class Graph3DView : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Graph3DView(QWidget* parent);
+    ~Graph3DView() override;
+
+    // The widget that holds the view.
+    QWidget* Widget() const { return container_; }
+    // One series per Y item; missing values are left out. Above 1,000
+    // points the points are drawn as flat points and the view is kept
+    // static between changes, which large maps need to turn smoothly.
+    void Load(const PlotGraphData& data);
+    int SeriesCount() const;
+    int PointCount(int series) const;
+    // The view drawn into an image of `size`.
+    QImage Render(const QSize& size);
+
+private:
+    Q3DScatter* scatter_ = nullptr;
+    QWidget* container_ = nullptr;
+};
+
+}  // namespace tarvelin

@@ -1,0 +1,37 @@
+#pragma once
+// The "Volatile Calibration and Quick Wavescan Samples" dialog: what the next
+// acquisitions make (normal samples, self-calibrating volatile samples,
+// volatile calibration samples for other samples, quick wavescans) and the
+// settings of those modes. The dialog's controls are mirrored here so the
+// checks run without a window.
+
+#include <cstdint>
+#include <string>
+
+namespace tarvelin {
+
+// The chosen option of the dialog.
+enum class SpecialMode : std::int16_t { Normal = 0, SelfCalibration = 1, AssignedCalibration = 2, QuickWavescan = 3 };
+
+struct SpecialView {
+    SpecialMode Mode = SpecialMode::Normal;
+    std::string TextVolatileCountIntervals1, TextVolatileCountIntervals2;
+    std::string TextName1;  // volatile sample name
+    std::string TextVolatileXIncrement, TextVolatileYIncrement;
+    std::string TextName2;  // quick wavescan sample name
+    std::string TextQuickscanSpeed;
+    // What the instrument allows.
+    bool QuickWavescanEnabled = true;
+    bool AssignedCalibrationEnabled = true;
+    bool SelfCalibrationEnabled = true;
+};
+
+// Fills `view` from the special acquisition options (default names from the
+// run's last sample, the increments from the settings on the first opening)
+// and clears the pending sample and file setups.
+void SpecialLoad(SpecialView& view);
+// Checks and stores the values of `view` in order; a bad value is a warning
+// titled "SpecialSave" and throws Abort, values stored before it stay.
+void SpecialSave(const SpecialView& view);
+
+}  // namespace tarvelin

@@ -1,0 +1,391 @@
+// The choosers of the setups of new samples: the sample-setup window, the
+// file-setup browser, and the special acquisition options.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "base/file_dialogs.h"
+#include "base/settings.h"
+#include "database/file_setups.h"
+#include "database/special_acquisition.h"
+#include "new_sample_fixture.h"
+#include "setup/special_options.h"
+
+namespace tarvelin {
+namespace {
+
+class SampleSetupWindowTest : public test::NewSampleFixture {
+protected:
+    void SetUp() override {
+        NewSampleFixture::SetUp();
+        // Rows 5 to 9 are unknowns; rows 4 (the wavescan), 7 and 9 become
+        // setups beside row 3.
+        for (int r = 5; r <= 9; ++r) Add(Sample(2, "Unknown " + std::to_string(r)));
+        for (std::int16_t r : {4, 7, 9}) {
+            SampleRecord s = Row(r);
+            std::int16_t row = r;
+            std::string description = "Setup " + std::to_string(r);
+            DataSampleSetup(2, row, description, s);
+        }
+    }
+    static std::vector<std::int16_t> Listed() {
+        std::vector<std::int16_t> rows;
+        for (const auto& r : SampleSetupWindow.ListSetupSample) rows.push_back(r.SetupRow);
+        return rows;
+    }
+    static int IndexOf(std::int16_t setup) {
+        const auto& list = SampleSetupWindow.ListSetupSample;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].SetupRow == setup) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+TEST_F(SampleSetupWindowTest, MultipleSetupsAreTakenInListOrder) {
+    struct Case {
+        const char* tag;
+        std::vector<std::int16_t> listed;
+        std::vector<std::int16_t> chosen;
+    };
+    const Case cases[] = {{"0", {3, 4, 7, 9}, {4, 7, 9}}, {"1", {9, 7, 4, 3}, {9, 7, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        SampleSetupWindow.SetupSamMode = 3;
+        SampleSetupWindow.ListTag = c.tag;
+        SetupSampleLoad(Sample(2, "Prepared"));
+        EXPECT_EQ(Listed(), c.listed);
+        // Clicked 9, then 4, then 7.
+        SetupSampleClick(IndexOf(9));
+        SetupSampleClick(IndexOf(4), true);
+        SetupSampleClick(IndexOf(7), true);
+        SetupSampleSave();
+        EXPECT_EQ(RunOptions.MultipleSetupNumbers, c.chosen);
+        EXPECT_EQ(RunOptions.MultipleSetupCount, 3);
+    }
+}
+
+TEST_F(SampleSetupWindowTest, ASingleChoiceKeepsTheSamplesIdentityAndSetsTheRunDefaults) {
+    SampleSetupWindow.SetupSamMode = 2;
+    SampleRecord prepared = Sample(2, "Prepared");
+    prepared.Numbers = 42;
+    SetupSampleLoad(prepared);
+    EXPECT_EQ(SampleSetupWindow.ListIndex, 3) << "opens on the last setup";
+    SetupSampleClick(IndexOf(4));
+    SetupSampleClick(IndexOf(7));
+    int selected = 0;
+    for (const auto& r : SampleSetupWindow.ListSetupSample) selected += r.Selected;
+    EXPECT_EQ(selected, 1) << "a second click deselects the first";
+    SampleRecord seven = Row(7);
+    seven.KiloVolts = 20;
+    DataReplaceAddSample(1, 7, seven);
+    SetupSampleClick(IndexOf(7));
+    SetupSampleSave();
+    EXPECT_EQ(RunOptions.SetupNumber, 7);
+    EXPECT_EQ(NewSample.NewWorkingSample.Names, "Prepared");
+    EXPECT_EQ(NewSample.NewWorkingSample.Numbers, 42);
+    EXPECT_FLOAT_EQ(NewSample.NewWorkingSample.KiloVolts, 20);
+    EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, 20);
+}
+
+TEST_F(SampleSetupWindowTest, OkWithNothingSelectedIsACancel) {
+    for (std::int16_t mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        SampleSetupWindow.SetupSamMode = mode;
+        SetupSampleLoad(Sample(2, "Prepared"));
+        SetupSampleClearSelections();
+        Flags.CancelFlag = false;
+        SetupSampleSave();
+        EXPECT_TRUE(Flags.CancelFlag);
+    }
+    // So "Load Multiple Setup" with nothing chosen makes no empty sample.
+    Script("FormSETUPSAM", [] {
+        SetupSampleClearSelections();
+        SetupSampleSave();
+        return !Flags.CancelFlag;
+    });
+    NewSample.NewWorkingSample = Sample(2, "Working");
+    EXPECT_THROW(NewSampleSetupLoad(1), Abort);
+    EXPECT_EQ(NewSample.NewWorkingSample.ChannelCount, 4);
+}
+
+TEST_F(SampleSetupWindowTest, DeletingAsksEachUnlessYesToAllAndCancelKeepsTheRest) {
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> answers;
+        std::vector<std::int16_t> left;
+    };
+    const Case cases[] = {{"yes to all", {MsgBoxAllAnswer::YesToAll}, {3}},
+                          {"no then cancel", {MsgBoxAllAnswer::No, MsgBoxAllAnswer::Cancel}, {3, 4, 7, 9}},
+                          {"yes then cancel", {MsgBoxAllAnswer::Yes, MsgBoxAllAnswer::Cancel}, {3, 7, 9}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        op().allAnswers.assign(c.answers.begin(), c.answers.end());
+        op().allBoxes.clear();
+        SampleSetupWindow.SetupSamMode = 3;
+        SetupSampleLoad(Sample(2, "Prepared"));
+        SetupSampleClick(IndexOf(4));
+        SetupSampleClick(IndexOf(7), true);
+        SetupSampleClick(IndexOf(9), true);
+        SetupSampleDelete();
+        SetupSampleLoadList();
+        EXPECT_EQ(Listed(), c.left);
+        ASSERT_FALSE(op().allBoxes.empty());
+        EXPECT_EQ(op().allBoxes.front().text, "Delete sample setup  4 Setup 4?");
+        // Put the deleted setups back for the next case.
+        for (std::int16_t r : {4, 7, 9}) {
+            if (IndexOf(r) >= 0) continue;
+            SampleRecord s = Row(r);
+            std::int16_t row = r;
+            std::string description = "Setup " + std::to_string(r);
+            DataSampleSetup(2, row, description, s);
+        }
+    }
+}
+
+TEST_F(SampleSetupWindowTest, OnlyUnknownsAndWavescansAreAddedFromTheAnalyzeWindow) {
+    SetupSampleAddToSetups2({5});
+    EXPECT_EQ(LastBox().text.rfind("Sample ", 0), 0u);
+    EXPECT_NE(LastBox().text.find("was added to the sample setups list"), std::string::npos);
+    EXPECT_THROW(SetupSampleAddToSetups2({1}), Abort);
+    EXPECT_EQ(LastBox().text, "Only unknown or wavescan samples can be saved as sample setups");
+    EXPECT_EQ(Rows("SamSetup"), 5);
+}
+
+// ---- File setups ----
+
+class FileSetupTest : public test::NewSampleFixture {
+protected:
+    void SetUp() override {
+        NewSampleFixture::SetUp();
+        openRun_ = Files.RunFileName;
+        // The other run, in a folder of its own: one unknown with Fe only.
+        otherFolder_ = folder() + "runs/";
+        std::filesystem::create_directories(otherFolder_);
+        OpenRun(ProgramData.ProgramVersion, "runs/OTHER.MDB");
+        SampleIndex = {};
+        RunOptions.UseInterfFlag = true;  // the other run's option
+        DataRun(2);
+        SampleRecord iron = Sample(2, "Iron");
+        iron.ChannelCount = iron.AnalyzedChannelCount = 1;
+        iron.Symbol[1] = "Fe";
+        iron.Crystal[1] = "LIF";
+        iron.Crystal2d[1] = 4.0267f;
+        Add(iron);
+        SampleRecord standard = Sample(1, "Std");
+        standard.Numbers = 14;
+        Add(standard);
+        otherRun_ = Files.RunFileName;
+        // Back to the open run.
+        Files.RunFileName = openRun_;
+        RunOptions.UseInterfFlag = false;
+        DataGetMDBIndex(openRun_);
+        DataRun(1);
+        Settings.UserDataDirectory = otherFolder_;
+    }
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::string openRun_, otherRun_, otherFolder_;
+};
+
+TEST_F(FileSetupTest, OnlyRunDatabasesAreListedAndTheLastUnknownIsFocused) {
+    namespace fs = std::filesystem;
+    for (const char* name : {"STANDARD.MDB", "setup.mdb", "ORE.MDB", "SRM.MDB"})
+        fs::copy_file(otherRun_, otherFolder_ + name);
+    fs::copy_file(otherRun_, otherFolder_ + "COPY.BAK");
+    fs::copy_file(otherRun_, otherFolder_ + "another.mdb");
+    {
+        // A database of another kind.
+        Database db = Database::Create(otherFolder_ + "POSITIONS2.MDB");
+        FileInfoAddTable(db, DatabaseKind::Position, ProgramData.ProgramVersion);
+    }
+    SetupRunWindow.SetupRunMode = 1;
+    SetupRunLoad();
+    const auto& w = SetupRunWindow;
+    EXPECT_EQ(w.Caption, "Load File Setup");
+    ASSERT_EQ(w.ListRun.size(), 2u);
+    EXPECT_EQ(w.ListRun[0].Text.substr(0, 18), "OTHER.MDB         ");
+    EXPECT_EQ(w.ListRun[1].Text.substr(0, 18), "another.mdb       ");
+    EXPECT_EQ(w.ListRunIndex, 1) << "the last in name order";
+    // In it, the last unknown is the template.
+    SetupRunGetSelectedFile(0);
+    EXPECT_EQ(w.SetupRunWorkSample.Names, "Iron");
+    Files.RunFileName = openRun_;
+}
+
+TEST_F(FileSetupTest, TheTemplateNeedsAnAnalysedOrEnergyDispersiveElement) {
+    SetupRunWindow.SetupRunMode = 1;
+    SetupRunLoad();
+    SampleRecord& t = SetupRunWindow.SetupRunWorkSample;
+    t.AnalyzedChannelCount = 0;
+    t.Xray[1].clear();
+    EXPECT_THROW(SetupRunSave(), Abort);
+    EXPECT_EQ(LastBox().text, "No analyzed elements in sample from selected file setup");
+    t.EDSWeightPercentsElementFlag[1] = true;
+    SetupRunSave();
+    EXPECT_EQ(NewSample.NewWorkingSample.ChannelCount, 1);
+    Files.RunFileName = openRun_;
+}
+
+TEST_F(FileSetupTest, AnEmptyFolderListsNothingAndOkIsACancel) {
+    std::filesystem::create_directories(folder() + "empty");
+    Settings.UserDataDirectory = folder() + "empty";
+    SetupRunWindow.SetupRunMode = 0;
+    SetupRunLoad();
+    EXPECT_TRUE(SetupRunWindow.ListRun.empty());
+    Flags.CancelFlag = false;
+    SetupRunSave();
+    EXPECT_TRUE(Flags.CancelFlag);
+}
+
+TEST_F(FileSetupTest, AFileSetupNeverWritesTheOtherRunAndCancelPutsTheOpenRunBack) {
+    const std::string otherBefore = Bytes(otherRun_);
+    const long currentRows = Rows("Current");
+    const long runRows = Rows("Run");
+    ProgramData.NominalBeam = 7;
+    RunOptions.AutomateNewSampleBasisFlag = 2;
+    Settings.AutoAnalyzeFlag = true;
+    DataRun(2);
+    // The browser picks the other run's unknown, then the dialog is cancelled.
+    Script("FormSETUPRUN", [] {
+        SetupRunLoad();
+        SetupRunSave();
+        return true;
+    });
+    Script("FormNEW", [this] {
+        op().answers.push_back(MsgBoxAnswer::No);  // no standard data
+        NewLoadButton(2);
+        return false;
+    });
+    SampleRecord s;
+    EXPECT_THROW(NewMakeNewSample(0, 0, "", "", s), Abort);
+    EXPECT_EQ(Bytes(otherRun_), otherBefore) << "the browsed run is never written";
+    EXPECT_EQ(Files.RunFileName, openRun_);
+    EXPECT_FLOAT_EQ(ProgramData.NominalBeam, 7);
+    EXPECT_EQ(RunOptions.AutomateNewSampleBasisFlag, 2);
+    EXPECT_TRUE(Settings.AutoAnalyzeFlag);
+    EXPECT_FALSE(RunOptions.UseInterfFlag) << "the other run's options are not left in the open run";
+    EXPECT_EQ(Rows("Current"), currentRows);
+    EXPECT_EQ(Rows("Run"), runRows);
+    DataRun(1);
+    EXPECT_FALSE(RunOptions.UseInterfFlag);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, 4);
+}
+
+TEST_F(FileSetupTest, APendingFileSetupIsAppliedAndItsGlobalsComeBackAfterAFailure) {
+    RunOptions.FileSetupName = otherRun_;
+    RunOptions.FileSetupNumber = 1;
+    RunOptions.LoadStdDataFromFileSetupFlag = false;
+    DataRun(2);
+    ProgramData.NominalBeam = 7;
+    SampleRecord s;
+    NewMakeNewSample(2, 0, "From other run", "", s);
+    SampleRecord stored = Row(5);
+    EXPECT_EQ(stored.ChannelCount, 1);
+    EXPECT_EQ(stored.Symbol[1], "Fe");
+    EXPECT_EQ(stored.FileSetupNames, otherRun_);
+    EXPECT_FLOAT_EQ(ProgramData.NominalBeam, 7);
+    EXPECT_EQ(Files.RunFileName, openRun_);
+    // A pending setup pointing at a row the other run lacks fails and
+    // leaves everything as it was.
+    RunOptions.FileSetupNumber = 9;
+    RunOptions.AutomateNewSampleBasisFlag = 3;
+    const float version = FileInfo.RunFileVersion;
+    EXPECT_THROW(NewMakeNewSample(2, 0, "Missing", "", s), Abort);
+    EXPECT_EQ(Files.RunFileName, openRun_);
+    EXPECT_FLOAT_EQ(FileInfo.RunFileVersion, version);
+    EXPECT_FLOAT_EQ(ProgramData.NominalBeam, 7);
+    EXPECT_EQ(RunOptions.AutomateNewSampleBasisFlag, 3);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, 5);
+}
+
+// ---- Special options ----
+
+class SpecialOptionsTest : public test::NewSampleFixture {
+private:
+    test::Restore<SpecialAcquisitionOptions> special_{SpecialAcquisition};
+};
+
+TEST_F(SpecialOptionsTest, TheValuesAreCheckedAtTheirBoundaries) {
+    struct Case {
+        const char* intervals;
+        const char* x;
+        const char* y;
+        const char* speed;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"2", "1", "0", "100", ""},
+        {"50", "-100", "0", "50", ""},
+        {"1", "1", "0", "50",
+         "Volatile element count intervals is out of range (must be greater than 1 and less than or equal to  50)"},
+        {"51", "1", "0", "50",
+         "Volatile element count intervals is out of range (must be greater than 1 and less than or equal to  50)"},
+        {"5", "101", "0", "50", "Volatile element stage X or Y increment is out of range (must be < 100)"},
+        {"5", "0", "0", "50", "Volatile element stage X and Y increment cannot both be zero"},
+        {"5", "1", "0", "0.001",
+         "Quick Wavescan Speed is out of range (must be greater than 0.001 and less than or equal to  100)"},
+        {"5", "1", "0", "100.5",
+         "Quick Wavescan Speed is out of range (must be greater than 0.001 and less than or equal to  100)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.intervals) + " " + c.x + " " + c.speed);
+        SpecialView v;
+        SpecialLoad(v);
+        v.TextVolatileCountIntervals2 = c.intervals;
+        v.TextVolatileXIncrement = c.x;
+        v.TextVolatileYIncrement = c.y;
+        v.TextQuickscanSpeed = c.speed;
+        op().boxes.clear();
+        if (*c.message) {
+            EXPECT_THROW(SpecialSave(v), Abort);
+            EXPECT_EQ(LastBox().text, c.message);
+            EXPECT_EQ(LastBox().title, "SpecialSave");
+        } else {
+            SpecialSave(v);
+            EXPECT_TRUE(op().boxes.empty());
+        }
+    }
+}
+
+TEST_F(SpecialOptionsTest, OneModeIsSetAndSelfCalibrationStoresTheVolatileOption) {
+    RunOptions.SetupNumber = 3;
+    SpecialView v;
+    SpecialLoad(v);
+    EXPECT_EQ(RunOptions.SetupNumber, 0) << "the pending setups are cleared";
+    EXPECT_EQ(v.TextName1, "Scan Volatile Assigned Calibration");
+    EXPECT_EQ(v.TextName2, "Scan Quick Wavescan");
+    EXPECT_EQ(v.TextQuickscanSpeed, "50");
+    v.TextVolatileXIncrement = "5";
+    v.Mode = SpecialMode::QuickWavescan;
+    SpecialSave(v);
+    EXPECT_TRUE(SpecialAcquisition.QuickWavescanFlag);
+    v.Mode = SpecialMode::SelfCalibration;
+    SpecialSave(v);
+    EXPECT_FALSE(SpecialAcquisition.QuickWavescanFlag);
+    EXPECT_TRUE(SpecialAcquisition.SelfCalibrationVolatileFlag);
+    RunOptions.UseVolElFlag = false;
+    DataRun(1);
+    EXPECT_TRUE(RunOptions.UseVolElFlag);
+    // Reopened, the stored names stay.
+    SpecialAcquisition.VolatileSampleName = "Mine";
+    SpecialLoad(v);
+    EXPECT_EQ(v.TextName1, "Mine");
+    EXPECT_EQ(v.Mode, SpecialMode::SelfCalibration);
+}
+
+TEST_F(SpecialOptionsTest, ARunWithoutSamplesGetsPlainDefaultNames) {
+    OpenEmptyRun("EMPTY.MDB");
+    SpecialView v;
+    SpecialLoad(v);
+    EXPECT_EQ(v.TextName1, "Volatile Assigned Calibration");
+    EXPECT_EQ(v.TextName2, "Quick Wavescan");
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,364 @@
+// How a new standard, unknown or wavescan is based, what it carries over,
+// and how the pending setups, quick standards and quick wavescans shape it.
+
+#include <gtest/gtest.h>
+
+#include "database/automation_setups.h"
+#include "database/man_assignments.h"
+#include "database/special_acquisition.h"
+#include "new_sample_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+class NewSampleTest : public test::NewSampleFixture {};
+
+TEST_F(NewSampleTest, BaseAndCarryOverByType) {
+    struct Case {
+        const char* what;
+        std::int16_t type;
+        std::int16_t standard;
+        bool onlyUnknowns;  // the run's standard and wavescan taken out of the index first
+        std::int16_t expectedNumber;
+        float formulaRatios;
+        std::int16_t oxide;
+        float specifiedPercent;
+        float areaPeakFactor;
+        std::int16_t volatileUnks1, volatileUnks2;
+    };
+    const Case cases[] = {
+        // From the last unknown (Glass) even though the run's last row is a
+        // wavescan; its own volatile self-reference is dropped.
+        {"unknown", 2, 0, false, 3, 6, 1, 3.5f, 1.5f, 1, 0},
+        // A standard takes the last unknown's elements but the last
+        // standard's options, and never volatile assignments or percents.
+        {"standard", 1, 12, false, 12, 0, 1, 0, 1.5f, 0, 0},
+        // The first standard of a run of unknowns: neutral options, and no
+        // volatile assignments or percents of the unknown either.
+        {"first standard", 1, 12, true, 12, 0, 2, 0, 1.5f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.onlyUnknowns) {
+            // Row 1 becomes an unknown, the wavescan is left out.
+            OpenEmptyRun("UNKNOWNS.MDB");
+            SampleRecord basalt = Sample(2, "Basalt");
+            basalt.FormulaRatios = 4;
+            Add(basalt);
+            SampleRecord glass = Sample(2, "Glass");
+            glass.OxideOrElementals = 1;
+            glass.FormulaElementFlags = true;
+            glass.FormulaElements = "O";
+            glass.FormulaRatios = 6;
+            glass.SpecifiedAreaPeakFactor[1] = 1.5f;
+            glass.ElmPercent[4] = 3.5f;
+            glass.VolatileCorrectionUnks[1] = 1;
+            Add(glass);
+        }
+        SampleRecord s;
+        NewMakeNewSample(c.type, c.standard, "New", "New description", s);
+        const SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+        EXPECT_EQ(stored.Types, c.type);
+        EXPECT_EQ(stored.Numbers, c.expectedNumber);
+        EXPECT_EQ(stored.ChannelCount, 4);
+        EXPECT_FLOAT_EQ(stored.FormulaRatios, c.formulaRatios);
+        EXPECT_EQ(stored.OxideOrElementals, c.oxide);
+        EXPECT_FLOAT_EQ(stored.ElmPercent[4], c.specifiedPercent);
+        EXPECT_FLOAT_EQ(stored.SpecifiedAreaPeakFactor[1], c.areaPeakFactor);
+        EXPECT_EQ(stored.VolatileCorrectionUnks[1], c.volatileUnks1);
+        EXPECT_EQ(stored.VolatileCorrectionUnks[2], c.volatileUnks2);
+        EXPECT_EQ(stored.DataRows, 0);
+        if (c.type == 1) {
+            EXPECT_EQ(stored.Names, "Diopside");
+            EXPECT_EQ(stored.Descriptions, "Natural diopside");
+        } else {
+            EXPECT_EQ(stored.Names, "New");
+        }
+    }
+}
+
+TEST_F(NewSampleTest, AStandardNotInTheRunListFailsWithoutAMessageAndWritesNothing) {
+    SampleRecord s;
+    EXPECT_THROW(NewMakeNewSample(1, 99, "", "", s), Abort);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, 4);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(NewSampleTest, PendingSetupsAreAppliedByEveryProgrammaticSampleAndClearedByTheDialog) {
+    // Setup 3 is Glass; the next unknown takes its elements but its own name.
+    SampleRecord two = Sample(2, "Two channels");
+    two.ChannelCount = two.AnalyzedChannelCount = 2;
+    Add(two);  // row 5, the last unknown
+    RunOptions.SetupNumber = 3;
+    SampleRecord s;
+    NewMakeNewSample(2, 0, "From setup", "", s);
+    SampleRecord stored = Row(6);
+    EXPECT_EQ(stored.Names, "From setup");
+    EXPECT_EQ(stored.ChannelCount, 4) << "the setup's channels, not the last unknown's";
+    EXPECT_EQ(stored.SetupNumbers, 3);
+    NewMakeNewSample(2, 0, "Again", "", s);
+    EXPECT_EQ(Row(7).ChannelCount, 4) << "still pending";
+
+    // The dialog clears it (cancelled here: nothing is made).
+    Script("FormNEW", [] { return false; });
+    EXPECT_THROW(NewMakeNewSample(0, 0, "", "", s), Abort);
+    EXPECT_EQ(RunOptions.SetupNumber, 0);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, 7);
+}
+
+TEST_F(NewSampleTest, AMultipleSetupEntryIsUsedByIndexAndAZeroIndexIsRefused) {
+    RunOptions.MultipleSetupCount = 1;
+    RunOptions.MultipleSetupNumbers = {3};
+    SampleRecord s;
+    AutomationSetups.MultipleSetupIndex = 0;
+    EXPECT_THROW(NewMakeNewSample(2, 0, "X", "", s), Abort);
+    EXPECT_EQ(LastBox().text, "Multiple setup number index is zero");
+    EXPECT_EQ(SampleIndex.NumberOfSamples, 4);
+    AutomationSetups.MultipleSetupIndex = 1;
+    NewMakeNewSample(2, 0, "X", "", s);
+    EXPECT_EQ(Row(5).MultipleSetupCount, 1);
+    RunOptions.SetupNumber = 0;
+    RunOptions.MultipleSetupNumbers = {0};
+    EXPECT_THROW(NewMakeNewSample(2, 0, "Y", "", s), Abort);
+    EXPECT_EQ(LastBox().text, "Multiple setup number is zero");
+}
+
+TEST_F(NewSampleTest, BeamDeflectionSizesFollowTheMagnificationForUnknownsOnly) {
+    RunOptions.UseBeamDeflection = true;
+    DataRun(2);
+    Settings.DefaultMagnification = 800;
+    Settings.ImageInterfaceCalMag = 400;
+    Settings.ImageInterfaceCalXMicrons = 300;
+    Settings.ImageInterfaceCalYMicrons = 200;
+    AutomationSetups.AutomateStagePosition[1] = 12.5f;
+    AutomationSetups.AutomateStagePosition[2] = -3;
+    SampleRecord s;
+    NewMakeNewSample(2, 0, "Deflected", "", s);
+    SampleRecord stored = Row(5);
+    EXPECT_TRUE(stored.BeamDeflectionFlags);
+    EXPECT_FLOAT_EQ(stored.BeamXSize, 150);
+    EXPECT_FLOAT_EQ(stored.BeamYSize, 100);
+    EXPECT_FLOAT_EQ(stored.BeamCenter[1], 12.5f);
+    EXPECT_FLOAT_EQ(stored.BeamCenter[2], -3);
+    NewMakeNewSample(1, 12, "", "", s);
+    EXPECT_FALSE(Row(6).BeamDeflectionFlags);
+}
+
+TEST_F(NewSampleTest, TheTwoThousandAndFirstSampleIsRefusedAndNothingIsWritten) {
+    SampleIndex.NumberOfSamples = MAXSAMPLE;
+    SampleRecord s;
+    EXPECT_THROW(NewMakeNewSample(2, 0, "One too many", "", s), Abort);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, MAXSAMPLE);
+    EXPECT_EQ(Rows("Sample"), 4);
+}
+
+TEST_F(NewSampleTest, AFailedWriteTakesTheCountsBack) {
+    const SampleIndexTable before = SampleIndex;
+    {
+        // The disk refuses the new sample row, and only it.
+        Database db = OpenFile(false);
+        db.Execute("CREATE TRIGGER full_disk BEFORE INSERT ON Sample BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+    SampleRecord s;
+    EXPECT_THROW(NewMakeNewSample(2, 0, "Lost", "", s), Abort);
+    EXPECT_NE(LastBox().text.find("disk full"), std::string::npos) << LastBox().text;
+    EXPECT_EQ(SampleIndex.NumberOfSamples, before.NumberOfSamples);
+    EXPECT_EQ(SampleIndex.NumberOfUnknowns, before.NumberOfUnknowns);
+    EXPECT_EQ(SampleIndex.LastLineNumber, before.LastLineNumber);
+    EXPECT_EQ(Rows("Sample"), 4);
+}
+
+TEST_F(NewSampleTest, AQuickStandardKeepsTheChannelsItServes) {
+    // Glass (row 3, the last unknown): Si by 12; Fe by 14 with 12 as an
+    // interference standard; Mg by 14, with 12 among its MAN standards in
+    // the second case.
+    SampleRecord glass = Row(3);
+    glass.StdAssign[2] = 14;
+    glass.IntfStd[1][2] = 12;
+    glass.StdAssign[3] = 14;
+    DataReplaceAddSample(1, 3, glass);
+    RunOptions.UseQuickStandardsFlag = true;
+    DataRun(2);
+    struct Case {
+        const char* what;
+        bool manOnMg;
+        std::int16_t standard;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {{"primary and interference", false, 12, {"Si", "Fe"}},
+                          {"and MAN", true, 12, {"Si", "Fe", "Mg"}},
+                          {"primary only", false, 14, {"Fe", "Mg"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRecord man = Row(3);
+        man.MANStdAssign[1][3] = c.manOnMg ? 12 : 0;
+        DataMAN(2, man);
+        SampleRecord s;
+        NewMakeNewSample(1, c.standard, "", "", s);
+        SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+        EXPECT_EQ(stored.Numbers, c.standard);
+        std::vector<std::string> kept;
+        for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) kept.push_back(stored.Symbol[i]);
+        EXPECT_EQ(kept, c.kept);
+    }
+    // A standard the unknown uses nowhere acquires every channel.
+    RunStandardList.NumberOfStandards = 3;
+    RunStandardList.StandardNumbers[3] = 30;
+    RunStandardList.StandardNames[3] = "Quartz";
+    SampleRecord s;
+    NewMakeNewSample(1, 30, "", "", s);
+    EXPECT_EQ(Row(SampleIndex.NumberOfSamples).AnalyzedChannelCount, 3);
+}
+
+TEST_F(NewSampleTest, AQuickStandardWritesOnlyTheNewAssignmentsIntoTheUnknown) {
+    SampleRecord glass = Row(3);
+    glass.StdAssign[3] = 0;
+    DataReplaceAddSample(1, 3, glass);
+    const SampleRecord before = Row(3);
+    RunOptions.UseQuickStandardsFlag = true;
+    DataRun(2);  // a run option: every save of a sample reloads them
+    SampleRecord s;
+    NewMakeNewSample(1, 12, "", "", s);
+    SampleRecord after = Row(3);
+    EXPECT_EQ(after.StdAssign[3], 12) << "the run standard richest in Mg";
+    after.StdAssign[3] = before.StdAssign[3];
+    EXPECT_EQ(after.Names, before.Names);
+    EXPECT_EQ(after.KiloVolts, before.KiloVolts);
+    EXPECT_EQ(after.ChannelCount, before.ChannelCount);
+    EXPECT_FLOAT_EQ(after.FormulaRatios, before.FormulaRatios);
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(after.StdAssign[c], before.StdAssign[c]) << c;
+}
+
+TEST_F(NewSampleTest, AQuickStandardNeedsAnUnknown) {
+    OpenEmptyRun("EMPTY.MDB");
+    RunOptions.UseQuickStandardsFlag = true;
+    DataRun(2);  // a run option: every save of a sample reloads them
+    SampleRecord s = Sample(2, "x");
+    EXPECT_THROW(NewMakeNewSample(1, 12, "", "", s), Abort);
+    EXPECT_EQ(LastBox().text,
+              "Cannot create a quick standard without a previous unknown sample. Make sure that an unknown sample "
+              "exists in the run and try again.");
+}
+
+TEST_F(NewSampleTest, TheOffPeakMANNoticeIsShownOncePerProgramRun) {
+    SampleRecord glass = Row(3);
+    for (int c = 1; c <= 3; ++c) {
+        glass.StdAssign[c] = 14;
+        glass.BackgroundType[c] = 0;
+        glass.MANStdAssign[1][c] = 12;
+    }
+    DataReplaceAddSample(1, 3, glass);
+    DataMAN(2, glass);
+    RunOptions.UseQuickStandardsFlag = true;
+    DataRun(2);  // a run option: every save of a sample reloads them
+    Flags.AutomateInProgress = true;
+    SampleRecord s;
+    NewMakeNewSample(1, 12, "", "", s);
+    NewMakeNewSample(1, 12, "", "", s);
+    ASSERT_EQ(op().timedBoxes.size(), 1u);
+    EXPECT_FLOAT_EQ(op().timedBoxes[0].seconds, 60);
+    EXPECT_EQ(op().timedBoxes[0].text.rfind("Element Si ka is an off-peak element", 0), 0u);
+}
+
+TEST_F(NewSampleTest, AQuickWavescanKeepsTheFirstChannelOfEachSpectrometer) {
+    SpecialAcquisition.QuickWavescanFlag = true;
+    SampleRecord& w = NewSample.NewWorkingSample;
+    w = Sample(3, "Scan");
+    // Three channels on one spectrometer (orders 1, 2, 3), one on another.
+    w.Order[1] = 1;
+    w.Order[2] = 2;
+    w.Order[3] = 3;
+    w.Symbol[4] = "Na";
+    w.Xray[4] = "ka";
+    w.Crystal[4] = "TAP";
+    w.Order[4] = 1;
+    w.AnalyzedChannelCount = 4;
+    InitElement(3, w);
+    InitElement(2, w);
+    w.Symbol[2] = "Fe";
+    w.Xray[2] = "ka";
+    w.Crystal[2] = "LIF";
+    w.Order[2] = 2;
+    w.Symbol[3] = "Mg";
+    w.Xray[3] = "ka";
+    w.Crystal[3] = "TAP";
+    w.Order[3] = 3;
+    NewMakeQuickWavescan(w);
+    EXPECT_EQ(w.AnalyzedChannelCount, 2);
+    SampleRecord none = Sample(3, "none");
+    for (int c = 1; c <= 3; ++c) none.Order[c] = 2;
+    EXPECT_THROW(NewMakeQuickWavescan(none), Abort);
+    EXPECT_EQ(LastBox().text, "No analyzed elements for quickscan");
+}
+
+TEST_F(NewSampleTest, TheDialogMakesTheChosenStandardAndRefusesNone) {
+    Script("FormNEW", [] {
+        NewOptionClick(1);
+        NewSampleDialog.ListStandardsIndex = -1;
+        if (!EntryPoint("NewSave", [] { NewSave(); })) {
+            NewListStandardsClick(1);  // "  14 Olivine" sorts after "  12 Diopside"
+            NewSave();
+        }
+        return true;
+    });
+    SampleRecord s;
+    NewMakeNewSample(0, 0, "", "", s);
+    EXPECT_EQ(op().boxes.front().text, "No standard was selected from the standard list");
+    EXPECT_EQ(Row(5).Types, 1);
+    EXPECT_EQ(Row(5).Numbers, 14);
+    EXPECT_EQ(Row(5).Names, "Olivine");
+}
+
+TEST_F(NewSampleTest, TheDialogProposesTheLastUnknownsName) {
+    std::string proposed;
+    Script("FormNEW", [&] {
+        NewOptionClick(2);
+        proposed = NewSampleDialog.TextName;
+        NewSampleDialog.TextName = "Typed";
+        NewSave();
+        return true;
+    });
+    SampleRecord s;
+    NewMakeNewSample(0, 0, "", "", s);
+    EXPECT_EQ(proposed, "Glass");
+    EXPECT_EQ(Row(5).Names, "Typed");
+    EXPECT_EQ(Row(5).Types, 2);
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(NewSampleTest, CombinedMultipleSetupsAppendEachSetupsNewElementsWithItsConditions) {
+    SampleRecord feldspar = Sample(2, "Feldspar");
+    feldspar.KiloVolts = 20;
+    feldspar.Symbol[2] = "Ca";
+    feldspar.Crystal[2] = "PET";
+    feldspar.Crystal2d[2] = 8.75f;
+    feldspar.ChannelCount = feldspar.AnalyzedChannelCount = 2;
+    const std::int16_t row = Add(feldspar);
+    {
+        SampleRecord s = Row(row);
+        std::int16_t setup = row;
+        std::string description = "Feldspar setup";
+        DataSampleSetup(2, setup, description, s);
+    }
+    RunOptions.MultipleSetupCount = 2;
+    RunOptions.MultipleSetupNumbers = {3, row};
+    AutomationSetups.CombineMultipleSampleSetups = true;
+    SampleRecord s;
+    NewMakeNewSample(2, 0, "Combined", "", s);
+    const SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+    std::vector<std::string> analysed;
+    for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) analysed.push_back(stored.Symbol[i]);
+    EXPECT_EQ(analysed, (std::vector<std::string>{"Si", "Fe", "Mg", "Ca"}));
+    EXPECT_TRUE(stored.CombinedConditionsFlag);
+    EXPECT_FLOAT_EQ(stored.KiloVoltsArray[4], 20) << "Ca keeps its setup's conditions";
+    EXPECT_FLOAT_EQ(stored.KiloVoltsArray[1], 15);
+    EXPECT_EQ(stored.Names, "Combined");
+}
+
+}  // namespace
+}  // namespace tarvelin

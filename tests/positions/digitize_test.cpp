@@ -1,0 +1,561 @@
+// The digitizing generators on a point sink, their dialogs' checks, and the
+// storing of points into the position database behind a fake Automate list.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "base/instrument_state.h"
+#include "base/operator.h"
+#include "base/random.h"
+#include "base/text.h"
+#include "positions/digitize.h"
+#include "positions/positions_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+class DigitizeTest : public test::PositionsTest {
+protected:
+    void SetUp() override {
+        PositionsTest::SetUp();
+        DigitizeSettings = {};
+        Tables.MotUnitsToAngstromMicron[3] = 1;
+        Tables.MotUnitsToAngstromMicron[4] = 1;
+        Tables.MotUnitsToAngstromMicron[5] = 1;
+        Tables.MotLoLimit[5] = -100;
+        Tables.MotHiLimit[5] = 100;
+        Tables.MotorLabels[5] = "Z";
+    }
+
+    // Grid of the dialog for corners (x0, y0)-(x1, y1) and steps in microns.
+    static GridFields Grid(float x0, float y0, float x1, float y1, const std::string& sx, const std::string& sy) {
+        GridFields f;
+        f.Start = {Str(x0), Str(y0), "0"};
+        f.Stop = {Str(x1), Str(y1), "0"};
+        f.XStep = sx;
+        f.YStep = sy;
+        return f;
+    }
+
+    struct Collected {
+        std::vector<PositionRecord> points;
+        DigitizePointSink sink() {
+            return [this](const PositionRecord& p) { points.push_back(p); };
+        }
+    };
+
+    static void SetBoundary(const std::vector<std::array<float, 3>>& points) {
+        DigitizeSettings.Boundary = {};
+        for (const auto& p : points) {
+            DigitizeSettings.Boundary.X.push_back(p[0]);
+            DigitizeSettings.Boundary.Y.push_back(p[1]);
+            DigitizeSettings.Boundary.Z.push_back(p[2]);
+            DigitizeSettings.Boundary.W.push_back(0);
+        }
+        DigitizeSettings.BoundaryCount = static_cast<int>(points.size());
+    }
+
+    // The text of the last box, or "" for none.
+    std::string Last() { return op().boxes.empty() ? "" : op().boxes.back().text; }
+
+    test::Restore<DigitizeSettingsState> digitize_{DigitizeSettings};
+    test::Restore<InstrumentState> instrument_{Instrument};
+};
+
+TEST_F(DigitizeTest, TraverseDialogAndPoints) {
+    struct Case {
+        const char* name;
+        std::array<std::string, 3> start, stop;
+        bool useStep;
+        std::string number, step;
+        std::string refusal;                 // empty: accepted
+        std::vector<std::array<float, 2>> xy;  // the points made
+        std::string shownNumber, fraction, microns;
+    };
+    const std::vector<Case> cases = {
+        {"three points", {"0", "0", "0"}, {"10", "0", "0"}, false, "3", "0", "", {{0, 0}, {5, 0}, {10, 0}}, "3", "0", "0"},
+        {"a 4 micron step", {"0", "0", "0"}, {"10", "0", "0"}, true, "0", "4", "", {{0, 0}, {5, 0}, {10, 0}}, "3",
+         ".5", "2"},
+        {"a falling Y", {"0", "0", "0"}, {"10", "-10", "0"}, false, "3", "0", "", {{0, 0}, {5, -5}, {10, -10}}, "3",
+         "", ""},
+        {"zero distance", {"4", "4", "0"}, {"4", "4", "0"}, false, "3", "0", "Traverse is zero distance in length",
+         {}, "", "", ""},
+        {"one point", {"0", "0", "0"}, {"10", "0", "0"}, false, "1", "0",
+         "Must have at least two points in a traverse", {}, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DigitizeSettings = {};
+        op().boxes.clear();
+        TraverseFields f;
+        f.Start = c.start;
+        f.Stop = c.stop;
+        f.UseStepSize = c.useStep;
+        f.NumberOfPoints = c.number;
+        f.StepSizeInMicrons = c.step;
+        DigitizeUpdateDistance(f);
+        DigitizeUpdateTraverse(c.useStep ? 1 : 2, f);
+        if (!c.shownNumber.empty()) {
+            EXPECT_EQ(Val(f.NumberOfPoints), Val(c.shownNumber));
+        }
+        if (!c.fraction.empty()) {
+            EXPECT_FLOAT_EQ(static_cast<float>(Val(f.FractionalStepsRemaining)), Val(c.fraction));
+        }
+        if (!c.microns.empty()) {
+            EXPECT_FLOAT_EQ(static_cast<float>(Val(f.MicronsRemaining)), Val(c.microns));
+        }
+        if (!c.refusal.empty()) {
+            EXPECT_THROW(DigitizeSaveTraverse(f), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "DigitizeSaveTraverse");
+            EXPECT_EQ(op().boxes[0].text, c.refusal);
+            continue;
+        }
+        DigitizeSaveTraverse(f);
+        EXPECT_EQ(DigitizeSettings.TraverseUseStepSize, c.useStep);
+        DigitizeSettings.GridStart = DigitizeSettings.TraverseStart;
+        DigitizeSettings.GridIncrement = DigitizeSettings.TraverseIncrement;
+        Collected made;
+        EXPECT_TRUE(DigitizeTraversePoints(PositionRecord{}, made.sink()));
+        ASSERT_EQ(made.points.size(), c.xy.size());
+        for (std::size_t i = 0; i < c.xy.size(); ++i) {
+            EXPECT_FLOAT_EQ(made.points[i].StageX, c.xy[i][0]);
+            EXPECT_FLOAT_EQ(made.points[i].StageY, c.xy[i][1]);
+        }
+        EXPECT_EQ(op().statusAuto.labels.back(), "Digitizing position  3 of  3");
+    }
+}
+
+TEST_F(DigitizeTest, TraversePointsAreRepeatedSinglePrecisionSums) {
+    DigitizeSettings.TraverseNumberOfPoints = 11;
+    DigitizeSettings.GridStart[1] = 0.1f;
+    DigitizeSettings.GridIncrement[1] = 0.7f;
+    Collected made;
+    DigitizeTraversePoints(PositionRecord{}, made.sink());
+    float x = 0.1f;
+    for (const PositionRecord& p : made.points) {
+        EXPECT_EQ(p.StageX, x);  // exactly, not x0 + i * dx
+        x += 0.7f;
+    }
+}
+
+TEST_F(DigitizeTest, RasterRunsSerpentineFromTheStopXOnReverseRows) {
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        std::vector<std::array<float, 2>> xy;
+    };
+    const std::vector<Case> cases = {
+        {"forward", 0, 0, 10, 3, {{0, 0}, {3, 0}, {6, 0}, {9, 0}, {10, 3}, {7, 3}, {4, 3}, {1, 3}}},
+        {"start X above stop X", 10, 0, 0, 3, {{10, 0}, {7, 0}, {4, 0}, {1, 0}, {0, 3}, {3, 3}, {6, 3}, {9, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DigitizeSaveGrid(Grid(c.x0, c.y0, c.x1, c.y1, "3", "3"));
+        EXPECT_EQ(DigitizeSettings.GridXSteps, 3);
+        EXPECT_EQ(DigitizeSettings.GridYSteps, 1);
+        Collected made;
+        EXPECT_EQ(DigitizeCalculate(1, 1, PositionRecord{}, made.sink()), 8);
+        ASSERT_EQ(made.points.size(), c.xy.size());
+        for (std::size_t i = 0; i < c.xy.size(); ++i) {
+            EXPECT_FLOAT_EQ(made.points[i].StageX, c.xy[i][0]) << i;
+            EXPECT_FLOAT_EQ(made.points[i].StageY, c.xy[i][1]) << i;
+        }
+        EXPECT_EQ(DigitizeCalculate(1, 2, PositionRecord{}, {}), 8);
+    }
+}
+
+TEST_F(DigitizeTest, GridAcceptance) {
+    struct Case {
+        const char* name;
+        GridFields fields;
+        std::vector<MsgBoxAnswer> answers;
+        std::string box;  // the last box shown, empty for none
+        bool accepted;
+    };
+    const std::string many = " 1023 points (assuming a rectangular grid) is a lot of points, are you sure that you "
+                             "want to digitize this many points?";
+    const std::vector<Case> cases = {
+        {"2000 steps", Grid(0, 0, 2000, 1, "1", "1"), {MsgBoxAnswer::Yes},
+         " 2000 points (assuming a rectangular grid) is a lot of points, are you sure that you want to digitize this "
+         "many points?",
+         true},
+        {"2000.1 steps", Grid(0, 0, 2000.1f, 1, "1", "1"), {}, "Too many X or Y steps for this grid", false},
+        {"31 x 33 asked, No", Grid(0, 0, 31, 33, "1", "1"), {MsgBoxAnswer::No}, many, false},
+        {"31 x 33 asked, Yes", Grid(0, 0, 31, 33, "1", "1"), {MsgBoxAnswer::Yes}, many, true},
+        {"31 x 32 not asked", Grid(0, 0, 31, 32, "1", "1"), {}, "", true},
+        {"a negative step", Grid(0, 0, 10, 3, "-3", "3"), {}, "", true},
+        {"corners on one X", Grid(5, 0, 5, 3, "3", "3"), {}, "X or Y grid distance is zero", false},
+        {"step of 0", Grid(0, 0, 10, 3, "0", "3"), {}, "X or Y step size is zero", false},
+        {"more step than distance", Grid(0, 0, 1, 3, "3", "3"), {}, "X or Y number of steps is zero", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op().boxes.clear();
+        op().answers.assign(c.answers.begin(), c.answers.end());
+        if (c.accepted)
+            EXPECT_NO_THROW(DigitizeSaveGrid(c.fields));
+        else
+            EXPECT_THROW(DigitizeSaveGrid(c.fields), Abort);
+        EXPECT_EQ(Last(), c.box);
+        if (!c.box.empty()) {
+            EXPECT_EQ(op().boxes.back().title, "DigitizeSaveGrid");
+        }
+    }
+    EXPECT_FLOAT_EQ(DigitizeSettings.GridStepSizes[1], 3) << "the magnitude of the negative step";
+}
+
+TEST_F(DigitizeTest, GridCountsWhileTyping) {
+    GridFields f = Grid(0, 0, 10, 3, "-3", "3");
+    EXPECT_THROW(DigitizeUpdateGrid(f), Abort);
+    EXPECT_EQ(Last(), "Grid step size in microns is too small");
+    op().boxes.clear();
+    f.XStep = "3";
+    DigitizeUpdateGrid(f);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(f.XNumberOfPoints, " 4");
+    EXPECT_EQ(f.YNumberOfPoints, " 2");
+    EXPECT_EQ(f.TotalPoints, " 8");
+}
+
+TEST_F(DigitizeTest, PointsOutsideTheLimitsAreSkippedButCounted) {
+    Tables.MotHiLimit[3] = 5;
+    DigitizeSaveGrid(Grid(0, 0, 10, 3, "3", "3"));
+    Collected made;
+    EXPECT_EQ(DigitizeCalculate(1, 1, PositionRecord{}, made.sink()), 4);
+    ASSERT_EQ(made.points.size(), 4u);
+    EXPECT_FLOAT_EQ(made.points[1].StageX, 3);
+    EXPECT_FLOAT_EQ(made.points[2].StageX, 4);
+    EXPECT_EQ(op().statusAuto.labels,
+              (std::vector<std::string>{"Digitizing position  1 of  8", "Digitizing position  2 of  8",
+                                        "Digitizing position  7 of  8", "Digitizing position  8 of  8"}));
+}
+
+TEST_F(DigitizeTest, RasterStopsAfter6001Points) {
+    DigitizeSaveGrid(Grid(0, 0, 100, 100, "1", "1"));  // 101 x 101 candidates
+    Collected made;
+    EXPECT_THROW(DigitizeCalculate(1, 1, PositionRecord{}, made.sink()), Abort);
+    EXPECT_EQ(made.points.size(), 6001u);
+    EXPECT_EQ(Last(), "Too many points in grid");
+}
+
+TEST_F(DigitizeTest, PolygonRasters) {
+    Settings.NumberOfStageMotors = 3;
+    struct Case {
+        const char* name;
+        std::vector<std::array<float, 3>> boundary;
+        bool averaged;
+        long count;  // raster points on one side of the edges count as outside
+        std::function<float(float x)> z;
+    };
+    // A tilted square from 0 to 10 (z = 1 + 0.5 x) and an L of 3 squares.
+    const std::vector<Case> cases = {
+        {"square, plane", {{0, 0, 1}, {10, 0, 6}, {10, 10, 6}, {0, 10, 1}}, false, 100,
+         [](float x) { return 1 + 0.5f * x; }},
+        {"square, averaged", {{0, 0, 1}, {10, 0, 6}, {10, 10, 6}, {0, 10, 1}}, true, 100,
+         [](float) { return 3.5f; }},
+        {"L-shape", {{0, 0, 2}, {20, 0, 2}, {20, 10, 2}, {10, 10, 2}, {10, 20, 2}, {0, 20, 2}}, true,
+         299,  // three squares' 100 each, less the inner corner's point
+         [](float) { return 2.0f; }},
+        {"Z beyond its limit", {{0, 0, 1}, {10, 0, 600}, {10, 10, 600}, {0, 10, 1}}, false, 10,
+         [](float x) { return 1 + 59.9f * x; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBoundary(c.boundary);
+        PolygonFields f;
+        f.UseAveragedZ = c.averaged;
+        f.XStep = "1";
+        f.YStep = "1";
+        op().answers.assign(2, MsgBoxAnswer::Yes);
+        DigitizeCalculatePoints(f);
+        EXPECT_EQ(Val(f.NumberOfPoints), c.count);
+        EXPECT_FALSE(f.Tilt.empty());
+        Collected made;
+        EXPECT_EQ(DigitizeCalculate(2, 1, PositionRecord{}, made.sink()), c.count);
+        for (const PositionRecord& p : made.points) {
+            EXPECT_NEAR(p.StageZ, c.z(p.StageX), 1e-3);
+            EXPECT_LE(p.StageZ, 100);
+            EXPECT_TRUE(p.StageX >= 0 && p.StageX <= 20 && p.StageY >= 0 && p.StageY <= 20);
+        }
+    }
+}
+
+TEST_F(DigitizeTest, APolygonNeedsThreePoints) {
+    SetBoundary({{0, 0, 0}, {1, 1, 0}});
+    PolygonFields f;
+    f.XStep = f.YStep = "1";
+    for (auto run : std::vector<std::function<void()>>{[&] { DigitizeCalculatePoints(f); },
+                                                       [] { DigitizePlotPolygonRanges(); }}) {
+        op().boxes.clear();
+        EXPECT_THROW(run(), Abort);
+        EXPECT_EQ(Last(), "You must have at least 3 points to define a polygon");
+    }
+}
+
+TEST_F(DigitizeTest, TestBoundaryFileTakesTriplesAndTheStageW) {
+    Settings.NumberOfStageMotors = 4;
+    Settings.WMotor = 6;
+    Instrument.MotorPositions[6] = 7;
+    WriteFile("TEST3D.DAT", "1, 2, 3\r\n4 5 6\r\n7\r\n");
+    EXPECT_THROW(DigitizeTestPolygon(), Abort);
+    EXPECT_EQ(DigitizeSettings.BoundaryCount, 2);
+    EXPECT_EQ(op().boxes.back().title, "DigitizeTestPolygon");
+    EXPECT_EQ(DigitizeSettings.Boundary.W, (std::vector<float>{7, 7}));
+    EXPECT_EQ(DigitizeBoundaryRow(2)[0], " 2");
+
+    std::filesystem::remove(folder() + "TEST3D.DAT");
+    op().boxes.clear();
+    EXPECT_THROW(DigitizeTestPolygon(), Abort);
+    EXPECT_EQ(Last(), "Test file " + folder() + "TEST3D.DAT was not found");
+}
+
+TEST_F(DigitizeTest, PolygonPlotSpansTheSameOnBothAxes) {
+    SetBoundary({{0, 0, 0}, {100, 0, 0}, {100, 10, 0}, {0, 10, 0}});
+    const PolygonPlotRanges r = DigitizePlotPolygonRanges();
+    EXPECT_FLOAT_EQ(r.XMin, 0);
+    EXPECT_FLOAT_EQ(r.XMax, 100);
+    EXPECT_FLOAT_EQ(r.YMin, -45);
+    EXPECT_FLOAT_EQ(r.YMax, 55);
+}
+
+TEST_F(DigitizeTest, ABoundaryPointPastTheLastIsRefusedAloud) {
+    UseSimulator();
+    DigitizeSettings.BoundaryCount = kMaxBoundaryPoints;
+    EXPECT_THROW(DigitizeAddPolygonPosition(), Abort);
+    EXPECT_EQ(op().boxes.back().title, "DigitizeAddPolygonPosition");
+    EXPECT_EQ(DigitizeSettings.BoundaryCount, kMaxBoundaryPoints);
+    DigitizeSettings.BoundaryCount = 0;
+    DigitizeAddPolygonPosition();
+    EXPECT_EQ(DigitizeSettings.BoundaryCount, 1);
+}
+
+TEST_F(DigitizeTest, ClusterKeepsItsDistancesInMicronsOnEachAxis) {
+    Tables.MotUnitsToAngstromMicron[4] = 2;  // a Y stage unit is 2 microns
+    DigitizeClusterLoad();
+    DigitizeSettings.ClusterNumberOfPoints = 60;
+    Randomize(12345);
+    StageArray centre{};
+    centre[1] = 100;
+    centre[2] = 200;
+    centre[3] = 3;
+    Collected made;
+    ASSERT_TRUE(DigitizeClusterGenerate(centre, PositionRecord{}, made.sink()));
+    ASSERT_EQ(made.points.size(), 60u);
+    auto microns = [](float dx, float dy) { return std::hypot(dx * 1.0, dy * 2.0); };
+    for (std::size_t i = 0; i < made.points.size(); ++i) {
+        const PositionRecord& p = made.points[i];
+        EXPECT_LE(microns(p.StageX - centre[1], p.StageY - centre[2]), 100.0 + 1e-3);
+        EXPECT_FLOAT_EQ(p.StageZ, 3);
+        for (std::size_t k = 0; k < i; ++k)
+            EXPECT_GE(microns(p.StageX - made.points[k].StageX, p.StageY - made.points[k].StageY), 5.0 - 1e-3);
+    }
+}
+
+TEST_F(DigitizeTest, AnImpossibleClusterFailsAfterItsFirstPoint) {
+    DigitizeClusterSave({"10000", "1000", "50", true, 0, "0.1", "200"});
+    Collected made;
+    int ended = 0;
+    EXPECT_THROW(DigitizeClusterGenerate(StageArray{}, PositionRecord{}, made.sink(), [&] { ++ended; }), Abort);
+    EXPECT_EQ(made.points.size(), 1u);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(op().boxes.back().title, "DigitizeClusterRandom");
+    EXPECT_EQ(op().boxes.back().text, "The minimum distance parameter is too large or the cluster diameter/width is "
+                                      "too small for this many cluster points");
+}
+
+TEST_F(DigitizeTest, ClusterOutlines) {
+    DigitizeClusterLoad();
+    DigitizeSettings.ClusterDiameter = 20;
+    StageArray centre{};
+    centre[1] = 100;
+    centre[2] = 100;
+    int count = 4;
+    PositionPointArrays outline;
+    DigitizeClusterBoundary(count, outline, centre);
+    ASSERT_EQ(count, 4);
+    const float expected[4][2] = {{110, 100}, {100, 90}, {90, 100}, {100, 110}};  // right, bottom, left, top
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(outline.X[static_cast<std::size_t>(i)], expected[i][0], 1e-3) << i;
+        EXPECT_NEAR(outline.Y[static_cast<std::size_t>(i)], expected[i][1], 1e-3) << i;
+    }
+    DigitizeSettings.ClusterShape = 1;
+    DigitizeSettings.ClusterWidth = 10;
+    count = 50;
+    DigitizeClusterBoundary(count, outline, centre);
+    EXPECT_EQ(count, 4);
+    EXPECT_FLOAT_EQ(outline.X[0], 105);
+    EXPECT_FLOAT_EQ(outline.Y[1], 95);
+}
+
+TEST_F(DigitizeTest, RefusalsKeepTheirDialogAndMessage) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string title, text;
+    };
+    ClusterFields good{"50", "5", "50", true, 0, "200", "200"};
+    auto cluster = [good](auto edit) {
+        return [good, edit] {
+            ClusterFields f = good;
+            edit(f);
+            DigitizeClusterSave(f);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"no cluster points", cluster([](ClusterFields& f) { f.NumberOfPoints = "0"; }), "DigitizeCluster",
+         "Number of Cluster Points are out of range (must be between 1 and 10000)"},
+        {"10001 cluster points", cluster([](ClusterFields& f) { f.NumberOfPoints = "10001"; }), "DigitizeCluster",
+         "Number of Cluster Points are out of range (must be between 1 and 10000)"},
+        {"0.009 microns apart", cluster([](ClusterFields& f) { f.MinimumDistance = "0.009"; }), "DigitizeCluster",
+         "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)"},
+        {"2 outline points", cluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = "2"; }), "DigitizeCluster",
+         "Number of Boundary Points are out of range (must be between 3 and 1000)"},
+        {"diameter", cluster([](ClusterFields& f) { f.Diameter = "0.05"; }), "DigitizeCluster",
+         "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
+        {"width, round chosen", cluster([](ClusterFields& f) { f.Width = "10001"; }), "DigitizeCluster",
+         "Width of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
+        {"traverse of one point",
+         [] {
+             TraverseFields f;
+             f.TotalDistance = "10";
+             f.NumberOfPoints = "1";
+             DigitizeSaveTraverse(f);
+         },
+         "DigitizeSaveTraverse", "Must have at least two points in a traverse"},
+        {"grid without distance", [] { DigitizeSaveGrid(Grid(0, 0, 0, 0, "1", "1")); }, "DigitizeSaveGrid",
+         "X or Y grid distance is zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op().boxes.clear();
+        const std::string before = Dump();
+        EXPECT_THROW(c.run(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, c.title);
+        EXPECT_EQ(op().boxes[0].text, c.text);
+        EXPECT_EQ(Dump(), before);
+    }
+    for (const char* ok : {"1", "10000"}) {
+        ClusterFields f = good;
+        f.NumberOfPoints = ok;
+        EXPECT_NO_THROW(DigitizeClusterSave(f));
+    }
+}
+
+// --- Storing into the selected sample.
+
+class DigitizeStoreTest : public DigitizeTest {
+protected:
+    void SetUp() override {
+        DigitizeTest::SetUp();
+        UseSimulator();
+        AddSample(1, 2, 1, "One");
+        view.ClickOption(2);
+    }
+    DigitizeContext Context() { return DigitizeContext{view, fields, hidden, {}}; }
+
+    test::FakePositionView view;
+    DigitizeFields fields;
+    std::function<void(bool)> hidden = [this](bool visible) { automateShown.push_back(visible); };
+    std::vector<bool> automateShown;
+};
+
+TEST_F(DigitizeStoreTest, ARefusedPointIsNeitherStoredNorInTheGrid) {
+    PositionRecord p = Point(20000, 0);
+    EXPECT_THROW(DigitizeAddPosition(p, view), Abort);
+    EXPECT_EQ(PositionGetNumberOfRows(1), 0);
+    EXPECT_EQ(view.GridPointRows(), 0);
+    DigitizeAddPosition(Point(1, 2), view);
+    EXPECT_EQ(view.GridPointRows(), 1);
+    EXPECT_EQ(view.GridRow(1)[0], " 1");
+}
+
+TEST_F(DigitizeStoreTest, ABeamCentreStaysWhileTheSampleHasNoPoints) {
+    PositionSampleRecord s;
+    PositionGetSample(1, s);
+    s.BeamCenter[1] = 12;
+    s.BeamCenter[2] = 34;
+    PositionEditSample(1, s);
+    DigitizeUpdateForBeamDeflection(1);
+    PositionGetSample(1, s);
+    EXPECT_FLOAT_EQ(s.BeamCenter[1], 12);
+    EXPECT_FLOAT_EQ(s.BeamCenter[2], 34);
+    DigitizeAddPosition(Point(2, 4), view);
+    DigitizeAddPosition(Point(6, 10), view);
+    DigitizeUpdateForBeamDeflection(1);
+    PositionGetSample(1, s);
+    EXPECT_FLOAT_EQ(s.BeamCenter[1], 4);
+    EXPECT_FLOAT_EQ(s.BeamCenter[2], 7);
+}
+
+TEST_F(DigitizeStoreTest, CancelledGridKeepsWhatItStoredInOneCommit) {
+    int pumped = 0;
+    onPump = [&] {
+        if (++pumped == 3) Flags.AbortFlag = true;
+    };
+    DigitizeContext context = Context();
+    DigitizeGrid(1, context, [] {
+        DigitizeSaveGrid(Grid(0, 0, 10, 3, "3", "3"));
+        return true;
+    });
+    EXPECT_EQ(PositionGetNumberOfRows(1), 2);
+    EXPECT_EQ(view.GridPointRows(), 2);
+    EXPECT_FALSE(Flags.AbortFlag);
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    EXPECT_EQ(automateShown, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(op().statusAuto.visible);
+}
+
+TEST_F(DigitizeStoreTest, AGridStoppedByARefusedPointKeepsThePointsBefore) {
+    Tables.MotHiLimit[3] = 10000;
+    DigitizeContext context = Context();
+    fields.GrainNumber = "0";  // refused by the database at the first point
+    EXPECT_THROW(DigitizeGrid(1, context,
+                              [] {
+                                  DigitizeSaveGrid(Grid(0, 0, 10, 3, "3", "3"));
+                                  return true;
+                              }),
+                 Abort);
+    EXPECT_EQ(PositionGetNumberOfRows(1), 0);
+    EXPECT_EQ(view.GridPointRows(), 0);
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    EXPECT_EQ(automateShown, (std::vector<bool>{false, true}));
+}
+
+TEST_F(DigitizeStoreTest, ClusterStoresItsOutlineAndCentre) {
+    Randomize(7);
+    DigitizeClusterLoad();
+    DigitizeSettings.ClusterNumberOfPoints = 5;
+    DigitizeSettings.ClusterBoundaryNumberOfPoints = 8;
+    DigitizeContext context = Context();
+    DigitizeCluster(context, [] { return true; });
+    EXPECT_EQ(PositionGetNumberOfRows(1), 5);
+    int count = 0;
+    PositionPointArrays boundary;
+    PositionDigitize(1, 1, count, boundary);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(op().statusAuto.labels.back(), "Digitizing cluster position  5 of  5");
+}
+
+TEST_F(DigitizeStoreTest, NewUnknownsNumberOnFromTheHighest) {
+    AddSample(2, 2, 17, "Seventeen");
+    AddSample(3, 1, 4, "A standard");
+    view.ClickOption(1);  // the list fill refreshes the highest numbers
+    fields.Type = 2;
+    fields.SampleName = "new grain";
+    DigitizeContext context = Context();
+    DigitizeNewSample(context);
+    PositionSampleRecord s;
+    PositionGetSample(4, s);
+    EXPECT_EQ(s.Numbers, 18);
+    EXPECT_EQ(s.Names, "new grain");
+    EXPECT_EQ(view.option, 2);
+    EXPECT_EQ(view.ListItem(view.ListIndex()).Data, 4);
+    EXPECT_TRUE(PositionLists.PositionReloadFlag);
+}
+
+}  // namespace
+}  // namespace tarvelin

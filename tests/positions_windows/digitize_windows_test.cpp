@@ -1,0 +1,396 @@
+// The Digitize window, its dialogs and the Image window offscreen on the
+// simulated instrument, with the Automate window whose sample they fill.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "base/bmp_file.h"
+#include "base/instrument_state.h"
+#include "base/run_lists.h"
+#include "instrument/imaging.h"
+#include "instrument/realtime.h"
+#include "positions/digitize.h"
+#include "positions/digitize_image.h"
+#include "positions/positions_fixture.h"
+#include "positions/windows/FormAUTOMATE.h"
+#include "positions/windows/FormCLUSTER.h"
+#include "positions/windows/FormDIGITIZE.h"
+#include "positions/windows/FormGRID.h"
+#include "positions/windows/FormIMAGE.h"
+#include "positions/windows/FormTRAVERSE.h"
+#include "support/window_test_helpers.h"
+
+namespace tarvelin {
+namespace {
+
+class DigitizeWindowsTest : public test::PositionsTest {
+protected:
+    void SetUp() override {
+        PositionsTest::SetUp();
+        DigitizeSettings = {};
+        ImageDigitize = {};
+        Tables.MotUnitsToAngstromMicron[3] = 1;
+        Tables.MotUnitsToAngstromMicron[4] = 1;
+        UseSimulator();
+        RunStandardList = {};
+        RunStandardList.NumberOfStandards = 2;
+        RunStandardList.StandardNumbers[1] = 12;
+        RunStandardList.StandardNames[1] = "Quartz";
+        RunStandardList.StandardNumbers[2] = 14;
+        RunStandardList.StandardNames[2] = "Albite";
+    }
+
+    // The Automate window, loaded, with its Digitize window.
+    void Open() {
+        automate = std::make_unique<FormAUTOMATE>();
+        automate->AutomateLoad();
+        digitize = new FormDIGITIZE(automate.get());
+        digitize->DigitizeLoad();
+        op().boxes.clear();
+    }
+
+    int SampleCount() { return static_cast<int>(Rows("SELECT RowOrder FROM Sample").size()); }
+    QTableWidget* Grid() { return automate->controls.GridDigitize; }
+
+    // Selects the standard of `number` in the Digitize window's list, as a click.
+    void ClickStandard(int number) {
+        for (int i = 0; i < digitize->ListStandards->count(); ++i) {
+            QListWidgetItem* item = digitize->ListStandards->item(i);
+            if (item->text().trimmed().startsWith(QString::number(number))) {
+                digitize->ListStandards->setCurrentItem(item);
+                item->setSelected(true);
+                digitize->ListStandards_Click();
+                return;
+            }
+        }
+        FAIL() << "no standard " << number;
+    }
+
+    void MoveStage(float x, float y) {
+        Instrument.MotorPositions[3] = x;
+        Instrument.MotorPositions[4] = y;
+        Demo.DemoTargetPositions[3] = x;
+        Demo.DemoTargetPositions[4] = y;
+    }
+
+    std::unique_ptr<FormAUTOMATE> automate;
+    FormDIGITIZE* digitize = nullptr;  // owned by the Automate window
+    test::Restore<DigitizeSettingsState> digitize_{DigitizeSettings};
+    test::Restore<ImageDigitizeState> image_{ImageDigitize};
+    test::Restore<RunStandardTable> standards_{RunStandardList};
+    test::Restore<InstrumentState> instrument_{Instrument};
+};
+
+TEST_F(DigitizeWindowsTest, RandomPointWithNoSamplesAndStandardWarnsAndStoresNothing) {
+    Open();
+    digitize->OptionStandard->click();
+    op().boxes.clear();
+    digitize->Command2->click();
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "DigitizeCheckSample");
+    EXPECT_EQ(op().boxes[0].text,
+              "No position samples exist yet. Please click a standard from the standard list. If no standards are "
+              "listed, click the Standard | Add Standards To Run menu to add standards to the run.");
+    EXPECT_EQ(SampleCount(), 0);
+    EXPECT_EQ(Rows("SELECT PosOrder FROM Position").size(), 0u);
+}
+
+TEST_F(DigitizeWindowsTest, AStandardWithASampleIsSelectedNotCreated) {
+    PositionRecord p = Point(1, 2);
+    p.GrainNumber = 3;
+    AddSample(1, 1, 12, "Quartz", {p});
+    AddSample(2, 2, 5, "Other");
+    Open();
+    digitize->OptionStandard->click();
+    EXPECT_EQ(digitize->ListStandards->item(0)->text(), "  12 Quartz");
+    ClickStandard(12);
+    EXPECT_EQ(SampleCount(), 2);
+    const auto selected = automate->controls.ListDigitize->currentItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(automate->View().ListItem(automate->controls.ListDigitize->currentRow()).Data, 1);
+    EXPECT_EQ(digitize->LabelGrainNumber->text(), " 3");
+    EXPECT_EQ(Grid()->rowCount(), 1);
+
+    ClickStandard(14);
+    EXPECT_EQ(SampleCount(), 3);
+    EXPECT_EQ(digitize->LabelGrainNumber->text(), " 1");
+    EXPECT_EQ(Rows("SELECT Names FROM Sample WHERE Types = 1 AND Numbers = 14"), (std::vector<std::string>{"Albite"}));
+}
+
+TEST_F(DigitizeWindowsTest, ANewUnknownTakesTheHighestUnknownNumberPlusOne) {
+    AddSample(1, 2, 9, "Nine");
+    AddSample(2, 2, 3, "Three");
+    Open();
+    digitize->OptionUnknown->click();
+    EXPECT_EQ(digitize->TextSampleName->text(), "unknown sample");
+    digitize->TextSampleName->setText("basalt");
+    digitize->CommandNewSample->click();
+    EXPECT_EQ(Rows("SELECT Numbers FROM Sample WHERE Names = 'basalt'"), (std::vector<std::string>{"10"}));
+    EXPECT_TRUE(automate->controls.OptionUnknown->isChecked());
+    EXPECT_TRUE(PositionLists.PositionReloadFlag);
+}
+
+TEST_F(DigitizeWindowsTest, RandomPointsNumberOnFromTheGridsLastRowAndStoreZAndWZeroOnTwoAxes) {
+    AddSample(1, 2, 1, "One", {Point(1, 1), Point(2, 2), Point(3, 3)});
+    PositionDeleteSamplePositions(1, 2);
+    Instrument.MotorPositions[5] = 7;  // past the stage's two axes: never a point's Z
+    MoveStage(4, 5);
+    Open();
+    ASSERT_EQ(Grid()->rowCount(), 2);
+    digitize->Command2->click();
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    ASSERT_EQ(Grid()->rowCount(), 3);
+    EXPECT_EQ(Grid()->item(2, 0)->text(), " 4");
+    PositionRecord stored;
+    PositionGetPosition(1, 4, stored);
+    EXPECT_FLOAT_EQ(stored.StageX, 4);
+    EXPECT_FLOAT_EQ(stored.StageY, 5);
+    EXPECT_FLOAT_EQ(stored.StageZ, 0);
+    EXPECT_FLOAT_EQ(stored.StageW, 0);
+    EXPECT_EQ(op().beeps, 0);
+}
+
+TEST_F(DigitizeWindowsTest, ARefusedPointIsNeitherStoredNorInTheGrid) {
+    AddSample(1, 2, 1, "One");
+    Open();
+    digitize->LabelGrainNumber->setText("0");
+    digitize->Command2->click();
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "PositionAddPosition");
+    EXPECT_EQ(Grid()->rowCount(), 0);
+    EXPECT_EQ(PositionGetNumberOfRows(1), 0);
+    digitize->Command4->click();
+    EXPECT_EQ(digitize->LabelGrainNumber->text(), " 1");
+}
+
+TEST_F(DigitizeWindowsTest, CancelInTheStatusBoxKeepsThePointsAlreadyMade) {
+    AddSample(1, 2, 1, "One");
+    Open();
+    int made = 0;
+    onPump = [&] {
+        if (op().statusAuto.visible && ++made == 3) Flags.AbortFlag = true;
+    };
+    test::WhenShown<FormGRID>([](FormGRID* form) {
+        form->TextXStartPosition->setText("0");
+        form->TextYStartPosition->setText("0");
+        form->TextXStopPosition->setText("10");
+        form->TextYStopPosition->setText("3");
+        form->TextXGridStepSizeInMicrons->setText("3");
+        form->TextYGridStepSizeInMicrons->setText("3");
+        EXPECT_EQ(form->LabelTotalPoints->text(), " 8");
+        form->Command1->click();
+    });
+    digitize->Command5->click();
+    EXPECT_EQ(PositionGetNumberOfRows(1), 2);
+    EXPECT_EQ(Grid()->rowCount(), 2);
+    EXPECT_FALSE(op().statusAuto.visible);
+}
+
+TEST_F(DigitizeWindowsTest, TraverseDialogRefusesUntilItsPointsAreValid) {
+    AddSample(1, 2, 1, "One");
+    Open();
+    test::WhenShown<FormTRAVERSE>([this](FormTRAVERSE* form) {
+        EXPECT_TRUE(form->OptionUseNumberOfPoints->isChecked());
+        EXPECT_EQ(form->TextNumberOfPoints->text(), " 0");
+        form->TextXStopPosition->setText("10");
+        form->Command1->click();
+        EXPECT_TRUE(form->isVisible()) << "refused, open";
+        EXPECT_EQ(op().boxes.back().text, "Must have at least two points in a traverse");
+        form->TextNumberOfPoints->setText("3");
+        form->Command1->click();
+    });
+    digitize->Command6->click();
+    ASSERT_EQ(Grid()->rowCount(), 3);
+    EXPECT_FLOAT_EQ(Grid()->item(1, 1)->text().toFloat(), 5);
+    EXPECT_EQ(PositionGetNumberOfRows(1), 3);
+}
+
+TEST_F(DigitizeWindowsTest, ClusterDialogCancelDigitizesNothing) {
+    AddSample(1, 2, 1, "One");
+    Open();
+    test::WhenShown<FormCLUSTER>([](FormCLUSTER* form) {
+        EXPECT_EQ(form->TextClusterNumberofPoints->text(), "50");
+        form->TextClusterNumberofPoints->setText("0");
+        form->CommandOK->click();
+        EXPECT_TRUE(form->isVisible());
+        form->CommandCancel->click();
+    });
+    digitize->CommandCluster->click();
+    EXPECT_EQ(PositionGetNumberOfRows(1), 0);
+    EXPECT_EQ(op().boxes.back().text, "Number of Cluster Points are out of range (must be between 1 and 10000)");
+}
+
+// --- The Image window.
+
+class ImageWindowTest : public DigitizeWindowsTest {
+protected:
+    void SetUp() override {
+        DigitizeWindowsTest::SetUp();
+        CopyShippedFile("demo1.bmp");
+        Settings.ImageInterfacePresent = true;
+        Settings.ImageInterfaceType = 0;
+        Settings.ImageInterfaceCalMag = 400;
+        Settings.ImageInterfaceCalXMicrons = 300;
+        Settings.ImageInterfaceCalYMicrons = 200;
+        Settings.DefaultMagnification = 400;
+        RealTimeImageInit();
+        AddSample(1, 2, 1, "One");
+        MoveStage(1000, 2000);
+        Open();
+        image = new FormIMAGE(digitize);
+        image->DigitizeImageLoad();
+        image->resize(700, 500);
+        image->Image1->setFixedSize(256, 256);
+    }
+    void TearDown() override {
+        delete image;
+        DigitizeWindowsTest::TearDown();
+    }
+
+    // Acquires the picture, ticking the window's timer with the clock moving.
+    void Acquire() {
+        image->CommandStartImage->click();
+        ASSERT_TRUE(ImageDigitize.ImageInProgress);
+        for (int tick = 0; tick < 10 && ImageDigitize.ImageInProgress; ++tick) {
+            clock().Advance(1000);
+            image->TimerImage_Timer();
+        }
+        ASSERT_FALSE(ImageDigitize.ImageInProgress);
+    }
+
+    FormIMAGE* image = nullptr;
+};
+
+TEST_F(ImageWindowTest, AcquiresShowsAndDigitizesOnThePicture) {
+    EXPECT_EQ(image->TimerImage->interval(), 1000);
+    Acquire();
+    EXPECT_TRUE(std::filesystem::exists(folder() + "TEMP.BMP"));
+    EXPECT_EQ(image->Image1->picture.width(), 128);
+    EXPECT_EQ(image->LabelImageAcquisition->text(), "");
+    EXPECT_TRUE(image->CommandStartImage->isEnabled());
+    EXPECT_FALSE(image->CommandStopImage->isEnabled());
+    // The field of 300 x 200 microns at the calibration magnification.
+    EXPECT_FLOAT_EQ(ImageDigitize.ImageXLeft, 850);
+    EXPECT_FLOAT_EQ(ImageDigitize.ImageYTop, 2100);
+
+    image->CommandCenterPoint->click();
+    ASSERT_EQ(Grid()->rowCount(), 1);
+    PositionRecord p;
+    PositionGetPosition(1, 1, p);
+    EXPECT_FLOAT_EQ(p.StageX, 1000);
+    EXPECT_FLOAT_EQ(p.StageY, 2000);
+    EXPECT_EQ(op().beeps, 1);
+    ASSERT_EQ(image->Image1->dots.size(), 1u);
+    // The dot is drawn in red over the grey picture, around the centre.
+    const QImage shot = image->Image1->grab().toImage();
+    int red = 0;
+    for (int x = 118; x <= 138; ++x)
+        for (int y = 118; y <= 138; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_FALSE(shot.pixelColor(5, 5) == QColor(0, 0, 0)) << "the picture fills the box";
+
+    // A two-point traverse adds exactly its ends.
+    image->CommandStartTraverse->click();
+    image->Image1_MouseDown(QPointF(0, 0));
+    image->CommandStopTraverse->click();
+    image->Image1_MouseDown(QPointF(256, 256));
+    image->TextNumberofPoints->setText("2");
+    op().answers.push_back(MsgBoxAnswer::Yes);  // append to the sample's point
+    image->CommandDigitizeTraverse->click();
+    ASSERT_EQ(Grid()->rowCount(), 3) << (op().boxes.empty() ? "" : op().boxes.back().text);
+    PositionGetPosition(1, 2, p);
+    EXPECT_FLOAT_EQ(p.StageX, 850);
+    EXPECT_FLOAT_EQ(p.StageY, 2100);
+    PositionGetPosition(1, 3, p);
+    EXPECT_FLOAT_EQ(p.StageX, 1150);
+    EXPECT_FLOAT_EQ(p.StageY, 1900);
+    EXPECT_EQ(image->ClickMode, 0);
+
+    // Save As writes a bitmap that reads back; Print goes to a PDF file.
+    op().fileAnswers.push_back(folder() + "saved.bmp");
+    image->CommandSaveAs->click();
+    const QImage saved(QString::fromStdString(folder() + "saved.bmp"));
+    EXPECT_EQ(saved.size(), QSize(128, 128));
+    EXPECT_EQ(saved.pixel(5, 7), image->Image1->picture.pixel(5, 7));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(folder() + "image.pdf"));
+    image->DigitizeImagePrint(printer);
+    EXPECT_GT(std::filesystem::file_size(folder() + "image.pdf"), 0u);
+}
+
+TEST_F(ImageWindowTest, TheShownPictureStandsAsTheStageDoes) {
+    Acquire();
+    const QImage shown(QString::fromStdString(folder() + "TEMP.BMP"));
+    std::int16_t w = 128, h = 128;
+    Grid2<std::uint8_t> source;
+    BMPLoadArrayFromBMPFile(w, h, source, folder() + "demo1.bmp");
+    for (int i : {1, 64, 128})
+        for (int j : {1, 77, 128})
+            EXPECT_EQ(qGray(shown.pixel(j - 1, i - 1)), source(i, j)) << "row " << i << " (from the top), column " << j;
+}
+
+TEST_F(ImageWindowTest, PixelToStage) {
+    struct Case {
+        float left, right, bottom, top;
+        QPointF at;
+        float x, y;
+    };
+    const Case cases[] = {
+        {0, 2, 10, 12, {128, 128}, 1, 11},
+        {0, 2, 10, 12, {0, 0}, 0, 12},
+        {5, 3, 10, 12, {0, 0}, 5, 12},
+    };
+    for (const Case& c : cases) {
+        ImageDigitize.ImageXLeft = c.left;
+        ImageDigitize.ImageXRight = c.right;
+        ImageDigitize.ImageYBottom = c.bottom;
+        ImageDigitize.ImageYTop = c.top;
+        image->Image1_MouseMove(c.at);
+        EXPECT_FLOAT_EQ(image->LabelStageX->text().toFloat(), c.x);
+        EXPECT_FLOAT_EQ(image->LabelStageY->text().toFloat(), c.y);
+    }
+}
+
+TEST_F(ImageWindowTest, ASampleKeepsItsImageMagnificationAndCentre) {
+    Acquire();
+    image->CommandCenterPoint->click();
+    ASSERT_EQ(PositionGetNumberOfRows(1), 1);
+    MoveStage(1000.5f, 2000);  // below a micron
+    image->CommandCenterPoint->click();
+    EXPECT_EQ(PositionGetNumberOfRows(1), 2);
+    Settings.DefaultMagnification = 800;
+    op().boxes.clear();
+    image->CommandCenterPoint->click();
+    EXPECT_EQ(PositionGetNumberOfRows(1), 2);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "DigitizeImageUpdatePosition");
+    EXPECT_EQ(op().boxes.back().text.substr(0, 38), "Image magnification has changed since ");
+}
+
+TEST_F(ImageWindowTest, NothingIsDigitizedWithoutAnImage) {
+    image->CommandCenterPoint->click();
+    EXPECT_EQ(op().boxes.back().text, "No image loaded. Click the Start Image button to first acquire an image");
+    EXPECT_EQ(PositionGetNumberOfRows(1), 0);
+    image->TextAverages->setText("1001");
+    image->CommandStartImage->click();
+    EXPECT_EQ(op().boxes.back().text, "A/D averages are out of range (must be between 1 and 1000)");
+    EXPECT_FALSE(ImageDigitize.ImageInProgress);
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,636 @@
+// The Plot! window's items, gathering and files on a run analysed by the
+// real analysis; the graph window is replaced by a recorder of what it was
+// handed.
+
+#include "reports/plot_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/number_format.h"
+#include "database/samples.h"
+#include "base/plot_globals.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "database/current_parameters.h"
+#include "database/digitized_points.h"
+#include "export_fixture.h"
+#include "reports/plot_files.h"
+#include "support/comma_locale.h"
+#include "support/csv_reader.h"
+
+namespace tarvelin {
+namespace {
+
+using test::ExportSample;
+using test::Unknown;
+
+class PlotTest : public test::ExportRunTest {
+protected:
+    void SetUp() override {
+        ExportRunTest::SetUp();
+        PlotSetup = {};
+        SetPlotGraphProcedure([this](bool& changed, int code, bool labels, bool, int channel, int, bool errorBars,
+                                     const PlotGraphData& data, const SampleRecord&, PlotOffPeaks& offPeaks) {
+            changed = false;
+            drawn.push_back({code, labels, errorBars, data});
+            graphChannel = channel;
+            shownOffPeaks = offPeaks;
+            return onGraph ? onGraph(changed, offPeaks) : false;
+        });
+    }
+    void TearDown() override {
+        if (HasFailure())
+            for (const auto& b : op().boxes) std::cerr << "box " << b.title << ": " << b.text << "\n";
+        SetPlotGraphProcedure({});
+        PlotSetup = {};
+        ExportRunTest::TearDown();
+    }
+
+    // The window loaded on the run, unknowns chosen.
+    void Load(int type = 2) {
+        PlotLoad(*session);
+        PlotTypeClick(*session, type);
+    }
+    PlotControls& c() { return session->Controls; }
+    int Find(const std::string& text) const {
+        const auto& items = session->Controls.ListXAxis.Items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].Text == text) return static_cast<int>(i);
+        ADD_FAILURE() << "no item " << text;
+        return 0;
+    }
+    void ChooseX(const std::string& text) { c().ListXAxis.SelectOnly(Find(text)); }
+    void ChooseY(const std::vector<std::string>& texts) {
+        c().ListYAxis.Selected.assign(c().ListYAxis.Items.size(), false);
+        for (const auto& t : texts) c().ListYAxis.Selected[static_cast<std::size_t>(Find(t))] = true;
+    }
+    void SelectSamples(const std::vector<std::size_t>& positions) {
+        auto& l = c().ListPlot;
+        l.Selected.assign(l.ListCount(), false);
+        for (auto p : positions) l.Selected[p] = true;
+    }
+    // Runs the output; false when it was refused or failed.
+    bool Output() {
+        try {
+            PlotOutput(*session);
+            return true;
+        } catch (const Abort&) {
+            return false;
+        }
+    }
+    std::string LastBox() const {
+        auto& b = const_cast<PlotTest*>(this)->op().boxes;
+        return b.empty() ? std::string() : b.back().text;
+    }
+
+    struct Drawn {
+        int code;
+        bool labels, errorBars;
+        PlotGraphData data;
+    };
+    std::vector<Drawn> drawn;
+    // What the operator does on the graph: returns true for Cancel.
+    std::function<bool(bool& changed, PlotOffPeaks&)> onGraph;
+    int graphChannel = 0;
+    PlotOffPeaks shownOffPeaks;
+    std::shared_ptr<PlotSession> session = std::make_shared<PlotSession>();
+};
+
+// ---------------------------------------------------------------- codes and items
+
+TEST(PlotCodes, CompositeCodesSplitBackIntoLineSpectrometerAndCrystal) {
+    const struct {
+        int code, line, spectrometer, crystal;
+    } cases[] = {
+        {7, 0, 0, 0},      // a channel number
+        {40, 0, 0, 0},     // the last channel number
+        {1 + 16 * 2 + 256 * 1, 1, 2, 1},
+        {6 + 16 * 6 + 256 * 4, 6, 6, 4},
+        {3 + 16 * 0 + 256 * 2, 3, 0, 2},
+    };
+    for (const auto& k : cases) {
+        int line = -1, spec = -1, crystal = -1;
+        PlotCompositeGet(k.code, line, spec, crystal);
+        EXPECT_EQ(line, k.line) << k.code;
+        EXPECT_EQ(spec, k.spectrometer) << k.code;
+        EXPECT_EQ(crystal, k.crystal) << k.code;
+    }
+}
+
+TEST_F(PlotTest, ItemsOfUnknownsCarryTheirChannelAndDefaultSelections) {
+    BuildRun({Unknown(1, "Steel")});
+    Load();
+    ASSERT_EQ(c().ListPlot.ListCount(), 1u);
+    const auto& items = c().ListXAxis.Items;
+    EXPECT_EQ(items[0].Text, "Fe Elemental Percents");
+    EXPECT_EQ(items[static_cast<std::size_t>(c().ListXAxis.FirstSelected())].Text, "Line Numbers");
+    EXPECT_EQ(c().ListYAxis.SelectedIndexes(), std::vector<int>{0});
+    // The codes round-trip to the channel's spectrometer and line.
+    int line = 0, spec = 0, crystal = 0;
+    PlotCompositeGet(items[1].Code, line, spec, crystal);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(spec, 3);
+    EXPECT_GT(crystal, 0);
+    EXPECT_EQ(items[static_cast<std::size_t>(PlotSetup.PlotXStageIndex)].Text, "X Stage Coordinates");
+    std::string text;
+    EXPECT_EQ(PlotGetSelectedType(c(), Find("Cr Formula Atoms"), text), 4);
+    EXPECT_EQ(PlotGetSelectedType(c(), Find("Oxide Totals"), text), 2);
+    EXPECT_EQ(PlotGetSelectedType(c(), Find("Ni Percent Errors"), text), 7);
+    EXPECT_EQ(PlotGetSelectedType(c(), Find("Relative Microns"), text), 0);
+}
+
+TEST_F(PlotTest, CombiningKeepsOneChannelPerKeyAndWarnsPastForty) {
+    SampleRecord a, combined;
+    a.AnalyzedChannelCount = a.ChannelCount = 2;
+    a.Symbol[1] = "Si", a.Xray[1] = "ka", a.Motor[1] = 1, a.Crystal[1] = "TAP";
+    a.Symbol[2] = "O", a.Xray[2] = "", a.Motor[2] = 0;
+    a.ChannelCount = 2;
+    a.AnalyzedChannelCount = 1;
+    SampleRecord b = a;
+    b.Motor[1] = 2;  // the same element on another spectrometer
+    PlotControls controls;
+    controls.CheckAnalyzedOnly = true;
+    PlotCombineSamples(controls, a, combined);
+    PlotCombineSamples(controls, a, combined);
+    PlotCombineSamples(controls, b, combined);
+    EXPECT_EQ(combined.ChannelCount, 2);
+    controls.CheckAnalyzedOnly = false;  // the specified oxygen joins
+    PlotCombineSamples(controls, a, combined);
+    EXPECT_EQ(combined.ChannelCount, 3);
+    EXPECT_EQ(combined.Symbol[3], "O");
+
+    SampleRecord many;
+    many.ChannelCount = many.AnalyzedChannelCount = MAXCHAN;
+    for (int i = 1; i <= MAXCHAN; ++i) many.Symbol[i] = "Fe", many.Xray[i] = "ka", many.Motor[i] = i;
+    SampleRecord full;
+    PlotCombineSamples(controls, many, full);
+    EXPECT_EQ(full.ChannelCount, MAXCHAN);
+    SampleRecord one;
+    one.ChannelCount = one.AnalyzedChannelCount = 1;
+    one.Symbol[1] = "Cu", one.Xray[1] = "ka", one.Motor[1] = 1;
+    EXPECT_THROW(PlotCombineSamples(controls, one, full), Abort);
+    EXPECT_EQ(LastBox(), "Too many elements to combine into a single sample");
+}
+
+TEST_F(PlotTest, ACrystalTheSpectrometerDoesNotListIsRefusedNamingTheChannel) {
+    SampleRecord s;
+    s.Types = 2;
+    s.ChannelCount = s.AnalyzedChannelCount = 1;
+    s.Symbol[1] = "Fe", s.Xray[1] = "ka", s.Motor[1] = 2, s.Crystal[1] = "NOSUCH";
+    EXPECT_THROW(PlotCompositeSet(1, s), Abort);
+    EXPECT_NE(LastBox().find("Channel  1 (Fe ka"), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find("NOSUCH"), std::string::npos);
+}
+
+TEST(PlotChannels, AnItemFindsItsChannelByTheWholeKeyInEverySample) {
+    // Fe on two spectrometers, and a specified oxygen; the samples list
+    // their channels in different orders.
+    const auto item = [](const char* symbol, const char* xray, int motor, const char* crystal) {
+        PlotItem i;
+        i.ChannelItem = true;
+        i.Symbol = symbol, i.Xray = xray, i.Motor = motor, i.Crystal = crystal;
+        return i;
+    };
+    SampleRecord a, b;
+    a.ChannelCount = b.ChannelCount = 3;
+    const auto set = [](SampleRecord& s, int k, const char* symbol, const char* xray, int motor, const char* crystal) {
+        s.Symbol[k] = symbol, s.Xray[k] = xray, s.Motor[k] = static_cast<std::int16_t>(motor), s.Crystal[k] = crystal;
+    };
+    set(a, 1, "Fe", "ka", 2, "LIF"), set(a, 2, "Fe", "ka", 3, "LIF"), set(a, 3, "O", "", 0, "");
+    set(b, 1, "O", "", 0, ""), set(b, 2, "Fe", "ka", 3, "LIF"), set(b, 3, "Fe", "ka", 2, "LIF");
+    const struct {
+        PlotItem item;
+        int inA, inB;
+    } cases[] = {
+        {item("Fe", "ka", 2, "LIF"), 1, 3},
+        {item("Fe", "ka", 3, "LIF"), 2, 2},
+        {item("O", "", 0, ""), 3, 1},
+        {item("Fe", "kb", 2, "LIF"), 0, 0},
+        {item("Fe", "ka", 2, "PET"), 0, 0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(PlotItemChannel(k.item, a), k.inA) << k.item.Motor << k.item.Xray << k.item.Crystal;
+        EXPECT_EQ(PlotItemChannel(k.item, b), k.inB) << k.item.Motor << k.item.Xray << k.item.Crystal;
+    }
+    // The values follow the channel: an element percent of sample b's Fe on spectrometer 2.
+    AnalysisRecord analysis;
+    InitStandards(analysis);
+    analysis.LineWtPercents(3, 1) = 42;
+    PlotItem fe = item("Fe", "ka", 2, "LIF");
+    fe.Quantity = PlotQuantity::ElementalPercents;
+    EXPECT_DOUBLE_EQ(PlotGetSelectedData(fe, 1, {}, analysis, {}, b), 42);
+    fe.Crystal = "PET";
+    EXPECT_EQ(PlotGetSelectedData(fe, 1, {}, analysis, {}, b), kNotAnalyzedValue);
+}
+
+// ---------------------------------------------------------------- gathering
+
+TEST_F(PlotTest, MinimumTotalFiltersOnTheSamplesOwnTotalsEvenForRawItems) {
+    // Line 2's iron reads a tenth low: its total is near 93 %.
+    const std::vector<double> k = TrueKRatios(Unknown(1, "Steel"));
+    const float low = static_cast<float>(0.9 * k[0] * test::kExportPure + test::kExportBackground);
+    BuildRun({Unknown(1, "Steel").Lines(2).On(1, 2, low)});
+    Load();
+    ChooseX("Line Numbers");
+    ChooseY({"Fe On Peak Counts"});
+    c().CheckMinimumTotal = true;
+    c().TextMinimumTotal = " 98";
+    ASSERT_TRUE(Output());
+    ASSERT_EQ(drawn.back().data.m, 1);
+    EXPECT_FLOAT_EQ(drawn.back().data.X[0], 7);
+    c().TextMinimumTotal = " 90";
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(drawn.back().data.m, 2);
+}
+
+TEST_F(PlotTest, LineNumbersAgainstElementalPercentsWithAndWithoutAverage) {
+    BuildRun({Unknown(1, "Steel").Lines(4)});
+    Load();
+    ChooseX("Line Numbers");
+    ChooseY({"Fe Elemental Percents"});
+    c().CheckDataPointLabels = true;
+    ASSERT_TRUE(Output());
+    ASSERT_EQ(drawn.size(), 1u);
+    const PlotGraphData& d = drawn[0].data;
+    ASSERT_EQ(d.m, 4);
+    EXPECT_EQ(d.Title, "Steel");
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_NEAR(d.Y[0][static_cast<std::size_t>(p)], 70, 0.5) << p;
+        EXPECT_EQ(d.PointLabels[static_cast<std::size_t>(p)], StrNoBlank(static_cast<int>(d.X[static_cast<std::size_t>(p)])));
+    }
+    const float first = d.Y[0][0];
+
+    c().CheckAverageOnly = true;
+    ASSERT_TRUE(Output());
+    const PlotGraphData& a = drawn[1].data;
+    ASSERT_EQ(a.m, 1);
+    EXPECT_NEAR(a.Y[0][0], first, 0.01);
+    EXPECT_EQ(a.PointLabels[0], "1");
+}
+
+TEST_F(PlotTest, AverageCountsOnlyTheValuesPresent) {
+    // Six standard lines come first: the unknown's lines are 7, 8 and 9.
+    BuildRun({Unknown(1, "Steel").Lines(3).Deleted({2})});
+    Load();
+    ChooseX("Line Numbers");
+    // Without a formula basis the formula item has no value on any line.
+    ChooseY({"Fe On Peak Counts", "Fe Formula Atoms"});
+    c().CheckAverageOnly = true;
+    ASSERT_TRUE(Output());
+    const PlotGraphData& d = drawn.back().data;
+    ASSERT_EQ(d.m, 1);
+    EXPECT_FLOAT_EQ(d.X[0], 8);
+    // The Y items come in list order: the formula family before the counts.
+    EXPECT_EQ(d.YTexts[0], "Fe Formula Atoms");
+    EXPECT_EQ(d.Y[0][0], kNotAnalyzedValue);
+    EXPECT_GT(d.Y[1][0], 1000);
+}
+
+TEST_F(PlotTest, DeletedLinesAreSkippedUnlessIncluded) {
+    BuildRun({Unknown(1, "Steel").Lines(3).Deleted({2})});
+    Load();
+    ChooseX("Line Numbers");
+    ChooseY({"Fe On Peak Counts"});
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(drawn.back().data.m, 2);
+    c().CheckIncludeDeletedPoints = true;
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(drawn.back().data.m, 3);
+}
+
+TEST_F(PlotTest, ThePlotWindowTakesAtMostSixThousandValues) {
+    std::vector<ExportSample> unknowns;
+    for (int n = 1; n <= 41; ++n) unknowns.push_back(Unknown(n, "U" + std::to_string(n)).Lines(1));
+    BuildRun(unknowns);
+    Load();
+    ChooseX("Line Numbers");
+    ChooseY({"Fe On Peak Counts", "Ni On Peak Counts", "Cr On Peak Counts"});
+    std::vector<std::size_t> all;
+    for (std::size_t i = 0; i < c().ListPlot.ListCount(); ++i) all.push_back(i);
+    SelectSamples(all);  // 41 x 50 x 3 = 6150
+    EXPECT_FALSE(Output());
+    EXPECT_EQ(LastBox(), "Too many data points in selected samples to plot");
+    SelectSamples({0, 1, 2});  // 450
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(drawn.back().data.m, 3);
+}
+
+TEST_F(PlotTest, RelativeMicronsRunOnAcrossAContinuedSampleAndHoursStartAtZero) {
+    BuildRun({Unknown(1, "Trav").Lines(2).Stage({{1, 1}, {1, 2}}),
+              Unknown(1, "continued").Lines(2).Stage({{1, 3}, {1, 4}}),
+              Unknown(2, "Other").Lines(2).Stage({{5, 5}, {5, 6}})});
+    Load();
+    SelectSamples({0, 1, 2});
+    ChooseX("Relative Microns");
+    ChooseY({"Elapsed Hours"});
+    ASSERT_TRUE(Output());
+    const PlotGraphData& d = drawn.back().data;
+    ASSERT_EQ(d.m, 6);
+    const float expected[] = {0, 1000, 2000, 3000, 0, 1000};
+    for (int p = 0; p < 6; ++p) EXPECT_NEAR(d.X[static_cast<std::size_t>(p)], expected[p], 0.5) << p;
+    EXPECT_FLOAT_EQ(d.Y[0][0], 0);
+    EXPECT_GT(d.Y[0][5], 0);
+}
+
+TEST_F(PlotTest, ErrorBarsRefuseItemsWithoutErrors) {
+    BuildRun({Unknown(1, "Steel").Lines(2)});
+    Load();
+    ChooseX("Line Numbers");
+    c().CheckErrorBars = true;
+    ChooseY({"Fe Atomic Percents"});
+    EXPECT_FALSE(Output());
+    EXPECT_EQ(LastBox(),
+              "Error bar data is not available for this data type. Please uncheck the Error Bars check box and try "
+              "again.");
+    ChooseY({"Ni Elemental Percents"});
+    ASSERT_TRUE(Output());
+    EXPECT_TRUE(drawn.back().errorBars);
+    EXPECT_GT(drawn.back().data.Errors[0][0], 0);
+}
+
+TEST_F(PlotTest, RefusalsNameWhatIsMissing) {
+    BuildRun({Unknown(1, "Steel").Lines(2)});
+    Load();
+    c().ListXAxis.Selected.assign(c().ListXAxis.Items.size(), false);
+    EXPECT_FALSE(Output());
+    EXPECT_EQ(LastBox(), "No X Axis Data Selected");
+    ChooseX("Line Numbers");
+    c().ListYAxis.Selected.assign(c().ListYAxis.Items.size(), false);
+    EXPECT_FALSE(Output());
+    EXPECT_EQ(LastBox(), "No Y-Axis (multi-select) Data Selected");
+    PlotGraphTypeClick(*session, 3);
+    ChooseY({"Fe On Peak Counts"});
+    EXPECT_FALSE(Output());
+    EXPECT_EQ(LastBox(), "No Y-Axis Data Selected");
+    c().TextMinimumTotal = "abc";
+    c().ListZAxis.SelectOnly(Find("X Stage Coordinates"));
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(op().boxes.back().title, "PlotGetData");
+    EXPECT_EQ(c().TextMinimumTotal, " 98");
+}
+
+TEST_F(PlotTest, PrinterTargetGathersOneGraphPerSampleGroup) {
+    BuildRun({Unknown(3, "Un 3").Lines(2), Unknown(3, "continued").Lines(2), Unknown(4, "Un 4").Lines(2)});
+    Load();
+    SelectSamples({0, 1, 2});
+    ChooseX("Line Numbers");
+    ChooseY({"Fe On Peak Counts"});
+    PlotTargetClick(*session, PlotTarget::Printer);
+    ASSERT_TRUE(Output());
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].data.m, 4);
+    EXPECT_EQ(drawn[0].data.Title, "Un 3");
+    EXPECT_EQ(drawn[1].data.m, 2);
+    EXPECT_FALSE(PlotGlobals.PlotPrintMode);
+}
+
+TEST_F(PlotTest, OffPeaksMovedOnAWavescanGraphAreStoredAfterOkOnly) {
+    ExportSample scan = Unknown(1, "Scan").Lines(5);
+    scan.type = 3;
+    BuildRun({Unknown(1, "Steel"), scan});
+    Load(3);
+    EXPECT_EQ(c().ListXAxis.Items[static_cast<std::size_t>(c().ListXAxis.FirstSelected())].Text, "Fe (2) Spectrometer");
+    ChooseX("Ni (3) Spectrometer");
+    ChooseY({"Ni (3) Wavescan Counts"});
+    const auto stored = [&] {
+        SampleRecord s;
+        DataGetMDBSample(rows, s);
+        DataCurrent(1, s);
+        return std::pair{CurrentParameters.CurHiPeak[2], CurrentParameters.CurWaveScanHiPeak[2]};
+    };
+    const auto before = stored();
+    const struct {
+        bool cancel;
+    } cases[] = {{true}, {false}};
+    for (const auto& k : cases) {
+        onGraph = [&](bool& changed, PlotOffPeaks& offPeaks) {
+            // A click past the wavescan's high limit.
+            offPeaks.HiPeak = offPeaks.WaveScanHiPeak + 100;
+            offPeaks.WaveScanHiPeak = offPeaks.HiPeak + 70;
+            changed = !k.cancel;
+            return k.cancel;
+        };
+        ASSERT_TRUE(Output());
+        EXPECT_EQ(graphChannel, 2);
+        const auto after = stored();
+        if (k.cancel) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_FLOAT_EQ(after.first, shownOffPeaks.WaveScanHiPeak + 100);
+            EXPECT_FLOAT_EQ(after.second, after.first + 70);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- window state
+
+TEST_F(PlotTest, EnablesFollowTheSampleTypeAndTarget) {
+    BuildRun({Unknown(1, "Steel")});
+    Load();
+    const struct {
+        int type;
+        PlotTarget target;
+        bool printer, surfer, errorBars, average, offPeakLabels;
+    } cases[] = {
+        {2, PlotTarget::Plot, true, false, true, true, false},
+        {2, PlotTarget::File, true, true, false, true, false},
+        {3, PlotTarget::Plot, true, false, true, false, true},
+        {3, PlotTarget::File, true, false, false, false, false},
+        {4, PlotTarget::Plot, false, false, false, false, false},
+        {4, PlotTarget::File, false, true, false, false, false},
+    };
+    for (const auto& k : cases) {
+        PlotTypeClick(*session, k.type);
+        PlotTargetClick(*session, k.target);
+        PlotTypeClick(*session, k.type);
+        EXPECT_EQ(c().IsEnabled("OptionSendDataToPrinter"), k.printer) << k.type;
+        EXPECT_EQ(c().IsEnabled("CheckSurferBASFile"), k.surfer) << k.type;
+        EXPECT_EQ(c().IsEnabled("CheckErrorBars"), k.errorBars) << k.type << " " << int(k.target);
+        EXPECT_EQ(c().IsEnabled("CheckAverageOnly"), k.average) << k.type;
+        EXPECT_EQ(c().IsEnabled("CheckOffPeakMarkerLabel"), k.offPeakLabels) << k.type;
+    }
+    // "Digitized" with the printer chosen sends the output to a file.
+    PlotTypeClick(*session, 2);
+    PlotTargetClick(*session, PlotTarget::Printer);
+    PlotTypeClick(*session, 4);
+    EXPECT_EQ(c().Target, PlotTarget::File);
+}
+
+TEST_F(PlotTest, TheGraphTypeStartsFromTheSettingsAndKeepsTheLastChoice) {
+    BuildRun({Unknown(1, "Steel")});
+    Settings.GraphType = 2;
+    Load();
+    EXPECT_EQ(c().GraphType, 2);
+    PlotGraphTypeClick(*session, 0);
+    auto other = std::make_shared<PlotSession>();
+    PlotLoad(*other);
+    EXPECT_EQ(other->Controls.GraphType, 0);
+}
+
+TEST_F(PlotTest, ARunWithoutSamplesDisablesAllButTheGraphType) {
+    BuildRun({});
+    SampleIndex.NumberOfSamples = 0;
+    PlotLoad(*session);
+    EXPECT_FALSE(c().IsEnabled("CommandOutput"));
+    EXPECT_FALSE(c().IsEnabled("ListPlot"));
+    EXPECT_TRUE(c().IsEnabled("OptionGraphType"));
+}
+
+// ---------------------------------------------------------------- files
+
+TEST_F(PlotTest, TheDataFileHoldsQuotedLabelsAndTabbedValues) {
+    BuildRun({Unknown(1, "Say \"hi\"").Lines(2), Unknown(1, "continued").Lines(1)});
+    Load();
+    SelectSamples({0, 1});
+    ChooseX("Line Numbers");
+    ChooseY({"Fe On Peak Counts", "Ni On Peak Counts"});
+    PlotTargetClick(*session, PlotTarget::File);
+    c().CheckASCIIFileColumnLabels = c().CheckSampleNames = true;
+    const std::string name = folder() + "plot.dat";
+    op().fileAnswers.push_back(name);
+    ASSERT_TRUE(Output());
+    const auto lines = Lines(Read(name));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "\"Line Numbers\"\t\"Fe On Peak Counts\"\t\"Ni On Peak Counts\"\t");
+    EXPECT_EQ(lines[1].front(), '"');
+    EXPECT_NE(lines[1].find("Say 'hi'"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].size(), 3u * 13);
+    EXPECT_EQ(lines[2].substr(0, 13), MiscAutoFormatD(7) + "\t");  // after six standard lines
+    EXPECT_EQ(LastBox(), "Plot Data Saved to " + name);
+    EXPECT_EQ(PlotSetup.PlotDataFileName, name);
+}
+
+TEST_F(PlotTest, TheTwoDimensionalFileByteForByteUnderADecimalCommaLocale) {
+    BuildRun({Unknown(1, "Steel").Lines(2).On(1, 1, 1234.5f).On(2, 1, 250).On(1, 2, 0.125f).On(2, 2, 99999)});
+    test::CommaDecimalLocale comma;
+    Load();
+    ChooseX("Line Numbers");
+    ChooseY({"Fe On Peak Counts", "Ni On Peak Counts"});
+    PlotTargetClick(*session, PlotTarget::File);
+    c().CheckASCIIFileColumnLabels = true;
+    const std::string name = folder() + "steel.dat";
+    op().fileAnswers.push_back(name);
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(Read(name),
+              "\"Line Numbers\"\t\"Fe On Peak Counts\"\t\"Ni On Peak Counts\"\t\r\n"
+              "7.000000    \t1234.500000 \t250.000000  \t\r\n"
+              "8.000000    \t.125000     \t99999.00000 \t\r\n");
+}
+
+TEST_F(PlotTest, SurferScriptsOfBothVersionsAndTheBoundary) {
+    BuildRun({Unknown(1, "Map \"1\"").Lines(2)});
+    DigitizedPoints outline;
+    outline.Count = 4;
+    outline.X = {1, 2, 2, 1};
+    outline.Y = {1, 1, -2.5f, 2};
+    outline.Z = outline.W = {0, 0, 0, 0};
+    DataDigitized(2, rows, outline);
+    WriteFile("GRIDBB.BAS", "Sub GridAll\r\nEnd Sub\r\n");
+    WriteFile("GRIDCC.BAS", "Sub GridAll\r\n");
+    std::filesystem::create_directories(folder() + "a.b");
+    const std::string name = folder() + "a.b/map.dat";
+    Load();
+    PlotTargetClick(*session, PlotTarget::File);
+    c().CheckSurferBASFile = true;
+    SetXYStageIndex(*session);
+    ChooseY({"Fe On Peak Counts", "Ni On Peak Counts", "Cr On Peak Counts"});
+
+    Settings.SurferOutputVersionNumber = 6;
+    op().fileAnswers.push_back(name);
+    ASSERT_TRUE(Output());
+    auto bas = Lines(Read(folder() + "a.b/map.BAS"));
+    ASSERT_GE(bas.size(), 10u);
+    EXPECT_EQ(bas[1], "File$ = \"map\"");
+    EXPECT_NE(bas[2].find("Map '1'"), std::string::npos) << bas[2];
+    EXPECT_EQ(bas[3], "MaxCol% =  3");
+    EXPECT_EQ(bas[5], "XLabel$ = \"X Stage Coordinates\"");
+    EXPECT_EQ(bas[7], "ZLabel$( 0) = \"Fe On Peak Counts\"");
+    EXPECT_EQ(bas.back(), "End Sub");
+    const auto bln = Lines(Read(folder() + "a.b/map.BLN"));
+    ASSERT_EQ(bln.size(), 6u);
+    EXPECT_EQ(bln[0], " 5 \t0");
+    EXPECT_EQ(bln[3], " 2 \t-2.5 ");
+    EXPECT_EQ(bln[5], bln[1]);
+    EXPECT_NE(LastBox().find("map.BLN"), std::string::npos);
+
+    Settings.SurferOutputVersionNumber = 7;
+    op().fileAnswers.push_back(name);
+    ASSERT_TRUE(Output());
+    bas = Lines(Read(folder() + "a.b/map.BAS"));
+    EXPECT_EQ(bas[30], "MaxCol% =  3");
+    EXPECT_EQ(bas[32], "ZLabel$(1) = \"Fe On Peak Counts\"");
+    EXPECT_EQ(bas.back(), "Sub GridAll");
+}
+
+TEST_F(PlotTest, SurferNeedsAStageMap) {
+    BuildRun({Unknown(1, "Map").Lines(2)});
+    Load();
+    PlotTargetClick(*session, PlotTarget::File);
+    c().CheckSurferBASFile = true;
+    EXPECT_FALSE(Output());
+    EXPECT_EQ(LastBox(), "3D plot must be used for output of the Surfer BAS File option");
+}
+
+// ---------------------------------------------------------------- digitized
+
+TEST_F(PlotTest, DigitizedOutlinesArePlottedPointByPoint) {
+    BuildRun({Unknown(1, "A").Lines(1), Unknown(2, "B").Lines(1)});
+    const auto outline = [](int n, float x0) {
+        DigitizedPoints p;
+        p.Count = static_cast<std::int16_t>(n);
+        for (int i = 0; i < n; ++i) {
+            p.X.push_back(x0 + i);
+            p.Y.push_back(0);
+            p.Z.push_back(static_cast<float>(i) / 10);
+            p.W.push_back(0);
+        }
+        return p;
+    };
+    auto a = outline(5, 0), b = outline(7, 100);
+    DataDigitized(2, static_cast<std::int16_t>(rows - 1), a);
+    DataDigitized(2, rows, b);
+    Load(4);
+    ASSERT_EQ(c().ListPlot.ListCount(), 2u);
+    SelectSamples({0, 1});
+    ChooseX("Row Number");
+    ChooseY({"Z Stage Coordinates"});
+    ASSERT_TRUE(Output());
+    const PlotGraphData& d = drawn.back().data;
+    ASSERT_EQ(d.m, 12);
+    EXPECT_EQ(d.PointLabels[4], " 5");
+    EXPECT_EQ(d.PointLabels[5], " 1");
+    EXPECT_FLOAT_EQ(d.X[11], 7);
+    EXPECT_FLOAT_EQ(d.Y[0][11], 0.6f);
+}
+
+TEST_F(PlotTest, DigitizedTakesAtMostSixThousandPoints) {
+    BuildRun({Unknown(1, "A").Lines(1)});
+    for (int n : {6000, 6001}) {
+        DigitizedPoints p;
+        p.Count = static_cast<std::int16_t>(n);
+        p.X.assign(static_cast<std::size_t>(n), 1);
+        p.Y = p.Z = p.W = p.X;
+        ExportSample e = Unknown(n, "D" + std::to_string(n));
+        e.lines = 1;
+        Store(e);
+        DataGetMDBIndex(Files.RunFileName);
+        DataDigitized(2, rows, p);
+    }
+    Load(4);
+    ASSERT_EQ(c().ListPlot.ListCount(), 2u);
+    ChooseX("X Stage Coordinates");
+    SelectSamples({0});
+    EXPECT_TRUE(Output());
+    SelectSamples({1});
+    EXPECT_FALSE(Output());
+    EXPECT_EQ(LastBox(), "Too many data points in selected samples to plot");
+}
+
+}  // namespace
+}  // namespace tarvelin

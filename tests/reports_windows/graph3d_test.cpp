@@ -1,0 +1,91 @@
+// The 3-D view of a 3-D plot. Under the offscreen platform there is no
+// OpenGL and the graph window falls back to the x-y projection; the ctest
+// entry "graph3d_xvfb" runs the view itself on a virtual X display with
+// Mesa's software OpenGL.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "reports/windows/FormGRAPH.h"
+#include "reports/windows/graph3d.h"
+#include "base/windows/graph_adapter.h"
+#include "support/fixtures.h"
+
+namespace tarvelin {
+namespace {
+
+// A stage map: X and Y on a grid, one or two Z items.
+PlotGraphData Map(int side, int j) {
+    PlotGraphData d;
+    d.m = side * side;
+    d.j = j;
+    d.XText = "X Stage Coordinates";
+    d.MiddleText = "Y Stage Coordinates";
+    std::vector<float> y;
+    for (int a = 0; a < side; ++a)
+        for (int b = 0; b < side; ++b) {
+            d.X.push_back(static_cast<float>(a));
+            y.push_back(static_cast<float>(b));
+        }
+    for (int s = 0; s < j; ++s) {
+        std::vector<float> z;
+        for (int p = 0; p < d.m; ++p) z.push_back(static_cast<float>((p % 7) + 10 * s));
+        d.Y.push_back(z);
+        d.Middle.push_back(y);
+        d.Errors.push_back(std::vector<float>(static_cast<std::size_t>(d.m), 0));
+        d.YTexts.push_back("Z " + std::to_string(s + 1));
+    }
+    return d;
+}
+
+class Graph3DTest : public test::CoreTest {};
+
+TEST_F(Graph3DTest, WithoutOpenGLTheProjectionIsShownAndSaysSo) {
+    if (Graph3DAvailable()) GTEST_SKIP() << "this display has OpenGL";
+    FormGRAPH form;
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    PlotLoadGraph(form, 21, false, false, 0, 0, false, Map(4, 1), sample, offPeaks);
+    EXPECT_EQ(form.View3D, nullptr);
+    EXPECT_FALSE(form.Graph1->isHidden());
+    EXPECT_EQ(form.Graph1->Points(), 16);
+    EXPECT_NE(form.LabelTrack->text().indexOf("x-y projection"), -1);
+    EXPECT_FALSE(form.CommandZoomFull->isEnabled());
+}
+
+TEST_F(Graph3DTest, TheViewHoldsOneSeriesPerItemAndDrawsThePoints) {
+    if (!Graph3DAvailable()) GTEST_SKIP() << "no OpenGL on this display (run under xvfb: graph3d_xvfb)";
+    FormGRAPH form;
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    PlotGraphData d = Map(5, 2);
+    d.Y[1][3] = kNotAnalyzedValue;  // a missing point is left out
+    PlotLoadGraph(form, 21, false, false, 0, 0, false, d, sample, offPeaks);
+    ASSERT_NE(form.View3D, nullptr);
+    EXPECT_TRUE(form.Graph1->isHidden());
+    EXPECT_EQ(form.View3D->SeriesCount(), 2);
+    EXPECT_EQ(form.View3D->PointCount(0), 25);
+    EXPECT_EQ(form.View3D->PointCount(1), 24);
+    form.show();
+    QApplication::processEvents();
+    const QImage image = form.View3D->Render(QSize(400, 300));
+    ASSERT_FALSE(image.isNull());
+    image.save("/tmp/Graph3D.png");
+    // The first series' colour appears among the drawn pixels.
+    const QColor colour = TarvGraph::PaletteColour(3);
+    int near = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) < 90)
+                ++near;
+        }
+    EXPECT_GT(near, 5);
+}
+
+}  // namespace
+}  // namespace tarvelin

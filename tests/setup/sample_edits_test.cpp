@@ -1,0 +1,437 @@
+// The Analyze window's editors over the selected samples: the copy rules of
+// the element edits, the volatile checks, specified concentrations and names.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_fixture.h"
+#include "analysis/element_editor.h"
+#include "analysis/sample_lists.h"
+#include "base/config_readers.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/program_data.h"
+#include "base/table_reader.h"
+#include "database/run_fixture.h"
+#include "database/run_options.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "physics/conversions.h"
+#include "setup/sample_edits.h"
+#include "setup/setup_records.h"
+
+namespace tarvelin {
+namespace {
+
+struct Chan {
+    const char* symbol;
+    const char* xray;  // "" a specified channel
+    int motor = 1;
+    const char* crystal = "TAP";
+};
+
+std::unique_ptr<SampleRecord> Make(int number, const std::vector<Chan>& channels, int type = 2) {
+    auto s = std::make_unique<SampleRecord>();
+    InitSample(*s);
+    s->Types = static_cast<std::int16_t>(type);
+    s->Numbers = static_cast<std::int16_t>(number);
+    s->Sets = 1;
+    s->Names = "Sample " + std::to_string(number);
+    s->TakeOffs = 40;
+    s->KiloVolts = 15;
+    s->OxideOrElementals = 2;
+    int i = 0;
+    for (const Chan& c : channels) {
+        ++i;
+        s->Symbol[i] = c.symbol;
+        s->Xray[i] = c.xray;
+        const bool analysed = std::string(c.xray).size() > 0;
+        s->Motor[i] = static_cast<std::int16_t>(analysed ? c.motor : 0);
+        s->Crystal[i] = analysed ? c.crystal : "";
+        s->Order[i] = 1;
+        s->NumCat[i] = 1;
+        s->OnPeak[i] = 100.0f * static_cast<float>(i);
+        s->TakeOffArray[i] = 40;
+        s->KiloVoltsArray[i] = 15;
+        if (analysed) s->AnalyzedChannelCount = static_cast<std::int16_t>(i);
+    }
+    s->ChannelCount = static_cast<std::int16_t>(i);
+    return s;
+}
+
+// ---------------------------------------------------------------- copy rules
+
+TEST(GetElmApplyTest, CopyRules) {
+    const struct {
+        const char* rule;
+        int mode;
+        std::function<void(SampleRecord& e, SampleRecord& t)> arrange;
+        std::function<void(const SampleRecord& t)> check;
+    } cases[] = {
+        {"cations reach the matching channel", 1, [](auto& e, auto&) { e.NumCat[1] = 2, e.NumOxd[1] = 3; },
+         [](const auto& t) {
+             EXPECT_EQ(t.NumCat[1], 2);
+             EXPECT_EQ(t.NumOxd[1], 3);
+         }},
+        {"a sample with data keeps its positions and PHA", 1,
+         [](auto& e, auto& t) {
+             t.DataRows = 1;
+             e.OnPeak[1] = 5, e.Gain[1] = 7, e.Crystal[1] = "tap";
+         },
+         [](const auto& t) {
+             EXPECT_EQ(t.OnPeak[1], 100.0f);
+             EXPECT_EQ(t.Gain[1], 0.0f);
+             EXPECT_EQ(t.Crystal[1], "TAP");
+         }},
+        {"a sample without data takes them", 1, [](auto& e, auto&) { e.OnPeak[1] = 5, e.Gain[1] = 7; },
+         [](const auto& t) {
+             EXPECT_EQ(t.OnPeak[1], 5.0f);
+             EXPECT_EQ(t.Gain[1], 7.0f);
+         }},
+        {"background models follow only an identical crystal name", 1,
+         [](auto& e, auto&) {
+             e.ElmOffPeakCorrectionType[1] = 4, e.ElmOffPeakCorrectionType[2] = 4, e.Crystal[2] = "pet ";
+         },
+         [](const auto& t) {
+             EXPECT_EQ(t.ElmOffPeakCorrectionType[1], 4);
+             EXPECT_EQ(t.ElmOffPeakCorrectionType[2], 0);
+         }},
+        {"a specified element is appended without its concentration", 1,
+         [](auto& e, auto&) {
+             const int n = ++e.ChannelCount;
+             e.Symbol[n] = "ti", e.NumCat[n] = 1, e.NumOxd[n] = 2, e.ElmPercent[n] = 0.5f;
+         },
+         [](const auto& t) {
+             ASSERT_EQ(t.ChannelCount, 4);
+             EXPECT_EQ(t.Symbol[4], "ti");
+             EXPECT_EQ(t.NumOxd[4], 2);
+             EXPECT_EQ(t.ElmPercent[4], 0.0f);
+         }},
+        {"no room for a specified element", 1,
+         [](auto& e, auto& t) {
+             const int n = ++e.ChannelCount;
+             e.Symbol[n] = "ti";
+             for (int i = t.ChannelCount + 1; i <= MAXCHAN; ++i) t.Symbol[i] = "h", t.Xray[i] = "";
+             t.ChannelCount = MAXCHAN;
+         },
+         [](const auto& t) { EXPECT_EQ(t.Symbol[MAXCHAN], "h"); }},
+        {"an analysed channel missing from the sample is not added", 1,
+         [](auto& e, auto&) { e.Xray[3] = "kb"; }, [](const auto& t) { EXPECT_EQ(t.ChannelCount, 3); }},
+        {"standards and their flags", 2, [](auto& e, auto&) { e.StdAssign[2] = 12, e.StdAssignsFlag[2] = 1; },
+         [](const auto& t) {
+             EXPECT_EQ(t.StdAssign[2], 12);
+             EXPECT_EQ(t.StdAssignsFlag[2], 1);
+         }},
+        {"an interference by an element the sample does not analyse is dropped", 2,
+         [](auto& e, auto& t) {
+             e.IntfElement[1][1] = "fe", e.IntfStd[1][1] = 5;
+             e.IntfElement[2][1] = "mn", e.IntfStd[2][1] = 6;
+             t.IntfElement[3][1] = "al", t.IntfStd[3][1] = 9;
+         },
+         [](const auto& t) {
+             EXPECT_EQ(t.IntfElement[1][1], "fe");
+             EXPECT_EQ(t.IntfStd[1][1], 5);
+             EXPECT_EQ(t.IntfElement[2][1], "");
+             EXPECT_EQ(t.IntfStd[2][1], 0);
+             EXPECT_EQ(t.IntfElement[3][1], "");
+         }},
+        {"a self calibration stays a self calibration", 2, [](auto& e, auto&) { e.VolatileCorrectionUnks[1] = 3; },
+         [](const auto& t) { EXPECT_EQ(t.VolatileCorrectionUnks[1], 7); }},
+        {"an assigned calibration is carried as it is", 2, [](auto& e, auto&) { e.VolatileCorrectionUnks[1] = 9; },
+         [](const auto& t) { EXPECT_EQ(t.VolatileCorrectionUnks[1], 9); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        auto e = Make(3, {{"si", "ka"}, {"mg", "ka", 2, "PET"}, {"fe", "ka", 3, "LIF"}});
+        auto t = Make(7, {{"si", "ka"}, {"mg", "ka", 2, "PET"}, {"fe", "ka", 3, "LIF"}});
+        c.arrange(*e, *t);
+        GetElmApply(c.mode, *e, *t);
+        c.check(*t);
+    }
+}
+
+// ---------------------------------------------------------------- on a run
+
+class SampleEditsTest : public test::RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        InitVocabularies();
+        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+        InitCrystals(crystals);
+        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
+        InitElements(elements);
+        Settings.NumberOfFixedSpecs = 0;
+        // The editor checks each analysed line against the X-ray data.
+        for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT"}) CopyShippedFile(f);
+        DataRun(2);
+        previousList_ = SetElementListDialog([this] { return gridOk; });
+    }
+    void TearDown() override {
+        SetElementListDialog(previousList_);
+        RunTest::TearDown();
+    }
+    // Stores the samples at rows 1.. and lists them all, selected.
+    void Store(std::vector<std::unique_ptr<SampleRecord>> samples) {
+        std::vector<test::IndexRow> rows;
+        for (auto& s : samples) rows.push_back({s->Numbers, s->Types, s->Names});
+        test::FillSampleIndex(rows);
+        list.Clear();
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const auto row = static_cast<std::int16_t>(i + 1);
+            DataReplaceAddSample(0, row, *samples[i]);
+            list.AddItem(SampleGetString(row), row);
+        }
+        list.Selected.assign(samples.size(), true);
+    }
+    static std::unique_ptr<SampleRecord> Load(int row) {
+        auto s = std::make_unique<SampleRecord>();
+        DataGetMDBSample(static_cast<std::int16_t>(row), *s);
+        return s;
+    }
+
+    SampleListBox list;
+    bool gridOk = true;
+
+private:
+    ElementListDialog previousList_;
+    test::Restore<ElementEditorState> editor_{ElementEditor};
+    test::Restore<GetSpecState> spec_{GetSpec};
+    test::Restore<GetNameState> name_{GetName};
+    test::Restore<SetupState> setups_{Setups};
+    test::Restore<ProgramFlags> flags_{Flags};
+};
+
+TEST_F(SampleEditsTest, EditedCationsReachEverySelectedSample) {
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    for (int n = 1; n <= 5; ++n) samples.push_back(Make(n, {{"si", "ka"}, {"al", "ka", 2, "PET"}}));
+    Store(std::move(samples));
+    ElementEditor.GetElmMode = 1;
+    SetElementListDialog([] {
+        ElementEditor.ElementEditorSample = ElementEditor.ElementWorkSample;
+        ElementEditor.ElementEditorSample.NumCat[2] = 2;
+        ElementEditor.ElementEditorSample.NumOxd[2] = 3;
+        return true;
+    });
+    GetElmAll(list);
+    for (int row = 1; row <= 5; ++row) {
+        EXPECT_EQ(Load(row)->NumCat[2], 2) << row;
+        EXPECT_EQ(Load(row)->NumOxd[2], 3) << row;
+    }
+    EXPECT_EQ(ElementEditor.SelectedSamples.size(), 5u);
+    EXPECT_EQ(Setups.SetupLoadMode, 2);
+}
+
+TEST_F(SampleEditsTest, CancelInTheGridOrNothingSelectedWritesNothing) {
+    Store([] {
+        std::vector<std::unique_ptr<SampleRecord>> v;
+        v.push_back(Make(1, {{"si", "ka"}}));
+        return v;
+    }());
+    ElementEditor.GetElmMode = 1;
+    SetElementListDialog([] {
+        ElementEditor.ElementEditorSample.NumCat[1] = 4;
+        return false;
+    });
+    GetElmAll(list);
+    EXPECT_EQ(Load(1)->NumCat[1], 1);
+    list.Selected.assign(1, false);
+    EXPECT_THROW(GetElmAll(list), Abort);
+    EXPECT_EQ(LastBox().text, "No sample(s) was selected");
+}
+
+TEST_F(SampleEditsTest, VolatileAssignmentsAreCheckedAgainstHowEachSampleWasAcquired) {
+    auto second = Make(2, {{"si", "ka"}, {"na", "ka"}});
+    second->Order[2] = 2;  // the second element acquired on spectrometer 1
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    samples.push_back(Make(1, {{"si", "ka"}, {"na", "ka"}}));
+    samples.push_back(std::move(second));
+    samples.push_back(Make(9, {{"si", "ka"}}));  // an unknown acquired without volatile data
+    Store(std::move(samples));
+    list.Selected = {true, true, false};
+    const auto t = Load(2);
+    const struct {
+        const char* what;
+        int channel, unknown;
+        std::string text;
+    } cases[] = {
+        {"not first on its spectrometer", 2, 9,
+         "Cannot assign a volatile correction to an element that is not the first element acquired on the "
+         "spectrometer, see sample " +
+             SampleGetString2(*t) + ", channel  2"},
+        {"self calibration not acquired so", 1, 1,
+         "Cannot assign a self volatile correction to a sample that was not acquired using the self volatile "
+         "acquisition mode (see the Special Options button in the Acquire! window)"},
+        {"assigned sample missing", 1, 8, "Volatile assigned unknown sample  8 does not exist in this run"},
+        {"assigned sample not acquired so", 1, 9,
+         "Cannot assign an assigned volatile correction to a sample that was not acquired using the assigned "
+         "volatile acquisition mode (see the Special Options button in the Acquire! window)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto e = Load(1);
+        e->VolatileCorrectionUnks[c.channel] = static_cast<std::int16_t>(c.unknown);
+        EXPECT_THROW(GetElmCheckVolatile(*e, *t, 2), Abort);
+        EXPECT_EQ(LastBox().text, c.text);
+        EXPECT_EQ(LastBox().title, "GetElmAll");
+    }
+    // Acquired for a self calibration, but without its data.
+    auto self = Load(2);
+    self->VolatileAcquisitionTypes = 1;
+    self->DataRows = 1;
+    auto e = Load(1);
+    e->Numbers = 2;
+    e->VolatileCorrectionUnks[1] = 2;
+    EXPECT_THROW(GetElmCheckVolatile(*e, *self, 2), Abort);
+    EXPECT_EQ(LastBox().text,
+              "Cannot assign a self volatile correction to a sample that has no self volatile acquisition data");
+
+    // In the whole edit a refused sample is not written.
+    ElementEditor.GetElmMode = 2;
+    test::MakeStandardDatabase(folder() + "STANDARD.MDB", {{33, "Albite", {{"na", 8.8f}, {"si", 32}, {"o", 48.8f}}}});
+    ProgramData.StandardDatabaseFile = folder() + "STANDARD.MDB";
+    RunStandardList.NumberOfStandards = 1;
+    RunStandardList.StandardNumbers[1] = 33;
+    SetElementListDialog([] {
+        auto& e = ElementEditor.ElementEditorSample;
+        e = ElementEditor.ElementWorkSample;
+        e.StdAssign[2] = 33;
+        e.VolatileCorrectionUnks[2] = 1;  // self: sample 1 was not acquired so either
+        return true;
+    });
+    EXPECT_THROW(GetElmAll(list), Abort);
+    EXPECT_EQ(LastBox().title, "GetElmAll");
+    EXPECT_EQ(Load(1)->StdAssign[2], 0);
+}
+
+TEST_F(SampleEditsTest, SpecifiedConcentrationsReachTheSamplesThatSpecifyTheElement) {
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    samples.push_back(Make(1, {{"si", "ka"}, {"ti", ""}, {"o", ""}}));
+    samples.push_back(Make(2, {{"si", "ka"}, {"o", ""}}));
+    samples.push_back(Make(3, {{"si", "ka"}, {"o", ""}, {"ti", ""}}));
+    samples.push_back(Make(4, {{"ti", "ka"}, {"si", "ka"}}));  // Ti analysed here
+    Store(std::move(samples));
+    GetSpecAll(list, [] {
+        EXPECT_TRUE(GetSpecSetSpecLoadElement(2));
+        GetSpec.TextComposition = "2.5";
+        GetSpecSetSpecSave();
+        EXPECT_EQ(GetSpec.GridRows[2][5], "   2.500");
+        GetSpecSave();
+        return true;
+    });
+    EXPECT_EQ(Load(1)->ElmPercent[2], 2.5f);
+    EXPECT_EQ(Load(2)->ElmPercent[2], 0.0f);
+    EXPECT_EQ(Load(3)->ElmPercent[3], 2.5f);
+    EXPECT_EQ(Load(4)->ElmPercent[1], 0.0f);
+
+    // An analysed row and a row past the channels open no dialog.
+    EXPECT_FALSE(GetSpecSetSpecLoadElement(1));
+    EXPECT_EQ(LastBox().text, "Cannot specify element concentrations for analyzed elements");
+    EXPECT_FALSE(GetSpecSetSpecLoadElement(4));
+    EXPECT_EQ(LastBox().title, "GetSpec");
+}
+
+TEST_F(SampleEditsTest, AnOxidePercentIsStoredAsItsElementalEquivalent) {
+    auto s = Make(1, {{"fe", "ka"}, {"si", ""}, {"mg", ""}});
+    s->NumOxd[2] = 2;
+    s->OxideOrElementals = 1;
+    s->ElmPercent[3] = 12;
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    samples.push_back(std::move(s));
+    Store(std::move(samples));
+    GetSpecAll(list, [] {
+        EXPECT_TRUE(GetSpec.OptionEnterOxide);
+        GetSpecSetSpecLoadElement(2);
+        EXPECT_EQ(GetSpec.LabelComposition, "Enter Composition In SiO2 Oxide Weight Percent ");
+        GetSpec.TextComposition = "10";
+        GetSpecSetSpecSave();
+        EXPECT_EQ(GetSpec.GridRows[2][6], "  10.000");
+        GetSpecSave();
+        return true;
+    });
+    EXPECT_NEAR(Load(1)->ElmPercent[2], ConvertOxdToElm(10, "si", 1, 2), 1e-5);
+    EXPECT_NEAR(Load(1)->ElmPercent[2], 4.674f, 0.01f);
+
+    // "Clear" zeroes every specified channel, and OK writes the zeros.
+    GetSpecAll(list, [] {
+        GetSpecClear();
+        EXPECT_EQ(GetSpec.GridRows[3][5], "    .000");
+        GetSpecSave();
+        return true;
+    });
+    EXPECT_EQ(Load(1)->ElmPercent[2], 0.0f);
+    EXPECT_EQ(Load(1)->ElmPercent[3], 0.0f);
+}
+
+TEST_F(SampleEditsTest, ASpecifiedConcentrationMustBeAPercent) {
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    samples.push_back(Make(1, {{"fe", "ka"}, {"ti", ""}}));
+    Store(std::move(samples));
+    const struct {
+        const char* text;
+        bool oxide;
+        const char* message;
+    } cases[] = {
+        {"abc", false, "The concentration entered for ti is not a number"},
+        {"-5", false, "The concentration of ti must be between 0 and 100 elemental weight percent"},
+        {"250", false, "The concentration of ti must be between 0 and 100 elemental weight percent"},
+        {"", true, "The concentration entered for ti is not a number"},
+    };
+    GetSpecAll(list, [&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            GetSpec.OptionEnterOxide = c.oxide;
+            GetSpecSetSpecLoadElement(2);
+            GetSpec.TextComposition = c.text;
+            EXPECT_THROW(GetSpecSetSpecSave(), Abort);
+            EXPECT_EQ(LastBox().text, c.message);
+            EXPECT_EQ(GetSpec.GetSpecWorkSample.ElmPercent[2], 0.0f);
+        }
+        return false;  // Cancel
+    });
+    EXPECT_EQ(Load(1)->ElmPercent[2], 0.0f);
+}
+
+TEST_F(SampleEditsTest, ANewNameReachesEverySelectedSampleAndTheIndexAlike) {
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    for (int n = 1; n <= 5; ++n) samples.push_back(Make(n, {{"si", "ka"}}));
+    Store(std::move(samples));
+    const std::string name(70, 'n');
+    bool refreshed = false;
+    GetNameAll(
+        list,
+        [&] {
+            EXPECT_EQ(GetName.TextNumber, "1");
+            GetName.TextName = name;
+            GetName.TextDescription = "Polished mount 3";
+            GetNameSave();
+            return true;
+        },
+        [&] { refreshed = true; });
+    EXPECT_TRUE(refreshed);
+    for (int row = 1; row <= 5; ++row) {
+        const auto s = Load(row);
+        EXPECT_EQ(s->Names, name.substr(0, 64)) << row;
+        EXPECT_EQ(SampleIndex.SampleNames[row], s->Names) << row;
+        EXPECT_EQ(s->Descriptions, "Polished mount 3");
+        EXPECT_EQ(s->Numbers, row);
+        EXPECT_EQ(s->Sets, 1);
+    }
+
+    // Cancel changes nothing.
+    GetNameAll(
+        list,
+        [&] {
+            GetName.TextName = "Other";
+            return false;
+        },
+        [] {});
+    EXPECT_EQ(Load(3)->Names, name.substr(0, 64));
+}
+
+}  // namespace
+}  // namespace tarvelin
