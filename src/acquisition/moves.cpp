@@ -416,10 +416,14 @@ void MoveParkMotors(ParkMode mode) {
             MoveLoadMotor(AxisMotor(a), Tables.MotorParkPositions[AxisMotor(a)]);
     }
     MoveStartMove(false);
+    MoveWaitForMove(title, "Parking the motors");
+}
+
+void MoveWaitForMove(std::string_view title, const std::string& what) {
     // The tick moves the motors; a tick held back (a command holding
     // BusyFlag) must not hang this wait, so it ends on Cancel or time-out.
     try {
-        WaitUntil(title, "Parking the motors", [] { return !Flags.MoveInProgress; });
+        WaitUntil(title, what, [] { return !Flags.MoveInProgress; });
     } catch (const Abort&) {
         if (Flags.MoveInProgress) {
             try {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "acquisition/pha_editor.h"
 #include "analysis/standard_kfactors.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
@@ -149,3 +150,8 @@ void TarvFormGetDemoComposition(SampleRecord& sample) {
 }
 
 }  // namespace tarvelin
+
+// The PHA editor, below this layer, prepares the simulated intensities of the
+// demonstration unknown through its slot, filled here before main.
+extern "C" const bool tarvelin_pha_demo_counts_installed =
+    (tarvelin::SetPHADemoCountsProcedure(&tarvelin::TarvFormLoadDemoCounts), true);
