@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -205,18 +206,30 @@ TEST_F(StageRateWindowsTest, TheMoveWindowsStageButtonOpensTheMap) {
     EXPECT_FALSE(LoadedFormSTAGEMAP()->isModal());
 }
 
-TEST_F(StageRateWindowsTest, TheFiducialConfirmationShowsTheMapModally) {
+TEST_F(StageRateWindowsTest, AModalDialogShowsTheMapModally) {
+    // As the fiducial confirmation does; a modal move earlier (MoveModalFlag
+    // left set) makes no modal map for the move window.
     Motion.MoveModalFlag = true;
+    QDialog confirm;
     QString shown;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = modal->objectName();
-            modal->close();
-        }
+    QTimer::singleShot(0, &confirm, [&] {
+        QTimer::singleShot(0, &confirm, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != &confirm) {
+                shown = modal->objectName();
+                modal->close();
+            }
+        });
+        ShowRegisteredWindow("FormSTAGEMAP", "stage map", "CommandStage_Click");
+        confirm.close();
     });
-    EXPECT_TRUE(ShowRegisteredWindow("FormSTAGEMAP", "stage map", "CommandStage_Click"));
+    confirm.exec();
     EXPECT_EQ(shown, "FormSTAGEMAP");
     EXPECT_EQ(LoadedFormSTAGEMAP(), nullptr);
+
+    EXPECT_TRUE(ShowRegisteredWindow("FormSTAGEMAP", "stage map", "CommandStage_Click"));
+    ASSERT_NE(LoadedFormSTAGEMAP(), nullptr);
+    EXPECT_FALSE(LoadedFormSTAGEMAP()->isModal());
 }
 
 TEST_F(StageRateWindowsTest, BothBeamButtonsFollowTheBeamWhicheverWindowCloses) {

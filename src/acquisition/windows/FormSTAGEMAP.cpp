@@ -1,5 +1,6 @@
 #include "acquisition/windows/FormSTAGEMAP.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -294,7 +295,10 @@ bool FormSTAGEMAP::eventFilter(QObject* watched, QEvent* e) {
 FormSTAGEMAP* LoadedFormSTAGEMAP() { return Window(); }
 
 void ShowFormSTAGEMAP() {
-    if (Motion.MoveModalFlag) {
+    // Opened from a modal dialog (the fiducial confirmation), the map must be
+    // modal too to take clicks. MoveModalFlag alone cannot tell: it stays set
+    // after any modal move, such as the return to the on-peak positions.
+    if (QApplication::activeModalWidget()) {
         FormSTAGEMAP modal;
         modal.exec();
         return;

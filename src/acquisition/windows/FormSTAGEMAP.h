@@ -97,7 +97,7 @@ private:
     bool dragging_ = false;
 };
 
-// Shows the window (modally while MoveModalFlag is set), loading it first.
+// Shows the window, loading it first; modally when a modal dialog opens it.
 void ShowFormSTAGEMAP();
 // The loaded modeless window, or nullptr.
 FormSTAGEMAP* LoadedFormSTAGEMAP();
