@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "acquisition/channel_lookups.h"
 #include "acquisition/crystal_positions.h"
@@ -142,7 +143,40 @@ std::string_view MoveStepName(MoveStep step) {
     }
 }
 
-MotionWindowsInterface& MotionWindows() { return *installed; }
+namespace {
+
+// The installed window and every added one (the stage map beside the move
+// window) hear each refresh.
+std::vector<MotionWindowsInterface*>& AddedWindows() {
+    static std::vector<MotionWindowsInterface*> added;
+    return added;
+}
+
+class AllMotionWindows final : public MotionWindowsInterface {
+public:
+    void Refresh() override {
+        installed->Refresh();
+        for (MotionWindowsInterface* w : std::vector(AddedWindows())) w->Refresh();
+    }
+    void LoadMove() override {
+        installed->LoadMove();
+        for (MotionWindowsInterface* w : std::vector(AddedWindows())) w->LoadMove();
+    }
+};
+
+}  // namespace
+
+MotionWindowsInterface& MotionWindows() {
+    static AllMotionWindows all;
+    return all;
+}
+
+void AddMotionWindows(MotionWindowsInterface* windows) {
+    if (windows && std::find(AddedWindows().begin(), AddedWindows().end(), windows) == AddedWindows().end())
+        AddedWindows().push_back(windows);
+}
+
+void RemoveMotionWindows(MotionWindowsInterface* windows) { std::erase(AddedWindows(), windows); }
 
 MotionWindowsInterface* SetMotionWindows(MotionWindowsInterface* windows) {
     MotionWindowsInterface* old = installed == &noWindows ? nullptr : installed;

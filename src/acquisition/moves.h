@@ -100,6 +100,9 @@ public:
 MotionWindowsInterface& MotionWindows();
 // Installs `windows` (nullptr: none) and returns the previous one.
 MotionWindowsInterface* SetMotionWindows(MotionWindowsInterface* windows);
+// A window that hears every refresh beside the installed one, until removed.
+void AddMotionWindows(MotionWindowsInterface* windows);
+void RemoveMotionWindows(MotionWindowsInterface* windows);
 
 // The windows with a beam button.
 enum class BeamButtonWindow { Move, StageMap };
