@@ -109,12 +109,21 @@ class DatabaseSnapshot {
 public:
     DatabaseSnapshot() : file_(PositionDatabaseFileName()), copy_(file_ + ".import") {
         std::error_code ec;
+        existed_ = std::filesystem::exists(file_, ec);
+        if (!existed_) return;
         std::filesystem::copy_file(file_, copy_, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) ThrowRunTimeError("Unable to copy " + file_ + ": " + ec.message());
+        if (ec) RunTimeGuard("AutomateImportPositions", [&] {
+            ThrowRunTimeError("Unable to copy " + file_ + ": " + ec.message());
+        });
     }
     ~DatabaseSnapshot() {
         std::error_code ec;
-        if (!kept_) std::filesystem::rename(copy_, file_, ec);
+        if (!kept_) {
+            if (existed_)
+                std::filesystem::rename(copy_, file_, ec);
+            else
+                std::filesystem::remove(file_, ec);
+        }
         std::filesystem::remove(copy_, ec);
     }
     DatabaseSnapshot(const DatabaseSnapshot&) = delete;
@@ -123,6 +132,7 @@ public:
 
 private:
     std::string file_, copy_;
+    bool existed_ = false;
     bool kept_ = false;
 };
 

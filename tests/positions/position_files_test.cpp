@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/position_count_tick.h"
 #include "base/operator.h"
+#include "base/window_registry.h"
+#include "instrument/demo/demo.h"
+#include "positions/fiducial_sets.h"
 #include "base/settings.h"
 #include "database/position_fiducial.h"
 #include "positions/position_files.h"
@@ -265,6 +269,44 @@ TEST_F(PositionFilesTest, Layout2LinesCarryAutofocusAndSetups) {
     EXPECT_TRUE(p.AutoFocus);
     PositionGetPosition(2, 1, p);
     EXPECT_FALSE(p.AutoFocus);
+}
+
+TEST_F(PositionFilesTest, AnImportReLocatedOnTheStageMovesEveryPointWithItsMount) {
+    // The mount now sits 50 to the right and 20 up: the operator centres the
+    // stage on each mark there.
+    onPump = [] { AcquirePositionCountTick(); };
+    RegisterWindow("FormFIDUCONF", [] {
+        FiducialSaveConfirm(FiducialConfirmLoad(FiducialWork.ConfirmMode));
+        Flags.CancelFlag = false;
+    });
+    op().onBox = [](const test::ShownBox& b) {
+        if (b.title != "FiducialVerifyFiducial") return;
+        for (const int m : {3, 4}) {
+            const float v = Instrument.MotorPositions[m] + (m == 3 ? 50.0f : 20.0f);
+            Instrument.MotorPositions[m] = v;
+            Demo.DemoTargetPositions[m] = v;
+        }
+    };
+    WriteFile("IN.POS", "100,100,0,0\r\n1100,100,0,0\r\n100,1100,0,0\r\n2,1,\"A\",600,600,0,0,1\r\n");
+    op().answers = {MsgBoxAnswer::Yes};
+    PositionSampleRecord sample;
+    PositionRecord point;
+    AutomateImportPositions(Path("IN.POS"), sample, point, view);
+    RegisterWindow("FormFIDUCONF", {});
+    op().onBox = nullptr;
+
+    PositionSampleRecord stored;
+    PositionGetSample(1, stored);
+    EXPECT_EQ(stored.FiducialSets, 1);
+    PositionGetPosition(1, 1, point);
+    EXPECT_NEAR(point.StageX, 650, 0.05);
+    EXPECT_NEAR(point.StageY, 620, 0.05);
+    FiducialPoints set{};
+    std::string description;
+    PositionFiducial(1, 1, description, set);
+    EXPECT_EQ(description, Path("IN.POS"));
+    EXPECT_NEAR(set[2][1], 1150, 0.05);
+    EXPECT_NEAR(set[3][2], 1120, 0.05);
 }
 
 // ---------------------------------------------------------------- custom format #1
