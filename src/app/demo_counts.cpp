@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "acquisition/acquire_sample.h"
 #include "analysis/standard_kfactors.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
@@ -149,3 +150,8 @@ void TarvFormGetDemoComposition(SampleRecord& sample) {
 }
 
 }  // namespace tarvelin
+
+// The acquisition computes the simulated intensities of each new sample
+// through this.
+extern "C" const bool tarvelin_demo_counts_installed =
+    (tarvelin::SetDemoCountsProcedure(&tarvelin::TarvFormLoadDemoCounts), true);
