@@ -11,6 +11,7 @@
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
+#include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
 #include "acquisition/position_count_tick.h"
 #include "acquisition/sample_machine.h"
@@ -201,7 +202,7 @@ protected:
     std::int16_t Add(SampleRecord s) {
         DataMakeNewSample(s.Types, s);
         DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
-        DataCurrent(2, s);
+        CurrentUpdateCurrent(s);
         return SampleIndex.NumberOfSamples;
     }
 
@@ -214,6 +215,11 @@ protected:
             AcquirePositionCountTick(records);
             clock().AdvanceSeconds(Settings.RealTimeInterval);
         }
+    }
+
+    // Ticks until the return to the peaks (or any move) has ended.
+    void Settle() {
+        for (int i = 0; Flags.MoveInProgress && i < 5000; ++i) Tick();
     }
 
     // Ticks until no acquisition runs; the number of ticks taken.
