@@ -9,6 +9,7 @@
 #include <string>
 
 #include "acquisition/acquire_sample.h"
+#include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/current_acquisition.h"
@@ -187,7 +188,7 @@ protected:
         s.Window[c] = 4.5f;
         s.Gain[c] = 32;
         s.Bias[c] = 1320;
-        s.DeadTime[c] = 2.5f;
+        s.DeadTime[c] = 2.5e-6f;  // seconds
         s.LastOnCountTime[c] = 1;
         s.LastHiCountTime[c] = 1;
         s.LastLoCountTime[c] = 1;
