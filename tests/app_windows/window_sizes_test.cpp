@@ -59,6 +59,12 @@
 #include "setup/windows/FormEMP.h"
 #include "setup/windows/FormGETNAME.h"
 #include "setup/windows/FormGETSPEC.h"
+#include "acquisition/windows/FormGETOPT.h"
+#include "acquisition/windows/FormSETOPT.h"
+#include "acquisition/windows/FormGETTIM.h"
+#include "acquisition/windows/FormSETTIM.h"
+#include "setup/windows/FormGETCOND.h"
+#include "setup/windows/FormCOND.h"
 
 namespace tarvelin {
 namespace {
@@ -140,6 +146,12 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
         {"FormGETSPEC", [] { return new FormGETSPEC(); }},
         {"FormSETSPEC", [] { return new FormSETSPEC(); }},
         {"FormGETNAME", [] { return new FormGETNAME(); }},
+        {"FormGETOPT", [] { return new FormGETOPT(); }},
+        {"FormSETOPT", [] { return new FormSETOPT(); }},
+        {"FormGETTIM", [] { return new FormGETTIM(); }},
+        {"FormSETTIM", [] { return new FormSETTIM(); }},
+        {"FormGETCOND", [] { return new FormGETCOND(); }},
+        {"FormCOND", [] { return new FormCOND(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

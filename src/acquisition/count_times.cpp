@@ -1,0 +1,304 @@
+#include "acquisition/count_times.h"
+
+#include <cmath>
+#include <optional>
+
+#include "analysis/count_corrections.h"
+#include "analysis/sample_counts_printout.h"
+#include "analysis/wave_printouts.h"
+#include "base/channel_search.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/typed_number.h"
+#include "database/current_parameters.h"
+#include "database/run_options.h"
+#include "database/samples.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr int kFirstBoxColumn = 4;
+constexpr double kMinCountTime = 0.01;
+constexpr double kMaxCountTime = 1000000;
+constexpr double kMinMaxCount = 100;
+constexpr double kMaxMaxCount = 100000000;
+
+constexpr const char* kCountTimeRange = "Count time value is out of range (must be between .01 and 1000000)";
+
+std::string& Cell(int row, int column) {
+    return CountTimes.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+std::string TimeText(float v) { return FormatNumber(v, Fmt8d2); }
+
+// The numbers of one grid row, parsed as they are written into the sample.
+struct RowTimes {
+    float On = 0, Hi = 0, Lo = 0, Factor = 0, Wave = 0, Peak = 0, Quick = 0;
+    std::int32_t MaxCount = 0;
+};
+
+std::optional<RowTimes> ParseRow(int row) {
+    std::array<double, kCountTimeBoxes> v{};
+    for (int b = 0; b < kCountTimeBoxes; ++b) {
+        const auto n = TypedNumber(Cell(row, kFirstBoxColumn + b));
+        if (!n || !std::isfinite(*n)) return std::nullopt;
+        v[static_cast<std::size_t>(b)] = *n;
+    }
+    const double maxCount = std::round(v[BoxUnknownMax]);
+    if (maxCount < -2147483648.0 || maxCount > 2147483647.0) return std::nullopt;
+    RowTimes r;
+    r.On = static_cast<float>(v[BoxOnTime]);
+    r.Hi = static_cast<float>(v[BoxHiTime]);
+    r.Lo = static_cast<float>(v[BoxLoTime]);
+    r.MaxCount = static_cast<std::int32_t>(maxCount);
+    r.Factor = static_cast<float>(v[BoxUnknownFactor]);
+    r.Wave = static_cast<float>(v[BoxWaveTime]);
+    r.Peak = static_cast<float>(v[BoxPeakTime]);
+    r.Quick = static_cast<float>(v[BoxQuickTime]);
+    return r;
+}
+
+void StoreRow(const RowTimes& r, int chan, SampleRecord& s) {
+    s.LastOnCountTime[chan] = r.On;
+    s.LastHiCountTime[chan] = r.Hi;
+    s.LastLoCountTime[chan] = r.Lo;
+    s.LastMaxCount[chan] = r.MaxCount;
+    s.LastCountFactor[chan] = r.Factor;
+    s.LastWaveCountTime[chan] = r.Wave;
+    s.LastPeakCountTime[chan] = r.Peak;
+    s.LastQuickCountTime[chan] = r.Quick;
+}
+
+// A number of the dialog within [lo, hi]; else the message and Abort.
+double Checked(int box, double lo, double hi, std::string_view message) {
+    const auto v = TypedNumber(CountTimes.Text[static_cast<std::size_t>(box)]);
+    if (!v || !(*v >= lo && *v <= hi)) Fail("GetTimSetTimSave", message);
+    return *v;
+}
+
+}  // namespace
+
+bool BeamCountTimeIsSeconds() { return Settings.InterfaceType == 1 && Settings.CounterTimerType == 0; }
+
+void GetTimLoad() {
+    RunTimeGuard("GetTimLoad", [] {
+        CountTimesEditor& ed = CountTimes;
+        SampleRecord sample;
+        InitSample(sample);
+        if (SampleIndex.NumberOfSamples > 0) DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
+        DataRun(1);
+        DataCurrent(1, sample);
+        ed.TimeSample = std::move(sample);
+        ed.SelectedChannel = 0;
+        ed.CheckUpdateSelectedElements = false;
+
+        if (BeamCountTimeIsSeconds()) {
+            ed.LabelFaradayCountTime = "Beam Count Time";
+            ed.TextFaradayCountTime = FormatNumber(Settings.FaradayCountTime, Fmt8d2);
+        } else {
+            ed.LabelFaradayCountTime = "Beam Averages";
+            ed.TextFaradayCountTime = FormatNumber(Settings.FaradayCountTime, Fmt8d0);
+        }
+        ed.LabelNominalBeam = "Nominal Beam (" + ProgramData.FaradayCurrentUnits + ")";
+        ed.TextNominalBeam = Trim(MiscAutoFormat(ProgramData.NominalBeam));
+
+        const SampleRecord& s = ed.TimeSample;
+        const int n = s.AnalyzedChannelCount;
+        ed.Grid.assign(static_cast<std::size_t>(n) + 1, std::vector<std::string>(kCountTimeGridColumns));
+        ed.GridSelected.assign(static_cast<std::size_t>(n) + 1, false);
+        static const char* const headers[kCountTimeGridColumns] = {
+            "Channel", "Element", "Spectro", "Crystal", "On-Peak", "Hi-Peak",
+            "Lo-Peak", "MaxCount", "Factor", "Wave", "Peak", "Quick"};
+        for (int c = 0; c < kCountTimeGridColumns; ++c) Cell(0, c) = headers[c];
+        for (int i = 1; i <= n; ++i) {
+            Cell(i, 0) = StrNoBlank(i);
+            Cell(i, 1) = s.Symbol[i] + " " + s.Xray[i];
+            Cell(i, 2) = StrNoBlank(static_cast<int>(s.Motor[i]));
+            Cell(i, 3) = s.Crystal[i];
+            Cell(i, 4) = TimeText(s.LastOnCountTime[i]);
+            Cell(i, 5) = TimeText(s.LastHiCountTime[i]);
+            Cell(i, 6) = TimeText(s.LastLoCountTime[i]);
+            // A sample stored without a maximum count counts to the default.
+            const std::int32_t maxCount = s.LastMaxCount[i] > 0 ? s.LastMaxCount[i] : ProgramData.DefaultMaxCount;
+            Cell(i, 7) = std::to_string(maxCount);
+            Cell(i, 8) = TimeText(s.LastCountFactor[i]);
+            Cell(i, 9) = TimeText(s.LastWaveCountTime[i]);
+            Cell(i, 10) = TimeText(s.LastPeakCountTime[i]);
+            Cell(i, 11) = TimeText(s.LastQuickCountTime[i]);
+        }
+    });
+    CountTimes.Estimate = TimeUpdate(CountTimes.TimeSample);
+}
+
+bool GetTimSetTimLoadElement(int row) {
+    CountTimes.SelectedChannel = row;
+    if (row <= 0 || row > CountTimes.TimeSample.AnalyzedChannelCount) return false;
+    GetTimSetTimLoad();
+    return true;
+}
+
+void GetTimSetTimLoad() {
+    RunTimeGuard("GetTimSetTimLoad", [] {
+        CountTimesEditor& ed = CountTimes;
+        const SampleRecord& s = ed.TimeSample;
+        const int row = ed.SelectedChannel;
+        if (ed.CheckUpdateSelectedElements)
+            ed.FrameCaption = "Enter Count Time Properties For Selected Elements";
+        else
+            ed.FrameCaption = "Enter Count Time Properties For: " + s.Symbol[row] + " " + s.Xray[row];
+        for (int b = 0; b < kCountTimeBoxes; ++b) {
+            const std::string& cell = Cell(row, kFirstBoxColumn + b);
+            if (b == BoxUnknownMax) {
+                ed.Text[static_cast<std::size_t>(b)] = cell;
+            } else {
+                const auto v = TypedNumber(cell);
+                ed.Text[static_cast<std::size_t>(b)] = v ? TimeText(static_cast<float>(*v)) : cell;
+            }
+        }
+        ed.Enabled.fill(true);
+        auto off = [&](std::initializer_list<CountTimeBox> boxes) {
+            for (CountTimeBox b : boxes) ed.Enabled[static_cast<std::size_t>(b)] = false;
+        };
+        if (s.Motor[row] == 0) off({BoxHiTime, BoxLoTime, BoxWaveTime, BoxPeakTime, BoxQuickTime});
+        if (s.Types == 3) off({BoxOnTime, BoxHiTime, BoxLoTime, BoxUnknownMax, BoxUnknownFactor});
+        else if (s.Types == 1) off({BoxWaveTime, BoxPeakTime, BoxQuickTime, BoxUnknownMax, BoxUnknownFactor});
+        else off({BoxWaveTime, BoxPeakTime, BoxQuickTime});
+    });
+}
+
+void GetTimSetTimSave() {
+    CountTimesEditor& ed = CountTimes;
+    const int row = ed.SelectedChannel;
+    if (row < 1 || row > ed.TimeSample.AnalyzedChannelCount) return;
+    if (ed.TimeSample.Types != 3) {
+        for (int b : {BoxOnTime, BoxHiTime, BoxLoTime}) {
+            const double v = Checked(b, kMinCountTime, kMaxCountTime, kCountTimeRange);
+            Cell(row, kFirstBoxColumn + b) = TimeText(static_cast<float>(v));
+        }
+    }
+    const double maxCount = Checked(BoxUnknownMax, kMinMaxCount, kMaxMaxCount,
+                                    "Unknown maximum count value is out of range (must be between 100 and 100,000,000)");
+    Cell(row, kFirstBoxColumn + BoxUnknownMax) = std::to_string(static_cast<std::int32_t>(std::round(maxCount)));
+    const double factor = Checked(BoxUnknownFactor, 1, 1000,
+                                  "Unknown count factor value is out of range (must be between 1 and 1000)");
+    Cell(row, kFirstBoxColumn + BoxUnknownFactor) = StrNoBlank(static_cast<float>(factor));
+    for (int b : {BoxWaveTime, BoxPeakTime, BoxQuickTime}) {
+        const double v = Checked(b, kMinCountTime, kMaxCountTime, kCountTimeRange);
+        Cell(row, kFirstBoxColumn + b) = TimeText(static_cast<float>(v));
+    }
+    GetTimSave2();
+    ed.Estimate = TimeUpdate(ed.TimeSample);
+}
+
+void GetTimSetTimSaveAll() {
+    CountTimesEditor& ed = CountTimes;
+    if (!ed.CheckUpdateSelectedElements) {
+        GetTimSetTimSave();
+        return;
+    }
+    for (int row = 1; row <= ed.TimeSample.AnalyzedChannelCount; ++row) {
+        if (static_cast<std::size_t>(row) >= ed.GridSelected.size() || !ed.GridSelected[static_cast<std::size_t>(row)])
+            continue;
+        ed.SelectedChannel = row;
+        GetTimSetTimSave();
+    }
+}
+
+void GetTimSave2() {
+    RunTimeGuard("GetTimSave2", [] {
+        CountTimesEditor& ed = CountTimes;
+        for (int i = 1; i <= ed.TimeSample.AnalyzedChannelCount; ++i) {
+            const auto r = ParseRow(i);
+            if (!r) ThrowRunTimeError(kInvalidCall);
+            StoreRow(*r, i, ed.TimeSample);
+        }
+    });
+}
+
+void GetTimSave() {
+    constexpr std::string_view title = "GetTimSave";
+    CountTimesEditor& ed = CountTimes;
+
+    // Everything is checked before anything is stored, so a refusal leaves
+    // the run as it was.
+    const auto beam = TypedNumber(ed.TextFaradayCountTime);
+    if (BeamCountTimeIsSeconds()) {
+        if (!beam || !(*beam >= 0.1 && *beam <= 1000000))
+            Fail(title, "Beam count time is out of range (must be between .1 and 1000000 seconds)",
+                 MsgBoxStyle::Information);
+    } else if (!beam || !(*beam >= 1 && *beam <= 1000)) {
+        Fail(title, "Beam averages is out of range (must be between 1 and 1000)", MsgBoxStyle::Information);
+    }
+    const auto nominal = TypedNumber(ed.TextNominalBeam);
+    if (!nominal || !std::isfinite(*nominal) || std::fabs(*nominal) > 3.0e38)
+        Fail(title, "Nominal beam value " + ed.TextNominalBeam + " is not a number", MsgBoxStyle::Information);
+    const int n = ed.TimeSample.AnalyzedChannelCount;
+    std::vector<RowTimes> rows(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        const auto r = ParseRow(i);
+        if (!r) Fail(title, "Count times of channel " + std::to_string(i) + " are not numbers", MsgBoxStyle::Information);
+        rows[static_cast<std::size_t>(i)] = *r;
+    }
+
+    if (*nominal == 0 && RunOptions.UseBeamDriftCorrectionFlag)
+        Operator().MsgBox("Nominal Beam is zero. The program will be unable to perform a beam drfit correction",
+                          MsgBoxStyle::Information, title);
+
+    const float oldCount = Settings.FaradayCountTime;
+    const float oldNominal = ProgramData.NominalBeam;
+    Settings.FaradayCountTime = static_cast<float>(*beam);
+    ProgramData.NominalBeam = static_cast<float>(*nominal);
+    try {
+        DataRun(2);
+    } catch (const Abort&) {
+        Settings.FaradayCountTime = oldCount;
+        ProgramData.NominalBeam = oldNominal;
+        throw;
+    }
+
+    SampleRecord& work = ed.TimeSample;
+    for (int i = 1; i <= n; ++i) StoreRow(rows[static_cast<std::size_t>(i)], i, work);
+    CurrentParameterArrays& cur = CurrentParameters;
+    for (int i = 1; i <= n; ++i) {
+        cur.CurOnCountTime[i] = work.LastOnCountTime[i];
+        cur.CurHiCountTime[i] = work.LastHiCountTime[i];
+        cur.CurLoCountTime[i] = work.LastLoCountTime[i];
+        cur.CurUnknownMaxCount[i] = work.LastMaxCount[i];
+        cur.CurUnknownCountFactor[i] = work.LastCountFactor[i];
+        cur.CurWaveCountTime[i] = work.LastWaveCountTime[i];
+        cur.CurPeakCountTime[i] = work.LastPeakCountTime[i];
+        cur.CurQuickCountTime[i] = work.LastQuickCountTime[i];
+    }
+    DataCurrent(2, work);
+
+    const std::int16_t last = SampleIndex.NumberOfSamples;
+    if (last <= 0) return;
+    SampleRecord& stored = ed.TimeSample2;
+    InitSample(stored);
+    DataGetMDBSample(last, stored);
+    for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) {
+        const int j = IPOS5(false, i, stored, work);
+        if (j == 0) continue;
+        stored.LastOnCountTime[i] = work.LastOnCountTime[j];
+        stored.LastHiCountTime[i] = work.LastHiCountTime[j];
+        stored.LastLoCountTime[i] = work.LastLoCountTime[j];
+        stored.LastMaxCount[i] = work.LastMaxCount[j];
+        stored.LastCountFactor[i] = work.LastCountFactor[j];
+        stored.LastWaveCountTime[i] = work.LastWaveCountTime[j];
+        stored.LastPeakCountTime[i] = work.LastPeakCountTime[j];
+        stored.LastQuickCountTime[i] = work.LastQuickCountTime[j];
+    }
+    DataReplaceAddSample(1, last, stored);
+    DataCorrectData(0, stored);
+    if (stored.Types == 3) TypeWaveCounts(1, stored);
+    else TypeNewCounts(stored);
+}
+
+}  // namespace tarvelin

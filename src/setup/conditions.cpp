@@ -1,0 +1,347 @@
+#include "setup/conditions.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/typed_number.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "instrument/demo/demo.h"
+
+namespace tarvelin {
+
+namespace {
+
+// The values of the four boxes, each within its range.
+struct CheckedConditions {
+    float TakeOff = 0, KiloVolts = 0, BeamCurrent = 0, BeamSize = 0;
+};
+
+bool InRange(const std::string& text, double lo, double hi, double& value) {
+    const auto v = TypedNumber(text);
+    if (!v || !(*v >= lo && *v <= hi)) return false;
+    value = *v;
+    return true;
+}
+
+CheckedConditions CheckConditions(const ConditionControls& c, std::string_view title, std::string_view takeOffMessage) {
+    double kv = 0, to = 0, bc = 0, bs = 0;
+    if (!InRange(c.TextKiloVolts, 1, 50, kv)) Fail(title, c.TextKiloVolts + " kilovolts is out of range!");
+    if (!InRange(c.TextTakeOff, 1, 90, to)) Fail(title, c.TextTakeOff + std::string(takeOffMessage));
+    if (!InRange(c.TextBeamCurrent, 0.01, 1000, bc)) Fail(title, "Beam current is out of range!");
+    if (!InRange(c.TextBeamSize, 0, 500, bs)) Fail(title, "Beam size is out of range!");
+    return {static_cast<float>(to), static_cast<float>(kv), static_cast<float>(bc), static_cast<float>(bs)};
+}
+
+// The strings are sent to the instrument as commands: a line break would
+// end one command and start another.
+void CheckInstrumentCommand(const std::string& text, std::string_view title, std::string_view caption) {
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            Fail(title, std::string(caption) + " must not contain line breaks or other control characters");
+}
+
+void CheckSX50(const ConditionControls& c, std::string_view title) {
+    if (!SX50StringsInUse()) return;
+    CheckInstrumentCommand(c.TextSX50PreAcquireString, title, "SX50 Pre Acquire String");
+    CheckInstrumentCommand(c.TextSX50PostAcquireString, title, "SX50/51 Post Acquire String");
+}
+
+void StoreSX50(const ConditionControls& c) {
+    if (!SX50StringsInUse()) return;
+    Settings.SX50PreAcquireString = Trim(c.TextSX50PreAcquireString);
+    Settings.SX50PostAcquireString = Trim(c.TextSX50PostAcquireString);
+}
+
+void ShowSX50(ConditionControls& c) {
+    c.TextSX50PreAcquireString = Settings.SX50PreAcquireString;
+    c.TextSX50PostAcquireString = Settings.SX50PostAcquireString;
+    c.SX50Enabled = SX50StringsInUse();
+}
+
+// The general number format: the shortest text of the value.
+std::string General(float v) { return StrNoBlank(v); }
+
+// Writes the conditions into the header and every analysed channel.
+void ApplyConditions(SampleRecord& s, float to, float kv, float bc, float bs, std::int16_t method,
+                     const std::string& text) {
+    s.TakeOffs = to;
+    s.KiloVolts = kv;
+    s.BeamCurrents = bc;
+    s.BeamSizes = bs;
+    s.ColumnConditionMethods = method;
+    s.ColumnConditionStrings = text;
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        s.TakeOffArray[i] = to;
+        s.KiloVoltsArray[i] = kv;
+        s.BeamCurrentArray[i] = bc;
+        s.BeamSizeArray[i] = bs;
+        s.ColumnConditionMethodArray[i] = method;
+        s.ColumnConditionStringArray[i] = text;
+    }
+    s.CombinedConditionsFlag = false;
+}
+
+std::string ColumnFilePath() { return Files.ProgramPath + "COLUMN.DAT"; }
+
+// Single-byte text of the file, as the system code page keeps it.
+std::string FromFileText(const QByteArray& bytes) { return Trim(QString::fromLatin1(bytes).toStdString()); }
+
+QByteArray Field(const std::string& text, int width) {
+    QByteArray b = QString::fromStdString(text).toLatin1().left(width);
+    b.append(QByteArray(width - b.size(), ' '));
+    return b;
+}
+
+QByteArray RecordBytes(const ColumnConditionRecord& r) {
+    QByteArray b = Field(r.Name, kColumnNameLength);
+    b += Field(r.TakeOff, kColumnValueLength);
+    b += Field(r.KiloVolts, kColumnValueLength);
+    b += Field(r.BeamCurrent, kColumnValueLength);
+    b += Field(r.BeamSize, kColumnValueLength);
+    b += "\r\n";
+    return b;
+}
+
+ColumnConditionRecord ParseRecord(const QByteArray& b) {
+    ColumnConditionRecord r;
+    r.Name = FromFileText(b.mid(0, kColumnNameLength));
+    r.TakeOff = FromFileText(b.mid(12, kColumnValueLength));
+    r.KiloVolts = FromFileText(b.mid(20, kColumnValueLength));
+    r.BeamCurrent = FromFileText(b.mid(28, kColumnValueLength));
+    r.BeamSize = FromFileText(b.mid(36, kColumnValueLength));
+    return r;
+}
+
+[[noreturn]] void FileFailed(std::string_view title, const QFile& file) {
+    Fail(title, "Error on file " + ColumnFilePath() + ": " + file.errorString().toStdString(), MsgBoxStyle::Stop);
+}
+
+}  // namespace
+
+bool SX50StringsInUse() {
+    const int t = Settings.InterfaceType;
+    return t == 5 || t == 6 || (t == 0 && !Trim(Settings.SX50PreAcquireString).empty());
+}
+
+void GetCondLoad(const SampleRecord& sample) {
+    constexpr std::string_view title = "GetCondLoad";
+    SampleConditionsEditor& ed = SampleConditions;
+    Flags.CancelFlag = false;
+    if (sample.CombinedConditionsFlag) {
+        const std::string label = SampleGetString2(sample);
+        // Its lines were measured at the conditions of each channel; the
+        // analysis must keep using those.
+        if (sample.DataRows > 0)
+            Fail(title, "Sample " + label + " is a multiple analytical condition sample with data. Its multiple "
+                            "analytical conditions cannot be reset to single analytical conditions.");
+        const MsgBoxAnswer answer = Operator().MsgBox(
+            "Sample " + label + " is a multiple analytical condition sample. " +
+                "Are you sure that you want to reset the multiple analytical conditions to single analytical conditions?",
+            MsgBoxStyle::OkCancel | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2, title);
+        if (answer != MsgBoxAnswer::Ok) throw Abort{};
+    }
+    RunTimeGuard(title, [&] {
+        ed.CondSample = sample;
+        const std::string label = SampleGetString2(sample);
+        ed.FrameConditionsCaption = "Enter Analytical Conditions For " + label;
+        ed.FrameColumnConditionStringCaption = "Enter Column Condition String For " + label;
+        ed.TextKiloVolts = General(sample.KiloVolts);
+        ed.TextTakeOff = General(sample.TakeOffs);
+        ed.TextBeamCurrent = General(sample.BeamCurrents);
+        ed.TextBeamSize = General(sample.BeamSizes);
+        ed.CheckForceSize = ConditionForce.ForceSizeFlag;
+        ed.OptionColumnConditionMethod = sample.ColumnConditionMethods == 1 ? 1 : 0;
+        ed.TextColumnConditionString = Trim(sample.ColumnConditionStrings);
+        const bool noData = sample.DataRows <= 0;
+        ed.KiloVoltsEnabled = ed.BeamCurrentEnabled = ed.BeamSizeEnabled = noData;
+        ed.MethodOption0Enabled = noData;
+        ed.TakeOffEnabled = false;
+        ed.MethodOptionsVisible = Settings.ColumnConditionPresent;
+        ed.FaradayStageVisible = Settings.FaradayStagePresent;
+        ed.ColumnStringEnabled = Settings.ColumnConditionPresent;
+        ShowSX50(ed);
+    });
+}
+
+void GetCondSave() {
+    constexpr std::string_view title = "GetCondSave";
+    SampleConditionsEditor& ed = SampleConditions;
+    const CheckedConditions v = CheckConditions(ed, title, " takeoff is out of range!");
+    const std::string text = Trim(ed.TextColumnConditionString);
+    const std::int16_t method = ed.OptionColumnConditionMethod == 0 ? 0 : 1;
+    if (method == 1 && text.empty()) Fail(title, "Column condition string is blank");
+    CheckSX50(ed, title);
+
+    ConditionForce.ForceSizeFlag = ed.CheckForceSize;
+    SampleRecord& s = ed.CondSample;
+    if (s.DataRows > 0) {
+        // Measured lines keep their conditions; only the named condition of
+        // a single-condition sample may change.
+        if (!s.CombinedConditionsFlag) {
+            s.ColumnConditionMethods = method;
+            s.ColumnConditionStrings = text;
+            for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+                s.ColumnConditionMethodArray[i] = method;
+                s.ColumnConditionStringArray[i] = text;
+            }
+        }
+    } else {
+        ApplyConditions(s, v.TakeOff, v.KiloVolts, v.BeamCurrent, v.BeamSize, method, text);
+    }
+    ed.CondSample2 = s;
+    StoreSX50(ed);
+}
+
+void GetCondReturn(SampleRecord& sample) { sample = SampleConditions.CondSample2; }
+
+void GetCondAll(const SampleListBox& list, const std::function<bool()>& showDialog) {
+    SampleConditionsEditor& ed = SampleConditions;
+    std::int16_t first = 0;
+    SampleCheckSampleList(list, first);
+    const std::vector<std::int16_t> rows = list.SelectedRows();
+    SampleRecord templ;
+    InitSample(templ);
+    DataGetMDBSample(first, templ);
+    ed.CondSample2 = templ;
+    ed.ListSelected.clear();
+    for (const std::int16_t row : rows) ed.ListSelected.push_back(SampleGetString(row));
+    GetCondLoad(templ);
+    if (!showDialog()) return;
+    // The dialog's result is the template for every sample: it is not
+    // reloaded from the run, where a template with data keeps its own values.
+    const SampleRecord result = ed.CondSample2;
+    SampleRecord s;
+    for (const std::int16_t row : rows) {
+        InitSample(s);
+        DataGetMDBSample(row, s);
+        if (s.DataRows > 0) continue;
+        ApplyConditions(s, result.TakeOffs, result.KiloVolts, result.BeamCurrents, result.BeamSizes,
+                        result.ColumnConditionMethods, result.ColumnConditionStrings);
+        DataReplaceAddSample(1, row, s);
+    }
+}
+
+void CondLoad(int mode) {
+    RunTimeGuard("CondLoad", [&] {
+        ConditionControls& c = DefaultConditions;
+        Flags.CancelFlag = false;
+        c.OptionColumnConditionMethod = Settings.ColumnConditionMethod == 1 ? 1 : 0;
+        c.TextKiloVolts = General(Settings.DefaultKiloVolts);
+        c.TextTakeOff = General(Settings.DefaultTakeOff);
+        c.TextBeamCurrent = General(Settings.DefaultBeamCurrent);
+        c.TextBeamSize = General(Settings.DefaultBeamSize);
+        c.CheckForceSize = ConditionForce.ForceSizeFlag;
+        c.TextColumnConditionString = Trim(Settings.ColumnConditionString);
+        c.TakeOffEnabled = MiscStringsAreSame(Files.ExecutableName, "Mervix");
+        c.KiloVoltsEnabled = c.BeamCurrentEnabled = c.BeamSizeEnabled = c.ColumnStringEnabled = true;
+        c.MethodOption0Enabled = true;
+        if (mode == 0) {
+            c.KiloVoltsEnabled = Settings.OperatingVoltagePresent;
+            c.BeamCurrentEnabled = Settings.BeamCurrentPresent;
+            c.BeamSizeEnabled = Settings.BeamSizePresent;
+            c.ColumnStringEnabled = Settings.ColumnConditionPresent;
+        }
+        c.MethodOptionsVisible = Settings.ColumnConditionPresent;
+        ShowSX50(c);
+    });
+    CondLoadColumn(DefaultConditions.TextColumnConditionString);
+}
+
+void CondSave() {
+    constexpr std::string_view title = "CondSave";
+    ConditionControls& c = DefaultConditions;
+    RunOptions.UpdateAlphaFactorsFlag = true;
+    const CheckedConditions v = CheckConditions(c, title, " takeOff is out of range!");
+    ConditionForce.ForceSizeFlag = c.CheckForceSize;
+    const std::string text = Trim(c.TextColumnConditionString);
+    const std::int16_t method = c.OptionColumnConditionMethod == 0 ? 0 : 1;
+    if (method == 1 && text.empty()) Fail(title, "No column condition was specified");
+    CheckSX50(c, title);
+    Settings.DefaultTakeOff = v.TakeOff;
+    Settings.DefaultKiloVolts = v.KiloVolts;
+    Settings.DefaultBeamCurrent = v.BeamCurrent;
+    Settings.DefaultBeamSize = v.BeamSize;
+    Settings.ColumnConditionMethod = method;
+    Settings.ColumnConditionString = text;
+    StoreSX50(c);
+    CondSaveColumn(Settings.ColumnConditionString);
+}
+
+bool ColumnConditionNamesMatch(std::string_view stored, std::string_view typed) {
+    const QByteArray cut = QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size()))
+                               .toLatin1()
+                               .left(kColumnNameLength);
+    return MiscStringsAreSame(Trim(stored), FromFileText(cut));
+}
+
+std::vector<ColumnConditionRecord> ColumnConditionRecords(std::string_view title) {
+    std::vector<ColumnConditionRecord> records;
+    QFile file(QString::fromStdString(ColumnFilePath()));
+    if (!file.exists()) return records;
+    if (!file.open(QIODevice::ReadOnly)) FileFailed(title, file);
+    for (;;) {
+        const QByteArray b = file.read(kColumnRecordLength);
+        if (b.size() < kColumnRecordLength) {
+            if (file.error() != QFileDevice::NoError) FileFailed(title, file);
+            break;
+        }
+        records.push_back(ParseRecord(b));
+    }
+    return records;
+}
+
+void CondLoadColumn(const std::string& name) {
+    if (Trim(name).empty()) return;
+    for (const ColumnConditionRecord& r : ColumnConditionRecords("CondLoadColumn")) {
+        if (!ColumnConditionNamesMatch(r.Name, name)) continue;
+        ConditionControls& c = DefaultConditions;
+        c.TextKiloVolts = r.KiloVolts;
+        c.TextTakeOff = r.TakeOff;
+        c.TextBeamCurrent = r.BeamCurrent;
+        c.TextBeamSize = r.BeamSize;
+        return;
+    }
+}
+
+void CondSaveColumn(const std::string& name) {
+    constexpr std::string_view title = "CondSaveColumn";
+    if (Trim(name).empty()) return;
+    const ConditionControls& c = DefaultConditions;
+    QFile file(QString::fromStdString(ColumnFilePath()));
+    if (!file.open(QIODevice::ReadWrite)) FileFailed(title, file);
+    qint64 record = 0;
+    for (;; ++record) {
+        if (!file.seek(record * kColumnRecordLength)) FileFailed(title, file);
+        const QByteArray b = file.read(kColumnRecordLength);
+        if (b.size() < kColumnRecordLength) {
+            if (file.error() != QFileDevice::NoError) FileFailed(title, file);
+            break;
+        }
+        ColumnConditionRecord r = ParseRecord(b);
+        if (!ColumnConditionNamesMatch(r.Name, name)) continue;
+        r.KiloVolts = c.TextKiloVolts;
+        r.TakeOff = c.TextTakeOff;
+        r.BeamCurrent = c.TextBeamCurrent;
+        r.BeamSize = c.TextBeamSize;
+        if (!file.seek(record * kColumnRecordLength) || file.write(RecordBytes(r)) != kColumnRecordLength ||
+            !file.flush())
+            FileFailed(title, file);
+        return;
+    }
+    const ColumnConditionRecord added{Trim(c.TextColumnConditionString), c.TextTakeOff, c.TextKiloVolts,
+                                      c.TextBeamCurrent, c.TextBeamSize};
+    if (!file.seek(record * kColumnRecordLength) || file.write(RecordBytes(added)) != kColumnRecordLength ||
+        !file.flush())
+        FileFailed(title, file);
+}
+
+}  // namespace tarvelin

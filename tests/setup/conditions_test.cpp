@@ -1,0 +1,278 @@
+// The analytical and column conditions editors: the ranges and messages of
+// their boxes, what a sample with data may still change, the Analyze
+// window's command over selected samples, and the file of named conditions.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "acquisition/editor_run_fixture.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "instrument/demo/demo.h"
+#include "setup/conditions.h"
+
+namespace tarvelin {
+namespace {
+
+class ConditionsTest : public test::EditorRunTest {
+protected:
+    void SetUp() override {
+        EditorRunTest::SetUp();
+        Settings.ColumnConditionPresent = true;
+        Settings.SX50PreAcquireString = "";
+        Settings.SX50PostAcquireString = "";
+    }
+    // The defaults dialog with the four values and the condition name.
+    static void Defaults(const std::string& name, const std::string& kv, const std::string& to = "40",
+                         const std::string& bc = "20", const std::string& bs = "1") {
+        ConditionControls& c = DefaultConditions;
+        c.TextColumnConditionString = name;
+        c.TextKiloVolts = kv;
+        c.TextTakeOff = to;
+        c.TextBeamCurrent = bc;
+        c.TextBeamSize = bs;
+        c.OptionColumnConditionMethod = 1;
+    }
+    static std::string Record(const std::string& name, const std::string& to, const std::string& kv,
+                              const std::string& bc, const std::string& bs) {
+        auto pad = [](std::string s, std::size_t n) {
+            s.resize(n, ' ');
+            return s;
+        };
+        return pad(name, 12) + pad(to, 8) + pad(kv, 8) + pad(bc, 8) + pad(bs, 8) + "\r\n";
+    }
+
+private:
+    test::Restore<SampleConditionsEditor> sample_{SampleConditions};
+    test::Restore<ConditionControls> defaults_{DefaultConditions};
+    test::Restore<DemoConditionFlags> force_{ConditionForce};
+    test::Restore<ProgramFlags> flags_{Flags};
+};
+
+TEST_F(ConditionsTest, EachBoxIsCheckedAgainstItsRange) {
+    struct Case {
+        const char *kv, *to, *bc, *bs;
+        int method;
+        const char* string;
+        const char* refusal;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"50", "40", "20", "1", 0, "", nullptr},
+        {"50.1", "40", "20", "1", 0, "", "50.1 kilovolts is out of range!"},
+        {"0.5", "40", "20", "1", 0, "", "0.5 kilovolts is out of range!"},
+        {"15", "91", "20", "1", 0, "", "91 takeoff is out of range!"},
+        {"15", "40", "0.01", "0", 0, "", nullptr},
+        {"15", "40", "0.009", "1", 0, "", "Beam current is out of range!"},
+        {"15", "40", "20", "500.5", 0, "", "Beam size is out of range!"},
+        {"15", "40", "20", "x", 0, "", "Beam size is out of range!"},
+        {"15", "40", "20", "1", 1, "   ", "Column condition string is blank"},
+        {"15", "40", "20", "1", 1, "HIGH", nullptr},
+    };
+    auto s = Sample(2, 2, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kv) + " " + c.bc + " " + c.bs);
+        GetCondLoad(*s);
+        SampleConditionsEditor& ed = SampleConditions;
+        ed.TextKiloVolts = c.kv;
+        ed.TextTakeOff = c.to;
+        ed.TextBeamCurrent = c.bc;
+        ed.TextBeamSize = c.bs;
+        ed.OptionColumnConditionMethod = c.method;
+        ed.TextColumnConditionString = c.string;
+        op().boxes.clear();
+        if (c.refusal) {
+            EXPECT_THROW(GetCondSave(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "GetCondSave");
+            EXPECT_EQ(op().boxes[0].text, c.refusal);
+        } else {
+            EXPECT_NO_THROW(GetCondSave());
+        }
+    }
+    // The defaults dialog: its own take-off message and title.
+    CondLoad(1);
+    Defaults("", "15", "0");
+    DefaultConditions.OptionColumnConditionMethod = 0;
+    op().boxes.clear();
+    EXPECT_THROW(CondSave(), Abort);
+    EXPECT_EQ(op().boxes.back().title, "CondSave");
+    EXPECT_EQ(op().boxes.back().text, "0 takeOff is out of range!");
+    Defaults(" ", "15");
+    EXPECT_THROW(CondSave(), Abort);
+    EXPECT_EQ(op().boxes.back().text, "No column condition was specified");
+}
+
+TEST_F(ConditionsTest, ASampleWithoutDataTakesTheConditionsInEveryChannel) {
+    auto s = Sample(2, 2, 0);
+    GetCondLoad(*s);
+    EXPECT_TRUE(SampleConditions.KiloVoltsEnabled);
+    EXPECT_FALSE(SampleConditions.TakeOffEnabled);
+    SampleConditions.TextKiloVolts = "20";
+    SampleConditions.TextBeamCurrent = "30";
+    SampleConditions.OptionColumnConditionMethod = 1;
+    SampleConditions.TextColumnConditionString = " HIGH ";
+    SampleConditions.CheckForceSize = true;
+    GetCondSave();
+    SampleRecord out;
+    GetCondReturn(out);
+    EXPECT_FLOAT_EQ(out.KiloVolts, 20);
+    EXPECT_EQ(out.ColumnConditionStrings, "HIGH");
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_FLOAT_EQ(out.KiloVoltsArray[i], 20);
+        EXPECT_FLOAT_EQ(out.BeamCurrentArray[i], 30);
+        EXPECT_EQ(out.ColumnConditionMethodArray[i], 1);
+    }
+    EXPECT_TRUE(ConditionForce.ForceSizeFlag);
+}
+
+TEST_F(ConditionsTest, ASampleWithDataChangesOnlyItsConditionString) {
+    auto s = Sample(2, 2, 3);
+    GetCondLoad(*s);
+    const SampleConditionsEditor& ed = SampleConditions;
+    EXPECT_FALSE(ed.KiloVoltsEnabled);
+    EXPECT_FALSE(ed.BeamCurrentEnabled);
+    EXPECT_FALSE(ed.BeamSizeEnabled);
+    EXPECT_FALSE(ed.MethodOption0Enabled);
+    EXPECT_TRUE(ed.ColumnStringEnabled);
+    SampleConditions.TextKiloVolts = "25";
+    SampleConditions.OptionColumnConditionMethod = 1;
+    SampleConditions.TextColumnConditionString = "LOW";
+    GetCondSave();
+    SampleRecord out;
+    GetCondReturn(out);
+    EXPECT_FLOAT_EQ(out.KiloVolts, 15);
+    EXPECT_FLOAT_EQ(out.KiloVoltsArray[2], 15);
+    EXPECT_EQ(out.ColumnConditionStrings, "LOW");
+    EXPECT_EQ(out.ColumnConditionStringArray[2], "LOW");
+}
+
+TEST_F(ConditionsTest, ACombinedConditionSampleIsResetOnlyWithoutData) {
+    auto s = Sample(2, 2, 0);
+    s->CombinedConditionsFlag = true;
+    s->KiloVoltsArray[2] = 5;
+    Store(*s);
+    // Cancel of the question ends the command.
+    op().answers = {MsgBoxAnswer::Cancel};
+    EXPECT_THROW(GetCondLoad(*s), Abort);
+    EXPECT_NE(op().boxes.back().text.find("is a multiple analytical condition sample. Are you sure"), std::string::npos);
+    op().answers = {MsgBoxAnswer::Ok};
+    GetCondLoad(*s);
+    GetCondSave();
+    SampleRecord out;
+    GetCondReturn(out);
+    EXPECT_FALSE(out.CombinedConditionsFlag);
+    EXPECT_FLOAT_EQ(out.KiloVoltsArray[2], 15);
+
+    // With data its channels keep their own kilovolts.
+    auto measured = Sample(2, 2, 3);
+    measured->CombinedConditionsFlag = true;
+    op().boxes.clear();
+    EXPECT_THROW(GetCondLoad(*measured), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "GetCondLoad");
+    EXPECT_NE(op().boxes[0].text.find("cannot be reset"), std::string::npos);
+}
+
+TEST_F(ConditionsTest, TheAnalyzeCommandSkipsSamplesWithData) {
+    auto a = Sample(2, 2, 0);
+    auto b = Sample(2, 2, 2);
+    b->Numbers = 2;
+    auto c = Sample(2, 2, 0);
+    c->Numbers = 3;
+    const std::int16_t ra = Store(*a), rb = Store(*b), rc = Store(*c);
+    SampleListBox list;
+    for (std::int16_t r : {ra, rb, rc}) list.AddItem("sample " + std::to_string(r), r);
+    list.Selected = {true, true, true};
+    int shown = 0;
+    GetCondAll(list, [&] {
+        ++shown;
+        EXPECT_EQ(SampleConditions.ListSelected.size(), 3u);
+        SampleConditions.TextKiloVolts = "20";
+        GetCondSave();
+        return true;
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_FLOAT_EQ(Load(ra)->KiloVolts, 20);
+    EXPECT_FLOAT_EQ(Load(rb)->KiloVolts, 15) << "has data";
+    EXPECT_FLOAT_EQ(Load(rc)->KiloVolts, 20);
+    EXPECT_FLOAT_EQ(Load(rc)->KiloVoltsArray[2], 20);
+
+    // Cancel changes nothing; no selection is refused.
+    GetCondAll(list, [] { return false; });
+    list.Selected = {false, false, false};
+    EXPECT_THROW(GetCondAll(list, [] { return true; }), Abort);
+    EXPECT_EQ(op().boxes.back().text, "No sample(s) was selected");
+}
+
+TEST_F(ConditionsTest, NamedConditionsAreFixedRecordsOverwrittenInPlace) {
+    CondLoad(1);
+    Defaults("HIGH", "20", "40", "30", "2");
+    CondSave();
+    Defaults("LowVoltageMode", "5", "40", "10", "0.5");  // 14 characters, kept as 12
+    CondSave();
+    EXPECT_EQ(ReadFile("COLUMN.DAT"),
+              Record("HIGH", "40", "20", "30", "2") + Record("LowVoltageMo", "40", "5", "10", "0.5"));
+    // The same name again, in other letters, overwrites its record.
+    Defaults("high", "25", "40", "35", "3");
+    CondSave();
+    // And the long name is found by its cut.
+    Defaults("LowVoltageModeX", "6", "40", "12", "1");
+    CondSave();
+    const std::string bytes = ReadFile("COLUMN.DAT");
+    ASSERT_EQ(bytes.size(), 2u * kColumnRecordLength);
+    EXPECT_EQ(bytes, Record("HIGH", "40", "25", "35", "3") + Record("LowVoltageMo", "40", "6", "12", "1"));
+
+    // Typing a stored name fills in its values.
+    Defaults("", "15", "40", "20", "1");
+    CondLoadColumn("lowvoltagemode");
+    EXPECT_EQ(DefaultConditions.TextKiloVolts, "6");
+    EXPECT_EQ(DefaultConditions.TextBeamCurrent, "12");
+    CondLoadColumn("UNKNOWN");
+    EXPECT_EQ(DefaultConditions.TextKiloVolts, "6");
+    EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, 6);
+    EXPECT_EQ(Settings.ColumnConditionString, "LowVoltageModeX");
+}
+
+TEST_F(ConditionsTest, ARecalledNameFillsTheDefaultsWhenTheDialogOpens) {
+    WriteFile("COLUMN.DAT", Record("WDS", "40", "12", "50", "5"));
+    Settings.ColumnConditionString = "wds";
+    Settings.DefaultKiloVolts = 15;
+    CondLoad(0);
+    EXPECT_EQ(DefaultConditions.TextKiloVolts, "12");
+    EXPECT_EQ(DefaultConditions.TextBeamSize, "5");
+    EXPECT_TRUE(DefaultConditions.ColumnStringEnabled);
+    EXPECT_FALSE(DefaultConditions.KiloVoltsEnabled) << "mode 0 without an operating voltage interface";
+}
+
+TEST_F(ConditionsTest, InstrumentStringsRefuseLineBreaks) {
+    struct Case {
+        std::int16_t interfaceType;
+        const char* pre;
+        bool enabled;
+    };
+    const Case cases[] = {{5, "", true}, {6, "", true}, {0, "MODE FIX", true}, {0, "", false}, {2, "MODE FIX", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interfaceType);
+        Settings.InterfaceType = c.interfaceType;
+        Settings.SX50PreAcquireString = c.pre;
+        EXPECT_EQ(SX50StringsInUse(), c.enabled);
+    }
+    Settings.InterfaceType = 6;
+    Settings.SX50PreAcquireString = "MODE FIX";
+    auto s = Sample(2, 2, 0);
+    GetCondLoad(*s);
+    SampleConditions.TextSX50PostAcquireString = "MODE TV\r\nBEAM OFF";
+    op().boxes.clear();
+    EXPECT_THROW(GetCondSave(), Abort);
+    EXPECT_EQ(op().boxes[0].text,
+              "SX50/51 Post Acquire String must not contain line breaks or other control characters");
+    EXPECT_EQ(Settings.SX50PostAcquireString, "");
+    SampleConditions.TextSX50PostAcquireString = " MODE TV ";
+    GetCondSave();
+    EXPECT_EQ(Settings.SX50PostAcquireString, "MODE TV");
+}
+
+}  // namespace
+}  // namespace tarvelin
