@@ -33,6 +33,7 @@
 #include "base/waits.h"
 #include "base/window_registry.h"
 #include "database/automation_setups.h"
+#include "database/run_options.h"
 #include "database/current_parameters.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
@@ -41,6 +42,7 @@
 #include "physics/element_checks.h"
 #include "physics/spectrometer_positions.h"
 #include "instrument/eds.h"
+#include "setup/conditions.h"
 #include "instrument/imaging.h"
 #include "instrument/process_flags.h"
 #include "instrument/realtime.h"
@@ -346,6 +348,53 @@ void AcquireChangeElements(SampleRecord& sample) {
     });
 }
 
+void AcquireChangeConditions(SampleRecord& sample) {
+    constexpr std::string_view title = "AcquireChangeConditions";
+    LoadForChange(sample, title,
+                  "Cannot change analytical conditions on a sample which already contains x-ray data. "
+                  "Please start a NEW analytical sample first and try again.");
+    RunTimeGuard(title, [&] {
+        RunOptions.SetupNumber = 0;
+        RunOptions.FileSetupName.clear();
+        RunOptions.FileSetupNumber = 0;
+    });
+    GetCondLoad(sample);
+    SampleConditions.ListSelected = {Label(sample)};
+    Flags.CancelFlag = false;
+    ShowWindowOrStop("FormGETCOND", "analytical conditions window", title);
+    if (Flags.CancelFlag) return;
+    GetCondReturn(sample);
+    RunTimeGuard(title, [&] {
+        if (sample.AnalyzedChannelCount > 0) ElementGetData(sample);
+        // The next new sample starts from these conditions.
+        DataRun(1);
+        Settings.DefaultTakeOff = sample.TakeOffs;
+        Settings.DefaultKiloVolts = sample.KiloVolts;
+        Settings.DefaultBeamCurrent = sample.BeamCurrents;
+        Settings.DefaultBeamSize = sample.BeamSizes;
+        Settings.ColumnConditionMethod = sample.ColumnConditionMethods;
+        Settings.ColumnConditionString = sample.ColumnConditionStrings;
+        DataRun(2);
+        const std::int16_t row = SampleGetRowOfSample(sample);
+        DataReplaceAddSample(1, row, sample);
+        if (sample.Types == 3)
+            TypeWaveCounts(1, sample);
+        else
+            TypeNewCounts(sample);
+        AcquireUpdateSample(row, sample);
+    });
+    Operator().StatusAutoShow("");
+    try {
+        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
+                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
+    } catch (const Abort&) {
+        Operator().StatusAutoHide();
+        throw;
+    }
+    Operator().StatusAutoHide();
+    RealTimeStopAllCounters();
+}
+
 }  // namespace tarvelin
 
 // The window's buttons reach these by name.
@@ -360,6 +409,11 @@ extern "C" const bool tarvelin_sample_acquisition_installed =
                               [] {
                                   if (auto* r = tarvelin::AcquireWindowRecords())
                                       tarvelin::AcquireChangeElements(r->WorkingSample);
+                              }),
+     tarvelin::RegisterWindow("AcquireChangeConditions",
+                              [] {
+                                  if (auto* r = tarvelin::AcquireWindowRecords())
+                                      tarvelin::AcquireChangeConditions(r->WorkingSample);
                               }),
      tarvelin::RegisterWindow("AcquireStartVolatile",
                               [] {
