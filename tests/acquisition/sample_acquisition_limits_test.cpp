@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -164,6 +165,33 @@ TEST_F(AcquisitionLimits, AMoveThatNeverEndsStopsTheAcquisitionNamingItsState) {
               "Spectrometer 1 (Fe ka) is not done after 300 seconds in state \"Wait Move On Peak\"; the acquisition "
               "was stopped");
     EXPECT_EQ(Rows("Line"), 0);
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(AcquisitionLimits, AStartThatFailsAfterTheBeamWentOnStopsThroughTheSampleStop) {
+    Add(Sample(2, "Half started"));
+    auto driver = std::make_unique<test::RecordingDriver>();
+    test::RecordingDriver& recorder = *driver;
+    // The positions cannot be read: the start fails after the cup came out.
+    recorder.failWhen = "GetMotorPosition";
+    auto saved = SetInterfaceDriver(0, std::move(driver));
+    EXPECT_THROW(Start(), Abort);
+    const auto names = recorder.Names();
+    SetInterfaceDriver(0, std::move(saved));
+    op().boxes.clear();
+    EXPECT_FALSE(Flags.SampleInProgress);
+    const auto at = [&](const std::string& what) {
+        return std::find(names.begin(), names.end(), what) - names.begin();
+    };
+    ASSERT_LT(at("Faraday 2"), static_cast<long>(names.size()));
+    // The stop came after: counters stopped, the beam put back to its idle state.
+    EXPECT_GT(at("StopAllCounters"), at("Faraday 2"));
+    EXPECT_LT(at("StopAllCounters"), static_cast<long>(names.size()));
 }
 
 }  // namespace
