@@ -196,3 +196,31 @@ TEST_F(AcquisitionLimits, AStartThatFailsAfterTheBeamWentOnStopsThroughTheSample
 
 }  // namespace
 }  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(AcquisitionLimits, ACountThatNeverEndsIsGivenUpAfterItsTimeAndFiveMinutes) {
+    SampleRecord s = Sample(2, "Silent counter");
+    s.AnalyzedChannelCount = s.ChannelCount = 1;
+    Add(s);
+    RunOptions.StdUnkMeasureFaradayFlag = false;
+    Start();
+    while (Flags.SampleInProgress && SampleEngine.SpecAcquisitionState[1] != 16) Tick();
+    // The counter goes silent: it never reaches its preset.
+    Demo.DemoCountTimes[2] = 1.0e9f;
+    const int ticks = RunToEnd(5000);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    // One second of counting and five minutes more, in 0.2 s ticks.
+    EXPECT_GE(ticks, 1500);
+    EXPECT_LT(ticks, 1520);
+    const test::ShownBox box = TakeBox();
+    EXPECT_EQ(box.title, "AcquireDoSampleTunable");
+    EXPECT_EQ(box.text,
+              "Spectrometer 1 (Fe ka) is not done after 301 seconds in state \"Wait On Counts\"; the acquisition "
+              "was stopped");
+    EXPECT_EQ(Rows("Line"), 0);
+}
+
+}  // namespace
+}  // namespace tarvelin
