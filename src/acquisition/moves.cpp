@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "acquisition/channel_lookups.h"
 #include "acquisition/crystal_positions.h"
@@ -142,7 +143,40 @@ std::string_view MoveStepName(MoveStep step) {
     }
 }
 
-MotionWindowsInterface& MotionWindows() { return *installed; }
+namespace {
+
+// The installed window and every added one (the stage map beside the move
+// window) hear each refresh.
+std::vector<MotionWindowsInterface*>& AddedWindows() {
+    static std::vector<MotionWindowsInterface*> added;
+    return added;
+}
+
+class AllMotionWindows final : public MotionWindowsInterface {
+public:
+    void Refresh() override {
+        installed->Refresh();
+        for (MotionWindowsInterface* w : std::vector(AddedWindows())) w->Refresh();
+    }
+    void LoadMove() override {
+        installed->LoadMove();
+        for (MotionWindowsInterface* w : std::vector(AddedWindows())) w->LoadMove();
+    }
+};
+
+}  // namespace
+
+MotionWindowsInterface& MotionWindows() {
+    static AllMotionWindows all;
+    return all;
+}
+
+void AddMotionWindows(MotionWindowsInterface* windows) {
+    if (windows && std::find(AddedWindows().begin(), AddedWindows().end(), windows) == AddedWindows().end())
+        AddedWindows().push_back(windows);
+}
+
+void RemoveMotionWindows(MotionWindowsInterface* windows) { std::erase(AddedWindows(), windows); }
 
 MotionWindowsInterface* SetMotionWindows(MotionWindowsInterface* windows) {
     MotionWindowsInterface* old = installed == &noWindows ? nullptr : installed;
@@ -416,10 +450,14 @@ void MoveParkMotors(ParkMode mode) {
             MoveLoadMotor(AxisMotor(a), Tables.MotorParkPositions[AxisMotor(a)]);
     }
     MoveStartMove(false);
+    MoveWaitForMove(title, "Parking the motors");
+}
+
+void MoveWaitForMove(std::string_view title, const std::string& what) {
     // The tick moves the motors; a tick held back (a command holding
     // BusyFlag) must not hang this wait, so it ends on Cancel or time-out.
     try {
-        WaitUntil(title, "Parking the motors", [] { return !Flags.MoveInProgress; });
+        WaitUntil(title, what, [] { return !Flags.MoveInProgress; });
     } catch (const Abort&) {
         if (Flags.MoveInProgress) {
             try {

@@ -100,6 +100,9 @@ public:
 MotionWindowsInterface& MotionWindows();
 // Installs `windows` (nullptr: none) and returns the previous one.
 MotionWindowsInterface* SetMotionWindows(MotionWindowsInterface* windows);
+// A window that hears every refresh beside the installed one, until removed.
+void AddMotionWindows(MotionWindowsInterface* windows);
+void RemoveMotionWindows(MotionWindowsInterface* windows);
 
 // The windows with a beam button.
 enum class BeamButtonWindow { Move, StageMap };
@@ -123,6 +126,10 @@ void MoveStartMove(bool modal);
 void MoveDoMove();
 void MoveDoMotorCrystal(std::int16_t motor, std::int16_t scaler);
 void MoveStop();
+// Waits, pumping events while the tick moves the motors, until the started
+// move is done. The stop flag, or a move not done within kMoveTimeOutMs
+// (shown titled `title` naming `what`), stops the move and throws Abort.
+void MoveWaitForMove(std::string_view title, const std::string& what);
 // Moves one motor by `increment` at once; a target outside the motor's
 // limits is refused. With `wait` polls until the motor is done.
 void MoveMotorIncrement(bool wait, std::int16_t motor, float increment);

@@ -127,6 +127,8 @@ void AcquirePositionCountTick(AcquireRecords& records) {
     }
 }
 
+bool AcquirePositionCountTickRunning() { return inTick; }
+
 void AcquirePositionCountTick() {
     static AcquireRecords own;
     AcquirePositionCountTick(own);

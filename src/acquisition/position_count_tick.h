@@ -42,6 +42,9 @@ void SetTickStep(TickActivity activity, TickStep step);
 void AcquirePositionCountTick(AcquireRecords& records);
 // The same on records of its own, for activities that take none (moves).
 void AcquirePositionCountTick();
+// Whether a tick is inside a step now (the other timers that command the
+// instrument keep out meanwhile).
+bool AcquirePositionCountTickRunning();
 
 // The process tick (every second): the beam state and the busy state of all
 // running instances from PROCESS.DAT, then the motion buttons. Skips while

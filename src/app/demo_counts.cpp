@@ -5,6 +5,7 @@
 #include <string>
 
 #include "acquisition/acquire_sample.h"
+#include "acquisition/pha_editor.h"
 #include "analysis/standard_kfactors.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
@@ -155,3 +156,8 @@ void TarvFormGetDemoComposition(SampleRecord& sample) {
 // through this.
 extern "C" const bool tarvelin_demo_counts_installed =
     (tarvelin::SetDemoCountsProcedure(&tarvelin::TarvFormLoadDemoCounts), true);
+
+// The PHA editor, below this layer, prepares the simulated intensities of the
+// demonstration unknown through its slot, filled here before main.
+extern "C" const bool tarvelin_pha_demo_counts_installed =
+    (tarvelin::SetPHADemoCountsProcedure(&tarvelin::TarvFormLoadDemoCounts), true);

@@ -129,8 +129,12 @@ struct RunOptionSet {
     bool UpdateStandardsFlag = true;
     bool UpdateAlphaFactorsFlag = true;
     Int StageBitMapIndex = 0;
-    Int WavescanXIncrementSize = 0;
-    Int WavescanXIncrementInterval = 10;
+    // The stage step in X during scans and peaking: kept while the program
+    // runs, never stored in a run.
+    bool UseWavescanXIncrement = false;
+    bool UsePeakingXIncrement = false;
+    float WavescanXIncrementSize = 0;       // microns
+    float WavescanXIncrementInterval = 10;  // seconds
     bool UseAutoFocusFlag = false;
     bool UseOxygenFromHalogensCorrection = false;
     bool UseZeroPointCalibrationCurveFlag = false;

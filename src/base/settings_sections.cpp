@@ -485,8 +485,12 @@ void ReadStageBitMaps(RowReader& r, SectionCursor& c) {
     EndOnSplitFailure([&] { InitParseStringToString(list, count, s.StageBitMapFiles); });
     for (int i = 1; i <= count; ++i) {
         const std::string& name = s.StageBitMapFiles[i];
-        if (UCase(name).find(".WMF") == std::string::npos)
-            r.EndWithText("Stage Bit Map File " + name + " in " + r.file() + " is not a Windows MetaFile (.WMF)");
+        // The stage map draws scalable SVG pictures or PNG bitmaps; Windows
+        // metafiles have no renderer here.
+        const std::string ext = UCase(std::filesystem::path(name).extension().string());
+        if (ext != ".SVG" && ext != ".PNG")
+            r.EndWithText("Stage Bit Map File " + name + " in " + r.file() +
+                          " is not a picture the stage map can show: use an SVG (.SVG) or PNG (.PNG) file");
         if (name.find_first_of("\\/") != std::string::npos)
             r.EndWithText("Stage Bit Map File string " + name + " in " + r.file() +
                           ", specifies a full path. Please move the file to the " + path +

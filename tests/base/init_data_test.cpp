@@ -268,6 +268,8 @@ TEST_F(InitDataTest, DefaultsThatApplyOnlyToUnsetValues) {
     RunOptions.InterfSearchRange = 0.2f;
     RunOptions.InterfLifPeakWidth = 0;
     RunOptions.UseMACFlag = true;
+    const std::int16_t shippedMaps = Settings.StageBitMapCount;
+    Settings.StageBitMapCount = 0;
     InitData();
     EXPECT_EQ(Settings.DefaultTakeOff, 40);
     EXPECT_EQ(Settings.DefaultKiloVolts, 20);
@@ -275,6 +277,11 @@ TEST_F(InitDataTest, DefaultsThatApplyOnlyToUnsetValues) {
     EXPECT_EQ(RunOptions.InterfLifPeakWidth, 0.08f);
     EXPECT_FALSE(RunOptions.UseMACFlag);
     EXPECT_EQ(RunOptions.StageBitMapIndex, 0);  // no stage bit maps
+
+    // The shipped holder picture is chosen.
+    Settings.StageBitMapCount = shippedMaps;
+    InitData();
+    EXPECT_EQ(RunOptions.StageBitMapIndex, 1);
 }
 
 TEST_F(InitDataTest, DebugModeOpensTheProgramsDiskLog) {

@@ -314,6 +314,7 @@ struct EndCase {
 
 TEST_F(SettingsTest, ChecksThatEndTheProgram) {
     WriteFile("a.wmf", "");
+    WriteFile("a.svg", "");
     const std::string f = "<ini>";
     const EndCase cases[] = {
         {"interface type", "[Hardware]\nInterfaceType=9\n", "Interface Type out of range in " + f},
@@ -360,16 +361,20 @@ TEST_F(SettingsTest, ChecksThatEndTheProgram) {
          "TRACOR interface requires no serial port handshaking in " + f},
         {"stage bit map list empty", "[Standards]\nStageBitMapCount=1\nStageBitMapFile= \n",
          "Stage Bit Map File string is empty in " + f},
-        {"stage bit map not a metafile", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=holder.BMP\n",
-         "Stage Bit Map File holder.BMP in " + f + " is not a Windows MetaFile (.WMF)"},
-        {"stage bit map with a folder", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=C:\\maps\\a.wmf\n",
-         "Stage Bit Map File string C:\\maps\\a.wmf in " + f + ", specifies a full path. Please move the file to the " +
+        {"stage bit map of another format", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=holder.BMP\n",
+         "Stage Bit Map File holder.BMP in " + f +
+             " is not a picture the stage map can show: use an SVG (.SVG) or PNG (.PNG) file"},
+        {"stage bit map a Windows metafile", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=a.wmf\n",
+         "Stage Bit Map File a.wmf in " + f +
+             " is not a picture the stage map can show: use an SVG (.SVG) or PNG (.PNG) file"},
+        {"stage bit map with a folder", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=C:\\maps\\a.svg\n",
+         "Stage Bit Map File string C:\\maps\\a.svg in " + f + ", specifies a full path. Please move the file to the " +
              folder() + " directory and edit the INI entry so that only the actual file name is specified."},
-        {"stage bit map missing", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=gone.wmf.old\n",
-         "Stage Bit Map File gone.wmf.old in " + f + " was not found"},
-        {"stage bit map limits absent", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=a.wmf\n",
-         "Stage Bit Map  1 X or Y min and max values are equal for a.wmf in " + f},
-        {"stage bit map limit list empty", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=a.wmf\nStageBitMapYmin=\n",
+        {"stage bit map missing", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=gone.png\n",
+         "Stage Bit Map File gone.png in " + f + " was not found"},
+        {"stage bit map limits absent", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=a.svg\n",
+         "Stage Bit Map  1 X or Y min and max values are equal for a.svg in " + f},
+        {"stage bit map limit list empty", "[Standards]\nStageBitMapCount=1\nStageBitMapFile=a.svg\nStageBitMapYmin=\n",
          "Empty string"},
     };
     for (const EndCase& c : cases) {
@@ -564,13 +569,13 @@ TEST_F(SettingsTest, MissingFileEndsTheProgram) {
 }
 
 TEST_F(SettingsTest, StageBitMapsLoadWhenEveryTestPasses) {
-    WriteFile("a.wmf", "");
-    WriteFile("b.WMF", "");
-    ASSERT_EQ(Read("[Standards]\nStageBitMapCount=2\nStageBitMapFile=a.wmf,b.WMF\nStageBitMapXmin=0,-100\n"
+    WriteFile("a.svg", "");
+    WriteFile("b.PNG", "");
+    ASSERT_EQ(Read("[Standards]\nStageBitMapCount=2\nStageBitMapFile=a.svg,b.PNG\nStageBitMapXmin=0,-100\n"
                    "StageBitMapXmax=25000, 100\nStageBitMapYmin=10,0\nStageBitMapYmax=0,50.5\n"),
               Outcome::Read);
     EXPECT_TRUE(op().boxes.empty());
-    EXPECT_EQ(Settings.StageBitMapFiles[2], "b.WMF");
+    EXPECT_EQ(Settings.StageBitMapFiles[2], "b.PNG");
     EXPECT_EQ(Settings.StageBitMapXmax[1], 25000.0f);
     EXPECT_EQ(Settings.StageBitMapXmax[2], 100.0f);
     EXPECT_EQ(Settings.StageBitMapYmin[1], 10.0f);  // minimum above maximum is accepted
@@ -653,6 +658,7 @@ TEST_F(SettingsTest, EmptyFileGivesEveryDefaultAndTwoLogWarnings) {
 
 TEST_F(SettingsTest, ShippedFileReadsSilently) {
     CopyShippedFile("TARVELIN.INI");
+    CopyShippedFile("HOLDER.SVG");
     InitINIStartValues();  // as the program starts
     ASSERT_EQ(ReadAgain(), Outcome::Read);
     EXPECT_TRUE(op().boxes.empty());
@@ -663,6 +669,11 @@ TEST_F(SettingsTest, ShippedFileReadsSilently) {
     EXPECT_EQ(Settings.XMotor, 6);
     EXPECT_EQ(Settings.ZMotor, 8);
     EXPECT_EQ(Settings.UserDataDirectory, folder() + "UserData");
+    // The simulated stage's holder, so that the stage map works as shipped.
+    EXPECT_EQ(Settings.StageBitMapCount, 1);
+    EXPECT_EQ(Settings.StageBitMapFiles[1], "HOLDER.SVG");
+    EXPECT_EQ(Settings.StageBitMapXmin[1], -25.0f);
+    EXPECT_EQ(Settings.StageBitMapYmax[1], 25.0f);
 }
 
 TEST_F(SettingsTest, PasswordNeverReachesABoxOrTheLog) {
@@ -752,6 +763,7 @@ TEST_F(SettingsTest, SplitterFailures) {
 
 TEST_F(SettingsTest, RecentFileKeysAreWrittenInPlace) {
     CopyShippedFile("TARVELIN.INI");
+    CopyShippedFile("HOLDER.SVG");
     const std::string before = ReadFile("TARVELIN.INI");
     WriteMenuFileArrayKey(1, "/runs/first.mdb");
     WriteMenuFileArrayKey(2, "/runs/second.mdb");
@@ -772,7 +784,7 @@ TEST_F(SettingsTest, RecentFileKeysAreWrittenInPlace) {
     // No temporary file is left beside it.
     for (const auto& entry : std::filesystem::directory_iterator(folder())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "TARVELIN.INI" || name == "UserData") << name;
+        EXPECT_TRUE(name == "TARVELIN.INI" || name == "HOLDER.SVG" || name == "UserData") << name;
     }
 
     // The file still reads silently.

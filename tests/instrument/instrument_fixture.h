@@ -28,7 +28,7 @@ namespace tarvelin::test {
 
 // Records every call, with whether BusyFlag was set during it, and answers
 // from what the test put in.
-class RecordingDriver final : public InstrumentDriver {
+class RecordingDriver : public InstrumentDriver {
 public:
     struct Call {
         std::string what;

@@ -1,0 +1,442 @@
+#include "acquisition/peak_editor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "acquisition/crystal_positions.h"
+#include "acquisition/current_acquisition.h"
+#include "acquisition/moves.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "database/current_parameters.h"
+#include "database/samples.h"
+#include "instrument/realtime.h"
+#include "physics/spectrometer_positions.h"
+#include "setup/peak_save.h"
+
+namespace tarvelin {
+namespace {
+
+const std::array<std::string, kPeakBoxes> kSpecNames = {
+    "TextSpecOnPeak",     "TextSpecHiPeak",     "TextSpecLoPeak",    "TextSpecWaveHiPeak", "TextSpecWaveLoPeak",
+    "TextSpecPeakHiPeak", "TextSpecPeakLoPeak", "TextSpecStartSize", "TextSpecStopSize"};
+const std::array<std::string, kPeakBoxes> kAngNames = {
+    "TextAngOnPeak",     "TextAngHiPeak",     "TextAngLoPeak",    "TextAngWaveHiPeak", "TextAngWaveLoPeak",
+    "TextAngPeakHiPeak", "TextAngPeakLoPeak", "TextAngStartSize", "TextAngStopSize"};
+
+bool IsStep(int box) { return box == kStartSize || box == kStopSize; }
+// High limits are the odd boxes: hi-peak, wavescan high, peak-scan high.
+bool IsHigh(int box) { return box == kHiPeak || box == kWaveHiPeak || box == kPeakHiPeak; }
+
+float Value(const std::string& text) { return static_cast<float>(Val(text)); }
+
+void Refresh() {
+    if (PeakEditor.Refresh) PeakEditor.Refresh();
+}
+
+std::int16_t Motor() { return PeakEditor.Sample.Motor[PeakEditor.Channel]; }
+
+// The current-parameter array of each twin box.
+PerChannel<float>& CurrentOf(int box) {
+    CurrentParameterArrays& c = CurrentParameters;
+    switch (box) {
+        case kOnPeak: return c.CurOnPeak;
+        case kHiPeak: return c.CurHiPeak;
+        case kLoPeak: return c.CurLoPeak;
+        case kWaveHiPeak: return c.CurWaveScanHiPeak;
+        case kWaveLoPeak: return c.CurWaveScanLoPeak;
+        case kPeakHiPeak: return c.CurPeakScanHiPeak;
+        case kPeakLoPeak: return c.CurPeakScanLoPeak;
+        case kStartSize: return c.CurPeakingStartSize;
+        default: return c.CurPeakingStopSize;
+    }
+}
+
+// Rounds halves to the even integer, as the points and attempts are stored.
+std::int16_t RoundEven(float v) { return static_cast<std::int16_t>(std::nearbyint(v)); }
+
+struct ChangeDepth {
+    ChangeDepth() { ++PeakEditor.changeDepth; }
+    ~ChangeDepth() { --PeakEditor.changeDepth; }
+    ChangeDepth(const ChangeDepth&) = delete;
+    ChangeDepth& operator=(const ChangeDepth&) = delete;
+};
+
+}  // namespace
+
+const std::string& PeakSpecBoxName(int box) { return kSpecNames.at(static_cast<std::size_t>(box)); }
+const std::string& PeakAngBoxName(int box) { return kAngNames.at(static_cast<std::size_t>(box)); }
+
+// --- The dialog's events.
+
+void SetPeakSpecText(int box, const std::string& text) {
+    SetPeakForm& f = PeakEditor.Form;
+    std::string& t = f.Spec[static_cast<std::size_t>(box)];
+    if (t == text) return;
+    t = text;
+    // A conversion writes the twin, whose own Change acts only in the other
+    // unit; the depth keeps a faulty cascade from running away.
+    if (PeakEditor.changeDepth > 8) return;
+    ChangeDepth depth;
+    if (box == kOnPeak) {
+        GetPeakSetPeakUpdate();
+    } else if (!f.Angstrom) {
+        GetPeakSetPeakConvert(IsStep(box) || f.Relative ? 3 : 1, box);
+    }
+}
+
+void SetPeakAngText(int box, const std::string& text) {
+    SetPeakForm& f = PeakEditor.Form;
+    std::string& t = f.Ang[static_cast<std::size_t>(box)];
+    if (t == text) return;
+    t = text;
+    if (box == kOnPeak || !f.Angstrom || PeakEditor.changeDepth > 8) return;
+    ChangeDepth depth;
+    GetPeakSetPeakConvert(IsStep(box) || f.Relative ? 4 : 2, box);
+}
+
+void SetPeakChooseAngstrom(bool angstrom) {
+    if (PeakEditor.Form.Angstrom == angstrom) return;
+    PeakEditor.Form.Angstrom = angstrom;
+    GetPeakSetPeakEnable();
+}
+
+void SetPeakChooseRelative(bool relative) {
+    if (PeakEditor.Form.Relative == relative) return;
+    PeakEditor.Form.Relative = relative;
+    if (relative)
+        GetPeakSetPeakRelative();
+    else
+        GetPeakSetPeakAbsolute();
+}
+
+// --- The list window.
+
+void GetPeakLoad() {
+    PeakEditorState& e = PeakEditor;
+    InitSample(e.Sample);
+    if (SampleIndex.NumberOfSamples > 0) DataGetMDBSample(SampleIndex.NumberOfSamples, e.Sample);
+    if (e.Sample.AnalyzedChannelCount <= 0) Fail("GetPeakLoad", "No analyzed elements in current sample");
+    DataCurrent(1, e.Sample);
+    CurrentGetDefaults(e.Sample);
+    GetPeakLoadList(1);
+    e.View = 1;
+    if (Settings.NumberOfStageMotors <= 0) {
+        e.StageEnabled = false;
+        e.CheckWavescanXIncrement = e.CheckPeakingXIncrement = false;
+        e.TextWavescanXIncrement.clear();
+        e.TextWavescanXIncrementInterval.clear();
+    } else {
+        e.StageEnabled = true;
+        e.CheckWavescanXIncrement = RunOptions.UseWavescanXIncrement;
+        e.CheckPeakingXIncrement = RunOptions.UsePeakingXIncrement;
+        e.TextWavescanXIncrement = Str(RunOptions.WavescanXIncrementSize);
+        e.TextWavescanXIncrementInterval = Str(RunOptions.WavescanXIncrementInterval);
+    }
+}
+
+void GetPeakLoadList(int view) {
+    PeakEditorState& e = PeakEditor;
+    SampleRecord& s = e.Sample;
+    const CurrentParameterArrays& c = CurrentParameters;
+    e.View = view;
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) s.OnPeak[i] = c.CurOnPeak[i];
+    RunTimeGuard("GetPeakLoadList", [&] { XrayGetOffsets(1, s); });
+    static const std::array<std::array<const char*, 4>, 4> headers = {{
+        {"On-Peak", "Hi-Peak", "Lo-Peak", "Offset"},
+        {"Wave-Hi", "Wave-Lo", "Wave-Pts", ""},
+        {"Peak-Hi", "Peak-Lo", "Peak-Pts", ""},
+        {"Start", "Stop", "P/B Min", "Try Max"},
+    }};
+    const auto& h = headers.at(static_cast<std::size_t>(std::clamp(view, 1, 4) - 1));
+    e.Grid.assign(1, {"Channel", "Element", "Spectro", "Crystal", h[0], h[1], h[2], h[3]});
+    const auto fmt = [](float v) { return MiscAutoFormat(v); };
+    const auto count = [](int v) { return FormatNumber(static_cast<float>(v), FmtI8); };
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        std::array<std::string, 8> row{std::to_string(i), s.Symbol[i] + " " + s.Xray[i], std::to_string(s.Motor[i]),
+                                       s.Crystal[i]};
+        switch (view) {
+            case 2: row[4] = fmt(c.CurWaveScanHiPeak[i]), row[5] = fmt(c.CurWaveScanLoPeak[i]),
+                    row[6] = count(c.CurWaveScanPoint[i]);
+                break;
+            case 3: row[4] = fmt(c.CurPeakScanHiPeak[i]), row[5] = fmt(c.CurPeakScanLoPeak[i]),
+                    row[6] = count(c.CurPeakScanPoint[i]);
+                break;
+            case 4: row[4] = fmt(c.CurPeakingStartSize[i]), row[5] = fmt(c.CurPeakingStopSize[i]),
+                    row[6] = fmt(c.CurMinimumPeakToBackground[i]), row[7] = count(c.CurMaximumPeakAttempt[i]);
+                break;
+            default: row[4] = fmt(c.CurOnPeak[i]), row[5] = fmt(c.CurHiPeak[i]), row[6] = fmt(c.CurLoPeak[i]),
+                     row[7] = fmt(s.PeakOffset[i]);
+                break;
+        }
+        e.Grid.push_back(row);
+    }
+}
+
+void GetPeakSaveAll() {
+    constexpr std::string_view title = "GetPeakSave";
+    PeakEditorState& e = PeakEditor;
+    // The stage step is checked before anything is written, so that a
+    // refusal leaves the run as it was.
+    float size = RunOptions.WavescanXIncrementSize, interval = RunOptions.WavescanXIncrementInterval;
+    if (e.StageEnabled) {
+        size = Value(e.TextWavescanXIncrement);
+        if (std::fabs(size) > 1000)
+            Fail(title, "Increment of " + e.TextWavescanXIncrement +
+                            " microns is out of range! (must be between -1000 to 1000)");
+        interval = Value(e.TextWavescanXIncrementInterval);
+        if (interval < 0 || interval > 60)
+            Fail(title, "Increment Interval of " + e.TextWavescanXIncrementInterval +
+                            " seconds is out of range! (must be between 0 to 60)");
+    }
+    GetPeakSave(e.Sample);
+    if (e.StageEnabled) {
+        RunOptions.UseWavescanXIncrement = e.CheckWavescanXIncrement;
+        RunOptions.UsePeakingXIncrement = e.CheckPeakingXIncrement;
+        RunOptions.WavescanXIncrementSize = size;
+        RunOptions.WavescanXIncrementInterval = interval;
+    }
+}
+
+// --- The properties dialog.
+
+bool GetPeakSetPeakLoadElement(int row) {
+    PeakEditorState& e = PeakEditor;
+    e.Channel = row;
+    if (row <= 0 || row > e.Sample.AnalyzedChannelCount) return false;
+    if (e.Sample.Motor[row] == 0) return false;
+    GetPeakSetPeakLoad();
+    return true;
+}
+
+void GetPeakSetPeakLoad() {
+    PeakEditorState& e = PeakEditor;
+    const SampleRecord& s = e.Sample;
+    const int chan = e.Channel;
+    const CurrentParameterArrays& c = CurrentParameters;
+    e.Form = {};
+    SetPeakForm& f = e.Form;
+    f.FrameCaption = "Enter Peak and Scan Properties For: " + s.Symbol[chan] + " " + s.Xray[chan] + " " +
+                     Str(static_cast<int>(s.Motor[chan])) + " " + s.Crystal[chan] + " ";
+    GetPeakSetPeakEnable();
+    std::string line = s.Xray[chan];
+    float keV = 0, angstroms = 0;
+    XrayGetKevLambda(s.Symbol[chan], line, keV, angstroms);
+    f.Ang[kOnPeak] = MiscAutoFormat(angstroms);
+    for (int b = 0; b < kPeakBoxes; ++b) SetPeakSpecText(b, MiscAutoFormat(CurrentOf(b)[chan]));
+    f.WavePoints = FormatNumber(static_cast<float>(c.CurWaveScanPoint[chan]), FmtI8);
+    f.PeakPoints = FormatNumber(static_cast<float>(c.CurPeakScanPoint[chan]), FmtI8);
+    f.MinPB = MiscAutoFormat(c.CurMinimumPeakToBackground[chan]);
+    f.MinPeakCounts = MiscAutoFormat(c.CurMinimumPeakCount[chan]);
+    f.MaxTry = FormatNumber(static_cast<float>(c.CurMaximumPeakAttempt[chan]), FmtI8);
+    SetPeakChooseRelative(Settings.EnterPositionsRelative);
+}
+
+void GetPeakSetPeakConvert(int mode, int box) {
+    SetPeakForm& f = PeakEditor.Form;
+    const bool fromSpec = mode == 1 || mode == 3;
+    const std::string& source = (fromSpec ? f.Spec : f.Ang)[static_cast<std::size_t>(box)];
+    const float v = Value(source);
+    if (v == 0) return;
+    float result = 0;
+    try {
+        result = XrayConvertSpecAng(mode, PeakEditor.Channel, v, PeakEditor.Sample);
+    } catch (const Abort&) {
+        return;  // the conversion said why; the twin keeps its text
+    }
+    if (!std::isfinite(result)) return;
+    if (fromSpec)
+        SetPeakAngText(box, MiscAutoFormat(result));
+    else
+        SetPeakSpecText(box, MiscAutoFormat(result));
+}
+
+void GetPeakSetPeakUpdate() {
+    PeakEditorState& e = PeakEditor;
+    const int chan = e.Channel;
+    if (chan < 1 || chan > e.Sample.AnalyzedChannelCount) return;
+    SetPeakChooseRelative(false);
+    const float shift = Value(e.Form.Spec[kOnPeak]) - CurrentParameters.CurOnPeak[chan];
+    const std::int16_t motor = Motor();
+    for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
+        float v = CurrentOf(b)[chan] + shift;
+        if (!MiscMotorInBounds(motor, v)) v = IsHigh(b) ? Tables.MotHiLimit[motor] : Tables.MotLoLimit[motor];
+        SetPeakSpecText(b, MiscAutoFormat(v));
+    }
+}
+
+namespace {
+// Moves the six limit boxes of the entry unit by `sign` x the on-peak value.
+void ShiftLimits(float sign) {
+    SetPeakForm& f = PeakEditor.Form;
+    auto& boxes = f.Angstrom ? f.Ang : f.Spec;
+    const float onPeak = Value(boxes[kOnPeak]);
+    for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
+        const float v = Value(boxes[static_cast<std::size_t>(b)]) + sign * onPeak;
+        if (sign > 0 && v == 0) continue;
+        if (f.Angstrom)
+            SetPeakAngText(b, MiscAutoFormat(v));
+        else
+            SetPeakSpecText(b, MiscAutoFormat(v));
+    }
+}
+}  // namespace
+
+void GetPeakSetPeakRelative() { ShiftLimits(-1); }
+void GetPeakSetPeakAbsolute() { ShiftLimits(1); }
+
+void GetPeakSetPeakEnable() {
+    SetPeakForm& f = PeakEditor.Form;
+    f.SpecEnabled.fill(!f.Angstrom);
+    f.AngEnabled.fill(f.Angstrom);
+    f.AngEnabled[kOnPeak] = false;
+}
+
+void GetPeakSetWavescanFullRange() {
+    PeakEditorState& e = PeakEditor;
+    SetPeakForm& f = e.Form;
+    const int chan = e.Channel;
+    const std::int16_t motor = Motor();
+    float twoD = 0, k = 0;
+    std::string element, xray;
+    MiscGetCrystalParameters(e.Sample.Crystal[chan], twoD, k, element, xray);
+    const float onSpec = f.Relative ? Value(f.Spec[kOnPeak]) : 0;
+    const float onAng = f.Relative ? Value(f.Ang[kOnPeak]) : 0;
+    const float hi = XrayCalculatePositions(7, motor, 1, twoD, k, Value(f.Spec[kOnPeak]));
+    const float lo = XrayCalculatePositions(8, motor, 1, twoD, k, Value(f.Spec[kOnPeak]));
+    if (f.Angstrom) {
+        const int mode = f.Relative ? 3 : 1;
+        SetPeakAngText(kWaveHiPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, hi, e.Sample) - onAng));
+        SetPeakAngText(kWaveLoPeak, MiscAutoFormat(XrayConvertSpecAng(mode, chan, lo, e.Sample) - onAng));
+    } else {
+        SetPeakSpecText(kWaveHiPeak, MiscAutoFormat(hi - onSpec));
+        SetPeakSpecText(kWaveLoPeak, MiscAutoFormat(lo - onSpec));
+    }
+}
+
+void GetPeakUpdateOnPeak() {
+    constexpr std::string_view title = "GetPeakUpdateOnPeak";
+    PeakEditorState& e = PeakEditor;
+    const int chan = e.Channel;
+    const std::int16_t motor = Motor();
+    RealTimeGetMotorPosition(motor);
+    const float position = Instrument.MotorPositions[motor];
+    const SampleRecord& s = e.Sample;
+    const std::string question = "Are you sure that you want to update the " + s.Symbol[chan] + " " + s.Xray[chan] +
+                                 " on spectrometer " + std::to_string(motor) + " " + s.Crystal[chan] +
+                                 " on peak position at " + MiscAutoFormat(s.OnPeak[chan]) +
+                                 " with the current spectrometer position of " + MiscAutoFormat(position) + "?";
+    const MsgBoxAnswer answer =
+        Operator().MsgBox(question, MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2, title);
+    if (answer != MsgBoxAnswer::Yes) return;
+    e.Sample.OnPeak[chan] = position;
+    SetPeakChooseAngstrom(false);
+    SetPeakChooseRelative(false);
+    SetPeakSpecText(kOnPeak, MiscAutoFormat(position));
+}
+
+void GetPeakMoveOnPeak() {
+    constexpr std::string_view title = "GetPeakMoveOnPeak";
+    PeakEditorState& e = PeakEditor;
+    const int chan = e.Channel;
+    const std::int16_t motor = Motor();
+    const SampleRecord& s = e.Sample;
+    MoveLoadCurrent();
+    MoveLoadMotor(motor, s.OnPeak[chan]);
+    MoveLoadCrystal(motor, s.Crystal[chan]);
+    MoveStartMove(true);
+    {
+        Hourglass busy;
+        struct Reenable {
+            ~Reenable() {
+                PeakEditor.Form.UpdateOnPeakEnabled = true;
+                Refresh();
+            }
+        } reenable;
+        e.Form.UpdateOnPeakEnabled = false;
+        Refresh();
+        MoveWaitForMove(title, "The move of " + Tables.MotorLabels[motor]);
+    }
+    RecalbUpdateElementXrayPositions(motor, s.Symbol[chan], s.Xray[chan], s.Crystal[chan]);
+    RecalbAppendSampleToELMFile(s);
+}
+
+void GetPeakSetPeakSave() {
+    constexpr std::string_view title = "GetPeakSetPeakSave";
+    PeakEditorState& e = PeakEditor;
+    const int chan = e.Channel;
+    const std::int16_t motor = Motor();
+    SetPeakChooseRelative(false);
+    MiscDoEvents(1);
+    const SetPeakForm& f = e.Form;
+    std::array<float, kPeakBoxes> v{};
+    for (int b = 0; b < kPeakBoxes; ++b) v[static_cast<std::size_t>(b)] = Value(f.Spec[static_cast<std::size_t>(b)]);
+    const std::string number = std::to_string(motor);
+    const auto inBounds = [&](int box) {
+        if (!MiscMotorInBounds(motor, v[static_cast<std::size_t>(box)]))
+            Fail(title, "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer " + number +
+                            " " + "(must be between " + Str(Tables.MotLoLimit[motor]) + " and " +
+                            Str(Tables.MotHiLimit[motor]) + ")");
+    };
+    const auto ordered = [&](int hi, int lo) {
+        if (v[static_cast<std::size_t>(lo)] >= v[static_cast<std::size_t>(hi)])
+            Fail(title, "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit");
+    };
+    // A scan of fewer than two points has no step.
+    const auto points = [&](const std::string& text, const char* what, int most) {
+        const double p = Val(text);
+        if (p < 1.5 || p >= most + 0.5)
+            Fail(title, std::string("Number of ") + what + " points must be between 2 and " + std::to_string(most));
+        return RoundEven(static_cast<float>(p));
+    };
+    inBounds(kOnPeak);
+    inBounds(kHiPeak);
+    inBounds(kLoPeak);
+    ordered(kWaveHiPeak, kWaveLoPeak);
+    inBounds(kWaveHiPeak);
+    inBounds(kWaveLoPeak);
+    const std::int16_t wavePoints = points(f.WavePoints, "wavescan", 32767);
+    ordered(kPeakHiPeak, kPeakLoPeak);
+    inBounds(kPeakHiPeak);
+    inBounds(kPeakLoPeak);
+    // More than 50 peak-scan points are kept as 50, as always.
+    const double peakTyped = Val(f.PeakPoints);
+    const std::int16_t peakPoints = peakTyped > 50 ? std::int16_t{50} : points(f.PeakPoints, "peakscan", 50);
+    const float least = std::fabs(Tables.MotHiLimit[motor] - Tables.MotLoLimit[motor]) / 6000.0f;
+    const float start = v[kStartSize], stop = v[kStopSize];
+    if (start < least || stop <= 0 || start <= stop)
+        Fail(title, "Spectrometer peak start or stop size is out of range for spectrometer " + number + ". " +
+                        "Start size must be greater than " + MiscAutoFormat(least) +
+                        " and stop size must be less than the start size and greater than zero.");
+    const float pb = Value(f.MinPB);
+    if (pb < 1.5f || pb > 200)
+        Fail(title, "Spectrometer minimum P/B is out of range for spectrometer " + number);
+    const float counts = Value(f.MinPeakCounts);
+    if (counts < 10 || !std::isfinite(counts))
+        Fail(title, "Spectrometer minimum peak Counts is out of range for spectrometer " + number);
+    const float tries = Value(f.MaxTry);
+    if (tries < 5 || tries > 50) Fail(title, "Spectrometer maximum peak try is out of range for spectrometer " + number);
+
+    CurrentParameterArrays& c = CurrentParameters;
+    for (int b = 0; b < kPeakBoxes; ++b) CurrentOf(b)[chan] = v[static_cast<std::size_t>(b)];
+    c.CurWaveScanPoint[chan] = wavePoints;
+    c.CurPeakScanPoint[chan] = peakPoints;
+    c.CurMinimumPeakToBackground[chan] = pb;
+    c.CurMinimumPeakCount[chan] = counts;
+    c.CurMaximumPeakAttempt[chan] = RoundEven(tries);
+    GetPeakLoadList(e.View);
+}
+
+}  // namespace tarvelin

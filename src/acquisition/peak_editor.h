@@ -1,0 +1,102 @@
+#pragma once
+// The "Peak and Scan" editor: for every analysed channel of the run's last
+// sample, the on- and off-peak positions, wavescan and peak-scan limits and
+// points and the peaking parameters of the run's current parameters, and the
+// run-wide stage step in X during scans and peaking. The properties dialog of
+// one channel is a form model here: twin boxes in spectrometer units and in
+// angstroms, absolute or relative to the on-peak position, whose programmatic
+// text changes run the same reactions as the operator's typing. The Qt
+// windows mirror this model.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+// The twin boxes of the properties dialog, in the order of the current
+// parameters they edit.
+enum PeakBox : int {
+    kOnPeak = 0,
+    kHiPeak,
+    kLoPeak,
+    kWaveHiPeak,
+    kWaveLoPeak,
+    kPeakHiPeak,
+    kPeakLoPeak,
+    kStartSize,
+    kStopSize,
+};
+inline constexpr int kPeakBoxes = 9;
+
+// Control names of the twins ("TextSpecOnPeak", "TextAngOnPeak", ...).
+const std::string& PeakSpecBoxName(int box);
+const std::string& PeakAngBoxName(int box);
+
+struct SetPeakForm {
+    std::string FrameCaption;
+    std::array<std::string, kPeakBoxes> Spec, Ang;
+    std::string WavePoints, PeakPoints, MinPB, MinPeakCounts, MaxTry;
+    bool Angstrom = false;  // "Angstrom Units" chosen, else "Spectrometer Units"
+    bool Relative = false;  // "Relative Offset" chosen, else "Absolute Position"
+    std::array<bool, kPeakBoxes> SpecEnabled{}, AngEnabled{};
+    bool UpdateOnPeakEnabled = true;
+};
+
+struct PeakEditorState {
+    SampleRecord Sample;  // the run's last sample
+    int Channel = 0;      // the channel of the open dialog
+    int View = 1;         // 1 on/off peaks, 2 wavescan, 3 peak scan, 4 peaking
+    // Row 0 the headers, then one row per analysed channel; 8 columns.
+    std::vector<std::array<std::string, 8>> Grid;
+    // The stage-step frame: disabled and empty without stage motors.
+    bool StageEnabled = false;
+    bool CheckWavescanXIncrement = false, CheckPeakingXIncrement = false;
+    std::string TextWavescanXIncrement, TextWavescanXIncrementInterval;
+    SetPeakForm Form;
+    // The open windows show the model again (the dialog's enables change
+    // during a move); empty without windows.
+    std::function<void()> Refresh;
+    int changeDepth = 0;
+};
+
+inline PeakEditorState PeakEditor;
+
+// Prepares the list window; with no analysed channel warns "No analyzed
+// elements in current sample" and throws Abort.
+void GetPeakLoad();
+void GetPeakLoadList(int view);
+// OK of the list window: the stage step is checked first, then the current
+// parameters (and the sample without data) are written, then the stage step
+// is kept. A refusal leaves the window open and writes nothing.
+void GetPeakSaveAll();
+
+// True when grid row `row` is a tunable channel whose dialog is loaded and
+// is to be shown.
+bool GetPeakSetPeakLoadElement(int row);
+void GetPeakSetPeakLoad();
+// Mode 1/3 spectrometer box into its angstrom twin, 2/4 the reverse; 3 and
+// 4 without the channel's offset.
+void GetPeakSetPeakConvert(int mode, int box);
+void GetPeakSetPeakUpdate();
+void GetPeakSetPeakRelative();
+void GetPeakSetPeakAbsolute();
+void GetPeakSetPeakEnable();
+void GetPeakSetWavescanFullRange();
+void GetPeakUpdateOnPeak();
+void GetPeakMoveOnPeak();
+// OK of the dialog: every box is checked before anything is stored.
+void GetPeakSetPeakSave();
+
+// The dialog's events: a text set (by the operator or the program) runs the
+// box's Change when the text differs; an option runs its Click only when it
+// becomes chosen.
+void SetPeakSpecText(int box, const std::string& text);
+void SetPeakAngText(int box, const std::string& text);
+void SetPeakChooseAngstrom(bool angstrom);
+void SetPeakChooseRelative(bool relative);
+
+}  // namespace tarvelin

@@ -1,0 +1,498 @@
+#include "acquisition/pha_editor.h"
+
+#include <cmath>
+
+#include "acquisition/channel_lookups.h"
+#include "acquisition/crystal_positions.h"
+#include "acquisition/moves.h"
+#include "analysis/element_editor.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "database/current_parameters.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
+#include "instrument/realtime_contract.h"
+#include "setup/new_sample.h"
+
+namespace tarvelin {
+namespace {
+
+PHADemoCountsProcedure demoCounts = nullptr;
+
+// Installed during static initialisation by the windows library.
+PHAPlotHook& PlotHook() {
+    static PHAPlotHook hook;
+    return hook;
+}
+
+void Refresh() {
+    if (PHAEditor.Refresh) PHAEditor.Refresh();
+}
+
+std::int16_t Scaler(int chan) { return RealTimeGetScalerNumber(static_cast<std::int16_t>(chan), PHAEditor.Sample); }
+
+std::string Trimmed(const std::string& s) { return Trim(s); }
+
+// The three instrument buttons as the dialog's load sets them.
+void RestoreButtons() {
+    SetPHAForm& f = PHAEditor.Form;
+    f.CommandSetPHA = f.CommandGraphPHA = Settings.PHAHardwarePresent;
+    f.CommandGetPHA = !Settings.WriteOnlyPHAHardware;
+}
+
+void DisableButtons() {
+    SetPHAForm& f = PHAEditor.Form;
+    f.CommandSetPHA = f.CommandGetPHA = f.CommandGraphPHA = false;
+}
+
+// Runs a step of a restore: its failure has shown its own box and must not
+// keep the later steps from running.
+template <class F>
+void Attempt(F&& step) {
+    try {
+        step();
+    } catch (const Abort&) {
+    }
+}
+
+std::vector<std::string> Names(const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, int scaler,
+                               int count) {
+    std::vector<std::string> names;
+    if (scaler < 1 || scaler > MAXSPEC) return names;
+    for (int i = 1; i <= std::min(count, MAXDETECTOR); ++i) names.push_back(lists[scaler][i]);
+    return names;
+}
+
+}  // namespace
+
+PHADemoCountsProcedure SetPHADemoCountsProcedure(PHADemoCountsProcedure procedure) {
+    const PHADemoCountsProcedure old = demoCounts;
+    demoCounts = procedure;
+    return old;
+}
+
+PHAPlotHook SetPHAPlotHook(PHAPlotHook hook) {
+    PHAPlotHook old = std::move(PlotHook());
+    PlotHook() = std::move(hook);
+    return old;
+}
+
+void GetPHALoad(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& sample2) {
+    PHAEditorState& e = PHAEditor;
+    InitSample(e.Sample);
+    if (SampleIndex.NumberOfSamples > 0) DataGetMDBSample(SampleIndex.NumberOfSamples, e.Sample);
+    if (e.Sample.AnalyzedChannelCount <= 0) Fail("GetPHALoad", "No analyzed elements in current sample");
+    if (Settings.InterfaceType == 0) {
+        if (demoCounts) demoCounts(0, analysis, sample, sample2);
+        e.Sample = sample;
+    }
+    DataCurrent(1, e.Sample);
+    const int count = e.Sample.AnalyzedChannelCount;
+    e.Grid.assign(static_cast<std::size_t>(count) + 1, {});
+    e.Grid[0] = {"Channel", "Element", "Spectro",  "Crystal",   "Baseline",  "Window",   "Inte/Diff",
+                 "Gain",    "Bias",    "Deadtime", "Slit Size", "Slit Pos.", "Det. Mode"};
+    e.Selected.assign(static_cast<std::size_t>(count) + 1, false);
+    for (int i = 1; i <= count; ++i) {
+        auto& row = e.Grid[static_cast<std::size_t>(i)];
+        row[0] = std::to_string(i);
+        row[1] = e.Sample.Symbol[i] + " " + e.Sample.Xray[i];
+        row[2] = std::to_string(e.Sample.Motor[i]);
+        row[3] = e.Sample.Crystal[i];
+        GetPHAUpdate(i);
+    }
+}
+
+void GetPHAUpdate(int row) {
+    PHAEditorState& e = PHAEditor;
+    if (row < 1 || static_cast<std::size_t>(row) >= e.Grid.size()) return;
+    const CurrentParameterArrays& c = CurrentParameters;
+    auto& r = e.Grid[static_cast<std::size_t>(row)];
+    RunTimeGuard("GetPHAUpdate", [&] {
+        r[4] = FormatNumber(c.CurBaseline[row], Fmt8d2);
+        r[5] = FormatNumber(c.CurWindow[row], Fmt8d2);
+        r[6] = c.CurInteDiffMode[row] != 0 ? "DIFF" : "INTE";
+        r[7] = FormatNumber(c.CurGain[row], Fmt8d2);
+        r[8] = FormatNumber(c.CurBias[row], Fmt8d0);
+        r[9] = FormatNumber(c.CurDeadTime[row] * 1000000.0f, Fmt8d2);
+        r[10] = Trimmed(c.CurDetectorSlitSize[row]);
+        r[11] = Trimmed(c.CurDetectorSlitPosition[row]);
+        r[12] = Trimmed(c.CurDetectorMode[row]);
+    });
+}
+
+bool GetPHASetPHALoadElement(int row) {
+    PHAEditorState& e = PHAEditor;
+    e.Channel = row;
+    if (row <= 0 || row > e.Sample.AnalyzedChannelCount) return false;
+    const CurrentParameterArrays& c = CurrentParameters;
+    GetPHASetPHALoad({c.CurBaseline[row], c.CurWindow[row], c.CurGain[row], c.CurBias[row], c.CurInteDiffMode[row],
+                      c.CurDeadTime[row], c.CurDetectorSlitSize[row], c.CurDetectorSlitPosition[row],
+                      c.CurDetectorMode[row]});
+    return true;
+}
+
+void GetPHASetPHALoad(const PHAValues& v) {
+    PHAEditorState& e = PHAEditor;
+    const int chan = e.Channel;
+    const SampleRecord& s = e.Sample;
+    SetPHAForm& f = e.Form;
+    const bool keepNoMove = f.CheckNoMoveOnPeak;
+    f = {};
+    f.CheckNoMoveOnPeak = keepNoMove;
+    f.PHAFrameCaption = e.CheckUpdateSelectedElements ? "Enter PHA Properties For Selected Elements"
+                                                      : "Enter PHA Properties For: " + s.Symbol[chan] + " " + s.Xray[chan];
+    f.DetectorFrameCaption = "Enter Detector Parameters For";
+    RunTimeGuard("GetPHASetPHALoad", [&] {
+        f.TextBaseline = FormatNumber(v.Baseline, Fmt8d2);
+        f.TextWindow = FormatNumber(v.Window, Fmt8d2);
+        f.TextGain = FormatNumber(v.Gain, Fmt8d2);
+        f.TextBias = FormatNumber(v.Bias, Fmt8d0);
+        f.TextDeadTime = FormatNumber(v.DeadTime * 1000000.0f, Fmt8d2);
+    });
+    f.CheckInteDiffMode = v.InteDiffMode != 0;
+    const int scaler = Scaler(chan);
+    f.SlitSizes = Names(Tables.SlitSizeStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitSizes[scaler] : 0);
+    f.SlitPositions =
+        Names(Tables.SlitPositionStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitPositions[scaler] : 0);
+    f.DetectorModes =
+        Names(Tables.DetectorModeStrings, scaler, scaler >= 1 ? Tables.NumberOfDetectorModes[scaler] : 0);
+    f.ComboSlitSize = v.DetectorSlitSize;
+    f.ComboSlitPosition = v.DetectorSlitPosition;
+    f.ComboDetectorMode = v.DetectorMode;
+    RestoreButtons();
+    f.TextCountTimeEnabled = f.TextIntervalsEnabled = Settings.PHAHardwarePresent;
+    f.TextCountTime = Str(Settings.PHACountTime);
+    f.TextIntervals = Str(static_cast<int>(Settings.PHAIntervals));
+    if (e.CheckUpdateSelectedElements) {
+        DisableButtons();
+        f.CommandMoveOnPeak = false;
+    }
+    if (s.Motor[chan] == 0) f.CommandMoveOnPeak = false;
+    f.ComboSlitSizeEnabled = Settings.DetectorSlitSizePresent;
+    f.ComboSlitPositionEnabled = Settings.DetectorSlitPositionPresent;
+    f.ComboDetectorModeEnabled = Settings.DetectorModePresent;
+}
+
+PHADialogValues GetPHASetPHASaveElement() {
+    constexpr std::string_view title = "GetPHASetPHASaveElement";
+    const SetPHAForm& f = PHAEditor.Form;
+    PHADialogValues out;
+    PHAValues& v = out.Values;
+    const auto number = [](const std::string& text) { return static_cast<float>(Val(text)); };
+    v.Baseline = number(f.TextBaseline);
+    if (!(v.Baseline > 0 && v.Baseline <= 10)) Fail(title, "Invalid PHA baseline (must be between 0 and 10)");
+    v.Window = number(f.TextWindow);
+    if (!(v.Window > 0 && v.Window <= 10)) Fail(title, "Invalid PHA window (must be between 0 and 10)");
+    v.InteDiffMode = f.CheckInteDiffMode ? std::int16_t{-1} : std::int16_t{0};
+    v.Gain = number(f.TextGain);
+    if (!(v.Gain > 0 && v.Gain <= 1000)) Fail(title, "Invalid PHA gain (must be between 0 and 1000)");
+    v.Bias = number(f.TextBias);
+    if (!(v.Bias > 0 && v.Bias <= 2000)) Fail(title, "Invalid PHA bias (must be between 0 and 2000)");
+    const float deadTime = number(f.TextDeadTime);
+    if (!(deadTime >= 0.1f && deadTime <= 10)) Fail(title, "Invalid Deadtime (must be between 0.1 and 10)");
+    v.DeadTime = deadTime / 1000000.0f;
+    out.CountTime = number(f.TextCountTime);
+    if (!(out.CountTime >= 0.1f && out.CountTime <= 1000))
+        Fail("GetPHASetPHASave", "Invalid PHA count time (must be between 0.1 and 1000)");
+    const double intervals = Val(f.TextIntervals);
+    if (!(intervals >= 5 && intervals <= 500))
+        Fail("GetPHASetPHASave", "Invalid PHA intervals (must be between 5 and 500)");
+    out.Intervals = static_cast<std::int16_t>(std::nearbyint(intervals));
+    const std::int16_t scaler = Scaler(PHAEditor.Channel);
+    const auto pick = [&](bool present, const std::string& text, auto index,
+                          const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, const char* message) {
+        if (!present) return Trim(text);
+        const std::int16_t i = index(scaler, Trim(text));
+        if (i <= 0) Fail(title, message);
+        return lists[scaler][i];
+    };
+    v.DetectorSlitSize = pick(Settings.DetectorSlitSizePresent, f.ComboSlitSize, MiscGetSlitSizeIndex,
+                              Tables.SlitSizeStrings,
+                              "Slit size is not valid for this spectrometer, try a different slit size");
+    v.DetectorSlitPosition = pick(Settings.DetectorSlitPositionPresent, f.ComboSlitPosition, MiscGetSlitPositionIndex,
+                                  Tables.SlitPositionStrings,
+                                  "Slit position is not valid for this spectrometer, try a different slit position");
+    v.DetectorMode = pick(Settings.DetectorModePresent, f.ComboDetectorMode, MiscGetDetectorModeIndex,
+                          Tables.DetectorModeStrings,
+                          "Detector mode is not valid for this spectrometer, try a different detector mode");
+    return out;
+}
+
+namespace {
+
+void SendPHA(int chan, const PHAValues& v) {
+    const std::int16_t scaler = Scaler(chan);
+    RealTimeSetPHAParameters(scaler, v.Baseline, v.Window, v.Gain, v.Bias, v.InteDiffMode, v.DeadTime);
+    RealTimeSetDetector(scaler, v.DetectorSlitSize, v.DetectorSlitPosition, v.DetectorMode);
+}
+
+void StoreCurrent(int chan, const PHAValues& v) {
+    CurrentParameterArrays& c = CurrentParameters;
+    c.CurBaseline[chan] = v.Baseline;
+    c.CurWindow[chan] = v.Window;
+    c.CurGain[chan] = v.Gain;
+    c.CurBias[chan] = v.Bias;
+    c.CurInteDiffMode[chan] = v.InteDiffMode;
+    c.CurDeadTime[chan] = v.DeadTime;
+    c.CurDetectorSlitSize[chan] = v.DetectorSlitSize;
+    c.CurDetectorSlitPosition[chan] = v.DetectorSlitPosition;
+    c.CurDetectorMode[chan] = v.DetectorMode;
+}
+
+void StoreRunWide(const PHADialogValues& d) {
+    Settings.PHACountTime = d.CountTime;
+    Settings.PHAIntervals = d.Intervals;
+}
+
+}  // namespace
+
+void GetPHASetPHASave() {
+    const PHADialogValues d = GetPHASetPHASaveElement();
+    StoreRunWide(d);
+    SendPHA(PHAEditor.Channel, d.Values);
+    StoreCurrent(PHAEditor.Channel, d.Values);
+}
+
+void GetPHASetPHASaveAll() {
+    PHAEditorState& e = PHAEditor;
+    std::vector<int> rows;
+    if (e.CheckUpdateSelectedElements) {
+        for (int r = 1; r <= e.Sample.AnalyzedChannelCount; ++r)
+            if (static_cast<std::size_t>(r) < e.Selected.size() && e.Selected[static_cast<std::size_t>(r)])
+                rows.push_back(r);
+    } else {
+        rows.push_back(e.Channel);
+    }
+    // Every row is checked (its slit and mode names against its own
+    // scaler) before any row is sent or stored.
+    const int clicked = e.Channel;
+    std::vector<PHADialogValues> checked;
+    try {
+        for (int r : rows) {
+            e.Channel = r;
+            checked.push_back(GetPHASetPHASaveElement());
+        }
+    } catch (const Abort&) {
+        e.Channel = clicked;
+        throw;
+    }
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        e.Channel = rows[k];
+        StoreRunWide(checked[k]);
+        SendPHA(rows[k], checked[k].Values);
+        StoreCurrent(rows[k], checked[k].Values);
+        GetPHAUpdate(rows[k]);
+    }
+}
+
+void GetPHASetPHASetPHA() {
+    const PHADialogValues d = GetPHASetPHASaveElement();
+    StoreRunWide(d);
+    SendPHA(PHAEditor.Channel, d.Values);
+}
+
+void GetPHASetPHAGetPHA() {
+    PHAEditorState& e = PHAEditor;
+    const int chan = e.Channel;
+    const SampleRecord& s = e.Sample;
+    PHASettings pha{s.BaseLine[chan], s.Window[chan], s.Gain[chan], s.Bias[chan], s.InteDiffMode[chan],
+                    s.DeadTime[chan]};
+    RealTimeGetPHA(Scaler(chan), pha);
+    GetPHASetPHALoad({pha.baseline, pha.window, pha.gain, pha.bias, pha.mode, pha.deadTime, s.DetectorSlitSize[chan],
+                      s.DetectorSlitPosition[chan], s.DetectorMode[chan]});
+}
+
+void GetPHAMoveOnPeak() {
+    constexpr std::string_view title = "GetPHAMoveOnPeak";
+    PHAEditorState& e = PHAEditor;
+    const int chan = e.Channel;
+    const SampleRecord& s = e.Sample;
+    const std::int16_t motor = s.Motor[chan];
+    MoveLoadCurrent();
+    MoveLoadMotor(motor, s.OnPeak[chan]);
+    MoveLoadCrystal(motor, s.Crystal[chan]);
+    MoveStartMove(true);
+    {
+        Hourglass busy;
+        struct Buttons {
+            ~Buttons() {
+                if (!PHAEditor.CheckUpdateSelectedElements) RestoreButtons();
+                Refresh();
+            }
+        } buttons;
+        DisableButtons();
+        Refresh();
+        MoveWaitForMove(title, "The move of " + Tables.MotorLabels[motor]);
+    }
+    RecalbUpdateElementXrayPositions(motor, s.Symbol[chan], s.Xray[chan], s.Crystal[chan]);
+    RecalbAppendSampleToELMFile(s);
+}
+
+std::vector<PHAScanStep> PHADistributionSteps(float baseline, float window, int hardwareType, int intervals) {
+    std::vector<PHAScanStep> steps;
+    if (intervals <= 0) return steps;
+    const double start = baseline;
+    const double end = hardwareType == 1 ? window : static_cast<double>(baseline) + window;
+    const double step = (end - start) / intervals;
+    // The last window ends on `end` up to the rounding of the step.
+    const double tolerance = std::fabs(step) * 1e-4;
+    for (int i = 1; i <= intervals; ++i) {
+        const double level = start + (i - 1) * step;
+        const double setting = hardwareType == 1 ? level + step : step;
+        if (setting > end + tolerance) break;
+        steps.push_back({static_cast<float>(level), static_cast<float>(setting)});
+    }
+    return steps;
+}
+
+PHADistribution GetPHAGetPHADistribution() {
+    constexpr std::string_view title = "GetPHAGetPHADistribution";
+    PHAEditorState& e = PHAEditor;
+    const int chan = e.Channel;
+    SampleRecord& s = e.Sample;
+    const CurrentParameterArrays& c = CurrentParameters;
+    const int n = Settings.PHAIntervals;
+    const float t = Settings.PHACountTime;
+    const std::int16_t scaler = Scaler(chan);
+    RealTimeSetConditions(s.TakeOffs, s.KiloVolts, s.BeamCurrents, s.BeamSizes, s.ColumnConditionMethods,
+                          s.ColumnConditionStrings);
+
+    PHADistribution d;
+    bool restored = false;
+    // Puts the instrument back as it was found, on every way out.
+    const auto restore = [&] {
+        // A stop ends the scan, not the restore: the waits inside it would
+        // end at once on the raised flag.
+        const bool stopped = Flags.AbortFlag;
+        Flags.AbortFlag = false;
+        struct Raise {
+            bool stopped;
+            ~Raise() { Flags.AbortFlag = Flags.AbortFlag || stopped; }
+        } raise{stopped};
+        if (!e.CheckUpdateSelectedElements) RestoreButtons();
+        Refresh();
+        Attempt([] { RealTimeStopAllCounters(); });
+        Attempt([] { RealTimeFaraday(1); });
+        Attempt([] { MoveUpdateFaraday(BeamButtonWindow::Move); });
+        Attempt([] { MoveUpdateFaraday(BeamButtonWindow::StageMap); });
+        try {
+            RealTimeSetPHAParameters(scaler, c.CurBaseline[chan], c.CurWindow[chan], c.CurGain[chan], c.CurBias[chan],
+                                     c.CurInteDiffMode[chan], c.CurDeadTime[chan]);
+            restored = true;
+        } catch (const Abort&) {
+        }
+    };
+    try {
+        Hourglass busy;
+        RealTimeFaraday(2);
+        MoveUpdateFaraday(BeamButtonWindow::Move);
+        MoveUpdateFaraday(BeamButtonWindow::StageMap);
+        DisableButtons();
+        Refresh();
+        const float baseline = c.CurBaseline[chan], window = c.CurWindow[chan];
+        const double end = Settings.PHAHardwareType == 1 ? window : static_cast<double>(baseline) + window;
+        RealTimeTrace("");
+        RealTimeTrace("Total range: " + Str(end - baseline) + ", differential: " + Str((end - baseline) / n) +
+                      ", npts: " + Str(n));
+        for (const PHAScanStep& step : PHADistributionSteps(baseline, window, Settings.PHAHardwareType, n)) {
+            RealTimeTrace("Baseline: " + Str(step.Level) + ", window: " + Str(step.Window));
+            RealTimeSetPHAParameters(scaler, step.Level, step.Window, c.CurGain[chan], c.CurBias[chan], -1,
+                                     c.CurDeadTime[chan]);
+            RealTimeStartCounts(scaler, t, ProgramData.DefaultMaxCount, static_cast<std::int16_t>(chan), s);
+            for (;;) {
+                bool done = false;
+                RealTimeGetCounts(scaler, static_cast<std::int16_t>(chan), done);
+                if (done) break;
+                MiscDelay(Settings.RealTimeInterval, Clock().Now());
+            }
+            const double time = Counting.ScalerCountTimes[scaler];
+            const double rate = time > 0 ? Counting.ScalerCounts[scaler] / time : 0.0;
+            if (!(time > 0) || !std::isfinite(rate))
+                Fail(title, "The count at PHA level" + Str(step.Level) + " has no count time: no count rate");
+            d.Levels.push_back(step.Level);
+            d.Rates.push_back(static_cast<float>(rate));
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    if (!restored) throw Abort{};
+    GetPHAPlotPHADistribution(d, chan, s);
+    return d;
+}
+
+PHAPlotData GetPHAPlotData(const PHADistribution& d, int chan, const SampleRecord& sample) {
+    const CurrentParameterArrays& c = CurrentParameters;
+    PHAPlotData p;
+    p.YTitle = sample.Symbol[chan] + " Counts";
+    p.GraphTitle = sample.Crystal[chan] + " Gain" + Str(c.CurGain[chan]) + " Bias" + Str(c.CurBias[chan]);
+    p.X = d.Levels;
+    p.Y = d.Rates;
+    return p;
+}
+
+void GetPHAPlotPHADistribution(const PHADistribution& d, int chan, const SampleRecord& sample) {
+    const PHAPlotData p = GetPHAPlotData(d, chan, sample);
+    if (PlotHook()) PlotHook()(p);
+}
+
+void GetPHASave() {
+    PHAEditorState& e = PHAEditor;
+    const std::int16_t last = SampleIndex.NumberOfSamples;
+    if (last == 0) return;
+    SampleRecord& s = e.Sample;
+    DataGetMDBSample(last, s);
+    DataCurrent(2, s);
+    const CurrentParameterArrays& c = CurrentParameters;
+    if (s.DataRows > 0) {
+        NewSample.CurrentParametersChangedFlag = true;
+        Operator().MsgBox("New parameters will take effect on the next new sample that is started",
+                          MsgBoxStyle::Information, "GetPHASave");
+    } else {
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+            s.BaseLine[i] = c.CurBaseline[i];
+            s.Window[i] = c.CurWindow[i];
+            s.InteDiffMode[i] = c.CurInteDiffMode[i];
+            s.Gain[i] = c.CurGain[i];
+            s.Bias[i] = c.CurBias[i];
+            s.DeadTime[i] = c.CurDeadTime[i];
+            s.DetectorSlitSize[i] = c.CurDetectorSlitSize[i];
+            s.DetectorSlitPosition[i] = c.CurDetectorSlitPosition[i];
+            s.DetectorMode[i] = c.CurDetectorMode[i];
+        }
+        const std::int16_t row = SampleGetRowOfSample(s);
+        if (row > 0) DataReplaceAddSample(1, row, s);
+    }
+    ConfigTables& t = Tables;
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        const std::int16_t k = Scaler(i);
+        if (k < 1 || k > MAXSPEC) continue;
+        t.ScalerBaselines[k] = c.CurBaseline[i];
+        t.ScalerWindows[k] = c.CurWindow[i];
+        t.ScalerGains[k] = c.CurGain[i];
+        t.ScalerBiases[k] = c.CurBias[i];
+        t.ScalerDeadTimes[k] = c.CurDeadTime[i];
+        if (const auto x = MiscGetSlitSizeIndex(k, c.CurDetectorSlitSize[i]); x > 0) t.DefaultSlitSizeIndexes[k] = x;
+        if (const auto x = MiscGetSlitPositionIndex(k, c.CurDetectorSlitPosition[i]); x > 0)
+            t.DefaultSlitPositionIndexes[k] = x;
+        if (const auto x = MiscGetDetectorModeIndex(k, c.CurDetectorMode[i]); x > 0)
+            t.DefaultDetectorModeIndexes[k] = x;
+        t.ScalerInteDiffModes[k] = c.CurInteDiffMode[i] != 0 ? std::int16_t{-1} : std::int16_t{0};
+    }
+    GetPHACheckPHA(s);
+}
+
+}  // namespace tarvelin

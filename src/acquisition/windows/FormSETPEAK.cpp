@@ -1,0 +1,188 @@
+#include "acquisition/windows/FormSETPEAK.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "base/errors.h"
+#include "base/globals.h"
+
+namespace tarvelin {
+namespace {
+
+void SetText(QLineEdit* box, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    if (box->text() != t) box->setText(t);
+}
+
+}  // namespace
+
+FormSETPEAK::FormSETPEAK(QWidget* parent) : TarvDialog(parent) {
+    setObjectName("FormSETPEAK");
+    setWindowTitle("Peak and Scan Properties");
+    auto* layout = new QVBoxLayout(this);
+    Frame1 = new QGroupBox(this);
+    auto* grid = new QGridLayout(Frame1);
+    static const char* labels[kPeakBoxes] = {"On Peak",       "Hi Peak",         "Lo Peak",
+                                             "Wavescan High", "Wavescan Low",    "Peakscan High",
+                                             "Peakscan Low",  "Peak Start Size", "Peak Stop Size"};
+    grid->addWidget(new QLabel("Spectrometer", Frame1), 0, 1);
+    grid->addWidget(new QLabel("Angstroms", Frame1), 0, 2);
+    for (int b = 0; b < kPeakBoxes; ++b) {
+        grid->addWidget(new QLabel(labels[b], Frame1), b + 1, 0);
+        TextSpec[static_cast<std::size_t>(b)] = new QLineEdit(Frame1);
+        TextSpec[static_cast<std::size_t>(b)]->setObjectName(QString::fromStdString(PeakSpecBoxName(b)));
+        TextAng[static_cast<std::size_t>(b)] = new QLineEdit(Frame1);
+        TextAng[static_cast<std::size_t>(b)]->setObjectName(QString::fromStdString(PeakAngBoxName(b)));
+        grid->addWidget(TextSpec[static_cast<std::size_t>(b)], b + 1, 1);
+        grid->addWidget(TextAng[static_cast<std::size_t>(b)], b + 1, 2);
+        connect(TextSpec[static_cast<std::size_t>(b)], &QLineEdit::textEdited, this, [this, b](const QString& t) {
+            EntryPoint("TextSpec_Change", [&] { SetPeakSpecText(b, t.toStdString()); });
+            Refresh();
+        });
+        connect(TextAng[static_cast<std::size_t>(b)], &QLineEdit::textEdited, this, [this, b](const QString& t) {
+            EntryPoint("TextAng_Change", [&] { SetPeakAngText(b, t.toStdString()); });
+            Refresh();
+        });
+    }
+    auto field = [&](const char* caption, const char* name, int row, std::string SetPeakForm::*member) {
+        grid->addWidget(new QLabel(caption, Frame1), row, 0);
+        auto* box = new QLineEdit(Frame1);
+        box->setObjectName(name);
+        grid->addWidget(box, row, 1);
+        connect(box, &QLineEdit::textEdited, this,
+                [member](const QString& t) { PeakEditor.Form.*member = t.toStdString(); });
+        return box;
+    };
+    TextWavePoints = field("Wavescan Points", "TextWavePoints", 10, &SetPeakForm::WavePoints);
+    TextPeakPoints = field("Peakscan Points", "TextPeakPoints", 11, &SetPeakForm::PeakPoints);
+    TextMinPB = field("Minimum P/B", "TextMinPB", 12, &SetPeakForm::MinPB);
+    TextMinPeakCounts = field("Minimum Peak Counts (cps)", "TextMinPeakCounts", 13, &SetPeakForm::MinPeakCounts);
+    TextMaxTry = field("Maximum Peaking Attempts", "TextMaxTry", 14, &SetPeakForm::MaxTry);
+    layout->addWidget(Frame1);
+
+    auto* options = new QHBoxLayout;
+    auto* enter = new QGroupBox("Enter Positions in", this);
+    auto* le = new QVBoxLayout(enter);
+    OptionSpectrometer = new QRadioButton("Spectrometer Units", enter);
+    OptionSpectrometer->setObjectName("OptionSpectrometer");
+    OptionAngstrom = new QRadioButton("Angstrom Units", enter);
+    OptionAngstrom->setObjectName("OptionAngstrom");
+    le->addWidget(OptionSpectrometer);
+    le->addWidget(OptionAngstrom);
+    auto* display = new QGroupBox("Display Positions in", this);
+    auto* ld = new QVBoxLayout(display);
+    OptionAbsolute = new QRadioButton("Absolute Position", display);
+    OptionAbsolute->setObjectName("OptionAbsolute");
+    OptionRelative = new QRadioButton("Relative Offset", display);
+    OptionRelative->setObjectName("OptionRelative");
+    ld->addWidget(OptionAbsolute);
+    ld->addWidget(OptionRelative);
+    options->addWidget(enter);
+    options->addWidget(display);
+    layout->addLayout(options);
+    connect(OptionSpectrometer, &QRadioButton::clicked, this, [this] {
+        EntryPoint("OptionSpectrometer_Click", [] { SetPeakChooseAngstrom(false); });
+        Refresh();
+    });
+    connect(OptionAngstrom, &QRadioButton::clicked, this, [this] {
+        EntryPoint("OptionAngstrom_Click", [] { SetPeakChooseAngstrom(true); });
+        Refresh();
+    });
+    connect(OptionAbsolute, &QRadioButton::clicked, this, [this] {
+        EntryPoint("OptionAbsolute_Click", [] { SetPeakChooseRelative(false); });
+        Refresh();
+    });
+    connect(OptionRelative, &QRadioButton::clicked, this, [this] {
+        EntryPoint("OptionRelative_Click", [] { SetPeakChooseRelative(true); });
+        Refresh();
+    });
+
+    auto* note = new QLabel(
+        "The on-peak element in a wavescan sample is simply there for spectrometer calibration purposes. "
+        "Specifically the spectrometer unit to angstrom conversion. However, the high and low scan limits may be "
+        "arbitrarilly set to any value in the total spectrometer range.",
+        this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const char* caption, const char* name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    Command1 = button("OK", "Command1");
+    Command2 = button("Cancel", "Command2");
+    Command3 = button("Move To On Peak", "Command3");
+    CommandUpdateOnPeak = button("Update On Peak", "CommandUpdateOnPeak");
+    Command4 = button("Set Wavescan Full Range", "Command4");
+    layout->addLayout(buttons);
+    connect(Command1, &QPushButton::clicked, this, &FormSETPEAK::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &FormSETPEAK::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &FormSETPEAK::Command3_Click);
+    connect(CommandUpdateOnPeak, &QPushButton::clicked, this, &FormSETPEAK::CommandUpdateOnPeak_Click);
+    connect(Command4, &QPushButton::clicked, this, &FormSETPEAK::Command4_Click);
+    previousRefresh_ = PeakEditor.Refresh;
+    PeakEditor.Refresh = [this] { Refresh(); };
+    Refresh();
+}
+
+FormSETPEAK::~FormSETPEAK() { PeakEditor.Refresh = previousRefresh_; }
+
+void FormSETPEAK::Refresh() {
+    const SetPeakForm& f = PeakEditor.Form;
+    Frame1->setTitle(QString::fromStdString(f.FrameCaption));
+    for (int b = 0; b < kPeakBoxes; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        SetText(TextSpec[i], f.Spec[i]);
+        SetText(TextAng[i], f.Ang[i]);
+        TextSpec[i]->setEnabled(f.SpecEnabled[i]);
+        TextAng[i]->setEnabled(f.AngEnabled[i]);
+    }
+    SetText(TextWavePoints, f.WavePoints);
+    SetText(TextPeakPoints, f.PeakPoints);
+    SetText(TextMinPB, f.MinPB);
+    SetText(TextMinPeakCounts, f.MinPeakCounts);
+    SetText(TextMaxTry, f.MaxTry);
+    (f.Angstrom ? OptionAngstrom : OptionSpectrometer)->setChecked(true);
+    (f.Relative ? OptionRelative : OptionAbsolute)->setChecked(true);
+    CommandUpdateOnPeak->setEnabled(f.UpdateOnPeakEnabled);
+}
+
+void FormSETPEAK::Command1_Click() {
+    const bool ok = EntryPoint("GetPeakSetPeakSave", [] { GetPeakSetPeakSave(); });
+    Refresh();
+    if (ok) accept();
+}
+
+void FormSETPEAK::Command2_Click() { reject(); }
+
+void FormSETPEAK::reject() {
+    Flags.CancelFlag = true;
+    TarvDialog::reject();
+}
+
+void FormSETPEAK::Command3_Click() {
+    EntryPoint("GetPeakMoveOnPeak", [] { GetPeakMoveOnPeak(); });
+    Refresh();
+}
+
+void FormSETPEAK::CommandUpdateOnPeak_Click() {
+    EntryPoint("GetPeakUpdateOnPeak", [] { GetPeakUpdateOnPeak(); });
+    Refresh();
+}
+
+void FormSETPEAK::Command4_Click() {
+    EntryPoint("GetPeakSetWavescanFullRange", [] { GetPeakSetWavescanFullRange(); });
+    Refresh();
+}
+
+}  // namespace tarvelin

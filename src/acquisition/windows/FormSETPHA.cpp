@@ -1,0 +1,213 @@
+#include "acquisition/windows/FormSETPHA.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/windows/FormPOLYGON.h"
+#include "base/windows/graph_adapter.h"
+
+namespace tarvelin {
+namespace {
+
+void SetText(QLineEdit* box, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    if (box->text() != t) box->setText(t);
+}
+
+void SetCombo(QComboBox* box, const std::vector<std::string>& items, const std::string& text) {
+    QStringList list;
+    for (const auto& i : items) list << QString::fromStdString(i);
+    QStringList now;
+    for (int i = 0; i < box->count(); ++i) now << box->itemText(i);
+    if (now != list) {
+        box->clear();
+        box->addItems(list);
+    }
+    box->setEditText(QString::fromStdString(text));
+}
+
+}  // namespace
+
+FormSETPHA::FormSETPHA(QWidget* parent) : TarvDialog(parent) {
+    setObjectName("FormSETPHA");
+    setWindowTitle("PHA Properties");
+    auto* layout = new QVBoxLayout(this);
+    FramePHA = new QGroupBox("Enter PHA Parameters For", this);
+    auto* lp = new QFormLayout(FramePHA);
+    auto text = [&](QFormLayout* l, const char* caption, const char* name, std::string SetPHAForm::*member) {
+        auto* box = new QLineEdit;
+        box->setObjectName(name);
+        l->addRow(caption, box);
+        connect(box, &QLineEdit::textEdited, this, [member](const QString& t) { PHAEditor.Form.*member = t.toStdString(); });
+        return box;
+    };
+    TextBaseline = text(lp, "Baseline", "TextBaseline", &SetPHAForm::TextBaseline);
+    TextWindow = text(lp, "Window", "TextWindow", &SetPHAForm::TextWindow);
+    TextGain = text(lp, "Gain", "TextGain", &SetPHAForm::TextGain);
+    TextBias = text(lp, "Bias", "TextBias", &SetPHAForm::TextBias);
+    CheckInteDiffMode = new QCheckBox("Use Differential", FramePHA);
+    CheckInteDiffMode->setObjectName("CheckInteDiffMode");
+    lp->addRow(CheckInteDiffMode);
+    connect(CheckInteDiffMode, &QCheckBox::clicked, this, [](bool on) { PHAEditor.Form.CheckInteDiffMode = on; });
+    TextCountTime = text(lp, "Count Time", "TextCountTime", &SetPHAForm::TextCountTime);
+    TextIntervals = text(lp, "Intervals", "TextIntervals", &SetPHAForm::TextIntervals);
+    layout->addWidget(FramePHA);
+
+    FrameDetector = new QGroupBox("Enter Detector Parameters For", this);
+    auto* ld = new QFormLayout(FrameDetector);
+    TextDeadTime = text(ld, "Deadtime (usec)", "TextDeadTime", &SetPHAForm::TextDeadTime);
+    auto combo = [&](const char* caption, const char* name, std::string SetPHAForm::*member) {
+        auto* box = new QComboBox(FrameDetector);
+        box->setObjectName(name);
+        box->setEditable(true);
+        ld->addRow(caption, box);
+        connect(box, &QComboBox::editTextChanged, this,
+                [member](const QString& t) { PHAEditor.Form.*member = t.toStdString(); });
+        return box;
+    };
+    ComboSlitSize = combo("Slit Size", "ComboSlitSize", &SetPHAForm::ComboSlitSize);
+    ComboSlitPosition = combo("Slit Position", "ComboSlitPosition", &SetPHAForm::ComboSlitPosition);
+    ComboDetectorMode = combo("Detector Mode", "ComboDetectorMode", &SetPHAForm::ComboDetectorMode);
+    layout->addWidget(FrameDetector);
+
+    CheckNoMoveOnPeak = new QCheckBox("Do Not Move On-Peak Before PHA Distribution", this);
+    CheckNoMoveOnPeak->setObjectName("CheckNoMoveOnPeak");
+    connect(CheckNoMoveOnPeak, &QCheckBox::clicked, this, [](bool on) { PHAEditor.Form.CheckNoMoveOnPeak = on; });
+    layout->addWidget(CheckNoMoveOnPeak);
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const char* caption, const char* name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    Command1 = button("OK", "Command1");
+    Command2 = button("Cancel", "Command2");
+    CommandSetPHA = button("Set PHA", "CommandSetPHA");
+    CommandGetPHA = button("Get PHA", "CommandGetPHA");
+    CommandMoveOnPeak = button("Move On Peak", "CommandMoveOnPeak");
+    CommandGraphPHA = button("Graph PHA Distribution", "CommandGraphPHA");
+    layout->addLayout(buttons);
+    connect(Command1, &QPushButton::clicked, this, &FormSETPHA::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &FormSETPHA::Command2_Click);
+    connect(CommandSetPHA, &QPushButton::clicked, this, &FormSETPHA::CommandSetPHA_Click);
+    connect(CommandGetPHA, &QPushButton::clicked, this, &FormSETPHA::CommandGetPHA_Click);
+    connect(CommandMoveOnPeak, &QPushButton::clicked, this, &FormSETPHA::CommandMoveOnPeak_Click);
+    connect(CommandGraphPHA, &QPushButton::clicked, this, &FormSETPHA::CommandGraphPHA_Click);
+    previousRefresh_ = PHAEditor.Refresh;
+    PHAEditor.Refresh = [this] { Refresh(); };
+    Refresh();
+}
+
+FormSETPHA::~FormSETPHA() { PHAEditor.Refresh = previousRefresh_; }
+
+void FormSETPHA::Refresh() {
+    const SetPHAForm& f = PHAEditor.Form;
+    FramePHA->setTitle(QString::fromStdString(f.PHAFrameCaption));
+    FrameDetector->setTitle(QString::fromStdString(f.DetectorFrameCaption));
+    SetText(TextBaseline, f.TextBaseline);
+    SetText(TextWindow, f.TextWindow);
+    SetText(TextGain, f.TextGain);
+    SetText(TextBias, f.TextBias);
+    SetText(TextDeadTime, f.TextDeadTime);
+    SetText(TextCountTime, f.TextCountTime);
+    SetText(TextIntervals, f.TextIntervals);
+    CheckInteDiffMode->setChecked(f.CheckInteDiffMode);
+    CheckNoMoveOnPeak->setChecked(f.CheckNoMoveOnPeak);
+    const std::string size = f.ComboSlitSize, position = f.ComboSlitPosition, mode = f.ComboDetectorMode;
+    SetCombo(ComboSlitSize, f.SlitSizes, size);
+    SetCombo(ComboSlitPosition, f.SlitPositions, position);
+    SetCombo(ComboDetectorMode, f.DetectorModes, mode);
+    ComboSlitSize->setEnabled(f.ComboSlitSizeEnabled);
+    ComboSlitPosition->setEnabled(f.ComboSlitPositionEnabled);
+    ComboDetectorMode->setEnabled(f.ComboDetectorModeEnabled);
+    TextCountTime->setEnabled(f.TextCountTimeEnabled);
+    TextIntervals->setEnabled(f.TextIntervalsEnabled);
+    CommandSetPHA->setEnabled(f.CommandSetPHA);
+    CommandGetPHA->setEnabled(f.CommandGetPHA);
+    CommandMoveOnPeak->setEnabled(f.CommandMoveOnPeak);
+    CommandGraphPHA->setEnabled(f.CommandGraphPHA);
+}
+
+void FormSETPHA::Command1_Click() {
+    const bool ok = EntryPoint("GetPHASetPHASaveAll", [] { GetPHASetPHASaveAll(); });
+    Refresh();
+    if (ok) accept();
+}
+
+void FormSETPHA::Command2_Click() { reject(); }
+
+void FormSETPHA::reject() {
+    Flags.CancelFlag = true;
+    TarvDialog::reject();
+}
+
+void FormSETPHA::CommandSetPHA_Click() {
+    EntryPoint("GetPHASetPHASetPHA", [] { GetPHASetPHASetPHA(); });
+    Refresh();
+}
+
+void FormSETPHA::CommandGetPHA_Click() {
+    EntryPoint("GetPHASetPHAGetPHA", [] { GetPHASetPHAGetPHA(); });
+    Refresh();
+}
+
+void FormSETPHA::CommandMoveOnPeak_Click() {
+    EntryPoint("GetPHAMoveOnPeak", [] { GetPHAMoveOnPeak(); });
+    Refresh();
+}
+
+void FormSETPHA::CommandGraphPHA_Click() {
+    EntryPoint("CommandGraphPHA_Click", [] {
+        GetPHASetPHASave();
+        if (!PHAEditor.Form.CheckNoMoveOnPeak) GetPHAMoveOnPeak();
+        GetPHAGetPHADistribution();
+    });
+    Refresh();
+}
+
+void PHALoadPlot(FormPOLYGON& form, const PHAPlotData& d) {
+    form.setWindowTitle(QString::fromStdString(d.Caption));
+    TarvGraph& g = *form.Graph1;
+    g.SetGraphType(9);
+    g.SetSymbolStyle(3);
+    const int n = static_cast<int>(d.X.size());
+    g.SetSetsAndPoints(1, n);
+    g.SetSetColour(1, 1);
+    for (int p = 1; p <= n; ++p) {
+        g.SetXPosition(1, p, d.X[static_cast<std::size_t>(p - 1)]);
+        g.SetValue(1, p, d.Y[static_cast<std::size_t>(p - 1)]);
+    }
+    g.SetBottomTitle(QString::fromStdString(d.XTitle));
+    g.SetLeftTitle(QString::fromStdString(d.YTitle));
+    g.SetGraphTitle(QString::fromStdString(d.GraphTitle));
+    g.SetAxesAutomatic();
+    g.Draw();
+}
+
+}  // namespace tarvelin
+
+namespace {
+
+void ShowPHAPlot(const tarvelin::PHAPlotData& data) {
+    tarvelin::FormPOLYGON form(QApplication::activeWindow());
+    tarvelin::PHALoadPlot(form, data);
+    form.exec();
+}
+
+}  // namespace
+
+// The PHA editor draws its distribution through this hook; the windows
+// library's link options keep this symbol.
+extern "C" const bool tarvelin_pha_plot_installed = (tarvelin::SetPHAPlotHook(&ShowPHAPlot), true);

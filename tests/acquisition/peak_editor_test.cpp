@@ -1,0 +1,406 @@
+// The peak and scan editor: the properties dialog's twin boxes and their
+// cascades, its all-or-nothing save with every boundary, the stage step of
+// the list window's OK, the list window's save into the run, and the move on
+// peak on the simulated instrument.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/peak_editor.h"
+#include "base/errors.h"
+#include "base/number_format.h"
+#include "base/text.h"
+#include "database/current_parameters.h"
+#include "setup/new_sample.h"
+#include "setup/peak_save.h"
+#include "editor_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+class PeakEditorTest : public test::EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        PeakEditor = {};
+        GetPeakLoad();
+        // Stored limits of Fe ka that no default gives.
+        CurrentParameterArrays& c = CurrentParameters;
+        c.CurOnPeak[1] = 48000;
+        c.CurHiPeak[1] = 48300;
+        c.CurLoPeak[1] = 47700;
+        c.CurWaveScanHiPeak[1] = 52000;
+        c.CurWaveScanLoPeak[1] = 44000;
+        c.CurPeakScanHiPeak[1] = 48200;
+        c.CurPeakScanLoPeak[1] = 47800;
+        c.CurPeakingStartSize[1] = 40;
+        c.CurPeakingStopSize[1] = 2;
+        GetPeakLoadList(1);
+        ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
+    }
+    void TearDown() override {
+        PeakEditor = {};
+        EditorTest::TearDown();
+    }
+
+    static std::string Spec(int box) { return Trim(PeakEditor.Form.Spec[static_cast<std::size_t>(box)]); }
+    static float SpecValue(int box) { return static_cast<float>(Val(Spec(box))); }
+    static std::string Ang(int box) { return Trim(PeakEditor.Form.Ang[static_cast<std::size_t>(box)]); }
+
+    // Every value the dialog edits, for channel 1.
+    static std::vector<float> Edited() {
+        const CurrentParameterArrays& c = CurrentParameters;
+        return {c.CurOnPeak[1],           c.CurHiPeak[1],
+                c.CurLoPeak[1],           c.CurWaveScanHiPeak[1],
+                c.CurWaveScanLoPeak[1],   static_cast<float>(c.CurWaveScanPoint[1]),
+                c.CurPeakScanHiPeak[1],   c.CurPeakScanLoPeak[1],
+                static_cast<float>(c.CurPeakScanPoint[1]), c.CurPeakingStartSize[1],
+                c.CurPeakingStopSize[1],  c.CurMinimumPeakToBackground[1],
+                c.CurMinimumPeakCount[1], static_cast<float>(c.CurMaximumPeakAttempt[1])};
+    }
+
+    test::Restore<RunOptionSet> options_{RunOptions};
+};
+
+TEST_F(PeakEditorTest, TheDialogShowsTheChannelInBothUnits) {
+    const SetPeakForm& f = PeakEditor.Form;
+    EXPECT_EQ(f.FrameCaption, "Enter Peak and Scan Properties For: Fe ka  1 LIF ");
+    EXPECT_FLOAT_EQ(SpecValue(kOnPeak), 48000);
+    EXPECT_FLOAT_EQ(SpecValue(kWaveHiPeak), 52000);
+    EXPECT_NEAR(Val(Ang(kOnPeak)), 1.936, 0.002) << "the line's own wavelength";
+    EXPECT_GT(Val(Ang(kHiPeak)), Val(Ang(kLoPeak))) << "the twins follow their spectrometer boxes";
+    EXPECT_FALSE(f.AngEnabled[kOnPeak]);
+    EXPECT_TRUE(f.SpecEnabled[kHiPeak]);
+    EXPECT_FALSE(f.AngEnabled[kHiPeak]);
+}
+
+TEST_F(PeakEditorTest, AnEditedOnPeakMovesTheLimitsWithinTheTravel) {
+    struct Case {
+        const char* onPeak;
+        float hi, lo, waveHi, waveLo;
+    };
+    const Case cases[] = {
+        {"50000", 50300, 49700, 54000, 46000},
+        {"87000", 87300, 86700, 90000, 83000},  // the wavescan end past the travel takes the limit
+        {"20000", 20300, 20000, 24000, 20000},
+        {"48000", 48300, 47700, 52000, 44000},  // typed back: the stored limits again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onPeak);
+        SetPeakSpecText(kOnPeak, c.onPeak);
+        EXPECT_FLOAT_EQ(Val(Spec(kHiPeak)), c.hi);
+        EXPECT_FLOAT_EQ(Val(Spec(kLoPeak)), c.lo);
+        EXPECT_FLOAT_EQ(Val(Spec(kWaveHiPeak)), c.waveHi);
+        EXPECT_FLOAT_EQ(Val(Spec(kWaveLoPeak)), c.waveLo);
+    }
+    EXPECT_FLOAT_EQ(CurrentParameters.CurHiPeak[1], 48300) << "nothing stored before OK";
+}
+
+TEST_F(PeakEditorTest, RelativeOffsetsAndBackAndTheirTwins) {
+    const std::string angHi = Ang(kHiPeak);
+    SetPeakChooseRelative(true);
+    EXPECT_FLOAT_EQ(SpecValue(kHiPeak), 300);
+    EXPECT_FLOAT_EQ(SpecValue(kPeakLoPeak), -200);
+    EXPECT_GT(Val(Ang(kHiPeak)), 0) << "an offset converts without the channel's offset";
+    EXPECT_LT(Val(Ang(kHiPeak)), 0.05);
+    SetPeakChooseRelative(true);  // chosen already: nothing runs
+    EXPECT_FLOAT_EQ(SpecValue(kHiPeak), 300);
+    SetPeakChooseRelative(false);
+    EXPECT_FLOAT_EQ(SpecValue(kHiPeak), 48300);
+    EXPECT_EQ(Ang(kHiPeak), angHi);
+}
+
+TEST_F(PeakEditorTest, AnEmptyOrZeroBoxLeavesItsTwin) {
+    const std::string angHi = Ang(kHiPeak), specLo = Spec(kLoPeak);
+    for (const char* text : {"", "0", "abc"}) {
+        SCOPED_TRACE(text);
+        SetPeakSpecText(kHiPeak, text);
+        EXPECT_EQ(Ang(kHiPeak), angHi);
+    }
+    SetPeakChooseAngstrom(true);
+    EXPECT_FALSE(PeakEditor.Form.SpecEnabled[kLoPeak]);
+    EXPECT_TRUE(PeakEditor.Form.AngEnabled[kLoPeak]);
+    SetPeakAngText(kLoPeak, "");
+    EXPECT_EQ(Spec(kLoPeak), specLo);
+    SetPeakAngText(kLoPeak, "1.95");
+    EXPECT_GT(Val(Spec(kLoPeak)), 48000) << "a longer wavelength is further out";
+}
+
+TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
+    const float least = 70000.0f / 6000.0f;
+    char leastText[32];
+    *std::to_chars(leastText, leastText + sizeof leastText - 1, least).ptr = '\0';
+    const std::string range = "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer 1 "
+                              "(must be between  20000 and  90000)";
+    const std::string order = "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit";
+    const std::string steps = "Spectrometer peak start or stop size is out of range for spectrometer 1. Start size "
+                              "must be greater than " +
+                              MiscAutoFormat(least) +
+                              " and stop size must be less than the start size and greater than zero.";
+    struct Case {
+        const char* what;
+        std::function<void(SetPeakForm&)> edit;
+        std::string refusal;  // empty: accepted
+    };
+    const auto box = [](int b, const char* text) { return [b, text](SetPeakForm&) { SetPeakSpecText(b, text); }; };
+    const Case cases[] = {
+        {"as loaded", [](SetPeakForm&) {}, ""},
+        {"hi-peak past the travel", box(kHiPeak, "90001"), range},
+        {"wavescan low above high", box(kWaveLoPeak, "53000"), order},
+        {"peak-scan low equal to high", box(kPeakLoPeak, "48300"), order},
+        {"attempts 4", [](SetPeakForm& f) { f.MaxTry = "4"; },
+         "Spectrometer maximum peak try is out of range for spectrometer 1"},
+        {"attempts 5", [](SetPeakForm& f) { f.MaxTry = "5"; }, ""},
+        {"attempts 50", [](SetPeakForm& f) { f.MaxTry = "50"; }, ""},
+        {"attempts 51", [](SetPeakForm& f) { f.MaxTry = "51"; },
+         "Spectrometer maximum peak try is out of range for spectrometer 1"},
+        {"start exactly the least", [&](SetPeakForm&) { SetPeakSpecText(kStartSize, leastText); }, ""},
+        {"start below the least", box(kStartSize, "11"), steps},
+        {"stop equal to start", box(kStopSize, "40"), steps},
+        {"stop 0", box(kStopSize, "0"), steps},
+        {"P/B 1.5", [](SetPeakForm& f) { f.MinPB = "1.5"; }, ""},
+        {"P/B 200", [](SetPeakForm& f) { f.MinPB = "200"; }, ""},
+        {"P/B 1.4", [](SetPeakForm& f) { f.MinPB = "1.4"; },
+         "Spectrometer minimum P/B is out of range for spectrometer 1"},
+        {"P/B 201", [](SetPeakForm& f) { f.MinPB = "201"; },
+         "Spectrometer minimum P/B is out of range for spectrometer 1"},
+        {"counts 10", [](SetPeakForm& f) { f.MinPeakCounts = "10"; }, ""},
+        {"counts 9", [](SetPeakForm& f) { f.MinPeakCounts = "9"; },
+         "Spectrometer minimum peak Counts is out of range for spectrometer 1"},
+        {"wavescan 0 points", [](SetPeakForm& f) { f.WavePoints = "0"; },
+         "Number of wavescan points must be between 2 and 32767"},
+        {"wavescan 1 point", [](SetPeakForm& f) { f.WavePoints = "1"; },
+         "Number of wavescan points must be between 2 and 32767"},
+        {"peak scan 0 points", [](SetPeakForm& f) { f.PeakPoints = "0"; },
+         "Number of peakscan points must be between 2 and 50"},
+        {"peak scan 1 point", [](SetPeakForm& f) { f.PeakPoints = "1"; },
+         "Number of peakscan points must be between 2 and 50"},
+        {"2 points each", [](SetPeakForm& f) { f.WavePoints = f.PeakPoints = "2"; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
+        // A change that passes its own test first: a refusal must not keep it.
+        SetPeakSpecText(kOnPeak, "48100");
+        c.edit(PeakEditor.Form);
+        const std::vector<float> before = Edited();
+        const std::size_t boxes = op().boxes.size();
+        if (c.refusal.empty()) {
+            EXPECT_NO_THROW(GetPeakSetPeakSave());
+            EXPECT_EQ(op().boxes.size(), boxes);
+            EXPECT_FLOAT_EQ(CurrentParameters.CurOnPeak[1], 48100);
+            CurrentParameters.CurOnPeak[1] = 48000;
+            CurrentParameters.CurHiPeak[1] = 48300;
+            CurrentParameters.CurLoPeak[1] = 47700;
+            CurrentParameters.CurWaveScanHiPeak[1] = 52000;
+            CurrentParameters.CurWaveScanLoPeak[1] = 44000;
+            CurrentParameters.CurPeakScanHiPeak[1] = 48200;
+            CurrentParameters.CurPeakScanLoPeak[1] = 47800;
+            CurrentParameters.CurPeakingStartSize[1] = 40;
+            CurrentParameters.CurPeakingStopSize[1] = 2;
+        } else {
+            EXPECT_THROW(GetPeakSetPeakSave(), Abort);
+            ASSERT_EQ(op().boxes.size(), boxes + 1);
+            EXPECT_EQ(LastBox().title, "GetPeakSetPeakSave");
+            EXPECT_EQ(LastBox().text, c.refusal);
+            EXPECT_EQ(Edited(), before) << "a refused save stores nothing";
+        }
+    }
+}
+
+TEST_F(PeakEditorTest, PeakScanPointsAreCappedAndWavescanPointsAreNot) {
+    PeakEditor.Form.WavePoints = "80";
+    PeakEditor.Form.PeakPoints = "80";
+    GetPeakSetPeakSave();
+    GetPeakLoadList(3);
+    EXPECT_EQ(CurrentParameters.CurWaveScanPoint[1], 80);
+    EXPECT_EQ(CurrentParameters.CurPeakScanPoint[1], 50);
+    EXPECT_FLOAT_EQ(static_cast<float>(Val(PeakEditor.Grid[1][6])), 50) << "the grid is filled again";
+}
+
+TEST_F(PeakEditorTest, FixedChannelsAndOtherRowsOpenNoDialog) {
+    for (int row : {0, 3, 4}) EXPECT_FALSE(GetPeakSetPeakLoadElement(row)) << row;
+}
+
+TEST_F(PeakEditorTest, TheStageStepIsCheckedBeforeTheRunIsWritten) {
+    struct Case {
+        const char* size;
+        const char* interval;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"-1000", "0", ""},
+        {"1000", "60", ""},
+        {"1000.5", "10", "Increment of 1000.5 microns is out of range! (must be between -1000 to 1000)"},
+        {"-1001", "10", "Increment of -1001 microns is out of range! (must be between -1000 to 1000)"},
+        {"5", "60.5", "Increment Interval of 60.5 seconds is out of range! (must be between 0 to 60)"},
+        {"5", "-1", "Increment Interval of -1 seconds is out of range! (must be between 0 to 60)"},
+    };
+    ASSERT_TRUE(PeakEditor.StageEnabled);
+    float onPeak = 48000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " " + c.interval);
+        RunOptions.WavescanXIncrementSize = 7;
+        RunOptions.WavescanXIncrementInterval = 3;
+        RunOptions.UseWavescanXIncrement = false;
+        PeakEditor.CheckWavescanXIncrement = true;
+        PeakEditor.TextWavescanXIncrement = c.size;
+        PeakEditor.TextWavescanXIncrementInterval = c.interval;
+        CurrentParameters.CurOnPeak[1] = onPeak + 10;
+        SampleRecord stored;
+        if (c.refusal.empty()) {
+            GetPeakSaveAll();
+            onPeak += 10;
+            EXPECT_FLOAT_EQ(RunOptions.WavescanXIncrementSize, static_cast<float>(Val(c.size)));
+            EXPECT_FLOAT_EQ(RunOptions.WavescanXIncrementInterval, static_cast<float>(Val(c.interval)));
+            EXPECT_TRUE(RunOptions.UseWavescanXIncrement);
+        } else {
+            EXPECT_THROW(GetPeakSaveAll(), Abort);
+            EXPECT_EQ(LastBox().title, "GetPeakSave");
+            EXPECT_EQ(LastBox().text, c.refusal);
+            EXPECT_FLOAT_EQ(RunOptions.WavescanXIncrementSize, 7);
+            EXPECT_FALSE(RunOptions.UseWavescanXIncrement);
+        }
+        DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+        EXPECT_FLOAT_EQ(stored.OnPeak[1], onPeak) << "the sample is written only with an accepted stage step";
+    }
+}
+
+TEST_F(PeakEditorTest, PeakCenteringSavesWithoutTouchingTheStageStep) {
+    RunOptions.UsePeakingXIncrement = true;
+    RunOptions.WavescanXIncrementSize = 25;
+    RunOptions.WavescanXIncrementInterval = 4;
+    PeakEditor.TextWavescanXIncrement.clear();  // no window: empty controls
+    PeakEditor.TextWavescanXIncrementInterval.clear();
+    PeakEditor.CheckPeakingXIncrement = false;
+    CurrentParameters.CurOnPeak[1] = 48050;
+    SampleRecord s = PeakEditor.Sample;
+    GetPeakSave(s);
+    EXPECT_TRUE(RunOptions.UsePeakingXIncrement);
+    EXPECT_FLOAT_EQ(RunOptions.WavescanXIncrementSize, 25);
+    EXPECT_FLOAT_EQ(RunOptions.WavescanXIncrementInterval, 4);
+    SampleRecord stored;
+    DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+    EXPECT_FLOAT_EQ(stored.OnPeak[1], 48050);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(PeakEditorTest, AMeasuredSampleKeepsItsPositionsAndSaysWhenTheyApply) {
+    MeasureLastSample();
+    for (bool automation : {false, true}) {
+        SCOPED_TRACE(automation);
+        Flags.AutomateInProgress = automation;
+        NewSample.CurrentParametersChangedFlag = false;
+        const std::size_t boxes = op().boxes.size();
+        CurrentParameters.CurOnPeak[1] = 48070;
+        GetPeakSaveAll();
+        EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
+        if (automation) {
+            EXPECT_EQ(op().boxes.size(), boxes);
+        } else {
+            ASSERT_EQ(op().boxes.size(), boxes + 1);
+            EXPECT_EQ(LastBox().title, "GetPeakSave");
+            EXPECT_EQ(LastBox().text, "New parameters will take effect on the next new sample that is started");
+        }
+        SampleRecord stored;
+        DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+        EXPECT_FLOAT_EQ(stored.OnPeak[1], 48000) << "a measured sample keeps its positions";
+        CurrentParameters = {};
+        DataCurrent(1, stored);
+        EXPECT_FLOAT_EQ(CurrentParameters.CurOnPeak[1], 48070) << "the Current table takes them";
+        GetPeakLoad();
+        CurrentParameters.CurHiPeak[1] = 48300;
+    }
+    Flags.AutomateInProgress = false;
+}
+
+TEST_F(PeakEditorTest, ARunWithoutAnalysedChannelsOpensNoWindow) {
+    SampleIndex = {};
+    EXPECT_THROW(GetPeakLoad(), Abort);
+    EXPECT_EQ(LastBox().title, "GetPeakLoad");
+    EXPECT_EQ(LastBox().text, "No analyzed elements in current sample");
+}
+
+TEST_F(PeakEditorTest, TheGridShowsEachView) {
+    struct Case {
+        int view;
+        std::vector<std::string> headers;
+        std::string cell4;
+    };
+    const Case cases[] = {
+        {1, {"On-Peak", "Hi-Peak", "Lo-Peak", "Offset"}, "48000"},
+        {2, {"Wave-Hi", "Wave-Lo", "Wave-Pts", ""}, "52000"},
+        {3, {"Peak-Hi", "Peak-Lo", "Peak-Pts", ""}, "48200"},
+        {4, {"Start", "Stop", "P/B Min", "Try Max"}, "40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        GetPeakLoadList(c.view);
+        const auto& g = PeakEditor.Grid;
+        ASSERT_EQ(g.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(g[0].begin() + 4, g[0].end()), c.headers);
+        EXPECT_EQ(g[1][1], "Fe ka");
+        EXPECT_EQ(g[1][2], "1");
+        EXPECT_FLOAT_EQ(static_cast<float>(Val(g[1][4])), static_cast<float>(Val(c.cell4)));
+    }
+}
+
+// ------------------------------------------------------------ the instrument
+
+TEST_F(PeakEditorTest, MoveToOnPeakReachesThePositionAndRecordsTheElement) {
+    TickOnPump();
+    PeakEditor.Sample.OnPeak[1] = 48500;
+    bool disabledDuringMove = false;
+    PeakEditor.Refresh = [&] { disabledDuringMove |= !PeakEditor.Form.UpdateOnPeakEnabled; };
+    GetPeakMoveOnPeak();
+    EXPECT_TRUE(disabledDuringMove);
+    EXPECT_TRUE(PeakEditor.Form.UpdateOnPeakEnabled);
+    EXPECT_FALSE(Flags.MoveInProgress);
+    EXPECT_NEAR(Instrument.MotorPositions[1], 48500, 1);
+    const std::string elm = ReadFile("TARVELIN.ELM");
+    EXPECT_NE(elm.find("\"Fe\""), std::string::npos) << elm;
+}
+
+TEST_F(PeakEditorTest, AStopDuringTheMoveRecordsNothing) {
+    int passes = 0;
+    onPump = [&] {
+        AcquirePositionCountTick();
+        if (++passes == 3) Flags.AbortFlag = true;
+    };
+    PeakEditor.Sample.OnPeak[1] = 80000;
+    EXPECT_THROW(GetPeakMoveOnPeak(), Abort);
+    Flags.AbortFlag = false;
+    EXPECT_FALSE(Flags.MoveInProgress);
+    EXPECT_TRUE(PeakEditor.Form.UpdateOnPeakEnabled);
+    if (std::filesystem::exists(folder() + "TARVELIN.ELM")) {
+        EXPECT_EQ(ReadFile("TARVELIN.ELM").find("\"Fe\""), std::string::npos) << "no tuned element after a stop";
+    }
+}
+
+TEST_F(PeakEditorTest, UpdateOnPeakTakesThePresentPositionOnlyOnYes) {
+    op().answers.push_back(MsgBoxAnswer::No);
+    GetPeakUpdateOnPeak();
+    EXPECT_EQ(LastBox().title, "GetPeakUpdateOnPeak");
+    EXPECT_EQ(LastBox().text, "Are you sure that you want to update the Fe ka on spectrometer 1 LIF on peak position "
+                              "at " + MiscAutoFormat(48000) + " with the current spectrometer position of " +
+                                  MiscAutoFormat(Instrument.MotorPositions[1]) + "?");
+    EXPECT_FLOAT_EQ(SpecValue(kOnPeak), 48000);
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    SetPeakChooseRelative(true);
+    GetPeakUpdateOnPeak();
+    const float position = PeakEditor.Sample.OnPeak[1];
+    EXPECT_NE(LastBox().text.find("with the current spectrometer position of " + MiscAutoFormat(position) + "?"),
+              std::string::npos);
+    EXPECT_FALSE(PeakEditor.Form.Relative);
+    EXPECT_NEAR(SpecValue(kOnPeak), position, 0.05f);
+    EXPECT_NEAR(SpecValue(kHiPeak), 48300 + (position - 48000), 0.05f) << "the limits follow";
+    EXPECT_FLOAT_EQ(CurrentParameters.CurOnPeak[1], 48000) << "stored only by OK";
+}
+
+}  // namespace
+}  // namespace tarvelin

@@ -1,0 +1,360 @@
+// The PHA editor: the dialog's checks, the rows it sends and stores, the
+// scaler defaults of the list window's OK, the steps of the distribution and
+// the state the distribution leaves the simulated instrument in however it
+// ends.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/current_acquisition.h"
+#include "acquisition/pha_editor.h"
+#include "base/analysis_record.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "database/current_parameters.h"
+#include "setup/new_sample.h"
+#include "setup/peak_save.h"
+#include "editor_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+int demoLoads = 0;
+void CountDemoLoad(std::int16_t, AnalysisRecord&, SampleRecord&, SampleRecord&) { ++demoLoads; }
+
+class PHAEditorTest : public test::EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        PHAEditor = {};
+        previousDemo_ = SetPHADemoCountsProcedure(&CountDemoLoad);
+        previousPlot_ = SetPHAPlotHook([this](const PHAPlotData& p) { plots.push_back(p); });
+        demoLoads = 0;
+        Settings.PHAHardwarePresent = true;
+        Settings.WriteOnlyPHAHardware = false;
+        Settings.PHAHardwareType = 0;
+        Settings.PHACountTime = 0.5f;
+        Settings.PHAIntervals = 5;
+        RunOptions.UseAutomatedPHAControlFlag = true;
+        Flags.DebugMode = true;
+        Log = {};
+        analysis_ = std::make_unique<AnalysisRecord>();
+        CurrentUpdateCurrent(sample);  // the run's current parameters: the sample's settings
+        other_ = sample;
+        GetPHALoad(*analysis_, sample, other_);
+    }
+    void TearDown() override {
+        SetPHADemoCountsProcedure(previousDemo_);
+        SetPHAPlotHook(previousPlot_);
+        PHAEditor = {};
+        Flags.DebugMode = false;
+        Flags.AbortFlag = false;
+        Log = {};
+        EditorTest::TearDown();
+    }
+
+    // Opens the dialog of `row` with valid values.
+    void Open(int row) {
+        ASSERT_TRUE(GetPHASetPHALoadElement(row));
+        SetPHAForm& f = PHAEditor.Form;
+        f.TextBaseline = "1";
+        f.TextWindow = "8";
+        f.TextGain = "64";
+        f.TextBias = "1700";
+        f.TextDeadTime = "3";
+    }
+
+    // The PHA settings sent, as the debug log traces them.
+    std::vector<std::string> Sent(const std::string& start = "Setting scaler") const {
+        std::vector<std::string> lines;
+        const std::string text = const_cast<PHAEditorTest*>(this)->op().logWindow + Log.LogBuffer;
+        std::size_t at = 0;
+        while ((at = text.find(start, at)) != std::string::npos) {
+            const std::size_t end = text.find('\r', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end;
+        }
+        return lines;
+    }
+    static std::string Trace(int scaler, float b, float w, float g, float bias, int mode, float dt) {
+        return "Setting scaler " + Str(scaler) + " PHA (BWGBMD): " + Str(b) + Str(w) + Str(g) + Str(bias) + " " +
+               Str(mode) + Str(dt);
+    }
+
+    std::vector<PHAPlotData> plots;
+
+private:
+    PHADemoCountsProcedure previousDemo_ = nullptr;
+    PHAPlotHook previousPlot_;
+    std::unique_ptr<AnalysisRecord> analysis_;
+    SampleRecord other_;
+    test::Restore<RunOptionSet> options_{RunOptions};
+};
+
+TEST_F(PHAEditorTest, TheGridShowsEveryChannel) {
+    EXPECT_EQ(demoLoads, 1) << "the simulator prepares its intensities";
+    const auto& g = PHAEditor.Grid;
+    ASSERT_EQ(g.size(), 4u);
+    EXPECT_EQ(g[0][6], "Inte/Diff");
+    EXPECT_EQ(g[0][12], "Det. Mode");
+    EXPECT_EQ(g[1][1], "Fe ka");
+    EXPECT_EQ(Trim(g[1][4]), ".50");
+    EXPECT_EQ(g[1][6], "INTE");
+    EXPECT_EQ(Trim(g[1][8]), "1650.");
+    EXPECT_EQ(Trim(g[1][9]), "2.50") << "dead time in microseconds";
+}
+
+TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
+    struct Case {
+        const char* what;
+        std::function<void(SetPHAForm&)> edit;
+        std::string title, refusal;  // refusal empty: accepted
+    };
+    const std::string element = "GetPHASetPHASaveElement", save = "GetPHASetPHASave";
+    const Case cases[] = {
+        {"baseline 0", [](SetPHAForm& f) { f.TextBaseline = "0"; }, element,
+         "Invalid PHA baseline (must be between 0 and 10)"},
+        {"baseline 10", [](SetPHAForm& f) { f.TextBaseline = "10"; }, element, ""},
+        {"window 0", [](SetPHAForm& f) { f.TextWindow = "0"; }, element,
+         "Invalid PHA window (must be between 0 and 10)"},
+        {"window 10", [](SetPHAForm& f) { f.TextWindow = "10"; }, element, ""},
+        {"gain 0", [](SetPHAForm& f) { f.TextGain = "0"; }, element, "Invalid PHA gain (must be between 0 and 1000)"},
+        {"gain 1000", [](SetPHAForm& f) { f.TextGain = "1000"; }, element, ""},
+        {"bias 0", [](SetPHAForm& f) { f.TextBias = "0"; }, element, "Invalid PHA bias (must be between 0 and 2000)"},
+        {"bias 2000", [](SetPHAForm& f) { f.TextBias = "2000"; }, element, ""},
+        {"dead time 0.1", [](SetPHAForm& f) { f.TextDeadTime = "0.1"; }, element, ""},
+        {"dead time 10", [](SetPHAForm& f) { f.TextDeadTime = "10"; }, element, ""},
+        {"dead time 0.09", [](SetPHAForm& f) { f.TextDeadTime = "0.09"; }, element,
+         "Invalid Deadtime (must be between 0.1 and 10)"},
+        {"count time 0", [](SetPHAForm& f) { f.TextCountTime = "0"; }, save,
+         "Invalid PHA count time (must be between 0.1 and 1000)"},
+        {"intervals 4", [](SetPHAForm& f) { f.TextIntervals = "4"; }, save,
+         "Invalid PHA intervals (must be between 5 and 500)"},
+        {"intervals 500", [](SetPHAForm& f) { f.TextIntervals = "500"; }, save, ""},
+        {"a slit the spectrometer lacks, after a new count time",
+         [](SetPHAForm& f) {
+             Settings.DetectorSlitSizePresent = true;
+             f.TextCountTime = "7";
+             f.ComboSlitSize = "Medium";
+         },
+         element, "Slit size is not valid for this spectrometer, try a different slit size"},
+    };
+    Tables.NumberOfSlitSizes[2] = 2;
+    Tables.SlitSizeStrings[2][1] = "Narrow";
+    Tables.SlitSizeStrings[2][2] = "Wide";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.DetectorSlitSizePresent = false;
+        Settings.PHACountTime = 0.5f;
+        Settings.PHAIntervals = 5;
+        CurrentParameters.CurGain[1] = 32;
+        Open(1);
+        c.edit(PHAEditor.Form);
+        const std::size_t sent = Sent().size();
+        if (c.refusal.empty()) {
+            try {
+                GetPHASetPHASaveAll();
+            } catch (const Abort&) {
+                ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
+            }
+            EXPECT_EQ(Sent().size(), sent + 1);
+            EXPECT_NE(CurrentParameters.CurGain[1], 32);
+        } else {
+            EXPECT_THROW(GetPHASetPHASaveAll(), Abort);
+            EXPECT_EQ(LastBox().title, c.title);
+            EXPECT_EQ(LastBox().text, c.refusal);
+            EXPECT_EQ(Sent().size(), sent) << "nothing sent";
+            EXPECT_FLOAT_EQ(CurrentParameters.CurGain[1], 32) << "nothing stored";
+            EXPECT_FLOAT_EQ(Settings.PHACountTime, 0.5f);
+        }
+    }
+    Settings.DetectorSlitSizePresent = false;
+    Open(1);
+    PHAEditor.Form.TextDeadTime = "10";
+    GetPHASetPHASaveAll();
+    EXPECT_FLOAT_EQ(CurrentParameters.CurDeadTime[1], 0.00001f);
+}
+
+TEST_F(PHAEditorTest, SelectedRowsGoEachToTheirOwnScalerOrNoneDoes) {
+    PHAEditor.CheckUpdateSelectedElements = true;
+    PHAEditor.Selected = {false, true, true, false};
+    Open(1);
+    EXPECT_EQ(PHAEditor.Form.PHAFrameCaption, "Enter PHA Properties For Selected Elements");
+    EXPECT_FALSE(PHAEditor.Form.CommandSetPHA);
+    EXPECT_FALSE(PHAEditor.Form.CommandMoveOnPeak);
+    // A slit named on scaler 2 only: the second row is refused, the first
+    // is not sent either.
+    Settings.DetectorSlitSizePresent = true;
+    Tables.NumberOfSlitSizes[2] = Tables.NumberOfSlitSizes[3] = 1;
+    Tables.SlitSizeStrings[2][1] = "Narrow";
+    Tables.SlitSizeStrings[3][1] = "Wide";
+    PHAEditor.Form.ComboSlitSize = "narrow";
+    EXPECT_THROW(GetPHASetPHASaveAll(), Abort);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FLOAT_EQ(CurrentParameters.CurGain[1], 32);
+    Settings.DetectorSlitSizePresent = false;
+    GetPHASetPHASaveAll();
+    const float dt = 3e-6f;
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Trace(2, 1, 8, 64, 1700, 0, dt), Trace(3, 1, 8, 64, 1700, 0, dt)}));
+    EXPECT_FLOAT_EQ(CurrentParameters.CurGain[2], 64);
+    EXPECT_FLOAT_EQ(CurrentParameters.CurGain[3], 32) << "the unselected row";
+    EXPECT_EQ(Trim(PHAEditor.Grid[2][7]), "64.00");
+}
+
+TEST_F(PHAEditorTest, AFixedChannelOpensWithoutMoveOnPeak) {
+    Open(3);
+    EXPECT_FALSE(PHAEditor.Form.CommandMoveOnPeak);
+    EXPECT_TRUE(PHAEditor.Form.CommandSetPHA);
+    EXPECT_EQ(PHAEditor.Form.PHAFrameCaption, "Enter PHA Properties For: Si ka");
+}
+
+TEST_F(PHAEditorTest, DistributionSteps) {
+    struct Case {
+        const char* what;
+        float baseline, window;
+        int type, n;
+        std::vector<float> levels, windows;
+    };
+    const Case cases[] = {
+        {"upper level", 1, 9, 1, 4, {1, 3, 5, 7}, {3, 5, 7, 9}},
+        {"width", 1, 8, 0, 4, {1, 3, 5, 7}, {2, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto steps = PHADistributionSteps(c.baseline, c.window, c.type, c.n);
+        std::vector<float> levels, windows;
+        for (const PHAScanStep& s : steps) levels.push_back(s.Level), windows.push_back(s.Window);
+        EXPECT_EQ(levels, c.levels);
+        EXPECT_EQ(windows, c.windows);
+    }
+    // Steps no binary fraction holds keep every point and end on the window.
+    for (int n : {3, 7, 10, 30, 49, 500}) {
+        SCOPED_TRACE(n);
+        const auto steps = PHADistributionSteps(0.1f, 0.7f, 1, n);
+        ASSERT_EQ(steps.size(), static_cast<std::size_t>(n));
+        EXPECT_NEAR(steps.back().Window, 0.7f, 1e-6f);
+    }
+}
+
+TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool succeeds;
+        std::string box;  // the failure's message, if any
+    };
+    int passes = 0;
+    const Case cases[] = {
+        {"measured", [] {}, true, ""},
+        {"a count without count time", [] { Settings.PHACountTime = 0; }, false,
+         "Count time is zero on scaler  2 for Feka"},
+        {"stopped", [&] { onPump = [&] {
+             if (++passes == 5) Flags.AbortFlag = true;
+         }; },
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.PHACountTime = 0.5f;
+        Settings.PHAIntervals = 5;
+        Flags.AbortFlag = false;
+        onPump = nullptr;
+        plots.clear();
+        Log = {};
+        op().logWindow.clear();
+        Open(1);
+        GetPHASetPHASave();  // the channel's own settings: baseline 1, window 8
+        c.arrange();
+        const std::size_t boxes = op().boxes.size();
+        if (c.succeeds) {
+            const PHADistribution d = GetPHAGetPHADistribution();
+            EXPECT_EQ(d.Levels, (std::vector<float>{1, 2.6f, 4.2f, 5.8f, 7.4f}));
+            ASSERT_EQ(plots.size(), 1u);
+            EXPECT_EQ(plots[0].X, d.Levels);
+            EXPECT_EQ(plots[0].Y, d.Rates);
+        } else {
+            EXPECT_THROW(GetPHAGetPHADistribution(), Abort);
+            EXPECT_TRUE(plots.empty());
+            if (c.box.empty())
+                EXPECT_EQ(op().boxes.size(), boxes);
+            else
+                EXPECT_EQ(LastBox().text, c.box);
+        }
+        Flags.AbortFlag = false;
+        EXPECT_FALSE(Instrument.BeamOn) << "beam blanked again";
+        const std::string log = op().logWindow + Log.LogBuffer;
+        const std::size_t stopped = log.rfind("All counters stopped"), in = log.rfind("Inserting faraday");
+        ASSERT_NE(stopped, std::string::npos);
+        ASSERT_NE(in, std::string::npos);
+        EXPECT_GT(in, log.rfind("Removing faraday"));
+        EXPECT_EQ(Sent().back(), Trace(2, 1, 8, 64, 1700, 0, 3e-6f)) << "the channel's own PHA back";
+        const SetPHAForm& f = PHAEditor.Form;
+        EXPECT_TRUE(f.CommandSetPHA && f.CommandGetPHA && f.CommandGraphPHA) << "buttons back";
+        EXPECT_EQ(op().hourglassDepth, 0);
+    }
+}
+
+TEST_F(PHAEditorTest, ThePlotNamesTheChannelAndItsSettings) {
+    Open(1);
+    GetPHASetPHASave();
+    const PHAPlotData p = GetPHAPlotData({{1, 2}, {10, 20}}, 1, PHAEditor.Sample);
+    EXPECT_EQ(p.Caption, "PHA Distribution Plot");
+    EXPECT_EQ(p.XTitle, "Volts");
+    EXPECT_EQ(p.YTitle, "Fe Counts");
+    EXPECT_EQ(p.GraphTitle, "LIF Gain 64 Bias 1700");
+}
+
+TEST_F(PHAEditorTest, AMeasuredSampleKeepsItsSettingsAndTheNoteIsAlwaysShown) {
+    MeasureLastSample();
+    Flags.AutomateInProgress = true;
+    CurrentParameters.CurGain[1] = 99;
+    GetPHASave();
+    Flags.AutomateInProgress = false;
+    EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
+    EXPECT_EQ(LastBox().title, "GetPHASave");
+    EXPECT_EQ(LastBox().text, "New parameters will take effect on the next new sample that is started");
+    SampleRecord stored;
+    DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+    EXPECT_FLOAT_EQ(stored.Gain[1], 32);
+    EXPECT_FLOAT_EQ(Tables.ScalerGains[2], 99) << "the scaler defaults change all the same";
+}
+
+TEST_F(PHAEditorTest, TheListOKMakesEachChannelTheDefaultOfItsScaler) {
+    // A last sample with two channels on spectrometer 1 of different bias.
+    SampleRecord s = LastSample();
+    s.Names = "two on one";
+    AddChannel(s, "Mn", 1, 1, "LIF");
+    s.OnPeak[4] = 52000;
+    DataMakeNewSample(2, s);
+    DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
+    SampleRecord other = s;
+    AnalysisRecord* analysis = new AnalysisRecord;
+    GetPHALoad(*analysis, s, other);
+    delete analysis;
+    Settings.DetectorSlitSizePresent = true;
+    Tables.NumberOfSlitSizes[2] = 2;
+    Tables.SlitSizeStrings[2][1] = "Narrow";
+    Tables.SlitSizeStrings[2][2] = "Wide";
+    CurrentParameters.CurBias[1] = 1600;
+    CurrentParameters.CurBias[4] = 1750;
+    CurrentParameters.CurDetectorSlitSize[1] = "Wide";
+    CurrentParameters.CurDetectorSlitSize[4] = "Unknown";
+    CurrentParameters.CurInteDiffMode[4] = -1;
+    Tables.DefaultSlitSizeIndexes[2] = 1;
+    GetPHASave();
+    EXPECT_FLOAT_EQ(Tables.ScalerBiases[2], 1750) << "the later channel on the scaler wins";
+    EXPECT_FLOAT_EQ(Tables.ScalerBiases[3], 1650);
+    EXPECT_EQ(Tables.DefaultSlitSizeIndexes[2], 2) << "a name not on the list keeps the earlier index";
+    EXPECT_EQ(Tables.ScalerInteDiffModes[2], -1);
+    SampleRecord stored;
+    DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+    EXPECT_FLOAT_EQ(stored.Bias[4], 1750) << "a sample without data takes the settings";
+    EXPECT_EQ(LastBox().title, "GetPHACheckPHA");
+}
+
+}  // namespace
+}  // namespace tarvelin
