@@ -1020,7 +1020,22 @@ struct Recordset::Impl {
     std::string table;          // empty: a read-only snapshot
     std::vector<std::string> names;
     std::vector<FieldDef> defs;  // parallel to names when table-bound
-    std::map<std::string, int> byName;
+    // Column names compare without regard to case, as Upper would fold
+    // them, but without making a folded copy for every read of a column.
+    struct FoldedLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const {
+            const std::size_t n = std::min(a.size(), b.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (a[i] == b[i]) continue;
+                const int x = std::toupper(static_cast<unsigned char>(a[i]));
+                const int y = std::toupper(static_cast<unsigned char>(b[i]));
+                if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            }
+            return a.size() < b.size();
+        }
+    };
+    std::map<std::string, int, FoldedLess> byName;
     std::vector<Row> rows;
     long pos = 0;
     std::string pendingLoad;  // a table recordset reads its records when first moved or read
@@ -1049,7 +1064,7 @@ struct Recordset::Impl {
     }
 
     int Column(std::string_view name) const {
-        auto it = byName.find(Upper(name));
+        auto it = byName.find(name);
         if (it == byName.end()) throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
         return it->second;
     }
@@ -1063,12 +1078,21 @@ struct Recordset::Impl {
         names = std::move(list);
         byName.clear();
         defs.clear();
+        // The first of the table's fields of each name, as a search from the
+        // front would find it; a table has a hundred columns and more.
+        const auto trimmed = [](std::string_view n) {
+            while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+            while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+            return n;
+        };
+        std::map<std::string_view, const FieldDef*, FoldedLess> fieldOf;
+        if (tableFields)
+            for (const FieldDef& f : *tableFields) fieldOf.emplace(trimmed(f.Name), &f);
         for (std::size_t i = 0; i < names.size(); ++i) {
-            byName[Upper(names[i])] = static_cast<int>(i);
+            byName[names[i]] = static_cast<int>(i);
             if (tableFields) {
-                auto it = std::find_if(tableFields->begin(), tableFields->end(),
-                                       [&](const FieldDef& f) { return MiscStringsAreSame(f.Name, names[i]); });
-                defs.push_back(it != tableFields->end() ? *it : FieldDef{names[i], FieldType::Date, 0});
+                auto it = fieldOf.find(trimmed(names[i]));
+                defs.push_back(it != fieldOf.end() ? *it->second : FieldDef{names[i], FieldType::Date, 0});
             }
         }
     }
@@ -1232,13 +1256,13 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
 }
 
 namespace {
-std::set<std::int64_t> Matching(SQLite::Database& db, const std::string& table, std::string_view criterion,
+std::set<std::int64_t> Matching(Database::Connection& c, const std::string& table, std::string_view criterion,
                                 const Params& params) {
     return Engine([&] {
         std::set<std::int64_t> ids;
-        SQLite::Statement st(db, "SELECT rowid FROM " + Quote(table) + " WHERE (" + WithFoldedText(criterion, params) + ")");
-        BindAll(st, params);
-        while (st.executeStep()) ids.insert(st.getColumn(0).getInt64());
+        KeptStatement st(c, "SELECT rowid FROM " + Quote(table) + " WHERE (" + WithFoldedText(criterion, params) + ")");
+        st.BindAll(params);
+        while (st.Step()) ids.insert(st.Int64(0));
         return ids;
     });
 }
@@ -1247,7 +1271,8 @@ std::set<std::int64_t> Matching(SQLite::Database& db, const std::string& table, 
 void Recordset::FindFirst(std::string_view criterion, const Params& params) {
     if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
     impl_->Ensure();
-    const auto ids = Matching(impl_->Sql(), impl_->table, criterion, params);
+    impl_->Sql();  // fails on a closed connection
+    const auto ids = Matching(*impl_->conn.lock(), impl_->table, criterion, params);
     for (long i = 0; i < impl_->Count(); ++i)
         if (ids.count(impl_->rows[static_cast<std::size_t>(i)].rowid)) {
             impl_->pos = i;
@@ -1260,7 +1285,8 @@ void Recordset::FindFirst(std::string_view criterion, const Params& params) {
 void Recordset::FindNext(std::string_view criterion, const Params& params) {
     if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
     impl_->Ensure();
-    const auto ids = Matching(impl_->Sql(), impl_->table, criterion, params);
+    impl_->Sql();  // fails on a closed connection
+    const auto ids = Matching(*impl_->conn.lock(), impl_->table, criterion, params);
     for (long i = std::max(0L, impl_->pos + 1); i < impl_->Count(); ++i)
         if (ids.count(impl_->rows[static_cast<std::size_t>(i)].rowid)) {
             impl_->pos = i;
@@ -1270,7 +1296,7 @@ void Recordset::FindNext(std::string_view criterion, const Params& params) {
     noMatch_ = true;
 }
 
-bool Recordset::HasField(std::string_view name) const { return impl_->byName.count(Upper(name)) > 0; }
+bool Recordset::HasField(std::string_view name) const { return impl_->byName.count(name) > 0; }
 
 Value Recordset::Get(std::string_view name) const {
     const int c = impl_->Column(name);
