@@ -345,6 +345,59 @@ FieldDef TextField(std::string name, int size) { return {std::move(name), FieldT
 
 // ---------------------------------------------------------------- workspace
 
+// The columns of a record set: their names as the statement gives them, their
+// field definitions when the set is bound to a table, and the look-up by name
+// without regard to case. A connection keeps the layout of each query it ran,
+// so that running it again builds none of this anew.
+struct ColumnLayout {
+    // Column names compare without regard to case, as Upper would fold
+    // them, but without making a folded copy for every read of a column.
+    struct FoldedLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const {
+            const std::size_t n = std::min(a.size(), b.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (a[i] == b[i]) continue;
+                const int x = std::toupper(static_cast<unsigned char>(a[i]));
+                const int y = std::toupper(static_cast<unsigned char>(b[i]));
+                if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            }
+            return a.size() < b.size();
+        }
+    };
+
+    std::vector<std::string> names;
+    std::vector<FieldDef> defs;  // parallel to names when table-bound
+    std::vector<FieldDef> tableFields;  // what defs were made from
+    bool tableBound = false;
+    std::map<std::string, int, FoldedLess> byName;
+
+    ColumnLayout(std::vector<std::string> list, const std::vector<FieldDef>* fields)
+        : names(std::move(list)), tableBound(fields != nullptr) {
+        if (fields) tableFields = *fields;
+        // The first of the table's fields of each name, as a search from the
+        // front would find it; a table has a hundred columns and more.
+        const auto trimmed = [](std::string_view n) {
+            while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+            while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+            return n;
+        };
+        std::map<std::string_view, const FieldDef*, FoldedLess> fieldOf;
+        for (const FieldDef& f : tableFields) fieldOf.emplace(trimmed(f.Name), &f);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            byName[names[i]] = static_cast<int>(i);
+            if (tableBound) {
+                auto it = fieldOf.find(trimmed(names[i]));
+                defs.push_back(it != fieldOf.end() ? *it->second : FieldDef{names[i], FieldType::Date, 0});
+            }
+        }
+    }
+
+    bool Fits(const std::vector<std::string>& list, const std::vector<FieldDef>* fields) const {
+        return list == names && tableBound == (fields != nullptr) && (!fields || *fields == tableFields);
+    }
+};
+
 struct Database::Connection {
     std::unique_ptr<SQLite::Database> db;
     std::string path;
@@ -359,6 +412,7 @@ struct Database::Connection {
         void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
     };
     std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> statements;
+    std::unordered_map<std::string, std::shared_ptr<const ColumnLayout>> layouts;  // by the statements' SQL
     // How it was opened, for handing it out again after its Close (see
     // ParkConnection): only a connection to a file it may write is kept,
     // with the identity of its file and the schema version it last saw.
@@ -1018,24 +1072,14 @@ struct Recordset::Impl {
 
     std::weak_ptr<Database::Connection> conn;
     std::string table;          // empty: a read-only snapshot
-    std::vector<std::string> names;
-    std::vector<FieldDef> defs;  // parallel to names when table-bound
-    // Column names compare without regard to case, as Upper would fold
-    // them, but without making a folded copy for every read of a column.
-    struct FoldedLess {
+    std::shared_ptr<const ColumnLayout> layout = std::make_shared<const ColumnLayout>(std::vector<std::string>{}, nullptr);
+    // Column indexes by the exact spelling callers ask for: a load reads the
+    // same few columns of every record.
+    struct SpellingHash {
         using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const {
-            const std::size_t n = std::min(a.size(), b.size());
-            for (std::size_t i = 0; i < n; ++i) {
-                if (a[i] == b[i]) continue;
-                const int x = std::toupper(static_cast<unsigned char>(a[i]));
-                const int y = std::toupper(static_cast<unsigned char>(b[i]));
-                if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-            }
-            return a.size() < b.size();
-        }
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
     };
-    std::map<std::string, int, FoldedLess> byName;
+    mutable std::unordered_map<std::string, int, SpellingHash, std::equal_to<>> spelled;
     std::vector<Row> rows;
     long pos = 0;
     std::string pendingLoad;  // a table recordset reads its records when first moved or read
@@ -1059,15 +1103,20 @@ struct Recordset::Impl {
         if (pendingLoad.empty()) return;
         std::string sql = std::move(pendingLoad);
         pendingLoad.clear();
-        std::vector<FieldDef> keep = defs;
+        const std::vector<FieldDef> keep = layout->defs;
         Load(sql, {}, &keep);
     }
 
     int Column(std::string_view name) const {
-        auto it = byName.find(name);
-        if (it == byName.end()) throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
+        if (auto known = spelled.find(name); known != spelled.end()) return known->second;
+        auto it = layout->byName.find(name);
+        if (it == layout->byName.end())
+            throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
+        spelled.emplace(std::string(name), it->second);
         return it->second;
     }
+    const std::vector<std::string>& names() const { return layout->names; }
+    const std::vector<FieldDef>& defs() const { return layout->defs; }
     const Row& Current() const {
         const_cast<Impl*>(this)->Ensure();
         if (deleted) throw DatabaseError("Record is deleted.");
@@ -1075,26 +1124,16 @@ struct Recordset::Impl {
         return rows[static_cast<std::size_t>(pos)];
     }
     void SetColumns(std::vector<std::string> list, const std::vector<FieldDef>* tableFields) {
-        names = std::move(list);
-        byName.clear();
-        defs.clear();
-        // The first of the table's fields of each name, as a search from the
-        // front would find it; a table has a hundred columns and more.
-        const auto trimmed = [](std::string_view n) {
-            while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
-            while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
-            return n;
-        };
-        std::map<std::string_view, const FieldDef*, FoldedLess> fieldOf;
-        if (tableFields)
-            for (const FieldDef& f : *tableFields) fieldOf.emplace(trimmed(f.Name), &f);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            byName[names[i]] = static_cast<int>(i);
-            if (tableFields) {
-                auto it = fieldOf.find(trimmed(names[i]));
-                defs.push_back(it != fieldOf.end() ? *it->second : FieldDef{names[i], FieldType::Date, 0});
-            }
-        }
+        spelled.clear();
+        layout = std::make_shared<const ColumnLayout>(std::move(list), tableFields);
+    }
+    // The layout of `sql` as the connection last built it, when it still fits.
+    void SetColumns(Database::Connection& c, const std::string& sql, std::vector<std::string> list,
+                    const std::vector<FieldDef>* tableFields) {
+        auto& kept = c.layouts[sql];
+        if (!kept || !kept->Fits(list, tableFields)) kept = std::make_shared<const ColumnLayout>(std::move(list), tableFields);
+        if (kept != layout) spelled.clear();
+        layout = kept;
     }
 
     // Runs `sql`, whose first column is the rowid when the set is table-bound.
@@ -1112,7 +1151,7 @@ struct Recordset::Impl {
             const int count = st.ColumnCount();
             std::vector<std::string> cols;
             for (int i = first; i < count; ++i) cols.emplace_back(st.ColumnName(i));
-            SetColumns(std::move(cols), tableFields);
+            SetColumns(*c, text, std::move(cols), tableFields);
             rows.clear();
             for (; more; more = st.Step()) {
                 Row r;
@@ -1134,10 +1173,10 @@ struct Recordset::Impl {
             Row r;
             r.rowid = rowid;
             if (st.executeStep()) {
-                for (std::size_t i = 0; i < names.size(); ++i) {
+                for (std::size_t i = 0; i < names().size(); ++i) {
                     // The columns of the stored row, matched by name to this set.
                     for (int c = 0; c < st.getColumnCount(); ++c)
-                        if (MiscStringsAreSame(st.getColumnName(c), names[i])) {
+                        if (MiscStringsAreSame(st.getColumnName(c), names()[i])) {
                             r.values.push_back(ColumnValue(st.getColumn(c)));
                             break;
                         }
@@ -1247,8 +1286,8 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
                             (c ? " in " + c->path : std::string()) + ".");
     }
     const int c = impl_->Column(column);
-    const Value k = ToColumn(impl_->defs[static_cast<std::size_t>(c)], key);
-    std::vector<FieldDef> defs = impl_->defs;
+    const Value k = ToColumn(impl_->defs()[static_cast<std::size_t>(c)], key);
+    std::vector<FieldDef> defs = impl_->defs();
     impl_->pendingLoad.clear();
     impl_->Load("SELECT rowid, * FROM " + Quote(impl_->table) + " WHERE " + Quote(column) + " = ? ORDER BY rowid",
                 {k}, &defs);
@@ -1296,7 +1335,7 @@ void Recordset::FindNext(std::string_view criterion, const Params& params) {
     noMatch_ = true;
 }
 
-bool Recordset::HasField(std::string_view name) const { return impl_->byName.count(name) > 0; }
+bool Recordset::HasField(std::string_view name) const { return impl_->layout->byName.count(name) > 0; }
 
 Value Recordset::Get(std::string_view name) const {
     const int c = impl_->Column(name);
@@ -1340,21 +1379,21 @@ double Recordset::Date(std::string_view name) const { return NumberOf(Get(name),
 void Recordset::AddNew() {
     if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");
     impl_->mode = Impl::Mode::Adding;
-    impl_->buffer.assign(impl_->names.size(), Value());
-    impl_->dirty.assign(impl_->names.size(), false);
+    impl_->buffer.assign(impl_->names().size(), Value());
+    impl_->dirty.assign(impl_->names().size(), false);
 }
 
 void Recordset::Edit() {
     if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");
     impl_->buffer = impl_->Current().values;
-    impl_->dirty.assign(impl_->names.size(), false);
+    impl_->dirty.assign(impl_->names().size(), false);
     impl_->mode = Impl::Mode::Editing;
 }
 
 void Recordset::Set(std::string_view name, const Value& v) {
     if (impl_->mode == Impl::Mode::None) throw DatabaseError("Update or CancelUpdate without AddNew or Edit.");
     const auto c = static_cast<std::size_t>(impl_->Column(name));
-    impl_->buffer[c] = ToColumn(impl_->defs[c], v);
+    impl_->buffer[c] = ToColumn(impl_->defs()[c], v);
     impl_->dirty[c] = true;
 }
 
@@ -1375,7 +1414,7 @@ void Recordset::Update() {
                 std::string names, marks;
                 for (std::size_t k = 0; k < cols.size(); ++k) {
                     if (k) names += ", ", marks += ", ";
-                    names += Quote(m.names[cols[k]]);
+                    names += Quote(m.names()[cols[k]]);
                     marks += "?";
                 }
                 sql += " (" + names + ") VALUES (" + marks + ")";
@@ -1392,7 +1431,7 @@ void Recordset::Update() {
                 std::string sql = "UPDATE " + Quote(m.table) + " SET ";
                 for (std::size_t k = 0; k < cols.size(); ++k) {
                     if (k) sql += ", ";
-                    sql += Quote(m.names[cols[k]]) + " = ?";
+                    sql += Quote(m.names()[cols[k]]) + " = ?";
                 }
                 sql += " WHERE rowid = ?";
                 SQLite::Statement st(m.Sql(), sql);
