@@ -1072,7 +1072,11 @@ struct Recordset::Impl {
 
     std::weak_ptr<Database::Connection> conn;
     std::string table;          // empty: a read-only snapshot
-    std::shared_ptr<const ColumnLayout> layout = std::make_shared<const ColumnLayout>(std::vector<std::string>{}, nullptr);
+    static std::shared_ptr<const ColumnLayout> NoColumns() {
+        static const auto none = std::make_shared<const ColumnLayout>(std::vector<std::string>{}, nullptr);
+        return none;
+    }
+    std::shared_ptr<const ColumnLayout> layout = NoColumns();
     // Column indexes by the exact spelling callers ask for: a load reads the
     // same few columns of every record.
     struct SpellingHash {
@@ -1200,7 +1204,8 @@ Recordset Database::OpenTable(std::string_view table) {
     impl->table = std::string(table);
     std::vector<std::string> names;
     for (const auto& f : fields) names.push_back(f.Name);
-    impl->SetColumns(std::move(names), &fields);
+    // Kept under a key no SQL text can have, beside the layouts of queries.
+    impl->SetColumns(*conn_, std::string(1, '\0') + std::string(table), std::move(names), &fields);
     impl->pendingLoad = "SELECT rowid, * FROM " + Quote(table) + " ORDER BY rowid";
     return Recordset(std::move(impl));
 }
