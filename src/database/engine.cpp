@@ -522,6 +522,14 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// The first column of the first row of a one-row query run through the
+// connection's kept statements: opening and closing a connection asks the
+// same few questions every time.
+std::int64_t KeptFirstValue(Database::Connection& c, const std::string& sql) {
+    KeptStatement st(c, sql);
+    return st.Step() ? st.Int64(0) : -1;
+}
+
 std::vector<Database::Connection*>& OpenConnections() {
     static std::vector<Database::Connection*> list;
     return list;
@@ -696,7 +704,7 @@ void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
         conn.db->exec("PRAGMA locking_mode=EXCLUSIVE");
         conn.db->exec("COMMIT");
     } else {
-        conn.db->execAndGet("SELECT count(*) FROM sqlite_master");
+        KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
     }
 }
 
@@ -705,15 +713,6 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::s
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-int SchemaVersion(sqlite3* h) {
-    sqlite3_stmt* st = nullptr;
-    int version = -1;
-    if (sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return version;
 }
 
 // Connections closed by their Database, still open: opening a file reads its
@@ -732,9 +731,14 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     // read, which ends by releasing it.
     if (conn->exclusive && sqlite3_exec(h, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
-    const int version = SchemaVersion(h);
-    if (version < 0 || sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    int version = -1;
+    try {
+        version = static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
+        KeptFirstValue(*conn, "SELECT count(*) FROM sqlite_master");
+    } catch (const std::exception&) {
         return;
+    }
+    if (version < 0) return;
     // A new object, so that the recordsets of the closed Database, which
     // hold the old one weakly, find it gone as before.
     auto kept = std::make_shared<Database::Connection>(std::move(*conn));
@@ -763,7 +767,7 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
     // changed since, when the fields kept of its tables are not sure.
     const int version = Engine([&] {
         FirstRead(*conn, exclusive, readOnly);
-        return conn->db->execAndGet("PRAGMA schema_version").getInt();
+        return static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
     });
     if (version != conn->schemaVersion) conn->fields.clear();
     return conn;
