@@ -5,6 +5,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
+#include "acquisition/sample_machine.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/log.h"
@@ -30,6 +31,7 @@ void ClearFlagsOf(AcquireStopMode mode) {
             f.QuickscanInProgress = f.VolatileInProgress = f.MoveInProgress = f.PeakInProgress = false;
             f.SampleInProgress = f.WavescanInProgress = f.NominalBeamInProgress = f.AutomateInProgress = false;
             Motion.MoveKeepFaradayFlag = false;
+            SampleEngine.SampleStartFaradayPending = false;
             break;
         case AcquireStopMode::Peak: f.PeakInProgress = false; break;
         case AcquireStopMode::Sample: f.SampleInProgress = false; break;

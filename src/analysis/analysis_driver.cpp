@@ -19,6 +19,7 @@
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
+#include "base/repeated_work.h"
 #include "base/text.h"
 #include "base/waits.h"
 #include "database/run_options.h"
@@ -267,6 +268,9 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     }
     const std::vector<std::int16_t> rows = list.SelectedRows();
     const bool several = rows.size() > 1;
+    // The samples share their standards: each standard's correction is
+    // computed once for the whole batch.
+    const RepeatedWorkScope batch;
     for (const std::int16_t row : rows) {
         if (SampleIndex.SampleTypes[row] == 3) continue;
         {
@@ -280,6 +284,8 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
             if (window.CheckPauseBetweenSamples) {
                 if (window.Show) window.Show();
                 MiscDoEvents(1);
+                // The operator may have changed a standard or an option.
+                ForgetRepeatedWork();
             }
             if (several) AnalyzeNextSample(0, window);
         } else if (!several) {

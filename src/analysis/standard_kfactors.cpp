@@ -1,6 +1,7 @@
 #include "analysis/standard_kfactors.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/program_data.h"
+#include "base/repeated_work.h"
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/text.h"
@@ -148,7 +150,74 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     }
 }
 
+template <class T>
+void AppendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// What the standard record built for `s` depends on besides the standard
+// itself: the sample's channels and how the standard is read.
+std::optional<std::string> StandardRecordKey(int number, const SampleRecord& s) {
+    std::optional<std::string> key = StandardReadToken();
+    if (!key) return std::nullopt;
+    AppendBytes(*key, number);
+    AppendBytes(*key, ProgramData.NotAnalyzedValue);
+    AppendBytes(*key, s.ChannelCount);
+    AppendBytes(*key, s.AnalyzedChannelCount);
+    for (int i = 1; i <= s.ChannelCount; ++i) {
+        AppendBytes(*key, s.TakeOffArray[i]);
+        AppendBytes(*key, s.KiloVoltsArray[i]);
+        AppendBytes(*key, s.DisableQuantFlag[i]);
+        AppendBytes(*key, s.NumCat[i]);
+        AppendBytes(*key, s.NumOxd[i]);
+        AppendBytes(*key, s.AtomicCharge[i]);
+        *key += s.Symbol[i];
+        *key += '\0';
+        *key += s.Xray[i];
+        *key += '\0';
+    }
+    return key;
+}
+
+struct KeptStandardRecord {
+    std::string Key;
+    std::unique_ptr<SampleRecord> Record;
+};
+
+constexpr std::size_t kMaxKeptStandardRecords = 256;
+
+std::vector<KeptStandardRecord>& StandardRecordMemo() {
+    static std::uint64_t generation = 0;
+    static std::vector<KeptStandardRecord> kept;
+    if (generation != RepeatedWorkGeneration()) {
+        generation = RepeatedWorkGeneration();
+        kept.clear();
+    }
+    return kept;
+}
+
+void BuildStandardRecord(int number, const SampleRecord& s, SampleRecord& std);
+
 void CalculateUpdateStandard(int number, const SampleRecord& s, SampleRecord& std) {
+    const std::optional<std::string> key =
+        RepeatedWorkGeneration() != 0 ? StandardRecordKey(number, s) : std::nullopt;
+    if (!key) {
+        BuildStandardRecord(number, s, std);
+        return;
+    }
+    auto& kept = StandardRecordMemo();
+    for (const KeptStandardRecord& k : kept)
+        if (k.Key == *key) {
+            std = *k.Record;
+            return;
+        }
+    const OutwardEvents events;
+    BuildStandardRecord(number, s, std);
+    if (events.None() && kept.size() < kMaxKeptStandardRecords)
+        kept.push_back({*key, std::make_unique<SampleRecord>(std)});
+}
+
+void BuildStandardRecord(int number, const SampleRecord& s, SampleRecord& std) {
     constexpr std::string_view title = "UpdateCalculateUpdateStandard";
     StandardGetMDBStandard(static_cast<std::int16_t>(number), std);
     const int own = std.ChannelCount;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "acquisition/acquire_sample.h"
 #include "acquisition/pha_editor.h"
 #include "analysis/standard_kfactors.h"
 #include "base/analysis_record.h"
@@ -150,6 +151,11 @@ void TarvFormGetDemoComposition(SampleRecord& sample) {
 }
 
 }  // namespace tarvelin
+
+// The acquisition computes the simulated intensities of each new sample
+// through this.
+extern "C" const bool tarvelin_demo_counts_installed =
+    (tarvelin::SetDemoCountsProcedure(&tarvelin::TarvFormLoadDemoCounts), true);
 
 // The PHA editor, below this layer, prepares the simulated intensities of the
 // demonstration unknown through its slot, filled here before main.

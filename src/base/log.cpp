@@ -94,6 +94,7 @@ LogFont CurrentLogFont() {
 }
 
 void IOWriteLog(std::string_view text) {
+    ++Log.LinesWritten;
     Log.LogBuffer += text;
     Log.LogBuffer += "\r\n";
     if (Log.LogBuffer.size() <= kLogBufferFlushSize) return;

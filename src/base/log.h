@@ -16,6 +16,7 @@ namespace tarvelin {
 
 struct LogWindowState {
     std::string LogBuffer;    // written since the last flush; each piece ends in CR LF
+    std::uint64_t LinesWritten = 0;  // by IOWriteLog since the program started
     bool DiskLogFlag = false;  // the disk log is open
     std::string DiskLogFile;   // the disk log last opened; kept when it is closed
     // Changed only by the font dialog; name, size and bold are settings.

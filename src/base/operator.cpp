@@ -1,5 +1,7 @@
 #include "base/operator.h"
 
+#include <atomic>
+
 #include "base/globals.h"
 
 namespace tarvelin {
@@ -20,9 +22,19 @@ std::unique_ptr<OperatorInterface>& Installed() {
     return op;
 }
 
+std::atomic<std::uint64_t>& UseCount() {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
 }  // namespace
 
-OperatorInterface& Operator() { return *Installed(); }
+OperatorInterface& Operator() {
+    UseCount().fetch_add(1, std::memory_order_relaxed);
+    return *Installed();
+}
+
+std::uint64_t OperatorUseCount() { return UseCount().load(std::memory_order_relaxed); }
 
 std::unique_ptr<OperatorInterface> SetOperator(std::unique_ptr<OperatorInterface> op) {
     if (!op) op = std::make_unique<SilentOperator>();

@@ -157,6 +157,10 @@ public:
 // every box with its first button, so core code never dereferences nothing.
 OperatorInterface& Operator();
 
+// How many times Operator() has been called: work that reached the operator
+// (a box, an hourglass, a pump of events) is not work a memo may replay.
+std::uint64_t OperatorUseCount();
+
 // Installs `op` and returns the previous implementation.
 std::unique_ptr<OperatorInterface> SetOperator(std::unique_ptr<OperatorInterface> op);
 

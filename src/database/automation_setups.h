@@ -34,4 +34,16 @@ struct AutomationSetupOptions {
 
 inline AutomationSetupOptions AutomationSetups;
 
+// The automation's current point and the times of the last acquisition. The
+// beam is deflected from the centre (AutomationSetups.AutomateStagePosition)
+// to the point; the acquisition stamps the times, the automation reads them.
+struct AutomationPointState {
+    // The point's beam-deflection coordinates (X, Y).
+    Array1<float, 4> AutomateBeamDeflectionPosition{};
+    double LastAcquisitionStartTime = 0;
+    double LastAcquisitionEndTime = 0;
+};
+
+inline AutomationPointState AutomationPoint;
+
 }  // namespace tarvelin

@@ -128,6 +128,54 @@ void DataAddMDBCounts(std::int16_t chan, std::int16_t row, std::int16_t line, co
     });
 }
 
+void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleRecord& sample) {
+    static constexpr std::string_view title = "DataAddMDBLineWithCounts";
+    const std::string of = " for sample " + sample.Names;
+    if (row < 1 || row > SampleIndex.NumberOfSamples || SampleGetRowOfSample(sample) != row)
+        Fail(title, "Sample row" + of + " does not exist in the sample arrays");
+    if (line < 1 || line > sample.DataRows || line > MAXROW)
+        Fail(title, "Sample line row " + Str(line) + of + " is out of range");
+    const int number = sample.Number[line];
+    if (UnknownLineNumber(number)) Fail(title, "Sample line " + Str(number) + of + " does not exist in the sample arrays");
+    RequireRunFile(title);
+
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = OpenRunFile(false);
+        {
+            Recordset rs = db.OpenTable("Sample");
+            rs.Seek("Sample Rows", row);
+            if (rs.NoMatch()) Fail(title, "Sample row " + Str(row) + " does not exist in " + Files.RunFileName);
+        }
+        Recordset lines = db.OpenTable("Line");
+        lines.Seek("Line Numbers", number);
+        if (!lines.NoMatch()) Fail(title, "Line " + Str(number) + " already exists in " + Files.RunFileName);
+        // The line and its counts go in together: a line without its counts
+        // would be analysed as zeros.
+        TransactionGuard tx(title, Files.RunFileName);
+        AddLineRow(lines, row, line, sample, 1.0f);
+        {
+            const CountColumnGates gates = CountColumnsOfRun();
+            Recordset rs = db.OpenTable("Count");
+            for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) AddCountRow(rs, gates, row, line, c, sample, 1.0f);
+        }
+        if (sample.EDSWeightPercentsFlags) {
+            Recordset rs = db.OpenTable("EDS");
+            for (int c = 1; c <= sample.ChannelCount; ++c) AddEDSRow(rs, row, line, c, sample);
+        }
+        if (RunFileHas("Inte")) {
+            Recordset rs = db.OpenTable("Inte");
+            for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
+                if (sample.IntegratedIntensitiesUseIntegratedFlag[c]) AddInteRows(rs, row, line, c, sample);
+        }
+        tx.Commit();
+    });
+    SampleIndex.SampleDeletedFlags[row] = false;
+
+    if (Flags.AnalyzeInProgress) return;
+    NotifySampleListRefresh();
+}
+
 void DataChangeStatus(std::int16_t mode, std::int16_t number) {
     static constexpr std::string_view title = "DataChangeStatus";
     RequireRunFile(title);

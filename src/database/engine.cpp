@@ -345,6 +345,59 @@ FieldDef TextField(std::string name, int size) { return {std::move(name), FieldT
 
 // ---------------------------------------------------------------- workspace
 
+// The columns of a record set: their names as the statement gives them, their
+// field definitions when the set is bound to a table, and the look-up by name
+// without regard to case. A connection keeps the layout of each query it ran,
+// so that running it again builds none of this anew.
+struct ColumnLayout {
+    // Column names compare without regard to case, as Upper would fold
+    // them, but without making a folded copy for every read of a column.
+    struct FoldedLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const {
+            const std::size_t n = std::min(a.size(), b.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (a[i] == b[i]) continue;
+                const int x = std::toupper(static_cast<unsigned char>(a[i]));
+                const int y = std::toupper(static_cast<unsigned char>(b[i]));
+                if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            }
+            return a.size() < b.size();
+        }
+    };
+
+    std::vector<std::string> names;
+    std::vector<FieldDef> defs;  // parallel to names when table-bound
+    std::vector<FieldDef> tableFields;  // what defs were made from
+    bool tableBound = false;
+    std::map<std::string, int, FoldedLess> byName;
+
+    ColumnLayout(std::vector<std::string> list, const std::vector<FieldDef>* fields)
+        : names(std::move(list)), tableBound(fields != nullptr) {
+        if (fields) tableFields = *fields;
+        // The first of the table's fields of each name, as a search from the
+        // front would find it; a table has a hundred columns and more.
+        const auto trimmed = [](std::string_view n) {
+            while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+            while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+            return n;
+        };
+        std::map<std::string_view, const FieldDef*, FoldedLess> fieldOf;
+        for (const FieldDef& f : tableFields) fieldOf.emplace(trimmed(f.Name), &f);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            byName[names[i]] = static_cast<int>(i);
+            if (tableBound) {
+                auto it = fieldOf.find(trimmed(names[i]));
+                defs.push_back(it != fieldOf.end() ? *it->second : FieldDef{names[i], FieldType::Date, 0});
+            }
+        }
+    }
+
+    bool Fits(const std::vector<std::string>& list, const std::vector<FieldDef>* fields) const {
+        return list == names && tableBound == (fields != nullptr) && (!fields || *fields == tableFields);
+    }
+};
+
 struct Database::Connection {
     std::unique_ptr<SQLite::Database> db;
     std::string path;
@@ -359,6 +412,7 @@ struct Database::Connection {
         void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
     };
     std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> statements;
+    std::unordered_map<std::string, std::shared_ptr<const ColumnLayout>> layouts;  // by the statements' SQL
     // How it was opened, for handing it out again after its Close (see
     // ParkConnection): only a connection to a file it may write is kept,
     // with the identity of its file and the schema version it last saw.
@@ -467,6 +521,14 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
 };
+
+// The first column of the first row of a one-row query run through the
+// connection's kept statements: opening and closing a connection asks the
+// same few questions every time.
+std::int64_t KeptFirstValue(Database::Connection& c, const std::string& sql) {
+    KeptStatement st(c, sql);
+    return st.Step() ? st.Int64(0) : -1;
+}
 
 std::vector<Database::Connection*>& OpenConnections() {
     static std::vector<Database::Connection*> list;
@@ -642,7 +704,7 @@ void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
         conn.db->exec("PRAGMA locking_mode=EXCLUSIVE");
         conn.db->exec("COMMIT");
     } else {
-        conn.db->execAndGet("SELECT count(*) FROM sqlite_master");
+        KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
     }
 }
 
@@ -651,15 +713,6 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::s
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-int SchemaVersion(sqlite3* h) {
-    sqlite3_stmt* st = nullptr;
-    int version = -1;
-    if (sqlite3_prepare_v2(h, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return version;
 }
 
 // Connections closed by their Database, still open: opening a file reads its
@@ -678,9 +731,14 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     // read, which ends by releasing it.
     if (conn->exclusive && sqlite3_exec(h, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
-    const int version = SchemaVersion(h);
-    if (version < 0 || sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    int version = -1;
+    try {
+        version = static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
+        KeptFirstValue(*conn, "SELECT count(*) FROM sqlite_master");
+    } catch (const std::exception&) {
         return;
+    }
+    if (version < 0) return;
     // A new object, so that the recordsets of the closed Database, which
     // hold the old one weakly, find it gone as before.
     auto kept = std::make_shared<Database::Connection>(std::move(*conn));
@@ -709,7 +767,7 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
     // changed since, when the fields kept of its tables are not sure.
     const int version = Engine([&] {
         FirstRead(*conn, exclusive, readOnly);
-        return conn->db->execAndGet("PRAGMA schema_version").getInt();
+        return static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
     });
     if (version != conn->schemaVersion) conn->fields.clear();
     return conn;
@@ -1018,9 +1076,18 @@ struct Recordset::Impl {
 
     std::weak_ptr<Database::Connection> conn;
     std::string table;          // empty: a read-only snapshot
-    std::vector<std::string> names;
-    std::vector<FieldDef> defs;  // parallel to names when table-bound
-    std::map<std::string, int> byName;
+    static std::shared_ptr<const ColumnLayout> NoColumns() {
+        static const auto none = std::make_shared<const ColumnLayout>(std::vector<std::string>{}, nullptr);
+        return none;
+    }
+    std::shared_ptr<const ColumnLayout> layout = NoColumns();
+    // Column indexes by the exact spelling callers ask for: a load reads the
+    // same few columns of every record.
+    struct SpellingHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    mutable std::unordered_map<std::string, int, SpellingHash, std::equal_to<>> spelled;
     std::vector<Row> rows;
     long pos = 0;
     std::string pendingLoad;  // a table recordset reads its records when first moved or read
@@ -1044,15 +1111,20 @@ struct Recordset::Impl {
         if (pendingLoad.empty()) return;
         std::string sql = std::move(pendingLoad);
         pendingLoad.clear();
-        std::vector<FieldDef> keep = defs;
+        const std::vector<FieldDef> keep = layout->defs;
         Load(sql, {}, &keep);
     }
 
     int Column(std::string_view name) const {
-        auto it = byName.find(Upper(name));
-        if (it == byName.end()) throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
+        if (auto known = spelled.find(name); known != spelled.end()) return known->second;
+        auto it = layout->byName.find(name);
+        if (it == layout->byName.end())
+            throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
+        spelled.emplace(std::string(name), it->second);
         return it->second;
     }
+    const std::vector<std::string>& names() const { return layout->names; }
+    const std::vector<FieldDef>& defs() const { return layout->defs; }
     const Row& Current() const {
         const_cast<Impl*>(this)->Ensure();
         if (deleted) throw DatabaseError("Record is deleted.");
@@ -1060,17 +1132,16 @@ struct Recordset::Impl {
         return rows[static_cast<std::size_t>(pos)];
     }
     void SetColumns(std::vector<std::string> list, const std::vector<FieldDef>* tableFields) {
-        names = std::move(list);
-        byName.clear();
-        defs.clear();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            byName[Upper(names[i])] = static_cast<int>(i);
-            if (tableFields) {
-                auto it = std::find_if(tableFields->begin(), tableFields->end(),
-                                       [&](const FieldDef& f) { return MiscStringsAreSame(f.Name, names[i]); });
-                defs.push_back(it != tableFields->end() ? *it : FieldDef{names[i], FieldType::Date, 0});
-            }
-        }
+        spelled.clear();
+        layout = std::make_shared<const ColumnLayout>(std::move(list), tableFields);
+    }
+    // The layout of `sql` as the connection last built it, when it still fits.
+    void SetColumns(Database::Connection& c, const std::string& sql, std::vector<std::string> list,
+                    const std::vector<FieldDef>* tableFields) {
+        auto& kept = c.layouts[sql];
+        if (!kept || !kept->Fits(list, tableFields)) kept = std::make_shared<const ColumnLayout>(std::move(list), tableFields);
+        if (kept != layout) spelled.clear();
+        layout = kept;
     }
 
     // Runs `sql`, whose first column is the rowid when the set is table-bound.
@@ -1088,7 +1159,7 @@ struct Recordset::Impl {
             const int count = st.ColumnCount();
             std::vector<std::string> cols;
             for (int i = first; i < count; ++i) cols.emplace_back(st.ColumnName(i));
-            SetColumns(std::move(cols), tableFields);
+            SetColumns(*c, text, std::move(cols), tableFields);
             rows.clear();
             for (; more; more = st.Step()) {
                 Row r;
@@ -1110,10 +1181,10 @@ struct Recordset::Impl {
             Row r;
             r.rowid = rowid;
             if (st.executeStep()) {
-                for (std::size_t i = 0; i < names.size(); ++i) {
+                for (std::size_t i = 0; i < names().size(); ++i) {
                     // The columns of the stored row, matched by name to this set.
                     for (int c = 0; c < st.getColumnCount(); ++c)
-                        if (MiscStringsAreSame(st.getColumnName(c), names[i])) {
+                        if (MiscStringsAreSame(st.getColumnName(c), names()[i])) {
                             r.values.push_back(ColumnValue(st.getColumn(c)));
                             break;
                         }
@@ -1137,7 +1208,8 @@ Recordset Database::OpenTable(std::string_view table) {
     impl->table = std::string(table);
     std::vector<std::string> names;
     for (const auto& f : fields) names.push_back(f.Name);
-    impl->SetColumns(std::move(names), &fields);
+    // Kept under a key no SQL text can have, beside the layouts of queries.
+    impl->SetColumns(*conn_, std::string(1, '\0') + std::string(table), std::move(names), &fields);
     impl->pendingLoad = "SELECT rowid, * FROM " + Quote(table) + " ORDER BY rowid";
     return Recordset(std::move(impl));
 }
@@ -1223,8 +1295,8 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
                             (c ? " in " + c->path : std::string()) + ".");
     }
     const int c = impl_->Column(column);
-    const Value k = ToColumn(impl_->defs[static_cast<std::size_t>(c)], key);
-    std::vector<FieldDef> defs = impl_->defs;
+    const Value k = ToColumn(impl_->defs()[static_cast<std::size_t>(c)], key);
+    std::vector<FieldDef> defs = impl_->defs();
     impl_->pendingLoad.clear();
     impl_->Load("SELECT rowid, * FROM " + Quote(impl_->table) + " WHERE " + Quote(column) + " = ? ORDER BY rowid",
                 {k}, &defs);
@@ -1232,13 +1304,13 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
 }
 
 namespace {
-std::set<std::int64_t> Matching(SQLite::Database& db, const std::string& table, std::string_view criterion,
+std::set<std::int64_t> Matching(Database::Connection& c, const std::string& table, std::string_view criterion,
                                 const Params& params) {
     return Engine([&] {
         std::set<std::int64_t> ids;
-        SQLite::Statement st(db, "SELECT rowid FROM " + Quote(table) + " WHERE (" + WithFoldedText(criterion, params) + ")");
-        BindAll(st, params);
-        while (st.executeStep()) ids.insert(st.getColumn(0).getInt64());
+        KeptStatement st(c, "SELECT rowid FROM " + Quote(table) + " WHERE (" + WithFoldedText(criterion, params) + ")");
+        st.BindAll(params);
+        while (st.Step()) ids.insert(st.Int64(0));
         return ids;
     });
 }
@@ -1247,7 +1319,8 @@ std::set<std::int64_t> Matching(SQLite::Database& db, const std::string& table, 
 void Recordset::FindFirst(std::string_view criterion, const Params& params) {
     if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
     impl_->Ensure();
-    const auto ids = Matching(impl_->Sql(), impl_->table, criterion, params);
+    impl_->Sql();  // fails on a closed connection
+    const auto ids = Matching(*impl_->conn.lock(), impl_->table, criterion, params);
     for (long i = 0; i < impl_->Count(); ++i)
         if (ids.count(impl_->rows[static_cast<std::size_t>(i)].rowid)) {
             impl_->pos = i;
@@ -1260,7 +1333,8 @@ void Recordset::FindFirst(std::string_view criterion, const Params& params) {
 void Recordset::FindNext(std::string_view criterion, const Params& params) {
     if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
     impl_->Ensure();
-    const auto ids = Matching(impl_->Sql(), impl_->table, criterion, params);
+    impl_->Sql();  // fails on a closed connection
+    const auto ids = Matching(*impl_->conn.lock(), impl_->table, criterion, params);
     for (long i = std::max(0L, impl_->pos + 1); i < impl_->Count(); ++i)
         if (ids.count(impl_->rows[static_cast<std::size_t>(i)].rowid)) {
             impl_->pos = i;
@@ -1270,7 +1344,7 @@ void Recordset::FindNext(std::string_view criterion, const Params& params) {
     noMatch_ = true;
 }
 
-bool Recordset::HasField(std::string_view name) const { return impl_->byName.count(Upper(name)) > 0; }
+bool Recordset::HasField(std::string_view name) const { return impl_->layout->byName.count(name) > 0; }
 
 Value Recordset::Get(std::string_view name) const {
     const int c = impl_->Column(name);
@@ -1314,21 +1388,21 @@ double Recordset::Date(std::string_view name) const { return NumberOf(Get(name),
 void Recordset::AddNew() {
     if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");
     impl_->mode = Impl::Mode::Adding;
-    impl_->buffer.assign(impl_->names.size(), Value());
-    impl_->dirty.assign(impl_->names.size(), false);
+    impl_->buffer.assign(impl_->names().size(), Value());
+    impl_->dirty.assign(impl_->names().size(), false);
 }
 
 void Recordset::Edit() {
     if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");
     impl_->buffer = impl_->Current().values;
-    impl_->dirty.assign(impl_->names.size(), false);
+    impl_->dirty.assign(impl_->names().size(), false);
     impl_->mode = Impl::Mode::Editing;
 }
 
 void Recordset::Set(std::string_view name, const Value& v) {
     if (impl_->mode == Impl::Mode::None) throw DatabaseError("Update or CancelUpdate without AddNew or Edit.");
     const auto c = static_cast<std::size_t>(impl_->Column(name));
-    impl_->buffer[c] = ToColumn(impl_->defs[c], v);
+    impl_->buffer[c] = ToColumn(impl_->defs()[c], v);
     impl_->dirty[c] = true;
 }
 
@@ -1349,7 +1423,7 @@ void Recordset::Update() {
                 std::string names, marks;
                 for (std::size_t k = 0; k < cols.size(); ++k) {
                     if (k) names += ", ", marks += ", ";
-                    names += Quote(m.names[cols[k]]);
+                    names += Quote(m.names()[cols[k]]);
                     marks += "?";
                 }
                 sql += " (" + names + ") VALUES (" + marks + ")";
@@ -1366,7 +1440,7 @@ void Recordset::Update() {
                 std::string sql = "UPDATE " + Quote(m.table) + " SET ";
                 for (std::size_t k = 0; k < cols.size(); ++k) {
                     if (k) sql += ", ";
-                    sql += Quote(m.names[cols[k]]) + " = ?";
+                    sql += Quote(m.names()[cols[k]]) + " = ?";
                 }
                 sql += " WHERE rowid = ?";
                 SQLite::Statement st(m.Sql(), sql);

@@ -51,6 +51,7 @@ struct FieldDef {
     std::string Name;
     FieldType Type = FieldType::Integer;
     int Size = 0;  // characters, Text only
+    friend bool operator==(const FieldDef&, const FieldDef&) = default;
 };
 
 // Every index has one column, ascending; a primary index is unique and its

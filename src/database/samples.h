@@ -63,6 +63,11 @@ void DataAddMDBLine(std::int16_t line, const SampleRecord& sample);
 // points.
 void DataAddMDBCounts(std::int16_t chan, std::int16_t row, std::int16_t line, const SampleRecord& sample);
 
+// Adds line `line` of the sample at run row `row` and the counts of all its
+// analysed channels (with their energy-dispersive and integrated-intensity
+// rows) in one transaction: after a failure neither is in the run.
+void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleRecord& sample);
+
 // Mode 1 deletes and 2 undeletes the line of run-wide number `number`; mode
 // 3 deletes and 4 undeletes every line of the sample at run row `number`.
 void DataChangeStatus(std::int16_t mode, std::int16_t number);

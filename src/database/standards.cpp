@@ -196,6 +196,29 @@ void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample) {
     }
 }
 
+std::optional<std::string> StandardReadToken() {
+    const std::string& file = StandardFile();
+    const std::optional<FileStamp> stamp = StandardsStamp(file);
+    if (!stamp) return std::nullopt;
+    std::string token = file;
+    token += '\0';
+    const auto add = [&token](const auto& value) {
+        token.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(stamp->Device);
+    add(stamp->Inode);
+    add(stamp->Size);
+    add(stamp->ModifiedNs);
+    add(stamp->ChangedNs);
+    add(Settings.DefaultTakeOff);
+    add(Settings.DefaultKiloVolts);
+    add(Settings.DefaultBeamCurrent);
+    add(Settings.DefaultBeamSize);
+    add(Settings.ColumnConditionMethod);
+    token += Settings.ColumnConditionString;
+    return token;
+}
+
 std::vector<StandardListItem> StandardLoadList() {
     Hourglass busy;
     std::vector<StandardListItem> list;

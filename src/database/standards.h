@@ -4,6 +4,7 @@
 // the current run. The database is only read here.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ void StandardGetMDBIndex();
 // conditions and each element's default line, crystal and charge. What is
 // read of the file is kept for as long as the file stays unchanged.
 void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample);
+// What StandardGetMDBStandard would read under now: the file, its stamp and
+// the run defaults a standard is given. Two equal tokens read equal
+// standards; nothing while a write to the file is unfinished or unsettled.
+std::optional<std::string> StandardReadToken();
 
 // One entry of a standards list box: its text and the standard number it stands for.
 struct StandardListItem {

@@ -8,22 +8,27 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/channel_search.h"
 #include "base/config_tables.h"
+#include "base/empirical_values.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/number_format.h"
 #include "base/program_data.h"
+#include "base/repeated_work.h"
 #include "base/search.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "physics/conversions.h"
 #include "physics/element_checks.h"
 #include "physics/mac_tables.h"
 #include "physics/xray_data.h"
 #include "physics/zaf_checks.h"
+#include "physics/zaf_presets.h"
 #include "physics/zaf_printouts.h"
 #include "physics/zaf_setup.h"
 
@@ -67,6 +72,138 @@ std::string Col(float v, std::string_view pattern = Fmt8d4) { return FormatText(
 bool Names(bool flag, const std::string& name, int channel, const SampleRecord& s) {
     if (!flag || Trim(name).empty()) return false;
     return IPOS1(s.ChannelCount, name, Span1<const std::string>(s.Symbol)) == channel;
+}
+
+template <class T>
+void AppendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// What the standard's physics reads: the rows ZAFStd sets up and the
+// composition it iterates at.
+std::string StdPhysicsKey(const ZAFRecord& zaf, const SampleRecord& t) {
+    std::string key;
+    // The choices the physics reads, so that a change between two samples of
+    // a batch is never answered from what the old choices gave.
+    AppendBytes(key, ZAFCurrentSelections());
+    AppendBytes(key, RunOptions.UseMACFlag);
+    AppendBytes(key, Settings.DefaultTakeOff);
+    key += ProgramData.MACFile;
+    key += '\0';
+    const auto& emp = EmpValues;
+    for (int i = 1; i <= MAXEMP; ++i) {
+        AppendBytes(key, emp.EmpMACEmitters[i]);
+        AppendBytes(key, emp.EmpMACXrays[i]);
+        AppendBytes(key, emp.EmpMACAbsorbers[i]);
+        AppendBytes(key, emp.EmpMACValues[i]);
+    }
+    AppendBytes(key, t.Numbers);
+    AppendBytes(key, t.ChannelCount);
+    AppendBytes(key, zaf.EmitterCount);
+    AppendBytes(key, zaf.RowCount);
+    AppendBytes(key, RunOptions.UseOxygenFromHalogensCorrection);
+    for (int i = 1; i <= t.ChannelCount; ++i) {
+        AppendBytes(key, t.ElmPercent[i]);
+        key += t.Symbol[i];
+        key += '\0';
+    }
+    for (int i = 1; i <= zaf.RowCount; ++i) {
+        AppendBytes(key, zaf.TakeOffCosecant[i]);
+        AppendBytes(key, zaf.KiloVolts[i]);
+        AppendBytes(key, zaf.AtomicNumber[i]);
+        AppendBytes(key, zaf.AtomicWeight[i]);
+        AppendBytes(key, zaf.LineCode[i]);
+        AppendBytes(key, zaf.OxygenRatio[i]);
+    }
+    return key;
+}
+
+struct KeptPhysics {
+    std::string Key;
+    ZAFRecord Record;
+};
+
+// A run has a few dozen standards at a few conditions; past this many
+// entries nothing more is kept.
+constexpr std::size_t kMaxKeptPhysics = 256;
+
+std::vector<KeptPhysics>& StdPhysicsMemo() {
+    static std::uint64_t generation = 0;
+    static std::vector<KeptPhysics> kept;
+    if (generation != RepeatedWorkGeneration()) {
+        generation = RepeatedWorkGeneration();
+        kept.clear();
+    }
+    return kept;
+}
+
+const ZAFRecord* KeptStdPhysics(const std::string& key) {
+    if (RepeatedWorkGeneration() == 0 || Flags.DebugMode) return nullptr;
+    for (const KeptPhysics& k : StdPhysicsMemo())
+        if (k.Key == key) return &k.Record;
+    return nullptr;
+}
+
+void KeepStdPhysics(const std::string& key, const ZAFRecord& zaf) {
+    if (RepeatedWorkGeneration() == 0 || Flags.DebugMode) return;
+    auto& kept = StdPhysicsMemo();
+    if (kept.size() < kMaxKeptPhysics) kept.push_back({key, zaf});
+}
+
+// The standard's correction factors and k-factors at its own composition.
+void StdPhysics(AnalysisRecord& a, const SampleRecord& t, ZAFRecord& zaf) {
+    ZAFReadLn(zaf);
+    ZAFReadMu(zaf);
+    ZAFPureElementPass(zaf);
+    ZAFPrintStd(zaf);
+
+    double total = 0;
+    RunTimeGuard("ZAFStd", [&] {
+        zaf.Iteration = 0;
+        zaf.LineNumber = t.Numbers;
+        for (int i = 1; i <= t.ChannelCount; ++i) {
+            a.WtPercents[i] = t.ElmPercent[i];
+            zaf.KRatio[i] = a.WtPercents[i] / 100.0f;
+        }
+        for (int j = 1; j <= zaf.EmitterCount; ++j) {
+            if (zaf.KRatio[j] < 0) zaf.KRatio[j] = 0;
+            total += zaf.KRatio[j];
+        }
+        if (zaf.RowCount > zaf.EmitterCount) {
+            const int o = zaf.RowCount;
+            double oxygen = 0;
+            for (int j = 1; j <= zaf.EmitterCount; ++j) oxygen += static_cast<double>(zaf.KRatio[j]) * zaf.OxygenRatio[j];
+            zaf.KRatio[o] = static_cast<float>(oxygen);
+            if (RunOptions.UseOxygenFromHalogensCorrection) {
+                // The standard's own elements name its halogens.
+                zaf.KRatio[o] -= ConvertHalogensToOxygen(zaf.EmitterCount, Span1<const std::string>(t.Symbol), zaf.KRatio);
+            }
+            total += zaf.KRatio[o];
+        }
+    });
+    if (total <= 0) {
+        Fail("ZAFStd", "Sum of standard " + Str(static_cast<int>(t.Numbers)) + " is " + Str(static_cast<float>(100.0 * total)));
+    }
+    RunTimeGuard("ZAFStd", [&] {
+        if (100.0 * total < 98) {
+            IOWriteLog("WARNING in ZAFSTD- Std # " + Str(static_cast<int>(t.Numbers)) + " total is " +
+                       Str(static_cast<float>(100.0 * total)));
+        }
+        zaf.Total = static_cast<float>(total);
+        for (int j = 1; j <= zaf.RowCount; ++j) zaf.Fraction[j] = static_cast<float>(zaf.KRatio[j] / total);
+    });
+    ZAFSpecimenPass(zaf);
+    RunTimeGuard("ZAFStd", [&] {
+        for (int j = 1; j <= zaf.EmitterCount; ++j) {
+            const int code = zaf.LineCode[j];
+            if (code < 1 || code > 6) continue;
+            zaf.KRatio[j] = ZAFKRatioAtFraction(j, "the k-factor", zaf);
+        }
+        for (int j = 1; j <= zaf.RowCount; ++j) {
+            zaf.Fraction[j] = static_cast<float>(zaf.Fraction[j] * total);
+            zaf.KRatio[j] = static_cast<float>(zaf.KRatio[j] * total);
+        }
+    });
 }
 
 }  // namespace
@@ -425,58 +562,17 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
             zaf.OxygenRatio[i] = cationRatio[i] * zaf.AtomicWeight[zaf.RowCount] / zaf.AtomicWeight[i];
         }
     });
-    ZAFReadLn(zaf);
-    ZAFReadMu(zaf);
-    ZAFPureElementPass(zaf);
-    ZAFPrintStd(zaf);
-
-    double total = 0;
-    RunTimeGuard("ZAFStd", [&] {
-        zaf.Iteration = 0;
-        zaf.LineNumber = t.Numbers;
-        for (int i = 1; i <= t.ChannelCount; ++i) {
-            a.WtPercents[i] = t.ElmPercent[i];
-            zaf.KRatio[i] = a.WtPercents[i] / 100.0f;
-        }
-        for (int j = 1; j <= zaf.EmitterCount; ++j) {
-            if (zaf.KRatio[j] < 0) zaf.KRatio[j] = 0;
-            total += zaf.KRatio[j];
-        }
-        if (zaf.RowCount > zaf.EmitterCount) {
-            const int o = zaf.RowCount;
-            double oxygen = 0;
-            for (int j = 1; j <= zaf.EmitterCount; ++j) oxygen += static_cast<double>(zaf.KRatio[j]) * zaf.OxygenRatio[j];
-            zaf.KRatio[o] = static_cast<float>(oxygen);
-            if (RunOptions.UseOxygenFromHalogensCorrection) {
-                // The standard's own elements name its halogens.
-                zaf.KRatio[o] -= ConvertHalogensToOxygen(zaf.EmitterCount, Span1<const std::string>(t.Symbol), zaf.KRatio);
-            }
-            total += zaf.KRatio[o];
-        }
-    });
-    if (total <= 0) {
-        Fail("ZAFStd", "Sum of standard " + Str(static_cast<int>(t.Numbers)) + " is " + Str(static_cast<float>(100.0 * total)));
+    // Everything from here to the k-factors depends only on the rows just set
+    // up and the standard's composition: a re-analysis finds it kept.
+    const std::string key = StdPhysicsKey(zaf, t);
+    if (const ZAFRecord* kept = KeptStdPhysics(key)) {
+        for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
+        zaf = *kept;
+    } else {
+        const OutwardEvents events;
+        StdPhysics(a, t, zaf);
+        if (events.None()) KeepStdPhysics(key, zaf);
     }
-    RunTimeGuard("ZAFStd", [&] {
-        if (100.0 * total < 98) {
-            IOWriteLog("WARNING in ZAFSTD- Std # " + Str(static_cast<int>(t.Numbers)) + " total is " +
-                       Str(static_cast<float>(100.0 * total)));
-        }
-        zaf.Total = static_cast<float>(total);
-        for (int j = 1; j <= zaf.RowCount; ++j) zaf.Fraction[j] = static_cast<float>(zaf.KRatio[j] / total);
-    });
-    ZAFSpecimenPass(zaf);
-    RunTimeGuard("ZAFStd", [&] {
-        for (int j = 1; j <= zaf.EmitterCount; ++j) {
-            const int code = zaf.LineCode[j];
-            if (code < 1 || code > 6) continue;
-            zaf.KRatio[j] = ZAFKRatioAtFraction(j, "the k-factor", zaf);
-        }
-        for (int j = 1; j <= zaf.RowCount; ++j) {
-            zaf.Fraction[j] = static_cast<float>(zaf.Fraction[j] * total);
-            zaf.KRatio[j] = static_cast<float>(zaf.KRatio[j] * total);
-        }
-    });
     if (Flags.DebugMode) ZAFPrintSmp(zaf);
     ZAFCalZbar(0, a, t);
     RunTimeGuard("ZAFStd", [&] {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/program_data.h"
+#include "base/repeated_work.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "database/engine.h"
@@ -337,13 +339,27 @@ TEST_F(AnalysisGoldenTest, AChangeBetweenTwoAnalysesIsUsedByTheSecond) {
     RunOptions.UseMACFlag = true;  // with no empirical MAC in the run yet
     const std::string before = AnalyseFirstUnknown();
     ASSERT_NE(before, "");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.change();
-        const std::string changed = AnalyseFirstUnknown();
-        EXPECT_NE(changed, before);
-        c.undo();
-        EXPECT_EQ(AnalyseFirstUnknown(), before);
+    // Also within one batch, where what the standards' corrections computed
+    // is kept from one sample to the next: a change must still be seen, and
+    // give what it gives in an analysis of its own.
+    std::vector<std::string> alone;
+    for (const bool oneBatch : {false, true}) {
+        SCOPED_TRACE(oneBatch ? "within one batch" : "in separate analyses");
+        std::optional<RepeatedWorkScope> batch;
+        if (oneBatch) batch.emplace();
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const auto& c = cases[k];
+            SCOPED_TRACE(c.what);
+            c.change();
+            const std::string changed = AnalyseFirstUnknown();
+            EXPECT_NE(changed, before);
+            if (oneBatch)
+                EXPECT_EQ(changed, alone[k]);
+            else
+                alone.push_back(changed);
+            c.undo();
+            EXPECT_EQ(AnalyseFirstUnknown(), before);
+        }
     }
 }
 

@@ -2,9 +2,13 @@
 // iteration of unknowns, the refused selections and the totals.
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/empirical_values.h"
+#include "base/program_data.h"
+#include "base/repeated_work.h"
 #include "base/text.h"
 #include "physics/matrix_fixture.h"
 #include "physics/zaf_presets.h"
@@ -358,6 +362,61 @@ TEST_F(MatrixTest, HalogenOxygenOfAStandardComesFromItsOwnElements) {
     // The record keeps the composition as published, scaled by its total.
     const float oxygen = 0.40f * 16.0f / 40.08f - 0.10f * 16.0f / (2 * 19.0f);
     EXPECT_NEAR(record->KRatio[record->RowCount], oxygen * (0.5f + oxygen), 2e-3f);
+}
+
+// Within a batch of samples a standard's correction is computed once for the
+// same inputs; any change of an input must give what a fresh computation
+// gives, and going back must give the first result again.
+TEST_F(MatrixTest, AStandardsCorrectionKeptWithinABatchFollowsEveryChangeOfItsInputs) {
+    const auto kFactors = [this](float kiloVolts, float iron) {
+        SampleRecord unknown = Sample({{"Fe", "ka", 0}, {"Ni", "ka", 0}}, kiloVolts);
+        const AnalysisRecord a = Standardize(unknown, Sample({{"Fe", "ka", iron}, {"Ni", "ka", 100 - iron}}, kiloVolts));
+        return std::vector<float>{a.StdKFactors[1], a.StdKFactors[2], a.StdAssignedFactors[1][1],
+                                  a.StdAssignedFactors[2][2]};
+    };
+    struct Change {
+        const char* what;
+        float kiloVolts, iron;
+        std::function<void()> apply, undo;
+    };
+    const std::function<void()> none = [] {};
+    const Change changes[] = {
+        {"the standard's composition", 15, 30, none, none},
+        {"the beam energy", 20, 50, none, none},
+        {"the absorption correction", 15, 50, [] { RunOptions.IABS = 2; }, [] { RunOptions.IABS = 9; }},
+        {"an empirical MAC of Fe ka in Ni",
+         15, 50,
+         [] {
+             RunOptions.UseMACFlag = true;
+             EmpValues.EmpMACEmitters[1] = 26;
+             EmpValues.EmpMACXrays[1] = 1;
+             EmpValues.EmpMACAbsorbers[1] = 28;
+             EmpValues.EmpMACValues[1] = 150;
+         },
+         [] { EmpValues.EmpMACEmitters[1] = 0; }},
+    };
+    Select(1, 2, 2, 9, 4, 4);
+    std::vector<std::vector<float>> fresh;
+    for (const Change& c : changes) {
+        c.apply();
+        fresh.push_back(kFactors(c.kiloVolts, c.iron));
+        c.undo();
+    }
+    const std::vector<float> first = kFactors(15, 50);
+
+    const RepeatedWorkScope batch;
+    EXPECT_EQ(kFactors(15, 50), first);
+    for (std::size_t k = 0; k < std::size(changes); ++k) {
+        const Change& c = changes[k];
+        SCOPED_TRACE(c.what);
+        c.apply();
+        const std::vector<float> changed = kFactors(c.kiloVolts, c.iron);
+        EXPECT_NE(changed, first);
+        EXPECT_EQ(changed, fresh[k]);
+        c.undo();
+        EXPECT_EQ(kFactors(15, 50), first);
+    }
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 }  // namespace

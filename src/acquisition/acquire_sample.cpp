@@ -1,0 +1,424 @@
+#include "acquisition/acquire_sample.h"
+
+#include <string>
+
+#include "acquisition/acquire_stop.h"
+#include "acquisition/acquire_window.h"
+#include "acquisition/channel_lookups.h"
+#include "acquisition/current_acquisition.h"
+#include "acquisition/moves.h"
+#include "acquisition/position_count_tick.h"
+#include "acquisition/sample_machine.h"
+#include "acquisition/volatile_acquisition.h"
+#include "analysis/analysis_driver.h"
+#include "analysis/count_corrections.h"
+#include "analysis/element_editor.h"
+#include "analysis/kratio_export.h"
+#include "analysis/sample_counts_printout.h"
+#include "analysis/standard_assignments.h"
+#include "analysis/volatile_correction.h"
+#include "analysis/wave_printouts.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/excel_link.h"
+#include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/log.h"
+#include "base/main_form.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "base/window_registry.h"
+#include "database/automation_setups.h"
+#include "database/run_options.h"
+#include "database/current_parameters.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/special_acquisition.h"
+#include "database/volatile.h"
+#include "physics/element_checks.h"
+#include "physics/spectrometer_positions.h"
+#include "instrument/eds.h"
+#include "setup/conditions.h"
+#include "instrument/imaging.h"
+#include "instrument/process_flags.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kStartTitle = "AcquireStartSample";
+constexpr std::string_view kSaveTitle = "AcquireSaveData";
+
+DemoCountsProcedure demoCounts = nullptr;
+
+[[noreturn]] void Warn(std::string_view title, const std::string& text) {
+    Fail(title, text, MsgBoxStyle::Exclamation);
+}
+
+std::string Label(const SampleRecord& sample) {
+    const std::int16_t row = SampleGetRowOfSample(sample);
+    return row > 0 ? SampleGetString(row) : sample.Names;
+}
+
+bool Deflected(const SampleRecord& sample) {
+    return (sample.Types == 2 || sample.Types == 3) && Flags.AutomateInProgress && RunOptions.UseBeamDeflection;
+}
+
+// The sample's conditions to the column, or for a combined-conditions sample
+// a fresh start of the per-element bookkeeping.
+void SendConditions(const SampleRecord& sample) {
+    if (sample.CombinedConditionsFlag) {
+        RealTimeChangedCondition(ConditionMode::Reset, 0, sample);
+        RealTimeConditionIsDifferent(ConditionMode::Reset, 0, sample);
+    } else {
+        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
+                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
+    }
+}
+
+void InstallTickSteps() {
+    SetTickStep(TickActivity::Sample, [](AcquireRecords& r) { AcquireDoSample(r); });
+    SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });
+}
+
+}  // namespace
+
+DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure) {
+    const DemoCountsProcedure old = demoCounts;
+    demoCounts = procedure;
+    return old;
+}
+
+void AcquireLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
+                           SampleRecord& standard) {
+    if (demoCounts) demoCounts(standardNumber, analysis, sample, standard);
+}
+
+void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title) {
+    if (sample.DataRows + lines > MAXROW)
+        Warn(title, "Too many data points on sample " + Label(sample) + ". Please start another sample.");
+    if (SampleIndex.LastLineNumber + lines > MAXLINENUMBER)
+        Warn(title, "Too many data points in the current run. Please start another run.");
+}
+
+void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
+    const auto& special = SpecialAcquisition;
+    // 1-5: everything that refuses the start comes before the instrument.
+    if (SampleIndex.NumberOfSamples <= 0) Warn(kStartTitle, "There is no current sample, please start a new sample");
+    RunTimeGuard(kStartTitle, [&] {
+        DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
+        for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
+            if (sample.DisableAcqFlag[c] == 1)
+                IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
+        if (sample.Types == 3)
+            Warn(kStartTitle,
+                 "The current sample is a Wavescan sample, please start a new standard or unknown sample");
+        if (sample.VolatileAcquisitionTypes == 2)
+            Warn(kStartTitle,
+                 "The current sample is a volatile assigned calibration sample, please start a new unknown sample "
+                 "before starting a normal or volatile self calibration sample acquisition");
+        if (sample.Types == 2 && sample.DataRows > 0) {
+            const bool self = VolatileCheckSelfCalibration();
+            if (!special.SelfCalibrationVolatileFlag && self)
+                Warn(kStartTitle,
+                     "The current sample is a volatile self calibration sample, please start a new unknown sample "
+                     "before starting a normal sample acquisition");
+            if (special.SelfCalibrationVolatileFlag && !self)
+                Warn(kStartTitle,
+                     "The current sample is a normal sample, please start a new unknown sample before starting a "
+                     "volatile self calibration sample acquisition");
+        }
+        if (special.SelfCalibrationVolatileFlag || special.AssignedCalibrationVolatileFlag) {
+            for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) {
+                if (sample.Motor[c] <= 0 || !sample.IntegratedIntensitiesUseIntegratedFlag[c]) continue;
+                const std::string element = sample.Symbol[c] + " " + sample.Xray[c];
+                if (sample.Order[c] == 1)
+                    Warn(kStartTitle, "Element " + element +
+                                          " is both a volatile self or assigned element and an integrated intensity "
+                                          "acquisition element");
+                if (RunOptions.UseAlternatingOnAndOffPeakAcquisition)
+                    Warn(kStartTitle,
+                         "The alternating on and off peak background options cannot be used with an integrated "
+                         "intensity acquisition element (" +
+                             element + ")");
+            }
+        }
+        if (sample.AnalyzedChannelCount <= 0 && ElementGetEDSElements(sample) <= 0)
+            Warn(kStartTitle,
+                 "There are no analyzed elements in the current sample. First go to the Acquire! window "
+                 "and click the Elements/Cations button and add at least one analyzed element to the sample.");
+        // A line that could not be stored is refused now, before anything is
+        // measured.
+        AcquireCheckLineRoom(sample, 1, kStartTitle);
+
+        if (Flags.AutomateInProgress && Settings.AutoAnalyzeFlag) GetElmLoadDefaultStds(sample, standard);
+        DataCurrent(1, sample);
+        CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
+        CurrentCheckRealTime(sample);
+    });
+
+    // 6-8: the engine's own state and the simulated intensities.
+    RunTimeGuard(kStartTitle, [&] {
+        ResetSampleEngine();
+        if (Settings.InterfaceType == 0 && sample.DataRows == 0) {
+            if (sample.Types == 1)
+                AcquireLoadDemoCounts(sample.Numbers, analysis, sample, standard);
+            else if (!MiscStringsAreSame(Trim(sample.Names), "continued"))
+                AcquireLoadDemoCounts(0, analysis, sample, standard);
+        }
+        XrayGetOffsets(0, sample);
+        if (!Flags.AutomateInProgress) {
+            Operator().StatusAutoShow("");
+            MiscDoEvents(1);
+        }
+    });
+
+    // 10-15: the instrument. From here a failure must leave the beam idle.
+    try {
+        RunTimeGuard(kStartTitle, [&] {
+            SendConditions(sample);
+            if (Deflected(sample)) {
+                RealTimeSetMagnification(sample.Magnification);
+                const auto& centre = AutomationSetups.AutomateStagePosition;
+                const auto& point = AutomationPoint.AutomateBeamDeflectionPosition;
+                RealTimeImageBeamDeflection(1, centre[1], centre[2], point[1], point[2]);
+            }
+            InitRealTime();
+            if (RunOptions.AcquisitionMotionFlag > 0)
+                SampleEngine.SampleBeamUnblanked = false;
+            else
+                RealTimeFaraday(2);
+            MoveUpdateFaraday(BeamButtonWindow::Move);
+            MoveUpdateFaraday(BeamButtonWindow::StageMap);
+            RealTimeGetAllPositions();
+            if (sample.EDSWeightPercentsFlags) RealTimeEDSStart(sample);
+            InstallTickSteps();
+            Flags.SampleInProgress = true;
+            TarvFormUpdateForm();
+            AcquireUpdateForm();
+            MiscDoEvents(1);
+            AutomationPoint.LastAcquisitionStartTime = Clock().Now();
+            RealtimeProcessFlagsSet(2, 1);
+        });
+    } catch (const Abort&) {
+        try {
+            AcquireStop(AcquireStopMode::Sample);
+        } catch (const Abort&) {
+        }
+        throw;
+    }
+}
+
+void AcquireSaveData(std::int16_t motor, SampleRecord& sample) {
+    RunTimeGuard(kSaveTitle, [&] {
+        if (sample.DataRows >= MAXROW)
+            Warn(kSaveTitle, "Too many data points on sample " + Label(sample) + ". Please start another sample.");
+        if (SampleIndex.LastLineNumber >= MAXLINENUMBER)
+            Warn(kSaveTitle, "Too many data points in the current run. Please start another run.");
+        if (motor == 0)
+            RealTimeGetAllPositions();
+        else
+            RealTimeGetMotorPosition(motor);
+        ++sample.DataRows;
+        ++sample.GoodDataRows;
+        ++SampleIndex.LastLineNumber;
+        const std::int16_t L = sample.DataRows;
+        sample.Number[L] = SampleIndex.LastLineNumber;
+        sample.Status[L] = -1;
+        sample.DateTime[L] = Clock().Now();
+        const std::int16_t axes[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
+        for (int a = 1; a <= MAXAXES; ++a) {
+            const std::int16_t m = axes[a - 1];
+            sample.StagePositions[L][a] =
+                a <= Settings.NumberOfStageMotors && m >= 1 && m <= MAXMOTOR ? Instrument.MotorPositions[m] : 0.0f;
+        }
+        if (Deflected(sample)) {
+            sample.StagePositions[L][1] = AutomationPoint.AutomateBeamDeflectionPosition[1];
+            sample.StagePositions[L][2] = AutomationPoint.AutomateBeamDeflectionPosition[2];
+        }
+    });
+}
+
+void AcquireFinishLine(AcquireRecords& records) {
+    SampleRecord& sample = records.WorkingSample;
+    constexpr std::string_view title = "AcquireDoSample";
+    const std::int16_t lastLine = SampleIndex.LastLineNumber;
+    const auto rows = sample.DataRows, good = sample.GoodDataRows;
+    AcquireSaveData(0, sample);
+    const std::int16_t row = SampleGetRowOfSample(sample);
+    // Until the line is in the run, the counters stay as they were.
+    const auto takeBack = [&] {
+        SampleIndex.LastLineNumber = lastLine;
+        sample.DataRows = rows;
+        sample.GoodDataRows = good;
+    };
+    if (row == 0) {
+        takeBack();
+        Warn(title, "The sample " + sample.Names +
+                        " is no longer in the run; its new data line could not be stored and the acquisition was "
+                        "stopped");
+    }
+    try {
+        DataAddMDBLineWithCounts(row, sample.DataRows, sample);
+    } catch (const Abort&) {
+        takeBack();
+        throw;
+    }
+    RunTimeGuard(title, [&] {
+        if (sample.Types == 2 && SpecialAcquisition.SelfCalibrationVolatileFlag && sample.DataRows == 1) {
+            VolatileUpdateSelfCalibration();
+            sample.VolatileAcquisitionTypes = 1;
+            DataVolatileUpdateAcquisitionFlag(sample);
+        }
+        AcquireUpdateSample(row, sample);
+        DataGetMDBSample(row, sample);
+        DataCorrectData(0, sample);
+        TypeNewCounts(sample);
+    });
+    AcquireStop(AcquireStopMode::Sample);
+    if (sample.Types == 1) RunOptions.UpdateStandardsFlag = true;
+    if (Settings.AutoAnalyzeFlag && !Flags.AutomateInProgress) {
+        DataGetMDBSample(row, sample);
+        Operator().ProgressShow(ProgressWindow::AnalysisStatus);
+        try {
+            AnalyzeSingle(records.Context, sample, records.StandardSample);
+        } catch (const Abort&) {
+            Operator().ProgressHide(ProgressWindow::AnalysisStatus);
+            throw;
+        }
+        Operator().ProgressHide(ProgressWindow::AnalysisStatus);
+        if (ExcelSheetIsOpen()) AnalyzeGetExcel(0, nullptr, records.Context, sample);
+    }
+    MoveReturntoPeak(sample);
+    AutomationPoint.LastAcquisitionEndTime = Clock().Now();
+    Operator().Beep();
+}
+
+namespace {
+
+// Loads the current sample afresh; a sample with data cannot be changed.
+void LoadForChange(SampleRecord& sample, std::string_view title, const std::string& refusal) {
+    InitSample(sample);
+    if (SampleIndex.NumberOfSamples <= 0) Warn(title, "There is no current sample, please start a new sample");
+    DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
+    if (sample.DataRows > 0) Warn(title, refusal);
+}
+
+// Stores the changed sample, brings the current parameters up to it and
+// prints it.
+void StoreChanged(SampleRecord& sample) {
+    const std::int16_t row = SampleGetRowOfSample(sample);
+    DataReplaceAddSample(1, row, sample);
+    DataCurrent(1, sample);
+    CurrentGetDefaults(sample);
+    DataCurrent(1, sample);
+    DataCurrent(2, sample);
+    XrayGetOffsets(0, sample);
+    if (sample.Types == 3)
+        TypeWaveCounts(1, sample);
+    else
+        TypeNewCounts(sample);
+}
+
+}  // namespace
+
+void AcquireChangeElements(SampleRecord& sample) {
+    constexpr std::string_view title = "AcquireChangeElements";
+    LoadForChange(sample, title,
+                  "Cannot change analytical elements on a sample which already contains x-ray data. "
+                  "Please start a NEW analytical sample first.");
+    RunTimeGuard(title, [&] {
+        RunOptions.SetupNumber = 0;
+        RunOptions.FileSetupName.clear();
+        RunOptions.FileSetupNumber = 0;
+        RunOptions.MultipleSetupCount = 0;
+        RunOptions.MultipleSetupNumbers.clear();
+    });
+    if (!GetElmEditSample(sample)) return;
+    RunTimeGuard(title, [&] {
+        if (sample.AnalyzedChannelCount > 0) ElementGetData(sample);
+        StoreChanged(sample);
+        AcquireUpdateSample(SampleGetRowOfSample(sample), sample);
+    });
+}
+
+void AcquireChangeConditions(SampleRecord& sample) {
+    constexpr std::string_view title = "AcquireChangeConditions";
+    LoadForChange(sample, title,
+                  "Cannot change analytical conditions on a sample which already contains x-ray data. "
+                  "Please start a NEW analytical sample first and try again.");
+    RunTimeGuard(title, [&] {
+        RunOptions.SetupNumber = 0;
+        RunOptions.FileSetupName.clear();
+        RunOptions.FileSetupNumber = 0;
+    });
+    GetCondLoad(sample);
+    SampleConditions.ListSelected = {Label(sample)};
+    Flags.CancelFlag = false;
+    ShowWindowOrStop("FormGETCOND", "analytical conditions window", title);
+    if (Flags.CancelFlag) return;
+    GetCondReturn(sample);
+    RunTimeGuard(title, [&] {
+        if (sample.AnalyzedChannelCount > 0) ElementGetData(sample);
+        // The next new sample starts from these conditions.
+        DataRun(1);
+        Settings.DefaultTakeOff = sample.TakeOffs;
+        Settings.DefaultKiloVolts = sample.KiloVolts;
+        Settings.DefaultBeamCurrent = sample.BeamCurrents;
+        Settings.DefaultBeamSize = sample.BeamSizes;
+        Settings.ColumnConditionMethod = sample.ColumnConditionMethods;
+        Settings.ColumnConditionString = sample.ColumnConditionStrings;
+        DataRun(2);
+        const std::int16_t row = SampleGetRowOfSample(sample);
+        DataReplaceAddSample(1, row, sample);
+        if (sample.Types == 3)
+            TypeWaveCounts(1, sample);
+        else
+            TypeNewCounts(sample);
+        AcquireUpdateSample(row, sample);
+    });
+    Operator().StatusAutoShow("");
+    try {
+        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
+                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
+    } catch (const Abort&) {
+        Operator().StatusAutoHide();
+        throw;
+    }
+    Operator().StatusAutoHide();
+    RealTimeStopAllCounters();
+}
+
+}  // namespace tarvelin
+
+// The window's buttons reach these by name.
+extern "C" const bool tarvelin_sample_acquisition_installed =
+    (tarvelin::RegisterWindow("AcquireStartSample",
+                              [] {
+                                  if (auto* r = tarvelin::AcquireWindowRecords())
+                                      tarvelin::AcquireStartSample(r->Context.Analysis, r->WorkingSample,
+                                                                   r->StandardSample);
+                              }),
+     tarvelin::RegisterWindow("AcquireChangeElements",
+                              [] {
+                                  if (auto* r = tarvelin::AcquireWindowRecords())
+                                      tarvelin::AcquireChangeElements(r->WorkingSample);
+                              }),
+     tarvelin::RegisterWindow("AcquireChangeConditions",
+                              [] {
+                                  if (auto* r = tarvelin::AcquireWindowRecords())
+                                      tarvelin::AcquireChangeConditions(r->WorkingSample);
+                              }),
+     tarvelin::RegisterWindow("AcquireStartVolatile",
+                              [] {
+                                  if (auto* r = tarvelin::AcquireWindowRecords())
+                                      tarvelin::AcquireStartVolatile(r->Context.Analysis, r->WorkingSample,
+                                                                     r->StandardSample);
+                              }),
+     true);

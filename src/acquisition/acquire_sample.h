@@ -1,0 +1,49 @@
+#pragma once
+// Starting, saving and finishing a standard or unknown acquisition, and the
+// acquisition window's commands that change the current sample's elements
+// and conditions. The start refuses what cannot end in a stored line before
+// it sends anything to the instrument; once it has touched the instrument, a
+// failure ends through AcquireStop so the beam goes back to its idle state.
+
+#include <cstdint>
+
+#include "base/analysis_record.h"
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+struct AcquireRecords;
+
+// Starts the acquisition of the run's current (last) sample into `sample`.
+// A refusal or failure is shown titled "AcquireStartSample" and throws Abort.
+void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard);
+
+// Appends line DataRows + 1 to the sample: its number, status, time and stage
+// position. Motor 0 re-reads every motor position, another only that motor.
+// A sample with 50 lines or a run at its last line number is refused
+// (titled "AcquireSaveData", Abort).
+void AcquireSaveData(std::int16_t motor, SampleRecord& sample);
+
+// The tick that found every reading complete: saves and stores the line with
+// its counts, reloads, corrects and prints the sample, stops the acquisition,
+// analyses it when asked, returns the spectrometers to their peaks and beeps.
+// A line that cannot be stored leaves no row and the counters as they were.
+void AcquireFinishLine(AcquireRecords& records);
+
+// Refuses a start that could not store its line: the sample's 50 lines, or a
+// run whose line numbers would pass the last one after `lines` more lines.
+void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title);
+
+// The "Elements/Cations" and "Analytical Conditions" buttons.
+void AcquireChangeElements(SampleRecord& sample);
+void AcquireChangeConditions(SampleRecord& sample);
+
+// The simulated intensities of a sample (the main program installs them).
+using DemoCountsProcedure = void (*)(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
+                                     SampleRecord& standard);
+DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure);
+// Runs the installed procedure; nothing without one.
+void AcquireLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
+                           SampleRecord& standard);
+
+}  // namespace tarvelin

@@ -1,0 +1,614 @@
+#include "acquisition/sample_machine.h"
+
+#include <cmath>
+#include <string>
+
+#include "acquisition/acquire_sample.h"
+#include "acquisition/acquire_window.h"
+#include "acquisition/beam_current.h"
+#include "acquisition/channel_lookups.h"
+#include "acquisition/crystal_positions.h"
+#include "acquisition/moves.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/current_crystals.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "database/special_acquisition.h"
+#include "database/volatile.h"
+#include "instrument/backlash.h"
+#include "instrument/eds.h"
+#include "instrument/integrated.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kTunableTitle = "AcquireDoSampleTunable";
+constexpr std::string_view kFixedTitle = "AcquireDoSampleFixed";
+constexpr std::string_view kCrystalTitle = "AcquireDoCrystalPHA";
+
+using S = SampleState;
+
+std::int16_t I(S s) { return static_cast<std::int16_t>(s); }
+
+std::int64_t NowMs() { return Clock().Milliseconds(); }
+
+int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
+int Fixed() { return std::min<int>(Settings.NumberOfFixedSpecs, kMaxSpectrometers); }
+
+std::int16_t Intervals() {
+    const std::int16_t n = SpecialAcquisition.VolatileCountIntervals;
+    return n > 0 ? n : 5;
+}
+
+std::string Element(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
+
+void Enter(std::int16_t& state, std::int64_t& since, S next) {
+    state = I(next);
+    since = NowMs();
+}
+
+// Fails when a wait has lasted past `limitMs`.
+void CheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample, StateNameList list,
+               std::int16_t state, std::int64_t since, std::int64_t limitMs) {
+    if (NowMs() - since <= limitMs) return;
+    const long seconds = static_cast<long>((limitMs + 999) / 1000);
+    Fail(title,
+         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + Element(c, sample) + ") is not done after " +
+             std::to_string(seconds) + " seconds in state \"" + std::string(StateName(list, state)) +
+             "\"; the acquisition was stopped",
+         MsgBoxStyle::Exclamation);
+}
+
+std::int64_t CountLimitMs(float countTime) {
+    return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
+}
+
+bool Unknown(const SampleRecord& sample) { return sample.Types == 2; }
+
+// The first element of spectrometer `s` of a self-calibration unknown.
+bool SelfCalibrationElement(std::int16_t s, const SampleRecord& sample) {
+    return Unknown(sample) && SpecialAcquisition.SelfCalibrationVolatileFlag &&
+           SampleEngine.SpecAcquisitionOrder[s] == 1;
+}
+
+bool Alternating(std::int16_t s, const SampleRecord& sample) {
+    return Unknown(sample) && RunOptions.UseAlternatingOnAndOffPeakAcquisition && !SelfCalibrationElement(s, sample);
+}
+
+bool Integrated(std::int16_t c, const SampleRecord& sample) {
+    return sample.Motor[c] > 0 && sample.IntegratedIntensitiesUseIntegratedFlag[c];
+}
+
+void Move(std::int16_t s, float target) { RealTimeMoveMotor(s, target); }
+
+bool MotorDone(std::int16_t s) {
+    bool done = false;
+    RealTimeGetMotorStatus(s, done);
+    return done;
+}
+
+std::int16_t Line(const SampleRecord& sample) { return static_cast<std::int16_t>(sample.DataRows + 1); }
+
+void CheckLine(const SampleRecord& sample) {
+    if (sample.DataRows < 0 || sample.DataRows >= MAXROW)
+        Fail(kTunableTitle, "Too many data points on sample " + sample.Names + ". Please start another sample.");
+}
+
+// Polls the count of channel `c`; true with its counts and time once done.
+bool PollCounts(std::int16_t s, std::int16_t n, std::int16_t c, SampleRecord& sample, double& counts, float& time) {
+    bool done = false;
+    if (Integrated(c, sample)) {
+        RealTimeDoIntegratedCount(n, s, c, done);
+        if (!done) return false;
+        RealTimeReturnIntegrated(Line(sample), c, s, sample);
+    } else {
+        RealTimeGetCounts(n, c, done);
+        if (!done) return false;
+    }
+    counts = Counting.ScalerCounts[n];
+    time = Counting.ScalerCountTimes[n];
+    return true;
+}
+
+void StartCount(std::int16_t s, std::int16_t n, std::int16_t c, float time, std::int32_t maximum,
+                SampleRecord& sample) {
+    SampleEngine.SpecCountTime[s] = time;
+    if (Integrated(c, sample))
+        RealTimeStartIntegratedCounts(s, time, maximum, c, sample);
+    else
+        RealTimeStartCounts(n, time, maximum, c, sample);
+}
+
+// After state 24, or 16 of a MAN background: another alternating cycle, or
+// the spectrometer's next element.
+void FinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::int16_t& state, std::int64_t& since,
+                   std::int16_t n) {
+    SampleEngineState& e = SampleEngine;
+    const std::int16_t L = Line(sample);
+    if (Alternating(s, sample)) {
+        // Compared as reals: a factor of 2.5 takes a third cycle.
+        if (static_cast<double>(e.AltCycleCount[c]) < static_cast<double>(sample.LastCountFactor[c])) {
+            Enter(state, since, S::MoveOnPeak);
+            return;
+        }
+        sample.OnCount[c][L] = static_cast<float>(CountRate(e.AltOnCounts[c], static_cast<float>(e.AltOnTime[c]), n,
+                                                            kTunableTitle));
+        sample.OnCountTime[c][L] = static_cast<float>(e.AltOnTime[c]);
+        if (sample.BackgroundType[c] != 1) {
+            sample.HiCount[c][L] = static_cast<float>(
+                CountRate(e.AltHiCounts[c], static_cast<float>(e.AltHiTime[c]), n, kTunableTitle));
+            sample.HiCountTime[c][L] = static_cast<float>(e.AltHiTime[c]);
+            sample.LoCount[c][L] = static_cast<float>(
+                CountRate(e.AltLoCounts[c], static_cast<float>(e.AltLoTime[c]), n, kTunableTitle));
+            sample.LoCountTime[c][L] = static_cast<float>(e.AltLoTime[c]);
+        }
+    }
+    ++e.SpecAcquisitionOrder[s];
+    Enter(state, since, S::MoveCrystalFlip);
+    if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+}
+
+void OffPeakStart(std::int16_t s, std::int16_t n, std::int16_t c, float base, SampleRecord& sample) {
+    float time = base;
+    if (Unknown(sample) && !RunOptions.UseAlternatingOnAndOffPeakAcquisition) time *= sample.LastCountFactor[c];
+    StartCount(s, n, c, time, sample.LastMaxCount[c], sample);
+}
+
+// States 7 to 24.
+void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list, SampleRecord& sample,
+                  std::int16_t& state, std::int64_t& since) {
+    SampleEngineState& e = SampleEngine;
+    const std::int16_t L = Line(sample);
+    const auto wait = [&](std::int64_t limit) { CheckWait(kTunableTitle, s, c, sample, list, state, since, limit); };
+    switch (static_cast<S>(state)) {
+        case S::StartFaraday:
+            if (e.SampleStartFaradayPending) {
+                AcquireStartFaraday(c, sample);
+                e.SampleStartFaradayPending = false;
+            }
+            Enter(state, since, S::GetFaraday);
+            break;
+        case S::GetFaraday:
+            if (sample.CombinedConditionsFlag && !Counting.FaradayIdle && !Counting.FaradayDone) {
+                AcquireDoFaraday(c, sample);
+                if (!Counting.FaradayDone) return wait(kMoveTimeOutMs);
+            }
+            Enter(state, since, S::MoveOnPeak);
+            break;
+        case S::MoveOnPeak:
+            Move(s, sample.OnPeak[c]);
+            Enter(state, since, S::WaitMoveOnPeak);
+            break;
+        case S::WaitMoveOnPeak:
+            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            Enter(state, since, Settings.SpecBacklashFlag ? S::MoveToBacklash : S::StartOnCounts);
+            break;
+        case S::MoveToBacklash:
+            RealTimeBacklashMode(1, s, sample.OnPeak[c]);
+            Enter(state, since, S::WaitToBacklash);
+            break;
+        case S::WaitToBacklash:
+            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            Enter(state, since, S::MoveFromBacklash);
+            break;
+        case S::MoveFromBacklash:
+            RealTimeBacklashMode(2, s, sample.OnPeak[c]);
+            Enter(state, since, S::WaitFromBacklash);
+            break;
+        case S::WaitFromBacklash:
+            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            Enter(state, since, S::StartOnCounts);
+            break;
+        case S::StartOnCounts: {
+            RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
+            RecalbAppendSampleToELMFile(sample);
+            if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
+            float time = sample.LastOnCountTime[c];
+            std::int32_t maximum = ProgramData.DefaultMaxCount;
+            if (Unknown(sample)) {
+                time = sample.LastOnCountTime[c] * sample.LastCountFactor[c];
+                maximum = sample.LastMaxCount[c];
+                if (SelfCalibrationElement(s, sample)) {
+                    time = sample.LastOnCountTime[c] * sample.LastCountFactor[c] / static_cast<float>(Intervals());
+                    ++e.VolIntervalCount[c];
+                } else if (RunOptions.UseAlternatingOnAndOffPeakAcquisition) {
+                    time = sample.LastOnCountTime[c];
+                    ++e.AltCycleCount[c];
+                }
+            }
+            if (RunOptions.AcquisitionMotionFlag > 0 && !e.SampleBeamUnblanked) {
+                RealTimeFaraday(2);
+                e.SampleBeamUnblanked = true;
+            }
+            StartCount(s, n, c, time, maximum, sample);
+            Enter(state, since, S::WaitOnCounts);
+            break;
+        }
+        case S::WaitOnCounts: {
+            double counts = 0;
+            float time = 0;
+            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountLimitMs(e.SpecCountTime[s]));
+            const double rate = CountRate(counts, time, n, kTunableTitle);
+            sample.OnCount[c][L] = static_cast<float>(rate);
+            sample.OnCountTime[c][L] = time;
+            sample.UnknownCountFactor[L][c] = sample.LastCountFactor[c];
+            sample.UnknownMaxCount[L][c] = sample.LastMaxCount[c];
+            if (SelfCalibrationElement(s, sample)) {
+                DataVolatileSendData(SampleIndex.NumberOfSamples, L, c, e.VolIntervalCount[c], static_cast<float>(rate),
+                                     time, Clock().Now());
+                e.VolAccCounts[c] += counts;
+                e.VolAccTime[c] += time;
+                if (e.VolIntervalCount[c] < Intervals()) {
+                    Enter(state, since, S::StartOnCounts);
+                    return;
+                }
+                sample.OnCount[c][L] =
+                    static_cast<float>(CountRate(e.VolAccCounts[c], static_cast<float>(e.VolAccTime[c]), n,
+                                                 kTunableTitle));
+                sample.OnCountTime[c][L] = static_cast<float>(e.VolAccTime[c]);
+            } else if (Alternating(s, sample)) {
+                e.AltOnCounts[c] += counts;
+                e.AltOnTime[c] += time;
+            }
+            Enter(state, since, S::MoveHiPeak);
+            if (sample.BackgroundType[c] == 1) {
+                sample.HiCount[c][L] = 0;
+                sample.LoCount[c][L] = 0;
+                FinishElement(s, c, sample, state, since, n);
+            }
+            break;
+        }
+        case S::MoveHiPeak:
+            Move(s, sample.HiPeak[c]);
+            Enter(state, since, S::WaitMoveHiPeak);
+            break;
+        case S::WaitMoveHiPeak:
+            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            Enter(state, since, S::StartHiCounts);
+            break;
+        case S::StartHiCounts:
+            OffPeakStart(s, n, c, sample.LastHiCountTime[c], sample);
+            Enter(state, since, S::WaitHiCounts);
+            break;
+        case S::WaitHiCounts: {
+            double counts = 0;
+            float time = 0;
+            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountLimitMs(e.SpecCountTime[s]));
+            sample.HiCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
+            sample.HiCountTime[c][L] = time;
+            if (Alternating(s, sample)) {
+                e.AltHiCounts[c] += counts;
+                e.AltHiTime[c] += time;
+            }
+            Enter(state, since, S::MoveLoPeak);
+            break;
+        }
+        case S::MoveLoPeak:
+            Move(s, sample.LoPeak[c]);
+            Enter(state, since, S::WaitMoveLoPeak);
+            break;
+        case S::WaitMoveLoPeak:
+            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            Enter(state, since, S::StartLoCounts);
+            break;
+        case S::StartLoCounts:
+            OffPeakStart(s, n, c, sample.LastLoCountTime[c], sample);
+            Enter(state, since, S::WaitLoCounts);
+            break;
+        case S::WaitLoCounts: {
+            double counts = 0;
+            float time = 0;
+            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountLimitMs(e.SpecCountTime[s]));
+            sample.LoCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
+            sample.LoCountTime[c][L] = time;
+            if (Alternating(s, sample)) {
+                e.AltLoCounts[c] += counts;
+                e.AltLoTime[c] += time;
+            }
+            FinishElement(s, c, sample, state, since, n);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+std::string_view StateName(StateNameList list, std::int16_t index) {
+    if (index < 1 || index > static_cast<std::int16_t>(list.size())) return {};
+    return list[static_cast<std::size_t>(index - 1)];
+}
+
+double CountRate(double counts, float time, std::int16_t counter, std::string_view title) {
+    if (!(time > 0) || !std::isfinite(time) || !std::isfinite(counts)) {
+        const std::string label =
+            counter >= 1 && counter <= MAXSPEC ? Tables.ScalerLabels[counter] : std::string("counter");
+        Fail(title,
+             "The count of counter " + StrNoBlank(static_cast<int>(counter)) + " (" + label +
+                 ") was reported done with no count time; its count rate cannot be stored",
+             MsgBoxStyle::Exclamation);
+    }
+    return counts / time;
+}
+
+void ResetSampleEngine() {
+    SampleEngineState& e = SampleEngine;
+    e = {};
+    for (int s = 1; s <= kMaxSpectrometers; ++s) {
+        e.SpecAcquisitionOrder[s] = 1;
+        e.SpecAcquisitionState[s] = 1;
+        e.SpecStateSinceMs[s] = NowMs();
+        e.FixedStartPending[s] = true;
+        e.FixedCountsDone[s] = false;
+    }
+}
+
+bool RealTimeSynchronous(std::int16_t s, const SampleRecord& sample) {
+    bool allowed = true;
+    RunTimeGuard("RealTimeSynchronous", [&] {
+        const SampleEngineState& e = SampleEngine;
+        for (int i = 1; i <= Tunable(); ++i) {
+            if (i == s) continue;
+            const auto si = static_cast<std::int16_t>(i);
+            if (RealTimeGetChannelNumber(si, e.SpecAcquisitionOrder[i], sample) == 0) continue;
+            if (e.SpecAcquisitionOrder[i] < e.SpecAcquisitionOrder[s]) allowed = false;
+            if (e.SpecAcquisitionOrder[i] == e.SpecAcquisitionOrder[s] &&
+                e.SpecAcquisitionState[i] < e.SpecAcquisitionState[s])
+                allowed = false;
+        }
+    });
+    return allowed;
+}
+
+bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
+                         SampleRecord& sample, std::int16_t& state, std::int64_t& since) {
+    if (state > I(S::SetColumn)) return false;
+    bool continueNow = false;
+    RunTimeGuard(kCrystalTitle, [&] {
+        const std::int16_t flip = n >= 1 && n <= MAXSPEC ? Tables.ScalerCrystalFlipFlags[n] : std::int16_t{0};
+        if (s > 0) {
+            const bool same = MiscStringsAreSame(Trim(Spectrometers.CurrentCrystals[s]), Trim(sample.Crystal[c]));
+            if (!same && flip == 0)
+                Fail(kCrystalTitle,
+                     "Crystal flipping is not available for " + Element(c, sample) + " on spectrometer " +
+                         StrNoBlank(static_cast<int>(s)) + " " +
+                         "Please flip the crystal manually, update the current crystal positions and try again.",
+                     MsgBoxStyle::Exclamation);
+            if (same && state == I(S::MoveCrystalFlip)) Enter(state, since, S::SetPHA);
+        }
+        const auto wait = [&] { CheckWait(kCrystalTitle, s, c, sample, list, state, since, kMoveTimeOutMs); };
+        switch (static_cast<S>(state)) {
+            case S::MoveCrystalFlip: {
+                const float here = Instrument.MotorPositions[s];
+                const float at = Tables.ScalerFlipPositions[n];
+                float target = here;
+                if (flip == 2 || (flip == 3 && here < at) || (flip == 4 && here > at)) target = at;
+                Instrument.MotorMovingFlags[s] = true;
+                if (Settings.NoMotorPositionLimitsChecking) Instrument.MotorNoLimitFlags[s] = true;
+                if (flip > 1) Move(s, target);
+                Enter(state, since, S::WaitMoveCrystalFlip);
+                break;
+            }
+            case S::WaitMoveCrystalFlip:
+                if (flip > 1 && !MotorDone(s)) return wait();
+                Enter(state, since, S::FlipCrystal);
+                break;
+            case S::FlipCrystal:
+                RealTimeChangeCrystal(s, sample.Crystal[c]);
+                Enter(state, since, S::WaitFlipCrystal);
+                break;
+            case S::WaitFlipCrystal: {
+                bool done = false;
+                RealTimeGetCrystalStatus(s, done);
+                if (!done) return wait();
+                Enter(state, since, S::SetPHA);
+                break;
+            }
+            case S::SetPHA:
+                RealTimeSetPHAParameters(n, sample.BaseLine[c], sample.Window[c], sample.Gain[c], sample.Bias[c],
+                                         sample.InteDiffMode[c], sample.DeadTime[c]);
+                RealTimeSetDetector(n, sample.DetectorSlitSize[c], sample.DetectorSlitPosition[c],
+                                    sample.DetectorMode[c]);
+                if (s > 0) {
+                    Instrument.MotorMovingFlags[s] = false;
+                    Instrument.MotorNoLimitFlags[s] = false;
+                }
+                Enter(state, since, S::SetColumn);
+                break;
+            case S::SetColumn:
+                if (sample.CombinedConditionsFlag) {
+                    if (RealTimeChangedCondition(ConditionMode::Check, c, sample)) return;
+                    if (RealTimeConditionIsDifferent(ConditionMode::Check, c, sample)) {
+                        RealTimeLoadPositionCount();
+                        RealTimeSetConditions(sample.TakeOffArray[c], sample.KiloVoltsArray[c],
+                                              sample.BeamCurrentArray[c], sample.BeamSizeArray[c],
+                                              sample.ColumnConditionMethodArray[c],
+                                              sample.ColumnConditionStringArray[c]);
+                        SampleEngine.SampleStartFaradayPending = true;
+                    }
+                }
+                Enter(state, since, S::StartFaraday);
+                continueNow = true;
+                break;
+            default: break;
+        }
+    });
+    return continueNow;
+}
+
+void AcquireDoSampleTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
+                            SampleRecord& sample) {
+    SampleEngineState& e = SampleEngine;
+    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    std::int16_t state = e.SpecAcquisitionState[s];
+    std::int64_t since = e.SpecStateSinceMs[s];
+    // Every change of state is kept even when a later step of the call fails.
+    struct Keep {
+        std::int16_t& state;
+        std::int64_t& since;
+        std::int16_t s;
+        ~Keep() {
+            SampleEngine.SpecAcquisitionState[s] = state;
+            SampleEngine.SpecStateSinceMs[s] = since;
+        }
+    } keep{state, since, s};
+    AcquireDoCrystalPHA(s, n, c, list, sample, state, since);
+    if (state < I(S::StartFaraday)) return;
+    RunTimeGuard(kTunableTitle, [&] {
+        CheckLine(sample);
+        ServeTunable(s, n, c, list, sample, state, since);
+    });
+}
+
+void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleRecord& sample) {
+    done = false;
+    RunTimeGuard(kFixedTitle, [&] {
+        SampleEngineState& e = SampleEngine;
+        if (e.FixedCountsDone[f]) {
+            done = true;
+            return;
+        }
+        CheckLine(sample);
+        const std::int16_t L = Line(sample);
+        const bool selfCalibration = Unknown(sample) && SpecialAcquisition.SelfCalibrationVolatileFlag;
+        if (e.FixedStartPending[f]) {
+            // Refused before the counter is touched.
+            if (sample.CombinedConditionsFlag)
+                Fail(kFixedTitle, "Combined condition samples cannot include fixed spectrometer elements",
+                     MsgBoxStyle::Stop);
+            RealTimeSetPHAParameters(f, sample.BaseLine[c], sample.Window[c], sample.Gain[c], sample.Bias[c],
+                                     sample.InteDiffMode[c], sample.DeadTime[c]);
+            RealTimeSetDetector(f, sample.DetectorSlitSize[c], sample.DetectorSlitPosition[c],
+                                sample.DetectorMode[c]);
+            float time = sample.LastOnCountTime[c] * sample.LastCountFactor[c];
+            if (selfCalibration) {
+                time = sample.LastOnCountTime[c] / static_cast<float>(Intervals());
+                ++e.VolIntervalCount[c];
+            }
+            RealTimeStartCounts(f, time, sample.LastMaxCount[c], c, sample);
+            e.FixedStartPending[f] = false;
+            e.FixedStartMs[f] = NowMs();
+            e.FixedCountTime[f] = time;
+        }
+        bool finished = false;
+        RealTimeGetCounts(f, c, finished);
+        if (!finished) {
+            if (NowMs() - e.FixedStartMs[f] > CountLimitMs(e.FixedCountTime[f]))
+                Fail(kFixedTitle,
+                     "Fixed counter " + StrNoBlank(static_cast<int>(f)) + " (" + Element(c, sample) +
+                         ") is not done after " +
+                         std::to_string(static_cast<long>((CountLimitMs(e.FixedCountTime[f]) + 999) / 1000)) +
+                         " seconds in state \"Wait On Counts\"; the acquisition was stopped",
+                     MsgBoxStyle::Exclamation);
+            return;
+        }
+        const double counts = Counting.ScalerCounts[f];
+        const float time = Counting.ScalerCountTimes[f];
+        const double rate = CountRate(counts, time, f, kFixedTitle);
+        if (selfCalibration) {
+            DataVolatileSendData(SampleIndex.NumberOfSamples, L, c, e.VolIntervalCount[c], static_cast<float>(rate),
+                                 time, Clock().Now());
+            e.VolAccCounts[c] += counts;
+            e.VolAccTime[c] += time;
+            if (e.VolIntervalCount[c] < Intervals()) {
+                e.FixedStartPending[f] = true;
+                return;
+            }
+            sample.OnCount[c][L] =
+                static_cast<float>(CountRate(e.VolAccCounts[c], static_cast<float>(e.VolAccTime[c]), f, kFixedTitle));
+            sample.OnCountTime[c][L] = static_cast<float>(e.VolAccTime[c]);
+        } else {
+            sample.OnCount[c][L] = static_cast<float>(rate);
+            sample.OnCountTime[c][L] = time;
+        }
+        sample.HiCount[c][L] = 0;
+        sample.LoCount[c][L] = 0;
+        sample.HiCountTime[c][L] = 0;
+        sample.LoCountTime[c][L] = 0;
+        e.FixedCountsDone[f] = true;
+        done = true;
+    });
+}
+
+void AcquireDoSample(AcquireRecords& records) {
+    SampleRecord& sample = records.WorkingSample;
+    SampleEngineState& e = SampleEngine;
+    bool finish = false;
+    RunTimeGuard("AcquireDoSample", [&] {
+        const StateNameList list(kSampleStateNames);
+        bool fixedDone = true, tunableDone = true, edsDone = true;
+        e.SampleAbsorbedComplete = true;
+        e.SampleFaradayComplete = true;
+        std::string status;
+
+        for (int fi = 1; fi <= Fixed(); ++fi) {
+            const auto f = static_cast<std::int16_t>(fi);
+            const std::int16_t c = RealTimeGetFixedChannel(f, sample);
+            if (c <= 0 || sample.DisableAcqFlag[c] != 0) continue;
+            bool done = false;
+            AcquireDoSampleFixed(done, f, c, sample);
+            if (!done) fixedDone = false;
+        }
+
+        for (int si = 1; si <= Tunable(); ++si) {
+            const auto s = static_cast<std::int16_t>(si);
+            const std::int16_t c = RealTimeGetChannelNumber(s, e.SpecAcquisitionOrder[s], sample);
+            if (c <= 0) continue;
+            if (sample.DisableAcqFlag[c] == 1) {
+                // A disabled element costs this tick and nothing else.
+                ++e.SpecAcquisitionOrder[s];
+                return;
+            }
+            const std::int16_t n = RealTimeGetScalerNumber(c, sample);
+            AcquireDoSampleTunable(s, n, c, list, sample);
+            tunableDone = false;
+            status += sample.Symbol[c] + " " + sample.Xray[c] + " " +
+                      std::string(StateName(list, e.SpecAcquisitionState[s])) + ", ";
+        }
+
+        const bool cup = Settings.FaradayCupPresent;
+        if (Settings.AbsorbedCurrentPresent && RunOptions.AbsorbedCurrentMeasureFlag &&
+            RunOptions.StdUnkMeasureFaradayFlag && !Counting.AbsorbedDone) {
+            // With a cup the reading takes the cup in, so it waits for the counting.
+            if (!cup || (fixedDone && tunableDone)) {
+                if (Counting.AbsorbedIdle) AcquireStartAbsorbed(0, sample);
+                AcquireDoAbsorbed(0, sample);
+            }
+            e.SampleAbsorbedComplete = false;
+        }
+
+        if (sample.EDSWeightPercentsFlags) {
+            RealTimeEDSGet(edsDone, sample);
+            if (fixedDone && tunableDone && !edsDone) Operator().StatusAutoShow("Waiting for EDS acquisition...");
+        }
+
+        if (RunOptions.StdUnkMeasureFaradayFlag && !Counting.FaradayDone) {
+            const bool ready = cup ? fixedDone && tunableDone && edsDone && e.SampleAbsorbedComplete
+                                   : e.SampleAbsorbedComplete;
+            if (ready) {
+                if (Counting.FaradayIdle) AcquireStartFaraday(0, sample);
+                AcquireDoFaraday(0, sample);
+            }
+            e.SampleFaradayComplete = false;
+        }
+
+        e.StatusText = status;
+        if (fixedDone && tunableDone && edsDone && e.SampleFaradayComplete && e.SampleAbsorbedComplete)
+            finish = true;
+        else if (!fixedDone || !tunableDone)
+            Operator().StatusAutoShow(status);
+    });
+    if (finish) AcquireFinishLine(records);
+}
+
+}  // namespace tarvelin

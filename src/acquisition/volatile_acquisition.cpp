@@ -1,0 +1,295 @@
+#include "acquisition/volatile_acquisition.h"
+
+#include <cmath>
+#include <string>
+
+#include "acquisition/acquire_sample.h"
+#include "acquisition/acquire_stop.h"
+#include "acquisition/acquire_window.h"
+#include "acquisition/channel_lookups.h"
+#include "acquisition/crystal_positions.h"
+#include "acquisition/current_acquisition.h"
+#include "acquisition/moves.h"
+#include "acquisition/new_sample.h"
+#include "acquisition/position_count_tick.h"
+#include "analysis/count_corrections.h"
+#include "analysis/sample_counts_printout.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/errors.h"
+#include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/main_form.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "database/special_acquisition.h"
+#include "database/volatile.h"
+#include "instrument/backlash.h"
+#include "instrument/process_flags.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kStartTitle = "AcquireStartVolatile";
+constexpr std::string_view kElementTitle = "AcquireDoVolatileElement";
+
+enum VolatileStep : std::int16_t { MoveOnPeak = 7, WaitMoveOnPeak, StartOnCounts, WaitOnCounts };
+
+std::int16_t Intervals() {
+    const std::int16_t n = SpecialAcquisition.VolatileCountIntervals;
+    return n > 0 ? n : 5;
+}
+
+void Enter(std::int16_t state) {
+    VolatileEngine.VolatileState = state;
+    VolatileEngine.StateSinceMs = Clock().Milliseconds();
+}
+
+void CheckWait(std::int16_t s, std::int16_t c, const SampleRecord& sample, StateNameList list,
+               std::int64_t limitMs) {
+    const VolatileEngineState& v = VolatileEngine;
+    if (Clock().Milliseconds() - v.StateSinceMs <= limitMs) return;
+    Fail(kElementTitle,
+         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + sample.Symbol[c] + " " + sample.Xray[c] +
+             ") is not done after " + std::to_string(static_cast<long>((limitMs + 999) / 1000)) +
+             " seconds in state \"" + std::string(StateName(list, v.VolatileState)) +
+             "\"; the acquisition was stopped",
+         MsgBoxStyle::Exclamation);
+}
+
+// The stage step of an axis in motor units; refused, before any axis moves,
+// when it would leave the axis's limits.
+float StageStep(std::int16_t motor, float microns) {
+    const float units = Tables.MotUnitsToAngstromMicron[motor];
+    const float step = units != 0 ? microns / units : microns;
+    const float target = Instrument.MotorPositions[motor] + step;
+    if (target < Tables.MotLoLimit[motor] || target > Tables.MotHiLimit[motor])
+        Fail(kElementTitle,
+             "Cannot move " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ") to " +
+                 StrNoBlank(target) + " for the next volatile spot: outside its limits " +
+                 StrNoBlank(Tables.MotLoLimit[motor]) + " to " + StrNoBlank(Tables.MotHiLimit[motor]),
+             MsgBoxStyle::Exclamation);
+    return step;
+}
+
+// Each channel is measured on a fresh spot, X then Y.
+void MoveToFreshSpot() {
+    const auto& special = SpecialAcquisition;
+    const std::int16_t x = Settings.XMotor, y = Settings.YMotor;
+    const bool hasX = Settings.NumberOfStageMotors >= 1 && x >= 1 && x <= MAXMOTOR;
+    const bool hasY = Settings.NumberOfStageMotors >= 2 && y >= 1 && y <= MAXMOTOR;
+    if (hasX) RealTimeGetMotorPosition(x);
+    if (hasY) RealTimeGetMotorPosition(y);
+    const float dx = hasX ? StageStep(x, special.VolatileXIncrement) : 0;
+    const float dy = hasY ? StageStep(y, special.VolatileYIncrement) : 0;
+    if (hasX) MoveMotorIncrement(true, x, dx);
+    if (hasY) MoveMotorIncrement(true, y, dy);
+}
+
+}  // namespace
+
+void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
+    if (SampleIndex.NumberOfSamples <= 0)
+        Fail(kStartTitle, "There is no current sample, please create a new sample first", MsgBoxStyle::Exclamation);
+    if (sample.AnalyzedChannelCount <= 0)
+        Fail(kStartTitle,
+             "There are no analyzed elements in the current sample. First go to the Acquire! window "
+             "and click the Elements/Cations button and add at least one analyzed element to the sample.",
+             MsgBoxStyle::Exclamation);
+    // Every interval becomes a line: all of them must fit in the run.
+    if (SampleIndex.LastLineNumber + Intervals() > MAXLINENUMBER)
+        Fail(kStartTitle, "Too many data points in the current run. Please start another run.",
+             MsgBoxStyle::Exclamation);
+    if (Intervals() > MAXROW)
+        Fail(kStartTitle,
+             "Too many data points on sample " + SpecialAcquisition.VolatileSampleName +
+                 ". Please start another sample.",
+             MsgBoxStyle::Exclamation);
+    CurrentCheckRealTime(sample);
+    NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample);
+    RunTimeGuard(kStartTitle, [&] {
+        if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
+        VolatileEngine = {};
+        Enter(1);
+        if (!Flags.AutomateInProgress) {
+            Operator().StatusAutoShow("");
+            MiscDoEvents(1);
+        }
+    });
+    try {
+        RunTimeGuard(kStartTitle, [&] {
+            if (sample.CombinedConditionsFlag) {
+                RealTimeChangedCondition(ConditionMode::Reset, 0, sample);
+                RealTimeConditionIsDifferent(ConditionMode::Reset, 0, sample);
+            } else {
+                RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
+                                      sample.ColumnConditionMethods, sample.ColumnConditionStrings);
+            }
+            InitRealTime();
+            SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });
+            Flags.VolatileInProgress = true;
+            if (sample.Types == 2) {
+                sample.VolatileAcquisitionTypes = 2;
+                DataVolatileUpdateAcquisitionFlag(sample);
+            }
+            TarvFormUpdateForm();
+            AcquireUpdateForm();
+            MiscDoEvents(1);
+            RealTimeFaraday(2);
+            MoveUpdateFaraday(BeamButtonWindow::Move);
+            MoveUpdateFaraday(BeamButtonWindow::StageMap);
+            RealtimeProcessFlagsSet(2, 1);
+        });
+    } catch (const Abort&) {
+        try {
+            AcquireStop(AcquireStopMode::Volatile);
+        } catch (const Abort&) {
+        }
+        throw;
+    }
+}
+
+void AcquireDoVolatile(SampleRecord& sample) {
+    std::string status;
+    bool matched = false;
+    RunTimeGuard("AcquireDoVolatile", [&] {
+        const StateNameList list(kVolatileStateNames);
+        for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
+            const auto c = static_cast<std::int16_t>(ci);
+            if (c != VolatileEngine.VolatileChannel) continue;
+            matched = true;
+            const std::int16_t s = sample.Motor[c] > 0 ? sample.Motor[c] : std::int16_t{0};
+            const std::int16_t n = RealTimeGetScalerNumber(c, sample);
+            AcquireDoVolatileElement(s, n, c, list, sample);
+            status += sample.Symbol[c] + " " + sample.Xray[c] + " " +
+                      std::string(StateName(list, VolatileEngine.VolatileState)) + ", ";
+            break;
+        }
+    });
+    if (matched) {
+        Operator().StatusAutoShow(status);
+        return;
+    }
+    RunTimeGuard("AcquireDoVolatile", [&] {
+        const std::int16_t row = SampleGetRowOfSample(sample);
+        if (row > 0) {
+            DataGetMDBSample(row, sample);
+            DataCorrectData(0, sample);
+            TypeNewCounts(sample);
+        }
+    });
+    AcquireStop(AcquireStopMode::Volatile);
+    MoveReturntoPeak(sample);
+    Operator().Beep();
+}
+
+void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
+                              SampleRecord& sample) {
+    VolatileEngineState& v = VolatileEngine;
+    if (s == 0 && v.VolatileState == 1) Enter(5);
+    std::int16_t state = v.VolatileState;
+    std::int64_t since = v.StateSinceMs;
+    const bool pha = state <= 6;
+    if (pha) {
+        try {
+            AcquireDoCrystalPHA(s, n, c, list, sample, state, since);
+        } catch (const Abort&) {
+            v.VolatileState = state;
+            v.StateSinceMs = since;
+            throw;
+        }
+        v.VolatileState = state;
+        v.StateSinceMs = since;
+        if (state < MoveOnPeak) return;
+    }
+    RunTimeGuard(kElementTitle, [&] {
+        switch (v.VolatileState) {
+            case MoveOnPeak:
+                if (s > 0) {
+                    float target = sample.OnPeak[c];
+                    RealTimeMoveMotor(s, target);
+                }
+                Enter(WaitMoveOnPeak);
+                break;
+            case WaitMoveOnPeak:
+                if (s > 0) {
+                    bool done = false;
+                    RealTimeGetMotorStatus(s, done);
+                    if (!done) return CheckWait(s, c, sample, list, kMoveTimeOutMs);
+                    if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
+                    RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
+                    RecalbAppendSampleToELMFile(sample);
+                }
+                MoveToFreshSpot();
+                Enter(StartOnCounts);
+                break;
+            case StartOnCounts: {
+                if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
+                const float time =
+                    sample.LastOnCountTime[c] * sample.LastCountFactor[c] / static_cast<float>(Intervals());
+                v.CountTime = time;
+                RealTimeStartCounts(n, time, ProgramData.DefaultMaxCount, c, sample);
+                Enter(WaitOnCounts);
+                break;
+            }
+            case WaitOnCounts: {
+                bool done = false;
+                RealTimeGetCounts(n, c, done);
+                if (!done) {
+                    const auto limit = static_cast<std::int64_t>(std::ceil(std::max(v.CountTime, 0.0f) * 1000.0)) +
+                                       kCountTimeOutMarginMs;
+                    return CheckWait(s, c, sample, list, limit);
+                }
+                const double counts = Counting.ScalerCounts[n];
+                const float time = Counting.ScalerCountTimes[n];
+                const double rate = CountRate(counts, time, n, kElementTitle);
+                const std::int16_t t = v.VolatileInterval;
+                DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
+                sample.OnCount[c][t] = static_cast<float>(rate);
+                sample.OnCountTime[c][t] = time;
+                sample.HiCount[c][t] = sample.LoCount[c][t] = 0;
+                sample.HiCountTime[c][t] = sample.LoCountTime[c][t] = 0;
+                sample.UnknownCountFactor[t][c] = sample.LastCountFactor[c];
+                sample.UnknownMaxCount[t][c] = ProgramData.DefaultMaxCount;
+                if (sample.DataRows < t) {
+                    sample.OnBeamCount[t] = 0;
+                    const std::int16_t lastLine = SampleIndex.LastLineNumber;
+                    const auto rows = sample.DataRows, good = sample.GoodDataRows;
+                    AcquireSaveData(s, sample);
+                    AcquireUpdateSample(SampleGetRowOfSample(sample), sample);
+                    try {
+                        DataAddMDBLine(t, sample);
+                    } catch (const Abort&) {
+                        SampleIndex.LastLineNumber = lastLine;
+                        sample.DataRows = rows;
+                        sample.GoodDataRows = good;
+                        throw;
+                    }
+                }
+                DataAddMDBCounts(c, SampleIndex.NumberOfSamples, t, sample);
+                if (t < Intervals()) {
+                    v.VolatileInterval = static_cast<std::int16_t>(t + 1);
+                    Enter(StartOnCounts);
+                } else {
+                    v.VolatileInterval = 1;
+                    ++v.VolatileChannel;
+                    Enter(1);
+                    if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                }
+                break;
+            }
+            default: break;
+        }
+    });
+}
+
+}  // namespace tarvelin

@@ -1,0 +1,253 @@
+#pragma once
+// Standard and unknown acquisition on a run on disk with the simulated
+// instrument (noise off): Fe ka on tunable spectrometer 1 (LIF, counter 2),
+// Si ka on the fixed spectrometer (counter 1), a second tunable spectrometer
+// (PET/LIF, counter 3) for tests that add channels, and an X-Y stage. Ticks
+// move the driven clock by the tick interval.
+
+#include <functional>
+#include <string>
+
+#include "acquisition/acquire_sample.h"
+#include "acquisition/acquire_stop.h"
+#include "acquisition/acquire_window.h"
+#include "acquisition/channel_lookups.h"
+#include "acquisition/current_acquisition.h"
+#include "acquisition/moves.h"
+#include "acquisition/position_count_tick.h"
+#include "acquisition/sample_machine.h"
+#include "acquisition/volatile_acquisition.h"
+#include "analysis/analysis_fixture.h"
+#include "base/config_readers.h"
+#include "base/current_crystals.h"
+#include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/log.h"
+#include "base/table_reader.h"
+#include "database/automation_setups.h"
+#include "database/run_fixture.h"
+#include "database/run_options.h"
+#include "database/run_tables.h"
+#include "database/samples.h"
+#include "instrument/demo/demo.h"
+#include "instrument/demo/demo_intensities.h"
+
+namespace tarvelin::test {
+
+class SampleAcquisitionTest : public RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        Instrument = {};
+        Demo = {};
+        DemoIntensities = {};
+        CombinedConditions = {};
+        Counting = {};
+        SampleEngine = {};
+        VolatileEngine = {};
+        Motion = {};
+        MotionForms = {};
+        AcquireForm = {};
+        AutomationPoint = {};
+        SpecialAcquisition = {};
+        Flags = {};
+        Flags.RealTimeMode = true;
+
+        Settings.InterfaceType = 0;
+        Settings.NumberOfFixedSpecs = 1;
+        Settings.NumberOfTunableSpecs = 2;
+        Settings.NumberOfStageMotors = 2;
+        Settings.XMotor = 3;
+        Settings.YMotor = 4;
+        Settings.ZMotor = 5;
+        Settings.WMotor = 6;
+        Settings.RealTimeInterval = 0.2f;
+        Settings.FaradayWaitInTime = 0;
+        Settings.FaradayWaitOutTime = 0;
+        Settings.DefaultTakeOff = 40;
+        Settings.DefaultBeamCurrent = 20;
+        Settings.SpecBacklashFlag = false;
+        Settings.StageBacklashFlag = false;
+        Settings.AutoAnalyzeFlag = false;
+        Tables.ScalerLabels[1] = "Si";
+        Tables.ScalerLabels[2] = "Sp1";
+        Tables.ScalerLabels[3] = "Sp2";
+        Tables.FixedSpecElements[1] = "Si";
+        Tables.FixedSpecXrays[1] = "ka";
+        Tables.NumberOfCrystals[1] = 1;
+        Tables.CrystalNames[1][1] = "TAP";
+        for (int m = 1; m <= 2; ++m) {
+            Tables.MotorLabels[m] = "Spec" + std::to_string(m);
+            Tables.MotLoLimit[m] = 20000;
+            Tables.MotHiLimit[m] = 90000;
+            Tables.MotorBacklash[m] = 100;
+            Tables.MotorTolerances[m] = 0.002f;
+            Tables.MotUnitsToAngstromMicron[m] = 0.00025757f;
+        }
+        const char* axes[] = {"X", "Y"};
+        for (int m = 3; m <= 4; ++m) {
+            Tables.MotorLabels[m] = axes[m - 3];
+            Tables.MotLoLimit[m] = -10000;
+            Tables.MotHiLimit[m] = 10000;
+            Tables.MotorBacklash[m] = -100;
+            Tables.MotorTolerances[m] = 0.002f;
+            Tables.MotUnitsToAngstromMicron[m] = 1;
+        }
+        for (int s = 2; s <= 3; ++s) {
+            Tables.NumberOfCrystals[s] = 2;
+            Tables.CrystalNames[s][1] = "PET";
+            Tables.CrystalNames[s][2] = "LIF";
+            Tables.ScalerCrystalFlipFlags[s] = 1;
+            Tables.ScalerOffPeakDivisors[s] = 100;
+            Tables.ScalerWaveScanDivisors[s] = 40;
+            Tables.ScalerPeakScanDivisors[s] = 200;
+            Tables.ScalerWaveScanPoints[s] = 100;
+            Tables.ScalerPeakScanPoints[s] = 21;
+            Tables.ScalerPeakingStartSizes[s] = 40;
+            Tables.ScalerPeakingStopSizes[s] = 2;
+            Tables.ScalerMinimumPeakToBackground[s] = 3;
+            Tables.ScalerMinimumPeakCounts[s] = 1000;
+            Tables.ScalerMaximumPeakAttempts[s] = 5;
+        }
+        Tables.CrystalType2d[3] = 25.757f;
+        Spectrometers.CurrentCrystals[1] = "LIF";
+        Spectrometers.CurrentCrystals[2] = "PET";
+
+        InitVocabularies();
+        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+        InitCrystals(crystals);
+        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
+        InitElements(elements);
+        for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
+        MakeStandardDatabase(folder() + "STANDARD.MDB", {{101, "Quartz", {{"si", 46.74f}, {"o", 53.26f}}},
+                                                        {102, "Iron", {{"fe", 100}}}});
+        ProgramData.StandardDatabaseFile = folder() + "STANDARD.MDB";
+
+        DemoInitInterface();
+        Demo.DemoNoiseFlag = false;
+        for (int m = 1; m <= 2; ++m) Instrument.MotorPositions[m] = 50000;
+        DataRun(2);
+        RunStandardList.NumberOfStandards = 2;
+        RunStandardList.StandardNumbers[1] = 101;
+        RunStandardList.StandardNames[1] = "Quartz";
+        RunStandardList.StandardNumbers[2] = 102;
+        RunStandardList.StandardNames[2] = "Iron";
+        DataStandard(2);
+        SetAcquireWindowRecords(&records);
+        op().boxes.clear();
+    }
+
+    void TearDown() override {
+        if (HasFailure())
+            for (const ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+        SetAcquireWindowRecords(nullptr);
+        for (TickActivity a : {TickActivity::Quickscan, TickActivity::Volatile, TickActivity::PeakPreScan,
+                               TickActivity::Peak, TickActivity::Sample, TickActivity::Wavescan,
+                               TickActivity::Automate})
+            SetTickStep(a, {});
+        RunTest::TearDown();
+    }
+
+    // Fe ka on spectrometer 1 (LIF) and Si ka on the fixed spectrometer, one
+    // second on every position, conditions 15 kV and 20 nA.
+    static SampleRecord Sample(std::int16_t type, const std::string& name, std::int16_t number = 0) {
+        SampleRecord s;
+        InitSample(s);
+        s.Types = type;
+        s.Numbers = number;
+        s.Names = name;
+        s.TakeOffs = 40;
+        s.KiloVolts = 15;
+        s.BeamCurrents = 20;
+        s.BeamSizes = 1;
+        AddChannel(s, "Fe", 1, 1, "LIF");
+        AddChannel(s, "Si", 0, 1, "TAP");
+        s.Crystal2d[2] = 25.757f;
+        s.BackgroundType[2] = 1;
+        return s;
+    }
+
+    static int AddChannel(SampleRecord& s, const std::string& symbol, std::int16_t motor, std::int16_t order,
+                          const std::string& crystal, const std::string& xray = "ka") {
+        const int c = ++s.AnalyzedChannelCount;
+        s.ChannelCount = s.AnalyzedChannelCount;
+        s.Symbol[c] = symbol;
+        s.Xray[c] = xray;
+        s.Motor[c] = motor;
+        s.Order[c] = order;
+        s.Crystal[c] = crystal;
+        s.Crystal2d[c] = crystal == "LIF" ? 4.0267f : 8.742f;
+        s.TakeOffArray[c] = 40;
+        s.KiloVoltsArray[c] = 15;
+        s.BeamCurrentArray[c] = 20;
+        s.BeamSizeArray[c] = 1;
+        s.OnPeak[c] = 48000;
+        s.HiPeak[c] = 48300;
+        s.LoPeak[c] = 47700;
+        s.BaseLine[c] = 0.5f;
+        s.Window[c] = 4.5f;
+        s.Gain[c] = 32;
+        s.Bias[c] = 1320;
+        s.DeadTime[c] = 2.5e-6f;  // seconds
+        s.LastOnCountTime[c] = 1;
+        s.LastHiCountTime[c] = 1;
+        s.LastLoCountTime[c] = 1;
+        s.LastCountFactor[c] = 1;
+        s.LastMaxCount[c] = 100000000;
+        s.StdAssign[c] = symbol == "Fe" ? 102 : 101;
+        return c;
+    }
+
+    // Writes `s` as the run's next (current) sample and makes its count
+    // times the run's current parameters.
+    std::int16_t Add(SampleRecord s) {
+        DataMakeNewSample(s.Types, s);
+        DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
+        CurrentUpdateCurrent(s);
+        return SampleIndex.NumberOfSamples;
+    }
+
+    void Start() {
+        AcquireStartSample(records.Context.Analysis, records.WorkingSample, records.StandardSample);
+    }
+
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            AcquirePositionCountTick(records);
+            clock().AdvanceSeconds(Settings.RealTimeInterval);
+        }
+    }
+
+    // Ticks until the return to the peaks (or any move) has ended.
+    void Settle() {
+        for (int i = 0; Flags.MoveInProgress && i < 5000; ++i) Tick();
+    }
+
+    // Ticks until no acquisition runs; the number of ticks taken.
+    int RunToEnd(int limit = 20000) {
+        int ticks = 0;
+        while ((Flags.SampleInProgress || Flags.VolatileInProgress) && ticks < limit) {
+            Tick();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    SampleRecord Row(std::int16_t row) {
+        SampleRecord s;
+        DataGetMDBSample(row, s);
+        return s;
+    }
+
+    AcquireRecords records;
+
+private:
+    Restore<ProgramDataState> data_{ProgramData};
+    Restore<SpectrometerState> crystals_{Spectrometers};
+    Restore<ProgramFlags> flags_{Flags};
+    Restore<CountingState> counting_{Counting};
+    Restore<AutomationPointState> point_{AutomationPoint};
+    Restore<VocabularyLists> vocabularies_{Vocabularies};
+};
+
+}  // namespace tarvelin::test

@@ -1,0 +1,226 @@
+// What keeps an acquisition from losing a line or leaving the beam on: the
+// line limits checked before anything is measured, one transaction for the
+// line and its counts, and the failures that stop the acquisition.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "database/engine.h"
+#include "database/sample_rows.h"
+#include "instrument/driver.h"
+#include "instrument/instrument_fixture.h"
+#include "sample_acquisition_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+class AcquisitionLimits : public test::SampleAcquisitionTest {
+protected:
+    // A sample already holding `lines` good lines, numbered on from the run's last.
+    std::int16_t AddWithLines(const std::string& name, int lines) {
+        SampleRecord s = Sample(2, name);
+        DataMakeNewSample(s.Types, s);
+        s.DataRows = s.GoodDataRows = static_cast<std::int16_t>(lines);
+        for (int j = 1; j <= lines; ++j) {
+            s.Number[j] = static_cast<std::int16_t>(SampleIndex.LastLineNumber + j);
+            s.Status[j] = -1;
+            s.DateTime[j] = 46000;
+            for (int c = 1; c <= 2; ++c) {
+                s.OnCount[c][j] = 100;
+                s.OnCountTime[c][j] = 1;
+            }
+        }
+        DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
+        CurrentUpdateCurrent(s);
+        DataGetMDBIndex(Files.RunFileName);
+        return SampleIndex.NumberOfSamples;
+    }
+    void Acquire() {
+        Settle();
+        Start();
+        RunToEnd();
+    }
+    // The one box shown since the last look, taken away.
+    test::ShownBox TakeBox() {
+        EXPECT_EQ(op().boxes.size(), 1u);
+        test::ShownBox box = op().boxes.empty() ? test::ShownBox{} : op().boxes.back();
+        op().boxes.clear();
+        return box;
+    }
+};
+
+TEST_F(AcquisitionLimits, TheFiftiethLineIsAcceptedTheFiftyFirstRefusedBeforeCounting) {
+    const std::int16_t row = AddWithLines("Forty-nine", 49);
+    Acquire();
+    EXPECT_EQ(Row(row).DataRows, 50);
+    const long lines = Rows("Line");
+    Settle();
+    EXPECT_THROW(Start(), Abort);
+    const test::ShownBox box = TakeBox();
+    EXPECT_EQ(box.title, "AcquireStartSample");
+    EXPECT_EQ(box.text, "Too many data points on sample " + SampleGetString(row) + ". Please start another sample.");
+    EXPECT_FALSE(Flags.SampleInProgress);
+    EXPECT_EQ(Rows("Line"), lines);
+}
+
+TEST_F(AcquisitionLimits, TheRunTakesLine32000AndNoMore) {
+    const std::int16_t row = Add(Sample(2, "Last lines"));
+    SampleIndex.LastLineNumber = 31999;
+    Acquire();
+    const SampleRecord stored = Row(row);
+    ASSERT_EQ(stored.DataRows, 1);
+    EXPECT_EQ(stored.Number[1], 32000);
+    EXPECT_EQ(SampleIndex.LastLineNumber, 32000);
+    Add(Sample(2, "One too many"));
+    Settle();
+    EXPECT_THROW(Start(), Abort);
+    const test::ShownBox box = TakeBox();
+    EXPECT_EQ(box.title, "AcquireStartSample");
+    EXPECT_EQ(box.text, "Too many data points in the current run. Please start another run.");
+    EXPECT_EQ(SampleIndex.LastLineNumber, 32000);
+}
+
+TEST_F(AcquisitionLimits, AFailedStoreLeavesNoRowAndTheCountersAsTheyWere) {
+    // The beam's idle state, as a stored line leaves it.
+    Add(Sample(2, "Stored"));
+    Acquire();
+    const bool idle = Instrument.BeamOn;
+    const long lines = Rows("Line");
+    Settle();
+    const std::int16_t row = Add(Sample(2, "Store fails"));
+    const std::int16_t lastLine = SampleIndex.LastLineNumber;
+    const int beeps = op().beeps;
+    Start();
+    Tick(3);
+    {
+        Database db = OpenFile(false);
+        db.Execute("DROP TABLE Count");
+    }
+    RunToEnd();
+    EXPECT_FALSE(Flags.SampleInProgress);
+    EXPECT_EQ(Rows("Line"), lines);
+    EXPECT_EQ(SampleIndex.LastLineNumber, lastLine);
+    EXPECT_EQ(records.WorkingSample.DataRows, 0);
+    EXPECT_EQ(records.WorkingSample.GoodDataRows, 0);
+    EXPECT_EQ(op().beeps, beeps);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.front().title, "DataAddMDBLineWithCounts");
+    op().boxes.clear();
+    EXPECT_EQ(Instrument.BeamOn, idle);
+    EXPECT_EQ(row, SampleIndex.NumberOfSamples);
+}
+
+TEST_F(AcquisitionLimits, ASampleNoLongerInTheRunIsReportedWithoutABeep) {
+    const std::int16_t row = Add(Sample(2, "Vanished"));
+    const std::int16_t lastLine = SampleIndex.LastLineNumber;
+    const int beeps = op().beeps;
+    Start();
+    Tick(3);
+    SampleIndex.SampleSets[row] = 99;
+    RunToEnd();
+    EXPECT_FALSE(Flags.SampleInProgress);
+    const test::ShownBox box = TakeBox();
+    EXPECT_EQ(box.title, "AcquireDoSample");
+    EXPECT_NE(box.text.find("Vanished"), std::string::npos);
+    EXPECT_EQ(op().beeps, beeps);
+    EXPECT_EQ(SampleIndex.LastLineNumber, lastLine);
+    EXPECT_EQ(Rows("Line"), 0);
+}
+
+TEST_F(AcquisitionLimits, ACountDoneWithNoTimeStoresNoRate) {
+    Add(Sample(2, "No time"));
+    Start();
+    Tick();
+    // The counter reports done with no time on its next poll.
+    Demo.DemoCountTimes[1] = 0;
+    RunToEnd();
+    EXPECT_FALSE(Flags.SampleInProgress);
+    const test::ShownBox box = TakeBox();
+    EXPECT_EQ(box.title, "RealTimeGetCounts");
+    EXPECT_EQ(box.text, "Zero count time returned from interface on scaler  1");
+    EXPECT_EQ(Rows("Line"), 0);
+}
+
+TEST_F(AcquisitionLimits, AMoveThatNeverEndsStopsTheAcquisitionNamingItsState) {
+    SampleRecord s = Sample(2, "Stuck");
+    s.AnalyzedChannelCount = s.ChannelCount = 1;
+    Add(s);
+    auto driver = std::make_unique<test::RecordingDriver>();
+    driver->motorDone = false;
+    RunOptions.StdUnkMeasureFaradayFlag = false;
+    auto saved = SetInterfaceDriver(0, std::move(driver));
+    Start();
+    const int ticks = RunToEnd(5000);
+    SetInterfaceDriver(0, std::move(saved));
+    EXPECT_FALSE(Flags.SampleInProgress);
+    // Five minutes of 0.2 s ticks.
+    EXPECT_GE(ticks, 1500);
+    EXPECT_LT(ticks, 1600);
+    const test::ShownBox box = TakeBox();
+    EXPECT_EQ(box.title, "AcquireDoSampleTunable");
+    EXPECT_EQ(box.text,
+              "Spectrometer 1 (Fe ka) is not done after 300 seconds in state \"Wait Move On Peak\"; the acquisition "
+              "was stopped");
+    EXPECT_EQ(Rows("Line"), 0);
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(AcquisitionLimits, AStartThatFailsAfterTheBeamWentOnStopsThroughTheSampleStop) {
+    Add(Sample(2, "Half started"));
+    auto driver = std::make_unique<test::RecordingDriver>();
+    test::RecordingDriver& recorder = *driver;
+    // The positions cannot be read: the start fails after the cup came out.
+    recorder.failWhen = "GetMotorPosition";
+    auto saved = SetInterfaceDriver(0, std::move(driver));
+    EXPECT_THROW(Start(), Abort);
+    const auto names = recorder.Names();
+    SetInterfaceDriver(0, std::move(saved));
+    op().boxes.clear();
+    EXPECT_FALSE(Flags.SampleInProgress);
+    const auto at = [&](const std::string& what) {
+        return std::find(names.begin(), names.end(), what) - names.begin();
+    };
+    ASSERT_LT(at("Faraday 2"), static_cast<long>(names.size()));
+    // The stop came after: counters stopped, the beam put back to its idle state.
+    EXPECT_GT(at("StopAllCounters"), at("Faraday 2"));
+    EXPECT_LT(at("StopAllCounters"), static_cast<long>(names.size()));
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+TEST_F(AcquisitionLimits, ACountThatNeverEndsIsGivenUpAfterItsTimeAndFiveMinutes) {
+    SampleRecord s = Sample(2, "Silent counter");
+    s.AnalyzedChannelCount = s.ChannelCount = 1;
+    Add(s);
+    RunOptions.StdUnkMeasureFaradayFlag = false;
+    Start();
+    while (Flags.SampleInProgress && SampleEngine.SpecAcquisitionState[1] != 16) Tick();
+    // The counter goes silent: it never reaches its preset.
+    Demo.DemoCountTimes[2] = 1.0e9f;
+    const int ticks = RunToEnd(5000);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    // One second of counting and five minutes more, in 0.2 s ticks.
+    EXPECT_GE(ticks, 1500);
+    EXPECT_LT(ticks, 1520);
+    const test::ShownBox box = TakeBox();
+    EXPECT_EQ(box.title, "AcquireDoSampleTunable");
+    EXPECT_EQ(box.text,
+              "Spectrometer 1 (Fe ka) is not done after 301 seconds in state \"Wait On Counts\"; the acquisition "
+              "was stopped");
+    EXPECT_EQ(Rows("Line"), 0);
+}
+
+}  // namespace
+}  // namespace tarvelin

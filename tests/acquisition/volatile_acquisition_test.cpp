@@ -1,0 +1,107 @@
+// The assigned-calibration volatile acquisition: channels one after another,
+// each on a fresh stage spot, interval t of every channel in line t.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sample_acquisition_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+class VolatileAcquisition : public test::SampleAcquisitionTest {
+protected:
+    void SetUp() override {
+        SampleAcquisitionTest::SetUp();
+        SpecialAcquisition.AssignedCalibrationVolatileFlag = true;
+        SpecialAcquisition.VolatileCountIntervals = 5;
+        SpecialAcquisition.VolatileSampleName = "Volatile glass";
+        SpecialAcquisition.VolatileXIncrement = 10;
+        SpecialAcquisition.VolatileYIncrement = 5;
+        Spectrometers.CurrentCrystals[2] = "LIF";
+        // Fe ka (spectrometer 1), Si ka (fixed), Mn ka (spectrometer 2).
+        SampleRecord s = Sample(2, "Glass");
+        AddChannel(s, "Mn", 2, 1, "LIF");
+        records.WorkingSample = Row(Add(s));
+    }
+
+    // The stage X and Y each time a channel has all its intervals.
+    std::vector<std::pair<float, float>> Run() {
+        std::vector<std::pair<float, float>> spots;
+        int ticks = 0;
+        while (Flags.VolatileInProgress && ticks++ < 20000) {
+            const std::int16_t channel = VolatileEngine.VolatileChannel;
+            Tick();
+            if (VolatileEngine.VolatileChannel != channel)
+                spots.emplace_back(Instrument.MotorPositions[3], Instrument.MotorPositions[4]);
+        }
+        return spots;
+    }
+};
+
+TEST_F(VolatileAcquisition, FiveIntervalsOfThreeChannelsFillFiveLines) {
+    AcquireButtonClick(AcquireButton::CommandStartSample);
+    ASSERT_TRUE(Flags.VolatileInProgress);
+    const std::int16_t row = SampleIndex.NumberOfSamples;
+    EXPECT_EQ(SampleIndex.SampleNames[row], "Volatile glass");
+    const auto spots = Run();
+    EXPECT_FALSE(Flags.VolatileInProgress);
+    // Each channel on its own spot, X then Y, the fixed channel too.
+    const std::vector<std::pair<float, float>> expected = {{10, 5}, {20, 10}, {30, 15}};
+    EXPECT_EQ(spots, expected);
+
+    const SampleRecord s = Row(row);
+    EXPECT_EQ(s.VolatileAcquisitionTypes, 2);
+    ASSERT_EQ(s.DataRows, 5);
+    EXPECT_EQ(Rows("Count"), 15);
+    for (int t = 1; t <= 5; ++t) {
+        SCOPED_TRACE(t);
+        // The line's stage position is the first channel's spot.
+        EXPECT_FLOAT_EQ(s.StagePositions[t][1], 10);
+        EXPECT_FLOAT_EQ(s.StagePositions[t][2], 5);
+        EXPECT_EQ(s.OnBeamCount[t], 0);
+        for (int c = 1; c <= 3; ++c) {
+            EXPECT_GT(s.OnCount[c][t], 0) << "channel " << c;
+            EXPECT_NEAR(s.OnCountTime[c][t], 0.2, 1e-5) << "channel " << c;
+            EXPECT_EQ(s.HiCount[c][t], 0);
+            EXPECT_EQ(s.UnknownMaxCount[t][c], 100000000);
+        }
+    }
+    EXPECT_EQ(op().beeps, 1);
+}
+
+TEST_F(VolatileAcquisition, ASpotPastTheStageLimitStopsBeforeMoving) {
+    Tables.MotHiLimit[3] = 25;
+    AcquireButtonClick(AcquireButton::CommandStartSample);
+    ASSERT_TRUE(Flags.VolatileInProgress);
+    const auto spots = Run();
+    EXPECT_FALSE(Flags.VolatileInProgress);
+    const std::vector<std::pair<float, float>> expected = {{10, 5}, {20, 10}};
+    EXPECT_EQ(spots, expected);
+    // Neither axis moved for the third channel.
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[3], 20);
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[4], 10);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "AcquireDoVolatileElement");
+    op().boxes.clear();
+    // The lines already stored stay.
+    EXPECT_EQ(Row(SampleIndex.NumberOfSamples).DataRows, 5);
+}
+
+TEST_F(VolatileAcquisition, ARunWithoutRoomForEveryIntervalIsRefusedBeforeTheSampleIsMade) {
+    SampleIndex.LastLineNumber = 31996;
+    const std::int16_t samples = SampleIndex.NumberOfSamples;
+    EXPECT_THROW(AcquireButtonClick(AcquireButton::CommandStartSample), Abort);
+    EXPECT_FALSE(Flags.VolatileInProgress);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AcquireStartVolatile");
+    EXPECT_EQ(op().boxes[0].text, "Too many data points in the current run. Please start another run.");
+    op().boxes.clear();
+}
+
+}  // namespace
+}  // namespace tarvelin
