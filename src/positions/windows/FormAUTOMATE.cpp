@@ -35,6 +35,7 @@
 #include "database/position_database.h"
 #include "database/run_options.h"
 #include "positions/automate_lists.h"
+#include "positions/position_files.h"
 #include "positions/position_lists.h"
 #include "positions/position_updates.h"
 #include "setup/sample_setup_window.h"
@@ -279,10 +280,14 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     connect(CommandFiducials, &QPushButton::clicked, this,
             later("FormFIDUSELE", "fiducial set window", "CommandFiducials_Click"));
     connect(CommandPeaking, &QPushButton::clicked, this, later("FormPEAKING", "peak center window", "CommandPeaking_Click"));
-    connect(CommandExport, &QPushButton::clicked, this,
-            later("AutomateExportFile", "position file export", "CommandExport_Click"));
-    connect(CommandImport, &QPushButton::clicked, this,
-            later("AutomateImportFile", "position file import", "CommandImport_Click"));
+    connect(CommandExport, &QPushButton::clicked, this, entry("CommandExport_Click", [this] {
+                PositionRecord point;
+                AutomateExportFile(AutomateTmpSample, point, *view_);
+            }));
+    connect(CommandImport, &QPushButton::clicked, this, entry("CommandImport_Click", [this] {
+                PositionRecord point;
+                AutomateImportFile(AutomateTmpSample, point, *view_);
+            }));
     connect(CommandClose, &QPushButton::clicked, this, &QWidget::close);
 }
 

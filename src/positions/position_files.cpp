@@ -1,0 +1,551 @@
+#include "positions/position_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/file_dialogs.h"
+#include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/table_reader.h"
+#include "base/text.h"
+#include "base/window_registry.h"
+#include "database/position_database.h"
+#include "instrument/realtime.h"
+#include "positions/fiducial_sets.h"
+#include "positions/position_lists.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// The standard position file names window stays up beside a file dialog.
+std::string AskFileName(std::int16_t mode, std::string_view type, std::string name = {}) {
+    if (StdPosWindowSlot() && type == "POS") StdPosWindowSlot()(true);
+    try {
+        IOGetFileName(mode, type, name);
+    } catch (...) {
+        if (StdPosWindowSlot() && type == "POS") StdPosWindowSlot()(false);
+        throw;
+    }
+    if (StdPosWindowSlot() && type == "POS") StdPosWindowSlot()(false);
+    return name;
+}
+
+// The automation status box for the length of a file's work.
+class StatusBox {
+public:
+    StatusBox() {
+        Flags.AbortFlag = false;
+        Operator().StatusAutoShow("");
+    }
+    ~StatusBox() { Operator().StatusAutoHide(); }
+    StatusBox(const StatusBox&) = delete;
+    StatusBox& operator=(const StatusBox&) = delete;
+    // Shows the line, lets events run; Cancel stops the work.
+    void Line(const std::string& text) {
+        Operator().StatusAutoShow(text);
+        PumpEvents();
+        if (Flags.AbortFlag) {
+            Flags.AbortFlag = false;
+            throw Abort{};
+        }
+    }
+};
+
+std::string ReplaceQuotes(std::string text) {
+    std::replace(text.begin(), text.end(), '"', '\'');
+    return text;
+}
+
+// Splits a file's text into its lines (CR LF, LF or CR).
+std::vector<std::string> Lines(const std::string& content) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+bool Blank(const std::string& line) { return Trim(line).empty(); }
+
+std::string ReadWholeFile(const std::string& fileName) {
+    return RunTimeGuard("AutomateImportPositions", [&] {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(fileName, ec)) throw RunTimeError(std::string(kFileNotFound));
+        FILE* f = std::fopen(fileName.c_str(), "rb");
+        if (!f) throw RunTimeError(std::string(kFileNotFound));
+        std::string content;
+        char buffer[65536];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+        std::fclose(f);
+        return content;
+    });
+}
+
+// Keeps a copy of the position database while an import writes, and puts
+// it back unless the import completes.
+class DatabaseSnapshot {
+public:
+    DatabaseSnapshot() : file_(PositionDatabaseFileName()), copy_(file_ + ".import") {
+        std::error_code ec;
+        existed_ = std::filesystem::exists(file_, ec);
+        if (!existed_) return;
+        std::filesystem::copy_file(file_, copy_, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) RunTimeGuard("AutomateImportPositions", [&] {
+            ThrowRunTimeError("Unable to copy " + file_ + ": " + ec.message());
+        });
+    }
+    ~DatabaseSnapshot() {
+        std::error_code ec;
+        if (!kept_) {
+            if (existed_)
+                std::filesystem::rename(copy_, file_, ec);
+            else
+                std::filesystem::remove(file_, ec);
+        }
+        std::filesystem::remove(copy_, ec);
+    }
+    DatabaseSnapshot(const DatabaseSnapshot&) = delete;
+    DatabaseSnapshot& operator=(const DatabaseSnapshot&) = delete;
+    void Keep() { kept_ = true; }
+
+private:
+    std::string file_, copy_;
+    bool existed_ = false;
+    bool kept_ = false;
+};
+
+// A .LEP field: the columns' text read as a decimal number, blanks as nothing.
+float LepField(const std::string& line, std::size_t first, std::size_t last, float divisor) {
+    if (line.size() < first) return 0;
+    std::string text = line.substr(first - 1, last - first + 1);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return static_cast<float>(Val(text) / divisor);
+}
+
+std::string Columns(const std::string& line, std::size_t first, std::size_t last) {
+    if (line.size() < first) return {};
+    return line.substr(first - 1, last - first + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the line form
+
+std::function<void(bool)>& StdPosWindowSlot() {
+    static std::function<void(bool)> slot;
+    return slot;
+}
+
+std::string PositionFileText(std::string_view text) { return "\"" + ReplaceQuotes(std::string(text)) + "\""; }
+std::string PositionFileNumber(float value) { return StrNoBlank(value); }
+std::string PositionFileInteger(int value) { return StrNoBlank(value); }
+
+std::string PositionFileFiducialLines(const FiducialPoints& points) {
+    std::string text;
+    for (int i = 1; i <= 3; ++i) {
+        for (int a = 1; a <= 4; ++a) text += (a > 1 ? "," : "") + PositionFileNumber(points[i][a]);
+        text += kCrLf;
+    }
+    return text;
+}
+
+std::string PositionFileLineText(const PositionFileLine& l, std::int16_t layout) {
+    std::string text = PositionFileInteger(l.Type) + "," + PositionFileInteger(l.Number) + "," +
+                       PositionFileText(l.Name) + "," + PositionFileNumber(l.X) + "," + PositionFileNumber(l.Y) +
+                       "," + PositionFileNumber(l.Z) + "," + PositionFileNumber(l.W) + "," +
+                       PositionFileInteger(l.Grain);
+    if (layout == 2)
+        text += "," + PositionFileInteger(l.AutoFocus) + "," + PositionFileInteger(l.SetupNumber) + "," +
+                PositionFileText(l.FileSetupName);
+    return text + std::string(kCrLf);
+}
+
+std::int16_t PositionFileLayout() {
+    const std::int16_t layout = Settings.PositionImportExportFileType;
+    return layout == 2 ? 2 : 1;
+}
+
+// ---------------------------------------------------------------- export
+
+void AutomateExportFile(PositionSampleRecord& sample, PositionRecord& point, PositionView& view) {
+    const std::string fileName = AskFileName(FileDialogMode::SaveNew, "POS");
+    AutomateExportPositions(fileName, sample, point, view);
+}
+
+void AutomateExportPositions(const std::string& fileName, PositionSampleRecord& sample, PositionRecord& point,
+                             PositionView& view) {
+    static constexpr std::string_view title = "AutomateExportPositions";
+    if (view.ListCount() == 0) Fail(title, "No position samples are listed");
+    std::vector<std::int16_t> rows;
+    for (int i = 0; i < view.ListCount(); ++i)
+        if (view.ListSelected(i)) rows.push_back(view.ListItem(i).Data);
+    if (rows.empty()) Fail(title, "No position samples were selected for export to ASCII file");
+
+    // One file carries one set's points: samples of other sets would be
+    // re-referenced against the wrong mount on import.
+    std::set<std::int16_t> sets;
+    for (const std::int16_t row : rows) {
+        PositionGetSample(row, sample);
+        sets.insert(sample.FiducialSets);
+    }
+    if (sets.size() > 1) {
+        std::string names;
+        for (const std::int16_t set : sets) names += (names.empty() ? "" : ", ") + StrNoBlank(static_cast<int>(set));
+        Fail(title, "The selected position samples belong to different fiducial sets (" + names +
+                        "). Please export the samples of each fiducial set to a file of its own.");
+    }
+
+    const std::int16_t layout = PositionFileLayout();
+    std::string content;
+    StatusBox status;
+    bool first = true;
+    for (const std::int16_t row : rows) {
+        PositionGetSampleData(0, row, sample, view);
+        status.Line("Exporting position sample " + sample.Names + "...");
+        if (first) {
+            FiducialPoints points{};
+            if (sample.FiducialSets > 0) {
+                std::string description;
+                PositionFiducial(1, sample.FiducialSets, description, points);
+            }
+            content += PositionFileFiducialLines(points);
+            first = false;
+        }
+        for (int r = 1; r <= view.GridPointRows(); ++r) {
+            const PositionGridRow cells = view.GridRow(r);
+            point.StageX = static_cast<float>(Val(cells[1]));
+            point.StageY = static_cast<float>(Val(cells[2]));
+            point.StageZ = static_cast<float>(Val(cells[3]));
+            point.StageW = static_cast<float>(Val(cells[4]));
+            point.GrainNumber = static_cast<std::int16_t>(Val(cells[5]));
+            point.AutoFocus = Val(cells[6]) != 0;
+            PositionFileLine line;
+            line.Type = sample.Types;
+            line.Number = sample.Numbers;
+            line.Name = sample.Names;
+            line.X = point.StageX;
+            line.Y = point.StageY;
+            line.Z = point.StageZ;
+            line.W = point.StageW;
+            line.Grain = point.GrainNumber;
+            line.AutoFocus = point.AutoFocus ? -1 : 0;
+            line.SetupNumber = sample.SetupNumbers;
+            line.FileSetupName = sample.FileSetupNames;
+            content += PositionFileLineText(line, layout);
+        }
+    }
+    RunTimeGuard(title, [&] { WriteTableFile(fileName, content); });
+    Operator().MsgBox("Position coordinate data exported to " + fileName, MsgBoxStyle::Information, title);
+}
+
+// ---------------------------------------------------------------- import
+
+void AutomateImportFile(PositionSampleRecord& sample, PositionRecord& point, PositionView& view) {
+    static constexpr std::string_view title = "AutomateImportFile";
+    if (view.ListCount() > 0) {
+        const MsgBoxAnswer answer = Operator().MsgBox(
+            "The Automate list already contains position samples. Do you want to delete all positions in the "
+            "Automate list first?",
+            MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
+        if (answer == MsgBoxAnswer::Cancel) return;
+        if (answer == MsgBoxAnswer::Yes) {
+            std::int16_t type = 0;
+            for (int i = 0; i < view.ListCount(); ++i) PositionDeleteSample(view.ListItem(i).Data, type);
+            PositionUpdateOption(view.OptionType(), view);
+        }
+    }
+    const std::string fileName = AskFileName(FileDialogMode::Open, "POS");
+    AutomateImportPositions(fileName, sample, point, view);
+}
+
+int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& sample, PositionRecord& point,
+                            PositionView& view) {
+    static constexpr std::string_view title = "AutomateImportPositions";
+    const std::int16_t layout = PositionFileLayout();
+    const std::vector<std::string> lines = Lines(ReadWholeFile(fileName));
+    auto invalid = [&](int n) {
+        Fail(title, "Invalid position data on line " + Str(n) + " in " + fileName);
+    };
+
+    // Every line is read and checked before anything is stored.
+    FiducialPoints points{};
+    for (int i = 1; i <= 3; ++i) {
+        if (i > static_cast<int>(lines.size())) invalid(i);
+        try {
+            TableReader reader(lines[i - 1]);
+            for (int a = 1; a <= 4; ++a) points[i][a] = reader.ReadSingle();
+        } catch (const std::exception&) {
+            invalid(i);
+        }
+    }
+    std::vector<PositionFileLine> items;
+    std::vector<int> itemLines;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        if (Blank(lines[i])) continue;
+        const int n = static_cast<int>(i) + 1;
+        PositionFileLine l;
+        try {
+            TableReader reader(lines[i]);
+            l.Type = reader.ReadInt16();
+            l.Number = reader.ReadInt16();
+            l.Name = reader.ReadText();
+            l.X = reader.ReadSingle();
+            l.Y = reader.ReadSingle();
+            l.Z = reader.ReadSingle();
+            l.W = reader.ReadSingle();
+            l.Grain = reader.ReadInt16();
+            if (layout == 2) {
+                l.AutoFocus = reader.ReadInt16();
+                l.SetupNumber = reader.ReadInt16();
+                l.FileSetupName = reader.ReadText();
+            }
+        } catch (const std::exception&) {
+            invalid(n);
+        }
+        if (l.Type < 1 || l.Type > 3 || l.Number < 1 || l.Grain < 1 || (l.AutoFocus != 0 && l.AutoFocus != -1))
+            invalid(n);
+        items.push_back(std::move(l));
+        itemLines.push_back(n);
+    }
+
+    DatabaseSnapshot snapshot;
+    StatusBox status;
+    sample = {};
+    sample.FiducialSets = 0;
+    sample.FidDescription = fileName;
+    Trans3dVector translation{};
+    Trans3dMatrix rotation{};
+    const bool transform = FiducialLoad(sample, points, translation, rotation);
+    if (transform) PositionFiducial(2, sample.FiducialSets, sample.FidDescription, points);
+    const std::int16_t fiducialSet = sample.FiducialSets;
+    const std::string fidDescription = sample.FidDescription;
+
+    std::int16_t currentRow = 0;
+    std::int16_t currentStandard = 0;
+    std::string previousName;
+    bool havePrevious = false;
+    std::set<std::int16_t> declined;
+    std::int16_t pointCounter = 0;
+    std::int16_t lastType = 0;
+    // The points of one sample go in under one transaction.
+    std::optional<PositionPointBatch> batch;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const PositionFileLine& l = items[k];
+        lastType = l.Type;
+        bool begins = false;
+        if (l.Type == 1) {
+            if (declined.count(l.Number)) continue;
+            if (!havePrevious || l.Number != currentStandard || currentRow == 0) {
+                batch.reset();
+                std::int16_t row = 0, count = 0;
+                PositionCheckStandard(l.Number, row, count);
+                if (row != 0) {
+                    const MsgBoxAnswer answer = Operator().MsgBox(
+                        "Standard number " + Str(static_cast<int>(l.Number)) +
+                            " is already in the position database. Do you want to overwrite the already digitized "
+                            "positions?",
+                        MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question, title);
+                    if (answer == MsgBoxAnswer::Cancel) throw Abort{};
+                    if (answer == MsgBoxAnswer::No) {
+                        declined.insert(l.Number);
+                        continue;
+                    }
+                    std::int16_t type = 0;
+                    PositionDeleteSample(row, type);
+                }
+                begins = true;
+            }
+        } else {
+            begins = !havePrevious || l.Name != previousName || currentStandard != 0 || currentRow == 0;
+        }
+        if (begins) {
+            batch.reset();
+            if (currentRow != 0) AutomateUpdateBeamCenter(currentRow);
+            PositionSampleRecord s;
+            s.Types = l.Type;
+            if (l.Type == 1) {
+                s.Numbers = l.Number;
+            } else if (l.Type == 2) {
+                s.Numbers = ++PositionLists.LastPositionUnknownNumber;
+            } else {
+                s.Numbers = ++PositionLists.LastPositionWavescanNumber;
+            }
+            s.Names = l.Name;
+            s.TakeOffs = Settings.DefaultTakeOff;
+            s.KiloVolts = Settings.DefaultKiloVolts;
+            s.BeamCurrents = Settings.DefaultBeamCurrent;
+            s.BeamSizes = Settings.DefaultBeamSize;
+            s.ColumnConditionMethods = Settings.ColumnConditionMethod;
+            s.ColumnConditionStrings = Settings.ColumnConditionString;
+            s.SetupNumbers = layout == 2 && l.SetupNumber != 0 ? l.SetupNumber : RunOptions.SetupNumber;
+            if (layout == 2 && !l.FileSetupName.empty()) {
+                s.FileSetupNames = l.FileSetupName;
+                s.FileSetupNumbers = 0;
+            } else {
+                s.FileSetupNames = RunOptions.FileSetupName;
+                s.FileSetupNumbers = RunOptions.FileSetupNumber;
+            }
+            s.Magnification = Settings.DefaultMagnification;
+            s.MultipleSetupCount = RunOptions.MultipleSetupCount;
+            s.MultipleSetupNumbers = RunOptions.MultipleSetupNumbers;
+            s.FiducialSets = fiducialSet;
+            s.FidDescription = fidDescription;
+            PositionGetNewRow(currentRow);
+            PositionAddSample(currentRow, s);
+            batch.emplace();
+            sample = s;
+            pointCounter = 0;
+        }
+        currentStandard = l.Type == 1 ? l.Number : 0;
+        previousName = l.Name;
+        havePrevious = true;
+
+        point = {};
+        point.StageX = l.X;
+        point.StageY = l.Y;
+        point.StageZ = l.Z;
+        point.StageW = l.W;
+        point.GrainNumber = l.Grain;
+        point.AutoFocus = l.AutoFocus != 0;
+        if (transform) {
+            Trans3dPoint p{};
+            p[1] = point.StageX;
+            p[2] = point.StageY;
+            p[3] = point.StageZ;
+            p[4] = point.StageW;
+            Trans3dTransformPositionVector(translation, rotation, p);
+            point.StageX = p[1];
+            point.StageY = p[2];
+            point.StageZ = p[3];
+        }
+        ++pointCounter;
+        PositionAddPosition(currentRow, pointCounter, point);
+        status.Line(std::string(l.Type == 1 ? "Importing standard " : "Importing sample ") + l.Name +
+                    " (row=" + Str(static_cast<int>(pointCounter)) + ")...");
+    }
+    batch.reset();
+    if (currentRow != 0) AutomateUpdateBeamCenter(currentRow);
+    snapshot.Keep();
+    PositionUpdateOption(lastType, view);
+    Operator().MsgBox("Sample positions imported from " + fileName + ": " + Str(static_cast<int>(items.size())),
+                      MsgBoxStyle::Information, title);
+    return static_cast<int>(items.size());
+}
+
+void AutomateUpdateBeamCenter(std::int16_t row) {
+    PositionSampleRecord s;
+    PositionGetSample(row, s);
+    int count = 0;
+    PositionPointArrays points;
+    std::vector<std::int16_t> numbers;
+    PositionGetSampleDataOnly(row, count, points, numbers);
+    if (count > 0) {
+        const auto [xMin, xMax] = std::minmax_element(points.X.begin(), points.X.begin() + count);
+        const auto [yMin, yMax] = std::minmax_element(points.Y.begin(), points.Y.begin() + count);
+        s.BeamCenter[1] = *xMin + (*xMax - *xMin) / 2;
+        s.BeamCenter[2] = *yMin + (*yMax - *yMin) / 2;
+        if (Settings.NumberOfStageMotors > 2) RealTimeGetMotorPosition(Settings.ZMotor);
+        if (Settings.NumberOfStageMotors > 3) RealTimeGetMotorPosition(Settings.WMotor);
+        s.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
+    } else {
+        s.BeamCenter[1] = Instrument.MotorPositions[Settings.XMotor];
+        s.BeamCenter[2] = Instrument.MotorPositions[Settings.YMotor];
+        s.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
+    }
+    s.BeamCenter[4] = Instrument.MotorPositions[Settings.WMotor];
+    PositionEditSample(row, s);
+}
+
+// ---------------------------------------------------------------- custom format #1
+
+void AutomateCustomFormat1Load() {
+    static constexpr std::string_view title = "AutomateCustomFormat1Load";
+    const std::string lepName = AskFileName(FileDialogMode::Open, "LEP");
+    const std::string posName = AskFileName(FileDialogMode::SaveNew, "POS");
+    if (UCase(Trim(lepName)) == UCase(Trim(posName)))
+        Fail(title, "Both the load position filename and the save position filename are the same");
+    AutomateCustomFormat1Input(lepName, posName);
+}
+
+void AutomateCustomFormat1Input(const std::string& lepFileName, const std::string& posFileName) {
+    static constexpr std::string_view title = "AutomateCustomFormat1Input";
+    const std::vector<std::string> lines = Lines(ReadWholeFile(lepFileName));
+    if (lines.empty() || lines[0].rfind("REF #1", 0) != 0)
+        Fail(title, "File " + lepFileName + " is not a custom format #1 position file type");
+    const std::int16_t layout = PositionFileLayout();
+    StatusBox status;
+    FiducialPoints points{};
+    for (int i = 1; i <= 3; ++i) {
+        const std::string line = i <= static_cast<int>(lines.size()) ? lines[i - 1] : std::string();
+        points[i][1] = LepField(line, 10, 17, 10);
+        points[i][2] = LepField(line, 18, 25, 10);
+        points[i][3] = LepField(line, 26, 33, 100);
+        points[i][4] = 0;
+    }
+    std::string content = PositionFileFiducialLines(points);
+    std::int16_t number = 0;
+    std::string previous;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (Blank(line)) continue;
+        const int n = static_cast<int>(i) + 1;
+        status.Line("Importing position # " + Str(n));
+        PositionFileLine l;
+        l.Type = 2;
+        l.Name = Trim(Columns(line, 56, 77));
+        if (number == 0 || l.Name != previous) ++number;
+        previous = l.Name;
+        l.Number = number;
+        l.X = LepField(line, 10, 17, 10);
+        l.Y = LepField(line, 18, 25, 10);
+        l.Z = LepField(line, 26, 33, 100);
+        l.W = 0;
+        l.Grain = 1;
+        l.AutoFocus = Columns(line, 80, 80) == "1" ? -1 : 0;
+        l.SetupNumber = 0;
+        // The run database's name is only a name: a path in it would let the
+        // file point the automation at any file on the disk.
+        std::string base = Columns(line, 1, 9);
+        base.erase(std::remove(base.begin(), base.end(), ' '), base.end());
+        if (base.find('/') != std::string::npos || base.find('\\') != std::string::npos ||
+            base.find("..") != std::string::npos || base.find(':') != std::string::npos)
+            Fail(title, "Invalid run database name \"" + base + "\" on line " + Str(n) + " in " + lepFileName +
+                            ": a plain file name is expected");
+        std::string folder = Settings.UserDataDirectory;
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        l.FileSetupName = base.empty() ? std::string() : folder + base + ".MDB";
+        content += PositionFileLineText(l, layout);
+    }
+    RunTimeGuard(title, [&] { WriteTableFile(posFileName, content); });
+    Operator().MsgBox("Position coordinate data loaded from " + lepFileName + " and saved to " + posFileName,
+                      MsgBoxStyle::Information, title);
+}
+
+// The main window's "Load Custom Position Format #1".
+extern "C" const bool tarvelin_custom_format_installed = (RegisterWindow("AutomateCustomFormat1Load", [] {
+    EntryPoint("AutomateCustomFormat1Load", [] { AutomateCustomFormat1Load(); });
+}), true);
+
+}  // namespace tarvelin

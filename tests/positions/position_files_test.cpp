@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acquisition/position_count_tick.h"
+#include "base/operator.h"
+#include "base/window_registry.h"
+#include "instrument/demo/demo.h"
+#include "positions/fiducial_sets.h"
+#include "base/settings.h"
+#include "database/position_fiducial.h"
+#include "positions/position_files.h"
+#include "positions/positions_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+class PositionFilesTest : public test::PositionsTest {
+protected:
+    void SetUp() override {
+        PositionsTest::SetUp();
+        UseSimulator();
+        Settings.PositionImportExportFileType = 1;
+        PositionLists = {};
+    }
+
+    std::string Path(const std::string& name) const { return folder() + name; }
+
+    // Lists every stored sample and selects those of `rows`.
+    void ListAndSelect(const std::vector<std::int16_t>& rows) {
+        view.ClickOption(0);
+        for (int i = 0; i < view.ListCount(); ++i) view.ListSetSelected(i, false);
+        for (int i = 0; i < view.ListCount(); ++i)
+            for (const std::int16_t row : rows)
+                if (view.ListItem(i).Data == row) view.ListSetSelected(i, true);
+    }
+
+    // Imports `content` as a file, answering the fiducial question No first.
+    void Import(const std::string& content, std::deque<MsgBoxAnswer> answers = {}) {
+        WriteFile("IN.POS", content);
+        answers.push_front(MsgBoxAnswer::No);
+        op().answers = answers;
+        PositionSampleRecord sample;
+        PositionRecord point;
+        AutomateImportPositions(Path("IN.POS"), sample, point, view);
+    }
+
+    // "type number name" and the points of every stored sample, in row order.
+    static std::vector<std::string> Stored() {
+        return Rows("SELECT Sample.Types || ' ' || Sample.Numbers || ' ' || Sample.Names || ':' || "
+                    "COALESCE((SELECT GROUP_CONCAT(StageX || '/' || StageY, ' ') FROM (SELECT StageX, StageY FROM "
+                    "Position WHERE Position.PosToRow = Sample.RowOrder ORDER BY PosOrder)), '') FROM Sample "
+                    "ORDER BY RowOrder");
+    }
+
+    const std::string zeros = "0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n";
+    test::FakePositionView view;
+};
+
+TEST_F(PositionFilesTest, LinesAreWrittenInTheListFormOfEachLayout) {
+    PositionFileLine l;
+    l.Type = 2;
+    l.Number = 7;
+    l.Name = "Quartz, \"rim\"";
+    l.X = .5f;
+    l.Y = -.25f;
+    l.Z = 1.5E-05f;
+    l.W = 12;
+    l.Grain = 3;
+    l.AutoFocus = -1;
+    l.SetupNumber = 4;
+    l.FileSetupName = "RUN1.MDB";
+    EXPECT_EQ(PositionFileLineText(l, 1), "2,7,\"Quartz, 'rim'\",.5,-.25,1.5E-05,12,3\r\n");
+    EXPECT_EQ(PositionFileLineText(l, 2), "2,7,\"Quartz, 'rim'\",.5,-.25,1.5E-05,12,3,-1,4,\"RUN1.MDB\"\r\n");
+}
+
+TEST_F(PositionFilesTest, ExportWritesTheSelectedSamplesUnderTheirSetAndReadsBack) {
+    FiducialPoints set{};
+    set[1][1] = 100, set[1][2] = .5f, set[2][1] = -.25f, set[3][2] = 2000;
+    std::string description = "Mount";
+    PositionFiducial(2, 1, description, set);
+    AddSample(1, 2, 1, "Basalt \"A\"", {Point(10.5f, -20), Point(.5f, 1.5E-05f)}, 1);
+    AddSample(2, 2, 2, "Skipped", {Point(1, 1)}, 1);
+    AddSample(3, 1, 12, "Olivine", {Point(300, 400)}, 1);
+    ListAndSelect({1, 3});
+
+    struct Case {
+        std::int16_t layout;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {1, "1,12,\"Olivine\",300,400,0,0,1\r\n2,1,\"Basalt 'A'\",10.5,-20,0,0,1\r\n"
+            "2,1,\"Basalt 'A'\",.5,1.5E-05,0,0,1\r\n"},
+        {2, "1,12,\"Olivine\",300,400,0,0,1,0,0,\"\"\r\n2,1,\"Basalt 'A'\",10.5,-20,0,0,1,0,0,\"\"\r\n"
+            "2,1,\"Basalt 'A'\",.5,1.5E-05,0,0,1,0,0,\"\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        Settings.PositionImportExportFileType = c.layout;
+        PositionSampleRecord sample;
+        PositionRecord point;
+        AutomateExportPositions(Path("OUT.POS"), sample, point, view);
+        EXPECT_EQ(ReadFile("OUT.POS"), "100,.5,0,0\r\n-.25,0,0,0\r\n0,2000,0,0\r\n" + c.lines);
+        EXPECT_EQ(op().boxes.back().text, "Position coordinate data exported to " + Path("OUT.POS"));
+        EXPECT_FALSE(op().statusAuto.visible);
+    }
+
+    // Round trip: the points come back as they left, under the changed name.
+    const std::string file = ReadFile("OUT.POS");
+    view.ClickOption(0);
+    Import(file, {MsgBoxAnswer::Yes});  // overwrite standard 12
+    const auto rows = Stored();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2], "1 12 Olivine:300.0/400.0");
+    EXPECT_EQ(rows[3], "2 3 Basalt 'A':10.5/-20.0 0.5/1.49999996210681e-05");
+}
+
+TEST_F(PositionFilesTest, ExportRefusalsLeaveAnEarlierFileAsItWas) {
+    AddSample(1, 2, 1, "First", {Point(1, 2)}, 1);
+    AddSample(2, 2, 2, "Second", {Point(3, 4)}, 2);
+    FiducialPoints set{};
+    set[1][1] = 1;
+    std::string d = "One";
+    PositionFiducial(2, 1, d, set);
+    d = "Two";
+    PositionFiducial(2, 2, d, set);
+    struct Case {
+        std::vector<std::int16_t> listed, selected;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, {}, "No position samples are listed"},
+        {{1, 2}, {}, "No position samples were selected for export to ASCII file"},
+        {{1, 2}, {1, 2},
+         "The selected position samples belong to different fiducial sets (1, 2). Please export the samples of "
+         "each fiducial set to a file of its own."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WriteFile("OLD.POS", "kept");
+        view.ListClear();
+        if (!c.listed.empty()) ListAndSelect(c.selected);
+        PositionSampleRecord sample;
+        PositionRecord point;
+        EXPECT_THROW(AutomateExportPositions(Path("OLD.POS"), sample, point, view), Abort);
+        EXPECT_EQ(op().boxes.back().text, c.message);
+        EXPECT_EQ(op().boxes.back().title, "AutomateExportPositions");
+        EXPECT_EQ(ReadFile("OLD.POS"), "kept");
+    }
+}
+
+TEST_F(PositionFilesTest, ExportCancelledInTheStatusBoxLeavesTheFile) {
+    AddSample(1, 2, 1, "First", {Point(1, 2)});
+    ListAndSelect({1});
+    WriteFile("OLD.POS", "kept");
+    op().onProgressLabel = nullptr;
+    onPump = [] { Flags.AbortFlag = true; };
+    PositionSampleRecord sample;
+    PositionRecord point;
+    EXPECT_THROW(AutomateExportPositions(Path("OLD.POS"), sample, point, view), Abort);
+    EXPECT_EQ(ReadFile("OLD.POS"), "kept");
+    EXPECT_FALSE(op().statusAuto.visible);
+}
+
+TEST_F(PositionFilesTest, ImportStartsASampleAtEachChangeOfName) {
+    PositionLists.LastPositionUnknownNumber = 4;
+    Import(zeros + "2,9,\"A\",10,5,0,0,1\r\n2,9,\"A\",30,9,0,0,1\r\n2,9,\"B\",1,1,0,0,1\r\n2,1,\"A\",4,4,0,0,2\r\n");
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"2 5 A:10.0/5.0 30.0/9.0", "2 6 B:1.0/1.0", "2 7 A:4.0/4.0"}));
+    // The beam centre is the middle of the points' extent.
+    PositionSampleRecord first;
+    PositionGetSample(1, first);
+    EXPECT_FLOAT_EQ(first.BeamCenter[1], 20);
+    EXPECT_FLOAT_EQ(first.BeamCenter[2], 7);
+    EXPECT_EQ(op().boxes.back().text, "Sample positions imported from " + Path("IN.POS") + ":  4");
+    EXPECT_EQ(view.option, 2);
+}
+
+TEST_F(PositionFilesTest, ImportReadsNumbersWithOrWithoutLeadingZeroAndExponents) {
+    Import(zeros + "3,1,\"W\",0.5,-.25,1.5E-05,0,1\r\n3,1,\"W\",1.2E+03,-0.75,.5,0,1\r\n");
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"3 1 W:0.5/-0.25 1200.0/-0.75"}));
+}
+
+TEST_F(PositionFilesTest, ABadLineIsRefusedByNumberAndNothingIsStored) {
+    AddSample(1, 1, 12, "Olivine", {Point(1, 1)});
+    struct Case {
+        std::int16_t layout;
+        std::string line;
+    };
+    const Case cases[] = {
+        {1, "4,1,\"A\",1,1,0,0,1"},
+        {1, "2,0,\"A\",1,1,0,0,1"},
+        {1, "2,1,\"A\",1,1,0,0,0"},
+        {1, "2,1,\"A\",1,1"},
+        {1, "2,1,\"A\",x,1,0,0,1"},
+        {2, "2,1,\"A\",1,1,0,0,1,1,0,\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Settings.PositionImportExportFileType = c.layout;
+        const std::string before = Dump();
+        const std::string good = c.layout == 2 ? "1,12,\"Olivine\",5,5,0,0,1,0,0,\"\"\r\n" : "1,12,\"Olivine\",5,5,0,0,1\r\n";
+        EXPECT_THROW(Import(zeros + good + c.line + "\r\n"), Abort);
+        EXPECT_EQ(op().boxes.back().text, "Invalid position data on line  5 in " + Path("IN.POS"));
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+TEST_F(PositionFilesTest, AStandardAlreadyStoredIsReplacedSkippedOrStopsTheImport) {
+    const std::string file = zeros + "1,12,\"Olivine\",5,5,0,0,1\r\n1,12,\"Olivine\",6,6,0,0,1\r\n"
+                                     "1,13,\"Spinel\",7,7,0,0,1\r\n";
+    struct Case {
+        MsgBoxAnswer answer;
+        bool stops;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {MsgBoxAnswer::Yes, false, {"1 13 Spinel:7.0/7.0", "1 12 Olivine:5.0/5.0 6.0/6.0"}},
+        {MsgBoxAnswer::No, false, {"1 12 Olivine:1.0/1.0", "1 13 Spinel:7.0/7.0"}},
+        {MsgBoxAnswer::Cancel, true, {"1 12 Olivine:1.0/1.0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        std::int16_t type = 0;
+        for (const std::string& row : Rows("SELECT RowOrder FROM Sample")) PositionDeleteSample(std::stoi(row), type);
+        AddSample(1, 1, 12, "Olivine", {Point(1, 1)});
+        if (c.stops) {
+            EXPECT_THROW(Import(file, {c.answer}), Abort);
+        } else {
+            Import(file, {c.answer});
+        }
+        EXPECT_EQ(op().boxes[op().boxes.size() - (c.stops ? 1 : 2)].text,
+                  "Standard number  12 is already in the position database. Do you want to overwrite the already "
+                  "digitized positions?");
+        auto stored = Stored();
+        std::sort(stored.begin(), stored.end());
+        auto expected = c.stored;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(stored, expected);
+    }
+}
+
+TEST_F(PositionFilesTest, AFailedImportLeavesTheDatabaseAsItWas) {
+    // Yes deletes standard 12, then a point past the stage limits fails.
+    AddSample(1, 1, 12, "Olivine", {Point(1, 1)});
+    const std::string before = Dump();
+    EXPECT_THROW(Import(zeros + "1,12,\"Olivine\",5,5,0,0,1\r\n2,1,\"Far\",50000,5,0,0,1\r\n", {MsgBoxAnswer::Yes}),
+                 Abort);
+    EXPECT_EQ(Dump(), before);
+
+    // Cancel in the status box, likewise.
+    onPump = [] { Flags.AbortFlag = true; };
+    EXPECT_THROW(Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n"), Abort);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(PositionFilesTest, Layout2LinesCarryAutofocusAndSetups) {
+    Settings.PositionImportExportFileType = 2;
+    RunOptions.SetupNumber = 9;
+    Import(zeros + "2,1,\"A\",5,5,0,0,1,-1,3,\"RUN7.MDB\"\r\n2,1,\"B\",6,6,0,0,1,0,0,\"\"\r\n");
+    PositionSampleRecord a, b;
+    PositionGetSample(1, a);
+    PositionGetSample(2, b);
+    EXPECT_EQ(a.SetupNumbers, 3);
+    EXPECT_EQ(a.FileSetupNames, "RUN7.MDB");
+    EXPECT_EQ(b.SetupNumbers, 9);
+    PositionRecord p;
+    PositionGetPosition(1, 1, p);
+    EXPECT_TRUE(p.AutoFocus);
+    PositionGetPosition(2, 1, p);
+    EXPECT_FALSE(p.AutoFocus);
+}
+
+TEST_F(PositionFilesTest, AnImportReLocatedOnTheStageMovesEveryPointWithItsMount) {
+    // The mount now sits 50 to the right and 20 up: the operator centres the
+    // stage on each mark there.
+    onPump = [] { AcquirePositionCountTick(); };
+    RegisterWindow("FormFIDUCONF", [] {
+        FiducialSaveConfirm(FiducialConfirmLoad(FiducialWork.ConfirmMode));
+        Flags.CancelFlag = false;
+    });
+    op().onBox = [](const test::ShownBox& b) {
+        if (b.title != "FiducialVerifyFiducial") return;
+        for (const int m : {3, 4}) {
+            const float v = Instrument.MotorPositions[m] + (m == 3 ? 50.0f : 20.0f);
+            Instrument.MotorPositions[m] = v;
+            Demo.DemoTargetPositions[m] = v;
+        }
+    };
+    WriteFile("IN.POS", "100,100,0,0\r\n1100,100,0,0\r\n100,1100,0,0\r\n2,1,\"A\",600,600,0,0,1\r\n");
+    op().answers = {MsgBoxAnswer::Yes};
+    PositionSampleRecord sample;
+    PositionRecord point;
+    AutomateImportPositions(Path("IN.POS"), sample, point, view);
+    RegisterWindow("FormFIDUCONF", {});
+    op().onBox = nullptr;
+
+    PositionSampleRecord stored;
+    PositionGetSample(1, stored);
+    EXPECT_EQ(stored.FiducialSets, 1);
+    PositionGetPosition(1, 1, point);
+    EXPECT_NEAR(point.StageX, 650, 0.05);
+    EXPECT_NEAR(point.StageY, 620, 0.05);
+    FiducialPoints set{};
+    std::string description;
+    PositionFiducial(1, 1, description, set);
+    EXPECT_EQ(description, Path("IN.POS"));
+    EXPECT_NEAR(set[2][1], 1150, 0.05);
+    EXPECT_NEAR(set[3][2], 1120, 0.05);
+}
+
+// ---------------------------------------------------------------- custom format #1
+
+std::string Lep(const std::string& first9, int x, int y, int z, const std::string& name, int focus) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%9s%8d%8d%8d%22s%-22s %2d", first9.c_str(), x, y, z, "", name.c_str(), focus);
+    return std::string(line) + "\r\n";
+}
+
+std::string LepRef(int n, int x, int y, int z) {
+    char line[128];
+    std::snprintf(line, sizeof line, "REF #%d   %8d%8d%8d%33s%-12s %d", n, x, y, z, "", "Mount", 1);
+    return std::string(line) + "\r\n";
+}
+
+TEST_F(PositionFilesTest, ACustomFormatFileBecomesUnknownLines) {
+    Settings.UserDataDirectory = "/data/user";
+    const std::string lep = LepRef(1, 12345, 10, 250) + LepRef(2, 0, 20, 0) + LepRef(3, 30, 0, 0) +
+                            Lep("RUN1", 12345, -50, 250, "Q1", 1) + Lep("RUN1", 100, 200, 0, "Q1", 0) +
+                            Lep("  RUN2", 5, 5, 5, "Q2", 0);
+    ASSERT_EQ(lep.find("REF #1"), 0u);
+    WriteFile("IN.LEP", lep);
+    struct Case {
+        std::int16_t layout;
+        std::string expected;
+    };
+    const std::string fiducials = "1234.5,1,2.5,0\r\n0,2,0,0\r\n3,0,0,0\r\n";
+    const Case cases[] = {
+        {1, fiducials + "2,1,\"Q1\",1234.5,-5,2.5,0,1\r\n2,1,\"Q1\",10,20,0,0,1\r\n2,2,\"Q2\",.5,.5,.05,0,1\r\n"},
+        {2, fiducials + "2,1,\"Q1\",1234.5,-5,2.5,0,1,-1,0,\"/data/user/RUN1.MDB\"\r\n"
+                        "2,1,\"Q1\",10,20,0,0,1,0,0,\"/data/user/RUN1.MDB\"\r\n"
+                        "2,2,\"Q2\",.5,.5,.05,0,1,0,0,\"/data/user/RUN2.MDB\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        Settings.PositionImportExportFileType = c.layout;
+        AutomateCustomFormat1Input(Path("IN.LEP"), Path("OUT.POS"));
+        EXPECT_EQ(ReadFile("OUT.POS"), c.expected);
+        EXPECT_EQ(op().boxes.back().text,
+                  "Position coordinate data loaded from " + Path("IN.LEP") + " and saved to " + Path("OUT.POS"));
+    }
+}
+
+TEST_F(PositionFilesTest, ACustomFormatFileIsRefusedWithoutTouchingThePositionFile) {
+    const std::string refs = LepRef(1, 0, 0, 0) + LepRef(2, 0, 0, 0) + LepRef(3, 0, 0, 0);
+    struct Case {
+        std::string lep;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Lep("RUN1", 1, 1, 1, "Q1", 0), "File " + Path("IN.LEP") + " is not a custom format #1 position file type"},
+        {refs + Lep("..\\x", 1, 1, 1, "Q1", 0),
+         "Invalid run database name \"..\\x\" on line  4 in " + Path("IN.LEP") + ": a plain file name is expected"},
+        {refs + Lep("a/b", 1, 1, 1, "Q1", 0),
+         "Invalid run database name \"a/b\" on line  4 in " + Path("IN.LEP") + ": a plain file name is expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WriteFile("IN.LEP", c.lep);
+        WriteFile("OUT.POS", "kept");
+        EXPECT_THROW(AutomateCustomFormat1Input(Path("IN.LEP"), Path("OUT.POS")), Abort);
+        EXPECT_EQ(op().boxes.back().text, c.message);
+        EXPECT_EQ(ReadFile("OUT.POS"), "kept");
+    }
+}
+
+}  // namespace
+}  // namespace tarvelin
