@@ -78,9 +78,24 @@ std::string NotInRun(std::string_view kind, int number, int chan, const SampleRe
            "Run menu under the Standard menu to add the standard to the run " + "and acquire data for it.";
 }
 
+// How the standards are read, taken once for all the standards of one
+// sample's k-factors rather than once for each (it looks at the file).
+struct ReadTokenOfCall {
+    static inline const std::optional<std::string>* current = nullptr;
+    std::optional<std::string> token;
+    const std::optional<std::string>* previous;
+    ReadTokenOfCall() : token(RepeatedWorkGeneration() != 0 ? StandardReadToken() : std::nullopt), previous(current) {
+        current = &token;
+    }
+    ~ReadTokenOfCall() { current = previous; }
+    ReadTokenOfCall(const ReadTokenOfCall&) = delete;
+    ReadTokenOfCall& operator=(const ReadTokenOfCall&) = delete;
+};
+
 void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     constexpr std::string_view title = "UpdateStdKfacs";
     if (SampleIndex.NumberOfSamples == 0 || s.ChannelCount == 0) return;
+    const ReadTokenOfCall readToken;
     // Computed in this call, by run standard index: a standard serving several
     // channels, or as assigned, interference and MAN standard at once, once.
     std::vector<bool> done(MAXSTD + 1, false);
@@ -158,7 +173,7 @@ void AppendBytes(std::string& key, const T& value) {
 // What the standard record built for `s` depends on besides the standard
 // itself: the sample's channels and how the standard is read.
 std::optional<std::string> StandardRecordKey(int number, const SampleRecord& s) {
-    std::optional<std::string> key = StandardReadToken();
+    std::optional<std::string> key = ReadTokenOfCall::current ? *ReadTokenOfCall::current : StandardReadToken();
     if (!key) return std::nullopt;
     AppendBytes(*key, number);
     AppendBytes(*key, ProgramData.NotAnalyzedValue);
