@@ -91,12 +91,20 @@ void TickToEnd() {
     }
 }
 
-// The element editor as the operator fills it for the first sample: one
-// Element Properties entry per element, then OK.
+// The element editor as the operator fills it for the first sample: the
+// elements the new sample brought along deleted, one Element Properties
+// entry per element, then OK.
 void EnterElements(const ExampleRun& run) {
     SetElementListDialog([&run] {
         SampleRecord& work = ElementEditor.ElementWorkSample;
         work.OxideOrElementals = run.oxide ? 1 : 2;
+        for (int chan = work.ChannelCount; chan >= 1; --chan) {
+            GetElmSetElmLoad(chan, work);
+            GetElmSetElmLoadForm();
+            GetElmSetElmDelete();
+            GetElmSetElmSaveElement();
+        }
+        if (work.ChannelCount != 0) throw std::runtime_error("the element editor kept a deleted element");
         int chan = 0;
         for (const ExampleElement& e : run.elements) {
             GetElmSetElmLoad(++chan, work);

@@ -35,6 +35,7 @@ constexpr float kLowestTotal = 98, kHighestTotal = 102;
 // What one unknown analysed to, per line: element weight percents by symbol
 // and the total (as oxides in an oxide run).
 struct LineResult {
+    int channels = 0;
     std::map<std::string, float> percents;
     float total = 0;
 };
@@ -64,6 +65,7 @@ protected:
             for (int j = 1; j <= s.DataRows; ++j) {
                 if (!s.Status[j]) continue;
                 LineResult line;
+                line.channels = s.AnalyzedChannelCount;
                 for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
                     const float percent = c.Analysis.LineWtPercents(i, j);
                     line.percents[s.Symbol[i]] = percent;
@@ -100,6 +102,7 @@ TEST_F(ExampleRunsTest, EveryUnknownAnalysesToWhatTheSimulatorWasGiven) {
             ASSERT_EQ(found->second.size(), static_cast<std::size_t>(examples::kLinesPerUnknown));
             const auto given = examples::GivenElementPercents(run, u);
             for (const LineResult& line : found->second) {
+                EXPECT_EQ(line.channels, static_cast<int>(run.elements.size()));
                 EXPECT_GE(line.total, kLowestTotal);
                 EXPECT_LE(line.total, kHighestTotal);
                 for (const auto& [symbol, percent] : given) {
