@@ -166,14 +166,14 @@ void WriteRun(const ExampleRun& run, const std::string& userData, const std::str
     // second standardisation differs from the first.
     SetDemoSensitivity(1.0f);
     MeasureStandards(run, true);
-    SetDemoSensitivity(1.004f);
+    SetDemoSensitivity(1.01f);
     for (const ExampleUnknown& u : run.unknowns) {
         SetDemoUnknownComposition(GivenElementPercents(run, u));
         NewSample(2, 0, u.name, u.description);
         Acquire(kLinesPerUnknown);
     }
     SetDemoUnknownComposition({});
-    SetDemoSensitivity(1.008f);
+    SetDemoSensitivity(1.02f);
     MeasureStandards(run, false);
     SetDemoSensitivity(1.0f);
 

@@ -16,6 +16,7 @@
 #include "base/analysis_record.h"
 #include "base/files.h"
 #include "base/run_lists.h"
+#include "database/samples.h"
 #include "database/run_options.h"
 #include "example_runs.h"
 #include "physics/conversions.h"
@@ -127,6 +128,42 @@ TEST_F(ExampleRunsTest, NoiseIsOnYetEachLineDiffers) {
         SCOPED_TRACE(name);
         ASSERT_GE(lines.size(), 2u);
         EXPECT_NE(lines[0].percents, lines[1].percents) << "the simulator counted without noise";
+    }
+}
+
+// The run is standardised twice, before and after its unknowns, and the
+// simulator drifted a little in between: the second set of standards counts
+// slightly more than the first, as an operator sees on a real instrument.
+TEST_F(ExampleRunsTest, TheSecondStandardisationShowsALittleDrift) {
+    for (const ExampleRun& run : examples::ExampleRuns()) {
+        SCOPED_TRACE(run.file);
+        TarvFormOpenOldFile(folder() + "UserData/" + run.file);
+        ASSERT_EQ(Files.RunFileName, folder() + "UserData/" + run.file);
+        const int standards = static_cast<int>(run.standards.size());
+        const int secondSet = standards + static_cast<int>(run.unknowns.size());
+        ASSERT_EQ(SampleIndex.NumberOfSamples, secondSet + standards);
+        double first = 0, second = 0;
+        for (int k = 1; k <= standards; ++k) {
+            SampleRecord a, b;
+            DataGetMDBSample(static_cast<std::int16_t>(k), a);
+            DataGetMDBSample(static_cast<std::int16_t>(secondSet + k), b);
+            ASSERT_EQ(a.Types, 1);
+            ASSERT_EQ(a.Numbers, b.Numbers);
+            EXPECT_EQ(a.Sets, 1);
+            EXPECT_EQ(b.Sets, 2);
+            ASSERT_EQ(a.DataRows, 1);
+            ASSERT_EQ(b.DataRows, 1);
+            for (int c = 1; c <= a.AnalyzedChannelCount; ++c) {
+                first += a.OnCount[c][1];
+                second += b.OnCount[c][1];
+                EXPECT_GT(a.HiCount[c][1], 0) << a.Symbol[c];  // off-peak backgrounds
+                EXPECT_GT(a.LoCount[c][1], 0) << a.Symbol[c];
+            }
+        }
+        ASSERT_GT(first, 0);
+        EXPECT_GT(second / first, 1.005) << "no drift";
+        EXPECT_LT(second / first, 1.04);
+        TarvFormCloseFile();
     }
 }
 
