@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/one_based.h"
+#include "base/sample_record.h"
 
 namespace tarvelin {
 
