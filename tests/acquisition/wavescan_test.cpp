@@ -16,6 +16,7 @@
 #include "base/number_format.h"
 #include "database/current_parameters.h"
 #include "database/special_acquisition.h"
+#include "instrument/realtime.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -319,6 +320,36 @@ TEST_F(Wavescans, StartRefusesWhatCannotBeStored) {
         EXPECT_EQ(op().boxes.back().text, c.text) << c.what;
     }
     op().boxes.clear();
+}
+
+TEST_F(Wavescans, StageStepMovesXOnlyWhileNothingHoldsTheInstrument) {
+    struct Case {
+        const char* what;
+        bool busy, paused;
+        float moved;  // microns
+    };
+    const Case cases[] = {
+        {"idle", false, false, 2.5f},
+        {"a command holds the instrument", true, false, 0},
+        {"the automation is paused", false, true, 0},
+    };
+    RunOptions.WavescanXIncrementSize = 2.5f;
+    for (const Case& c : cases) {
+        RealTimeGetAllPositions();
+        const float before = Instrument.MotorPositions[Settings.XMotor];
+        Flags.BusyFlag = c.busy;
+        RunOptions.AutomatePaused = c.paused;
+        WavescanStageIncrement();
+        Flags.BusyFlag = false;
+        RunOptions.AutomatePaused = false;
+        EXPECT_FLOAT_EQ(Demo.DemoTargetPositions[Settings.XMotor], before + c.moved) << c.what;
+        Settle();
+        for (int i = 0; i < 200 && Instrument.MotorPositions[Settings.XMotor] != before + c.moved; ++i) {
+            clock().AdvanceSeconds(0.2f);
+            RealTimeGetAllPositions();
+        }
+    }
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 class Quickscans : public Wavescans {

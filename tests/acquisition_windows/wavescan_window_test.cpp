@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
@@ -60,14 +61,20 @@ protected:
 
 TEST_F(WavescanWindowTest, StartWavescanDrawsLiveAndExportsWhatWasMeasured) {
     AddScan(5);
+    RunOptions.UseWavescanXIncrement = true;
+    RunOptions.WavescanXIncrementInterval = 10;
     AcquireButtonClick(AcquireButton::CommandStartWavescan);
+    RunOptions.UseWavescanXIncrement = false;
     ASSERT_TRUE(Flags.WavescanInProgress);
     FormWAVESCAN* w = LoadedFormWAVESCAN();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->TimerStageIncrement->isActive());
+    EXPECT_EQ(w->TimerStageIncrement->interval(), 10000);
     EXPECT_EQ(w->windowTitle(), "Wavescan Acquisition (click graph to toggle size)");
     for (int i = 0; i < 2000 && Flags.WavescanInProgress; ++i) Tick();
     ASSERT_FALSE(Flags.WavescanInProgress);
+    EXPECT_FALSE(w->TimerStageIncrement->isActive());
     TarvGraph* g = w->GraphWavescan[0];
     ASSERT_EQ(g->Points(), 5);
     EXPECT_FALSE(g->Missing(1, 5));
