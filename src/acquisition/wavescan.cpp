@@ -177,6 +177,18 @@ void NextSegment(std::int16_t c, SampleRecord& sample) {
     e.ScanLine[c] = 1;
 }
 
+// The count fields of line `L` of channel `c` hold one scan point.
+void FillPoint(std::int16_t c, std::int16_t L, SampleRecord& sample, double rate, float time, float position) {
+    sample.OnCount[c][L] = static_cast<float>(rate);
+    sample.HiCount[c][L] = position;
+    sample.LoCount[c][L] = XrayConvertSpecAng(1, c, position, sample);
+    sample.OnCountTime[c][L] = time;
+    sample.HiCountTime[c][L] = 0;
+    sample.LoCountTime[c][L] = 0;
+    sample.UnknownCountFactor[L][c] = 1;
+    sample.UnknownMaxCount[L][c] = ProgramData.DefaultMaxCount;
+}
+
 // Stores the point of channel `c` just counted into its line of the run.
 void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double counts, float time, float position,
                 std::string_view title) {
@@ -185,7 +197,13 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
     if (e.ScanPoint[c] == 1) e.ScanFirstCounts[s] = counts;
     e.ScanLastCounts[s] = counts;
     if (e.Purpose == kWavescanPurposePreScan) {
+        // In memory only: the start-position selection reads the points from
+        // the record's count fields, and no run line number is spent on them.
         e.PreScan[c].push_back({position, static_cast<float>(rate)});
+        if (e.ScanLine[c] <= kLinesPerSample) {
+            XrayGetOffsets(1, sample);
+            FillPoint(c, e.ScanLine[c], sample, rate, time, position);
+        }
         WavescanUpdateGraph(1, s, e.ScanPoint[c], position, static_cast<float>(rate), sample.PeakOffset[c]);
         ++e.ScanLine[c];
         ++e.ScanPoint[c];
@@ -196,14 +214,7 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
     DataGetMDBSampleOnly(row, sample);
     const std::int16_t L = e.ScanLine[c];
     XrayGetOffsets(1, sample);
-    sample.OnCount[c][L] = static_cast<float>(rate);
-    sample.HiCount[c][L] = position;
-    sample.LoCount[c][L] = XrayConvertSpecAng(1, c, position, sample);
-    sample.OnCountTime[c][L] = time;
-    sample.HiCountTime[c][L] = 0;
-    sample.LoCountTime[c][L] = 0;
-    sample.UnknownCountFactor[L][c] = 1;
-    sample.UnknownMaxCount[L][c] = ProgramData.DefaultMaxCount;
+    FillPoint(c, L, sample, rate, time, position);
     WavescanUpdateGraph(1, s, e.ScanPoint[c], position, static_cast<float>(rate), sample.PeakOffset[c]);
     if (sample.DataRows < L) {
         const std::int16_t lastLine = SampleIndex.LastLineNumber;

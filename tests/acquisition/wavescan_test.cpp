@@ -249,15 +249,45 @@ TEST_F(Wavescans, LongScansContinueInSamplesTheScanCreatedAndShareTheirLines) {
 }
 
 TEST_F(Wavescans, ContinuationIsNeverAnotherSample) {
-    // The row after this scan's first sample belongs to someone else: the
-    // continuation is a new row.
+    // A sample added to the run while the scan fills its first sample sits
+    // in the row after it: the continuation is a row of its own.
     const std::int16_t first = AddScan(60, false);
     StartWavescan();
     ASSERT_TRUE(Flags.WavescanInProgress);
+    for (int i = 0; i < 5000 && WavescanEngine.ScanPoint[1] < 10; ++i) Tick();
+    SampleRecord other = Sample(2, "Other");
+    const std::int16_t intruder = Add(other);
+    ASSERT_EQ(intruder, first + 1);
     RunScan();
-    EXPECT_EQ(SampleIndex.NumberOfSamples, first + 1);
+    EXPECT_FALSE(Flags.WavescanInProgress);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, first + 2);
     EXPECT_EQ(Row(first).DataRows, 50);
-    EXPECT_EQ(Row(static_cast<std::int16_t>(first + 1)).DataRows, 10);
+    EXPECT_EQ(Row(intruder).DataRows, 0);
+    const SampleRecord continued = Row(static_cast<std::int16_t>(first + 2));
+    EXPECT_EQ(continued.Names, "continued");
+    EXPECT_EQ(continued.Types, 3);
+    EXPECT_EQ(continued.DataRows, 10);
+}
+
+TEST_F(Wavescans, ChannelsOfDifferentLengthsShareLinesAndShowTheirCounters) {
+    const std::int16_t row = AddScan(5, true);
+    SampleRecord loaded = Row(row);
+    DataCurrent(1, loaded);
+    CurrentParameters.CurWaveScanPoint[1] = 3;
+    DataCurrent(2, loaded);
+    StartWavescan();
+    for (int i = 0; i < 5000 && WavescanEngine.ScanPoint[1] < 2; ++i) Tick();
+    const std::string status = WavescanEngine.StatusText;
+    EXPECT_EQ(status.rfind("Fe ka (1) 2/ 3 ", 0), 0u) << status;
+    EXPECT_NE(status.find(", Mn ka (2)"), std::string::npos) << status;
+    EXPECT_NE(status.find("/ 5 "), std::string::npos) << status;
+    RunScan();
+    const SampleRecord s = Row(row);
+    ASSERT_EQ(s.DataRows, 5);
+    for (int L = 1; L <= 5; ++L) {
+        EXPECT_EQ(s.OnCount[1][L] > 0, L <= 3) << L;
+        EXPECT_GT(s.OnCount[2][L], 0) << L;
+    }
 }
 
 TEST_F(Wavescans, PreScanKeepsItsPointsInMemory) {
@@ -282,6 +312,14 @@ TEST_F(Wavescans, PreScanKeepsItsPointsInMemory) {
     ASSERT_EQ(WavescanEngine.PreScan[2].size(), 21u);
     EXPECT_NEAR(WavescanEngine.PreScan[2].front().Position, 48500, 0.5f);
     EXPECT_NEAR(WavescanEngine.PreScan[2].back().Position, 47500, 0.5f);
+    // The start-position selection reads them from the record's count fields.
+    for (int i = 1; i <= 21; ++i) {
+        const PreScanPoint& p = WavescanEngine.PreScan[2][static_cast<std::size_t>(i - 1)];
+        EXPECT_FLOAT_EQ(records.WorkingSample.HiCount[2][i], p.Position) << i;
+        EXPECT_FLOAT_EQ(records.WorkingSample.OnCount[2][i], p.Intensity) << i;
+        EXPECT_FLOAT_EQ(records.WorkingSample.OnCountTime[2][i], 0.2f) << i;  // a quarter of the peaking time
+    }
+    EXPECT_EQ(records.WorkingSample.DataRows, 0);
     EXPECT_EQ(SampleIndex.LastLineNumber, lastLine);
     EXPECT_EQ(SampleIndex.NumberOfSamples, row);
     EXPECT_EQ(Row(row).DataRows, 0);
