@@ -465,34 +465,38 @@ void AcquireDoWavescan(SampleRecord& sample) {
     const StateNameList list(WavescanStateNames());
     bool finished = true;
     std::string status;
-    for (int si = 1; si <= Tunable(); ++si) {
-        const auto s = static_cast<std::int16_t>(si);
-        const std::int16_t c = RealTimeGetChannelNumber(s, se.SpecAcquisitionOrder[s], sample);
-        if (c <= 0) continue;
-        if (pre) {
-            const bool other = Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag &&
-                               PeakSelections.AutomatePeakStandardNumber > 0 &&
-                               sample.StdAssign[c] != PeakSelections.AutomatePeakStandardNumber;
-            if (!PeakSelections.PeakSelectFlags[c] || other) {
+    RunTimeGuard("AcquireDoWavescan", [&] {
+        for (int si = 1; si <= Tunable(); ++si) {
+            const auto s = static_cast<std::int16_t>(si);
+            const std::int16_t c = RealTimeGetChannelNumber(s, se.SpecAcquisitionOrder[s], sample);
+            if (c <= 0) continue;
+            if (pre) {
+                const bool other = Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag &&
+                                   PeakSelections.AutomatePeakStandardNumber > 0 &&
+                                   sample.StdAssign[c] != PeakSelections.AutomatePeakStandardNumber;
+                if (!PeakSelections.PeakSelectFlags[c] || other) {
+                    ++se.SpecAcquisitionOrder[s];
+                    finished = false;
+                    continue;
+                }
+            }
+            const std::int16_t points = pre ? e.PeakPoints[c] : e.WavePoints[c];
+            if (se.SpecAcquisitionState[s] == 1)
+                WavescanInitGraph(s, points, pre ? e.PeakLo[c] : e.WaveLo[c], pre ? e.PeakHi[c] : e.WaveHi[c],
+                                  Title(c, sample));
+            if (sample.DisableAcqFlag[c] == 1) {
+                // A disabled element costs this tick and nothing else.
                 ++se.SpecAcquisitionOrder[s];
                 finished = false;
-                continue;
+                return;
             }
+            const std::int16_t n = RealTimeGetScalerNumber(c, sample);
+            AcquireDoWavescanSpec(s, n, c, list, sample);
+            finished = false;
+            status += sample.Symbol[c] + " " + sample.Xray[c] + " (" + StrNoBlank(si) + ")" + Num(e.ScanPoint[c]) + "/" +
+                      Num(points) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
         }
-        const std::int16_t points = pre ? e.PeakPoints[c] : e.WavePoints[c];
-        if (se.SpecAcquisitionState[s] == 1)
-            WavescanInitGraph(s, points, pre ? e.PeakLo[c] : e.WaveLo[c], pre ? e.PeakHi[c] : e.WaveHi[c],
-                              Title(c, sample));
-        if (sample.DisableAcqFlag[c] == 1) {
-            ++se.SpecAcquisitionOrder[s];
-            return;
-        }
-        const std::int16_t n = RealTimeGetScalerNumber(c, sample);
-        AcquireDoWavescanSpec(s, n, c, list, sample);
-        finished = false;
-        status += sample.Symbol[c] + " " + sample.Xray[c] + " (" + StrNoBlank(si) + ")" + Num(e.ScanPoint[c]) + "/" +
-                  Num(points) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
-    }
+    });
     e.StatusText = status;
     if (!finished) {
         Operator().StatusAutoShow(status);
@@ -609,18 +613,20 @@ void AcquireDoQuickscan(SampleRecord& sample) {
     const StateNameList list(QuickscanStateNames());
     bool finished = true;
     std::string status;
-    for (int si = 1; si <= Tunable(); ++si) {
-        const auto s = static_cast<std::int16_t>(si);
-        const std::int16_t c = RealTimeGetChannelNumber(s, se.SpecAcquisitionOrder[s], sample);
-        if (c <= 0) continue;
-        if (se.SpecAcquisitionState[s] == 1)
-            WavescanInitGraph(s, 20, QuickscanLowEnd(s), QuickscanHighEnd(s), Title(c, sample));
-        const std::int16_t n = RealTimeGetScalerNumber(c, sample);
-        AcquireDoQuickscanSpec(s, n, c, list, sample);
-        status += Num(si) + "/" + Num(e.ScanPoint[c]) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) +
-                  ", ";
-        finished = false;
-    }
+    RunTimeGuard("AcquireDoQuickscan", [&] {
+        for (int si = 1; si <= Tunable(); ++si) {
+            const auto s = static_cast<std::int16_t>(si);
+            const std::int16_t c = RealTimeGetChannelNumber(s, se.SpecAcquisitionOrder[s], sample);
+            if (c <= 0) continue;
+            if (se.SpecAcquisitionState[s] == 1)
+                WavescanInitGraph(s, 20, QuickscanLowEnd(s), QuickscanHighEnd(s), Title(c, sample));
+            const std::int16_t n = RealTimeGetScalerNumber(c, sample);
+            AcquireDoQuickscanSpec(s, n, c, list, sample);
+            status += Num(si) + "/" + Num(e.ScanPoint[c]) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) +
+                      ", ";
+            finished = false;
+        }
+    });
     e.StatusText = status;
     if (!finished) {
         Operator().StatusAutoShow(status);

@@ -290,6 +290,24 @@ TEST_F(Wavescans, ChannelsOfDifferentLengthsShareLinesAndShowTheirCounters) {
     }
 }
 
+TEST_F(Wavescans, DisabledChannelIsSkippedAndLogged) {
+    const std::int16_t row = AddScan(4, true);
+    SampleRecord s = Row(row);
+    s.DisableAcqFlag[1] = 1;
+    DataReplaceAddSample(1, row, s);
+    Log.LogBuffer.clear();
+    StartWavescan();
+    EXPECT_NE(Log.LogBuffer.find("WARNING- Acquisition is Disabled For Fe ka"), std::string::npos) << Log.LogBuffer;
+    RunScan();
+    EXPECT_FALSE(Flags.WavescanInProgress);
+    const SampleRecord got = Row(row);
+    ASSERT_EQ(got.DataRows, 4);
+    for (int L = 1; L <= 4; ++L) {
+        EXPECT_EQ(got.OnCount[1][L], 0) << L;
+        EXPECT_GT(got.OnCount[2][L], 0) << L;
+    }
+}
+
 TEST_F(Wavescans, PreScanKeepsItsPointsInMemory) {
     const std::int16_t row = AddScan(21, true);
     const std::int16_t lastLine = SampleIndex.LastLineNumber;
