@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +18,9 @@
 #include "acquisition/sample_acquisition_fixture.h"
 #include "acquisition/wavescan.h"
 #include "acquisition/windows/FormWAVESCAN.h"
+#include "physics/spectrometer_positions.h"
+#include "physics/windows/FormXRAY.h"
+#include "physics/xray_lines.h"
 #include "base/windows/graph_adapter.h"
 #include "database/current_parameters.h"
 
@@ -133,6 +138,25 @@ TEST_F(WavescanWindowTest, PrintOnlyWhileEnlargedAndOnlyWithData) {
     EXPECT_FALSE(w->CommandPrint->isVisible());
     EXPECT_TRUE(w->GraphWavescan[0]->isVisible());
     EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(WavescanWindowTest, LoadXrayListsTheLinesOfTheEnlargedGraphsRange) {
+    CopyShippedFile("XRAY.MDB");
+    FormWAVESCAN* w = ShowFormWAVESCAN();
+    WavescanInitGraph(1, 3, 47000, 49000, "Fe ka LIF");
+    w->CheckLoadXray->setChecked(true);
+    w->WavescanToggleGraph(true, 1);
+    const float a = XrayConvert(1, 47000, 0), b = XrayConvert(1, 49000, 0);
+    EXPECT_FLOAT_EQ(XrayLines.XrayRangeStart, a);
+    EXPECT_FLOAT_EQ(XrayLines.XrayRangeStop, b);
+    FormXRAY* x = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<FormXRAY*>(top)) x = f;
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(x->isVisible());
+    EXPECT_GT(x->ListXray->count(), 0);
+    x->close();
+    op().boxes.clear();
 }
 
 TEST_F(WavescanWindowTest, CloseIsRefusedDuringAScan) {

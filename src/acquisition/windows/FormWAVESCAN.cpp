@@ -24,6 +24,7 @@
 #include "base/windows/graph_adapter.h"
 #include "base/windows/window_helpers.h"
 #include "physics/spectrometer_positions.h"
+#include "physics/windows/FormXRAY.h"
 #include "physics/xray_lines.h"
 
 namespace tarvelin {
@@ -184,7 +185,7 @@ void FormWAVESCAN::WavescanToggleGraph(bool enlarge, int s) {
             XrayLines.XrayRangeStop = XrayConvert(s, hi, offset);
             XrayLoad(2, XrayLines.ShowAbsorptionEdges, Settings.MinimumKLMDisplay, Settings.DefaultKiloVolts,
                      XrayLines.XrayRangeStart, XrayLines.XrayRangeStop);
-            ShowRegisteredWindow("FormXRAY", "X-ray database window", "WavescanToggleGraph");
+            XrayGetDatabase();
         }
     } else {
         for (int i = 0; i < Rows(); ++i) GraphWavescan[static_cast<std::size_t>(i)]->setVisible(true);
