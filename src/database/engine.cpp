@@ -699,10 +699,10 @@ void Prepare(Database::Connection& conn) {
 // that the other program needs in order to finish.
 void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
     if (exclusive) {
-        conn.db->exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
-        conn.db->execAndGet("SELECT count(*) FROM sqlite_master");
-        conn.db->exec("PRAGMA locking_mode=EXCLUSIVE");
-        conn.db->exec("COMMIT");
+        KeptFirstValue(conn, readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
+        KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
+        KeptFirstValue(conn, "PRAGMA locking_mode=EXCLUSIVE");
+        KeptFirstValue(conn, "COMMIT");
     } else {
         KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
     }
@@ -726,13 +726,11 @@ std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
 
 void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (!conn->reusable || !conn->db) return;
-    sqlite3* h = conn->db->getHandle();
     // An exclusive connection lets go of its lock: the normal mode, then a
     // read, which ends by releasing it.
-    if (conn->exclusive && sqlite3_exec(h, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return;
     int version = -1;
     try {
+        if (conn->exclusive) KeptFirstValue(*conn, "PRAGMA locking_mode=NORMAL");
         version = static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
         KeptFirstValue(*conn, "SELECT count(*) FROM sqlite_master");
     } catch (const std::exception&) {
