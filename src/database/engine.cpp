@@ -1079,13 +1079,25 @@ struct Recordset::Impl {
         return none;
     }
     std::shared_ptr<const ColumnLayout> layout = NoColumns();
-    // Column indexes by the exact spelling callers ask for: a load reads the
-    // same few columns of every record.
+    // The columns callers asked for, by the exact spelling they used, in the
+    // order first asked: a load reads the same columns in the same order
+    // record after record, so the one after the last asked is tried first.
+    struct Asked {
+        std::string name;
+        int column;
+    };
+    mutable std::vector<Asked> asked;
+    mutable std::size_t nextAsked = 0;
     struct SpellingHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
     };
-    mutable std::unordered_map<std::string, int, SpellingHash, std::equal_to<>> spelled;
+    mutable std::unordered_map<std::string, std::size_t, SpellingHash, std::equal_to<>> spelled;  // into asked
+    void ForgetAsked() {
+        asked.clear();
+        spelled.clear();
+        nextAsked = 0;
+    }
     std::vector<Row> rows;
     long pos = 0;
     std::string pendingLoad;  // a table recordset reads its records when first moved or read
@@ -1114,12 +1126,20 @@ struct Recordset::Impl {
     }
 
     int Column(std::string_view name) const {
-        if (auto known = spelled.find(name); known != spelled.end()) return known->second;
-        auto it = layout->byName.find(name);
-        if (it == layout->byName.end())
-            throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
-        spelled.emplace(std::string(name), it->second);
-        return it->second;
+        if (nextAsked < asked.size() && asked[nextAsked].name == name) return asked[nextAsked++].column;
+        std::size_t at = 0;
+        if (auto known = spelled.find(name); known != spelled.end()) {
+            at = known->second;
+        } else {
+            auto it = layout->byName.find(name);
+            if (it == layout->byName.end())
+                throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
+            at = asked.size();
+            asked.push_back({std::string(name), it->second});
+            spelled.emplace(std::string(name), at);
+        }
+        nextAsked = at + 1 < asked.size() ? at + 1 : 0;
+        return asked[at].column;
     }
     const std::vector<std::string>& names() const { return layout->names; }
     const std::vector<FieldDef>& defs() const { return layout->defs; }
@@ -1130,7 +1150,7 @@ struct Recordset::Impl {
         return rows[static_cast<std::size_t>(pos)];
     }
     void SetColumns(std::vector<std::string> list, const std::vector<FieldDef>* tableFields) {
-        spelled.clear();
+        ForgetAsked();
         layout = std::make_shared<const ColumnLayout>(std::move(list), tableFields);
     }
     // The layout of `sql` as the connection last built it, when it still fits.
@@ -1138,7 +1158,7 @@ struct Recordset::Impl {
                     const std::vector<FieldDef>* tableFields) {
         auto& kept = c.layouts[sql];
         if (!kept || !kept->Fits(list, tableFields)) kept = std::make_shared<const ColumnLayout>(std::move(list), tableFields);
-        if (kept != layout) spelled.clear();
+        if (kept != layout) ForgetAsked();
         layout = kept;
     }
 
