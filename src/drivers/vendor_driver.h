@@ -21,8 +21,9 @@ namespace tarvelin {
 // What the controllers behind the vendor drivers keep to themselves: speeds,
 // trajectories, motor power and operating modes, the Rowland circle, tilt and
 // rotation, detector switching, remote displays and conversions, a separate
-// start of a beam-current reading, and shutdown. These operations do nothing
-// (a trajectory is complete, a status ready); a driver overrides those its
+// start of a beam-current reading, magnification and autofocus, a text link,
+// column-condition files, and shutdown. These operations do nothing (a
+// trajectory is complete, a status ready); a driver overrides those its
 // controller does have.
 class ControllerDriver : public InstrumentDriver {
 public:
@@ -48,6 +49,14 @@ public:
     void StartAbsorbed(float) override {}
     void UpdateConversion(std::int16_t, const std::string&) override {}
     void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
+    void SetMagnification(float) override {}
+    void GetMagnification(float&) override {}
+    void AutoFocus() override {}
+    void StringClear() override {}
+    void StringInput(std::int16_t, std::string&) override {}
+    void StringOutput(std::int16_t, const std::string&) override {}
+    void ColumnConditionLoad(const std::string&) override {}
+    void ColumnConditionSave(const std::string&) override {}
     void Shutdown() override {}
 };
 
