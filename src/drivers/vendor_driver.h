@@ -60,6 +60,31 @@ public:
     void Shutdown() override {}
 };
 
+// A driver that reaches only the motors and the stage: crystals, counters,
+// PHA, beam, column and peak search are answered without the instrument
+// (a crystal in place, counts done, a reading taken; settings passed in
+// stay as they were rather than turn into zeros that look read).
+class MotorsOnlyDriver : public ControllerDriver {
+public:
+    void ChangeCrystal(std::int16_t, const std::string&) override {}
+    bool GetCrystalStatus(std::int16_t) override { return true; }
+    void GetCrystalPosition(std::int16_t, std::string&) override {}
+    void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {}
+    bool GetCounts(std::int16_t, double&, float&, std::int16_t) override { return true; }
+    void StopAllCounters() override {}
+    void SetPHAParameters(std::int16_t, const PHASettings&) override {}
+    void GetPHAParameters(std::int16_t, PHASettings&) override {}
+    void Faraday(std::int16_t) override {}
+    bool GetFaraday(float&, float&) override { return true; }
+    bool GetAbsorbed(float&, float&) override { return true; }
+    void FilamentStandby(std::int16_t) override {}
+    void SetConditions(float, float, float, float) override {}
+    void SetColumnCondition(float, float, float, float, const std::string&) override {}
+    void GetConditions(float&, float&, float&, float&) override {}
+    void ROMStartPeak(std::int16_t, float) override {}
+    bool ROMWaitPeak(std::int16_t) override { return true; }
+};
+
 // The driver's own way to blank the beam (insert the Faraday cup).
 using VendorBlank = void (*)();
 
