@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "base/windows/window_helpers.h"
+
 namespace tarvelin::digitize_widgets {
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -34,10 +36,7 @@ inline QLabel* Result(QWidget* parent, const char* name) {
 }
 
 inline QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return MiscButton(parent, name, caption);
 }
 
 // A caption and its control on the next row of a two-column grid.
