@@ -31,6 +31,7 @@
 #include "base/window_registry.h"
 #include "base/windows/FormPOLYGON.h"
 #include "base/windows/graph_adapter.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 #include "database/position_database.h"
@@ -50,8 +51,6 @@ public:
 };
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* kBasisCaptions[5] = {"Use Last Unknown (or Standard)", "Use Digitized Conditions",
                                  "Use Digitized Sample Setups", "Use Digitized File Setups",

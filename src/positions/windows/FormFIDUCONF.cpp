@@ -14,15 +14,10 @@
 #include "base/main_form.h"
 #include "base/waits.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 FormFIDUCONF::FormFIDUCONF(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormFIDUCONF");

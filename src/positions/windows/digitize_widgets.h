@@ -12,11 +12,12 @@
 
 #include <string>
 
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin::digitize_widgets {
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ::tarvelin::Q;
 inline std::string S(const QLineEdit* box) { return box->text().toStdString(); }
 inline std::string S(const QLabel* label) { return label->text().toStdString(); }
 

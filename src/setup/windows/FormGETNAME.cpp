@@ -14,17 +14,12 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "setup/sample_edits.h"
 #include "setup/windows/FormGETSPEC.h"
 
 namespace tarvelin {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 FormGETNAME::FormGETNAME(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormGETNAME");

@@ -18,16 +18,11 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/program_data.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "setup/sample_edits.h"
 
 namespace tarvelin {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 FormGETSPEC::FormGETSPEC(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormGETSPEC");
