@@ -20,6 +20,7 @@
 #include "database/run_options.h"
 #include "setup/sample_setup_window.h"
 #include "setup/windows/FormSETUP.h"
+#include "setup/windows/selected_samples.h"
 
 namespace tarvelin {
 
@@ -27,13 +28,7 @@ FormGETELM::FormGETELM(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormGETELM");
     setWindowTitle("Analyzed and Specified Elements");
     auto* layout = new QVBoxLayout(this);
-    auto* selected = new QGroupBox("Selected Samples", this);
-    auto* ls = new QVBoxLayout(selected);
-    ListSelected = new QListWidget(selected);
-    ListSelected->setObjectName("ListSelected");
-    ListSelected->setEnabled(false);
-    ls->addWidget(ListSelected);
-    layout->addWidget(selected);
+    ListSelected = AddSelectedSamplesFrame(this, layout);
     Frame1 = new QGroupBox("Click Channel Row to Edit", this);
     auto* lf = new QVBoxLayout(Frame1);
     GridElementList = new QTableWidget(Frame1);

@@ -21,6 +21,7 @@
 #include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "setup/sample_edits.h"
+#include "setup/windows/selected_samples.h"
 
 namespace tarvelin {
 
@@ -29,13 +30,7 @@ FormGETSPEC::FormGETSPEC(QWidget* parent) : TarvDialog(parent) {
     setWindowTitle("Specified Element Concentrations");
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
-    auto* selected = new QGroupBox("Selected Samples", this);
-    auto* ls = new QVBoxLayout(selected);
-    ListSelected = new QListWidget(selected);
-    ListSelected->setObjectName("ListSelected");
-    ListSelected->setEnabled(false);
-    ls->addWidget(ListSelected);
-    layout->addWidget(selected);
+    ListSelected = AddSelectedSamplesFrame(this, layout);
     auto* enter = new QGroupBox("Enter Composition In", this);
     auto* le = new QHBoxLayout(enter);
     OptionEnterOxide = new QRadioButton("Oxide Percent", enter);
