@@ -22,7 +22,7 @@
 
 namespace tarvelin {
 
-FormGETPEAK::FormGETPEAK(QWidget* parent) : TarvDialog(parent) {
+FormGETPEAK::FormGETPEAK(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormGETPEAK");
     setWindowTitle("Peak and Scan");
     auto* layout = new QVBoxLayout(this);
@@ -137,11 +137,6 @@ void FormGETPEAK::Command9_Click() {
 }
 
 void FormGETPEAK::Command10_Click() { reject(); }
-
-void FormGETPEAK::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 void ShowPeakScanWindow() {
     GetPeakLoad();

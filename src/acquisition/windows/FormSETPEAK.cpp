@@ -23,7 +23,7 @@ void SetText(QLineEdit* box, const std::string& text) {
 
 }  // namespace
 
-FormSETPEAK::FormSETPEAK(QWidget* parent) : TarvDialog(parent) {
+FormSETPEAK::FormSETPEAK(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormSETPEAK");
     setWindowTitle("Peak and Scan Properties");
     auto* layout = new QVBoxLayout(this);
@@ -158,11 +158,6 @@ void FormSETPEAK::Command1_Click() {
 }
 
 void FormSETPEAK::Command2_Click() { reject(); }
-
-void FormSETPEAK::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 void FormSETPEAK::Command3_Click() {
     EntryPoint("GetPeakMoveOnPeak", [] { GetPeakMoveOnPeak(); });

@@ -38,7 +38,7 @@ void SetCombo(QComboBox* box, const std::vector<std::string>& items, const std::
 
 }  // namespace
 
-FormSETPHA::FormSETPHA(QWidget* parent) : TarvDialog(parent) {
+FormSETPHA::FormSETPHA(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormSETPHA");
     setWindowTitle("PHA Properties");
     auto* layout = new QVBoxLayout(this);
@@ -141,11 +141,6 @@ void FormSETPHA::Command1_Click() {
 }
 
 void FormSETPHA::Command2_Click() { reject(); }
-
-void FormSETPHA::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 void FormSETPHA::CommandSetPHA_Click() {
     EntryPoint("GetPHASetPHASetPHA", [] { GetPHASetPHASetPHA(); });
