@@ -5,6 +5,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
+#include "acquisition/peak_center.h"
 #include "acquisition/sample_machine.h"
 #include "base/errors.h"
 #include "base/globals.h"
@@ -65,6 +66,8 @@ void AcquireStop(AcquireStopMode mode) {
     Flags.AbortFlag = false;
     MiscDoEvents(1);
 
+    if (mode == AcquireStopMode::All) PeakLogNotCentered();
+    if (mode == AcquireStopMode::Peak) PeakLogLimitWarnings();
     ClearFlagsOf(mode);
     Flags.BusyFlag = false;
     RunOptions.AutomatePaused = false;
