@@ -138,7 +138,7 @@ std::string PositionLine(std::string_view head, std::int16_t s, std::int16_t c, 
 // Rejects a peak too weak to search; true when the element was given up.
 bool WeakPeak(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     const PeakCenterState& p = PeakCenter;
-    const std::string what = " on Spectrometer " + N(s).substr(1) + " for " + Name(c, sample) + " " + sample.Crystal[c];
+    const std::string what = " on Spectrometer " + N(s) + " for " + Name(c, sample) + " " + sample.Crystal[c];
     if (p.PeakIntensities[c][1] < CurrentParameters.CurMinimumPeakCount[c]) {
         IOWriteLog("Insufficient Peak Counts" + what);
         return true;
