@@ -36,6 +36,7 @@
 #include "instrument/process_flags.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"
+#include "physics/least_squares.h"
 #include "physics/spectrometer_positions.h"
 #include "setup/peak_save.h"
 
@@ -45,6 +46,7 @@ namespace {
 
 constexpr std::string_view kStartTitle = "AcquireStartPeak";
 constexpr std::string_view kIntervalTitle = "AcquireDoPeakInterval";
+constexpr std::string_view kParabolicTitle = "AcquireDoPeakParabolic";
 
 #define TARVELIN_COMMON_PEAK_STATES \
     "Move Crystal Flip", "Wait Move Crystal Flip", "Flip Crystal", "Wait Flip Crystal", "Set PHA", "Set Column"
@@ -299,6 +301,184 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
     });
 }
 
+bool PeakParabolaVertex(const std::array<double, 3>& positions, const std::array<double, 3>& intensities,
+                        double middle, double& vertex) {
+    std::array<double, 3> x{};
+    for (std::size_t i = 0; i < 3; ++i) x[i] = positions[i] - middle;
+    std::array<double, 3> c{};
+    if (!LeastSquares(2, 3, x, intensities, c)) return false;
+    if (!(c[2] < 0)) return false;
+    vertex = middle - c[1] / (2 * c[2]);
+    if (Flags.DebugMode)
+        IOWriteLog("Parabolic fit (relative to" + Str(middle) + ")" + Str(c[0]) + Str(c[1]) + Str(c[2]));
+    return std::isfinite(vertex);
+}
+
+void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
+                            SampleRecord& sample) {
+    PeakCenterState& p = PeakCenter;
+    ParabolicWorkState& w = ParabolicWork;
+    const CurrentParameterArrays& cur = CurrentParameters;
+    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    std::int16_t& state = p.PeakSpecState[s];
+    std::int64_t since = Clock().Milliseconds();
+    AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
+    if (state < 7) return;
+    RunTimeGuard(kParabolicTitle, [&] {
+        float cps = 0, time = 0;
+        const auto backlashHere = [&] {
+            if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
+        };
+        switch (state) {
+            case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
+            case 8:
+                if (!MotorDone(s)) return;
+                if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
+                state = 9;
+                break;
+            case 9:
+                RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
+                RecalbAppendSampleToELMFile(sample);
+                StartCount(n, c, sample);
+                state = 10;
+                break;
+            case 10:
+                if (!CountsDone(n, c, cps, time)) return;
+                w.OnCps[c] = cps;
+                state = 11;
+                break;
+            case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
+            case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
+            case 12:
+            case 16:
+                if (!MotorDone(s)) return;
+                ++state;
+                break;
+            case 13:
+            case 17:
+            case 21:
+            case 25:
+            case 29:
+            case 33:
+                StartCount(n, c, sample);
+                ++state;
+                break;
+            case 14:
+                if (!CountsDone(n, c, cps, time)) return;
+                w.HiCps[c] = cps;
+                state = 15;
+                break;
+            case 18:
+                if (!CountsDone(n, c, cps, time)) return;
+                w.LoCps[c] = cps;
+                w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
+                if (w.BackgroundCps[c] == 0)
+                    Warn(kParabolicTitle, "No background counts on spectrometer " + N(s));
+                p.PeakIntensities[c][1] = w.OnCps[c];
+                p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
+                if (WeakPeak(s, c, sample)) return NextElement(s);
+                IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], w.OnCps[c],
+                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][1]));
+                state = 19;
+                break;
+            case 19: {
+                if (p.PeakAttempts[c] > cur.CurMaximumPeakAttempt[c]) return GiveUp(s, c, sample);
+                if (p.PeakAttempts[c] == 1)
+                    w.MiddlePosition[c] = sample.OnPeak[c];
+                else if (w.LowCps[c] > w.HighCps[c])
+                    w.MiddlePosition[c] -= 0.5f * cur.CurPeakingStartSize[c];
+                else
+                    w.MiddlePosition[c] += 0.5f * cur.CurPeakingStartSize[c];
+                const float step = cur.CurPeakingStartSize[c];
+                // A bracket reaching past the travel gives up the element.
+                if (!MiscMotorInBounds(s, w.MiddlePosition[c] + step) || !MiscMotorInBounds(s, w.MiddlePosition[c] - step))
+                    return GiveUp(s, c, sample);
+                if (Flags.DebugMode)
+                    IOWriteLog("Peaking:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
+                               N(w.MiddlePosition[c]));
+                MoveTo(s, w.MiddlePosition[c]);
+                state = 20;
+                break;
+            }
+            case 23:
+                w.HighPosition[c] = w.MiddlePosition[c] + cur.CurPeakingStartSize[c];
+                MoveTo(s, w.HighPosition[c]);
+                state = 24;
+                break;
+            case 27:
+                w.LowPosition[c] = w.MiddlePosition[c] - cur.CurPeakingStartSize[c];
+                MoveTo(s, w.LowPosition[c]);
+                state = 28;
+                break;
+            case 20:
+            case 24:
+            case 28:
+            case 32:
+                if (!MotorDone(s)) return;
+                backlashHere();
+                ++state;
+                break;
+            case 22:
+                if (!CountsDone(n, c, cps, time)) return;
+                PeakAddNextPoint(c, cps, Instrument.MotorPositions[s]);
+                w.MiddleCps[c] = cps;
+                state = 23;
+                break;
+            case 26:
+                if (!CountsDone(n, c, cps, time)) return;
+                PeakAddNextPoint(c, cps, Instrument.MotorPositions[s]);
+                w.HighCps[c] = cps;
+                state = 27;
+                break;
+            case 30: {
+                if (!CountsDone(n, c, cps, time)) return;
+                PeakAddNextPoint(c, cps, Instrument.MotorPositions[s]);
+                w.LowCps[c] = cps;
+                if (Flags.DebugMode) {
+                    const std::string head = "Result:" + N(p.PeakAttempts[c]) + " " + Name(c, sample);
+                    IOWriteLog(head + " pos1:" + N(w.LowPosition[c]) + " pos2:" + N(w.MiddlePosition[c]) +
+                               " pos3:" + N(w.HighPosition[c]));
+                    IOWriteLog(head + " count1:" + N(w.LowCps[c]) + " count2:" + N(w.MiddleCps[c]) +
+                               " count3:" + N(w.HighCps[c]));
+                }
+                const float need = std::sqrt(std::max(w.MiddleCps[c], 0.0f));
+                if (w.MiddleCps[c] - w.HighCps[c] >= need && w.MiddleCps[c] - w.LowCps[c] >= need) {
+                    state = 31;
+                } else {
+                    ++p.PeakAttempts[c];
+                    state = 19;
+                }
+                break;
+            }
+            case 31: {
+                double vertex = 0;
+                if (!PeakParabolaVertex({w.LowPosition[c], w.MiddlePosition[c], w.HighPosition[c]},
+                                        {w.LowCps[c], w.MiddleCps[c], w.HighCps[c]}, w.MiddlePosition[c], vertex))
+                    Fail(kParabolicTitle, "The parabolic fit for " + Name(c, sample) + " on spectrometer " + N(s) +
+                                              " has no maximum");
+                if (Flags.DebugMode) IOWriteLog("Centroid for " + sample.Symbol[c] + " " + Str(vertex));
+                MoveTo(s, static_cast<float>(vertex));
+                state = 32;
+                break;
+            }
+            case 34:
+                if (!CountsDone(n, c, cps, time)) return;
+                PeakAddNextPoint(c, cps, Instrument.MotorPositions[s]);
+                w.FinalCps[c] = cps;
+                p.PeakIntensities[c][2] = cps;
+                p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
+                p.PeakCenteredFlags[c] = true;
+                NextElement(s);
+                if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                sample.OnPeak[c] = Instrument.MotorPositions[s];
+                IOWriteLog(PositionLine("Stop  pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], cps,
+                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][2]));
+                break;
+            default: break;
+        }
+    });
+}
+
 std::string PeakResultsTable(int method, const SampleRecord& sample) {
     const PeakCenterState& p = PeakCenter;
     const char* word = method == 1 ? "Parabolic" : method == 2 ? "ROM" : "Interval";
@@ -421,6 +601,7 @@ void AcquireDoPeak(SampleRecord& sample) {
             const std::int16_t n = RealTimeGetScalerNumber(c, sample);
             switch (method) {
                 case 0: AcquireDoPeakInterval(s, n, c, list, sample); break;
+                case 1: AcquireDoPeakParabolic(s, n, c, list, sample); break;
                 default: Fail("AcquireDoPeak", "Peak center method " + N(method) + " is not available");
             }
             status += Name(c, sample) + " " + std::string(StateName(StateNameList(list), p.PeakSpecState[s]));
@@ -462,8 +643,9 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         Warn(kStartTitle,
              "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
              "please choose Interval Halving or Parabolic Fit");
-    if (method != 0)
-        Warn(kStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving");
+    if (method != 0 && method != 1)
+        Warn(kStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
+                          "Parabolic Fit");
     // The pre-scan comes with the wavescans.
     if (RunOptions.PeakCenterPreScanFlag)
         Warn(kStartTitle, "The peak center pre-scan is not available; please turn the pre-scan off");

@@ -67,6 +67,20 @@ struct IntervalWorkState {
 };
 inline IntervalWorkState IntervalWork;
 
+// Working values of the parabolic search, kept between ticks.
+struct ParabolicWorkState {
+    PerChannel<float> OnCps{}, HiCps{}, LoCps{}, BackgroundCps{};
+    PerChannel<float> MiddlePosition{}, HighPosition{}, LowPosition{};
+    PerChannel<float> MiddleCps{}, HighCps{}, LowCps{}, FinalCps{};
+};
+inline ParabolicWorkState ParabolicWork;
+
+// The vertex of the parabola through three points, fitted in double
+// precision relative to the middle point; false when the points fix no
+// maximum.
+bool PeakParabolaVertex(const std::array<double, 3>& positions, const std::array<double, 3>& intensities,
+                        double middle, double& vertex);
+
 // Empties the point list of channel `c`.
 void PeakInitPeakCenterArray(std::int16_t c);
 // Appends a point; a point past the 50th is dropped.
@@ -84,6 +98,10 @@ void AcquireDoPeak(SampleRecord& sample);
 // One step of spectrometer `s` (counter `n`, channel `c`) by interval halving.
 void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
                            SampleRecord& sample);
+
+// One step of spectrometer `s` (counter `n`, channel `c`) by parabolic fit.
+void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
+                            SampleRecord& sample);
 
 // The results table written to the log when every spectrometer is done.
 std::string PeakResultsTable(int method, const SampleRecord& sample);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -341,6 +342,60 @@ TEST_F(PeakCentering, ThePointListKeepsFiftyPoints) {
     for (int i = 1; i <= 51; ++i) PeakAddNextPoint(3, static_cast<float>(i), 100.0f + i);
     EXPECT_EQ(PeakCenter.PeakPointCount[3], 50);
     EXPECT_FLOAT_EQ(PeakCenter.PeakPointPositions[3][50], 150);
+}
+
+// ------------------------------------------------------------ parabolic fit
+
+TEST_F(PeakCentering, TheVertexOfThreePointsNearFortyThousand) {
+    struct Case {
+        double top, width;
+    };
+    for (const Case& c : {Case{40003.37, 0.02}, Case{39987.81, 0.5}, Case{40000.004, 3}}) {
+        SCOPED_TRACE(c.top);
+        const std::array<double, 3> x = {39980, 40000, 40020};
+        std::array<double, 3> y{};
+        for (std::size_t i = 0; i < 3; ++i) y[i] = 5000 - c.width * (x[i] - c.top) * (x[i] - c.top);
+        double vertex = 0;
+        ASSERT_TRUE(PeakParabolaVertex(x, y, 40000, vertex));
+        EXPECT_NEAR(vertex, c.top, 0.01);
+    }
+    double vertex = 0;
+    EXPECT_FALSE(PeakParabolaVertex({39980, 40000, 40020}, {100, 100, 100}, 40000, vertex));
+    EXPECT_FALSE(PeakParabolaVertex({39980, 40000, 40020}, {100, 50, 100}, 40000, vertex));
+}
+
+TEST_F(PeakCentering, ParabolicFitEndsAtTheSimulatedPeakAndStoresTheReadBackPosition) {
+    for (float shift : {12.0f, -17.0f}) {
+        SCOPED_TRACE(shift);
+        RunOptions.PeakCenterMethodFlag = 1;
+        AddFe();
+        StartPeak(shift, 200000);
+        RunPeak();
+        ASSERT_TRUE(PeakCenter.PeakCenteredFlags[1]) << LogText();
+        EXPECT_NEAR(PeakCenter.Sample.OnPeak[1], 48000 + shift, 2.0f);
+        EXPECT_FLOAT_EQ(PeakCenter.Sample.OnPeak[1], PeakCenter.PeakPointPositions[1][PeakCenter.PeakPointCount[1]]);
+        EXPECT_FLOAT_EQ(StoredOnPeak(), PeakCenter.Sample.OnPeak[1]);
+        EXPECT_NE(LogText().find("Parabolic Peak Center Results:"), std::string::npos);
+    }
+}
+
+// A bracket rejected with equal sides moves the middle up half a start step;
+// a peak too flat to bracket is given up after the attempts.
+TEST_F(PeakCentering, RejectedBracketsMoveUpOnATieAndAFlatPeakIsGivenUp) {
+    RunOptions.PeakCenterMethodFlag = 1;
+    Tables.ScalerMaximumPeakAttempts[2] = 3;
+    AddFe(4, 1);
+    StartPeak(0);
+    RunPeak();
+    EXPECT_FALSE(PeakCenter.PeakCenteredFlags[1]);
+    EXPECT_NE(LogText().find("Unable to finish peak center for Fe ka on spectrometer  1"), std::string::npos);
+    // Three brackets of three points: middles 48000, 48002 (tie), then up or
+    // down by the higher side.
+    ASSERT_EQ(PeakCenter.PeakPointCount[1], 9);
+    EXPECT_NEAR(PeakCenter.PeakPointPositions[1][1], 48000, 0.6);
+    EXPECT_NEAR(PeakCenter.PeakPointPositions[1][4], 48002, 0.6);
+    EXPECT_NEAR(PeakCenter.PeakPointPositions[1][7], 48000, 0.6);
+    EXPECT_FLOAT_EQ(StoredOnPeak(), 48000);
 }
 
 }  // namespace
