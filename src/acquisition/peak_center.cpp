@@ -266,7 +266,7 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
             case 22: {
                 if (!CountsDone(n, c, cps, time)) return;
                 const float here = Instrument.MotorPositions[s];
-                PeakAddNextPoint(c, cps, here);
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), here);
                 w.NewCps[c] = cps;
                 p.PeakIntensities[c][2] = cps;
                 p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
@@ -420,19 +420,19 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 break;
             case 22:
                 if (!CountsDone(n, c, cps, time)) return;
-                PeakAddNextPoint(c, cps, Instrument.MotorPositions[s]);
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.MiddleCps[c] = cps;
                 state = 23;
                 break;
             case 26:
                 if (!CountsDone(n, c, cps, time)) return;
-                PeakAddNextPoint(c, cps, Instrument.MotorPositions[s]);
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.HighCps[c] = cps;
                 state = 27;
                 break;
             case 30: {
                 if (!CountsDone(n, c, cps, time)) return;
-                PeakAddNextPoint(c, cps, Instrument.MotorPositions[s]);
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.LowCps[c] = cps;
                 if (Flags.DebugMode) {
                     const std::string head = "Result:" + N(p.PeakAttempts[c]) + " " + Name(c, sample);
@@ -463,7 +463,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             }
             case 34:
                 if (!CountsDone(n, c, cps, time)) return;
-                PeakAddNextPoint(c, cps, Instrument.MotorPositions[s]);
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.FinalCps[c] = cps;
                 p.PeakIntensities[c][2] = cps;
                 p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
