@@ -131,14 +131,19 @@ TEST_F(PeakCentering, ARiseThatNeverReversesIsGivenUpAfterTheAttempts) {
 }
 
 TEST_F(PeakCentering, AStepPastTheMotorLimitGivesUpTheElementOnly) {
-    Tables.MotHiLimit[1] = 48310;
+    // The peak lies past the low limit; the walk down reaches the limit.
+    Tables.MotLoLimit[1] = 47690;
     Tables.ScalerMinimumPeakToBackground[2] = 0.5f;
-    AddFe();
-    StartPeak(150);
+    SampleRecord s = Sample(2, "Near the limit");
+    s.AnalyzedChannelCount = s.ChannelCount = 1;
+    s.OnPeak[1] = 47750;
+    Add(s);
+    PeakCenter.PeakSelectFlags[1] = true;
+    StartPeak(-100);
     RunPeak();
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_FALSE(PeakCenter.PeakCenteredFlags[1]);
-    EXPECT_NE(LogText().find("Unable to finish peak center for Fe ka"), std::string::npos);
+    EXPECT_NE(LogText().find("Unable to finish peak center for Fe ka"), std::string::npos) << LogText();
 }
 
 // Zero background stops the whole peak center with a box; a weak peak gives
