@@ -7,6 +7,7 @@
 #include "acquisition/moves.h"
 #include "acquisition/peak_center.h"
 #include "acquisition/sample_machine.h"
+#include "acquisition/wavescan.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/log.h"
@@ -85,6 +86,7 @@ void AcquireStop(AcquireStopMode mode) {
     attempt([] { TarvFormUpdateForm(); });
     attempt([] { AcquireUpdateForm(); });
     attempt([] { MoveSetEnables(); });
+    attempt([] { WavescanStopStageTimer(); });
     attempt([] { RealTimeStopAllMotors(); });
     attempt([] { RealTimeStopAllCounters(); });
     attempt([] { RealTimeEDSStop(); });

@@ -1,4 +1,5 @@
 #include "acquisition/peak_center.h"
+#include "acquisition/peak_selection.h"
 
 #include <cmath>
 #include <string>
@@ -518,7 +519,7 @@ void PeakShiftPositions(const SampleRecord& sample) {
     CurrentParameterArrays& cur = CurrentParameters;
     for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
         const auto c = static_cast<std::int16_t>(ci);
-        if (!p.PeakSelectFlags[c] || sample.Motor[c] <= 0) continue;
+        if (!PeakSelections.PeakSelectFlags[c] || sample.Motor[c] <= 0) continue;
         const std::int16_t m = sample.Motor[c];
         const float delta = sample.OnPeak[c] - cur.CurOnPeak[c];
         cur.CurOnPeak[c] = sample.OnPeak[c];
@@ -549,9 +550,9 @@ void PeakLogLimitWarnings() {
 void PeakLogNotCentered() {
     PeakCenterState& p = PeakCenter;
     for (int c = 1; c <= MAXCHAN; ++c) {
-        if (!p.PeakSelectFlags[c] || p.PeakCenteredFlags[c] || p.PeakElementDescriptions[c].empty()) continue;
+        if (!PeakSelections.PeakSelectFlags[c] || p.PeakCenteredFlags[c] || p.PeakElementDescriptions[c].empty()) continue;
         IOWriteLog("Warning: " + p.PeakElementDescriptions[c] + " could not be peak centered");
-        p.PeakSelectFlags[c] = false;
+        PeakSelections.PeakSelectFlags[c] = false;
     }
 }
 
@@ -559,8 +560,8 @@ namespace {
 
 bool SkipForStandard(std::int16_t c, const SampleRecord& sample) {
     return Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag &&
-           AutomationSetups.AutomatePeakStandardNumber > 0 &&
-           sample.StdAssign[c] != AutomationSetups.AutomatePeakStandardNumber;
+           PeakSelections.AutomatePeakStandardNumber > 0 &&
+           sample.StdAssign[c] != PeakSelections.AutomatePeakStandardNumber;
 }
 
 void FinishPeak(SampleRecord& sample) {
@@ -572,7 +573,7 @@ void FinishPeak(SampleRecord& sample) {
     GetPeakSave(sample);
     if (Flags.AutomateInProgress) {
         for (int c = 1; c <= MAXCHAN; ++c)
-            if (p.PeakCenteredFlags[c]) p.PeakSelectFlags[c] = false;
+            if (p.PeakCenteredFlags[c]) PeakSelections.PeakSelectFlags[c] = false;
         if (AutomationSetups.AutomatePeakPreScanFlag) RunOptions.PeakCenterPreScanFlag = true;
     }
     AcquireStop(AcquireStopMode::Peak);
@@ -594,7 +595,7 @@ void AcquireDoPeak(SampleRecord& sample) {
             const std::int16_t c = RealTimeGetChannelNumber(s, p.PeakSpecOrder[s], sample);
             if (c <= 0) continue;
             finished = false;
-            if (SkipForStandard(c, sample) || !p.PeakSelectFlags[c]) {
+            if (SkipForStandard(c, sample) || !PeakSelections.PeakSelectFlags[c]) {
                 ++p.PeakSpecOrder[s];
                 continue;
             }
@@ -673,15 +674,15 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         bool any = false;
         for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
             const auto c = static_cast<std::int16_t>(ci);
-            if (p.PeakSelectFlags[c]) PeakInitPeakCenterArray(c);
+            if (PeakSelections.PeakSelectFlags[c]) PeakInitPeakCenterArray(c);
             if (!automation) {
                 p.PeakCenteredFlags[c] = false;
-                if (p.PeakSelectFlags[c]) {
+                if (PeakSelections.PeakSelectFlags[c]) {
                     p.PeakIntensities[c] = {};
                     p.PeakToBackgrounds[c] = {};
                 }
             }
-            if (p.PeakSelectFlags[c]) any = true;
+            if (PeakSelections.PeakSelectFlags[c]) any = true;
         }
         if (!any) {
             if (automation) {
@@ -709,9 +710,6 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             p.PeakSpecState[s] = 1;
         }
         for (int c = 1; c <= MAXCHAN; ++c) {
-            p.ScanSampleRow[c] = SampleIndex.NumberOfSamples;
-            p.ScanLine[c] = 1;
-            p.ScanPoint[c] = 1;
             p.PeakAttempts[c] = 1;
             p.PeakOffPeakLimitFlags[c] = p.PeakScanLimitFlags[c] = p.PeakWavescanLimitFlags[c] = false;
         }

@@ -37,7 +37,6 @@ extern const PeakStateNames kPeakROMStates;
 const PeakStateNames& PeakStateList(int method);
 
 struct PeakCenterState {
-    PerChannel<bool> PeakSelectFlags{};
     PerChannel<bool> PeakCenteredFlags{};
     PerChannel<std::int16_t> PeakAttempts{};
     // (channel)[1] at the start, [2] at the end.
@@ -45,7 +44,6 @@ struct PeakCenterState {
     PerChannel<Array1<float, 2>> PeakToBackgrounds{};
     PerChannel<bool> PeakOffPeakLimitFlags{}, PeakScanLimitFlags{}, PeakWavescanLimitFlags{};
     PerChannel<std::string> PeakElementDescriptions{};
-    PerChannel<std::int16_t> ScanSampleRow{}, ScanLine{}, ScanPoint{};
 
     Array1<std::int16_t, kMaxSpectrometers> PeakSpecOrder{};
     Array1<std::int16_t, kMaxSpectrometers> PeakSpecState{};

@@ -6,6 +6,7 @@
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
 #include "acquisition/peak_center.h"
+#include "acquisition/peak_selection.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
@@ -50,14 +51,14 @@ void PeakLoad() {
         w.Selected.clear();
         bool any = false;
         for (int c = 1; c <= s.AnalyzedChannelCount; ++c)
-            if (s.Motor[c] > 0 && PeakCenter.PeakSelectFlags[c]) any = true;
+            if (s.Motor[c] > 0 && PeakSelections.PeakSelectFlags[c]) any = true;
         for (int ci = 1; ci <= s.AnalyzedChannelCount; ++ci) {
             const auto c = static_cast<std::int16_t>(ci);
             if (s.Motor[c] <= 0) continue;
             w.Items.push_back(s.Symbol[c] + " " + s.Xray[c] + " Spectro " + Str(static_cast<int>(s.Motor[c])) + " " +
                               s.Crystal[c]);
             w.Channels.push_back(c);
-            w.Selected.push_back(!any || PeakCenter.PeakSelectFlags[c]);
+            w.Selected.push_back(!any || PeakSelections.PeakSelectFlags[c]);
         }
     });
 }
@@ -70,9 +71,9 @@ void PeakSave(int method, bool preScan, bool moveToOnPeaks) {
 }
 
 void PeakLoadFlags(const std::vector<std::int16_t>& channels) {
-    for (int c = 1; c <= MAXCHAN; ++c) PeakCenter.PeakSelectFlags[c] = false;
+    for (int c = 1; c <= MAXCHAN; ++c) PeakSelections.PeakSelectFlags[c] = false;
     for (std::int16_t c : channels)
-        if (c >= 1 && c <= MAXCHAN) PeakCenter.PeakSelectFlags[c] = true;
+        if (c >= 1 && c <= MAXCHAN) PeakSelections.PeakSelectFlags[c] = true;
 }
 
 void PeakMoveToPeaks() {
@@ -82,7 +83,7 @@ void PeakMoveToPeaks() {
         MoveLoadCurrent();
         for (int ci = 1; ci <= s.AnalyzedChannelCount; ++ci) {
             const auto c = static_cast<std::int16_t>(ci);
-            if (!PeakCenter.PeakSelectFlags[c] || s.Motor[c] <= 0) continue;
+            if (!PeakSelections.PeakSelectFlags[c] || s.Motor[c] <= 0) continue;
             const std::int16_t n = RealTimeGetScalerNumber(c, s);
             RealTimeSetPHAParameters(n, s.BaseLine[c], s.Window[c], s.Gain[c], s.Bias[c], s.InteDiffMode[c],
                                      s.DeadTime[c]);
@@ -94,7 +95,7 @@ void PeakMoveToPeaks() {
         while (Flags.MoveInProgress) MiscDelay(Settings.RealTimeInterval, 0);
         for (int ci = 1; ci <= s.AnalyzedChannelCount; ++ci) {
             const auto c = static_cast<std::int16_t>(ci);
-            if (!PeakCenter.PeakSelectFlags[c] || s.Motor[c] <= 0) continue;
+            if (!PeakSelections.PeakSelectFlags[c] || s.Motor[c] <= 0) continue;
             RecalbUpdateElementXrayPositions(s.Motor[c], s.Symbol[c], s.Xray[c], s.Crystal[c]);
             RecalbAppendSampleToELMFile(s);
         }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/pha_editor.h"
@@ -39,6 +40,16 @@ float CheckedSingle(double v) {
     return static_cast<float>(v);
 }
 
+DemoComposition& UnknownComposition() {
+    static DemoComposition composition;
+    return composition;
+}
+
+float& Sensitivity() {
+    static float factor = 1;
+    return factor;
+}
+
 bool UsingAlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
 
 // A debug line: the label, then each channel's text right-aligned in 8.
@@ -47,6 +58,19 @@ void DebugLine(const std::string& label, int channels, F&& text) {
     std::string line = label;
     for (int i = 1; i <= channels; ++i) line += FormatText(text(i), FmtA8);
     IOWriteLog(line);
+}
+
+// Specified channels are not counted: no percent and no conditions.
+void ClearSpecifiedChannels(SampleRecord& sample) {
+    for (int i = sample.AnalyzedChannelCount + 1; i <= sample.ChannelCount; ++i) {
+        sample.ElmPercent[i] = 0;
+        sample.TakeOffArray[i] = 0;
+        sample.KiloVoltsArray[i] = 0;
+        sample.BeamCurrentArray[i] = 0;
+        sample.BeamSizeArray[i] = 0;
+        sample.ColumnConditionMethodArray[i] = 0;
+        sample.ColumnConditionStringArray[i].clear();
+    }
 }
 
 }  // namespace
@@ -97,7 +121,7 @@ void TarvFormLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysi
         DemoIntensityState next = d;
         for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
             const float f = factor(i);
-            if (f > 0) next.DemoPeakIntensities[i] = CheckedSingle(100.0 * analysis.StdPercents[slot][i] / f);
+            if (f > 0) next.DemoPeakIntensities[i] = CheckedSingle(100.0 * analysis.StdPercents[slot][i] / f * Sensitivity());
             if (next.DemoPeakIntensities[i] < 0) next.DemoPeakIntensities[i] = 0;
             next.DemoAbsorptionFactors[i] = UsingAlphaFactors() ? analysis.StdBetas(i, slot) : analysis.StdFactors(i, slot, 1);
         }
@@ -109,7 +133,7 @@ void TarvFormLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysi
             double background = c[1] + c[2] * zbar + c[3] * zbar * zbar;
             if (next.DemoAbsorptionFactors[i] != 0) background /= next.DemoAbsorptionFactors[i];
             if (background < 0) background = 0.1;
-            next.DemoBackgroundIntensities[i] = CheckedSingle(background);
+            next.DemoBackgroundIntensities[i] = CheckedSingle(background * Sensitivity());
         }
         d = next;
 
@@ -124,8 +148,23 @@ void TarvFormLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysi
     });
 }
 
+void SetDemoSensitivity(float factor) { Sensitivity() = factor; }
+
+void SetDemoUnknownComposition(DemoComposition composition) { UnknownComposition() = std::move(composition); }
+
 void TarvFormGetDemoComposition(SampleRecord& sample) {
     RunTimeGuard("TarvFormGetDemoComposition", [&] {
+        const DemoComposition& given = UnknownComposition();
+        if (!given.empty()) {
+            for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
+                sample.ElmPercent[i] = 0;
+                for (const auto& [symbol, percent] : given)
+                    if (MiscStringsAreSame(symbol, sample.Symbol[i])) sample.ElmPercent[i] = percent;
+                if (!sample.CombinedConditionsFlag) CopyChannelConditions(sample, 0, sample, i);
+            }
+            ClearSpecifiedChannels(sample);
+            return;
+        }
         double sum = 0;
         for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
             sample.ElmPercent[i] = 100.0f * Rnd();
@@ -138,15 +177,7 @@ void TarvFormGetDemoComposition(SampleRecord& sample) {
                 sample.ElmPercent[i] =
                     ConvertOxdToElm(sample.ElmPercent[i], sample.Symbol[i], sample.NumCat[i], sample.NumOxd[i]);
         }
-        for (int i = sample.AnalyzedChannelCount + 1; i <= sample.ChannelCount; ++i) {
-            sample.ElmPercent[i] = 0;
-            sample.TakeOffArray[i] = 0;
-            sample.KiloVoltsArray[i] = 0;
-            sample.BeamCurrentArray[i] = 0;
-            sample.BeamSizeArray[i] = 0;
-            sample.ColumnConditionMethodArray[i] = 0;
-            sample.ColumnConditionStringArray[i].clear();
-        }
+        ClearSpecifiedChannels(sample);
     });
 }
 

@@ -6,6 +6,9 @@
 // wavescan.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/one_based.h"
 #include "base/sample_record.h"
@@ -25,5 +28,17 @@ void TarvFormLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysi
 // oxide basis, the element percents of random oxide percents), the specified
 // channels 0.
 void TarvFormGetDemoComposition(SampleRecord& sample);
+
+// An unknown of known make-up: while set, the simulator gives the analysed
+// channels of each unknown these element weight percents by symbol (0 for a
+// symbol not listed) instead of random ones. An empty list goes back to
+// random compositions.
+using DemoComposition = std::vector<std::pair<std::string, float>>;
+void SetDemoUnknownComposition(DemoComposition composition);
+
+// The simulated instrument's sensitivity, 1 as built: every intensity of a
+// sample made after it changed is multiplied by it, as a slow drift of beam
+// or detector would.
+void SetDemoSensitivity(float factor);
 
 }  // namespace tarvelin

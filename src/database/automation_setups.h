@@ -29,9 +29,7 @@ struct AutomationSetupOptions {
     // The operator confirmed a spectrometer pre-scan before each automated
     // peaking.
     bool AutomatePeakPreScanFlag = false;
-    // The standard whose assigned channels the automated peak center works
-    // on (0 every channel), and the name of the sample it peaks.
-    std::int16_t AutomatePeakStandardNumber = 0;
+    // The name of the sample the automated peak center works on.
     std::string AutomatePeakStandardName;
     // Points left until the next autofocus of the "Interval" style.
     std::int16_t AutoFocusCounter = 0;

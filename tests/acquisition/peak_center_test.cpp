@@ -9,6 +9,7 @@
 #include <string>
 
 #include "acquisition/peak_center.h"
+#include "acquisition/peak_selection.h"
 #include "base/number_format.h"
 #include "database/current_parameters.h"
 #include "sample_acquisition_fixture.h"
@@ -41,7 +42,7 @@ protected:
         Tables.ScalerPeakingStartSizes[2] = startSize;
         Tables.ScalerPeakingStopSizes[2] = stopSize;
         const std::int16_t row = Add(s);
-        PeakCenter.PeakSelectFlags[1] = true;
+        PeakSelections.PeakSelectFlags[1] = true;
         return row;
     }
 
@@ -138,7 +139,7 @@ TEST_F(PeakCentering, AStepPastTheMotorLimitGivesUpTheElementOnly) {
     s.AnalyzedChannelCount = s.ChannelCount = 1;
     s.OnPeak[1] = 47750;
     Add(s);
-    PeakCenter.PeakSelectFlags[1] = true;
+    PeakSelections.PeakSelectFlags[1] = true;
     StartPeak(-100);
     RunPeak();
     EXPECT_TRUE(op().boxes.empty());
@@ -201,7 +202,7 @@ TEST_F(PeakCentering, BadStartsAreRefusedWithNothingStarted) {
         {"nothing selected",
          [this] {
              AddFe();
-             PeakCenter.PeakSelectFlags[1] = false;
+             PeakSelections.PeakSelectFlags[1] = false;
          },
          "There are no elements currently selected for peaking. First go to the Acquire! or Automate! window "
          "and click the Peaking button and select the elements to perform the peak center on."},
@@ -240,7 +241,7 @@ TEST_F(PeakCentering, BadStartsAreRefusedWithNothingStarted) {
 
 TEST_F(PeakCentering, DuringAutomationNothingSelectedOnlyLogs) {
     AddFe();
-    PeakCenter.PeakSelectFlags[1] = false;
+    PeakSelections.PeakSelectFlags[1] = false;
     Flags.AutomateInProgress = true;
     AutomationSetups.AutomatePeakStandardName = "Iron";
     EXPECT_NO_THROW(AcquireStartPeak(records.Context.Analysis, records.WorkingSample, records.StandardSample));
@@ -263,16 +264,16 @@ TEST_F(PeakCentering, AutomationWithAssignedStandards) {
     Spectrometers.CurrentCrystals[2] = "LIF";
     Tables.ScalerMaximumPeakAttempts[3] = 30;
     Add(s);
-    PeakCenter.PeakSelectFlags[1] = PeakCenter.PeakSelectFlags[2] = true;
+    PeakSelections.PeakSelectFlags[1] = PeakSelections.PeakSelectFlags[2] = true;
     Flags.AutomateInProgress = true;
     Settings.PeakOnAssignedStandardsFlag = true;
-    AutomationSetups.AutomatePeakStandardNumber = 102;
+    PeakSelections.AutomatePeakStandardNumber = 102;
     StartPeak(20);
     RunPeak();
     EXPECT_TRUE(PeakCenter.PeakCenteredFlags[1]);
     EXPECT_FALSE(PeakCenter.PeakCenteredFlags[2]);
-    EXPECT_FALSE(PeakCenter.PeakSelectFlags[1]);
-    EXPECT_TRUE(PeakCenter.PeakSelectFlags[2]);
+    EXPECT_FALSE(PeakSelections.PeakSelectFlags[1]);
+    EXPECT_TRUE(PeakSelections.PeakSelectFlags[2]);
 }
 
 TEST_F(PeakCentering, TheResultsTable) {
@@ -315,7 +316,7 @@ TEST_F(PeakCentering, ShiftAndClampOfThePositions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PeakCenter = {};
-        PeakCenter.PeakSelectFlags[1] = true;
+        PeakSelections.PeakSelectFlags[1] = true;
         SampleRecord s = Sample(2, "Shift");
         s.OnPeak[1] = c.onAfter;
         s.HiPeak[1] = c.hi;

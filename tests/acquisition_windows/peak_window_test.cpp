@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "acquisition/peak_center.h"
+#include "acquisition/peak_selection.h"
 #include "acquisition/peak_window.h"
 #include "acquisition/sample_acquisition_fixture.h"
 #include "acquisition/windows/FormPEAK.h"
@@ -74,15 +75,15 @@ TEST_F(PeakWindowTest, SelectsAllAtFirstAndThePreviousSelectionAfterOK) {
         f.Command1->click();
     });
     EXPECT_FALSE(Flags.CancelFlag);
-    EXPECT_FALSE(PeakCenter.PeakSelectFlags[1]);
-    EXPECT_TRUE(PeakCenter.PeakSelectFlags[2]);
+    EXPECT_FALSE(PeakSelections.PeakSelectFlags[1]);
+    EXPECT_TRUE(PeakSelections.PeakSelectFlags[2]);
     EXPECT_EQ(RunOptions.PeakCenterMethodFlag, 1);
     Open([](FormPEAK& f) {
         EXPECT_EQ(Selection(f), (std::vector<bool>{false, true}));
         EXPECT_TRUE(f.OptionPeakCenterMethod[1]->isChecked());
     });
     EXPECT_TRUE(Flags.CancelFlag);
-    EXPECT_TRUE(PeakCenter.PeakSelectFlags[2]);
+    EXPECT_TRUE(PeakSelections.PeakSelectFlags[2]);
 }
 
 TEST_F(PeakWindowTest, ROMBasedEnabledWithTheInstrumentsOwnSearch) {

@@ -33,6 +33,11 @@ protected:
         InitStandards(analysis);
         InitSample(standard);
     }
+    void TearDown() override {
+        SetDemoUnknownComposition({});
+        SetDemoSensitivity(1);
+        test::ProgramStateTest::TearDown();
+    }
 
     static SampleRecord Sample(int type, int number, std::initializer_list<Chan> channels, int oxide = 2) {
         SampleRecord s;
@@ -123,6 +128,48 @@ TEST_F(DemoCountsTest, AnUnknownGetsARepeatableRandomCompositionInTheLastSlot) {
     }
     const auto [other, otherIntensities] = run(8);
     EXPECT_NE(other.ElmPercent[1], first.ElmPercent[1]);
+}
+
+// A given make-up replaces the random one by symbol, whatever the case of
+// the symbol; an element not given has none, a specified element stays at 0,
+// and an empty make-up goes back to random ones.
+TEST_F(DemoCountsTest, AGivenCompositionIsUsedBySymbolUntilCleared) {
+    RunStandards({26, 28});
+    SetDemoUnknownComposition({{"fe", 70}, {"Cu", 30}});
+    SampleRecord s = Sample(2, 1, {{"Fe", "ka", 1}, {"Ni", "ka", 2}, {"Cu", "", 0}});
+    s.ElmPercent[3] = 55;
+    TarvFormLoadDemoCounts(0, analysis, s, standard);
+    SetDemoUnknownComposition({});
+    EXPECT_FLOAT_EQ(s.ElmPercent[1], 70.0f);
+    EXPECT_FLOAT_EQ(s.ElmPercent[2], 0.0f);
+    EXPECT_FLOAT_EQ(s.ElmPercent[3], 0.0f);
+    EXPECT_EQ(s.TakeOffArray[1], 40.0f);
+    EXPECT_NEAR(analysis.StdPercents[MAXSTD][1], 70.0f, 1e-3);
+    EXPECT_GT(DemoIntensities.DemoPeakIntensities[1], 0.0f);
+
+    Randomize(7);
+    SampleRecord random = Sample(2, 1, {{"Fe", "ka", 1}, {"Ni", "ka", 2}});
+    TarvFormLoadDemoCounts(0, analysis, random, standard);
+    EXPECT_NEAR(random.ElmPercent[1] + random.ElmPercent[2], 100.0f, 1e-3);
+    EXPECT_NE(random.ElmPercent[1], 70.0f);
+}
+
+// A drifted sensitivity scales peak and background alike, and only samples
+// made after the change.
+TEST_F(DemoCountsTest, TheSensitivityScalesEveryIntensity) {
+    RunStandards({26});
+    auto intensities = [&](float sensitivity) {
+        SetDemoSensitivity(sensitivity);
+        SampleRecord s = Sample(1, 26, {{"Fe", "ka", 1}});
+        TarvFormLoadDemoCounts(26, analysis, s, standard);
+        SetDemoSensitivity(1);
+        return std::make_pair(DemoIntensities.DemoPeakIntensities[1], DemoIntensities.DemoBackgroundIntensities[1]);
+    };
+    const auto [peak, background] = intensities(1);
+    const auto [drifted, driftedBackground] = intensities(1.02f);
+    EXPECT_NEAR(drifted, 1.02f * peak, 1e-3f * peak);
+    EXPECT_NEAR(driftedBackground, 1.02f * background, 1e-3f * background);
+    EXPECT_FLOAT_EQ(intensities(1).first, peak);
 }
 
 TEST_F(DemoCountsTest, OnAnOxideBasisTheElementPercentsAddUpToLessThanAHundred) {

@@ -1,0 +1,235 @@
+// Writes the example runs of the program folder by measuring them on the
+// simulated instrument as an operator would: a new run, its standards added,
+// each standard and unknown made new, its elements entered in the element
+// editor, started and counted tick by tick to the end. The clock is driven,
+// so hours of counting take seconds, and the noise starts from a fixed seed,
+// so every build writes the same files.
+//
+//   tarvelin_example_runs <program folder> <output folder>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "acquisition/acquire_window.h"
+#include "acquisition/element_properties.h"
+#include "acquisition/new_sample.h"
+#include "acquisition/position_count_tick.h"
+#include "analysis/element_editor.h"
+#include "app/demo_counts.h"
+#include "app/startup.h"
+#include "app/tarv_form.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/operator.h"
+#include "base/random.h"
+#include "base/settings.h"
+#include "database/add_standards.h"
+#include "database/file_information.h"
+#include "database/run_options.h"
+#include "example_runs.h"
+#include "instrument/demo/demo.h"
+#include "instrument/demo/demo_intensities.h"
+
+namespace fs = std::filesystem;
+using namespace tarvelin;
+using namespace tarvelin::examples;
+
+namespace {
+
+// The operator at the keyboard: answers each box with its first button
+// (Yes to interfacing the instrument), names the run file it was told, fills
+// in the file information and presses OK. An error or warning box is written
+// to the build log and fails the build.
+class ExampleOperator final : public OperatorInterface {
+public:
+    MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
+        const int icon = MsgBoxStyle::Icon(style);
+        if (icon == MsgBoxStyle::Stop || icon == MsgBoxStyle::Exclamation) {
+            ++refusals;
+            std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                         static_cast<int>(text.size()), text.data());
+        }
+        return FirstButton(style);
+    }
+    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view defaultText) override {
+        return std::string(defaultText);
+    }
+    void SetHourglass(bool) override {}
+    std::optional<std::string> GetFileName(const FileDialogRequest&) override { return runFile; }
+    void ShowFileInfo() override {
+        Flags.CancelFlag = false;
+        FileInfoWindow.TextTitle = title;
+        FileInfoWindow.TextDescription =
+            "Measured on the simulated instrument to show the analysis of a finished run.";
+        FileInfoSave();
+    }
+
+    int refusals = 0;  // errors and warnings shown
+    std::string runFile, title;
+};
+
+ManualClock* clock_ = nullptr;
+ExampleOperator* operator_ = nullptr;
+AcquireRecords records;
+
+// The acquisition window's timer: one tick each interval until nothing runs.
+void TickToEnd() {
+    for (long ticks = 0; AnyTickActivity(); ++ticks) {
+        if (ticks > 10'000'000) throw std::runtime_error("the acquisition never ended");
+        AcquirePositionCountTick(records);
+        clock_->AdvanceSeconds(Settings.RealTimeInterval);
+    }
+}
+
+// The element editor as the operator fills it for the first sample: the
+// elements the new sample brought along deleted, one Element Properties
+// entry per element, then OK.
+void EnterElements(const ExampleRun& run) {
+    SetElementListDialog([&run] {
+        SampleRecord& work = ElementEditor.ElementWorkSample;
+        work.OxideOrElementals = run.oxide ? 1 : 2;
+        for (int chan = work.ChannelCount; chan >= 1; --chan) {
+            GetElmSetElmLoad(chan, work);
+            GetElmSetElmLoadForm();
+            GetElmSetElmDelete();
+            GetElmSetElmSaveElement();
+        }
+        if (work.ChannelCount != 0) throw std::runtime_error("the element editor kept a deleted element");
+        int chan = 0;
+        for (const ExampleElement& e : run.elements) {
+            GetElmSetElmLoad(++chan, work);
+            GetElmSetElmLoadForm();
+            GetElmSetElmChangeElement(e.symbol);
+            GetElmSetElmChangeXRay(e.xray);
+            GetElmSetElmChangeMotor(e.spectrometer);
+            GetElmSetElmChangeCrystal(e.crystal);
+            ElementForm.Cations = std::to_string(e.cations);
+            ElementForm.Oxygens = std::to_string(e.oxygens);
+            GetElmSetElmSaveElement();
+        }
+        for (int c = 1; c <= work.AnalyzedChannelCount; ++c)
+            for (const ExampleElement& e : run.elements)
+                if (work.Symbol[c] == e.symbol) work.StdAssign[c] = static_cast<std::int16_t>(e.standard);
+        GetElmSaveAll();
+        return true;
+    });
+    AcquireButtonClick(AcquireButton::CommandElements);
+    SetElementListDialog({});
+}
+
+void NewSample(std::int16_t type, std::int16_t standard, const std::string& name, const std::string& description) {
+    DataRun(1);
+    NewMakeNewSample(type, standard, name, description, records.WorkingSample);
+}
+
+void Acquire(int lines) {
+    for (int line = 0; line < lines; ++line) {
+        AcquireButtonClick(AcquireButton::CommandStartSample);
+        if (!Flags.SampleInProgress) throw std::runtime_error("the acquisition did not start");
+        TickToEnd();
+    }
+}
+
+void MeasureStandards(const ExampleRun& run, bool first) {
+    for (int number : run.standards) {
+        NewSample(1, static_cast<std::int16_t>(number), "", "");
+        if (first && number == run.standards.front()) EnterElements(run);
+        Acquire(1);
+    }
+}
+
+void WriteRun(const ExampleRun& run, const std::string& userData, const std::string& output) {
+    const std::string file = userData + run.file;
+    std::error_code ec;
+    fs::remove(file, ec);
+    operator_->runFile = file;
+    operator_->title = run.title;
+    TarvFormOpenNewFile();
+    if (Files.RunFileName != file) throw std::runtime_error(std::string("no new run ") + run.file);
+    Randomize(kSeed);
+
+    AddStdLoad();
+    for (int number : run.standards) AddStdCheck(static_cast<std::int16_t>(number));
+    AddStdSave();
+
+    // The simulator's sensitivity drifts a little through the run, so the
+    // second standardisation differs from the first.
+    SetDemoSensitivity(1.0f);
+    MeasureStandards(run, true);
+    SetDemoSensitivity(1.01f);
+    for (const ExampleUnknown& u : run.unknowns) {
+        SetDemoUnknownComposition(GivenElementPercents(run, u));
+        NewSample(2, 0, u.name, u.description);
+        Acquire(kLinesPerUnknown);
+    }
+    SetDemoUnknownComposition({});
+    SetDemoSensitivity(1.02f);
+    MeasureStandards(run, false);
+    SetDemoSensitivity(1.0f);
+
+    TarvFormCloseFile();
+    fs::copy_file(file, output + run.file, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <program folder> <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string program = fs::absolute(argv[1]).string() + "/";
+    const std::string output = fs::absolute(argv[2]).string() + "/";
+    // The program runs from a scratch copy of its folder, so the first run's
+    // user data folder and settings are made there and nowhere else.
+    std::error_code ec;
+    const fs::path scratch = fs::temp_directory_path() / ("tarvelin-example-runs-" + std::to_string(::getpid()));
+    fs::remove_all(scratch, ec);
+    try {
+        fs::create_directories(scratch);
+        for (const auto& entry : fs::directory_iterator(program)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || entry.path().extension().empty()) continue;
+            bool example = false;
+            for (const ExampleRun& run : ExampleRuns()) example = example || name == run.file;
+            if (!example) fs::copy_file(entry.path(), scratch / name);
+        }
+
+        auto clock = std::make_unique<ManualClock>();
+        clock_ = clock.get();
+        SetClock(std::move(clock));
+        SetEventPump([] { clock_->Advance(10); });
+        auto op = std::make_unique<ExampleOperator>();
+        operator_ = op.get();
+        SetOperator(std::move(op));
+
+        FormMAINStartUp((scratch / "tarvelin").string(), "");
+        if (!Flags.RealTimeMode) throw std::runtime_error("the simulated instrument is not interfaced");
+        Demo.DemoNoiseFlag = true;
+        SetAcquireWindowRecords(&records);
+
+        for (const ExampleRun& run : ExampleRuns()) WriteRun(run, (scratch / "UserData").string() + "/", output);
+        if (operator_->refusals > 0) throw std::runtime_error("the instrument or the program refused a step (see above)");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarvelin_example_runs: %s\n", e.what());
+        fs::remove_all(scratch, ec);
+        return 1;
+    } catch (const Abort&) {
+        std::fprintf(stderr, "tarvelin_example_runs: a step was refused (see above)\n");
+        fs::remove_all(scratch, ec);
+        return 1;
+    }
+    SetAcquireWindowRecords(nullptr);
+    fs::remove_all(scratch, ec);
+    return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The two example runs a new installation opens before it has measured
+// anything: what the simulated instrument measures in each, as the generator
+// sets it up and the check of the finished files reads it back.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvelin::examples {
+
+// One analysed element: its line, spectrometer (by label) and crystal, the
+// standard it is calibrated on and its oxide formula (cations, oxygens).
+struct ExampleElement {
+    const char* symbol;
+    const char* xray;
+    const char* spectrometer;
+    const char* crystal;
+    int standard;
+    int cations;
+    int oxygens;
+};
+
+// An unknown and its make-up by symbol: oxide weight percents in an oxide
+// run, element weight percents otherwise; an element not listed has none.
+struct ExampleUnknown {
+    const char* name;
+    const char* description;
+    std::vector<std::pair<std::string, float>> percents;
+};
+
+struct ExampleRun {
+    const char* file;  // the name in the program folder
+    const char* title;
+    bool oxide;        // results as oxides, oxygen by stoichiometry
+    std::vector<ExampleElement> elements;
+    std::vector<int> standards;  // in the order they are measured
+    std::vector<ExampleUnknown> unknowns;
+};
+
+inline constexpr int kLinesPerUnknown = 3;
+// The simulator's random generator starts here, so each build writes the same
+// counts.
+inline constexpr unsigned kSeed = 20260101;
+
+const std::vector<ExampleRun>& ExampleRuns();
+
+// The element weight percents the simulator is given for `unknown`.
+std::vector<std::pair<std::string, float>> GivenElementPercents(const ExampleRun& run, const ExampleUnknown& unknown);
+
+}  // namespace tarvelin::examples
