@@ -273,7 +273,7 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
             later("AutomateGetFileSetup", "file setup window", "CommandFileSetups_Click"));
     connect(CommandFiducials, &QPushButton::clicked, this,
             later("FormFIDUSELE", "fiducial set window", "CommandFiducials_Click"));
-    connect(CommandPeaking, &QPushButton::clicked, this, later("FormPEAKING", "peak center window", "CommandPeaking_Click"));
+    connect(CommandPeaking, &QPushButton::clicked, this, later("FormPEAK", "peak center window", "CommandPeaking_Click"));
     connect(CommandExport, &QPushButton::clicked, this, entry("CommandExport_Click", [this] {
                 PositionRecord point;
                 AutomateExportFile(AutomateTmpSample, point, *view_);
