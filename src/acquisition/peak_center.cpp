@@ -180,15 +180,21 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
     IntervalWorkState& w = IntervalWork;
     if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
     std::int16_t& state = p.PeakSpecState[s];
-    std::int64_t since = Clock().Milliseconds();
+    std::int64_t& since = p.PeakSpecStateSinceMs[s];
     AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
     if (state < 7) return;
+    const std::int16_t before = state;
+    // A motor or counter that never reports done stops the peak center.
+    const auto wait = [&](std::int64_t limitMs) {
+        CheckStateWait(kIntervalTitle, s, c, sample, StateNameList(list), state, since, limitMs);
+    };
+    const std::int64_t countLimit = CountWaitLimitMs(sample.LastPeakCountTime[c]);
     RunTimeGuard(kIntervalTitle, [&] {
         float cps = 0, time = 0;
         switch (state) {
             case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
             case 8:
-                if (!MotorDone(s)) return;
+                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
                 if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
                 state = 9;
                 break;
@@ -199,30 +205,30 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 state = 10;
                 break;
             case 10:
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 w.LastCps[c] = cps;
                 w.LastPosition[c] = sample.OnPeak[c];
                 state = 11;
                 break;
             case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
             case 12:
-                if (!MotorDone(s)) return;
+                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
                 state = 13;
                 break;
             case 13: StartCount(n, c, sample); state = 14; break;
             case 14:
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 w.HiCps[c] = cps;
                 state = 15;
                 break;
             case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
             case 16:
-                if (!MotorDone(s)) return;
+                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
                 state = 17;
                 break;
             case 17: StartCount(n, c, sample); state = 18; break;
             case 18: {
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 w.LoCps[c] = cps;
                 w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
                 if (w.BackgroundCps[c] == 0)
@@ -259,13 +265,13 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 break;
             }
             case 20:
-                if (!MotorDone(s)) return;
+                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
                 if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
                 state = 21;
                 break;
             case 21: StartCount(n, c, sample); state = 22; break;
             case 22: {
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 const float here = Instrument.MotorPositions[s];
                 PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), here);
                 w.NewCps[c] = cps;
@@ -300,6 +306,7 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
             default: break;
         }
     });
+    if (state != before) since = Clock().Milliseconds();
 }
 
 bool PeakParabolaVertex(const std::array<double, 3>& positions, const std::array<double, 3>& intensities,
@@ -322,9 +329,15 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
     const CurrentParameterArrays& cur = CurrentParameters;
     if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
     std::int16_t& state = p.PeakSpecState[s];
-    std::int64_t since = Clock().Milliseconds();
+    std::int64_t& since = p.PeakSpecStateSinceMs[s];
     AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
     if (state < 7) return;
+    const std::int16_t before = state;
+    // A motor or counter that never reports done stops the peak center.
+    const auto wait = [&](std::int64_t limitMs) {
+        CheckStateWait(kParabolicTitle, s, c, sample, StateNameList(list), state, since, limitMs);
+    };
+    const std::int64_t countLimit = CountWaitLimitMs(sample.LastPeakCountTime[c]);
     RunTimeGuard(kParabolicTitle, [&] {
         float cps = 0, time = 0;
         const auto backlashHere = [&] {
@@ -333,7 +346,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
         switch (state) {
             case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
             case 8:
-                if (!MotorDone(s)) return;
+                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
                 if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
                 state = 9;
                 break;
@@ -344,7 +357,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 state = 10;
                 break;
             case 10:
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 w.OnCps[c] = cps;
                 state = 11;
                 break;
@@ -352,7 +365,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
             case 12:
             case 16:
-                if (!MotorDone(s)) return;
+                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
                 ++state;
                 break;
             case 13:
@@ -365,12 +378,12 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 ++state;
                 break;
             case 14:
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 w.HiCps[c] = cps;
                 state = 15;
                 break;
             case 18:
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 w.LoCps[c] = cps;
                 w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
                 if (w.BackgroundCps[c] == 0)
@@ -415,24 +428,24 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             case 24:
             case 28:
             case 32:
-                if (!MotorDone(s)) return;
+                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
                 backlashHere();
                 ++state;
                 break;
             case 22:
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.MiddleCps[c] = cps;
                 state = 23;
                 break;
             case 26:
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.HighCps[c] = cps;
                 state = 27;
                 break;
             case 30: {
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.LowCps[c] = cps;
                 if (Flags.DebugMode) {
@@ -463,7 +476,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 break;
             }
             case 34:
-                if (!CountsDone(n, c, cps, time)) return;
+                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.FinalCps[c] = cps;
                 p.PeakIntensities[c][2] = cps;
@@ -478,6 +491,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             default: break;
         }
     });
+    if (state != before) since = Clock().Milliseconds();
 }
 
 std::string PeakResultsTable(int method, const SampleRecord& sample) {
@@ -708,6 +722,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         for (int s = 1; s <= kMaxSpectrometers; ++s) {
             p.PeakSpecOrder[s] = 1;
             p.PeakSpecState[s] = 1;
+            p.PeakSpecStateSinceMs[s] = Clock().Milliseconds();
         }
         for (int c = 1; c <= MAXCHAN; ++c) {
             p.PeakAttempts[c] = 1;

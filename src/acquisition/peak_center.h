@@ -4,6 +4,7 @@
 // positions with it and stores the new positions as the run's current
 // parameters. The start prepares the instrument; the position-and-count tick
 // then advances every tunable spectrometer by at most one state per tick.
+// Its move and count waits have the sample machine's time-outs.
 //
 // The search works on a scratch copy of the run's last sample, so the
 // acquisition window's working sample keeps its type and lines.
@@ -47,6 +48,8 @@ struct PeakCenterState {
 
     Array1<std::int16_t, kMaxSpectrometers> PeakSpecOrder{};
     Array1<std::int16_t, kMaxSpectrometers> PeakSpecState{};
+    // When each spectrometer entered its state (for the wait time-outs).
+    Array1<std::int64_t, kMaxSpectrometers> PeakSpecStateSinceMs{};
 
     // The points counted during the search, per channel, for the plot.
     PerChannel<std::int16_t> PeakPointCount{};

@@ -57,21 +57,12 @@ void Enter(std::int16_t& state, std::int64_t& since, S next) {
     since = NowMs();
 }
 
-// Fails when a wait has lasted past `limitMs`.
 void CheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample, StateNameList list,
                std::int16_t state, std::int64_t since, std::int64_t limitMs) {
-    if (NowMs() - since <= limitMs) return;
-    const long seconds = static_cast<long>((limitMs + 999) / 1000);
-    Fail(title,
-         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + Element(c, sample) + ") is not done after " +
-             std::to_string(seconds) + " seconds in state \"" + std::string(StateName(list, state)) +
-             "\"; the acquisition was stopped",
-         MsgBoxStyle::Exclamation);
+    CheckStateWait(title, s, c, sample, list, state, since, limitMs);
 }
 
-std::int64_t CountLimitMs(float countTime) {
-    return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
-}
+std::int64_t CountLimitMs(float countTime) { return CountWaitLimitMs(countTime); }
 
 bool Unknown(const SampleRecord& sample) { return sample.Types == 2; }
 
@@ -323,6 +314,21 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
 }
 
 }  // namespace
+
+void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
+                    StateNameList list, std::int16_t state, std::int64_t sinceMs, std::int64_t limitMs) {
+    if (NowMs() - sinceMs <= limitMs) return;
+    const long seconds = static_cast<long>((limitMs + 999) / 1000);
+    Fail(title,
+         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + Element(c, sample) + ") is not done after " +
+             std::to_string(seconds) + " seconds in state \"" + std::string(StateName(list, state)) +
+             "\"; the acquisition was stopped",
+         MsgBoxStyle::Exclamation);
+}
+
+std::int64_t CountWaitLimitMs(float countTime) {
+    return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
+}
 
 std::string_view StateName(StateNameList list, std::int16_t index) {
     if (index < 1 || index > static_cast<std::int16_t>(list.size())) return {};

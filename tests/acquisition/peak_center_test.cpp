@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
+#include "instrument/driver.h"
+#include "instrument/instrument_fixture.h"
 #include "base/number_format.h"
 #include "database/current_parameters.h"
 #include "sample_acquisition_fixture.h"
@@ -402,6 +405,68 @@ TEST_F(PeakCentering, RejectedBracketsMoveUpOnATieAndAFlatPeakIsGivenUp) {
     EXPECT_NEAR(PeakCenter.PeakPointPositions[1][4], 48002, 0.6);
     EXPECT_NEAR(PeakCenter.PeakPointPositions[1][7], 48000, 0.6);
     EXPECT_FLOAT_EQ(StoredOnPeak(), 48000);
+}
+
+// A motor or counter that never reports done stops the peak center after the
+// sample machine's time-outs, naming the spectrometer and the state it waited
+// in, with nothing stored.
+TEST_F(PeakCentering, AWaitThatNeverEndsStopsThePeakCenterNamingItsState) {
+    struct Case {
+        const char* name;
+        int method;
+        bool stuckMotor;          // else a counter that goes silent
+        std::int16_t silentFrom;  // the state in which the counter goes silent
+        int seconds;  // the time-out: five minutes, and the peak count time of the counts
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"interval, motor", 0, true, 0, 300, "AcquireDoPeakInterval",
+         "Spectrometer 1 (Fe ka) is not done after 300 seconds in state \"Wait Move On Peak\"; the acquisition was "
+         "stopped"},
+        {"parabolic, motor", 1, true, 0, 300, "AcquireDoPeakParabolic",
+         "Spectrometer 1 (Fe ka) is not done after 300 seconds in state \"Wait Move On Peak\"; the acquisition was "
+         "stopped"},
+        {"interval, on-peak count", 0, false, 10, 308, "AcquireDoPeakInterval",
+         "Spectrometer 1 (Fe ka) is not done after 308 seconds in state \"Wait On Counts\"; the acquisition was "
+         "stopped"},
+        {"interval, search count", 0, false, 22, 308, "AcquireDoPeakInterval",
+         "Spectrometer 1 (Fe ka) is not done after 308 seconds in state \"Wait Peak Counts\"; the acquisition was "
+         "stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op().boxes.clear();
+        RunOptions.PeakCenterMethodFlag = c.method;
+        AddFe();
+        std::unique_ptr<InstrumentDriver> saved;
+        if (c.stuckMotor) {
+            auto driver = std::make_unique<test::RecordingDriver>();
+            driver->motorDone = false;
+            saved = SetInterfaceDriver(0, std::move(driver));
+        }
+        StartPeak(30);
+        ASSERT_TRUE(Flags.PeakInProgress);
+        if (!c.stuckMotor) {
+            for (int i = 0; Flags.PeakInProgress && PeakCenter.PeakSpecState[1] != c.silentFrom && i < 5000; ++i)
+                Tick();
+            ASSERT_EQ(PeakCenter.PeakSpecState[1], c.silentFrom);
+            Demo.DemoCountTimes[2] = 1.0e9f;
+        }
+        const int ticks = RunPeak(5000);
+        if (saved) SetInterfaceDriver(0, std::move(saved));
+        EXPECT_FALSE(Flags.PeakInProgress);
+        // The time-out in 0.2 s ticks, counted from the wait's start.
+        EXPECT_GE(ticks, c.seconds * 5);
+        EXPECT_LT(ticks, c.seconds * 5 + 20);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes.back().title, c.title);
+        EXPECT_EQ(op().boxes.back().text, c.text);
+        op().boxes.clear();
+        EXPECT_FALSE(PeakCenter.PeakCenteredFlags[1]);
+        EXPECT_EQ(LogText().find("Peak Center Results:"), std::string::npos);
+        EXPECT_FLOAT_EQ(StoredOnPeak(), 48000);
+    }
 }
 
 }  // namespace
