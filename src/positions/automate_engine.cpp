@@ -337,10 +337,10 @@ void AutomateConfirmSelected(float elapsedSeconds) {
     if (standards + unknowns + wavescans == 0)
         Fail(title, "No position samples in the Digitize List have been selected that correspond to the selected "
                     "Automation Actions");
-    const auto n = [](double v) { return Str(v); };
-    std::string text = "Number of Standard Position Samples: " + n(standards) + "\r\n" +
-                       "Number of Unknown Position Samples: " + n(unknowns) + "\r\n" +
-                       "Number of Wavescan Position Samples: " + n(wavescans) + "\r\n\r\n";
+    const auto n = [](float v) { return Str(v); };
+    std::string text = "Number of Standard Position Samples: " + n(static_cast<float>(standards)) + "\r\n" +
+                       "Number of Unknown Position Samples: " + n(static_cast<float>(unknowns)) + "\r\n" +
+                       "Number of Wavescan Position Samples: " + n(static_cast<float>(wavescans)) + "\r\n\r\n";
     if (elapsedSeconds > 0) text += "Elapsed Time for Last Analysis: " + n(elapsedSeconds) + " seconds\r\n\r\n";
     text += "Are you sure you want to run these automated samples?";
     if (Operator().MsgBox(text, MsgBoxStyle::YesNo + MsgBoxStyle::Question, title) != MsgBoxAnswer::Yes) {
