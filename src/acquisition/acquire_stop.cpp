@@ -6,6 +6,7 @@
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
 #include "acquisition/sample_machine.h"
+#include "acquisition/wavescan.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/log.h"
@@ -82,6 +83,7 @@ void AcquireStop(AcquireStopMode mode) {
     attempt([] { TarvFormUpdateForm(); });
     attempt([] { AcquireUpdateForm(); });
     attempt([] { MoveSetEnables(); });
+    attempt([] { WavescanStopStageTimer(); });
     attempt([] { RealTimeStopAllMotors(); });
     attempt([] { RealTimeStopAllCounters(); });
     attempt([] { RealTimeEDSStop(); });

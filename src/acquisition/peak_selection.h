@@ -4,11 +4,17 @@
 
 #include <cstdint>
 
+#include "base/sample_record.h"
+
 namespace tarvelin {
 
 struct PeakSelection {
     // The number of channels selected for peaking.
     std::int16_t PeakCenterSelectedCount = 0;
+    // The channels selected for peaking.
+    PerChannel<bool> PeakSelectFlags{};
+    // During automation, the standard whose assigned channels are peaked (0 all).
+    std::int16_t AutomatePeakStandardNumber = 0;
 };
 
 inline PeakSelection PeakSelections;
