@@ -6,6 +6,7 @@
 #include "acquisition/acquire_stop.h"
 #include "acquisition/new_sample.h"
 #include "acquisition/position_count_tick.h"
+#include "acquisition/wavescan.h"
 #include "analysis/analysis_driver.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
@@ -273,12 +274,8 @@ void StepStart(AcquireRecords& records) {
             for (int i = 1; i <= 4; ++i) AutomationPoint.AutomateBeamDeflectionPosition[i] = p[i];
         }
         if (action == 7) {
-            if (!WindowRegistered("AcquireStartWavescan")) {
-                IOWriteLog("Automated wavescan acquisition is not available: " + e.AutomatePositionSample.Names);
-                Fail("AcquireDoAutomateNext", "Automated wavescan acquisition is not available in this version; "
-                                              "untick \"Acquire Wavescan Samples\"");
-            }
-            ShowWindowOrStop("AcquireStartWavescan", "wavescan acquisition", "AcquireDoAutomateNext");
+            Scan.ScanPurpose = 1;
+            AcquireStartWavescan(records.Context.Analysis, records.WorkingSample, records.StandardSample);
         } else {
             AcquireStartSample(records.Context.Analysis, records.WorkingSample, records.StandardSample);
         }
@@ -371,6 +368,12 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
                 throw Abort{};
             }
         }
+    }
+    // Automated peak centering arrives with the peak center of the acquisition.
+    if (actions[3] && !WindowRegistered("AcquireStartPeak")) {
+        IOWriteLog("Automation not started: automated peak centering is not available");
+        Fail(title, "Calibrate Peak Positions needs the automated peak centering, which is not available in this "
+                    "version. Untick \"Calibrate Peak Positions\" and try again.");
     }
     for (int i = 1; i <= 4; ++i) e.AutomateLastStageTarget[i] = Tables.MotHiLimit[Settings.NumberOfTunableSpecs + i] + 1;
     e.AutomateRestandardFlags.fill(true);

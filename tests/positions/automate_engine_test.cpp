@@ -11,6 +11,7 @@
 
 #include "acquisition/sample_acquisition_fixture.h"
 #include "base/files.h"
+#include "base/window_registry.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
 #include "instrument/process_flags.h"
@@ -200,6 +201,51 @@ TEST_F(AutomateEngineTest, RunsAcquireTheSelectedPointsAndKeepTheStoredOnes) {
         op().boxes.clear();
         Settings.IncrementXForAdditionalPoints = 0;
     }
+}
+
+TEST_F(AutomateEngineTest, IntervalAutofocusRunsAtTheFirstAndEveryThirdPoint) {
+    RunOptions.UseAutoFocusFlag = true;
+    Settings.AutoFocusStyle = 4;
+    Settings.AutoFocusInterval = 3;
+    AutomationSetups.AutoFocusCounter = 2;
+    DataRun(2);  // the focus options travel with the run
+    AddPositionSample(1, 2, 1, "basalt", Points(7));
+    ListAll();
+    op().logWindow.clear();
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    std::vector<int> focused;
+    for (int p = 1; p <= 7; ++p)
+        if (op().logWindow.find("autofocus at basalt point " + std::to_string(p)) != std::string::npos)
+            focused.push_back(p);
+    EXPECT_EQ(focused, (std::vector<int>{1, 4, 7})) << op().logWindow;
+    // The simulated focus moves nothing: the stored points stay.
+    EXPECT_FLOAT_EQ(PositionGetSamplePoints(1)[0].second.StageX, 100);
+}
+
+TEST_F(AutomateEngineTest, AWavescanGetsANewSampleAtEveryPoint) {
+    Add(Sample(3, "scan base"));
+    AddPositionSample(1, 3, 1, "olivine scan", {P(100, 200), P(120, 200)});
+    ListAll();
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({7})));
+    EXPECT_TRUE(Completed());
+    // A long scan continues into samples of its own; each point starts a scan.
+    int scans = 0;
+    for (std::int16_t r = before + 1; r <= SampleIndex.NumberOfSamples; ++r) {
+        EXPECT_EQ(Row(r).Types, 3);
+        scans += Row(r).Names == "olivine scan" ? 1 : 0;
+    }
+    EXPECT_EQ(scans, 2);
+}
+
+TEST_F(AutomateEngineTest, CalibratePeakPositionsIsRefusedUntilAutomatedPeakingExists) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    if (WindowRegistered("AcquireStartPeak")) GTEST_SKIP() << "automated peak centering is available";
+    EXPECT_THROW(AcquireStartAutomate(view, Acts({4, 6})), Abort);
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_NE(op().boxes.back().text.find("Calibrate Peak Positions"), std::string::npos);
+    op().boxes.clear();
 }
 
 TEST_F(AutomateEngineTest, TheYIncrementComesOncePerRunAndIsNeverStored) {
