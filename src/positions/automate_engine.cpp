@@ -92,7 +92,7 @@ void AnalyzeFinishedUnknown(AcquireRecords& records) {
     if (SampleIndex.NumberOfSamples < 1 || !Settings.AutoAnalyzeFlag) return;
     SampleRecord last;
     DataGetMDBSample(SampleIndex.NumberOfSamples, last);
-    if (last.Types != 2 || last.DataRows < 1) return;
+    if (last.Types != 2) return;
     Operator().ProgressShow(ProgressWindow::AnalysisStatus);
     try {
         AnalyzeSingle(records.Context, last, records.StandardSample);

@@ -213,6 +213,7 @@ TEST_F(AutomateEngineTest, IntervalAutofocusRunsAtTheFirstAndEveryThirdPoint) {
     ListAll();
     op().logWindow.clear();
     ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    IODumpLog();
     std::vector<int> focused;
     for (int p = 1; p <= 7; ++p)
         if (op().logWindow.find("autofocus at basalt point " + std::to_string(p)) != std::string::npos)
@@ -236,6 +237,28 @@ TEST_F(AutomateEngineTest, AWavescanGetsANewSampleAtEveryPoint) {
         scans += Row(r).Names == "olivine scan" ? 1 : 0;
     }
     EXPECT_EQ(scans, 2);
+}
+
+TEST_F(AutomateEngineTest, EveryUnknownIsAnalysedTheLastOneWhenTheRunEnds) {
+    Settings.AutoAnalyzeFlag = true;
+    Settings.StandardPointsToAcquire = 1;
+    // Fe alone, off-peak backgrounds: the analysis needs only the iron standard.
+    for (std::int16_t type : {1, 2}) {
+        SampleRecord s = Sample(type, type == 1 ? "Iron" : "fe base", type == 1 ? 102 : 0);
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        Add(s);
+    }
+    DataRun(2);
+    AddPositionSample(2, 1, 102, "Iron", Points(1, 400));
+    AddPositionSample(3, 2, 1, "basalt", Points(2));
+    AddPositionSample(4, 2, 2, "gabbro", Points(1));
+    ListAll();
+    op().logWindow.clear();
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({5, 6})));
+    IODumpLog();
+    EXPECT_TRUE(Completed());
+    for (const char* name : {"basalt", "gabbro"})
+        EXPECT_NE(op().logWindow.find(std::string("Automation analyzed sample ") + name), std::string::npos) << name;
 }
 
 TEST_F(AutomateEngineTest, CalibratePeakPositionsIsRefusedUntilAutomatedPeakingExists) {
