@@ -13,6 +13,7 @@
 #include "base/files.h"
 #include "base/window_registry.h"
 #include "database/position_database.h"
+#include "database/sample_setups.h"
 #include "database/position_samples.h"
 #include "instrument/process_flags.h"
 #include "positions/automate_engine.h"
@@ -259,6 +260,45 @@ TEST_F(AutomateEngineTest, EveryUnknownIsAnalysedTheLastOneWhenTheRunEnds) {
     EXPECT_TRUE(Completed());
     for (const char* name : {"basalt", "gabbro"})
         EXPECT_NE(op().logWindow.find(std::string("Automation analyzed sample ") + name), std::string::npos) << name;
+}
+
+TEST_F(AutomateEngineTest, UncombinedMultipleSetupsGiveOnePassEachAndOneConfirmation) {
+    RunOptions.AutomateNewSampleBasisFlag = 4;
+    RunOptions.UseConfirmDuringAcquisition = true;
+    AutomationSetups.CombineMultipleSampleSetups = false;
+    DataRun(2);
+    std::int16_t setup = 0;
+    std::string description = "basalt setup";
+    SampleRecord base = Row(2);
+    DataSampleSetup(2, setup, description, base);
+    PositionSampleRecord s;
+    s.Types = 2;
+    s.Numbers = 1;
+    s.Names = "basalt";
+    s.KiloVolts = 15;
+    s.BeamCurrents = 20;
+    s.BeamSizes = 1;
+    s.TakeOffs = 40;
+    s.MultipleSetupCount = 3;
+    s.MultipleSetupNumbers = {setup, setup, setup};
+    PositionAddSample(1, s);
+    PositionAddPosition(1, 1, P(100, 200));
+    PositionAddPosition(1, 2, P(110, 200));
+    ListAll();
+    int shown = 0;
+    ConfirmBoxSlot() = [&](const std::string&) {
+        ++shown;
+        return ConfirmAnswer::Ok;
+    };
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    EXPECT_TRUE(Completed());
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, before + 3);
+    for (std::int16_t r = before + 1; r <= SampleIndex.NumberOfSamples; ++r) {
+        EXPECT_EQ(Row(r).Names, "basalt");
+        EXPECT_EQ(Row(r).DataRows, 2);
+    }
 }
 
 TEST_F(AutomateEngineTest, CalibratePeakPositionsIsRefusedUntilAutomatedPeakingExists) {
