@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +22,7 @@
 #include "positions/automate_engine.h"
 #include "positions/confirm_box.h"
 #include "positions/fake_position_view.h"
+#include "support/fake_program.h"
 #include "positions/position_lists.h"
 
 namespace tarvelin::test {
@@ -299,6 +303,27 @@ TEST_F(AutomateEngineTest, UncombinedMultipleSetupsGiveOnePassEachAndOneConfirma
         EXPECT_EQ(Row(r).Names, "basalt");
         EXPECT_EQ(Row(r).DataRows, 2);
     }
+}
+
+TEST_F(AutomateEngineTest, TheEndPlaysTheSoundAndHoldsTheFilamentOnStandbyUntilClosed) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    WriteFile("done.wav", "RIFF");
+    Settings.UseWavFileAfterAutomationString = folder() + "done.wav";
+    AutomationSetups.UseFilamentStandbyAfterwardsFlag = true;
+    WriteArgumentRecorder(folder(), "aplay");
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(folder()));
+    Run(Acts({6}));
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(RecordedArguments(folder(), "aplay"), std::vector<std::string>{folder() + "done.wav"});
+    std::vector<std::string> texts;
+    for (const ShownBox& b : op().boxes) texts.push_back(b.text);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "Filament standby mode is on");
+    EXPECT_NE(texts.back().find("Automation Completed"), std::string::npos);
+    EXPECT_GE(op().beeps, 1);
+    op().boxes.clear();
 }
 
 TEST_F(AutomateEngineTest, CalibratePeakPositionsIsRefusedUntilAutomatedPeakingExists) {
