@@ -326,6 +326,31 @@ TEST_F(AutomateEngineTest, TheEndPlaysTheSoundAndHoldsTheFilamentOnStandbyUntilC
     op().boxes.clear();
 }
 
+TEST_F(AutomateEngineTest, ASecondPointAtTheSameCoordinatesStartsNoStageMove) {
+    // The moves a run starts, spectrometer moves included; the two runs
+    // differ only in their second point.
+    const auto moves = [&](PositionRecord second) {
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        view = FakePositionView{};
+        AddPositionSample(1, 2, 1, "basalt", {P(50, 60), second});
+        ListAll();
+        AcquireStartAutomate(view, Acts({6}));
+        int started = 0;
+        bool moving = false;
+        for (int i = 0; Flags.AutomateInProgress && i < 100000; ++i) {
+            Tick();
+            if (Flags.MoveInProgress && !moving) ++started;
+            moving = Flags.MoveInProgress;
+        }
+        op().boxes.clear();
+        return started;
+    };
+    const int apart = moves(P(70, 60));
+    const int same = moves(P(50, 60));
+    EXPECT_EQ(apart - same, 1);
+}
+
 TEST_F(AutomateEngineTest, CalibratePeakPositionsIsRefusedUntilAutomatedPeakingExists) {
     AddPositionSample(1, 2, 1, "basalt", Points(1));
     ListAll();
