@@ -351,6 +351,34 @@ TEST_F(AutomateEngineTest, ASecondPointAtTheSameCoordinatesStartsNoStageMove) {
     EXPECT_EQ(apart - same, 1);
 }
 
+TEST_F(AutomateEngineTest, WithBeamDeflectionStandardsKeepTheirPointsAsTheReference) {
+    RunOptions.UseBeamDeflection = true;
+    RunOptions.UseConfirmDuringAcquisition = true;
+    Settings.StandardPointsToAcquire = 1;
+    DataRun(2);
+    PositionSampleRecord s;
+    s.Types = 1;
+    s.Numbers = 101;
+    s.Names = "Quartz";
+    s.KiloVolts = 15;
+    s.BeamCurrents = 20;
+    s.BeamSizes = 1;
+    s.TakeOffs = 40;
+    s.BeamCenter[1] = 20;
+    s.BeamCenter[2] = 7;
+    PositionAddSample(1, s);
+    PositionAddPosition(1, 1, P(100, 200));
+    ListAll();
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({5})));
+    ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+    EXPECT_NEAR(Row(before + 1).StagePositions[1][1], 100, 0.01f);
+    const auto stored = PositionGetSamplePoints(1);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FLOAT_EQ(stored[0].second.StageX, 100);
+    EXPECT_FLOAT_EQ(stored[0].second.StageY, 200);
+}
+
 TEST_F(AutomateEngineTest, CalibratePeakPositionsIsRefusedUntilAutomatedPeakingExists) {
     AddPositionSample(1, 2, 1, "basalt", Points(1));
     ListAll();
