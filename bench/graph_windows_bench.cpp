@@ -4,12 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <cmath>
 
 #include "base/windows/graph_adapter.h"
 #include "base/zoom.h"
+#include "windows_bench_main.h"
 
 namespace {
 
@@ -57,11 +56,4 @@ BENCHMARK(BM_ZoomDragOverTenThousandPoints)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tarvelin::bench::RunWindowBenchmarks(argc, argv); }

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "database/position_samples.h"
 #include "positions/position_lists.h"
 #include "positions/windows/FormAUTOMATE.h"
+#include "windows_bench_main.h"
 
 namespace {
 
@@ -98,11 +98,4 @@ BENCHMARK(BM_AutomateLoadThenShowSampleOf6000Points)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tarvelin::bench::RunWindowBenchmarks(argc, argv); }

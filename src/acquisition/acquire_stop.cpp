@@ -5,6 +5,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
+#include "acquisition/peak_center.h"
 #include "acquisition/sample_machine.h"
 #include "acquisition/wavescan.h"
 #include "base/errors.h"
@@ -66,6 +67,8 @@ void AcquireStop(AcquireStopMode mode) {
     Flags.AbortFlag = false;
     MiscDoEvents(1);
 
+    if (mode == AcquireStopMode::All) PeakLogNotCentered();
+    if (mode == AcquireStopMode::Peak) PeakLogLimitWarnings();
     ClearFlagsOf(mode);
     Flags.BusyFlag = false;
     RunOptions.AutomatePaused = false;

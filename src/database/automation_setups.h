@@ -3,6 +3,7 @@
 // samples it makes.
 
 #include <cstdint>
+#include <string>
 
 #include "base/one_based.h"
 
@@ -28,6 +29,8 @@ struct AutomationSetupOptions {
     // The operator confirmed a spectrometer pre-scan before each automated
     // peaking.
     bool AutomatePeakPreScanFlag = false;
+    // The name of the sample the automated peak center works on.
+    std::string AutomatePeakStandardName;
     // Points left until the next autofocus of the "Interval" style.
     std::int16_t AutoFocusCounter = 0;
 };

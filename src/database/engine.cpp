@@ -699,10 +699,10 @@ void Prepare(Database::Connection& conn) {
 // that the other program needs in order to finish.
 void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
     if (exclusive) {
-        conn.db->exec(readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
-        conn.db->execAndGet("SELECT count(*) FROM sqlite_master");
-        conn.db->exec("PRAGMA locking_mode=EXCLUSIVE");
-        conn.db->exec("COMMIT");
+        KeptFirstValue(conn, readOnly ? "BEGIN" : "BEGIN EXCLUSIVE");
+        KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
+        KeptFirstValue(conn, "PRAGMA locking_mode=EXCLUSIVE");
+        KeptFirstValue(conn, "COMMIT");
     } else {
         KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
     }
@@ -726,13 +726,11 @@ std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
 
 void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (!conn->reusable || !conn->db) return;
-    sqlite3* h = conn->db->getHandle();
     // An exclusive connection lets go of its lock: the normal mode, then a
     // read, which ends by releasing it.
-    if (conn->exclusive && sqlite3_exec(h, "PRAGMA locking_mode=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return;
     int version = -1;
     try {
+        if (conn->exclusive) KeptFirstValue(*conn, "PRAGMA locking_mode=NORMAL");
         version = static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
         KeptFirstValue(*conn, "SELECT count(*) FROM sqlite_master");
     } catch (const std::exception&) {
@@ -1081,13 +1079,25 @@ struct Recordset::Impl {
         return none;
     }
     std::shared_ptr<const ColumnLayout> layout = NoColumns();
-    // Column indexes by the exact spelling callers ask for: a load reads the
-    // same few columns of every record.
+    // The columns callers asked for, by the exact spelling they used, in the
+    // order first asked: a load reads the same columns in the same order
+    // record after record, so the one after the last asked is tried first.
+    struct Asked {
+        std::string name;
+        int column;
+    };
+    mutable std::vector<Asked> asked;
+    mutable std::size_t nextAsked = 0;
     struct SpellingHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
     };
-    mutable std::unordered_map<std::string, int, SpellingHash, std::equal_to<>> spelled;
+    mutable std::unordered_map<std::string, std::size_t, SpellingHash, std::equal_to<>> spelled;  // into asked
+    void ForgetAsked() {
+        asked.clear();
+        spelled.clear();
+        nextAsked = 0;
+    }
     std::vector<Row> rows;
     long pos = 0;
     std::string pendingLoad;  // a table recordset reads its records when first moved or read
@@ -1116,12 +1126,20 @@ struct Recordset::Impl {
     }
 
     int Column(std::string_view name) const {
-        if (auto known = spelled.find(name); known != spelled.end()) return known->second;
-        auto it = layout->byName.find(name);
-        if (it == layout->byName.end())
-            throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
-        spelled.emplace(std::string(name), it->second);
-        return it->second;
+        if (nextAsked < asked.size() && asked[nextAsked].name == name) return asked[nextAsked++].column;
+        std::size_t at = 0;
+        if (auto known = spelled.find(name); known != spelled.end()) {
+            at = known->second;
+        } else {
+            auto it = layout->byName.find(name);
+            if (it == layout->byName.end())
+                throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
+            at = asked.size();
+            asked.push_back({std::string(name), it->second});
+            spelled.emplace(std::string(name), at);
+        }
+        nextAsked = at + 1 < asked.size() ? at + 1 : 0;
+        return asked[at].column;
     }
     const std::vector<std::string>& names() const { return layout->names; }
     const std::vector<FieldDef>& defs() const { return layout->defs; }
@@ -1132,7 +1150,7 @@ struct Recordset::Impl {
         return rows[static_cast<std::size_t>(pos)];
     }
     void SetColumns(std::vector<std::string> list, const std::vector<FieldDef>* tableFields) {
-        spelled.clear();
+        ForgetAsked();
         layout = std::make_shared<const ColumnLayout>(std::move(list), tableFields);
     }
     // The layout of `sql` as the connection last built it, when it still fits.
@@ -1140,7 +1158,7 @@ struct Recordset::Impl {
                     const std::vector<FieldDef>* tableFields) {
         auto& kept = c.layouts[sql];
         if (!kept || !kept->Fits(list, tableFields)) kept = std::make_shared<const ColumnLayout>(std::move(list), tableFields);
-        if (kept != layout) spelled.clear();
+        if (kept != layout) ForgetAsked();
         layout = kept;
     }
 

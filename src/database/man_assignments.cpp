@@ -27,14 +27,15 @@ struct MANFields {
 };
 
 void Load(Database& db, const SampleRecord& sample, MANFields& f) {
-    Recordset rs = db.OpenTable("MAN");
+    // The channel's rows in the order they were stored: one query each, not
+    // the whole table read for every sample analysed.
+    const std::string select = "SELECT MAN.* FROM MAN WHERE " + std::string(kKey) + " ORDER BY MAN.rowid";
     for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
         f.MANLinearFitOrder[chan] = 0;
         f.MANAbsCorFlag[chan] = 0;
         for (int slot = 1; slot <= MAXMAN; ++slot) f.MANStdAssign[slot][chan] = 0;
-        const Params key = KeyOf(sample, chan);
         int slot = 0;
-        for (rs.FindFirst(kKey, key); !rs.NoMatch() && slot < MAXMAN; rs.FindNext(kKey, key)) {
+        for (Recordset rs = db.Select(select, KeyOf(sample, chan)); !rs.Eof() && slot < MAXMAN; rs.MoveNext()) {
             f.MANStdAssign[++slot][chan] = rs.Integer("MANStdAssign");
             f.MANLinearFitOrder[chan] = rs.Integer("MANLinearFitOrder");
             f.MANAbsCorFlag[chan] = rs.Integer("MANAbsCorFlag");

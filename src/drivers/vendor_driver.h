@@ -21,8 +21,9 @@ namespace tarvelin {
 // What the controllers behind the vendor drivers keep to themselves: speeds,
 // trajectories, motor power and operating modes, the Rowland circle, tilt and
 // rotation, detector switching, remote displays and conversions, a separate
-// start of a beam-current reading, and shutdown. These operations do nothing
-// (a trajectory is complete, a status ready); a driver overrides those its
+// start of a beam-current reading, magnification and autofocus, a text link,
+// column-condition files, and shutdown. These operations do nothing (a
+// trajectory is complete, a status ready); a driver overrides those its
 // controller does have.
 class ControllerDriver : public InstrumentDriver {
 public:
@@ -48,7 +49,40 @@ public:
     void StartAbsorbed(float) override {}
     void UpdateConversion(std::int16_t, const std::string&) override {}
     void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
+    void SetMagnification(float) override {}
+    void GetMagnification(float&) override {}
+    void AutoFocus() override {}
+    void StringClear() override {}
+    void StringInput(std::int16_t, std::string&) override {}
+    void StringOutput(std::int16_t, const std::string&) override {}
+    void ColumnConditionLoad(const std::string&) override {}
+    void ColumnConditionSave(const std::string&) override {}
     void Shutdown() override {}
+};
+
+// A driver that reaches only the motors and the stage: crystals, counters,
+// PHA, beam, column and peak search are answered without the instrument
+// (a crystal in place, counts done, a reading taken; settings passed in
+// stay as they were rather than turn into zeros that look read).
+class MotorsOnlyDriver : public ControllerDriver {
+public:
+    void ChangeCrystal(std::int16_t, const std::string&) override {}
+    bool GetCrystalStatus(std::int16_t) override { return true; }
+    void GetCrystalPosition(std::int16_t, std::string&) override {}
+    void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {}
+    bool GetCounts(std::int16_t, double&, float&, std::int16_t) override { return true; }
+    void StopAllCounters() override {}
+    void SetPHAParameters(std::int16_t, const PHASettings&) override {}
+    void GetPHAParameters(std::int16_t, PHASettings&) override {}
+    void Faraday(std::int16_t) override {}
+    bool GetFaraday(float&, float&) override { return true; }
+    bool GetAbsorbed(float&, float&) override { return true; }
+    void FilamentStandby(std::int16_t) override {}
+    void SetConditions(float, float, float, float) override {}
+    void SetColumnCondition(float, float, float, float, const std::string&) override {}
+    void GetConditions(float&, float&, float&, float&) override {}
+    void ROMStartPeak(std::int16_t, float) override {}
+    bool ROMWaitPeak(std::int16_t) override { return true; }
 };
 
 // The driver's own way to blank the beam (insert the Faraday cup).

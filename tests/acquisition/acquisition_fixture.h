@@ -7,6 +7,7 @@
 #include <string>
 
 #include "acquisition/channel_lookups.h"
+#include "base/config_readers.h"
 #include "base/config_tables.h"
 #include "base/current_crystals.h"
 #include "base/globals.h"
@@ -14,6 +15,7 @@
 #include "base/program_data.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
+#include "base/table_reader.h"
 #include "database/current_parameters.h"
 #include "instrument/demo/demo.h"
 #include "support/fixtures.h"
@@ -73,6 +75,38 @@ protected:
         }
         Spectrometers.CurrentCrystals[1] = "PET";
         Spectrometers.CurrentCrystals[2] = "PET";
+    }
+
+    // The shipped vocabularies, crystal and element tables, and the x-ray
+    // line table in the program folder.
+    void LoadShippedTables() {
+        InitVocabularies();
+        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+        InitCrystals(crystals);
+        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
+        InitElements(elements);
+        CopyShippedFile("XLINE.DAT");
+    }
+
+    // The shipped tables, and spectrometers 1 and 2 able to convert, scan
+    // and peak: LIF units, the fixed spectrometer's 2d, and the scalers'
+    // off-peak, scan and peaking settings.
+    void LoadScanTables() {
+        LoadShippedTables();
+        for (int m = 1; m <= 2; ++m) Tables.MotUnitsToAngstromMicron[m] = 0.00025757f;
+        Tables.CrystalType2d[3] = 25.757f;
+        for (int k = 2; k <= 3; ++k) {
+            Tables.ScalerOffPeakDivisors[k] = 100;
+            Tables.ScalerWaveScanDivisors[k] = 40;
+            Tables.ScalerPeakScanDivisors[k] = 200;
+            Tables.ScalerWaveScanPoints[k] = 100;
+            Tables.ScalerPeakScanPoints[k] = 21;
+            Tables.ScalerPeakingStartSizes[k] = 40;
+            Tables.ScalerPeakingStopSizes[k] = 2;
+            Tables.ScalerMinimumPeakToBackground[k] = 3;
+            Tables.ScalerMinimumPeakCounts[k] = 1000;
+            Tables.ScalerMaximumPeakAttempts[k] = 5;
+        }
     }
 
     // The simulated instrument, initialised, noise off.

@@ -19,28 +19,9 @@ class CurrentAcquisitionTest : public test::AcquisitionTest {
 protected:
     void SetUp() override {
         AcquisitionTest::SetUp();
-        InitVocabularies();
         // The shipped crystal and element tables: the element data check
         // the crystal names.
-        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
-        InitCrystals(crystals);
-        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
-        InitElements(elements);
-        CopyShippedFile("XLINE.DAT");
-        for (int m = 1; m <= 2; ++m) Tables.MotUnitsToAngstromMicron[m] = 0.00025757f;
-        Tables.CrystalType2d[3] = 25.757f;
-        for (int k = 2; k <= 3; ++k) {
-            Tables.ScalerOffPeakDivisors[k] = 100;
-            Tables.ScalerWaveScanDivisors[k] = 40;
-            Tables.ScalerPeakScanDivisors[k] = 200;
-            Tables.ScalerWaveScanPoints[k] = 100;
-            Tables.ScalerPeakScanPoints[k] = 21;
-            Tables.ScalerPeakingStartSizes[k] = 40;
-            Tables.ScalerPeakingStopSizes[k] = 2;
-            Tables.ScalerMinimumPeakToBackground[k] = 3;
-            Tables.ScalerMinimumPeakCounts[k] = 1000;
-            Tables.ScalerMaximumPeakAttempts[k] = 5;
-        }
+        LoadScanTables();
     }
 
     // A standard at the instrument's take-off with Fe ka on LIF (spectrometer

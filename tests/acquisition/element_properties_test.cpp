@@ -24,12 +24,7 @@ class ElementPropertiesTest : public test::AcquisitionTest {
 protected:
     void SetUp() override {
         AcquisitionTest::SetUp();
-        InitVocabularies();
-        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
-        InitCrystals(crystals);
-        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
-        InitElements(elements);
-        CopyShippedFile("XLINE.DAT");
+        LoadShippedTables();
         for (int m = 1; m <= 2; ++m) Tables.MotUnitsToAngstromMicron[m] = 0.00025757f;
         for (int s = 2; s <= 3; ++s) Tables.ScalerOffPeakDivisors[s] = 100;
         FileInfo.RunFileVersion = 12;

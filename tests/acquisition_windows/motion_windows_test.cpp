@@ -13,9 +13,11 @@
 #include "acquisition/moves.h"
 #include "acquisition/windows/FormACQUIRE.h"
 #include "acquisition/windows/FormMOVE.h"
+#include "acquisition/windows/FormPEAK.h"
 #include "acquisition/windows/FormMOVE2.h"
 #include "acquisition/acquisition_fixture.h"
 #include "base/run_lists.h"
+#include "base/window_registry.h"
 #include "base/windows/FormSTATUSAUTO.h"
 
 namespace tarvelin {
@@ -131,10 +133,12 @@ TEST_F(MotionWindowsTest, TheAcquireWindowShowsItsReadoutsAndButtons) {
     EXPECT_TRUE(w.button(AcquireButton::CommandNewSample)->isEnabled());
     EXPECT_EQ(w.LabelCurrentPositionLabels->text().toStdString(), AcquireForm.LabelCurrentPositionLabels);
     EXPECT_EQ(w.LabelCurrentPositionLabels->text().size(), 8 * 4);
-    // A button whose window another part builds says it is not available.
+    // A button whose window is not registered says it is not available.
+    RegisterWindow("FormPEAK", {});
     w.button(AcquireButton::CommandPeaking)->setEnabled(true);
     w.button(AcquireButton::CommandPeaking)->click();
     EXPECT_EQ(LastBox().title, "FormACQUIRE");
+    RegisterWindow("FormPEAK", &ShowFormPEAK);
     // Move opens the Move window.
     w.button(AcquireButton::CommandMove)->click();
     ASSERT_NE(LoadedFormMOVE(), nullptr);

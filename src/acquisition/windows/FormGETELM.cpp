@@ -17,9 +17,11 @@
 #include "base/globals.h"
 #include "base/program_data.h"
 #include "base/window_registry.h"
+#include "base/windows/grid_rows.h"
 #include "database/run_options.h"
 #include "setup/sample_setup_window.h"
 #include "setup/windows/FormSETUP.h"
+#include "setup/windows/selected_samples.h"
 
 namespace tarvelin {
 
@@ -27,13 +29,7 @@ FormGETELM::FormGETELM(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormGETELM");
     setWindowTitle("Analyzed and Specified Elements");
     auto* layout = new QVBoxLayout(this);
-    auto* selected = new QGroupBox("Selected Samples", this);
-    auto* ls = new QVBoxLayout(selected);
-    ListSelected = new QListWidget(selected);
-    ListSelected->setObjectName("ListSelected");
-    ListSelected->setEnabled(false);
-    ls->addWidget(ListSelected);
-    layout->addWidget(selected);
+    ListSelected = AddSelectedSamplesFrame(this, layout);
     Frame1 = new QGroupBox("Click Channel Row to Edit", this);
     auto* lf = new QVBoxLayout(Frame1);
     GridElementList = new QTableWidget(Frame1);
@@ -93,21 +89,7 @@ void FormGETELM::Refresh() {
     CommandSetupSample->setEnabled(ed.SetupButtonsEnabled);
     ListSelected->clear();
     for (const auto& label : ed.SelectedSamples) ListSelected->addItem(QString::fromStdString(label));
-    const int rows = ed.GridRows.empty() ? 0 : static_cast<int>(ed.GridRows.size()) - 1;
-    const int current = GridElementList->currentRow();
-    GridElementList->clear();
-    GridElementList->setRowCount(rows);
-    if (!ed.GridRows.empty()) {
-        QStringList headings;
-        for (const auto& h : ed.GridRows[0]) headings << QString::fromStdString(h);
-        GridElementList->setHorizontalHeaderLabels(headings);
-    }
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 0; c < 7; ++c)
-            GridElementList->setItem(r - 1, c,
-                                     new QTableWidgetItem(QString::fromStdString(
-                                         ed.GridRows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
-    if (current >= 0 && current < rows) GridElementList->setCurrentCell(current, 0);
+    ShowGridRows(GridElementList, ed.GridRows);
 }
 
 void FormGETELM::Command1_Click() {

@@ -18,10 +18,11 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/grid_rows.h"
 
 namespace tarvelin {
 
-FormGETPEAK::FormGETPEAK(QWidget* parent) : TarvDialog(parent) {
+FormGETPEAK::FormGETPEAK(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormGETPEAK");
     setWindowTitle("Peak and Scan");
     auto* layout = new QVBoxLayout(this);
@@ -101,21 +102,7 @@ FormGETPEAK::FormGETPEAK(QWidget* parent) : TarvDialog(parent) {
 void FormGETPEAK::Refresh() {
     const PeakEditorState& e = PeakEditor;
     OptionDisplay[static_cast<std::size_t>(std::clamp(e.View, 1, 4) - 1)]->setChecked(true);
-    const int rows = e.Grid.empty() ? 0 : static_cast<int>(e.Grid.size()) - 1;
-    const int current = GridElementList->currentRow();
-    GridElementList->clear();
-    GridElementList->setRowCount(rows);
-    if (!e.Grid.empty()) {
-        QStringList headings;
-        for (const auto& h : e.Grid[0]) headings << QString::fromStdString(h);
-        GridElementList->setHorizontalHeaderLabels(headings);
-    }
-    for (int r = 1; r <= rows; ++r)
-        for (int c = 0; c < 8; ++c)
-            GridElementList->setItem(r - 1, c,
-                                     new QTableWidgetItem(QString::fromStdString(
-                                         e.Grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
-    if (current >= 0 && current < rows) GridElementList->setCurrentCell(current, 0);
+    ShowGridRows(GridElementList, e.Grid);
     for (QWidget* w : std::initializer_list<QWidget*>{CheckWavescanXIncrement, CheckPeakingXIncrement,
                                                       TextWavescanXIncrement, TextWavescanXIncrementInterval})
         w->setEnabled(e.StageEnabled);
@@ -150,11 +137,6 @@ void FormGETPEAK::Command9_Click() {
 }
 
 void FormGETPEAK::Command10_Click() { reject(); }
-
-void FormGETPEAK::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 void ShowPeakScanWindow() {
     GetPeakLoad();

@@ -16,7 +16,7 @@ class QTimer;
 
 namespace tarvelin {
 
-class FormGETPEAK : public TarvDialog {
+class FormGETPEAK : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -37,9 +37,6 @@ public:
     QCheckBox *CheckWavescanXIncrement = nullptr, *CheckPeakingXIncrement = nullptr;
     QLineEdit *TextWavescanXIncrement = nullptr, *TextWavescanXIncrementInterval = nullptr;
     QPushButton *Command9 = nullptr, *Command10 = nullptr;
-
-protected:
-    void reject() override;
 };
 
 // The "Peak/Scan Options" button: loads the editor and shows the window.

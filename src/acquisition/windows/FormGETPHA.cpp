@@ -19,7 +19,7 @@
 
 namespace tarvelin {
 
-FormGETPHA::FormGETPHA(QWidget* parent) : TarvDialog(parent) {
+FormGETPHA::FormGETPHA(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormGETPHA");
     setWindowTitle("PHA");
     auto* layout = new QVBoxLayout(this);
@@ -108,11 +108,6 @@ void FormGETPHA::Command2_Click() {
 }
 
 void FormGETPHA::Command1_Click() { reject(); }
-
-void FormGETPHA::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 void ShowPHAWindow() {
     AcquireRecords* records = AcquireWindowRecords();

@@ -12,7 +12,7 @@ class QTimer;
 
 namespace tarvelin {
 
-class FormGETPHA : public TarvDialog {
+class FormGETPHA : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -30,9 +30,6 @@ public:
     QTimer* Timer1 = nullptr;
     QCheckBox* CheckUpdateSelectedElements = nullptr;
     QPushButton *Command2 = nullptr, *Command1 = nullptr;
-
-protected:
-    void reject() override;
 };
 
 // The "PHA" button: loads the editor with the acquisition window's records

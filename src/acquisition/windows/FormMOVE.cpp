@@ -29,6 +29,7 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "instrument/backlash.h"
 #include "instrument/realtime.h"
@@ -42,8 +43,6 @@ QPointer<FormMOVE>& Window() {
     static QPointer<FormMOVE> window;
     return window;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 SpinButton MakeSpin(QWidget* parent, const QString& name) {
     SpinButton s;

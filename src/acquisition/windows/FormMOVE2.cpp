@@ -16,15 +16,10 @@
 #include "base/globals.h"
 #include "base/hardware_lookups.h"
 #include "base/settings.h"
+#include "base/windows/qt_text.h"
 #include "instrument/realtime_beam.h"
 
 namespace tarvelin {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 FormMOVE2::FormMOVE2(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormMOVE2");

@@ -8,14 +8,13 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "setup/new_sample.h"
 #include "setup/windows/FormSETUP.h"
 
 namespace tarvelin {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 namespace {
@@ -22,7 +23,7 @@ void SetText(QLineEdit* box, const std::string& text) {
 
 }  // namespace
 
-FormSETPEAK::FormSETPEAK(QWidget* parent) : TarvDialog(parent) {
+FormSETPEAK::FormSETPEAK(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormSETPEAK");
     setWindowTitle("Peak and Scan Properties");
     auto* layout = new QVBoxLayout(this);
@@ -112,18 +113,11 @@ FormSETPEAK::FormSETPEAK(QWidget* parent) : TarvDialog(parent) {
     layout->addWidget(note);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* caption, const char* name) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    Command1 = button("OK", "Command1");
-    Command2 = button("Cancel", "Command2");
-    Command3 = button("Move To On Peak", "Command3");
-    CommandUpdateOnPeak = button("Update On Peak", "CommandUpdateOnPeak");
-    Command4 = button("Set Wavescan Full Range", "Command4");
+    Command1 = MiscButton(this, "Command1", "OK", buttons);
+    Command2 = MiscButton(this, "Command2", "Cancel", buttons);
+    Command3 = MiscButton(this, "Command3", "Move To On Peak", buttons);
+    CommandUpdateOnPeak = MiscButton(this, "CommandUpdateOnPeak", "Update On Peak", buttons);
+    Command4 = MiscButton(this, "Command4", "Set Wavescan Full Range", buttons);
     layout->addLayout(buttons);
     connect(Command1, &QPushButton::clicked, this, &FormSETPEAK::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FormSETPEAK::Command2_Click);
@@ -164,11 +158,6 @@ void FormSETPEAK::Command1_Click() {
 }
 
 void FormSETPEAK::Command2_Click() { reject(); }
-
-void FormSETPEAK::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 void FormSETPEAK::Command3_Click() {
     EntryPoint("GetPeakMoveOnPeak", [] { GetPeakMoveOnPeak(); });

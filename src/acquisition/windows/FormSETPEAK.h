@@ -15,7 +15,7 @@ class QRadioButton;
 
 namespace tarvelin {
 
-class FormSETPEAK : public TarvDialog {
+class FormSETPEAK : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -39,9 +39,6 @@ public:
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *CommandUpdateOnPeak = nullptr,
                 *Command4 = nullptr;
     QGroupBox* Frame1 = nullptr;
-
-protected:
-    void reject() override;
 
 private:
     std::function<void()> previousRefresh_;

@@ -14,6 +14,7 @@
 #include "base/globals.h"
 #include "base/windows/FormPOLYGON.h"
 #include "base/windows/graph_adapter.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 namespace {
@@ -37,7 +38,7 @@ void SetCombo(QComboBox* box, const std::vector<std::string>& items, const std::
 
 }  // namespace
 
-FormSETPHA::FormSETPHA(QWidget* parent) : TarvDialog(parent) {
+FormSETPHA::FormSETPHA(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormSETPHA");
     setWindowTitle("PHA Properties");
     auto* layout = new QVBoxLayout(this);
@@ -85,19 +86,12 @@ FormSETPHA::FormSETPHA(QWidget* parent) : TarvDialog(parent) {
     layout->addWidget(CheckNoMoveOnPeak);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* caption, const char* name) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    Command1 = button("OK", "Command1");
-    Command2 = button("Cancel", "Command2");
-    CommandSetPHA = button("Set PHA", "CommandSetPHA");
-    CommandGetPHA = button("Get PHA", "CommandGetPHA");
-    CommandMoveOnPeak = button("Move On Peak", "CommandMoveOnPeak");
-    CommandGraphPHA = button("Graph PHA Distribution", "CommandGraphPHA");
+    Command1 = MiscButton(this, "Command1", "OK", buttons);
+    Command2 = MiscButton(this, "Command2", "Cancel", buttons);
+    CommandSetPHA = MiscButton(this, "CommandSetPHA", "Set PHA", buttons);
+    CommandGetPHA = MiscButton(this, "CommandGetPHA", "Get PHA", buttons);
+    CommandMoveOnPeak = MiscButton(this, "CommandMoveOnPeak", "Move On Peak", buttons);
+    CommandGraphPHA = MiscButton(this, "CommandGraphPHA", "Graph PHA Distribution", buttons);
     layout->addLayout(buttons);
     connect(Command1, &QPushButton::clicked, this, &FormSETPHA::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FormSETPHA::Command2_Click);
@@ -147,11 +141,6 @@ void FormSETPHA::Command1_Click() {
 }
 
 void FormSETPHA::Command2_Click() { reject(); }
-
-void FormSETPHA::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 void FormSETPHA::CommandSetPHA_Click() {
     EntryPoint("GetPHASetPHASetPHA", [] { GetPHASetPHASetPHA(); });

@@ -16,7 +16,7 @@ namespace tarvelin {
 
 class FormPOLYGON;
 
-class FormSETPHA : public TarvDialog {
+class FormSETPHA : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -40,9 +40,6 @@ public:
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *CommandSetPHA = nullptr, *CommandGetPHA = nullptr,
                 *CommandMoveOnPeak = nullptr, *CommandGraphPHA = nullptr;
     QGroupBox *FramePHA = nullptr, *FrameDetector = nullptr;
-
-protected:
-    void reject() override;
 
 private:
     std::function<void()> previousRefresh_;

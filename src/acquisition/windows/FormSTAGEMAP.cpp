@@ -23,6 +23,7 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "instrument/realtime.h"
 
@@ -38,8 +39,6 @@ QPointer<FormSTAGEMAP>& Window() {
     static QPointer<FormSTAGEMAP> window;
     return window;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -41,7 +41,7 @@ void Options(const char* name, QRadioButton** options, const char* first, const 
 
 }  // namespace
 
-FormANALYSIS::FormANALYSIS(QWidget* parent) : TarvDialog(parent) {
+FormANALYSIS::FormANALYSIS(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormANALYSIS");
     setWindowTitle("Analysis Calculation Options");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -162,11 +162,6 @@ void FormANALYSIS::AnalyzeAnalysisSave() {
 
 void FormANALYSIS::Command1_Click() {
     if (EntryPoint("AnalyzeAnalysisSave", [this] { AnalyzeAnalysisSave(); })) accept();
-}
-
-void FormANALYSIS::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
 }
 
 bool ShowFormANALYSIS(QWidget* parent) {

@@ -15,7 +15,7 @@ class QRadioButton;
 
 namespace tarvelin {
 
-class FormANALYSIS : public TarvDialog {
+class FormANALYSIS : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -42,9 +42,6 @@ public:
     QCheckBox* CheckUseAggregateIntensities;
     QPushButton* Command1;  // OK
     QPushButton* Command2;  // Cancel
-
-public slots:
-    void reject() override;  // Cancel and Escape
 
 private:
     // Each check box with the global it stands for.

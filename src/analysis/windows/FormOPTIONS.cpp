@@ -36,7 +36,7 @@ void FillCombo(QComboBox* combo, const std::vector<std::string>& items, int posi
 }  // namespace
 
 FormOPTIONS::FormOPTIONS(OptionsRecords& records, const std::vector<std::string>& labels, QWidget* parent)
-    : TarvDialog(parent), records_(records) {
+    : CancellableDialog(parent), records_(records) {
     setObjectName("FormOPTIONS");
     setWindowTitle("Calculation Options");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -211,11 +211,6 @@ void FormOPTIONS::Command1_Click() {
     // The save may have switched to elemental calculation.
     (s.Oxide ? OptionOxide : OptionElemental)->setChecked(true);
     if (saved) accept();
-}
-
-void FormOPTIONS::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
 }
 
 }  // namespace tarvelin

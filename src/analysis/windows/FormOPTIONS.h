@@ -16,7 +16,7 @@ class QRadioButton;
 
 namespace tarvelin {
 
-class FormOPTIONS : public TarvDialog {
+class FormOPTIONS : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -47,9 +47,6 @@ public:
     QLineEdit* TextFormula;
     QComboBox* ComboFormula;
     QRadioButton* OptionMineral[6];
-
-public slots:
-    void reject() override;  // Cancel and Escape
 
 private:
     void Show(const OptionsDialogState& state);

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/file_dialogs.h"
+#include "base/globals.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
@@ -34,6 +35,11 @@ bool TarvDialog::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, box, [box] { EntryPoint("MiscSelectText", [box] { MiscSelectText(box); }); });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CancellableDialog::reject() {
+    Flags.CancelFlag = true;
+    TarvDialog::reject();
 }
 
 }  // namespace tarvelin

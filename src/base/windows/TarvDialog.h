@@ -30,4 +30,15 @@ private:
     int helpContextId_ = 0;
 };
 
+// A dialog whose Cancel, Escape and close box set CancelFlag, so that the
+// procedure that opened it knows the operator backed out.
+class CancellableDialog : public TarvDialog {
+    Q_OBJECT
+
+public:
+    using TarvDialog::TarvDialog;
+
+    void reject() override;
+};
+
 }  // namespace tarvelin

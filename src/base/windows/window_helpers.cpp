@@ -156,6 +156,14 @@ void MiscCopyList(int mode, QListWidget* list) {
     });
 }
 
+QPushButton* MiscButton(QWidget* parent, const QString& name, const char* caption, QBoxLayout* row) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    if (row) row->addWidget(b);
+    return b;
+}
+
 QHBoxLayout* MiscOkCancelRow(QWidget* window, QPushButton*& ok, QPushButton*& cancel) {
     ok = new QPushButton("OK", window);
     ok->setObjectName("Command1");

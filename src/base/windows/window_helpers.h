@@ -12,6 +12,7 @@ class QHBoxLayout;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QString;
 class QTableWidget;
 class QWidget;
 
@@ -36,6 +37,10 @@ void MiscCopyGrid(int mode, QTableWidget* grid);
 // The "OK" (Command1, the default button) and "Cancel" (Command2) buttons of
 // a dialog, centred in a row for the caller's layout.
 QHBoxLayout* MiscOkCancelRow(QWidget* window, QPushButton*& ok, QPushButton*& cancel);
+
+// A push button named `name` that Enter does not press (the dialog's
+// default button keeps Enter), added to `row` when one is given.
+QPushButton* MiscButton(QWidget* parent, const QString& name, const char* caption, QBoxLayout* row = nullptr);
 
 // An option-button array: `count` buttons named `name`_0, `name`_1 ..., in
 // `group` with the ids 0, 1 ... and one below the other in `layout`.

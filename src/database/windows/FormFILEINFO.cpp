@@ -49,7 +49,7 @@ QLineEdit* TextBox(const char* name, QWidget* parent) {
 
 }  // namespace
 
-FormFILEINFO::FormFILEINFO(QWidget* parent) : TarvDialog(parent) {
+FormFILEINFO::FormFILEINFO(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormFILEINFO");
     setWindowTitle("File Information");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -157,11 +157,6 @@ void FormFILEINFO::TakeTexts() {
 void FormFILEINFO::Command1_Click() {
     TakeTexts();
     if (EntryPoint("Command1_Click", [] { FileInfoSave(); })) accept();
-}
-
-void FormFILEINFO::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
 }
 
 void FormFILEINFO::TextUser_Change() {

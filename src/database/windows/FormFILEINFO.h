@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace tarvelin {
 
-class FormFILEINFO : public TarvDialog {
+class FormFILEINFO : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -36,9 +36,6 @@ public:
     QLabel* LabelLastUpdated;
     QPushButton* Command1;  // OK
     QPushButton* Command2;  // Cancel
-
-public slots:
-    void reject() override;  // Cancel and Escape
 
 private:
     void Command1_Click();

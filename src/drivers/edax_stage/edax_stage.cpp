@@ -264,7 +264,7 @@ bool EdaxStageGetTiltRotationStatus() {
 namespace {
 
 // The stage half of type 8: only the stage operations reach it.
-class EdaxStageDriverImpl final : public ControllerDriver {
+class EdaxStageDriverImpl final : public MotorsOnlyDriver {
 public:
     void InitInterface() override { EdaxStageOpen(); }
     void CloseInterface() override { EdaxStageClose(); }
@@ -285,32 +285,6 @@ public:
     void SetTiltRotation(float tilt, float rotation) override { EdaxStageSetTiltRotation(tilt, rotation); }
     void GetTiltRotation(float& tilt, float& rotation) override { EdaxStageGetTiltRotation(tilt, rotation); }
     bool GetTiltRotationStatus() override { return EdaxStageGetTiltRotationStatus(); }
-
-    void ChangeCrystal(std::int16_t, const std::string&) override {}
-    bool GetCrystalStatus(std::int16_t) override { return true; }
-    void GetCrystalPosition(std::int16_t, std::string&) override {}
-    void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {}
-    bool GetCounts(std::int16_t, double&, float&, std::int16_t) override { return true; }
-    void StopAllCounters() override {}
-    void SetPHAParameters(std::int16_t, const PHASettings&) override {}
-    void GetPHAParameters(std::int16_t, PHASettings&) override {}
-    void Faraday(std::int16_t) override {}
-    bool GetFaraday(float&, float&) override { return true; }
-    bool GetAbsorbed(float&, float&) override { return true; }
-    void FilamentStandby(std::int16_t) override {}
-    void SetConditions(float, float, float, float) override {}
-    void SetColumnCondition(float, float, float, float, const std::string&) override {}
-    void GetConditions(float&, float&, float&, float&) override {}
-    void SetMagnification(float) override {}
-    void GetMagnification(float&) override {}
-    void AutoFocus() override {}
-    void ROMStartPeak(std::int16_t, float) override {}
-    bool ROMWaitPeak(std::int16_t) override { return true; }
-    void StringClear() override {}
-    void StringInput(std::int16_t, std::string&) override {}
-    void StringOutput(std::int16_t, const std::string&) override {}
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
 };
 
 }  // namespace

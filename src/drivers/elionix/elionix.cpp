@@ -405,17 +405,9 @@ public:
     void SetConditions(float, float, float, float) override {}
     void SetColumnCondition(float, float, float, float, const std::string&) override {}
     void GetConditions(float&, float&, float&, float&) override {}
-    void SetMagnification(float) override {}
-    void GetMagnification(float&) override {}
-    void AutoFocus() override {}
     void ROMStartPeak(std::int16_t, float) override {}
     bool ROMWaitPeak(std::int16_t) override { return true; }
     void UpdateConversion(std::int16_t s, const std::string& c) override { ElionixUpdateConversion(s, c); }
-    void StringClear() override {}
-    void StringInput(std::int16_t, std::string&) override {}
-    void StringOutput(std::int16_t, const std::string&) override {}
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
 };
 
 }  // namespace

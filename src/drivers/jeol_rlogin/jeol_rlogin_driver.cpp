@@ -66,8 +66,6 @@ public:
     void ROMStartPeak(std::int16_t s, float) override { JeolRloginROMStartPeak(s); }
     bool ROMWaitPeak(std::int16_t s) override { return JeolRloginROMWaitPeak(s); }
     void StringClear() override { JeolRloginStringClear(0); }
-    void StringInput(std::int16_t, std::string&) override {}
-    void StringOutput(std::int16_t, const std::string&) override {}
     void ColumnConditionLoad(const std::string& file) override { JeolRloginSetColumnCondition(0, 0, 0, 0, file); }
     void ColumnConditionSave(const std::string& file) override { JeolRloginGetColumnCondition(file); }
 };

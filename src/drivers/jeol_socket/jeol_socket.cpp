@@ -364,7 +364,7 @@ namespace {
 
 // Everything but the start, the close and the position reads is answered
 // here without the instrument.
-class JeolSocketDriver final : public ControllerDriver {
+class JeolSocketDriver final : public MotorsOnlyDriver {
 public:
     void InitInterface() override { JeolInitInterface(); }
     void CloseInterface() override { JeolCloseInterface(); }
@@ -382,38 +382,7 @@ public:
         z = JeolGetMotorPosition(Settings.ZMotor);
     }
 
-    void ChangeCrystal(std::int16_t, const std::string&) override {}
-    bool GetCrystalStatus(std::int16_t) override { return true; }
     void GetCrystalPosition(std::int16_t s, std::string& c) override { c = Spectrometers.CurrentCrystals[s]; }
-
-    void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {}
-    bool GetCounts(std::int16_t, double&, float&, std::int16_t) override { return true; }
-    void StopAllCounters() override {}
-
-    void SetPHAParameters(std::int16_t, const PHASettings&) override {}
-    // Nothing is read, so the settings passed in stay as they were rather
-    // than turn into zeros that look read.
-    void GetPHAParameters(std::int16_t, PHASettings&) override {}
-
-
-    void Faraday(std::int16_t) override {}
-    bool GetFaraday(float&, float&) override { return true; }
-    bool GetAbsorbed(float&, float&) override { return true; }
-    void FilamentStandby(std::int16_t) override {}
-
-    void SetConditions(float, float, float, float) override {}
-    void SetColumnCondition(float, float, float, float, const std::string&) override {}
-    void GetConditions(float&, float&, float&, float&) override {}
-    void SetMagnification(float) override {}
-    void GetMagnification(float&) override {}
-    void AutoFocus() override {}
-    void ROMStartPeak(std::int16_t, float) override {}
-    bool ROMWaitPeak(std::int16_t) override { return true; }
-    void StringClear() override {}
-    void StringInput(std::int16_t, std::string&) override {}
-    void StringOutput(std::int16_t, const std::string&) override {}
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
 };
 
 }  // namespace

@@ -48,9 +48,6 @@ public:
     void SetConditions(float, float, float, float) override { SESAMESetConditions(); }
     void SetColumnCondition(float, float, float, float, const std::string&) override { SESAMESetConditions(); }
     void GetConditions(float&, float&, float&, float&) override {}
-    void SetMagnification(float) override {}
-    void GetMagnification(float&) override {}
-    void AutoFocus() override {}
     void ROMStartPeak(std::int16_t s, float) override { SESAMEROMStartPeak(s); }
     bool ROMWaitPeak(std::int16_t s) override { return SESAMEROMWaitPeak(s); }
     void StringClear() override { SESAMEStringClear(); }
@@ -65,8 +62,6 @@ public:
         std::string line = text;
         SESAMEStringOutput(line);
     }
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
 };
 
 }  // namespace

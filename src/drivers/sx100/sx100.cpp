@@ -126,16 +126,8 @@ public:
     void GetConditions(float& t, float& kv, float& current, float& size) override {
         SX100GetConditions(t, kv, current, size);
     }
-    void SetMagnification(float) override {}
-    void GetMagnification(float&) override {}
-    void AutoFocus() override {}
     void ROMStartPeak(std::int16_t s, float) override { SX100ROMStartPeak(s); }
     bool ROMWaitPeak(std::int16_t) override { return false; }
-    void StringClear() override {}
-    void StringInput(std::int16_t, std::string&) override {}
-    void StringOutput(std::int16_t, const std::string&) override {}
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
 };
 
 }  // namespace

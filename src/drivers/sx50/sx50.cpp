@@ -852,8 +852,6 @@ public:
     }
     void StringInput(std::int16_t device, std::string& text) override { SX50StringInput(device, text); }
     void StringOutput(std::int16_t device, const std::string& text) override { SX50StringOutput(device, text); }
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
     void Shutdown() override { SX50Shutdown(); }
 };
 

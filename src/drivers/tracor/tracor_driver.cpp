@@ -48,9 +48,6 @@ public:
     void SetConditions(float, float, float, float) override { TRACORSetConditions(); }
     void SetColumnCondition(float, float, float, float, const std::string&) override { TRACORSetConditions(); }
     void GetConditions(float&, float&, float&, float&) override {}
-    void SetMagnification(float) override {}
-    void GetMagnification(float&) override {}
-    void AutoFocus() override {}
     void ROMStartPeak(std::int16_t s, float size) override { TRACORROMStartPeak(s, size); }
     bool ROMWaitPeak(std::int16_t s) override { return TRACORROMWaitPeak(s); }
     void ROMGetData(std::int16_t s, std::vector<float>& values, std::vector<float>& numbers) override {
@@ -70,8 +67,6 @@ public:
         text = TRACORStringInput();
     }
     void StringOutput(std::int16_t, const std::string& text) override { TRACORStringOutput(text); }
-    void ColumnConditionLoad(const std::string&) override {}
-    void ColumnConditionSave(const std::string&) override {}
 };
 
 }  // namespace

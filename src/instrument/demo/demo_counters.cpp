@@ -51,7 +51,9 @@ void DemoStartCounts(std::int16_t scaler, float countTime, std::int32_t maxCount
         Demo.DemoMaxCounts[scaler] = maxCounts;
         const std::int16_t motor = sample.Motor[channel];
         const float f =
-            motor < 1 ? 1.0f : DemoGetPositionFactor(motor, sample.OnPeak[channel], sample.Crystal2d[channel]);
+            motor < 1 ? 1.0f
+                      : DemoGetPositionFactor(motor, sample.OnPeak[channel] + DemoIntensities.DemoPeakShifts[channel],
+                                              sample.Crystal2d[channel]);
         float rate = DemoIntensities.DemoPeakIntensities[channel] * f + DemoIntensities.DemoBackgroundIntensities[channel];
         rate = rate * sample.BeamCurrentArray[channel] / Demo.DemoReferenceBeamCurrent;
         rate = rate / (1 + rate * sample.DeadTime[channel]);  // dead time in seconds

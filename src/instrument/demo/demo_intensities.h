@@ -13,6 +13,9 @@ struct DemoIntensityState {
     PerChannel<float> DemoPeakIntensities{};
     PerChannel<float> DemoBackgroundIntensities{};
     PerChannel<float> DemoAbsorptionFactors{};
+    // How far each channel's simulated peak has drifted from the on-peak
+    // position of the sample being counted (motor units), for peak centering.
+    PerChannel<float> DemoPeakShifts{};
     // Background = a + b Zbar + c Zbar^2, by spectrometer 0..9 (0 the fixed
     // spectrometers), columns a, b, c.
     FixedArray<Array1<float, 3>, 0, 9> DemoBackgroundCoefficients{};

@@ -17,7 +17,7 @@
 
 namespace tarvelin {
 
-FormGETZAFALL::FormGETZAFALL(QWidget* parent) : TarvDialog(parent) {
+FormGETZAFALL::FormGETZAFALL(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormGETZAFALL");
     setWindowTitle("Matrix Correction Methods");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -95,11 +95,6 @@ void FormGETZAFALL::GetZAFAllSave() {
 
 void FormGETZAFALL::Command1_Click() {
     if (EntryPoint("GetZAFAllSave", [this] { GetZAFAllSave(); })) accept();
-}
-
-void FormGETZAFALL::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
 }
 
 bool ShowFormGETZAFALL(QWidget* parent) {

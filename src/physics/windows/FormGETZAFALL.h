@@ -15,7 +15,7 @@ class QRadioButton;
 
 namespace tarvelin {
 
-class FormGETZAFALL : public TarvDialog {
+class FormGETZAFALL : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -34,9 +34,6 @@ public:
     // The sub-windows, shown modally; a test replaces them to drive them.
     void GetZAFAllOptions();
     void Command3_Click();
-
-public slots:
-    void reject() override;  // Cancel and Escape
 
 private:
     void GetZAFAllLoad();

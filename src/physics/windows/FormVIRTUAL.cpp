@@ -18,13 +18,12 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "physics/virtual_editor.h"
 
 namespace tarvelin {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QComboBox* Combo(const char* name, QWidget* parent) {
     auto* box = new QComboBox(parent);

@@ -31,7 +31,9 @@
 #include "base/window_registry.h"
 #include "base/windows/FormPOLYGON.h"
 #include "base/windows/graph_adapter.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/screen_fit.h"
+#include "base/windows/window_helpers.h"
 #include "database/position_database.h"
 #include "database/run_options.h"
 #include "positions/automate_engine.h"
@@ -50,8 +52,6 @@ public:
 };
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* kBasisCaptions[5] = {"Use Last Unknown (or Standard)", "Use Digitized Conditions",
                                  "Use Digitized Sample Setups", "Use Digitized File Setups",
@@ -86,12 +86,6 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     auto box = [&](const char* name) {
         auto* b = new QLineEdit(this);
         b->setObjectName(name);
-        return b;
-    };
-    auto button = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
         return b;
     };
 
@@ -162,25 +156,25 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
         optionsLayout->addWidget(b, r++, 1);
     }
 
-    CommandRun = button("CommandRun", "Run Selected Samples");
-    CommandSelectAll = button("CommandSelectAll", "Select All");
-    CommandSelectStandards = button("CommandSelectStandards", "Select Stds");
-    CommandDeleteAll = button("CommandDeleteAll", "Delete All");
-    CommandReLoad = button("CommandReLoad", "Re-Load");
-    CommandDigitize = button("CommandDigitize", "Digitize");
-    CommandMove = button("CommandMove", "Move");
-    CommandPlot = button("CommandPlot", "Plot");
-    CommandConditions = button("CommandConditions", "Conditions");
-    CommandSampleSetups = button("CommandSampleSetups", "Sample Setups");
-    CommandFileSetups = button("CommandFileSetups", "File Setups");
-    CommandMultipleSetups = button("CommandMultipleSetups", "Multiple Setups");
-    CommandFiducials = button("CommandFiducials", "Fiducials");
-    CommandPeaking = button("CommandPeaking", "Peaking");
-    CommandDeleteSelected = button("CommandDeleteSelected", "Delete Selected Samples");
-    CommandDeletePositions = button("CommandDeletePositions", "Delete Selected Positions");
-    CommandExport = button("CommandExport", "Export Selected Samples");
-    CommandImport = button("CommandImport", "Import from ASCII File");
-    CommandClose = button("CommandClose", "Close");
+    CommandRun = MiscButton(this, "CommandRun", "Run Selected Samples");
+    CommandSelectAll = MiscButton(this, "CommandSelectAll", "Select All");
+    CommandSelectStandards = MiscButton(this, "CommandSelectStandards", "Select Stds");
+    CommandDeleteAll = MiscButton(this, "CommandDeleteAll", "Delete All");
+    CommandReLoad = MiscButton(this, "CommandReLoad", "Re-Load");
+    CommandDigitize = MiscButton(this, "CommandDigitize", "Digitize");
+    CommandMove = MiscButton(this, "CommandMove", "Move");
+    CommandPlot = MiscButton(this, "CommandPlot", "Plot");
+    CommandConditions = MiscButton(this, "CommandConditions", "Conditions");
+    CommandSampleSetups = MiscButton(this, "CommandSampleSetups", "Sample Setups");
+    CommandFileSetups = MiscButton(this, "CommandFileSetups", "File Setups");
+    CommandMultipleSetups = MiscButton(this, "CommandMultipleSetups", "Multiple Setups");
+    CommandFiducials = MiscButton(this, "CommandFiducials", "Fiducials");
+    CommandPeaking = MiscButton(this, "CommandPeaking", "Peaking");
+    CommandDeleteSelected = MiscButton(this, "CommandDeleteSelected", "Delete Selected Samples");
+    CommandDeletePositions = MiscButton(this, "CommandDeletePositions", "Delete Selected Positions");
+    CommandExport = MiscButton(this, "CommandExport", "Export Selected Samples");
+    CommandImport = MiscButton(this, "CommandImport", "Import from ASCII File");
+    CommandClose = MiscButton(this, "CommandClose", "Close");
 
     auto* listFrame = new QGroupBox("Position Samples (double-click to see data)", this);
     auto* listLayout = new QGridLayout(listFrame);
@@ -280,7 +274,7 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
             later("AutomateGetFileSetup", "file setup window", "CommandFileSetups_Click"));
     connect(CommandFiducials, &QPushButton::clicked, this,
             later("FormFIDUSELE", "fiducial set window", "CommandFiducials_Click"));
-    connect(CommandPeaking, &QPushButton::clicked, this, later("FormPEAKING", "peak center window", "CommandPeaking_Click"));
+    connect(CommandPeaking, &QPushButton::clicked, this, later("FormPEAK", "peak center window", "CommandPeaking_Click"));
     connect(CommandExport, &QPushButton::clicked, this, entry("CommandExport_Click", [this] {
                 PositionRecord point;
                 AutomateExportFile(AutomateTmpSample, point, *view_);

@@ -14,14 +14,10 @@
 #include "base/main_form.h"
 #include "base/waits.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 FormFIDUCONF::FormFIDUCONF(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormFIDUCONF");
@@ -31,12 +27,6 @@ FormFIDUCONF::FormFIDUCONF(QWidget* parent) : TarvDialog(parent) {
     auto box = [&](QWidget* owner, const QString& name) {
         auto* b = new QLineEdit(owner);
         b->setObjectName(name);
-        return b;
-    };
-    auto button = [&](QWidget* owner, const QString& name, const char* caption) {
-        auto* b = new QPushButton(caption, owner);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
         return b;
     };
 
@@ -55,7 +45,7 @@ FormFIDUCONF::FormFIDUCONF(QWidget* parent) : TarvDialog(parent) {
         TextY[i] = box(Frame1, QString("TextY_%1").arg(i));
         TextZ[i] = box(Frame1, QString("TextZ_%1").arg(i));
         TextW[i] = box(Frame1, QString("TextW_%1").arg(i));
-        CommandUpdate[i] = button(Frame1, QString("CommandUpdate_%1").arg(i), "Update");
+        CommandUpdate[i] = MiscButton(Frame1, QString("CommandUpdate_%1").arg(i), "Update");
         grid->addWidget(LabelPoint[i], i + 2, 0);
         grid->addWidget(TextX[i], i + 2, 1);
         grid->addWidget(TextY[i], i + 2, 2);
@@ -65,10 +55,10 @@ FormFIDUCONF::FormFIDUCONF(QWidget* parent) : TarvDialog(parent) {
         connect(CommandUpdate[i], &QPushButton::clicked, this, [this, i] { CommandUpdate_Click(i); });
     }
 
-    CommandOK = button(this, "CommandOK", "OK");
+    CommandOK = MiscButton(this, "CommandOK", "OK");
     CommandOK->setDefault(true);
-    CommandCancel = button(this, "CommandCancel", "Cancel");
-    CommandStage = button(this, "CommandStage", "Stage");
+    CommandCancel = MiscButton(this, "CommandCancel", "Cancel");
+    CommandStage = MiscButton(this, "CommandStage", "Stage");
     auto* row = new QHBoxLayout;
     row->addWidget(CommandStage);
     row->addStretch();

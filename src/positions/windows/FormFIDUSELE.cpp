@@ -12,6 +12,7 @@
 #include "base/main_form.h"
 #include "base/waits.h"
 #include "base/window_registry.h"
+#include "base/windows/window_helpers.h"
 #include "positions/position_view.h"
 #include "positions/windows/FormAUTOMATE.h"
 
@@ -49,24 +50,18 @@ FormFIDUSELE::FormFIDUSELE(PositionView* automate, QWidget* parent) : TarvDialog
         l->setWordWrap(true);
         return l;
     };
-    auto button = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
     ListFiducialSets = new QListWidget(this);
     ListFiducialSets->setObjectName("ListFiducialSets");
     ListFiducialSets->setSelectionMode(QAbstractItemView::SingleSelection);
     view_ = std::make_unique<ListView>(ListFiducialSets);
-    CommandOK = button("CommandOK", "OK");
+    CommandOK = MiscButton(this, "CommandOK", "OK");
     CommandOK->setDefault(true);
-    CommandCancel = button("CommandCancel", "Cancel");
-    CommandNew = button("CommandNew", "New");
-    CommandView = button("CommandView", "View");
-    CommandModify = button("CommandModify", "Modify");
-    CommandConfirm = button("CommandConfirm", "Confirm");
-    CommandDelete = button("CommandDelete", "Delete");
+    CommandCancel = MiscButton(this, "CommandCancel", "Cancel");
+    CommandNew = MiscButton(this, "CommandNew", "New");
+    CommandView = MiscButton(this, "CommandView", "View");
+    CommandModify = MiscButton(this, "CommandModify", "Modify");
+    CommandConfirm = MiscButton(this, "CommandConfirm", "Confirm");
+    CommandDelete = MiscButton(this, "CommandDelete", "Delete");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text("Sample fiducial data sets may be used to reference sample positions to physical fiducial "

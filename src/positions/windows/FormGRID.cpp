@@ -19,25 +19,15 @@ FormGRID::FormGRID(QWidget* parent) : TarvDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* corners = new QGroupBox("Rectangular Grid Stage Coordinate Corner Points", this);
     auto* g = new QGridLayout(corners);
-    TextXStartPosition = Box(this, "TextXStartPosition");
-    TextYStartPosition = Box(this, "TextYStartPosition");
-    TextZStartPosition = Box(this, "TextZStartPosition");
-    TextXStopPosition = Box(this, "TextXStopPosition");
-    TextYStopPosition = Box(this, "TextYStopPosition");
-    TextZStopPosition = Box(this, "TextZStopPosition");
-    const char* captions[] = {"X Start Position", "Y Start Position", "Z Start Position",
-                              "X Stop Position",  "Y Stop Position",  "Z Stop Position"};
-    QLineEdit* boxes[] = {TextXStartPosition, TextYStartPosition, TextZStartPosition,
-                          TextXStopPosition,  TextYStopPosition,  TextZStopPosition};
-    for (int i = 0; i < 6; ++i) {
-        g->addWidget(new QLabel(captions[i]), i % 3, i / 3 * 2);
-        g->addWidget(boxes[i], i % 3, i / 3 * 2 + 1);
-        connect(boxes[i], &QLineEdit::textChanged, this, &FormGRID::EndPoint_Change);
-    }
-    Command3 = Button(this, "Command3", "Update Start");
-    Command4 = Button(this, "Command4", "Update Stop");
-    g->addWidget(Command3, 3, 1);
-    g->addWidget(Command4, 3, 3);
+    const EndPointControls e = AddEndPoints(this, g, [this] { EndPoint_Change(); });
+    TextXStartPosition = e.Start[0];
+    TextYStartPosition = e.Start[1];
+    TextZStartPosition = e.Start[2];
+    TextXStopPosition = e.Stop[0];
+    TextYStopPosition = e.Stop[1];
+    TextZStopPosition = e.Stop[2];
+    Command3 = e.UpdateStart;
+    Command4 = e.UpdateStop;
     LabelXTotalDistance = Result(this, "LabelXTotalDistance");
     LabelXDistanceInMicrons = Result(this, "LabelXDistanceInMicrons");
     LabelYTotalDistance = Result(this, "LabelYTotalDistance");
@@ -110,12 +100,8 @@ GridFields FormGRID::Fields() const {
 }
 
 void FormGRID::ShowFields(const GridFields& f) {
-    QLineEdit* starts[] = {TextXStartPosition, TextYStartPosition, TextZStartPosition};
-    QLineEdit* stops[] = {TextXStopPosition, TextYStopPosition, TextZStopPosition};
-    for (std::size_t k = 0; k < 3; ++k) {
-        SetQuietly(starts[k], f.Start[k]);
-        SetQuietly(stops[k], f.Stop[k]);
-    }
+    SetQuietly({TextXStartPosition, TextYStartPosition, TextZStartPosition}, f.Start);
+    SetQuietly({TextXStopPosition, TextYStopPosition, TextZStopPosition}, f.Stop);
     LabelXTotalDistance->setText(Q(f.XTotalDistance));
     LabelXDistanceInMicrons->setText(Q(f.XDistanceInMicrons));
     LabelYTotalDistance->setText(Q(f.YTotalDistance));

@@ -19,13 +19,12 @@
 #include "base/globals.h"
 #include "base/settings.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLineEdit* Box(QWidget* parent, const char* name) {
     auto* b = new QLineEdit(parent);

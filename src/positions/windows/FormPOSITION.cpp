@@ -19,6 +19,7 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/window_helpers.h"
 #include "positions/position_editor.h"
 #include "positions/position_lists.h"
 #include "positions/position_updates.h"
@@ -44,19 +45,13 @@ FormPOSITION::FormPOSITION(QWidget* parent) : TarvDialog(parent) {
     controls.Create(this, false);
     view_ = std::make_unique<WindowView>(*this);
 
-    auto button = [&](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    CommandGo = button("CommandGo", "Go");
+    CommandGo = MiscButton(this, "CommandGo", "Go");
     CommandGo->setDefault(true);
-    CommandUpdate = button("CommandUpdate", "Update");
-    CommandEdit = button("CommandEdit", "Edit");
-    CommandReLoad = button("CommandReLoad", "Re-Load");
-    CommandStage = button("CommandStage", "Stage");
-    Command2 = button("Command2", "Close");
+    CommandUpdate = MiscButton(this, "CommandUpdate", "Update");
+    CommandEdit = MiscButton(this, "CommandEdit", "Edit");
+    CommandReLoad = MiscButton(this, "CommandReLoad", "Re-Load");
+    CommandStage = MiscButton(this, "CommandStage", "Stage");
+    Command2 = MiscButton(this, "Command2", "Close");
     LabelNumberofPositions = new QLabel(this);
     LabelNumberofPositions->setObjectName("LabelNumberofPositions");
 

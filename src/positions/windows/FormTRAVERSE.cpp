@@ -19,25 +19,15 @@ FormTRAVERSE::FormTRAVERSE(QWidget* parent) : TarvDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* ends = new QGroupBox("Enter Stage Coordinates For Traverse End Points", this);
     auto* g = new QGridLayout(ends);
-    TextXStartPosition = Box(this, "TextXStartPosition");
-    TextYStartPosition = Box(this, "TextYStartPosition");
-    TextZStartPosition = Box(this, "TextZStartPosition");
-    TextXStopPosition = Box(this, "TextXStopPosition");
-    TextYStopPosition = Box(this, "TextYStopPosition");
-    TextZStopPosition = Box(this, "TextZStopPosition");
-    const char* captions[] = {"X Start Position", "Y Start Position", "Z Start Position",
-                              "X Stop Position",  "Y Stop Position",  "Z Stop Position"};
-    QLineEdit* boxes[] = {TextXStartPosition, TextYStartPosition, TextZStartPosition,
-                          TextXStopPosition,  TextYStopPosition,  TextZStopPosition};
-    for (int i = 0; i < 6; ++i) {
-        g->addWidget(new QLabel(captions[i]), i % 3, i / 3 * 2);
-        g->addWidget(boxes[i], i % 3, i / 3 * 2 + 1);
-        connect(boxes[i], &QLineEdit::textChanged, this, &FormTRAVERSE::EndPoint_Change);
-    }
-    Command3 = Button(this, "Command3", "Update Start");
-    Command4 = Button(this, "Command4", "Update Stop");
-    g->addWidget(Command3, 3, 1);
-    g->addWidget(Command4, 3, 3);
+    const EndPointControls e = AddEndPoints(this, g, [this] { EndPoint_Change(); });
+    TextXStartPosition = e.Start[0];
+    TextYStartPosition = e.Start[1];
+    TextZStartPosition = e.Start[2];
+    TextXStopPosition = e.Stop[0];
+    TextYStopPosition = e.Stop[1];
+    TextZStopPosition = e.Stop[2];
+    Command3 = e.UpdateStart;
+    Command4 = e.UpdateStop;
     LabelTotalDistance = Result(this, "LabelTotalDistance");
     LabelDistanceInMicrons = Result(this, "LabelDistanceInMicrons");
     g->addWidget(new QLabel("Total Distance"), 4, 0);
@@ -124,12 +114,8 @@ TraverseFields FormTRAVERSE::Fields() const {
 }
 
 void FormTRAVERSE::ShowFields(const TraverseFields& f) {
-    QLineEdit* starts[] = {TextXStartPosition, TextYStartPosition, TextZStartPosition};
-    QLineEdit* stops[] = {TextXStopPosition, TextYStopPosition, TextZStopPosition};
-    for (std::size_t k = 0; k < 3; ++k) {
-        SetQuietly(starts[k], f.Start[k]);
-        SetQuietly(stops[k], f.Stop[k]);
-    }
+    SetQuietly({TextXStartPosition, TextYStartPosition, TextZStartPosition}, f.Start);
+    SetQuietly({TextXStopPosition, TextYStopPosition, TextZStopPosition}, f.Stop);
     LabelTotalDistance->setText(Q(f.TotalDistance));
     LabelDistanceInMicrons->setText(Q(f.DistanceInMicrons));
     SetQuietly(TextNumberOfPoints, f.NumberOfPoints);

@@ -9,12 +9,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QWidget>
 
+#include <array>
 #include <string>
+
+#include "base/windows/qt_text.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin::digitize_widgets {
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ::tarvelin::Q;
 inline std::string S(const QLineEdit* box) { return box->text().toStdString(); }
 inline std::string S(const QLabel* label) { return label->text().toStdString(); }
 
@@ -34,10 +39,7 @@ inline QLabel* Result(QWidget* parent, const char* name) {
 }
 
 inline QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return MiscButton(parent, name, caption);
 }
 
 // A caption and its control on the next row of a two-column grid.
@@ -52,6 +54,42 @@ inline void SetQuietly(QLineEdit* box, const std::string& text) {
     const bool was = box->blockSignals(true);
     box->setText(Q(text));
     box->blockSignals(was);
+}
+
+// The end points of a traverse or a rectangular grid.
+struct EndPointControls {
+    std::array<QLineEdit*, 3> Start{}, Stop{};  // X, Y, Z
+    QPushButton* UpdateStart = nullptr;
+    QPushButton* UpdateStop = nullptr;
+};
+
+// Puts the X, Y and Z start boxes down the first two columns of `grid` and
+// the stop boxes down the next two, each calling `changed` on an edit, and
+// the "Update Start" (Command3) and "Update Stop" (Command4) buttons in the
+// row under them.
+template <class Changed>
+EndPointControls AddEndPoints(QWidget* parent, QGridLayout* grid, Changed changed) {
+    EndPointControls e;
+    e.Start = {Box(parent, "TextXStartPosition"), Box(parent, "TextYStartPosition"),
+               Box(parent, "TextZStartPosition")};
+    e.Stop = {Box(parent, "TextXStopPosition"), Box(parent, "TextYStopPosition"), Box(parent, "TextZStopPosition")};
+    const char* captions[] = {"X Start Position", "Y Start Position", "Z Start Position",
+                              "X Stop Position",  "Y Stop Position",  "Z Stop Position"};
+    for (int i = 0; i < 6; ++i) {
+        QLineEdit* box = (i < 3 ? e.Start : e.Stop)[static_cast<std::size_t>(i % 3)];
+        grid->addWidget(new QLabel(captions[i]), i % 3, i / 3 * 2);
+        grid->addWidget(box, i % 3, i / 3 * 2 + 1);
+        QObject::connect(box, &QLineEdit::textChanged, parent, changed);
+    }
+    e.UpdateStart = Button(parent, "Command3", "Update Start");
+    e.UpdateStop = Button(parent, "Command4", "Update Stop");
+    grid->addWidget(e.UpdateStart, 3, 1);
+    grid->addWidget(e.UpdateStop, 3, 3);
+    return e;
+}
+
+inline void SetQuietly(const std::array<QLineEdit*, 3>& boxes, const std::array<std::string, 3>& texts) {
+    for (std::size_t k = 0; k < 3; ++k) SetQuietly(boxes[k], texts[k]);
 }
 
 }  // namespace tarvelin::digitize_widgets

@@ -10,13 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/windows/qt_text.h"
+
 namespace tarvelin {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 void PositionControls::Create(QWidget* parent, bool multiSelect) {
     ListDigitize = new QListWidget(parent);

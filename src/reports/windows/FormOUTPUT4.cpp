@@ -14,7 +14,7 @@
 
 namespace tarvelin {
 
-FormOUTPUT4::FormOUTPUT4(QWidget* parent) : TarvDialog(parent) {
+FormOUTPUT4::FormOUTPUT4(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormOUTPUT4");
     setWindowTitle("Custom Output #4 Parameters");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -67,11 +67,6 @@ void FormOUTPUT4::TarvFormOutputSaveCustom4Save() {
     Custom4.Custom4OutputType = static_cast<std::int16_t>(typeGroup_->checkedId());
     Custom4.Custom4SortFlag = CheckUseSort->isChecked();
     Custom4.Custom4OutputFormat = static_cast<std::int16_t>(formatGroup_->checkedId());
-}
-
-void FormOUTPUT4::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
 }
 
 void TarvFormOutputSaveCustom4Load() {

@@ -12,7 +12,7 @@ class QRadioButton;
 
 namespace tarvelin {
 
-class FormOUTPUT4 : public TarvDialog {
+class FormOUTPUT4 : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -24,9 +24,6 @@ public:
     QRadioButton* OptionOutputFormat[5];
     QPushButton* Command1;  // OK
     QPushButton* Command2;  // Cancel
-
-public slots:
-    void reject() override;
 
 private:
     void TarvFormOutputSaveCustom4Save();

@@ -19,14 +19,13 @@
 #include "base/progress.h"
 #include "base/waits.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "database/samples.h"
 #include "reports/windows/FormGRAPH.h"
 
 namespace tarvelin {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void FillAxis(QListWidget* w, const PlotAxisList& l) {
     if (w->count() != static_cast<int>(l.Items.size())) {

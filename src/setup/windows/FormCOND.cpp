@@ -11,7 +11,7 @@
 
 namespace tarvelin {
 
-FormCOND::FormCOND(QWidget* parent) : TarvDialog(parent) {
+FormCOND::FormCOND(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormCOND");
     setWindowTitle("Analytical Conditions");
     auto* layout = new QVBoxLayout(this);
@@ -53,11 +53,6 @@ void FormCOND::Command1_Click() {
 }
 
 void FormCOND::Command2_Click() { reject(); }
-
-void FormCOND::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 bool ShowFormCOND(QWidget* parent) {
     FormCOND form(parent);

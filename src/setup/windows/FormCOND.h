@@ -9,7 +9,7 @@
 
 namespace tarvelin {
 
-class FormCOND : public TarvDialog {
+class FormCOND : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -21,9 +21,6 @@ public:
     void TextColumnConditionString_Change();
 
     ConditionWidgets Conditions;
-
-protected:
-    void reject() override;
 
 private:
     bool refreshing_ = false;

@@ -19,7 +19,7 @@
 
 namespace tarvelin {
 
-FormGETCOND::FormGETCOND(QWidget* parent) : TarvDialog(parent) {
+FormGETCOND::FormGETCOND(QWidget* parent) : CancellableDialog(parent) {
     setObjectName("FormGETCOND");
     setWindowTitle("Analytical Conditions");
     auto* content = new QWidget;
@@ -68,11 +68,6 @@ void FormGETCOND::Command1_Click() {
 }
 
 void FormGETCOND::Command2_Click() { reject(); }
-
-void FormGETCOND::reject() {
-    Flags.CancelFlag = true;
-    TarvDialog::reject();
-}
 
 void FormGETCOND::CommandFaradayStage_Click() {
     if (!EntryPoint("FaradayStageLoad", [] { FaradayStageLoad(); })) return;

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace tarvelin {
 
-class FormGETCOND : public TarvDialog {
+class FormGETCOND : public CancellableDialog {
     Q_OBJECT
 
 public:
@@ -26,9 +26,6 @@ public:
     QListWidget* ListSelected = nullptr;
     ConditionWidgets Conditions;
     QPushButton* CommandFaradayStage = nullptr;
-
-protected:
-    void reject() override;
 };
 
 // Shows the dialog modally as GetCondLoad left it; true for its OK.

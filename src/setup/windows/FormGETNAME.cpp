@@ -14,30 +14,20 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "setup/sample_edits.h"
 #include "setup/windows/FormGETSPEC.h"
+#include "setup/windows/selected_samples.h"
 
 namespace tarvelin {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 FormGETNAME::FormGETNAME(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormGETNAME");
     setWindowTitle("Sample Name and Description");
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
-    auto* selected = new QGroupBox("Selected Samples", this);
-    auto* ls = new QVBoxLayout(selected);
-    ListSelected = new QListWidget(selected);
-    ListSelected->setObjectName("ListSelected");
-    ListSelected->setEnabled(false);
-    ls->addWidget(ListSelected);
-    layout->addWidget(selected);
+    ListSelected = AddSelectedSamplesFrame(this, layout);
     Frame5 = new QGroupBox(this);
     Frame5->setObjectName("Frame5");
     auto* g = new QGridLayout(Frame5);

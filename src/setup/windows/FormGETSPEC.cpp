@@ -18,29 +18,19 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/program_data.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "setup/sample_edits.h"
+#include "setup/windows/selected_samples.h"
 
 namespace tarvelin {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 FormGETSPEC::FormGETSPEC(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormGETSPEC");
     setWindowTitle("Specified Element Concentrations");
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
-    auto* selected = new QGroupBox("Selected Samples", this);
-    auto* ls = new QVBoxLayout(selected);
-    ListSelected = new QListWidget(selected);
-    ListSelected->setObjectName("ListSelected");
-    ListSelected->setEnabled(false);
-    ls->addWidget(ListSelected);
-    layout->addWidget(selected);
+    ListSelected = AddSelectedSamplesFrame(this, layout);
     auto* enter = new QGroupBox("Enter Composition In", this);
     auto* le = new QHBoxLayout(enter);
     OptionEnterOxide = new QRadioButton("Oxide Percent", enter);

@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "base/windows/window_helpers.h"
 #include "database/setup_database.h"
 #include "setup/setup_records.h"
 
@@ -60,18 +61,12 @@ FormSETUP::FormSETUP(QWidget* parent) : TarvDialog(parent) {
     Label2->setObjectName("Label2");
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
-    auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    CommandAddToDatabase = button("CommandAddToDatabase", "Add To Database >>");
-    CommandAddToSample = button("CommandAddToSample", "<< Add to  Sample");
-    CommandDeleteFromSample = button("CommandDeleteFromSample", "Delete from Sample");
-    Command1 = button("Command1", "Import");
-    Command2 = button("Command2", "Export");
-    CommandOK = button("CommandOK", "Close");
+    CommandAddToDatabase = MiscButton(this, "CommandAddToDatabase", "Add To Database >>");
+    CommandAddToSample = MiscButton(this, "CommandAddToSample", "<< Add to  Sample");
+    CommandDeleteFromSample = MiscButton(this, "CommandDeleteFromSample", "Delete from Sample");
+    Command1 = MiscButton(this, "Command1", "Import");
+    Command2 = MiscButton(this, "Command2", "Export");
+    CommandOK = MiscButton(this, "CommandOK", "Close");
     CommandOK->setDefault(true);
 
     auto* left = new QVBoxLayout;
@@ -90,14 +85,14 @@ FormSETUP::FormSETUP(QWidget* parent) : TarvDialog(parent) {
     // The shown record.
     FrameDatabase = new QGroupBox("Element Setup Data From SETUP.MDB Database", this);
     FrameDatabase->setObjectName("FrameDatabase");
-    DataSetupFirst = button("DataSetupFirst", "|<");
-    DataSetupPrevious = button("DataSetupPrevious", "<");
+    DataSetupFirst = MiscButton(this, "DataSetupFirst", "|<");
+    DataSetupPrevious = MiscButton(this, "DataSetupPrevious", "<");
     DataSetup = new QLabel(this);
     DataSetup->setObjectName("DataSetup");
     DataSetup->setAlignment(Qt::AlignCenter);
     DataSetup->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    DataSetupNext = button("DataSetupNext", ">");
-    DataSetupLast = button("DataSetupLast", ">|");
+    DataSetupNext = MiscButton(this, "DataSetupNext", ">");
+    DataSetupLast = MiscButton(this, "DataSetupLast", ">|");
     for (QPushButton* b : {DataSetupFirst, DataSetupPrevious, DataSetupNext, DataSetupLast}) b->setFixedWidth(32);
     auto* navigation = new QHBoxLayout;
     navigation->addWidget(DataSetupFirst);
@@ -106,7 +101,7 @@ FormSETUP::FormSETUP(QWidget* parent) : TarvDialog(parent) {
     navigation->addWidget(DataSetupNext);
     navigation->addWidget(DataSetupLast);
 
-    CommandDeleteFromDatabase = button("CommandDeleteFromDatabase", "Delete from Database");
+    CommandDeleteFromDatabase = MiscButton(this, "CommandDeleteFromDatabase", "Delete from Database");
     TextSearch = new QLineEdit(this);
     TextSearch->setObjectName("TextSearch");
     TextSearch->setMaximumWidth(60);

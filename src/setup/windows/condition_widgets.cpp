@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
@@ -20,8 +21,6 @@ QLineEdit* Box(const char* name, QWidget* parent) {
     e->setObjectName(name);
     return e;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/qt_text.h"
 #include "database/file_setups.h"
 #include "setup/new_sample.h"
 #include "setup/sample_setup_window.h"
@@ -16,8 +17,6 @@
 namespace tarvelin {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);

@@ -1,0 +1,757 @@
+#include "acquisition/peak_center.h"
+#include "acquisition/peak_selection.h"
+
+#include <cmath>
+#include <string>
+
+#include "acquisition/acquire_sample.h"
+#include "acquisition/acquire_stop.h"
+#include "acquisition/acquire_window.h"
+#include "acquisition/channel_lookups.h"
+#include "acquisition/crystal_positions.h"
+#include "acquisition/current_acquisition.h"
+#include "acquisition/moves.h"
+#include "acquisition/position_count_tick.h"
+#include "analysis/standard_assignments.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/format_strings.h"
+#include "base/globals.h"
+#include "base/hardware_lookups.h"
+#include "base/instrument_state.h"
+#include "base/log.h"
+#include "base/main_form.h"
+#include "base/number_format.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/waits.h"
+#include "base/window_registry.h"
+#include "database/automation_setups.h"
+#include "database/current_parameters.h"
+#include "database/sample_rows.h"
+#include "database/samples.h"
+#include "instrument/backlash.h"
+#include "instrument/process_flags.h"
+#include "instrument/realtime.h"
+#include "instrument/realtime_beam.h"
+#include "physics/least_squares.h"
+#include "physics/spectrometer_positions.h"
+#include "setup/peak_save.h"
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kStartTitle = "AcquireStartPeak";
+constexpr std::string_view kIntervalTitle = "AcquireDoPeakInterval";
+constexpr std::string_view kParabolicTitle = "AcquireDoPeakParabolic";
+
+#define TARVELIN_COMMON_PEAK_STATES \
+    "Move Crystal Flip", "Wait Move Crystal Flip", "Flip Crystal", "Wait Flip Crystal", "Set PHA", "Set Column"
+
+}  // namespace
+
+const PeakStateNames kPeakIntervalStates = {
+    TARVELIN_COMMON_PEAK_STATES,
+    "Move On Peak", "Wait Move On Peak", "Start On Counts", "Wait On Counts",
+    "Move Hi Peak", "Wait Move Hi Peak", "Start Hi Counts", "Wait Hi Counts",
+    "Move Lo Peak", "Wait Move Lo Peak", "Start Lo Counts", "Wait Lo Counts",
+    "Move Motor",   "Wait Move Motor",   "Start Peak Counts", "Wait Peak Counts",
+    "", "", "", "", "", "", "", "", "", "", "", ""};
+
+const PeakStateNames kPeakParabolicStates = {
+    TARVELIN_COMMON_PEAK_STATES,
+    "Move On Peak", "Wait Move On Peak", "Start On Counts", "Wait On Counts",
+    "Move Hi Peak", "Wait Move Hi Peak", "Start Hi Counts", "Wait Hi Counts",
+    "Move Lo Peak", "Wait Move Lo Peak", "Start Lo Counts", "Wait Lo Counts",
+    "Move Middle",  "Wait Move Middle",  "Start Middle",    "Wait Middle",
+    "Move High",    "Wait Move High",    "Start High",      "Wait High",
+    "Move Low",     "Wait Move Low",     "Start Low",       "Wait Low",
+    "Move New On",  "Wait Move New On",  "Start New Counts", "Wait New Counts"};
+
+const PeakStateNames kPeakROMStates = {
+    TARVELIN_COMMON_PEAK_STATES,
+    "Move Hi Peak", "Wait Move Hi Peak", "Start Hi Counts", "Wait Hi Counts",
+    "Move Lo Peak", "Wait Move Lo Peak", "Start Lo Counts", "Wait Lo Counts",
+    "Move On Peak", "Wait Move On Peak", "Start On Counts", "Wait On Counts",
+    "Start ROM Peak", "Wait ROM Peak", "Move Centroid", "Wait Move Centroid",
+    "Start (Final) ROM Peak", "Wait (Final) ROM Peak", "Move (Final) Centroid", "Wait Move (Final) Centroid",
+    "Start Peak Counts", "Wait Peak Counts", "", "", "", ""};
+
+#undef TARVELIN_COMMON_PEAK_STATES
+
+const PeakStateNames& PeakStateList(int method) {
+    if (method == 1) return kPeakParabolicStates;
+    if (method == 2) return kPeakROMStates;
+    return kPeakIntervalStates;
+}
+
+namespace {
+
+int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
+
+[[noreturn]] void Warn(std::string_view title, const std::string& text) { Fail(title, text, MsgBoxStyle::Exclamation); }
+
+std::string Name(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
+
+// A number joined into a log text: one leading blank unless negative.
+std::string N(float v) { return Str(v); }
+
+bool MotorDone(std::int16_t s) {
+    bool done = false;
+    RealTimeGetMotorStatus(s, done);
+    return done;
+}
+
+void MoveTo(std::int16_t s, float target) { RealTimeMoveMotor(s, target); }
+
+void StartCount(std::int16_t n, std::int16_t c, SampleRecord& sample) {
+    if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
+    RealTimeStartCounts(n, sample.LastPeakCountTime[c], ProgramData.DefaultMaxCount, c, sample);
+}
+
+// The intensity of a finished count; false while counting.
+bool CountsDone(std::int16_t n, std::int16_t c, float& cps, float& time) {
+    bool done = false;
+    RealTimeGetCounts(n, c, done);
+    if (!done) return false;
+    time = Counting.ScalerCountTimes[n];
+    cps = static_cast<float>(CountRate(Counting.ScalerCounts[n], time, n, kIntervalTitle));
+    return true;
+}
+
+// The element is done (peaked or given up): the spectrometer's next one.
+void NextElement(std::int16_t s) {
+    ++PeakCenter.PeakSpecOrder[s];
+    PeakCenter.PeakSpecState[s] = 1;
+}
+
+std::string Cps(float v) { return FormatA8(v, "######.0"); }
+std::string Ratio(float v) { return FormatA8(v, "#####.00"); }
+
+std::string PositionLine(std::string_view head, std::int16_t s, std::int16_t c, const SampleRecord& sample, float pos,
+                         float on, float hi, float lo, float pb) {
+    return std::string(head) + Name(c, sample) + " on spectro" + N(s) + " are " + MiscAutoFormat(pos) + Cps(on) +
+           Cps(hi) + Cps(lo) + Ratio(pb);
+}
+
+// Rejects a peak too weak to search; true when the element was given up.
+bool WeakPeak(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
+    const PeakCenterState& p = PeakCenter;
+    const std::string what = " on Spectrometer " + N(s) + " for " + Name(c, sample) + " " + sample.Crystal[c];
+    if (p.PeakIntensities[c][1] < CurrentParameters.CurMinimumPeakCount[c]) {
+        IOWriteLog("Insufficient Peak Counts" + what);
+        return true;
+    }
+    if (p.PeakToBackgrounds[c][1] < CurrentParameters.CurMinimumPeakToBackground[c]) {
+        IOWriteLog("Insufficient Peak To Background" + what);
+        return true;
+    }
+    return false;
+}
+
+void GiveUp(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
+    IOWriteLog("Unable to finish peak center for " + Name(c, sample) + " on spectrometer " + N(s));
+    NextElement(s);
+}
+
+}  // namespace
+
+void PeakInitPeakCenterArray(std::int16_t c) {
+    PeakCenter.PeakPointCount[c] = 0;
+    PeakCenter.PeakPointPositions[c] = {};
+    PeakCenter.PeakPointCounts[c] = {};
+}
+
+void PeakAddNextPoint(std::int16_t c, float counts, float position) {
+    PeakCenterState& p = PeakCenter;
+    if (p.PeakPointCount[c] >= kMaxPeakPoints) return;
+    const std::int16_t i = ++p.PeakPointCount[c];
+    p.PeakPointCounts[c][i] = counts;
+    p.PeakPointPositions[c][i] = position;
+}
+
+void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
+                           SampleRecord& sample) {
+    PeakCenterState& p = PeakCenter;
+    IntervalWorkState& w = IntervalWork;
+    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    std::int16_t& state = p.PeakSpecState[s];
+    std::int64_t since = Clock().Milliseconds();
+    AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
+    if (state < 7) return;
+    RunTimeGuard(kIntervalTitle, [&] {
+        float cps = 0, time = 0;
+        switch (state) {
+            case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
+            case 8:
+                if (!MotorDone(s)) return;
+                if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
+                state = 9;
+                break;
+            case 9:
+                RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
+                RecalbAppendSampleToELMFile(sample);
+                StartCount(n, c, sample);
+                state = 10;
+                break;
+            case 10:
+                if (!CountsDone(n, c, cps, time)) return;
+                w.LastCps[c] = cps;
+                w.LastPosition[c] = sample.OnPeak[c];
+                state = 11;
+                break;
+            case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
+            case 12:
+                if (!MotorDone(s)) return;
+                state = 13;
+                break;
+            case 13: StartCount(n, c, sample); state = 14; break;
+            case 14:
+                if (!CountsDone(n, c, cps, time)) return;
+                w.HiCps[c] = cps;
+                state = 15;
+                break;
+            case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
+            case 16:
+                if (!MotorDone(s)) return;
+                state = 17;
+                break;
+            case 17: StartCount(n, c, sample); state = 18; break;
+            case 18: {
+                if (!CountsDone(n, c, cps, time)) return;
+                w.LoCps[c] = cps;
+                w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
+                if (w.BackgroundCps[c] == 0)
+                    Warn(kIntervalTitle, "No background counts on spectrometer " + N(s));
+                p.PeakIntensities[c][1] = w.LastCps[c];
+                p.PeakToBackgrounds[c][1] = w.LastCps[c] / w.BackgroundCps[c];
+                if (WeakPeak(s, c, sample)) return NextElement(s);
+                IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], w.LastCps[c],
+                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][1]));
+                state = 19;
+                break;
+            }
+            case 19: {
+                if (p.PeakAttempts[c] > CurrentParameters.CurMaximumPeakAttempt[c]) return GiveUp(s, c, sample);
+                float target = 0;
+                if (p.PeakAttempts[c] == 1) {
+                    w.StepSize[c] = CurrentParameters.CurPeakingStartSize[c];
+                    target = sample.OnPeak[c] + w.StepSize[c];
+                    if (Flags.DebugMode)
+                        IOWriteLog("Peak start/stop " + Name(c, sample) + ":" +
+                                   N(CurrentParameters.CurPeakingStartSize[c]) + " " +
+                                   N(CurrentParameters.CurPeakingStopSize[c]));
+                } else {
+                    target = Instrument.MotorPositions[s] + w.StepSize[c];
+                }
+                // A peak near the end of travel gives up its element, not the
+                // whole peak center.
+                if (!MiscMotorInBounds(s, target)) return GiveUp(s, c, sample);
+                if (Flags.DebugMode)
+                    IOWriteLog("Peaking:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
+                               MiscAutoFormat(target) + " stepsize:" + MiscAutoFormat(w.StepSize[c]));
+                MoveTo(s, target);
+                state = 20;
+                break;
+            }
+            case 20:
+                if (!MotorDone(s)) return;
+                if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
+                state = 21;
+                break;
+            case 21: StartCount(n, c, sample); state = 22; break;
+            case 22: {
+                if (!CountsDone(n, c, cps, time)) return;
+                const float here = Instrument.MotorPositions[s];
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), here);
+                w.NewCps[c] = cps;
+                p.PeakIntensities[c][2] = cps;
+                p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
+                if (Flags.DebugMode)
+                    IOWriteLog("Result:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " oldcts:" + N(w.LastCps[c]) +
+                               " newcts:" + N(w.NewCps[c]));
+                // Reverse and halve only on a drop beyond counting statistics.
+                const double t = time;
+                if (w.NewCps[c] < w.LastCps[c] &&
+                    std::fabs(static_cast<double>(w.NewCps[c]) - w.LastCps[c]) * t >
+                        std::sqrt(std::max(0.0, w.NewCps[c] * t / 2)))
+                    w.StepSize[c] = -w.StepSize[c] / 2;
+                if (std::fabs(w.StepSize[c]) < CurrentParameters.CurPeakingStopSize[c]) {
+                    p.PeakCenteredFlags[c] = true;
+                    NextElement(s);
+                    if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                    sample.OnPeak[c] = w.LastPosition[c];
+                    p.PeakIntensities[c][2] = w.LastCps[c];
+                    p.PeakToBackgrounds[c][2] = w.LastCps[c] / w.BackgroundCps[c];
+                    IOWriteLog(PositionLine("Stop  pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], w.LastCps[c],
+                                            w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][2]));
+                    return;
+                }
+                w.LastCps[c] = w.NewCps[c];
+                w.LastPosition[c] = here;
+                ++p.PeakAttempts[c];
+                state = 19;
+                break;
+            }
+            default: break;
+        }
+    });
+}
+
+bool PeakParabolaVertex(const std::array<double, 3>& positions, const std::array<double, 3>& intensities,
+                        double middle, double& vertex) {
+    std::array<double, 3> x{};
+    for (std::size_t i = 0; i < 3; ++i) x[i] = positions[i] - middle;
+    std::array<double, 3> c{};
+    if (!LeastSquares(2, 3, x, intensities, c)) return false;
+    if (!(c[2] < 0)) return false;
+    vertex = middle - c[1] / (2 * c[2]);
+    if (Flags.DebugMode)
+        IOWriteLog("Parabolic fit (relative to" + Str(middle) + ")" + Str(c[0]) + Str(c[1]) + Str(c[2]));
+    return std::isfinite(vertex);
+}
+
+void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
+                            SampleRecord& sample) {
+    PeakCenterState& p = PeakCenter;
+    ParabolicWorkState& w = ParabolicWork;
+    const CurrentParameterArrays& cur = CurrentParameters;
+    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    std::int16_t& state = p.PeakSpecState[s];
+    std::int64_t since = Clock().Milliseconds();
+    AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
+    if (state < 7) return;
+    RunTimeGuard(kParabolicTitle, [&] {
+        float cps = 0, time = 0;
+        const auto backlashHere = [&] {
+            if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
+        };
+        switch (state) {
+            case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
+            case 8:
+                if (!MotorDone(s)) return;
+                if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
+                state = 9;
+                break;
+            case 9:
+                RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
+                RecalbAppendSampleToELMFile(sample);
+                StartCount(n, c, sample);
+                state = 10;
+                break;
+            case 10:
+                if (!CountsDone(n, c, cps, time)) return;
+                w.OnCps[c] = cps;
+                state = 11;
+                break;
+            case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
+            case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
+            case 12:
+            case 16:
+                if (!MotorDone(s)) return;
+                ++state;
+                break;
+            case 13:
+            case 17:
+            case 21:
+            case 25:
+            case 29:
+            case 33:
+                StartCount(n, c, sample);
+                ++state;
+                break;
+            case 14:
+                if (!CountsDone(n, c, cps, time)) return;
+                w.HiCps[c] = cps;
+                state = 15;
+                break;
+            case 18:
+                if (!CountsDone(n, c, cps, time)) return;
+                w.LoCps[c] = cps;
+                w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
+                if (w.BackgroundCps[c] == 0)
+                    Warn(kParabolicTitle, "No background counts on spectrometer " + N(s));
+                p.PeakIntensities[c][1] = w.OnCps[c];
+                p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
+                if (WeakPeak(s, c, sample)) return NextElement(s);
+                IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], w.OnCps[c],
+                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][1]));
+                state = 19;
+                break;
+            case 19: {
+                if (p.PeakAttempts[c] > cur.CurMaximumPeakAttempt[c]) return GiveUp(s, c, sample);
+                if (p.PeakAttempts[c] == 1)
+                    w.MiddlePosition[c] = sample.OnPeak[c];
+                else if (w.LowCps[c] > w.HighCps[c])
+                    w.MiddlePosition[c] -= 0.5f * cur.CurPeakingStartSize[c];
+                else
+                    w.MiddlePosition[c] += 0.5f * cur.CurPeakingStartSize[c];
+                const float step = cur.CurPeakingStartSize[c];
+                // A bracket reaching past the travel gives up the element.
+                if (!MiscMotorInBounds(s, w.MiddlePosition[c] + step) || !MiscMotorInBounds(s, w.MiddlePosition[c] - step))
+                    return GiveUp(s, c, sample);
+                if (Flags.DebugMode)
+                    IOWriteLog("Peaking:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
+                               N(w.MiddlePosition[c]));
+                MoveTo(s, w.MiddlePosition[c]);
+                state = 20;
+                break;
+            }
+            case 23:
+                w.HighPosition[c] = w.MiddlePosition[c] + cur.CurPeakingStartSize[c];
+                MoveTo(s, w.HighPosition[c]);
+                state = 24;
+                break;
+            case 27:
+                w.LowPosition[c] = w.MiddlePosition[c] - cur.CurPeakingStartSize[c];
+                MoveTo(s, w.LowPosition[c]);
+                state = 28;
+                break;
+            case 20:
+            case 24:
+            case 28:
+            case 32:
+                if (!MotorDone(s)) return;
+                backlashHere();
+                ++state;
+                break;
+            case 22:
+                if (!CountsDone(n, c, cps, time)) return;
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
+                w.MiddleCps[c] = cps;
+                state = 23;
+                break;
+            case 26:
+                if (!CountsDone(n, c, cps, time)) return;
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
+                w.HighCps[c] = cps;
+                state = 27;
+                break;
+            case 30: {
+                if (!CountsDone(n, c, cps, time)) return;
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
+                w.LowCps[c] = cps;
+                if (Flags.DebugMode) {
+                    const std::string head = "Result:" + N(p.PeakAttempts[c]) + " " + Name(c, sample);
+                    IOWriteLog(head + " pos1:" + N(w.LowPosition[c]) + " pos2:" + N(w.MiddlePosition[c]) +
+                               " pos3:" + N(w.HighPosition[c]));
+                    IOWriteLog(head + " count1:" + N(w.LowCps[c]) + " count2:" + N(w.MiddleCps[c]) +
+                               " count3:" + N(w.HighCps[c]));
+                }
+                const float need = std::sqrt(std::max(w.MiddleCps[c], 0.0f));
+                if (w.MiddleCps[c] - w.HighCps[c] >= need && w.MiddleCps[c] - w.LowCps[c] >= need) {
+                    state = 31;
+                } else {
+                    ++p.PeakAttempts[c];
+                    state = 19;
+                }
+                break;
+            }
+            case 31: {
+                double vertex = 0;
+                if (!PeakParabolaVertex({w.LowPosition[c], w.MiddlePosition[c], w.HighPosition[c]},
+                                        {w.LowCps[c], w.MiddleCps[c], w.HighCps[c]}, w.MiddlePosition[c], vertex))
+                    Fail(kParabolicTitle, "The parabolic fit for " + Name(c, sample) + " on spectrometer " + N(s) +
+                                              " has no maximum");
+                if (Flags.DebugMode) IOWriteLog("Centroid for " + sample.Symbol[c] + " " + Str(vertex));
+                MoveTo(s, static_cast<float>(vertex));
+                state = 32;
+                break;
+            }
+            case 34:
+                if (!CountsDone(n, c, cps, time)) return;
+                PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
+                w.FinalCps[c] = cps;
+                p.PeakIntensities[c][2] = cps;
+                p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
+                p.PeakCenteredFlags[c] = true;
+                NextElement(s);
+                if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                sample.OnPeak[c] = Instrument.MotorPositions[s];
+                IOWriteLog(PositionLine("Stop  pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], cps,
+                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][2]));
+                break;
+            default: break;
+        }
+    });
+}
+
+std::string PeakResultsTable(int method, const SampleRecord& sample) {
+    const PeakCenterState& p = PeakCenter;
+    const char* word = method == 1 ? "Parabolic" : method == 2 ? "ROM" : "Interval";
+    std::string out = "\r\n" + std::string(word) + " Peak Center Results:\r\n";
+    for (const char* h : {"Element", "Spectr", "Peaked", "OnPeak", "StartI", "StopI", "StartPB", "StopPB"})
+        out += FormatText(h, FmtA8);
+    out += "\r\n";
+    for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
+        const auto c = static_cast<std::int16_t>(ci);
+        if (sample.Motor[c] <= 0) continue;
+        out += FormatText(Name(c, sample), FmtA8);
+        out += FormatText(StrNoBlank(static_cast<int>(sample.Motor[c])) + " " + sample.Crystal[c], FmtA8);
+        out += FormatText(p.PeakCenteredFlags[c] ? "Yes  " : "No   ", FmtA8);
+        out += MiscAutoFormat(sample.OnPeak[c]);
+        out += Cps(p.PeakIntensities[c][1]) + Cps(p.PeakIntensities[c][2]);
+        out += Ratio(p.PeakToBackgrounds[c][1]) + Ratio(p.PeakToBackgrounds[c][2]);
+        out += "\r\n";
+    }
+    return out;
+}
+
+namespace {
+
+// `v` shifted and brought back inside the motor's travel at the limit it
+// crossed; `flag` set on a clamp.
+float Shift(std::int16_t motor, float v, float delta, bool& flag) {
+    const float moved = v + delta;
+    if (MiscMotorInBounds(motor, moved)) return moved;
+    flag = true;
+    return moved > Tables.MotHiLimit[motor] ? Tables.MotHiLimit[motor] : Tables.MotLoLimit[motor];
+}
+
+}  // namespace
+
+void PeakShiftPositions(const SampleRecord& sample) {
+    PeakCenterState& p = PeakCenter;
+    CurrentParameterArrays& cur = CurrentParameters;
+    for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
+        const auto c = static_cast<std::int16_t>(ci);
+        if (!PeakSelections.PeakSelectFlags[c] || sample.Motor[c] <= 0) continue;
+        const std::int16_t m = sample.Motor[c];
+        const float delta = sample.OnPeak[c] - cur.CurOnPeak[c];
+        cur.CurOnPeak[c] = sample.OnPeak[c];
+        cur.CurHiPeak[c] = Shift(m, sample.HiPeak[c], delta, p.PeakOffPeakLimitFlags[c]);
+        cur.CurLoPeak[c] = Shift(m, sample.LoPeak[c], delta, p.PeakOffPeakLimitFlags[c]);
+        if (Settings.UpdatePeakWaveScanPositions) {
+            cur.CurPeakScanHiPeak[c] = Shift(m, cur.CurPeakScanHiPeak[c], delta, p.PeakScanLimitFlags[c]);
+            cur.CurPeakScanLoPeak[c] = Shift(m, cur.CurPeakScanLoPeak[c], delta, p.PeakScanLimitFlags[c]);
+            cur.CurWaveScanHiPeak[c] = Shift(m, cur.CurWaveScanHiPeak[c], delta, p.PeakWavescanLimitFlags[c]);
+            cur.CurWaveScanLoPeak[c] = Shift(m, cur.CurWaveScanLoPeak[c], delta, p.PeakWavescanLimitFlags[c]);
+        }
+        p.PeakElementDescriptions[c] =
+            Name(c, sample) + " on spectrometer " + StrNoBlank(static_cast<int>(m)) + " " + sample.Crystal[c];
+    }
+}
+
+void PeakLogLimitWarnings() {
+    PeakCenterState& p = PeakCenter;
+    for (int c = 1; c <= MAXCHAN; ++c) {
+        const std::string head = "Warning: " + p.PeakElementDescriptions[c];
+        if (p.PeakOffPeakLimitFlags[c]) IOWriteLog(head + " off-peak position(s) was set to the spectrometer limit");
+        if (p.PeakScanLimitFlags[c]) IOWriteLog(head + " peak scan position(s) was set to the spectrometer limit");
+        if (p.PeakWavescanLimitFlags[c]) IOWriteLog(head + " wave scan position(s) was set to the spectrometer limit");
+        p.PeakOffPeakLimitFlags[c] = p.PeakScanLimitFlags[c] = p.PeakWavescanLimitFlags[c] = false;
+    }
+}
+
+void PeakLogNotCentered() {
+    PeakCenterState& p = PeakCenter;
+    for (int c = 1; c <= MAXCHAN; ++c) {
+        if (!PeakSelections.PeakSelectFlags[c] || p.PeakCenteredFlags[c] || p.PeakElementDescriptions[c].empty()) continue;
+        IOWriteLog("Warning: " + p.PeakElementDescriptions[c] + " could not be peak centered");
+        PeakSelections.PeakSelectFlags[c] = false;
+    }
+}
+
+namespace {
+
+bool SkipForStandard(std::int16_t c, const SampleRecord& sample) {
+    return Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag &&
+           PeakSelections.AutomatePeakStandardNumber > 0 &&
+           sample.StdAssign[c] != PeakSelections.AutomatePeakStandardNumber;
+}
+
+void FinishPeak(SampleRecord& sample) {
+    PeakCenterState& p = PeakCenter;
+    const int method = RunOptions.PeakCenterMethodFlag;
+    IOWriteLog(PeakResultsTable(method, sample));
+    DataCurrent(1, sample);
+    PeakShiftPositions(sample);
+    GetPeakSave(sample);
+    if (Flags.AutomateInProgress) {
+        for (int c = 1; c <= MAXCHAN; ++c)
+            if (p.PeakCenteredFlags[c]) PeakSelections.PeakSelectFlags[c] = false;
+        if (AutomationSetups.AutomatePeakPreScanFlag) RunOptions.PeakCenterPreScanFlag = true;
+    }
+    AcquireStop(AcquireStopMode::Peak);
+    MoveReturntoPeak(sample);
+    Operator().Beep();
+}
+
+}  // namespace
+
+void AcquireDoPeak(SampleRecord& sample) {
+    PeakCenterState& p = PeakCenter;
+    bool finished = true;
+    RunTimeGuard("AcquireDoPeak", [&] {
+        const int method = RunOptions.PeakCenterMethodFlag;
+        const PeakStateNames& list = PeakStateList(method);
+        std::string status;
+        for (int si = 1; si <= Tunable(); ++si) {
+            const auto s = static_cast<std::int16_t>(si);
+            const std::int16_t c = RealTimeGetChannelNumber(s, p.PeakSpecOrder[s], sample);
+            if (c <= 0) continue;
+            finished = false;
+            if (SkipForStandard(c, sample) || !PeakSelections.PeakSelectFlags[c]) {
+                ++p.PeakSpecOrder[s];
+                continue;
+            }
+            const std::int16_t n = RealTimeGetScalerNumber(c, sample);
+            switch (method) {
+                case 0: AcquireDoPeakInterval(s, n, c, list, sample); break;
+                case 1: AcquireDoPeakParabolic(s, n, c, list, sample); break;
+                default: Fail("AcquireDoPeak", "Peak center method " + N(method) + " is not available");
+            }
+            status += Name(c, sample) + " " + std::string(StateName(StateNameList(list), p.PeakSpecState[s]));
+            if (method == 0 || method == 1) status += " " + N(p.PeakAttempts[c]);
+            status += ", ";
+        }
+        if (!finished) Operator().StatusAutoShow(status);
+    });
+    if (finished) FinishPeak(sample);
+}
+
+namespace {
+
+void SendConditions(const SampleRecord& sample) {
+    if (sample.CombinedConditionsFlag) {
+        RealTimeChangedCondition(ConditionMode::Reset, 0, sample);
+        RealTimeConditionIsDifferent(ConditionMode::Reset, 0, sample);
+    } else {
+        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
+                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
+    }
+}
+
+// The interfaces whose driver runs a peak search of its own.
+bool OwnSearch() {
+    const int t = Settings.InterfaceType;
+    return Settings.ROMPeakingPresent && (t == 3 || t == 4 || t == 6 || t == 7);
+}
+
+}  // namespace
+
+void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
+    PeakCenterState& p = PeakCenter;
+    const bool automation = Flags.AutomateInProgress;
+    if (SampleIndex.NumberOfSamples <= 0)
+        Warn(kStartTitle, "There are no samples in the run, please start a new sample");
+    const int method = RunOptions.PeakCenterMethodFlag;
+    if (method == 2 && !OwnSearch())
+        Warn(kStartTitle,
+             "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
+             "please choose Interval Halving or Parabolic Fit");
+    if (method != 0 && method != 1)
+        Warn(kStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
+                          "Parabolic Fit");
+    // The pre-scan comes with the wavescans.
+    if (RunOptions.PeakCenterPreScanFlag)
+        Warn(kStartTitle, "The peak center pre-scan is not available; please turn the pre-scan off");
+
+    bool nothing = false;
+    RunTimeGuard(kStartTitle, [&] {
+        const std::int16_t type = SampleIndex.NumberOfUnknowns > 0    ? 2
+                                  : SampleIndex.NumberOfWavescans > 0 ? 3
+                                                                      : 1;
+        DataGetLastSample(type, sample);
+        if (automation && Settings.PeakOnAssignedStandardsFlag) {
+            GetElmLoadDefaultStds(sample, standard);
+            DataReplaceAddSample(1, SampleGetRowOfSample(sample), sample);
+        }
+        if (automation && RunOptions.AutomateNewSampleBasisFlag == 1) {
+            sample.KiloVolts = Settings.DefaultKiloVolts;
+            sample.TakeOffs = Settings.DefaultTakeOff;
+            sample.BeamCurrents = Settings.DefaultBeamCurrent;
+            sample.BeamSizes = Settings.DefaultBeamSize;
+            sample.ColumnConditionMethods = Settings.ColumnConditionMethod;
+            sample.ColumnConditionStrings = Settings.ColumnConditionString;
+        }
+        if (sample.AnalyzedChannelCount <= 0)
+            Warn(kStartTitle, "No analyzed elements in last unknown sample to perform peak center");
+        bool any = false;
+        for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
+            const auto c = static_cast<std::int16_t>(ci);
+            if (PeakSelections.PeakSelectFlags[c]) PeakInitPeakCenterArray(c);
+            if (!automation) {
+                p.PeakCenteredFlags[c] = false;
+                if (PeakSelections.PeakSelectFlags[c]) {
+                    p.PeakIntensities[c] = {};
+                    p.PeakToBackgrounds[c] = {};
+                }
+            }
+            if (PeakSelections.PeakSelectFlags[c]) any = true;
+        }
+        if (!any) {
+            if (automation) {
+                IOWriteLog("WARNING: No elements to peak on sample " + AutomationSetups.AutomatePeakStandardName);
+                nothing = true;
+                return;
+            }
+            Warn(kStartTitle,
+                 "There are no elements currently selected for peaking. First go to the Acquire! or Automate! "
+                 "window and click the Peaking button and select the elements to perform the peak center on.");
+        }
+        // The search counts on a scratch record: the working sample keeps its
+        // type and lines for whatever writes it back later.
+        p.Sample = sample;
+        SampleRecord& work = p.Sample;
+        DataCurrent(1, work);
+        work.DataRows = 0;
+        work.Types = 3;
+        CurrentUpdateSample(CurrentUpdateMode::Everything, work);
+        CurrentCheckRealTime(work);
+
+        ResetSampleEngine();
+        for (int s = 1; s <= kMaxSpectrometers; ++s) {
+            p.PeakSpecOrder[s] = 1;
+            p.PeakSpecState[s] = 1;
+        }
+        for (int c = 1; c <= MAXCHAN; ++c) {
+            p.PeakAttempts[c] = 1;
+            p.PeakOffPeakLimitFlags[c] = p.PeakScanLimitFlags[c] = p.PeakWavescanLimitFlags[c] = false;
+        }
+        if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, work, standard);
+        XrayGetOffsets(0, work);
+        if (!automation) {
+            Operator().StatusAutoShow("");
+            MiscDoEvents(1);
+        }
+    });
+    if (nothing) return;
+
+    try {
+        RunTimeGuard(kStartTitle, [&] {
+            SendConditions(p.Sample);
+            RealTimeFaraday(2);
+            MoveUpdateFaraday(BeamButtonWindow::Move);
+            MoveUpdateFaraday(BeamButtonWindow::StageMap);
+            SetTickStep(TickActivity::Peak, [](AcquireRecords&) { AcquireDoPeak(PeakCenter.Sample); });
+            Flags.PeakInProgress = true;
+            TarvFormUpdateForm();
+            AcquireUpdateForm();
+            MiscDoEvents(1);
+            RealtimeProcessFlagsSet(2, 1);
+        });
+    } catch (const Abort&) {
+        try {
+            AcquireStop(AcquireStopMode::Peak);
+        } catch (const Abort&) {
+        }
+        throw;
+    }
+}
+
+}  // namespace tarvelin
+
+// The acquisition window's button reaches this by name.
+extern "C" const bool tarvelin_peak_center_installed =
+    (tarvelin::RegisterWindow("AcquireStartPeak",
+                              [] {
+                                  if (auto* r = tarvelin::AcquireWindowRecords())
+                                      tarvelin::AcquireStartPeak(r->Context.Analysis, r->WorkingSample,
+                                                                 r->StandardSample);
+                              }),
+     true);
