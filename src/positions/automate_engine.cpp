@@ -5,6 +5,8 @@
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_stop.h"
 #include "acquisition/new_sample.h"
+#include "acquisition/peak_center.h"
+#include "acquisition/peak_selection.h"
 #include "acquisition/position_count_tick.h"
 #include "acquisition/wavescan.h"
 #include "analysis/analysis_driver.h"
@@ -261,13 +263,11 @@ void StepStart(AcquireRecords& records) {
             AutomateUpdatePositionSample(e.AutomatePositionSample, e.AutomatePositionPoint);
         }
     } else if (action == 4) {
-        // Peak centering is reached through the acquisition window's name.
-        if (!WindowRegistered("AcquireStartPeak")) {
-            IOWriteLog("Automated peak centering is not available: " + e.AutomatePositionSample.Names);
-            Fail("AcquireDoAutomateNext",
-                 "Automated peak centering is not available in this version; untick \"Calibrate Peak Positions\"");
-        }
-        ShowWindowOrStop("AcquireStartPeak", "peak centering", "AcquireDoAutomateNext");
+        const PositionSampleRecord& sample = e.AutomatePositionSample;
+        PeakSelections.AutomatePeakStandardNumber = sample.Types == 1 ? sample.Numbers : 0;
+        AutomationSetups.AutomatePeakStandardName = sample.Names;
+        Scan.ScanPurpose = 2;
+        AcquireStartPeak(records.Context.Analysis, records.WorkingSample, records.StandardSample);
     } else {
         if (Deflected(e.AutomatePositionSample)) {
             const StageArray p = PointArray(e.AutomatePositionPoint);
@@ -369,11 +369,10 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
             }
         }
     }
-    // Automated peak centering arrives with the peak center of the acquisition.
-    if (actions[3] && !WindowRegistered("AcquireStartPeak")) {
-        IOWriteLog("Automation not started: automated peak centering is not available");
-        Fail(title, "Calibrate Peak Positions needs the automated peak centering, which is not available in this "
-                    "version. Untick \"Calibrate Peak Positions\" and try again.");
+    if (actions[3] && RunOptions.AutomateNewSampleBasisFlag < 2) {
+        bool any = false;
+        for (int c = 1; c <= MAXCHAN; ++c) any = any || PeakSelections.PeakSelectFlags[c];
+        if (!any) Fail(title, "No elements were selected for peak center automation action", 48);
     }
     for (int i = 1; i <= 4; ++i) e.AutomateLastStageTarget[i] = Tables.MotHiLimit[Settings.NumberOfTunableSpecs + i] + 1;
     e.AutomateRestandardFlags.fill(true);

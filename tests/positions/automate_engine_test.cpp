@@ -14,7 +14,7 @@
 
 #include "acquisition/sample_acquisition_fixture.h"
 #include "base/files.h"
-#include "base/window_registry.h"
+#include "acquisition/peak_selection.h"
 #include "database/position_database.h"
 #include "database/sample_setups.h"
 #include "database/position_samples.h"
@@ -379,13 +379,13 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionStandardsKeepTheirPointsAsTheRefere
     EXPECT_FLOAT_EQ(stored[0].second.StageY, 200);
 }
 
-TEST_F(AutomateEngineTest, CalibratePeakPositionsIsRefusedUntilAutomatedPeakingExists) {
+TEST_F(AutomateEngineTest, CalibratePeakPositionsNeedsChannelsSelectedForPeaking) {
     AddPositionSample(1, 2, 1, "basalt", Points(1));
     ListAll();
-    if (WindowRegistered("AcquireStartPeak")) GTEST_SKIP() << "automated peak centering is available";
+    PeakSelections = {};
     EXPECT_THROW(AcquireStartAutomate(view, Acts({4, 6})), Abort);
     EXPECT_FALSE(Flags.AutomateInProgress);
-    EXPECT_NE(op().boxes.back().text.find("Calibrate Peak Positions"), std::string::npos);
+    EXPECT_EQ(op().boxes.back().text, "No elements were selected for peak center automation action");
     op().boxes.clear();
 }
 
