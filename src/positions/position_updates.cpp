@@ -144,6 +144,52 @@ void PositionUpdatePosition(std::int16_t ask, std::int16_t basis, PositionSample
     view.GridSetText(gridRow, 3, MiscAutoFormatM(point.StageZ));
 }
 
+bool PositionUpdateFromReference(bool wholeSample, const StageArray& reference, PositionSampleRecord& sample,
+                                 PositionView& view) {
+    static constexpr std::string_view title = "PositionUpdateFromReference";
+    if (view.GridPointRows() < 1) Fail(title, "Position sample has no position data");
+    const std::int16_t row = ShownRow(view, title);
+    StageArray stage{};
+    MoveLoadStageArray(stage);
+    Offsets o{};
+    bool moved = false;
+    const int axes = std::min<int>(Settings.NumberOfStageMotors, 4);
+    for (int i = 1; i <= axes; ++i) {
+        o[static_cast<std::size_t>(i - 1)] = stage[i] - reference[i];
+        moved = moved || o[static_cast<std::size_t>(i - 1)] != 0;
+    }
+    if (!moved) return false;
+    const int gridRow = view.GridCurrentRow();
+    const PositionGridRow text = view.GridRow(gridRow < 1 ? 1 : gridRow);
+    const auto number = static_cast<std::int16_t>(std::lround(Val(text[0])));
+    RunTimeGuard(title, [&] {
+        Hourglass busy;
+        Database db = PositionOpenDatabase(false);
+        TransactionGuard transaction(title, db.Path());
+        if (wholeSample)
+            db.Execute("UPDATE Position SET StageX = StageX + ?, StageY = StageY + ?, StageZ = StageZ + ?, "
+                       "StageW = StageW + ? WHERE PosToRow = ?",
+                       {o[0], o[1], o[2], o[3], row});
+        else
+            db.Execute("UPDATE Position SET StageX = StageX + ?, StageY = StageY + ?, StageZ = StageZ + ?, "
+                       "StageW = StageW + ? WHERE PosToRow = ? AND PosOrder = ?",
+                       {o[0], o[1], o[2], o[3], row, number});
+        ShiftBoundaryAndCentre(db, row, o);
+        transaction.Commit();
+    });
+    if (wholeSample) {
+        PositionGetSampleData(0, row, sample, view);
+        if (gridRow >= 1 && gridRow <= view.GridPointRows()) view.GridSetCurrentRow(gridRow);
+    } else {
+        for (int a = 1; a <= 4; ++a) sample.BeamCenter[a] += o[static_cast<std::size_t>(a - 1)];
+        for (int c = 1; c <= 3; ++c)
+            view.GridSetText(gridRow, c,
+                             MiscAutoFormatM(static_cast<float>(Val(text[static_cast<std::size_t>(c)])) +
+                                             o[static_cast<std::size_t>(c - 1)]));
+    }
+    return true;
+}
+
 void PositionUpdateSelectedSetups(std::int16_t mode, const PositionSetupValues& v, PositionView& view) {
     std::vector<PositionSampleRecord> samples;
     for (int i = 0; i < view.ListCount(); ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/moves.h"
 #include "database/position_samples.h"
 #include "positions/position_view.h"
 
@@ -21,6 +22,12 @@ void PositionUpdatePositions(std::int16_t ask, std::int16_t basis, PositionSampl
                              PositionRecord& point, PositionView& view);
 void PositionUpdatePosition(std::int16_t ask, std::int16_t basis, PositionSampleRecord& sample,
                             PositionRecord& point, PositionView& view);
+
+// The automation's update: the offset is the stage position less where the
+// stage was sent (`reference`, X Y Z W), so a point nobody moved or focused
+// writes nothing (false). The whole sample, or the grid's current point.
+bool PositionUpdateFromReference(bool wholeSample, const StageArray& reference, PositionSampleRecord& sample,
+                                 PositionView& view);
 
 // What PositionUpdateSelectedSetups writes, by mode: 1 the conditions, 2 the
 // sample setup, 3 the file setup, 4 the multiple setups.

@@ -36,6 +36,7 @@
 #include "base/windows/window_helpers.h"
 #include "database/position_database.h"
 #include "database/run_options.h"
+#include "positions/automate_engine.h"
 #include "positions/automate_lists.h"
 #include "positions/position_files.h"
 #include "positions/position_lists.h"
@@ -283,9 +284,18 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
                 AutomateImportFile(AutomateTmpSample, point, *view_);
             }));
     connect(CommandClose, &QPushButton::clicked, this, &QWidget::close);
+    // "Run Selected Samples": the acquisition window's tick serves the run.
+    RegisterWindow("AutomateStart", [this] {
+        ShowRegisteredWindow("FormACQUIRE", "acquisition window", "CommandRun_Click");
+        QApplication::processEvents();
+        AcquireStartAutomate(*view_, Fields().Actions);
+    });
 }
 
-FormAUTOMATE::~FormAUTOMATE() { SetSetupPositionUpdate({}); }
+FormAUTOMATE::~FormAUTOMATE() {
+    RegisterWindow("AutomateStart", {});
+    SetSetupPositionUpdate({});
+}
 
 PositionView& FormAUTOMATE::View() { return *view_; }
 

@@ -1,0 +1,167 @@
+// One automation tick that finds the next point of the one selected sample
+// at the end of a list of 1,000 position samples and starts the stage move
+// to it, on the simulated instrument (aim: under 5 ms). The position
+// database lies in a RAM-backed folder.
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/acquire_window.h"
+#include "acquisition/moves.h"
+#include "base/clock.h"
+#include "base/config_tables.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/instrument_state.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
+#include "instrument/demo/demo.h"
+#include "positions/automate_engine.h"
+#include "positions/position_lists.h"
+
+namespace {
+
+using namespace tarvelin;
+
+class SilentOperator final : public OperatorInterface {
+public:
+    MsgBoxAnswer MsgBox(std::string_view, int style, std::string_view) override { return FirstButton(style); }
+    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+    void SetHourglass(bool) override {}
+};
+
+// The list and grid of the Automate window, without a display.
+class ListView final : public PositionView {
+public:
+    std::vector<PositionListEntry> items;
+    std::vector<bool> selected;
+    int index = -1;
+    std::vector<PositionGridRow> grid;
+    int current = 0;
+    std::map<PositionLabel, std::string> labels;
+    std::string sampleRow, centre[4];
+
+    void ListClear() override {
+        items.clear();
+        selected.clear();
+    }
+    void ListAdd(const PositionListEntry& e) override {
+        items.push_back(e);
+        selected.push_back(false);
+    }
+    int ListCount() const override { return static_cast<int>(items.size()); }
+    PositionListEntry ListItem(int i) const override { return items[static_cast<std::size_t>(i)]; }
+    bool ListSelected(int i) const override { return selected[static_cast<std::size_t>(i)]; }
+    void ListSetSelected(int i, bool s) override { selected[static_cast<std::size_t>(i)] = s; }
+    int ListIndex() const override { return index; }
+    void SetListIndex(int i) override {
+        selected.assign(items.size(), false);
+        index = i;
+        if (i >= 0) selected[static_cast<std::size_t>(i)] = true;
+    }
+    int OptionType() const override { return 0; }
+    void ClickOption(int) override {}
+    void SetOrderEnabled(bool) override {}
+    void GridClear() override {
+        grid.clear();
+        current = 0;
+    }
+    void GridAppend(const PositionGridRow& row) override { grid.push_back(row); }
+    int GridPointRows() const override { return static_cast<int>(grid.size()); }
+    PositionGridRow GridRow(int row) const override { return grid[static_cast<std::size_t>(row - 1)]; }
+    void GridSetText(int row, int column, const std::string& text) override {
+        grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] = text;
+    }
+    int GridSelectedRow() const override { return current; }
+    int GridCurrentRow() const override { return current; }
+    void GridSetCurrentRow(int row) override { current = row; }
+    void SetLabel(PositionLabel label, const std::string& text) override { labels[label] = text; }
+    std::string Label(PositionLabel label) const override {
+        auto it = labels.find(label);
+        return it == labels.end() ? std::string() : it->second;
+    }
+    std::string SampleRowText() const override { return sampleRow; }
+    void SetSampleRowText(const std::string& text) override { sampleRow = text; }
+    std::string BeamCenterText(int axis) const override { return centre[axis]; }
+    void SetBeamCenterText(int axis, const std::string& text) override { centre[axis] = text; }
+};
+
+void BM_AutomationTickFindsPointAmong1000Samples(benchmark::State& state) {
+    SetOperator(std::make_unique<SilentOperator>());
+    auto* clock = new ManualClock();
+    SetClock(std::unique_ptr<ClockSource>(clock));
+    SetEventPump([clock] { clock->Advance(200); });
+    Settings.FaradayWaitInTime = Settings.FaradayWaitOutTime = 0;
+    auto dir = std::filesystem::is_directory("/dev/shm")
+                   ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarvelin-bench-XXXXXX"))
+                   : std::make_unique<QTemporaryDir>();
+    Files.ProgramPath = dir->path().toStdString() + "/";
+    Files.ProcessFile = Files.ProgramPath + "PROCESS.DAT";
+    Files.PositionDatabaseFile = Files.ProgramPath + "POSITION.MDB";
+    Settings.InterfaceType = 0;
+    Settings.NumberOfFixedSpecs = 0;
+    Settings.NumberOfTunableSpecs = 0;
+    Settings.NumberOfStageMotors = 2;
+    Settings.XMotor = 1;
+    Settings.YMotor = 2;
+    Settings.RealTimeInterval = 0.2f;
+    for (int m = 1; m <= 2; ++m) {
+        Tables.MotLoLimit[m] = -10000;
+        Tables.MotHiLimit[m] = 10000;
+        Tables.MotorTolerances[m] = 0.002f;
+        Tables.MotUnitsToAngstromMicron[m] = 1;
+        Tables.MotorLabels[m] = m == 1 ? "X" : "Y";
+    }
+    DemoInitInterface();
+    Demo.DemoNoiseFlag = false;
+    Flags.RealTimeMode = true;
+
+    PositionOpenNewFile();
+    for (std::int16_t row = 1; row <= 1000; ++row) {
+        PositionSampleRecord s;
+        s.Types = 2;
+        s.Numbers = row;
+        s.Names = "grain " + std::to_string(row);
+        PositionAddSample(row, s);
+        PositionRecord p;
+        p.StageX = static_cast<float>(row);
+        p.StageY = 100;
+        p.GrainNumber = 1;
+        PositionAddPosition(row, 1, p);
+    }
+    ListView view;
+    PositionLoadList(0, view);
+    view.ListSetSelected(view.ListCount() - 1, true);
+    AcquireRecords records;
+    Automation.View = &view;
+    Automation.Actions = {false, false, false, false, false, true, false, false};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Flags.MoveInProgress = false;
+        Automation.AutomateAction = 6;
+        Automation.AutomateStep = 1;
+        Automation.AutomateSampleIndex = 1;
+        Automation.AutomatePointIndex = 1;
+        for (int i = 1; i <= 4; ++i) Automation.AutomateLastStageTarget[i] = 20000;
+        state.ResumeTiming();
+        AcquireDoAutomateNext(records);
+        if (!Flags.MoveInProgress) state.SkipWithError("no move started");
+    }
+    Automation = {};
+    Flags = {};
+    SetEventPump({});
+    SetClock(nullptr);
+}
+
+BENCHMARK(BM_AutomationTickFindsPointAmong1000Samples)->Unit(benchmark::kMillisecond);
+
+}  // namespace

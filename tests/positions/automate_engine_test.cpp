@@ -1,0 +1,484 @@
+// Unattended runs on the simulated instrument: started as "Run Selected
+// Samples" starts them, then served by the acquisition tick with the clock
+// advanced one tick interval a tick, until the run ends.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/sample_acquisition_fixture.h"
+#include "base/files.h"
+#include "acquisition/peak_selection.h"
+#include "database/position_database.h"
+#include "database/sample_setups.h"
+#include "database/position_samples.h"
+#include "instrument/process_flags.h"
+#include "positions/automate_engine.h"
+#include "positions/confirm_box.h"
+#include "positions/fake_position_view.h"
+#include "support/fake_program.h"
+#include "positions/position_lists.h"
+
+namespace tarvelin::test {
+namespace {
+
+class AutomateEngineTest : public SampleAcquisitionTest {
+protected:
+    void SetUp() override {
+        SampleAcquisitionTest::SetUp();
+        Files.PositionDatabaseFile = folder() + "POSITION.MDB";
+        PositionOpenNewFile();
+        PositionLists = {};
+        Automation = {};
+        AutomationSetups = {};
+        Settings.StandardPointsToAcquire = 5;
+        Settings.IncrementXForAdditionalPoints = 0;
+        Settings.IncrementYForReStandardizations = 0;
+        RunOptions.UseConfirmDuringAcquisition = false;
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        RunOptions.UseAutoFocusFlag = false;
+        RunOptions.UseBeamDeflection = false;
+        // The new samples take their elements from the last of their type.
+        Add(Sample(1, "Quartz", 101));
+        Add(Sample(2, "base"));
+        for (int i = 1; i <= 5; ++i) Tick();
+        ConfirmBoxSlot() = {};
+        op().boxes.clear();
+    }
+    void TearDown() override {
+        ConfirmBoxSlot() = {};
+        Automation = {};
+        SampleAcquisitionTest::TearDown();
+    }
+
+    static PositionRecord P(float x, float y) {
+        PositionRecord p;
+        p.StageX = x;
+        p.StageY = y;
+        p.GrainNumber = 1;
+        return p;
+    }
+    static void AddPositionSample(std::int16_t row, std::int16_t type, std::int16_t number, const std::string& name,
+                                  const std::vector<PositionRecord>& points) {
+        PositionSampleRecord s;
+        s.Types = type;
+        s.Numbers = number;
+        s.Names = name;
+        s.KiloVolts = 15;
+        s.BeamCurrents = 20;
+        s.BeamSizes = 1;
+        s.TakeOffs = 40;
+        PositionAddSample(row, s);
+        std::int16_t n = 0;
+        for (const PositionRecord& p : points) PositionAddPosition(row, ++n, p);
+    }
+    // Lists every sample and selects them all.
+    void ListAll() {
+        PositionLoadList(0, view);
+        for (int i = 0; i < view.ListCount(); ++i) view.ListSetSelected(i, true);
+    }
+    // Starts as the window does and ticks until the run has ended.
+    void Run(const std::array<bool, 8>& actions) {
+        AcquireStartAutomate(view, actions);
+        for (int i = 0; Flags.AutomateInProgress && i < 400000; ++i) Tick();
+        ASSERT_FALSE(Flags.AutomateInProgress) << "the run did not end";
+    }
+    static std::array<bool, 8> Acts(std::initializer_list<int> ticked) {
+        std::array<bool, 8> a{};
+        for (int t : ticked) a[static_cast<std::size_t>(t - 1)] = true;
+        return a;
+    }
+    bool Completed() {
+        for (const ShownBox& b : op().boxes)
+            if (b.text.find("Automation Completed") != std::string::npos) return true;
+        return false;
+    }
+    // The run's samples made after the fixture's two.
+    std::vector<SampleRecord> NewSamples() {
+        std::vector<SampleRecord> out;
+        for (std::int16_t r = 3; r <= SampleIndex.NumberOfSamples; ++r) out.push_back(Row(r));
+        return out;
+    }
+    static std::vector<PositionRecord> Points(int n, float x0 = 100, float dx = 5) {
+        std::vector<PositionRecord> v;
+        for (int i = 0; i < n; ++i) v.push_back(P(x0 + dx * static_cast<float>(i), 200));
+        return v;
+    }
+
+    FakePositionView view;
+
+private:
+    Restore<ProgramFiles> files_{Files};
+    Restore<AutomationSetupOptions> setups_{AutomationSetups};
+    Restore<ProgramSettings> settings_{Settings};
+    Restore<RunOptionSet> options_{RunOptions};
+};
+
+struct SampleExpect {
+    std::int16_t type;
+    std::string name;
+    std::vector<float> x;  // the stage X of each data line
+};
+
+struct RunCase {
+    const char* what;
+    std::function<void()> prepare;
+    std::array<bool, 8> actions;
+    std::vector<SampleExpect> samples;
+    std::vector<int> storedPoints;  // per position row 1.. after the run
+};
+
+std::vector<float> Xs(int n, float x0, float dx) {
+    std::vector<float> v;
+    for (int i = 0; i < n; ++i) v.push_back(x0 + dx * static_cast<float>(i));
+    return v;
+}
+
+TEST_F(AutomateEngineTest, RunsAcquireTheSelectedPointsAndKeepTheStoredOnes) {
+    const std::vector<RunCase> cases = {
+        {"a standard of 2 points topped up to 5 along X",
+         [] {
+             Settings.IncrementXForAdditionalPoints = 10;
+             AddPositionSample(1, 1, 101, "Quartz", {P(100, 200), P(110, 200)});
+         },
+         Acts({5}),
+         {{1, "Quartz", {100, 110, 120, 130, 140}}},
+         {2}},
+        {"a standard of 8 points gives its first 5",
+         [] { AddPositionSample(1, 1, 101, "Quartz", Points(8)); },
+         Acts({5}),
+         {{1, "Quartz", Xs(5, 100, 5)}},
+         {8}},
+        {"an unknown of 60 points continues after 50 lines",
+         [] { AddPositionSample(1, 2, 1, "basalt", Points(60, 100, 1)); },
+         Acts({6}),
+         {{2, "basalt", Xs(50, 100, 1)}, {2, "continued", Xs(10, 150, 1)}},
+         {60}},
+        {"standards confirmed and unknowns acquired",
+         [] {
+             AddPositionSample(1, 1, 101, "Quartz", Points(3));
+             AddPositionSample(2, 2, 1, "basalt", Points(3, 300, 2));
+         },
+         Acts({1, 6}),
+         {{2, "basalt", Xs(3, 300, 2)}},
+         {3, 3}},
+        {"two identical points give two lines of one sample",
+         [] { AddPositionSample(1, 2, 1, "basalt", {P(50, 60), P(50, 60)}); },
+         Acts({6}),
+         {{2, "basalt", {50, 50}}},
+         {2}},
+        {"initial and final standards, each a new sample; no X increment repeats the last point",
+         [] { AddPositionSample(1, 1, 101, "Quartz", Points(2)); },
+         Acts({5, 8}),
+         {{1, "Quartz", {100, 105, 105, 105, 105}}, {1, "Quartz", {100, 105, 105, 105, 105}}},
+         {2}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        view = FakePositionView{};
+        PositionOpenNewFile();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        c.prepare();
+        ListAll();
+        ASSERT_NO_FATAL_FAILURE(Run(c.actions));
+        EXPECT_TRUE(Completed());
+        std::vector<SampleRecord> made;
+        for (std::int16_t r = before + 1; r <= SampleIndex.NumberOfSamples; ++r) made.push_back(Row(r));
+        ASSERT_EQ(made.size(), c.samples.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(made[i].Types, c.samples[i].type);
+            EXPECT_EQ(made[i].Names, c.samples[i].name);
+            ASSERT_EQ(made[i].DataRows, static_cast<int>(c.samples[i].x.size()));
+            for (int l = 1; l <= made[i].DataRows; ++l)
+                EXPECT_NEAR(made[i].StagePositions[l][1], c.samples[i].x[static_cast<std::size_t>(l - 1)], 0.01f)
+                    << "line " << l;
+        }
+        for (std::size_t r = 0; r < c.storedPoints.size(); ++r)
+            EXPECT_EQ(PositionGetSamplePoints(static_cast<std::int16_t>(r + 1)).size(), c.storedPoints[r]);
+        op().boxes.clear();
+        Settings.IncrementXForAdditionalPoints = 0;
+    }
+}
+
+TEST_F(AutomateEngineTest, IntervalAutofocusRunsAtTheFirstAndEveryThirdPoint) {
+    RunOptions.UseAutoFocusFlag = true;
+    Settings.AutoFocusStyle = 4;
+    Settings.AutoFocusInterval = 3;
+    AutomationSetups.AutoFocusCounter = 2;
+    DataRun(2);  // the focus options travel with the run
+    AddPositionSample(1, 2, 1, "basalt", Points(7));
+    ListAll();
+    op().logWindow.clear();
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    IODumpLog();
+    std::vector<int> focused;
+    for (int p = 1; p <= 7; ++p)
+        if (op().logWindow.find("autofocus at basalt point " + std::to_string(p)) != std::string::npos)
+            focused.push_back(p);
+    EXPECT_EQ(focused, (std::vector<int>{1, 4, 7})) << op().logWindow;
+    // The simulated focus moves nothing: the stored points stay.
+    EXPECT_FLOAT_EQ(PositionGetSamplePoints(1)[0].second.StageX, 100);
+}
+
+TEST_F(AutomateEngineTest, AWavescanGetsANewSampleAtEveryPoint) {
+    Add(Sample(3, "scan base"));
+    AddPositionSample(1, 3, 1, "olivine scan", {P(100, 200), P(120, 200)});
+    ListAll();
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({7})));
+    EXPECT_TRUE(Completed());
+    // A long scan continues into samples of its own; each point starts a scan.
+    int scans = 0;
+    for (std::int16_t r = before + 1; r <= SampleIndex.NumberOfSamples; ++r) {
+        EXPECT_EQ(Row(r).Types, 3);
+        scans += Row(r).Names == "olivine scan" ? 1 : 0;
+    }
+    EXPECT_EQ(scans, 2);
+}
+
+TEST_F(AutomateEngineTest, EveryUnknownIsAnalysedTheLastOneWhenTheRunEnds) {
+    Settings.AutoAnalyzeFlag = true;
+    Settings.StandardPointsToAcquire = 1;
+    // Fe alone, off-peak backgrounds: the analysis needs only the iron standard.
+    for (std::int16_t type : {1, 2}) {
+        SampleRecord s = Sample(type, type == 1 ? "Iron" : "fe base", type == 1 ? 102 : 0);
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        Add(s);
+    }
+    DataRun(2);
+    AddPositionSample(2, 1, 102, "Iron", Points(1, 400));
+    AddPositionSample(3, 2, 1, "basalt", Points(2));
+    AddPositionSample(4, 2, 2, "gabbro", Points(1));
+    ListAll();
+    op().logWindow.clear();
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({5, 6})));
+    IODumpLog();
+    EXPECT_TRUE(Completed());
+    for (const char* name : {"basalt", "gabbro"})
+        EXPECT_NE(op().logWindow.find(std::string("Automation analyzed sample ") + name), std::string::npos) << name;
+}
+
+TEST_F(AutomateEngineTest, UncombinedMultipleSetupsGiveOnePassEachAndOneConfirmation) {
+    RunOptions.AutomateNewSampleBasisFlag = 4;
+    RunOptions.UseConfirmDuringAcquisition = true;
+    AutomationSetups.CombineMultipleSampleSetups = false;
+    DataRun(2);
+    std::int16_t setup = 0;
+    std::string description = "basalt setup";
+    SampleRecord base = Row(2);
+    DataSampleSetup(2, setup, description, base);
+    PositionSampleRecord s;
+    s.Types = 2;
+    s.Numbers = 1;
+    s.Names = "basalt";
+    s.KiloVolts = 15;
+    s.BeamCurrents = 20;
+    s.BeamSizes = 1;
+    s.TakeOffs = 40;
+    s.MultipleSetupCount = 3;
+    s.MultipleSetupNumbers = {setup, setup, setup};
+    PositionAddSample(1, s);
+    PositionAddPosition(1, 1, P(100, 200));
+    PositionAddPosition(1, 2, P(110, 200));
+    ListAll();
+    int shown = 0;
+    ConfirmBoxSlot() = [&](const std::string&) {
+        ++shown;
+        return ConfirmAnswer::Ok;
+    };
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    EXPECT_TRUE(Completed());
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, before + 3);
+    for (std::int16_t r = before + 1; r <= SampleIndex.NumberOfSamples; ++r) {
+        EXPECT_EQ(Row(r).Names, "basalt");
+        EXPECT_EQ(Row(r).DataRows, 2);
+    }
+}
+
+TEST_F(AutomateEngineTest, TheEndPlaysTheSoundAndHoldsTheFilamentOnStandbyUntilClosed) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    WriteFile("done.wav", "RIFF");
+    Settings.UseWavFileAfterAutomationString = folder() + "done.wav";
+    AutomationSetups.UseFilamentStandbyAfterwardsFlag = true;
+    WriteArgumentRecorder(folder(), "aplay");
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(folder()));
+    Run(Acts({6}));
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(RecordedArguments(folder(), "aplay"), std::vector<std::string>{folder() + "done.wav"});
+    std::vector<std::string> texts;
+    for (const ShownBox& b : op().boxes) texts.push_back(b.text);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "Filament standby mode is on");
+    EXPECT_NE(texts.back().find("Automation Completed"), std::string::npos);
+    EXPECT_GE(op().beeps, 1);
+    op().boxes.clear();
+}
+
+TEST_F(AutomateEngineTest, ASecondPointAtTheSameCoordinatesStartsNoStageMove) {
+    // The moves a run starts, spectrometer moves included; the two runs
+    // differ only in their second point.
+    const auto moves = [&](PositionRecord second) {
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        view = FakePositionView{};
+        AddPositionSample(1, 2, 1, "basalt", {P(50, 60), second});
+        ListAll();
+        AcquireStartAutomate(view, Acts({6}));
+        int started = 0;
+        bool moving = false;
+        for (int i = 0; Flags.AutomateInProgress && i < 100000; ++i) {
+            Tick();
+            if (Flags.MoveInProgress && !moving) ++started;
+            moving = Flags.MoveInProgress;
+        }
+        op().boxes.clear();
+        return started;
+    };
+    const int apart = moves(P(70, 60));
+    const int same = moves(P(50, 60));
+    EXPECT_EQ(apart - same, 1);
+}
+
+TEST_F(AutomateEngineTest, WithBeamDeflectionStandardsKeepTheirPointsAsTheReference) {
+    RunOptions.UseBeamDeflection = true;
+    RunOptions.UseConfirmDuringAcquisition = true;
+    Settings.StandardPointsToAcquire = 1;
+    DataRun(2);
+    PositionSampleRecord s;
+    s.Types = 1;
+    s.Numbers = 101;
+    s.Names = "Quartz";
+    s.KiloVolts = 15;
+    s.BeamCurrents = 20;
+    s.BeamSizes = 1;
+    s.TakeOffs = 40;
+    s.BeamCenter[1] = 20;
+    s.BeamCenter[2] = 7;
+    PositionAddSample(1, s);
+    PositionAddPosition(1, 1, P(100, 200));
+    ListAll();
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({5})));
+    ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+    EXPECT_NEAR(Row(before + 1).StagePositions[1][1], 100, 0.01f);
+    const auto stored = PositionGetSamplePoints(1);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FLOAT_EQ(stored[0].second.StageX, 100);
+    EXPECT_FLOAT_EQ(stored[0].second.StageY, 200);
+}
+
+TEST_F(AutomateEngineTest, CalibratePeakPositionsNeedsChannelsSelectedForPeaking) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    PeakSelections = {};
+    EXPECT_THROW(AcquireStartAutomate(view, Acts({4, 6})), Abort);
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_EQ(op().boxes.back().text, "No elements were selected for peak center automation action");
+    op().boxes.clear();
+}
+
+TEST_F(AutomateEngineTest, TheYIncrementComesOncePerRunAndIsNeverStored) {
+    Settings.IncrementYForReStandardizations = 7;
+    Settings.StandardPointsToAcquire = 1;
+    AddPositionSample(1, 1, 101, "Quartz", {P(100, 200)});
+    ListAll();
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({5, 8})));
+    ASSERT_EQ(SampleIndex.NumberOfSamples, before + 2);
+    EXPECT_NEAR(Row(before + 1).StagePositions[1][2], 207, 0.01f);
+    EXPECT_NEAR(Row(before + 2).StagePositions[1][2], 200, 0.01f);
+    const auto stored = PositionGetSamplePoints(1);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FLOAT_EQ(stored[0].second.StageY, 200);
+}
+
+TEST_F(AutomateEngineTest, AStagePositionCorrectedInTheBoxShiftsTheStoredPoints) {
+    RunOptions.UseConfirmDuringAcquisition = true;
+    AddPositionSample(1, 2, 1, "basalt", {P(100, 200), P(110, 200)});
+    ListAll();
+    int shown = 0;
+    ConfirmBoxSlot() = [&](const std::string&) {
+        ++shown;
+        // The operator nudges the stage 3 microns along X before OK.
+        Instrument.MotorPositions[Settings.XMotor] = 103;
+        Demo.DemoTargetPositions[Settings.XMotor] = 103;
+        return ConfirmAnswer::Ok;
+    };
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    EXPECT_EQ(shown, 1);
+    const auto stored = PositionGetSamplePoints(1);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NEAR(stored[0].second.StageX, 103, 0.01f);
+    EXPECT_NEAR(stored[1].second.StageX, 113, 0.01f);
+}
+
+TEST_F(AutomateEngineTest, CancelInTheConfirmationBoxEndsTheRunCleanly) {
+    RunOptions.UseConfirmDuringAcquisition = true;
+    AddPositionSample(1, 2, 1, "basalt", Points(3));
+    ListAll();
+    ConfirmBoxSlot() = [](const std::string&) { return ConfirmAnswer::Cancel; };
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(Completed());
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0));
+    EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+    EXPECT_EQ(PositionGetSamplePoints(1).size(), 3u);
+}
+
+TEST_F(AutomateEngineTest, ThePointsOfTheStartAreCheckedBeforeAnyRun) {
+    struct Refusal {
+        const char* what;
+        std::array<bool, 8> actions;
+        bool list;
+        std::string text;
+    };
+    const std::vector<Refusal> cases = {
+        {"no action", Acts({}), true, "No Automation Actions were selected"},
+        {"empty list", Acts({6}), false, "No position samples are listed"},
+        {"no matching sample", Acts({7}), true, "No position samples in the Digitize List have been selected"},
+    };
+    AddPositionSample(1, 2, 1, "basalt", Points(2));
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.ListClear();
+        if (c.list) ListAll();
+        op().boxes.clear();
+        EXPECT_THROW(AcquireStartAutomate(view, c.actions), Abort);
+        EXPECT_FALSE(Flags.AutomateInProgress);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_NE(op().boxes.back().text.find(c.text), std::string::npos) << op().boxes.back().text;
+    }
+    op().boxes.clear();
+}
+
+TEST_F(AutomateEngineTest, TheSummaryCountsAndAddsMissingStandardsOnlyAfterYes) {
+    AddPositionSample(1, 1, 103, "Corundum", Points(1));
+    AddPositionSample(2, 2, 1, "basalt", Points(1));
+    ListAll();
+    const std::int16_t standards = RunStandardList.NumberOfStandards;
+    op().answers.push_back(MsgBoxAnswer::No);
+    EXPECT_THROW(AcquireStartAutomate(view, Acts({1, 6})), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().text,
+              "Number of Standard Position Samples:  1\r\nNumber of Unknown Position Samples:  1\r\n"
+              "Number of Wavescan Position Samples:  0\r\n\r\nAre you sure you want to run these automated samples?");
+    EXPECT_EQ(RunStandardList.NumberOfStandards, standards);
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    op().boxes.clear();
+}
+
+}  // namespace
+}  // namespace tarvelin::test
