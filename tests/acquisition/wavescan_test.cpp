@@ -121,7 +121,7 @@ TEST(WavescanExport, WritesAlignedColumnPairsAndPadsShortGraphs) {
     expected += row(0, 0, 40300, 4);
     expected += row(0, 0, 40400, 5);
     EXPECT_EQ(text, expected);
-    // Every line holds 18 characters per spectrometer.
+    // Two spectrometers of fixed-width columns on each line, then the CR.
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.size(), 2u * 18u + 1u) << line;
     EXPECT_EQ(MiscAutoFormat(100).size(), 8u);
