@@ -179,6 +179,15 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
         Refresh();
     });
     Refresh();
+    // Left to follow its width, a wrapped explanation was given too little
+    // height and the Add button slid over the standards list: it asks for all
+    // its lines at the window's width instead (48: the frame and window margins).
+    for (QLabel* label : {label10, label3}) {
+        label->setMinimumHeight(label->heightForWidth(minimumWidth() - 48));
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHeightForWidth(false);
+        label->setSizePolicy(policy);
+    }
 }
 
 void FormVIRTUAL::Refresh() {
