@@ -1,8 +1,10 @@
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_stop.h"
@@ -48,6 +50,7 @@ namespace {
 constexpr std::string_view kStartTitle = "AcquireStartPeak";
 constexpr std::string_view kIntervalTitle = "AcquireDoPeakInterval";
 constexpr std::string_view kParabolicTitle = "AcquireDoPeakParabolic";
+constexpr std::string_view kROMTitle = "AcquireDoPeakROM";
 
 #define TARVELIN_COMMON_PEAK_STATES \
     "Move Crystal Flip", "Wait Move Crystal Flip", "Flip Crystal", "Wait Flip Crystal", "Set PHA", "Set Column"
@@ -114,12 +117,12 @@ void StartCount(std::int16_t n, std::int16_t c, SampleRecord& sample) {
 }
 
 // The intensity of a finished count; false while counting.
-bool CountsDone(std::int16_t n, std::int16_t c, float& cps, float& time) {
+bool CountsDone(std::int16_t n, std::int16_t c, float& cps, float& time, std::string_view title = kIntervalTitle) {
     bool done = false;
     RealTimeGetCounts(n, c, done);
     if (!done) return false;
     time = Counting.ScalerCountTimes[n];
-    cps = static_cast<float>(CountRate(Counting.ScalerCounts[n], time, n, kIntervalTitle));
+    cps = static_cast<float>(CountRate(Counting.ScalerCounts[n], time, n, title));
     return true;
 }
 
@@ -494,6 +497,152 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
     if (state != before) since = Clock().Milliseconds();
 }
 
+// ------------------------------------------------- the instrument's own search
+
+namespace {
+
+// Only this interface reports a centroid to move to; the others leave the
+// spectrometer on the peak themselves.
+bool CentroidInterface() { return Settings.InterfaceType == 4; }
+
+// The instrument's search steps through its points counting at each; it may
+// take up to one count time per point besides its moves.
+std::int64_t SearchWaitLimitMs(float countTime) {
+    return kMoveTimeOutMs + CountWaitLimitMs(static_cast<float>(kMaxPeakPoints) * countTime);
+}
+
+// A finished search without a centroid gives up the element; true then.
+bool NoCentroid(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
+    if (!CentroidInterface() || ROMPeakPositions[s] > 0) return false;
+    IOWriteLog("No Centroid on Spectrometer " + N(s) + " for " + Name(c, sample) + " " + sample.Crystal[c]);
+    NextElement(s);
+    return true;
+}
+
+}  // namespace
+
+void PeakROMGetData(std::int16_t s, std::int16_t c) {
+    RunTimeGuard("PeakROMGetData", [&] {
+        if (!CentroidInterface()) return;
+        std::vector<float> values, positions;
+        RealTimeROMGetData(s, values, positions);
+        PeakInitPeakCenterArray(c);
+        const std::size_t count = std::min(values.size(), positions.size());
+        for (std::size_t i = 0; i < count; ++i) PeakAddNextPoint(c, values[i], positions[i]);
+    });
+}
+
+void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
+                      SampleRecord& sample) {
+    PeakCenterState& p = PeakCenter;
+    RomWorkState& w = RomWork;
+    const CurrentParameterArrays& cur = CurrentParameters;
+    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    std::int16_t& state = p.PeakSpecState[s];
+    std::int64_t& since = p.PeakSpecStateSinceMs[s];
+    AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
+    if (state < 7) return;
+    const std::int16_t before = state;
+    // A motor, counter or search that never reports done stops the peak center.
+    const auto wait = [&](std::int64_t limitMs) {
+        CheckStateWait(kROMTitle, s, c, sample, StateNameList(list), state, since, limitMs);
+    };
+    const std::int64_t countLimit = CountWaitLimitMs(sample.LastPeakCountTime[c]);
+    const std::int64_t searchLimit = SearchWaitLimitMs(sample.LastPeakCountTime[c]);
+    RunTimeGuard(kROMTitle, [&] {
+        float cps = 0, time = 0;
+        bool done = false;
+        switch (state) {
+            case 7: MoveTo(s, sample.HiPeak[c]); state = 8; break;
+            case 11: MoveTo(s, sample.LoPeak[c]); state = 12; break;
+            case 15: MoveTo(s, sample.OnPeak[c]); state = 16; break;
+            case 8:
+            case 12:
+            case 16:
+            case 22:
+            case 26:
+                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                ++state;
+                break;
+            case 9:
+            case 13:
+            case 27:
+                StartCount(n, c, sample);
+                ++state;
+                break;
+            case 10:
+                if (!CountsDone(n, c, cps, time, kROMTitle)) return wait(countLimit);
+                w.HiCps[c] = cps;
+                state = 11;
+                break;
+            case 14:
+                if (!CountsDone(n, c, cps, time, kROMTitle)) return wait(countLimit);
+                w.LoCps[c] = cps;
+                state = 15;
+                break;
+            case 17:
+                RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
+                RecalbAppendSampleToELMFile(sample);
+                StartCount(n, c, sample);
+                state = 18;
+                break;
+            case 18:
+                if (!CountsDone(n, c, cps, time, kROMTitle)) return wait(countLimit);
+                w.OnCps[c] = cps;
+                w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
+                if (w.BackgroundCps[c] == 0) Warn(kROMTitle, "No background counts on spectrometer " + N(s));
+                p.PeakIntensities[c][1] = w.OnCps[c];
+                p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
+                if (WeakPeak(s, c, sample)) return NextElement(s);
+                IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], w.OnCps[c],
+                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][1]));
+                state = 19;
+                break;
+            case 19:
+            case 23:
+                RealTimeROMStartPeak(s, state == 19 ? cur.CurPeakingStartSize[c] : cur.CurPeakingStopSize[c]);
+                ++state;
+                break;
+            case 20:
+            case 24:
+                RealTimeROMWaitPeak(s, done);
+                if (!done) return wait(searchLimit);
+                if (NoCentroid(s, c, sample)) return;
+                ++state;
+                break;
+            case 21:
+                if (!CentroidInterface()) {
+                    // The instrument left the spectrometer on the peak: straight
+                    // on to the final count.
+                    StartCount(n, c, sample);
+                    state = 28;
+                    break;
+                }
+                [[fallthrough]];
+            case 25:
+                MoveTo(s, ROMPeakPositions[s]);
+                ++state;
+                break;
+            case 28:
+                if (!CountsDone(n, c, cps, time, kROMTitle)) return wait(countLimit);
+                w.FinalCps[c] = cps;
+                p.PeakIntensities[c][2] = cps;
+                p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
+                p.PeakCenteredFlags[c] = true;
+                NextElement(s);
+                if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                RealTimeGetMotorPosition(s);
+                sample.OnPeak[c] = Instrument.MotorPositions[s];
+                IOWriteLog(PositionLine("Stop  pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], cps,
+                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][2]));
+                PeakROMGetData(s, c);
+                break;
+            default: break;
+        }
+    });
+    if (state != before) since = Clock().Milliseconds();
+}
+
 std::string PeakResultsTable(int method, const SampleRecord& sample) {
     const PeakCenterState& p = PeakCenter;
     const char* word = method == 1 ? "Parabolic" : method == 2 ? "ROM" : "Interval";
@@ -617,6 +766,7 @@ void AcquireDoPeak(SampleRecord& sample) {
             switch (method) {
                 case 0: AcquireDoPeakInterval(s, n, c, list, sample); break;
                 case 1: AcquireDoPeakParabolic(s, n, c, list, sample); break;
+                case 2: AcquireDoPeakROM(s, n, c, list, sample); break;
                 default: Fail("AcquireDoPeak", "Peak center method " + N(method) + " is not available");
             }
             status += Name(c, sample) + " " + std::string(StateName(StateNameList(list), p.PeakSpecState[s]));
@@ -658,7 +808,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         Warn(kStartTitle,
              "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
              "please choose Interval Halving or Parabolic Fit");
-    if (method != 0 && method != 1)
+    if (method < 0 || method > 2)
         Warn(kStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
                           "Parabolic Fit");
     // The pre-scan comes with the wavescans.

@@ -76,6 +76,12 @@ struct ParabolicWorkState {
 };
 inline ParabolicWorkState ParabolicWork;
 
+// Working values of the instrument's own search, kept between ticks.
+struct RomWorkState {
+    PerChannel<float> OnCps{}, HiCps{}, LoCps{}, BackgroundCps{}, FinalCps{};
+};
+inline RomWorkState RomWork;
+
 // The vertex of the parabola through three points, fitted in double
 // precision relative to the middle point; false when the points fix no
 // maximum.
@@ -103,6 +109,16 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
 // One step of spectrometer `s` (counter `n`, channel `c`) by parabolic fit.
 void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
                             SampleRecord& sample);
+
+// One step of spectrometer `s` (counter `n`, channel `c`) by the instrument's
+// own peak search, bracketed by our background, start and final counts.
+void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
+                      SampleRecord& sample);
+
+// Replaces channel `c`'s point list by the points of spectrometer `s`'s last
+// instrument search, on the interface that reports them; elsewhere the list
+// is left alone.
+void PeakROMGetData(std::int16_t s, std::int16_t c);
 
 // The results table written to the log when every spectrometer is done.
 std::string PeakResultsTable(int method, const SampleRecord& sample);

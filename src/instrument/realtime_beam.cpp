@@ -361,6 +361,9 @@ void RealTimeROMStartPeak(std::int16_t spectrometer, float peakSize) {
         CheckSpectrometer(title, spectrometer);
         RealTimeTrace("Starting ROM peak center on spectrometer " + Str(spectrometer) + ", peak size = " +
                       Str(peakSize));
+        // A search under way has no centroid yet; a driver that answers done
+        // without one must not leave the last search's centroid behind.
+        ROMPeakPositions[spectrometer] = 0;
         if (Type() >= 2)
             Driver(RealTimeOp::ROMPeak, [&](InstrumentDriver& d) { d.ROMStartPeak(spectrometer, peakSize); });
     });
