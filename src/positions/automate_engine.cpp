@@ -389,7 +389,13 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
     e.AutomateRestandardFlags.fill(true);
     Operator().StatusAutoShow("");
     if (EMail.EMailNotificationFlag) {
-        IOSendEMail(1, "Automation initiated", title);
+        try {
+            IOSendEMail(1, "Automation initiated", title);
+        } catch (const Abort&) {
+            // No run: the status box must not suggest one.
+            Operator().StatusAutoHide();
+            throw;
+        }
         Instrument.StagePositionReadTime = Clock().Now() + 0.333;
     }
     if (AutomationSetups.ConfirmAllPositionsInSample) view.SetSampleRowText("");

@@ -21,10 +21,10 @@
 #include "base/message_boxes.h"
 #include "base/smtp_mail.h"
 #include "database/current_parameters.h"
-#include "instrument/imaging.h"
 #include "database/position_database.h"
-#include "database/sample_setups.h"
 #include "database/position_samples.h"
+#include "database/sample_setups.h"
+#include "instrument/imaging.h"
 #include "instrument/process_flags.h"
 #include "positions/automate_engine.h"
 #include "positions/confirm_box.h"
@@ -663,6 +663,25 @@ TEST_F(AutomateEngineTest, TheStartAndTheEndAreMailedWhenNotificationIsOn) {
     op().boxes.clear();
 }
 
+TEST_F(AutomateEngineTest, AStartThatCannotBeMailedStartsNothing) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    Restore<EMailOptions> mail{EMail};
+    Restore<SmtpTimeouts> limits{SmtpLimits};
+    SmtpLimits = {2000, 5000};
+    EMail.EMailNotificationFlag = true;
+    Settings.SMTPServerAddress = "127.0.0.1:" + std::to_string(RefusingPort());
+    Settings.SMTPAddressFrom = "probe@lab.example";
+    Settings.SMTPAddressTo = "operator@lab.example";
+    EXPECT_THROW(AcquireStartAutomate(view, Acts({6})), Abort);
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(op().statusAuto.visible);
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0));
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "IOSendEMail");
+    op().boxes.clear();
+}
+
 // What the simulated counters see on the two Fe channels during these runs:
 // strong peaks drifted from the stored on-peak positions.
 struct SimulatedPeaks {
@@ -734,18 +753,19 @@ TEST_F(AutomatePeakTest, CalibrationRunsPeakTheSelectedChannelsOrEndTheRun) {
                                  "subsequent automation actions will be terminated.";
     struct Case {
         const char* what;
-        bool assigned;                  // PeakOnAssignedStandardsFlag
+        bool assigned;                    // PeakOnAssignedStandardsFlag
         std::vector<std::int16_t> types;  // the listed samples: 1 iron, then quartz; 2 an unknown
-        int weak;                       // a channel too weak to center, 0 none
+        int weak;                         // a channel too weak to center, 0 none
         std::array<bool, 8> actions;
         bool completes;
-        std::array<bool, 2> moved;      // channels 1 and 2 stored at their new peak
+        std::array<bool, 2> moved;  // channels 1 and 2 stored at their new peak
     };
     const std::vector<Case> cases = {
         {"an unknown peaks every selected channel", false, {2}, 0, Acts({4, 6}), true, {true, true}},
         {"each standard peaks its assigned channel", true, {1, 1}, 0, Acts({4, 5}), true, {true, true}},
         {"iron alone leaves the quartz channel unpeaked", true, {1}, 0, Acts({4, 5}), false, {true, false}},
         {"a channel too weak to center", false, {2}, 2, Acts({4, 6}), false, {true, false}},
+        {"without calibration the selection is not checked", false, {1}, 0, Acts({8}), true, {false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -793,7 +813,7 @@ TEST_F(AutomatePeakTest, CalibrationRunsPeakTheSelectedChannelsOrEndTheRun) {
             else
                 EXPECT_FLOAT_EQ(StoredOnPeak(ch), 48000);
         }
-        if (c.completes) {
+        if (c.completes && c.moved[0]) {
             // The acquisition counted at the calibrated positions.
             const SampleRecord made = Row(SampleIndex.NumberOfSamples);
             EXPECT_NEAR(made.OnPeak[1], 48020, 4);
