@@ -176,7 +176,6 @@ void StepConfirm() {
     if (!FirstPoint() && !AutomationSetups.ConfirmAllPositionsInSample) return;
     if (!RepeatedSetupPass() && RunOptions.UseConfirmDuringAcquisition) {
         if (!AutomateConfirmPosition(e.AutomatePositionSample)) {
-            
             throw Abort{};
         }
     }
@@ -257,7 +256,6 @@ void StepStart(AcquireRecords& records) {
     if (action <= 3) {
         if (!RepeatedSetupPass()) {
             if (!AutomateConfirmPosition(e.AutomatePositionSample)) {
-                
                 throw Abort{};
             }
             AutomateUpdatePositionSample(e.AutomatePositionSample, e.AutomatePositionPoint);
@@ -341,7 +339,6 @@ void AutomateConfirmSelected(float elapsedSeconds) {
     if (elapsedSeconds > 0) text += "Elapsed Time for Last Analysis: " + n(elapsedSeconds) + " seconds\r\n\r\n";
     text += "Are you sure you want to run these automated samples?";
     if (Operator().MsgBox(text, MsgBoxStyle::YesNo + MsgBoxStyle::Question, title) != MsgBoxAnswer::Yes) {
-        
         throw Abort{};
     }
     for (std::int16_t number : missing)
@@ -364,7 +361,6 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
                                   "sample or file setups",
                                   MsgBoxStyle::OkCancel + MsgBoxStyle::Information + MsgBoxStyle::DefaultButton2,
                                   title) == MsgBoxAnswer::Cancel) {
-                
                 throw Abort{};
             }
         }
@@ -374,11 +370,32 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
         for (int c = 1; c <= MAXCHAN; ++c) any = any || PeakSelections.PeakSelectFlags[c];
         if (!any) Fail(title, "No elements were selected for peak center automation action", 48);
     }
+    // Without peak calibration every channel counts as peaked, so the check
+    // before the acquisitions passes; with it, the selected channels start
+    // from nothing, and only what this run peaks counts.
+    PeakCenterState& peak = PeakCenter;
+    for (int c = 1; c <= MAXCHAN; ++c) {
+        if (!actions[3]) {
+            peak.PeakCenteredFlags[c] = true;
+            continue;
+        }
+        if (PeakSelections.PeakSelectFlags[c]) {
+            peak.PeakIntensities[c] = {};
+            peak.PeakToBackgrounds[c] = {};
+        }
+        peak.PeakCenteredFlags[c] = false;
+    }
     for (int i = 1; i <= 4; ++i) e.AutomateLastStageTarget[i] = Tables.MotHiLimit[Settings.NumberOfTunableSpecs + i] + 1;
     e.AutomateRestandardFlags.fill(true);
     Operator().StatusAutoShow("");
     if (EMail.EMailNotificationFlag) {
-        IOSendEMail(1, "Automation initiated", title);
+        try {
+            IOSendEMail(1, "Automation initiated", title);
+        } catch (const Abort&) {
+            // No run: the status box must not suggest one.
+            Operator().StatusAutoHide();
+            throw;
+        }
         Instrument.StagePositionReadTime = Clock().Now() + 0.333;
     }
     if (AutomationSetups.ConfirmAllPositionsInSample) view.SetSampleRowText("");
@@ -413,9 +430,14 @@ void AcquireDoAutomate(AcquireRecords& records) {
         Operator().Beep();
         return;
     }
+    // An acquisition on uncalibrated peak positions would waste the hours of
+    // the run: a channel still selected after the calibration was never
+    // peaked, since each one peaked is taken off the selection.
     if (e.AutomateAction >= 5 && Ticked(4) && Ticked(e.AutomateAction)) {
-        // Peak success is not tracked until automated peak centering exists;
-        // a run that peaks cannot get here (action 4 refuses).
+        for (int c = 1; c <= MAXCHAN; ++c)
+            if (PeakSelections.PeakSelectFlags[c] && !PeakCenter.PeakCenteredFlags[c])
+                Fail(title, "Some elements selected for automated peaking were not peaked successfully. Any "
+                            "subsequent automation actions will be terminated.");
     }
 }
 

@@ -26,10 +26,7 @@
 #include "instrument/driver.h"
 #include "instrument/instrument_fixture.h"
 #include "instrument/process_flags.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/smtp_peer.h"
 
 namespace tarvelin {
 namespace {
@@ -333,21 +330,9 @@ TEST_F(AcquireTickTest, AQuickscanStopPutsTheSpectrometersBackToFullSpeed) {
     EXPECT_EQ(std::count(after.begin(), after.end(), "ChangeSpeed 1"), 0);
 }
 
-int RefusingPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 TEST_F(AcquireTickTest, TheEndOfAnAutomationIsToldEvenWhenTheNoticeCannotBeMailed) {
     EMail.EMailNotificationFlag = true;
-    Settings.SMTPServerAddress = "127.0.0.1:" + std::to_string(RefusingPort());
+    Settings.SMTPServerAddress = "127.0.0.1:" + std::to_string(test::RefusingPort());
     Settings.SMTPAddressFrom = "probe@lab.example";
     Settings.SMTPAddressTo = "operator@lab.example";
     RealtimeProcessFlagsSet(2, 1);

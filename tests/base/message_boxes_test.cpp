@@ -1,14 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QDateTime>
 #include <filesystem>
-#include <thread>
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -22,96 +15,13 @@
 #include "database/file_info.h"
 #include "support/fake_program.h"
 #include "support/fixtures.h"
+#include "support/smtp_peer.h"
 
 namespace tarvelin {
 namespace {
 
-// A listening socket on a free loopback port.
-int ListenOnLoopback(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 1) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
-// A loopback port on which nobody listens: connections are refused at once.
-int RefusingPort() {
-    int port = 0;
-    const int fd = ListenOnLoopback(port);
-    ::close(fd);
-    return port;
-}
-
-// A one-message SMTP relay on loopback, served from its own thread because
-// the client's call blocks until the relay answers.
-class SmtpPeer {
-public:
-    SmtpPeer() { listener_ = ListenOnLoopback(port_); }
-    ~SmtpPeer() {
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) ::close(listener_);
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-    void Start() { thread_ = std::thread([this] { Serve(); }); }
-    void Join() { thread_.join(); }
-
-    std::vector<std::string> commands;  // every command line received, without CR LF
-    std::string data;                   // the message text, without the closing point line
-
-private:
-    void Send(int fd, std::string_view s) { (void)!::write(fd, s.data(), s.size()); }
-    bool ReadLine(int fd, std::string& line) {
-        line.clear();
-        char c;
-        while (::read(fd, &c, 1) == 1) {
-            line += c;
-            if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
-                line.resize(line.size() - 2);
-                return true;
-            }
-        }
-        return false;
-    }
-    void Serve() {
-        // Bounded, so that a client that never comes cannot hang the test.
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 20000) != 1) return;
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd < 0) return;
-        Send(fd, "220 peer ready\r\n");
-        std::string line;
-        while (ReadLine(fd, line)) {
-            commands.push_back(line);
-            const std::string verb = line.substr(0, 4);
-            if (verb == "EHLO" || verb == "HELO") Send(fd, "250 peer\r\n");
-            else if (verb == "MAIL" || verb == "RCPT") Send(fd, "250 OK\r\n");
-            else if (verb == "DATA") {
-                Send(fd, "354 go ahead\r\n");
-                while (ReadLine(fd, line) && line != ".") data += line + "\r\n";
-                Send(fd, "250 queued\r\n");
-            } else if (verb == "QUIT") {
-                Send(fd, "221 bye\r\n");
-                break;
-            } else {
-                Send(fd, "502 not here\r\n");
-            }
-        }
-        ::close(fd);
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
+using test::RefusingPort;
+using test::SmtpPeer;
 
 class MessageBoxTest : public test::ProgramFolderTest {
 protected:
@@ -293,18 +203,20 @@ TEST_F(MessageBoxTest, RelayReceivesOneCorrectlyFormedMessage) {
     EXPECT_THROW(IOMsgBox("Beam current low\nat point 3", 48, "AcquireBeam"), Abort);
     peer.Join();
 
+    ASSERT_EQ(peer.messages.size(), 1u);
+    const std::string& data = peer.messages[0];
     ASSERT_GE(peer.commands.size(), 5u);
     EXPECT_EQ(peer.commands[0].substr(0, 5), "EHLO ");
     EXPECT_EQ(peer.commands[1], "MAIL FROM:<probe@lab.example>");
     EXPECT_EQ(peer.commands[2], "RCPT TO:<operator@lab.example>");
     EXPECT_EQ(peer.commands[3], "DATA");
     EXPECT_EQ(peer.commands.back(), "QUIT");
-    EXPECT_EQ(peer.data, BuildEMailMessage(EMailKind::Error, "Beam current low\r\nat point 3", "AcquireBeam",
+    EXPECT_EQ(data, BuildEMailMessage(EMailKind::Error, "Beam current low\r\nat point 3", "AcquireBeam",
                                            GatherEMailRunFacts(), Clock().Now()));
-    EXPECT_NE(peer.data.find("\r\nFile: /runs/basalt.mdb\r\nVersion:  6.09\r\nFile Type: TARVELIN\r\n"
+    EXPECT_NE(data.find("\r\nFile: /runs/basalt.mdb\r\nVersion:  6.09\r\nFile Type: TARVELIN\r\n"
                              "File Title: Basalt glass\r\n"),
               std::string::npos);
-    EXPECT_NE(peer.data.find("\r\nProcedure : AcquireBeam\r\nError : Beam current low\r\nat point 3\r\n"),
+    EXPECT_NE(data.find("\r\nProcedure : AcquireBeam\r\nError : Beam current low\r\nat point 3\r\n"),
               std::string::npos);
 
     // Recorded, mailed and shown; the debug trace names the relay.

@@ -9,21 +9,29 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "acquisition/sample_acquisition_fixture.h"
-#include "base/files.h"
+#include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
+#include "acquisition/sample_acquisition_fixture.h"
+#include "base/current_crystals.h"
+#include "base/files.h"
+#include "base/message_boxes.h"
+#include "base/smtp_mail.h"
+#include "database/current_parameters.h"
 #include "database/position_database.h"
-#include "database/sample_setups.h"
 #include "database/position_samples.h"
+#include "database/sample_setups.h"
+#include "instrument/imaging.h"
 #include "instrument/process_flags.h"
 #include "positions/automate_engine.h"
 #include "positions/confirm_box.h"
 #include "positions/fake_position_view.h"
-#include "support/fake_program.h"
 #include "positions/position_lists.h"
+#include "support/fake_program.h"
+#include "support/smtp_peer.h"
 
 namespace tarvelin::test {
 namespace {
@@ -44,6 +52,9 @@ protected:
         RunOptions.AutomateNewSampleBasisFlag = 0;
         RunOptions.UseAutoFocusFlag = false;
         RunOptions.UseBeamDeflection = false;
+        // Room for a peak calibration to converge; the run keeps the attempts
+        // of the first sample that counts an element.
+        Tables.ScalerMaximumPeakAttempts[2] = Tables.ScalerMaximumPeakAttempts[3] = 30;
         // The new samples take their elements from the last of their type.
         Add(Sample(1, "Quartz", 101));
         Add(Sample(2, "base"));
@@ -477,6 +488,337 @@ TEST_F(AutomateEngineTest, TheSummaryCountsAndAddsMissingStandardsOnlyAfterYes) 
               "Number of Wavescan Position Samples:  0\r\n\r\nAre you sure you want to run these automated samples?");
     EXPECT_EQ(RunStandardList.NumberOfStandards, standards);
     EXPECT_FALSE(Flags.AutomateInProgress);
+    op().boxes.clear();
+}
+
+TEST_F(AutomateEngineTest, CancelOnTheNoteAboutSetupBasesStartsNothing) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    // With setups as the basis the note comes instead of the check of the
+    // channels selected for peaking.
+    PeakSelections = {};
+    for (std::int16_t basis : {2, 3, 4}) {
+        SCOPED_TRACE(basis);
+        RunOptions.AutomateNewSampleBasisFlag = basis;
+        op().boxes.clear();
+        op().statusAuto = {};
+        op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Cancel};
+        EXPECT_THROW(AcquireStartAutomate(view, Acts({4, 6})), Abort);
+        ASSERT_EQ(op().boxes.size(), 2u);
+        EXPECT_EQ(op().boxes[1].title, "AcquireStartAutomate");
+        EXPECT_EQ(op().boxes[1].text,
+                  "Note that Calibrate Peak Positions will have no effect on samples loaded from sample or file setups");
+        EXPECT_EQ(op().boxes[1].style,
+                  MsgBoxStyle::OkCancel + MsgBoxStyle::Information + MsgBoxStyle::DefaultButton2);
+        EXPECT_FALSE(Flags.AutomateInProgress);
+        EXPECT_EQ(op().statusAuto.shown, 0);
+        EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0));
+    }
+    // OK starts the run.
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Ok};
+    AcquireStartAutomate(view, Acts({4, 6}));
+    EXPECT_TRUE(Flags.AutomateInProgress);
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 1));
+    Flags.AbortFlag = true;
+    Tick();
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(Completed());
+    op().boxes.clear();
+}
+
+TEST_F(AutomateEngineTest, ConfirmAllPositionsComesBackAfterAFailedUpdate) {
+    RunOptions.UseConfirmDuringAcquisition = true;
+    AutomationSetups.ConfirmAllPositionsInSample = true;
+    AddPositionSample(1, 2, 1, "basalt", Points(2));
+    ListAll();
+    ConfirmBoxSlot() = [&](const std::string&) {
+        // The grid no longer tells which sample it shows: the update of the
+        // whole sample after this box must fail.
+        view.SetSampleRowText("");
+        return ConfirmAnswer::Ok;
+    };
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    EXPECT_FALSE(Completed());
+    EXPECT_TRUE(AutomationSetups.ConfirmAllPositionsInSample);
+    bool told = false;
+    for (const ShownBox& b : op().boxes) told = told || b.text == "No position sample is shown";
+    EXPECT_TRUE(told);
+    const auto stored = PositionGetSamplePoints(1);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_FLOAT_EQ(stored[0].second.StageX, 100);
+    op().boxes.clear();
+}
+
+// Records the beam deflections asked of the image interface.
+class DeflectionRecorder : public ImageDriver {
+public:
+    struct Call {
+        std::int16_t mode;
+        float stageX, stageY, beamX, beamY;
+    };
+    explicit DeflectionRecorder(std::vector<Call>& calls) : calls_(calls) {}
+    void Init() override {}
+    void Start(std::int16_t) override {}
+    bool Get(ImageRequest&, ImageResult&, const ImageProgressLabel&) override { return true; }
+    void Stop() override {}
+    void Close() override {}
+    void BeamDeflection(std::int16_t mode, float stageX, float stageY, float beamX, float beamY) override {
+        calls_.push_back({mode, stageX, stageY, beamX, beamY});
+    }
+
+private:
+    std::vector<Call>& calls_;
+};
+
+// An unknown under beam deflection: the stage goes to its beam centre once,
+// the beam to each point; a correction in the box moves the stored points
+// and the centre by how far the stage left the centre.
+TEST_F(AutomateEngineTest, WithBeamDeflectionUnknownsAreTakenFromTheirBeamCentre) {
+    RunOptions.UseBeamDeflection = true;
+    RunOptions.UseConfirmDuringAcquisition = true;
+    DataRun(2);
+    Settings.ImageInterfacePresent = true;
+    Settings.ImageInterfaceType = 1;
+    ImageState.ImageInterfaceInitialized = true;
+    std::vector<DeflectionRecorder::Call> calls;
+    std::unique_ptr<ImageDriver> saved = SetImageDriver(1, std::make_unique<DeflectionRecorder>(calls));
+    PositionSampleRecord s;
+    s.Types = 2;
+    s.Numbers = 1;
+    s.Names = "basalt";
+    s.KiloVolts = 15;
+    s.BeamCurrents = 20;
+    s.BeamSizes = 1;
+    s.TakeOffs = 40;
+    s.Magnification = 400;
+    s.BeamCenter[1] = 20;
+    s.BeamCenter[2] = 7;
+    PositionAddSample(1, s);
+    PositionAddPosition(1, 1, P(100, 200));
+    PositionAddPosition(1, 2, P(110, 200));
+    ListAll();
+    StageArray atBox{};
+    ConfirmBoxSlot() = [&](const std::string&) {
+        atBox[1] = Instrument.MotorPositions[Settings.XMotor];
+        atBox[2] = Instrument.MotorPositions[Settings.YMotor];
+        // The operator nudges the stage 3 microns along X before OK.
+        Instrument.MotorPositions[Settings.XMotor] = 23;
+        Demo.DemoTargetPositions[Settings.XMotor] = 23;
+        return ConfirmAnswer::Ok;
+    };
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    Run(Acts({6}));
+    SetImageDriver(1, std::move(saved));
+    ImageState = {};
+    EXPECT_TRUE(Completed());
+    EXPECT_FLOAT_EQ(atBox[1], 20);
+    EXPECT_FLOAT_EQ(atBox[2], 7);
+    // The stage stayed at the (corrected) centre.
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[Settings.XMotor], 23);
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[Settings.YMotor], 7);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+    const SampleRecord made = Row(before + 1);
+    ASSERT_EQ(made.DataRows, 2);
+    EXPECT_NEAR(made.StagePositions[1][1], 100, 0.01f);
+    EXPECT_NEAR(made.StagePositions[2][1], 113, 0.01f);
+    EXPECT_NEAR(made.StagePositions[2][2], 200, 0.01f);
+    std::vector<DeflectionRecorder::Call> deflected;
+    for (const auto& c : calls)
+        if (c.mode == 1) deflected.push_back(c);
+    ASSERT_FALSE(deflected.empty());
+    EXPECT_FLOAT_EQ(deflected.front().stageX, 20);
+    EXPECT_FLOAT_EQ(deflected.front().beamX, 100);
+    EXPECT_FLOAT_EQ(deflected.back().stageX, 23);
+    EXPECT_FLOAT_EQ(deflected.back().beamX, 113);
+    EXPECT_FLOAT_EQ(deflected.back().beamY, 200);
+    const auto stored = PositionGetSamplePoints(1);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NEAR(stored[0].second.StageX, 103, 0.01f);
+    EXPECT_NEAR(stored[1].second.StageX, 113, 0.01f);
+    PositionSampleRecord after;
+    PositionGetSample(1, after);
+    EXPECT_NEAR(after.BeamCenter[1], 23, 0.01f);
+    EXPECT_NEAR(after.BeamCenter[2], 7, 0.01f);
+    op().boxes.clear();
+}
+
+TEST_F(AutomateEngineTest, TheStartAndTheEndAreMailedWhenNotificationIsOn) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    Restore<EMailOptions> mail{EMail};
+    Restore<SmtpTimeouts> limits{SmtpLimits};
+    SmtpLimits = {2000, 5000};
+    SmtpPeer peer;
+    EMail.EMailNotificationFlag = true;
+    Settings.SMTPServerAddress = peer.Address();
+    Settings.SMTPAddressFrom = "probe@lab.example";
+    Settings.SMTPAddressTo = "operator@lab.example";
+    peer.Start(2);
+    Run(Acts({6}));
+    peer.Join();
+    EXPECT_TRUE(Completed());
+    ASSERT_EQ(peer.messages.size(), 2u);
+    EXPECT_NE(peer.messages[0].find("Message : Automation initiated\r\n"), std::string::npos) << peer.messages[0];
+    EXPECT_NE(peer.messages[1].find("Message : Automation Completed\r\n"), std::string::npos) << peer.messages[1];
+    op().boxes.clear();
+}
+
+TEST_F(AutomateEngineTest, AStartThatCannotBeMailedStartsNothing) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    Restore<EMailOptions> mail{EMail};
+    Restore<SmtpTimeouts> limits{SmtpLimits};
+    SmtpLimits = {2000, 5000};
+    EMail.EMailNotificationFlag = true;
+    Settings.SMTPServerAddress = "127.0.0.1:" + std::to_string(RefusingPort());
+    Settings.SMTPAddressFrom = "probe@lab.example";
+    Settings.SMTPAddressTo = "operator@lab.example";
+    EXPECT_THROW(AcquireStartAutomate(view, Acts({6})), Abort);
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(op().statusAuto.visible);
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0));
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "IOSendEMail");
+    op().boxes.clear();
+}
+
+// What the simulated counters see on the two Fe channels during these runs:
+// strong peaks drifted from the stored on-peak positions.
+struct SimulatedPeaks {
+    std::array<float, 2> peak{}, background{}, shift{};
+};
+SimulatedPeaks simulatedPeaks;
+
+void SimulatedPeakCounts(std::int16_t, AnalysisRecord&, SampleRecord&, SampleRecord&) {
+    for (int c = 1; c <= 2; ++c) {
+        const auto i = static_cast<std::size_t>(c - 1);
+        DemoIntensities.DemoPeakIntensities[c] = simulatedPeaks.peak[i];
+        DemoIntensities.DemoBackgroundIntensities[c] = simulatedPeaks.background[i];
+        DemoIntensities.DemoPeakShifts[c] = simulatedPeaks.shift[i];
+    }
+}
+
+// Peak calibration before the acquisitions. The peak center works on the
+// run's last unknown: Fe on both tunable spectrometers, the first assigned
+// to the iron standard (102), the second to quartz (101).
+class AutomatePeakTest : public AutomateEngineTest {
+protected:
+    void SetUp() override {
+        AutomateEngineTest::SetUp();
+        PeakCenter = {};
+        IntervalWork = {};
+        PeakSelections = {};
+        RunOptions.PeakCenterMethodFlag = 0;
+        RunOptions.PeakCenterPreScanFlag = false;
+        Settings.PeakOnAssignedStandardsFlag = false;
+        Spectrometers.CurrentCrystals[2] = "LIF";
+        savedCounts_ = SetDemoCountsProcedure(&SimulatedPeakCounts);
+    }
+    void TearDown() override {
+        SetDemoCountsProcedure(savedCounts_);
+        PeakCenter = {};
+        IntervalWork = {};
+        PeakSelections = {};
+        AutomateEngineTest::TearDown();
+    }
+    // A new last unknown, its channels stored at the nominal 48000.
+    void AddPeakedUnknown() {
+        SampleRecord s = Sample(2, "two fe");
+        s.Symbol[2] = "Fe";
+        s.Motor[2] = 2;
+        s.Crystal[2] = "LIF";
+        s.Crystal2d[2] = 4.0267f;
+        s.BackgroundType[2] = 0;
+        s.StdAssign[2] = 101;
+        peaked_ = Add(s);
+    }
+    // The run's stored on-peak position of channel `c` of the peaked unknown.
+    float StoredOnPeak(int c) {
+        SampleRecord s = Row(peaked_);
+        DataCurrent(1, s);
+        return CurrentParameters.CurOnPeak[c];
+    }
+
+    std::int16_t peaked_ = 0;
+
+private:
+    DemoCountsProcedure savedCounts_ = nullptr;
+    Restore<PeakSelection> selections_{PeakSelections};
+    Restore<DemoIntensityState> intensities_{DemoIntensities};
+    Restore<SimulatedPeaks> peaks_{simulatedPeaks};
+};
+
+TEST_F(AutomatePeakTest, CalibrationRunsPeakTheSelectedChannelsOrEndTheRun) {
+    const std::string unpeaked = "Some elements selected for automated peaking were not peaked successfully. Any "
+                                 "subsequent automation actions will be terminated.";
+    struct Case {
+        const char* what;
+        bool assigned;                    // PeakOnAssignedStandardsFlag
+        std::vector<std::int16_t> types;  // the listed samples: 1 iron, then quartz; 2 an unknown
+        int weak;                         // a channel too weak to center, 0 none
+        std::array<bool, 8> actions;
+        bool completes;
+        std::array<bool, 2> moved;  // channels 1 and 2 stored at their new peak
+    };
+    const std::vector<Case> cases = {
+        {"an unknown peaks every selected channel", false, {2}, 0, Acts({4, 6}), true, {true, true}},
+        {"each standard peaks its assigned channel", true, {1, 1}, 0, Acts({4, 5}), true, {true, true}},
+        {"iron alone leaves the quartz channel unpeaked", true, {1}, 0, Acts({4, 5}), false, {true, false}},
+        {"a channel too weak to center", false, {2}, 2, Acts({4, 6}), false, {true, false}},
+        {"without calibration the selection is not checked", false, {1}, 0, Acts({8}), true, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        view = FakePositionView{};
+        // The peak results of the case before stay: the start must clear them.
+        AddPeakedUnknown();
+        PeakSelections.PeakSelectFlags[1] = PeakSelections.PeakSelectFlags[2] = true;
+        Settings.PeakOnAssignedStandardsFlag = c.assigned;
+        simulatedPeaks = {{200000, 200000}, {200, 200}, {20, -30}};
+        if (c.weak > 0) {
+            simulatedPeaks.peak[static_cast<std::size_t>(c.weak - 1)] = 100;
+            simulatedPeaks.background[static_cast<std::size_t>(c.weak - 1)] = 50;
+        }
+        std::int16_t row = 0;
+        bool iron = true;
+        for (std::int16_t type : c.types) {
+            ++row;
+            if (type == 2) {
+                AddPositionSample(row, 2, 1, "basalt", Points(1));
+            } else {
+                AddPositionSample(row, 1, iron ? 102 : 101, iron ? "Iron" : "Quartz", Points(1, 100 * row));
+                iron = false;
+            }
+        }
+        ListAll();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(c.actions));
+        EXPECT_EQ(Completed(), c.completes);
+        bool told = false;
+        for (const ShownBox& b : op().boxes) told = told || (b.text == unpeaked && b.title == "AcquireDoAutomate");
+        EXPECT_EQ(told, !c.completes);
+        // A failed calibration acquires nothing.
+        if (c.completes)
+            EXPECT_EQ(SampleIndex.NumberOfSamples, before + static_cast<std::int16_t>(c.types.size()));
+        else
+            EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+        const float shifts[2] = {20, -30};
+        for (int ch = 1; ch <= 2; ++ch) {
+            SCOPED_TRACE(ch);
+            if (c.moved[static_cast<std::size_t>(ch - 1)])
+                EXPECT_NEAR(StoredOnPeak(ch), 48000 + shifts[ch - 1], 4);
+            else
+                EXPECT_FLOAT_EQ(StoredOnPeak(ch), 48000);
+        }
+        if (c.completes && c.moved[0]) {
+            // The acquisition counted at the calibrated positions.
+            const SampleRecord made = Row(SampleIndex.NumberOfSamples);
+            EXPECT_NEAR(made.OnPeak[1], 48020, 4);
+        }
+    }
     op().boxes.clear();
 }
 
