@@ -61,6 +61,11 @@ public:
     void Redraw(std::int16_t s) override {
         if (FormWAVESCAN* w = Window()) w->Redraw(s);
     }
+    GraphControl* Graph(std::int16_t s) override {
+        FormWAVESCAN* w = Window();
+        if (!w || s < 1 || s > 6) return nullptr;
+        return w->GraphWavescan[static_cast<std::size_t>(s - 1)];
+    }
     void StartStageTimer(int intervalMs) override {
         if (FormWAVESCAN* w = Window(); w && intervalMs > 0) w->TimerStageIncrement->start(intervalMs);
     }
