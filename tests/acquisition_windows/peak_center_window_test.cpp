@@ -193,6 +193,23 @@ TEST_F(PeakCenterWindowTest, WithThePreScanTheOperatorSetsTheStartPosition) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+// Stage steps while peaking come from the wavescan window's timer, which
+// runs with the window loaded but hidden when there is no pre-scan.
+TEST_F(PeakCenterWindowTest, StageStepsDuringPeakingWithoutThePreScan) {
+    RunOptions.UsePeakingXIncrement = true;
+    RunOptions.WavescanXIncrementInterval = 10;
+    auto acquire = OpenAcquire();
+    ChoosePeaking(*acquire, false);
+    StartPeakCenter(*acquire, 40);
+    FormWAVESCAN* scan = LoadedFormWAVESCAN();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_FALSE(scan->isVisible());
+    EXPECT_TRUE(scan->TimerStageIncrement->isActive());
+    EXPECT_EQ(scan->TimerStageIncrement->interval(), 10000);
+    RunTimer(*acquire);
+    EXPECT_FALSE(scan->TimerStageIncrement->isActive());
+}
+
 // OK keeps the position as the number it is, whatever the label shows and
 // whatever the locale writes as decimal mark; Cancel keeps the offered one.
 TEST_F(PeakCenterWindowTest, SelectionWindowOKAndCancel) {
