@@ -83,6 +83,8 @@ public:
     virtual ~AcquireWindowInterface() = default;
     // Shows AcquireForm.
     virtual void Refresh() {}
+    // Gives way to other windows (true) or comes back (false).
+    virtual void SetMinimized(bool /*minimized*/) {}
 };
 
 AcquireWindowInterface& AcquireWindows();

@@ -1,4 +1,5 @@
 #include "acquisition/peak_center.h"
+#include "acquisition/peak_select.h"
 #include "acquisition/peak_selection.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
 #include "acquisition/position_count_tick.h"
+#include "acquisition/wavescan.h"
 #include "analysis/standard_assignments.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -790,6 +792,14 @@ void SendConditions(const SampleRecord& sample) {
     }
 }
 
+// After the pre-scan: the operator picks the start positions, and the
+// search that follows times its waits from now.
+void PeakHandOver(std::int16_t standard, SampleRecord& sample) {
+    PeakSelectPeak(standard, sample);
+    const std::int64_t now = Clock().Milliseconds();
+    for (int s = 1; s <= kMaxSpectrometers; ++s) PeakCenter.PeakSpecStateSinceMs[s] = now;
+}
+
 // The interfaces whose driver runs a peak search of its own.
 bool OwnSearch() {
     const int t = Settings.InterfaceType;
@@ -811,9 +821,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
     if (method < 0 || method > 2)
         Warn(kStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
                           "Parabolic Fit");
-    // The pre-scan comes with the wavescans.
-    if (RunOptions.PeakCenterPreScanFlag)
-        Warn(kStartTitle, "The peak center pre-scan is not available; please turn the pre-scan off");
+    const bool preScan = RunOptions.PeakCenterPreScanFlag;
 
     bool nothing = false;
     RunTimeGuard(kStartTitle, [&] {
@@ -880,6 +888,9 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         }
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, work, standard);
         XrayGetOffsets(0, work);
+        // The pre-scan sweeps the peak-scan range of every selected element
+        // on the same scratch record; its points stay in memory.
+        if (preScan) WavescanResetEngine(kWavescanPurposePreScan, work, kStartTitle);
         if (!automation) {
             Operator().StatusAutoShow("");
             MiscDoEvents(1);
@@ -894,6 +905,14 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             MoveUpdateFaraday(BeamButtonWindow::Move);
             MoveUpdateFaraday(BeamButtonWindow::StageMap);
             SetTickStep(TickActivity::Peak, [](AcquireRecords&) { AcquireDoPeak(PeakCenter.Sample); });
+            if (preScan) {
+                SetPeakSelectPeakProcedure(&PeakHandOver);
+                SetTickStep(TickActivity::PeakPreScan, [](AcquireRecords&) { AcquireDoWavescan(PeakCenter.Sample); });
+                WavescanWindow().Show();
+            }
+            if (preScan ? RunOptions.UseWavescanXIncrement : RunOptions.UsePeakingXIncrement)
+                WavescanWindow().StartStageTimer(
+                    static_cast<int>(std::lround(RunOptions.WavescanXIncrementInterval * 1000.0f)));
             Flags.PeakInProgress = true;
             TarvFormUpdateForm();
             AcquireUpdateForm();

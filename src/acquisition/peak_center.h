@@ -7,7 +7,10 @@
 // Its move and count waits have the sample machine's time-outs.
 //
 // The search works on a scratch copy of the run's last sample, so the
-// acquisition window's working sample keeps its type and lines.
+// acquisition window's working sample keeps its type and lines. With the
+// pre-scan on, the wavescan engine first sweeps each selected line's peak-scan
+// range on that copy and the operator picks where each search starts
+// (peak_select.h).
 
 #include <array>
 #include <cstdint>

@@ -18,6 +18,8 @@
 
 namespace tarvelin {
 
+class GraphControl;
+
 // The states past the six common ones (sample_machine.h) of the two scans.
 enum class ScanState : std::int16_t { Move = 7, WaitMove = 8, StartCounts = 9, WaitCounts = 10 };
 
@@ -130,6 +132,8 @@ class WavescanWindowInterface {
 public:
     virtual ~WavescanWindowInterface() = default;
     virtual void Show() {}
+    // The graph of spectrometer `s` to draw over (nullptr without a window).
+    virtual GraphControl* Graph(std::int16_t /*spectrometer*/) { return nullptr; }
     virtual void Unload() {}
     virtual void Redraw(std::int16_t /*spectrometer*/) {}
     virtual void StartStageTimer(int /*intervalMs*/) {}

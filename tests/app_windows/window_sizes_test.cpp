@@ -65,6 +65,7 @@
 #include "acquisition/windows/FormSETTIM.h"
 #include "setup/windows/FormGETCOND.h"
 #include "setup/windows/FormCOND.h"
+#include "acquisition/windows/FormSELECT.h"
 
 namespace tarvelin {
 namespace {
@@ -152,6 +153,7 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
         {"FormSETTIM", [] { return new FormSETTIM(); }},
         {"FormGETCOND", [] { return new FormGETCOND(); }},
         {"FormCOND", [] { return new FormCOND(); }},
+        {"FormSELECT", [] { return new FormSELECT(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -120,6 +120,13 @@ void FormACQUIRE::Refresh() {
     for (int b = 0; b < kAcquireButtonCount; ++b) Buttons[b]->setEnabled(f.Enabled[b]);
 }
 
+void FormACQUIRE::SetMinimized(bool minimized) {
+    if (minimized && isVisible())
+        showMinimized();
+    else if (!minimized && isMinimized())
+        showNormal();
+}
+
 bool FormACQUIRE::event(QEvent* e) {
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::WindowActivate && !inActivate_ && !returningFromBox_) Form_Activate();

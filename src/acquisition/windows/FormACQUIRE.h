@@ -44,6 +44,7 @@ public:
 
     // Shows AcquireForm.
     void Refresh() override;
+    void SetMinimized(bool minimized) override;
     void Form_Activate();
     void TimerPositionCount_Timer();
     void TimerProcess_Timer();

@@ -61,8 +61,17 @@ public:
     void Redraw(std::int16_t s) override {
         if (FormWAVESCAN* w = Window()) w->Redraw(s);
     }
+    GraphControl* Graph(std::int16_t s) override {
+        FormWAVESCAN* w = Window();
+        if (!w || s < 1 || s > 6) return nullptr;
+        return w->GraphWavescan[static_cast<std::size_t>(s - 1)];
+    }
+    // The timer belongs to the window: peaking without a pre-scan steps the
+    // stage with the window loaded but not shown.
     void StartStageTimer(int intervalMs) override {
-        if (FormWAVESCAN* w = Window(); w && intervalMs > 0) w->TimerStageIncrement->start(intervalMs);
+        if (intervalMs <= 0) return;
+        if (!Window()) Window() = new FormWAVESCAN();
+        Window()->TimerStageIncrement->start(intervalMs);
     }
     void StopStageTimer() override {
         if (FormWAVESCAN* w = Window()) w->TimerStageIncrement->stop();
