@@ -114,6 +114,7 @@ PeakPlotData PeakPlotPeakCenterData(std::int16_t c) {
     for (int i = 1; i <= p.PeakPointCount[c]; ++i) {
         d.Positions.push_back(p.PeakPointPositions[c][i]);
         d.Counts.push_back(p.PeakPointCounts[c][i]);
+        d.PointLabels.push_back(Str(i));
     }
     d.XTitle = "Spectrometer";
     d.YTitle = s.Symbol[c] + " " + s.Xray[c] + " Counts";

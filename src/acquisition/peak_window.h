@@ -40,6 +40,8 @@ void PeakMoveToPeaks();
 
 struct PeakPlotData {
     std::vector<float> Positions, Counts;
+    // " 1" to " n", in point order.
+    std::vector<std::string> PointLabels;
     std::string Caption, XTitle, YTitle, GraphTitle;
 };
 // The points of channel `c`'s last search; refused without points

@@ -15,6 +15,8 @@
 #include "acquisition/peak_window.h"
 #include "acquisition/sample_acquisition_fixture.h"
 #include "acquisition/windows/FormPEAK.h"
+#include "base/windows/FormPOLYGON.h"
+#include "base/windows/graph_adapter.h"
 #include "base/window_registry.h"
 
 namespace tarvelin {
@@ -102,6 +104,38 @@ TEST_F(PeakWindowTest, PlottingWithoutPointsIsRefused) {
                   "before trying to plot the peak center results.");
         op().boxes.clear();
     });
+}
+
+TEST_F(PeakWindowTest, PlotsTheSearchPointsOfTheCurrentElementWithNumberedLabels) {
+    PeakInitPeakCenterArray(2);
+    PeakAddNextPoint(2, 120.f, 38000.f);
+    PeakAddNextPoint(2, 480.f, 38250.f);
+    PeakAddNextPoint(2, 300.f, 38500.f);
+
+    bool plotted = false;
+    Open([&](FormPEAK& f) {
+        f.ListElements->setCurrentRow(1);
+        QTimer::singleShot(0, [&] {
+            auto* plot = qobject_cast<FormPOLYGON*>(QApplication::activeModalWidget());
+            ASSERT_NE(plot, nullptr);
+            plotted = true;
+            EXPECT_EQ(plot->windowTitle(), "Peak Center Plot");
+            ASSERT_EQ(plot->Graph1->Points(), 3);
+            EXPECT_EQ(plot->Graph1->XPosition(1, 2), 38250.0);
+            EXPECT_EQ(plot->Graph1->Value(1, 2), 480.0);
+            plot->reject();
+        });
+        f.CommandPlotPeakCenter->click();
+        EXPECT_TRUE(op().boxes.empty());
+    });
+    EXPECT_TRUE(plotted);
+
+    // The titles come from the sample the window listed.
+    const PeakPlotData d = PeakPlotPeakCenterData(2);
+    EXPECT_EQ(d.PointLabels, (std::vector<std::string>{" 1", " 2", " 3"}));
+    EXPECT_EQ(d.XTitle, "Spectrometer");
+    EXPECT_EQ(d.YTitle, "Si ka Counts");
+    EXPECT_EQ(d.GraphTitle, "PET, spectrometer  2");
 }
 
 }  // namespace

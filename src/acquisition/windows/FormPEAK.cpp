@@ -112,7 +112,9 @@ void FormPEAK::CommandPlotPeakCenter_Click() {
         for (int p = 1; p <= n; ++p) {
             g.SetXPosition(1, p, d.Positions[static_cast<std::size_t>(p - 1)]);
             g.SetValue(1, p, d.Counts[static_cast<std::size_t>(p - 1)]);
+            g.SetPointLabel(p, QString::fromStdString(d.PointLabels[static_cast<std::size_t>(p - 1)]));
         }
+        g.SetLabelsShown(true);
         g.SetBottomTitle(QString::fromStdString(d.XTitle));
         g.SetLeftTitle(QString::fromStdString(d.YTitle));
         g.SetGraphTitle(QString::fromStdString(d.GraphTitle));
