@@ -158,6 +158,27 @@ bool WeakPeak(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     return false;
 }
 
+// One tick of a search on spectrometer `s`: the common crystal, PHA and
+// column states first, then the method's own `step` from state 7, given a
+// wait that stops the peak center when a motor, counter or search never
+// reports done.
+template <class Step>
+void PeakSearchStep(std::string_view title, std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
+                    SampleRecord& sample, Step step) {
+    PeakCenterState& p = PeakCenter;
+    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    std::int16_t& state = p.PeakSpecState[s];
+    std::int64_t& since = p.PeakSpecStateSinceMs[s];
+    AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
+    if (state < 7) return;
+    const std::int16_t before = state;
+    const auto wait = [&](std::int64_t limitMs) {
+        CheckStateWait(title, s, c, sample, StateNameList(list), state, since, limitMs);
+    };
+    RunTimeGuard(title, [&] { step(state, wait); });
+    if (state != before) since = Clock().Milliseconds();
+}
+
 void GiveUp(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     IOWriteLog("Unable to finish peak center for " + Name(c, sample) + " on spectrometer " + N(s));
     NextElement(s);
@@ -183,18 +204,8 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                            SampleRecord& sample) {
     PeakCenterState& p = PeakCenter;
     IntervalWorkState& w = IntervalWork;
-    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
-    std::int16_t& state = p.PeakSpecState[s];
-    std::int64_t& since = p.PeakSpecStateSinceMs[s];
-    AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
-    if (state < 7) return;
-    const std::int16_t before = state;
-    // A motor or counter that never reports done stops the peak center.
-    const auto wait = [&](std::int64_t limitMs) {
-        CheckStateWait(kIntervalTitle, s, c, sample, StateNameList(list), state, since, limitMs);
-    };
     const std::int64_t countLimit = CountWaitLimitMs(sample.LastPeakCountTime[c]);
-    RunTimeGuard(kIntervalTitle, [&] {
+    PeakSearchStep(kIntervalTitle, s, n, c, list, sample, [&](std::int16_t& state, const auto& wait) {
         float cps = 0, time = 0;
         switch (state) {
             case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
@@ -311,7 +322,6 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
             default: break;
         }
     });
-    if (state != before) since = Clock().Milliseconds();
 }
 
 bool PeakParabolaVertex(const std::array<double, 3>& positions, const std::array<double, 3>& intensities,
@@ -332,18 +342,8 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
     PeakCenterState& p = PeakCenter;
     ParabolicWorkState& w = ParabolicWork;
     const CurrentParameterArrays& cur = CurrentParameters;
-    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
-    std::int16_t& state = p.PeakSpecState[s];
-    std::int64_t& since = p.PeakSpecStateSinceMs[s];
-    AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
-    if (state < 7) return;
-    const std::int16_t before = state;
-    // A motor or counter that never reports done stops the peak center.
-    const auto wait = [&](std::int64_t limitMs) {
-        CheckStateWait(kParabolicTitle, s, c, sample, StateNameList(list), state, since, limitMs);
-    };
     const std::int64_t countLimit = CountWaitLimitMs(sample.LastPeakCountTime[c]);
-    RunTimeGuard(kParabolicTitle, [&] {
+    PeakSearchStep(kParabolicTitle, s, n, c, list, sample, [&](std::int16_t& state, const auto& wait) {
         float cps = 0, time = 0;
         const auto backlashHere = [&] {
             if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
@@ -496,7 +496,6 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             default: break;
         }
     });
-    if (state != before) since = Clock().Milliseconds();
 }
 
 // ------------------------------------------------- the instrument's own search
@@ -539,19 +538,9 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
     PeakCenterState& p = PeakCenter;
     RomWorkState& w = RomWork;
     const CurrentParameterArrays& cur = CurrentParameters;
-    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
-    std::int16_t& state = p.PeakSpecState[s];
-    std::int64_t& since = p.PeakSpecStateSinceMs[s];
-    AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
-    if (state < 7) return;
-    const std::int16_t before = state;
-    // A motor, counter or search that never reports done stops the peak center.
-    const auto wait = [&](std::int64_t limitMs) {
-        CheckStateWait(kROMTitle, s, c, sample, StateNameList(list), state, since, limitMs);
-    };
     const std::int64_t countLimit = CountWaitLimitMs(sample.LastPeakCountTime[c]);
     const std::int64_t searchLimit = SearchWaitLimitMs(sample.LastPeakCountTime[c]);
-    RunTimeGuard(kROMTitle, [&] {
+    PeakSearchStep(kROMTitle, s, n, c, list, sample, [&](std::int16_t& state, const auto& wait) {
         float cps = 0, time = 0;
         bool done = false;
         switch (state) {
@@ -642,7 +631,6 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
             default: break;
         }
     });
-    if (state != before) since = Clock().Milliseconds();
 }
 
 std::string PeakResultsTable(int method, const SampleRecord& sample) {
