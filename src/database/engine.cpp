@@ -396,6 +396,22 @@ struct ColumnLayout {
     bool Fits(const std::vector<std::string>& list, const std::vector<FieldDef>* fields) const {
         return list == names && tableBound == (fields != nullptr) && (!fields || *fields == tableFields);
     }
+
+    // The columns callers asked for, by the exact spelling they used, in the
+    // order first asked. A load reads the same columns in the same order
+    // record after record, and every recordset of the same query the same
+    // again, so the spellings are learned once for all recordsets sharing the
+    // layout; each recordset tries the one after its last asked first.
+    struct Asked {
+        std::string name;
+        int column;
+    };
+    struct SpellingHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    mutable std::vector<Asked> asked;
+    mutable std::unordered_map<std::string, std::size_t, SpellingHash, std::equal_to<>> spelled;  // into asked
 };
 
 struct Database::Connection {
@@ -1079,25 +1095,9 @@ struct Recordset::Impl {
         return none;
     }
     std::shared_ptr<const ColumnLayout> layout = NoColumns();
-    // The columns callers asked for, by the exact spelling they used, in the
-    // order first asked: a load reads the same columns in the same order
-    // record after record, so the one after the last asked is tried first.
-    struct Asked {
-        std::string name;
-        int column;
-    };
-    mutable std::vector<Asked> asked;
+    // Into the layout's asked columns: the one this recordset tries first.
     mutable std::size_t nextAsked = 0;
-    struct SpellingHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
-    };
-    mutable std::unordered_map<std::string, std::size_t, SpellingHash, std::equal_to<>> spelled;  // into asked
-    void ForgetAsked() {
-        asked.clear();
-        spelled.clear();
-        nextAsked = 0;
-    }
+    void ForgetAsked() { nextAsked = 0; }
     std::vector<Row> rows;
     long pos = 0;
     std::string pendingLoad;  // a table recordset reads its records when first moved or read
@@ -1126,9 +1126,10 @@ struct Recordset::Impl {
     }
 
     int Column(std::string_view name) const {
+        auto& asked = layout->asked;
         if (nextAsked < asked.size() && asked[nextAsked].name == name) return asked[nextAsked++].column;
         std::size_t at = 0;
-        if (auto known = spelled.find(name); known != spelled.end()) {
+        if (auto known = layout->spelled.find(name); known != layout->spelled.end()) {
             at = known->second;
         } else {
             auto it = layout->byName.find(name);
@@ -1136,7 +1137,7 @@ struct Recordset::Impl {
                 throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
             at = asked.size();
             asked.push_back({std::string(name), it->second});
-            spelled.emplace(std::string(name), at);
+            layout->spelled.emplace(std::string(name), at);
         }
         nextAsked = at + 1 < asked.size() ? at + 1 : 0;
         return asked[at].column;
