@@ -420,6 +420,10 @@ struct Database::Connection {
     bool inTransaction = false;
     std::int64_t busySince = 0;  // on the program's clock, when the current lock wait began
     std::map<std::string, std::vector<FieldDef>> fields;  // by upper-case table name
+    // The column of each index a Seek used, by table and index as spelled,
+    // under the schema version they were read at.
+    std::unordered_map<std::string, std::string> indexColumns;
+    std::int64_t indexColumnsVersion = -1;
     // The queries this connection ran, prepared once and kept by their SQL
     // text: an analysis runs the same few queries thousands of times, and
     // parsing them anew took more time than running them. Declared after db,
@@ -1302,11 +1306,24 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
     std::string column = Engine([&] {
         impl_->Sql();  // fails on a closed connection
         const auto c = impl_->conn.lock();
+        // A load of every sample seeks by the same index: its column is read
+        // once, and again after any change of the file's schema.
+        const std::int64_t version = KeptFirstValue(*c, "PRAGMA schema_version");
+        if (version != c->indexColumnsVersion) {
+            c->indexColumns.clear();
+            c->indexColumnsVersion = version;
+        }
+        std::string key = impl_->table;
+        key += '\0';
+        key += indexName;
+        if (const auto kept = c->indexColumns.find(key); kept != c->indexColumns.end()) return kept->second;
         KeptStatement st(*c,
                          "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
                          "WHERE il.name = ? COLLATE NOCASE");
         st.BindAll({impl_->table, std::string(indexName)});
-        return st.Step() ? st.Column(0).Text() : std::string();
+        std::string found = st.Step() ? st.Column(0).Text() : std::string();
+        if (!found.empty()) c->indexColumns.emplace(std::move(key), found);
+        return found;
     });
     if (column.empty()) {
         const auto c = impl_->conn.lock();
