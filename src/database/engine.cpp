@@ -819,7 +819,11 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     if (const auto id = FileIdentity(path)) std::tie(conn->device, conn->inode) = *id;
     else conn->reusable = false;
     Engine([&] {
-        conn->db = std::make_unique<SQLite::Database>(path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
+        // The program reaches its files from one thread only: the engine's
+        // lock around every call on a connection, taken twice for each value
+        // read, guards against nothing here.
+        conn->db = std::make_unique<SQLite::Database>(
+            path, (writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY) | SQLite::OPEN_NOMUTEX);
         Prepare(*conn);
         try {
             FirstRead(*conn, exclusive, readOnly);
