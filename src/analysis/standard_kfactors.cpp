@@ -92,6 +92,8 @@ struct ReadTokenOfCall {
     ReadTokenOfCall& operator=(const ReadTokenOfCall&) = delete;
 };
 
+SampleRecord* WorkingStandardRecord(int number, const SampleRecord& s);
+
 void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     constexpr std::string_view title = "UpdateStdKfacs";
     if (SampleIndex.NumberOfSamples == 0 || s.ChannelCount == 0) return;
@@ -99,10 +101,22 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     // Computed in this call, by run standard index: a standard serving several
     // channels, or as assigned, interference and MAN standard at once, once.
     std::vector<bool> done(MAXSTD + 1, false);
+    // The record the last standard's correction worked on, when that was a
+    // batch's working record rather than `standard`.
+    const SampleRecord* last = nullptr;
     auto calculate = [&](int position, int number) {
         if (done[position]) return;
         done[position] = true;
-        UpdateCalculate(position, number, a, s, standard);
+        const int method = RunOptions.CorrectionFlag;
+        SampleRecord* working = method >= 1 && method <= 3 ? nullptr : WorkingStandardRecord(number, s);
+        if (!working) {
+            UpdateCalculate(position, number, a, s, standard);
+            last = nullptr;
+            return;
+        }
+        auto zaf = std::make_unique<ZAFRecord>(ZAF);
+        ZAFStd(position, a, s, *working, *zaf);
+        last = working;
     };
 
     if (Flags.DebugMode) IOWriteLog("Calculating assigned standard K-factors...");
@@ -151,6 +165,8 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
         }
         MiscDoEvents(1);
     }
+    // The caller's record ends as the last standard's, however it was corrected.
+    if (last) standard = *last;
 
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         if (s.DisableQuantFlag[i]) continue;
@@ -197,6 +213,12 @@ std::optional<std::string> StandardRecordKey(int number, const SampleRecord& s) 
 struct KeptStandardRecord {
     std::string Key;
     std::unique_ptr<SampleRecord> Record;
+    // A copy the batch's standard corrections work on in place. The correction
+    // fills the element data, which a second time gives the same again, and
+    // sets the take-off and voltage of the specified channels from the sample
+    // before it reads them: working on it again is working on a fresh copy,
+    // without copying the whole record for every sample.
+    std::unique_ptr<SampleRecord> Working;
 };
 
 constexpr std::size_t kMaxKeptStandardRecords = 256;
@@ -229,7 +251,21 @@ void CalculateUpdateStandard(int number, const SampleRecord& s, SampleRecord& st
     const OutwardEvents events;
     BuildStandardRecord(number, s, std);
     if (events.None() && kept.size() < kMaxKeptStandardRecords)
-        kept.push_back({*key, std::make_unique<SampleRecord>(std)});
+        kept.push_back({*key, std::make_unique<SampleRecord>(std), nullptr});
+}
+
+// The working record of the standard built for `s`, when one is kept; null
+// when the record is not kept in this batch, or not yet (it is built then).
+SampleRecord* WorkingStandardRecord(int number, const SampleRecord& s) {
+    if (RepeatedWorkGeneration() == 0) return nullptr;
+    const std::optional<std::string> key = StandardRecordKey(number, s);
+    if (!key) return nullptr;
+    for (KeptStandardRecord& k : StandardRecordMemo())
+        if (k.Key == *key) {
+            if (!k.Working) k.Working = std::make_unique<SampleRecord>(*k.Record);
+            return k.Working.get();
+        }
+    return nullptr;
 }
 
 void BuildStandardRecord(int number, const SampleRecord& s, SampleRecord& std) {

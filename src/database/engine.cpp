@@ -396,6 +396,22 @@ struct ColumnLayout {
     bool Fits(const std::vector<std::string>& list, const std::vector<FieldDef>* fields) const {
         return list == names && tableBound == (fields != nullptr) && (!fields || *fields == tableFields);
     }
+
+    // The columns callers asked for, by the exact spelling they used, in the
+    // order first asked. A load reads the same columns in the same order
+    // record after record, and every recordset of the same query the same
+    // again, so the spellings are learned once for all recordsets sharing the
+    // layout; each recordset tries the one after its last asked first.
+    struct Asked {
+        std::string name;
+        int column;
+    };
+    struct SpellingHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    mutable std::vector<Asked> asked;
+    mutable std::unordered_map<std::string, std::size_t, SpellingHash, std::equal_to<>> spelled;  // into asked
 };
 
 struct Database::Connection {
@@ -404,6 +420,10 @@ struct Database::Connection {
     bool inTransaction = false;
     std::int64_t busySince = 0;  // on the program's clock, when the current lock wait began
     std::map<std::string, std::vector<FieldDef>> fields;  // by upper-case table name
+    // The column of each index a Seek used, by table and index as spelled,
+    // under the schema version they were read at.
+    std::unordered_map<std::string, std::string> indexColumns;
+    std::int64_t indexColumnsVersion = -1;
     // The queries this connection ran, prepared once and kept by their SQL
     // text: an analysis runs the same few queries thousands of times, and
     // parsing them anew took more time than running them. Declared after db,
@@ -799,7 +819,11 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     if (const auto id = FileIdentity(path)) std::tie(conn->device, conn->inode) = *id;
     else conn->reusable = false;
     Engine([&] {
-        conn->db = std::make_unique<SQLite::Database>(path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
+        // The program reaches its files from one thread only: the engine's
+        // lock around every call on a connection, taken twice for each value
+        // read, guards against nothing here.
+        conn->db = std::make_unique<SQLite::Database>(
+            path, (writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY) | SQLite::OPEN_NOMUTEX);
         Prepare(*conn);
         try {
             FirstRead(*conn, exclusive, readOnly);
@@ -1079,25 +1103,9 @@ struct Recordset::Impl {
         return none;
     }
     std::shared_ptr<const ColumnLayout> layout = NoColumns();
-    // The columns callers asked for, by the exact spelling they used, in the
-    // order first asked: a load reads the same columns in the same order
-    // record after record, so the one after the last asked is tried first.
-    struct Asked {
-        std::string name;
-        int column;
-    };
-    mutable std::vector<Asked> asked;
+    // Into the layout's asked columns: the one this recordset tries first.
     mutable std::size_t nextAsked = 0;
-    struct SpellingHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
-    };
-    mutable std::unordered_map<std::string, std::size_t, SpellingHash, std::equal_to<>> spelled;  // into asked
-    void ForgetAsked() {
-        asked.clear();
-        spelled.clear();
-        nextAsked = 0;
-    }
+    void ForgetAsked() { nextAsked = 0; }
     std::vector<Row> rows;
     long pos = 0;
     std::string pendingLoad;  // a table recordset reads its records when first moved or read
@@ -1126,9 +1134,10 @@ struct Recordset::Impl {
     }
 
     int Column(std::string_view name) const {
+        auto& asked = layout->asked;
         if (nextAsked < asked.size() && asked[nextAsked].name == name) return asked[nextAsked++].column;
         std::size_t at = 0;
-        if (auto known = spelled.find(name); known != spelled.end()) {
+        if (auto known = layout->spelled.find(name); known != layout->spelled.end()) {
             at = known->second;
         } else {
             auto it = layout->byName.find(name);
@@ -1136,7 +1145,7 @@ struct Recordset::Impl {
                 throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
             at = asked.size();
             asked.push_back({std::string(name), it->second});
-            spelled.emplace(std::string(name), at);
+            layout->spelled.emplace(std::string(name), at);
         }
         nextAsked = at + 1 < asked.size() ? at + 1 : 0;
         return asked[at].column;
@@ -1301,11 +1310,24 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
     std::string column = Engine([&] {
         impl_->Sql();  // fails on a closed connection
         const auto c = impl_->conn.lock();
+        // A load of every sample seeks by the same index: its column is read
+        // once, and again after any change of the file's schema.
+        const std::int64_t version = KeptFirstValue(*c, "PRAGMA schema_version");
+        if (version != c->indexColumnsVersion) {
+            c->indexColumns.clear();
+            c->indexColumnsVersion = version;
+        }
+        std::string key = impl_->table;
+        key += '\0';
+        key += indexName;
+        if (const auto kept = c->indexColumns.find(key); kept != c->indexColumns.end()) return kept->second;
         KeptStatement st(*c,
                          "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
                          "WHERE il.name = ? COLLATE NOCASE");
         st.BindAll({impl_->table, std::string(indexName)});
-        return st.Step() ? st.Column(0).Text() : std::string();
+        std::string found = st.Step() ? st.Column(0).Text() : std::string();
+        if (!found.empty()) c->indexColumns.emplace(std::move(key), found);
+        return found;
     });
     if (column.empty()) {
         const auto c = impl_->conn.lock();

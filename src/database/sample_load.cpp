@@ -193,15 +193,19 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
             Refuse(title, row, "a repeated count row", "Count",
                    "channel " + StrNoBlank(chan) + ", line " + StrNoBlank(line));
         counted[chan][line] = true;
+        static constexpr std::array<const char*, 6> kCountColumns = {"OnCount",     "HiCount",     "LoCount",
+                                                                     "OnCountTime", "HiCountTime", "LoCountTime"};
+        std::array<float, kCountColumns.size()> counts{};
+        for (std::size_t k = 0; k < kCountColumns.size(); ++k) counts[k] = rs.Single(kCountColumns[k]);
         if (s.Types == 1 || s.Types == 2)
-            for (const char* column : {"OnCount", "HiCount", "LoCount", "OnCountTime", "HiCountTime", "LoCountTime"})
-                CheckCountValue(title, row, chan, line, column, rs.Single(column));
-        s.OnCount[chan][line] = rs.Single("OnCount");
-        s.HiCount[chan][line] = rs.Single("HiCount");
-        s.LoCount[chan][line] = rs.Single("LoCount");
-        s.OnCountTime[chan][line] = rs.Single("OnCountTime");
-        s.HiCountTime[chan][line] = rs.Single("HiCountTime");
-        s.LoCountTime[chan][line] = rs.Single("LoCountTime");
+            for (std::size_t k = 0; k < kCountColumns.size(); ++k)
+                CheckCountValue(title, row, chan, line, kCountColumns[k], counts[k]);
+        s.OnCount[chan][line] = counts[0];
+        s.HiCount[chan][line] = counts[1];
+        s.LoCount[chan][line] = counts[2];
+        s.OnCountTime[chan][line] = counts[3];
+        s.HiCountTime[chan][line] = counts[4];
+        s.LoCountTime[chan][line] = counts[5];
         if (gates.UnknownCountFactor) s.UnknownCountFactor[line][chan] = rs.Single("UnknownCountFactor");
         if (gates.UnknownMaxCount) s.UnknownMaxCount[line][chan] = rs.Long("UnknownMaxCount");
         if (gates.OnBeamCountsArray) s.OnBeamCountsArray[line][chan] = rs.Single("OnBeamCountsArray") / beamFactor;

@@ -1,5 +1,7 @@
 #include "physics/element_checks.h"
 
+#include <vector>
+
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -7,6 +9,7 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/repeated_work.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -27,6 +30,120 @@ std::string NothingToAnalyzeText(const SampleRecord& sample) {
     return "No analyzed elements have been entered for sample " + TypeLoadString(sample);
 }
 
+template <class T>
+void AppendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void AppendText(std::string& key, const std::string& text) {
+    AppendBytes(key, text.size());
+    key += text;
+}
+
+// Everything of the record and the program the check and load read, besides
+// the element table and the line and edge files, which stay as they are
+// while work is repeated.
+std::string ElementDataKey(const SampleRecord& s) {
+    std::string key;
+    AppendText(key, Files.XLineFile);
+    AppendText(key, Files.XEdgeFile);
+    AppendBytes(key, Settings.DefaultTakeOff);
+    AppendBytes(key, Settings.DefaultKiloVolts);
+    AppendBytes(key, s.ChannelCount);
+    AppendBytes(key, s.AnalyzedChannelCount);
+    AppendBytes(key, s.TakeOffs);
+    AppendBytes(key, s.KiloVolts);
+    for (int chan = 1; chan <= MAXCHAN; ++chan) AppendText(key, s.Symbol[chan]);
+    for (int chan = 1; chan <= s.ChannelCount; ++chan) {
+        AppendText(key, s.Xray[chan]);
+        AppendBytes(key, s.TakeOffArray[chan]);
+        AppendBytes(key, s.KiloVoltsArray[chan]);
+        AppendBytes(key, s.NumCat[chan]);
+        AppendBytes(key, s.NumOxd[chan]);
+        AppendBytes(key, s.EDSWeightPercentsElementFlag[chan]);
+    }
+    return key;
+}
+
+// What the check and load leave in the record. A channel without a usable
+// line keeps the emission energy it had.
+struct ElementData {
+    float TakeOffs = 0;
+    float KiloVolts = 0;
+    PerChannel<std::string> OxideLabel{};
+    PerChannel<std::string> ElementLabel{};
+    PerChannel<float> AtomicWeight{};
+    PerChannel<SampleRecord::Int> AtomicNumber{};
+    PerChannel<float> TakeOffArray{};
+    PerChannel<float> KiloVoltsArray{};
+    PerChannel<SampleRecord::Int> XrayLineNumber{};
+    PerChannel<std::string> Xray{};
+    PerChannel<bool> EmissionSet{};
+    PerChannel<float> EmissionEnergy{};
+};
+
+ElementData TakeElementData(const SampleRecord& s) {
+    ElementData d;
+    d.TakeOffs = s.TakeOffs;
+    d.KiloVolts = s.KiloVolts;
+    d.OxideLabel = s.OxideLabel;
+    d.ElementLabel = s.ElementLabel;
+    d.AtomicWeight = s.AtomicWeight;
+    d.AtomicNumber = s.AtomicNumber;
+    for (int chan = 1; chan <= s.ChannelCount; ++chan) {
+        d.TakeOffArray[chan] = s.TakeOffArray[chan];
+        d.KiloVoltsArray[chan] = s.KiloVoltsArray[chan];
+        d.XrayLineNumber[chan] = s.XrayLineNumber[chan];
+        d.Xray[chan] = s.Xray[chan];
+        d.EmissionEnergy[chan] = s.EmissionEnergy[chan];
+        // A check that went through wrote the energy of every channel with a line.
+        d.EmissionSet[chan] = s.XrayLineNumber[chan] != kNoLine;
+    }
+    return d;
+}
+
+void PutElementData(const ElementData& d, SampleRecord& s) {
+    s.TakeOffs = d.TakeOffs;
+    s.KiloVolts = d.KiloVolts;
+    s.OxideLabel = d.OxideLabel;
+    s.ElementLabel = d.ElementLabel;
+    s.AtomicWeight = d.AtomicWeight;
+    s.AtomicNumber = d.AtomicNumber;
+    for (int chan = 1; chan <= s.ChannelCount; ++chan) {
+        s.TakeOffArray[chan] = d.TakeOffArray[chan];
+        s.KiloVoltsArray[chan] = d.KiloVoltsArray[chan];
+        s.XrayLineNumber[chan] = d.XrayLineNumber[chan];
+        s.Xray[chan] = d.Xray[chan];
+        if (d.EmissionSet[chan]) s.EmissionEnergy[chan] = d.EmissionEnergy[chan];
+    }
+}
+
+struct KeptElementData {
+    std::string Key;
+    ElementData Data;
+};
+
+// A re-analysis checks the same few channel sets, its standards' and its
+// samples', again and again; past this many nothing more is kept.
+constexpr std::size_t kMaxKeptElementData = 256;
+
+std::vector<KeptElementData>& ElementDataMemo() {
+    static std::uint64_t generation = 0;
+    static std::vector<KeptElementData> kept;
+    if (generation != RepeatedWorkGeneration()) {
+        generation = RepeatedWorkGeneration();
+        kept.clear();
+    }
+    return kept;
+}
+
+void CheckAndLoad(SampleRecord& sample) {
+    if (NothingToAnalyze(sample)) Fail("ElementGetData", NothingToAnalyzeText(sample));
+    ElementCheckElement(sample);
+    ElementLoadArrays(sample);
+    ElementCheckXray(1, sample);
+}
+
 }  // namespace
 
 std::int16_t ElementPosition(std::string_view symbol) {
@@ -40,10 +157,22 @@ std::int16_t LinePosition(std::string_view line) {
 std::string ElementDisplaySymbol(int z) { return Trim(Tables.ElementDisplaySymbols[z]); }
 
 void ElementGetData(SampleRecord& sample) {
-    if (NothingToAnalyze(sample)) Fail("ElementGetData", NothingToAnalyzeText(sample));
-    ElementCheckElement(sample);
-    ElementLoadArrays(sample);
-    ElementCheckXray(1, sample);
+    // The debug log lines are written on every call, so nothing is replayed then.
+    if (RepeatedWorkGeneration() == 0 || Flags.DebugMode) {
+        CheckAndLoad(sample);
+        return;
+    }
+    std::string key = ElementDataKey(sample);
+    auto& kept = ElementDataMemo();
+    for (const KeptElementData& k : kept)
+        if (k.Key == key) {
+            PutElementData(k.Data, sample);
+            return;
+        }
+    const OutwardEvents events;
+    CheckAndLoad(sample);
+    if (events.None() && kept.size() < kMaxKeptElementData)
+        kept.push_back({std::move(key), TakeElementData(sample)});
 }
 
 void ElementCheckElement(const SampleRecord& sample) {

@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/repeated_work.h"
 #include "database/engine.h"
 #include "database/run_fixture.h"
 #include "database/samples.h"
@@ -599,6 +600,65 @@ TEST_F(AnalyzeRunTest, AStandardsKFactorIsTakenAtTheVoltageOfTheLineItServes) {
     // The voltage matters for quartz: about 2 % between 15 and 20 kV.
     EXPECT_GT(std::fabs(k[1] - k[0]), 0.01f * k[0]);
     EXPECT_FLOAT_EQ(k[2], k[1]);
+}
+
+// A batch keeps each standard's record and corrects it again for every
+// unknown: unknowns at other voltages and take-offs, one after the other, get
+// the standard side, and leave the standard record, as each analysed alone.
+TEST_F(AnalyzeRunTest, ABatchServesUnknownsAtOtherConditionsAsEachAlone) {
+    Add({101, {2}, 1000, 20});
+    Add({102, {2}, 1500, 20});
+    Add({101, {3}, 1000, 15, false, 52.5f});
+    Add({102, {3}, 1500, 15, false, 52.5f});
+    DataGetMDBIndex(Files.RunFileName);
+    AgeFile("STANDARD.MDB");  // a file written moments ago is never kept
+    Flags.DebugMode = false;
+    struct Case {
+        float sample, si, fe, takeOff;
+    } cases[] = {{15, 15, 15, 40}, {20, 20, 20, 40}, {15, 20, 15, 40}, {15, 15, 15, 52.5f}};
+    struct Seen {
+        std::vector<float> numbers;
+        std::vector<std::string> texts;
+    };
+    auto analyse = [&](const Case& c) {
+        unknown->KiloVolts = c.sample;
+        unknown->KiloVoltsArray[1] = c.si;
+        unknown->KiloVoltsArray[2] = c.fe;
+        unknown->TakeOffs = c.takeOff;
+        for (int i = 1; i <= 2; ++i) unknown->TakeOffArray[i] = c.takeOff;
+        unknown->CombinedConditionsFlag = c.si != c.fe;
+        context->Analysis.ReloadFlag = true;
+        EXPECT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        Seen seen;
+        const AnalysisRecord& a = context->Analysis;
+        for (int i = 1; i <= 2; ++i) {
+            seen.numbers.push_back(a.StdKFactors[i]);
+            seen.numbers.push_back(a.StdAssignedPercents[i]);
+            for (int n = 1; n <= 6; ++n) seen.numbers.push_back(a.StdAssignedFactors[n][i]);
+        }
+        const SampleRecord& t = *standard;
+        seen.numbers.push_back(t.ChannelCount);
+        for (int i = 1; i <= t.ChannelCount; ++i) {
+            for (float v : {t.TakeOffArray[i], t.KiloVoltsArray[i], t.ElmPercent[i], t.AtomicWeight[i],
+                            static_cast<float>(t.XrayLineNumber[i])})
+                seen.numbers.push_back(v);
+            seen.texts.push_back(t.Symbol[i] + " " + t.Xray[i] + " " + t.OxideLabel[i]);
+        }
+        return seen;
+    };
+    std::vector<Seen> alone;
+    for (const Case& c : cases) alone.push_back(analyse(c));
+    EXPECT_NE(alone[0].numbers, alone[1].numbers);
+    EXPECT_NE(alone[0].numbers, alone[3].numbers);
+
+    const RepeatedWorkScope batch;
+    for (int pass = 1; pass <= 2; ++pass)
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            SCOPED_TRACE("case " + std::to_string(k) + ", pass " + std::to_string(pass));
+            const Seen seen = analyse(cases[k]);
+            EXPECT_EQ(seen.numbers, alone[k].numbers);
+            EXPECT_EQ(seen.texts, alone[k].texts);
+        }
 }
 
 }  // namespace

@@ -245,6 +245,16 @@ TEST_F(EngineTest, SeekFindsByIndexOrReportsNoMatch) {
     EXPECT_TRUE(rs.NoMatch());
     EXPECT_THROW(rs.Seek("No Such Index", 1), DatabaseError);
     EXPECT_EQ(db.Select("SELECT * FROM Probe WHERE Number = ?", {104}).Text("Names"), "four");
+
+    // An index made again on another column, or dropped, on the same
+    // connection: the next Seek goes by what the file has now.
+    db.Execute("DROP INDEX \"Probe Rows\"");
+    db.Execute("CREATE INDEX \"Probe Rows\" ON Probe (Number)");
+    rs.Seek("Probe Rows", 103);
+    ASSERT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Integer("RowOrder"), 3);
+    db.Execute("DROP INDEX \"Probe Rows\"");
+    EXPECT_THROW(rs.Seek("Probe Rows", 103), DatabaseError);
 }
 
 TEST_F(EngineTest, FindFirstAndNextFollowTheRecordsetOrder) {

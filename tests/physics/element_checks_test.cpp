@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "base/errors.h"
+#include "base/repeated_work.h"
 #include "base/sample_record.h"
 #include "physics/element_checks.h"
 #include "physics/physics_fixture.h"
@@ -193,6 +194,64 @@ TEST_F(ElementTest, MissingEdgeFails) {
     EXPECT_THROW(ElementCheckXray(1, sample), Abort);
     EXPECT_EQ(op().boxes.back().title, "ElementCheckXray");
     EXPECT_EQ(op().boxes.back().text, "File not found: " + folder() + "XLINE.DAT");
+}
+
+// A re-analysis checks the same channels for every sample: the second check
+// of a batch gives what a fresh one gives, sees a changed channel, and writes
+// the overvoltage warning again.
+TEST_F(ElementTest, RepeatedChecksInABatchMatchFreshOnes) {
+    Channel(1, "si", "ka", 15);
+    Channel(2, "fe", "ka", 7.8f);  // logged: U = 1.097
+    Channel(3, "h", "ka", 15);     // no line
+    Channel(4, "o", "");           // specified
+    sample.AnalyzedChannelCount = 3;
+    sample.ChannelCount = 4;
+    sample.EmissionEnergy[3] = 42;  // a channel without a line keeps its own
+    const SampleRecord original = sample;
+    auto same = [](const SampleRecord& a, const SampleRecord& b) {
+        EXPECT_EQ(a.TakeOffs, b.TakeOffs);
+        EXPECT_EQ(a.KiloVolts, b.KiloVolts);
+        for (int chan = 1; chan <= MAXCHAN; ++chan) {
+            EXPECT_EQ(a.OxideLabel[chan], b.OxideLabel[chan]) << chan;
+            EXPECT_EQ(a.ElementLabel[chan], b.ElementLabel[chan]) << chan;
+            EXPECT_EQ(a.AtomicNumber[chan], b.AtomicNumber[chan]) << chan;
+            EXPECT_EQ(a.AtomicWeight[chan], b.AtomicWeight[chan]) << chan;
+            EXPECT_EQ(a.TakeOffArray[chan], b.TakeOffArray[chan]) << chan;
+            EXPECT_EQ(a.KiloVoltsArray[chan], b.KiloVoltsArray[chan]) << chan;
+            EXPECT_EQ(a.XrayLineNumber[chan], b.XrayLineNumber[chan]) << chan;
+            EXPECT_EQ(a.Xray[chan], b.Xray[chan]) << chan;
+            EXPECT_EQ(a.EmissionEnergy[chan], b.EmissionEnergy[chan]) << chan;
+        }
+    };
+    SampleRecord fresh = original;
+    ElementGetData(fresh);
+    const std::size_t warnings = Logged().size();
+    ASSERT_NE(Logged().find("Warning: Overvoltage of fe ka"), std::string::npos);
+
+    const RepeatedWorkScope batch;
+    for (int pass = 1; pass <= 2; ++pass) {
+        SampleRecord again = original;
+        ElementGetData(again);
+        same(again, fresh);
+    }
+    EXPECT_EQ(Logged().size(), 3 * warnings) << "the warning is written on every check";
+
+    // Without the warning the check is kept; a changed channel is not answered from it.
+    Channel(2, "fe", "ka", 15);
+    SampleRecord quiet = sample;
+    ElementGetData(quiet);
+    SampleRecord kept = sample;
+    kept.EmissionEnergy[3] = 7;
+    ElementGetData(kept);
+    EXPECT_EQ(kept.EmissionEnergy[3], 7);
+    EXPECT_FLOAT_EQ(kept.EmissionEnergy[2], 6400);
+    EXPECT_EQ(kept.KiloVoltsArray[2], 15);
+    Channel(2, "si", "ka", 15);
+    sample.NumCat[2] = 2;
+    ElementGetData(sample);
+    EXPECT_EQ(sample.AtomicNumber[2], 14);
+    EXPECT_EQ(sample.OxideLabel[2], "Si2O");
+    EXPECT_FLOAT_EQ(sample.EmissionEnergy[2], 1740);
 }
 
 }  // namespace
