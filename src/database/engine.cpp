@@ -304,6 +304,11 @@ Value ToColumn(const FieldDef& f, const Value& v) {
 
 }  // namespace
 
+bool TextsMatch(std::string_view stored, std::string_view key) {
+    return FoldCompare(nullptr, static_cast<int>(stored.size()), stored.data(), static_cast<int>(key.size()),
+                       key.data()) == 0;
+}
+
 // ---------------------------------------------------------------- values
 
 std::string Value::Text() const {
