@@ -467,8 +467,9 @@ namespace {
 
 // Keeping a closed connection open for the next Open of its file.
 void ParkConnection(std::shared_ptr<Database::Connection> conn);
-std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive,
-                                                           bool readOnly);
+using FileId = std::pair<std::uint64_t, std::uint64_t>;
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive, bool readOnly,
+                                                           const std::optional<FileId>& id);
 
 // A kept statement of a connection, lent for one use: it comes reset with
 // no parameters bound, and goes back so. It speaks to SQLite directly, so
@@ -733,11 +734,17 @@ void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
     }
 }
 
-// The device and inode of the file `path` names now.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::string& path) {
+// The regular file `path` names now: its device and inode, and whether it
+// is marked writable for anyone; none when it names nothing or no regular file.
+struct RegularFile {
+    FileId id;
+    bool markedWritable = false;
+};
+std::optional<RegularFile> LookAtRegularFile(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return RegularFile{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                       (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0};
 }
 
 // Connections closed by their Database, still open: opening a file reads its
@@ -752,12 +759,12 @@ std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
 void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (!conn->reusable || !conn->db) return;
     // An exclusive connection lets go of its lock: the normal mode, then a
-    // read, which ends by releasing it.
+    // read, which ends by releasing it. The read of the schema version is
+    // that read: it opens a read of the file and ends it.
     int version = -1;
     try {
         if (conn->exclusive) KeptFirstValue(*conn, "PRAGMA locking_mode=NORMAL");
         version = static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
-        KeptFirstValue(*conn, "SELECT count(*) FROM sqlite_master");
     } catch (const std::exception&) {
         return;
     }
@@ -774,8 +781,8 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (parked.size() > kParkedConnections) parked.pop_back();
 }
 
-std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive,
-                                                           bool readOnly) {
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive, bool readOnly,
+                                                           const std::optional<FileId>& id) {
     auto& parked = ParkedConnections();
     const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& c) {
         return c->path == path && c->exclusive == exclusive && c->readOnly == readOnly;
@@ -784,7 +791,6 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
     std::shared_ptr<Database::Connection> conn = std::move(*it);
     parked.erase(it);
     // The same file still, not another one written in its place.
-    const auto id = FileIdentity(path);
     if (!id || id->first != conn->device || id->second != conn->inode) return nullptr;
     // The read a new connection starts with; then whether the schema
     // changed since, when the fields kept of its tables are not sure.
@@ -799,18 +805,21 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
 }  // namespace
 
 Database Database::Open(const std::string& path, bool exclusive, bool readOnly) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw DatabaseError("Could not find file " + path + ".");
+    // One look at the file tells that it is there, which it is and whether
+    // it is marked read-only.
+    const std::optional<RegularFile> file = LookAtRegularFile(path);
+    if (!file) throw DatabaseError("Could not find file " + path + ".");
+    const std::optional<FileId> id = file->id;
     // A file the operator may write is always opened for writing, so that the
     // engine can roll back what a crashed writer left half done; reading only
     // is asked of the connection instead. Only a file that cannot be written
     // is opened read-only, and so is one in a folder that cannot be written,
     // where the engine could keep no journal for a write.
-    const bool writable = DatabaseFileWritable(path) && FolderWritable(path);
+    // (The file as DatabaseFileWritable judges it, from the look above.)
+    const bool writable = file->markedWritable && ::access(path.c_str(), W_OK) == 0 && FolderWritable(path);
     NoteUsing(path);
     if (writable) {
-        if (auto kept = TakeParkedConnection(path, exclusive, readOnly)) {
+        if (auto kept = TakeParkedConnection(path, exclusive, readOnly, id)) {
             Database db(std::move(kept));
             if (Workspace::Pending()) db.conn_->Begin();
             return db;
@@ -821,8 +830,7 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     conn->reusable = writable;
     conn->exclusive = exclusive;
     conn->readOnly = readOnly;
-    if (const auto id = FileIdentity(path)) std::tie(conn->device, conn->inode) = *id;
-    else conn->reusable = false;
+    std::tie(conn->device, conn->inode) = file->id;
     Engine([&] {
         // The program reaches its files from one thread only: the engine's
         // lock around every call on a connection, taken twice for each value
