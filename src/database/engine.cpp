@@ -401,6 +401,16 @@ struct ColumnLayout {
     bool Fits(const std::vector<std::string>& list, const std::vector<FieldDef>* fields) const {
         return list == names && tableBound == (fields != nullptr) && (!fields || *fields == tableFields);
     }
+    // The same test against the columns `name(first)` to `name(count - 1)`
+    // of a statement, without copying their names.
+    template <class Name>
+    bool Fits(int first, int count, Name name, const std::vector<FieldDef>* fields) const {
+        if (tableBound != (fields != nullptr) || (fields && *fields != tableFields)) return false;
+        if (count - first != static_cast<int>(names.size())) return false;
+        for (int i = first; i < count; ++i)
+            if (names[static_cast<std::size_t>(i - first)] != name(i)) return false;
+        return true;
+    }
 
     // The columns callers asked for, by the exact spelling they used, in the
     // order first asked. A load reads the same columns in the same order
@@ -530,6 +540,7 @@ public:
     }
     int ColumnCount() const { return sqlite3_column_count(st_); }
     std::string ColumnName(int i) const { return sqlite3_column_name(st_, i); }
+    std::string_view RawColumnName(int i) const { return sqlite3_column_name(st_, i); }
     std::int64_t Int64(int i) const { return sqlite3_column_int64(st_, i); }
     Value Column(int i) const {
         switch (sqlite3_column_type(st_, i)) {
@@ -1197,9 +1208,17 @@ struct Recordset::Impl {
             bool more = st.Step();
             const int first = Updatable() ? 1 : 0;
             const int count = st.ColumnCount();
-            std::vector<std::string> cols;
-            for (int i = first; i < count; ++i) cols.emplace_back(st.ColumnName(i));
-            SetColumns(*c, text, std::move(cols), tableFields);
+            // A query run again mostly finds its columns as they were: only
+            // when they are not are their names copied into a new layout.
+            const auto& kept = c->layouts[text];
+            if (kept && kept->Fits(first, count, [&](int i) { return st.RawColumnName(i); }, tableFields)) {
+                if (kept != layout) ForgetAsked();
+                layout = kept;
+            } else {
+                std::vector<std::string> cols;
+                for (int i = first; i < count; ++i) cols.emplace_back(st.ColumnName(i));
+                SetColumns(*c, text, std::move(cols), tableFields);
+            }
             rows.clear();
             for (; more; more = st.Step()) {
                 Row r;
