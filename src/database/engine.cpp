@@ -1153,8 +1153,9 @@ struct Recordset::Impl {
         if (pendingLoad.empty()) return;
         std::string sql = std::move(pendingLoad);
         pendingLoad.clear();
-        const std::vector<FieldDef> keep = layout->defs;
-        Load(sql, {}, &keep);
+        // Held, not copied: the load may put another layout in its place.
+        const std::shared_ptr<const ColumnLayout> keep = layout;
+        Load(sql, {}, &keep->defs);
     }
 
     int Column(std::string_view name) const {
@@ -1368,10 +1369,11 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
     }
     const int c = impl_->Column(column);
     const Value k = ToColumn(impl_->defs()[static_cast<std::size_t>(c)], key);
-    std::vector<FieldDef> defs = impl_->defs();
+    // Held, not copied: the load may put another layout in its place.
+    const std::shared_ptr<const ColumnLayout> keep = impl_->layout;
     impl_->pendingLoad.clear();
     impl_->Load("SELECT rowid, * FROM " + Quote(impl_->table) + " WHERE " + Quote(column) + " = ? ORDER BY rowid",
-                {k}, &defs);
+                {k}, &keep->defs);
     noMatch_ = impl_->rows.empty();
 }
 
