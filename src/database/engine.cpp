@@ -1175,6 +1175,14 @@ struct Recordset::Impl {
         nextAsked = at + 1 < asked.size() ? at + 1 : 0;
         return asked[at].column;
     }
+    // The value of a column of the current record, where it is kept: the
+    // typed reads convert it from there, so a load of a hundred columns
+    // copies no text it does not keep.
+    const Value& At(std::string_view name) const {
+        const int c = Column(name);
+        if (mode != Mode::None) return buffer[static_cast<std::size_t>(c)];
+        return Current().values[static_cast<std::size_t>(c)];
+    }
     const std::vector<std::string>& names() const { return layout->names; }
     const std::vector<FieldDef>& defs() const { return layout->defs; }
     const Row& Current() const {
@@ -1420,13 +1428,9 @@ void Recordset::FindNext(std::string_view criterion, const Params& params) {
 
 bool Recordset::HasField(std::string_view name) const { return impl_->layout->byName.count(name) > 0; }
 
-Value Recordset::Get(std::string_view name) const {
-    const int c = impl_->Column(name);
-    if (impl_->mode != Impl::Mode::None) return impl_->buffer[static_cast<std::size_t>(c)];
-    return impl_->Current().values[static_cast<std::size_t>(c)];
-}
+Value Recordset::Get(std::string_view name) const { return impl_->At(name); }
 
-std::string Recordset::Text(std::string_view name) const { return Get(name).Text(); }
+std::string Recordset::Text(std::string_view name) const { return impl_->At(name).Text(); }
 
 namespace {
 double NumberOf(const Value& v, std::string_view name) {
@@ -1440,24 +1444,24 @@ double NumberOf(const Value& v, std::string_view name) {
 }  // namespace
 
 std::int16_t Recordset::Integer(std::string_view name) const {
-    const double d = std::nearbyint(NumberOf(Get(name), name));
+    const double d = std::nearbyint(NumberOf(impl_->At(name), name));
     if (d < -32768.0 || d > 32767.0) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
     return static_cast<std::int16_t>(d);
 }
 
 std::int32_t Recordset::Long(std::string_view name) const {
-    const double d = std::nearbyint(NumberOf(Get(name), name));
+    const double d = std::nearbyint(NumberOf(impl_->At(name), name));
     if (d < -2147483648.0 || d > 2147483647.0) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
     return static_cast<std::int32_t>(d);
 }
 
 float Recordset::Single(std::string_view name) const {
-    const double d = NumberOf(Get(name), name);
+    const double d = NumberOf(impl_->At(name), name);
     if (std::fabs(d) >= kSingleOverflow) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
     return static_cast<float>(d);
 }
 
-double Recordset::Date(std::string_view name) const { return NumberOf(Get(name), name); }
+double Recordset::Date(std::string_view name) const { return NumberOf(impl_->At(name), name); }
 
 void Recordset::AddNew() {
     if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");
