@@ -304,6 +304,11 @@ Value ToColumn(const FieldDef& f, const Value& v) {
 
 }  // namespace
 
+bool TextsMatch(std::string_view stored, std::string_view key) {
+    return FoldCompare(nullptr, static_cast<int>(stored.size()), stored.data(), static_cast<int>(key.size()),
+                       key.data()) == 0;
+}
+
 // ---------------------------------------------------------------- values
 
 std::string Value::Text() const {
@@ -396,6 +401,16 @@ struct ColumnLayout {
     bool Fits(const std::vector<std::string>& list, const std::vector<FieldDef>* fields) const {
         return list == names && tableBound == (fields != nullptr) && (!fields || *fields == tableFields);
     }
+    // The same test against the columns `name(first)` to `name(count - 1)`
+    // of a statement, without copying their names.
+    template <class Name>
+    bool Fits(int first, int count, Name name, const std::vector<FieldDef>* fields) const {
+        if (tableBound != (fields != nullptr) || (fields && *fields != tableFields)) return false;
+        if (count - first != static_cast<int>(names.size())) return false;
+        for (int i = first; i < count; ++i)
+            if (names[static_cast<std::size_t>(i - first)] != name(i)) return false;
+        return true;
+    }
 
     // The columns callers asked for, by the exact spelling they used, in the
     // order first asked. A load reads the same columns in the same order
@@ -462,8 +477,9 @@ namespace {
 
 // Keeping a closed connection open for the next Open of its file.
 void ParkConnection(std::shared_ptr<Database::Connection> conn);
-std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive,
-                                                           bool readOnly);
+using FileId = std::pair<std::uint64_t, std::uint64_t>;
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive, bool readOnly,
+                                                           const std::optional<FileId>& id);
 
 // A kept statement of a connection, lent for one use: it comes reset with
 // no parameters bound, and goes back so. It speaks to SQLite directly, so
@@ -524,6 +540,7 @@ public:
     }
     int ColumnCount() const { return sqlite3_column_count(st_); }
     std::string ColumnName(int i) const { return sqlite3_column_name(st_, i); }
+    std::string_view RawColumnName(int i) const { return sqlite3_column_name(st_, i); }
     std::int64_t Int64(int i) const { return sqlite3_column_int64(st_, i); }
     Value Column(int i) const {
         switch (sqlite3_column_type(st_, i)) {
@@ -728,11 +745,17 @@ void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
     }
 }
 
-// The device and inode of the file `path` names now.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> FileIdentity(const std::string& path) {
+// The regular file `path` names now: its device and inode, and whether it
+// is marked writable for anyone; none when it names nothing or no regular file.
+struct RegularFile {
+    FileId id;
+    bool markedWritable = false;
+};
+std::optional<RegularFile> LookAtRegularFile(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return std::pair{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return RegularFile{FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                       (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0};
 }
 
 // Connections closed by their Database, still open: opening a file reads its
@@ -747,12 +770,12 @@ std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
 void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (!conn->reusable || !conn->db) return;
     // An exclusive connection lets go of its lock: the normal mode, then a
-    // read, which ends by releasing it.
+    // read, which ends by releasing it. The read of the schema version is
+    // that read: it opens a read of the file and ends it.
     int version = -1;
     try {
         if (conn->exclusive) KeptFirstValue(*conn, "PRAGMA locking_mode=NORMAL");
         version = static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
-        KeptFirstValue(*conn, "SELECT count(*) FROM sqlite_master");
     } catch (const std::exception&) {
         return;
     }
@@ -769,8 +792,8 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (parked.size() > kParkedConnections) parked.pop_back();
 }
 
-std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive,
-                                                           bool readOnly) {
+std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive, bool readOnly,
+                                                           const std::optional<FileId>& id) {
     auto& parked = ParkedConnections();
     const auto it = std::find_if(parked.begin(), parked.end(), [&](const auto& c) {
         return c->path == path && c->exclusive == exclusive && c->readOnly == readOnly;
@@ -779,7 +802,6 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
     std::shared_ptr<Database::Connection> conn = std::move(*it);
     parked.erase(it);
     // The same file still, not another one written in its place.
-    const auto id = FileIdentity(path);
     if (!id || id->first != conn->device || id->second != conn->inode) return nullptr;
     // The read a new connection starts with; then whether the schema
     // changed since, when the fields kept of its tables are not sure.
@@ -794,18 +816,21 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
 }  // namespace
 
 Database Database::Open(const std::string& path, bool exclusive, bool readOnly) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw DatabaseError("Could not find file " + path + ".");
+    // One look at the file tells that it is there, which it is and whether
+    // it is marked read-only.
+    const std::optional<RegularFile> file = LookAtRegularFile(path);
+    if (!file) throw DatabaseError("Could not find file " + path + ".");
+    const std::optional<FileId> id = file->id;
     // A file the operator may write is always opened for writing, so that the
     // engine can roll back what a crashed writer left half done; reading only
     // is asked of the connection instead. Only a file that cannot be written
     // is opened read-only, and so is one in a folder that cannot be written,
     // where the engine could keep no journal for a write.
-    const bool writable = DatabaseFileWritable(path) && FolderWritable(path);
+    // (The file as DatabaseFileWritable judges it, from the look above.)
+    const bool writable = file->markedWritable && ::access(path.c_str(), W_OK) == 0 && FolderWritable(path);
     NoteUsing(path);
     if (writable) {
-        if (auto kept = TakeParkedConnection(path, exclusive, readOnly)) {
+        if (auto kept = TakeParkedConnection(path, exclusive, readOnly, id)) {
             Database db(std::move(kept));
             if (Workspace::Pending()) db.conn_->Begin();
             return db;
@@ -816,8 +841,7 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     conn->reusable = writable;
     conn->exclusive = exclusive;
     conn->readOnly = readOnly;
-    if (const auto id = FileIdentity(path)) std::tie(conn->device, conn->inode) = *id;
-    else conn->reusable = false;
+    std::tie(conn->device, conn->inode) = file->id;
     Engine([&] {
         // The program reaches its files from one thread only: the engine's
         // lock around every call on a connection, taken twice for each value
@@ -1129,8 +1153,9 @@ struct Recordset::Impl {
         if (pendingLoad.empty()) return;
         std::string sql = std::move(pendingLoad);
         pendingLoad.clear();
-        const std::vector<FieldDef> keep = layout->defs;
-        Load(sql, {}, &keep);
+        // Held, not copied: the load may put another layout in its place.
+        const std::shared_ptr<const ColumnLayout> keep = layout;
+        Load(sql, {}, &keep->defs);
     }
 
     int Column(std::string_view name) const {
@@ -1149,6 +1174,14 @@ struct Recordset::Impl {
         }
         nextAsked = at + 1 < asked.size() ? at + 1 : 0;
         return asked[at].column;
+    }
+    // The value of a column of the current record, where it is kept: the
+    // typed reads convert it from there, so a load of a hundred columns
+    // copies no text it does not keep.
+    const Value& At(std::string_view name) const {
+        const int c = Column(name);
+        if (mode != Mode::None) return buffer[static_cast<std::size_t>(c)];
+        return Current().values[static_cast<std::size_t>(c)];
     }
     const std::vector<std::string>& names() const { return layout->names; }
     const std::vector<FieldDef>& defs() const { return layout->defs; }
@@ -1184,9 +1217,17 @@ struct Recordset::Impl {
             bool more = st.Step();
             const int first = Updatable() ? 1 : 0;
             const int count = st.ColumnCount();
-            std::vector<std::string> cols;
-            for (int i = first; i < count; ++i) cols.emplace_back(st.ColumnName(i));
-            SetColumns(*c, text, std::move(cols), tableFields);
+            // A query run again mostly finds its columns as they were: only
+            // when they are not are their names copied into a new layout.
+            const auto& kept = c->layouts[text];
+            if (kept && kept->Fits(first, count, [&](int i) { return st.RawColumnName(i); }, tableFields)) {
+                if (kept != layout) ForgetAsked();
+                layout = kept;
+            } else {
+                std::vector<std::string> cols;
+                for (int i = first; i < count; ++i) cols.emplace_back(st.ColumnName(i));
+                SetColumns(*c, text, std::move(cols), tableFields);
+            }
             rows.clear();
             for (; more; more = st.Step()) {
                 Row r;
@@ -1336,10 +1377,11 @@ void Recordset::Seek(std::string_view indexName, const Value& key) {
     }
     const int c = impl_->Column(column);
     const Value k = ToColumn(impl_->defs()[static_cast<std::size_t>(c)], key);
-    std::vector<FieldDef> defs = impl_->defs();
+    // Held, not copied: the load may put another layout in its place.
+    const std::shared_ptr<const ColumnLayout> keep = impl_->layout;
     impl_->pendingLoad.clear();
     impl_->Load("SELECT rowid, * FROM " + Quote(impl_->table) + " WHERE " + Quote(column) + " = ? ORDER BY rowid",
-                {k}, &defs);
+                {k}, &keep->defs);
     noMatch_ = impl_->rows.empty();
 }
 
@@ -1386,13 +1428,9 @@ void Recordset::FindNext(std::string_view criterion, const Params& params) {
 
 bool Recordset::HasField(std::string_view name) const { return impl_->layout->byName.count(name) > 0; }
 
-Value Recordset::Get(std::string_view name) const {
-    const int c = impl_->Column(name);
-    if (impl_->mode != Impl::Mode::None) return impl_->buffer[static_cast<std::size_t>(c)];
-    return impl_->Current().values[static_cast<std::size_t>(c)];
-}
+Value Recordset::Get(std::string_view name) const { return impl_->At(name); }
 
-std::string Recordset::Text(std::string_view name) const { return Get(name).Text(); }
+std::string Recordset::Text(std::string_view name) const { return impl_->At(name).Text(); }
 
 namespace {
 double NumberOf(const Value& v, std::string_view name) {
@@ -1406,24 +1444,24 @@ double NumberOf(const Value& v, std::string_view name) {
 }  // namespace
 
 std::int16_t Recordset::Integer(std::string_view name) const {
-    const double d = std::nearbyint(NumberOf(Get(name), name));
+    const double d = std::nearbyint(NumberOf(impl_->At(name), name));
     if (d < -32768.0 || d > 32767.0) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
     return static_cast<std::int16_t>(d);
 }
 
 std::int32_t Recordset::Long(std::string_view name) const {
-    const double d = std::nearbyint(NumberOf(Get(name), name));
+    const double d = std::nearbyint(NumberOf(impl_->At(name), name));
     if (d < -2147483648.0 || d > 2147483647.0) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
     return static_cast<std::int32_t>(d);
 }
 
 float Recordset::Single(std::string_view name) const {
-    const double d = NumberOf(Get(name), name);
+    const double d = NumberOf(impl_->At(name), name);
     if (std::fabs(d) >= kSingleOverflow) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
     return static_cast<float>(d);
 }
 
-double Recordset::Date(std::string_view name) const { return NumberOf(Get(name), name); }
+double Recordset::Date(std::string_view name) const { return NumberOf(impl_->At(name), name); }
 
 void Recordset::AddNew() {
     if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");

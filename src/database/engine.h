@@ -243,6 +243,10 @@ FieldDef TextField(std::string name, int size);
 // The number of characters (not bytes) of the UTF-8 `text`.
 std::size_t CharacterCount(std::string_view text);
 
+// Whether the stored text `stored` equals the text `key` as a look-up by a
+// bound text compares them (every letter without regard to its case).
+bool TextsMatch(std::string_view stored, std::string_view key);
+
 // Cuts `text` to at most `size` characters (not bytes) after trimming it.
 std::string CutText(std::string_view text, int size);
 

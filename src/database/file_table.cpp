@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <array>
+#include <string>
+#include <unordered_map>
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -227,7 +229,22 @@ bool RunFileHasColumn(float version, std::string_view table, std::string_view co
 }
 
 bool RunFileHas(std::string_view table, std::string_view column) {
-    return RunFileHasColumn(FileInfo.RunFileVersion, table, column);
+    // A load of each sample asks the same few questions of the same version:
+    // the answers are kept until the version of the run changes.
+    static float answeredVersion = 0;
+    static std::unordered_map<std::string, bool> answers;
+    const float version = FileInfo.RunFileVersion;
+    if (version != answeredVersion || answers.empty()) {
+        answers.clear();
+        answeredVersion = version;
+    }
+    std::string key;
+    key.reserve(table.size() + 1 + column.size());
+    key.append(table).append(1, '\0').append(column);
+    if (const auto it = answers.find(key); it != answers.end()) return it->second;
+    const bool has = RunFileHasColumn(version, table, column);
+    answers.emplace(std::move(key), has);
+    return has;
 }
 
 }  // namespace tarvelin

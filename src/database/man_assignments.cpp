@@ -1,5 +1,10 @@
 #include "database/man_assignments.h"
 
+#include <array>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/operator.h"
@@ -26,19 +31,48 @@ struct MANFields {
     PerChannel<std::int16_t> MANAbsCorFlag{};
 };
 
+// Whether the stored value `v` equals the channel's key value as the
+// look-up "MANSymbol = ? AND ..." compares them: texts by the folding
+// collation, numbers by value; a Null or a value of the other kind never.
+bool StoredMatches(const Value& v, const Value& key) {
+    if (key.IsText()) {
+        const auto* text = std::get_if<std::string>(&v.raw());
+        return text && TextsMatch(*text, std::get<std::string>(key.raw()));
+    }
+    return v.IsNumber() && v.Number() == key.Number();
+}
+
 void Load(Database& db, const SampleRecord& sample, MANFields& f) {
-    // The channel's rows in the order they were stored: one query each, not
-    // the whole table read for every sample analysed.
-    const std::string select = "SELECT MAN.* FROM MAN WHERE " + std::string(kKey) + " ORDER BY MAN.rowid";
+    // The table is read once for all channels, in the order its rows were
+    // stored; each channel then takes its own rows in that order, channel
+    // after channel, so that it reads what a query of its own would.
+    static constexpr std::array<std::string_view, 4> kKeyColumns = {"MANSymbol", "MANXray", "MANMotor",
+                                                                    "MANCrystal"};
+    if (sample.AnalyzedChannelCount < 1) return;
+    Recordset rs = db.Select("SELECT MAN.* FROM MAN ORDER BY MAN.rowid");
+    std::vector<std::array<Value, kKeyColumns.size()>> keys;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        auto& row = keys.emplace_back();
+        for (std::size_t k = 0; k < kKeyColumns.size(); ++k) row[k] = rs.Get(kKeyColumns[k]);
+    }
     for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
         f.MANLinearFitOrder[chan] = 0;
         f.MANAbsCorFlag[chan] = 0;
         for (int slot = 1; slot <= MAXMAN; ++slot) f.MANStdAssign[slot][chan] = 0;
+        const Params key = KeyOf(sample, chan);
         int slot = 0;
-        for (Recordset rs = db.Select(select, KeyOf(sample, chan)); !rs.Eof() && slot < MAXMAN; rs.MoveNext()) {
-            f.MANStdAssign[++slot][chan] = rs.Integer("MANStdAssign");
-            f.MANLinearFitOrder[chan] = rs.Integer("MANLinearFitOrder");
-            f.MANAbsCorFlag[chan] = rs.Integer("MANAbsCorFlag");
+        if (keys.empty()) continue;
+        rs.MoveFirst();
+        for (const auto& row : keys) {
+            if (slot >= MAXMAN) break;
+            bool match = true;
+            for (std::size_t k = 0; k < kKeyColumns.size() && match; ++k) match = StoredMatches(row[k], key[k]);
+            if (match) {
+                f.MANStdAssign[++slot][chan] = rs.Integer("MANStdAssign");
+                f.MANLinearFitOrder[chan] = rs.Integer("MANLinearFitOrder");
+                f.MANAbsCorFlag[chan] = rs.Integer("MANAbsCorFlag");
+            }
+            rs.MoveNext();
         }
     }
 }

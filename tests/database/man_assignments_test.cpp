@@ -109,6 +109,27 @@ TEST_F(MANTest, AFailedLoadLeavesTheAssignmentsAlone) {
     EXPECT_EQ(op().boxes[0].text, "Invalid use of Null in field MANAbsCorFlag.");
 }
 
+// The rows of several identities interleaved: each channel takes its own,
+// in stored order, matched as the look-up by its key matches them; a bad row
+// of an identity no channel has is never read.
+TEST_F(MANTest, InterleavedRowsGoToTheirOwnChannels) {
+    AddManRow({"Si", "ka", 1, "TAP"}, 3);
+    AddManRow({"Fe", "ka", 2, "LIF"}, 8);
+    AddManRow({"SI", "KA", 1, "tap"}, 5);
+    AddManRow({"Si", "ka", 2, "TAP"}, 40);  // another motor
+    AddManRow({"Si", "kb", 1, "TAP"}, 41);  // another line
+    AddManRow({"Fe", "ka", 2, "LIFH"}, 42);  // another crystal
+    AddManRow({"Ca", "ka", 3, "PET"}, 43);
+    AddManRow({"Fe", "ka", 2, "LIF"}, 9);
+    OpenFile(false).Execute("UPDATE MAN SET MANAbsCorFlag = NULL WHERE MANStdAssign = 43");
+    SampleRecord s = Sample({{"Si", "ka", 1, "TAP"}, {"Mg", "ka", 1, "TAP"}, {"Fe", "ka", 2, "LIF"}});
+    DataMAN(1, s);
+    EXPECT_EQ(Slots(s, 1), (std::vector<int>{3, 5}));
+    EXPECT_EQ(Slots(s, 2), std::vector<int>{});
+    EXPECT_EQ(Slots(s, 3), (std::vector<int>{8, 9}));
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 TEST_F(MANTest, ClearingAsksFirstAndRemovesEveryAssignment) {
     AddManRow({"Si", "ka", 1, "TAP"}, 4);
     AddManRow({"Fe", "ka", 2, "LIF"}, 5);
