@@ -211,7 +211,6 @@ std::optional<std::string> StandardRecordKey(int number, const SampleRecord& s) 
 }
 
 struct KeptStandardRecord {
-    std::string Key;
     std::unique_ptr<SampleRecord> Record;
     // A copy the batch's standard corrections work on in place. The correction
     // fills the element data, which a second time gives the same again, and
@@ -221,15 +220,8 @@ struct KeptStandardRecord {
     std::unique_ptr<SampleRecord> Working;
 };
 
-constexpr std::size_t kMaxKeptStandardRecords = 256;
-
-std::vector<KeptStandardRecord>& StandardRecordMemo() {
-    static std::uint64_t generation = 0;
-    static std::vector<KeptStandardRecord> kept;
-    if (generation != RepeatedWorkGeneration()) {
-        generation = RepeatedWorkGeneration();
-        kept.clear();
-    }
+RepeatedWorkMemo<KeptStandardRecord>& StandardRecordMemo() {
+    static RepeatedWorkMemo<KeptStandardRecord> kept(256);
     return kept;
 }
 
@@ -242,16 +234,13 @@ void CalculateUpdateStandard(int number, const SampleRecord& s, SampleRecord& st
         BuildStandardRecord(number, s, std);
         return;
     }
-    auto& kept = StandardRecordMemo();
-    for (const KeptStandardRecord& k : kept)
-        if (k.Key == *key) {
-            std = *k.Record;
-            return;
-        }
+    if (const KeptStandardRecord* kept = StandardRecordMemo().Find(*key)) {
+        std = *kept->Record;
+        return;
+    }
     const OutwardEvents events;
     BuildStandardRecord(number, s, std);
-    if (events.None() && kept.size() < kMaxKeptStandardRecords)
-        kept.push_back({*key, std::make_unique<SampleRecord>(std), nullptr});
+    if (events.None()) StandardRecordMemo().Keep(*key, {std::make_unique<SampleRecord>(std), nullptr});
 }
 
 // The working record of the standard built for `s`, when one is kept; null
@@ -260,12 +249,10 @@ SampleRecord* WorkingStandardRecord(int number, const SampleRecord& s) {
     if (RepeatedWorkGeneration() == 0) return nullptr;
     const std::optional<std::string> key = StandardRecordKey(number, s);
     if (!key) return nullptr;
-    for (KeptStandardRecord& k : StandardRecordMemo())
-        if (k.Key == *key) {
-            if (!k.Working) k.Working = std::make_unique<SampleRecord>(*k.Record);
-            return k.Working.get();
-        }
-    return nullptr;
+    KeptStandardRecord* kept = StandardRecordMemo().Find(*key);
+    if (!kept) return nullptr;
+    if (!kept->Working) kept->Working = std::make_unique<SampleRecord>(*kept->Record);
+    return kept->Working.get();
 }
 
 void BuildStandardRecord(int number, const SampleRecord& s, SampleRecord& std) {

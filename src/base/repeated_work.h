@@ -6,7 +6,12 @@
 // have changed a standard, a MAC table or an option), every memo is stale.
 // Outside a scope nothing is kept, so a single analysis always recomputes.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/log.h"
 #include "base/operator.h"
@@ -26,6 +31,45 @@ public:
 std::uint64_t RepeatedWorkGeneration();
 
 void ForgetRepeatedWork();
+
+// What one kind of repeated work computed, by a key naming all of its inputs.
+// A batch meets a few dozen distinct keys; past `limit` nothing more is kept,
+// so a run of unlike samples cannot grow it without bound. Outside a scope it
+// finds nothing and keeps nothing.
+template <class T>
+class RepeatedWorkMemo {
+public:
+    explicit RepeatedWorkMemo(std::size_t limit) : limit_(limit) {}
+
+    T* Find(std::string_view key) {
+        if (!Current()) return nullptr;
+        for (Entry& e : kept_)
+            if (e.key == key) return &e.value;
+        return nullptr;
+    }
+
+    void Keep(std::string key, T value) {
+        if (Current() && kept_.size() < limit_) kept_.push_back({std::move(key), std::move(value)});
+    }
+
+private:
+    bool Current() {
+        const std::uint64_t generation = RepeatedWorkGeneration();
+        if (generation != generation_) {
+            generation_ = generation;
+            kept_.clear();
+        }
+        return generation != 0;
+    }
+
+    struct Entry {
+        std::string key;
+        T value;
+    };
+    std::size_t limit_;
+    std::uint64_t generation_ = 0;
+    std::vector<Entry> kept_;
+};
 
 // Work that wrote to the log or reached the operator is not replayed from a
 // memo: the replay would not repeat the line or the box.

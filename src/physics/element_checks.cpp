@@ -118,22 +118,10 @@ void PutElementData(const ElementData& d, SampleRecord& s) {
     }
 }
 
-struct KeptElementData {
-    std::string Key;
-    ElementData Data;
-};
-
 // A re-analysis checks the same few channel sets, its standards' and its
-// samples', again and again; past this many nothing more is kept.
-constexpr std::size_t kMaxKeptElementData = 256;
-
-std::vector<KeptElementData>& ElementDataMemo() {
-    static std::uint64_t generation = 0;
-    static std::vector<KeptElementData> kept;
-    if (generation != RepeatedWorkGeneration()) {
-        generation = RepeatedWorkGeneration();
-        kept.clear();
-    }
+// samples', again and again.
+RepeatedWorkMemo<ElementData>& ElementDataMemo() {
+    static RepeatedWorkMemo<ElementData> kept(256);
     return kept;
 }
 
@@ -163,16 +151,13 @@ void ElementGetData(SampleRecord& sample) {
         return;
     }
     std::string key = ElementDataKey(sample);
-    auto& kept = ElementDataMemo();
-    for (const KeptElementData& k : kept)
-        if (k.Key == key) {
-            PutElementData(k.Data, sample);
-            return;
-        }
+    if (const ElementData* kept = ElementDataMemo().Find(key)) {
+        PutElementData(*kept, sample);
+        return;
+    }
     const OutwardEvents events;
     CheckAndLoad(sample);
-    if (events.None() && kept.size() < kMaxKeptElementData)
-        kept.push_back({std::move(key), TakeElementData(sample)});
+    if (events.None()) ElementDataMemo().Keep(std::move(key), TakeElementData(sample));
 }
 
 void ElementCheckElement(const SampleRecord& sample) {

@@ -118,36 +118,10 @@ std::string StdPhysicsKey(const ZAFRecord& zaf, const SampleRecord& t) {
     return key;
 }
 
-struct KeptPhysics {
-    std::string Key;
-    ZAFRecord Record;
-};
-
-// A run has a few dozen standards at a few conditions; past this many
-// entries nothing more is kept.
-constexpr std::size_t kMaxKeptPhysics = 256;
-
-std::vector<KeptPhysics>& StdPhysicsMemo() {
-    static std::uint64_t generation = 0;
-    static std::vector<KeptPhysics> kept;
-    if (generation != RepeatedWorkGeneration()) {
-        generation = RepeatedWorkGeneration();
-        kept.clear();
-    }
+// A run has a few dozen standards at a few conditions.
+RepeatedWorkMemo<ZAFRecord>& StdPhysicsMemo() {
+    static RepeatedWorkMemo<ZAFRecord> kept(256);
     return kept;
-}
-
-const ZAFRecord* KeptStdPhysics(const std::string& key) {
-    if (RepeatedWorkGeneration() == 0 || Flags.DebugMode) return nullptr;
-    for (const KeptPhysics& k : StdPhysicsMemo())
-        if (k.Key == key) return &k.Record;
-    return nullptr;
-}
-
-void KeepStdPhysics(const std::string& key, const ZAFRecord& zaf) {
-    if (RepeatedWorkGeneration() == 0 || Flags.DebugMode) return;
-    auto& kept = StdPhysicsMemo();
-    if (kept.size() < kMaxKeptPhysics) kept.push_back({key, zaf});
 }
 
 // The standard's correction factors and k-factors at its own composition.
@@ -565,13 +539,14 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
     // Everything from here to the k-factors depends only on the rows just set
     // up and the standard's composition: a re-analysis finds it kept.
     const std::string key = StdPhysicsKey(zaf, t);
-    if (const ZAFRecord* kept = KeptStdPhysics(key)) {
+    // The debug log lines are written on every call, so nothing is replayed then.
+    if (const ZAFRecord* kept = Flags.DebugMode ? nullptr : StdPhysicsMemo().Find(key)) {
         for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
         zaf = *kept;
     } else {
         const OutwardEvents events;
         StdPhysics(a, t, zaf);
-        if (events.None()) KeepStdPhysics(key, zaf);
+        if (events.None() && !Flags.DebugMode) StdPhysicsMemo().Keep(key, zaf);
     }
     if (Flags.DebugMode) ZAFPrintSmp(zaf);
     ZAFCalZbar(0, a, t);
