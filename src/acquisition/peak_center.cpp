@@ -179,6 +179,67 @@ void PeakSearchStep(std::string_view title, std::int16_t s, std::int16_t n, std:
     if (state != before) since = Clock().Milliseconds();
 }
 
+// States 7 to 18, which the interval and parabolic searches share: a count on
+// the stored peak, then at the high and the low off-peak positions, ending in
+// the start line of the log or, on a peak too weak to search, the next element.
+template <class Wait>
+void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std::int16_t c, SampleRecord& sample,
+                     std::int16_t& state, const Wait& wait, std::int64_t countLimit, float& onCps, float& hiCps,
+                     float& loCps, float& backgroundCps) {
+    PeakCenterState& p = PeakCenter;
+    float cps = 0, time = 0;
+    switch (state) {
+        case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
+        case 8:
+            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
+            state = 9;
+            break;
+        case 9:
+            RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
+            RecalbAppendSampleToELMFile(sample);
+            StartCount(n, c, sample);
+            state = 10;
+            break;
+        case 10:
+            if (!CountsDone(n, c, cps, time)) return wait(countLimit);
+            onCps = cps;
+            state = 11;
+            break;
+        case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
+        case 12:
+            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            state = 13;
+            break;
+        case 13: StartCount(n, c, sample); state = 14; break;
+        case 14:
+            if (!CountsDone(n, c, cps, time)) return wait(countLimit);
+            hiCps = cps;
+            state = 15;
+            break;
+        case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
+        case 16:
+            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            state = 17;
+            break;
+        case 17: StartCount(n, c, sample); state = 18; break;
+        case 18: {
+            if (!CountsDone(n, c, cps, time)) return wait(countLimit);
+            loCps = cps;
+            backgroundCps = (hiCps + loCps) / 2;
+            if (backgroundCps == 0) Warn(title, "No background counts on spectrometer " + N(s));
+            p.PeakIntensities[c][1] = onCps;
+            p.PeakToBackgrounds[c][1] = onCps / backgroundCps;
+            if (WeakPeak(s, c, sample)) return NextElement(s);
+            IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], onCps, hiCps, loCps,
+                                    p.PeakToBackgrounds[c][1]));
+            state = 19;
+            break;
+        }
+        default: break;
+    }
+}
+
 void GiveUp(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     IOWriteLog("Unable to finish peak center for " + Name(c, sample) + " on spectrometer " + N(s));
     NextElement(s);
@@ -207,60 +268,15 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
     const std::int64_t countLimit = CountWaitLimitMs(sample.LastPeakCountTime[c]);
     PeakSearchStep(kIntervalTitle, s, n, c, list, sample, [&](std::int16_t& state, const auto& wait) {
         float cps = 0, time = 0;
+        if (state <= 18)
+            return PeakOpeningStep(kIntervalTitle, s, n, c, sample, state, wait, countLimit, w.LastCps[c], w.HiCps[c],
+                                   w.LoCps[c], w.BackgroundCps[c]);
         switch (state) {
-            case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
-            case 8:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-                if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
-                state = 9;
-                break;
-            case 9:
-                RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
-                RecalbAppendSampleToELMFile(sample);
-                StartCount(n, c, sample);
-                state = 10;
-                break;
-            case 10:
-                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
-                w.LastCps[c] = cps;
-                w.LastPosition[c] = sample.OnPeak[c];
-                state = 11;
-                break;
-            case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
-            case 12:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-                state = 13;
-                break;
-            case 13: StartCount(n, c, sample); state = 14; break;
-            case 14:
-                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
-                w.HiCps[c] = cps;
-                state = 15;
-                break;
-            case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
-            case 16:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-                state = 17;
-                break;
-            case 17: StartCount(n, c, sample); state = 18; break;
-            case 18: {
-                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
-                w.LoCps[c] = cps;
-                w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
-                if (w.BackgroundCps[c] == 0)
-                    Warn(kIntervalTitle, "No background counts on spectrometer " + N(s));
-                p.PeakIntensities[c][1] = w.LastCps[c];
-                p.PeakToBackgrounds[c][1] = w.LastCps[c] / w.BackgroundCps[c];
-                if (WeakPeak(s, c, sample)) return NextElement(s);
-                IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], w.LastCps[c],
-                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][1]));
-                state = 19;
-                break;
-            }
             case 19: {
                 if (p.PeakAttempts[c] > CurrentParameters.CurMaximumPeakAttempt[c]) return GiveUp(s, c, sample);
                 float target = 0;
                 if (p.PeakAttempts[c] == 1) {
+                    w.LastPosition[c] = sample.OnPeak[c];
                     w.StepSize[c] = CurrentParameters.CurPeakingStartSize[c];
                     target = sample.OnPeak[c] + w.StepSize[c];
                     if (Flags.DebugMode)
@@ -348,57 +364,16 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
         const auto backlashHere = [&] {
             if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
         };
+        if (state <= 18)
+            return PeakOpeningStep(kParabolicTitle, s, n, c, sample, state, wait, countLimit, w.OnCps[c], w.HiCps[c],
+                                   w.LoCps[c], w.BackgroundCps[c]);
         switch (state) {
-            case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
-            case 8:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-                if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
-                state = 9;
-                break;
-            case 9:
-                RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
-                RecalbAppendSampleToELMFile(sample);
-                StartCount(n, c, sample);
-                state = 10;
-                break;
-            case 10:
-                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
-                w.OnCps[c] = cps;
-                state = 11;
-                break;
-            case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
-            case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
-            case 12:
-            case 16:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-                ++state;
-                break;
-            case 13:
-            case 17:
             case 21:
             case 25:
             case 29:
             case 33:
                 StartCount(n, c, sample);
                 ++state;
-                break;
-            case 14:
-                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
-                w.HiCps[c] = cps;
-                state = 15;
-                break;
-            case 18:
-                if (!CountsDone(n, c, cps, time)) return wait(countLimit);
-                w.LoCps[c] = cps;
-                w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
-                if (w.BackgroundCps[c] == 0)
-                    Warn(kParabolicTitle, "No background counts on spectrometer " + N(s));
-                p.PeakIntensities[c][1] = w.OnCps[c];
-                p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
-                if (WeakPeak(s, c, sample)) return NextElement(s);
-                IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], w.OnCps[c],
-                                        w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][1]));
-                state = 19;
                 break;
             case 19: {
                 if (p.PeakAttempts[c] > cur.CurMaximumPeakAttempt[c]) return GiveUp(s, c, sample);
