@@ -22,6 +22,105 @@
 
 namespace tarvelin::test {
 
+// The settings and configuration tables of the test instrument, and PET on
+// both tunable spectrometers; every acquisition fixture starts from these.
+inline void SetUpTestInstrument() {
+    Settings.InterfaceType = 0;
+    Settings.NumberOfFixedSpecs = 1;
+    Settings.NumberOfTunableSpecs = 2;
+    Settings.NumberOfStageMotors = 2;
+    Settings.XMotor = 3;
+    Settings.YMotor = 4;
+    Settings.ZMotor = 5;  // unused: past the two axes
+    Settings.WMotor = 6;
+    Settings.RealTimeInterval = 0.2f;
+    Settings.FaradayWaitInTime = 0;
+    Settings.FaradayWaitOutTime = 0;
+    Settings.DefaultTakeOff = 40;
+    Settings.DefaultBeamCurrent = 20;
+    Settings.SpecBacklashFlag = false;
+    Settings.StageBacklashFlag = false;
+    Tables.ScalerLabels[1] = "Si";
+    Tables.ScalerLabels[2] = "Sp1";
+    Tables.ScalerLabels[3] = "Sp2";
+    Tables.FixedSpecElements[1] = "Si";
+    Tables.FixedSpecXrays[1] = "ka";
+    Tables.NumberOfCrystals[1] = 1;
+    Tables.CrystalNames[1][1] = "TAP";
+    for (int m = 1; m <= 2; ++m) {
+        Tables.MotorLabels[m] = "Spec" + std::to_string(m);
+        Tables.MotLoLimit[m] = 20000;
+        Tables.MotHiLimit[m] = 90000;
+        Tables.MotorBacklash[m] = 100;
+        Tables.MotorTolerances[m] = 0.002f;
+    }
+    const char* axes[] = {"X", "Y"};
+    for (int m = 3; m <= 4; ++m) {
+        Tables.MotorLabels[m] = axes[m - 3];
+        Tables.MotLoLimit[m] = -10000;
+        Tables.MotHiLimit[m] = 10000;
+        Tables.MotorBacklash[m] = -100;
+        Tables.MotorTolerances[m] = 0.002f;
+    }
+    for (int s = 2; s <= 3; ++s) {
+        Tables.NumberOfCrystals[s] = 2;
+        Tables.CrystalNames[s][1] = "PET";
+        Tables.CrystalNames[s][2] = "LIF";
+        Tables.ScalerCrystalFlipFlags[s] = 1;
+    }
+    Spectrometers.CurrentCrystals[1] = "PET";
+    Spectrometers.CurrentCrystals[2] = "PET";
+}
+
+// Spectrometers 1 and 2 able to convert, scan and peak: LIF units, the
+// fixed spectrometer's 2d, and the scalers' off-peak, scan and peaking
+// settings.
+inline void SetUpScanTables() {
+    for (int m = 1; m <= 2; ++m) Tables.MotUnitsToAngstromMicron[m] = 0.00025757f;
+    Tables.CrystalType2d[3] = 25.757f;
+    for (int k = 2; k <= 3; ++k) {
+        Tables.ScalerOffPeakDivisors[k] = 100;
+        Tables.ScalerWaveScanDivisors[k] = 40;
+        Tables.ScalerPeakScanDivisors[k] = 200;
+        Tables.ScalerWaveScanPoints[k] = 100;
+        Tables.ScalerPeakScanPoints[k] = 21;
+        Tables.ScalerPeakingStartSizes[k] = 40;
+        Tables.ScalerPeakingStopSizes[k] = 2;
+        Tables.ScalerMinimumPeakToBackground[k] = 3;
+        Tables.ScalerMinimumPeakCounts[k] = 1000;
+        Tables.ScalerMaximumPeakAttempts[k] = 5;
+    }
+}
+
+// The shipped vocabularies and the crystal and element tables of the
+// program folder.
+inline void InitShippedTables() {
+    InitVocabularies();
+    TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+    InitCrystals(crystals);
+    TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
+    InitElements(elements);
+}
+
+// Appends an analysed channel at 15 kV, 20 nA and a take-off of 40; motor
+// 0 is a fixed channel.
+inline int AddTestChannel(SampleRecord& s, const std::string& symbol, std::int16_t motor, std::int16_t order,
+                          const std::string& crystal, const std::string& xray) {
+    const int c = ++s.AnalyzedChannelCount;
+    s.ChannelCount = s.AnalyzedChannelCount;
+    s.Symbol[c] = symbol;
+    s.Xray[c] = xray;
+    s.Motor[c] = motor;
+    s.Order[c] = order;
+    s.Crystal[c] = crystal;
+    s.Crystal2d[c] = crystal == "LIF" ? 4.0267f : 8.742f;
+    s.TakeOffArray[c] = 40;
+    s.KiloVoltsArray[c] = 15;
+    s.BeamCurrentArray[c] = 20;
+    s.BeamSizeArray[c] = 1;
+    return c;
+}
+
 class AcquisitionTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
@@ -30,83 +129,21 @@ protected:
         Demo = {};
         CombinedConditions = {};
         CurrentParameters = {};
-        Settings.InterfaceType = 0;
-        Settings.NumberOfFixedSpecs = 1;
-        Settings.NumberOfTunableSpecs = 2;
-        Settings.NumberOfStageMotors = 2;
-        Settings.XMotor = 3;
-        Settings.YMotor = 4;
-        Settings.ZMotor = 5;  // unused: past the two axes
-        Settings.WMotor = 6;
-        Settings.RealTimeInterval = 0.2f;
-        Settings.FaradayWaitInTime = 0;
-        Settings.FaradayWaitOutTime = 0;
-        Settings.DefaultTakeOff = 40;
-        Settings.DefaultBeamCurrent = 20;
-        Settings.SpecBacklashFlag = false;
-        Settings.StageBacklashFlag = false;
-        Tables.ScalerLabels[1] = "Si";
-        Tables.ScalerLabels[2] = "Sp1";
-        Tables.ScalerLabels[3] = "Sp2";
-        Tables.FixedSpecElements[1] = "Si";
-        Tables.FixedSpecXrays[1] = "ka";
-        Tables.NumberOfCrystals[1] = 1;
-        Tables.CrystalNames[1][1] = "TAP";
-        for (int m = 1; m <= 2; ++m) {
-            Tables.MotorLabels[m] = "Spec" + std::to_string(m);
-            Tables.MotLoLimit[m] = 20000;
-            Tables.MotHiLimit[m] = 90000;
-            Tables.MotorBacklash[m] = 100;
-            Tables.MotorTolerances[m] = 0.002f;
-        }
-        const char* axes[] = {"X", "Y"};
-        for (int m = 3; m <= 4; ++m) {
-            Tables.MotorLabels[m] = axes[m - 3];
-            Tables.MotLoLimit[m] = -10000;
-            Tables.MotHiLimit[m] = 10000;
-            Tables.MotorBacklash[m] = -100;
-            Tables.MotorTolerances[m] = 0.002f;
-        }
-        for (int s = 2; s <= 3; ++s) {
-            Tables.NumberOfCrystals[s] = 2;
-            Tables.CrystalNames[s][1] = "PET";
-            Tables.CrystalNames[s][2] = "LIF";
-            Tables.ScalerCrystalFlipFlags[s] = 1;
-        }
-        Spectrometers.CurrentCrystals[1] = "PET";
-        Spectrometers.CurrentCrystals[2] = "PET";
+        SetUpTestInstrument();
     }
 
     // The shipped vocabularies, crystal and element tables, and the x-ray
     // line table in the program folder.
     void LoadShippedTables() {
-        InitVocabularies();
-        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
-        InitCrystals(crystals);
-        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
-        InitElements(elements);
+        InitShippedTables();
         CopyShippedFile("XLINE.DAT");
     }
 
     // The shipped tables, and spectrometers 1 and 2 able to convert, scan
-    // and peak: LIF units, the fixed spectrometer's 2d, and the scalers'
-    // off-peak, scan and peaking settings.
+    // and peak.
     void LoadScanTables() {
         LoadShippedTables();
-        for (int m = 1; m <= 2; ++m) Tables.MotUnitsToAngstromMicron[m] = 0.00025757f;
-        Tables.CrystalType2d[3] = 25.757f;
-        for (int k = 2; k <= 3; ++k) {
-            Tables.ScalerOffPeakDivisors[k] = 100;
-            Tables.ScalerWaveScanDivisors[k] = 40;
-            Tables.ScalerPeakScanDivisors[k] = 200;
-            Tables.ScalerWaveScanPoints[k] = 100;
-            Tables.ScalerPeakScanPoints[k] = 21;
-            Tables.ScalerPeakingStartSizes[k] = 40;
-            Tables.ScalerPeakingStopSizes[k] = 2;
-            Tables.ScalerMinimumPeakToBackground[k] = 3;
-            Tables.ScalerMinimumPeakCounts[k] = 1000;
-            Tables.ScalerMaximumPeakAttempts[k] = 5;
-        }
+        SetUpScanTables();
     }
 
     // The simulated instrument, initialised, noise off.
@@ -119,19 +156,7 @@ protected:
     // Appends an analysed channel; motor 0 is a fixed channel.
     int AddChannel(SampleRecord& s, const std::string& symbol, std::int16_t motor, std::int16_t order,
                    const std::string& crystal = "PET", const std::string& xray = "ka") {
-        const int c = ++s.AnalyzedChannelCount;
-        s.ChannelCount = s.AnalyzedChannelCount;
-        s.Symbol[c] = symbol;
-        s.Xray[c] = xray;
-        s.Motor[c] = motor;
-        s.Order[c] = order;
-        s.Crystal[c] = crystal;
-        s.Crystal2d[c] = crystal == "LIF" ? 4.0267f : 8.742f;
-        s.TakeOffArray[c] = 40;
-        s.KiloVoltsArray[c] = 15;
-        s.BeamCurrentArray[c] = 20;
-        s.BeamSizeArray[c] = 1;
-        return c;
+        return AddTestChannel(s, symbol, motor, order, crystal, xray);
     }
 
     const ShownBox& LastBox() { return op().boxes.back(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acquisition/new_sample.h"
+#include "acquisition_fixture.h"
 #include "analysis/element_editor.h"
 #include "base/config_readers.h"
 #include "base/errors.h"
@@ -36,11 +37,7 @@ protected:
         Tables.ElementSymbols[12] = "Mg";
         Tables.ElementSymbols[14] = "Si";
         Tables.ElementSymbols[26] = "Fe";
-        InitVocabularies();
-        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
-        InitCrystals(crystals);
-        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
-        InitElements(elements);
+        InitShippedTables();
         CopyShippedFile("XLINE.DAT");
         CopyShippedFile("XEDGE.DAT");
         // Standards 12 (Mg metal) and 14 (Silicon) for default assignments.

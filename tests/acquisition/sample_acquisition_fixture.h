@@ -17,6 +17,7 @@
 #include "acquisition/position_count_tick.h"
 #include "acquisition/sample_machine.h"
 #include "acquisition/volatile_acquisition.h"
+#include "acquisition_fixture.h"
 #include "analysis/analysis_fixture.h"
 #include "base/config_readers.h"
 #include "base/current_crystals.h"
@@ -53,71 +54,13 @@ protected:
         Flags = {};
         Flags.RealTimeMode = true;
 
-        Settings.InterfaceType = 0;
-        Settings.NumberOfFixedSpecs = 1;
-        Settings.NumberOfTunableSpecs = 2;
-        Settings.NumberOfStageMotors = 2;
-        Settings.XMotor = 3;
-        Settings.YMotor = 4;
-        Settings.ZMotor = 5;
-        Settings.WMotor = 6;
-        Settings.RealTimeInterval = 0.2f;
-        Settings.FaradayWaitInTime = 0;
-        Settings.FaradayWaitOutTime = 0;
-        Settings.DefaultTakeOff = 40;
-        Settings.DefaultBeamCurrent = 20;
-        Settings.SpecBacklashFlag = false;
-        Settings.StageBacklashFlag = false;
+        SetUpTestInstrument();
+        SetUpScanTables();
         Settings.AutoAnalyzeFlag = false;
-        Tables.ScalerLabels[1] = "Si";
-        Tables.ScalerLabels[2] = "Sp1";
-        Tables.ScalerLabels[3] = "Sp2";
-        Tables.FixedSpecElements[1] = "Si";
-        Tables.FixedSpecXrays[1] = "ka";
-        Tables.NumberOfCrystals[1] = 1;
-        Tables.CrystalNames[1][1] = "TAP";
-        for (int m = 1; m <= 2; ++m) {
-            Tables.MotorLabels[m] = "Spec" + std::to_string(m);
-            Tables.MotLoLimit[m] = 20000;
-            Tables.MotHiLimit[m] = 90000;
-            Tables.MotorBacklash[m] = 100;
-            Tables.MotorTolerances[m] = 0.002f;
-            Tables.MotUnitsToAngstromMicron[m] = 0.00025757f;
-        }
-        const char* axes[] = {"X", "Y"};
-        for (int m = 3; m <= 4; ++m) {
-            Tables.MotorLabels[m] = axes[m - 3];
-            Tables.MotLoLimit[m] = -10000;
-            Tables.MotHiLimit[m] = 10000;
-            Tables.MotorBacklash[m] = -100;
-            Tables.MotorTolerances[m] = 0.002f;
-            Tables.MotUnitsToAngstromMicron[m] = 1;
-        }
-        for (int s = 2; s <= 3; ++s) {
-            Tables.NumberOfCrystals[s] = 2;
-            Tables.CrystalNames[s][1] = "PET";
-            Tables.CrystalNames[s][2] = "LIF";
-            Tables.ScalerCrystalFlipFlags[s] = 1;
-            Tables.ScalerOffPeakDivisors[s] = 100;
-            Tables.ScalerWaveScanDivisors[s] = 40;
-            Tables.ScalerPeakScanDivisors[s] = 200;
-            Tables.ScalerWaveScanPoints[s] = 100;
-            Tables.ScalerPeakScanPoints[s] = 21;
-            Tables.ScalerPeakingStartSizes[s] = 40;
-            Tables.ScalerPeakingStopSizes[s] = 2;
-            Tables.ScalerMinimumPeakToBackground[s] = 3;
-            Tables.ScalerMinimumPeakCounts[s] = 1000;
-            Tables.ScalerMaximumPeakAttempts[s] = 5;
-        }
-        Tables.CrystalType2d[3] = 25.757f;
+        for (int m = 3; m <= 4; ++m) Tables.MotUnitsToAngstromMicron[m] = 1;
         Spectrometers.CurrentCrystals[1] = "LIF";
-        Spectrometers.CurrentCrystals[2] = "PET";
 
-        InitVocabularies();
-        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
-        InitCrystals(crystals);
-        TableReader elements = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/ELEMENTS.DAT");
-        InitElements(elements);
+        InitShippedTables();
         for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
         MakeStandardDatabase(folder() + "STANDARD.MDB", {{101, "Quartz", {{"si", 46.74f}, {"o", 53.26f}}},
                                                         {102, "Iron", {{"fe", 100}}}});
@@ -169,18 +112,7 @@ protected:
 
     static int AddChannel(SampleRecord& s, const std::string& symbol, std::int16_t motor, std::int16_t order,
                           const std::string& crystal, const std::string& xray = "ka") {
-        const int c = ++s.AnalyzedChannelCount;
-        s.ChannelCount = s.AnalyzedChannelCount;
-        s.Symbol[c] = symbol;
-        s.Xray[c] = xray;
-        s.Motor[c] = motor;
-        s.Order[c] = order;
-        s.Crystal[c] = crystal;
-        s.Crystal2d[c] = crystal == "LIF" ? 4.0267f : 8.742f;
-        s.TakeOffArray[c] = 40;
-        s.KiloVoltsArray[c] = 15;
-        s.BeamCurrentArray[c] = 20;
-        s.BeamSizeArray[c] = 1;
+        const int c = AddTestChannel(s, symbol, motor, order, crystal, xray);
         s.OnPeak[c] = 48000;
         s.HiPeak[c] = 48300;
         s.LoPeak[c] = 47700;
