@@ -7,7 +7,6 @@
 
 #include <QTemporaryDir>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "acquisition/acquire_window.h"
 #include "acquisition/moves.h"
+#include "acquisition_bench_fixture.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
 #include "base/files.h"
@@ -31,13 +31,6 @@
 namespace {
 
 using namespace tarvelin;
-
-class SilentOperator final : public OperatorInterface {
-public:
-    MsgBoxAnswer MsgBox(std::string_view, int style, std::string_view) override { return FirstButton(style); }
-    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
-    void SetHourglass(bool) override {}
-};
 
 // The list and grid of the Automate window, without a display.
 class ListView final : public PositionView {
@@ -96,14 +89,12 @@ public:
 };
 
 void BM_AutomationTickFindsPointAmong1000Samples(benchmark::State& state) {
-    SetOperator(std::make_unique<SilentOperator>());
+    SetOperator(std::make_unique<bench::SilentOperator>());
     auto* clock = new ManualClock();
     SetClock(std::unique_ptr<ClockSource>(clock));
     SetEventPump([clock] { clock->Advance(200); });
     Settings.FaradayWaitInTime = Settings.FaradayWaitOutTime = 0;
-    auto dir = std::filesystem::is_directory("/dev/shm")
-                   ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarvelin-bench-XXXXXX"))
-                   : std::make_unique<QTemporaryDir>();
+    auto dir = bench::BenchFolder(true);
     Files.ProgramPath = dir->path().toStdString() + "/";
     Files.ProcessFile = Files.ProgramPath + "PROCESS.DAT";
     Files.PositionDatabaseFile = Files.ProgramPath + "POSITION.MDB";

@@ -9,11 +9,11 @@
 
 #include <QTemporaryDir>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "acquisition_bench_fixture.h"
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -30,13 +30,6 @@
 namespace {
 
 using namespace tarvelin;
-
-class SilentOperator final : public OperatorInterface {
-public:
-    MsgBoxAnswer MsgBox(std::string_view, int style, std::string_view) override { return FirstButton(style); }
-    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
-    void SetHourglass(bool) override {}
-};
 
 // The Automate window's list (one selected sample) and grid, without a display.
 class BenchView final : public PositionView {
@@ -70,7 +63,7 @@ public:
 };
 
 void Stage() {
-    SetOperator(std::make_unique<SilentOperator>());
+    SetOperator(std::make_unique<bench::SilentOperator>());
     Settings.InterfaceType = 0;
     Settings.NumberOfTunableSpecs = 0;
     Settings.NumberOfStageMotors = 3;
@@ -140,9 +133,7 @@ BENCHMARK(BM_Cluster10000Points)->Unit(benchmark::kMillisecond);
 // 1,000 grid points (40 x 25) into one new sample per iteration.
 void DigitizeGridInto(benchmark::State& state, bool ramFolder) {
     Stage();
-    auto dir = ramFolder && std::filesystem::is_directory("/dev/shm")
-                   ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tarvelin-bench-XXXXXX"))
-                   : std::make_unique<QTemporaryDir>();
+    auto dir = bench::BenchFolder(ramFolder);
     Files.PositionDatabaseFile = dir->path().toStdString() + "/POSITION.MDB";
     PositionOpenNewFile();
     BenchView view;

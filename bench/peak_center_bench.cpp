@@ -8,7 +8,7 @@
 
 #include <QTemporaryDir>
 
-#include <memory>
+#include <cstdint>
 #include <string>
 
 #include "acquisition/acquire_window.h"
@@ -16,22 +16,16 @@
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/sample_machine.h"
-#include "base/clock.h"
+#include "acquisition_bench_fixture.h"
 #include "base/config_tables.h"
-#include "base/current_crystals.h"
-#include "base/files.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/settings.h"
-#include "bench_program.h"
-#include "database/file_info.h"
 #include "database/run_options.h"
-#include "database/run_schema.h"
 #include "database/samples.h"
-#include "instrument/demo/demo.h"
 #include "instrument/demo/demo_intensities.h"
 #include "instrument/realtime.h"
 
@@ -39,102 +33,46 @@ namespace {
 
 using namespace tarvelin;
 
-constexpr int kTunable = 5;
+using bench::kTunable;
 
 // Five tunable spectrometers (LIF) on counters 1 to 5, a two-axis stage.
 void Configure() {
-    Settings.InterfaceType = 0;
-    Settings.NumberOfFixedSpecs = 0;
-    Settings.NumberOfTunableSpecs = kTunable;
-    Settings.NumberOfStageMotors = 2;
-    Settings.XMotor = 6;
-    Settings.YMotor = 7;
-    Settings.RealTimeInterval = 0.2f;
+    bench::ConfigureTunableSpectrometers(0);
+    bench::ConfigureMotorSteps();
     Settings.SpecBacklashFlag = false;
     Settings.StageBacklashFlag = false;
-    for (int m = 1; m <= 7; ++m) {
-        Tables.MotLoLimit[m] = m <= kTunable ? 20000 : -10000;
-        Tables.MotHiLimit[m] = m <= kTunable ? 90000 : 10000;
-        Tables.MotorBacklash[m] = 100;
-        Tables.MotorTolerances[m] = 0.002f;
-        Tables.MotorLabels[m] = "M" + std::to_string(m);
-        Tables.MotUnitsToAngstromMicron[m] = 0.00025757f;
-        Instrument.MotorPositions[m] = m <= kTunable ? 48000 : 0;
-    }
+    for (int m = 1; m <= 7; ++m) Tables.MotorTolerances[m] = 0.002f;
     for (int s = 1; s <= kTunable; ++s) {
-        Spectrometers.CurrentCrystals[s] = "LIF";
-        Tables.ScalerLabels[s] = "Sp" + std::to_string(s);
-        Tables.NumberOfCrystals[s] = 1;
-        Tables.CrystalNames[s][1] = "LIF";
-        Tables.ScalerCrystalFlipFlags[s] = 1;
         Tables.ScalerPeakingStartSizes[s] = 40;
         Tables.ScalerPeakingStopSizes[s] = 2;
         Tables.ScalerMinimumPeakToBackground[s] = 3;
         Tables.ScalerMinimumPeakCounts[s] = 1000;
         Tables.ScalerMaximumPeakAttempts[s] = 30;
     }
-    DemoInitInterface();
-    Demo.DemoNoiseFlag = false;
-    Flags.RealTimeMode = true;
+    bench::StartSimulatedInstrument();
     RunOptions.PeakCenterMethodFlag = 0;
     RunOptions.PeakCenterPreScanFlag = false;
 }
 
 // An unknown with one line on each tunable spectrometer, one second a count.
 SampleRecord Unknown(const std::string& name) {
-    static const char* const symbols[] = {"Fe", "Ni", "Mn", "Cr", "Co"};
-    SampleRecord s;
-    InitSample(s);
-    s.Types = 2;
-    s.Names = name;
-    s.TakeOffs = 40;
-    s.KiloVolts = 15;
-    s.BeamCurrents = 20;
+    SampleRecord s = bench::TunableSample(2, name);
     s.BeamSizes = 1;
     for (int c = 1; c <= kTunable; ++c) {
-        s.Symbol[c] = symbols[c - 1];
-        s.Xray[c] = "ka";
-        s.Motor[c] = static_cast<std::int16_t>(c);
-        s.Order[c] = 1;
-        s.Crystal[c] = "LIF";
-        s.Crystal2d[c] = 4.0267f;
-        s.OnPeak[c] = 48000;
-        s.HiPeak[c] = 48300;
-        s.LoPeak[c] = 47700;
-        s.TakeOffArray[c] = 40;
-        s.KiloVoltsArray[c] = 15;
-        s.BeamCurrentArray[c] = 20;
+        bench::SetPeakAndBackgroundCounts(s, c, 1);
         s.BeamSizeArray[c] = 1;
         s.BaseLine[c] = 0.5f;
         s.Window[c] = 4.5f;
         s.Gain[c] = 32;
         s.Bias[c] = 1320;
-        s.DeadTime[c] = 2.5e-6f;
-        s.LastOnCountTime[c] = s.LastHiCountTime[c] = s.LastLoCountTime[c] = 1;
         s.LastPeakCountTime[c] = 1;
-        s.LastCountFactor[c] = 1;
-        s.LastMaxCount[c] = 100000000;
     }
-    s.AnalyzedChannelCount = s.ChannelCount = kTunable;
     return s;
 }
 
-struct Clocked {
-    ManualClock* clock = new ManualClock();
-    Clocked() {
-        SetClock(std::unique_ptr<ClockSource>(clock));
-        SetEventPump([this] { clock->Advance(200); });
-    }
-    ~Clocked() {
-        Flags = {};
-        SetEventPump({});
-        SetClock(nullptr);
-    }
-};
-
 // Every spectrometer waiting on a peak count that lasts far longer than the run.
 void BM_PeakTickOfFiveCountingSpectrometers(benchmark::State& state) {
-    Clocked clocked;
+    bench::Clocked clocked;
     Configure();
     PeakCenter = {};
     PeakCenter.Sample = Unknown("Counting");
@@ -157,13 +95,9 @@ void BM_PeakTickOfFiveCountingSpectrometers(benchmark::State& state) {
 // From the start to the stored positions, the peaks shifted by 30 steps.
 void BM_WholeIntervalPeakCenterOfFiveElements(benchmark::State& state) {
     static QTemporaryDir dir;
-    const std::string folder = bench::StartProgramIn(dir);
-    const std::string run = folder + "UserData/PEAK.MDB";
-    DataOpenNewFile(run);
-    FileInfoLoadData(DatabaseKind::Run, run);
-    Files.RunFileName = run;
+    bench::NewRunIn(dir, "PEAK.MDB");
     DataRun(2);
-    Clocked clocked;
+    bench::Clocked clocked;
     Configure();
     SampleRecord u = Unknown("Drifted");
     DataMakeNewSample(2, u);

@@ -8,90 +8,43 @@
 
 #include <QTemporaryDir>
 
-#include <memory>
+#include <cstdint>
 #include <string>
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/sample_machine.h"
-#include "base/clock.h"
+#include "acquisition_bench_fixture.h"
 #include "base/config_tables.h"
-#include "base/current_crystals.h"
-#include "base/files.h"
 #include "base/globals.h"
-#include "base/instrument_state.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
-#include "base/settings.h"
-#include "bench_program.h"
-#include "database/file_info.h"
 #include "database/run_options.h"
-#include "database/run_schema.h"
 #include "database/samples.h"
-#include "instrument/demo/demo.h"
 #include "instrument/realtime.h"
 
 namespace {
 
 using namespace tarvelin;
 
-constexpr int kTunable = 5;
+using bench::kTunable;
 
 // One fixed and five tunable spectrometers (LIF), a two-axis stage.
 void Configure() {
-    Settings.InterfaceType = 0;
-    Settings.NumberOfFixedSpecs = 1;
-    Settings.NumberOfTunableSpecs = kTunable;
-    Settings.NumberOfStageMotors = 2;
-    Settings.XMotor = 6;
-    Settings.YMotor = 7;
-    Settings.RealTimeInterval = 0.2f;
+    bench::ConfigureTunableSpectrometers(1);
     RunOptions.StdUnkMeasureFaradayFlag = false;
     Tables.ScalerLabels[1] = "Si";
-    for (int m = 1; m <= 7; ++m) {
-        Tables.MotLoLimit[m] = m <= kTunable ? 20000 : -10000;
-        Tables.MotHiLimit[m] = m <= kTunable ? 90000 : 10000;
-        Tables.MotorLabels[m] = "M" + std::to_string(m);
-        Instrument.MotorPositions[m] = m <= kTunable ? 48000 : 0;
-    }
-    for (int s = 1; s <= kTunable; ++s) {
-        Spectrometers.CurrentCrystals[s] = "LIF";
-        Tables.ScalerLabels[s + 1] = "Sp" + std::to_string(s);
-        Tables.NumberOfCrystals[s + 1] = 1;
-        Tables.CrystalNames[s + 1][1] = "LIF";
-        Tables.ScalerCrystalFlipFlags[s + 1] = 1;
-    }
     Tables.NumberOfCrystals[1] = 1;
     Tables.CrystalNames[1][1] = "TAP";
-    DemoInitInterface();
-    Demo.DemoNoiseFlag = false;
-    Flags.RealTimeMode = true;
+    bench::StartSimulatedInstrument();
 }
 
 // An unknown with `perSpectrometer` channels on each tunable spectrometer and
 // Si ka on the fixed one.
 SampleRecord Unknown(const std::string& name, int perSpectrometer, float countTime) {
-    static const char* const symbols[] = {"Fe", "Ni", "Mn", "Cr", "Co", "Cu", "Zn", "Ti", "V", "Ga"};
-    SampleRecord s;
-    InitSample(s);
-    s.Types = 2;
-    s.Names = name;
-    s.TakeOffs = 40;
-    s.KiloVolts = 15;
-    s.BeamCurrents = 20;
-    int c = 0;
-    for (int order = 1; order <= perSpectrometer; ++order)
-        for (int m = 1; m <= kTunable; ++m) {
-            ++c;
-            s.Symbol[c] = symbols[(c - 1) % 10];
-            s.Xray[c] = "ka";
-            s.Motor[c] = static_cast<std::int16_t>(m);
-            s.Order[c] = static_cast<std::int16_t>(order);
-            s.Crystal[c] = "LIF";
-            s.Crystal2d[c] = 4.0267f;
-        }
-    ++c;
+    SampleRecord s = bench::TunableSample(2, name, perSpectrometer);
+    const int c = s.ChannelCount + 1;
     s.Symbol[c] = "Si";
     s.Xray[c] = "ka";
     s.Motor[c] = 0;
@@ -99,40 +52,15 @@ SampleRecord Unknown(const std::string& name, int perSpectrometer, float countTi
     s.Crystal[c] = "TAP";
     s.Crystal2d[c] = 25.757f;
     s.BackgroundType[c] = 1;
+    bench::SetChannelConditions(s, c);
     s.AnalyzedChannelCount = s.ChannelCount = static_cast<std::int16_t>(c);
-    for (int i = 1; i <= c; ++i) {
-        s.OnPeak[i] = 48000;
-        s.HiPeak[i] = 48300;
-        s.LoPeak[i] = 47700;
-        s.TakeOffArray[i] = 40;
-        s.KiloVoltsArray[i] = 15;
-        s.BeamCurrentArray[i] = 20;
-        s.DeadTime[i] = 2.5e-6f;
-        s.LastOnCountTime[i] = countTime;
-        s.LastHiCountTime[i] = countTime;
-        s.LastLoCountTime[i] = countTime;
-        s.LastCountFactor[i] = 1;
-        s.LastMaxCount[i] = 100000000;
-    }
+    for (int i = 1; i <= c; ++i) bench::SetPeakAndBackgroundCounts(s, i, countTime);
     return s;
 }
 
-struct Clocked {
-    ManualClock* clock = new ManualClock();
-    Clocked() {
-        SetClock(std::unique_ptr<ClockSource>(clock));
-        SetEventPump([this] { clock->Advance(200); });
-    }
-    ~Clocked() {
-        Flags = {};
-        SetEventPump({});
-        SetClock(nullptr);
-    }
-};
-
 // Every spectrometer waiting on a count that lasts far longer than the run.
 void BM_CountingTick(benchmark::State& state) {
-    Clocked clocked;
+    bench::Clocked clocked;
     Configure();
     AcquireRecords records;
     records.WorkingSample = Unknown("Counting", 1, 1.0e6f);
@@ -153,14 +81,10 @@ void BM_CountingTick(benchmark::State& state) {
 // A run of 500 unknowns of 11 channels, the last one ready to be finished.
 void BM_FinishLineInRunOf500Samples(benchmark::State& state) {
     static QTemporaryDir dir;
-    const std::string folder = bench::StartProgramIn(dir);
-    const std::string run = folder + "UserData/FINISH.MDB";
-    DataOpenNewFile(run);
-    FileInfoLoadData(DatabaseKind::Run, run);
-    Files.RunFileName = run;
+    bench::NewRunIn(dir, "FINISH.MDB");
     ProgramData.NominalBeam = 20;
     DataRun(2);
-    Clocked clocked;
+    bench::Clocked clocked;
     Configure();
     for (int n = 1; n <= 500; ++n) {
         SampleRecord s = Unknown("Unknown " + std::to_string(n), 2, 1);
