@@ -88,7 +88,7 @@ float PeakUpdatePosition(int value) {
     w.LabelPosition = MiscAutoFormat(w.ShownPosition);
     WavescanWindowInterface& window = WavescanWindow();
     window.Redraw(w.SelectMotor);
-    if (GraphControl* graph = window.Graph(w.SelectMotor)) PeakDrawPositionLine(*graph, position);
+    window.SetGraphPaint(w.SelectMotor, [position](GraphControl& graph) { PeakDrawPositionLine(graph, position); });
     return w.ShownPosition;
 }
 

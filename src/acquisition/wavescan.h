@@ -134,6 +134,12 @@ public:
     virtual void Show() {}
     // The graph of spectrometer `s` to draw over (nullptr without a window).
     virtual GraphControl* Graph(std::int16_t /*spectrometer*/) { return nullptr; }
+    // Draws `paint` over the graph of spectrometer `s`, replacing what was
+    // drawn so before. A window that redraws its graphs on its own (on a
+    // resize, say) repeats the drawing each time, so it is not wiped out.
+    virtual void SetGraphPaint(std::int16_t s, const std::function<void(GraphControl&)>& paint) {
+        if (GraphControl* graph = Graph(s); graph && paint) paint(*graph);
+    }
     virtual void Unload() {}
     virtual void Redraw(std::int16_t /*spectrometer*/) {}
     virtual void StartStageTimer(int /*intervalMs*/) {}

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -155,6 +156,7 @@ TEST_F(PeakCenterWindowTest, WithThePreScanTheOperatorSetsTheStartPosition) {
     QString caption, frame, label;
     int points = 0;
     float chosen = 0;
+    bool lineShown = false;
     QTimer answer;
     answer.setInterval(0);
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -167,6 +169,17 @@ TEST_F(PeakCenterWindowTest, WithThePreScanTheOperatorSetsTheStartPosition) {
         form->HScrollPosition->setValue(ScrollAt(48120));
         label = form->LabelPosition->text();
         chosen = PeakSelectWindow.ShownPosition;
+        // The line stays where the operator put it when the graph is redrawn.
+        if (FormWAVESCAN* scan = LoadedFormWAVESCAN()) {
+            scan->resize(scan->width() + 40, scan->height());
+            QApplication::processEvents();
+            TarvGraph* graph = scan->GraphWavescan[0];
+            const QImage image = graph->grab().toImage();
+            const int x = static_cast<int>(std::lround(graph->xAxis->coordToPixel(chosen)));
+            const int y = graph->axisRect()->center().y();
+            for (int dx = -1; dx <= 1; ++dx)
+                lineShown = lineShown || image.pixelColor(x + dx, y) == TarvGraph::PaletteColour(4);
+        }
         form->CommandOK->click();
         // The simulated peak is placed relative to the stored on-peak
         // position; the new start position must not carry it along.
@@ -184,6 +197,7 @@ TEST_F(PeakCenterWindowTest, WithThePreScanTheOperatorSetsTheStartPosition) {
     EXPECT_EQ(points, 21);
     EXPECT_EQ(label.toStdString(), MiscAutoFormat(chosen));
     EXPECT_NEAR(chosen, 48120, 0.1f);
+    EXPECT_TRUE(lineShown);
     EXPECT_NE(LogText().find("Start pos, cps and P/B for Fe ka on spectro 1 are " + MiscAutoFormat(chosen)),
               std::string::npos);
     EXPECT_TRUE(PeakCenter.PeakCenteredFlags[1]);

@@ -66,6 +66,14 @@ public:
         if (!w || s < 1 || s > 6) return nullptr;
         return w->GraphWavescan[static_cast<std::size_t>(s - 1)];
     }
+    void SetGraphPaint(std::int16_t s, const std::function<void(GraphControl&)>& paint) override {
+        FormWAVESCAN* w = Window();
+        if (!w || s < 1 || s > 6) return;
+        TarvGraph* g = w->GraphWavescan[static_cast<std::size_t>(s - 1)];
+        g->SDKPaint = paint ? std::function<void()>([g, paint] { paint(*g); }) : std::function<void()>();
+        g->SetPaintEvents(static_cast<bool>(paint));
+        g->replot(QCustomPlot::rpQueuedReplot);
+    }
     // The timer belongs to the window: peaking without a pre-scan steps the
     // stage with the window loaded but not shown.
     void StartStageTimer(int intervalMs) override {
