@@ -75,8 +75,8 @@ protected:
         p.GrainNumber = 1;
         return p;
     }
-    static void AddPositionSample(std::int16_t row, std::int16_t type, std::int16_t number, const std::string& name,
-                                  const std::vector<PositionRecord>& points) {
+    // A position sample at 15 kV, 20 nA, 1 um and 40 degrees.
+    static PositionSampleRecord PositionSample(std::int16_t type, std::int16_t number, const std::string& name) {
         PositionSampleRecord s;
         s.Types = type;
         s.Numbers = number;
@@ -85,7 +85,11 @@ protected:
         s.BeamCurrents = 20;
         s.BeamSizes = 1;
         s.TakeOffs = 40;
-        PositionAddSample(row, s);
+        return s;
+    }
+    static void AddPositionSample(std::int16_t row, std::int16_t type, std::int16_t number, const std::string& name,
+                                  const std::vector<PositionRecord>& points) {
+        PositionAddSample(row, PositionSample(type, number, name));
         std::int16_t n = 0;
         for (const PositionRecord& p : points) PositionAddPosition(row, ++n, p);
     }
@@ -286,14 +290,7 @@ TEST_F(AutomateEngineTest, UncombinedMultipleSetupsGiveOnePassEachAndOneConfirma
     std::string description = "basalt setup";
     SampleRecord base = Row(2);
     DataSampleSetup(2, setup, description, base);
-    PositionSampleRecord s;
-    s.Types = 2;
-    s.Numbers = 1;
-    s.Names = "basalt";
-    s.KiloVolts = 15;
-    s.BeamCurrents = 20;
-    s.BeamSizes = 1;
-    s.TakeOffs = 40;
+    PositionSampleRecord s = PositionSample(2, 1, "basalt");
     s.MultipleSetupCount = 3;
     s.MultipleSetupNumbers = {setup, setup, setup};
     PositionAddSample(1, s);
@@ -367,14 +364,7 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionStandardsKeepTheirPointsAsTheRefere
     RunOptions.UseConfirmDuringAcquisition = true;
     Settings.StandardPointsToAcquire = 1;
     DataRun(2);
-    PositionSampleRecord s;
-    s.Types = 1;
-    s.Numbers = 101;
-    s.Names = "Quartz";
-    s.KiloVolts = 15;
-    s.BeamCurrents = 20;
-    s.BeamSizes = 1;
-    s.TakeOffs = 40;
+    PositionSampleRecord s = PositionSample(1, 101, "Quartz");
     s.BeamCenter[1] = 20;
     s.BeamCenter[2] = 7;
     PositionAddSample(1, s);
@@ -582,14 +572,7 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionUnknownsAreTakenFromTheirBeamCentre
     ImageState.ImageInterfaceInitialized = true;
     std::vector<DeflectionRecorder::Call> calls;
     std::unique_ptr<ImageDriver> saved = SetImageDriver(1, std::make_unique<DeflectionRecorder>(calls));
-    PositionSampleRecord s;
-    s.Types = 2;
-    s.Numbers = 1;
-    s.Names = "basalt";
-    s.KiloVolts = 15;
-    s.BeamCurrents = 20;
-    s.BeamSizes = 1;
-    s.TakeOffs = 40;
+    PositionSampleRecord s = PositionSample(2, 1, "basalt");
     s.Magnification = 400;
     s.BeamCenter[1] = 20;
     s.BeamCenter[2] = 7;
