@@ -48,7 +48,7 @@ const int kZ[kElements] = {14, 22, 23, 24, 25, 26, 27, 28, 29, 30};
 const char* const kSymbols[kElements] = {"Si", "Ti", "V", "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn"};
 constexpr int kUnknowns = 24;
 
-const char* const kGoldenFile = TARVELIN_TEST_DATA "/analysis-golden.txt";
+const std::string kGoldenFile = std::string(TARVELIN_TEST_DATA) + "/analysis-golden.txt";
 
 // One analysis of the whole run: its name in the expected file and the
 // options it sets before the run is analysed.
