@@ -470,7 +470,7 @@ TEST_F(RunCommandsTest, TheEnablesFollowTheRunTheInstrumentAndTheActivities) {
 // The layers below reach the usage log through the shell's slot: a stop
 // writes the run's record from the last start to now, a start notes now.
 TEST_F(RunCommandsTest, TheUsageLogSlotWritesTheRunsRecordThroughTheShell) {
-    Start(true);
+    Start(false);
     const std::string run = NewRun("USAGE.MDB");
     SaveUserStartStop(0);
     const double started = clock().Now();
