@@ -411,8 +411,10 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
     TarvFormUpdateForm();
     AutomateUpdateForm();
     AcquireUpdateForm();
-    MiscDoEvents(1);
     RealtimeProcessFlagsSet(2, 1);
+    // After the busy flag: a tick that runs meanwhile and ends the run clears
+    // it again.
+    MiscDoEvents(1);
 }
 
 void AcquireDoAutomate(AcquireRecords& records) {
