@@ -283,8 +283,9 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
                 AutomateImportFile(AutomateTmpSample, point, *view_);
             }));
     connect(CommandClose, &QPushButton::clicked, this, &QWidget::close);
-    // "Run Selected Samples": the acquisition window's tick serves the run.
+    // The acquisition's starts and stops reach the commands' enables.
     SetAutomateWindow(this);
+    // "Run Selected Samples": the acquisition window's tick serves the run.
     RegisterWindow("AutomateStart", [this] {
         ShowRegisteredWindow("FormACQUIRE", "acquisition window", "CommandRun_Click");
         QApplication::processEvents();
