@@ -987,9 +987,24 @@ TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
     const std::vector<Case> cases = {
         {"a sample setup", 2, false, 2, 1, true},
         {"a multiple setup", 4, false, 2, 1, true},
+        {"a file setup", 3, false, 2, 1, true},
         {"assigned standards: the setup's channel of this standard", 2, true, 1, 102, true},
         {"assigned standards: no channel of this standard", 2, true, 1, 101, false},
     };
+    // The file setup: another run whose first sample counts Fe on
+    // spectrometer 2 alone.
+    const std::string openRun = Files.RunFileName;
+    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+    SampleIndex = {};
+    DataRun(2);
+    SampleRecord elsewhere = Sample(2, "spectrometer two");
+    elsewhere.Motor[1] = 2;
+    elsewhere.AnalyzedChannelCount = elsewhere.ChannelCount = 1;
+    const std::int16_t otherRow = Add(elsewhere);
+    const std::string otherRun = Files.RunFileName;
+    Files.RunFileName = openRun;
+    DataGetMDBIndex(openRun);
+    DataRun(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(Files.PositionDatabaseFile);
@@ -1013,6 +1028,10 @@ TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
         simulatedPeaks = {{200000, 200000}, {200, 200}, {20, -30}};
         PositionSampleRecord p = PositionSample(c.type, c.number, c.type == 1 ? "Iron" : "basalt");
         if (c.basis == 2) p.SetupNumbers = setup;
+        if (c.basis == 3) {
+            p.FileSetupNames = otherRun;
+            p.FileSetupNumbers = otherRow;
+        }
         if (c.basis == 4) {
             p.MultipleSetupCount = 1;
             p.MultipleSetupNumbers = {setup};
