@@ -202,6 +202,7 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
             Flags.SampleInProgress = true;
             TarvFormUpdateForm();
             AcquireUpdateForm();
+            AutomateUpdateForm();
             MiscDoEvents(1);
             AutomationPoint.LastAcquisitionStartTime = Clock().Now();
             RealtimeProcessFlagsSet(2, 1);

@@ -85,6 +85,7 @@ void AcquireStop(AcquireStopMode mode) {
     };
     attempt([] { TarvFormUpdateForm(); });
     attempt([] { AcquireUpdateForm(); });
+    attempt([] { AutomateUpdateForm(); });
     attempt([] { MoveSetEnables(); });
     attempt([] { WavescanStopStageTimer(); });
     attempt([] { RealTimeStopAllMotors(); });

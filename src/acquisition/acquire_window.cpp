@@ -1,6 +1,7 @@
 #include "acquisition/acquire_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "acquisition/beam_current.h"
 #include "base/config_tables.h"
@@ -28,6 +29,7 @@ namespace {
 AcquireWindowInterface noWindow;
 AcquireRecords* windowRecords = nullptr;
 AcquireWindowInterface* installed = &noWindow;
+constinit AutomateWindowInterface* automateWindow = nullptr;
 
 void Set(AcquireButton b, bool on) { AcquireForm.Enabled[static_cast<std::size_t>(b)] = on; }
 
@@ -63,6 +65,14 @@ AcquireWindowInterface* SetAcquireWindows(AcquireWindowInterface* window) {
     AcquireWindowInterface* old = installed == &noWindow ? nullptr : installed;
     installed = window ? window : &noWindow;
     return old;
+}
+
+AutomateWindowInterface* SetAutomateWindow(AutomateWindowInterface* window) {
+    return std::exchange(automateWindow, window);
+}
+
+void AutomateUpdateForm() {
+    if (automateWindow) automateWindow->UpdateForm();
 }
 
 AcquireRecords* AcquireWindowRecords() { return windowRecords; }

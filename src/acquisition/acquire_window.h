@@ -91,6 +91,22 @@ AcquireWindowInterface& AcquireWindows();
 // Installs `window` (nullptr: none) and returns the previous one.
 AcquireWindowInterface* SetAcquireWindows(AcquireWindowInterface* window);
 
+// The Automate window as the acquisition reaches it: its commands follow
+// whether anything runs. The window installs itself while it exists; without
+// one the refresh does nothing.
+class AutomateWindowInterface {
+public:
+    virtual ~AutomateWindowInterface() = default;
+    virtual void UpdateForm() {}
+};
+
+// Installs `window` (nullptr: none) and returns the previous one.
+AutomateWindowInterface* SetAutomateWindow(AutomateWindowInterface* window);
+// Enables or disables the Automate window's commands by whether the
+// automation or an acquisition activity runs; called whenever one starts or
+// stops, so the operator cannot change the list a run works from.
+void AutomateUpdateForm();
+
 // Resets the sample record, loads the run's last sample into it and shows
 // it, puts the counters' own labels back over the counts and repaints the
 // readouts.

@@ -93,6 +93,7 @@ void AcquireStartNominal() {
     Flags.NominalBeamInProgress = true;
     TarvFormUpdateForm();
     AcquireUpdateForm();
+    AutomateUpdateForm();
 }
 
 void AcquireDoNominal() {

@@ -14,6 +14,7 @@
 #include "acquisition/crystal_positions.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
+#include "acquisition/new_sample.h"
 #include "acquisition/position_count_tick.h"
 #include "acquisition/wavescan.h"
 #include "analysis/standard_assignments.h"
@@ -43,6 +44,7 @@
 #include "instrument/realtime_beam.h"
 #include "physics/least_squares.h"
 #include "physics/spectrometer_positions.h"
+#include "setup/new_sample.h"
 #include "setup/peak_save.h"
 
 namespace tarvelin {
@@ -53,6 +55,36 @@ constexpr std::string_view kStartTitle = "AcquireStartPeak";
 constexpr std::string_view kIntervalTitle = "AcquireDoPeakInterval";
 constexpr std::string_view kParabolicTitle = "AcquireDoPeakParabolic";
 constexpr std::string_view kROMTitle = "AcquireDoPeakROM";
+
+// The automation set the position sample's setups as the pending ones for
+// the next new sample.
+bool SetupsPending() {
+    const RunOptionSet& o = RunOptions;
+    return o.SetupNumber > 0 || !o.FileSetupName.empty() || o.MultipleSetupCount > 0;
+}
+
+// The sample the pending setups make, in the order a new sample applies
+// them, with every analysed channel selected for peaking, or with assigned
+// standard peaking only those of the standard being peaked. What a file
+// setup wrote into the open run is undone when the sample cannot be made.
+void SampleFromPendingSetups(SampleRecord& sample) {
+    const RunOptionSet& o = RunOptions;
+    // As the operator set it for this run: a file setup brings the other
+    // run's options along.
+    const bool assigned = Settings.PeakOnAssignedStandardsFlag;
+    try {
+        if (o.SetupNumber > 0) NewSampleSetupLoad(2);
+        if (!o.FileSetupName.empty()) NewFileSetupLoad(1);
+        if (o.MultipleSetupCount > 0) NewSampleSetupLoad(3);
+    } catch (const Abort&) {
+        NewUndoFileSetup();
+        throw;
+    }
+    NewLoadSample(sample);
+    PeakSelection& s = PeakSelections;
+    for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
+        s.PeakSelectFlags[c] = !assigned || sample.StdAssign[c] == s.AutomatePeakStandardNumber;
+}
 
 #define TARVELIN_COMMON_PEAK_STATES \
     "Move Crystal Flip", "Wait Move Crystal Flip", "Flip Crystal", "Wait Flip Crystal", "Set PHA", "Set Column"
@@ -774,7 +806,11 @@ bool OwnSearch() {
 void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     PeakCenterState& p = PeakCenter;
     const bool automation = Flags.AutomateInProgress;
-    if (SampleIndex.NumberOfSamples <= 0)
+    // Under automation with sample, file or multiple setups as the basis, the
+    // peak center works on the sample the setups make, not on the run's last
+    // sample: that one may hold other elements altogether.
+    const bool fromSetups = automation && RunOptions.AutomateNewSampleBasisFlag >= 2 && SetupsPending();
+    if (!fromSetups && SampleIndex.NumberOfSamples <= 0)
         Warn(kStartTitle, "There are no samples in the run, please start a new sample");
     const int method = RunOptions.PeakCenterMethodFlag;
     if (method == 2 && !OwnSearch())
@@ -788,11 +824,15 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
 
     bool nothing = false;
     RunTimeGuard(kStartTitle, [&] {
-        const std::int16_t type = SampleIndex.NumberOfUnknowns > 0    ? 2
-                                  : SampleIndex.NumberOfWavescans > 0 ? 3
-                                                                      : 1;
-        DataGetLastSample(type, sample);
-        if (automation && Settings.PeakOnAssignedStandardsFlag) {
+        if (fromSetups) {
+            SampleFromPendingSetups(sample);
+        } else {
+            const std::int16_t type = SampleIndex.NumberOfUnknowns > 0    ? 2
+                                      : SampleIndex.NumberOfWavescans > 0 ? 3
+                                                                          : 1;
+            DataGetLastSample(type, sample);
+        }
+        if (automation && !fromSetups && Settings.PeakOnAssignedStandardsFlag) {
             GetElmLoadDefaultStds(sample, standard);
             DataReplaceAddSample(1, SampleGetRowOfSample(sample), sample);
         }
@@ -879,6 +919,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             Flags.PeakInProgress = true;
             TarvFormUpdateForm();
             AcquireUpdateForm();
+            AutomateUpdateForm();
             MiscDoEvents(1);
             RealtimeProcessFlagsSet(2, 1);
         });

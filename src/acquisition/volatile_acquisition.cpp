@@ -143,6 +143,7 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
             }
             TarvFormUpdateForm();
             AcquireUpdateForm();
+            AutomateUpdateForm();
             MiscDoEvents(1);
             RealTimeFaraday(2);
             MoveUpdateFaraday(BeamButtonWindow::Move);

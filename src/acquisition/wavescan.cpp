@@ -151,6 +151,7 @@ void StartInstrument(const SampleRecord& sample, AcquireStopMode stopMode, std::
                 Flags.WavescanInProgress = true;
             TarvFormUpdateForm();
             AcquireUpdateForm();
+            AutomateUpdateForm();
             MiscDoEvents(1);
             RealtimeProcessFlagsSet(2, 1);
         });

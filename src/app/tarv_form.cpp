@@ -443,3 +443,8 @@ std::int64_t TarvFormRunStandard() {
 }
 
 }  // namespace tarvelin
+
+// The automation's end reaches the usage log through its slot; the core
+// library's link options keep this symbol.
+extern "C" const bool tarvelin_user_start_stop_installed =
+    (tarvelin::SetUserStartStopProcedure(&tarvelin::TarvFormSaveUserStartStop), true);

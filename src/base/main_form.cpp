@@ -1,5 +1,7 @@
 #include "base/main_form.h"
 
+#include <utility>
+
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -12,6 +14,8 @@ namespace tarvelin {
 namespace {
 MainWindowInterface gNoWindow;
 MainWindowInterface* gWindow = nullptr;
+// Constant-initialised: the shell's static initialiser may run first.
+constinit UserStartStopProcedure gUserStartStop = nullptr;
 
 bool AnyAcquisition() {
     const ProgramFlags& f = Flags;
@@ -23,6 +27,15 @@ bool AnyAcquisition() {
 MainWindowInterface& MainWindow() { return gWindow ? *gWindow : gNoWindow; }
 
 MainWindowInterface* SetMainWindow(MainWindowInterface* window) { return std::exchange(gWindow, window); }
+
+UserStartStopProcedure SetUserStartStopProcedure(UserStartStopProcedure procedure) {
+    return std::exchange(gUserStartStop, procedure);
+}
+
+void SaveUserStartStop(std::int16_t mode) {
+    if (!gUserStartStop) ThrowRunTimeError(kInvalidCall);
+    gUserStartStop(mode);
+}
 
 void TarvFormUpdateForm() {
     RunTimeGuard("TarvFormUpdateForm", [] {

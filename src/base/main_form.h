@@ -80,6 +80,14 @@ inline constexpr std::string_view kRunWindows[] = {"FormACQUIRE", "FormANALYZE",
                                                    "FormMOVE",    "FormPOSITION", "FormSTAGEMAP", "FormDIGITIZE",
                                                    "FormXRAY",    "FormWAVESCAN", "FormLOCATE"};
 
+// The usage log's record of the run file's use, kept by the program shell
+// (TarvFormSaveUserStartStop): mode 0 notes that a use starts now, mode 1
+// writes the record of the use that ends now. The shell installs it before
+// main; the layers below reach it here. Returns the procedure replaced.
+using UserStartStopProcedure = void (*)(std::int16_t mode);
+UserStartStopProcedure SetUserStartStopProcedure(UserStartStopProcedure procedure);
+void SaveUserStartStop(std::int16_t mode);
+
 // Works out the caption and enables from the program state and shows them.
 void TarvFormUpdateForm();
 // Enables the recent-file entries while no run is open.

@@ -10,18 +10,22 @@
 #include "acquisition/position_count_tick.h"
 #include "acquisition/wavescan.h"
 #include "analysis/analysis_driver.h"
+#include "analysis/kratio_export.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
+#include "base/excel_link.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
 #include "base/log.h"
+#include "base/main_form.h"
 #include "base/message_boxes.h"
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/waits.h"
 #include "base/window_registry.h"
 #include "database/add_standards.h"
 #include "database/automation_setups.h"
@@ -104,6 +108,8 @@ void AnalyzeFinishedUnknown(AcquireRecords& records) {
     }
     Operator().ProgressHide(ProgressWindow::AnalysisStatus);
     IOWriteLog("Automation analyzed sample " + last.Names);
+    if (ExcelSheetIsOpen()) AnalyzeGetExcel(0, nullptr, records.Context, last);
+    MiscDoEvents(1);
 }
 
 void StepMove() {
@@ -402,8 +408,13 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
     Flags.AutomateInProgress = true;
     SetTickStep(TickActivity::Automate, &AutomationTickStep);
     MoveSetEnables();
+    TarvFormUpdateForm();
+    AutomateUpdateForm();
     AcquireUpdateForm();
     RealtimeProcessFlagsSet(2, 1);
+    // After the busy flag: a tick that runs meanwhile and ends the run clears
+    // it again.
+    MiscDoEvents(1);
 }
 
 void AcquireDoAutomate(AcquireRecords& records) {
@@ -423,8 +434,10 @@ void AcquireDoAutomate(AcquireRecords& records) {
         IOPlayWavFile(Settings.UseWavFileAfterAutomationString);
         if (AutomationSetups.UseFilamentStandbyAfterwardsFlag) {
             RealTimeFilamentStandby(1);
+            SaveUserStartStop(1);
             Operator().MsgBox("Filament standby mode is on", MsgBoxStyle::Information, title);
             RealTimeFilamentStandby(2);
+            SaveUserStartStop(0);
         }
         AcquireStop(AcquireStopMode::All);
         Operator().Beep();

@@ -4,14 +4,20 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/files.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
+#include "base/settings.h"
 #include "base/text.h"
+#include "base/window_registry.h"
 #include "database/position_fiducial.h"
+#include "database/run_options.h"
 #include "physics/graph_window.h"
 #include "physics/xray_lines.h"
 #include "positions/position_lists.h"
+#include "positions/position_updates.h"
+#include "setup/conditions.h"
 
 namespace tarvelin {
 
@@ -30,6 +36,34 @@ void DeleteAndReload(const std::vector<std::int16_t>& rows, PositionView& view) 
 }
 
 }  // namespace
+
+void AutomateGetConditions(PositionView& view) {
+    static constexpr std::string_view title = "AutomateGetConditions";
+    const bool run = !Files.RunFileName.empty();
+    if (run) DataRun(1);
+    CondLoad(0);
+    ShowWindowOrStop("FormCOND", "default conditions window", title);
+    if (run) DataRun(2);
+    const ProgramSettings& s = Settings;
+    std::string text = "Conditions (TKCS) " + Str(s.DefaultTakeOff) + ", " + Str(s.DefaultKiloVolts) + ", " +
+                       Str(s.DefaultBeamCurrent) + ", " + Str(s.DefaultBeamSize) + ", loaded.\r\n";
+    if (s.ColumnConditionMethod > 0)
+        text += "Column Condition Method Specified (" + StrNoBlank(static_cast<int>(s.ColumnConditionMethod)) +
+                "), Column Condition String = " + s.ColumnConditionString + ", loaded.\r\n\r\n";
+    text += "Do you want to apply these conditions to the currently selected position sample(s)?\r\n\r\n"
+            "Click No to only apply these conditions to the next position sample that is created.";
+    if (Operator().MsgBox(text, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title) !=
+        MsgBoxAnswer::Yes)
+        return;
+    PositionSetupValues values;
+    values.TakeOff = s.DefaultTakeOff;
+    values.KiloVolts = s.DefaultKiloVolts;
+    values.BeamCurrent = s.DefaultBeamCurrent;
+    values.BeamSize = s.DefaultBeamSize;
+    values.ColumnConditionMethod = s.ColumnConditionMethod;
+    values.ColumnConditionString = s.ColumnConditionString;
+    PositionUpdateSelectedSetups(1, values, view);
+}
 
 std::int16_t DigitizeCheckSample(const PositionView& view) {
     static constexpr std::string_view title = "DigitizeCheckSample";

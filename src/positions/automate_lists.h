@@ -24,6 +24,12 @@ void AutomateDeleteAll(PositionView& view);
 // sample with all its points.
 void AutomateDeletePositions(PositionSampleRecord& sample, const std::vector<int>& gridRows, PositionView& view);
 
+// "Conditions": the run's default conditions in their dialog, stored with
+// the run options, then offered for the selected position samples (Yes
+// writes them in). A cancelled dialog still asks, about the defaults as they
+// stand. The caller then selects the basis "Use Digitized Conditions".
+void AutomateGetConditions(PositionView& view);
+
 // Offers to delete every fiducial set that no position sample refers to.
 void FiducialDeleteUnreferenced();
 

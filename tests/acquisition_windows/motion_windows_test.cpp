@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "acquisition/acquire_window.h"
 #include "acquisition/moves.h"
 #include "acquisition/windows/FormACQUIRE.h"
@@ -16,6 +20,7 @@
 #include "acquisition/windows/FormPEAK.h"
 #include "acquisition/windows/FormMOVE2.h"
 #include "acquisition/acquisition_fixture.h"
+#include "base/main_form.h"
 #include "base/run_lists.h"
 #include "base/window_registry.h"
 #include "base/windows/FormSTATUSAUTO.h"
@@ -143,6 +148,24 @@ TEST_F(MotionWindowsTest, TheAcquireWindowShowsItsReadoutsAndButtons) {
     w.button(AcquireButton::CommandMove)->click();
     ASSERT_NE(LoadedFormMOVE(), nullptr);
     EXPECT_TRUE(LoadedFormMOVE()->isVisible());
+}
+
+// The main window as the acquisition window reaches it: the windows it was
+// asked to unload, in order.
+struct UnloadRecorder : MainWindowInterface {
+    std::vector<std::string> unloaded;
+    void UnloadWindow(std::string_view name) override { unloaded.emplace_back(name); }
+};
+
+TEST_F(MotionWindowsTest, ClosingTheAcquireWindowUnloadsTheWindowsThatWorkThroughIt) {
+    UnloadRecorder main;
+    MainWindowInterface* saved = SetMainWindow(&main);
+    FormACQUIRE w;
+    w.show();
+    w.close();
+    SetMainWindow(saved);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(main.unloaded, (std::vector<std::string>{"FormMOVE", "FormPOSITION", "FormSTAGEMAP", "FormLOCATE"}));
 }
 
 }  // namespace

@@ -467,6 +467,28 @@ TEST_F(RunCommandsTest, TheEnablesFollowTheRunTheInstrumentAndTheActivities) {
     Files.RunFileName.clear();
 }
 
+// The layers below reach the usage log through the shell's slot: a stop
+// writes the run's record from the last start to now, a start notes now.
+TEST_F(RunCommandsTest, TheUsageLogSlotWritesTheRunsRecordThroughTheShell) {
+    Start(false);
+    const std::string run = NewRun("USAGE.MDB");
+    SaveUserStartStop(0);
+    const double started = clock().Now();
+    EXPECT_DOUBLE_EQ(Usage.UserStartDateTime, started);
+    clock().AdvanceSeconds(3600);
+    op().boxes.clear();
+    SaveUserStartStop(1);
+    EXPECT_DOUBLE_EQ(Usage.UserStopDateTime, clock().Now());
+    Database db = Database::Open(Files.UserDatabaseFile, true, true);
+    std::vector<std::pair<std::string, double>> records;
+    for (Recordset rs = db.OpenTable("User"); !rs.Eof(); rs.MoveNext())
+        records.emplace_back(rs.Text("Files"), rs.Date("StartDateTimes"));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().first, run);
+    EXPECT_NEAR(records.back().second, started, 1e-6);
+    CloseRun();
+}
+
 TEST_F(RunCommandsTest, TheRecentFileListKeepsItsOrderAndSize) {
     Settings.MaxMenuFileArray = 4;  // three files
     for (const char* f : {"/r/1.MDB", "/r/2.MDB", "/r/3.MDB", "/r/2.MDB", "/r/4.MDB"}) TarvFormMenuUpdateFileArray(f);

@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/sample_acquisition_fixture.h"
 #include "base/current_crystals.h"
+#include "base/excel_link.h"
 #include "base/files.h"
 #include "base/message_boxes.h"
 #include "base/smtp_mail.h"
@@ -27,6 +29,9 @@
 #include "instrument/imaging.h"
 #include "instrument/process_flags.h"
 #include "positions/automate_engine.h"
+#include "base/main_form.h"
+#include "base/window_registry.h"
+#include "positions/automate_lists.h"
 #include "positions/confirm_box.h"
 #include "positions/fake_position_view.h"
 #include "positions/position_lists.h"
@@ -274,11 +279,33 @@ TEST_F(AutomateEngineTest, EveryUnknownIsAnalysedTheLastOneWhenTheRunEnds) {
     AddPositionSample(4, 2, 2, "gabbro", Points(1));
     ListAll();
     op().logWindow.clear();
+    // The open spreadsheet link gets the last line of each analysed unknown.
+    ExcelLink = {};
+    ExcelCreateSpreadsheet();
     ASSERT_NO_FATAL_FAILURE(Run(Acts({5, 6})));
     IODumpLog();
     EXPECT_TRUE(Completed());
     for (const char* name : {"basalt", "gabbro"})
         EXPECT_NE(op().logWindow.find(std::string("Automation analyzed sample ") + name), std::string::npos) << name;
+    std::vector<std::string> labels;
+    std::vector<double> iron;  // the Fe weight percent under each label
+    const auto cell = [](int r, int c) { return ExcelLink.ExcelSheet->Cell(r, c); };
+    for (int r = 1; r < ExcelLink.ExcelRowNumber; ++r) {
+        const SpreadsheetValue* v = cell(r, 1);
+        if (!v || !std::holds_alternative<std::string>(*v) || std::get<std::string>(*v) == "Line") continue;
+        labels.push_back(std::get<std::string>(*v));
+        // The column labels are written only when they change.
+        int data = r + 1;
+        while (data < ExcelLink.ExcelRowNumber && !(cell(data, 1) && std::holds_alternative<double>(*cell(data, 1))))
+            ++data;
+        const SpreadsheetValue* fe = cell(data, 2);
+        iron.push_back(fe && std::holds_alternative<double>(*fe) ? std::get<double>(*fe) : -1);
+    }
+    ExcelLink = {};
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_NE(labels[0].find("basalt"), std::string::npos) << labels[0];
+    EXPECT_NE(labels[1].find("gabbro"), std::string::npos) << labels[1];
+    for (double fe : iron) EXPECT_GT(fe, 50) << "the unknowns are counted as iron";
 }
 
 TEST_F(AutomateEngineTest, UncombinedMultipleSetupsGiveOnePassEachAndOneConfirmation) {
@@ -313,6 +340,11 @@ TEST_F(AutomateEngineTest, UncombinedMultipleSetupsGiveOnePassEachAndOneConfirma
     }
 }
 
+// What the end of a run did, in order: the usage log's records (through the
+// shell's slot) and the boxes.
+std::vector<std::string> endEvents;
+void RecordUserStartStop(std::int16_t mode) { endEvents.push_back(mode == 1 ? "usage stop" : "usage start"); }
+
 TEST_F(AutomateEngineTest, TheEndPlaysTheSoundAndHoldsTheFilamentOnStandbyUntilClosed) {
     AddPositionSample(1, 2, 1, "basalt", Points(1));
     ListAll();
@@ -322,7 +354,12 @@ TEST_F(AutomateEngineTest, TheEndPlaysTheSoundAndHoldsTheFilamentOnStandbyUntilC
     WriteArgumentRecorder(folder(), "aplay");
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(folder()));
+    endEvents.clear();
+    const UserStartStopProcedure shell = SetUserStartStopProcedure(&RecordUserStartStop);
+    op().onBox = [](const ShownBox& b) { endEvents.push_back(b.text); };
     Run(Acts({6}));
+    op().onBox = {};
+    SetUserStartStopProcedure(shell);
     qputenv("PATH", savedPath);
     EXPECT_EQ(RecordedArguments(folder(), "aplay"), std::vector<std::string>{folder() + "done.wav"});
     std::vector<std::string> texts;
@@ -331,7 +368,135 @@ TEST_F(AutomateEngineTest, TheEndPlaysTheSoundAndHoldsTheFilamentOnStandbyUntilC
     EXPECT_EQ(texts[texts.size() - 2], "Filament standby mode is on");
     EXPECT_NE(texts.back().find("Automation Completed"), std::string::npos);
     EXPECT_GE(op().beeps, 1);
+    // The use of the run file ends while the filament stands by and a new
+    // one starts once the operator has closed the box.
+    ASSERT_GE(endEvents.size(), 4u);
+    const std::vector<std::string> last(endEvents.end() - 4, endEvents.end() - 1);
+    EXPECT_EQ(last, (std::vector<std::string>{"usage stop", "Filament standby mode is on", "usage start"}));
+    EXPECT_NE(endEvents.back().find("Automation Completed"), std::string::npos);
     op().boxes.clear();
+}
+
+// Without standby the usage log is left to the closing of the run.
+TEST_F(AutomateEngineTest, WithoutFilamentStandbyTheEndWritesNoUsageRecord) {
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    AutomationSetups.UseFilamentStandbyAfterwardsFlag = false;
+    endEvents.clear();
+    const UserStartStopProcedure shell = SetUserStartStopProcedure(&RecordUserStartStop);
+    Run(Acts({6}));
+    SetUserStartStopProcedure(shell);
+    EXPECT_TRUE(Completed());
+    EXPECT_TRUE(endEvents.empty());
+    op().boxes.clear();
+}
+
+// The Automate and main windows as the engine reaches them: whether a run
+// was in progress at each refresh.
+struct RecordingAutomateWindow : AutomateWindowInterface {
+    std::vector<bool> running;
+    void UpdateForm() override { running.push_back(Flags.AutomateInProgress); }
+};
+struct RecordingMainWindow : MainWindowInterface {
+    std::vector<bool> running;
+    void Refresh() override { running.push_back(Flags.AutomateInProgress); }
+};
+
+TEST_F(AutomateEngineTest, TheStartAndTheEndRefreshTheAutomateAndMainWindowsAtOnce) {
+    AddPositionSample(1, 2, 1, "basalt", Points(2));
+    ListAll();
+    RecordingAutomateWindow automate;
+    RecordingMainWindow main;
+    AutomateWindowInterface* savedAutomate = SetAutomateWindow(&automate);
+    MainWindowInterface* savedMain = SetMainWindow(&main);
+    AcquireStartAutomate(view, Acts({6}));
+    // Before any tick: the commands that change the run's list are off.
+    ASSERT_FALSE(automate.running.empty());
+    EXPECT_TRUE(automate.running.back());
+    ASSERT_FALSE(main.running.empty());
+    EXPECT_TRUE(main.running.back());
+    for (int i = 0; Flags.AutomateInProgress && i < 400000; ++i) Tick();
+    SetAutomateWindow(savedAutomate);
+    SetMainWindow(savedMain);
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_TRUE(Completed());
+    // The end gives the commands back.
+    EXPECT_FALSE(automate.running.back());
+    EXPECT_FALSE(main.running.back());
+    op().boxes.clear();
+}
+
+// "Conditions": the dialog (here its stand-in) edits the run defaults, the
+// run keeps them, and Yes writes them into the selected position samples.
+TEST_F(AutomateEngineTest, ConditionsAreKeptWithTheRunAndWrittenIntoTheSelectedSamplesOnYes) {
+    struct Case {
+        const char* what;
+        std::int16_t method;
+        MsgBoxAnswer answer;
+        std::string text;
+    };
+    const std::string ask = "Do you want to apply these conditions to the currently selected position "
+                            "sample(s)?\r\n\r\nClick No to only apply these conditions to the next position sample "
+                            "that is created.";
+    const std::string tkcs = "Conditions (TKCS)  52.5,  20,  30.5,  2.5, loaded.\r\n";
+    const std::vector<Case> cases = {
+        {"analytical conditions, Yes", 0, MsgBoxAnswer::Yes, tkcs + ask},
+        {"a column condition, Yes", 1, MsgBoxAnswer::Yes,
+         tkcs + "Column Condition Method Specified (1), Column Condition String = WDS high, loaded.\r\n\r\n" + ask},
+        {"analytical conditions, No", 0, MsgBoxAnswer::No, tkcs + ask},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        view = FakePositionView{};
+        for (std::int16_t row = 1; row <= 3; ++row)
+            AddPositionSample(row, 2, row, "basalt " + std::to_string(row), Points(1));
+        PositionLoadList(0, view);
+        view.ListSetSelected(0, true);
+        view.ListSetSelected(2, true);
+        Settings.DefaultTakeOff = 40;
+        Settings.DefaultKiloVolts = 15;
+        Settings.ColumnConditionMethod = 0;
+        Settings.ColumnConditionString = "";
+        DataRun(2);
+        const std::int16_t method = c.method;
+        RegisterWindow("FormCOND", [method] {
+            Settings.DefaultTakeOff = 52.5f;
+            Settings.DefaultKiloVolts = 20;
+            Settings.DefaultBeamCurrent = 30.5f;
+            Settings.DefaultBeamSize = 2.5f;
+            Settings.ColumnConditionMethod = method;
+            Settings.ColumnConditionString = method == 1 ? "WDS high" : "";
+        });
+        op().boxes.clear();
+        op().answers.push_back(c.answer);
+        AutomateGetConditions(view);
+        RegisterWindow("FormCOND", {});
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].text, c.text);
+        EXPECT_EQ(op().boxes[0].title, "AutomateGetConditions");
+        EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2);
+        // Stored with the run options, whatever the answer.
+        Settings.DefaultKiloVolts = 1;
+        Settings.ColumnConditionString = "";
+        DataRun(1);
+        EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, 20);
+        EXPECT_EQ(Settings.ColumnConditionString, c.method == 1 ? "WDS high" : "");
+        const bool yes = c.answer == MsgBoxAnswer::Yes;
+        for (std::int16_t row = 1; row <= 3; ++row) {
+            SCOPED_TRACE(row);
+            PositionSampleRecord s;
+            PositionGetSample(row, s);
+            const bool written = yes && row != 2;
+            EXPECT_FLOAT_EQ(s.TakeOffs, written ? 52.5f : 40);
+            EXPECT_FLOAT_EQ(s.KiloVolts, written ? 20 : 15);
+            EXPECT_FLOAT_EQ(s.BeamCurrents, written ? 30.5f : 20);
+            EXPECT_FLOAT_EQ(s.BeamSizes, written ? 2.5f : 1);
+            EXPECT_EQ(s.ColumnConditionMethods, written ? c.method : 0);
+            EXPECT_EQ(s.ColumnConditionStrings, written && c.method == 1 ? "WDS high" : "");
+        }
+    }
 }
 
 TEST_F(AutomateEngineTest, ASecondPointAtTheSameCoordinatesStartsNoStageMove) {
@@ -801,6 +966,91 @@ TEST_F(AutomatePeakTest, CalibrationRunsPeakTheSelectedChannelsOrEndTheRun) {
             const SampleRecord made = Row(SampleIndex.NumberOfSamples);
             EXPECT_NEAR(made.OnPeak[1], 48020, 4);
         }
+    }
+    op().boxes.clear();
+}
+
+// With setups as the new-sample basis the calibration peaks the elements of
+// the sample the position sample's setup makes: here Fe on spectrometer 2
+// alone, while the run's last unknown has Fe on both spectrometers and the
+// operator selected nothing. With assigned-standard peaking a standard peaks
+// only the setup's channels assigned to it.
+TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
+    struct Case {
+        const char* what;
+        std::int16_t basis;
+        bool assigned;
+        std::int16_t type;    // of the position sample: 1 a standard, 2 an unknown
+        std::int16_t number;  // the standard's number
+        bool peaked;          // spectrometer 2's Fe moved to its peak
+    };
+    const std::vector<Case> cases = {
+        {"a sample setup", 2, false, 2, 1, true},
+        {"a multiple setup", 4, false, 2, 1, true},
+        {"a file setup", 3, false, 2, 1, true},
+        {"assigned standards: the setup's channel of this standard", 2, true, 1, 102, true},
+        {"assigned standards: no channel of this standard", 2, true, 1, 101, false},
+    };
+    // The file setup: another run whose first sample counts Fe on
+    // spectrometer 2 alone.
+    const std::string openRun = Files.RunFileName;
+    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+    SampleIndex = {};
+    DataRun(2);
+    SampleRecord elsewhere = Sample(2, "spectrometer two");
+    elsewhere.Motor[1] = 2;
+    elsewhere.AnalyzedChannelCount = elsewhere.ChannelCount = 1;
+    const std::int16_t otherRow = Add(elsewhere);
+    const std::string otherRun = Files.RunFileName;
+    Files.RunFileName = openRun;
+    DataGetMDBIndex(openRun);
+    DataRun(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        view = FakePositionView{};
+        // The setup: an iron standard counted on spectrometer 2 alone, made
+        // after the last unknown.
+        AddPeakedUnknown();
+        SampleRecord only = Sample(1, "Iron", 102);
+        only.Motor[1] = 2;
+        only.AnalyzedChannelCount = only.ChannelCount = 1;
+        SampleRecord stored = Row(Add(only));
+        std::int16_t setup = 0;
+        std::string description = "Fe on 2";
+        DataSampleSetup(2, setup, description, stored);
+        PeakSelections = {};
+        RunOptions.AutomateNewSampleBasisFlag = c.basis;
+        AutomationSetups.CombineMultipleSampleSetups = false;
+        Settings.PeakOnAssignedStandardsFlag = c.assigned;
+        DataRun(2);
+        simulatedPeaks = {{200000, 200000}, {200, 200}, {20, -30}};
+        PositionSampleRecord p = PositionSample(c.type, c.number, c.type == 1 ? "Iron" : "basalt");
+        if (c.basis == 2) p.SetupNumbers = setup;
+        if (c.basis == 3) {
+            p.FileSetupNames = otherRun;
+            p.FileSetupNumbers = otherRow;
+        }
+        if (c.basis == 4) {
+            p.MultipleSetupCount = 1;
+            p.MultipleSetupNumbers = {setup};
+        }
+        PositionAddSample(1, p);
+        PositionAddPosition(1, 1, P(100, 200));
+        ListAll();
+        op().boxes.clear();
+        op().logWindow.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({4})));
+        IODumpLog();
+        EXPECT_TRUE(Completed());
+        // The setup's only channel drifts by the first simulated shift.
+        if (c.peaked)
+            EXPECT_NEAR(StoredOnPeak(2), 48020, 4);
+        else
+            EXPECT_FLOAT_EQ(StoredOnPeak(2), 48000);
+        EXPECT_FLOAT_EQ(StoredOnPeak(1), 48000) << "spectrometer 1 is not in the setup";
+        EXPECT_EQ(op().logWindow.find("WARNING: No elements to peak on sample") != std::string::npos, !c.peaked);
     }
     op().boxes.clear();
 }

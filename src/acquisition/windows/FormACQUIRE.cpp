@@ -169,6 +169,9 @@ void FormACQUIRE::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
+    // The motion and position windows work through this window's tick.
+    for (const char* name : {"FormMOVE", "FormPOSITION", "FormSTAGEMAP", "FormLOCATE"})
+        MainWindow().UnloadWindow(name);
 }
 
 }  // namespace tarvelin

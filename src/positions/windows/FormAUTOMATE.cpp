@@ -264,8 +264,7 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     connect(CommandPlot, &QPushButton::clicked, this, &FormAUTOMATE::CommandPlot_Click);
     connect(CommandDigitize, &QPushButton::clicked, this, later("FormDIGITIZE", "Digitize window", "CommandDigitize_Click"));
     connect(CommandMove, &QPushButton::clicked, this, later("FormMOVE", "move window", "CommandMove_Click"));
-    connect(CommandConditions, &QPushButton::clicked, this,
-            later("AutomateGetConditions", "conditions window", "CommandConditions_Click"));
+    connect(CommandConditions, &QPushButton::clicked, this, &FormAUTOMATE::CommandConditions_Click);
     connect(CommandSampleSetups, &QPushButton::clicked, this,
             later("AutomateGetSampleSetup", "sample setup window", "CommandSampleSetups_Click"));
     connect(CommandMultipleSetups, &QPushButton::clicked, this,
@@ -284,6 +283,8 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
                 AutomateImportFile(AutomateTmpSample, point, *view_);
             }));
     connect(CommandClose, &QPushButton::clicked, this, &QWidget::close);
+    // The acquisition's starts and stops reach the commands' enables.
+    SetAutomateWindow(this);
     // "Run Selected Samples": the acquisition window's tick serves the run.
     RegisterWindow("AutomateStart", [this] {
         ShowRegisteredWindow("FormACQUIRE", "acquisition window", "CommandRun_Click");
@@ -293,6 +294,8 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
 }
 
 FormAUTOMATE::~FormAUTOMATE() {
+    // Another Automate window made since keeps its place.
+    if (AutomateWindowInterface* current = SetAutomateWindow(nullptr); current != this) SetAutomateWindow(current);
     RegisterWindow("AutomateStart", {});
     SetSetupPositionUpdate({});
 }
@@ -420,6 +423,8 @@ void FormAUTOMATE::closeEvent(QCloseEvent* event) {
         return;
     }
     TarvDialog::closeEvent(event);
+    if (!event->isAccepted()) return;
+    for (const char* name : {"FormIMAGE", "FormDIGITIZE"}) MainWindow().UnloadWindow(name);
 }
 
 void FormAUTOMATE::CommandRun_Click() {
@@ -432,7 +437,19 @@ void FormAUTOMATE::CommandRun_Click() {
             throw;
         }
         CheckUseQuickStandards->setChecked(f.UseQuickStandards);
+        // The Digitize window's options could reload the list the run works
+        // from; the others move the stage or edit the positions it visits.
+        for (const char* name : {"FormDIGITIZE", "FormMOVE", "FormPOSITION", "FormSTAGEMAP"})
+            MainWindow().UnloadWindow(name);
         ShowRegisteredWindow("AutomateStart", "automation", "CommandRun_Click");
+    });
+}
+
+void FormAUTOMATE::CommandConditions_Click() {
+    EntryPoint("CommandConditions_Click", [&] {
+        AutomateGetConditions(*view_);
+        OptionNewSampleBasis[1]->setChecked(true);
+        AutomateNewSampleBasisEnable(1);
     });
 }
 

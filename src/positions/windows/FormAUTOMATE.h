@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "acquisition/acquire_window.h"
 #include "base/windows/TarvDialog.h"
 #include "database/position_samples.h"
 #include "positions/automate_options.h"
@@ -19,7 +20,7 @@ class QRadioButton;
 
 namespace tarvelin {
 
-class FormAUTOMATE : public TarvDialog {
+class FormAUTOMATE : public TarvDialog, public AutomateWindowInterface {
     Q_OBJECT
 
 public:
@@ -51,9 +52,12 @@ public:
     void AutomateUpdateForm();
     void AutomateNewSampleBasisEnable(int basis);
     void Form_Activate();
+    // The acquisition's refresh when an activity starts or stops.
+    void UpdateForm() override { AutomateUpdateForm(); }
 
     void CommandRun_Click();
     void CommandPlot_Click();
+    void CommandConditions_Click();
     void Option_Click(int type);
 
 protected:
