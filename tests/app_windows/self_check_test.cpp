@@ -63,7 +63,8 @@ ProgramRun RunShippedProgram(const QTemporaryDir& dir, const QStringList& argume
         if (!entry.is_regular_file()) continue;
         const fs::path copy = folder / entry.path().filename();
         // The executable is large: a second name for it is enough where the
-        // file system allows one.
+        // file system allows one. The data files are copies: the program
+        // writes to them.
         std::error_code linked;
         if (entry.path().filename() == "tarvelin") fs::create_hard_link(entry.path(), copy, linked);
         if (entry.path().filename() != "tarvelin" || linked) fs::copy_file(entry.path(), copy);
@@ -86,17 +87,30 @@ ProgramRun RunShippedProgram(const QTemporaryDir& dir, const QStringList& argume
 }
 
 TEST(SelfCheckTest, TheShippedProgramHoldsEverySlotAndRegisteredWindow) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const ProgramRun run = RunShippedProgram(dir, {});
-    const std::string said = "output:\n" + run.out + "errors:\n" + run.err;
-    ASSERT_EQ(run.status, QProcess::NormalExit) << said;
-    EXPECT_EQ(run.exitCode, 0) << said;
     std::size_t count = 0;
     for (const Installation& i : Installations()) count += i.procedures.size() + i.windows.size();
-    EXPECT_EQ(run.out, "Self-check: all " + std::to_string(count) + " installations are in place\n") << said;
-    // It started up as the operator's session does, into the program folder it ran from.
-    EXPECT_TRUE(fs::is_directory(fs::path(dir.path().toStdString()) / "UserData")) << said;
+    const std::string allInPlace = "Self-check: all " + std::to_string(count) + " installations are in place\n";
+    struct Case {
+        const char* what;
+        const char* runFile;  // of the program folder, opened from the command line
+        std::string output;
+    };
+    for (const Case& c : {Case{"no run", nullptr, allInPlace},
+                          // The example run's last sample: Plot! "Output" opens the graph window.
+                          Case{"an example run", "JEOLEL.MDB", "Plot!: \"Output\" reached the graph window\n" + allInPlace}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QStringList arguments;
+        if (c.runFile) arguments << dir.filePath(c.runFile);
+        const ProgramRun run = RunShippedProgram(dir, arguments);
+        const std::string said = "output:\n" + run.out + "errors:\n" + run.err;
+        ASSERT_EQ(run.status, QProcess::NormalExit) << said;
+        EXPECT_EQ(run.exitCode, 0) << said;
+        EXPECT_EQ(run.out, c.output) << said;
+        // It started up as the operator's session does, in the folder it ran from.
+        EXPECT_TRUE(fs::is_directory(fs::path(dir.path().toStdString()) / "UserData")) << said;
+    }
 }
 
 TEST(SelfCheckTest, AnEmptySlotOrUnregisteredWindowIsNamedWithItsInstaller) {

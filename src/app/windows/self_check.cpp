@@ -1,5 +1,9 @@
 #include "app/windows/self_check.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <iostream>
@@ -18,6 +22,8 @@
 #include "app/windows/FormMAIN.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
+#include "base/files.h"
+#include "base/run_lists.h"
 #include "base/operator.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_operator.h"
@@ -65,6 +71,31 @@ public:
     std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
     void SetHourglass(bool) override {}
 };
+
+// Plot! as the operator meets it on the open run: the main window's "Plot!"
+// button, the window's first choices (the last sample, "Line Numbers"
+// against its first item, the graph target), then "Output". Returns the
+// modal window the output opened (closed again with Cancel), or "".
+std::string PlotOutputReaches(FormMAIN& window) {
+    window.Command1[3]->click();
+    QPushButton* output = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FormPLOT" && w->isVisible()) output = w->findChild<QPushButton*>("CommandOutput");
+    if (!output) return "";
+    std::string reached;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        reached = modal->objectName().toStdString();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    watcher.start();
+    output->click();
+    watcher.stop();
+    return reached;
+}
 
 }  // namespace
 
@@ -171,6 +202,15 @@ int RunSelfCheck(const std::string& executable, const std::string& commandLine) 
         InitStandards(TarvForm.MainAnalysis);
         window.Form_Activate();
         missing = MissingInstallations();
+        // With a run of samples open, Plot! must reach its graph.
+        if (!Files.RunFileName.empty() && SampleIndex.NumberOfSamples > 0) {
+            const std::string reached = PlotOutputReaches(window);
+            if (reached == "FormGRAPH")
+                std::cout << "Plot!: \"Output\" reached the graph window\n";
+            else
+                missing.push_back("Plot! \"Output\" did not reach the graph window" +
+                                  (reached.empty() ? std::string() : " but " + reached));
+        }
     } catch (const EndProgram& end) {
         std::cout << "Self-check: the start-up ended the program\n";
         return end.exitCode != 0 ? end.exitCode : 1;
