@@ -8,6 +8,8 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "acquisition/acquire_sample.h"
@@ -23,8 +25,8 @@
 #include "base/analysis_record.h"
 #include "base/errors.h"
 #include "base/files.h"
-#include "base/run_lists.h"
 #include "base/operator.h"
+#include "base/run_lists.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_operator.h"
 #include "database/sample_offsets.h"
