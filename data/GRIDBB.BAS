@@ -16,7 +16,7 @@ Sub GridAll(Directory$, File$, Sample$, MaxCol%, XLabel$, YLabel$, ZLabel$())
     Dim MapFrame As Object
     Dim Axis As Object
     Dim Title As Object
-    Dim DataFile$, BlankFile$, GridFile$, MapFile$
+    Dim DataFile$, BlankFile$, GridFile$, MapGrid$, MapFile$
     Dim Blank%, Column%, i%
 
     DataFile$ = Directory$ + File$ + ".dat"
@@ -34,12 +34,15 @@ Sub GridAll(Directory$, File$, Sample$, MaxCol%, XLabel$, YLabel$, ZLabel$())
 
         Surf.GridData DataFile:=DataFile$, xCol:=1, yCol:=2, zCol:=Column%, _
             ShowReport:=False, OutGrid:=GridFile$
+        ' Blanked into a grid of its own: the whole grid stays for other maps.
+        MapGrid$ = GridFile$
         If Blank% Then
-            Surf.GridBlank InGrid:=GridFile$, BlankFile:=BlankFile$, OutGrid:=GridFile$
+            MapGrid$ = Directory$ + File$ + "_" + Trim$(Str$(Column%)) + "_blanked.grd"
+            Surf.GridBlank InGrid:=GridFile$, BlankFile:=BlankFile$, OutGrid:=MapGrid$
         End If
 
         Set Plot = Surf.Documents.Add
-        Set MapFrame = Plot.Shapes.AddContourMap(GridFileName:=GridFile$)
+        Set MapFrame = Plot.Shapes.AddContourMap(GridFileName:=MapGrid$)
         Set Axis = MapFrame.Axes("Bottom Axis")
         Axis.Title = XLabel$
         Set Axis = MapFrame.Axes("Left Axis")

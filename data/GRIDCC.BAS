@@ -12,6 +12,7 @@ Sub GridAll(Directory As String, File As String, Sample As String, MaxCol As Int
     Dim DataFile As String
     Dim BlankFile As String
     Dim GridFile As String
+    Dim MapGrid As String
     Dim MapFile As String
     Dim Blank As Boolean
     Dim Column As Integer
@@ -32,13 +33,16 @@ Sub GridAll(Directory As String, File As String, Sample As String, MaxCol As Int
 
         SurferApp.GridData DataFile:=DataFile, xCol:=1, yCol:=2, zCol:=Column, _
             ShowReport:=False, OutGrid:=GridFile
+        ' Blanked into a grid of its own: the whole grid stays for other maps.
+        MapGrid = GridFile
         If Blank Then
-            SurferApp.GridBlank InGrid:=GridFile, BlankFile:=BlankFile, OutGrid:=GridFile
+            MapGrid = Directory + File + "_" + CStr(Column) + "_blanked.grd"
+            SurferApp.GridBlank InGrid:=GridFile, BlankFile:=BlankFile, OutGrid:=MapGrid
         End If
 
         Set SurferDoc = SurferApp.Documents.Add
         Set SurferShapes = SurferDoc.Shapes
-        Set SurferMapFrame = SurferShapes.AddContourMap(GridFileName:=GridFile)
+        Set SurferMapFrame = SurferShapes.AddContourMap(GridFileName:=MapGrid)
         Set SurferAxes = SurferMapFrame.Axes
         Set SurferAxis = SurferAxes("Bottom Axis")
         SurferAxis.Title = XLabel
