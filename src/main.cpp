@@ -9,6 +9,7 @@
 #include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
 #include "app/windows/FormSPLASH.h"
+#include "app/windows/self_check.h"
 #include "base/analysis_record.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -27,6 +28,10 @@ int main(int argc, char* argv[]) {
     // fixes every other file name.
     tarvelin::SetProgramPath(QCoreApplication::applicationDirPath().toStdString(),
                              QFileInfo(executable).completeBaseName().toStdString());
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (tarvelin::SelfCheckRequested())
+        return tarvelin::RunSelfCheck(executable.toStdString(), arguments.join(' ').toStdString());
     try {
         {
             tarvelin::FormSPLASH splash;
@@ -34,8 +39,6 @@ int main(int argc, char* argv[]) {
         }
         tarvelin::FormMAIN window;
         window.ExecutableFile = executable.toStdString();
-        QStringList arguments = QCoreApplication::arguments();
-        arguments.removeFirst();
         window.CommandLine = arguments.join(' ').toStdString();
         window.show();
         tarvelin::InitStandards(tarvelin::TarvForm.MainAnalysis);

@@ -55,7 +55,7 @@ namespace {
 constexpr std::string_view kStartTitle = "AcquireStartSample";
 constexpr std::string_view kSaveTitle = "AcquireSaveData";
 
-DemoCountsProcedure demoCounts = nullptr;
+constinit DemoCountsProcedure demoCounts = nullptr;
 
 [[noreturn]] void Warn(std::string_view title, const std::string& text) {
     Fail(title, text, MsgBoxStyle::Exclamation);

@@ -26,9 +26,9 @@ namespace tarvelin {
 
 namespace {
 
-AcquireWindowInterface noWindow;
-AcquireRecords* windowRecords = nullptr;
-AcquireWindowInterface* installed = &noWindow;
+constinit AcquireWindowInterface noWindow;
+constinit AcquireRecords* windowRecords = nullptr;
+constinit AcquireWindowInterface* installed = &noWindow;
 constinit AutomateWindowInterface* automateWindow = nullptr;
 
 void Set(AcquireButton b, bool on) { AcquireForm.Enabled[static_cast<std::size_t>(b)] = on; }

@@ -27,7 +27,7 @@ namespace tarvelin {
 
 namespace {
 
-MoveConfirmDialog confirmDialog = nullptr;
+constinit MoveConfirmDialog confirmDialog = nullptr;
 
 int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMoveSpecBoxes); }
 int Axes() { return std::min<int>(Settings.NumberOfStageMotors, kMoveStageBoxes); }

@@ -26,8 +26,8 @@ namespace tarvelin {
 
 namespace {
 
-MotionWindowsInterface noWindows;
-MotionWindowsInterface* installed = &noWindows;
+constinit MotionWindowsInterface noWindows;
+constinit MotionWindowsInterface* installed = &noWindows;
 
 int Tunable() { return Settings.NumberOfTunableSpecs; }
 int Fixed() { return Settings.NumberOfFixedSpecs; }

@@ -29,7 +29,7 @@
 namespace tarvelin {
 namespace {
 
-PHADemoCountsProcedure demoCounts = nullptr;
+constinit PHADemoCountsProcedure demoCounts = nullptr;
 
 // Installed during static initialisation by the windows library.
 PHAPlotHook& PlotHook() {

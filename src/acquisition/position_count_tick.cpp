@@ -18,7 +18,12 @@ namespace tarvelin {
 
 namespace {
 
-std::array<TickStep, 7> steps;
+// A function-local static: a step installed before this file's static
+// initialisers ran is never undone by them.
+std::array<TickStep, 7>& Steps() {
+    static std::array<TickStep, 7> steps;
+    return steps;
+}
 
 bool inTick = false;
 bool inProcessTick = false;
@@ -55,7 +60,7 @@ void StopActivity(AcquireStopMode mode) {
 }
 
 bool Serve(TickActivity activity, AcquireRecords& records) {
-    const TickStep& step = steps[static_cast<std::size_t>(activity)];
+    const TickStep& step = Steps()[static_cast<std::size_t>(activity)];
     return Failed([&] {
         if (step) step(records);
     });
@@ -109,7 +114,7 @@ void Tick(AcquireRecords& records) {
 
 }  // namespace
 
-void SetTickStep(TickActivity activity, TickStep step) { steps[static_cast<std::size_t>(activity)] = std::move(step); }
+void SetTickStep(TickActivity activity, TickStep step) { Steps()[static_cast<std::size_t>(activity)] = std::move(step); }
 
 void AcquirePositionCountTick(AcquireRecords& records) {
     if (!Flags.RealTimeMode || Flags.BusyFlag || RunOptions.AutomatePaused) return;

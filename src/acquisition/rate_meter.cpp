@@ -20,7 +20,7 @@ namespace tarvelin {
 
 namespace {
 
-RateDemoCountsProcedure demoCounts = nullptr;
+constinit RateDemoCountsProcedure demoCounts = nullptr;
 bool inRateTick = false;
 
 // Integer rounding as the meter has always shown it: halves to even.

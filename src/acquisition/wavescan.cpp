@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <QSaveFile>
 #include <QString>
@@ -60,11 +61,16 @@ std::int16_t I(SS s) { return static_cast<std::int16_t>(s); }
 std::int64_t NowMs() { return Clock().Milliseconds(); }
 int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
 
-PeakSelectProcedure peakSelect;
+// Behind an accessor rather than at namespace scope, so that an installation
+// made before this file's static initialisers ran is never undone by them.
+PeakSelectProcedure& PeakSelect() {
+    static PeakSelectProcedure procedure;
+    return procedure;
+}
 
 class NoWindow : public WavescanWindowInterface {};
-NoWindow noWindow;
-WavescanWindowInterface* window = &noWindow;
+constinit NoWindow noWindow;
+constinit WavescanWindowInterface* window = &noWindow;
 
 [[noreturn]] void Warn(std::string_view title, const std::string& text) {
     Fail(title, text, MsgBoxStyle::Exclamation);
@@ -319,7 +325,9 @@ WavescanTargetResult WavescanTarget(const WavescanTargetInput& in) {
     return r;
 }
 
-void SetPeakSelectPeakProcedure(PeakSelectProcedure procedure) { peakSelect = std::move(procedure); }
+PeakSelectProcedure SetPeakSelectPeakProcedure(PeakSelectProcedure procedure) {
+    return std::exchange(PeakSelect(), std::move(procedure));
+}
 
 void WavescanResetEngine(std::int16_t purpose, const SampleRecord& sample, std::string_view title) {
     const CurrentParameterArrays& cur = CurrentParameters;
@@ -507,8 +515,8 @@ void AcquireDoWavescan(SampleRecord& sample) {
     Operator().Beep();
     if (!Flags.PeakInProgress) MoveReturntoPeak(sample);
     if (!pre) return;
-    if (peakSelect)
-        peakSelect(PeakSelections.AutomatePeakStandardNumber, sample);
+    if (PeakSelect())
+        PeakSelect()(PeakSelections.AutomatePeakStandardNumber, sample);
     else
         RunOptions.PeakCenterPreScanFlag = false;
     if (Flags.PeakInProgress) {

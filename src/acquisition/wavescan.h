@@ -107,7 +107,7 @@ float QuickscanHighEnd(std::int16_t s);
 // The peak search that takes over after a pre-scan (installed by the peak
 // centering); without one the pre-scan only clears PeakCenterPreScanFlag.
 using PeakSelectProcedure = std::function<void(std::int16_t standardNumber, SampleRecord& sample)>;
-void SetPeakSelectPeakProcedure(PeakSelectProcedure procedure);
+PeakSelectProcedure SetPeakSelectPeakProcedure(PeakSelectProcedure procedure);  // returns the one replaced
 
 // ---- The graphs of the wavescan window, kept in core so the export, the
 // window and tests read the same points.

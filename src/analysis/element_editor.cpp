@@ -127,8 +127,8 @@ ElementListDialog& InstalledListDialog() {
     static ElementListDialog dialog;
     return dialog;
 }
-ElementOrderProcedure InstalledOrder = nullptr;
-ElementCurrentProcedure InstalledCurrent = nullptr;
+constinit ElementOrderProcedure InstalledOrder = nullptr;
+constinit ElementCurrentProcedure InstalledCurrent = nullptr;
 
 const char* BackgroundName(const SampleRecord& s, int chan) {
     if (s.BackgroundType[chan] == 1) return "MAN";

@@ -180,7 +180,7 @@ void SampleDeleteLines(std::int16_t mode, AnalyzeView& view, AnalyzeRecords& rec
 namespace {
 
 // Constant-initialised: the set-up editors' static initialiser may run first.
-SaveSetupsProcedure saveSetups = nullptr;
+constinit SaveSetupsProcedure saveSetups = nullptr;
 
 }  // namespace
 

@@ -78,7 +78,7 @@ void SampleLoadLineStatus(GridCells& grid, const SampleRecord& sample, const Per
 }
 
 namespace {
-AddToSetupsProcedure InstalledAddToSetups = nullptr;
+constinit AddToSetupsProcedure InstalledAddToSetups = nullptr;
 }  // namespace
 
 AddToSetupsProcedure SetAddToSetupsProcedure(AddToSetupsProcedure procedure) {

@@ -10,7 +10,7 @@ namespace {
 
 // Constant-initialised, so an installation from another file's static
 // initialiser can never be undone by this one's.
-SampleOffsetsProcedure installed = nullptr;
+constinit SampleOffsetsProcedure installed = nullptr;
 
 }  // namespace
 

@@ -34,9 +34,15 @@ namespace tarvelin {
 
 namespace {
 
-PlotGraphProcedure graphProcedure;
-PlotScalerProcedure scalerProcedure = nullptr;
-PlotPeakSaveProcedure peakSaveProcedure = nullptr;
+// The graph window installs its procedure from a static initialiser of the
+// windows library, which may run before this file's own: a function-local
+// static is built on first use, so that installation is never undone.
+PlotGraphProcedure& GraphProcedure() {
+    static PlotGraphProcedure procedure;
+    return procedure;
+}
+constinit PlotScalerProcedure scalerProcedure = nullptr;
+constinit PlotPeakSaveProcedure peakSaveProcedure = nullptr;
 
 constexpr float kMissing = kNotAnalyzedValue;
 
@@ -51,9 +57,15 @@ bool IsMissing(double v) { return static_cast<float>(v) == kMissing || !std::isf
 
 }  // namespace
 
-void SetPlotGraphProcedure(PlotGraphProcedure procedure) { graphProcedure = std::move(procedure); }
-void SetPlotScalerProcedure(PlotScalerProcedure procedure) { scalerProcedure = procedure; }
-void SetPlotPeakSaveProcedure(PlotPeakSaveProcedure procedure) { peakSaveProcedure = procedure; }
+PlotGraphProcedure SetPlotGraphProcedure(PlotGraphProcedure procedure) {
+    return std::exchange(GraphProcedure(), std::move(procedure));
+}
+PlotScalerProcedure SetPlotScalerProcedure(PlotScalerProcedure procedure) {
+    return std::exchange(scalerProcedure, procedure);
+}
+PlotPeakSaveProcedure SetPlotPeakSaveProcedure(PlotPeakSaveProcedure procedure) {
+    return std::exchange(peakSaveProcedure, procedure);
+}
 
 // ---------------------------------------------------------------- lists
 
@@ -877,10 +889,10 @@ void PlotGetData(int mode, int code, PlotSession& session) {
             offPeaks.WaveScanLoPeak = CurrentParameters.CurWaveScanLoPeak[channel];
         }
     }
-    if (!graphProcedure) Fail(title, "The graph window is not available");
+    if (!GraphProcedure()) Fail(title, "The graph window is not available");
     bool changed = false;
     const bool cancelled =
-        graphProcedure(changed, code, c.CheckDataPointLabels && labels, wavescan, channel, xAxisKind, errorBars, data,
+        GraphProcedure()(changed, code, c.CheckDataPointLabels && labels, wavescan, channel, xAxisKind, errorBars, data,
                        sample, offPeaks);
     if (!cancelled && changed && channel > 0) {
         CurrentParameters.CurHiPeak[channel] = offPeaks.HiPeak;
@@ -1010,10 +1022,10 @@ void PlotGetDigitizedData(int code, PlotSession& session) {
     if (data.m == 0) Fail(title, "No Data Points to Plot or Output");
     if (c.Target == PlotTarget::Plot) {
         if (code == 21) data.Middle.assign(static_cast<std::size_t>(j), middle);
-        if (!graphProcedure) Fail(title, "The graph window is not available");
+        if (!GraphProcedure()) Fail(title, "The graph window is not available");
         bool changed = false;
         PlotOffPeaks offPeaks;
-        graphProcedure(changed, code, c.CheckDataPointLabels, false, 0, 0, false, data, session.PlotSample, offPeaks);
+        GraphProcedure()(changed, code, c.CheckDataPointLabels, false, 0, 0, false, data, session.PlotSample, offPeaks);
         return;
     }
     PlotFileData file;

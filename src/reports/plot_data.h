@@ -112,19 +112,20 @@ struct PlotSession {
 
 // Draws gathered values (PlotDoGraph): returns true when the window was left
 // with Cancel; `changed` tells whether an off-peak of the wavescan channel
-// moved. Installed by the graph window; tests install their own.
+// moved. Installed by the graph window; tests install their own. Each setter
+// returns the procedure it replaced.
 using PlotGraphProcedure =
     std::function<bool(bool& changed, int code, bool labels, bool wavescan, int channel, int xAxisKind,
                        bool errorBars, const PlotGraphData& data, const SampleRecord& sample, PlotOffPeaks& offPeaks)>;
-void SetPlotGraphProcedure(PlotGraphProcedure procedure);
+PlotGraphProcedure SetPlotGraphProcedure(PlotGraphProcedure procedure);
 
 // What the layers above provide: the counter of a channel
 // (RealTimeGetScalerNumber) and the storing of a sample's current off-peaks
 // and wavescan limits (GetPeakSave).
 using PlotScalerProcedure = std::int16_t (*)(std::int16_t chan, const SampleRecord& sample);
 using PlotPeakSaveProcedure = void (*)(const SampleRecord& sample);
-void SetPlotScalerProcedure(PlotScalerProcedure procedure);
-void SetPlotPeakSaveProcedure(PlotPeakSaveProcedure procedure);
+PlotScalerProcedure SetPlotScalerProcedure(PlotScalerProcedure procedure);
+PlotPeakSaveProcedure SetPlotPeakSaveProcedure(PlotPeakSaveProcedure procedure);
 
 // --- window actions
 void PlotLoad(PlotSession& session);

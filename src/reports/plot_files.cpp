@@ -1,6 +1,8 @@
 #include "reports/plot_files.h"
 
 #include <fstream>
+#include <string_view>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -37,6 +39,42 @@ std::string Quoted(const std::string& text) { return kQuote + Unquoted(text) + k
 // (or its sign) and before one.
 std::string Printed(float v) { return Str(v) + " "; }
 
+// Why a line of a script template cannot be copied into a script, or "" when
+// it can: a control character, which no text file holds (a binary or damaged
+// file under the template's name), or a string left open, which would run
+// the rest of the statement into it. A quote inside a comment is text.
+std::string TemplateLineFault(std::string_view line) {
+    for (const char c : line) {
+        const auto ch = static_cast<unsigned char>(c);
+        if ((ch < 0x20 && ch != '\t') || ch == 0x7F) return "it holds a character that is not text";
+    }
+    bool inString = false, statementStart = true;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (inString) {
+            if (ch == '"') inString = false;  // a doubled quote closes and opens again
+            continue;
+        }
+        if (ch == '"') {
+            inString = true;
+            statementStart = false;
+        } else if (ch == '\'') {
+            break;
+        } else if (ch == ':') {
+            statementStart = true;
+        } else if (ch != ' ' && ch != '\t') {
+            if (statementStart && MiscStringsAreSame(line.substr(i, 3), "Rem") &&
+                (i + 3 == line.size() || line[i + 3] == ' ' || line[i + 3] == '\t'))
+                break;
+            statementStart = false;
+        }
+    }
+    return inString ? "a string is not closed" : "";
+}
+
+// Copies the template `name` of the program folder after the preamble. A
+// template that is missing or has a line that cannot be copied is refused
+// whole: the script keeps its preamble only.
 void CopyTemplate(ExportTextFile& out, const std::string& name, const char* title) {
     const std::string path = Files.ProgramPath + name;
     std::ifstream in(path, std::ios::binary);
@@ -45,11 +83,22 @@ void CopyTemplate(ExportTextFile& out, const std::string& name, const char* titl
         Fail(title, "Cannot open the Surfer script template " + path +
                         ": the script was written without it. Place the site's template in the program folder.");
     }
-    std::string line;
-    while (std::getline(in, line)) {
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.WriteLine(line);
+        if (const std::string fault = TemplateLineFault(line); !fault.empty()) {
+            out.Close();
+            Fail(title, "Line " + StrNoBlank(static_cast<int>(lines.size() + 1)) + " of the Surfer script template " +
+                            path + " cannot be copied: " + fault +
+                            ". The script was written without the template.");
+        }
+        lines.push_back(std::move(line));
     }
+    if (in.bad()) {
+        out.Close();
+        Fail(title, "Cannot read the Surfer script template " + path + ": the script was written without it.");
+    }
+    for (const std::string& line : lines) out.WriteLine(line);
     out.Close();
 }
 

@@ -122,7 +122,7 @@ FormSTATUS* LoadedProgressForm(ProgressWindow window) {
 namespace {
 
 // Constant-initialised: the window's static initialiser may run first.
-FileInfoWindowProcedure fileInfoWindow = nullptr;
+constinit FileInfoWindowProcedure fileInfoWindow = nullptr;
 
 }  // namespace
 
