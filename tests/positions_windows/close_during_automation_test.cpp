@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "acquisition/sample_acquisition_fixture.h"
 #include "app/windows/FormMAIN.h"
+#include "base/clock.h"
 #include "base/files.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
@@ -169,6 +171,57 @@ TEST_F(CloseDuringAutomationTest, NoKeepsTheRunGoingAndYesStopsItKeepingTheStore
         EXPECT_NEAR(traverse.StagePositions[l][1], 100.0f + 5.0f * static_cast<float>(l), 0.01f) << l;
         EXPECT_GT(traverse.OnCount[1][l], 0) << l;
     }
+}
+
+// The close can come through the events the acquisition tick lets through
+// while it starts a point: the tick is not pulled from under itself. It sees
+// the stop as it unwinds and stops the run; the window closes on its next
+// try (the retry timer's close, made here by the test), without asking again.
+TEST_F(CloseDuringAutomationTest, ACloseThroughTheTicksOwnEventsLetsTheTickStopTheRun) {
+    const std::string run = Files.RunFileName;
+    FormMAIN window;
+    window.show();
+    std::array<bool, 8> actions{};
+    actions[5] = true;
+    AcquireStartAutomate(view, actions);
+    ASSERT_NO_FATAL_FAILURE(TickUntilCounting(1));
+    op().boxes.clear();
+
+    bool closedInTick = false, runningWhenAsked = false;
+    std::function<void()> previous;
+    previous = SetEventPump([&] {
+        if (!closedInTick && AcquirePositionCountTickRunning()) {
+            closedInTick = true;
+            op().answers = {MsgBoxAnswer::Yes};
+            EXPECT_FALSE(window.close());
+            runningWhenAsked = Flags.AutomateInProgress && Flags.AbortFlag;
+        }
+        if (previous) previous();
+    });
+    for (int i = 0; i < 200000 && !closedInTick; ++i) Tick();
+    SetEventPump(previous);
+    ASSERT_TRUE(closedInTick);
+    EXPECT_TRUE(runningWhenAsked) << "the close stopped the run from under its tick";
+    // The run has stopped; what is left (the stage on its way to the next
+    // point) the next try of the close stops.
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    EXPECT_EQ(StoredLines(), 2);
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "FormMAIN: Sample automation is in progress. Do you want to stop it and close Tarvelin?"});
+
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(AnyTickActivity());
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(Texts()[0], "TarvFormCloseFile: Are you sure you want to close the current Tarvelin file " + run + "?");
+    EXPECT_TRUE(Files.RunFileName.empty());
+    Files.RunFileName = run;
+    DataGetMDBIndex(run);
+    EXPECT_EQ(StoredLines(), 2);
 }
 
 }  // namespace
