@@ -114,7 +114,8 @@ void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fi
         request.fileName = kind->proposedName;
 
     fileName = ShowDialog(request);
-    if (saving && ExtensionOf(fileName).empty()) fileName += (fileName.ends_with('.') ? "" : ".") + std::string(fileType);
+    if (saving && ExtensionOf(fileName).empty())
+        fileName += (fileName.ends_with('.') ? "" : ".") + std::string(fileType);
     if (UCase(ExtensionOf(fileName)) != type) {
         MessageText = "Missing or wrong ." + std::string(fileType) + " extension in data file name";
         Fail("IOGetFileName", MessageText);

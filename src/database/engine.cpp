@@ -135,8 +135,8 @@ std::string& LockedPath() {
 }
 
 // Whether the lock whose wait ran out last is held by a connection of this
-// program itself (a task further down the call stack that still has the file
-// open), which the operator must not be sent to look for elsewhere.
+// program itself (a task interrupted by the one that waited, which still has
+// the file open), which the operator must not be sent to look for elsewhere.
 bool& LockedByUs() {
     static bool ours = false;
     return ours;

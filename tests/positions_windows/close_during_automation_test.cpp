@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,7 +19,6 @@
 #include "database/position_database.h"
 #include "database/position_samples.h"
 #include "positions/automate_engine.h"
-#include "positions/confirm_box.h"
 #include "positions/fake_position_view.h"
 #include "positions/position_lists.h"
 
@@ -54,7 +54,6 @@ protected:
         Add(Sample(1, "Quartz", 101));
         Add(Sample(2, "base"));
         for (int i = 1; i <= 5; ++i) Tick();
-        ConfirmBoxSlot() = {};
 
         // An unknown of four points along X, to be acquired.
         PositionSampleRecord s;
@@ -78,7 +77,6 @@ protected:
         op().boxes.clear();
     }
     void TearDown() override {
-        ConfirmBoxSlot() = {};
         Automation = {};
         SampleAcquisitionTest::TearDown();
     }
@@ -123,7 +121,8 @@ TEST_F(CloseDuringAutomationTest, NoKeepsTheRunGoingAndYesStopsItKeepingTheStore
     ASSERT_NO_FATAL_FAILURE(TickUntilCounting(1));
     op().boxes.clear();
 
-    const std::string question = "FormMAIN: Sample automation is in progress. Do you want to stop it and close Tarvelin?";
+    const std::string question =
+        "FormMAIN: Sample automation is in progress. Do you want to stop it and close Tarvelin?";
     // No: nothing else is asked and the traverse goes on to its next line.
     op().answers = {MsgBoxAnswer::No};
     EXPECT_FALSE(window.close());

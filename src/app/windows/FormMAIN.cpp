@@ -585,7 +585,8 @@ void FormMAIN::closeEvent(QCloseEvent* event) {
             bool stop = false;
             constexpr std::string_view question = "Do you want to stop it and close Tarvelin?";
             EntryPoint("Form_QueryUnload", [&] {
-                stop = analysing() ? AnalyzeStopToClose("FormMAIN", question) : AcquireStopToClose("FormMAIN", question);
+                stop = analysing() ? AnalyzeStopToClose("FormMAIN", question)
+                                   : AcquireStopToClose("FormMAIN", question);
             });
             if (!stop) {
                 event->ignore();

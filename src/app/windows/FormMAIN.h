@@ -93,7 +93,7 @@ private:
 
     bool activated_ = false;
     bool closeAfterStop_ = false;  // the operator agreed to stop an analysis or acquisition and close
-    int buttonsHeight_ = 0;            // the row of the four buttons above the log
+    int buttonsHeight_ = 0;        // the row of the four buttons above the log
     UnloadMode unloadMode_ = UnloadMode::FormControlMenu;
     MainWindowInterface* previousWindow_ = nullptr;
     std::map<std::string, QAction*> items_;
