@@ -1,9 +1,10 @@
 // Writes the example runs of the program folder by measuring them on the
 // simulated instrument as an operator would: a new run, its standards added,
 // each standard and unknown made new, its elements entered in the element
-// editor, started and counted tick by tick to the end. The clock is driven,
-// so hours of counting take seconds, and the noise starts from a fixed seed,
-// so every build writes the same files.
+// editor, started and counted tick by tick to the end, the nominal beam
+// measured first as the acquisition window asks of a new run. The clock is
+// driven, so hours of counting take seconds, and the noise starts from a
+// fixed seed, so every build writes the same files.
 //
 //   tarvelin_example_runs <program folder> <output folder>
 
@@ -31,6 +32,7 @@
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/operator.h"
+#include "base/program_data.h"
 #include "base/random.h"
 #include "base/settings.h"
 #include "database/add_standards.h"
@@ -161,6 +163,15 @@ void WriteRun(const ExampleRun& run, const std::string& userData, const std::str
     AddStdLoad();
     for (int number : run.standards) AddStdCheck(static_cast<std::int16_t>(number));
     AddStdSave();
+
+    // Opening the acquisition window on a run without a nominal beam asks
+    // for one; Yes measures it in the Faraday cup before anything is counted,
+    // so the unknowns are drift corrected.
+    records.NominalBeamChecked = false;
+    AcquireCheckNominal(records.NominalBeamChecked);
+    if (!Flags.NominalBeamInProgress) throw std::runtime_error("the nominal beam was not measured");
+    TickToEnd();
+    if (ProgramData.NominalBeam <= 0) throw std::runtime_error("the nominal beam measured no current");
 
     // The simulator's sensitivity drifts a little through the run, so the
     // second standardisation differs from the first.

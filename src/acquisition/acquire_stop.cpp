@@ -6,6 +6,7 @@
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
 #include "acquisition/peak_center.h"
+#include "acquisition/position_count_tick.h"
 #include "acquisition/sample_machine.h"
 #include "acquisition/wavescan.h"
 #include "base/errors.h"
@@ -100,6 +101,32 @@ void AcquireStop(AcquireStopMode mode) {
     attempt([] { RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write); });
     if (!Flags.AutomateInProgress) attempt([] { RealtimeProcessFlagsSet(2, 0); });
     if (failed) throw Abort{};
+}
+
+bool AcquireStopToClose(std::string_view title, std::string_view question) {
+    if (!AnyTickActivity()) return true;
+    const std::string running = Flags.AutomateInProgress ? "Sample automation" : "An acquisition";
+    const MsgBoxAnswer answer =
+        Operator().MsgBox(running + " is in progress. " + std::string(question),
+                          MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, title);
+    if (answer != MsgBoxAnswer::Yes) return false;
+    AcquireStopForClose();
+    return true;
+}
+
+void AcquireStopForClose() {
+    if (!AnyTickActivity()) return;
+    RunOptions.AutomatePaused = false;
+    Flags.AbortFlag = true;
+    if (AcquirePositionCountTickRunning()) return;
+    // As the tick stops an aborted automation: no "Automation Completed".
+    Flags.AutomateInProgress = false;
+    try {
+        AcquireStop(AcquireStopMode::All);
+    } catch (const Abort&) {
+        // Each failed step has shown its box; the close goes on and leaves
+        // the instrument safe once more as it shuts it down.
+    }
 }
 
 }  // namespace tarvelin

@@ -4,6 +4,7 @@
 // operator's cancel).
 
 #include <cstdint>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -26,5 +27,19 @@ enum class AcquireStopMode : std::int16_t {
 // one is idle. Every safe-state step runs even when an earlier one failed;
 // the failures have been shown and the stop then fails (Abort) at its end.
 void AcquireStop(AcquireStopMode mode);
+
+// The program's close while the automation or an acquisition activity runs:
+// asks, titled `title`, whether to stop it, saying which runs before
+// `question`. True when nothing runs or the operator answered Yes; the
+// activity is then stopped (AcquireStopForClose).
+bool AcquireStopToClose(std::string_view title, std::string_view question);
+
+// Stops every acquisition activity and the automation for the program's
+// close, as the automation's Cancel does: the lines already stored stay, the
+// line being counted is dropped, and the instrument is left in its safe
+// state. When a tick runs beneath the close (the close came through its
+// event processing), the tick itself stops them as it unwinds; otherwise
+// they stop here at once.
+void AcquireStopForClose();
 
 }  // namespace tarvelin

@@ -30,7 +30,8 @@ constexpr double kMaxCountTime = 1000000;
 constexpr double kMinMaxCount = 100;
 constexpr double kMaxMaxCount = 100000000;
 
-constexpr const char* kCountTimeRange = "Count time value is out of range (must be between .01 and 1000000)";
+constexpr const char* kCountTime = "Count time value";
+constexpr const char* kCountTimeRange = "between .01 and 1000000";
 
 std::string& Cell(int row, int column) {
     return CountTimes.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
@@ -76,10 +77,22 @@ void StoreRow(const RowTimes& r, int chan, SampleRecord& s) {
     s.LastQuickCountTime[chan] = r.Quick;
 }
 
-// A number of the dialog within [lo, hi]; else the message and Abort.
-double Checked(int box, double lo, double hi, std::string_view message) {
-    const auto v = TypedNumber(CountTimes.Text[static_cast<std::size_t>(box)]);
-    if (!v || !(*v >= lo && *v <= hi)) Fail("GetTimSetTimSave", message);
+// The refusal of a typed value: what was typed when it is no number at all,
+// so that the operator is not told a number is out of range when none is there.
+[[noreturn]] void RefuseTyped(std::string_view title, std::string_view what, std::string_view typed, bool number,
+                              std::string_view range, int style = MsgBoxStyle::Exclamation) {
+    const std::string must = " (must be " + std::string(range) + ")";
+    Fail(title,
+         number ? std::string(what) + " is out of range" + must
+                : std::string(what) + " " + Trim(typed) + " is not a number" + must,
+         style);
+}
+
+// A number of the dialog within [lo, hi]; else the refusal and Abort.
+double Checked(int box, double lo, double hi, std::string_view what, std::string_view range) {
+    const std::string& typed = CountTimes.Text[static_cast<std::size_t>(box)];
+    const auto v = TypedNumber(typed);
+    if (!v || !(*v >= lo && *v <= hi)) RefuseTyped("GetTimSetTimSave", what, typed, v.has_value(), range);
     return *v;
 }
 
@@ -179,18 +192,17 @@ void GetTimSetTimSave() {
     if (row < 1 || row > ed.TimeSample.AnalyzedChannelCount) return;
     if (ed.TimeSample.Types != 3) {
         for (int b : {BoxOnTime, BoxHiTime, BoxLoTime}) {
-            const double v = Checked(b, kMinCountTime, kMaxCountTime, kCountTimeRange);
+            const double v = Checked(b, kMinCountTime, kMaxCountTime, kCountTime, kCountTimeRange);
             Cell(row, kFirstBoxColumn + b) = TimeText(static_cast<float>(v));
         }
     }
-    const double maxCount = Checked(BoxUnknownMax, kMinMaxCount, kMaxMaxCount,
-                                    "Unknown maximum count value is out of range (must be between 100 and 100,000,000)");
+    const double maxCount = Checked(BoxUnknownMax, kMinMaxCount, kMaxMaxCount, "Unknown maximum count value",
+                                    "between 100 and 100,000,000");
     Cell(row, kFirstBoxColumn + BoxUnknownMax) = std::to_string(static_cast<std::int32_t>(std::round(maxCount)));
-    const double factor = Checked(BoxUnknownFactor, 1, 1000,
-                                  "Unknown count factor value is out of range (must be between 1 and 1000)");
+    const double factor = Checked(BoxUnknownFactor, 1, 1000, "Unknown count factor value", "between 1 and 1000");
     Cell(row, kFirstBoxColumn + BoxUnknownFactor) = StrNoBlank(static_cast<float>(factor));
     for (int b : {BoxWaveTime, BoxPeakTime, BoxQuickTime}) {
-        const double v = Checked(b, kMinCountTime, kMaxCountTime, kCountTimeRange);
+        const double v = Checked(b, kMinCountTime, kMaxCountTime, kCountTime, kCountTimeRange);
         Cell(row, kFirstBoxColumn + b) = TimeText(static_cast<float>(v));
     }
     GetTimSave2();
@@ -231,10 +243,11 @@ void GetTimSave() {
     const auto beam = TypedNumber(ed.TextFaradayCountTime);
     if (BeamCountTimeIsSeconds()) {
         if (!beam || !(*beam >= 0.1 && *beam <= 1000000))
-            Fail(title, "Beam count time is out of range (must be between .1 and 1000000 seconds)",
-                 MsgBoxStyle::Information);
+            RefuseTyped(title, "Beam count time", ed.TextFaradayCountTime, beam.has_value(),
+                        "between .1 and 1000000 seconds", MsgBoxStyle::Information);
     } else if (!beam || !(*beam >= 1 && *beam <= 1000)) {
-        Fail(title, "Beam averages is out of range (must be between 1 and 1000)", MsgBoxStyle::Information);
+        RefuseTyped(title, "Beam averages", ed.TextFaradayCountTime, beam.has_value(), "between 1 and 1000",
+                    MsgBoxStyle::Information);
     }
     const auto nominal = TypedNumber(ed.TextNominalBeam);
     if (!nominal || !std::isfinite(*nominal) || std::fabs(*nominal) > 3.0e38)

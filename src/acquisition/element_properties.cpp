@@ -472,6 +472,13 @@ void GetElmSetElmSave() {
 
     if (s.DataRows == 0 && !noLine) {
         const int scaler = ScalerOf(f.Motor);
+        if (scaler == 0 && Trim(f.Motor).empty()) {
+            std::string choices;
+            for (const std::string& label : ListOf(ScalerCount(), Tables.ScalerLabels))
+                choices += (choices.empty() ? "" : ", ") + Trim(label);
+            Refuse("No spectrometer is chosen for " + Trim(f.Element) + " " + Trim(f.XRay) +
+                   ": choose a spectrometer number or fixed element symbol (" + choices + ")");
+        }
         if (scaler == 0) Refuse("Invalid spectrometer number or fixed element symbol, try again");
         const int motor = scaler <= Fixed() ? 0 : scaler - Fixed();
         s.Motor[c] = static_cast<std::int16_t>(motor);

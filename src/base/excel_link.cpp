@@ -189,10 +189,13 @@ void ExcelSendFileListToExcelSheet(std::int16_t n, std::span<const std::string> 
     OpenLink(title);
     ExcelLinkState& x = ExcelLink;
     for (std::int16_t k = 0; k < n; ++k) {
-        RunTimeGuard(title, [&] {
-            x.ExcelBook->AddWorksheet();
-            x.ExcelSheet = &x.ExcelBook->ActiveSheet();
-        });
+        // The new workbook's own first sheet takes the first file, so the
+        // book does not open on an empty sheet.
+        if (k > 0)
+            RunTimeGuard(title, [&] {
+                x.ExcelBook->AddWorksheet();
+                x.ExcelSheet = &x.ExcelBook->ActiveSheet();
+            });
         ExcelSendFileToExcelSheet(fileNames[static_cast<std::size_t>(k)]);
     }
     // Nothing went through the rows of the link, so the link asks nothing;

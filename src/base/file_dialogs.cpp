@@ -53,6 +53,14 @@ std::string ExtensionOf(std::string_view name) {
     return point == std::string::npos ? std::string() : file.substr(point + 1);
 }
 
+// The first entry of a dialog filter, its description and its pattern:
+// "A (*.X)|*.X|B (*.*)|*.*|" gives "A (*.X)|*.X|".
+std::string_view OwnFilter(std::string_view filter) {
+    const auto bar = filter.find('|');
+    const auto end = bar == std::string_view::npos ? bar : filter.find('|', bar + 1);
+    return end == std::string_view::npos ? filter : filter.substr(0, end + 1);
+}
+
 std::string ShowDialog(const FileDialogRequest& request) {
     auto chosen = Operator().GetFileName(request);
     if (!chosen) throw Abort{};  // a cancel is reported by ErrorFlag alone
@@ -91,7 +99,9 @@ void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fi
     const bool saving = mode != FileDialogMode::Open;
     FileDialogRequest request;
     request.save = saving;
-    request.filter = kind->filter;
+    // A file is saved only under its own extension: the save dialog offers
+    // no other.
+    request.filter = saving ? std::string(OwnFilter(kind->filter)) : std::string(kind->filter);
     request.title = saving ? kind->saveTitle : kind->openTitle;
     request.startFolder = Settings.UserDataDirectory;
     request.defaultExtension = std::string(fileType);
@@ -104,6 +114,8 @@ void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fi
         request.fileName = kind->proposedName;
 
     fileName = ShowDialog(request);
+    if (saving && ExtensionOf(fileName).empty())
+        fileName += (fileName.ends_with('.') ? "" : ".") + std::string(fileType);
     if (UCase(ExtensionOf(fileName)) != type) {
         MessageText = "Missing or wrong ." + std::string(fileType) + " extension in data file name";
         Fail("IOGetFileName", MessageText);

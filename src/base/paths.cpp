@@ -36,6 +36,14 @@ void MiscModifyStringToFilenameError(std::string& text) {
     for (const auto& [from, to] : replacements) MiscReplaceString(text, from, to);
 }
 
+std::string CollapseBlanks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out.push_back(c);
+    return out;
+}
+
 std::string MiscGetFileNameOnly(std::string_view path) {
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

@@ -14,6 +14,9 @@ void MiscCheckName(std::string_view fileName);
 // Makes a sample name usable as a file name by replacing the characters a
 // file name cannot hold, keeping the length. A blank text is refused.
 void MiscModifyStringToFilenameError(std::string& text);
+// A file name made of padded labels with each run of blanks cut to one blank,
+// so that a sample label's column padding does not end up in the name.
+std::string CollapseBlanks(std::string_view text);
 
 // The text after the last "/"; the whole text when it holds none.
 std::string MiscGetFileNameOnly(std::string_view path);

@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 
 #include "base/clock.h"
@@ -133,11 +134,23 @@ std::string& LockedPath() {
     return path;
 }
 
+// Whether the lock whose wait ran out last is held by a connection of this
+// program itself (a task interrupted by the one that waited, which still has
+// the file open), which the operator must not be sent to look for elsewhere.
+bool& LockedByUs() {
+    static bool ours = false;
+    return ours;
+}
+
 std::string LockedMessage(std::string_view engineText) {
     std::string path = std::move(LockedPath());
     LockedPath().clear();
-    return "The database file " + (path.empty() ? std::string() : path + " ") +
-           "is held by another program (" + std::string(engineText) +
+    const bool ours = std::exchange(LockedByUs(), false);
+    const std::string file = "The database file " + (path.empty() ? std::string() : path + " ");
+    if (ours)
+        return file + "is in use by another task of this program (" + std::string(engineText) +
+               "). Try again when that task has finished.";
+    return file + "is held by another program (" + std::string(engineText) +
            "). Try again when that program has finished with it.";
 }
 
@@ -672,17 +685,20 @@ namespace {
 // database; gives up after kLockWaitMs on the program's clock.
 int BusyWait(void* data, int count) {
     auto* conn = static_cast<Database::Connection*>(data);
+    const auto giveUp = [conn] {
+        LockedPath() = conn->path;
+        LockedByUs() = std::any_of(OpenConnections().begin(), OpenConnections().end(), [conn](const auto* c) {
+            return c != conn && c->device == conn->device && c->inode == conn->inode;
+        });
+        return 0;
+    };
     const std::int64_t now = Clock().Milliseconds();
     if (count == 0) conn->busySince = now;
-    if (now - conn->busySince >= kLockWaitMs) {
-        LockedPath() = conn->path;
-        return 0;
-    }
+    if (now - conn->busySince >= kLockWaitMs) return giveUp();
     try {
         PumpEvents();
     } catch (...) {
-        LockedPath() = conn->path;
-        return 0;  // nothing may unwind through the engine
+        return giveUp();  // nothing may unwind through the engine
     }
     return 1;
 }

@@ -11,7 +11,8 @@
 // - a file that the operator may write is opened for writing, so that what a
 //   crashed writer left half done is rolled back; reading only is asked of
 //   the connection. A file held by another program is waited for a few
-//   seconds on the program's clock, then reported as held;
+//   seconds on the program's clock, then reported as held (as in use by a
+//   task of this program when one of its own connections holds it);
 // - columns keep the width of their type: Integer is 16-bit, Long 32-bit,
 //   Single is stored rounded to single precision (so a look-up by a float
 //   value finds the row written with it), Date/Time is a day count;

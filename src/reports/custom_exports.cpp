@@ -355,7 +355,7 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
             last = {};
             std::string name = ExportFileNameNoExtension(Files.RunFileName) + " " + SampleGetString(row) + " ";
             MiscModifyStringToFilenameError(name);
-            const std::string full = ExportUserDataFile(name + ".DAT");
+            const std::string full = ExportUserDataFile(CollapseBlanks(name) + ".DAT");
             if (out) out->Close();
             out.reset();
             if (!overwriteAll && std::filesystem::exists(full)) {

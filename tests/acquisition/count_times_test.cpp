@@ -41,7 +41,10 @@ TEST_F(CountTimesTest, TheDialogChecksEachValueAgainstItsRange) {
     const char* maxCount = "Unknown maximum count value is out of range (must be between 100 and 100,000,000)";
     const Case cases[] = {
         {BoxOnTime, "0.009", time},       {BoxOnTime, "0.01", nullptr},      {BoxOnTime, "1000000", nullptr},
-        {BoxHiTime, "1000001", time},     {BoxLoTime, "abc", time},          {BoxWaveTime, "0", time},
+        {BoxHiTime, "1000001", time},     {BoxWaveTime, "0", time},
+        {BoxLoTime, " 1O ", "Count time value 1O is not a number (must be between .01 and 1000000)"},
+        {BoxUnknownFactor, "x2", "Unknown count factor value x2 is not a number (must be between 1 and 1000)"},
+        {BoxUnknownMax, "1e", "Unknown maximum count value 1e is not a number (must be between 100 and 100,000,000)"},
         {BoxQuickTime, "1e6", nullptr},   {BoxUnknownFactor, "0.5", factor}, {BoxUnknownFactor, "1", nullptr},
         {BoxUnknownFactor, "1000", nullptr}, {BoxUnknownFactor, "1000.5", factor},
         {BoxUnknownMax, "99", maxCount},  {BoxUnknownMax, "100", nullptr},   {BoxUnknownMax, "100000000", nullptr},
@@ -150,6 +153,8 @@ TEST_F(CountTimesTest, ARefusedBeamValueStoresNothing) {
         {0, "0", "Beam Averages", "Beam averages is out of range (must be between 1 and 1000)"},
         {0, "1001", "Beam Averages", "Beam averages is out of range (must be between 1 and 1000)"},
         {1, "0.05", "Beam Count Time", "Beam count time is out of range (must be between .1 and 1000000 seconds)"},
+        {0, "ten", "Beam Averages", "Beam averages ten is not a number (must be between 1 and 1000)"},
+        {1, "5s", "Beam Count Time", "Beam count time 5s is not a number (must be between .1 and 1000000 seconds)"},
     };
     auto s = Sample(2, 2, 0);
     const std::int16_t row = Store(*s);

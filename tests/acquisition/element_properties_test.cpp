@@ -87,6 +87,8 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
         {&ElementPropertiesForm::ExponentialBase, "-6", nullptr},
         {&ElementPropertiesForm::ExponentialBase, "6.5", "Invalid exponent (must be between -6 and 6)"},
         {&ElementPropertiesForm::Motor, "Sp9", "Invalid spectrometer number or fixed element symbol, try again"},
+        {&ElementPropertiesForm::Motor, " ",
+         "No spectrometer is chosen for Fe ka: choose a spectrometer number or fixed element symbol (Si, Sp1, Sp2)"},
         {&ElementPropertiesForm::Crystal, "TAP", "Crystal name is not valid for this spectrometer"},
         {&ElementPropertiesForm::OnPeak, "95000",
          "On peak spectrometer position is out of range for LIF crystal (must be between  20000 and  90000)"},

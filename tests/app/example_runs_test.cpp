@@ -15,6 +15,9 @@
 #include "app/tarv_form.h"
 #include "base/analysis_record.h"
 #include "base/files.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/settings.h"
 #include "base/run_lists.h"
 #include "database/samples.h"
 #include "database/run_options.h"
@@ -93,8 +96,16 @@ TEST_F(ExampleRunsTest, EveryUnknownAnalysesToWhatTheSimulatorWasGiven) {
         SCOPED_TRACE(run.file);
         ASSERT_TRUE(std::filesystem::is_regular_file(folder() + "UserData/" + run.file))
             << "the first run did not copy it";
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
         const auto results = AnalyseUnknowns(run);
         ASSERT_EQ(Files.RunFileName, folder() + "UserData/" + run.file);
+        // The nominal beam was measured in the Faraday cup at the start of the
+        // run, so drift correction is on for every unknown.
+        EXPECT_NEAR(ProgramData.NominalBeam, Settings.DefaultBeamCurrent, 0.02 * Settings.DefaultBeamCurrent);
+        const std::string log = op().logWindow + Log.LogBuffer;
+        EXPECT_NE(log.find(run.unknowns.front().name), std::string::npos) << "the unknowns were not printed";
+        EXPECT_EQ(log.find("Beam Drift Correction is disabled"), std::string::npos);
         ASSERT_EQ(results.size(), run.unknowns.size());
         for (const examples::ExampleUnknown& u : run.unknowns) {
             SCOPED_TRACE(u.name);

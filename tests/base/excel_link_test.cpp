@@ -262,16 +262,16 @@ TEST_F(ExcelLinkTest, AFileListBecomesOneWorksheetPerFileOfferedForSavingAtQuit)
     EXPECT_FALSE(ExcelAppIsRunning());
 
     const auto sheets = test::ReadXlsx(folder() + "export.xlsx");
-    ASSERT_EQ(sheets.size(), 3u);
+    // The first file fills the book's first sheet: no sheet is left empty.
+    ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].name, "Sheet1");
-    EXPECT_TRUE(sheets[0].cells.empty());
     EXPECT_EQ(sheets[1].name, "Sheet2");
     const std::map<std::string, XlsxCell> first = {
         {"A1", {"Sample", false}}, {"B1", {"SiO2", false}}, {"C1", {"Total", false}},
         {"A2", {"Basalt 1", false}}, {"B2", {"47.5", true}}, {"C2", {"99.25", true}}, {"B3", {"0.001", true}}};
     const std::map<std::string, XlsxCell> second = {
         {"A1", {"\"Olivine\"", false}}, {"B1", {"-12", true}}, {"A2", {"x", false}}, {"B2", {"y", false}}};
-    for (const auto& [sheet, expected] : {std::pair{1, first}, std::pair{2, second}}) {
+    for (const auto& [sheet, expected] : {std::pair{0, first}, std::pair{1, second}}) {
         ASSERT_EQ(sheets[static_cast<std::size_t>(sheet)].cells.size(), expected.size()) << sheet;
         for (const auto& [ref, cell] : expected) {
             const XlsxCell& got = sheets[static_cast<std::size_t>(sheet)].cells.at(ref);
@@ -290,7 +290,7 @@ TEST_F(ExcelLinkTest, AFileListBecomesOneWorksheetPerFileOfferedForSavingAtQuit)
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "ExcelSendFileToExcelSheet");
     EXPECT_EQ(op().boxes[0].text, "File not found: " + folder() + "gone.txt");
-    EXPECT_EQ(ExcelLink.ExcelBook->SheetCount(), 2);
+    EXPECT_EQ(ExcelLink.ExcelBook->SheetCount(), 1);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ private:
     test::Restore<ProgramSettings> savedSettings_{Settings};
 };
 
+// A save dialog offers only the type's own files; an open dialog all files too.
 TEST_F(FileDialogTest, EachFileTypeSetsFilterTitleAndProposedName) {
     struct Case {
         const char* type;
@@ -32,27 +33,27 @@ TEST_F(FileDialogTest, EachFileTypeSetsFilterTitleAndProposedName) {
         const char* proposed;
     };
     const Case cases[] = {
-        {"DAT", 0, "ASCII Data Files (*.DAT)|*.DAT|All Files (*.*)|*.*|", "Open File To Save ASCII Data To",
+        {"DAT", 0, "ASCII Data Files (*.DAT)|*.DAT|", "Open File To Save ASCII Data To",
          "untitled.dat"},
         {"dat", 2, "ASCII Data Files (*.DAT)|*.DAT|All Files (*.*)|*.*|", "Open File To Read ASCII Data From",
          "untitled.dat"},
-        {"POS", 1, "ASCII Position Files (*.POS)|*.POS|All Files (*.*)|*.*|",
+        {"POS", 1, "ASCII Position Files (*.POS)|*.POS|",
          "Open File To Export POS Position Data To", "untitled.pos"},
         {"LEP", 2, "LEP Position Files (*.LEP)|*.LEP|All Files (*.*)|*.*|",
          "Open File To Import LEP Position Data From", "untitled.lep"},
-        {"TXT", 0, "Tarvelin Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*|", "Open File To Export Tarvelin Data To",
+        {"TXT", 0, "Tarvelin Text Files (*.TXT)|*.TXT|", "Open File To Export Tarvelin Data To",
          "untitled.txt"},
         {"OUT", 2, "Tarvelin Output Files (*.OUT)|*.OUT|All Files (*.*)|*.*|",
          "Open File To Input Tarvelin Data From", "untitled.out"},
-        {"XLS", 0, "Excel Files (*.XLS)|*.XLS|All Files (*.*)|*.*|", "Open File To Output Excel Data To",
+        {"XLS", 0, "Excel Files (*.XLS)|*.XLS|", "Open File To Output Excel Data To",
          "untitled.xls"},
-        {"XLSX", 1, "Excel Files (*.XLSX)|*.XLSX|All Files (*.*)|*.*|", "Open File To Output Excel Data To",
+        {"XLSX", 1, "Excel Files (*.XLSX)|*.XLSX|", "Open File To Output Excel Data To",
          "untitled.xlsx"},
-        {"BMP", 0, "Bitmap Image Files (*.BMP)|*.BMP|All Files (*.*)|*.*|", "Open File To Output Bitmap Image To",
+        {"BMP", 0, "Bitmap Image Files (*.BMP)|*.BMP|", "Open File To Output Bitmap Image To",
          "untitled.bmp"},
         {"BMP", 2, "Bitmap Image Files (*.BMP)|*.BMP|All Files (*.*)|*.*|", "Open File To Input Bitmap Image From",
          ""},
-        {"PCC", 1, "Tarvelin Column Condition Files (*.PCC)|*.PCC|All Files (*.*)|*.*|",
+        {"PCC", 1, "Tarvelin Column Condition Files (*.PCC)|*.PCC|",
          "Open File To Output Tarvelin Column Condition To", "untitled.pcc"},
         {"PCC", 2, "Tarvelin Column Condition Files (*.PCC)|*.PCC|All Files (*.*)|*.*|",
          "Open File To Input Tarvelin Column Condition From", ""},
@@ -110,6 +111,40 @@ TEST_F(FileDialogTest, ChosenNameMustCarryTheTypesExtension) {
         }
         EXPECT_EQ(name, c.chosen);  // the caller sees the chosen name either way
     }
+}
+
+// A name to save under without an extension gets the type's; one with
+// another extension is still refused.
+TEST_F(FileDialogTest, SavingAddsTheExtensionToANameWithout) {
+    struct Case {
+        const char* type;
+        const char* chosen;
+        const char* saved;  // nullptr: refused
+    } const cases[] = {
+        {"DAT", "/d/scan", "/d/scan.DAT"},     {"TXT", "/d/film.", "/d/film.TXT"},
+        {"DAT", "/d.x/scan", "/d.x/scan.DAT"}, {"dat", "/d/scan", "/d/scan.dat"},
+        {"TXT", "/d/film.txt", "/d/film.txt"}, {"TXT", "/d/film.dat", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        op().boxes.clear();
+        std::string name;
+        op().fileAnswers = {std::string(c.chosen)};
+        if (c.saved) {
+            IOGetFileName(0, c.type, name);
+            EXPECT_EQ(name, c.saved);
+            EXPECT_TRUE(op().boxes.empty());
+        } else {
+            EXPECT_THROW(IOGetFileName(0, c.type, name), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text, "Missing or wrong .TXT extension in data file name");
+        }
+    }
+    // Opening names an existing file as it is.
+    std::string name;
+    op().fileAnswers = {std::string("/d/scan")};
+    EXPECT_THROW(IOGetFileName(2, "DAT", name), Abort);
+    EXPECT_EQ(name, "/d/scan");
 }
 
 TEST_F(FileDialogTest, UnknownFileTypeIsReportedAndShowsNoDialog) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -22,6 +24,7 @@
 
 #include "app/windows/FormMAIN.h"
 #include "base/errors.h"
+#include "base/operator.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/settings.h"
@@ -257,6 +260,61 @@ TEST(QtOperatorMsgBox, EachButtonAndEscapeGiveTheirAnswer) {
         });
         EXPECT_EQ(op.MsgBox("Question", c.style, "T"), c.escape) << c.style << " Escape";
     }
+}
+
+// A save dialog offers only its own extension and adds it to a name without
+// one; a name with another extension is refused while the dialog is still up,
+// and the dialog comes back with the name under the right extension.
+TEST(QtOperatorFileDialog, ASaveNameGetsItsExtensionAndAnotherIsRefusedInTheDialog) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FileDialogRequest request;
+    request.save = true;
+    request.title = "Open File To Save ASCII Data To";
+    request.filter = "ASCII Data Files (*.DAT)|*.DAT|";
+    request.startFolder = dir.path().toStdString();
+    request.defaultExtension = "DAT";
+
+    struct Step {
+        const char* typed;      // the name typed into the dialog
+        QString shownName;      // the name the dialog came up with
+        QStringList filters;
+    };
+    std::vector<Step> steps = {{"scan.txt", {}, {}}, {"scan", {}, {}}};
+    std::size_t dialogs = 0;
+    QString warning, warningTitle;
+    std::function<void()> answer = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && dialogs < steps.size()) {
+                Step& step = steps[dialogs++];
+                step.filters = d->nameFilters();
+                const auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+                step.shownName = edit ? edit->text() : QString();
+                d->selectFile(step.typed);
+                if (dialogs < steps.size()) answer();
+                static_cast<QDialog*>(d)->accept();  // as its Save button does
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                warning = box->text();
+                warningTitle = box->windowTitle();
+                answer();
+                box->button(QMessageBox::Ok)->click();
+            } else {
+                answer();  // the next modal window is not up yet
+            }
+        });
+    };
+    answer();
+    QtOperator op;
+    const std::optional<std::string> chosen = op.GetFileName(request);
+    ASSERT_EQ(dialogs, 2u);
+    EXPECT_EQ(steps[0].filters, QStringList{"ASCII Data Files (*.DAT)"});
+    EXPECT_EQ(warningTitle, "Open File To Save ASCII Data To");
+    EXPECT_EQ(warning, "scan.txt has another extension than .DAT: name the file with the .DAT extension, or with "
+                       "none and .DAT is added");
+    EXPECT_EQ(steps[1].shownName, "scan.DAT");
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, (dir.path() + "/scan.DAT").toStdString());
 }
 
 TEST(QtOperatorInputBox, ReturnsTheTextOrNothingWhenCancelled) {

@@ -1,7 +1,7 @@
 #pragma once
 // Other programs on the same database file, for the reliability tests: a
-// writer killed in the middle of a transaction, and a running program's
-// lock on a scratch file.
+// writer killed in the middle of a transaction, a running program's lock on
+// a scratch file, and another program's lock on a database.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -68,6 +68,23 @@ public:
 
 private:
     int fd_;
+};
+
+// Another program's hold on a database: a connection of its own (not one of
+// the engine's) that keeps the whole file locked until it is dropped.
+class ForeignLock {
+public:
+    explicit ForeignLock(const std::string& path) {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
+                     nullptr, nullptr, nullptr);
+    }
+    ~ForeignLock() { sqlite3_close(db_); }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
 };
 
 }  // namespace tarvelin::test

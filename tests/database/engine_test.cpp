@@ -462,17 +462,33 @@ TEST_F(EngineTest, AReopenedFileIsReadAsItIsNow) {
     }
 }
 
-// A file another program holds is waited for, on the program's clock, a few
-// seconds; then the operator is told who is in the way.
+// A held file is waited for, on the program's clock, a few seconds; then
+// the operator is told who is in the way: another program, or a task of this
+// program itself that still has the file open.
 TEST_F(EngineTest, AHeldFileIsWaitedForThenReportedAsHeld) {
     NewProbe("held.mdb").Close();
     const std::string path = Path("held.mdb");
+    const std::string other = "The database file " + path +
+                              " is held by another program (database is locked). Try again when that program has "
+                              "finished with it.";
+    const std::string ours = "The database file " + path +
+                             " is in use by another task of this program (database is locked). Try again when that "
+                             "task has finished.";
     struct Case {
         int releaseAtPump;  // 0: never released
         bool readOnly;
-    } cases[] = {{3, true}, {40, false}, {0, true}, {0, false}};
+        bool foreign;  // held by another program's connection, else by one of ours
+    } cases[] = {{3, true, false}, {40, false, false}, {0, true, true}, {0, false, true},
+                 {0, true, false}, {0, false, false}};
     for (const auto& c : cases) {
-        std::optional<Database> holder(Database::Open(path, true, false));
+        SCOPED_TRACE(std::to_string(c.releaseAtPump) + (c.readOnly ? " reading" : " writing") +
+                     (c.foreign ? " foreign" : " ours"));
+        std::optional<Database> holder;
+        std::optional<test::ForeignLock> foreign;
+        if (c.foreign)
+            foreign.emplace(path);
+        else
+            holder.emplace(Database::Open(path, true, false));
         int pumps = 0;
         onPump = [&] {
             if (++pumps == c.releaseAtPump) holder.reset();
@@ -487,9 +503,7 @@ TEST_F(EngineTest, AHeldFileIsWaitedForThenReportedAsHeld) {
                 Database::Open(path, true, c.readOnly);
                 ADD_FAILURE() << "opened a held file";
             } catch (const DatabaseError& e) {
-                EXPECT_EQ(std::string(e.what()), "The database file " + path +
-                                                     " is held by another program (database is locked). Try again "
-                                                     "when that program has finished with it.");
+                EXPECT_EQ(std::string(e.what()), c.foreign ? other : ours);
             }
             EXPECT_GE(clock().Milliseconds() - start, 5000);
             EXPECT_LE(clock().Milliseconds() - start, 5200);

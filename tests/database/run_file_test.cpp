@@ -237,7 +237,7 @@ TEST_F(RunFileTest, AFailedCompactionLeavesTheRunIntact) {
     const std::string path = NewRun("R4.MDB", 20);
     Files.RunFileName = path;
     {
-        Database holder = Database::Open(path, true, false);  // the run is held open elsewhere
+        test::ForeignLock holder(path);  // another program holds the run open
         EXPECT_THROW(DataCompact(), Abort);
     }
     ASSERT_EQ(op().boxes.size(), 1u);

@@ -218,11 +218,27 @@ TEST_F(ExportTest, Format2SendsEachFileToItsOwnWorksheet) {
     const auto files = OutputSaveCustom2(*context, *sample, *standard);
     ASSERT_EQ(files.size(), 2u);
     const auto sheets = test::ReadXlsx(folder() + "book.xlsx");
-    ASSERT_EQ(sheets.size(), 3u);  // the new workbook's own sheet, then one per file
-    for (std::size_t k = 1; k <= 2; ++k) {
+    // One sheet per file, the first file on the book's first sheet.
+    ASSERT_EQ(sheets.size(), 2u);
+    const char* const labels[] = {"A", "B"};
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(sheets[k].name, "Sheet" + std::to_string(k + 1)) << k;
+        EXPECT_NE(sheets[k].cells.at("A6").text.find(labels[k]), std::string::npos) << k;  // the sample's label
         EXPECT_EQ(Trim(sheets[k].cells.at("A7").text), "LINE") << k;  // the heading's first cell
         EXPECT_EQ(sheets[k].cells.count("A10"), 1u) << k;             // the third data line
     }
+}
+
+// The label's column padding and blanks inside a sample name come out as
+// single blanks; the blank before the extension stays.
+TEST_F(ExportTest, Format2FileNamesHoldNoRunsOfBlanks) {
+    BuildRun({test::Unknown(1, "Alloy   A"), test::Unknown(12, " Fe  Ni ")});
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};
+    const auto files = OutputSaveCustom2(*context, *sample, *standard);
+    const std::string run = std::filesystem::path(Files.RunFileName).stem().string();
+    EXPECT_EQ(files, (std::vector<std::string>{UserFile(run + " Un 1 Alloy A .DAT"),
+                                                UserFile(run + " Un 12 Fe Ni .DAT")}));
+    for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
 
 // ---------------------------------------------------------------- format #3

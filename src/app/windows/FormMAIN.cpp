@@ -22,6 +22,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "acquisition/acquire_stop.h"
+#include "acquisition/acquire_window.h"
 #include "acquisition/windows/FormACQUIRE.h"
 #include "analysis/analysis_driver.h"
 #include "analysis/windows/FormANALYSIS.h"
@@ -571,21 +573,37 @@ void FormMAIN::CloseAs(UnloadMode mode) {
 void FormMAIN::closeEvent(QCloseEvent* event) {
     const UnloadMode mode = unloadMode_;
     // An analysis runs beneath this close (it came through the analysis'
-    // own event processing, e.g. while it waits between samples): it is
-    // stopped first, and the window closes once the analysis has unwound.
-    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress) {
-        event->ignore();
-        if (!closeAfterAnalysis_) {
+    // own event processing, e.g. while it waits between samples), or the
+    // automation or an acquisition runs on the acquisition timer: the
+    // operator is asked first, and on Yes it is stopped, the lines already
+    // stored kept, before the run is closed, so that nothing is left half
+    // written and the instrument is left safe. The window closes once what
+    // ran has unwound.
+    const auto analysing = [] { return Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress; };
+    if (closeAfterStop_ || analysing() || AnyTickActivity()) {
+        if (!closeAfterStop_) {
             bool stop = false;
-            EntryPoint("Form_QueryUnload",
-                       [&] { stop = AnalyzeStopToClose("FormMAIN", "Do you want to stop it and close Tarvelin?"); });
-            if (!stop) return;
-            closeAfterAnalysis_ = true;
+            constexpr std::string_view question = "Do you want to stop it and close Tarvelin?";
+            EntryPoint("Form_QueryUnload", [&] {
+                stop = analysing() ? AnalyzeStopToClose("FormMAIN", question)
+                                   : AcquireStopToClose("FormMAIN", question);
+            });
+            if (!stop) {
+                event->ignore();
+                return;
+            }
+            closeAfterStop_ = true;
         }
-        QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
-        return;
+        // An acquisition that ran under the analysis is stopped too once the
+        // analysis has unwound.
+        if (!analysing()) EntryPoint("Form_QueryUnload", [] { AcquireStopForClose(); });
+        if (analysing() || AnyTickActivity()) {
+            event->ignore();
+            QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
+            return;
+        }
     }
-    closeAfterAnalysis_ = false;
+    closeAfterStop_ = false;
     bool cancel = false;
     EntryPoint("Form_QueryUnload", [&] { cancel = FormMAINQueryUnload(mode); });
     if (cancel) {

@@ -92,8 +92,8 @@ private:
     void menuHelpHelpOnTARVELIN_Click();
 
     bool activated_ = false;
-    bool closeAfterAnalysis_ = false;  // the operator agreed to stop an analysis and close
-    int buttonsHeight_ = 0;            // the row of the four buttons above the log
+    bool closeAfterStop_ = false;  // the operator agreed to stop an analysis or acquisition and close
+    int buttonsHeight_ = 0;        // the row of the four buttons above the log
     UnloadMode unloadMode_ = UnloadMode::FormControlMenu;
     MainWindowInterface* previousWindow_ = nullptr;
     std::map<std::string, QAction*> items_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -245,8 +246,27 @@ std::optional<std::string> QtOperator::GetFileName(const FileDialogRequest& requ
     // A pattern such as "*.mdb" is a hint for the filter, not a name.
     if (!request.fileName.empty() && request.fileName.find('*') == std::string::npos)
         dialog.selectFile(ToQ(request.fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
+    const QString extension = ToQ(request.defaultExtension);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        QString chosen = dialog.selectedFiles().first();
+        if (!request.save || extension.isEmpty()) return chosen.toStdString();
+        // A name to save under gets the file's extension when it has none;
+        // one with another extension is refused while the dialog can still
+        // be answered again, so the operator does not start over.
+        const QString suffix = QFileInfo(chosen).suffix();
+        if (suffix.isEmpty()) {
+            if (!chosen.endsWith('.')) chosen += '.';
+            return (chosen + extension).toStdString();
+        }
+        if (suffix.compare(extension, Qt::CaseInsensitive) == 0) return chosen.toStdString();
+        MsgBox((QFileInfo(chosen).fileName() + " has another extension than ." + extension +
+                ": name the file with the ." + extension + " extension, or with none and ." + extension +
+                " is added")
+                   .toStdString(),
+               MsgBoxStyle::Exclamation, request.title);
+        dialog.selectFile(QFileInfo(chosen).completeBaseName() + "." + extension);
+    }
 }
 
 std::optional<std::string> QtOperator::BrowseForFolder(std::string_view startFolder, std::string_view title) {

@@ -1,0 +1,227 @@
+// Closing the main window while an automated traverse runs on the simulated
+// instrument: the operator is asked first, No keeps the run going, Yes stops
+// it with the lines already stored kept and the instrument safe, then the
+// program closes as always. The acquisition timer is the test's own ticks on
+// the driven clock.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "acquisition/sample_acquisition_fixture.h"
+#include "app/windows/FormMAIN.h"
+#include "base/clock.h"
+#include "base/files.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
+#include "positions/automate_engine.h"
+#include "positions/fake_position_view.h"
+#include "positions/position_lists.h"
+
+namespace tarvelin {
+namespace {
+
+class CloseDuringAutomationTest : public test::SampleAcquisitionTest {
+protected:
+    void SetUp() override {
+        SampleAcquisitionTest::SetUp();
+        // The close re-reads the settings and tables of the program folder.
+        for (const auto& entry : std::filesystem::directory_iterator(TARVELIN_PROGRAM_FOLDER)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && !entry.path().extension().empty() &&
+                !std::filesystem::exists(folder() + name))
+                CopyShippedFile(name);
+        }
+        std::filesystem::create_directories(folder() + "UserData");
+        Files.ProgramIniFile = folder() + "TARVELIN.INI";
+        Files.UserDatabaseFile = folder() + "USER.MDB";
+        Files.PositionDatabaseFile = folder() + "POSITION.MDB";
+        PositionOpenNewFile();
+        PositionLists = {};
+        Automation = {};
+        AutomationSetups = {};
+        Settings.IncrementXForAdditionalPoints = 0;
+        Settings.IncrementYForReStandardizations = 0;
+        Settings.DefaultBlankBeamFlag = true;
+        RunOptions.UseConfirmDuringAcquisition = false;
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        RunOptions.UseAutoFocusFlag = false;
+        RunOptions.UseBeamDeflection = false;
+        Add(Sample(1, "Quartz", 101));
+        Add(Sample(2, "base"));
+        for (int i = 1; i <= 5; ++i) Tick();
+
+        // An unknown of four points along X, to be acquired.
+        PositionSampleRecord s;
+        s.Types = 2;
+        s.Numbers = 1;
+        s.Names = "traverse";
+        s.KiloVolts = 15;
+        s.BeamCurrents = 20;
+        s.BeamSizes = 1;
+        s.TakeOffs = 40;
+        PositionAddSample(1, s);
+        for (std::int16_t n = 1; n <= 4; ++n) {
+            PositionRecord p;
+            p.StageX = 100.0f + 5.0f * static_cast<float>(n);
+            p.StageY = 200;
+            p.GrainNumber = 1;
+            PositionAddPosition(1, n, p);
+        }
+        PositionLoadList(0, view);
+        for (int i = 0; i < view.ListCount(); ++i) view.ListSetSelected(i, true);
+        op().boxes.clear();
+    }
+    void TearDown() override {
+        Automation = {};
+        SampleAcquisitionTest::TearDown();
+    }
+
+    // The lines stored of the traverse's sample, the run's third.
+    int StoredLines() {
+        if (SampleIndex.NumberOfSamples < 3) return 0;
+        return Row(3).DataRows;
+    }
+    // Ticks until `lines` lines are stored and the next one is being counted.
+    void TickUntilCounting(int lines) {
+        for (int i = 0; i < 200000 && StoredLines() < lines; ++i) Tick();
+        ASSERT_EQ(StoredLines(), lines);
+        for (int i = 0; i < 200000 && !Flags.SampleInProgress; ++i) Tick();
+        Tick(3);
+        ASSERT_TRUE(Flags.SampleInProgress) << "no line being counted";
+    }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> texts;
+        for (const test::ShownBox& b : op().boxes) texts.push_back(b.title + ": " + b.text);
+        return texts;
+    }
+
+    test::FakePositionView view;
+
+private:
+    test::Restore<ProgramFiles> files_{Files};
+    test::Restore<AutomationSetupOptions> setups_{AutomationSetups};
+    test::Restore<ProgramSettings> settings_{Settings};
+    test::Restore<RunOptionSet> options_{RunOptions};
+};
+
+TEST_F(CloseDuringAutomationTest, NoKeepsTheRunGoingAndYesStopsItKeepingTheStoredLinesThenCloses) {
+    const std::string run = Files.RunFileName;
+    ASSERT_FALSE(run.empty());
+    FormMAIN window;
+    window.show();
+    std::array<bool, 8> actions{};
+    actions[5] = true;  // acquire the unknowns
+    AcquireStartAutomate(view, actions);
+    ASSERT_TRUE(Flags.AutomateInProgress);
+    ASSERT_NO_FATAL_FAILURE(TickUntilCounting(1));
+    op().boxes.clear();
+
+    const std::string question =
+        "FormMAIN: Sample automation is in progress. Do you want to stop it and close Tarvelin?";
+    // No: nothing else is asked and the traverse goes on to its next line.
+    op().answers = {MsgBoxAnswer::No};
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2);
+    EXPECT_EQ(Files.RunFileName, run);
+    EXPECT_TRUE(Flags.AutomateInProgress);
+    ASSERT_NO_FATAL_FAILURE(TickUntilCounting(2));
+
+    // Yes: the automation stops at once with its two stored lines, the beam
+    // is blanked, and the program asks about the run as always and closes;
+    // no step of the stop fails and no file is reported held. (The questions
+    // after those two are the close's own: a standard not yet acquired, the
+    // first usage record, and positions outside the limits of the shipped
+    // tables the close reads again, which are not this instrument's.)
+    op().boxes.clear();
+    Instrument.BeamOn = true;
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    const std::vector<std::string> texts = Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], question);
+    EXPECT_EQ(texts[1], "TarvFormCloseFile: Are you sure you want to close the current Tarvelin file " + run + "?");
+    for (const std::string& t : texts) {
+        EXPECT_EQ(t.find("AcquireStop"), std::string::npos) << t;
+        EXPECT_EQ(t.find("is held by"), std::string::npos) << t;
+        EXPECT_EQ(t.find("is in use by"), std::string::npos) << t;
+    }
+    EXPECT_FALSE(AnyTickActivity());
+    EXPECT_FALSE(Flags.AbortFlag);
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_FALSE(Instrument.BeamOn);
+    EXPECT_FALSE(Demo.DemoInitialized);
+
+    // The run keeps the lines stored before the close, each whole.
+    Files.RunFileName = run;
+    DataGetMDBIndex(run);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, 3);
+    const SampleRecord traverse = Row(3);
+    EXPECT_EQ(traverse.Names, "traverse");
+    ASSERT_EQ(traverse.DataRows, 2);
+    for (int l = 1; l <= 2; ++l) {
+        EXPECT_NEAR(traverse.StagePositions[l][1], 100.0f + 5.0f * static_cast<float>(l), 0.01f) << l;
+        EXPECT_GT(traverse.OnCount[1][l], 0) << l;
+    }
+}
+
+// The close can come through the events the acquisition tick lets through
+// while it starts a point: the tick is not pulled from under itself. It sees
+// the stop as it unwinds and stops the run; the window closes on its next
+// try (the retry timer's close, made here by the test), without asking again.
+TEST_F(CloseDuringAutomationTest, ACloseThroughTheTicksOwnEventsLetsTheTickStopTheRun) {
+    const std::string run = Files.RunFileName;
+    FormMAIN window;
+    window.show();
+    std::array<bool, 8> actions{};
+    actions[5] = true;
+    AcquireStartAutomate(view, actions);
+    ASSERT_NO_FATAL_FAILURE(TickUntilCounting(1));
+    op().boxes.clear();
+
+    bool closedInTick = false, runningWhenAsked = false;
+    std::function<void()> previous;
+    previous = SetEventPump([&] {
+        if (!closedInTick && AcquirePositionCountTickRunning()) {
+            closedInTick = true;
+            op().answers = {MsgBoxAnswer::Yes};
+            EXPECT_FALSE(window.close());
+            runningWhenAsked = Flags.AutomateInProgress && Flags.AbortFlag;
+        }
+        if (previous) previous();
+    });
+    for (int i = 0; i < 200000 && !closedInTick; ++i) Tick();
+    SetEventPump(previous);
+    ASSERT_TRUE(closedInTick);
+    EXPECT_TRUE(runningWhenAsked) << "the close stopped the run from under its tick";
+    // The run has stopped; what is left (the stage on its way to the next
+    // point) the next try of the close stops.
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    EXPECT_EQ(StoredLines(), 2);
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "FormMAIN: Sample automation is in progress. Do you want to stop it and close Tarvelin?"});
+
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(AnyTickActivity());
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(Texts()[0], "TarvFormCloseFile: Are you sure you want to close the current Tarvelin file " + run + "?");
+    EXPECT_TRUE(Files.RunFileName.empty());
+    Files.RunFileName = run;
+    DataGetMDBIndex(run);
+    EXPECT_EQ(StoredLines(), 2);
+}
+
+}  // namespace
+}  // namespace tarvelin
