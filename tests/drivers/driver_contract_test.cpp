@@ -605,6 +605,51 @@ TEST_F(LibraryContractTest, EdaxStageHasNoCountsAndItsPositionsAreWholeNumbers) 
     EXPECT_FLOAT_EQ(Instrument.MotorPositions[4], 30);
 }
 
+// ------------------------------------------------------------------ Omvelt
+
+class OmveltContractTest : public OmveltTest {
+protected:
+    void SetUp() override {
+        OmveltTest::SetUp();
+        ProgramData.MinimumCountTime = 0.01f;
+        ProgramData.MaximumCountTime = 1000000;
+    }
+    // Every channel of the first board answers alike.
+    void Board(std::int32_t status, float elapsed, std::int32_t counts) {
+        for (std::int16_t c = 0; c <= kCountersPerBoard; ++c) tc().counters[{11, c}] = {status, elapsed, counts};
+    }
+};
+
+TEST_F(OmveltContractTest, CounterTimerBoards) {
+    OmveltInitInterface();
+    ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    const auto board = [&](std::int32_t status, float elapsed, std::int32_t counts) {
+        return [&, status, elapsed, counts] { Board(status, elapsed, counts); };
+    };
+    const std::string name = RealTimeInterfaceName(1);
+    const std::vector<ContractRow> rows = {
+        {"polled before its reply", board(0, 3, 300), Running()},
+        {"done", board(1, 10, 4321), Finished(4321, 10)},
+        {"zero elapsed time while running", board(0, 0, 0), Running()},
+        Cannot("a non-number", "the board returns its counts as a whole number"),
+        {"NaN", board(1, std::numeric_limits<float>::quiet_NaN(), 4321),
+         Refused("RealTimeGetCounts", "The " + name + " interface returned an elapsed count time of NaN")},
+        {"1e39", board(1, std::numeric_limits<float>::infinity(), 4321),
+         Refused("RealTimeGetCounts", "The " + name + " interface returned an elapsed count time of Infinity")},
+        {"negative counts", board(1, 10, -12345),
+         Refused("RealTimeGetCounts", "The " + name + " interface returned counts of -12345 for GetCounts on scaler 2")},
+        Cannot("silence", kLibraryAnswersAtOnce),
+        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
+        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
+        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
+    };
+    for (const ContractRow& row : rows) {
+        if (!row.cannot.empty()) continue;
+        Board(0, 0, 0);
+        CheckCountRow(op(), clock(), 2, 10, row, nullptr);
+    }
+}
+
 // ------------------------------------------------------------ remote login
 
 class RloginContractTest : public RloginTest {
