@@ -819,12 +819,16 @@ protected:
         return ref;
     }
     void TearDown() override {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) SetInterfaceDriver(it->first, std::move(it->second));
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->first < 0) SetEdaxStageDriver(std::move(it->second));
+            else SetInterfaceDriver(it->first, std::move(it->second));
+        }
         InstrumentTest::TearDown();
     }
 
-private:
+    // Type -1: the EDAX stage driver.
     std::vector<std::pair<std::int16_t, std::unique_ptr<InstrumentDriver>>> saved_;
+    GarbageDriver* stageDriver_ = nullptr;
 };
 
 TEST_F(GuardContractTest, EveryInterfaceTypeRefusesGarbageBeforeAnythingIsStored) {
@@ -847,7 +851,7 @@ TEST_F(GuardContractTest, EveryInterfaceTypeRefusesGarbageBeforeAnythingIsStored
         {"a NaN time", 1234, static_cast<float>(nan), false, "an elapsed count time of NaN"},
         {"a negative time once done", 1234, -2.5f, true, "an elapsed count time of -2.5"},
     };
-    for (std::int16_t type = 2; type < kInterfaceTypes; ++type) {
+    for (std::int16_t type = 0; type < kInterfaceTypes; ++type) {
         GarbageDriver& driver = Use(type);
         for (const Case& c : counts) {
             SCOPED_TRACE(std::to_string(type) + " " + c.name);
@@ -901,17 +905,36 @@ TEST_F(GuardContractTest, EveryInterfaceTypeRefusesGarbageBeforeAnythingIsStored
              },
              "an absorbed current of NaN for GetAbsorbed"},
         };
-        for (const Read& r : reads) {
+        std::vector<Read> all(std::begin(reads), std::end(reads));
+        // The stage is read as a whole only where a driver reads it so.
+        if (type == 7 || type == 8) {
+            Settings.EdaxStagePresent = type == 8;
+            if (type == 8) {
+                saved_.emplace_back(-1, SetEdaxStageDriver(std::make_unique<GarbageDriver>()));
+                stageDriver_ = static_cast<GarbageDriver*>(&EdaxStageDriver());
+            }
+            all.push_back({"an infinite stage position", static_cast<float>(inf),
+                           [] { RealTimeGetStageMotorPositions(); },
+                           "a position of Infinity for GetStageMotorPositions of axis X"});
+        }
+        for (const Read& r : all) {
             SCOPED_TRACE(std::to_string(type) + " " + r.name);
+            if (type == 1 && std::string(r.name).find("current") != std::string::npos) continue;
+            if (stageDriver_) stageDriver_->position = r.value;
             op().boxes.clear();
             Instrument.MotorPositions[1] = 41000;
+            Instrument.MotorPositions[Settings.XMotor] = 500;
             driver.position = r.value;
             driver.current = r.value;
             EXPECT_THROW(r.read(), Abort);
             EXPECT_EQ(Instrument.MotorPositions[1], 41000);
+            EXPECT_EQ(Instrument.MotorPositions[Settings.XMotor], 500);
             ASSERT_FALSE(op().boxes.empty());
             EXPECT_NE(op().boxes.back().text.find(r.fragment), std::string::npos) << op().boxes.back().text;
-            EXPECT_NE(op().boxes.back().text.find(RealTimeInterfaceName(type)), std::string::npos);
+            const std::string name = stageDriver_ && std::string(r.name).find("stage") != std::string::npos
+                                         ? "The EDAX stage interface"
+                                         : "The " + RealTimeInterfaceName(type) + " interface";
+            EXPECT_EQ(op().boxes.back().text.rfind(name, 0), 0u) << op().boxes.back().text;
         }
     }
 }
