@@ -85,7 +85,7 @@ constexpr ReplyRange kStatusRange{"a status", -1e9, 1e9};
 constexpr ReplyRange kAnyValue{"a value", -3.4e38, 3.4e38};
 // The counts are read from the reply's last 8 characters.
 constexpr ReplyRange kCountsRange{"counts", 0, 99999999};
-// The controller's count timer runs 2^32 microseconds at most.
+// The longest count of this interface, 4294 s, is 2^32 microseconds.
 constexpr ReplyRange kSecondsRange{"an elapsed time", 0, 4294.967296};
 constexpr ReplyRange kCurrentRange{"a beam current", 0, 3.4e38};
 constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
@@ -436,7 +436,8 @@ void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
         }
         if (Settings.PHAInteDiffPresent)
             pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kVoltTolerance ? 0 : -1;
-        if (Settings.PHADeadtimePresent) pha.deadTime = static_cast<float>(Value(title, "INQ DEDTIM", kDeadTimeRange) / 1000000);
+        if (Settings.PHADeadtimePresent)
+            pha.deadTime = static_cast<float>(Value(title, "INQ DEDTIM", kDeadTimeRange) / 1000000);
     });
 }
 
