@@ -9,6 +9,9 @@
 namespace tarvelin {
 
 inline constexpr std::int16_t kInterfaceTypes = 9;  // 0..8
+// Interface type 7 has a connection for the column and one for each tunable
+// spectrometer, six in all.
+inline constexpr int kRloginMaxSpectrometers = 5;
 
 // "Demonstration (Internal)", "Omvelt (DLL)" ...; type 6 by its board type,
 // empty for a board type without a name.

@@ -25,6 +25,13 @@
 namespace tarvelin {
 
 void RealTimeCheckInterfaceSettings() {
+    // The remote-login interface has one connection per tunable spectrometer
+    // beside the column's, and no more.
+    if (Settings.InterfaceType == 7 && Settings.NumberOfTunableSpecs > kRloginMaxSpectrometers)
+        FailAndEnd("RealTimeInitInterface",
+                   "NumberOfTunableSpecs of" + Str(Settings.NumberOfTunableSpecs) + " is more than the " +
+                       StrNoBlank(kRloginMaxSpectrometers) + " tunable spectrometers that InterfaceType 7 (" +
+                       RealTimeInterfaceName(7) + ") can serve (check the key in " + Files.ProgramIniFile + ")");
     // Moving the stage in one command needs a driver that can: without one
     // the moves would do nothing while the program believed them made.
     if (!Settings.MoveAllStageMotorsHardwarePresent) return;

@@ -151,10 +151,23 @@ CurrentKind Absorbed() {
             Instrument.LastEnteredAbsorbedCurrent, true};
 }
 
+// One reading of the driver; a value that is not a finite number in its
+// range is refused before anything is stored. A beam current below 0 is no
+// reading; an absorbed current may be either sign, as the specimen's is.
 bool DriverReading(const CurrentKind& k, float& current, float& time) {
-    return Driver(RealTimeOp::GetFaraday, [&](InstrumentDriver& d) {
-        return k.absorbed ? d.GetAbsorbed(current, time) : d.GetFaraday(current, time);
+    float reading = current, readingTime = time;
+    const bool done = Driver(RealTimeOp::GetFaraday, [&](InstrumentDriver& d) {
+        return k.absorbed ? d.GetAbsorbed(reading, readingTime) : d.GetFaraday(reading, readingTime);
     });
+    const std::string operation = k.absorbed ? "GetAbsorbed" : "GetFaraday";
+    RealTimeCheckReading(k.getTitle, RealTimeInterfaceName(Type()), operation,
+                         k.absorbed ? "an absorbed current" : "a beam current", reading,
+                         k.absorbed ? kAnyReading : kNonNegativeReading);
+    RealTimeCheckReading(k.getTitle, RealTimeInterfaceName(Type()), operation, "a count time", readingTime,
+                         kNonNegativeReading);
+    current = reading;
+    time = readingTime;
+    return done;
 }
 
 void StartCurrent(const CurrentKind& k, float value, float nominal) {

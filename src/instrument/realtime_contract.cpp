@@ -1,11 +1,16 @@
 #include "instrument/realtime_contract.h"
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "base/clock.h"
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/settings.h"
+#include "base/text.h"
 #include "base/waits.h"
 #include "instrument/realtime.h"
 
@@ -37,6 +42,21 @@ void RealTimeFault(std::string_view title, const std::exception& e) {
 
 void RealTimeFaultUnblanked(std::string_view title, const std::exception& e) {
     IOMsgBox(e.what(), MsgBoxStyle::Stop, title);
+}
+
+const ReadingRange kAnyReading{"a finite number", -std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::max()};
+const ReadingRange kNonNegativeReading{"a finite number not below 0", 0, std::numeric_limits<float>::max()};
+const ReadingRange kCountReading{"a finite number from 0 to 1E+15", 0, 1e15};
+
+void RealTimeCheckReading(std::string_view title, std::string_view interfaceName, std::string_view operation,
+                          std::string_view what, double value, const ReadingRange& range) {
+    if (std::isfinite(value) && value >= range.lo && value <= range.hi) return;
+    const std::string text = std::isnan(value)   ? std::string("NaN")
+                             : std::isinf(value) ? std::string(value > 0 ? "Infinity" : "-Infinity")
+                                                 : StrNoBlank(value);
+    RealTimeFail(title, "The " + std::string(interfaceName) + " interface returned " + std::string(what) + " of " +
+                            text + " for " + std::string(operation) + " (must be " + std::string(range.rule) + ")");
 }
 
 void RealTimeMoveWait() {

@@ -53,6 +53,25 @@ decltype(auto) RealTimeGuardUnblanked(std::string_view title, F&& body) {
     return GuardedBy(RealTimeFaultUnblanked, title, std::forward<F>(body));
 }
 
+// What a value returned by a driver may be: the rule named in the message
+// and its range.
+struct ReadingRange {
+    std::string_view rule;
+    double lo, hi;
+};
+// Any value a single-precision number holds.
+extern const ReadingRange kAnyReading;
+// A current or a time: 0 or more.
+extern const ReadingRange kNonNegativeReading;
+// Whole counts of one count, exact in a double well beyond any counter.
+extern const ReadingRange kCountReading;
+
+// Refuses a value that a driver returned and that is not a finite number in
+// `range`, before anything is stored: blanks the beam and shows, titled
+// `title`, a message naming the interface, the operation and the value.
+void RealTimeCheckReading(std::string_view title, std::string_view interfaceName, std::string_view operation,
+                          std::string_view what, double value, const ReadingRange& range);
+
 // Between polls of a move that a helper waits for: the simulated instrument
 // moves only when polled, so it is polled again at once after pumping
 // events; the others are polled every RealTimeInterval seconds.

@@ -141,6 +141,12 @@ void RealTimeGetCounts(std::int16_t scaler, std::int16_t channel, bool& done) {
             BusyCall busy(RealTimeOp::GetCounts, Type());
             done = Counters().GetCounts(scaler, counts, elapsed, channel);
         }
+        // Garbage from a driver must never become a stored count.
+        const std::string operation = "GetCounts on scaler " + StrNoBlank(static_cast<int>(scaler));
+        const std::string name =
+            RealTimeInterfaceName(Type() == 1 && Settings.CounterTimerType != 0 ? std::int16_t{0} : Type());
+        RealTimeCheckReading(title, name, operation, "counts", counts, kCountReading);
+        RealTimeCheckReading(title, name, operation, "an elapsed count time", elapsed, kNonNegativeReading);
         if (done)
             RealTimeTrace("Finished count on scaler " + Str(scaler) + " with " + Str(counts) + " counts and " +
                           Str(elapsed) + " seconds");

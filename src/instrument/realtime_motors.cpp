@@ -48,6 +48,11 @@ MotorDriver* MotorDriverFor(std::int16_t motor) {
     return Settings.EdaxStagePresent ? &EdaxStageDriver() : nullptr;
 }
 
+// The name of the interface that drives `motor`, for the messages.
+std::string InterfaceOf(std::int16_t motor) {
+    return Type() == 8 && IsStageMotor(motor) ? "EDAX stage" : RealTimeInterfaceName(Type());
+}
+
 StageDriver* StageDriverFor() {
     switch (Type()) {
         case 0:
@@ -130,8 +135,15 @@ void RealTimeMoveMotor(std::int16_t motor, float& position) {
 void RealTimeGetMotorPosition2(std::int16_t motor, float& position) {
     RealTimeGuard("RealTimeGetMotorPosition2", [&] {
         if (MotorDriver* driver = MotorDriverFor(motor)) {
-            BusyCall busy(RealTimeOp::GetMotorPosition, Type());
-            position = driver->GetMotorPosition(motor);
+            float read = 0;
+            {
+                BusyCall busy(RealTimeOp::GetMotorPosition, Type());
+                read = driver->GetMotorPosition(motor);
+            }
+            RealTimeCheckReading("RealTimeGetMotorPosition2", InterfaceOf(motor),
+                                 "GetMotorPosition of motor " + StrNoBlank(static_cast<int>(motor)), "a position", read,
+                                 kAnyReading);
+            position = read;
         }
     });
 }
@@ -275,8 +287,20 @@ void RealTimeMoveStageMotors(std::int16_t keepW, float x, float y, float z, floa
 void RealTimeGetStageMotorPositions2(float& x, float& y, float& z, float& w) {
     RealTimeGuard("RealTimeGetStageMotorPositions2", [&] {
         if (StageDriver* driver = StageDriverFor()) {
-            BusyCall busy(RealTimeOp::GetStageMotorPositions, Type());
-            driver->GetStageMotorPositions(x, y, z, w);
+            float read[4] = {x, y, z, w};
+            {
+                BusyCall busy(RealTimeOp::GetStageMotorPositions, Type());
+                driver->GetStageMotorPositions(read[0], read[1], read[2], read[3]);
+            }
+            const char* axes[] = {"X", "Y", "Z", "W"};
+            for (int a = 0; a < 4; ++a)
+                RealTimeCheckReading("RealTimeGetStageMotorPositions2", InterfaceOf(Settings.XMotor),
+                                     std::string("GetStageMotorPositions of axis ") + axes[a], "a position", read[a],
+                                     kAnyReading);
+            x = read[0];
+            y = read[1];
+            z = read[2];
+            w = read[3];
         }
     });
 }

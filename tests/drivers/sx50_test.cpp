@@ -274,7 +274,7 @@ TEST_F(SX50Test, TheCrystalInPositionIsTheLastConfiguredMatch) {
     ExpectOneBox("SX50GetCrystalStatus", "Crystal flip on spectrometer  1 timed out");
 }
 
-TEST_F(SX50Test, PHAItemsGoInOrderAsWholeProductsAndTheReadLeavesTheCodes) {
+TEST_F(SX50Test, PHAItemsGoInOrderAsWholeProductsAndTheReadKeepsTheInstrumentsDeadTimeCode) {
     Settings.PHAHardwarePresent = true;
     Settings.PHAGainBiasPresent = true;
     Settings.PHAInteDiffPresent = true;
@@ -299,7 +299,11 @@ TEST_F(SX50Test, PHAItemsGoInOrderAsWholeProductsAndTheReadLeavesTheCodes) {
     EXPECT_FLOAT_EQ(bias, 1700);
     EXPECT_EQ(mode, -1);
     EXPECT_EQ(dead, 9);
-    EXPECT_EQ(Tables.ScalerSX50PHACodes[1], 7);
+    EXPECT_EQ(Tables.ScalerSX50PHACodes[1], 3);
+    // The next setting sends back the code the instrument holds.
+    sx50_->calls.clear();
+    SX50SetPHAParameters(1, 4.3f, 1.1f, 1500.9f, 1700, -1, 2);
+    EXPECT_EQ(sx50_->CallsOf("SX_SetPHA").back(), "SX_SetPHA 1 LIFH 2 3");
     // A value beyond the instrument's range sends nothing.
     sx50_->calls.clear();
     EXPECT_THROW(SX50SetPHAParameters(1, 4000, 1, 1, 1, 0, 0), Abort);

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "drivers/jeol_rlogin/jeol_rlogin.h"
 #include "drivers/jeol_rlogin/rlogin_channel.h"
+#include "instrument/interface_types.h"
 
 namespace tarvelin {
 
@@ -225,7 +226,13 @@ RloginChannel* RloginChannelOf(std::int16_t c) {
     return Channels()[static_cast<std::size_t>(c)].get();
 }
 
+static_assert(kRloginMaxConnection == kRloginMaxSpectrometers, "one connection per spectrometer beside the column's");
+
 void RloginInitConnection(const std::string& lineEnd) {
+    // The interface start refuses more; a connection table read past its end
+    // would call a channel that does not exist.
+    if (Settings.NumberOfTunableSpecs < 0 || Settings.NumberOfTunableSpecs > kRloginMaxConnection)
+        ThrowRunTimeError(kSubscriptOutOfRange);
     RloginLink.LastConnection = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs);
     for (std::int16_t c = 0; c <= kRloginMaxConnection; ++c) {
         RloginLink.RloginBuffers[c].clear();

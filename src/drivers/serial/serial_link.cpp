@@ -38,6 +38,8 @@ Link& TheLink() {
 
 // How long one look for bytes may block, so that the window stays responsive.
 constexpr int kPollMilliseconds = 5;
+// The most one discard drops.
+constexpr std::int64_t kSerialDiscardLimit = 8 * kSerialBufferSize;
 
 // The event code of the first counter that rose since the last look.
 int RaisedEvent() {
@@ -147,6 +149,36 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
             IOMsgBox(SerialEventText(code), MsgBoxStyle::Exclamation, "CommSerialPort");
         if (Flags.AbortFlag) throw Abort{};
         if (got) return true;
+        if (Clock().Milliseconds() >= deadlineMs) return false;
+    }
+}
+
+std::int64_t SerialLinkDiscard() {
+    QSerialPort* port = TheLink().port.get();
+    if (!port || !port->isOpen()) return 0;
+    std::int64_t dropped = 0;
+    port->waitForReadyRead(0);
+    while (dropped < kSerialDiscardLimit) {
+        const QByteArray stale = port->read(kSerialBufferSize);
+        if (stale.isEmpty() && !port->waitForReadyRead(0)) break;
+        dropped += stale.size();
+    }
+    return dropped;
+}
+
+bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
+    for (;;) {
+        PumpEvents();
+        QSerialPort* port = TheLink().port.get();
+        if (!port || !port->isOpen()) return false;
+        if (port->bytesAvailable() == 0) port->waitForReadyRead(kPollMilliseconds);
+        const QByteArray seen = port->peek(kSerialBufferSize);
+        const qsizetype at = seen.indexOf(end);
+        port->read(at >= 0 ? at + 1 : seen.size());
+        if (const int code = RaisedEvent())
+            IOMsgBox(SerialEventText(code), MsgBoxStyle::Exclamation, "CommSerialPort");
+        if (Flags.AbortFlag) throw Abort{};
+        if (at >= 0) return true;
         if (Clock().Milliseconds() >= deadlineMs) return false;
     }
 }

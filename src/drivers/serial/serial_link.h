@@ -44,6 +44,16 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs);
 // The deadline of a reply awaited from now.
 std::int64_t SerialLinkReplyDeadline();
 
+// Drops what waits on the line now, before a command whose reply must not be
+// taken from an earlier one; the number of bytes dropped. At most a few
+// buffers go per call, so that a chattering line cannot hold it.
+std::int64_t SerialLinkDiscard();
+
+// Reads and drops bytes up to and including the next `end`, as the read of a
+// byte does (events pumped, line errors and the operator's stop reported);
+// false when it did not come by `deadlineMs`.
+bool SerialLinkSkipLine(char end, std::int64_t deadlineMs);
+
 // Drops unsent bytes, what was received and at most one buffer more, so that
 // a chattering line cannot hold the clear.
 void SerialLinkClear();

@@ -74,11 +74,28 @@ std::string Ask(const std::string& command) {
     return text;
 }
 
+// What a reply value may be: its name for the message and its range.
+struct ReplyRange {
+    const char* what;
+    double lo, hi;
+};
+// A status: an error number below 0, 0 done, above 0 busy.
+constexpr ReplyRange kStatusRange{"a status", -1e9, 1e9};
+// Positions and PHA values as a single-precision number holds them.
+constexpr ReplyRange kAnyValue{"a value", -3.4e38, 3.4e38};
+// The counts are read from the reply's last 8 characters.
+constexpr ReplyRange kCountsRange{"counts", 0, 99999999};
+// The longest count of this interface, 4294 s, is 2^32 microseconds.
+constexpr ReplyRange kSecondsRange{"an elapsed time", 0, 4294.967296};
+constexpr ReplyRange kCurrentRange{"a beam current", 0, 3.4e38};
+constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
+
 // The number in `reply` from its character `from` (1-based) on, or in its
-// last `last` characters; a reply too short for the column or without a
-// number there is refused with the reply quoted, never read as 0.
+// last `last` characters; a reply too short for the column, without a
+// number there or with a number out of its range is refused with the
+// command and the reply quoted, never read as 0.
 double NumberIn(std::string_view title, const std::string& command, const std::string& reply, std::size_t from,
-                std::size_t last = 0) {
+                const ReplyRange& range, std::size_t last = 0) {
     std::string part;
     if (last > 0) {
         if (reply.size() < last)
@@ -95,15 +112,20 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
         if (blank != std::string::npos) v = ParseNumber(text.substr(0, blank));
     }
     if (!v || !std::isfinite(*v)) DriverFail(title, "Reply \"" + reply + "\" to " + command + " is not a number");
+    if (*v < range.lo || *v > range.hi)
+        DriverFail(title, "Reply \"" + reply + "\" to " + command + " is out of range for " + range.what +
+                              " (" + Trim(Str(range.lo)) + " to " + Trim(Str(range.hi)) + ")");
     return *v;
 }
 
-double Value(std::string_view title, const std::string& command) { return NumberIn(title, command, Ask(command), 1); }
+double Value(std::string_view title, const std::string& command, const ReplyRange& range = kAnyValue) {
+    return NumberIn(title, command, Ask(command), 1, range);
+}
 
 // -1 error, 0 done, 1 busy, from a status reply.
 int Status(std::string_view title, const std::string& command, const std::string& errorText, std::string& reply) {
     reply = Ask(command);
-    const double v = NumberIn(title, command, reply, 1);
+    const double v = NumberIn(title, command, reply, 1, kStatusRange);
     if (v < 0) DriverFail(title, errorText + reply);
     return v > 0 ? 1 : 0;
 }
@@ -147,6 +169,10 @@ void SESAMEStringOutput(std::string& text) {
         if (Flags.DebugMode) IOWriteLog("SESAME string output: " + text);
         LastCommand() = Trim(text);
         text = LastCommand() + "\r";
+        // Every reply answers the command just sent: what waits on the line
+        // now is left from an earlier one.
+        if (const std::int64_t stale = SerialLinkDiscard(); stale > 0 && Flags.DebugMode)
+            IOWriteLog("SESAME: " + std::to_string(stale) + " byte(s) left from an earlier command discarded");
         std::string error;
         if (!SerialLinkWrite(text, error)) LineFail(title, error);
     });
@@ -165,7 +191,12 @@ std::string SESAMEStringInput() {
                                     SerialPortDevice() + ")");
             if (c == '\r') break;
             reply += static_cast<char>(c);
-            if (reply.size() > kSesameReplyMaxLength) LineFail(title, "Input string is too long");
+            if (reply.size() > kSesameReplyMaxLength) {
+                // The rest of the line goes with it, or the next commands
+                // would take its pieces for their replies.
+                SerialLinkSkipLine('\r', deadline);
+                LineFail(title, "Input string is too long");
+            }
         }
         if (Flags.DebugMode) IOWriteLog("SESAME string input: " + reply);
         if (reply.empty()) LineFail(title, "Input string is zero length");
@@ -254,7 +285,7 @@ float SESAMEGetMotorPosition(std::int16_t motor) {
         CheckMotor(title, motor);
         if (motor <= Tunable()) return static_cast<float>(Value(title, Label(motor) + "INQ SP"));
         const std::string command = "INQ " + Label(motor);
-        return static_cast<float>(NumberIn(title, command, Ask(command), 14));
+        return static_cast<float>(NumberIn(title, command, Ask(command), 14, kAnyValue));
     });
 }
 
@@ -336,10 +367,12 @@ bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
         const bool done = Status(title, "STATUS " + Digits(s), "Error reading x-ray counts, SESAME error number = ",
                                  reply) == 0;
         const std::string timeCommand = Label(s) + "INQ PRTIME";
-        const double time = NumberIn(title, timeCommand, Ask(timeCommand), 12);
+        const double time = NumberIn(title, timeCommand, Ask(timeCommand), 12, kSecondsRange);
         const std::string countCommand = Label(s) + "INQ PRCNT";
-        const double value = NumberIn(title, countCommand, Ask(countCommand), 0, 8);
-        elapsed = static_cast<float>(time);
+        const double value = NumberIn(title, countCommand, Ask(countCommand), 0, kCountsRange, 8);
+        // A count that has only just begun may show no time yet; a running
+        // count reports a time above 0, which the dispatcher requires.
+        elapsed = !done && time <= 0 ? 0.0001f : static_cast<float>(time);
         counts = value;
         return done;
     });
@@ -403,7 +436,8 @@ void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
         }
         if (Settings.PHAInteDiffPresent)
             pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kVoltTolerance ? 0 : -1;
-        if (Settings.PHADeadtimePresent) pha.deadTime = static_cast<float>(Value(title, "INQ DEDTIM") / 1000000);
+        if (Settings.PHADeadtimePresent)
+            pha.deadTime = static_cast<float>(Value(title, "INQ DEDTIM", kDeadTimeRange) / 1000000);
     });
 }
 
@@ -424,7 +458,7 @@ void SESAMEFaraday(std::int16_t mode) {
 
 bool SESAMEGetFaraday(float& current) {
     return Guard("SESAMEGetFaraday", [&] {
-        current = static_cast<float>(Value("SESAMEGetFaraday", "INQ BECUR1"));
+        current = static_cast<float>(Value("SESAMEGetFaraday", "INQ BECUR1", kCurrentRange));
         return true;
     });
 }

@@ -583,9 +583,10 @@ void SX50GetPHAParameters(std::int16_t scaler, float& baseline, float& window, f
             scaled(read(0), Tables.ScalerBiasFactors[scaler], bias);
         }
         if (Settings.PHAInteDiffPresent) mode = read(5) != 0 ? -1 : 0;
-        // The dead-time item is read as the instrument has it; the table of
-        // codes to send stays as configured.
-        if (Settings.PHADeadtimePresent) read(2);
+        // The instrument's dead-time code becomes the scaler's code, so that
+        // the next setting sends back what the instrument holds; the dead-time
+        // argument in seconds is not what the instrument keeps.
+        if (Settings.PHADeadtimePresent) Tables.ScalerSX50PHACodes[scaler] = read(2);
     });
 }
 

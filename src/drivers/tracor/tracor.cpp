@@ -498,9 +498,16 @@ void TRACORStartCounts(std::int16_t scaler, float countTime) {
         const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
         CheckSpectrometer(title, s);
         const int command = TRACORConvertMotorToCommand(s);
+        // A reply of an earlier count still on the line would end this one at
+        // its first poll: what waits is filed first, then this count's
+        // mailbox is emptied. A line that keeps talking cannot hold the start.
+        for (int frames = 0; frames < kTracorCommands && !Tracor.TracorReadInProgress && SerialLinkWaiting() > 0;
+             ++frames)
+            TRACORCheckPACResponse(0);
         Tracor.TracorMailboxes.Empty(command);
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(1) + TRACOREncodeReal(countTime));
         Tracor.TracorCountTimes[scaler] = countTime;
+        Tracor.TracorCountStarts[scaler] = Clock().Now();
     });
 }
 
@@ -510,7 +517,18 @@ bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
         const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
         CheckSpectrometer(title, s);
         const std::string reply = TRACORCheckPACResponse(TRACORConvertMotorToCommand(s));
-        if (reply.empty()) return false;
+        if (reply.empty()) {
+            // The controller answers only at the end: a running count reports
+            // the time since its start, never 0, which the dispatcher refuses.
+            const double seconds = (Clock().Now() - Tracor.TracorCountStarts[scaler]) * 86400.0;
+            if (seconds > Tracor.TracorCountTimes[scaler] + kSerialReplySeconds)
+                DriverFail(title, "No reply from the TRACOR controller to the count on scaler " + Str(scaler) +
+                                      " within " + std::to_string(static_cast<int>(kSerialReplySeconds)) +
+                                      " seconds after its count time of" + Str(Tracor.TracorCountTimes[scaler]) +
+                                      " seconds (serial port " + SerialPortDevice() + ")");
+            elapsed = seconds <= 0 ? 0.0001f : static_cast<float>(seconds);
+            return false;
+        }
         const int status = Byte(reply, 0);
         if (status != 1) DriverFail(title, "Bad status returned for scaler " + Str(scaler) + TRACORStatusText(status));
         const float value = RealAt(title, reply, 1);

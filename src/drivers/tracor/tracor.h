@@ -28,6 +28,8 @@ struct TracorState {
     std::array<int, kTracorCommands + 1> TracorLastSubcommands{};
     bool TracorReadInProgress = false;
     Array1<float, MAXSPEC> TracorCountTimes{};
+    // When the count last started (the program clock's day count).
+    Array1<double, MAXSPEC> TracorCountStarts{};
     Array1<int, MAXSPEC> TracorROMPointCount{};
     Array1<int, MAXSPEC> TracorROMPointIndex{};
     std::array<std::array<float, kTracorMaxPoints + 1>, MAXSPEC + 1> TracorROMPointValues{};

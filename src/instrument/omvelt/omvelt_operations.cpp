@@ -124,6 +124,9 @@ bool OmveltGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
         std::int32_t n = 0;
         const bool done = TCReadTimerCounter(CounterOf(scaler), n, elapsed);
         counts = n;
+        // The board shows no time in the first instant of a count; a running
+        // count reports a time above 0, which the dispatcher requires.
+        if (!done && elapsed == 0) elapsed = 0.0001f;
         return done;
     });
 }

@@ -1,0 +1,995 @@
+// One contract for every interface that has a driver here: a count is
+// started and polled through RealTimeStartCounts and RealTimeGetCounts, and
+// positions and beam currents are read through their dispatchers, each
+// driver on its own peer, scripted library or fake. Every driver meets the
+// same expectation in each row; a driver that cannot produce a row's
+// situation names the reason in its table.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/run_lists.h"
+#include "base/sample_record.h"
+#include "drivers/jeol_socket/jeol_socket.h"
+#include "drivers/sesame/sesame.h"
+#include "drivers/sx100/sx100.h"
+#include "drivers/tracor/tracor.h"
+#include "instrument/interface_types.h"
+#include "instrument/realtime_beam.h"
+#include "instrument/omvelt_fixture.h"
+#include "library_fixture.h"
+#include "rlogin_fixture.h"
+#include "serial_fixture.h"
+
+namespace tarvelin::test {
+
+namespace {
+
+// ------------------------------------------------------------------ rows
+
+// What a row expects of the count polled after its situation was arranged.
+struct CountExpectation {
+    enum Kind { Running, Finished, Refused, TimedOut } kind = Running;
+    double counts = 0;     // Finished
+    float time = 0;        // Finished: the count time stored
+    std::string title;     // Refused, TimedOut: the box's title
+    std::string fragment;  // Refused, TimedOut: what the box's text holds
+    std::int64_t waitedMs = 0;  // TimedOut: the driven time the count must have waited first
+    // Refused: a following poll, once the instrument answers as it should,
+    // finishes with these counts (a link that recovers).
+    std::optional<double> thenCounts;
+};
+
+// One row of a driver's table: its situation, or why the driver cannot
+// produce it.
+struct ContractRow {
+    ContractRow(std::string name, std::function<void()> arrangeAfterStart, CountExpectation expected,
+                std::string cannotArise = {}, std::function<void()> arrangeBeforeStart = {})
+        : row(std::move(name)),
+          arrange(std::move(arrangeAfterStart)),
+          expect(std::move(expected)),
+          cannot(std::move(cannotArise)),
+          beforeStart(std::move(arrangeBeforeStart)) {}
+    std::string row;
+    std::function<void()> arrange;  // runs after the count was started
+    CountExpectation expect;
+    std::string cannot;             // not empty: the situation cannot arise
+    std::function<void()> beforeStart;  // runs before the count is started
+};
+
+constexpr std::int64_t kReplyMs = static_cast<std::int64_t>(kSerialReplySeconds * 1000);
+
+// The common expectation of every row, checked through the dispatchers on
+// `scaler` after RealTimeStartCounts of `countTime` seconds.
+void CheckCountRow(ScriptedOperator& op, ManualClock& clock, std::int16_t scaler, float countTime,
+                   const ContractRow& row, const std::function<void()>& answerAsItShould) {
+    SCOPED_TRACE(row.row);
+    op.boxes.clear();
+    Counting = {};
+    SampleRecord sample;
+    sample.Symbol[1] = "fe";
+    sample.Xray[1] = "ka";
+    if (row.beforeStart) row.beforeStart();
+    const std::int64_t before = clock.Milliseconds();
+    RealTimeStartCounts(scaler, countTime, 1000000, 1, sample);
+    ASSERT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+    if (row.arrange) row.arrange();
+    const CountExpectation& e = row.expect;
+    bool done = true;
+    switch (e.kind) {
+        case CountExpectation::Running:
+            RealTimeGetCounts(scaler, 1, done);
+            EXPECT_FALSE(done);
+            EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+            EXPECT_GT(Counting.ScalerCountTimes[scaler], 0);
+            EXPECT_TRUE(std::isfinite(Counting.ScalerCountTimes[scaler]));
+            EXPECT_FALSE(Counting.ScalerCountsRead[scaler]);
+            break;
+        case CountExpectation::Finished: {
+            done = false;
+            for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(scaler, 1, done);
+            EXPECT_TRUE(done);
+            EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+            EXPECT_EQ(Counting.ScalerCounts[scaler], e.counts);
+            EXPECT_FLOAT_EQ(Counting.ScalerCountTimes[scaler], e.time);
+            EXPECT_TRUE(Counting.ScalerCountsRead[scaler]);
+            break;
+        }
+        case CountExpectation::Refused:
+        case CountExpectation::TimedOut: {
+            bool threw = false;
+            for (int poll = 0; poll < 10000 && !threw; ++poll) {
+                try {
+                    RealTimeGetCounts(scaler, 1, done);
+                } catch (const Abort&) {
+                    threw = true;
+                }
+            }
+            EXPECT_TRUE(threw);
+            // Nothing of the refused reply is stored.
+            EXPECT_EQ(Counting.ScalerCounts[scaler], 0);
+            EXPECT_FALSE(Counting.ScalerCountsRead[scaler]);
+            bool named = false;
+            for (const ShownBox& b : op.boxes)
+                named = named || (b.title == e.title && b.text.find(e.fragment) != std::string::npos);
+            EXPECT_TRUE(named) << "no box " << e.title << " holding \"" << e.fragment << "\"; last: "
+                               << (op.boxes.empty() ? "none" : op.boxes.back().title + ": " + op.boxes.back().text);
+            if (e.kind == CountExpectation::TimedOut) {
+                EXPECT_GE(clock.Milliseconds() - before, e.waitedMs);
+            }
+            if (e.thenCounts) {
+                op.boxes.clear();
+                if (answerAsItShould) answerAsItShould();
+                done = false;
+                for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(scaler, 1, done);
+                EXPECT_TRUE(done);
+                EXPECT_EQ(Counting.ScalerCounts[scaler], *e.thenCounts);
+                EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+            }
+            break;
+        }
+    }
+}
+
+CountExpectation Running() { return {}; }
+CountExpectation Finished(double counts, float time) {
+    CountExpectation e;
+    e.kind = CountExpectation::Finished;
+    e.counts = counts;
+    e.time = time;
+    return e;
+}
+CountExpectation Refused(std::string title, std::string fragment, std::optional<double> thenCounts = std::nullopt) {
+    CountExpectation e;
+    e.kind = CountExpectation::Refused;
+    e.title = std::move(title);
+    e.fragment = std::move(fragment);
+    e.thenCounts = thenCounts;
+    return e;
+}
+CountExpectation TimedOut(std::string title, std::string fragment, std::int64_t waitedMs = kReplyMs) {
+    CountExpectation e = Refused(std::move(title), std::move(fragment));
+    e.kind = CountExpectation::TimedOut;
+    e.waitedMs = waitedMs;
+    return e;
+}
+ContractRow Cannot(std::string row, std::string why) { return {std::move(row), nullptr, {}, std::move(why)}; }
+
+// ------------------------------------------------------------ serial peer
+
+// A serial peer on a pseudo-terminal that the event pump drives: each pass
+// reads what the program wrote, cuts it into requests and writes back the
+// answers, so that every reply is on the line before the program's next
+// look. No thread, no real-time wait.
+class PumpedPeer {
+public:
+    using Framing = std::function<std::size_t(const std::string&)>;
+    using Answer = std::function<std::string(const std::string&)>;
+
+    explicit PumpedPeer(Framing framing) : framing_(std::move(framing)) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
+        device_ = ptsname(master_);
+        slave_ = open(device_.c_str(), O_RDWR | O_NOCTTY);
+        if (slave_ < 0) throw std::runtime_error("cannot open " + device_);
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+    }
+    ~PumpedPeer() {
+        close(slave_);
+        close(master_);
+    }
+    PumpedPeer(const PumpedPeer&) = delete;
+    PumpedPeer& operator=(const PumpedPeer&) = delete;
+
+    const std::string& Device() const { return device_; }
+    Answer answer;
+    std::vector<std::string> requests;
+
+    void Pump() {
+        char buffer[4096];
+        for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) pending_.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t len; !pending_.empty() && (len = framing_(pending_)) > 0;) {
+            const std::string request = pending_.substr(0, len);
+            pending_.erase(0, len);
+            requests.push_back(request);
+            if (answer) outbox_ += answer(request);
+        }
+        Flush();
+    }
+    // Bytes sent unasked; what the line cannot take yet goes on later passes.
+    void Send(const std::string& bytes) {
+        outbox_ += bytes;
+        Flush();
+    }
+
+private:
+    void Flush() {
+        while (!outbox_.empty()) {
+            const ssize_t n = write(master_, outbox_.data(), std::min<std::size_t>(outbox_.size(), 1024));
+            if (n <= 0) break;
+            outbox_.erase(0, static_cast<std::size_t>(n));
+        }
+    }
+    Framing framing_;
+    int master_ = -1, slave_ = -1;
+    std::string device_, pending_, outbox_;
+};
+
+std::size_t LineOf(const std::string& buffer) {
+    const auto cr = buffer.find('\r');
+    return cr == std::string::npos ? 0 : cr + 1;
+}
+
+std::size_t FrameOf(const std::string& buffer) {
+    if (buffer.size() < 2) return 0;
+    const std::size_t n = static_cast<unsigned char>(buffer[1]);
+    return buffer.size() >= n + 2 ? n + 2 : 0;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+class SerialContractTest : public SerialDriverTest {
+protected:
+    void SetUp() override {
+        SerialDriverTest::SetUp();
+        ProgramData.MinimumCountTime = 0.01f;
+        ProgramData.MaximumCountTime = 4294;
+        Flags.RealTimeMode = true;
+    }
+    void TearDown() override {
+        SetInterfaceDriver(type_, std::move(saved_));
+        Flags.RealTimeMode = false;
+        SerialDriverTest::TearDown();
+        peer_.reset();
+    }
+    PumpedPeer& Peer(PumpedPeer::Framing framing) {
+        peer_ = std::make_unique<PumpedPeer>(std::move(framing));
+        UseDevice(peer_->Device());
+        onPump = [this] {
+            QCoreApplication::processEvents();
+            peer_->Pump();
+        };
+        return *peer_;
+    }
+    void Install(std::int16_t type, std::unique_ptr<InstrumentDriver> driver) {
+        type_ = type;
+        saved_ = SetInterfaceDriver(type, std::move(driver));
+        Settings.InterfaceType = type;
+    }
+
+private:
+    std::unique_ptr<PumpedPeer> peer_;
+    std::int16_t type_ = 0;
+    std::unique_ptr<InstrumentDriver> saved_;
+};
+
+// --------------------------------------------------------------- SESAME
+
+TEST_F(SerialContractTest, Sesame) {
+    PumpedPeer& peer = Peer(LineOf);
+    std::map<std::string, std::string> replies;
+    const auto usual = [&] {
+        replies = {{"INQ AUTOBL", "Y"},
+                   {"STATUS 2", "0"},
+                   {"2INQ PRTIME", "PRTIME ... 10.00"},
+                   {"2INQ PRCNT", "COUNTS     12345"},
+                   {"1INQ SP", "40000"},
+                   {"INQ BECUR1", "25.5"}};
+    };
+    // Replies to a command; a command without one is met with silence.
+    std::function<std::string(const std::string&)> extra;
+    peer.answer = [&](const std::string& line) -> std::string {
+        const std::string command = line.substr(0, line.size() - 1);
+        if (extra) {
+            const std::string special = extra(command);
+            if (!special.empty()) return special;
+        }
+        auto it = replies.find(command);
+        return it == replies.end() ? std::string() : it->second + "\r";
+    };
+    Install(3, MakeSesameDriver());
+    usual();
+    SESAMEInitInterface();
+    ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+
+    const auto running = [&](const std::string& time) {
+        return [&, time] {
+            replies["STATUS 2"] = "1";
+            replies["2INQ PRTIME"] = "PRTIME ... " + time;
+            replies["2INQ PRCNT"] = "COUNTS       500";
+        };
+    };
+    // A counts reply holding `value` where the counts stand, refused with
+    // the command and the reply named.
+    const auto badCounts = [&](std::string row, const std::string& value, const std::string& why) {
+        const std::string reply = "COUNTS  " + value;
+        return ContractRow{std::move(row), [&, reply] { replies["2INQ PRCNT"] = reply; },
+                           Refused("SESAMEGetCounts", "\"" + reply + "\" to 2INQ PRCNT " + why)};
+    };
+    const auto answer = [&](const std::string& command, const std::string& bytes) {
+        return [&, command, bytes] {
+            extra = [command, bytes](const std::string& c) { return c == command ? bytes : std::string(); };
+        };
+    };
+    const std::vector<ContractRow> rows = {
+        {"polled before its reply", running(" 3.00"), Running()},
+        {"done", nullptr, Finished(12345, 10)},
+        {"zero elapsed time while running", running(" 0.00"), Running()},
+        badCounts("a non-number", "ABCDEFGH", "is not a number"),
+        badCounts("NaN", "     nan", "is not a number"),
+        badCounts("1e39", "    1e39", "is out of range for counts"),
+        badCounts("-1e39", "   -1e39", "is out of range for counts"),
+        badCounts("negative counts", "  -12345", "is out of range for counts"),
+        {"a negative elapsed time", [&] { replies["2INQ PRTIME"] = "PRTIME ... -4.00"; },
+         Refused("SESAMEGetCounts", "\"PRTIME ... -4.00\" to 2INQ PRTIME is out of range for an elapsed time")},
+        {"silence", [&] { replies.erase("2INQ PRCNT"); },
+         TimedOut("SESAMEStringInput", "No reply from the SESAME controller to 2INQ PRCNT within 10 seconds (serial port " +
+                                           peer.Device() + ")")},
+        {"a disconnect mid-reply", answer("2INQ PRCNT", "COUNTS  "),
+         TimedOut("SESAMEStringInput", "No reply from the SESAME controller to 2INQ PRCNT within 10 seconds (serial port " +
+                                           peer.Device() + ")")},
+        // A late second answer to the time enquiry waits on the line when the
+        // counts are asked for; it must not be taken for their reply.
+        {"a stale reply from an earlier command", answer("2INQ PRTIME", "PRTIME ... 10.00\rCOUNTS     99999\r"),
+         Finished(12345, 10)},
+        // The rest of an overlong line must not answer the next commands.
+        {"a reply line longer than the bound", answer("STATUS 2", std::string(100 * 1024, 'A') + "\r"),
+         Refused("SESAMEStringInput", "Input string is too long", 12345)},
+    };
+    for (const ContractRow& row : rows) {
+        usual();
+        extra = nullptr;
+        CheckCountRow(op(), clock(), 2, 10, row, [&] {
+            usual();
+            extra = nullptr;
+        });
+    }
+
+    // The position and beam-current reads refuse what is not a finite
+    // number in range, naming the command and the reply; nothing is stored.
+    struct ReadCase {
+        const char* name;
+        const char* command;
+        const char* reply;
+        std::function<void()> read;
+        const char* title;
+    };
+    const std::vector<ReadCase> reads = {
+        {"an infinite position", "1INQ SP", "inf", [] { RealTimeGetMotorPosition(1); }, "SESAMEGetMotorPosition"},
+        {"a position beyond a single", "1INQ SP", "-1e39", [] { RealTimeGetMotorPosition(1); },
+         "SESAMEGetMotorPosition"},
+        {"a negative beam current", "INQ BECUR1", "-5", [] {
+             float current = 0;
+             RealTimeGetFaraday3(current);
+         },
+         "SESAMEGetFaraday"},
+    };
+    Settings.FaradayCountTime = 1;
+    for (const ReadCase& c : reads) {
+        SCOPED_TRACE(c.name);
+        usual();
+        extra = nullptr;
+        replies[c.command] = c.reply;
+        op().boxes.clear();
+        Instrument.MotorPositions[1] = 41000;
+        EXPECT_THROW(c.read(), Abort);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.back().title, c.title);
+        EXPECT_NE(op().boxes.back().text.find(std::string("\"") + c.reply + "\" to " + c.command), std::string::npos)
+            << op().boxes.back().text;
+        EXPECT_EQ(Instrument.MotorPositions[1], 41000);
+    }
+}
+
+// --------------------------------------------------------------- Tracor
+
+TEST_F(SerialContractTest, Tracor) {
+    Settings.SerialHandShaking = 0;
+    PumpedPeer& peer = Peer(FrameOf);
+    // Spectrometer 2 counts with motor command 25; its reply is held back
+    // until the row sends it.
+    std::map<std::pair<int, int>, float> vars{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}, {{16, 1}, 40000}};
+    peer.answer = [&](const std::string& frame) -> std::string {
+        const std::string b = frame.substr(2);
+        const int cmd = static_cast<unsigned char>(b[0]);
+        auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+        if (cmd == 5) return TRACORFrame(Bytes({5, 1}) + TRACOREncodeReal(vars[{at(1), at(2)}]));
+        if (cmd == 6) return TRACORFrame(Bytes({6, 1}));
+        if (cmd == 2 || cmd == 9) return TRACORFrame(Bytes({cmd}));
+        return {};
+    };
+    Install(4, MakeTracorDriver());
+    Tracor = {};
+    TRACORInitInterface();
+    ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+
+    const auto countReply = [](float counts) { return TRACORFrame(Bytes({25, 1}) + TRACOREncodeReal(counts)); };
+    const auto answerWith = [&](float counts) { return [&, counts] { peer.Send(countReply(counts)); }; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<ContractRow> rows = {
+        {"polled before its reply", [&] { clock().AdvanceSeconds(3); }, Running()},
+        {"done", answerWith(555), Finished(555, 10)},
+        {"zero elapsed time while running", nullptr, Running()},
+        Cannot("a non-number", "every four bytes are some single: what is not a number is a NaN pattern"),
+        {"NaN", answerWith(nan), Refused("TRACORGetCounts", "holds no number")},
+        // A single cannot hold 1e39: the controller's pattern for it is infinity.
+        {"1e39", answerWith(inf), Refused("TRACORGetCounts", "holds no number")},
+        {"negative counts", answerWith(-12345),
+         Refused("RealTimeGetCounts",
+                 "The TRACOR (Serial) interface returned counts of -12345 for GetCounts on scaler 2")},
+        {"silence", nullptr,
+         TimedOut("TRACORGetCounts", "No reply from the TRACOR controller to the count on scaler  2 within 10 "
+                                     "seconds after its count time of 10 seconds (serial port " +
+                                         peer.Device() + ")",
+                  20000)},
+        {"a disconnect mid-reply", [&] { peer.Send(Bytes({170, 6, 25})); },
+         TimedOut("TRACORStringInput", "No reply from the TRACOR controller within 10 seconds while a frame was being "
+                                       "read (serial port " +
+                                           peer.Device() + ")")},
+        {"a reply line longer than the bound", [&] { peer.Send(Bytes({170, 200}) + std::string(200, '\x19')); },
+         Refused("TRACORStringInput", "Bad byte count  200 in input string", 555)},
+    };
+    for (const ContractRow& row : rows)
+        if (row.cannot.empty()) CheckCountRow(op(), clock(), 2, 10, row, answerWith(555));
+
+    // A reply of an earlier count that still waits on the line when the next
+    // count starts does not end the new one.
+    SCOPED_TRACE("a stale reply from an earlier command");
+    op().boxes.clear();
+    peer.Send(countReply(999));
+    SampleRecord sample;
+    RealTimeStartCounts(2, 10, 1000000, 1, sample);
+    bool done = true;
+    RealTimeGetCounts(2, 1, done);
+    EXPECT_FALSE(done);
+    peer.Send(countReply(555));
+    for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(2, 1, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Counting.ScalerCounts[2], 555);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+}
+
+// ------------------------------------------------------ scripted libraries
+
+class LibraryContractTest : public LibraryDriverTest {
+protected:
+    void SetUp() override {
+        LibraryDriverTest::SetUp();
+        ProgramData.MinimumCountTime = 0.01f;
+        ProgramData.MaximumCountTime = 600;
+        Flags.RealTimeMode = true;
+        saved6_ = SetInterfaceDriver(6, MakeSX50Driver());
+        saved8_ = SetInterfaceDriver(8, MakeElionixDriver());
+        savedStage_ = SetEdaxStageDriver(MakeEdaxStageDriver());
+    }
+    void TearDown() override {
+        SetInterfaceDriver(6, std::move(saved6_));
+        SetInterfaceDriver(8, std::move(saved8_));
+        SetEdaxStageDriver(std::move(savedStage_));
+        Flags.RealTimeMode = false;
+        LibraryDriverTest::TearDown();
+    }
+
+private:
+    std::unique_ptr<InstrumentDriver> saved6_, saved8_, savedStage_;
+};
+
+// A library call answers at once with its result: it cannot be silent,
+// leave a reply half sent, leave a stale one or send a line at all.
+const char* const kLibraryAnswersAtOnce = "a library call returns its own result at once";
+
+TEST_F(LibraryContractTest, SX50) {
+    Configure(2, {"LIF", "PET"});
+    Settings.InterfaceType = 6;
+    SX50InitInterface();
+    ASSERT_EQ(SX50.SX50Handle, 1);
+    const auto readings = [&](std::vector<float> times, std::vector<std::int32_t> counts) {
+        return [&, times, counts] {
+            sx50_->timerReadings[2].values.assign(times.begin(), times.end());
+            sx50_->counterReadings[2].values.assign(counts.begin(), counts.end());
+        };
+    };
+    const std::vector<ContractRow> rows = {
+        {"polled before its reply", [&] { clock().AdvanceSeconds(3); }, Running()},
+        {"done", [&] { clock().AdvanceSeconds(11); }, Finished(10000, 10)},
+        {"zero elapsed time while running", readings({0}, {0}), Running()},
+        Cannot("a non-number", "the library returns its counts as a whole number"),
+        {"NaN", [&] { clock().AdvanceSeconds(11); readings({std::numeric_limits<float>::quiet_NaN()}, {5000})(); },
+         Refused("RealTimeGetCounts", "returned an elapsed count time of NaN for GetCounts on scaler 2")},
+        {"1e39", [&] { clock().AdvanceSeconds(11); readings({std::numeric_limits<float>::infinity()}, {5000})(); },
+         Refused("RealTimeGetCounts", "returned an elapsed count time of Infinity for GetCounts on scaler 2")},
+        {"negative counts", [&] { clock().AdvanceSeconds(11); readings({10}, {-12345})(); },
+         Refused("RealTimeGetCounts", "returned counts of -12345 for GetCounts on scaler 2")},
+        Cannot("silence", kLibraryAnswersAtOnce),
+        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
+        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
+        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
+    };
+    for (const ContractRow& row : rows) {
+        if (!row.cannot.empty()) continue;
+        sx50_->timerReadings.clear();
+        sx50_->counterReadings.clear();
+        sx50_->counters[2].rate = 1000;
+        CheckCountRow(op(), clock(), 2, 10, row, nullptr);
+    }
+
+    // A position the library reports that is no number is not stored.
+    op().boxes.clear();
+    Instrument.MotorPositions[1] = 41000;
+    sx50_->positionReadings[1].values = {std::numeric_limits<double>::quiet_NaN()};
+    EXPECT_THROW(RealTimeGetMotorPosition(1), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_NE(op().boxes.back().text.find("a position of NaN for GetMotorPosition of motor 1"), std::string::npos)
+        << op().boxes.back().text;
+    EXPECT_EQ(Instrument.MotorPositions[1], 41000);
+}
+
+TEST_F(LibraryContractTest, Elionix) {
+    Configure(1, {"LIF", "PET"});
+    Settings.InterfaceType = 8;
+    ElionixInitInterface();
+    ASSERT_TRUE(Elionix.ElionixInitialized);
+    const std::vector<ContractRow> rows = {
+        {"polled before its reply", [&] { clock().AdvanceSeconds(3); }, Running()},
+        {"done", [&] { clock().AdvanceSeconds(11); }, Finished(10000, 10)},
+        {"zero elapsed time while running", nullptr, Running()},
+        Cannot("a non-number", "the library returns its counts as a whole number"),
+        Cannot("NaN", "the library returns its counts as a whole number"),
+        Cannot("1e39", "the library returns its counts as a whole number"),
+        {"negative counts", [&] { elionix_->countRate = -1000; clock().AdvanceSeconds(11); },
+         Refused("RealTimeGetCounts", "The " + RealTimeInterfaceName(8) +
+                                          " interface returned counts of -10000 for GetCounts on scaler 1")},
+        Cannot("silence", kLibraryAnswersAtOnce),
+        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
+        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
+        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
+    };
+    for (const ContractRow& row : rows) {
+        if (!row.cannot.empty()) continue;
+        elionix_->countRate = 1000;
+        CheckCountRow(op(), clock(), 1, 10, row, nullptr);
+    }
+
+    // The beam current read back is checked the same way.
+    op().boxes.clear();
+    elionix_->beamCurrent = std::numeric_limits<float>::infinity();
+    Settings.FaradayCountTime = 1;
+    float current = 7;
+    EXPECT_THROW(RealTimeGetFaraday3(current), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_NE(op().boxes.back().text.find("a beam current of Infinity for GetFaraday"), std::string::npos)
+        << op().boxes.back().text;
+    EXPECT_EQ(current, 7);
+}
+
+TEST_F(LibraryContractTest, EdaxStageHasNoCountsAndItsPositionsAreWholeNumbers) {
+    // The EDAX stage drives the stage of type 8 only; every count row
+    // belongs to the Elionix spectrometer above. Its positions come as whole
+    // numbers of the library's units: no reply to garble or withhold.
+    const std::vector<ContractRow> rows = {
+        Cannot("every count row", "the stage does not count"),
+        Cannot("a non-number, NaN or 1e39 position", "the library reports whole numbers of its units"),
+        Cannot("silence, a disconnect, a stale or an overlong reply", kLibraryAnswersAtOnce),
+    };
+    Configure(1, {"LIF", "PET"});
+    Settings.InterfaceType = 8;
+    Settings.EdaxStagePresent = true;
+    for (int m = 2; m <= 4; ++m) Tables.MotUnitsToAngstromMicron[m] = 10;
+    stage_->position = {1000, 2000, 300, 0, 0};
+    stage_->target = stage_->position;
+    EdaxStageOpen();
+    ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    RealTimeGetStageMotorPositions();
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[2], 100);
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[3], 200);
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[4], 30);
+}
+
+// ------------------------------------------------------------------ Omvelt
+
+class OmveltContractTest : public OmveltTest {
+protected:
+    void SetUp() override {
+        OmveltTest::SetUp();
+        ProgramData.MinimumCountTime = 0.01f;
+        ProgramData.MaximumCountTime = 1000000;
+    }
+    // Every channel of the first board answers alike.
+    void Board(std::int32_t status, float elapsed, std::int32_t counts) {
+        for (std::int16_t c = 0; c <= kCountersPerBoard; ++c) tc().counters[{11, c}] = {status, elapsed, counts};
+    }
+};
+
+TEST_F(OmveltContractTest, CounterTimerBoards) {
+    OmveltInitInterface();
+    ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    const auto board = [&](std::int32_t status, float elapsed, std::int32_t counts) {
+        return [&, status, elapsed, counts] { Board(status, elapsed, counts); };
+    };
+    const std::string name = RealTimeInterfaceName(1);
+    const std::vector<ContractRow> rows = {
+        {"polled before its reply", board(0, 3, 300), Running()},
+        {"done", board(1, 10, 4321), Finished(4321, 10)},
+        {"zero elapsed time while running", board(0, 0, 0), Running()},
+        Cannot("a non-number", "the board returns its counts as a whole number"),
+        {"NaN", board(1, std::numeric_limits<float>::quiet_NaN(), 4321),
+         Refused("RealTimeGetCounts", "The " + name + " interface returned an elapsed count time of NaN")},
+        {"1e39", board(1, std::numeric_limits<float>::infinity(), 4321),
+         Refused("RealTimeGetCounts", "The " + name + " interface returned an elapsed count time of Infinity")},
+        {"negative counts", board(1, 10, -12345),
+         Refused("RealTimeGetCounts", "The " + name + " interface returned counts of -12345 for GetCounts on scaler 2")},
+        Cannot("silence", kLibraryAnswersAtOnce),
+        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
+        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
+        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
+    };
+    for (const ContractRow& row : rows) {
+        if (!row.cannot.empty()) continue;
+        Board(0, 0, 0);
+        CheckCountRow(op(), clock(), 2, 10, row, nullptr);
+    }
+}
+
+// ------------------------------------------------------------ remote login
+
+class RloginContractTest : public RloginTest {
+protected:
+    void SetUp() override {
+        RloginTest::SetUp();
+        ProgramData.MinimumCountTime = 0.01f;
+        ProgramData.MaximumCountTime = 100000;
+    }
+};
+
+TEST_F(RloginContractTest, JeolRemoteLogin) {
+    Start();
+    ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    const std::string command = "xm_command spc_xrcnt 2 2 10";
+    // The final reply to the count comes `passes` passes of the pump after
+    // the command, as an instrument answers when its count has ended.
+    const auto later = [&, command](int passes, const std::string& reply) {
+        return [&, command, passes, reply] {
+            PeerReply r;
+            r.pieces.assign(static_cast<std::size_t>(passes), "");
+            r.pieces.push_back("]%> " + reply + "\r\n");
+            peer->replies[command].push_back(r);
+        };
+    };
+    const auto final = [&](const std::string& counts) { return later(5, "spc_xrcnt read 3 2 10 " + counts); };
+    const std::string name = RealTimeInterfaceName(7);
+    std::vector<ContractRow> rows = {
+        {"polled before its reply", nullptr, Running(), "", later(40, "spc_xrcnt read 3 2 10 12345")},
+        {"done", nullptr, Finished(12345, 10), "", final("12345")},
+        {"zero elapsed time while running", nullptr, Running(), "", later(40, "spc_xrcnt read 3 2 10 12345")},
+        {"a non-number", nullptr, Refused("JeolRloginGetCounts", "(abc) of the spc_xrcnt reply"), "", final("ABC")},
+        {"NaN", nullptr, Refused("JeolRloginGetCounts", "(nan) of the spc_xrcnt reply"), "", final("nan")},
+        {"1e39", nullptr,
+         Refused("RealTimeGetCounts", "The " + name + " interface returned counts of 1E+39 for GetCounts on scaler 2"),
+         "", final("1e39")},
+        {"negative counts", nullptr,
+         Refused("RealTimeGetCounts", "The " + name + " interface returned counts of -12345 for GetCounts on scaler 2"),
+         "", final("-12345")},
+        {"silence", nullptr,
+         TimedOut("JeolRloginGetCounts", "Count on spectrometer  2 timed out: no final spc_xrcnt reply arrived",
+                  static_cast<std::int64_t>((10 + kJeolRloginCountGraceSeconds) * 1000)),
+         "", [&, command] { peer->replies[command].push_back(PeerReply{{}, false, true}); }},
+        // A late reply of an earlier count, filed before this one started,
+        // does not end it.
+        {"a stale reply from an earlier command", nullptr, Finished(12345, 10), "",
+         [&] {
+             later(5, "spc_xrcnt read 3 2 10 12345")();
+             JeolRloginMailboxes().File({"spc_xrcnt", 2, 2}, JeolRloginParseReply("spc_xrcnt read 3 2 10 999", 2));
+         }},
+        Cannot("a disconnect mid-reply",
+               "a connection that drops is reported by its Disconnect event and its wait, in the link's own tests"),
+        Cannot("a reply line longer than the bound",
+               "a reply line has no bound of its own: it is a number of words, each checked as a value"),
+    };
+    for (const ContractRow& row : rows) {
+        if (!row.cannot.empty()) continue;
+        CheckCountRow(op(), clock(), 2, 10, row, nullptr);
+        // What a row left on its way is not the next row's: the peer sends
+        // the rest, and the line and the mailboxes are emptied.
+        for (int pass = 0; pass < 60; ++pass) PumpEvents();
+        RloginLink.RloginBuffers[2].clear();
+        JeolRloginMailboxes().Clear();
+    }
+}
+
+TEST_F(RloginContractTest, MoreThanFiveTunableSpectrometersAreRefusedAtTheStart) {
+    Settings.NumberOfTunableSpecs = 6;
+    Flags.RealTimeMode = true;
+    EXPECT_THROW(RealTimeInitInterface(), EndProgram);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "RealTimeInitInterface");
+    EXPECT_EQ(op().boxes[0].text.rfind("NumberOfTunableSpecs of 6 is more than the 5 tunable spectrometers that "
+                                       "InterfaceType 7 (Jeol 8900 (Rlogin)) can serve",
+                                       0),
+              0u)
+        << op().boxes[0].text;
+    EXPECT_FALSE(RloginLink.LastConnection > 5);
+}
+
+// ------------------------------------- every driver behind the one guard
+
+// A driver of any interface type that answers the reads with the values a
+// row sets, as a faulty link or library would.
+class GarbageDriver final : public DriverWithoutInstrumentFacilities {
+public:
+    double counts = 1000;
+    float elapsed = 1;
+    bool countDone = true;
+    float position = 0;
+    float current = 0;
+
+    void InitInterface() override {}
+    void CloseInterface() override {}
+    void MoveMotor(std::int16_t, float) override {}
+    float GetMotorPosition(std::int16_t) override { return position; }
+    bool GetMotorStatus(std::int16_t) override { return true; }
+    void SetMotor(std::int16_t, float&) override {}
+    void StopAllMotors() override {}
+    void FreeAllMotors() override {}
+    void ChangeSpeed(std::int16_t, float) override {}
+    void PauseMotor(std::int16_t, bool, float) override {}
+    void CheckMotor(std::int16_t) override {}
+    void SetVelocity(std::int16_t, float) override {}
+    float GetVelocity(std::int16_t) override { return 0; }
+    void SetOperatingMode(std::int16_t, std::int16_t) override {}
+    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
+    bool GetTrajectoryComplete(std::int16_t) override { return true; }
+    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
+    void SetMotorOff(std::int16_t) override {}
+    void MoveRowland(std::int16_t, float) override {}
+    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
+    void MoveStageMotors(std::int16_t, float, float, float, float) override {}
+    void GetStageMotorPositions(float& x, float& y, float& z, float& w) override { x = y = z = w = position; }
+    void SetTiltRotation(float, float) override {}
+    void GetTiltRotation(float&, float&) override {}
+    bool GetTiltRotationStatus() override { return true; }
+    void ChangeCrystal(std::int16_t, const std::string&) override {}
+    bool GetCrystalStatus(std::int16_t) override { return true; }
+    void GetCrystalPosition(std::int16_t, std::string&) override {}
+    void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {}
+    bool GetCounts(std::int16_t, double& c, float& t, std::int16_t) override {
+        c = counts;
+        t = elapsed;
+        return countDone;
+    }
+    void StopAllCounters() override {}
+    void SetPHAParameters(std::int16_t, const PHASettings&) override {}
+    void GetPHAParameters(std::int16_t, PHASettings&) override {}
+    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
+    bool GetDetectorStatus(std::int16_t) override { return true; }
+    void Faraday(std::int16_t) override {}
+    void StartFaraday(float) override {}
+    void StartAbsorbed(float) override {}
+    bool GetFaraday(float& c, float&) override {
+        c = current;
+        return true;
+    }
+    bool GetAbsorbed(float& c, float&) override {
+        c = current;
+        return true;
+    }
+    void FilamentStandby(std::int16_t) override {}
+    void SetConditions(float, float, float, float) override {}
+    void SetColumnCondition(float, float, float, float, const std::string&) override {}
+    void GetConditions(float&, float&, float&, float&) override {}
+    void SetMagnification(float) override {}
+    void GetMagnification(float&) override {}
+    void UpdateConversion(std::int16_t, const std::string&) override {}
+    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
+};
+
+class GuardContractTest : public InstrumentTest {
+protected:
+    void SetUp() override {
+        InstrumentTest::SetUp();
+        ProgramData.MinimumCountTime = 0.01f;
+        ProgramData.MaximumCountTime = 600;
+        Settings.FaradayCountTime = 1;
+        Settings.CounterTimerType = 0;
+    }
+    GarbageDriver& Use(std::int16_t type) {
+        auto driver = std::make_unique<GarbageDriver>();
+        GarbageDriver& ref = *driver;
+        saved_.emplace_back(type, SetInterfaceDriver(type, std::move(driver)));
+        Settings.InterfaceType = type;
+        return ref;
+    }
+    void TearDown() override {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->first < 0) SetEdaxStageDriver(std::move(it->second));
+            else SetInterfaceDriver(it->first, std::move(it->second));
+        }
+        InstrumentTest::TearDown();
+    }
+
+    // Type -1: the EDAX stage driver.
+    std::vector<std::pair<std::int16_t, std::unique_ptr<InstrumentDriver>>> saved_;
+    GarbageDriver* stageDriver_ = nullptr;
+};
+
+TEST_F(GuardContractTest, EveryInterfaceTypeRefusesGarbageBeforeAnythingIsStored) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double counts;
+        float elapsed;
+        bool done;
+        std::string fragment;  // empty: accepted
+    };
+    const Case counts[] = {
+        {"whole counts", 1234, 2.5f, true, ""},
+        {"a running count", 10, 0.5f, false, ""},
+        {"NaN counts", nan, 2.5f, true, "counts of NaN for GetCounts on scaler 2"},
+        {"infinite counts", inf, 2.5f, true, "counts of Infinity for GetCounts on scaler 2"},
+        {"1e39 counts", 1e39, 2.5f, true, "counts of 1E+39 for GetCounts on scaler 2"},
+        {"negative counts", -12345, 2.5f, true, "counts of -12345 for GetCounts on scaler 2"},
+        {"a NaN time", 1234, static_cast<float>(nan), false, "an elapsed count time of NaN"},
+        {"a negative time once done", 1234, -2.5f, true, "an elapsed count time of -2.5"},
+    };
+    for (std::int16_t type = 0; type < kInterfaceTypes; ++type) {
+        GarbageDriver& driver = Use(type);
+        for (const Case& c : counts) {
+            SCOPED_TRACE(std::to_string(type) + " " + c.name);
+            op().boxes.clear();
+            Counting = {};
+            driver.counts = c.counts;
+            driver.elapsed = c.elapsed;
+            driver.countDone = c.done;
+            SampleRecord sample;
+            RealTimeStartCounts(2, 10, 1000000, 1, sample);
+            bool done = !c.done;
+            if (c.fragment.empty()) {
+                RealTimeGetCounts(2, 1, done);
+                EXPECT_EQ(done, c.done);
+                EXPECT_EQ(Counting.ScalerCounts[2], c.counts);
+                EXPECT_TRUE(op().boxes.empty());
+                continue;
+            }
+            EXPECT_THROW(RealTimeGetCounts(2, 1, done), Abort);
+            EXPECT_EQ(Counting.ScalerCounts[2], 0);
+            EXPECT_EQ(Counting.ScalerCountTimes[2], 0);
+            EXPECT_FALSE(Counting.ScalerCountsRead[2]);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.back().title, "RealTimeGetCounts");
+            EXPECT_EQ(op().boxes.back().text.rfind("The " + RealTimeInterfaceName(type) + " interface returned ", 0),
+                      0u)
+                << op().boxes.back().text;
+            EXPECT_NE(op().boxes.back().text.find(c.fragment), std::string::npos) << op().boxes.back().text;
+        }
+
+        // Positions and beam currents: not finite, or a beam current below 0.
+        struct Read {
+            const char* name;
+            float value;
+            std::function<void()> read;
+            const char* fragment;
+        };
+        const Read reads[] = {
+            {"a NaN position", static_cast<float>(nan), [] { RealTimeGetMotorPosition(1); },
+             "a position of NaN for GetMotorPosition of motor 1"},
+            {"an infinite position", static_cast<float>(-inf), [] { RealTimeGetMotorPosition(1); },
+             "a position of -Infinity for GetMotorPosition of motor 1"},
+            {"a negative beam current", -5, [] {
+                 float current = 0;
+                 RealTimeGetFaraday3(current);
+             },
+             "a beam current of -5 for GetFaraday"},
+            {"a NaN absorbed current", static_cast<float>(nan), [] {
+                 float current = 0;
+                 RealTimeGetAbsorbed3(current);
+             },
+             "an absorbed current of NaN for GetAbsorbed"},
+        };
+        std::vector<Read> all(std::begin(reads), std::end(reads));
+        // The stage is read as a whole only where a driver reads it so.
+        if (type == 7 || type == 8) {
+            Settings.EdaxStagePresent = type == 8;
+            if (type == 8) {
+                saved_.emplace_back(-1, SetEdaxStageDriver(std::make_unique<GarbageDriver>()));
+                stageDriver_ = static_cast<GarbageDriver*>(&EdaxStageDriver());
+            }
+            all.push_back({"an infinite stage position", static_cast<float>(inf),
+                           [] { RealTimeGetStageMotorPositions(); },
+                           "a position of Infinity for GetStageMotorPositions of axis X"});
+        }
+        for (const Read& r : all) {
+            SCOPED_TRACE(std::to_string(type) + " " + r.name);
+            if (type == 1 && std::string(r.name).find("current") != std::string::npos) continue;
+            if (stageDriver_) stageDriver_->position = r.value;
+            op().boxes.clear();
+            Instrument.MotorPositions[1] = 41000;
+            Instrument.MotorPositions[Settings.XMotor] = 500;
+            driver.position = r.value;
+            driver.current = r.value;
+            EXPECT_THROW(r.read(), Abort);
+            EXPECT_EQ(Instrument.MotorPositions[1], 41000);
+            EXPECT_EQ(Instrument.MotorPositions[Settings.XMotor], 500);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_NE(op().boxes.back().text.find(r.fragment), std::string::npos) << op().boxes.back().text;
+            const std::string name = stageDriver_ && std::string(r.name).find("stage") != std::string::npos
+                                         ? "The EDAX stage interface"
+                                         : "The " + RealTimeInterfaceName(type) + " interface";
+            EXPECT_EQ(op().boxes.back().text.rfind(name, 0), 0u) << op().boxes.back().text;
+        }
+    }
+}
+
+// ------------------------------------------ the simulator, Omvelt, JEOL socket, SX100
+
+TEST_F(GuardContractTest, SimulatorCountsRunAndEndOnTheDrivenClock) {
+    UseSimulator();
+    Settings.NumberOfFixedSpecs = 1;
+    // The simulated counters compute their counts: no reply to garble,
+    // withhold, repeat or lengthen, and a time that grows from the first poll.
+    const std::vector<ContractRow> rows = {
+        {"polled before its reply", nullptr, Running()},
+        Cannot("a zero elapsed time, a non-number, NaN, 1e39 or negative counts",
+               "the simulator computes its counts from the sample"),
+        Cannot("silence, a disconnect, a stale or an overlong reply", "the simulator has no link"),
+    };
+    for (const ContractRow& row : rows)
+        if (row.cannot.empty()) CheckCountRow(op(), clock(), 2, 10, row, nullptr);
+    // Each poll is one tick of the acquisition timer.
+    bool done = false;
+    for (int poll = 0; poll < 100 && !done; ++poll) RealTimeGetCounts(2, 1, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    EXPECT_FLOAT_EQ(Counting.ScalerCountTimes[2], 10);
+    EXPECT_TRUE(std::isfinite(Counting.ScalerCounts[2]));
+    EXPECT_GE(Counting.ScalerCounts[2], 0);
+}
+
+TEST_F(GuardContractTest, JeolSocketAndSX100CountsAreEmptyOperations) {
+    // Their instruments count on their own: the drivers answer without
+    // counts or time, so every count ends in the zero-count-time failure
+    // and no other row can arise.
+    struct Case {
+        std::int16_t type;
+        std::unique_ptr<InstrumentDriver> (*make)();
+    };
+    const Case cases[] = {{2, MakeJeolSocketDriver}, {5, MakeSX100Driver}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto saved = SetInterfaceDriver(c.type, c.make());
+        Settings.InterfaceType = c.type;
+        op().boxes.clear();
+        Counting = {};
+        SampleRecord sample;
+        RealTimeStartCounts(2, 10, 1000000, 1, sample);
+        bool done = false;
+        EXPECT_THROW(RealTimeGetCounts(2, 1, done), Abort);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.back().text, "Zero count time returned from interface on scaler  2");
+        EXPECT_FALSE(Counting.ScalerCountsRead[2]);
+        SetInterfaceDriver(c.type, std::move(saved));
+    }
+}
+
+}  // namespace
+
+}  // namespace tarvelin::test
