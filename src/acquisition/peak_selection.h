@@ -9,9 +9,8 @@
 namespace tarvelin {
 
 struct PeakSelection {
-    // The number of channels selected for peaking.
-    std::int16_t PeakCenterSelectedCount = 0;
-    // The channels selected for peaking.
+    // The channels selected for peaking: the Peak Center window's OK sets
+    // them, and every check of what is selected counts them here.
     PerChannel<bool> PeakSelectFlags{};
     // During automation, the standard whose assigned channels are peaked (0 all).
     std::int16_t AutomatePeakStandardNumber = 0;

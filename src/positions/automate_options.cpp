@@ -96,7 +96,7 @@ void AutomateSave(AutomateFields& f) {
                 Fail(kTitle,
                      "Cannot perform an automated peak center because no unknown or standard samples have been "
                      "created yet");
-            if (PeakSelections.PeakCenterSelectedCount < 1)
+            if (std::ranges::find(PeakSelections.PeakSelectFlags, true) == PeakSelections.PeakSelectFlags.end())
                 Fail(kTitle, "There are no elements currently selected for peaking. First go to the Acquire! or "
                              "Automate! window and click the Peaking button and select the elements to perform the "
                              "peak center on.");

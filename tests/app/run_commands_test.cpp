@@ -470,7 +470,7 @@ TEST_F(RunCommandsTest, TheEnablesFollowTheRunTheInstrumentAndTheActivities) {
 // The layers below reach the usage log through the shell's slot: a stop
 // writes the run's record from the last start to now, a start notes now.
 TEST_F(RunCommandsTest, TheUsageLogSlotWritesTheRunsRecordThroughTheShell) {
-    Start(false);
+    Start(true);
     const std::string run = NewRun("USAGE.MDB");
     SaveUserStartStop(0);
     const double started = clock().Now();
@@ -479,14 +479,19 @@ TEST_F(RunCommandsTest, TheUsageLogSlotWritesTheRunsRecordThroughTheShell) {
     op().boxes.clear();
     SaveUserStartStop(1);
     EXPECT_DOUBLE_EQ(Usage.UserStopDateTime, clock().Now());
-    Database db = Database::Open(Files.UserDatabaseFile, true, true);
     std::vector<std::pair<std::string, double>> records;
-    for (Recordset rs = db.OpenTable("User"); !rs.Eof(); rs.MoveNext())
-        records.emplace_back(rs.Text("Files"), rs.Date("StartDateTimes"));
+    {
+        // Closed before the run is: closing it on the instrument writes the
+        // usage log again, which an exclusive reader would lock out.
+        Database db = Database::Open(Files.UserDatabaseFile, true, true);
+        for (Recordset rs = db.OpenTable("User"); !rs.Eof(); rs.MoveNext())
+            records.emplace_back(rs.Text("Files"), rs.Date("StartDateTimes"));
+    }
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().first, run);
     EXPECT_NEAR(records.back().second, started, 1e-6);
     CloseRun();
+    EXPECT_EQ(Files.RunFileName, "");
 }
 
 TEST_F(RunCommandsTest, TheRecentFileListKeepsItsOrderAndSize) {

@@ -2,8 +2,11 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "acquisition/peak_selection.h"
+#include "acquisition/peak_window.h"
 #include "base/graph_control.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
@@ -111,7 +114,7 @@ TEST_F(AutomateTest, QuickStandardsNeedAnUnknownAndAUserDefinedOrder) {
 
 TEST_F(AutomateTest, PeakingNeedsSamplesAndChannelsAndAsksAboutThePreScan) {
     fields.Actions[3] = true;
-    PeakSelections.PeakCenterSelectedCount = 2;
+    PeakLoadFlags({2});  // the Peak Center window's OK
     struct Case {
         const char* what;
         std::optional<MsgBoxAnswer> answer;  // none: the pre-scan is off
@@ -138,7 +141,7 @@ TEST_F(AutomateTest, PeakingNeedsSamplesAndChannelsAndAsksAboutThePreScan) {
     }
 
     RunOptions.PeakCenterPreScanFlag = false;
-    PeakSelections.PeakCenterSelectedCount = 0;
+    PeakLoadFlags({});
     op().boxes.clear();
     EXPECT_THROW(AutomateSave(fields), Abort);
     EXPECT_EQ(op().boxes.back().text.rfind("There are no elements currently selected for peaking.", 0), 0u);
@@ -148,6 +151,34 @@ TEST_F(AutomateTest, PeakingNeedsSamplesAndChannelsAndAsksAboutThePreScan) {
                                       "samples have been created yet");
     fields.NewSampleBasis = 2;
     EXPECT_NO_THROW(AutomateSave(fields)) << "samples of the digitized setups need neither";
+}
+
+// The check counts what the Peak Center window's OK left selected, from the
+// first channel to the last.
+TEST_F(AutomateTest, PeakingTakesTheChannelsThePeakCenterWindowSelected) {
+    fields.Actions[3] = true;
+    const std::string refusal = "There are no elements currently selected for peaking. First go to the Acquire! or "
+                                "Automate! window and click the Peaking button and select the elements to perform "
+                                "the peak center on.";
+    struct Case {
+        std::vector<std::int16_t> channels;
+        bool refused;
+    };
+    const std::vector<Case> cases = {{{}, true}, {{1}, false}, {{MAXCHAN}, false}, {{3, 7}, false}, {{}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.channels));
+        PeakLoadFlags(c.channels);
+        op().boxes.clear();
+        if (c.refused) {
+            EXPECT_THROW(AutomateSave(fields), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text, refusal);
+            EXPECT_EQ(op().boxes[0].title, "AutomateSave");
+        } else {
+            EXPECT_NO_THROW(AutomateSave(fields));
+            EXPECT_TRUE(op().boxes.empty());
+        }
+    }
 }
 
 TEST_F(AutomateTest, TheAutomaticAnalysisQuestionIsAskedOncePerProgramRun) {

@@ -1,26 +1,38 @@
 // The Automate window's "Conditions" through the default conditions dialog,
-// its commands while the acquisition runs something, and the windows that
-// "Run Selected Samples" and its closing unload.
+// its setup choosers and its "Peaking", its commands while the acquisition
+// runs something, and the windows that "Run Selected Samples" and its closing
+// unload.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "acquisition/acquire_window.h"
+#include "acquisition/peak_selection.h"
+#include "acquisition/windows/FormPEAK.h"
+#include "database/run_options.h"
+#include "database/sample_setups.h"
 #include "base/main_form.h"
 #include "base/window_registry.h"
+#include "positions/locate_fixture.h"
 #include "positions/positions_fixture.h"
 #include "positions/windows/FormAUTOMATE.h"
+#include "positions/windows/FormDIGITIZE.h"
+#include "setup/sample_setup_window.h"
 #include "setup/windows/FormCOND.h"
 #include "setup/windows/condition_widgets.h"
+#include "setup/windows/setup_choosers.h"
 #include "support/window_test_helpers.h"
 
 namespace tarvelin {
@@ -163,6 +175,160 @@ TEST_F(AutomateWindowTest, RunSelectedSamplesAndClosingUnloadTheirWindows) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(main.unloaded, (std::vector<std::string>{"FormIMAGE", "FormDIGITIZE"}));
     RegisterWindow("FormACQUIRE", {});
+}
+
+// The setup choosers are plain dialogs: found by their kind, as soon as up.
+template <class Window>
+void WhenChooserShown(std::function<void(Window*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* w = dynamic_cast<Window*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        act(w);
+    });
+}
+
+// A run whose last unknown analyses Si ka on spectrometer 1 and is also the
+// run's sample setup, behind an Automate window whose "Run Selected Samples"
+// ends at the engine's start.
+class AutomateRunWindowTest : public test::LocateRunTest {
+protected:
+    void SetUp() override {
+        LocateRunTest::SetUp();
+        PeakSelections = {};
+        SampleSetupWindow = {};
+        RunOptions.PeakCenterPreScanFlag = false;
+        // The Peak Center window completes the element's positions from them.
+        LoadShippedTables();
+        test::SetUpScanTables();
+        DataRun(2);
+        auto s = test::SmallSample(0, 1);
+        s->Names = "glass";
+        test::AddTestChannel(*s, "Fe", 1, 1, "LIF", "ka");
+        s->OnPeak[1] = 48000;
+        s->HiPeak[1] = 48300;
+        s->LoPeak[1] = 47700;
+        DataReplaceAddSample(0, 1, *s);
+        DataGetMDBIndex(Files.RunFileName);
+        std::int16_t setup = 0;
+        std::string description = "glass";
+        DataSampleSetup(2, setup, description, *s);
+        AddSample(1, 2, 1, "glass", {Point(1, 2)});
+        window = std::make_unique<FormAUTOMATE>();
+        window->AutomateLoad();
+        window->show();
+        RegisterWindow("AutomateStart", [this] { ++starts; });
+        op().boxes.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        LocateRunTest::TearDown();
+    }
+
+    std::unique_ptr<FormAUTOMATE> window;
+    int starts = 0;
+
+private:
+    test::Restore<PeakSelection> peaks_{PeakSelections};
+    test::Restore<SampleSetupWindowState> setups_{SampleSetupWindow};
+};
+
+// "Run Selected Samples" with "Calibrate Peak Positions" on the last unknown
+// takes the elements the operator chose through "Peaking".
+TEST_F(AutomateRunWindowTest, CalibratingPeaksTakesTheElementsChosenThroughPeaking) {
+    const std::string refusal = "There are no elements currently selected for peaking. First go to the Acquire! or "
+                                "Automate! window and click the Peaking button and select the elements to perform "
+                                "the peak center on.";
+    window->CheckAutomation[3]->setChecked(true);
+    window->OptionNewSampleBasis[0]->setChecked(true);
+    struct Case {
+        const char* what;
+        bool peaking;  // "Peaking" first
+        bool choose;   // the element stays selected there
+        bool started;
+    };
+    const std::vector<Case> cases = {
+        {"nothing chosen yet", false, false, false},
+        {"the element chosen", true, true, true},
+        {"the element deselected", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.peaking) {
+            bool shown = false;
+            test::WhenShown<FormPEAK>([&](FormPEAK* d) {
+                shown = true;
+                ASSERT_EQ(d->ListElements->count(), 1);
+                if (!c.choose) d->ListElements->clearSelection();
+                d->Command1->click();
+            });
+            ASSERT_TRUE(window->CommandPeaking->isEnabled());
+            window->CommandPeaking->click();
+            EXPECT_TRUE(shown) << (op().boxes.empty() ? "" : op().boxes.back().title + ": " + op().boxes.back().text);
+        }
+        op().boxes.clear();
+        starts = 0;
+        window->CommandRun->click();
+        EXPECT_EQ(starts, c.started ? 1 : 0);
+        if (c.started) {
+            EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        } else {
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text, refusal);
+        }
+    }
+}
+
+// Each setup button opens its chooser, names what it left in the Digitize
+// window and selects the basis that takes it, cancelled or not.
+TEST_F(AutomateRunWindowTest, TheSetupButtonsSelectTheirBasisAndRefreshTheDigitizeWindow) {
+    window->CommandDigitize->click();
+    auto* digitize = window->findChild<FormDIGITIZE*>("FormDIGITIZE");
+    ASSERT_NE(digitize, nullptr);
+    EXPECT_NE(digitize->LabelFiducialSetupNumber->text().toStdString().find("Setup Number:  0 "), std::string::npos);
+    struct Case {
+        const char* what;
+        QPushButton* FormAUTOMATE::*button;
+        bool fileBrowser;
+        int basis;
+        const char* label;  // in the Digitize window's label afterwards
+    };
+    const std::vector<Case> cases = {
+        {"Sample Setups", &FormAUTOMATE::CommandSampleSetups, false, 2, "Setup Number:  1 "},
+        {"Multiple Setups", &FormAUTOMATE::CommandMultipleSetups, false, 4, "Multiple Setups:  1"},
+        {"File Setups, cancelled", &FormAUTOMATE::CommandFileSetups, true, 3, "Multiple Setups:  1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->OptionNewSampleBasis[0]->setChecked(true);
+        window->AutomateNewSampleBasisEnable(0);
+        bool shown = false;
+        if (c.fileBrowser) {
+            WhenChooserShown<FormSETUPRUN>([&](FormSETUPRUN* d) {
+                shown = true;
+                d->Command2->click();
+            });
+        } else {
+            // The run's one setup is offered selected; OK, then No: only the
+            // next position samples take it.
+            WhenChooserShown<FormSETUPSAM>([&](FormSETUPSAM* d) {
+                shown = true;
+                ASSERT_EQ(d->ListSetupSample->count(), 1);
+                d->ListSetupSample->item(0)->setSelected(true);
+                d->Command3->click();
+            });
+            op().answers.push_back(MsgBoxAnswer::No);
+        }
+        (window.get()->*c.button)->click();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(window->OptionNewSampleBasis[c.basis]->isChecked());
+        QLabel* labels[4] = {window->controls.LabelConditions, window->controls.LabelSetups,
+                             window->controls.LabelFileSetups, window->controls.LabelMultipleSetups};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(labels[i]->isEnabled(), i + 1 == c.basis) << i;
+        EXPECT_NE(digitize->LabelFiducialSetupNumber->text().toStdString().find(c.label), std::string::npos)
+            << digitize->LabelFiducialSetupNumber->text().toStdString();
+    }
+    EXPECT_EQ(RunOptions.SetupNumber, 1);
+    EXPECT_EQ(RunOptions.MultipleSetupCount, 1);
 }
 
 }  // namespace

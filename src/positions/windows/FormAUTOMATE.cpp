@@ -41,6 +41,7 @@
 #include "positions/position_files.h"
 #include "positions/position_lists.h"
 #include "positions/position_updates.h"
+#include "positions/windows/FormDIGITIZE.h"
 #include "setup/sample_setup_window.h"
 
 namespace tarvelin {
@@ -265,12 +266,14 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     connect(CommandDigitize, &QPushButton::clicked, this, later("FormDIGITIZE", "Digitize window", "CommandDigitize_Click"));
     connect(CommandMove, &QPushButton::clicked, this, later("FormMOVE", "move window", "CommandMove_Click"));
     connect(CommandConditions, &QPushButton::clicked, this, &FormAUTOMATE::CommandConditions_Click);
-    connect(CommandSampleSetups, &QPushButton::clicked, this,
-            later("AutomateGetSampleSetup", "sample setup window", "CommandSampleSetups_Click"));
-    connect(CommandMultipleSetups, &QPushButton::clicked, this,
-            later("AutomateGetMultipleSetup", "multiple setup window", "CommandMultipleSetups_Click"));
+    connect(CommandSampleSetups, &QPushButton::clicked, this, [this] {
+        CommandSetups_Click("AutomateGetSampleSetup", "sample setup window", "CommandSampleSetups_Click", 2);
+    });
+    connect(CommandMultipleSetups, &QPushButton::clicked, this, [this] {
+        CommandSetups_Click("AutomateGetMultipleSetup", "multiple setup window", "CommandMultipleSetups_Click", 4);
+    });
     connect(CommandFileSetups, &QPushButton::clicked, this,
-            later("AutomateGetFileSetup", "file setup window", "CommandFileSetups_Click"));
+            [this] { CommandSetups_Click("AutomateGetFileSetup", "file setup window", "CommandFileSetups_Click", 3); });
     connect(CommandFiducials, &QPushButton::clicked, this,
             later("FormFIDUSELE", "fiducial set window", "CommandFiducials_Click"));
     connect(CommandPeaking, &QPushButton::clicked, this, later("FormPEAK", "peak center window", "CommandPeaking_Click"));
@@ -450,6 +453,17 @@ void FormAUTOMATE::CommandConditions_Click() {
         AutomateGetConditions(*view_);
         OptionNewSampleBasis[1]->setChecked(true);
         AutomateNewSampleBasisEnable(1);
+    });
+}
+
+void FormAUTOMATE::CommandSetups_Click(const char* name, const char* caption, const char* title, int basis) {
+    EntryPoint(title, [&] {
+        if (!ShowRegisteredWindow(name, caption, title)) return;
+        // The Digitize window names the setups its next samples take.
+        if (auto* digitize = findChild<FormDIGITIZE*>("FormDIGITIZE", Qt::FindDirectChildrenOnly))
+            digitize->RefreshFiducialSetupNumber();
+        OptionNewSampleBasis[basis]->setChecked(true);
+        AutomateNewSampleBasisEnable(basis);
     });
 }
 

@@ -58,6 +58,10 @@ public:
     void CommandRun_Click();
     void CommandPlot_Click();
     void CommandConditions_Click();
+    // "Sample Setups", "Multiple Setups" and "File Setups": the chooser
+    // `name`, then the Digitize window's reference label and the basis that
+    // takes the chosen setups.
+    void CommandSetups_Click(const char* name, const char* caption, const char* title, int basis);
     void Option_Click(int type);
 
 protected:

@@ -206,6 +206,11 @@ void FormDIGITIZE::DigitizeLoad() {
     CheckAutoFocusOn->setEnabled(Settings.AutoFocusPresent);
 }
 
+void FormDIGITIZE::RefreshFiducialSetupNumber() {
+    fields_.FiducialSetupNumber = DigitizeLoadFiducialSetupNumber();
+    LabelFiducialSetupNumber->setText(Q(fields_.FiducialSetupNumber));
+}
+
 void FormDIGITIZE::Option_Click(int type) {
     QRadioButton* option = type == 2 ? OptionUnknown : type == 3 ? OptionWavescan : OptionStandard;
     option->setChecked(true);

@@ -36,6 +36,8 @@ public:
     FormAUTOMATE* Automate() const { return automate_; }
 
     void DigitizeLoad();
+    // Rewrites the fiducial and setup label from the defaults for new samples.
+    void RefreshFiducialSetupNumber();
 
     void Command2_Click();  // Random Point
     void Command6_Click();  // Linear Traverse
