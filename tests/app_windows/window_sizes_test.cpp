@@ -232,6 +232,14 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreenAndShowsItsTextsWhole) {
         // The last sample analysed: its description, results and statistics.
         w->findChild<QPushButton*>("CommandAnalyze")->click();
     };
+    catcher.prepare["FormACQUIRE"] = [](QWidget* w) {
+        // The readouts of the instrument and the run's last sample.
+        auto* acquire = static_cast<FormACQUIRE*>(w);
+        acquire->Form_Activate();
+        acquire->TimerPositionCount_Timer();
+        acquire->Refresh();
+        EXPECT_FALSE(acquire->LabelRealTimePositions->text().isEmpty());
+    };
     catcher.prepare["FormSTAGEMAP"] = [](QWidget* w) {
         // The longer of the Faraday captions.
         auto* beam = w->findChild<QPushButton*>("CommandBeamOnOff");
