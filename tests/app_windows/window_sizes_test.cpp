@@ -24,7 +24,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +186,7 @@ class WindowSizesTest : public test::ProgramStateTest {
 protected:
     void SetUp() override {
         test::ProgramStateTest::SetUp();
+        for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
         // The simulated instrument, and the example run it measured.
         op().answers.push_back(MsgBoxAnswer::Yes);
         main = std::make_unique<FormMAIN>();
@@ -202,6 +202,12 @@ protected:
     }
     void TearDown() override {
         main.reset();
+        // The windows the program keeps loaded go with the test's program
+        // folder, so that no later test meets them.
+        std::vector<QPointer<QWidget>> left;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before_.count(w)) left.emplace_back(w);
+        for (const QPointer<QWidget>& w : left) delete w.data();
         test::ProgramStateTest::TearDown();
     }
     // The last unknown of the run, read as the editors read it.
@@ -215,6 +221,9 @@ protected:
         return sample;
     }
     std::unique_ptr<FormMAIN> main;
+
+private:
+    std::set<QWidget*> before_;
 };
 
 // A status text of the kind peak centering writes for five spectrometers.
