@@ -256,9 +256,13 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreenAndShowsItsTextsWhole) {
         EXPECT_EQ(beam->text().toStdString(), "Remove Faraday");
     };
 
-    // The windows the program opens by name, opened as its commands do.
-    for (const std::string& name : RegisteredWindowNames()) {
-        if (name.rfind("Form", 0) != 0) continue;
+    // The windows the program opens by name, opened as its commands do; then
+    // the editors of Analyze!'s buttons, on the sample it has selected.
+    std::vector<std::string> names;
+    for (const std::string& name : RegisteredWindowNames())
+        if (name.rfind("Form", 0) == 0) names.push_back(name);
+    for (const char* editor : {"GetElmAll", "GetSpecAll", "GetNameAll", "GetCondAll"}) names.push_back(editor);
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         try {
             ShowRegisteredWindow(name, name, "WindowSizesTest");
