@@ -168,11 +168,12 @@ protected:
         if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
         const Qt::WindowType type = w->windowType();
-        if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip || w->objectName().isEmpty()) return false;
+        if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip) return false;
         QPointer<QWidget> shown(w);
         QTimer::singleShot(0, this, [this, shown] {
             if (!shown || !shown->isVisible()) return;
-            Measure(shown);
+            // A window of ours carries its name; any other is only put away.
+            if (!shown->objectName().isEmpty()) Measure(shown);
             if (auto* d = qobject_cast<QDialog*>(shown.data()); d && d->isModal())
                 d->reject();
             else
@@ -254,6 +255,10 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreenAndShowsItsTextsWhole) {
         auto* beam = w->findChild<QPushButton*>("CommandBeamOnOff");
         if (beam->text() != "Remove Faraday") beam->click();
         EXPECT_EQ(beam->text().toStdString(), "Remove Faraday");
+        // The stage coordinates under the pointer at the picture's lower left corner.
+        auto* map = static_cast<FormSTAGEMAP*>(w);
+        map->Picture_MouseMove(QPointF(1, map->Picture->height() - 1));
+        EXPECT_FALSE(map->LabelX->text().isEmpty());
     };
 
     // The windows the program opens by name, opened as its commands do; then
