@@ -71,7 +71,8 @@ void FormSTATUSAUTO::ShowText(const QString& text) {
     Label1->setText(text);
     const QScreen* shownOn = screen();
     const int most = shownOn ? shownOn->availableGeometry().width() * 3 / 4 : kLeastTextWidth;
-    const int oneLine = Label1->fontMetrics().horizontalAdvance(text) + 2 * (Label1->margin() + Label1->frameWidth()) + 1;
+    const int oneLine =
+        Label1->fontMetrics().horizontalAdvance(text) + 2 * (Label1->margin() + Label1->frameWidth()) + 1;
     Label1->setMinimumWidth(std::max(kLeastTextWidth, std::min(oneLine, most)));
     layout()->activate();
     const int width = std::max(this->width(), minimumWidth());
