@@ -276,7 +276,7 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreenAndShowsItsTextsWhole) {
         QApplication::processEvents();
     }
 
-    // The windows that open from within others, made as those make them.
+    // The windows that open only from within others, made here directly.
     ZAFSelections zaf = ZAFCurrentSelections();
     OptionsRecords options;
     GraphWindowControls graphControls;
