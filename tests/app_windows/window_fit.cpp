@@ -211,7 +211,8 @@ std::vector<std::string> WindowFaults(QWidget* window) {
     std::vector<QAbstractButton*> buttons;
     std::vector<QHeaderView*> headers;
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->isWindow() || !w->isVisibleTo(window)) continue;
+        // A window within the window is measured as a window of its own.
+        if (w->window() != window || !w->isVisibleTo(window)) continue;
         if (!InsideScrolledArea(w, window) && !window->rect().contains(InWindow(w, window, w->rect())))
             faults.push_back(Name(w) + " lies partly outside the window: " + Place(InWindow(w, window, w->rect())) +
                              " in " + Place(window->rect()));
