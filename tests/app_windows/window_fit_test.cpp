@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -161,6 +162,23 @@ TEST(WindowFaultsTest, AWindowLargerThanTheLaptopOrAControlOutsideItIsNamed) {
         const std::string faults = Joined(WindowFaults(&window));
         EXPECT_NE(faults.find("Command1 lies partly outside the window"), std::string::npos) << faults;
     }
+}
+
+// A dialog opened from a window is measured on its own, not as part of the
+// window that holds it.
+TEST(WindowFaultsTest, ADialogWithinAWindowIsMeasuredAsItsOwn) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* dialog = new QDialog(&window);
+    dialog->resize(200, 100);
+    auto* cut = new QLabel("Random Point", dialog);
+    cut->setObjectName("LabelCut");
+    cut->setGeometry(0, 0, cut->sizeHint().width() / 2, cut->sizeHint().height());
+    window.show();
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Joined(WindowFaults(&window)), "");
+    EXPECT_NE(Joined(WindowFaults(dialog)).find("LabelCut"), std::string::npos);
 }
 
 }  // namespace
