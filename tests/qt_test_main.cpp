@@ -1,12 +1,31 @@
 // Entry point of the window test programs: one QApplication for all tests,
 // on the offscreen platform unless the caller chose another.
+//
+// The offscreen screen is the small laptop screen the windows must fit,
+// 1280 x 800, instead of the platform's own 800 x 600, so that a window that
+// sizes itself to its screen is tested at the size an operator meets.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The platform reads its configuration file while the application starts.
+    QTemporaryDir configFolder;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && configFolder.isValid()) {
+        const QString config = configFolder.filePath("screen.json");
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(R"({"screens": [{"name": "Laptop", "x": 0, "y": 0, "width": 1280, "height": 800,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+        }
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -28,6 +28,12 @@ void RegisterWindow(std::string_view name, std::function<void()> show) {
 
 bool WindowRegistered(std::string_view name) { return Windows().find(name) != Windows().end(); }
 
+std::vector<std::string> RegisteredWindowNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : Windows()) names.push_back(entry.first);
+    return names;
+}
+
 bool ShowRegisteredWindow(std::string_view name, std::string_view caption, std::string_view title) {
     const auto it = Windows().find(name);
     if (it == Windows().end()) {

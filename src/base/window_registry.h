@@ -11,12 +11,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin {
 
 // Registers (or, with an empty function, removes) the way to show `name`.
 void RegisterWindow(std::string_view name, std::function<void()> show);
 bool WindowRegistered(std::string_view name);
+// Every name registered now, in alphabetical order.
+std::vector<std::string> RegisteredWindowNames();
 
 // Shows window `name` (modally where the window is modal). A window not
 // registered is reported in an information box titled `title` naming

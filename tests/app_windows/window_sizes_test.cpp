@@ -1,14 +1,29 @@
-// Every window of the program on a small laptop screen: none asks for more
-// than 1280 x 800 (less a title bar), and each opens no larger than that.
+// Every window of the program on a small laptop screen: each opens within
+// 1280 x 800 (less a title bar) and shows every text of realistic content
+// whole. The windows are found as the program finds them, through the window
+// registry, and the window classes of the source tree are checked to have all
+// been opened, so that a new window cannot go unmeasured.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
 #include <QLayout>
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,47 +81,215 @@
 #include "setup/windows/FormGETCOND.h"
 #include "setup/windows/FormCOND.h"
 #include "acquisition/windows/FormSELECT.h"
+#include "acquisition/windows/FormGETPEAK.h"
+#include "acquisition/windows/FormGETPHA.h"
+#include "acquisition/windows/FormNEW.h"
+#include "acquisition/windows/FormPEAK.h"
+#include "acquisition/windows/FormRATEMETER.h"
+#include "acquisition/windows/FormSETPEAK.h"
+#include "acquisition/windows/FormSETPHA.h"
+#include "acquisition/windows/FormSTAGEMAP.h"
+#include "acquisition/windows/FormWAVESCAN.h"
+#include "acquisition/element_properties.h"
+#include "analysis/element_editor.h"
+#include "app_windows/window_fit.h"
+#include "base/window_registry.h"
+#include "database/samples.h"
+#include "positions/windows/FormCLUSTER.h"
+#include "positions/windows/FormCONFIRM.h"
+#include "positions/windows/FormDIGITIZE.h"
+#include "positions/windows/FormFIDUCONF.h"
+#include "positions/windows/FormFIDUSELE.h"
+#include "positions/windows/FormGRID.h"
+#include "positions/windows/FormGRID2.h"
+#include "positions/windows/FormGRIDP.h"
+#include "positions/windows/FormIMAGE.h"
+#include "positions/windows/FormLOCATE.h"
+#include "positions/windows/FormTRAVERSE.h"
+#include "reports/windows/FormPLOT.h"
+#include "setup/windows/setup_choosers.h"
+#include "support/source_tree.h"
 
 namespace tarvelin {
 namespace {
 
-// The screen of a small laptop, less a window's title bar and frame.
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 800 - 40;
+using test::kLaptopFree;
+using test::WindowFaults;
+
+// The window classes of the source tree: every class named Form... that a
+// windows folder declares.
+std::set<std::string> WindowClassesOfTheSource() {
+    namespace fs = std::filesystem;
+    std::set<std::string> classes;
+    const std::regex declaration(R"(^class\s+(Form\w+)\b[^;]*:\s*public\s)");
+    for (const auto& entry : fs::recursive_directory_iterator(test::SourceFolder())) {
+        if (entry.path().extension() != ".h" || entry.path().parent_path().filename() != "windows") continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line))
+            if (std::regex_search(line, m, declaration)) classes.insert(m[1]);
+    }
+    return classes;
+}
+
+std::string Lines(const std::vector<std::string>& faults) {
+    std::string text;
+    for (const std::string& f : faults) text += "\n  " + f;
+    return text;
+}
+
+// Measures every window as it comes up, modal ones inside their own event
+// loop, and puts it away again: a modal one is cancelled, another hidden.
+class WindowCatcher : public QObject {
+public:
+    WindowCatcher() { qApp->installEventFilter(this); }
+    ~WindowCatcher() override { qApp->removeEventFilter(this); }
+
+    // What to do in a window before it is measured, by its name.
+    std::map<std::string, std::function<void(QWidget*)>> prepare;
+    // The faults of each window measured, by its name.
+    std::map<std::string, std::vector<std::string>> measured;
+
+    void Measure(QWidget* w) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const std::string name = w->objectName().toStdString();
+        if (const auto it = prepare.find(name); it != prepare.end()) {
+            it->second(w);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        std::vector<std::string>& faults = measured[name];
+        for (const std::string& f : WindowFaults(w))
+            if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(f);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        const Qt::WindowType type = w->windowType();
+        if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip) return false;
+        QPointer<QWidget> shown(w);
+        QTimer::singleShot(0, this, [this, shown] {
+            if (!shown || !shown->isVisible()) return;
+            // A window of ours carries its name; any other is only put away.
+            if (!shown->objectName().isEmpty()) Measure(shown);
+            if (auto* d = qobject_cast<QDialog*>(shown.data()); d && d->isModal())
+                d->reject();
+            else
+                shown->hide();
+        });
+        return false;
+    }
+};
 
 class WindowSizesTest : public test::ProgramStateTest {
 protected:
     void SetUp() override {
         test::ProgramStateTest::SetUp();
-        op().answers.push_back(MsgBoxAnswer::No);
+        for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
+        // The simulated instrument, and the example run it measured.
+        op().answers.push_back(MsgBoxAnswer::Yes);
         main = std::make_unique<FormMAIN>();
         main->ExecutableFile = Executable();
         main->Form_Activate();
-        const std::string run = folder() + "UserData/SIZES.MDB";
+        const std::string run = folder() + "UserData/JEOLOX.MDB";
+        ASSERT_TRUE(std::filesystem::exists(run));
         op().fileAnswers.push_back(run);
-        op().fileInfoAnswers.push_back({});
-        main->MenuItem("menuFileNew")->trigger();
+        main->MenuItem("menuFileOpen")->trigger();
         ASSERT_EQ(Files.RunFileName, run);
+        ASSERT_GT(SampleIndex.NumberOfSamples, 0);
         op().boxes.clear();
     }
     void TearDown() override {
         main.reset();
+        // The windows the program keeps loaded go with the test's program
+        // folder, so that no later test meets them.
+        std::vector<QPointer<QWidget>> left;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before_.count(w)) left.emplace_back(w);
+        for (const QPointer<QWidget>& w : left) delete w.data();
         test::ProgramStateTest::TearDown();
     }
+    // The last unknown of the run, read as the editors read it.
+    SampleRecord LastUnknown() const {
+        SampleRecord sample;
+        for (int row = SampleIndex.NumberOfSamples; row >= 1; --row)
+            if (SampleIndex.SampleTypes[row] == 2) {
+                DataGetMDBSample(static_cast<std::int16_t>(row), sample);
+                break;
+            }
+        return sample;
+    }
     std::unique_ptr<FormMAIN> main;
+
+private:
+    std::set<QWidget*> before_;
 };
 
-TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
+// A status text of the kind peak centering writes for five spectrometers.
+constexpr const char* kLongStatus =
+    "cr ka (5) 2/ Interval 3, si ka (2) 1/ Interval 2, fe ka (4) 3/ Interval 4, ti ka (1) 2/ Interval 1, "
+    "mg ka (3) 1/ Interval 3, ";
+
+TEST_F(WindowSizesTest, EveryWindowFitsASmallScreenAndShowsItsTextsWhole) {
+    const std::set<std::string> classes = WindowClassesOfTheSource();
+    ASSERT_GT(classes.size(), 50u);
+
+    WindowCatcher catcher;
+    // Content an operator meets in each window.
+    catcher.prepare["FormANALYZE"] = [](QWidget* w) {
+        // The last sample analysed: its description, results and statistics.
+        w->findChild<QPushButton*>("CommandAnalyze")->click();
+    };
+    catcher.prepare["FormACQUIRE"] = [](QWidget* w) {
+        // The readouts of the instrument and the run's last sample.
+        auto* acquire = static_cast<FormACQUIRE*>(w);
+        acquire->Form_Activate();
+        acquire->TimerPositionCount_Timer();
+        acquire->Refresh();
+        EXPECT_FALSE(acquire->LabelRealTimePositions->text().isEmpty());
+    };
+    catcher.prepare["FormSTAGEMAP"] = [](QWidget* w) {
+        // The longer of the Faraday captions.
+        auto* beam = w->findChild<QPushButton*>("CommandBeamOnOff");
+        if (beam->text() != "Remove Faraday") beam->click();
+        EXPECT_EQ(beam->text().toStdString(), "Remove Faraday");
+        // The stage coordinates under the pointer at the picture's lower left corner.
+        auto* map = static_cast<FormSTAGEMAP*>(w);
+        map->Picture_MouseMove(QPointF(1, map->Picture->height() - 1));
+        EXPECT_FALSE(map->LabelX->text().isEmpty());
+    };
+
+    // The windows the program opens by name, opened as its commands do; then
+    // the editors of Analyze!'s buttons, on the sample it has selected.
+    std::vector<std::string> names;
+    for (const std::string& name : RegisteredWindowNames())
+        if (name.rfind("Form", 0) == 0) names.push_back(name);
+    for (const char* editor : {"GetElmAll", "GetSpecAll", "GetNameAll", "GetCondAll"}) names.push_back(editor);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        try {
+            ShowRegisteredWindow(name, name, "WindowSizesTest");
+        } catch (const Abort&) {
+        }
+        QApplication::processEvents();
+    }
+
+    // The windows that open only from within others, made here directly.
     ZAFSelections zaf = ZAFCurrentSelections();
     OptionsRecords options;
     GraphWindowControls graphControls;
     TarvGraph graph;
+    const SampleRecord unknown = LastUnknown();
+    ASSERT_GT(unknown.ChannelCount, 0);
+    FormAUTOMATE automate;
+    FormDIGITIZE digitize(&automate);
     struct Case {
         const char* name;
         std::function<QWidget*()> make;
     };
     const Case cases[] = {
-        {"FormMAIN", [&] { return main.get(); }},
         {"FormACQUIRE", [] { return new FormACQUIRE(); }},
         {"FormANALYZE", [] { return new FormANALYZE(); }},
         {"FormANALYSIS", [] { return new FormANALYSIS(); }},
@@ -134,12 +317,30 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
         {"FormMOVE", [] { return new FormMOVE(); }},
         {"FormMOVE2", [] { return new FormMOVE2(); }},
         {"FormGETELM", [] { return new FormGETELM(); }},
-        {"FormSETELM", [] { return new FormSETELM(); }},
+        {"FormSETELM",
+         [&] {
+             // The properties of the unknown's first element.
+             GetElmLoad(unknown);
+             GetElmSetElmLoad(1, unknown);
+             GetElmSetElmLoadForm();
+             auto* form = new FormSETELM();
+             form->Refresh();
+             // A symbol typed with its line.
+             auto* element = form->findChild<QComboBox*>("ComboElement");
+             const QSignalBlocker quiet(element);
+             element->setEditText("Fe ka");
+             return form;
+         }},
         {"FormSETSTD", [] { return new FormSETSTD(); }},
         {"FormOUTPUT4", [] { return new FormOUTPUT4(); }},
         {"FormOUTPUT5", [] { return new FormOUTPUT5(); }},
         {"FormMSGBOXPASSWORD", [] { return new FormMSGBOXPASSWORD(); }},
-        {"FormSTATUSAUTO", [] { return new FormSTATUSAUTO(); }},
+        {"FormSTATUSAUTO",
+         [] {
+             auto* form = new FormSTATUSAUTO();
+             form->ShowText(kLongStatus);
+             return form;
+         }},
         {"FormADDSTD", [] { return new FormADDSTD(); }},
         {"FormGETDEAD", [] { return new FormGETDEAD(); }},
         {"FormEMP", [] { return new FormEMP(); }},
@@ -154,24 +355,77 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreen) {
         {"FormGETCOND", [] { return new FormGETCOND(); }},
         {"FormCOND", [] { return new FormCOND(); }},
         {"FormSELECT", [] { return new FormSELECT(); }},
+        {"FormGETPEAK", [] { return new FormGETPEAK(); }},
+        {"FormSETPEAK", [] { return new FormSETPEAK(); }},
+        {"FormGETPHA", [] { return new FormGETPHA(); }},
+        {"FormSETPHA", [] { return new FormSETPHA(); }},
+        {"FormNEW", [] { return new FormNEW(); }},
+        {"FormPEAK", [] { return new FormPEAK(); }},
+        {"FormRATEMETER", [] { return new FormRATEMETER(); }},
+        {"FormSTAGEMAP", [] { return new FormSTAGEMAP(); }},
+        {"FormWAVESCAN", [] { return new FormWAVESCAN(); }},
+        {"FormPLOT", [] { return new FormPLOT(); }},
+        {"FormCLUSTER", [] { return new FormCLUSTER(); }},
+        {"FormCONFIRM", [] { return new FormCONFIRM(); }},
+        {"FormSTDPOS", [] { return new FormSTDPOS(); }},
+        {"FormFIDUCONF", [] { return new FormFIDUCONF(); }},
+        {"FormFIDUSELE", [] { return new FormFIDUSELE(); }},
+        {"FormGRID", [] { return new FormGRID(); }},
+        {"FormGRID2", [] { return new FormGRID2(); }},
+        {"FormGRIDP", [] { return new FormGRIDP(); }},
+        {"FormIMAGE", [&] { return new FormIMAGE(&digitize); }},
+        {"FormLOCATE", [] { return new FormLOCATE(); }},
+        {"FormTRAVERSE", [] { return new FormTRAVERSE(); }},
+        {"FormSETUPSAM", [] { return new FormSETUPSAM(); }},
+        {"FormSETUPRUN", [] { return new FormSETUPRUN(); }},
+        {"FormSPECIAL", [] { return new FormSPECIAL(); }},
     };
     for (const Case& c : cases) {
+        // A window the program opened by name was measured as it opened.
+        if (catcher.measured.count(c.name)) continue;
         SCOPED_TRACE(c.name);
         QWidget* w = c.make();
         ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->objectName().toStdString(), c.name);
         w->show();
         QApplication::processEvents();
-        QSize least = w->minimumSize();
-        if (w->layout()) least = least.expandedTo(w->layout()->totalMinimumSize());
-        EXPECT_LE(least.width(), kScreenWidth) << least.width() << " x " << least.height();
-        EXPECT_LE(least.height(), kScreenHeight) << least.width() << " x " << least.height();
-        EXPECT_LE(w->width(), kScreenWidth) << w->width() << " x " << w->height();
-        EXPECT_LE(w->height(), kScreenHeight) << w->width() << " x " << w->height();
-        // What it asks for it gets: nothing is cut at the size it opens with.
-        EXPECT_GE(w->width(), least.width());
-        EXPECT_GE(w->height(), least.height());
-        if (w != main.get()) delete w;
+        if (catcher.measured.count(c.name) == 0) catcher.Measure(w);
+        delete w;
     }
+    // The main window with its log, as it stands after the run was opened.
+    main->show();
+    QApplication::processEvents();
+    catcher.Measure(main.get());
+
+    for (const std::string& name : classes)
+        EXPECT_EQ(catcher.measured.count(name), 1u) << name << " was never opened: open it in this test";
+    for (const auto& [name, faults] : catcher.measured)
+        EXPECT_TRUE(faults.empty()) << name << ":" << Lines(faults);
+}
+
+// The automation status shows a long status text whole, and opens where the
+// acquisition window's readouts stay in sight.
+TEST_F(WindowSizesTest, TheAutomationStatusLeavesTheAcquisitionReadoutsInSight) {
+    FormACQUIRE acquire;
+    acquire.show();
+    FormSTATUSAUTO status;
+    status.ShowText(kLongStatus);
+    status.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Lines(WindowFaults(&status)), "");
+    EXPECT_TRUE(status.screen()->availableGeometry().contains(status.frameGeometry()));
+    for (const QLabel* readout : {acquire.LabelCurrentPositionLabels, acquire.LabelRealTimePositions,
+                                  acquire.LabelCurrentCountLabels, acquire.LabelRealTimeCountTimes,
+                                  acquire.LabelRealTimeCounts}) {
+        SCOPED_TRACE(readout->objectName().toStdString());
+        const QRect onScreen(readout->mapToGlobal(QPoint(0, 0)), readout->size());
+        EXPECT_FALSE(status.frameGeometry().intersects(onScreen));
+    }
+    // A shorter text that follows keeps the window where it is.
+    const QRect before = status.geometry();
+    status.ShowText("si ka Counting On Peak, ");
+    QApplication::processEvents();
+    EXPECT_EQ(status.geometry(), before);
 }
 
 // The main window cannot be made so small that its buttons go.
@@ -183,11 +437,11 @@ TEST_F(WindowSizesTest, TheMainWindowKeepsItsButtonsInSight) {
         SCOPED_TRACE(b->text().toStdString());
         EXPECT_GE(b->width(), b->sizeHint().width());
         EXPECT_GE(b->height(), b->minimumSizeHint().height());
-        // The buttons share the window's outer width.
-        EXPECT_LE(b->x() + b->width(), main->frameGeometry().width());
+        // The buttons share the window's inner width.
+        EXPECT_LE(b->x() + b->width(), main->centralWidget()->width());
     }
     EXPECT_GT(main->TextLog->height(), 0);
-    EXPECT_LE(main->minimumWidth(), kScreenWidth);
+    EXPECT_LE(main->minimumWidth(), kLaptopFree.width());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "acquisition/windows/FormGETTIM.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCheckBox>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +26,26 @@
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
+
+namespace {
+
+// The least width of the grid, wide enough for the columns of a few elements.
+constexpr int kLeastGridWidth = 900;
+
+// Every column as wide as its widest cell and its heading (a MaxCount of
+// 100000000 shows whole), the last one taking what is left; the grid asks for
+// the width of them all, as far as the screen allows, and scrolls beyond it.
+void FitColumns(QTableWidget* grid) {
+    QHeaderView* header = grid->horizontalHeader();
+    header->setStretchLastSection(false);
+    grid->resizeColumnsToContents();
+    int wanted = header->length() + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+    if (const QScreen* screen = grid->screen()) wanted = std::min(wanted, screen->availableGeometry().width() - 80);
+    grid->setMinimumWidth(std::max(kLeastGridWidth, wanted));
+    header->setStretchLastSection(true);
+}
+
+}  // namespace
 
 FormGETTIM::FormGETTIM(QWidget* parent) : TarvDialog(parent) {
     setObjectName("FormGETTIM");
@@ -37,8 +60,8 @@ FormGETTIM::FormGETTIM(QWidget* parent) : TarvDialog(parent) {
     GridElementList->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridElementList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     GridElementList->verticalHeader()->setVisible(false);
-    GridElementList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    GridElementList->setMinimumWidth(900);
+    GridElementList->horizontalHeader()->setStretchLastSection(true);
+    GridElementList->setMinimumWidth(kLeastGridWidth);
     lf->addWidget(GridElementList);
     CheckUpdateSelectedElements = new QCheckBox("Update Selected Elements", frame);
     CheckUpdateSelectedElements->setObjectName("CheckUpdateSelectedElements");
@@ -135,6 +158,7 @@ void FormGETTIM::Refresh() {
             if (QTableWidgetItem* item = GridElementList->item(r - 1, c)) item->setText(text);
             else GridElementList->setItem(r - 1, c, new QTableWidgetItem(text));
         }
+    FitColumns(GridElementList);
     if (current >= 0 && current < rows && GridElementList->selectedItems().isEmpty())
         GridElementList->setCurrentCell(current, 0);
     ShowEstimate();

@@ -42,6 +42,8 @@ FormSETELM::FormSETELM(QWidget* parent) : TarvDialog(parent) {
         g1->addWidget(*box, 1, col++);
     }
     ComboElement->setObjectName("ComboElement");
+    // Room for a symbol with its line ("Fe ka") as an operator may type it.
+    ComboElement->setMinimumContentsLength(5);
     ComboXRay->setObjectName("ComboXRay");
     ComboCations->setObjectName("ComboCations");
     ComboOxygens->setObjectName("ComboOxygens");

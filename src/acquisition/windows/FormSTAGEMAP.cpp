@@ -130,6 +130,8 @@ FormSTAGEMAP::FormSTAGEMAP(QWidget* parent) : QDialog(parent) {
     panel->addWidget(LabelX);
     panel->addWidget(LabelY);
     panel->addWidget(CommandBeamOnOff);
+    // The list shows a whole file name without opening.
+    ComboStageMap->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FrameStageBitMap->adjustSize();
     FrameStageBitMap->move(8, 8);
     FrameStageBitMap->installEventFilter(this);
@@ -185,6 +187,15 @@ void FormSTAGEMAP::Form_Activate() {
 void FormSTAGEMAP::Refresh() {
     CommandBeamOnOff->setText(Q(MotionForms.StageMapCommandBeamOnOffCaption));
     CommandBeamOnOff->setEnabled(MotionForms.StageMapCommandBeamOnOff);
+    FitPanel();
+}
+
+void FormSTAGEMAP::FitPanel() {
+    // The panel floats outside any layout: nothing else resizes it when a
+    // caption, a file name or a coordinate grows. It never shrinks, so that
+    // it does not jump while the pointer moves.
+    const QSize wanted = FrameStageBitMap->sizeHint().expandedTo(FrameStageBitMap->size());
+    if (wanted != FrameStageBitMap->size()) FrameStageBitMap->resize(wanted);
 }
 
 void FormSTAGEMAP::MoveLoadStageMapList() {
@@ -194,6 +205,7 @@ void FormSTAGEMAP::MoveLoadStageMapList() {
         for (int i = 1; i <= Settings.StageBitMapCount; ++i) ComboStageMap->addItem(Q(Settings.StageBitMapFiles[i]));
     }
     ComboStageMap->setCurrentIndex(RunOptions.StageBitMapIndex - 1);
+    FitPanel();
     MoveLoadStageMap();
 }
 
@@ -254,6 +266,7 @@ void FormSTAGEMAP::Picture_MouseMove(QPointF at) {
         return;
     LabelX->setText(Q(StageMapCoordinateText(stageX)));
     LabelY->setText(Q(StageMapCoordinateText(stageY)));
+    FitPanel();
 }
 
 void FormSTAGEMAP::ComboStageMap_Click(int index) {

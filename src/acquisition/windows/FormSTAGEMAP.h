@@ -93,6 +93,8 @@ private:
     void Form_Load();
     // The circle at the last known stage X and Y position.
     void DrawStagePosition();
+    // Grows the floating panel to what its controls now show.
+    void FitPanel();
     QPoint grab_;
     bool dragging_ = false;
 };

@@ -22,6 +22,7 @@
 #include "base/text.h"
 #include "base/window_registry.h"
 #include "base/windows/graph_adapter.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 #include "physics/spectrometer_positions.h"
 #include "physics/windows/FormXRAY.h"
@@ -95,7 +96,8 @@ FormWAVESCAN::FormWAVESCAN(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 6; ++i) {
         auto* g = new TarvGraph(this);
         g->setObjectName(QString("GraphWavescan%1").arg(i));
-        g->setMinimumHeight(120);
+        // Six graphs with the readouts and buttons fit a small screen.
+        g->setMinimumHeight(80);
         GraphWavescan[static_cast<std::size_t>(i)] = g;
         layout->addWidget(g, 1);
         auto* offset = new QLabel(this);
@@ -150,7 +152,7 @@ FormWAVESCAN::FormWAVESCAN(QWidget* parent) : QWidget(parent) {
     CheckLoadXray->setChecked(false);
     for (int i = 0; i < 6; ++i) GraphWavescan[static_cast<std::size_t>(i)]->setVisible(i < Rows());
     for (int s = 1; s <= Specs(); ++s) Redraw(s);
-    resize(700, 140 * Rows() + 100);
+    MiscFitToScreen(this, QSize(700, 140 * Rows() + 100));
     MiscLoadIcon(this);
     MiscCenterForm(this);
 }

@@ -1,5 +1,7 @@
 #include "analysis/windows/FormANALYZE.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "analysis/combined_samples.h"
@@ -72,6 +75,7 @@ QTableWidget* Grid(QWidget* parent, const char* name, int rows, QRect place) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (int c = 0; c < kGridColumns; ++c) grid->setHorizontalHeaderItem(c, new QTableWidgetItem);
+    grid->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int r = 0; r < rows - 1; ++r)
         for (int c = 0; c < kGridColumns; ++c) {
             auto* item = new QTableWidgetItem;
@@ -85,6 +89,17 @@ QTableWidget* Grid(QWidget* parent, const char* name, int rows, QRect place) {
 void SetGridText(QTableWidget* grid, int row, int column, const std::string& text) {
     QTableWidgetItem* item = row == 0 ? grid->horizontalHeaderItem(column) : grid->item(row - 1, column);
     if (item) item->setText(QString::fromStdString(text));
+}
+
+// The "Copy" button sits over the grid's corner cell: the cell's heading
+// ("Stat", "Line") stands right of it, in a column wide enough for both.
+void KeepHeadingBesideButton(QTableWidget* grid, const QPushButton* copy) {
+    const QHeaderView* header = grid->horizontalHeader();
+    const QTableWidgetItem* corner = grid->horizontalHeaderItem(0);
+    if (!corner) return;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int need = copy->width() + header->fontMetrics().horizontalAdvance(corner->text()) + 2 * margin;
+    if (grid->columnWidth(0) < need) grid->setColumnWidth(0, need);
 }
 
 void FillGrid(QTableWidget* grid, const std::vector<std::vector<std::string>>& cells) {
@@ -168,6 +183,19 @@ FormANALYZE::FormANALYZE(QWidget* parent) : QWidget(parent, Qt::Window), records
     CommandOptions = Button(this, "CommandOptions", "Calculation Options", Twips(7440, 6360, 2055, 375));
     GridData = Grid(this, "GridData", kGridDataRows, Twips(0, 6840, 9615, 1935));
     Command8 = Button(this, "Command8", "Copy", Twips(0, 6840, 615, 255));
+
+    // The description box holds the sample's name, its conditions, which
+    // wrap to a second line, and its description: it grows to five lines of
+    // this font, and what lies below it moves down as much.
+    const int descriptionHeight =
+        5 * LabelDescription->fontMetrics().lineSpacing() + 2 * LabelDescription->frameWidth();
+    if (const int grow = descriptionHeight - LabelDescription->height(); grow > 0) {
+        LabelDescription->resize(LabelDescription->width(), descriptionHeight);
+        for (QWidget* below : std::initializer_list<QWidget*>{
+                 LabelDataType, GridStat, Command7, CommandDeleteSelectedLines, CommandUndeleteSelectedLines,
+                 CommandListReport, CommandOptions, GridData, Command8})
+            below->move(below->x(), below->y() + grow);
+    }
 
     for (QRadioButton* option : {OptionStandard, OptionUnknown, OptionWavescan, OptionAllSamples})
         connect(option, &QRadioButton::clicked, this, [this] { Option_Click(); });
@@ -277,6 +305,8 @@ void FormANALYZE::AnalyzeLoad() {
             GridData->setColumnWidth(c, width);
             GridStat->setColumnWidth(c, width);
         }
+        KeepHeadingBesideButton(GridData, Command8);
+        KeepHeadingBesideButton(GridStat, Command7);
         AnalyzeSetEnables();
     });
 }
@@ -504,6 +534,7 @@ void FormANALYZE::ShowLineStatus(const SampleRecord& sample) {
     SampleLoadLineStatus(column, sample);
     for (std::size_t line = 0; line < column.size() && line < kGridDataRows; ++line)
         SetGridText(GridData, static_cast<int>(line), 0, column[line][0]);
+    KeepHeadingBesideButton(GridData, Command8);
 }
 
 bool FormANALYZE::IsShown() { return isVisible(); }
@@ -522,6 +553,8 @@ void FormANALYZE::ShowSampleGrid(const SampleGridTable& table) {
     LabelDataType->setText(QString::fromStdString(table.DataType));
     FillGrid(GridData, table.Data);
     FillGrid(GridStat, table.Stat);
+    KeepHeadingBesideButton(GridData, Command8);
+    KeepHeadingBesideButton(GridStat, Command7);
     GridData->scrollToTop();
     GridStat->scrollToTop();
 }

@@ -61,6 +61,8 @@ FormMODEL::FormMODEL(TarvGraph& graph, GraphWindowControls& controls, QWidget* p
         s->setObjectName(name);
         s->setRange(-1000000, 1000000);
         s->setFixedWidth(22);
+        // Up and down arrows only: the count behind them is nothing the operator reads.
+        s->findChild<QLineEdit*>()->hide();
         return s;
     };
     TextExponentialBase = box("TextExponentialBase");

@@ -618,12 +618,14 @@ void FormMAIN::closeEvent(QCloseEvent* event) {
 
 void FormMAIN::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    // The buttons share the window's outer width in quarters along the top.
-    const double quarter = frameGeometry().width() / 4.0;
-    double left = 0;
-    for (QPushButton* b : Command1) {
-        b->setGeometry(static_cast<int>(left), 0, static_cast<int>(std::lround(quarter)), buttonsHeight_);
-        left = std::round(left + quarter);
+    // The buttons share the window's inner width in quarters along the top:
+    // a share of the outer width ran the last button under the window's frame.
+    // Each button ends where the next begins, the last at the window's edge.
+    const int across = centralWidget()->width();
+    for (int i = 0; i < 4; ++i) {
+        const int left = static_cast<int>(std::lround(across * i / 4.0));
+        const int right = static_cast<int>(std::lround(across * (i + 1) / 4.0));
+        Command1[static_cast<std::size_t>(i)]->setGeometry(left, 0, right - left, buttonsHeight_);
     }
     const QSize inner = centralWidget()->size();
     QRect log = TextLog->geometry();

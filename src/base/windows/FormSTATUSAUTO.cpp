@@ -1,10 +1,13 @@
 #include "base/windows/FormSTATUSAUTO.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "base/globals.h"
@@ -16,6 +19,12 @@
 namespace tarvelin {
 
 namespace {
+
+// The width of the status line before any text has widened it.
+constexpr int kLeastTextWidth = 420;
+// Room for a title bar and a frame around the window.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 40;
 
 constexpr std::string_view kCancelQuestion = "Are you sure you want to cancel the current automation action?";
 
@@ -33,7 +42,8 @@ FormSTATUSAUTO::FormSTATUSAUTO(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setWindowTitle(QStringLiteral("Automation Status"));
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setMinimumWidth(420);
+    Label1->setMinimumWidth(kLeastTextWidth);
+    Label1->setWordWrap(true);
     Command2 = new QPushButton(QStringLiteral("Pause"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command1 = new QPushButton(QStringLiteral("Cancel"), this);
@@ -51,9 +61,43 @@ FormSTATUSAUTO::FormSTATUSAUTO(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
     // Load.
     if (Settings.StatusAlwaysOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    MiscCenterForm(this);
+    adjustSize();
+    PlaceLow();
     MiscLoadIcon(this);
     Label1->clear();
+}
+
+void FormSTATUSAUTO::ShowText(const QString& text) {
+    Label1->setText(text);
+    const QScreen* shownOn = screen();
+    const int most = shownOn ? shownOn->availableGeometry().width() * 3 / 4 : kLeastTextWidth;
+    const int oneLine =
+        Label1->fontMetrics().horizontalAdvance(text) + 2 * (Label1->margin() + Label1->frameWidth()) + 1;
+    Label1->setMinimumWidth(std::max(kLeastTextWidth, std::min(oneLine, most)));
+    layout()->activate();
+    const int width = std::max(this->width(), minimumWidth());
+    const int height = std::max(this->height(), heightForWidth(width));
+    if (QSize(width, height) == size()) return;
+    resize(width, height);
+    KeepOnScreen();
+}
+
+void FormSTATUSAUTO::PlaceLow() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QRect area = shownOn->availableGeometry();
+    const QSize outer = size() + QSize(kFrameWidth, kFrameHeight);
+    move(area.x() + (area.width() - outer.width()) / 2, area.y() + area.height() - outer.height());
+}
+
+void FormSTATUSAUTO::KeepOnScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QRect area = shownOn->availableGeometry();
+    const QSize outer = size() + QSize(kFrameWidth, kFrameHeight);
+    const int x = std::max(area.x(), std::min(pos().x(), area.x() + area.width() - outer.width()));
+    const int y = std::max(area.y(), std::min(pos().y(), area.y() + area.height() - outer.height()));
+    if (QPoint(x, y) != pos()) move(x, y);
 }
 
 void FormSTATUSAUTO::showEvent(QShowEvent* event) {

@@ -24,6 +24,11 @@ public:
     QPushButton* Command2;  // Pause / Continue
     QPushButton* Command1;  // Cancel
 
+    // Shows a status text whole: the window widens for it up to most of the
+    // screen's width and beyond that gives it more lines; it never shrinks
+    // while the engine writes, so that it does not jump at every tick.
+    void ShowText(const QString& text);
+
     void Command1_Click();
     void Command2_Click();
 
@@ -33,6 +38,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Low on the screen, centred across it, so that the acquisition window's
+    // readouts stay in sight.
+    void PlaceLow();
+    // Back within the screen after the window grew.
+    void KeepOnScreen();
     void Form_Activate();
     bool AskCancel();
 };

@@ -191,7 +191,7 @@ FormSTATUSAUTO* LoadedStatusAutoForm() {
 
 void QtOperator::StatusAutoShow(std::string_view text) {
     FormSTATUSAUTO* form = LoadedStatusAutoForm();
-    form->Label1->setText(ToQ(text));
+    form->ShowText(ToQ(text));
     if (!form->isVisible()) form->show();
     form->raise();
 }

@@ -46,8 +46,19 @@ QScrollArea* MiscScrollArea(QWidget* content, QWidget* parent) {
 }
 
 void MiscFitToScreen(QWidget* window) {
+    const QLayout* layout = window->layout();
+    if (!layout) {
+        MiscFitToScreen(window, window->sizeHint());
+        return;
+    }
+    QSize wanted = layout->sizeHint();
+    // Wrapped texts take the height they need at that width.
+    if (layout->hasHeightForWidth()) wanted.setHeight(std::max(wanted.height(), layout->totalHeightForWidth(wanted.width())));
+    MiscFitToScreen(window, wanted);
+}
+
+void MiscFitToScreen(QWidget* window, QSize wanted) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    QSize wanted = window->layout() ? window->layout()->sizeHint() : window->sizeHint();
     if (screen) {
         const QSize free = screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
         wanted = wanted.boundedTo(free);

@@ -2,6 +2,8 @@
 // Windows that fit a small screen: content taller or wider than the screen
 // scrolls instead of running off its edge.
 
+#include <QSize>
+
 class QScrollArea;
 class QWidget;
 
@@ -15,5 +17,8 @@ QScrollArea* MiscScrollArea(QWidget* content, QWidget* parent);
 // screen (less its title bar), so it opens whole where it fits and within
 // the screen where it does not.
 void MiscFitToScreen(QWidget* window);
+// The same for a window that opens at `wanted` rather than at the size its
+// layout asks for.
+void MiscFitToScreen(QWidget* window, QSize wanted);
 
 }  // namespace tarvelin

@@ -1,5 +1,7 @@
 #include "positions/windows/FormCONFIRM.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -53,17 +55,34 @@ FormCONFIRM::FormCONFIRM(QWidget* parent) : TarvDialog(parent), countDown_(Setti
     LabelTimeRemaining->setObjectName("LabelTimeRemaining");
     LabelTimeRemaining->setGeometry(136, 88, 100, 20);
 
-    auto button = [this](const char* name, const char* caption, int x) {
+    auto button = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
-        b->setGeometry(x, 150, 100, 33);
         return b;
     };
-    CommandOK = button("CommandOK", "OK", 8);
+    CommandOK = button("CommandOK", "OK");
     CommandOK->setDefault(true);
-    Command1 = button("Command1", "Cancel", 116);
-    CommandPause = button("CommandPause", "Pause", 224);
-    CommandBeamOnOff = button("CommandBeamOnOff", "Faraday Out", 332);
+    Command1 = button("Command1", "Cancel");
+    CommandPause = button("CommandPause", "Pause");
+    CommandBeamOnOff = button("CommandBeamOnOff", "Faraday Out");
+    // The four buttons share one width, wide enough for the longest caption
+    // the beam button takes, and the window widens with them.
+    int buttonWidth = 100;
+    for (const char* caption : {"Insert Faraday", "Remove Faraday", "UnBlank Beam", "Continue"}) {
+        QPushButton sized(caption);
+        sized.setFont(font());
+        buttonWidth = std::max(buttonWidth, sized.sizeHint().width());
+    }
+    int x = 8;
+    for (QPushButton* b : {CommandOK, Command1, CommandPause, CommandBeamOnOff}) {
+        b->setGeometry(x, 150, buttonWidth, 33);
+        x += buttonWidth + 8;
+    }
+    if (x > width()) {
+        setFixedSize(x, 200);
+        LabelSample->resize(x - 16, LabelSample->height());
+        Label1->resize(x - 16, Label1->height());
+    }
 
     TimerTimeRemaining = new QTimer(this);
     TimerTimeRemaining->setObjectName("TimerTimeRemaining");

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +97,8 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     Spin1->setRange(-1000000, 1000000);
     Spin1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     Spin1->setFixedWidth(22);
+    // Up and down arrows only: the count behind them is nothing the operator reads.
+    Spin1->findChild<QLineEdit*>()->hide();
     elementRow->addWidget(ComboElement, 1);
     elementRow->addWidget(Spin1);
     markerLayout->addLayout(elementRow);

@@ -20,6 +20,7 @@
 #include "base/waits.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_text.h"
+#include "base/windows/screen_fit.h"
 #include "database/samples.h"
 #include "reports/windows/FormGRAPH.h"
 
@@ -169,17 +170,22 @@ FormPLOT::FormPLOT(QWidget* parent) : TarvDialog(parent), Session(std::make_shar
     auto* left = new QVBoxLayout;
     left->addWidget(samples, 1);
     left->addWidget(target);
-    auto* middle = new QVBoxLayout;
-    middle->addLayout(options);
-    middle->addWidget(graphType);
-    middle->addLayout(filters);
-    middle->addWidget(bars);
-    middle->addStretch();
-    middle->addWidget(CommandOutput);
-    middle->addWidget(Command5);
+    // The options stand in two columns, so that the window with its axis
+    // lists below fits a small screen.
+    auto* outputOptions = new QVBoxLayout;
+    outputOptions->addLayout(options);
+    outputOptions->addLayout(filters);
+    outputOptions->addStretch();
+    auto* graphOptions = new QVBoxLayout;
+    graphOptions->addWidget(graphType);
+    graphOptions->addWidget(bars);
+    graphOptions->addStretch();
+    graphOptions->addWidget(CommandOutput);
+    graphOptions->addWidget(Command5);
     auto* top = new QHBoxLayout;
     top->addLayout(left, 1);
-    top->addLayout(middle);
+    top->addLayout(outputOptions);
+    top->addLayout(graphOptions);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
     main->addLayout(axes, 1);
@@ -241,6 +247,7 @@ FormPLOT::FormPLOT(QWidget* parent) : TarvDialog(parent), Session(std::make_shar
         PlotTypeClick(ps, ps.Controls.SampleType);
     });
     InitStandards(s.Context.Analysis);
+    MiscFitToScreen(this);
 }
 
 FormPLOT::~FormPLOT() {

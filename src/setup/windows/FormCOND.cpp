@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
@@ -25,6 +26,8 @@ FormCOND::FormCOND(QWidget* parent) : CancellableDialog(parent) {
     connect(Conditions.TextColumnConditionString, &QLineEdit::textChanged, this,
             &FormCOND::TextColumnConditionString_Change);
     Flags.CancelFlag = false;
+    // High enough for the note as it wraps at the window's width.
+    MiscFitToScreen(this);
 }
 
 void FormCOND::Refresh() {

@@ -9,6 +9,7 @@
 #include "base/globals.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_text.h"
+#include "base/windows/screen_fit.h"
 #include "database/file_setups.h"
 #include "setup/new_sample.h"
 #include "setup/sample_setup_window.h"
@@ -306,7 +307,11 @@ FormSPECIAL::FormSPECIAL(QWidget* parent) : TarvDialog(parent) {
     };
     auto box = [&](QLineEdit*& t, const char* name, const char* caption) {
         auto* row = new QHBoxLayout;
-        row->addWidget(Label(frame, "", caption));
+        // A caption on one line: wrapped beside its box, the window was
+        // not made high enough for its second line.
+        QLabel* label = Label(frame, "", caption);
+        label->setWordWrap(false);
+        row->addWidget(label);
         row->addWidget(t = Text(frame, name));
         f->addLayout(row);
     };
@@ -349,6 +354,8 @@ FormSPECIAL::FormSPECIAL(QWidget* parent) : TarvDialog(parent) {
         Take();
         if (EntryPoint("SpecialSave", [this] { SpecialSave(View); })) accept();
     });
+    // High enough for the notes as they wrap at the window's width.
+    MiscFitToScreen(this);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command3, &QPushButton::clicked, this, [this] {
         EntryPoint("Command3_Click", [this] {

@@ -1,0 +1,243 @@
+#include "app_windows/window_fit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
+#include <QTableView>
+#include <QTreeView>
+
+namespace tarvelin::test {
+
+namespace {
+
+std::string Text(const QString& text) { return text.simplified().toStdString(); }
+
+// The control as a fault names it: its object name (or kind) and its text.
+std::string Name(const QWidget* w, const QString& text = {}) {
+    std::string name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString();
+    if (!text.isEmpty()) name += " \"" + Text(text) + "\"";
+    return name;
+}
+
+std::string Pixels(int have, int need) {
+    return " is " + std::to_string(have) + " px, its text needs " + std::to_string(need);
+}
+
+std::string Place(QRect r) {
+    return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " + std::to_string(r.x()) + ", " +
+           std::to_string(r.y());
+}
+
+bool InsideScrolledArea(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
+    return false;
+}
+
+QRect InWindow(const QWidget* w, const QWidget* window, QRect r) {
+    return QRect(w->mapTo(window, r.topLeft()), r.size());
+}
+
+void CheckLabel(const QLabel* l, std::vector<std::string>& faults) {
+    if (l->text().isEmpty()) return;
+    if (l->wordWrap()) {
+        const int need = l->heightForWidth(l->width());
+        if (need > l->height()) faults.push_back(Name(l, l->text()) + " is " + std::to_string(l->height()) +
+                                                 " px high, its lines need " + std::to_string(need));
+        return;
+    }
+    const QSize need = l->minimumSizeHint();
+    if (need.width() > l->width()) faults.push_back(Name(l, l->text()) + Pixels(l->width(), need.width()));
+    if (need.height() > l->height())
+        faults.push_back(Name(l, l->text()) + " is " + std::to_string(l->height()) + " px high, its text needs " +
+                         std::to_string(need.height()));
+}
+
+// The text of a button is drawn in the style's contents rectangle of the
+// button; beyond it the frame or the window cuts it.
+void CheckButton(const QAbstractButton* b, std::vector<std::string>& faults) {
+    if (b->text().isEmpty()) return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement contents;
+    if (const auto* push = qobject_cast<const QPushButton*>(b)) {
+        contents = QStyle::SE_PushButtonContents;
+        if (push->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
+        if (push->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+        if (push->isFlat()) opt.features |= QStyleOptionButton::Flat;
+    } else if (qobject_cast<const QCheckBox*>(b)) {
+        contents = QStyle::SE_CheckBoxContents;
+    } else if (qobject_cast<const QRadioButton*>(b)) {
+        contents = QStyle::SE_RadioButtonContents;
+    } else {
+        return;  // tool buttons show icons
+    }
+    const QRect room = b->style()->subElementRect(contents, &opt, b);
+    const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
+    int need = text.width();
+    if (!b->icon().isNull()) need += b->iconSize().width() + 4;
+    if (need > room.width()) faults.push_back(Name(b, b->text()) + Pixels(room.width(), need));
+    if (text.height() > b->height())
+        faults.push_back(Name(b, b->text()) + " is " + std::to_string(b->height()) + " px high, its text needs " +
+                         std::to_string(text.height()));
+}
+
+void CheckGroupBox(const QGroupBox* g, std::vector<std::string>& faults) {
+    if (g->title().isEmpty()) return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g->isFlat()) opt.features |= QStyleOptionFrame::Flat;
+    const QRect title = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    if (title.x() + title.width() > g->width() || title.x() < 0)
+        faults.push_back("group box " + Name(g, g->title()) + Pixels(g->width(), title.x() + title.width()));
+}
+
+void CheckCombo(const QComboBox* c, std::vector<std::string>& faults) {
+    // An editable box shows its text in its own text box, checked as one.
+    if (c->isEditable() || c->currentText().isEmpty()) return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    opt.subControls = QStyle::SC_All;
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    // The label is drawn one pixel in from either side of the field.
+    const int room = field.width() - 2;
+    int need = c->fontMetrics().horizontalAdvance(c->currentText());
+    if (!c->itemIcon(c->currentIndex()).isNull()) need += c->iconSize().width() + 4;
+    if (need > room) faults.push_back(Name(c, c->currentText()) + Pixels(room, need));
+}
+
+void CheckLineEdit(const QLineEdit* e, std::vector<std::string>& faults) {
+    const QString text = e->displayText();
+    if (text.isEmpty()) return;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->contentsRect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+    // The text box keeps two pixels either side of its text, and one for the cursor.
+    const int room = contents.width() - 2 * 2;
+    const int need = e->fontMetrics().horizontalAdvance(text) + 1;
+    if (need > room) faults.push_back(Name(e, text) + Pixels(room, need));
+}
+
+QString HeaderText(const QHeaderView* h, int section) {
+    return h->model() ? h->model()->headerData(section, h->orientation(), Qt::DisplayRole).toString() : QString();
+}
+
+void CheckColumns(const QAbstractItemView* view, QHeaderView* header, std::vector<std::string>& faults) {
+    if (!view->model() || !header) return;
+    for (int c = 0; c < view->model()->columnCount(view->rootIndex()); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+        const int width = header->sectionSize(c);
+        const std::string column = Name(view) + " column " + std::to_string(c) + " \"" + Text(HeaderText(header, c)) + "\"";
+        // The widest cell of the rows in sight, with the cell's own margins.
+        const int cells = view->sizeHintForColumn(c);
+        if (cells > width)
+            faults.push_back(column + " is " + std::to_string(width) + " px, its widest cell needs " +
+                             std::to_string(cells));
+        if (header->isVisible() && !HeaderText(header, c).isEmpty()) {
+            const int head = header->sectionSizeHint(c);
+            if (head > width)
+                faults.push_back(column + " is " + std::to_string(width) + " px, its heading needs " +
+                                 std::to_string(head));
+        }
+    }
+}
+
+// The text of each header cell in sight, in the window's coordinates.
+std::vector<std::pair<QString, QRect>> HeaderTexts(QHeaderView* h, const QWidget* window) {
+    std::vector<std::pair<QString, QRect>> texts;
+    if (h->orientation() != Qt::Horizontal) return texts;
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int c = 0; c < h->count(); ++c) {
+        const QString text = HeaderText(h, c);
+        if (h->isSectionHidden(c) || text.isEmpty()) continue;
+        const QRect section(h->sectionViewportPosition(c), 0, h->sectionSize(c), h->height());
+        const QVariant aligned = h->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole);
+        const Qt::Alignment alignment =
+            aligned.isValid() ? Qt::Alignment(aligned.toInt()) : h->defaultAlignment();
+        const QSize size = h->fontMetrics().size(0, text);
+        QRect inner = section.adjusted(margin, 0, -margin, 0);
+        QRect drawn = QStyle::alignedRect(h->layoutDirection(), alignment, size, inner);
+        drawn = drawn.intersected(h->viewport()->rect());
+        if (!drawn.isEmpty()) texts.emplace_back(text, InWindow(h->viewport(), window, drawn));
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> WindowFaults(QWidget* window) {
+    std::vector<std::string> faults;
+    QSize least = window->minimumSize();
+    if (window->layout()) least = least.expandedTo(window->layout()->totalMinimumSize());
+    const auto size = [](QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); };
+    if (least.width() > kLaptopFree.width() || least.height() > kLaptopFree.height())
+        faults.push_back("the window needs at least " + size(least) + " px; the screen leaves " + size(kLaptopFree));
+    if (window->width() > kLaptopFree.width() || window->height() > kLaptopFree.height())
+        faults.push_back("the window opens at " + size(window->size()) + " px; the screen leaves " + size(kLaptopFree));
+    if (window->width() < least.width() || window->height() < least.height())
+        faults.push_back("the window opens at " + size(window->size()) + " px, less than the " + size(least) +
+                         " its controls need");
+
+    std::vector<QAbstractButton*> buttons;
+    std::vector<QHeaderView*> headers;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        // A window within the window is measured as a window of its own.
+        if (w->window() != window || !w->isVisibleTo(window)) continue;
+        if (!InsideScrolledArea(w, window) && !window->rect().contains(InWindow(w, window, w->rect())))
+            faults.push_back(Name(w) + " lies partly outside the window: " + Place(InWindow(w, window, w->rect())) +
+                             " in " + Place(window->rect()));
+        if (auto* l = qobject_cast<QLabel*>(w)) CheckLabel(l, faults);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            CheckButton(b, faults);
+            buttons.push_back(b);
+        }
+        if (auto* g = qobject_cast<QGroupBox*>(w)) CheckGroupBox(g, faults);
+        if (auto* c = qobject_cast<QComboBox*>(w)) CheckCombo(c, faults);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) CheckLineEdit(e, faults);
+        if (auto* t = qobject_cast<QTableView*>(w)) CheckColumns(t, t->horizontalHeader(), faults);
+        if (auto* t = qobject_cast<QTreeView*>(w)) CheckColumns(t, t->header(), faults);
+        if (auto* h = qobject_cast<QHeaderView*>(w)) headers.push_back(h);
+    }
+    // A button laid over a grid must leave the grid's headings readable.
+    for (QHeaderView* h : headers)
+        for (const auto& [text, drawn] : HeaderTexts(h, window))
+            for (const QAbstractButton* b : buttons) {
+                if (h->isAncestorOf(b)) continue;
+                if (InWindow(b, window, b->rect()).intersects(drawn))
+                    faults.push_back(Name(b, b->text()) + " covers the heading \"" + Text(text) + "\" of " +
+                                     Name(h->parentWidget()));
+            }
+    return faults;
+}
+
+}  // namespace tarvelin::test
