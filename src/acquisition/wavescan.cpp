@@ -220,8 +220,10 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
         const std::int16_t lastLine = SampleIndex.LastLineNumber;
         const auto rows = sample.DataRows, good = sample.GoodDataRows;
         AcquireSaveData(s, sample);
+        // The line goes in with this channel's point: a line stored without
+        // it would read as a zero in the scan.
         try {
-            DataAddMDBLine(L, sample);
+            DataAddMDBLineWithCounts(row, L, sample, c);
         } catch (const Abort&) {
             SampleIndex.LastLineNumber = lastLine;
             sample.DataRows = rows;
@@ -229,8 +231,9 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
             throw;
         }
         AcquireUpdateSample(row, sample);
+    } else {
+        DataAddMDBCounts(c, row, L, sample);
     }
-    DataAddMDBCounts(c, row, L, sample);
     ++e.ScanLine[c];
     ++e.ScanPoint[c];
 }

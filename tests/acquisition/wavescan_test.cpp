@@ -17,6 +17,7 @@
 #include "database/current_parameters.h"
 #include "database/special_acquisition.h"
 #include "instrument/realtime.h"
+#include "killed_runs.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -406,6 +407,23 @@ TEST_F(Wavescans, StageStepMovesXOnlyWhileNothingHoldsTheInstrument) {
         }
     }
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// Run again as a child process by the test below, which kills it.
+TEST_F(Wavescans, DISABLED_ScanOfAKilledProgram) {
+    const auto folder = test::KilledChildFolder();
+    if (!folder) GTEST_SKIP();
+    std::ofstream(*folder + "run") << Files.RunFileName;
+    AddScan(60, true);
+    test::ArmStatementKill();
+    StartWavescan();
+    RunScan();
+    ASSERT_FALSE(Flags.WavescanInProgress);
+    test::WriteStatementCount();
+}
+
+TEST_F(Wavescans, AKillAtAnyMomentLeavesNoLineWithoutItsCounts) {
+    test::ExpectEveryKilledRunHasCountsOnEachLine("Wavescans.DISABLED_ScanOfAKilledProgram", folder() + "kills/", 6);
 }
 
 class Quickscans : public Wavescans {
