@@ -741,7 +741,14 @@ void WavescanStageIncrement() {
     EntryPoint("TimerStageIncrement", [] {
         const std::int16_t x = Settings.XMotor;
         if (x < 1 || x > MAXMOTOR || Tables.MotUnitsToAngstromMicron[x] == 0) return;
-        MoveMotorIncrement(false, x, RunOptions.WavescanXIncrementSize / Tables.MotUnitsToAngstromMicron[x]);
+        // A step that fails (past the stage limits, say) fails again at
+        // every later tick: the steps end with the one box.
+        try {
+            MoveMotorIncrement(false, x, RunOptions.WavescanXIncrementSize / Tables.MotUnitsToAngstromMicron[x]);
+        } catch (const Abort&) {
+            WavescanStopStageTimer();
+            throw;
+        }
     });
 }
 
