@@ -109,7 +109,9 @@ std::string ReadWholeFile(const std::string& fileName) {
 // file's place in one rename once the import is complete: a failure, a
 // cancel or the program killed half way leaves the file as it was, and the
 // next import removes the copy such a stop left behind. Every procedure that
-// opens the position database meanwhile opens the copy.
+// opens the position database meanwhile opens the copy. The file itself stays
+// open until the rename, which under the exclusive option holds off another
+// program's write that the rename would lose.
 class ImportCopy {
 public:
     ImportCopy() : file_(PositionDatabaseFileName()) {
@@ -118,8 +120,8 @@ public:
             scratch_->KeepPermissionsOf(file_);
             // Through the engine, which first rolls back what a stopped
             // writer may have left half done in the file.
-            Database db = PositionOpenDatabase(false);
-            db.CompactInto(scratch_->path());
+            original_.emplace(PositionOpenDatabase(false));
+            original_->CompactInto(scratch_->path());
         });
         Files.PositionDatabaseFile = scratch_->path();
     }
@@ -129,13 +131,17 @@ public:
     // Puts the complete copy in the file's place.
     void Keep() {
         Files.PositionDatabaseFile = file_;
-        RunTimeGuard(kImportTitle, [&] { scratch_->MoveOnto(file_); });
+        RunTimeGuard(kImportTitle, [&] {
+            scratch_->MoveOnto(file_);
+            original_.reset();
+        });
     }
 
 private:
     static constexpr std::string_view kImportTitle = "AutomateImportPositions";
     std::string file_;
     std::optional<ScratchFile> scratch_;
+    std::optional<Database> original_;
 };
 
 // A .LEP field: the columns' text read as a decimal number, blanks as nothing.

@@ -249,14 +249,32 @@ TEST_F(PositionFilesTest, AFailedImportLeavesTheDatabaseAsItWas) {
     // Yes deletes standard 12, then a point past the stage limits fails.
     AddSample(1, 1, 12, "Olivine", {Point(1, 1)});
     const std::string before = Dump();
+    PositionLists.LastPositionUnknownNumber = 7;
     EXPECT_THROW(Import(zeros + "1,12,\"Olivine\",5,5,0,0,1\r\n2,1,\"Far\",50000,5,0,0,1\r\n", {MsgBoxAnswer::Yes}),
                  Abort);
     EXPECT_EQ(Dump(), before);
+    // The unknown number the failed import gave out is given out again.
+    EXPECT_EQ(PositionLists.LastPositionUnknownNumber, 7);
 
     // Cancel in the status box, likewise.
     onPump = [] { Flags.AbortFlag = true; };
     EXPECT_THROW(Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n"), Abort);
     EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(PositionFilesTest, AnotherProgramCannotWriteThePositionFileWhileAnImportRuns) {
+    AddSample(1, 2, 1, "Basalt", {Point(1, 1)});
+    const std::string file = Files.PositionDatabaseFile;
+    int refused = 0, written = 0;
+    onPump = [&] {
+        test::PlainSqlite other(file);
+        ++(other.Exec("UPDATE Position SET StageX = 99") ? written : refused);
+    };
+    Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n2,1,\"A\",6,6,0,0,1\r\n");
+    onPump = nullptr;
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"2 1 Basalt:1.0/1.0", "2 1 A:5.0/5.0 6.0/6.0"}));
 }
 
 // Run again as a child process by the test below, which kills it: an import
