@@ -116,11 +116,11 @@ class ImportCopy {
 public:
     ImportCopy() : file_(PositionDatabaseFileName()) {
         RunTimeGuard(kImportTitle, [&] {
-            scratch_.emplace(file_);
-            scratch_->KeepPermissionsOf(file_);
             // Through the engine, which first rolls back what a stopped
             // writer may have left half done in the file.
             original_.emplace(PositionOpenDatabase(false));
+            scratch_.emplace(file_);
+            scratch_->KeepPermissionsOf(file_);
             original_->CompactInto(scratch_->path());
         });
         Files.PositionDatabaseFile = scratch_->path();

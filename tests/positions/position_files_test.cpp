@@ -262,6 +262,17 @@ TEST_F(PositionFilesTest, AFailedImportLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(PositionFilesTest, AnImportWithoutAPositionFileMakesNone) {
+    std::filesystem::remove(Files.PositionDatabaseFile);
+    EXPECT_THROW(Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n"), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "AutomateImportPositions");
+    EXPECT_EQ(op().boxes.back().text, "Could not find file " + Files.PositionDatabaseFile + ".");
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        EXPECT_EQ(entry.path().filename().string().find("POSITION.MDB"), std::string::npos) << entry.path();
+    op().boxes.clear();
+}
+
 TEST_F(PositionFilesTest, AnotherProgramCannotWriteThePositionFileWhileAnImportRuns) {
     AddSample(1, 2, 1, "Basalt", {Point(1, 1)});
     const std::string file = Files.PositionDatabaseFile;
