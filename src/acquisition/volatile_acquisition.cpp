@@ -267,16 +267,19 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                     const auto rows = sample.DataRows, good = sample.GoodDataRows;
                     AcquireSaveData(s, sample);
                     AcquireUpdateSample(SampleGetRowOfSample(sample), sample);
+                    // The interval's line and this channel's counts go in
+                    // together: a line without them would read as zeros.
                     try {
-                        DataAddMDBLine(t, sample);
+                        DataAddMDBLineWithCounts(SampleIndex.NumberOfSamples, t, sample, c);
                     } catch (const Abort&) {
                         SampleIndex.LastLineNumber = lastLine;
                         sample.DataRows = rows;
                         sample.GoodDataRows = good;
                         throw;
                     }
+                } else {
+                    DataAddMDBCounts(c, SampleIndex.NumberOfSamples, t, sample);
                 }
-                DataAddMDBCounts(c, SampleIndex.NumberOfSamples, t, sample);
                 if (t < Intervals()) {
                     v.VolatileInterval = static_cast<std::int16_t>(t + 1);
                     Enter(StartOnCounts);

@@ -227,8 +227,10 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
         const std::int16_t lastLine = SampleIndex.LastLineNumber;
         const auto rows = sample.DataRows, good = sample.GoodDataRows;
         AcquireSaveData(s, sample);
+        // The line goes in with this channel's point: a line stored without
+        // it would read as a zero in the scan.
         try {
-            DataAddMDBLine(L, sample);
+            DataAddMDBLineWithCounts(row, L, sample, c);
         } catch (const Abort&) {
             SampleIndex.LastLineNumber = lastLine;
             sample.DataRows = rows;
@@ -236,8 +238,9 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
             throw;
         }
         AcquireUpdateSample(row, sample);
+    } else {
+        DataAddMDBCounts(c, row, L, sample);
     }
-    DataAddMDBCounts(c, row, L, sample);
     ++e.ScanLine[c];
     ++e.ScanPoint[c];
 }
@@ -747,7 +750,14 @@ void WavescanStageIncrement() {
     EntryPoint("TimerStageIncrement", [] {
         const std::int16_t x = Settings.XMotor;
         if (x < 1 || x > MAXMOTOR || Tables.MotUnitsToAngstromMicron[x] == 0) return;
-        MoveMotorIncrement(false, x, RunOptions.WavescanXIncrementSize / Tables.MotUnitsToAngstromMicron[x]);
+        // A step that fails (past the stage limits, say) fails again at
+        // every later tick: the steps end with the one box.
+        try {
+            MoveMotorIncrement(false, x, RunOptions.WavescanXIncrementSize / Tables.MotUnitsToAngstromMicron[x]);
+        } catch (const Abort&) {
+            WavescanStopStageTimer();
+            throw;
+        }
     });
 }
 

@@ -166,7 +166,8 @@ void WavescanSaveData(const std::string& fileName);
 
 // The stage step of TimerStageIncrement: the X stage by
 // WavescanXIncrementSize microns, at once. Keeps out while a command holds
-// the instrument, the automation is paused or a tick runs.
+// the instrument, the automation is paused or a tick runs. A step that
+// fails stops the timer after its box.
 void WavescanStageIncrement();
 // Stops the stage timer (the acquisition stop calls it).
 void WavescanStopStageTimer();

@@ -128,7 +128,7 @@ void DataAddMDBCounts(std::int16_t chan, std::int16_t row, std::int16_t line, co
     });
 }
 
-void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleRecord& sample) {
+void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleRecord& sample, std::int16_t chan) {
     static constexpr std::string_view title = "DataAddMDBLineWithCounts";
     const std::string of = " for sample " + sample.Names;
     if (row < 1 || row > SampleIndex.NumberOfSamples || SampleGetRowOfSample(sample) != row)
@@ -137,6 +137,8 @@ void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleR
         Fail(title, "Sample line row " + Str(line) + of + " is out of range");
     const int number = sample.Number[line];
     if (UnknownLineNumber(number)) Fail(title, "Sample line " + Str(number) + of + " does not exist in the sample arrays");
+    if (chan < 0 || chan > sample.AnalyzedChannelCount)
+        Fail(title, "Channel number " + Str(chan) + of + " does not exist in the sample arrays");
     RequireRunFile(title);
 
     RunTimeGuard(title, [&] {
@@ -154,16 +156,19 @@ void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleR
         // would be analysed as zeros.
         TransactionGuard tx(title, Files.RunFileName);
         AddLineRow(lines, row, line, sample, 1.0f);
+        const int first = chan == 0 ? 1 : chan;
         {
             const CountColumnGates gates = CountColumnsOfRun();
+            const int last = chan == 0 ? sample.AnalyzedChannelCount : chan;
             Recordset rs = db.OpenTable("Count");
-            for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) AddCountRow(rs, gates, row, line, c, sample, 1.0f);
+            for (int c = first; c <= last; ++c) AddCountRow(rs, gates, row, line, c, sample, 1.0f);
         }
         if (sample.EDSWeightPercentsFlags) {
+            const int last = chan == 0 ? sample.ChannelCount : chan;
             Recordset rs = db.OpenTable("EDS");
-            for (int c = 1; c <= sample.ChannelCount; ++c) AddEDSRow(rs, row, line, c, sample);
+            for (int c = first; c <= last; ++c) AddEDSRow(rs, row, line, c, sample);
         }
-        if (RunFileHas("Inte")) {
+        if (RunFileHas("Inte") && chan == 0) {
             Recordset rs = db.OpenTable("Inte");
             for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
                 if (sample.IntegratedIntensitiesUseIntegratedFlag[c]) AddInteRows(rs, row, line, c, sample);

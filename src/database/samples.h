@@ -65,8 +65,11 @@ void DataAddMDBCounts(std::int16_t chan, std::int16_t row, std::int16_t line, co
 
 // Adds line `line` of the sample at run row `row` and the counts of all its
 // analysed channels (with their energy-dispersive and integrated-intensity
-// rows) in one transaction: after a failure neither is in the run.
-void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleRecord& sample);
+// rows) in one transaction: after a failure, or the program killed half way,
+// neither is in the run. A channel `chan` above 0 stores that channel's
+// counts only (with its energy-dispersive row), for the acquisitions that
+// fill a line one channel at a time: the channel that opens the line.
+void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleRecord& sample, std::int16_t chan = 0);
 
 // Mode 1 deletes and 2 undeletes the line of run-wide number `number`; mode
 // 3 deletes and 4 undeletes every line of the sample at run row `number`.

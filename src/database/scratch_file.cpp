@@ -33,6 +33,14 @@ bool IsScratchName(const std::string& name) {
     return std::regex_match(name, pattern);
 }
 
+// Removes what the engine keeps beside a database file while it writes (its
+// rollback journal, or log and index): beside a scratch file that is gone or
+// new, they belong to a write that will never be finished, and the engine
+// would take them for its own if the name came back.
+void RemoveWriteFiles(const std::string& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
+}
+
 // Makes the folder entries of `path` durable.
 void SyncFolder(const std::string& path) {
     const int dir = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -52,6 +60,7 @@ bool ScratchFile::RemoveLeftover(const std::string& path) {
         // Nobody holds it: remove it, unless the name meanwhile went to
         // another file.
         gone = SameFile(fd, path) && ::unlink(path.c_str()) == 0;
+        if (gone) RemoveWriteFiles(path);
     }
     ::close(fd);
     return gone;
@@ -70,6 +79,7 @@ bool ScratchFile::Create(const std::string& path) {
         ::close(fd);
         return false;
     }
+    RemoveWriteFiles(path);
     fd_ = fd;
     path_ = path;
     return true;

@@ -40,10 +40,14 @@ float Divide(float numerator, float denominator) {
 }
 
 // Oxide over element weight for an oxide of n cations and o oxygens:
-// (A n + A_O o) / (A n).
-float OxideFactor(float atomicWeight, int cations, int oxygens) {
-    return Divide(atomicWeight * static_cast<float>(cations) + OxygenWeight() * static_cast<float>(oxygens),
-                  atomicWeight * static_cast<float>(cations));
+// (A n + A_O o) / (A n) = 1 + A_O o / (A n). An element bound to no oxygen
+// is its own oxide whatever its cations (oxygen entered alone); one with
+// oxygens but no cations is refused as the matrix correction's set-up
+// refuses it, naming the element.
+float OxideFactor(std::string_view title, std::string_view symbol, float atomicWeight, int cations, int oxygens) {
+    if (oxygens == 0) return 1;
+    if (cations < 1) Fail(title, "Element " + Trim(symbol) + " has no cations specified", MsgBoxStyle::Stop);
+    return 1 + Divide(OxygenWeight() * static_cast<float>(oxygens), atomicWeight * static_cast<float>(cations));
 }
 
 // The element table's atomic weight of a symbol; an unknown symbol is
@@ -99,22 +103,24 @@ void ReportUnconverted(const std::vector<int>& lines, const std::string& why, co
 float ConvertElmToOxd(float elementPercent, std::string_view symbol, int cations, int oxygens) {
     return RunTimeGuard("ConvertElmToOxd", [&] {
         const float a = AtomicWeightOf("ConvertElmToOxd", symbol);
-        return elementPercent * OxideFactor(a, cations, oxygens);
+        return elementPercent * OxideFactor("ConvertElmToOxd", symbol, a, cations, oxygens);
     });
 }
 
 float ConvertOxdToElm(float oxidePercent, std::string_view symbol, int cations, int oxygens) {
     return RunTimeGuard("ConvertOxdToElm", [&] {
         const float a = AtomicWeightOf("ConvertOxdToElm", symbol);
-        return Divide(oxidePercent, OxideFactor(a, cations, oxygens));
+        return Divide(oxidePercent, OxideFactor("ConvertOxdToElm", symbol, a, cations, oxygens));
     });
 }
 
 void ConvertWtsToOxide(int line, AnalysisRecord& analysis, const SampleRecord& sample) {
     RunTimeGuard("ConvertWtsToOxide", [&] {
         for (int ch = 1; ch <= sample.ChannelCount; ++ch)
-            analysis.OxidePercents[ch] = analysis.LineWtPercents(ch, line) *
-                                         OxideFactor(sample.AtomicWeight[ch], sample.NumCat[ch], sample.NumOxd[ch]);
+            analysis.OxidePercents[ch] =
+                analysis.LineWtPercents(ch, line) * OxideFactor("ConvertWtsToOxide", sample.Symbol[ch],
+                                                                sample.AtomicWeight[ch], sample.NumCat[ch],
+                                                                sample.NumOxd[ch]);
     });
 }
 

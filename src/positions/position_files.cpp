@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/file_dialogs.h"
+#include "base/files.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
 #include "base/operator.h"
@@ -19,6 +20,7 @@
 #include "base/text.h"
 #include "base/window_registry.h"
 #include "database/position_database.h"
+#include "database/scratch_file.h"
 #include "instrument/realtime.h"
 #include "positions/fiducial_sets.h"
 #include "positions/position_lists.h"
@@ -103,37 +105,43 @@ std::string ReadWholeFile(const std::string& fileName) {
     });
 }
 
-// Keeps a copy of the position database while an import writes, and puts
-// it back unless the import completes.
-class DatabaseSnapshot {
+// An import writes into a copy of the position database, which takes the
+// file's place in one rename once the import is complete: a failure, a
+// cancel or the program killed half way leaves the file as it was, and the
+// next import removes the copy such a stop left behind. Every procedure that
+// opens the position database meanwhile opens the copy. The file itself stays
+// open until the rename, which under the exclusive option holds off another
+// program's write that the rename would lose.
+class ImportCopy {
 public:
-    DatabaseSnapshot() : file_(PositionDatabaseFileName()), copy_(file_ + ".import") {
-        std::error_code ec;
-        existed_ = std::filesystem::exists(file_, ec);
-        if (!existed_) return;
-        std::filesystem::copy_file(file_, copy_, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) RunTimeGuard("AutomateImportPositions", [&] {
-            ThrowRunTimeError("Unable to copy " + file_ + ": " + ec.message());
+    ImportCopy() : file_(PositionDatabaseFileName()) {
+        RunTimeGuard(kImportTitle, [&] {
+            // Through the engine, which first rolls back what a stopped
+            // writer may have left half done in the file.
+            original_.emplace(PositionOpenDatabase(false));
+            scratch_.emplace(file_);
+            scratch_->KeepPermissionsOf(file_);
+            original_->CompactInto(scratch_->path());
+        });
+        Files.PositionDatabaseFile = scratch_->path();
+    }
+    ~ImportCopy() { Files.PositionDatabaseFile = file_; }
+    ImportCopy(const ImportCopy&) = delete;
+    ImportCopy& operator=(const ImportCopy&) = delete;
+    // Puts the complete copy in the file's place.
+    void Keep() {
+        Files.PositionDatabaseFile = file_;
+        RunTimeGuard(kImportTitle, [&] {
+            scratch_->MoveOnto(file_);
+            original_.reset();
         });
     }
-    ~DatabaseSnapshot() {
-        std::error_code ec;
-        if (!kept_) {
-            if (existed_)
-                std::filesystem::rename(copy_, file_, ec);
-            else
-                std::filesystem::remove(file_, ec);
-        }
-        std::filesystem::remove(copy_, ec);
-    }
-    DatabaseSnapshot(const DatabaseSnapshot&) = delete;
-    DatabaseSnapshot& operator=(const DatabaseSnapshot&) = delete;
-    void Keep() { kept_ = true; }
 
 private:
-    std::string file_, copy_;
-    bool existed_ = false;
-    bool kept_ = false;
+    static constexpr std::string_view kImportTitle = "AutomateImportPositions";
+    std::string file_;
+    std::optional<ScratchFile> scratch_;
+    std::optional<Database> original_;
 };
 
 // A .LEP field: the columns' text read as a decimal number, blanks as nothing.
@@ -330,7 +338,20 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
         itemLines.push_back(n);
     }
 
-    DatabaseSnapshot snapshot;
+    ImportCopy copy;
+    // Numbers handed out to samples that a failed import did not keep are
+    // handed out again.
+    const PositionListGlobals numbers = PositionLists;
+    bool kept = false;
+    struct Numbers {
+        const PositionListGlobals& before;
+        const bool& kept;
+        ~Numbers() {
+            if (kept) return;
+            PositionLists.LastPositionUnknownNumber = before.LastPositionUnknownNumber;
+            PositionLists.LastPositionWavescanNumber = before.LastPositionWavescanNumber;
+        }
+    } restore{numbers, kept};
     StatusBox status;
     sample = {};
     sample.FiducialSets = 0;
@@ -447,7 +468,8 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
     }
     batch.reset();
     if (currentRow != 0) AutomateUpdateBeamCenter(currentRow);
-    snapshot.Keep();
+    copy.Keep();
+    kept = true;
     PositionUpdateOption(lastType, view);
     Operator().MsgBox("Sample positions imported from " + fileName + ": " + Str(static_cast<int>(items.size())),
                       MsgBoxStyle::Information, title);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "acquisition/moves.h"
+#include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/operator.h"
@@ -154,9 +155,19 @@ bool PositionUpdateFromReference(bool wholeSample, const StageArray& reference, 
     Offsets o{};
     bool moved = false;
     const int axes = std::min<int>(Settings.NumberOfStageMotors, 4);
+    const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
     for (int i = 1; i <= axes; ++i) {
-        o[static_cast<std::size_t>(i - 1)] = stage[i] - reference[i];
-        moved = moved || o[static_cast<std::size_t>(i - 1)] != 0;
+        // A stage lands within its position tolerance (MOTORS.DAT, motor
+        // units) of where it was sent, and lands elsewhere in it at every
+        // move: only a difference beyond it is a move of the operator or of
+        // the focus. Taken smaller, every run would shift the stored points
+        // by the landing error of the last visit, run after run.
+        const float difference = stage[i] - reference[i];
+        const std::int16_t motor = motors[i - 1];
+        const float tolerance = motor >= 1 && motor <= MAXMOTOR ? std::fabs(Tables.MotorTolerances[motor]) : 0.0f;
+        if (!(std::fabs(difference) > tolerance)) continue;
+        o[static_cast<std::size_t>(i - 1)] = difference;
+        moved = true;
     }
     if (!moved) return false;
     const int gridRow = view.GridCurrentRow();

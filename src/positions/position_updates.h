@@ -24,8 +24,10 @@ void PositionUpdatePosition(std::int16_t ask, std::int16_t basis, PositionSample
                             PositionRecord& point, PositionView& view);
 
 // The automation's update: the offset is the stage position less where the
-// stage was sent (`reference`, X Y Z W), so a point nobody moved or focused
-// writes nothing (false). The whole sample, or the grid's current point.
+// stage was sent (`reference`, X Y Z W); an axis within its position
+// tolerance of the reference counts as not moved, so a point nobody moved or
+// focused writes nothing (false). The whole sample, or the grid's current
+// point.
 bool PositionUpdateFromReference(bool wholeSample, const StageArray& reference, PositionSampleRecord& sample,
                                  PositionView& view);
 

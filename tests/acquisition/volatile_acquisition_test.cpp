@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "killed_runs.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -71,6 +73,26 @@ TEST_F(VolatileAcquisition, FiveIntervalsOfThreeChannelsFillFiveLines) {
         }
     }
     EXPECT_EQ(op().beeps, 1);
+}
+
+// Run again as a child process by the test below, which kills it.
+TEST_F(VolatileAcquisition, DISABLED_AcquisitionOfAKilledProgram) {
+    const auto folder = test::KilledChildFolder();
+    if (!folder) GTEST_SKIP();
+    std::ofstream(*folder + "run") << Files.RunFileName;
+    test::ArmStatementKill();
+    AcquireButtonClick(AcquireButton::CommandStartSample);
+    ASSERT_TRUE(Flags.VolatileInProgress);
+    Run();
+    ASSERT_FALSE(Flags.VolatileInProgress);
+    test::WriteStatementCount();
+}
+
+TEST_F(VolatileAcquisition, AKillAtAnyMomentLeavesNoLineWithoutItsCounts) {
+    // Five lines are made in the whole acquisition: more kills, to land in
+    // the few moments that matter.
+    test::ExpectEveryKilledRunHasCountsOnEachLine("VolatileAcquisition.DISABLED_AcquisitionOfAKilledProgram",
+                                                  folder() + "kills/", 20);
 }
 
 TEST_F(VolatileAcquisition, ASpotPastTheStageLimitStopsBeforeMoving) {

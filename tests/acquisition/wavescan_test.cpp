@@ -17,6 +17,7 @@
 #include "database/current_parameters.h"
 #include "database/special_acquisition.h"
 #include "instrument/realtime.h"
+#include "killed_runs.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -406,6 +407,44 @@ TEST_F(Wavescans, StageStepMovesXOnlyWhileNothingHoldsTheInstrument) {
         }
     }
     EXPECT_TRUE(op().boxes.empty());
+}
+
+TEST_F(Wavescans, AStageStepPastTheLimitShowsOneBoxAndEndsTheSteps) {
+    struct Window final : WavescanWindowInterface {
+        int stops = 0;
+        void StopStageTimer() override { ++stops; }
+    } window;
+    WavescanWindowInterface* previous = SetWavescanWindow(&window);
+    RunOptions.WavescanXIncrementSize = 2.5f;
+    RealTimeGetAllPositions();
+    const float before = Instrument.MotorPositions[Settings.XMotor];
+    ASSERT_FLOAT_EQ(before, 0);
+    Tables.MotHiLimit[Settings.XMotor] = 2;
+    WavescanStageIncrement();
+    SetWavescanWindow(previous);
+    EXPECT_EQ(window.stops, 1);
+    EXPECT_FLOAT_EQ(Demo.DemoTargetPositions[Settings.XMotor], before);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "MoveMotorIncrement");
+    EXPECT_EQ(op().boxes[0].text, "Cannot move X (motor 3) to 2.5: outside its limits (must be between -10000 and 2)");
+    op().boxes.clear();
+}
+
+// Run again as a child process by the test below, which kills it.
+TEST_F(Wavescans, DISABLED_ScanOfAKilledProgram) {
+    const auto folder = test::KilledChildFolder();
+    if (!folder) GTEST_SKIP();
+    std::ofstream(*folder + "run") << Files.RunFileName;
+    AddScan(60, true);
+    test::ArmStatementKill();
+    StartWavescan();
+    RunScan();
+    ASSERT_FALSE(Flags.WavescanInProgress);
+    test::WriteStatementCount();
+}
+
+TEST_F(Wavescans, AKillAtAnyMomentLeavesNoLineWithoutItsCounts) {
+    test::ExpectEveryKilledRunHasCountsOnEachLine("Wavescans.DISABLED_ScanOfAKilledProgram", folder() + "kills/", 6);
 }
 
 class Quickscans : public Wavescans {

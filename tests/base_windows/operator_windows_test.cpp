@@ -512,6 +512,21 @@ TEST_F(LogWindowTest, FullWindowIsTrimmedBeforeNewText) {
     EXPECT_EQ(form.TextLog->toPlainText(), "new\n");
 }
 
+// An unattended night flushes the log thousands of times: the window keeps
+// its last LogWindowBufferSize characters and no history of what it trimmed,
+// which would hold every character ever written.
+TEST_F(LogWindowTest, ANightOfFlushesKeepsNoHistoryOfTheText) {
+    FormMAIN form;
+    Settings.LogWindowBufferSize = 1000;
+    for (int point = 1; point <= 300; ++point) {
+        IOWriteLog("Point " + std::to_string(point) + std::string(90, '.'));
+        IODumpLog();
+    }
+    EXPECT_LE(form.TextLog->document()->characterCount(), 1000 + 200);
+    EXPECT_EQ(form.TextLog->document()->availableUndoSteps(), 0);
+    EXPECT_FALSE(form.TextLog->document()->isUndoRedoEnabled());
+}
+
 TEST_F(LogWindowTest, ShutdownFlushesTheLastLinesToTheDiskLog) {
     FormMAIN form;
     form.show();

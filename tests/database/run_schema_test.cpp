@@ -353,14 +353,18 @@ TEST_F(RunSchemaTest, AFailedCreationLeavesNothingBehind) {
 }
 
 // Scratch files left by programs that stopped are cleared away by the next
-// creation in their folder; one that a running program holds is left alone.
+// creation in their folder, with the journal of a write they were killed in;
+// one that a running program holds is left alone, journal and all.
 TEST_F(RunSchemaTest, LeftoverScratchFilesAreRemovedOnlyWhenNobodyHoldsThem) {
     WriteFile("OLD.MDB.4242.scratch", "half a run");
+    WriteFile("OLD.MDB.4242.scratch-journal", "its unfinished write");
     WriteFile("OLDER.MDB.scratch", "half a run");
     WriteFile("notes.txt", "keep");
     test::HeldFile live(folder() + "LIVE.MDB.77.scratch");
+    WriteFile("LIVE.MDB.77.scratch-journal", "a write under way");
     DataOpenNewFile(run());
-    EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"LIVE.MDB.77.scratch", "RUN1.MDB", "notes.txt"}));
+    EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"LIVE.MDB.77.scratch", "LIVE.MDB.77.scratch-journal",
+                                                       "RUN1.MDB", "notes.txt"}));
 }
 
 // Programs creating the same run at the same moment: exactly one succeeds and

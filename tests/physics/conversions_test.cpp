@@ -135,9 +135,35 @@ TEST_F(ConversionsTest, UnknownSymbolsAndZeroCationsAreRefused) {
     EXPECT_EQ(OnlyBox().title, "ConvertOxdToElm");
     EXPECT_EQ(OnlyBox().text, unknown);
     op().boxes.clear();
+    // Oxygens with no cations to bind them: refused as the matrix
+    // correction's set-up refuses them, naming the element.
     EXPECT_THROW(ConvertElmToOxd(5, "si", 0, 2), Abort);
-    EXPECT_EQ(OnlyBox().text, "Division by zero");
+    EXPECT_EQ(OnlyBox().title, "ConvertElmToOxd");
+    EXPECT_EQ(OnlyBox().text, "Element si has no cations specified");
     EXPECT_EQ(OnlyBox().style, MsgBoxStyle::Stop);
+    op().boxes.clear();
+    EXPECT_THROW(ConvertOxdToElm(5, "si", 0, 2), Abort);
+    EXPECT_EQ(OnlyBox().title, "ConvertOxdToElm");
+    EXPECT_EQ(OnlyBox().text, "Element si has no cations specified");
+}
+
+TEST_F(ConversionsTest, AnElementBoundToNoOxygenIsItsOwnOxideWhateverItsCations) {
+    // Oxygen entered alone (no cations, no oxygens) and fluorine as the
+    // element table has it (1 cation, no oxygens).
+    for (const auto& [symbol, cations] : {std::pair{"o", 0}, std::pair{"o", 1}, std::pair{"f", 0}, std::pair{"f", 1}}) {
+        EXPECT_FLOAT_EQ(ConvertElmToOxd(12.5f, symbol, cations, 0), 12.5f) << symbol << " " << cations;
+        EXPECT_FLOAT_EQ(ConvertOxdToElm(12.5f, symbol, cations, 0), 12.5f) << symbol << " " << cations;
+    }
+    // A line of silica with its oxygen channel entered alone: SiO2 and the
+    // oxygen's own percent, as the oxide basis shows them.
+    const SampleRecord s = MakeSample({{"si", 1, 2}, {"o", 0, 0}}, 2, {{46.74f, 53.26f}});
+    ConvertWtsToOxide(1, analysis, s);
+    EXPECT_NEAR(analysis.OxidePercents[1], 100, 0.05);
+    EXPECT_FLOAT_EQ(analysis.OxidePercents[2], 53.26f);
+    ConvertWeight(ConvertMode::Oxide, 0, analysis, s, results);
+    EXPECT_NEAR(Converted(1, 1), 100, 0.05);
+    EXPECT_NEAR(Converted(2, 1), 0, 0.05);
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 TEST_F(ConversionsTest, SilicaAsOxideKeepsTheTotal) {

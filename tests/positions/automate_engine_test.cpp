@@ -21,9 +21,11 @@
 #include "base/excel_link.h"
 #include "base/files.h"
 #include "base/message_boxes.h"
+#include "base/random.h"
 #include "base/smtp_mail.h"
 #include "database/current_parameters.h"
 #include "database/position_database.h"
+#include "database/position_fixture.h"
 #include "database/position_samples.h"
 #include "database/sample_setups.h"
 #include "instrument/imaging.h"
@@ -588,6 +590,69 @@ TEST_F(AutomateEngineTest, AStagePositionCorrectedInTheBoxShiftsTheStoredPoints)
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_NEAR(stored[0].second.StageX, 103, 0.01f);
     EXPECT_NEAR(stored[1].second.StageX, 113, 0.01f);
+}
+
+TEST_F(AutomateEngineTest, RunsWithoutAnOperatorMoveLeaveTheStoredPointsToTheLastDigit) {
+    // The stage as shipped (millimetres, +-25, a position tolerance of 2
+    // microns), and a simulated stage that lands a little off every target.
+    for (const std::int16_t m : {Settings.XMotor, Settings.YMotor}) {
+        Tables.MotLoLimit[m] = -25;
+        Tables.MotHiLimit[m] = 25;
+        Tables.MotUnitsToAngstromMicron[m] = 1000;
+        Tables.MotorTolerances[m] = 0.002f;
+    }
+    Demo.DemoNoiseFlag = true;
+    Randomize(68);
+    RunOptions.UseConfirmDuringAcquisition = true;
+    struct Case {
+        const char* what;
+        bool confirmAll;
+        float markX;  // where the operator centres X at each confirmation (0: no move)
+    };
+    const Case cases[] = {
+        {"confirmed at the first point only", false, 0},
+        {"confirmed at every point", true, 0},
+        {"the operator centres X 5 microns on at the first point", false, 12.4056f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        view = FakePositionView{};
+        PositionOpenNewFile();
+        AddPositionSample(1, 2, 1, "traverse", {P(12.4006f, 12.4999f), P(12.4106f, 12.4999f), P(12.4206f, 12.4999f)});
+        AddPositionSample(2, 2, 2, "not selected", {P(-3.5f, 7.25f)});
+        PositionLoadList(0, view);
+        for (int i = 0; i < view.ListCount(); ++i) view.ListSetSelected(i, view.ListItem(i).Data == 1);
+        AutomationSetups.ConfirmAllPositionsInSample = c.confirmAll;
+        ConfirmBoxSlot() = [&](const std::string&) {
+            if (c.markX != 0)
+                Instrument.MotorPositions[Settings.XMotor] = Demo.DemoTargetPositions[Settings.XMotor] = c.markX;
+            return ConfirmAnswer::Ok;
+        };
+        const std::string points = "SELECT PosToRow, PosOrder, StageX, StageY, StageZ FROM Position ORDER BY PosToRow, "
+                                   "PosOrder";
+        const std::vector<std::string> before = PlainSqlite(Files.PositionDatabaseFile).Rows(points);
+        for (int run = 1; run <= 2; ++run) {
+            ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+            EXPECT_TRUE(Completed());
+            op().boxes.clear();
+            const std::vector<std::string> after = PlainSqlite(Files.PositionDatabaseFile).Rows(points);
+            if (c.markX == 0) {
+                EXPECT_EQ(after, before) << "run " << run;
+                continue;
+            }
+            // The move is kept, on every point of the sample and only there,
+            // and the landing error of Y is not.
+            const auto stored = PositionGetSamplePoints(1);
+            ASSERT_EQ(stored.size(), 3u);
+            for (std::size_t k = 0; k < 3; ++k) {
+                EXPECT_NEAR(stored[k].second.StageX, c.markX + 0.01f * static_cast<float>(k), 2e-5f)
+                    << "run " << run << " point " << k + 1;
+                EXPECT_EQ(stored[k].second.StageY, 12.4999f) << "run " << run << " point " << k + 1;
+            }
+            EXPECT_EQ(after.back(), before.back());
+        }
+    }
 }
 
 TEST_F(AutomateEngineTest, CancelInTheConfirmationBoxEndsTheRunCleanly) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "database/position_fiducial.h"
 #include "positions/position_files.h"
 #include "positions/positions_fixture.h"
+#include "support/killed_child.h"
 
 namespace tarvelin {
 namespace {
@@ -47,11 +50,13 @@ protected:
     }
 
     // "type number name" and the points of every stored sample, in row order.
-    static std::vector<std::string> Stored() {
-        return Rows("SELECT Sample.Types || ' ' || Sample.Numbers || ' ' || Sample.Names || ':' || "
-                    "COALESCE((SELECT GROUP_CONCAT(StageX || '/' || StageY, ' ') FROM (SELECT StageX, StageY FROM "
-                    "Position WHERE Position.PosToRow = Sample.RowOrder ORDER BY PosOrder)), '') FROM Sample "
-                    "ORDER BY RowOrder");
+    static std::vector<std::string> Stored() { return StoredIn(Files.PositionDatabaseFile); }
+    static std::vector<std::string> StoredIn(const std::string& file) {
+        return test::PlainSqlite(file).Rows(
+            "SELECT Sample.Types || ' ' || Sample.Numbers || ' ' || Sample.Names || ':' || "
+            "COALESCE((SELECT GROUP_CONCAT(StageX || '/' || StageY, ' ') FROM (SELECT StageX, StageY FROM "
+            "Position WHERE Position.PosToRow = Sample.RowOrder ORDER BY PosOrder)), '') FROM Sample "
+            "ORDER BY RowOrder");
     }
 
     const std::string zeros = "0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n";
@@ -244,14 +249,90 @@ TEST_F(PositionFilesTest, AFailedImportLeavesTheDatabaseAsItWas) {
     // Yes deletes standard 12, then a point past the stage limits fails.
     AddSample(1, 1, 12, "Olivine", {Point(1, 1)});
     const std::string before = Dump();
+    PositionLists.LastPositionUnknownNumber = 7;
     EXPECT_THROW(Import(zeros + "1,12,\"Olivine\",5,5,0,0,1\r\n2,1,\"Far\",50000,5,0,0,1\r\n", {MsgBoxAnswer::Yes}),
                  Abort);
     EXPECT_EQ(Dump(), before);
+    // The unknown number the failed import gave out is given out again.
+    EXPECT_EQ(PositionLists.LastPositionUnknownNumber, 7);
 
     // Cancel in the status box, likewise.
     onPump = [] { Flags.AbortFlag = true; };
     EXPECT_THROW(Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n"), Abort);
     EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(PositionFilesTest, AnImportWithoutAPositionFileMakesNone) {
+    std::filesystem::remove(Files.PositionDatabaseFile);
+    EXPECT_THROW(Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n"), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "AutomateImportPositions");
+    EXPECT_EQ(op().boxes.back().text, "Could not find file " + Files.PositionDatabaseFile + ".");
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        EXPECT_EQ(entry.path().filename().string().find("POSITION.MDB"), std::string::npos) << entry.path();
+    op().boxes.clear();
+}
+
+TEST_F(PositionFilesTest, AnotherProgramCannotWriteThePositionFileWhileAnImportRuns) {
+    AddSample(1, 2, 1, "Basalt", {Point(1, 1)});
+    const std::string file = Files.PositionDatabaseFile;
+    int refused = 0, written = 0;
+    onPump = [&] {
+        test::PlainSqlite other(file);
+        ++(other.Exec("UPDATE Position SET StageX = 99") ? written : refused);
+    };
+    Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n2,1,\"A\",6,6,0,0,1\r\n");
+    onPump = nullptr;
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"2 1 Basalt:1.0/1.0", "2 1 A:5.0/5.0 6.0/6.0"}));
+}
+
+// Run again as a child process by the test below, which kills it: an import
+// of 3,000 points in 30 samples into a file that holds two samples.
+TEST_F(PositionFilesTest, DISABLED_ImportOfAKilledProgram) {
+    const auto folder = test::KilledChildFolder();
+    if (!folder) GTEST_SKIP();
+    Files.PositionDatabaseFile = *folder + "POSITION.MDB";
+    PositionOpenNewFile();
+    AddSample(1, 1, 12, "Olivine", {Point(1, 1), Point(2, 2)});
+    AddSample(2, 2, 1, "Basalt", {Point(3, 4)});
+    std::filesystem::copy_file(Files.PositionDatabaseFile, *folder + "POSITION.OLD");
+    std::ofstream pos(*folder + "IN.POS", std::ios::binary);
+    pos << zeros;
+    for (int k = 0; k < 3000; ++k)
+        pos << "2,1,\"Grain " << k / 100 << "\"," << k % 100 << "," << -(k / 100) << ",0,0,1\r\n";
+    pos.close();
+    op().answers = {MsgBoxAnswer::No};
+    PositionSampleRecord sample;
+    PositionRecord point;
+    test::ArmStatementKill();
+    EXPECT_EQ(AutomateImportPositions(*folder + "IN.POS", sample, point, view), 3000);
+    test::WriteStatementCount();
+}
+
+TEST_F(PositionFilesTest, AKilledImportLeavesTheOldFileOrTheWholeImport) {
+    const std::string folder = Path("kills/");
+    int old = 0, whole = 0;
+    test::RunKilledChildren("PositionFilesTest.DISABLED_ImportOfAKilledProgram", folder, 6, 68,
+                            [&](const std::string& child, long) {
+                                const std::string file = child + "POSITION.MDB";
+                                if (test::PlainSqlite(file).Dump() == test::PlainSqlite(child + "POSITION.OLD").Dump())
+                                    ++old;
+                                else if (StoredIn(file) == StoredIn(folder + "whole/POSITION.MDB"))
+                                    ++whole;
+                                else
+                                    ADD_FAILURE() << "half an import: " << StoredIn(file).size() << " samples";
+                            });
+    EXPECT_GT(old, 0);
+    EXPECT_EQ(StoredIn(folder + "whole/POSITION.MDB").size(), 32u);
+    EXPECT_EQ(old + whole, 6);
+
+    // The copy a killed import left is removed by the next import.
+    Files.PositionDatabaseFile = folder + "kill1/POSITION.MDB";
+    Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "kill1/"))
+        EXPECT_EQ(entry.path().string().find(".scratch"), std::string::npos) << entry.path();
 }
 
 TEST_F(PositionFilesTest, Layout2LinesCarryAutofocusAndSetups) {

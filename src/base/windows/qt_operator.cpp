@@ -213,7 +213,13 @@ std::optional<std::string> QtOperator::PasswordBox(std::string_view prompt, std:
     return box.Ask(ToQ(title), ToQ(prompt));
 }
 
-void QtOperator::SetLogWindow(QTextEdit* textLog) { TextLog() = textLog; }
+void QtOperator::SetLogWindow(QTextEdit* textLog) {
+    // Without an undo history: the document would keep every character ever
+    // appended or trimmed for it, a few kilobytes per automated point, all
+    // night long, whatever LogWindowBufferSize keeps on screen.
+    if (textLog) textLog->document()->setUndoRedoEnabled(false);
+    TextLog() = textLog;
+}
 
 void QtOperator::MsgBoxTim(std::string_view caption, std::string_view text, float seconds) {
     const HourglassLifted lifted(hourglassDepth_);

@@ -1,0 +1,70 @@
+// The memory the log window holds over an unattended night: every automated
+// point writes its printout to the log (about 1,500 characters a point on the
+// simulated instrument), the log timer flushes it into the window, and the
+// window drops its start beyond LogWindowBufferSize. Reported, not timed: the
+// heap in use per point once the window is full (aim: 0 bytes, whatever the
+// number of points), and the heap the window holds at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTextEdit>
+
+#include <malloc.h>
+
+#include <memory>
+#include <string>
+
+#include "base/log.h"
+#include "base/operator.h"
+#include "base/settings.h"
+#include "base/windows/qt_operator.h"
+#include "windows_bench_main.h"
+
+namespace {
+
+using namespace tarvelin;
+
+// In use from the heap, the large blocks the allocator maps on their own included.
+std::size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The log of one point: the data line's printout, a line per channel.
+void WritePoint(int point) {
+    IOWriteLog("Un    " + std::to_string(point) + " basalt, Results in Elemental Weight Percents");
+    for (int c = 1; c <= 14; ++c)
+        IOWriteLog("  Fe ka   Spec 1 LIF   48000.0   " + std::to_string(1000 + point % 97) +
+                   ".25    12.50    11.75    1.0000    0.0950   20.004   " + std::to_string(c) + "    G");
+}
+
+void BM_LogWindowOverAnAutomatedNight(benchmark::State& state) {
+    const auto points = static_cast<int>(state.range(0));
+    Settings.LogWindowBufferSize = 512000;
+    for (auto _ : state) {
+        auto log = std::make_unique<QTextEdit>();
+        auto previous = SetOperator(std::make_unique<QtOperator>());
+        QtOperator::SetLogWindow(log.get());
+        const std::size_t start = HeapInUse();
+        std::size_t half = start;
+        for (int p = 1; p <= points; ++p) {
+            WritePoint(p);
+            IODumpLog();  // the log timer's flush
+            if (p == points / 2) half = HeapInUse();
+        }
+        const std::size_t end = HeapInUse();
+        state.counters["window_chars"] = static_cast<double>(Operator().LogWindowLength());
+        state.counters["heap_held_KB"] = static_cast<double>(end - start) / 1024.0;
+        state.counters["heap_per_point_second_half_B"] =
+            static_cast<double>(static_cast<long long>(end) - static_cast<long long>(half)) / (points - points / 2);
+        QtOperator::SetLogWindow(nullptr);
+        SetOperator(std::move(previous));
+    }
+}
+
+BENCHMARK(BM_LogWindowOverAnAutomatedNight)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return tarvelin::bench::RunWindowBenchmarks(argc, argv); }
