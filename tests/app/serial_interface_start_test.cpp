@@ -49,7 +49,11 @@ protected:
     void SetUp() override {
         EnsureApplication();
         ProgramStateTest::SetUp();
-        onPump = [] { QCoreApplication::processEvents(); };
+        // The clock moves on only once the peers have answered what they were sent.
+        onPump = [] {
+            BytePeer::SettleAll();
+            QCoreApplication::processEvents();
+        };
         SetKey("Hardware", "CounterTimerType", "-1");
         SetKey("Serial", "HandShaking", "0");
         saved_ = SetSerialPortDevice(peer.Device());

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QListWidget>
 #include <QApplication>
 #include <QPointer>
@@ -235,10 +235,23 @@ TEST_F(ProgramTest, AMissingLogFontGivesWayToTheFixedWidthOne) {
     SetKey("Software", "LogWindowFontName", "No Such Typewriter");
     Start(false);
     EXPECT_EQ(Settings.LogWindowFontName, "No Such Typewriter");
-    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    // Which families a machine has is not ours to know: the glyph widths
+    // say whether a family keeps the columns, not Qt's fixed-pitch flag.
+    const auto even = [](const QFont& font) {
+        const QFontMetricsF m(font);
+        return m.horizontalAdvance(QLatin1Char('i')) == m.horizontalAdvance(QLatin1Char('W'));
+    };
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    bool anyEven = even(system);
+    for (const QString& family : QFontDatabase::families()) anyEven = anyEven || even(QFont(family));
+    const QString fixed = LogWindowFont(CurrentLogFont()).family();
+    if (even(system)) {
+        EXPECT_EQ(fixed, system.family()) << "the system's fixed-width font comes first";
+    }
+    if (anyEven) {
+        EXPECT_TRUE(even(QFont(fixed))) << fixed.toStdString();
+    }
     EXPECT_EQ(window->TextLog->currentFont().family(), fixed);
-    EXPECT_EQ(LogWindowFont(CurrentLogFont()).family(), fixed);
-    EXPECT_TRUE(QFontInfo(LogWindowFont(CurrentLogFont())).fixedPitch());
 
     QtOperator().LogWindowAppend("SiO2   45.00\r\n", CurrentLogFont());
     QTextCursor at(window->TextLog->document());
