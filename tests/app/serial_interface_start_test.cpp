@@ -115,7 +115,7 @@ TEST_F(SerialInterfaceStartTest, TracorStartsSetsTheDefaultStateAndRunsACycle) {
     RealTimeMoveMotor(1, target);
     bool done = false;
     for (int poll = 0; poll < 200 && !done; ++poll) {
-        SerialLinkAwaitBytes(5);
+        BytePeer::SettleAll();  // the controller has answered what it was sent
         RealTimeGetMotorStatus(1, done);
     }
     EXPECT_TRUE(done);
@@ -125,7 +125,7 @@ TEST_F(SerialInterfaceStartTest, TracorStartsSetsTheDefaultStateAndRunsACycle) {
     RealTimeStartCounts(1, 5, 1000000, 1, sample);
     done = false;
     for (int poll = 0; poll < 200 && !done; ++poll) {
-        SerialLinkAwaitBytes(5);
+        BytePeer::SettleAll();  // the controller has answered what it was sent
         RealTimeGetCounts(1, 1, done);
     }
     EXPECT_TRUE(done);

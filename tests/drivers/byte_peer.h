@@ -80,11 +80,14 @@ public:
         std::lock_guard lock(mutex_);
         answer_ = std::move(answer);
     }
-    std::vector<std::string> Requests() const {
+    // What the peer has received, once it has taken every byte sent to it.
+    std::vector<std::string> Requests() {
+        Settle();
         std::lock_guard lock(mutex_);
         return requests_;
     }
     void ClearRequests() {
+        Settle();
         std::lock_guard lock(mutex_);
         requests_.clear();
     }
