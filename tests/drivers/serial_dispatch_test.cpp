@@ -34,7 +34,7 @@ template <class F>
 bool Polled(F&& poll) {
     bool done = false;
     for (int i = 0; i < 200 && !done; ++i) {
-        BytePeer::SettleAll();
+        PeerSettling::SettleAll();
         poll(done);
     }
     return done;

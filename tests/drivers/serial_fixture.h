@@ -28,7 +28,7 @@ protected:
         // it has answered, so however late a loaded machine schedules it, a
         // reply deadline runs out only on a peer that stays silent.
         onPump = [] {
-            BytePeer::SettleAll();
+            PeerSettling::SettleAll();
             QCoreApplication::processEvents();
         };
         Settings.NumberOfFixedSpecs = 0;
