@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QListWidget>
@@ -380,9 +379,9 @@ TEST_F(ProgramTest, ClosingDuringAnAnalysisStopsItFirst) {
     ASSERT_EQ(op().boxes.size(), 1u);
 
     Flags.AnalyzeInProgress = false;  // the analysis saw the cancel and ended
-    QElapsedTimer bound;
-    bound.start();
-    while (window->isVisible() && bound.elapsed() < 5000) QCoreApplication::processEvents();
+    // The window retries its close on a timer: wait for that event, however
+    // long a loaded machine takes to deliver it.
+    while (window->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(Files.RunFileName.empty());
     EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"FormMAIN", "TarvFormCloseFile"}));

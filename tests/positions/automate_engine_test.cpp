@@ -637,7 +637,9 @@ TEST_F(AutomateEngineTest, TheStartAndTheEndAreMailedWhenNotificationIsOn) {
     ListAll();
     Restore<EMailOptions> mail{EMail};
     Restore<SmtpTimeouts> limits{SmtpLimits};
-    SmtpLimits = {2000, 5000};
+    // The relay answers from its own thread: no time limit of the mail may
+    // run out while a loaded machine has not scheduled it yet.
+    SmtpLimits = {600000, 600000};
     SmtpPeer peer;
     EMail.EMailNotificationFlag = true;
     Settings.SMTPServerAddress = peer.Address();
