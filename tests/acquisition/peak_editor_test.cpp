@@ -290,6 +290,32 @@ TEST_F(PeakEditorTest, PeakCenteringSavesWithoutTouchingTheStageStep) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+TEST_F(PeakEditorTest, PositionsPeakedOnAnotherChannelOrderGoToTheirOwnElements) {
+    // The peaked sample holds Cr before Fe; the run's last sample holds Fe
+    // (channel 1) before Cr (channel 2), so each element must be found by
+    // its line, spectrometer and crystal and not by its channel number.
+    SampleRecord peaked;
+    peaked.Types = 2;
+    AddChannel(peaked, "Cr", 2, 1, "PET");
+    AddChannel(peaked, "Fe", 1, 1, "LIF");
+    CurrentParameters = {};
+    CurrentParameterArrays& c = CurrentParameters;
+    c.CurOnPeak[1] = 73110, c.CurHiPeak[1] = 73520, c.CurLoPeak[1] = 72630;  // Cr
+    c.CurOnPeak[2] = 48040, c.CurHiPeak[2] = 48470, c.CurLoPeak[2] = 47590;  // Fe
+    GetPeakSave(peaked);
+    SampleRecord stored;
+    DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+    ASSERT_EQ(stored.Symbol[1], "Fe");
+    ASSERT_EQ(stored.Symbol[2], "Cr");
+    EXPECT_FLOAT_EQ(stored.OnPeak[1], 48040);
+    EXPECT_FLOAT_EQ(stored.HiPeak[1], 48470);
+    EXPECT_FLOAT_EQ(stored.LoPeak[1], 47590);
+    EXPECT_FLOAT_EQ(stored.OnPeak[2], 73110);
+    EXPECT_FLOAT_EQ(stored.HiPeak[2], 73520);
+    EXPECT_FLOAT_EQ(stored.LoPeak[2], 72630);
+    EXPECT_FLOAT_EQ(stored.OnPeak[3], 0) << "Si was not peaked and keeps its position";
+}
+
 TEST_F(PeakEditorTest, AMeasuredSampleKeepsItsPositionsAndSaysWhenTheyApply) {
     MeasureLastSample();
     for (bool automation : {false, true}) {

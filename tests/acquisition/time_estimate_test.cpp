@@ -19,15 +19,16 @@ protected:
         Settings.ColumnConditionPresent = false;
         Settings.OperatingVoltagePresent = false;
     }
-    // A channel on tunable spectrometer `motor` with its times.
+    // A channel on tunable spectrometer `motor` with its times; the high and
+    // low off-peak times differ so that each is seen to count at its own time.
     int Tunable(SampleRecord& s, std::int16_t motor, std::int16_t order, float onPeak, const std::string& crystal,
-                std::int16_t background, float on = 10, float off = 5) {
+                std::int16_t background, float on = 10, float hi = 5, float lo = 7) {
         const int c = AddChannel(s, "Fe", motor, order, crystal);
         s.OnPeak[c] = onPeak;
         s.BackgroundType[c] = background;
         s.LastOnCountTime[c] = on;
-        s.LastHiCountTime[c] = off;
-        s.LastLoCountTime[c] = off;
+        s.LastHiCountTime[c] = hi;
+        s.LastLoCountTime[c] = lo;
         s.LastCountFactor[c] = 1;
         return c;
     }
@@ -45,19 +46,26 @@ TEST_F(TimeEstimateTest, SpectrometerTimesAndReturnTime) {
     };
     // Spectrometer 1 travels 70000 steps (20000 to 90000) in 25 s.
     const Case cases[] = {
-        {"standard, off-peak: 10 + 0 + 5 + 3 + 5 + 3",
+        {"standard, off-peak 5 s high and 7 s low: 10 + 0 + 5 + 3 + 7 + 3",
          [&](SampleRecord& s) {
              s.Types = 1;
              Tunable(s, 1, 1, 30000, "PET", 0);
          },
-         26, 0},
-        {"unknown with factor 2: 20 + 13 + 13",
+         28, 0},
+        {"a standard counts its own times whatever its count factor",
+         [&](SampleRecord& s) {
+             s.Types = 1;
+             const int c = Tunable(s, 1, 1, 30000, "PET", 0);
+             s.LastCountFactor[c] = 2;
+         },
+         28, 0},
+        {"unknown with factor 2: 20 + (10 + 3) + (14 + 3)",
          [&](SampleRecord& s) {
              s.Types = 2;
              const int c = Tunable(s, 1, 1, 30000, "PET", 0);
              s.LastCountFactor[c] = 2;
          },
-         46, 0},
+         50, 0},
         {"crystal change and travel of 14000 steps; back with the change",
          [&](SampleRecord& s) {
              s.Types = 1;
@@ -126,6 +134,24 @@ TEST_F(TimeEstimateTest, SettingConditionsOnlyOnSpectrometersThatCount) {
     EXPECT_NEAR(e.Times[2], 18, 1e-9) << "8 s to set the conditions";
     EXPECT_EQ(e.Times[3], 0) << "the 8 s go with a spectrometer that has no channel";
     EXPECT_NEAR(e.Percent[2], 90, 1e-9);
+}
+
+TEST_F(TimeEstimateTest, EachSpectrometerTravelsOverItsOwnRangeAndAFixedCounterOfAnUnknownCountsItsFactor) {
+    Tables.MotLoLimit[2] = 10000;
+    Tables.MotHiLimit[2] = 60000;
+    SampleRecord s;
+    s.Types = 2;
+    Tunable(s, 1, 1, 30000, "PET", 1);
+    Tunable(s, 2, 1, 20000, "LIF", 1);
+    Tunable(s, 2, 2, 30000, "LIF", 1);
+    const int fixed = AddChannel(s, "Si", 0, 1, "TAP");
+    s.LastOnCountTime[fixed] = 20;
+    s.LastCountFactor[fixed] = 1.5f;
+    const TimeEstimate e = TimeUpdate(s);
+    EXPECT_NEAR(e.Times[1], 30, 1e-4) << "20 s times 1.5";
+    EXPECT_NEAR(e.Times[2], 10, 1e-4);
+    EXPECT_NEAR(e.Times[3], 10 + 10 + 25.0 * 10000 / 50000, 1e-4) << "10000 steps of a 50000-step travel";
+    EXPECT_NEAR(e.R, 25.0 * 10000 / 50000, 1e-4) << "spectrometer 2 returns over its own range";
 }
 
 TEST_F(TimeEstimateTest, ASpectrometerWithoutTravelMovesInNoTime) {

@@ -49,7 +49,11 @@ protected:
     void SetUp() override {
         EnsureApplication();
         ProgramStateTest::SetUp();
-        onPump = [] { QCoreApplication::processEvents(); };
+        // The clock moves on only once the peers have answered what they were sent.
+        onPump = [] {
+            PeerSettling::SettleAll();
+            QCoreApplication::processEvents();
+        };
         SetKey("Hardware", "CounterTimerType", "-1");
         SetKey("Serial", "HandShaking", "0");
         saved_ = SetSerialPortDevice(peer.Device());
@@ -111,7 +115,7 @@ TEST_F(SerialInterfaceStartTest, TracorStartsSetsTheDefaultStateAndRunsACycle) {
     RealTimeMoveMotor(1, target);
     bool done = false;
     for (int poll = 0; poll < 200 && !done; ++poll) {
-        SerialLinkAwaitBytes(5);
+        PeerSettling::SettleAll();  // the controller has answered what it was sent
         RealTimeGetMotorStatus(1, done);
     }
     EXPECT_TRUE(done);
@@ -121,7 +125,7 @@ TEST_F(SerialInterfaceStartTest, TracorStartsSetsTheDefaultStateAndRunsACycle) {
     RealTimeStartCounts(1, 5, 1000000, 1, sample);
     done = false;
     for (int poll = 0; poll < 200 && !done; ++poll) {
-        SerialLinkAwaitBytes(5);
+        PeerSettling::SettleAll();  // the controller has answered what it was sent
         RealTimeGetCounts(1, 1, done);
     }
     EXPECT_TRUE(done);

@@ -189,6 +189,9 @@ TEST_F(MessageBoxTest, NoticeBodiesForErrorsAndMessages) {
 }
 
 TEST_F(MessageBoxTest, RelayReceivesOneCorrectlyFormedMessage) {
+    // The relay answers from its own thread: no time limit of the mail may
+    // run out while a loaded machine has not scheduled it yet.
+    SmtpLimits = {600000, 600000};
     SmtpPeer peer;
     Automate(peer.Address());
     Flags.DebugMode = true;

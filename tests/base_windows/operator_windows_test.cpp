@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -491,10 +490,8 @@ TEST_F(LogWindowTest, TimerFlushesTheBufferInTheLogFont) {
     IOWriteLog("Sample 1 acquired");
     EXPECT_EQ(form.TextLog->toPlainText(), "");
 
-    form.TimerLogWindow->setInterval(1);  // let the test see a tick at once
-    QElapsedTimer bound;
-    bound.start();
-    while (form.TextLog->toPlainText().isEmpty() && bound.elapsed() < 5000) QApplication::processEvents();
+    // One tick of the timer, delivered as the timer delivers it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(form.TimerLogWindow, "timeout"));
     EXPECT_EQ(form.TextLog->toPlainText(), "Sample 1 acquired\n");
     QTextCursor at(form.TextLog->document());
     at.setPosition(3);

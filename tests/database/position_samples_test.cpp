@@ -329,6 +329,34 @@ TEST_F(PositionSamplesTest, DeletingPointsKeepsTheOthersNumbersAndTheLastTakesTh
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
 }
 
+TEST_F(PositionSamplesTest, ABoundarySaveThatFailsPartWayKeepsThePreviousBoundary) {
+    PositionAddSample(1, Sample(2, 1));
+    PositionPointArrays old;
+    old.X = {0, 10, 10};
+    old.Y = {0, 0, 10};
+    old.Z = {1, 2, 3};
+    old.W = {0, 0, 0};
+    int count = 3;
+    PositionDigitize(2, 1, count, old);
+    // The second new point cannot be written: by then the old points are
+    // gone and the first new one is in.
+    ASSERT_TRUE(PlainSqlite(File()).Exec("CREATE TRIGGER full BEFORE INSERT ON Digitize WHEN NEW.DigitizeOrder = 2 "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    PositionPointArrays replacement;
+    replacement.X = {-5, 5, 5, -5};
+    replacement.Y = {-5, -5, 5, 5};
+    replacement.Z = {0, 0, 0, 0};
+    replacement.W = {0, 0, 0, 0};
+    count = 4;
+    ExpectRefused([&] { PositionDigitize(2, 1, count, replacement); }, "PositionDigitize", "");
+    PositionPointArrays read;
+    PositionDigitize(1, 1, count, read);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(read.X, old.X);
+    EXPECT_EQ(read.Y, old.Y);
+    EXPECT_EQ(read.Z, old.Z);
+}
+
 TEST_F(PositionSamplesTest, ExtentOfThePoints) {
     PositionAddSample(1, Sample(2, 1));
     float x0 = 0, x1 = 0, y0 = 0, y1 = 0;

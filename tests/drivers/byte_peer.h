@@ -3,6 +3,7 @@
 // the slave side as its serial port; the peer reads the master side on its
 // own thread, cuts what arrives into requests with the test's framing
 // function and writes back whatever the test's answer function returns.
+// Tests wait for it through `Settle` (support/peer_settling.h).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/peer_settling.h"
 
 namespace tarvelin::test {
 
@@ -39,10 +42,13 @@ public:
         tcgetattr(slave_, &t);
         cfmakeraw(&t);
         tcsetattr(slave_, TCSANOW, &t);
+        // A full line is waited out in `Send`, where a settling test sees it.
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         thread_ = std::thread([this] { Run(); });
     }
     ~BytePeer() {
         stop_ = true;
+        settling_.Wake();
         thread_.join();
         close(slave_);
         close(master_);
@@ -55,25 +61,38 @@ public:
         std::lock_guard lock(mutex_);
         answer_ = std::move(answer);
     }
-    std::vector<std::string> Requests() const {
+    // What the peer has received, once it has taken every byte sent to it.
+    std::vector<std::string> Requests() {
+        Settle();
         std::lock_guard lock(mutex_);
         return requests_;
     }
     void ClearRequests() {
+        Settle();
         std::lock_guard lock(mutex_);
         requests_.clear();
     }
-    // Sends bytes unasked.
+    // Sends bytes unasked; waits while the program has not read enough of
+    // what was sent before for them to fit.
     void Send(const std::string& bytes) {
         std::lock_guard lock(writeMutex_);
-        if (write(master_, bytes.data(), bytes.size()) < 0) return;
+        settling_.WriteAll(master_, bytes, stop_);
     }
+    // Returns once the peer has taken and answered every byte written to it
+    // before the call.
+    void Settle() { settling_.Settle(); }
 
 private:
     void Run() {
         while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+            const PeerSettling::Pass pass = settling_.Begin(100);
+            pollfd p[2] = {{master_, POLLIN, 0}, {settling_.WakeFd(), POLLIN, 0}};
+            if (poll(p, 2, pass.timeoutMs) < 0) continue;
+            if (p[1].revents & POLLIN) settling_.Drain();
+            if (!(p[0].revents & POLLIN)) {
+                settling_.Idle(pass.asked);
+                continue;
+            }
             char buffer[256];
             const ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) continue;
@@ -91,6 +110,7 @@ private:
             }
             for (const std::string& r : replies) Send(r);
         }
+        settling_.Stopped();
     }
 
     Framing framing_;
@@ -103,6 +123,7 @@ private:
     Answer answer_;
     std::vector<std::string> requests_;
     std::string pending_;
+    PeerSettling settling_;
     std::thread thread_;
 };
 

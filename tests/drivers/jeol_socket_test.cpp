@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include "base/current_crystals.h"
+#include "base/log.h"
 #include "drivers/jeol_socket/jeol_socket.h"
 #include "instrument/instrument_fixture.h"
 #include "instrument/realtime.h"
@@ -167,6 +168,28 @@ TEST_F(JeolSocketTest, TheStreamIsFiledOnlyWhenWholeAndSound) {
         }
         EXPECT_EQ(JeolSocket.Socket2Buffer.size(), c.left);
     }
+}
+
+TEST_F(JeolSocketTest, AResponseCarriesItsOwnErrorCodeAndProgramIntoTheBlockAndTheTrace) {
+    // Error 5 from program 4660 (0x1234), process 8: three fields of one
+    // width side by side, each with a value of its own.
+    std::string reply = Block("SPOR", 2, {40002});
+    reply.replace(10, 4, BE(5, 2) + BE(4660, 2));
+    Flags.DebugMode = true;
+    Log.LogBuffer.clear();
+    op().logWindow.clear();
+    JeolSocket.Socket2Buffer = Control(reply);
+    JeolCommandBlock b;
+    ASSERT_TRUE(JeolGetResponse("SPOR", 2, b));
+    Flags.DebugMode = false;
+    EXPECT_EQ(b.ErrorCode, 5);
+    EXPECT_EQ(b.ProgramID, 4660);
+    EXPECT_EQ(b.ProcessID, 8);
+    EXPECT_EQ(b.DataValues, std::vector<std::int32_t>{40002});
+    const std::string log = op().logWindow + Log.LogBuffer;
+    EXPECT_NE(log.find("     Error Code(2 bytes): 5\r\n     Program ID(2 bytes): 4660\r\n     Process ID(2 bytes): 8"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(JeolSocketTest, PositionsComeBackFromTheInstrumentWithinTheBound) {

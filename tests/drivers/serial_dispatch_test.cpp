@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "drivers/sesame/sesame.h"
@@ -31,13 +28,13 @@ std::size_t Line(const std::string& buffer) {
     return cr == std::string::npos ? 0 : cr + 1;
 }
 
-// Runs a poll through its dispatcher until it reports done, letting the
-// peer's thread answer between polls.
+// Runs a poll through its dispatcher until it reports done, the peer having
+// answered everything it was sent before each poll.
 template <class F>
 bool Polled(F&& poll) {
     bool done = false;
     for (int i = 0; i < 200 && !done; ++i) {
-        SerialLinkAwaitBytes(5);
+        PeerSettling::SettleAll();
         poll(done);
     }
     return done;

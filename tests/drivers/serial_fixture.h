@@ -1,14 +1,13 @@
 #pragma once
 // Interface types 3 and 4 against a byte peer on a pseudo-terminal: two
 // tunable spectrometers with PET and LIF, a three-axis stage, no
-// counter-timer board. Each pass of the event pump advances the manual clock
-// and processes Qt events; the peer answers from its own thread.
+// counter-timer board. Each pass of the event pump lets every peer take and
+// answer what it was sent, processes Qt events and advances the manual
+// clock; the peer answers from its own thread.
 
 #include <QCoreApplication>
-#include <chrono>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "base/current_crystals.h"
 #include "drivers/serial/serial_link.h"
@@ -25,12 +24,11 @@ protected:
         EnsureApplication();
         InstrumentTest::SetUp();
         pumpStepMs = 50;
-        // The peer answers from its own thread: each pass gives it a moment
-        // of real time before the manual clock moves on, so a loaded machine
-        // cannot run a ten-second reply deadline out before the peer is
-        // scheduled at all.
+        // The peer answers from its own thread: the clock moves on only once
+        // it has answered, so however late a loaded machine schedules it, a
+        // reply deadline runs out only on a peer that stays silent.
         onPump = [] {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            PeerSettling::SettleAll();
             QCoreApplication::processEvents();
         };
         Settings.NumberOfFixedSpecs = 0;

@@ -142,7 +142,19 @@ TEST_F(SerialLinkTest, TheClearEndsOnAChatteringLine) {
     // it sends until it has seen the stop, so the test never hangs.
     while (!stopped) SerialLinkClear();
     talker.join();
-    SUCCEED();
+    // Once the line is quiet a clear leaves nothing behind, and what the
+    // controller says afterwards arrives whole and in order.
+    SerialLinkClear();
+    EXPECT_EQ(SerialLinkWaiting(), 0);
+    peer.Send("ok");
+    std::string after;
+    for (int i = 0; i < 2; ++i) {
+        unsigned char b = 0;
+        ASSERT_TRUE(SerialLinkReadByte(b, SerialLinkReplyDeadline()));
+        after += static_cast<char>(b);
+    }
+    EXPECT_EQ(after, "ok");
+    EXPECT_EQ(SerialLinkWaiting(), 0);
 }
 
 }  // namespace

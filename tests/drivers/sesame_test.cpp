@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "drivers/sesame/sesame.h"
 #include "serial_fixture.h"
 
@@ -31,14 +28,12 @@ protected:
     }
     void Start() {
         SESAMEInitInterface();
-        Commands(12);
+        Commands();  // every start-up command is taken before the list is cleared
         peer.ClearRequests();
     }
     // The command lines the controller received, without their CR, once it
-    // has received at least `n` (the peer reads on its own thread).
-    std::vector<std::string> Commands(std::size_t n = 0) {
-        for (int i = 0; i < 2000 && peer.Requests().size() < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // has taken every byte sent (the peer reads on its own thread).
+    std::vector<std::string> Commands() {
         std::vector<std::string> c;
         for (const std::string& r : peer.Requests()) c.push_back(r.substr(0, r.size() - 1));
         return c;
@@ -79,11 +74,11 @@ TEST_F(SesameTest, StartSendsItsSequenceAndCloseRestoresAutomaticBlanking) {
     const std::vector<std::string> expected = {"",         "INQ AUTOBL", "AUTOBL N", "DEFSP 1",  "SPIDLE 1",
                                                "DEFSP 2",  "SPIDLE 1",   "BLANK 30", "DEFSP 1",  "DEDTIM 0",
                                                "DEFSP 2",  "DEDTIM 0"};
-    EXPECT_EQ(Commands(expected.size()), expected);
+    EXPECT_EQ(Commands(), expected);
     EXPECT_EQ(Sesame.SESAMEAutoBlankSetting, "Y");
     peer.ClearRequests();
     SESAMECloseInterface();
-    EXPECT_EQ(Commands(1), std::vector<std::string>{"AUTOBL Y"});
+    EXPECT_EQ(Commands(), std::vector<std::string>{"AUTOBL Y"});
     EXPECT_TRUE(op().boxes.empty());
 }
 
@@ -117,7 +112,7 @@ TEST_F(SesameTest, RepliesAreOneLineOfAtMost32Characters) {
 TEST_F(SesameTest, CountsAndTimeAreReadAlsoWhileTheCountRunsAndAShortReplyFails) {
     Start();
     SESAMEStartCounts(1, 10);
-    EXPECT_EQ(Commands(2), (std::vector<std::string>{"1PRTIME 10.00", "1PREXEC"}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"1PRTIME 10.00", "1PREXEC"}));
     double counts = 0;
     float elapsed = 0;
     replies["STATUS 1"] = "1";
@@ -162,10 +157,10 @@ TEST_F(SesameTest, TheGainMustBeOneOfTheControllersSteps) {
     Settings.PHAHardwarePresent = true;
     EXPECT_THROW(SESAMESetPHAParameters(1, {.baseline = 0.5f, .window = 4, .gain = 5}), Abort);
     EXPECT_EQ(op().boxes.front().text, " 5 is not a valid value for the gain parameter");
-    EXPECT_EQ(Commands(1), std::vector<std::string>{"IN"});  // only the blank
+    EXPECT_EQ(Commands(), std::vector<std::string>{"IN"});  // only the blank
     peer.ClearRequests();
     SESAMESetPHAParameters(1, {.baseline = 0.5f, .window = 4, .gain = 0.75f, .bias = 1650});
-    EXPECT_EQ(Commands(5),
+    EXPECT_EQ(Commands(),
               (std::vector<std::string>{"DEFSP 1", "1BASELI   .50", "WINDOW  4.00", "GAIN      .75", "BIAS  1650"}));
 }
 

@@ -168,6 +168,15 @@ TEST_F(TracorTest, BadRepliesAreRefusedNamingTheirBytes) {
         EXPECT_EQ(LastBox().text.substr(0, c.message.size()), c.message);
         EXPECT_EQ(SerialLinkWaiting(), 0);
     }
+    // One byte short of the refused 33: a reply of the largest count is whole.
+    op().boxes.clear();
+    const std::string data = "0123456789abcdefghijklmnopqrstu";
+    ASSERT_EQ(data.size(), 31u);
+    peer.Send(Bytes({170, 32, 10}) + data);
+    PollUntil([] { return SerialLinkAwaitBytes(5); });
+    EXPECT_EQ(TRACORCheckPACResponse(10), data);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(SerialLinkWaiting(), 0);
 }
 
 TEST_F(TracorTest, StartSetsRemoteZeroesDeadTimesAndReadsTheCrystals) {

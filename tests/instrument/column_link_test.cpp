@@ -25,9 +25,10 @@ protected:
             static QCoreApplication app(argc, argv);
         }
         BoardOpen();
-        // Small clock steps: a reply from the peer's thread has many passes
-        // of the read loop to arrive in before the link's time-out.
+        // The clock moves on only once the peer's thread has answered what
+        // it was sent, so a reply never loses a race with the link's time-out.
         pumpStepMs = 10;
+        onPump = [] { PeerSettling::SettleAll(); };
         savedDevice_ = SetColumnPortDevice(peer_.Device());
         Settings.KilovoltChangeDelay = 1;
         Settings.BeamCurrentChangeDelay = 1;
@@ -37,6 +38,7 @@ protected:
         OmveltJEOLOpenPort();
     }
     void TearDown() override {
+        onPump = nullptr;
         OmveltJEOLClosePort();
         SetColumnPortDevice(savedDevice_);
         OmveltTest::TearDown();

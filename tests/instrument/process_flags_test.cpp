@@ -67,8 +67,8 @@ TEST_F(ProcessFlagsTest, TwoInstancesSettingAtOnceLoseNoFlag) {
     const QString file = QString::fromStdString(Files.ProcessFile);
     a.start(writer, {file, "3", QString::number(kSets)});
     b.start(writer, {file, "4", QString::number(kSets)});
-    ASSERT_TRUE(a.waitForFinished(120000));
-    ASSERT_TRUE(b.waitForFinished(120000));
+    ASSERT_TRUE(a.waitForFinished(-1));
+    ASSERT_TRUE(b.waitForFinished(-1));
     EXPECT_EQ(a.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
     EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();

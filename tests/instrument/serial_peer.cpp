@@ -20,11 +20,14 @@ SerialPeer::SerialPeer() {
     tcgetattr(slave_, &t);
     cfmakeraw(&t);
     tcsetattr(slave_, TCSANOW, &t);
+    // A full line is waited out where a settling test sees it.
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     thread_ = std::thread([this] { Run(); });
 }
 
 SerialPeer::~SerialPeer() {
     stop_ = true;
+    settling_.Wake();
     thread_.join();
     close(slave_);
     close(master_);
@@ -35,17 +38,20 @@ void SerialPeer::SetAnswer(Answer answer) {
     answer_ = std::move(answer);
 }
 
-std::vector<std::string> SerialPeer::Commands() const {
+std::vector<std::string> SerialPeer::Commands() {
+    Settle();
     std::lock_guard lock(mutex_);
     return commands_;
 }
 
-std::string SerialPeer::Received() const {
+std::string SerialPeer::Received() {
+    Settle();
     std::lock_guard lock(mutex_);
     return received_;
 }
 
 void SerialPeer::ClearCommands() {
+    Settle();
     std::lock_guard lock(mutex_);
     commands_.clear();
     received_.clear();
@@ -53,8 +59,14 @@ void SerialPeer::ClearCommands() {
 
 void SerialPeer::Run() {
     while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+        const PeerSettling::Pass pass = settling_.Begin(100);
+        pollfd p[2] = {{master_, POLLIN, 0}, {settling_.WakeFd(), POLLIN, 0}};
+        if (poll(p, 2, pass.timeoutMs) < 0) continue;
+        if (p[1].revents & POLLIN) settling_.Drain();
+        if (!(p[0].revents & POLLIN)) {
+            settling_.Idle(pass.asked);
+            continue;
+        }
         char buffer[256];
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n <= 0) continue;
@@ -76,9 +88,9 @@ void SerialPeer::Run() {
                 }
             }
         }
-        for (const std::string& r : replies)
-            if (write(master_, r.data(), r.size()) < 0) break;
+        for (const std::string& r : replies) settling_.WriteAll(master_, r, stop_);
     }
+    settling_.Stopped();
 }
 
 }  // namespace tarvelin::test

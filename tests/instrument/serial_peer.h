@@ -2,7 +2,8 @@
 // A small serial peer on a pseudo-terminal pair: the program opens the slave
 // side as its serial port; the peer reads the master side on its own thread,
 // splits what arrives into commands (line feed ... carriage return) and
-// writes back whatever the test's answer function returns for each.
+// writes back whatever the test's answer function returns for each. Tests
+// wait for it through `Settle` (support/peer_settling.h).
 
 #include <atomic>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/peer_settling.h"
 
 namespace tarvelin::test {
 
@@ -27,10 +30,14 @@ public:
     // The device the program opens.
     const std::string& Device() const { return device_; }
     void SetAnswer(Answer answer);
-    // The commands received so far, and every byte received.
-    std::vector<std::string> Commands() const;
-    std::string Received() const;
+    // The commands received so far, and every byte received, once the peer
+    // has taken every byte sent to it.
+    std::vector<std::string> Commands();
+    std::string Received();
     void ClearCommands();
+    // Returns once the peer has taken and answered every byte written to it
+    // before the call.
+    void Settle() { settling_.Settle(); }
 
 private:
     void Run();
@@ -44,6 +51,7 @@ private:
     std::vector<std::string> commands_;
     std::string received_;
     std::string pending_;
+    PeerSettling settling_;
     std::thread thread_;
 };
 

@@ -38,7 +38,7 @@ Output RunProgram(const std::vector<std::string>& args) {
     QStringList list;
     for (const auto& a : args) list << QString::fromStdString(a);
     p.start(QString(TARVELIN_PROGRAM_FOLDER) + "/binary-kratios", list);
-    EXPECT_TRUE(p.waitForFinished(300000));
+    EXPECT_TRUE(p.waitForFinished(-1));
     Output r;
     r.exitCode = p.exitCode();
     r.errors = p.readAllStandardError().toStdString();

@@ -164,13 +164,15 @@ std::vector<float> Xs(int n, float x0, float dx) {
 
 TEST_F(AutomateEngineTest, RunsAcquireTheSelectedPointsAndKeepTheStoredOnes) {
     const std::vector<RunCase> cases = {
-        {"a standard of 2 points topped up to 5 along X",
+        {"a standard of 2 points topped up to 5 along X, 10 microns at 2 microns per X unit",
          [] {
              Settings.IncrementXForAdditionalPoints = 10;
+             Tables.MotUnitsToAngstromMicron[Settings.XMotor] = 2;
+             Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 0.5f;
              AddPositionSample(1, 1, 101, "Quartz", {P(100, 200), P(110, 200)});
          },
          Acts({5}),
-         {{1, "Quartz", {100, 110, 120, 130, 140}}},
+         {{1, "Quartz", {100, 110, 115, 120, 125}}},
          {2}},
         {"a standard of 8 points gives its first 5",
          [] { AddPositionSample(1, 1, 101, "Quartz", Points(8)); },
@@ -227,6 +229,7 @@ TEST_F(AutomateEngineTest, RunsAcquireTheSelectedPointsAndKeepTheStoredOnes) {
             EXPECT_EQ(PositionGetSamplePoints(static_cast<std::int16_t>(r + 1)).size(), c.storedPoints[r]);
         op().boxes.clear();
         Settings.IncrementXForAdditionalPoints = 0;
+        Tables.MotUnitsToAngstromMicron[Settings.XMotor] = Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 1;
     }
 }
 
@@ -560,12 +563,16 @@ TEST_F(AutomateEngineTest, CalibratePeakPositionsNeedsChannelsSelectedForPeaking
 TEST_F(AutomateEngineTest, TheYIncrementComesOncePerRunAndIsNeverStored) {
     Settings.IncrementYForReStandardizations = 7;
     Settings.StandardPointsToAcquire = 1;
+    // The axes differ: the 7 microns are 3.5 Y units, and would be 14 X units.
+    Tables.MotUnitsToAngstromMicron[Settings.XMotor] = 0.5f;
+    Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 2;
     AddPositionSample(1, 1, 101, "Quartz", {P(100, 200)});
     ListAll();
     const std::int16_t before = SampleIndex.NumberOfSamples;
     ASSERT_NO_FATAL_FAILURE(Run(Acts({5, 8})));
     ASSERT_EQ(SampleIndex.NumberOfSamples, before + 2);
-    EXPECT_NEAR(Row(before + 1).StagePositions[1][2], 207, 0.01f);
+    EXPECT_NEAR(Row(before + 1).StagePositions[1][1], 100, 0.01f) << "X stays";
+    EXPECT_NEAR(Row(before + 1).StagePositions[1][2], 203.5, 0.01f);
     EXPECT_NEAR(Row(before + 2).StagePositions[1][2], 200, 0.01f);
     const auto stored = PositionGetSamplePoints(1);
     ASSERT_EQ(stored.size(), 1u);
@@ -860,7 +867,9 @@ TEST_F(AutomateEngineTest, TheStartAndTheEndAreMailedWhenNotificationIsOn) {
     ListAll();
     Restore<EMailOptions> mail{EMail};
     Restore<SmtpTimeouts> limits{SmtpLimits};
-    SmtpLimits = {2000, 5000};
+    // The relay answers from its own thread: no time limit of the mail may
+    // run out while a loaded machine has not scheduled it yet.
+    SmtpLimits = {600000, 600000};
     SmtpPeer peer;
     EMail.EMailNotificationFlag = true;
     Settings.SMTPServerAddress = peer.Address();

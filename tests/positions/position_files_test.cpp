@@ -85,7 +85,12 @@ TEST_F(PositionFilesTest, ExportWritesTheSelectedSamplesUnderTheirSetAndReadsBac
     set[1][1] = 100, set[1][2] = .5f, set[2][1] = -.25f, set[3][2] = 2000;
     std::string description = "Mount";
     PositionFiducial(2, 1, description, set);
-    AddSample(1, 2, 1, "Basalt \"A\"", {Point(10.5f, -20), Point(.5f, 1.5E-05f)}, 1);
+    // The second point focuses and lies on another grain, so that neither
+    // column can pass for the other or for its default.
+    PositionRecord focused = Point(.5f, 1.5E-05f);
+    focused.GrainNumber = 2;
+    focused.AutoFocus = true;
+    AddSample(1, 2, 1, "Basalt \"A\"", {Point(10.5f, -20), focused}, 1);
     AddSample(2, 2, 2, "Skipped", {Point(1, 1)}, 1);
     AddSample(3, 1, 12, "Olivine", {Point(300, 400)}, 1);
     ListAndSelect({1, 3});
@@ -96,9 +101,9 @@ TEST_F(PositionFilesTest, ExportWritesTheSelectedSamplesUnderTheirSetAndReadsBac
     };
     const Case cases[] = {
         {1, "1,12,\"Olivine\",300,400,0,0,1\r\n2,1,\"Basalt 'A'\",10.5,-20,0,0,1\r\n"
-            "2,1,\"Basalt 'A'\",.5,1.5E-05,0,0,1\r\n"},
+            "2,1,\"Basalt 'A'\",.5,1.5E-05,0,0,2\r\n"},
         {2, "1,12,\"Olivine\",300,400,0,0,1,0,0,\"\"\r\n2,1,\"Basalt 'A'\",10.5,-20,0,0,1,0,0,\"\"\r\n"
-            "2,1,\"Basalt 'A'\",.5,1.5E-05,0,0,1,0,0,\"\"\r\n"},
+            "2,1,\"Basalt 'A'\",.5,1.5E-05,0,0,2,-1,0,\"\"\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -119,6 +124,13 @@ TEST_F(PositionFilesTest, ExportWritesTheSelectedSamplesUnderTheirSetAndReadsBac
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[2], "1 12 Olivine:300.0/400.0");
     EXPECT_EQ(rows[3], "2 3 Basalt 'A':10.5/-20.0 0.5/1.49999996210681e-05");
+    PositionRecord back;
+    PositionGetPosition(4, 1, back);
+    EXPECT_FALSE(back.AutoFocus);
+    EXPECT_EQ(back.GrainNumber, 1);
+    PositionGetPosition(4, 2, back);
+    EXPECT_TRUE(back.AutoFocus) << "the autofocus flag survives the round trip";
+    EXPECT_EQ(back.GrainNumber, 2);
 }
 
 TEST_F(PositionFilesTest, ExportRefusalsLeaveAnEarlierFileAsItWas) {

@@ -400,9 +400,15 @@ TEST_F(ExportTest, StrataGemWritesOneHeaderAKBlockPerChannelAndVoltageAndEachSta
 }
 
 TEST_F(ExportTest, StrataGemSetsNegativeKRatiosTo00001AndLeavesOutAChannelAveragingNothing) {
-    // Cr: net +5 c/s on line 1 (k 0.0005), -10 c/s on line 2 (k -0.001).
-    BuildRun(
-        {test::Unknown(1, "F").Lines(2).On(3, 1, test::kExportBackground + 5).On(3, 2, test::kExportBackground - 10)});
+    // Cr: net +5 c/s on line 1 (k 0.0005), -10 c/s on line 3 (k -0.001);
+    // line 2, deleted, has +20 c/s (k 0.002): it would add a value to the
+    // lines and lift the average above zero.
+    BuildRun({test::Unknown(1, "F")
+                  .Lines(3)
+                  .Deleted({2})
+                  .On(3, 1, test::kExportBackground + 5)
+                  .On(3, 2, test::kExportBackground + 20)
+                  .On(3, 3, test::kExportBackground - 10)});
     const struct {
         std::int16_t average, setZero;
         std::vector<float> cr;  // empty: no Cr block

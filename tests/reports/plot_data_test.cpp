@@ -321,7 +321,35 @@ TEST_F(PlotTest, ThePlotWindowTakesAtMostSixThousandValues) {
     EXPECT_EQ(drawn.back().data.m, 3);
 }
 
+TEST_F(PlotTest, RelativeLineNumbersCountFromOneWhereverTheSampleStarts) {
+    // Six standard lines and the first unknown's two come first: the second
+    // unknown's lines are 9, 10 and 11.
+    BuildRun({Unknown(1, "First").Lines(2), Unknown(2, "Second").Lines(3)});
+    Load();
+    SelectSamples({1});
+    ChooseY({"Fe On Peak Counts"});
+    const struct {
+        const char* x;
+        std::vector<float> expected;
+    } cases[] = {
+        {"Line Numbers", {9, 10, 11}},
+        {"Line Numbers (relative)", {1, 2, 3}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.x);
+        ChooseX(k.x);
+        ASSERT_TRUE(Output());
+        const PlotGraphData& d = drawn.back().data;
+        EXPECT_EQ(d.Title, "Second");
+        ASSERT_EQ(d.m, 3);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_FLOAT_EQ(d.X[static_cast<std::size_t>(p)], k.expected[static_cast<std::size_t>(p)]) << p;
+    }
+}
+
 TEST_F(PlotTest, RelativeMicronsRunOnAcrossAContinuedSampleAndHoursStartAtZero) {
+    // The distance is in X's microns; a Y unit of another size must not enter.
+    Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 1;
     BuildRun({Unknown(1, "Trav").Lines(2).Stage({{1, 1}, {1, 2}}),
               Unknown(1, "continued").Lines(2).Stage({{1, 3}, {1, 4}}),
               Unknown(2, "Other").Lines(2).Stage({{5, 5}, {5, 6}})});

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +91,24 @@ TEST_F(RunListingsTest, RunSummaryFormats) {
     EXPECT_NE(log.find("\r\nMAXCT:    ----    5000\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\r\nDEAD:     3.50     .00\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\r\nBIAS:    1850.       .\r\n"), std::string::npos) << log;
+    // Wavelengths from the emission energies by hc = 12398.54 eV A; Si ka
+    // and Fe ka lie near 7.126 A and 1.936 A (Fe ka1 6403.84 eV is 1.9361 A).
+    const auto row = [&](const std::string& heading) {
+        const std::size_t at = log.find("\r\n" + heading);
+        std::array<double, 2> v{};
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no " << heading << " row in " << log;
+            return v;
+        }
+        std::istringstream in(log.substr(at + 8, log.find("\r\n", at + 2) - at - 8));
+        in >> v[0] >> v[1];
+        return v;
+    };
+    const std::array<double, 2> angstroms = row("ANGSTR"), energies = row("ENERGY");
+    EXPECT_NEAR(angstroms[0], 7.126, 0.002) << log;
+    EXPECT_NEAR(angstroms[1], 1.936, 0.002) << log;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(angstroms[static_cast<std::size_t>(i)], 12398.54 / energies[static_cast<std::size_t>(i)], 5e-5) << i;
     // Interference slots up to the highest used one; empty slots are blank.
     EXPECT_NE(log.find("\r\nINTELM                \r\nINTSTD       0       0\r\n"
                        "INTELM      fe        \r\nINTSTD     102       0\r\n"),

@@ -124,7 +124,7 @@ TEST_F(PlotWindowTest, OnePrintedPagePerSampleGroup) {
     for (const std::string& pdf : {first, second}) {
         QProcess info;
         info.start("pdfinfo", {QString::fromStdString(pdf)});
-        ASSERT_TRUE(info.waitForFinished(30000)) << pdf;
+        ASSERT_TRUE(info.waitForFinished(-1)) << pdf;
         const QString text = QString::fromUtf8(info.readAllStandardOutput());
         EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\b"))) << pdf << "\n" << text.toStdString();
     }

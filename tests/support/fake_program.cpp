@@ -1,9 +1,11 @@
 #include "support/fake_program.h"
 
-#include <chrono>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace tarvelin::test {
 
@@ -27,13 +29,26 @@ std::string WriteArgumentRecorder(const std::string& folder, const std::string& 
 
 std::optional<std::vector<std::string>> RecordedArguments(const std::string& folder, const std::string& name) {
     const std::string record = RecordOf(folder, name);
-    // A started shell script writes its record within milliseconds; the bound
-    // only keeps a program that never ran from hanging the test.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(record)) {
-        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The record's arrival in the folder wakes the wait: it does not race a
+    // stretch of real time on a loaded machine. The bound only keeps a
+    // program that never ran from hanging the test.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+        if (watch >= 0) close(watch);
+        return std::nullopt;
     }
+    bool never = false;
+    while (!std::filesystem::exists(record) && !never) {
+        pollfd p{watch, POLLIN, 0};
+        if (poll(&p, 1, 600000) <= 0) {
+            never = true;
+            continue;
+        }
+        char events[4096];
+        if (read(watch, events, sizeof events) < 0) never = true;
+    }
+    close(watch);
+    if (never) return std::nullopt;
     std::ifstream in(record);
     std::vector<std::string> arguments;
     for (std::string line; std::getline(in, line);) arguments.push_back(line);

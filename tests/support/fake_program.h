@@ -14,8 +14,8 @@ namespace tarvelin::test {
 std::string WriteArgumentRecorder(const std::string& folder, const std::string& name);
 
 // The arguments the recorder `name` in `folder` was started with, one per
-// element. Programs are started without waiting for them, so this waits a
-// bounded while for the record; nullopt when the program never ran.
+// element. Programs are started without waiting for them, so this waits for
+// the record to arrive; nullopt when the program never ran.
 std::optional<std::vector<std::string>> RecordedArguments(const std::string& folder, const std::string& name);
 
 }  // namespace tarvelin::test

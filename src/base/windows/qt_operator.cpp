@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontMetricsF>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,11 +128,32 @@ constinit FileInfoWindowProcedure fileInfoWindow = nullptr;
 
 }  // namespace
 
+namespace {
+
+bool GlyphsOfOneWidth(const QFont& font) {
+    const QFontMetricsF m(font);
+    const qreal narrow = m.horizontalAdvance(QLatin1Char('i'));
+    return narrow > 0 && narrow == m.horizontalAdvance(QLatin1Char('W'));
+}
+
+QString FixedWidthFamily() {
+    // Qt's fixed-pitch flag is not trusted: some families report it clear
+    // although every glyph has one width, which is what the columns of the
+    // log need. The widths themselves decide.
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (GlyphsOfOneWidth(system)) return system.family();
+    for (const QString& family : QFontDatabase::families())
+        if (GlyphsOfOneWidth(QFont(family))) return family;
+    return system.family();
+}
+
+}  // namespace
+
 QString LogFontFamily(std::string_view name) {
     const QString family = ToQ(name).trimmed();
     for (const QString& installed : QFontDatabase::families())
         if (installed.compare(family, Qt::CaseInsensitive) == 0) return installed;
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    return FixedWidthFamily();
 }
 
 QFont LogWindowFont(const LogFont& font) {

@@ -18,8 +18,9 @@ using FileInfoWindowProcedure = void (*)(QWidget* parent);
 FileInfoWindowProcedure SetFileInfoWindowProcedure(FileInfoWindowProcedure procedure);
 
 // The family the log is shown in: the named one when it is installed,
-// otherwise the system's fixed-width font, so the printouts' columns stay
-// aligned whatever the settings name.
+// otherwise a family whose "i" and "W" are equally wide (the system's
+// fixed-width font first), so the printouts' columns stay aligned whatever
+// the settings name.
 QString LogFontFamily(std::string_view name);
 // The log's font as the log window and the font dialog use it.
 QFont LogWindowFont(const LogFont& font);
