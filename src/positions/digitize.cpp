@@ -41,15 +41,15 @@ std::string BlankLed(long v) { return Str(static_cast<double>(v)); }
 // The largest magnitude a stage coordinate of the file can hold.
 constexpr double kMaxSingle = std::numeric_limits<float>::max();
 
-// A number typed into a box of a digitizing dialog, within [low, high]. A
-// blank box, text that is no number and a number outside are refused naming
-// the box and what it holds: read as 0 or as its leading digits, it would
-// quietly become a point the operator never asked for.
 std::string NotANumber(std::string_view caption, const std::string& text) {
     const std::string typed = Trim(text);
     return std::string(caption) + (typed.empty() ? " is blank" : " " + typed + " is not a number");
 }
 
+// A number typed into a box of a digitizing dialog, within [low, high]. A
+// blank box, text that is no number and a number outside are refused naming
+// the box and what it holds: read as 0 or as its leading digits, it would
+// quietly become a point the operator never asked for.
 double TypedIn(std::string_view title, std::string_view caption, const std::string& text, double low, double high) {
     const std::optional<double> v = TypedNumber(text);
     const std::string typed = Trim(text);
@@ -91,9 +91,9 @@ float TypedCoordinate(std::string_view title, std::string_view caption, const st
     return static_cast<float>(TypedIn(title, caption, text, low, high));
 }
 
-// Stage X, Y and Z typed as a grid corner: the raster skips what lies
-// outside the stage, so any coordinate is taken.
-float TypedCorner(std::string_view title, std::string_view caption, const std::string& text) {
+// A grid corner or step: the raster skips what lies outside the stage, so
+// any number a single carries is taken.
+float TypedSingle(std::string_view title, std::string_view caption, const std::string& text) {
     return static_cast<float>(TypedIn(title, caption, text, -kMaxSingle, kMaxSingle));
 }
 
@@ -630,11 +630,11 @@ void DigitizeSaveGrid(const GridFields& f) {
     StageArray start = DigitizeSettings.GridStart, stop = DigitizeSettings.GridStop;
     for (int k = 1; k <= 3; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
-        start[k] = TypedCorner(title, kStartCaptions[i], f.Start[i]);
-        stop[k] = TypedCorner(title, kStopCaptions[i], f.Stop[i]);
+        start[k] = TypedSingle(title, kStartCaptions[i], f.Start[i]);
+        stop[k] = TypedSingle(title, kStopCaptions[i], f.Stop[i]);
     }
-    const float xStep = TypedCorner(title, "X Grid Step Size In Microns", f.XStep);
-    const float yStep = TypedCorner(title, "Y Grid Step Size In Microns", f.YStep);
+    const float xStep = TypedSingle(title, "X Grid Step Size In Microns", f.XStep);
+    const float yStep = TypedSingle(title, "Y Grid Step Size In Microns", f.YStep);
     DigitizeSettingsState& d = DigitizeSettings;
     d.GridStart = start;
     d.GridStop = stop;
@@ -806,8 +806,8 @@ void DigitizeSaveGrid(const PolygonFields& f) {
     static constexpr std::string_view title = "DigitizeSaveGrid";
     DigitizeSettingsState& d = DigitizeSettings;
     DigitizeGetMinMax(d.GridStart[1], d.GridStop[1], d.GridStart[2], d.GridStop[2]);
-    const float xStep = TypedCorner(title, "X Grid Step Size In Microns", f.XStep);
-    const float yStep = TypedCorner(title, "Y Grid Step Size In Microns", f.YStep);
+    const float xStep = TypedSingle(title, "X Grid Step Size In Microns", f.XStep);
+    const float yStep = TypedSingle(title, "Y Grid Step Size In Microns", f.YStep);
     d.GridUseAveragedZ = f.UseAveragedZ;
     d.GridStepSizes[1] = std::fabs(xStep);
     d.GridStepSizes[2] = std::fabs(yStep);
