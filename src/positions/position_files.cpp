@@ -177,9 +177,9 @@ float LepField(const LepLine& line, std::string_view axis, std::size_t first, st
     static constexpr std::string_view title = "AutomateCustomFormat1Input";
     std::string text = Columns(line.text, first, last);
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    const std::size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    const bool whole = text.size() > digits &&
-                       std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const bool whole = text.size() > sign &&
+                       std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
                                    [](char c) { return c >= '0' && c <= '9'; });
     if (!whole)
         Fail(title, "Invalid " + std::string(axis) + " value \"" + Trim(Columns(line.text, first, last)) +
