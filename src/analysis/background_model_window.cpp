@@ -30,6 +30,13 @@ float BoxValue(const std::string& text) {
     return static_cast<float>(TypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN()));
 }
 
+// The same for a value stored beside the chosen model's: a blank box of a
+// model not chosen, or a blank coefficient label (no polynomial shown),
+// stands for 0.
+float StoredValue(const std::string& text) {
+    return static_cast<float>(TypedNumberOrBlank(text, 0).value_or(std::numeric_limits<double>::quiet_NaN()));
+}
+
 // The parameter of model `k` as typed: the exponent (4), the high (5) or low
 // (6) slope coefficient, 0 otherwise.
 float ModelParameter(int k, const ModelWindowState& w) {
@@ -206,16 +213,24 @@ void ModelUpdateSamples(const GraphWindowControls& graph, ModelWindowState& w) {
     CheckModelParameter(k, ModelParameter(k, w), title);
     // The boxes of the other models are stored too: no text that is no
     // number goes in with them.
+    const auto stored = [&](int model) {
+        switch (model) {
+            case 4: return StoredValue(w.TextExponentialBase);
+            case 5: return StoredValue(w.TextSlopeHighCoefficient);
+            default: return StoredValue(w.TextSlopeLowCoefficient);
+        }
+    };
     for (int other = 4; other <= 6; ++other)
-        if (std::isnan(ModelParameter(other, w))) CheckModelParameter(other, ModelParameter(other, w), title);
+        if (std::isnan(stored(other))) CheckModelParameter(other, stored(other), title);
     RunTimeGuard(title, [&] {
         const int c = XrayGetChannelNumber(graph, w.ModelSample);
         if (c < 1) ThrowRunTimeError(kSubscriptOutOfRange);
-        m.ModelExponentialBase = BoxValue(w.TextExponentialBase);
-        m.ModelSlopeCoefficients[1] = BoxValue(w.TextSlopeHighCoefficient);
-        m.ModelSlopeCoefficients[2] = BoxValue(w.TextSlopeLowCoefficient);
+        m.ModelExponentialBase = StoredValue(w.TextExponentialBase);
+        m.ModelSlopeCoefficients[1] = StoredValue(w.TextSlopeHighCoefficient);
+        m.ModelSlopeCoefficients[2] = StoredValue(w.TextSlopeLowCoefficient);
         for (int p = 1; p <= 3; ++p)
-            m.ModelPolynomialCoefficients[p] = BoxValue(w.LabelPolynomialCoefficientA[static_cast<std::size_t>(p - 1)]);
+            m.ModelPolynomialCoefficients[p] =
+                StoredValue(w.LabelPolynomialCoefficientA[static_cast<std::size_t>(p - 1)]);
         m.ModelUpdatedFlag = true;
         m.ModelSampleRows = rows;
         m.ModelOffPeakCorrectionType = static_cast<std::int16_t>(k);

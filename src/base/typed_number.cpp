@@ -11,7 +11,7 @@ namespace tarvelin {
 
 std::optional<double> TypedNumber(std::string_view text) {
     std::string typed = Trim(text);
-    if (typed.empty()) return 0.0;
+    if (typed.empty()) return std::nullopt;
     // The operator's decimal separator, when it is one character other than
     // the point, stands for the point; a text with both is no number.
     const char* separator = std::localeconv()->decimal_point;
@@ -22,6 +22,17 @@ std::optional<double> TypedNumber(std::string_view text) {
     }
     const std::optional<double> value = ParseNumber(typed);
     if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> TypedNumberOrBlank(std::string_view text, double blank) {
+    if (Trim(text).empty()) return blank;
+    return TypedNumber(text);
+}
+
+std::optional<double> TypedNumberInRange(std::string_view text, double low, double high) {
+    const std::optional<double> value = TypedNumber(text);
+    if (!value || *value < low || *value > high) return std::nullopt;
     return value;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -115,6 +116,76 @@ std::vector<TableDef> PositionTableDefs() {
 const std::string& PositionDatabaseFileName() {
     if (Files.PositionDatabaseFile.empty()) Files.PositionDatabaseFile = Files.ProgramPath + "POSITION.MDB";
     return Files.PositionDatabaseFile;
+}
+
+PositionFields::PositionFields(const Recordset& rs, const Database& db, std::string_view table)
+    : rs_(rs), path_(db.Path()), table_(table) {}
+
+std::string PositionFields::Raw(std::string_view name) const {
+    if (!rs_.HasField(name)) return "?";
+    const Value v = rs_.Get(name);
+    if (v.IsNull()) return "Null";
+    if (v.IsText()) return "\"" + std::get<std::string>(v.raw()) + "\"";
+    return StrNoBlank(v.Number());
+}
+
+void PositionFields::Refuse(std::string_view name, const DatabaseError& e) const {
+    std::string text = e.what();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    std::string record;
+    if (table_ == "Position")
+        record = "sample row " + Raw("PosToRow") + ", point " + Raw("PosOrder");
+    else if (table_ == "Digitize")
+        record = "sample row " + Raw("DigitizeToRow") + ", boundary point " + Raw("DigitizeOrder");
+    else if (table_ == "Sample")
+        record = "sample row " + Raw("RowOrder");
+    else if (table_ == "Multiple")
+        record = "sample row " + Raw("MulToRow") + ", setup " + Raw("MulOrder");
+    std::string value = Raw(name);
+    if (value.size() > 64) value = value.substr(0, 64) + "...";
+    throw DatabaseError(text + ": the value " + value + " in table " + table_ + (record.empty() ? "" : ", " + record) +
+                        ", of " + path_);
+}
+
+std::int16_t PositionFields::Integer(std::string_view name) const {
+    try {
+        return rs_.Integer(name);
+    } catch (const DatabaseError& e) {
+        Refuse(name, e);
+    }
+}
+
+std::int32_t PositionFields::Long(std::string_view name) const {
+    try {
+        return rs_.Long(name);
+    } catch (const DatabaseError& e) {
+        Refuse(name, e);
+    }
+}
+
+float PositionFields::Single(std::string_view name) const {
+    try {
+        return rs_.Single(name);
+    } catch (const DatabaseError& e) {
+        Refuse(name, e);
+    }
+}
+
+void PositionReportUnownedPoints(Database& db, std::string_view title) {
+    Recordset rs = db.Select(
+        "SELECT rowid AS R, PosToRow AS P, (SELECT COUNT(*) FROM Position WHERE typeof(PosToRow) <> 'integer') AS N "
+        "FROM Position WHERE typeof(PosToRow) <> 'integer' ORDER BY rowid LIMIT 1");
+    if (rs.Eof()) return;
+    const Value owner = rs.Get("P");
+    std::string value = owner.IsNull() ? "Null" : owner.IsText() ? "\"" + std::get<std::string>(owner.raw()) + "\""
+                                                                 : StrNoBlank(owner.Number());
+    if (value.size() > 64) value = value.substr(0, 64) + "...";
+    const long count = rs.Long("N");
+    std::string text = "Row " + StrNoBlank(static_cast<double>(rs.Long("R"))) + " of table Position in " + db.Path() +
+                       " has PosToRow " + value + ", which is no position sample row: its point belongs to no sample";
+    if (count > 1) text += " (" + StrNoBlank(static_cast<double>(count)) + " points of the file belong to no sample)";
+    static std::set<std::string> shown;
+    if (shown.insert(text).second) Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
 }
 
 Database PositionOpenDatabase(bool readOnly) {

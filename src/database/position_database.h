@@ -27,6 +27,32 @@ const std::string& PositionDatabaseFileName();
 // Opens the position database with the program's exclusive option.
 Database PositionOpenDatabase(bool readOnly);
 
+// The fields of the current record of a table of the position database, read
+// as the recordset reads them. A value that is no value of its column (text
+// in a number column, a number beyond it) is refused with the engine's text
+// followed by the value, the table, the record (its sample row and point
+// number as the file holds them) and the file, so that the operator can find
+// the damage.
+class PositionFields {
+public:
+    PositionFields(const Recordset& rs, const Database& db, std::string_view table);
+    std::int16_t Integer(std::string_view name) const;
+    std::int32_t Long(std::string_view name) const;
+    float Single(std::string_view name) const;
+
+private:
+    [[noreturn]] void Refuse(std::string_view name, const DatabaseError& e) const;
+    std::string Raw(std::string_view name) const;
+    const Recordset& rs_;
+    std::string path_, table_;
+};
+
+// Points whose PosToRow is no whole number belong to no sample: every read
+// by sample row passes them over. Says so once for each such state of the
+// file (the first such row of table Position, its value and how many there
+// are), titled `title`; nothing is changed.
+void PositionReportUnownedPoints(Database& db, std::string_view title);
+
 // Creates a missing position database with its tables and File record of
 // kind "POSITION". An existing file is refused and never replaced: it holds
 // every digitized mount.

@@ -130,13 +130,14 @@ void PositionGetPosition(std::int16_t row, std::int16_t pointNumber, PositionRec
         if (pointNumber > 0 && rs.RecordCount() > 1)
             Fail(title, "Duplicate positions for position sample row " + Str(row) + " for grid row " +
                             Str(pointNumber) + " in " + db.Path());
+        const PositionFields f(rs, db, "Position");
         PositionRecord p;
-        p.StageX = rs.Single("StageX");
-        p.StageY = rs.Single("StageY");
-        p.StageZ = rs.Single("StageZ");
-        p.StageW = rs.Single("StageW");
-        p.GrainNumber = rs.Integer("GrainNumber");
-        p.AutoFocus = rs.Integer("AutoFocus") != 0;
+        p.StageX = f.Single("StageX");
+        p.StageY = f.Single("StageY");
+        p.StageZ = f.Single("StageZ");
+        p.StageW = f.Single("StageW");
+        p.GrainNumber = f.Integer("GrainNumber");
+        p.AutoFocus = f.Integer("AutoFocus") != 0;
         point = p;
     });
 }
@@ -147,14 +148,15 @@ std::vector<std::pair<std::int16_t, PositionRecord>> PositionGetSamplePoints(std
         Database db = PositionOpenDatabase(true);
         Recordset rs = db.Select("SELECT Position.* FROM Position WHERE PosToRow = ? ORDER BY PosOrder", {row});
         for (; !rs.Eof(); rs.MoveNext()) {
+            const PositionFields f(rs, db, "Position");
             PositionRecord p;
-            p.StageX = rs.Single("StageX");
-            p.StageY = rs.Single("StageY");
-            p.StageZ = rs.Single("StageZ");
-            p.StageW = rs.Single("StageW");
-            p.GrainNumber = rs.Integer("GrainNumber");
-            p.AutoFocus = rs.Integer("AutoFocus") != 0;
-            points.emplace_back(rs.Integer("PosOrder"), p);
+            p.StageX = f.Single("StageX");
+            p.StageY = f.Single("StageY");
+            p.StageZ = f.Single("StageZ");
+            p.StageW = f.Single("StageW");
+            p.GrainNumber = f.Integer("GrainNumber");
+            p.AutoFocus = f.Integer("AutoFocus") != 0;
+            points.emplace_back(f.Integer("PosOrder"), p);
         }
     });
     return points;
@@ -171,11 +173,12 @@ void PositionGetSampleDataOnly(std::int16_t row, int& count, PositionPointArrays
         PositionPointArrays p;
         std::vector<std::int16_t> numbers;
         for (; !rs.Eof(); rs.MoveNext()) {
-            p.X.push_back(rs.Single("StageX"));
-            p.Y.push_back(rs.Single("StageY"));
-            p.Z.push_back(rs.Single("StageZ"));
-            p.W.push_back(rs.Single("StageW"));
-            numbers.push_back(rs.Integer("PosOrder"));
+            const PositionFields f(rs, db, "Position");
+            p.X.push_back(f.Single("StageX"));
+            p.Y.push_back(f.Single("StageY"));
+            p.Z.push_back(f.Single("StageZ"));
+            p.W.push_back(f.Single("StageW"));
+            numbers.push_back(f.Integer("PosOrder"));
         }
         count = static_cast<int>(numbers.size());
         points = std::move(p);
@@ -220,7 +223,8 @@ void PositionGetMinMax(std::int16_t row, float& xMinimum, float& xMaximum, float
         Recordset rs = db.Select("SELECT Position.* FROM Position WHERE PosToRow = ?", {row});
         float x0 = 1e20f, x1 = -1e20f, y0 = 1e20f, y1 = -1e20f;
         for (; !rs.Eof(); rs.MoveNext()) {
-            const float x = rs.Single("StageX"), y = rs.Single("StageY");
+            const PositionFields f(rs, db, "Position");
+            const float x = f.Single("StageX"), y = f.Single("StageY");
             x0 = std::min(x0, x);
             x1 = std::max(x1, x);
             y0 = std::min(y0, y);
@@ -248,10 +252,11 @@ void PositionDigitize(std::int16_t mode, std::int16_t row, int& count, PositionP
             if (n > 0) {
                 PositionPointArrays p;
                 for (; !rs.Eof(); rs.MoveNext()) {
-                    p.X.push_back(rs.Single("StageX"));
-                    p.Y.push_back(rs.Single("StageY"));
-                    p.Z.push_back(rs.Single("StageZ"));
-                    p.W.push_back(rs.Single("StageW"));
+                    const PositionFields f(rs, db, "Digitize");
+                    p.X.push_back(f.Single("StageX"));
+                    p.Y.push_back(f.Single("StageY"));
+                    p.Z.push_back(f.Single("StageZ"));
+                    p.W.push_back(f.Single("StageW"));
                 }
                 points = std::move(p);
             }

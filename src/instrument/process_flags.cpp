@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 #include <string>
+#include <utility>
 
 #include <QByteArray>
 #include <QFile>
@@ -70,6 +71,14 @@ void Write(const Flags12& flags) {
         throw ProcessFileFault{"Cannot write " + Files.ProcessFile};
 }
 
+// The values a flag may hold: the Faraday cup state 0 (never set), 1 in or
+// 2 out; busy 0 or 1; the flags without a meaning any 16-bit integer.
+std::pair<long, long> FlagRange(std::size_t index) {
+    if (index == 1) return {0, 2};
+    if (index == 2) return {0, 1};
+    return {-32768, 32767};
+}
+
 // Readers accept the integers separated by line ends, commas or blanks.
 // Returns false when there is no file.
 bool Read(Flags12& flags) {
@@ -96,6 +105,13 @@ bool Read(Flags12& flags) {
         if (used != item.size())
             throw ProcessFileFault{"Process flag " + std::to_string(i + 1) + " is not a number (" + item + ") in " +
                                    Files.ProcessFile};
+        // A value no instance writes is garbage too: taken, it would hold
+        // the beam buttons or the motion controls in a state nobody set.
+        const auto [low, high] = FlagRange(i + 1);
+        if (flags[i] < low || flags[i] > high)
+            throw ProcessFileFault{"Process flag " + std::to_string(i + 1) + " is out of range (" + item +
+                                   ", must be between " + std::to_string(low) + " and " + std::to_string(high) +
+                                   ") in " + Files.ProcessFile};
     }
     return true;
 }

@@ -171,7 +171,8 @@ void XrayPlotXraySelect(XrayLineList& list, const GraphWindowControls& graph) {
 }
 
 std::int16_t XrayGetChannelNumber(const GraphWindowControls& graph, const SampleRecord& sample) {
-    const std::optional<double> typed = TypedNumber(graph.TextChannel);
+    // The program fills this box; blank, like 0, names no channel.
+    const std::optional<double> typed = TypedNumberOrBlank(graph.TextChannel, 0);
     const double chan = typed.value_or(-1);
     if (!typed || chan < 0 || chan > sample.ChannelCount || chan != std::floor(chan))
         Fail("XrayGetChannelNumber", "Channel " + (typed ? Str(static_cast<float>(chan)) : Trim(graph.TextChannel)) +
@@ -180,7 +181,7 @@ std::int16_t XrayGetChannelNumber(const GraphWindowControls& graph, const Sample
 }
 
 std::int16_t XrayGetWavescanType(const GraphWindowControls& graph) {
-    const std::optional<double> typed = TypedNumber(graph.TextWavescan);
+    const std::optional<double> typed = TypedNumberOrBlank(graph.TextWavescan, 0);
     const double type = typed.value_or(-1);
     if (type != 0 && type != 1 && type != 2)
         Fail("XrayGetWavescanType", "Wavescan type " + (typed ? Str(static_cast<float>(type)) : Trim(graph.TextWavescan)) +

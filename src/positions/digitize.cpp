@@ -21,6 +21,7 @@
 #include "base/settings.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"
@@ -37,7 +38,78 @@ long RoundEven(double v) { return static_cast<long>(std::nearbyint(v)); }
 
 std::string BlankLed(long v) { return Str(static_cast<double>(v)); }
 
-float Number(const std::string& text) { return static_cast<float>(Val(text)); }
+// The largest magnitude a stage coordinate of the file can hold.
+constexpr double kMaxSingle = std::numeric_limits<float>::max();
+
+std::string NotANumber(std::string_view caption, const std::string& text) {
+    const std::string typed = Trim(text);
+    return std::string(caption) + (typed.empty() ? " is blank" : " " + typed + " is not a number");
+}
+
+// A number typed into a box of a digitizing dialog, within [low, high]. A
+// blank box, text that is no number and a number outside are refused naming
+// the box and what it holds: read as 0 or as its leading digits, it would
+// quietly become a point the operator never asked for.
+double TypedIn(std::string_view title, std::string_view caption, const std::string& text, double low, double high) {
+    const std::optional<double> v = TypedNumber(text);
+    const std::string typed = Trim(text);
+    if (!v) Fail(title, NotANumber(caption, text));
+    if (*v < low || *v > high)
+        Fail(title, std::string(caption) + " " + typed + " is out of range (must be between " + StrNoBlank(low) +
+                        " and " + StrNoBlank(high) + ")");
+    return *v;
+}
+
+// The same where the dialog has its own refusal for a value out of range:
+// text that is no number is refused with it too.
+double TypedOr(std::string_view title, const std::string& text, double low, double high, const std::string& refusal) {
+    const std::optional<double> v = TypedNumberInRange(text, low, high);
+    if (!v) Fail(title, refusal);
+    return *v;
+}
+
+// A box read while the operator types: nothing until it holds a number a
+// single-precision coordinate can carry.
+std::optional<float> Typing(const std::string& text) {
+    const std::optional<double> v = TypedNumberInRange(text, -kMaxSingle, kMaxSingle);
+    if (!v) return std::nullopt;
+    return static_cast<float>(*v);
+}
+
+// Stage X, Y and Z typed as the end of a traverse: each axis the file checks
+// against the stage limits must lie within them, or the traverse would stop
+// half stored at its first point outside.
+float TypedCoordinate(std::string_view title, std::string_view caption, const std::string& text, int axis) {
+    double low = -kMaxSingle, high = kMaxSingle;
+    if (axis <= std::min<int>(Settings.NumberOfStageMotors, MAXAXES)) {
+        const auto motor = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs + axis);
+        RunTimeGuard(title, [&] {
+            low = Tables.MotLoLimit[motor];
+            high = Tables.MotHiLimit[motor];
+        });
+    }
+    return static_cast<float>(TypedIn(title, caption, text, low, high));
+}
+
+// A grid corner or step: the raster skips what lies outside the stage, so
+// any number a single carries is taken.
+float TypedSingle(std::string_view title, std::string_view caption, const std::string& text) {
+    return static_cast<float>(TypedIn(title, caption, text, -kMaxSingle, kMaxSingle));
+}
+
+std::string RoomText(long room, long count) {
+    return "The selected position sample has room for" + BlankLed(room) + " more points (a position sample holds "
+           "point numbers up to" + BlankLed(kMaxPointNumber) + "), not for" + BlankLed(count);
+}
+
+// The number of the last point the grid shows, 0 for none.
+long LastPointNumber(const PositionView& view) {
+    const int rows = view.GridPointRows();
+    return rows < 1 ? 0 : std::max(RoundEven(Val(view.GridRow(rows)[0])), 0L);
+}
+
+constexpr std::array<const char*, 3> kStartCaptions = {"X Start Position", "Y Start Position", "Z Start Position"};
+constexpr std::array<const char*, 3> kStopCaptions = {"X Stop Position", "Y Stop Position", "Z Stop Position"};
 
 // Microns per stage unit of a stage axis; an axis without a conversion
 // would turn every step into an infinite distance.
@@ -111,12 +183,20 @@ std::int16_t DigitizeCheckPositions(const PositionView& view) {
 
 void DigitizeAddPosition(const PositionRecord& point, PositionView& view) {
     const std::int16_t row = DigitizeCheckSample(view);
-    const int rows = view.GridPointRows();
-    const auto number = rows < 1 ? std::int16_t{1} : Row16(RoundEven(Val(view.GridRow(rows)[0])) + 1);
+    const long last = LastPointNumber(view);
+    // Past the last number a sample holds, a clamped number would only
+    // repeat the last point's.
+    if (last >= kMaxPointNumber) Fail("DigitizeAddPosition", RoomText(0, 1));
+    const auto number = static_cast<std::int16_t>(last + 1);
     // Stored first: the grid is the automation's work list and must never
     // show a point the file refused.
     PositionAddPosition(row, number, point);
     DigitizeLoadPosition(point, view);
+}
+
+void DigitizeCheckRoom(std::string_view title, const PositionView& view, long count) {
+    const long room = kMaxPointNumber - LastPointNumber(view);
+    if (count > room) Fail(title, RoomText(std::max(room, 0L), count));
 }
 
 void DigitizeUpdateForBeamDeflection(std::int16_t row) {
@@ -295,21 +375,56 @@ void DigitizeGetPosition(int which, std::array<std::string, 3>& boxes) {
     for (int k = 0; k < 3; ++k) boxes[static_cast<std::size_t>(k)] = MiscAutoFormat(stage[k + 1]);
 }
 
+namespace {
+
+// The distances between the typed end points, nothing while a box holds no
+// number (a half-typed box shows no distance rather than one from 0).
+std::optional<std::array<float, 3>> TypedSpan(const std::array<std::string, 3>& start,
+                                              const std::array<std::string, 3>& stop) {
+    std::array<float, 3> span{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::optional<float> a = Typing(start[k]), b = Typing(stop[k]);
+        if (!a || !b) return std::nullopt;
+        span[k] = std::fabs(*b - *a);
+        if (!std::isfinite(span[k])) return std::nullopt;
+    }
+    return span;
+}
+
+}  // namespace
+
 void DigitizeUpdateDistance(TraverseFields& f) {
     const float factor = XFactor("DigitizeUpdateDistance");
-    double sum = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        const double d = std::fabs(Number(f.Stop[k]) - Number(f.Start[k]));
-        sum += d * d;
+    const auto span = TypedSpan(f.Start, f.Stop);
+    if (!span) {
+        f.TotalDistance.clear();
+        f.DistanceInMicrons.clear();
+        return;
     }
+    double sum = 0;
+    for (const float d : *span) sum += double(d) * d;
     const auto total = static_cast<float>(std::sqrt(sum));
+    const float microns = total * factor;
+    if (!std::isfinite(total) || !std::isfinite(microns)) {
+        f.TotalDistance.clear();
+        f.DistanceInMicrons.clear();
+        return;
+    }
     f.TotalDistance = MiscAutoFormat(total);
-    f.DistanceInMicrons = MiscAutoFormat(total * factor);
+    f.DistanceInMicrons = MiscAutoFormat(microns);
 }
 
 void DigitizeUpdateDistance(GridFields& f) {
-    const float dx = std::fabs(Number(f.Stop[0]) - Number(f.Start[0]));
-    const float dy = std::fabs(Number(f.Stop[1]) - Number(f.Start[1]));
+    const auto span = TypedSpan(f.Start, f.Stop);
+    const float dx = span ? (*span)[0] : 0, dy = span ? (*span)[1] : 0;
+    if (!span || !std::isfinite(dx * XFactor("DigitizeUpdateDistance")) ||
+        !std::isfinite(dy * YFactor("DigitizeUpdateDistance"))) {
+        f.XTotalDistance.clear();
+        f.XDistanceInMicrons.clear();
+        f.YTotalDistance.clear();
+        f.YDistanceInMicrons.clear();
+        return;
+    }
     f.XTotalDistance = MiscAutoFormat(dx);
     f.XDistanceInMicrons = MiscAutoFormat(dx * XFactor("DigitizeUpdateDistance"));
     f.YTotalDistance = MiscAutoFormat(dy);
@@ -317,17 +432,26 @@ void DigitizeUpdateDistance(GridFields& f) {
 }
 
 void DigitizeUpdateTraverse(int mode, TraverseFields& f) {
-    const double distance = Val(f.DistanceInMicrons);
+    // Worked out only from numbers: while a box holds none (or one no
+    // traverse can have) the dependent fields are left as they are.
+    const std::optional<double> typedDistance = TypedNumberInRange(f.DistanceInMicrons, 0, kMaxSingle);
+    if (!typedDistance) return;
+    const double distance = *typedDistance;
     double fraction = 0, step = 0;
     if (mode == 1) {
-        step = Val(f.StepSizeInMicrons);
+        const std::optional<double> typedStep = TypedNumberInRange(f.StepSizeInMicrons, 0, kMaxSingle);
+        if (!typedStep) return;
+        step = *typedStep;
         if (step != 0) {
             const double n = std::floor(distance / step);
+            if (!(n + 1 <= kMaxPointNumber)) return;
             f.NumberOfPoints = BlankLed(static_cast<long>(n) + 1);
             fraction = distance / step - n;
         }
     } else {
-        const long n = RoundEven(Val(f.NumberOfPoints));
+        const std::optional<double> typedNumber = TypedNumberInRange(f.NumberOfPoints, 0, kMaxPointNumber);
+        if (!typedNumber) return;
+        const long n = RoundEven(*typedNumber);
         if (n > 1) {
             step = distance / static_cast<double>(n - 1);
             if (step != 0) {
@@ -355,15 +479,36 @@ void DigitizeLoadTraverse(TraverseFields& f) {
 
 void DigitizeSaveTraverse(const TraverseFields& f) {
     static constexpr std::string_view title = "DigitizeSaveTraverse";
-    if (Val(f.TotalDistance) <= 0) Fail(title, "Traverse is zero distance in length");
-    if (Val(f.NumberOfPoints) < 2) Fail(title, "Must have at least two points in a traverse");
-    DigitizeSettingsState& d = DigitizeSettings;
-    const long n = RoundEven(Val(f.NumberOfPoints));
-    d.TraverseNumberOfPoints = n;
-    d.TraverseStepSize = Number(f.StepSizeInMicrons);
+    // Every box is read and checked before anything is kept.
+    StageArray start{}, stop{};
     for (int k = 1; k <= 3; ++k) {
-        d.TraverseStart[k] = Number(f.Start[static_cast<std::size_t>(k - 1)]);
-        d.TraverseStop[k] = Number(f.Stop[static_cast<std::size_t>(k - 1)]);
+        const auto i = static_cast<std::size_t>(k - 1);
+        start[k] = TypedCoordinate(title, kStartCaptions[i], f.Start[i], k);
+        stop[k] = TypedCoordinate(title, kStopCaptions[i], f.Stop[i], k);
+    }
+    double sum = 0;
+    for (int k = 1; k <= 3; ++k) sum += (double(stop[k]) - start[k]) * (double(stop[k]) - start[k]);
+    if (!(sum > 0)) Fail(title, "Traverse is zero distance in length");
+    const std::optional<double> typedNumber = TypedNumber(f.NumberOfPoints);
+    if (!typedNumber) Fail(title, NotANumber("Number Of Points", f.NumberOfPoints));
+    if (*typedNumber < 2) Fail(title, "Must have at least two points in a traverse");
+    // More than a position sample can number could never be stored whole.
+    if (RoundEven(std::min(*typedNumber, 1e9)) > kMaxPointNumber)
+        Fail(title, "Too many points in a traverse (must be between 2 and" + BlankLed(kMaxPointNumber) + ")");
+    const long n = RoundEven(*typedNumber);
+    // The step box only says how the points were worked out; in the
+    // step-size option it must hold the step.
+    float stepSize = DigitizeSettings.TraverseStepSize;
+    if (f.UseStepSize)
+        stepSize = static_cast<float>(TypedIn(title, "Step Size in Microns", f.StepSizeInMicrons, 0, kMaxSingle));
+    else if (const std::optional<float> typedStep = Typing(f.StepSizeInMicrons))
+        stepSize = *typedStep;
+    DigitizeSettingsState& d = DigitizeSettings;
+    d.TraverseNumberOfPoints = n;
+    d.TraverseStepSize = stepSize;
+    for (int k = 1; k <= 3; ++k) {
+        d.TraverseStart[k] = start[k];
+        d.TraverseStop[k] = stop[k];
         d.TraverseIncrement[k] = (d.TraverseStop[k] - d.TraverseStart[k]) / static_cast<float>(n - 1);
     }
     if (d.TraverseIncrement[1] == 0 && d.TraverseIncrement[2] == 0 && d.TraverseIncrement[3] == 0)
@@ -393,6 +538,7 @@ void DigitizeLinearTraverse(DigitizeContext& context, const std::function<bool()
     const std::int16_t row = DigitizeCheckPositions(context.view);
     if (!dialog()) return;
     DigitizeSettingsState& d = DigitizeSettings;
+    DigitizeCheckRoom("DigitizeLinearTraverse", context.view, d.TraverseNumberOfPoints);
     d.GridStart = d.TraverseStart;
     d.GridStop = d.TraverseStop;
     d.GridIncrement = d.TraverseIncrement;
@@ -421,18 +567,24 @@ namespace {
 bool UpdateGridCounts(const std::string& xStep, const std::string& yStep, float dx, float dy, long& nx, long& ny,
                       std::string& xLabel, std::string& yLabel) {
     static constexpr std::string_view title = "DigitizeUpdateGrid";
-    const double sx = Val(xStep), sy = Val(yStep);
+    // A box that holds no number yet counts nothing.
+    const std::optional<float> typedX = Typing(xStep), typedY = Typing(yStep);
+    if (!typedX || !typedY) return false;
+    const double sx = *typedX, sy = *typedY;
     if (sx == 0 && sy == 0) return false;
     if (sx < 0.01 || sy < 0.01) Fail(title, "Grid step size in microns is too small");
     nx = ny = 0;
+    // A count beyond any grid is shown as nothing rather than overflowing.
+    const auto count = [](double v) { return v < 1e9 ? RoundEven(v) : -1L; };
     if (dx != 0) {
-        nx = RoundEven(1 + dx / (sx / XFactor(title)));
-        xLabel = BlankLed(nx);
+        nx = count(1 + dx / (sx / XFactor(title)));
+        xLabel = nx < 0 ? std::string() : BlankLed(nx);
     }
     if (dy != 0) {
-        ny = RoundEven(1 + dy / (sy / YFactor(title)));
-        yLabel = BlankLed(ny);
+        ny = count(1 + dy / (sy / YFactor(title)));
+        yLabel = ny < 0 ? std::string() : BlankLed(ny);
     }
+    if (nx < 0 || ny < 0) return false;
     return true;
 }
 
@@ -465,21 +617,29 @@ void SaveGridSteps() {
 }  // namespace
 
 void DigitizeUpdateGrid(GridFields& f) {
-    const float dx = std::fabs(Number(f.Stop[0]) - Number(f.Start[0]));
-    const float dy = std::fabs(Number(f.Stop[1]) - Number(f.Start[1]));
+    const auto span = TypedSpan(f.Start, f.Stop);
+    if (!span) return;
+    const float dx = (*span)[0], dy = (*span)[1];
     long nx = 0, ny = 0;
     if (!UpdateGridCounts(f.XStep, f.YStep, dx, dy, nx, ny, f.XNumberOfPoints, f.YNumberOfPoints)) return;
     if (nx * ny <= 32000) f.TotalPoints = BlankLed(nx * ny);
 }
 
 void DigitizeSaveGrid(const GridFields& f) {
-    DigitizeSettingsState& d = DigitizeSettings;
+    static constexpr std::string_view title = "DigitizeSaveGrid";
+    StageArray start = DigitizeSettings.GridStart, stop = DigitizeSettings.GridStop;
     for (int k = 1; k <= 3; ++k) {
-        d.GridStart[k] = Number(f.Start[static_cast<std::size_t>(k - 1)]);
-        d.GridStop[k] = Number(f.Stop[static_cast<std::size_t>(k - 1)]);
+        const auto i = static_cast<std::size_t>(k - 1);
+        start[k] = TypedSingle(title, kStartCaptions[i], f.Start[i]);
+        stop[k] = TypedSingle(title, kStopCaptions[i], f.Stop[i]);
     }
-    d.GridStepSizes[1] = std::fabs(Number(f.XStep));
-    d.GridStepSizes[2] = std::fabs(Number(f.YStep));
+    const float xStep = TypedSingle(title, "X Grid Step Size In Microns", f.XStep);
+    const float yStep = TypedSingle(title, "Y Grid Step Size In Microns", f.YStep);
+    DigitizeSettingsState& d = DigitizeSettings;
+    d.GridStart = start;
+    d.GridStop = stop;
+    d.GridStepSizes[1] = std::fabs(xStep);
+    d.GridStepSizes[2] = std::fabs(yStep);
     SaveGridSteps();
 }
 
@@ -579,12 +739,20 @@ void DigitizeGrid(int mode, DigitizeContext& context, const std::function<bool()
     const std::int16_t row = DigitizeCheckPositions(context.view);
     if (!dialog()) return;
     DigitizeSettingsState& d = DigitizeSettings;
-    if (mode == 2) {
-        if (d.BoundaryCount < 3) Fail("DigitizeGrid", "You must have at least 3 points to define a polygon");
-        int count = d.BoundaryCount;
-        PositionDigitize(2, row, count, d.Boundary);
-    }
+    if (mode == 2 && d.BoundaryCount < 3) Fail("DigitizeGrid", "You must have at least 3 points to define a polygon");
     const PositionRecord base = DigitizePointTemplate(context.fields);
+    // Counted first: a grid the sample cannot hold, or one past the
+    // generator's limit, is refused before anything is stored.
+    long count = 0;
+    {
+        Hourglass busy;
+        count = DigitizeCalculate(mode, 2, base, {});
+    }
+    DigitizeCheckRoom("DigitizeGrid", context.view, count);
+    if (mode == 2) {
+        int boundary = d.BoundaryCount;
+        PositionDigitize(2, row, boundary, d.Boundary);
+    }
     DigitizeRun run(context);
     StoreGenerated(context, [&](const DigitizePointSink& add) {
         DigitizeCalculate(mode, 1, base, add);
@@ -621,7 +789,9 @@ void DigitizeGetMinMax(float& xMinimum, float& xMaximum, float& yMinimum, float&
 
 void DigitizeUpdateGrid(PolygonFields& f) {
     const DigitizeSettingsState& d = DigitizeSettings;
-    const double sx = Val(f.XStep), sy = Val(f.YStep);
+    const std::optional<float> typedX = Typing(f.XStep), typedY = Typing(f.YStep);
+    if (!typedX || !typedY) return;
+    const double sx = *typedX, sy = *typedY;
     if (sx == 0 && sy == 0) return;
     if (sx < 0.01 || sy < 0.01) Fail("DigitizeUpdateGrid", "Grid step size in microns is too small");
     if (d.BoundaryCount < 1) return;
@@ -633,11 +803,14 @@ void DigitizeUpdateGrid(PolygonFields& f) {
 }
 
 void DigitizeSaveGrid(const PolygonFields& f) {
+    static constexpr std::string_view title = "DigitizeSaveGrid";
     DigitizeSettingsState& d = DigitizeSettings;
     DigitizeGetMinMax(d.GridStart[1], d.GridStop[1], d.GridStart[2], d.GridStop[2]);
+    const float xStep = TypedSingle(title, "X Grid Step Size In Microns", f.XStep);
+    const float yStep = TypedSingle(title, "Y Grid Step Size In Microns", f.YStep);
     d.GridUseAveragedZ = f.UseAveragedZ;
-    d.GridStepSizes[1] = std::fabs(Number(f.XStep));
-    d.GridStepSizes[2] = std::fabs(Number(f.YStep));
+    d.GridStepSizes[1] = std::fabs(xStep);
+    d.GridStepSizes[2] = std::fabs(yStep);
     SaveGridSteps();
 }
 
@@ -761,25 +934,23 @@ ClusterFields DigitizeClusterLoad() {
 void DigitizeClusterSave(const ClusterFields& f) {
     static constexpr std::string_view title = "DigitizeCluster";
     DigitizeSettingsState& d = DigitizeSettings;
-    const double n = Val(f.NumberOfPoints);
-    if (n < 1 || n > 10000) Fail(title, "Number of Cluster Points are out of range (must be between 1 and 10000)");
+    // A box that holds no number is refused as out of its range.
+    const double n = TypedOr(title, f.NumberOfPoints, 1, 10000,
+                             "Number of Cluster Points are out of range (must be between 1 and 10000)");
     d.ClusterNumberOfPoints = RoundEven(n);
-    const double m = Val(f.MinimumDistance);
-    if (m < 0.01 || m > 1000)
-        Fail(title, "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)");
+    const double m = TypedOr(title, f.MinimumDistance, 0.01, 1000,
+                             "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)");
     d.ClusterMinimumDistance = static_cast<float>(m);
-    const double b = Val(f.BoundaryNumberOfPoints);
-    if (b < 3 || b > 1000) Fail(title, "Number of Boundary Points are out of range (must be between 3 and 1000)");
+    const double b = TypedOr(title, f.BoundaryNumberOfPoints, 3, 1000,
+                             "Number of Boundary Points are out of range (must be between 3 and 1000)");
     d.ClusterBoundaryNumberOfPoints = RoundEven(b);
     d.ClusterSaveBoundary = f.SaveBoundary;
     d.ClusterShape = f.Shape == 0 ? 0 : 1;
-    const double diameter = Val(f.Diameter);
-    if (diameter < 0.1 || diameter > 10000)
-        Fail(title, "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)");
+    const double diameter = TypedOr(title, f.Diameter, 0.1, 10000,
+                                    "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)");
     d.ClusterDiameter = static_cast<float>(diameter);
-    const double width = Val(f.Width);
-    if (width < 0.1 || width > 10000)
-        Fail(title, "Width of Cluster is out of range (must be between 0.1 and 10,000 microns)");
+    const double width = TypedOr(title, f.Width, 0.1, 10000,
+                                 "Width of Cluster is out of range (must be between 0.1 and 10,000 microns)");
     d.ClusterWidth = static_cast<float>(width);
 }
 
@@ -872,6 +1043,7 @@ void DigitizeClusterBoundary(int& count, PositionPointArrays& outline, const Sta
 void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dialog) {
     const std::int16_t row = DigitizeCheckPositions(context.view);
     if (!dialog()) return;
+    DigitizeCheckRoom("DigitizeCluster", context.view, DigitizeSettings.ClusterNumberOfPoints);
     RealTimeGetAllPositions();
     StageArray centre{};
     centre[1] = Instrument.MotorPositions[Settings.XMotor];

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acquisition/moves.h"
@@ -57,6 +58,10 @@ struct DigitizeSettingsState {
 
 inline DigitizeSettingsState DigitizeSettings;
 
+// The last point number a position sample holds: its points are numbered
+// from 1 in a 16-bit integer.
+inline constexpr long kMaxPointNumber = 32767;
+
 // Most boundary points a polygon holds.
 inline constexpr int kMaxBoundaryPoints = 32000;
 
@@ -97,6 +102,9 @@ std::int16_t DigitizeCheckPositions(const PositionView& view);
 // Stores the point under the selected sample, numbered one past the grid's
 // last row, then appends its grid row.
 void DigitizeAddPosition(const PositionRecord& point, PositionView& view);
+// Refuses (titled `title`), before anything is stored, `count` more points
+// than the selected sample can still number after the grid's last point.
+void DigitizeCheckRoom(std::string_view title, const PositionView& view, long count);
 // The sample's magnification and beam-deflection centre from the
 // instrument and its points; a sample without points keeps its centre's X
 // and Y.

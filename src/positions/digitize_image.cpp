@@ -14,6 +14,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "database/position_samples.h"
 #include "instrument/imaging.h"
@@ -51,19 +52,27 @@ void DigitizeImageSave(const ImageFields& f) {
     static constexpr std::string_view title = "DigitizeImageSave";
     ImageDigitizeState& s = ImageDigitize;
     s.ImageChannel = f.Channel == 1 ? 1 : 2;
-    const double averages = Val(f.Averages);
-    if (averages < 1 || averages > 1000) Fail(title, "A/D averages are out of range (must be between 1 and 1000)");
+    // A box that holds no number is refused as out of its range, never read
+    // as 0 or as its leading digits.
+    const auto typed = [&](const std::string& text, double low, double high, std::string_view refusal) {
+        const std::optional<double> v = TypedNumberInRange(text, low, high);
+        if (!v) Fail(title, refusal);
+        return *v;
+    };
+    const double averages = typed(f.Averages, 1, 1000, "A/D averages are out of range (must be between 1 and 1000)");
     s.ImageAverages = static_cast<std::int16_t>(std::nearbyint(averages));
     s.ImageSizeIndex = std::clamp(f.SizeIndex, 0, 3);
     s.ImageWidth = s.ImageHeight = s.ImageSizes[static_cast<std::size_t>(s.ImageSizeIndex)];
-    const double magnification = Val(f.Magnification);
-    if (magnification < 10 || magnification > 100000)
-        Fail(title, "Magnification is out of range (must be between 10 and 100000)");
+    const double magnification =
+        typed(f.Magnification, 10, 100000, "Magnification is out of range (must be between 10 and 100000)");
     Settings.DefaultMagnification = static_cast<float>(magnification);
-    const double kilovolts = Val(f.Kilovolts);
-    if (kilovolts < 5 || kilovolts > 50) Fail(title, "Kilovolts is out of range (must be between 5 and 50)");
+    const double kilovolts = typed(f.Kilovolts, 5, 50, "Kilovolts is out of range (must be between 5 and 50)");
     Settings.DefaultKiloVolts = static_cast<float>(kilovolts);
-    const double points = Val(f.NumberOfPoints);
+    const std::optional<double> typedPoints = TypedNumber(f.NumberOfPoints);
+    if (!typedPoints)
+        Fail(title, Trim(f.NumberOfPoints).empty() ? std::string("Number of Points is blank")
+                                                   : "Number of Points " + Trim(f.NumberOfPoints) + " is not a number");
+    const double points = *typedPoints;
     if (points < 2) Fail(title, "Must have at least two points in a traverse");
     if (points > 32000) Fail(title, "Too many points in a traverse");
     s.ImageNumberOfPoints = static_cast<long>(std::nearbyint(points));

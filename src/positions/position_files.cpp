@@ -30,6 +30,8 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+// The characters a position sample stores of its file setup name.
+constexpr std::size_t kFileSetupNameLength = 128;
 
 // The standard position file names window stays up beside a file dialog.
 std::string AskFileName(std::int16_t mode, std::string_view type, std::string name = {}) {
@@ -144,17 +146,55 @@ private:
     std::optional<Database> original_;
 };
 
-// A .LEP field: the columns' text read as a decimal number, blanks as nothing.
-float LepField(const std::string& line, std::size_t first, std::size_t last, float divisor) {
-    if (line.size() < first) return 0;
-    std::string text = line.substr(first - 1, last - first + 1);
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    return static_cast<float>(Val(text) / divisor);
-}
-
 std::string Columns(const std::string& line, std::size_t first, std::size_t last) {
     if (line.size() < first) return {};
     return line.substr(first - 1, last - first + 1);
+}
+
+// A file setup name read from a .POS line: the name of a run database, as
+// the .LEP conversion writes it. A name the sample could not store whole, one
+// that climbs out of its folder or names no run database would point the
+// automation at a file the operator never chose.
+bool FileSetupNameIsUsable(const std::string& name) {
+    if (name.empty()) return true;
+    if (name.size() > kFileSetupNameLength) return false;
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return false;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", at), name.size());
+        if (name.compare(at, end - at, "..") == 0) return false;
+        at = end + 1;
+    }
+    return name.size() > 4 && UCase(name.substr(name.size() - 4)) == ".MDB";
+}
+
+// One line of a .LEP file with its number, for the refusals that name it.
+struct LepLine {
+    const std::string& text;
+    int number;
+    const std::string& file;
+};
+
+// A .LEP coordinate: the columns hold a whole number of tenths (or
+// hundredths) of a stage unit, right-aligned, blanks aside. Anything else is
+// refused naming the line and the value: read as 0, as its leading digits or
+// as a value no writer of the format makes, it would put a point where the
+// mount has none.
+float LepField(const LepLine& line, std::string_view axis, std::size_t first, std::size_t last, float divisor) {
+    static constexpr std::string_view title = "AutomateCustomFormat1Input";
+    std::string text = Columns(line.text, first, last);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const bool whole = text.size() > sign &&
+                       std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+    if (!whole)
+        Fail(title, "Invalid " + std::string(axis) + " value \"" + Trim(Columns(line.text, first, last)) +
+                        "\" on line " + Str(line.number) + " in " + line.file + " (columns " +
+                        StrNoBlank(static_cast<int>(first)) + " to " + StrNoBlank(static_cast<int>(last)) +
+                        " must hold a whole number)");
+    return static_cast<float>(Val(text) / divisor);
 }
 
 }  // namespace
@@ -332,7 +372,8 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
         } catch (const std::exception&) {
             invalid(n);
         }
-        if (l.Type < 1 || l.Type > 3 || l.Number < 1 || l.Grain < 1 || (l.AutoFocus != 0 && l.AutoFocus != -1))
+        if (l.Type < 1 || l.Type > 3 || l.Number < 1 || l.Grain < 1 || (l.AutoFocus != 0 && l.AutoFocus != -1) ||
+            !FileSetupNameIsUsable(l.FileSetupName))
             invalid(n);
         items.push_back(std::move(l));
         itemLines.push_back(n);
@@ -520,10 +561,13 @@ void AutomateCustomFormat1Input(const std::string& lepFileName, const std::strin
     StatusBox status;
     FiducialPoints points{};
     for (int i = 1; i <= 3; ++i) {
-        const std::string line = i <= static_cast<int>(lines.size()) ? lines[i - 1] : std::string();
-        points[i][1] = LepField(line, 10, 17, 10);
-        points[i][2] = LepField(line, 18, 25, 10);
-        points[i][3] = LepField(line, 26, 33, 100);
+        // A missing reference would stand in the file as a fiducial at 0.
+        if (i > static_cast<int>(lines.size()))
+            Fail(title, "Reference line " + StrNoBlank(i) + " is missing in " + lepFileName);
+        const LepLine line{lines[static_cast<std::size_t>(i - 1)], i, lepFileName};
+        points[i][1] = LepField(line, "X", 10, 17, 10);
+        points[i][2] = LepField(line, "Y", 18, 25, 10);
+        points[i][3] = LepField(line, "Z", 26, 33, 100);
         points[i][4] = 0;
     }
     std::string content = PositionFileFiducialLines(points);
@@ -537,12 +581,16 @@ void AutomateCustomFormat1Input(const std::string& lepFileName, const std::strin
         PositionFileLine l;
         l.Type = 2;
         l.Name = Trim(Columns(line, 56, 77));
+        // A line cut short would make a point of a sample without a name.
+        if (l.Name.empty())
+            Fail(title, "No sample name on line " + Str(n) + " in " + lepFileName + " (columns 56 to 77)");
         if (number == 0 || l.Name != previous) ++number;
         previous = l.Name;
         l.Number = number;
-        l.X = LepField(line, 10, 17, 10);
-        l.Y = LepField(line, 18, 25, 10);
-        l.Z = LepField(line, 26, 33, 100);
+        const LepLine at{line, n, lepFileName};
+        l.X = LepField(at, "X", 10, 17, 10);
+        l.Y = LepField(at, "Y", 18, 25, 10);
+        l.Z = LepField(at, "Z", 26, 33, 100);
         l.W = 0;
         l.Grain = 1;
         l.AutoFocus = Columns(line, 80, 80) == "1" ? -1 : 0;

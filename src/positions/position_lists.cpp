@@ -101,6 +101,8 @@ void PositionLoadList(std::int16_t type, PositionView& view) {
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(true);
+        // Points no sample owns would otherwise vanish from every list.
+        PositionReportUnownedPoints(db, title);
         Recordset last = db.Select(
             "SELECT MAX(CASE WHEN Types = 2 THEN Numbers END) AS U, MAX(CASE WHEN Types = 3 THEN Numbers END) AS W "
             "FROM Sample WHERE Types <> 0");
@@ -113,11 +115,12 @@ void PositionLoadList(std::int16_t type, PositionView& view) {
                            : db.Select("SELECT Sample.* FROM Sample WHERE Types = ? ORDER BY Types, Numbers, RowOrder",
                                        {type});
         for (; !rs.Eof(); rs.MoveNext()) {
+            const PositionFields f(rs, db, "Sample");
             PositionSampleRecord s;
-            s.RowOrder = rs.Integer("RowOrder");
-            s.Types = rs.Integer("Types");
-            s.Numbers = rs.Integer("Numbers");
-            s.FiducialSets = rs.Integer("FiducialSets");
+            s.RowOrder = f.Integer("RowOrder");
+            s.Types = f.Integer("Types");
+            s.Numbers = f.Integer("Numbers");
+            s.FiducialSets = f.Integer("FiducialSets");
             s.Names = rs.Text("Names");
             samples.push_back(std::move(s));
         }

@@ -1,5 +1,7 @@
 #include "setup/conditions.h"
 
+#include <set>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -119,6 +121,33 @@ ColumnConditionRecord ParseRecord(const QByteArray& b) {
     r.BeamCurrent = FromFileText(b.mid(28, kColumnValueLength));
     r.BeamSize = FromFileText(b.mid(36, kColumnValueLength));
     return r;
+}
+
+// Why a record of COLUMN.DAT cannot be a stored condition; empty when it can.
+// Bytes that are no record (a damaged or foreign file) must not pass for
+// conditions the dialog would then put into its boxes.
+std::string RecordFault(const QByteArray& b) {
+    if (b.size() < kColumnRecordLength)
+        return "is incomplete (" + std::to_string(b.size()) + " of " + std::to_string(kColumnRecordLength) +
+               " bytes)";
+    if (b.mid(44, 2) != "\r\n") return "does not end with a line end";
+    for (int i = 0; i < 44; ++i) {
+        const auto u = static_cast<unsigned char>(b[i]);
+        if (u < 0x20 || u == 0x7F) return "holds control characters";
+    }
+    const ColumnConditionRecord r = ParseRecord(b);
+    if (r.Name.empty()) return "has no name";
+    const std::pair<const std::string*, const char*> values[] = {{&r.TakeOff, "take-off"},
+                                                                 {&r.KiloVolts, "kilovolts"},
+                                                                 {&r.BeamCurrent, "beam current"},
+                                                                 {&r.BeamSize, "beam size"}};
+    for (const auto& [text, what] : values)
+        if (!TypedNumber(*text)) return std::string("holds no number for the ") + what;
+    return {};
+}
+
+std::string RecordFaultText(qint64 record, const std::string& fault) {
+    return "Record " + std::to_string(record + 1) + " of " + ColumnFilePath() + " " + fault;
 }
 
 [[noreturn]] void FileFailed(std::string_view title, const QFile& file) {
@@ -288,13 +317,30 @@ std::vector<ColumnConditionRecord> ColumnConditionRecords(std::string_view title
     QFile file(QString::fromStdString(ColumnFilePath()));
     if (!file.exists()) return records;
     if (!file.open(QIODevice::ReadOnly)) FileFailed(title, file);
-    for (;;) {
+    qint64 firstBad = -1, bad = 0;
+    std::string fault;
+    for (qint64 record = 0;; ++record) {
         const QByteArray b = file.read(kColumnRecordLength);
-        if (b.size() < kColumnRecordLength) {
+        if (b.isEmpty()) {
             if (file.error() != QFileDevice::NoError) FileFailed(title, file);
             break;
         }
+        if (const std::string f = RecordFault(b); !f.empty()) {
+            if (firstBad < 0) {
+                firstBad = record;
+                fault = f;
+            }
+            ++bad;
+            continue;
+        }
         records.push_back(ParseRecord(b));
+    }
+    // Said once: the lookup runs at every change of the dialog's string box.
+    static std::set<std::string> shown;
+    if (firstBad >= 0) {
+        std::string text = RecordFaultText(firstBad, fault) + " and is passed over";
+        if (bad > 1) text += " (" + std::to_string(bad) + " records of the file are damaged)";
+        if (shown.insert(text).second) Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
     }
     return records;
 }
@@ -322,10 +368,17 @@ void CondSaveColumn(const std::string& name) {
     for (;; ++record) {
         if (!file.seek(record * kColumnRecordLength)) FileFailed(title, file);
         const QByteArray b = file.read(kColumnRecordLength);
-        if (b.size() < kColumnRecordLength) {
+        if (b.isEmpty()) {
             if (file.error() != QFileDevice::NoError) FileFailed(title, file);
             break;
         }
+        // A record cut short ends the file: a record added after it would
+        // stand on the wrong boundary and the bytes before it be lost.
+        if (b.size() < kColumnRecordLength)
+            Fail(title, RecordFaultText(record, RecordFault(b)) +
+                            ": the column condition was not saved, so as to keep what the file holds");
+        // A damaged record is kept as it is, never overwritten.
+        if (!RecordFault(b).empty()) continue;
         ColumnConditionRecord r = ParseRecord(b);
         if (!ColumnConditionNamesMatch(r.Name, name)) continue;
         r.KiloVolts = c.TextKiloVolts;

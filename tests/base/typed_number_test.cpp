@@ -21,8 +21,8 @@ TEST(TypedNumber, TakesTheLocalesSeparatorAndRefusesTheRest) {
         {"1,9", std::nullopt, 1.9},
         {" -0,25 ", std::nullopt, -0.25},
         {"  12  ", 12, 12},
-        {"", 0, 0},
-        {"   ", 0, 0},
+        {"", std::nullopt, std::nullopt},
+        {"   ", std::nullopt, std::nullopt},
         {"1.000,5", std::nullopt, std::nullopt},
         {"1,9abc", std::nullopt, std::nullopt},
         {"1.9abc", std::nullopt, std::nullopt},
@@ -33,6 +33,23 @@ TEST(TypedNumber, TakesTheLocalesSeparatorAndRefusesTheRest) {
     for (const auto& c : cases) EXPECT_EQ(TypedNumber(c.text), c.point) << c.text;
     const test::CommaDecimalLocale german;
     for (const auto& c : cases) EXPECT_EQ(TypedNumber(c.text), c.comma) << "de_DE: " << c.text;
+}
+
+// A blank box is no number, unless the caller gives blank a meaning; a range
+// takes its ends and nothing beyond them.
+TEST(TypedNumber, BlankAndRange) {
+    EXPECT_EQ(TypedNumberOrBlank("  ", -1), -1);
+    EXPECT_EQ(TypedNumberOrBlank(" 7 ", -1), 7);
+    EXPECT_EQ(TypedNumberOrBlank("7x", -1), std::nullopt);
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"2", 2},          {"32767", 32767},  {"1", std::nullopt}, {"32767.5", std::nullopt},
+        {"", std::nullopt}, {"NaN", std::nullopt}, {"1e308", std::nullopt}, {"-inf", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TypedNumberInRange(c.text, 2, 32767), c.value) << c.text;
 }
 
 }  // namespace

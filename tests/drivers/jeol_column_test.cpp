@@ -282,6 +282,14 @@ TEST_F(JeolColumnTest, ABadConditionFileIsRefusedBeforeAnythingIsSent) {
         {replaced("\" 8\"", "\" `reboot`\""), "Column condition file " + file + " line 8 (SD) has an invalid value"},
         {replaced("\" 9\"", "\"9\""), "Column condition file " + file + " line 9 (EM) has an invalid value"},
         {replaced("\" 9\"", "\" $(x)\""), "Column condition file " + file + " line 9 (EM) has an invalid value"},
+        {replaced("\" 20.0\"", "\" " + std::string(1024 * 1024, '7') + "\""),
+         "Column condition file " + file + " line 31 (ACC) has a value of 1048577 characters (at most 32)"},
+        {replaced("\" 20.0\"", "\" NaN\""), "Column condition file " + file + " line 31 (ACC) has a value that is no number (NaN)"},
+        {replaced("\" 0\"", "\" -inf\""), "Column condition file " + file + " line 27 (PD) has a value that is no number (-inf)"},
+        {replaced("\" 0\"", "\" 1E39\""),
+         "Column condition file " + file + " line 27 (PD) has a value out of the range of a number (1E39)"},
+        {replaced("\" 11\"", "\" 400 1e400\""),
+         "Column condition file " + file + " line 11 (MG) has a value out of the range of a number (1e400)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -295,6 +303,27 @@ TEST_F(JeolColumnTest, ABadConditionFileIsRefusedBeforeAnythingIsSent) {
         EXPECT_TRUE(Sets().empty());
         EXPECT_TRUE(JeolRloginColumn.JeolRloginLastConditions.LastColumnCondition.empty());
     }
+}
+
+// Refused before anything is sent, a bad file leaves the beam alone: with the
+// link closed its refusal is the only box, not preceded by a failed blank.
+TEST_F(JeolColumnTest, ARefusedFileIsTheOnlyBoxWhenTheLinkIsClosed) {
+    std::string text = ExpectedFile(column);
+    text.replace(text.find("\" 20.0\""), 7, "\" NaN\"");
+    WriteFile("UserData/bad.PCC", text);
+    // Nothing to read back from the column first.
+    Settings.OperatingVoltagePresent = false;
+    Settings.BeamCurrentPresent = false;
+    Settings.BeamSizePresent = false;
+    RloginCloseConnection(0);
+    op().boxes.clear();
+    peer->lines.clear();
+    EXPECT_THROW(JeolRloginSetColumnCondition(0, 0, 0, 0, "bad"), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "JeolRloginReadWriteColumnCondition");
+    EXPECT_EQ(op().boxes[0].text, "Column condition file " + UserFile("bad.PCC") +
+                                      " line 31 (ACC) has a value that is no number (NaN)");
+    EXPECT_TRUE(peer->lines.empty());
 }
 
 TEST_F(JeolColumnTest, NamesThatCannotBeUsedSendNothing) {

@@ -34,6 +34,11 @@ TEST_F(ProcessFlagsTest, ABadFileIsReportedOnceKeptAndRewrittenByTheNextSet) {
     const Case cases[] = {
         {"1\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Missing process flag 12 in "},
         {"1\n1\nx\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Process flag 3 is not a number (x) in "},
+        {"99999999999\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n",
+         "Process flag 1 is out of range (99999999999, must be between 0 and 2) in "},
+        {"3\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Process flag 1 is out of range (3, must be between 0 and 2) in "},
+        {"1\n-1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Process flag 2 is out of range (-1, must be between 0 and 1) in "},
+        {"1,0,0,0,40000,0,0,0,0,0,0,0", "Process flag 5 is out of range (40000, must be between -32768 and 32767) in "},
     };
     for (const Case& c : cases) {
         op().boxes.clear();
@@ -58,6 +63,14 @@ TEST_F(ProcessFlagsTest, ABadFileIsReportedOnceKeptAndRewrittenByTheNextSet) {
     EXPECT_THROW(RealtimeProcessFlagsSet(13, 1), Abort);
     EXPECT_EQ(op().boxes.back().title, "RealtimeProcessFlagsSet");
     EXPECT_EQ(op().boxes.back().text, "Invalid process flag index 13 (must be between 1 and 12)");
+}
+
+TEST_F(ProcessFlagsTest, EveryValueWithinItsRangeIsTaken) {
+    WriteFile("PROCESS.DAT", "2 1 -32768 32767 -1 0 0 0 0 0 0 0");
+    EXPECT_TRUE(RealtimeProcessFlagsGet(1, 2));
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 1));
+    EXPECT_TRUE(RealtimeProcessFlagsGet(5, -1));
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 TEST_F(ProcessFlagsTest, TwoInstancesSettingAtOnceLoseNoFlag) {

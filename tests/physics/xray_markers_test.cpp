@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/errors.h"
@@ -160,6 +161,33 @@ TEST_F(XrayMarkersTest, LinesChosenByTheMarkerOption) {
     controls.ComboElement = "Xx";
     XrayPlotXraySelect(list, controls);
     EXPECT_EQ(list.Selected, cases[3].selected);
+}
+
+// The graph's channel and axis boxes are filled by the program: blank, like
+// 0, names no channel and the plain axis; text that is no number is refused.
+TEST_F(XrayMarkersTest, ChannelAndAxisBoxesReadBlankAsNone) {
+    SampleRecord sample;
+    sample.ChannelCount = 3;
+    struct Case {
+        const char* channel;
+        const char* axis;
+        int expectedChannel, expectedAxis;  // -1: refused
+    };
+    const Case cases[] = {{"", " ", 0, 0}, {"2", "1", 2, 1}, {"3", "2", 3, 2},
+                          {"x", "0", -1, 0}, {"4", "3", -1, -1}, {"1.5", "2abc", -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.channel) + "/" + c.axis);
+        controls.TextChannel = c.channel;
+        controls.TextWavescan = c.axis;
+        if (c.expectedChannel < 0)
+            EXPECT_THROW(XrayGetChannelNumber(controls, sample), Abort);
+        else
+            EXPECT_EQ(XrayGetChannelNumber(controls, sample), c.expectedChannel);
+        if (c.expectedAxis < 0)
+            EXPECT_THROW(XrayGetWavescanType(controls), Abort);
+        else
+            EXPECT_EQ(XrayGetWavescanType(controls), c.expectedAxis);
+    }
 }
 
 }  // namespace

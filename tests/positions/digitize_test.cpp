@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "base/instrument_state.h"
@@ -11,6 +12,7 @@
 #include "base/random.h"
 #include "base/text.h"
 #include "positions/digitize.h"
+#include "positions/digitize_image.h"
 #include "positions/positions_fixture.h"
 
 namespace tarvelin {
@@ -420,6 +422,8 @@ TEST_F(DigitizeTest, RefusalsKeepTheirDialogAndMessage) {
         {"traverse of one point",
          [] {
              TraverseFields f;
+             f.Start = {"0", "0", "0"};
+             f.Stop = {"10", "0", "0"};
              f.TotalDistance = "10";
              f.NumberOfPoints = "1";
              DigitizeSaveTraverse(f);
@@ -443,6 +447,165 @@ TEST_F(DigitizeTest, RefusalsKeepTheirDialogAndMessage) {
         f.NumberOfPoints = ok;
         EXPECT_NO_THROW(DigitizeClusterSave(f));
     }
+}
+
+// Every number typed into the digitizing dialogs is read whole and within
+// its range: a blank box, text that is no number, a number followed by
+// letters and one beyond the box's range are refused naming the box (or with
+// the dialog's own range message), and nothing is kept or stored.
+TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
+    const std::string maxSingle = StrNoBlank(double(std::numeric_limits<float>::max()));
+    const std::string xLimits =
+        "(must be between " + StrNoBlank(double(Tables.MotLoLimit[3])) + " and " + StrNoBlank(double(Tables.MotHiLimit[3])) + ")";
+    auto traverse = [](auto edit) {
+        return [edit] {
+            TraverseFields f;
+            f.Start = {"0", "0", "0"};
+            f.Stop = {"10", "20", "0"};
+            f.NumberOfPoints = "3";
+            f.StepSizeInMicrons = "5";
+            edit(f);
+            DigitizeSaveTraverse(f);
+        };
+    };
+    auto grid = [](auto edit) {
+        return [edit] {
+            GridFields f = Grid(0, 0, 10, 3, "3", "3");
+            edit(f);
+            DigitizeSaveGrid(f);
+        };
+    };
+    auto cluster = [](auto edit) {
+        return [edit] {
+            ClusterFields f{"50", "5", "50", true, 0, "200", "200"};
+            edit(f);
+            DigitizeClusterSave(f);
+        };
+    };
+    auto image = [](auto edit) {
+        return [edit] {
+            ImageFields f;
+            f.Averages = "5";
+            f.Magnification = "400";
+            f.Kilovolts = "15";
+            f.NumberOfPoints = "50";
+            edit(f);
+            DigitizeImageSave(f);
+        };
+    };
+    const std::string clusterPoints = "Number of Cluster Points are out of range (must be between 1 and 10000)";
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string title, text;
+    };
+    const std::vector<Case> cases = {
+        {"letters", traverse([](TraverseFields& f) { f.Start[0] = "abc"; }), "DigitizeSaveTraverse",
+         "X Start Position abc is not a number"},
+        {"digits then letters", traverse([](TraverseFields& f) { f.Stop[1] = "12abc"; }), "DigitizeSaveTraverse",
+         "Y Stop Position 12abc is not a number"},
+        {"blank end", traverse([](TraverseFields& f) { f.Stop[2] = " "; }), "DigitizeSaveTraverse",
+         "Z Stop Position is blank"},
+        {"end beyond a double", traverse([](TraverseFields& f) { f.Start[0] = "1e400"; }), "DigitizeSaveTraverse",
+         "X Start Position 1e400 is not a number"},
+        {"end off the stage", traverse([](TraverseFields& f) { f.Start[0] = "1e308"; }), "DigitizeSaveTraverse",
+         "X Start Position 1e308 is out of range " + xLimits},
+        {"NaN points", traverse([](TraverseFields& f) { f.NumberOfPoints = "NaN"; }), "DigitizeSaveTraverse",
+         "Number Of Points NaN is not a number"},
+        {"blank points", traverse([](TraverseFields& f) { f.NumberOfPoints = ""; }), "DigitizeSaveTraverse",
+         "Number Of Points is blank"},
+        {"1e308 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "1e308"; }), "DigitizeSaveTraverse",
+         "Too many points in a traverse (must be between 2 and 32767)"},
+        {"32768 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "32768"; }), "DigitizeSaveTraverse",
+         "Too many points in a traverse (must be between 2 and 32767)"},
+        {"step option, step of letters",
+         traverse([](TraverseFields& f) {
+             f.UseStepSize = true;
+             f.StepSizeInMicrons = "abc";
+         }),
+         "DigitizeSaveTraverse", "Step Size in Microns abc is not a number"},
+        {"grid corner", grid([](GridFields& f) { f.Start[1] = "abc"; }), "DigitizeSaveGrid",
+         "Y Start Position abc is not a number"},
+        {"grid step blank", grid([](GridFields& f) { f.XStep = ""; }), "DigitizeSaveGrid",
+         "X Grid Step Size In Microns is blank"},
+        {"grid step past a single", grid([](GridFields& f) { f.YStep = "1e39"; }), "DigitizeSaveGrid",
+         "Y Grid Step Size In Microns 1e39 is out of range (must be between -" + maxSingle + " and " + maxSingle +
+             ")"},
+        {"polygon step",
+         [] {
+             SetBoundary({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}});
+             PolygonFields f;
+             f.XStep = "3";
+             f.YStep = "3x";
+             DigitizeSaveGrid(f);
+         },
+         "DigitizeSaveGrid", "Y Grid Step Size In Microns 3x is not a number"},
+        {"cluster points blank", cluster([](ClusterFields& f) { f.NumberOfPoints = ""; }), "DigitizeCluster",
+         clusterPoints},
+        {"cluster points letters", cluster([](ClusterFields& f) { f.NumberOfPoints = "abc"; }), "DigitizeCluster",
+         clusterPoints},
+        {"cluster points 12abc", cluster([](ClusterFields& f) { f.NumberOfPoints = "12abc"; }), "DigitizeCluster",
+         clusterPoints},
+        {"cluster distance NaN", cluster([](ClusterFields& f) { f.MinimumDistance = "NaN"; }), "DigitizeCluster",
+         "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)"},
+        {"cluster outline blank", cluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = " "; }),
+         "DigitizeCluster", "Number of Boundary Points are out of range (must be between 3 and 1000)"},
+        {"cluster diameter 1e308", cluster([](ClusterFields& f) { f.Diameter = "1e308"; }), "DigitizeCluster",
+         "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
+        {"image averages blank", image([](ImageFields& f) { f.Averages = ""; }), "DigitizeImageSave",
+         "A/D averages are out of range (must be between 1 and 1000)"},
+        {"image magnification", image([](ImageFields& f) { f.Magnification = "4OO"; }), "DigitizeImageSave",
+         "Magnification is out of range (must be between 10 and 100000)"},
+        {"image kilovolts", image([](ImageFields& f) { f.Kilovolts = "inf"; }), "DigitizeImageSave",
+         "Kilovolts is out of range (must be between 5 and 50)"},
+        {"image points NaN", image([](ImageFields& f) { f.NumberOfPoints = "NaN"; }), "DigitizeImageSave",
+         "Number of Points NaN is not a number"},
+        {"image points blank", image([](ImageFields& f) { f.NumberOfPoints = ""; }), "DigitizeImageSave",
+         "Number of Points is blank"},
+        {"image points 1e308", image([](ImageFields& f) { f.NumberOfPoints = "1e308"; }), "DigitizeImageSave",
+         "Too many points in a traverse"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DigitizeSettings = {};
+        op().boxes.clear();
+        const std::string before = Dump();
+        EXPECT_THROW(c.run(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, c.title);
+        EXPECT_EQ(op().boxes[0].text, c.text);
+        EXPECT_EQ(DigitizeSettings.TraverseNumberOfPoints, 0);
+        EXPECT_EQ(DigitizeSettings.GridXSteps, 0);
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+// While the operator types, a box without a number shows no distance or
+// count rather than one worked out from 0, and puts up no box.
+TEST_F(DigitizeTest, HalfTypedBoxesShowNothing) {
+    TraverseFields f;
+    f.Start = {"0", "0", "0"};
+    f.Stop = {"3", "4", "0"};
+    DigitizeUpdateDistance(f);
+    EXPECT_EQ(f.TotalDistance, " 5.00000");
+    f.Stop[0] = "3abc";
+    DigitizeUpdateDistance(f);
+    EXPECT_EQ(f.TotalDistance, "");
+    EXPECT_EQ(f.DistanceInMicrons, "");
+    f.DistanceInMicrons = "10";
+    f.NumberOfPoints = "1e308";
+    f.StepSizeInMicrons = "old";
+    DigitizeUpdateTraverse(2, f);
+    EXPECT_EQ(f.StepSizeInMicrons, "old");
+    f.StepSizeInMicrons = "1e-30";  // a step that would ask for 1e31 points
+    f.NumberOfPoints = "3";
+    DigitizeUpdateTraverse(1, f);
+    EXPECT_EQ(f.NumberOfPoints, "3");
+    GridFields g = Grid(0, 0, 10, 3, "", "3");
+    DigitizeUpdateGrid(g);
+    EXPECT_EQ(g.XNumberOfPoints, "");
+    EXPECT_EQ(g.TotalPoints, "");
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 // --- Storing into the selected sample.
@@ -538,6 +701,107 @@ TEST_F(DigitizeStoreTest, ClusterStoresItsOutlineAndCentre) {
     PositionDigitize(1, 1, count, boundary);
     EXPECT_EQ(count, 8);
     EXPECT_EQ(op().statusAuto.labels.back(), "Digitizing cluster position  5 of  5");
+}
+
+// A point count the selected sample cannot number after its last point is
+// refused before anything is stored, by every generator; one that fits
+// exactly is stored whole.
+TEST_F(DigitizeStoreTest, ACountTheSampleCannotHoldIsRefusedBeforeAnythingIsStored) {
+    PositionAddPosition(1, 32760, Point(1, 2));
+    PositionSampleRecord shown;
+    PositionGetSampleData(0, 1, shown, view);
+    ASSERT_EQ(view.GridPointRows(), 1);
+    const std::string room = "The selected position sample has room for 7 more points (a position sample holds "
+                             "point numbers up to 32767), not for ";
+    struct Case {
+        const char* name;
+        std::function<void(DigitizeContext&)> run;
+        std::string title, text;
+    };
+    const std::vector<Case> cases = {
+        {"traverse of 8",
+         [](DigitizeContext& c) {
+             DigitizeLinearTraverse(c, [] {
+                 TraverseFields f;
+                 f.Start = {"0", "0", "0"};
+                 f.Stop = {"7", "0", "0"};
+                 f.NumberOfPoints = "8";
+                 DigitizeSaveTraverse(f);
+                 return true;
+             });
+         },
+         "DigitizeLinearTraverse", room + "8"},
+        {"grid of 8",
+         [](DigitizeContext& c) {
+             DigitizeGrid(1, c, [] {
+                 DigitizeSaveGrid(Grid(0, 0, 9, 3, "3", "3"));
+                 return true;
+             });
+         },
+         "DigitizeGrid", room + "8"},
+        {"cluster of 8",
+         [](DigitizeContext& c) {
+             DigitizeCluster(c, [] {
+                 DigitizeClusterSave({"8", "0.01", "50", true, 0, "200", "200"});
+                 return true;
+             });
+         },
+         "DigitizeCluster", room + "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op().boxes.clear();
+        op().answers.assign({MsgBoxAnswer::Yes});  // append to the sample's points
+        const std::string before = Dump();
+        DigitizeContext context = Context();
+        EXPECT_THROW(c.run(context), Abort);
+        EXPECT_EQ(op().boxes.back().title, c.title);
+        EXPECT_EQ(op().boxes.back().text, c.text);
+        EXPECT_EQ(Dump(), before);
+        EXPECT_EQ(view.GridPointRows(), 1);
+    }
+    op().answers.assign({MsgBoxAnswer::Yes});
+    DigitizeContext context = Context();
+    DigitizeLinearTraverse(context, [] {
+        TraverseFields f;
+        f.Start = {"0", "0", "0"};
+        f.Stop = {"6", "0", "0"};
+        f.NumberOfPoints = "7";
+        DigitizeSaveTraverse(f);
+        return true;
+    });
+    EXPECT_EQ(PositionGetNumberOfRows(1), 8);
+    EXPECT_EQ(view.GridRow(8)[0], " 32767");
+    op().boxes.clear();
+    EXPECT_THROW(DigitizeAddPosition(Point(1, 1), view), Abort);
+    EXPECT_EQ(Last(), room.substr(0, room.find(" 7 ")) + " 0 more points (a position sample holds point numbers up "
+                                                          "to 32767), not for 1");
+    EXPECT_EQ(PositionGetNumberOfRows(1), 8);
+}
+
+// A traverse cancelled from the status box keeps the points stored before
+// the cancel, and the grid shows exactly those.
+TEST_F(DigitizeStoreTest, ACancelledTraverseShowsWhatItStored) {
+    int pumped = 0;
+    onPump = [&] {
+        if (++pumped == 4) Flags.AbortFlag = true;
+    };
+    DigitizeContext context = Context();
+    DigitizeLinearTraverse(context, [] {
+        TraverseFields f;
+        f.Start = {"0", "0", "0"};
+        f.Stop = {"90", "90", "0"};
+        f.NumberOfPoints = "10";
+        DigitizeSaveTraverse(f);
+        return true;
+    });
+    EXPECT_EQ(PositionGetNumberOfRows(1), 3);
+    ASSERT_EQ(view.GridPointRows(), 3);
+    EXPECT_EQ(Rows("SELECT PosOrder, StageX FROM Position ORDER BY PosOrder"),
+              (std::vector<std::string>{"1|0", "2|10", "3|20"}));
+    EXPECT_EQ(view.GridRow(3)[0], " 3");
+    EXPECT_FALSE(Flags.AbortFlag);
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
 }
 
 TEST_F(DigitizeStoreTest, NewUnknownsNumberOnFromTheHighest) {

@@ -211,6 +211,11 @@ TEST_F(PositionFilesTest, ABadLineIsRefusedByNumberAndNothingIsStored) {
         {1, "2,1,\"A\",1,1"},
         {1, "2,1,\"A\",x,1,0,0,1"},
         {2, "2,1,\"A\",1,1,0,0,1,1,0,\"\""},
+        {2, "2,1,\"A\",1,1,0,0,1,0,0,\"../../etc/passwd\""},
+        {2, "2,1,\"A\",1,1,0,0,1,0,0,\"/data/user/../../RUN7.MDB\""},
+        {2, "2,1,\"A\",1,1,0,0,1,0,0,\"RUN7.TXT\""},
+        {2, "2,1,\"A\",1,1,0,0,1,0,0,\"" + std::string(100 * 1024, 'x') + ".MDB\""},
+        {2, "2,1,\"A\",1,1,0,0,1,0,0,\"" + std::string(125, 'x') + ".MDB\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -410,6 +415,13 @@ std::string Lep(const std::string& first9, int x, int y, int z, const std::strin
     return std::string(line) + "\r\n";
 }
 
+// A position line with the coordinate columns as given, for bad values.
+std::string LepText(const std::string& x, const std::string& y, const std::string& z) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%9s%8s%8s%8s%22s%-22s %2d", "RUN1", x.c_str(), y.c_str(), z.c_str(), "", "Q1", 0);
+    return std::string(line) + "\r\n";
+}
+
 std::string LepRef(int n, int x, int y, int z) {
     char line[128];
     std::snprintf(line, sizeof line, "REF #%d   %8d%8d%8d%33s%-12s %d", n, x, y, z, "", "Mount", 1);
@@ -456,6 +468,23 @@ TEST_F(PositionFilesTest, ACustomFormatFileIsRefusedWithoutTouchingThePositionFi
          "Invalid run database name \"..\\x\" on line  4 in " + Path("IN.LEP") + ": a plain file name is expected"},
         {refs + Lep("a/b", 1, 1, 1, "Q1", 0),
          "Invalid run database name \"a/b\" on line  4 in " + Path("IN.LEP") + ": a plain file name is expected"},
+        {refs + Lep("RUN1", 1, 1, 1, "Q1", 0) + LepText("abc", "1", "1"),
+         "Invalid X value \"abc\" on line  5 in " + Path("IN.LEP") + " (columns 10 to 17 must hold a whole number)"},
+        {refs + LepText("1", "NaN", "1"),
+         "Invalid Y value \"NaN\" on line  4 in " + Path("IN.LEP") + " (columns 18 to 25 must hold a whole number)"},
+        {refs + LepText("1", "1", "1E39"),
+         "Invalid Z value \"1E39\" on line  4 in " + Path("IN.LEP") + " (columns 26 to 33 must hold a whole number)"},
+        {refs + LepText("12abc", "1", "1"),
+         "Invalid X value \"12abc\" on line  4 in " + Path("IN.LEP") + " (columns 10 to 17 must hold a whole number)"},
+        {refs + LepText("1.5", "1", "1"),
+         "Invalid X value \"1.5\" on line  4 in " + Path("IN.LEP") + " (columns 10 to 17 must hold a whole number)"},
+        {refs + LepText("1", "", "1"),
+         "Invalid Y value \"\" on line  4 in " + Path("IN.LEP") + " (columns 18 to 25 must hold a whole number)"},
+        {refs + "     RUN1     123     456\r\n",
+         "No sample name on line  4 in " + Path("IN.LEP") + " (columns 56 to 77)"},
+        {LepRef(1, 0, 0, 0) + "REF #2        NaN       0       0\r\n" + LepRef(3, 0, 0, 0),
+         "Invalid X value \"NaN\" on line  2 in " + Path("IN.LEP") + " (columns 10 to 17 must hold a whole number)"},
+        {LepRef(1, 0, 0, 0) + LepRef(2, 0, 0, 0), "Reference line 3 is missing in " + Path("IN.LEP")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "base/number_format.h"
 #include "base/text.h"
 #include "instrument/demo/demo.h"
@@ -205,6 +209,94 @@ TEST_F(PositionListsTest, DigitizedPointsNumberOnFromTheGridsLastRow) {
     EXPECT_EQ(view.grid[0][0], " 1");
     EXPECT_EQ(view.grid[1], (PositionGridRow{" 2", MiscAutoFormatM(3), MiscAutoFormatM(4), MiscAutoFormatM(0), " 2",
                                              " 5", "-1"}));
+}
+
+// A value of the position database that is no value of its column is
+// refused naming the field, the value, the table, the record and the file;
+// nothing is changed by the read.
+TEST_F(PositionListsTest, DamagedValuesAreNamedByFileTableRecordAndValue) {
+    AddSample(1, 2, 1, "One", {Point(1, 2), Point(3, 4)});
+    PositionPointArrays outline{{1, 2, 3}, {1, 2, 1}, {0, 0, 0}, {0, 0, 0}};
+    int three = 3;
+    PositionDigitize(2, 1, three, outline);
+    const std::string file = Files.PositionDatabaseFile;
+    struct Case {
+        const char* damage;
+        const char* repair;
+        std::function<void()> read;
+        std::string title, text;
+    };
+    const std::vector<Case> cases = {
+        {"UPDATE Position SET StageX = 'abc' WHERE PosOrder = 2", "UPDATE Position SET StageX = 3 WHERE PosOrder = 2",
+         [] { PositionGetSamplePoints(1); }, "PositionGetSamplePoints",
+         "Data type conversion error in field StageX: the value \"abc\" in table Position, sample row 1, point 2, of " +
+             file},
+        {"UPDATE Position SET GrainNumber = 99999 WHERE PosOrder = 1",
+         "UPDATE Position SET GrainNumber = 1 WHERE PosOrder = 1",
+         [] {
+             PositionRecord p;
+             PositionGetPosition(1, 1, p);
+         },
+         "PositionGetPosition",
+         "Overflow reading field GrainNumber: the value 99999 in table Position, sample row 1, point 1, of " + file},
+        {"UPDATE Position SET StageY = 'NaN' WHERE PosOrder = 1", "UPDATE Position SET StageY = 2 WHERE PosOrder = 1",
+         [] {
+             int count = 0;
+             PositionPointArrays points;
+             std::vector<std::int16_t> numbers;
+             PositionGetSampleDataOnly(1, count, points, numbers);
+         },
+         "PositionGetSampleDataOnly",
+         "Data type conversion error in field StageY: the value \"NaN\" in table Position, sample row 1, point 1, of " +
+             file},
+        {"UPDATE Sample SET BeamCenterX = 'x' WHERE RowOrder = 1", "UPDATE Sample SET BeamCenterX = 0 WHERE RowOrder = 1",
+         [] {
+             PositionSampleRecord s;
+             PositionGetSample(1, s);
+         },
+         "PositionGetSample",
+         "Data type conversion error in field BeamCenterX: the value \"x\" in table Sample, sample row 1, of " + file},
+        {"UPDATE Digitize SET StageZ = '' WHERE DigitizeOrder = 3", "UPDATE Digitize SET StageZ = 0 WHERE DigitizeOrder = 3",
+         [] {
+             int count = 0;
+             PositionPointArrays points;
+             PositionDigitize(1, 1, count, points);
+         },
+         "PositionDigitize",
+         "Data type conversion error in field StageZ: the value \"\" in table Digitize, sample row 1, boundary point 3, "
+         "of " + file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_TRUE(test::PlainSqlite(file).Exec(c.damage));
+        op().boxes.clear();
+        const std::string before = Dump();
+        EXPECT_THROW(c.read(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, c.title);
+        EXPECT_EQ(op().boxes[0].text, c.text);
+        EXPECT_EQ(Dump(), before);
+        ASSERT_TRUE(test::PlainSqlite(file).Exec(c.repair));
+    }
+}
+
+// Points whose sample row is text belong to no sample: the list says so
+// once, naming the file, the table, the row and the value, and still lists
+// every sample.
+TEST_F(PositionListsTest, PointsOfNoSampleAreReportedOnce) {
+    AddSample(1, 2, 1, "One", {Point(1, 2)});
+    AddSample(2, 2, 2, "Two", {Point(5, 6), Point(7, 8)});
+    const std::string file = Files.PositionDatabaseFile;
+    ASSERT_TRUE(test::PlainSqlite(file).Exec("UPDATE Position SET PosToRow = 'abc' WHERE PosToRow = 2"));
+    op().boxes.clear();
+    PositionLoadList(2, view);
+    PositionLoadList(2, view);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "PositionLoadList");
+    EXPECT_EQ(op().boxes[0].text, "Row 2 of table Position in " + file +
+                                      " has PosToRow \"abc\", which is no position sample row: its point belongs to "
+                                      "no sample (2 points of the file belong to no sample)");
+    EXPECT_EQ(view.ListCount(), 2);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 
 #include "acquisition/editor_run_fixture.h"
@@ -233,6 +235,81 @@ TEST_F(ConditionsTest, NamedConditionsAreFixedRecordsOverwrittenInPlace) {
     EXPECT_EQ(DefaultConditions.TextKiloVolts, "6");
     EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, 6);
     EXPECT_EQ(Settings.ColumnConditionString, "LowVoltageModeX");
+}
+
+// Bytes of COLUMN.DAT that are no record are passed over with one message
+// naming the file and the record, however often the name box changes; a
+// save keeps them as they were, or, where a record is cut short and nothing
+// could be added after it on a record boundary, is refused.
+TEST_F(ConditionsTest, DamagedRecordsAreReportedOnceAndNeverLost) {
+    const std::string good = Record("WDS", "40", "12", "50", "5");
+    std::string noise(64 * 1024, '\0');
+    std::mt19937 random(68);
+    for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+    const std::string file = Files.ProgramPath + "COLUMN.DAT";
+    const std::string kept = ": the column condition was not saved, so as to keep what the file holds";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string loadBox;   // the one box of two lookups
+        std::string saveBox;   // empty: saved, the damaged bytes kept
+        std::string recalled;  // the kilovolts the lookup of WDS fills in
+    };
+    const std::vector<Case> cases = {
+        {"a record cut short", good + good.substr(0, 20),
+         "Record 2 of " + file + " is incomplete (20 of 46 bytes) and is passed over",
+         "Record 2 of " + file + " is incomplete (20 of 46 bytes)" + kept, "12"},
+        {"no number", Record("WDS", "40", "NaN", "50", "5") + good,
+         "Record 1 of " + file + " holds no number for the kilovolts and is passed over", "", "12"},
+        {"blank value", Record("WDS", "40", "12", "", "5"),
+         "Record 1 of " + file + " holds no number for the beam current and is passed over", "", "15"},
+        {"no line end", good.substr(0, 44) + "ab" + good,
+         "Record 1 of " + file + " does not end with a line end and is passed over", "", "12"},
+        {"no name", Record("", "40", "12", "50", "5"), "Record 1 of " + file + " has no name and is passed over",
+         "", "15"},
+        {"random bytes", noise, "", "Record 1425 of " + file + " is incomplete (32 of 46 bytes)" + kept, "15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("COLUMN.DAT", c.bytes);
+        op().boxes.clear();
+        Defaults("", "15");
+        CondLoadColumn("wds");
+        CondLoadColumn("WDS");
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "CondLoadColumn");
+        if (!c.loadBox.empty()) {
+            EXPECT_EQ(op().boxes[0].text, c.loadBox);
+        } else {
+            EXPECT_EQ(op().boxes[0].text.rfind("Record 1 of " + file + " ", 0), 0u) << op().boxes[0].text;
+            EXPECT_NE(op().boxes[0].text.find(" and is passed over (1425 records of the file are damaged)"),
+                      std::string::npos)
+                << op().boxes[0].text;
+        }
+        EXPECT_EQ(DefaultConditions.TextKiloVolts, c.recalled);
+
+        // A new name goes after the last record.
+        op().boxes.clear();
+        Defaults("NEW", "20", "40", "30", "2");
+        if (c.saveBox.empty()) {
+            CondSaveColumn("NEW");
+            EXPECT_TRUE(op().boxes.empty());
+            EXPECT_EQ(ReadFile("COLUMN.DAT"), c.bytes + Record("NEW", "40", "20", "30", "2"));
+        } else {
+            EXPECT_THROW(CondSaveColumn("NEW"), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "CondSaveColumn");
+            EXPECT_EQ(op().boxes[0].text, c.saveBox);
+            EXPECT_EQ(ReadFile("COLUMN.DAT"), c.bytes);
+        }
+    }
+    // A stored name before a record cut short is rewritten in place, the
+    // cut record kept.
+    const std::string cut = good + good.substr(0, 20);
+    WriteFile("COLUMN.DAT", cut);
+    Defaults("WDS", "20", "40", "30", "2");
+    CondSaveColumn("WDS");
+    EXPECT_EQ(ReadFile("COLUMN.DAT"), Record("WDS", "40", "20", "30", "2") + good.substr(0, 20));
 }
 
 TEST_F(ConditionsTest, ARecalledNameFillsTheDefaultsWhenTheDialogOpens) {

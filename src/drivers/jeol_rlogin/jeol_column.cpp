@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base/clock.h"
@@ -79,9 +80,37 @@ bool SplitLine(const std::string& line, std::string& code, std::string& value) {
     return value.find('"') == std::string::npos;
 }
 
+// The most characters a value of the file carries: the column's values are
+// a word or a number or two.
+constexpr std::size_t kMaxColumnValue = 32;
+
+// Why a value read from a file is not sent, empty when it may be: a value
+// longer than any the column writes, or a number that is none (NaN, an
+// infinity) or beyond a single, would go to the column as a setting.
+std::string ValueFault(const std::string& value) {
+    if (value.size() > kMaxColumnValue)
+        return "has a value of " + std::to_string(value.size()) + " characters (at most " +
+               std::to_string(kMaxColumnValue) + ")";
+    std::size_t at = 0;
+    while ((at = value.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = std::min(value.find(' ', at), value.size());
+        const std::string word = value.substr(at, end - at);
+        at = end;
+        const std::string upper = UCase(word);
+        const std::string bare = upper[0] == '-' || upper[0] == '+' ? upper.substr(1) : upper;
+        if (bare == "NAN" || bare == "INF" || bare == "INFINITY") return "has a value that is no number (" + word + ")";
+        const std::optional<double> number = ParseNumber(word);
+        if (number && !(std::fabs(*number) < 3.4e38))
+            return "has a value out of the range of a number (" + word + ")";
+    }
+    return {};
+}
+
+// A file that cannot be used is refused before anything is sent: the beam
+// is left as it is, and no failing blank of an unopened link comes first.
 void ReadFile(std::string_view title, const std::string& file, JeolColumnCondition& condition) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) RloginFail(title, "Column condition file " + file + " cannot be read: " + std::strerror(errno));
+    if (!in) VendorReport(title, "Column condition file " + file + " cannot be read: " + std::strerror(errno));
     std::ostringstream all;
     all << in.rdbuf();
     std::string text = all.str();
@@ -96,19 +125,22 @@ void ReadFile(std::string_view title, const std::string& file, JeolColumnConditi
         at = end + 1;
     }
     if (static_cast<int>(lines.size()) != kJeolColumnItems)
-        RloginFail(title, "Column condition file " + file + " has " + std::to_string(lines.size()) + " lines, must have " +
-                              std::to_string(kJeolColumnItems));
+        VendorReport(title, "Column condition file " + file + " has " + std::to_string(lines.size()) +
+                                " lines, must have " + std::to_string(kJeolColumnItems));
     JeolColumnCondition read;
     for (int i = 0; i < kJeolColumnItems; ++i) {
         const int n = i + 1;
         std::string code, value;
         if (!SplitLine(lines[static_cast<std::size_t>(i)], code, value))
-            RloginFail(title, "Column condition file " + file + " line " + std::to_string(n) +
-                                  " is not two quoted fields separated by a comma");
+            VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) +
+                                    " is not two quoted fields separated by a comma");
         if (UCase(Trim(code)) != Code(i))
-            RloginFail(title, "Column condition file " + file + " line " + std::to_string(n) + " holds code " +
-                                  Trim(code) + ", must hold " + Code(i));
-        if (!JeolColumnValueIsSafe(value)) RloginFail(title, UnsafeText(file, n, Code(i)));
+            VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " holds code " +
+                                    Trim(code) + ", must hold " + Code(i));
+        if (!JeolColumnValueIsSafe(value)) VendorReport(title, UnsafeText(file, n, Code(i)));
+        if (const std::string fault = ValueFault(value); !fault.empty())
+            VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " (" + Code(i) +
+                                    ") " + fault);
         read.values[static_cast<std::size_t>(i)] = value;
     }
     condition = read;
@@ -282,13 +314,13 @@ std::string JeolRloginColumnConditionFile(const std::string& name) {
 void JeolRloginReadWriteColumnCondition(std::int16_t mode, const std::string& name, JeolColumnCondition& condition) {
     constexpr std::string_view title = "JeolRloginReadWriteColumnCondition";
     VendorGuard(nullptr, title, [&] {
-        if (Trim(name).empty()) RloginFail(title, "Column condition name is blank");
+        if (Trim(name).empty()) VendorReport(title, "Column condition name is blank");
         const std::string file = JeolRloginColumnConditionFile(name);
         std::error_code ec;
         const bool exists = std::filesystem::exists(file, ec);
         if (mode == 1) {
             if (!exists || !std::filesystem::is_regular_file(file, ec))
-                RloginFail(title, "Column condition file " + file + " not found");
+                VendorReport(title, "Column condition file " + file + " not found");
             ReadFile(title, file, condition);
         } else {
             if (exists) RloginFail(title, "Column condition file " + file + " already exists");
@@ -308,6 +340,8 @@ void JeolRloginSetColumnCondition(float, float kiloVolts, float beamCurrent, flo
             !MiscDifferenceIsSmall(current, beamCurrent, Settings.BeamCurrentTolerance))
             last.LastColumnCondition.clear();
         if (!VendorColumnConditionDue(last, name, SameName)) return;
+        // The file is read and checked whole before any of its values is
+        // sent.
         JeolColumnCondition condition;
         JeolRloginReadWriteColumnCondition(1, name, condition);
         for (int i = 0; i < kJeolColumnItems; ++i) {

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/windows/window_helpers.h"
 #include "positions/windows/digitize_widgets.h"
 
@@ -122,7 +123,8 @@ void FormGRID::EndPoint_Change() {
 
 void FormGRID::Step_Change() {
     GridFields f = Fields();
-    if (Val(f.XStep) == 0 || Val(f.YStep) == 0) return;
+    const std::optional<double> x = TypedNumber(f.XStep), y = TypedNumber(f.YStep);
+    if (!x || !y || *x == 0 || *y == 0) return;
     EntryPoint("DigitizeUpdateGrid", [&] { DigitizeUpdateGrid(f); });
     ShowFields(f);
 }

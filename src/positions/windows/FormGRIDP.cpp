@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/operator.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/windows/FormPOLYGON.h"
 #include "base/windows/graph_adapter.h"
 #include "base/windows/window_helpers.h"
@@ -196,7 +197,8 @@ void FormGRIDP::CommandTest_Click() {
 
 void FormGRIDP::Step_Change() {
     PolygonFields f = Fields();
-    if (Val(f.XStep) == 0 || Val(f.YStep) == 0) return;
+    const std::optional<double> x = TypedNumber(f.XStep), y = TypedNumber(f.YStep);
+    if (!x || !y || *x == 0 || *y == 0) return;
     EntryPoint("DigitizeUpdateGrid", [&] { DigitizeUpdateGrid(f); });
     ShowFields(f);
 }

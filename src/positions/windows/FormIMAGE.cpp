@@ -363,6 +363,9 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
         if (dx == 0 && dy == 0) Fail(title, "X and Y traverse increment (distance between points) is zero");
         auto x = static_cast<float>(start.x());
         auto y = static_cast<float>(start.y());
+        // A traverse the sample cannot number whole is refused before its
+        // first point is stored.
+        DigitizeCheckRoom(title, view, n);
         // The traverse's points go to the file in one transaction.
         PositionPointBatch batch;
         for (long i = 1; i <= n; ++i) {
