@@ -25,6 +25,7 @@
 #include "drivers/sesame/sesame.h"
 #include "drivers/sx100/sx100.h"
 #include "drivers/tracor/tracor.h"
+#include "drivers/vendor_driver.h"
 #include "instrument/interface_types.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/omvelt_fixture.h"
@@ -733,8 +734,9 @@ TEST_F(RloginContractTest, MoreThanFiveTunableSpectrometersAreRefusedAtTheStart)
 // ------------------------------------- every driver behind the one guard
 
 // A driver of any interface type that answers the reads with the values a
-// row sets, as a faulty link or library would.
-class GarbageDriver final : public DriverWithoutInstrumentFacilities {
+// row sets, as a faulty link or library would; every other operation does
+// nothing.
+class GarbageDriver final : public MotorsOnlyDriver {
 public:
     double counts = 1000;
     float elapsed = 1;
@@ -749,41 +751,13 @@ public:
     bool GetMotorStatus(std::int16_t) override { return true; }
     void SetMotor(std::int16_t, float&) override {}
     void StopAllMotors() override {}
-    void FreeAllMotors() override {}
-    void ChangeSpeed(std::int16_t, float) override {}
-    void PauseMotor(std::int16_t, bool, float) override {}
-    void CheckMotor(std::int16_t) override {}
-    void SetVelocity(std::int16_t, float) override {}
-    float GetVelocity(std::int16_t) override { return 0; }
-    void SetOperatingMode(std::int16_t, std::int16_t) override {}
-    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
-    bool GetTrajectoryComplete(std::int16_t) override { return true; }
-    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
-    void SetMotorOff(std::int16_t) override {}
-    void MoveRowland(std::int16_t, float) override {}
-    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
     void MoveStageMotors(std::int16_t, float, float, float, float) override {}
     void GetStageMotorPositions(float& x, float& y, float& z, float& w) override { x = y = z = w = position; }
-    void SetTiltRotation(float, float) override {}
-    void GetTiltRotation(float&, float&) override {}
-    bool GetTiltRotationStatus() override { return true; }
-    void ChangeCrystal(std::int16_t, const std::string&) override {}
-    bool GetCrystalStatus(std::int16_t) override { return true; }
-    void GetCrystalPosition(std::int16_t, std::string&) override {}
-    void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {}
     bool GetCounts(std::int16_t, double& c, float& t, std::int16_t) override {
         c = counts;
         t = elapsed;
         return countDone;
     }
-    void StopAllCounters() override {}
-    void SetPHAParameters(std::int16_t, const PHASettings&) override {}
-    void GetPHAParameters(std::int16_t, PHASettings&) override {}
-    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-    bool GetDetectorStatus(std::int16_t) override { return true; }
-    void Faraday(std::int16_t) override {}
-    void StartFaraday(float) override {}
-    void StartAbsorbed(float) override {}
     bool GetFaraday(float& c, float&) override {
         c = current;
         return true;
@@ -792,14 +766,6 @@ public:
         c = current;
         return true;
     }
-    void FilamentStandby(std::int16_t) override {}
-    void SetConditions(float, float, float, float) override {}
-    void SetColumnCondition(float, float, float, float, const std::string&) override {}
-    void GetConditions(float&, float&, float&, float&) override {}
-    void SetMagnification(float) override {}
-    void GetMagnification(float&) override {}
-    void UpdateConversion(std::int16_t, const std::string&) override {}
-    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
 };
 
 class GuardContractTest : public InstrumentTest {
