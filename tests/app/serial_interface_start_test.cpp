@@ -13,12 +13,12 @@
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/text.h"
-#include "drivers/byte_peer.h"
 #include "drivers/rlogin_peer.h"
 #include "drivers/serial/serial_link.h"
 #include "drivers/sesame/sesame.h"
 #include "drivers/tracor/tracor.h"
 #include "instrument/serial_port.h"
+#include "support/byte_peer.h"
 #include "support/program_state.h"
 
 namespace tarvelin::test {

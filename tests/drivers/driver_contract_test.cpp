@@ -5,9 +5,6 @@
 // same expectation in each row; a driver that cannot produce a row's
 // situation names the reason in its table.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -32,6 +29,7 @@
 #include "library_fixture.h"
 #include "rlogin_fixture.h"
 #include "serial_fixture.h"
+#include "support/pseudo_terminal.h"
 
 namespace tarvelin::test {
 
@@ -178,31 +176,16 @@ public:
     using Framing = std::function<std::size_t(const std::string&)>;
     using Answer = std::function<std::string(const std::string&)>;
 
-    explicit PumpedPeer(Framing framing) : framing_(std::move(framing)) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
-        device_ = ptsname(master_);
-        slave_ = open(device_.c_str(), O_RDWR | O_NOCTTY);
-        if (slave_ < 0) throw std::runtime_error("cannot open " + device_);
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-    }
-    ~PumpedPeer() {
-        close(slave_);
-        close(master_);
-    }
-    PumpedPeer(const PumpedPeer&) = delete;
-    PumpedPeer& operator=(const PumpedPeer&) = delete;
+    explicit PumpedPeer(Framing framing) : framing_(std::move(framing)) {}
 
-    const std::string& Device() const { return device_; }
+    const std::string& Device() const { return pty_.Device(); }
     Answer answer;
     std::vector<std::string> requests;
 
     void Pump() {
         char buffer[4096];
-        for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) pending_.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = read(pty_.Master(), buffer, sizeof buffer)) > 0;)
+            pending_.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t len; !pending_.empty() && (len = framing_(pending_)) > 0;) {
             const std::string request = pending_.substr(0, len);
             pending_.erase(0, len);
@@ -220,14 +203,14 @@ public:
 private:
     void Flush() {
         while (!outbox_.empty()) {
-            const ssize_t n = write(master_, outbox_.data(), std::min<std::size_t>(outbox_.size(), 1024));
+            const ssize_t n = write(pty_.Master(), outbox_.data(), std::min<std::size_t>(outbox_.size(), 1024));
             if (n <= 0) break;
             outbox_.erase(0, static_cast<std::size_t>(n));
         }
     }
     Framing framing_;
-    int master_ = -1, slave_ = -1;
-    std::string device_, pending_, outbox_;
+    PseudoTerminal pty_;
+    std::string pending_, outbox_;
 };
 
 std::size_t LineOf(const std::string& buffer) {
