@@ -213,23 +213,6 @@ private:
     std::string pending_, outbox_;
 };
 
-std::size_t LineOf(const std::string& buffer) {
-    const auto cr = buffer.find('\r');
-    return cr == std::string::npos ? 0 : cr + 1;
-}
-
-std::size_t FrameOf(const std::string& buffer) {
-    if (buffer.size() < 2) return 0;
-    const std::size_t n = static_cast<unsigned char>(buffer[1]);
-    return buffer.size() >= n + 2 ? n + 2 : 0;
-}
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
 class SerialContractTest : public SerialDriverTest {
 protected:
     void SetUp() override {
@@ -268,7 +251,7 @@ private:
 // --------------------------------------------------------------- SESAME
 
 TEST_F(SerialContractTest, Sesame) {
-    PumpedPeer& peer = Peer(LineOf);
+    PumpedPeer& peer = Peer(LineFrame);
     std::map<std::string, std::string> replies;
     const auto usual = [&] {
         replies = {{"INQ AUTOBL", "Y"},
@@ -387,7 +370,7 @@ TEST_F(SerialContractTest, Sesame) {
 
 TEST_F(SerialContractTest, Tracor) {
     Settings.SerialHandShaking = 0;
-    PumpedPeer& peer = Peer(FrameOf);
+    PumpedPeer& peer = Peer(CountedFrame);
     // Spectrometer 2 counts with motor command 25; its reply is held back
     // until the row sends it.
     std::map<std::pair<int, int>, float> vars{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}, {{16, 1}, 40000}};

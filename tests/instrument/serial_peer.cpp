@@ -4,12 +4,6 @@ namespace tarvelin::test {
 
 namespace {
 
-// A command ends at its carriage return.
-std::size_t CommandLength(const std::string& buffer) {
-    const std::size_t cr = buffer.find('\r');
-    return cr == std::string::npos ? 0 : cr + 1;
-}
-
 // The command of a request: a line feed starts it anew, and its carriage
 // return is not part of it.
 std::string CommandOf(const std::string& request) {
@@ -20,7 +14,7 @@ std::string CommandOf(const std::string& request) {
 
 }  // namespace
 
-SerialPeer::SerialPeer() : peer_(CommandLength) {}
+SerialPeer::SerialPeer() : peer_(LineFrame) {}
 
 void SerialPeer::SetAnswer(Answer answer) {
     if (!answer) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -116,5 +117,25 @@ private:
     PeerSettling settling_;
     std::thread thread_;
 };
+
+// The framings of the serial controllers: a line up to and with its
+// carriage return, and a frame whose second byte counts the bytes after the
+// first two.
+inline std::size_t LineFrame(const std::string& buffer) {
+    const auto cr = buffer.find('\r');
+    return cr == std::string::npos ? 0 : cr + 1;
+}
+inline std::size_t CountedFrame(const std::string& buffer) {
+    if (buffer.size() < 2) return 0;
+    const std::size_t n = static_cast<unsigned char>(buffer[1]);
+    return buffer.size() >= n + 2 ? n + 2 : 0;
+}
+
+// The bytes of the given values.
+inline std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
 
 }  // namespace tarvelin::test
