@@ -165,6 +165,24 @@ CountExpectation TimedOut(std::string title, std::string fragment, std::int64_t 
 }
 ContractRow Cannot(std::string row, std::string why) { return {std::move(row), nullptr, {}, std::move(why)}; }
 
+// CheckCountRow for every row the driver can produce, `prepare` run before
+// each.
+void CheckCountRows(ScriptedOperator& op, ManualClock& clock, std::int16_t scaler, float countTime,
+                    const std::vector<ContractRow>& rows, const std::function<void()>& answerAsItShould,
+                    const std::function<void()>& prepare = nullptr) {
+    for (const ContractRow& row : rows) {
+        if (!row.cannot.empty()) continue;
+        if (prepare) prepare();
+        CheckCountRow(op, clock, scaler, countTime, row, answerAsItShould);
+    }
+}
+
+// The count times the contract's rows use, 0.01 s to `maximum` seconds.
+void AllowCountTimesUpTo(float maximum) {
+    ProgramData.MinimumCountTime = 0.01f;
+    ProgramData.MaximumCountTime = maximum;
+}
+
 // ------------------------------------------------------------ serial peer
 
 // A serial peer on a pseudo-terminal that the event pump drives: each pass
@@ -217,8 +235,7 @@ class SerialContractTest : public SerialDriverTest {
 protected:
     void SetUp() override {
         SerialDriverTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 4294;
+        AllowCountTimesUpTo(4294);
         Flags.RealTimeMode = true;
     }
     void TearDown() override {
@@ -321,14 +338,11 @@ TEST_F(SerialContractTest, Sesame) {
         {"a reply line longer than the bound", answer("STATUS 2", std::string(100 * 1024, 'A') + "\r"),
          Refused("SESAMEStringInput", "Input string is too long", 12345)},
     };
-    for (const ContractRow& row : rows) {
+    const auto asUsual = [&] {
         usual();
         extra = nullptr;
-        CheckCountRow(op(), clock(), 2, 10, row, [&] {
-            usual();
-            extra = nullptr;
-        });
-    }
+    };
+    CheckCountRows(op(), clock(), 2, 10, rows, asUsual, asUsual);
 
     // The position and beam-current reads refuse what is not a finite
     // number in range, naming the command and the reply; nothing is stored.
@@ -352,8 +366,7 @@ TEST_F(SerialContractTest, Sesame) {
     Settings.FaradayCountTime = 1;
     for (const ReadCase& c : reads) {
         SCOPED_TRACE(c.name);
-        usual();
-        extra = nullptr;
+        asUsual();
         replies[c.command] = c.reply;
         op().boxes.clear();
         Instrument.MotorPositions[1] = 41000;
@@ -415,8 +428,7 @@ TEST_F(SerialContractTest, Tracor) {
         {"a reply line longer than the bound", [&] { peer.Send(Bytes({170, 200}) + std::string(200, '\x19')); },
          Refused("TRACORStringInput", "Bad byte count  200 in input string", 555)},
     };
-    for (const ContractRow& row : rows)
-        if (row.cannot.empty()) CheckCountRow(op(), clock(), 2, 10, row, answerWith(555));
+    CheckCountRows(op(), clock(), 2, 10, rows, answerWith(555));
 
     // A reply of an earlier count that still waits on the line when the next
     // count starts does not end the new one.
@@ -441,8 +453,7 @@ class LibraryContractTest : public LibraryDriverTest {
 protected:
     void SetUp() override {
         LibraryDriverTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 600;
+        AllowCountTimesUpTo(600);
         Flags.RealTimeMode = true;
         saved6_ = SetInterfaceDriver(6, MakeSX50Driver());
         saved8_ = SetInterfaceDriver(8, MakeElionixDriver());
@@ -464,6 +475,15 @@ private:
 // leave a reply half sent, leave a stale one or send a line at all.
 const char* const kLibraryAnswersAtOnce = "a library call returns its own result at once";
 
+// `rows`, then the rows of a reply on a line, which a driver whose every
+// call answers at once cannot produce.
+std::vector<ContractRow> AnsweringAtOnce(std::vector<ContractRow> rows) {
+    for (const char* row : {"silence", "a disconnect mid-reply", "a stale reply from an earlier command",
+                            "a reply line longer than the bound"})
+        rows.push_back(Cannot(row, kLibraryAnswersAtOnce));
+    return rows;
+}
+
 TEST_F(LibraryContractTest, SX50) {
     Configure(2, {"LIF", "PET"});
     Settings.InterfaceType = 6;
@@ -475,7 +495,7 @@ TEST_F(LibraryContractTest, SX50) {
             sx50_->counterReadings[2].values.assign(counts.begin(), counts.end());
         };
     };
-    const std::vector<ContractRow> rows = {
+    const std::vector<ContractRow> rows = AnsweringAtOnce({
         {"polled before its reply", [&] { clock().AdvanceSeconds(3); }, Running()},
         {"done", [&] { clock().AdvanceSeconds(11); }, Finished(10000, 10)},
         {"zero elapsed time while running", readings({0}, {0}), Running()},
@@ -486,18 +506,12 @@ TEST_F(LibraryContractTest, SX50) {
          Refused("RealTimeGetCounts", "returned an elapsed count time of Infinity for GetCounts on scaler 2")},
         {"negative counts", [&] { clock().AdvanceSeconds(11); readings({10}, {-12345})(); },
          Refused("RealTimeGetCounts", "returned counts of -12345 for GetCounts on scaler 2")},
-        Cannot("silence", kLibraryAnswersAtOnce),
-        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
-        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
-        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
-    };
-    for (const ContractRow& row : rows) {
-        if (!row.cannot.empty()) continue;
+    });
+    CheckCountRows(op(), clock(), 2, 10, rows, nullptr, [&] {
         sx50_->timerReadings.clear();
         sx50_->counterReadings.clear();
         sx50_->counters[2].rate = 1000;
-        CheckCountRow(op(), clock(), 2, 10, row, nullptr);
-    }
+    });
 
     // A position the library reports that is no number is not stored.
     op().boxes.clear();
@@ -515,7 +529,7 @@ TEST_F(LibraryContractTest, Elionix) {
     Settings.InterfaceType = 8;
     ElionixInitInterface();
     ASSERT_TRUE(Elionix.ElionixInitialized);
-    const std::vector<ContractRow> rows = {
+    const std::vector<ContractRow> rows = AnsweringAtOnce({
         {"polled before its reply", [&] { clock().AdvanceSeconds(3); }, Running()},
         {"done", [&] { clock().AdvanceSeconds(11); }, Finished(10000, 10)},
         {"zero elapsed time while running", nullptr, Running()},
@@ -525,16 +539,8 @@ TEST_F(LibraryContractTest, Elionix) {
         {"negative counts", [&] { elionix_->countRate = -1000; clock().AdvanceSeconds(11); },
          Refused("RealTimeGetCounts", "The " + RealTimeInterfaceName(8) +
                                           " interface returned counts of -10000 for GetCounts on scaler 1")},
-        Cannot("silence", kLibraryAnswersAtOnce),
-        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
-        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
-        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
-    };
-    for (const ContractRow& row : rows) {
-        if (!row.cannot.empty()) continue;
-        elionix_->countRate = 1000;
-        CheckCountRow(op(), clock(), 1, 10, row, nullptr);
-    }
+    });
+    CheckCountRows(op(), clock(), 1, 10, rows, nullptr, [&] { elionix_->countRate = 1000; });
 
     // The beam current read back is checked the same way.
     op().boxes.clear();
@@ -578,8 +584,7 @@ class OmveltContractTest : public OmveltTest {
 protected:
     void SetUp() override {
         OmveltTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 1000000;
+        AllowCountTimesUpTo(1000000);
     }
     // Every channel of the first board answers alike.
     void Board(std::int32_t status, float elapsed, std::int32_t counts) {
@@ -594,7 +599,7 @@ TEST_F(OmveltContractTest, CounterTimerBoards) {
         return [&, status, elapsed, counts] { Board(status, elapsed, counts); };
     };
     const std::string name = RealTimeInterfaceName(1);
-    const std::vector<ContractRow> rows = {
+    const std::vector<ContractRow> rows = AnsweringAtOnce({
         {"polled before its reply", board(0, 3, 300), Running()},
         {"done", board(1, 10, 4321), Finished(4321, 10)},
         {"zero elapsed time while running", board(0, 0, 0), Running()},
@@ -605,16 +610,8 @@ TEST_F(OmveltContractTest, CounterTimerBoards) {
          Refused("RealTimeGetCounts", "The " + name + " interface returned an elapsed count time of Infinity")},
         {"negative counts", board(1, 10, -12345),
          Refused("RealTimeGetCounts", "The " + name + " interface returned counts of -12345 for GetCounts on scaler 2")},
-        Cannot("silence", kLibraryAnswersAtOnce),
-        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
-        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
-        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
-    };
-    for (const ContractRow& row : rows) {
-        if (!row.cannot.empty()) continue;
-        Board(0, 0, 0);
-        CheckCountRow(op(), clock(), 2, 10, row, nullptr);
-    }
+    });
+    CheckCountRows(op(), clock(), 2, 10, rows, nullptr, [&] { Board(0, 0, 0); });
 }
 
 // ------------------------------------------------------------ remote login
@@ -623,8 +620,7 @@ class RloginContractTest : public RloginTest {
 protected:
     void SetUp() override {
         RloginTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 100000;
+        AllowCountTimesUpTo(100000);
     }
 };
 
@@ -738,8 +734,7 @@ class GuardContractTest : public InstrumentTest {
 protected:
     void SetUp() override {
         InstrumentTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 600;
+        AllowCountTimesUpTo(600);
         Settings.FaradayCountTime = 1;
         Settings.CounterTimerType = 0;
     }
@@ -884,8 +879,7 @@ TEST_F(GuardContractTest, SimulatorCountsRunAndEndOnTheDrivenClock) {
                "the simulator computes its counts from the sample"),
         Cannot("silence, a disconnect, a stale or an overlong reply", "the simulator has no link"),
     };
-    for (const ContractRow& row : rows)
-        if (row.cannot.empty()) CheckCountRow(op(), clock(), 2, 10, row, nullptr);
+    CheckCountRows(op(), clock(), 2, 10, rows, nullptr);
     // Each poll is one tick of the acquisition timer.
     bool done = false;
     for (int poll = 0; poll < 100 && !done; ++poll) RealTimeGetCounts(2, 1, done);
