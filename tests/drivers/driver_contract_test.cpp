@@ -449,26 +449,12 @@ TEST_F(SerialContractTest, Tracor) {
 
 // ------------------------------------------------------ scripted libraries
 
-class LibraryContractTest : public LibraryDriverTest {
+class LibraryContractTest : public LibraryDispatchedTest {
 protected:
     void SetUp() override {
-        LibraryDriverTest::SetUp();
+        LibraryDispatchedTest::SetUp();
         AllowCountTimesUpTo(600);
-        Flags.RealTimeMode = true;
-        saved6_ = SetInterfaceDriver(6, MakeSX50Driver());
-        saved8_ = SetInterfaceDriver(8, MakeElionixDriver());
-        savedStage_ = SetEdaxStageDriver(MakeEdaxStageDriver());
     }
-    void TearDown() override {
-        SetInterfaceDriver(6, std::move(saved6_));
-        SetInterfaceDriver(8, std::move(saved8_));
-        SetEdaxStageDriver(std::move(savedStage_));
-        Flags.RealTimeMode = false;
-        LibraryDriverTest::TearDown();
-    }
-
-private:
-    std::unique_ptr<InstrumentDriver> saved6_, saved8_, savedStage_;
 };
 
 // A library call answers at once with its result: it cannot be silent,
