@@ -36,6 +36,18 @@ void CheckArrays(const PositionPointArrays& p, int count) {
         ThrowRunTimeError(kSubscriptOutOfRange);
 }
 
+// The stage point of the Position row that `f` reads.
+PositionRecord ReadPoint(const PositionFields& f) {
+    PositionRecord p;
+    p.StageX = f.Single("StageX");
+    p.StageY = f.Single("StageY");
+    p.StageZ = f.Single("StageZ");
+    p.StageW = f.Single("StageW");
+    p.GrainNumber = f.Integer("GrainNumber");
+    p.AutoFocus = f.Integer("AutoFocus") != 0;
+    return p;
+}
+
 }  // namespace
 
 void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point) {
@@ -130,15 +142,7 @@ void PositionGetPosition(std::int16_t row, std::int16_t pointNumber, PositionRec
         if (pointNumber > 0 && rs.RecordCount() > 1)
             Fail(title, "Duplicate positions for position sample row " + Str(row) + " for grid row " +
                             Str(pointNumber) + " in " + db.Path());
-        const PositionFields f(rs, db, "Position");
-        PositionRecord p;
-        p.StageX = f.Single("StageX");
-        p.StageY = f.Single("StageY");
-        p.StageZ = f.Single("StageZ");
-        p.StageW = f.Single("StageW");
-        p.GrainNumber = f.Integer("GrainNumber");
-        p.AutoFocus = f.Integer("AutoFocus") != 0;
-        point = p;
+        point = ReadPoint(PositionFields(rs, db, "Position"));
     });
 }
 
@@ -149,13 +153,7 @@ std::vector<std::pair<std::int16_t, PositionRecord>> PositionGetSamplePoints(std
         Recordset rs = db.Select("SELECT Position.* FROM Position WHERE PosToRow = ? ORDER BY PosOrder", {row});
         for (; !rs.Eof(); rs.MoveNext()) {
             const PositionFields f(rs, db, "Position");
-            PositionRecord p;
-            p.StageX = f.Single("StageX");
-            p.StageY = f.Single("StageY");
-            p.StageZ = f.Single("StageZ");
-            p.StageW = f.Single("StageW");
-            p.GrainNumber = f.Integer("GrainNumber");
-            p.AutoFocus = f.Integer("AutoFocus") != 0;
+            const PositionRecord p = ReadPoint(f);
             points.emplace_back(f.Integer("PosOrder"), p);
         }
     });

@@ -13,28 +13,16 @@
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/text.h"
-#include "drivers/byte_peer.h"
 #include "drivers/rlogin_peer.h"
 #include "drivers/serial/serial_link.h"
 #include "drivers/sesame/sesame.h"
 #include "drivers/tracor/tracor.h"
 #include "instrument/serial_port.h"
+#include "support/byte_peer.h"
 #include "support/program_state.h"
 
 namespace tarvelin::test {
 namespace {
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
-std::size_t FrameLength(const std::string& buffer) {
-    if (buffer.size() < 2) return 0;
-    const std::size_t n = static_cast<unsigned char>(buffer[1]);
-    return buffer.size() >= n + 2 ? n + 2 : 0;
-}
 
 int CrystalCode(const std::string& name) {
     for (int c = 1; c <= kTracorCrystalCodes; ++c)
@@ -70,7 +58,7 @@ protected:
 
     std::mutex mutex;
     std::map<std::pair<int, int>, float> vars;  // Tracor devices' variables, set as written
-    BytePeer peer{FrameLength};
+    BytePeer peer{CountedFrame};
 
 private:
     std::string saved_;
@@ -136,10 +124,7 @@ TEST_F(SerialInterfaceStartTest, TracorStartsSetsTheDefaultStateAndRunsACycle) {
 TEST_F(SerialInterfaceStartTest, SesameStartsSetsTheDefaultStateAndRunsACycle) {
     SetKey("Hardware", "InterfaceType", "3");
     // SESAME lines end in a carriage return; the peer answers what it knows.
-    BytePeer lines([](const std::string& buffer) -> std::size_t {
-        const auto cr = buffer.find('\r');
-        return cr == std::string::npos ? 0 : cr + 1;
-    });
+    BytePeer lines(LineFrame);
     SetSerialPortDevice(lines.Device());
     std::map<std::string, std::string> positions;
     lines.SetAnswer([&](const std::string& line) -> std::optional<std::string> {

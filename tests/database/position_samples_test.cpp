@@ -298,11 +298,7 @@ TEST_F(PositionSamplesTest, ReadingPointsByNumber) {
 TEST_F(PositionSamplesTest, DeletingPointsKeepsTheOthersNumbersAndTheLastTakesTheBoundary) {
     PositionAddSample(1, Sample(2, 1));
     for (std::int16_t i = 1; i <= 3; ++i) PositionAddPosition(1, i, Point(10.0f * i, -1.0f * i));
-    PositionPointArrays boundary;
-    boundary.X = {0, 10, 10};
-    boundary.Y = {0, 0, 10};
-    boundary.Z = {1, 2, 3};
-    boundary.W = {0.5f, 0, 0};
+    PositionPointArrays boundary{{0, 10, 10}, {0, 0, 10}, {1, 2, 3}, {0.5f, 0, 0}};  // X, Y, Z, W
     int count = 3;
     PositionDigitize(2, 1, count, boundary);
 
@@ -331,22 +327,14 @@ TEST_F(PositionSamplesTest, DeletingPointsKeepsTheOthersNumbersAndTheLastTakesTh
 
 TEST_F(PositionSamplesTest, ABoundarySaveThatFailsPartWayKeepsThePreviousBoundary) {
     PositionAddSample(1, Sample(2, 1));
-    PositionPointArrays old;
-    old.X = {0, 10, 10};
-    old.Y = {0, 0, 10};
-    old.Z = {1, 2, 3};
-    old.W = {0, 0, 0};
+    PositionPointArrays old{{0, 10, 10}, {0, 0, 10}, {1, 2, 3}, {0, 0, 0}};  // X, Y, Z, W
     int count = 3;
     PositionDigitize(2, 1, count, old);
     // The second new point cannot be written: by then the old points are
     // gone and the first new one is in.
     ASSERT_TRUE(PlainSqlite(File()).Exec("CREATE TRIGGER full BEFORE INSERT ON Digitize WHEN NEW.DigitizeOrder = 2 "
                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    PositionPointArrays replacement;
-    replacement.X = {-5, 5, 5, -5};
-    replacement.Y = {-5, -5, 5, 5};
-    replacement.Z = {0, 0, 0, 0};
-    replacement.W = {0, 0, 0, 0};
+    PositionPointArrays replacement{{-5, 5, 5, -5}, {-5, -5, 5, 5}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     count = 4;
     ExpectRefused([&] { PositionDigitize(2, 1, count, replacement); }, "PositionDigitize", "");
     PositionPointArrays read;
@@ -378,11 +366,7 @@ TEST_F(PositionSamplesTest, BoundariesListAndFillTheGrid) {
     PositionAddSample(1, Sample(1, 160, "Olivine", 2));
     PositionAddSample(2, Sample(2, 3, "Basalt"));
     PositionAddSample(3, Sample(3, 1234, "Scan", 11));
-    PositionPointArrays b;
-    b.X = {1.5f, 2, 3};
-    b.Y = {-4, 5, 6};
-    b.Z = {0, 0.25f, 0};
-    b.W = {0, 0, 0};
+    PositionPointArrays b{{1.5f, 2, 3}, {-4, 5, 6}, {0, 0.25f, 0}, {0, 0, 0}};  // X, Y, Z, W
     int count = 3;
     PositionDigitize(2, 3, count, b);
     count = 2;

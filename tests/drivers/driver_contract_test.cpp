@@ -5,9 +5,6 @@
 // same expectation in each row; a driver that cannot produce a row's
 // situation names the reason in its table.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -25,12 +22,14 @@
 #include "drivers/sesame/sesame.h"
 #include "drivers/sx100/sx100.h"
 #include "drivers/tracor/tracor.h"
+#include "drivers/vendor_driver.h"
 #include "instrument/interface_types.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/omvelt_fixture.h"
 #include "library_fixture.h"
 #include "rlogin_fixture.h"
 #include "serial_fixture.h"
+#include "support/pseudo_terminal.h"
 
 namespace tarvelin::test {
 
@@ -166,6 +165,24 @@ CountExpectation TimedOut(std::string title, std::string fragment, std::int64_t 
 }
 ContractRow Cannot(std::string row, std::string why) { return {std::move(row), nullptr, {}, std::move(why)}; }
 
+// CheckCountRow for every row the driver can produce, `prepare` run before
+// each.
+void CheckCountRows(ScriptedOperator& op, ManualClock& clock, std::int16_t scaler, float countTime,
+                    const std::vector<ContractRow>& rows, const std::function<void()>& answerAsItShould,
+                    const std::function<void()>& prepare = nullptr) {
+    for (const ContractRow& row : rows) {
+        if (!row.cannot.empty()) continue;
+        if (prepare) prepare();
+        CheckCountRow(op, clock, scaler, countTime, row, answerAsItShould);
+    }
+}
+
+// The count times the contract's rows use, 0.01 s to `maximum` seconds.
+void AllowCountTimesUpTo(float maximum) {
+    ProgramData.MinimumCountTime = 0.01f;
+    ProgramData.MaximumCountTime = maximum;
+}
+
 // ------------------------------------------------------------ serial peer
 
 // A serial peer on a pseudo-terminal that the event pump drives: each pass
@@ -177,31 +194,16 @@ public:
     using Framing = std::function<std::size_t(const std::string&)>;
     using Answer = std::function<std::string(const std::string&)>;
 
-    explicit PumpedPeer(Framing framing) : framing_(std::move(framing)) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
-        device_ = ptsname(master_);
-        slave_ = open(device_.c_str(), O_RDWR | O_NOCTTY);
-        if (slave_ < 0) throw std::runtime_error("cannot open " + device_);
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-    }
-    ~PumpedPeer() {
-        close(slave_);
-        close(master_);
-    }
-    PumpedPeer(const PumpedPeer&) = delete;
-    PumpedPeer& operator=(const PumpedPeer&) = delete;
+    explicit PumpedPeer(Framing framing) : framing_(std::move(framing)) {}
 
-    const std::string& Device() const { return device_; }
+    const std::string& Device() const { return pty_.Device(); }
     Answer answer;
     std::vector<std::string> requests;
 
     void Pump() {
         char buffer[4096];
-        for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) pending_.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = read(pty_.Master(), buffer, sizeof buffer)) > 0;)
+            pending_.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t len; !pending_.empty() && (len = framing_(pending_)) > 0;) {
             const std::string request = pending_.substr(0, len);
             pending_.erase(0, len);
@@ -219,39 +221,21 @@ public:
 private:
     void Flush() {
         while (!outbox_.empty()) {
-            const ssize_t n = write(master_, outbox_.data(), std::min<std::size_t>(outbox_.size(), 1024));
+            const ssize_t n = write(pty_.Master(), outbox_.data(), std::min<std::size_t>(outbox_.size(), 1024));
             if (n <= 0) break;
             outbox_.erase(0, static_cast<std::size_t>(n));
         }
     }
     Framing framing_;
-    int master_ = -1, slave_ = -1;
-    std::string device_, pending_, outbox_;
+    PseudoTerminal pty_;
+    std::string pending_, outbox_;
 };
-
-std::size_t LineOf(const std::string& buffer) {
-    const auto cr = buffer.find('\r');
-    return cr == std::string::npos ? 0 : cr + 1;
-}
-
-std::size_t FrameOf(const std::string& buffer) {
-    if (buffer.size() < 2) return 0;
-    const std::size_t n = static_cast<unsigned char>(buffer[1]);
-    return buffer.size() >= n + 2 ? n + 2 : 0;
-}
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
 
 class SerialContractTest : public SerialDriverTest {
 protected:
     void SetUp() override {
         SerialDriverTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 4294;
+        AllowCountTimesUpTo(4294);
         Flags.RealTimeMode = true;
     }
     void TearDown() override {
@@ -284,7 +268,7 @@ private:
 // --------------------------------------------------------------- SESAME
 
 TEST_F(SerialContractTest, Sesame) {
-    PumpedPeer& peer = Peer(LineOf);
+    PumpedPeer& peer = Peer(LineFrame);
     std::map<std::string, std::string> replies;
     const auto usual = [&] {
         replies = {{"INQ AUTOBL", "Y"},
@@ -354,14 +338,11 @@ TEST_F(SerialContractTest, Sesame) {
         {"a reply line longer than the bound", answer("STATUS 2", std::string(100 * 1024, 'A') + "\r"),
          Refused("SESAMEStringInput", "Input string is too long", 12345)},
     };
-    for (const ContractRow& row : rows) {
+    const auto asUsual = [&] {
         usual();
         extra = nullptr;
-        CheckCountRow(op(), clock(), 2, 10, row, [&] {
-            usual();
-            extra = nullptr;
-        });
-    }
+    };
+    CheckCountRows(op(), clock(), 2, 10, rows, asUsual, asUsual);
 
     // The position and beam-current reads refuse what is not a finite
     // number in range, naming the command and the reply; nothing is stored.
@@ -385,8 +366,7 @@ TEST_F(SerialContractTest, Sesame) {
     Settings.FaradayCountTime = 1;
     for (const ReadCase& c : reads) {
         SCOPED_TRACE(c.name);
-        usual();
-        extra = nullptr;
+        asUsual();
         replies[c.command] = c.reply;
         op().boxes.clear();
         Instrument.MotorPositions[1] = 41000;
@@ -403,7 +383,7 @@ TEST_F(SerialContractTest, Sesame) {
 
 TEST_F(SerialContractTest, Tracor) {
     Settings.SerialHandShaking = 0;
-    PumpedPeer& peer = Peer(FrameOf);
+    PumpedPeer& peer = Peer(CountedFrame);
     // Spectrometer 2 counts with motor command 25; its reply is held back
     // until the row sends it.
     std::map<std::pair<int, int>, float> vars{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}, {{16, 1}, 40000}};
@@ -448,8 +428,7 @@ TEST_F(SerialContractTest, Tracor) {
         {"a reply line longer than the bound", [&] { peer.Send(Bytes({170, 200}) + std::string(200, '\x19')); },
          Refused("TRACORStringInput", "Bad byte count  200 in input string", 555)},
     };
-    for (const ContractRow& row : rows)
-        if (row.cannot.empty()) CheckCountRow(op(), clock(), 2, 10, row, answerWith(555));
+    CheckCountRows(op(), clock(), 2, 10, rows, answerWith(555));
 
     // A reply of an earlier count that still waits on the line when the next
     // count starts does not end the new one.
@@ -470,32 +449,26 @@ TEST_F(SerialContractTest, Tracor) {
 
 // ------------------------------------------------------ scripted libraries
 
-class LibraryContractTest : public LibraryDriverTest {
+class LibraryContractTest : public LibraryDispatchedTest {
 protected:
     void SetUp() override {
-        LibraryDriverTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 600;
-        Flags.RealTimeMode = true;
-        saved6_ = SetInterfaceDriver(6, MakeSX50Driver());
-        saved8_ = SetInterfaceDriver(8, MakeElionixDriver());
-        savedStage_ = SetEdaxStageDriver(MakeEdaxStageDriver());
+        LibraryDispatchedTest::SetUp();
+        AllowCountTimesUpTo(600);
     }
-    void TearDown() override {
-        SetInterfaceDriver(6, std::move(saved6_));
-        SetInterfaceDriver(8, std::move(saved8_));
-        SetEdaxStageDriver(std::move(savedStage_));
-        Flags.RealTimeMode = false;
-        LibraryDriverTest::TearDown();
-    }
-
-private:
-    std::unique_ptr<InstrumentDriver> saved6_, saved8_, savedStage_;
 };
 
 // A library call answers at once with its result: it cannot be silent,
 // leave a reply half sent, leave a stale one or send a line at all.
 const char* const kLibraryAnswersAtOnce = "a library call returns its own result at once";
+
+// `rows`, then the rows of a reply on a line, which a driver whose every
+// call answers at once cannot produce.
+std::vector<ContractRow> AnsweringAtOnce(std::vector<ContractRow> rows) {
+    for (const char* row : {"silence", "a disconnect mid-reply", "a stale reply from an earlier command",
+                            "a reply line longer than the bound"})
+        rows.push_back(Cannot(row, kLibraryAnswersAtOnce));
+    return rows;
+}
 
 TEST_F(LibraryContractTest, SX50) {
     Configure(2, {"LIF", "PET"});
@@ -508,7 +481,7 @@ TEST_F(LibraryContractTest, SX50) {
             sx50_->counterReadings[2].values.assign(counts.begin(), counts.end());
         };
     };
-    const std::vector<ContractRow> rows = {
+    const std::vector<ContractRow> rows = AnsweringAtOnce({
         {"polled before its reply", [&] { clock().AdvanceSeconds(3); }, Running()},
         {"done", [&] { clock().AdvanceSeconds(11); }, Finished(10000, 10)},
         {"zero elapsed time while running", readings({0}, {0}), Running()},
@@ -519,18 +492,12 @@ TEST_F(LibraryContractTest, SX50) {
          Refused("RealTimeGetCounts", "returned an elapsed count time of Infinity for GetCounts on scaler 2")},
         {"negative counts", [&] { clock().AdvanceSeconds(11); readings({10}, {-12345})(); },
          Refused("RealTimeGetCounts", "returned counts of -12345 for GetCounts on scaler 2")},
-        Cannot("silence", kLibraryAnswersAtOnce),
-        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
-        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
-        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
-    };
-    for (const ContractRow& row : rows) {
-        if (!row.cannot.empty()) continue;
+    });
+    CheckCountRows(op(), clock(), 2, 10, rows, nullptr, [&] {
         sx50_->timerReadings.clear();
         sx50_->counterReadings.clear();
         sx50_->counters[2].rate = 1000;
-        CheckCountRow(op(), clock(), 2, 10, row, nullptr);
-    }
+    });
 
     // A position the library reports that is no number is not stored.
     op().boxes.clear();
@@ -548,7 +515,7 @@ TEST_F(LibraryContractTest, Elionix) {
     Settings.InterfaceType = 8;
     ElionixInitInterface();
     ASSERT_TRUE(Elionix.ElionixInitialized);
-    const std::vector<ContractRow> rows = {
+    const std::vector<ContractRow> rows = AnsweringAtOnce({
         {"polled before its reply", [&] { clock().AdvanceSeconds(3); }, Running()},
         {"done", [&] { clock().AdvanceSeconds(11); }, Finished(10000, 10)},
         {"zero elapsed time while running", nullptr, Running()},
@@ -558,16 +525,8 @@ TEST_F(LibraryContractTest, Elionix) {
         {"negative counts", [&] { elionix_->countRate = -1000; clock().AdvanceSeconds(11); },
          Refused("RealTimeGetCounts", "The " + RealTimeInterfaceName(8) +
                                           " interface returned counts of -10000 for GetCounts on scaler 1")},
-        Cannot("silence", kLibraryAnswersAtOnce),
-        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
-        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
-        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
-    };
-    for (const ContractRow& row : rows) {
-        if (!row.cannot.empty()) continue;
-        elionix_->countRate = 1000;
-        CheckCountRow(op(), clock(), 1, 10, row, nullptr);
-    }
+    });
+    CheckCountRows(op(), clock(), 1, 10, rows, nullptr, [&] { elionix_->countRate = 1000; });
 
     // The beam current read back is checked the same way.
     op().boxes.clear();
@@ -611,8 +570,7 @@ class OmveltContractTest : public OmveltTest {
 protected:
     void SetUp() override {
         OmveltTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 1000000;
+        AllowCountTimesUpTo(1000000);
     }
     // Every channel of the first board answers alike.
     void Board(std::int32_t status, float elapsed, std::int32_t counts) {
@@ -627,7 +585,7 @@ TEST_F(OmveltContractTest, CounterTimerBoards) {
         return [&, status, elapsed, counts] { Board(status, elapsed, counts); };
     };
     const std::string name = RealTimeInterfaceName(1);
-    const std::vector<ContractRow> rows = {
+    const std::vector<ContractRow> rows = AnsweringAtOnce({
         {"polled before its reply", board(0, 3, 300), Running()},
         {"done", board(1, 10, 4321), Finished(4321, 10)},
         {"zero elapsed time while running", board(0, 0, 0), Running()},
@@ -638,16 +596,8 @@ TEST_F(OmveltContractTest, CounterTimerBoards) {
          Refused("RealTimeGetCounts", "The " + name + " interface returned an elapsed count time of Infinity")},
         {"negative counts", board(1, 10, -12345),
          Refused("RealTimeGetCounts", "The " + name + " interface returned counts of -12345 for GetCounts on scaler 2")},
-        Cannot("silence", kLibraryAnswersAtOnce),
-        Cannot("a disconnect mid-reply", kLibraryAnswersAtOnce),
-        Cannot("a stale reply from an earlier command", kLibraryAnswersAtOnce),
-        Cannot("a reply line longer than the bound", kLibraryAnswersAtOnce),
-    };
-    for (const ContractRow& row : rows) {
-        if (!row.cannot.empty()) continue;
-        Board(0, 0, 0);
-        CheckCountRow(op(), clock(), 2, 10, row, nullptr);
-    }
+    });
+    CheckCountRows(op(), clock(), 2, 10, rows, nullptr, [&] { Board(0, 0, 0); });
 }
 
 // ------------------------------------------------------------ remote login
@@ -656,8 +606,7 @@ class RloginContractTest : public RloginTest {
 protected:
     void SetUp() override {
         RloginTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 100000;
+        AllowCountTimesUpTo(100000);
     }
 };
 
@@ -733,8 +682,9 @@ TEST_F(RloginContractTest, MoreThanFiveTunableSpectrometersAreRefusedAtTheStart)
 // ------------------------------------- every driver behind the one guard
 
 // A driver of any interface type that answers the reads with the values a
-// row sets, as a faulty link or library would.
-class GarbageDriver final : public DriverWithoutInstrumentFacilities {
+// row sets, as a faulty link or library would; every other operation does
+// nothing.
+class GarbageDriver final : public MotorsOnlyDriver {
 public:
     double counts = 1000;
     float elapsed = 1;
@@ -749,41 +699,13 @@ public:
     bool GetMotorStatus(std::int16_t) override { return true; }
     void SetMotor(std::int16_t, float&) override {}
     void StopAllMotors() override {}
-    void FreeAllMotors() override {}
-    void ChangeSpeed(std::int16_t, float) override {}
-    void PauseMotor(std::int16_t, bool, float) override {}
-    void CheckMotor(std::int16_t) override {}
-    void SetVelocity(std::int16_t, float) override {}
-    float GetVelocity(std::int16_t) override { return 0; }
-    void SetOperatingMode(std::int16_t, std::int16_t) override {}
-    std::int16_t GetOperatingMode(std::int16_t) override { return 0; }
-    bool GetTrajectoryComplete(std::int16_t) override { return true; }
-    void GetTargetActualDifference(std::int16_t, double&, double&) override {}
-    void SetMotorOff(std::int16_t) override {}
-    void MoveRowland(std::int16_t, float) override {}
-    void StringWriteRead(std::int16_t, std::int16_t, const std::string&, std::string&) override {}
     void MoveStageMotors(std::int16_t, float, float, float, float) override {}
     void GetStageMotorPositions(float& x, float& y, float& z, float& w) override { x = y = z = w = position; }
-    void SetTiltRotation(float, float) override {}
-    void GetTiltRotation(float&, float&) override {}
-    bool GetTiltRotationStatus() override { return true; }
-    void ChangeCrystal(std::int16_t, const std::string&) override {}
-    bool GetCrystalStatus(std::int16_t) override { return true; }
-    void GetCrystalPosition(std::int16_t, std::string&) override {}
-    void StartCounts(std::int16_t, float, std::int32_t, std::int16_t, const SampleRecord&) override {}
     bool GetCounts(std::int16_t, double& c, float& t, std::int16_t) override {
         c = counts;
         t = elapsed;
         return countDone;
     }
-    void StopAllCounters() override {}
-    void SetPHAParameters(std::int16_t, const PHASettings&) override {}
-    void GetPHAParameters(std::int16_t, PHASettings&) override {}
-    void SetDetector(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-    bool GetDetectorStatus(std::int16_t) override { return true; }
-    void Faraday(std::int16_t) override {}
-    void StartFaraday(float) override {}
-    void StartAbsorbed(float) override {}
     bool GetFaraday(float& c, float&) override {
         c = current;
         return true;
@@ -792,22 +714,13 @@ public:
         c = current;
         return true;
     }
-    void FilamentStandby(std::int16_t) override {}
-    void SetConditions(float, float, float, float) override {}
-    void SetColumnCondition(float, float, float, float, const std::string&) override {}
-    void GetConditions(float&, float&, float&, float&) override {}
-    void SetMagnification(float) override {}
-    void GetMagnification(float&) override {}
-    void UpdateConversion(std::int16_t, const std::string&) override {}
-    void UpdateRemoteDisplay(std::int16_t, const std::string&, const std::string&, const std::string&) override {}
 };
 
 class GuardContractTest : public InstrumentTest {
 protected:
     void SetUp() override {
         InstrumentTest::SetUp();
-        ProgramData.MinimumCountTime = 0.01f;
-        ProgramData.MaximumCountTime = 600;
+        AllowCountTimesUpTo(600);
         Settings.FaradayCountTime = 1;
         Settings.CounterTimerType = 0;
     }
@@ -952,8 +865,7 @@ TEST_F(GuardContractTest, SimulatorCountsRunAndEndOnTheDrivenClock) {
                "the simulator computes its counts from the sample"),
         Cannot("silence, a disconnect, a stale or an overlong reply", "the simulator has no link"),
     };
-    for (const ContractRow& row : rows)
-        if (row.cannot.empty()) CheckCountRow(op(), clock(), 2, 10, row, nullptr);
+    CheckCountRows(op(), clock(), 2, 10, rows, nullptr);
     // Each poll is one tick of the acquisition timer.
     bool done = false;
     for (int poll = 0; poll < 100 && !done; ++poll) RealTimeGetCounts(2, 1, done);

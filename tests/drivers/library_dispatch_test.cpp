@@ -22,22 +22,8 @@ bool Polled(ManualClock& clock, const std::function<void(bool&)>& poll) {
 
 // Interface types 6 and 8 (with the EDAX stage) through the dispatchers,
 // with the program's own drivers installed.
-class LibraryDispatchTest : public LibraryDriverTest {
+class LibraryDispatchTest : public LibraryDispatchedTest {
 protected:
-    void SetUp() override {
-        LibraryDriverTest::SetUp();
-        saved6_ = SetInterfaceDriver(6, MakeSX50Driver());
-        saved8_ = SetInterfaceDriver(8, MakeElionixDriver());
-        savedStage_ = SetEdaxStageDriver(MakeEdaxStageDriver());
-        Flags.RealTimeMode = true;
-    }
-    void TearDown() override {
-        SetInterfaceDriver(6, std::move(saved6_));
-        SetInterfaceDriver(8, std::move(saved8_));
-        SetEdaxStageDriver(std::move(savedStage_));
-        Flags.RealTimeMode = false;
-        LibraryDriverTest::TearDown();
-    }
     std::string Boxes() {
         std::string all;
         for (const ShownBox& b : op().boxes) all += b.title + ": " + b.text + "\n";
@@ -65,9 +51,6 @@ protected:
         EXPECT_EQ(Counting.ScalerCounts[spectrometer], 5000);
         EXPECT_EQ(Boxes(), "");
     }
-
-private:
-    std::unique_ptr<InstrumentDriver> saved6_, saved8_, savedStage_;
 };
 
 TEST_F(LibraryDispatchTest, TheSX50StartsSetsItsDefaultStateMovesChangesCrystalsAndCounts) {

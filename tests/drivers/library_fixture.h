@@ -98,4 +98,27 @@ private:
     std::unique_ptr<EdaxStageLibrary> savedStage_;
 };
 
+// The same with the program's own drivers of types 6 and 8 and of the EDAX
+// stage installed, in real-time mode: tests through the dispatchers.
+class LibraryDispatchedTest : public LibraryDriverTest {
+protected:
+    void SetUp() override {
+        LibraryDriverTest::SetUp();
+        saved6_ = SetInterfaceDriver(6, MakeSX50Driver());
+        saved8_ = SetInterfaceDriver(8, MakeElionixDriver());
+        savedStage_ = SetEdaxStageDriver(MakeEdaxStageDriver());
+        Flags.RealTimeMode = true;
+    }
+    void TearDown() override {
+        SetInterfaceDriver(6, std::move(saved6_));
+        SetInterfaceDriver(8, std::move(saved8_));
+        SetEdaxStageDriver(std::move(savedStage_));
+        Flags.RealTimeMode = false;
+        LibraryDriverTest::TearDown();
+    }
+
+private:
+    std::unique_ptr<InstrumentDriver> saved6_, saved8_, savedStage_;
+};
+
 }  // namespace tarvelin::test

@@ -11,23 +11,6 @@ namespace tarvelin::test {
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
-std::size_t FrameLength(const std::string& buffer) {
-    if (buffer.size() < 2) return 0;
-    const std::size_t n = static_cast<unsigned char>(buffer[1]);
-    return buffer.size() >= n + 2 ? n + 2 : 0;
-}
-
-std::size_t Line(const std::string& buffer) {
-    const auto cr = buffer.find('\r');
-    return cr == std::string::npos ? 0 : cr + 1;
-}
-
 // Runs a poll through its dispatcher until it reports done, the peer having
 // answered everything it was sent before each poll.
 template <class F>
@@ -61,7 +44,7 @@ private:
 };
 
 TEST_F(SerialDispatchTest, TracorRunsDefaultStateMoveCrystalAndCountThroughTheDispatchers) {
-    BytePeer peer{FrameLength};
+    BytePeer peer{CountedFrame};
     UseDevice(peer.Device());
     std::map<std::pair<int, int>, float> vars{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}, {{16, 1}, 40000},
                                                  {{17, 1}, 50000}};
@@ -118,7 +101,7 @@ TEST_F(SerialDispatchTest, TracorRunsDefaultStateMoveCrystalAndCountThroughTheDi
 }
 
 TEST_F(SerialDispatchTest, SesameRunsDefaultStateMoveCrystalAndCountThroughTheDispatchers) {
-    BytePeer peer{Line};
+    BytePeer peer{LineFrame};
     UseDevice(peer.Device());
     std::map<std::string, std::string> replies{
         {"INQ AUTOBL", "Y"},        {"STATUS 1", "0"},          {"STATUS 2", "0"},

@@ -13,8 +13,8 @@
 #include "drivers/serial/serial_link.h"
 #include "instrument/instrument_fixture.h"
 #include "instrument/serial_port.h"
-#include "byte_peer.h"
 #include "rlogin_peer.h"
+#include "support/byte_peer.h"
 
 namespace tarvelin::test {
 

@@ -7,11 +7,6 @@ namespace tarvelin::test {
 
 namespace {
 
-std::size_t Line(const std::string& buffer) {
-    const auto cr = buffer.find('\r');
-    return cr == std::string::npos ? 0 : cr + 1;
-}
-
 class SesameTest : public SerialDriverTest {
 protected:
     void SetUp() override {
@@ -48,7 +43,7 @@ protected:
                                                {"1INQ PRCNT", "COUNTS     12345"},
                                                {"1INQ XTAL", "LIF   ON"},
                                                {"INQ BECUR1", "25.5"}};
-    BytePeer peer{Line};
+    BytePeer peer{LineFrame};
 };
 
 TEST(SesameFormats, NumbersGoOutInTheirFixedForms) {

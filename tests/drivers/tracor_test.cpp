@@ -10,18 +10,6 @@ namespace tarvelin::test {
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
-std::size_t FrameLength(const std::string& buffer) {
-    if (buffer.size() < 2) return 0;
-    const std::size_t n = static_cast<unsigned char>(buffer[1]);
-    return buffer.size() >= n + 2 ? n + 2 : 0;
-}
-
 std::string Reply(const std::string& body) { return TRACORFrame(body); }
 
 // The controller: variables by device and variable, crystals by code, and
@@ -99,7 +87,7 @@ protected:
     }
 
     TracorModel model;
-    BytePeer peer{FrameLength};
+    BytePeer peer{CountedFrame};
 };
 
 TEST(TracorCodec, RealsAreEncodedWithTheUpperHalfRaisedBy256) {

@@ -100,6 +100,12 @@ protected:
         std::int16_t n = 0;
         for (const PositionRecord& p : points) PositionAddPosition(row, ++n, p);
     }
+    // An empty position file and a view that has shown nothing, for the next case.
+    void NewPositionFile() {
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        view = FakePositionView{};
+    }
     // Lists every sample and selects them all.
     void ListAll() {
         PositionLoadList(0, view);
@@ -205,9 +211,7 @@ TEST_F(AutomateEngineTest, RunsAcquireTheSelectedPointsAndKeepTheStoredOnes) {
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Files.PositionDatabaseFile);
-        view = FakePositionView{};
-        PositionOpenNewFile();
+        NewPositionFile();
         const std::int16_t before = SampleIndex.NumberOfSamples;
         c.prepare();
         ListAll();
@@ -452,9 +456,7 @@ TEST_F(AutomateEngineTest, ConditionsAreKeptWithTheRunAndWrittenIntoTheSelectedS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Files.PositionDatabaseFile);
-        PositionOpenNewFile();
-        view = FakePositionView{};
+        NewPositionFile();
         for (std::int16_t row = 1; row <= 3; ++row)
             AddPositionSample(row, 2, row, "basalt " + std::to_string(row), Points(1));
         PositionLoadList(0, view);
@@ -508,9 +510,7 @@ TEST_F(AutomateEngineTest, ASecondPointAtTheSameCoordinatesStartsNoStageMove) {
     // The moves a run starts, spectrometer moves included; the two runs
     // differ only in their second point.
     const auto moves = [&](PositionRecord second) {
-        std::filesystem::remove(Files.PositionDatabaseFile);
-        PositionOpenNewFile();
-        view = FakePositionView{};
+        NewPositionFile();
         AddPositionSample(1, 2, 1, "basalt", {P(50, 60), second});
         ListAll();
         AcquireStartAutomate(view, Acts({6}));
@@ -623,9 +623,7 @@ TEST_F(AutomateEngineTest, RunsWithoutAnOperatorMoveLeaveTheStoredPointsToTheLas
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Files.PositionDatabaseFile);
-        view = FakePositionView{};
-        PositionOpenNewFile();
+        NewPositionFile();
         AddPositionSample(1, 2, 1, "traverse", {P(12.4006f, 12.4999f), P(12.4106f, 12.4999f), P(12.4206f, 12.4999f)});
         AddPositionSample(2, 2, 2, "not selected", {P(-3.5f, 7.25f)});
         PositionLoadList(0, view);
@@ -991,9 +989,7 @@ TEST_F(AutomatePeakTest, CalibrationRunsPeakTheSelectedChannelsOrEndTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Files.PositionDatabaseFile);
-        PositionOpenNewFile();
-        view = FakePositionView{};
+        NewPositionFile();
         // The peak results of the case before stay: the start must clear them.
         AddPeakedUnknown();
         PeakSelections.PeakSelectFlags[1] = PeakSelections.PeakSelectFlags[2] = true;
@@ -1081,9 +1077,7 @@ TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
     DataRun(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Files.PositionDatabaseFile);
-        PositionOpenNewFile();
-        view = FakePositionView{};
+        NewPositionFile();
         // The setup: an iron standard counted on spectrometer 2 alone, made
         // after the last unknown.
         AddPeakedUnknown();

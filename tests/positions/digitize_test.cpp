@@ -41,12 +41,74 @@ protected:
         return f;
     }
 
+    // The traverse dialog from `start` to `stop` with `points` points.
+    static TraverseFields Traverse(const std::array<std::string, 3>& start, const std::array<std::string, 3>& stop,
+                                   const std::string& points) {
+        TraverseFields f;
+        f.Start = start;
+        f.Stop = stop;
+        f.NumberOfPoints = points;
+        return f;
+    }
+
+    // The dialog step of a generator: the dialog's fields saved as its OK
+    // saves them.
+    static std::function<bool()> TraverseDialog(const TraverseFields& f) {
+        return [f] {
+            DigitizeSaveTraverse(f);
+            return true;
+        };
+    }
+    static std::function<bool()> GridDialog(const GridFields& f) {
+        return [f] {
+            DigitizeSaveGrid(f);
+            return true;
+        };
+    }
+
+    // A cluster dialog that saves, and a run that saves it as `edit` changes it.
+    static ClusterFields GoodCluster() { return {"50", "5", "50", true, 0, "200", "200"}; }
+    template <class Edit>
+    static std::function<void()> SaveCluster(Edit edit) {
+        return [edit] {
+            ClusterFields f = GoodCluster();
+            edit(f);
+            DigitizeClusterSave(f);
+        };
+    }
+
     struct Collected {
         std::vector<PositionRecord> points;
         DigitizePointSink sink() {
             return [this](const PositionRecord& p) { points.push_back(p); };
         }
     };
+
+    // The points made stand at `xy`, in order.
+    static void ExpectXY(const std::vector<PositionRecord>& points, const std::vector<std::array<float, 2>>& xy) {
+        ASSERT_EQ(points.size(), xy.size());
+        for (std::size_t i = 0; i < xy.size(); ++i) {
+            EXPECT_FLOAT_EQ(points[i].StageX, xy[i][0]) << i;
+            EXPECT_FLOAT_EQ(points[i].StageY, xy[i][1]) << i;
+        }
+    }
+
+    // A dialog's save that must be refused with one box, leaving the file
+    // as it was.
+    struct Refusal {
+        const char* name;
+        std::function<void()> run;
+        std::string title, text;
+    };
+    void ExpectRefused(const Refusal& c) {
+        op().boxes.clear();
+        const std::string before = Dump();
+        EXPECT_THROW(c.run(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, c.title);
+        EXPECT_EQ(op().boxes[0].text, c.text);
+        EXPECT_EQ(Dump(), before);
+    }
 
     static void SetBoundary(const std::vector<std::array<float, 3>>& points) {
         DigitizeSettings.Boundary = {};
@@ -91,11 +153,8 @@ TEST_F(DigitizeTest, TraverseDialogAndPoints) {
         SCOPED_TRACE(c.name);
         DigitizeSettings = {};
         op().boxes.clear();
-        TraverseFields f;
-        f.Start = c.start;
-        f.Stop = c.stop;
+        TraverseFields f = Traverse(c.start, c.stop, c.number);
         f.UseStepSize = c.useStep;
-        f.NumberOfPoints = c.number;
         f.StepSizeInMicrons = c.step;
         DigitizeUpdateDistance(f);
         DigitizeUpdateTraverse(c.useStep ? 1 : 2, f);
@@ -121,11 +180,7 @@ TEST_F(DigitizeTest, TraverseDialogAndPoints) {
         DigitizeSettings.GridIncrement = DigitizeSettings.TraverseIncrement;
         Collected made;
         EXPECT_TRUE(DigitizeTraversePoints(PositionRecord{}, made.sink()));
-        ASSERT_EQ(made.points.size(), c.xy.size());
-        for (std::size_t i = 0; i < c.xy.size(); ++i) {
-            EXPECT_FLOAT_EQ(made.points[i].StageX, c.xy[i][0]);
-            EXPECT_FLOAT_EQ(made.points[i].StageY, c.xy[i][1]);
-        }
+        ExpectXY(made.points, c.xy);
         EXPECT_EQ(op().statusAuto.labels.back(), "Digitizing position  3 of  3");
     }
 }
@@ -160,11 +215,7 @@ TEST_F(DigitizeTest, RasterRunsSerpentineFromTheStopXOnReverseRows) {
         EXPECT_EQ(DigitizeSettings.GridYSteps, 1);
         Collected made;
         EXPECT_EQ(DigitizeCalculate(1, 1, PositionRecord{}, made.sink()), 8);
-        ASSERT_EQ(made.points.size(), c.xy.size());
-        for (std::size_t i = 0; i < c.xy.size(); ++i) {
-            EXPECT_FLOAT_EQ(made.points[i].StageX, c.xy[i][0]) << i;
-            EXPECT_FLOAT_EQ(made.points[i].StageY, c.xy[i][1]) << i;
-        }
+        ExpectXY(made.points, c.xy);
         EXPECT_EQ(DigitizeCalculate(1, 2, PositionRecord{}, {}), 8);
     }
 }
@@ -393,57 +444,35 @@ TEST_F(DigitizeTest, ClusterOutlines) {
 }
 
 TEST_F(DigitizeTest, RefusalsKeepTheirDialogAndMessage) {
-    struct Case {
-        const char* name;
-        std::function<void()> run;
-        std::string title, text;
-    };
-    ClusterFields good{"50", "5", "50", true, 0, "200", "200"};
-    auto cluster = [good](auto edit) {
-        return [good, edit] {
-            ClusterFields f = good;
-            edit(f);
-            DigitizeClusterSave(f);
-        };
-    };
-    const std::vector<Case> cases = {
-        {"no cluster points", cluster([](ClusterFields& f) { f.NumberOfPoints = "0"; }), "DigitizeCluster",
+    const std::vector<Refusal> cases = {
+        {"no cluster points", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "0"; }), "DigitizeCluster",
          "Number of Cluster Points are out of range (must be between 1 and 10000)"},
-        {"10001 cluster points", cluster([](ClusterFields& f) { f.NumberOfPoints = "10001"; }), "DigitizeCluster",
+        {"10001 cluster points", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "10001"; }), "DigitizeCluster",
          "Number of Cluster Points are out of range (must be between 1 and 10000)"},
-        {"0.009 microns apart", cluster([](ClusterFields& f) { f.MinimumDistance = "0.009"; }), "DigitizeCluster",
+        {"0.009 microns apart", SaveCluster([](ClusterFields& f) { f.MinimumDistance = "0.009"; }), "DigitizeCluster",
          "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)"},
-        {"2 outline points", cluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = "2"; }), "DigitizeCluster",
+        {"2 outline points", SaveCluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = "2"; }), "DigitizeCluster",
          "Number of Boundary Points are out of range (must be between 3 and 1000)"},
-        {"diameter", cluster([](ClusterFields& f) { f.Diameter = "0.05"; }), "DigitizeCluster",
+        {"diameter", SaveCluster([](ClusterFields& f) { f.Diameter = "0.05"; }), "DigitizeCluster",
          "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
-        {"width, round chosen", cluster([](ClusterFields& f) { f.Width = "10001"; }), "DigitizeCluster",
+        {"width, round chosen", SaveCluster([](ClusterFields& f) { f.Width = "10001"; }), "DigitizeCluster",
          "Width of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
         {"traverse of one point",
          [] {
-             TraverseFields f;
-             f.Start = {"0", "0", "0"};
-             f.Stop = {"10", "0", "0"};
+             TraverseFields f = Traverse({"0", "0", "0"}, {"10", "0", "0"}, "1");
              f.TotalDistance = "10";
-             f.NumberOfPoints = "1";
              DigitizeSaveTraverse(f);
          },
          "DigitizeSaveTraverse", "Must have at least two points in a traverse"},
         {"grid without distance", [] { DigitizeSaveGrid(Grid(0, 0, 0, 0, "1", "1")); }, "DigitizeSaveGrid",
          "X or Y grid distance is zero"},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
-        op().boxes.clear();
-        const std::string before = Dump();
-        EXPECT_THROW(c.run(), Abort);
-        ASSERT_EQ(op().boxes.size(), 1u);
-        EXPECT_EQ(op().boxes[0].title, c.title);
-        EXPECT_EQ(op().boxes[0].text, c.text);
-        EXPECT_EQ(Dump(), before);
+        ExpectRefused(c);
     }
     for (const char* ok : {"1", "10000"}) {
-        ClusterFields f = good;
+        ClusterFields f = GoodCluster();
         f.NumberOfPoints = ok;
         EXPECT_NO_THROW(DigitizeClusterSave(f));
     }
@@ -459,10 +488,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         "(must be between " + StrNoBlank(double(Tables.MotLoLimit[3])) + " and " + StrNoBlank(double(Tables.MotHiLimit[3])) + ")";
     auto traverse = [](auto edit) {
         return [edit] {
-            TraverseFields f;
-            f.Start = {"0", "0", "0"};
-            f.Stop = {"10", "20", "0"};
-            f.NumberOfPoints = "3";
+            TraverseFields f = Traverse({"0", "0", "0"}, {"10", "20", "0"}, "3");
             f.StepSizeInMicrons = "5";
             edit(f);
             DigitizeSaveTraverse(f);
@@ -473,13 +499,6 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
             GridFields f = Grid(0, 0, 10, 3, "3", "3");
             edit(f);
             DigitizeSaveGrid(f);
-        };
-    };
-    auto cluster = [](auto edit) {
-        return [edit] {
-            ClusterFields f{"50", "5", "50", true, 0, "200", "200"};
-            edit(f);
-            DigitizeClusterSave(f);
         };
     };
     auto image = [](auto edit) {
@@ -494,12 +513,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         };
     };
     const std::string clusterPoints = "Number of Cluster Points are out of range (must be between 1 and 10000)";
-    struct Case {
-        const char* name;
-        std::function<void()> run;
-        std::string title, text;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {"letters", traverse([](TraverseFields& f) { f.Start[0] = "abc"; }), "DigitizeSaveTraverse",
          "X Start Position abc is not a number"},
         {"digits then letters", traverse([](TraverseFields& f) { f.Stop[1] = "12abc"; }), "DigitizeSaveTraverse",
@@ -540,17 +554,17 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
              DigitizeSaveGrid(f);
          },
          "DigitizeSaveGrid", "Y Grid Step Size In Microns 3x is not a number"},
-        {"cluster points blank", cluster([](ClusterFields& f) { f.NumberOfPoints = ""; }), "DigitizeCluster",
+        {"cluster points blank", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = ""; }), "DigitizeCluster",
          clusterPoints},
-        {"cluster points letters", cluster([](ClusterFields& f) { f.NumberOfPoints = "abc"; }), "DigitizeCluster",
+        {"cluster points letters", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "abc"; }), "DigitizeCluster",
          clusterPoints},
-        {"cluster points 12abc", cluster([](ClusterFields& f) { f.NumberOfPoints = "12abc"; }), "DigitizeCluster",
+        {"cluster points 12abc", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "12abc"; }), "DigitizeCluster",
          clusterPoints},
-        {"cluster distance NaN", cluster([](ClusterFields& f) { f.MinimumDistance = "NaN"; }), "DigitizeCluster",
+        {"cluster distance NaN", SaveCluster([](ClusterFields& f) { f.MinimumDistance = "NaN"; }), "DigitizeCluster",
          "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)"},
-        {"cluster outline blank", cluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = " "; }),
+        {"cluster outline blank", SaveCluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = " "; }),
          "DigitizeCluster", "Number of Boundary Points are out of range (must be between 3 and 1000)"},
-        {"cluster diameter 1e308", cluster([](ClusterFields& f) { f.Diameter = "1e308"; }), "DigitizeCluster",
+        {"cluster diameter 1e308", SaveCluster([](ClusterFields& f) { f.Diameter = "1e308"; }), "DigitizeCluster",
          "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
         {"image averages blank", image([](ImageFields& f) { f.Averages = ""; }), "DigitizeImageSave",
          "A/D averages are out of range (must be between 1 and 1000)"},
@@ -565,18 +579,12 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         {"image points 1e308", image([](ImageFields& f) { f.NumberOfPoints = "1e308"; }), "DigitizeImageSave",
          "Too many points in a traverse"},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         DigitizeSettings = {};
-        op().boxes.clear();
-        const std::string before = Dump();
-        EXPECT_THROW(c.run(), Abort);
-        ASSERT_EQ(op().boxes.size(), 1u);
-        EXPECT_EQ(op().boxes[0].title, c.title);
-        EXPECT_EQ(op().boxes[0].text, c.text);
+        ExpectRefused(c);
         EXPECT_EQ(DigitizeSettings.TraverseNumberOfPoints, 0);
         EXPECT_EQ(DigitizeSettings.GridXSteps, 0);
-        EXPECT_EQ(Dump(), before);
     }
 }
 
@@ -660,10 +668,7 @@ TEST_F(DigitizeStoreTest, CancelledGridKeepsWhatItStoredInOneCommit) {
         if (++pumped == 3) Flags.AbortFlag = true;
     };
     DigitizeContext context = Context();
-    DigitizeGrid(1, context, [] {
-        DigitizeSaveGrid(Grid(0, 0, 10, 3, "3", "3"));
-        return true;
-    });
+    DigitizeGrid(1, context, GridDialog(Grid(0, 0, 10, 3, "3", "3")));
     EXPECT_EQ(PositionGetNumberOfRows(1), 2);
     EXPECT_EQ(view.GridPointRows(), 2);
     EXPECT_FALSE(Flags.AbortFlag);
@@ -676,12 +681,7 @@ TEST_F(DigitizeStoreTest, AGridStoppedByARefusedPointKeepsThePointsBefore) {
     Tables.MotHiLimit[3] = 10000;
     DigitizeContext context = Context();
     fields.GrainNumber = "0";  // refused by the database at the first point
-    EXPECT_THROW(DigitizeGrid(1, context,
-                              [] {
-                                  DigitizeSaveGrid(Grid(0, 0, 10, 3, "3", "3"));
-                                  return true;
-                              }),
-                 Abort);
+    EXPECT_THROW(DigitizeGrid(1, context, GridDialog(Grid(0, 0, 10, 3, "3", "3"))), Abort);
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
     EXPECT_EQ(view.GridPointRows(), 0);
     EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
@@ -721,23 +721,10 @@ TEST_F(DigitizeStoreTest, ACountTheSampleCannotHoldIsRefusedBeforeAnythingIsStor
     const std::vector<Case> cases = {
         {"traverse of 8",
          [](DigitizeContext& c) {
-             DigitizeLinearTraverse(c, [] {
-                 TraverseFields f;
-                 f.Start = {"0", "0", "0"};
-                 f.Stop = {"7", "0", "0"};
-                 f.NumberOfPoints = "8";
-                 DigitizeSaveTraverse(f);
-                 return true;
-             });
+             DigitizeLinearTraverse(c, TraverseDialog(Traverse({"0", "0", "0"}, {"7", "0", "0"}, "8")));
          },
          "DigitizeLinearTraverse", room + "8"},
-        {"grid of 8",
-         [](DigitizeContext& c) {
-             DigitizeGrid(1, c, [] {
-                 DigitizeSaveGrid(Grid(0, 0, 9, 3, "3", "3"));
-                 return true;
-             });
-         },
+        {"grid of 8", [](DigitizeContext& c) { DigitizeGrid(1, c, GridDialog(Grid(0, 0, 9, 3, "3", "3"))); },
          "DigitizeGrid", room + "8"},
         {"cluster of 8",
          [](DigitizeContext& c) {
@@ -762,14 +749,7 @@ TEST_F(DigitizeStoreTest, ACountTheSampleCannotHoldIsRefusedBeforeAnythingIsStor
     }
     op().answers.assign({MsgBoxAnswer::Yes});
     DigitizeContext context = Context();
-    DigitizeLinearTraverse(context, [] {
-        TraverseFields f;
-        f.Start = {"0", "0", "0"};
-        f.Stop = {"6", "0", "0"};
-        f.NumberOfPoints = "7";
-        DigitizeSaveTraverse(f);
-        return true;
-    });
+    DigitizeLinearTraverse(context, TraverseDialog(Traverse({"0", "0", "0"}, {"6", "0", "0"}, "7")));
     EXPECT_EQ(PositionGetNumberOfRows(1), 8);
     EXPECT_EQ(view.GridRow(8)[0], " 32767");
     op().boxes.clear();
@@ -787,14 +767,7 @@ TEST_F(DigitizeStoreTest, ACancelledTraverseShowsWhatItStored) {
         if (++pumped == 4) Flags.AbortFlag = true;
     };
     DigitizeContext context = Context();
-    DigitizeLinearTraverse(context, [] {
-        TraverseFields f;
-        f.Start = {"0", "0", "0"};
-        f.Stop = {"90", "90", "0"};
-        f.NumberOfPoints = "10";
-        DigitizeSaveTraverse(f);
-        return true;
-    });
+    DigitizeLinearTraverse(context, TraverseDialog(Traverse({"0", "0", "0"}, {"90", "90", "0"}, "10")));
     EXPECT_EQ(PositionGetNumberOfRows(1), 3);
     ASSERT_EQ(view.GridPointRows(), 3);
     EXPECT_EQ(Rows("SELECT PosOrder, StageX FROM Position ORDER BY PosOrder"),
