@@ -226,7 +226,8 @@ RloginChannel* RloginChannelOf(std::int16_t c) {
     return Channels()[static_cast<std::size_t>(c)].get();
 }
 
-static_assert(kRloginMaxConnection == kRloginMaxSpectrometers, "one connection per spectrometer beside the column's");
+static_assert(kRloginMaxConnection == kRloginMaxSpectrometers,
+              "one connection for each spectrometer beside the column's");
 
 void RloginInitConnection(const std::string& lineEnd) {
     // The interface start refuses more; a connection table read past its end
