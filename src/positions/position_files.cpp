@@ -22,6 +22,7 @@
 #include "database/position_database.h"
 #include "database/scratch_file.h"
 #include "instrument/realtime.h"
+#include "positions/digitize.h"
 #include "positions/fiducial_sets.h"
 #include "positions/position_lists.h"
 
@@ -502,6 +503,11 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
             point.StageY = p[2];
             point.StageZ = p[3];
         }
+        // Point numbers are 16-bit: a sample past the last one would wrap
+        // onto its own first points.
+        if (pointCounter >= kMaxPointNumber)
+            Fail(title, "Sample " + l.Name + " in " + fileName + " has more than" +
+                            Str(static_cast<int>(kMaxPointNumber)) + " points, more than a position sample can number");
         ++pointCounter;
         PositionAddPosition(currentRow, pointCounter, point);
         status.Line(std::string(l.Type == 1 ? "Importing standard " : "Importing sample ") + l.Name +

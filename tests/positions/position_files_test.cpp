@@ -279,6 +279,27 @@ TEST_F(PositionFilesTest, AFailedImportLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(PositionFilesTest, ASampleOfMorePointsThanItCanNumberIsRefusedAndNothingIsStored) {
+    // Point numbers are 16-bit: the 32768th point of a sample would wrap onto its first.
+    AddSample(1, 1, 12, "Olivine", {Point(1, 1)});
+    const std::string before = Dump();
+    std::string content = zeros;
+    for (int i = 1; i <= 32767; ++i) content += "2,1,\"Traverse\"," + std::to_string(i % 100) + ",5,0,0,1\r\n";
+    EXPECT_THROW(Import(content + "2,1,\"Traverse\",6,6,0,0,1\r\n"), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "AutomateImportPositions");
+    EXPECT_EQ(op().boxes.back().text, "Sample Traverse in " + Path("IN.POS") +
+                                          " has more than 32767 points, more than a position sample can number");
+    EXPECT_EQ(Dump(), before);
+
+    // The largest sample a position sample can number goes in whole.
+    Import(content);
+    EXPECT_EQ(test::PlainSqlite(Files.PositionDatabaseFile)
+                  .Rows("SELECT COUNT(*) || ' ' || MAX(PosOrder) FROM Position WHERE PosToRow = 2"),
+              std::vector<std::string>{"32767 32767"});
+    op().boxes.clear();
+}
+
 TEST_F(PositionFilesTest, AnImportWithoutAPositionFileMakesNone) {
     std::filesystem::remove(Files.PositionDatabaseFile);
     EXPECT_THROW(Import(zeros + "2,1,\"A\",5,5,0,0,1\r\n"), Abort);
