@@ -176,5 +176,50 @@ TEST_F(EdaxStageTest, WithoutTheLibraryTheStageRefusesToOpen) {
     EXPECT_FALSE(EdaxStage.EdaxStageInitialized);
 }
 
+
+// Each axis converts between stage units and the stage's steps by its own
+// steps per unit (X 4, Y 0.5, Z 25): a position read is the steps divided
+// by the axis's factor, a target goes as the steps nearest to it times it.
+TEST_F(EdaxStageTest, EachAxisConvertsByItsOwnStepsPerUnit) {
+    Tables.MotUnitsToAngstromMicron[2] = 4;
+    Tables.MotUnitsToAngstromMicron[3] = 0.5f;
+    Tables.MotUnitsToAngstromMicron[4] = 25;
+    struct Case {
+        const char* axis;
+        std::int16_t motor;
+        float read;  // the steps 1000, 2000, 300 in stage units
+        float target;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"X", 2, 250, 12.5f, "MoveStageLoca 0 mode 2 50 2000 300 0 0"},
+        {"Y", 3, 4000, -30, "MoveStageLoca 0 mode 2 1000 -15 300 0 0"},
+        {"Z", 4, 12, 2.2f, "MoveStageLoca 0 mode 3 1000 2000 55 0 0"},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis);
+        stage_->position = {1000, 2000, 300, 0, 0};
+        stage_->target = stage_->position;
+        stage_->calls.clear();
+        EXPECT_FLOAT_EQ(EdaxStageGetMotorPosition(c.motor), c.read);
+        EdaxStageMoveMotor(c.motor, c.target);
+        EXPECT_EQ(stage_->CallsOf("MoveStageLoca"), std::vector<std::string>{c.sent});
+        clock().AdvanceSeconds(3);
+        EXPECT_FLOAT_EQ(EdaxStageGetMotorPosition(c.motor), c.target);
+    }
+
+    stage_->position = {1000, 2000, 300, 0, 0};
+    stage_->target = stage_->position;
+    float x = 0, y = 0, z = 0;
+    EdaxStageGetStageMotorPositions(x, y, z);
+    EXPECT_FLOAT_EQ(x, 250);
+    EXPECT_FLOAT_EQ(y, 4000);
+    EXPECT_FLOAT_EQ(z, 12);
+    stage_->calls.clear();
+    EdaxStageMoveStageMotors(12.5f, -30, 2.2f);
+    EXPECT_EQ(stage_->CallsOf("MoveStageLoca"), (std::vector<std::string>{"MoveStageLoca 0 mode 2 50 -15 55 0 0",
+                                                                          "MoveStageLoca 0 mode 3 50 -15 55 0 0"}));
+}
 }  // namespace
 }  // namespace tarvelin::test

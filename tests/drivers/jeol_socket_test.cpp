@@ -225,6 +225,22 @@ TEST_F(JeolSocketTest, PositionsComeBackFromTheInstrumentWithinTheBound) {
     EXPECT_EQ(op().boxes.front().text, "No SPOR response from the Jeol socket interface for unit 1 within  10 seconds");
 }
 
+// The stage read answers X, Y and Z as its data values 1, 2 and 3 (the
+// peer's -1200, 3400 and 150), a spectrometer as its own unit's value 1.
+TEST_F(JeolSocketTest, EachMotorReadsItsOwnValue) {
+    BlockPeer peer;
+    Settings.WDSIPAddress = "127.0.0.1";
+    Settings.WDSServicePort = std::to_string(peer.Port());
+    JeolInitInterface();
+    const struct {
+        const char* motor;
+        std::int16_t number;
+        float position;
+    } rows[] = {{"X", 3, -1200}, {"Y", 4, 3400}, {"Z", 5, 150}, {"spectrometer 1", 1, 40001}, {"spectrometer 2", 2, 40002}};
+    for (const auto& r : rows) EXPECT_FLOAT_EQ(JeolGetMotorPosition(r.number), r.position) << r.motor;
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 TEST_F(JeolSocketTest, TheOtherOperationsAnswerWithoutTheInstrument) {
     Flags.RealTimeMode = true;
     PHASettings pha;

@@ -411,5 +411,68 @@ TEST_F(SX50Test, TheAutoFocusEndsAndAStuckOneTimesOut) {
     ExpectOneBox("SX50AutoFocus", "Auto focus did not finish within  300 seconds");
 }
 
+
+// Each stage axis goes to the library as its own axis number (X 1, Y 2,
+// Z 3) with the target rounded to whole units and is read back from it;
+// each PHA item goes as its value times its own factor (baseline 10,
+// window 100, gain 2.5, bias 0.5) and comes back divided by it; the
+// magnification goes as its whole part and is read as the console gives it.
+TEST_F(SX50Test, EachStageAxisPHAItemAndTheMagnificationConvertOnTheirOwn) {
+    Settings.PHAHardwarePresent = true;
+    Settings.PHAGainBiasPresent = true;
+    Settings.ImageInterfacePresent = true;
+    Tables.ScalerBaselineFactors[1] = 10;
+    Tables.ScalerWindowFactors[1] = 100;
+    Tables.ScalerGainFactors[1] = 2.5f;
+    Tables.ScalerBiasFactors[1] = 0.5f;
+    Spectrometers.CurrentCrystals[1] = "PET";
+    Open();
+    sx50_->stage[1].position = 101;
+    sx50_->stage[2].position = -202;
+    sx50_->stage[3].position = 33;
+    struct Axis {
+        const char* name;
+        std::int16_t motor;
+        float read, target;
+        std::string load;
+    };
+    const Axis axes[] = {
+        {"X", 3, 101, 12.4f, "SX_LoadStageAbs 1 12"},
+        {"Y", 4, -202, -7.6f, "SX_LoadStageAbs 2 -8"},
+        {"Z", 5, 33, 3.5f, "SX_LoadStageAbs 3 4"},
+    };
+    for (const Axis& a : axes) {
+        SCOPED_TRACE(a.name);
+        EXPECT_FLOAT_EQ(SX50GetMotorPosition(a.motor), a.read);
+        sx50_->calls.clear();
+        SX50MoveMotor(a.motor, a.target);
+        EXPECT_EQ(sx50_->CallsOf("SX_LoadStageAbs"), std::vector<std::string>{a.load});
+    }
+
+    sx50_->calls.clear();
+    SX50SetPHAParameters(1, 4.3f, 1.1f, 600, 1700, 0, 0);
+    EXPECT_EQ(sx50_->CallsOf("SX_SetPHA"),
+              (std::vector<std::string>{"SX_SetPHA 1 PET 3 43", "SX_SetPHA 1 PET 4 110", "SX_SetPHA 1 PET 1 1500",
+                                        "SX_SetPHA 1 PET 0 850"}));
+    sx50_->pha[{1, 3}] = 86;
+    sx50_->pha[{1, 4}] = 250;
+    sx50_->pha[{1, 1}] = 2000;
+    sx50_->pha[{1, 0}] = 900;
+    float baseline = 0, window = 0, gain = 0, bias = 0, dead = 0;
+    std::int16_t mode = 0;
+    SX50GetPHAParameters(1, baseline, window, gain, bias, mode, dead);
+    const struct {
+        const char* item;
+        float read, expected;
+    } items[] = {{"baseline", baseline, 8.6f}, {"window", window, 2.5f}, {"gain", gain, 800}, {"bias", bias, 1800}};
+    for (const auto& i : items) EXPECT_FLOAT_EQ(i.read, i.expected) << i.item;
+
+    sx50_->console["PRIN 1 MAGN#"].values = {{"[1250]", ">"}};
+    SX50SetMagnification(400.7f);
+    EXPECT_EQ(sx50_->CallsOf("SX_WriteSEM MAGN"), std::vector<std::string>{"SX_WriteSEM MAGN 400"});
+    float magnification = 0;
+    SX50GetMagnification(magnification);
+    EXPECT_FLOAT_EQ(magnification, 1250);
+}
 }  // namespace
 }  // namespace tarvelin::test

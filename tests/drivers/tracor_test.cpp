@@ -367,6 +367,82 @@ TEST_F(TracorTest, ALineErrorOrTheOperatorsStopEndsAWaitWithOneMessageOrNone) {
     }
 }
 
+
+// Every value the controller holds in its own units: the PHA baseline,
+// window and bias times their scaler's factors (2, 4 and 1.25 on scaler 2),
+// the currents in thousandths of a nanoampere, the dead time, positions and
+// count times as they are; the peak search's step is the steps per unit (3)
+// x the size (20) x 10 over its 40 points, its dwell a quarter of the
+// scaler's count time (8 s).
+TEST_F(TracorTest, EachValueConvertsByItsFactorAndUnit) {
+    Restore<CountingState> counting{Counting};
+    Restore<InstrumentState> instrument{Instrument};
+    Start();
+    Settings.PHAHardwarePresent = true;
+    Settings.PHAGainBiasPresent = true;
+    Settings.PHADeadtimePresent = true;
+    Tables.ScalerBaselineFactors[2] = 2;
+    Tables.ScalerWindowFactors[2] = 4;
+    Tables.ScalerGainFactors[2] = 0.5f;
+    Tables.ScalerBiasFactors[2] = 1.25f;
+    TRACORSetPHAParameters(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600, .mode = -1,
+                               .deadTime = 0.000002f});
+    EXPECT_FLOAT_EQ((model.vars[{17, 7}]), 1.5f);
+    EXPECT_FLOAT_EQ((model.vars[{17, 8}]), 5);
+    EXPECT_FLOAT_EQ((model.vars[{17, 9}]), 2000);
+
+    model.vars[{17, 7}] = 3;
+    model.vars[{17, 8}] = 10;
+    model.vars[{17, 9}] = 1500;
+    model.vars[{17, 10}] = 1.5e-6f;
+    model.vars[{0, 2}] = 25500;
+    model.vars[{0, 1}] = 3500;
+    model.vars[{1, 1}] = 10.5f;
+    model.vars[{2, 1}] = -20.25f;
+    model.vars[{3, 1}] = 3;
+    model.vars[{17, 1}] = 50000.5f;
+    PHASettings read{.gain = 7};
+    TRACORGetPHAParameters(2, read);
+    float faraday = 0, absorbed = 0;
+    TRACORGetFaraday(faraday);
+    TRACORGetAbsorbed(absorbed);
+    const struct {
+        const char* value;
+        float read, expected;
+    } rows[] = {
+        {"baseline", read.baseline, 1.5f},
+        {"window", read.window, 2.5f},
+        {"bias", read.bias, 1200},
+        {"gain, not read", read.gain, 7},
+        {"dead time", read.deadTime, 1.5e-6f},
+        {"beam current", faraday, 25.5f},
+        {"absorbed current", absorbed, 3.5f},
+        {"stage X", TRACORGetMotorPosition(3), 10.5f},
+        {"stage Y", TRACORGetMotorPosition(4), -20.25f},
+        {"stage Z", TRACORGetMotorPosition(5), 3},
+        {"spectrometer 2", TRACORGetMotorPosition(2), 50000.5f},
+    };
+    for (const auto& r : rows) EXPECT_FLOAT_EQ(r.read, r.expected) << r.value;
+
+    peer.ClearRequests();
+    TRACORStartCounts(2, 2.5f);
+    double counts = 0;
+    float elapsed = 0;
+    PollUntil([&] { return TRACORGetCounts(2, counts, elapsed); });
+    EXPECT_EQ(peer.Requests().at(0), TRACORFrame(Bytes({25, 1}) + TRACOREncodeReal(2.5f)));
+    EXPECT_FLOAT_EQ(elapsed, 2.5f);
+
+    TRACORSetConditions();
+    model.points = 40;
+    Tables.MotorStepsPerUnit[1] = 3;
+    Counting.ScalerCountTimes[1] = 8;
+    Instrument.MotorPositions[1] = 41000;
+    peer.ClearRequests();
+    TRACORROMStartPeak(1, 20);
+    EXPECT_EQ(peer.Requests().at(0), TRACORFrame(Bytes({24, 3}) + TRACOREncodeReal(41000) + TRACOREncodeReal(15) +
+                                                     TRACOREncodeReal(2)));
+    PollUntil([] { return TRACORROMWaitPeak(1); });
+}
 }  // namespace
 
 }  // namespace tarvelin::test

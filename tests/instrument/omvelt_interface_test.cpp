@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
+#include "instrument/driver.h"
 #include "instrument/realtime_beam.h"
 #include "omvelt_fixture.h"
 
@@ -601,5 +602,72 @@ TEST_F(OmveltCountTest, RunsAnAcquisitionsOperationsThroughTheDispatchers) {
     EXPECT_EQ(PHABoards.PHAHandle, 0);
 }
 
+
+// Each axis converts between its steps and its units by its own steps per
+// unit and offset (X 100 and 12.5, Y 40 and -7, Z 8 and 0.25): a reading is
+// steps / steps per unit + offset, a move the nearest whole steps of the
+// distance times the steps per unit, a new position the steps of its
+// distance from the offset.
+TEST_F(OmveltMotorTest, EachAxisConvertsByItsOwnStepsPerUnitAndOffset) {
+    Restore<InstrumentState> instrument{Instrument};
+    const float perUnit[] = {100, 40, 8}, offset[] = {12.5f, -7, 0.25f};
+    for (int m = 3; m <= 5; ++m) {
+        Tables.MotorStepsPerUnit[m] = perUnit[m - 3];
+        Instrument.MotorOffsets[m] = offset[m - 3];
+    }
+    struct Case {
+        const char* axis;
+        std::int16_t motor;
+        float read;  // of 1000 steps
+        float target;
+        std::string move;
+        float set;
+        std::string setSteps;
+    };
+    const Case cases[] = {
+        {"X", 3, 22.5f, 25, "MCMoveRelative 1 3 250", 20, "MCSetPosition 1 3 750"},
+        {"Y", 4, 18, 20, "MCMoveRelative 1 4 80", 20, "MCSetPosition 1 4 1080"},
+        {"Z", 5, 125.25f, 126.75f, "MCMoveRelative 1 5 12", 20, "MCSetPosition 1 5 158"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis);
+        BoardOpen();
+        auto& axis = dcx().Axis(1, c.motor);
+        axis.position = axis.target = axis.optimal = 1000;
+        EXPECT_FLOAT_EQ(OmveltGetMotorPosition(c.motor), c.read);
+        dcx().calls.clear();
+        OmveltMoveMotor(c.motor, c.target);
+        EXPECT_EQ(dcx().Calls("MCMoveRelative"), std::vector<std::string>{c.move});
+        OmveltSetMotor(c.motor, c.set);
+        EXPECT_EQ(dcx().Calls("MCSetPosition"), std::vector<std::string>{c.setSteps});
+    }
+}
+
+// A count reads back its counts and its elapsed seconds as the board holds
+// them, and a beam reading gives the beam counter's counts as the current
+// and its seconds as the time.
+TEST_F(OmveltCountTest, CountsAndBeamReadingsKeepTheirCountsAndSecondsApart) {
+    OmveltInitInterface();
+    OmveltStartCounts(2, 7.5f, 5000);
+    tc().counters[{11, 2}] = {1, 7.5f, 3210};
+    double counts = 0;
+    float elapsed = 0;
+    EXPECT_TRUE(OmveltGetCounts(2, counts, elapsed));
+    EXPECT_EQ(counts, 3210);
+    EXPECT_FLOAT_EQ(elapsed, 7.5f);
+
+    auto driver = MakeOmveltDriver();
+    tc().counters[{11, 0}] = {1, 1.5f, 4200};
+    const struct {
+        const char* reading;
+        bool (InstrumentDriver::*read)(float&, float&);
+    } readings[] = {{"beam", &InstrumentDriver::GetFaraday}, {"absorbed", &InstrumentDriver::GetAbsorbed}};
+    for (const auto& r : readings) {
+        float current = 0, time = 0;
+        EXPECT_TRUE(((*driver).*r.read)(current, time)) << r.reading;
+        EXPECT_FLOAT_EQ(current, 4200) << r.reading;
+        EXPECT_FLOAT_EQ(time, 1.5f) << r.reading;
+    }
+}
 }  // namespace
 }  // namespace tarvelin::test

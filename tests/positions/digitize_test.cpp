@@ -794,5 +794,180 @@ TEST_F(DigitizeStoreTest, NewUnknownsNumberOnFromTheHighest) {
     EXPECT_TRUE(PositionLists.PositionReloadFlag);
 }
 
+
+// --- Both axes of every raster on a stage whose axes differ in scale.
+
+// X is 0.5 microns per stage unit and Y 2, the stage stands away from the
+// origin at X 100, Y -40 and Z 7.5, and every point the commands store is
+// compared with the positions worked out by hand below.
+class DigitizeUnequalAxesTest : public DigitizeStoreTest {
+protected:
+    void SetUp() override {
+        DigitizeStoreTest::SetUp();
+        Settings.NumberOfStageMotors = 3;
+        Tables.MotUnitsToAngstromMicron[3] = 0.5f;
+        Tables.MotUnitsToAngstromMicron[4] = 2;
+        UseSimulator();  // again, now with its Z axis
+        MoveStage(100, -40, 7.5f);
+    }
+    static void MoveStage(float x, float y, float z) {
+        const float at[] = {x, y, z};
+        for (int m = 3; m <= 5; ++m) {
+            Instrument.MotorPositions[m] = at[m - 3];
+            Demo.DemoTargetPositions[m] = at[m - 3];
+        }
+    }
+    // The stored points of the sample, in order.
+    static std::vector<PositionRecord> Stored() {
+        std::vector<PositionRecord> out;
+        const int n = PositionGetNumberOfRows(1);
+        for (int i = 1; i <= n; ++i) {
+            PositionRecord p;
+            PositionGetPosition(1, static_cast<std::int16_t>(i), p);
+            out.push_back(p);
+        }
+        return out;
+    }
+    static void ExpectStored(const std::vector<std::array<float, 3>>& xyz) {
+        const std::vector<PositionRecord> points = Stored();
+        ASSERT_EQ(points.size(), xyz.size());
+        for (std::size_t i = 0; i < xyz.size(); ++i) {
+            EXPECT_NEAR(points[i].StageX, xyz[i][0], 1e-4) << "point " << i + 1;
+            EXPECT_NEAR(points[i].StageY, xyz[i][1], 1e-4) << "point " << i + 1;
+            EXPECT_NEAR(points[i].StageZ, xyz[i][2], 1e-4) << "point " << i + 1;
+        }
+    }
+};
+
+// A grid step in microns becomes a step in stage units by its own axis's
+// factor: 1.5 microns on X are 3 stage units, 4 microns on Y are 2.
+TEST_F(DigitizeUnequalAxesTest, RectangularGridStepsEachAxisByItsOwnFactor) {
+    DigitizeContext context = Context();
+    DigitizeGrid(1, context, GridDialog(Grid(100, -40, 106, -34, "1.5", "4")));
+    EXPECT_EQ(DigitizeSettings.GridXSteps, 2);  // 6 units x 0.5 / 1.5
+    EXPECT_EQ(DigitizeSettings.GridYSteps, 3);  // 6 units x 2 / 4
+    // Serpentine rows; Z is the stage's.
+    ExpectStored({{100, -40, 7.5f}, {103, -40, 7.5f}, {106, -40, 7.5f},
+                  {106, -38, 7.5f}, {103, -38, 7.5f}, {100, -38, 7.5f},
+                  {100, -36, 7.5f}, {103, -36, 7.5f}, {106, -36, 7.5f},
+                  {106, -34, 7.5f}, {103, -34, 7.5f}, {100, -34, 7.5f}});
+}
+
+// The dialog's distances and estimated counts take each axis's factor too.
+TEST_F(DigitizeUnequalAxesTest, GridDialogShowsEachAxisInItsOwnMicrons) {
+    GridFields f = Grid(100, -40, 106, -34, "1.5", "4");
+    DigitizeUpdateDistance(f);
+    DigitizeUpdateGrid(f);
+    EXPECT_EQ(Val(f.XDistanceInMicrons), 3);   // 6 units x 0.5
+    EXPECT_EQ(Val(f.YDistanceInMicrons), 12);  // 6 units x 2
+    EXPECT_EQ(f.XNumberOfPoints, " 3");
+    EXPECT_EQ(f.YNumberOfPoints, " 4");
+    EXPECT_EQ(f.TotalPoints, " 12");
+}
+
+// A diamond from X 100 to 115 and Y -40 to -30 on a tilted specimen,
+// z = 10 + 0.5 (x - 107.5) - 0.25 (y + 35); no raster point lies on its
+// edges. The raster runs from X 100 in 3-unit steps and from Y -40 in
+// 2-unit steps; a point is inside where 2|x - 107.5| + 3|y + 35| < 15.
+TEST_F(DigitizeUnequalAxesTest, PolygonGridStepsEachAxisByItsOwnFactorAndTakesZFromThePlane) {
+    const auto z = [](float x, float y) { return 10 + 0.5f * (x - 107.5f) - 0.25f * (y + 35); };
+    SetBoundary({{100, -35, z(100, -35)}, {107.5f, -40, z(107.5f, -40)}, {115, -35, z(115, -35)},
+                 {107.5f, -30, z(107.5f, -30)}});
+    PolygonFields f;
+    f.XStep = "1.5";
+    f.YStep = "4";
+    DigitizeContext context = Context();
+    DigitizeGrid(2, context, [&] {
+        DigitizeSaveGrid(f);
+        return true;
+    });
+    EXPECT_EQ(DigitizeSettings.GridXSteps, 5);  // 15 units x 0.5 / 1.5
+    EXPECT_EQ(DigitizeSettings.GridYSteps, 5);  // 10 units x 2 / 4
+    const std::vector<std::array<float, 2>> xy = {
+        {109, -38}, {106, -38},                            // reverse row
+        {103, -36}, {106, -36}, {109, -36}, {112, -36},    // forward row
+        {112, -34}, {109, -34}, {106, -34}, {103, -34},    // reverse row
+        {106, -32}, {109, -32}};                           // forward row
+    std::vector<std::array<float, 3>> xyz;
+    for (const auto& p : xy) xyz.push_back({p[0], p[1], z(p[0], p[1])});
+    ExpectStored(xyz);
+}
+
+// A traverse's length in microns is its total distance by the X factor; in
+// the step-size option it sets the number of points. From (100, -40, 2) to
+// (106, -42, 5) is 7 stage units, 3.5 microns: four steps of 0.875 microns.
+TEST_F(DigitizeUnequalAxesTest, TraverseCountsItsStepsInXMicronsAndStoresEveryAxis) {
+    TraverseFields f = Traverse({"100", "-40", "2"}, {"106", "-42", "5"}, "2");
+    f.UseStepSize = true;
+    f.StepSizeInMicrons = "0.875";
+    DigitizeContext context = Context();
+    DigitizeLinearTraverse(context, [&] {
+        DigitizeUpdateDistance(f);
+        DigitizeUpdateTraverse(1, f);
+        DigitizeSaveTraverse(f);
+        return true;
+    });
+    EXPECT_EQ(Val(f.TotalDistance), 7);
+    EXPECT_EQ(Val(f.DistanceInMicrons), 3.5);
+    EXPECT_EQ(f.NumberOfPoints, " 5");
+    ExpectStored({{100, -40, 2}, {101.5f, -40.5f, 2.75f}, {103, -41, 3.5f}, {104.5f, -41.5f, 4.25f}, {106, -42, 5}});
+}
+
+// A square cluster 200 microns wide about the stage: every point lies within
+// 100 microns of the centre on each axis (200 units on X, 50 on Y) and the
+// points reach out to near that on both; the outline's corners stand at
+// those distances exactly.
+TEST_F(DigitizeUnequalAxesTest, ClusterSpreadsAndOutlinesEachAxisInItsOwnMicrons) {
+    Randomize(7);
+    DigitizeClusterLoad();
+    DigitizeContext context = Context();
+    DigitizeCluster(context, [] {
+        DigitizeClusterSave({"50", "1", "50", true, 1, "200", "200"});
+        return true;
+    });
+    const std::vector<PositionRecord> points = Stored();
+    ASSERT_EQ(points.size(), 50u);
+    float reachX = 0, reachY = 0;
+    for (const PositionRecord& p : points) {
+        const float dx = std::fabs(p.StageX - 100), dy = std::fabs(p.StageY + 40);
+        EXPECT_LE(dx, 200 + 1e-3);
+        EXPECT_LE(dy, 50 + 1e-3);
+        EXPECT_FLOAT_EQ(p.StageZ, 7.5f);
+        reachX = std::max(reachX, dx);
+        reachY = std::max(reachY, dy);
+    }
+    EXPECT_GT(reachX, 160);
+    EXPECT_GT(reachY, 40);
+
+    int count = 0;
+    PositionPointArrays outline;
+    PositionDigitize(1, 1, count, outline);
+    ASSERT_EQ(count, 4);
+    const float corners[4][2] = {{300, 10}, {300, -90}, {-100, -90}, {-100, 10}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(outline.X[i], corners[i][0]) << i;
+        EXPECT_FLOAT_EQ(outline.Y[i], corners[i][1]) << i;
+        EXPECT_FLOAT_EQ(outline.Z[i], 7.5f) << i;
+    }
+}
+
+// A round outline of 4 points, 200 microns across: right, bottom, left, top.
+TEST_F(DigitizeUnequalAxesTest, RoundClusterOutlineTakesEachAxisFactor) {
+    DigitizeClusterLoad();
+    StageArray centre{};
+    centre[1] = 100;
+    centre[2] = -40;
+    centre[3] = 7.5f;
+    int count = 4;
+    PositionPointArrays outline;
+    DigitizeClusterBoundary(count, outline, centre);
+    const float expected[4][2] = {{300, -40}, {100, -90}, {-100, -40}, {100, 10}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(outline.X[i], expected[i][0], 1e-2) << i;
+        EXPECT_NEAR(outline.Y[i], expected[i][1], 1e-2) << i;
+        EXPECT_FLOAT_EQ(outline.Z[i], 7.5f) << i;
+    }
+}
+
 }  // namespace
 }  // namespace tarvelin

@@ -392,5 +392,80 @@ TEST_F(ImageWindowTest, NothingIsDigitizedWithoutAnImage) {
     EXPECT_FALSE(ImageDigitize.ImageInProgress);
 }
 
+
+// On a stage of 0.5 microns per X unit and 2 per Y unit the field of 300 x
+// 200 microns spans 600 X units and 100 Y units about the stage at (1000,
+// 2000); each point clicked on the 256-pixel box is stored at the stage
+// position under it, with the stage's Z.
+TEST_F(ImageWindowTest, EachAxisOfAnImagePointTakesItsOwnMicronsPerStageUnit) {
+    Tables.MotUnitsToAngstromMicron[3] = 0.5f;
+    Tables.MotUnitsToAngstromMicron[4] = 2;
+    Settings.NumberOfStageMotors = 3;
+    Tables.MotorLabels[5] = "Z";
+    Tables.MotLoLimit[5] = -100;
+    Tables.MotHiLimit[5] = 100;
+    UseSimulator();  // again, now with its Z axis
+    MoveStage(1000, 2000);
+    Instrument.MotorPositions[5] = Demo.DemoTargetPositions[5] = 7.5f;
+    Acquire();
+    EXPECT_FLOAT_EQ(ImageDigitize.ImageXLeft, 700);
+    EXPECT_FLOAT_EQ(ImageDigitize.ImageXRight, 1300);
+    EXPECT_FLOAT_EQ(ImageDigitize.ImageYBottom, 1950);
+    EXPECT_FLOAT_EQ(ImageDigitize.ImageYTop, 2050);
+
+    image->CommandDigitizeRandom->click();
+    image->Image1_MouseDown(QPointF(64, 192));  // a quarter in from the left, a quarter up from the bottom
+    image->CommandStartTraverse->click();
+    image->Image1_MouseDown(QPointF(0, 0));
+    image->CommandStopTraverse->click();
+    image->Image1_MouseDown(QPointF(256, 256));
+    image->TextNumberofPoints->setText("3");
+    op().answers.push_back(MsgBoxAnswer::Yes);  // append to the clicked point
+    image->CommandDigitizeTraverse->click();
+    const float expected[][3] = {{850, 1975, 7.5f}, {700, 2050, 7.5f}, {1000, 2000, 7.5f}, {1300, 1950, 7.5f}};
+    ASSERT_EQ(PositionGetNumberOfRows(1), 4) << (op().boxes.empty() ? "" : op().boxes.back().text);
+    for (std::int16_t i = 1; i <= 4; ++i) {
+        PositionRecord p;
+        PositionGetPosition(1, i, p);
+        EXPECT_FLOAT_EQ(p.StageX, expected[i - 1][0]) << "point " << i;
+        EXPECT_FLOAT_EQ(p.StageY, expected[i - 1][1]) << "point " << i;
+        EXPECT_FLOAT_EQ(p.StageZ, expected[i - 1][2]) << "point " << i;
+    }
+}
+
+// A micron of stage travel is 2 X units but half a Y unit: a later image
+// point is refused once the stage has moved more than that on either axis.
+TEST_F(ImageWindowTest, TheBeamCentreToleranceIsAMicronOnEachAxis) {
+    Tables.MotUnitsToAngstromMicron[3] = 0.5f;
+    Tables.MotUnitsToAngstromMicron[4] = 2;
+    struct Case {
+        const char* name;
+        float dx, dy;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"1.5 X units, 0.75 microns", 1.5f, 0, true},
+        {"2.5 X units, 1.25 microns", 2.5f, 0, false},
+        {"0.4 Y units, 0.8 microns", 0, 0.4f, true},
+        {"0.6 Y units, 1.2 microns", 0, 0.6f, false},
+    };
+    Acquire();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveStage(1000, 2000);
+        op().boxes.clear();
+        image->CommandCenterPoint->click();  // the sample's centre is the stage
+        const int before = PositionGetNumberOfRows(1);
+        ASSERT_GT(before, 0);
+        MoveStage(1000 + c.dx, 2000 + c.dy);
+        image->CommandCenterPoint->click();
+        EXPECT_EQ(PositionGetNumberOfRows(1), before + (c.accepted ? 1 : 0));
+        if (!c.accepted) {
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.back().text.substr(0, 44), "Image beam center position has changed since");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvelin
