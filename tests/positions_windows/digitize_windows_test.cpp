@@ -416,13 +416,13 @@ TEST_F(ImageWindowTest, EachAxisOfAnImagePointTakesItsOwnMicronsPerStageUnit) {
     image->CommandDigitizeRandom->click();
     image->Image1_MouseDown(QPointF(64, 192));  // a quarter in from the left, a quarter up from the bottom
     image->CommandStartTraverse->click();
-    image->Image1_MouseDown(QPointF(0, 0));
+    image->Image1_MouseDown(QPointF(0, 64));
     image->CommandStopTraverse->click();
-    image->Image1_MouseDown(QPointF(256, 256));
+    image->Image1_MouseDown(QPointF(256, 192));
     image->TextNumberofPoints->setText("3");
     op().answers.push_back(MsgBoxAnswer::Yes);  // append to the clicked point
     image->CommandDigitizeTraverse->click();
-    const float expected[][3] = {{850, 1975, 7.5f}, {700, 2050, 7.5f}, {1000, 2000, 7.5f}, {1300, 1950, 7.5f}};
+    const float expected[][3] = {{850, 1975, 7.5f}, {700, 2025, 7.5f}, {1000, 2000, 7.5f}, {1300, 1975, 7.5f}};
     ASSERT_EQ(PositionGetNumberOfRows(1), 4) << (op().boxes.empty() ? "" : op().boxes.back().text);
     for (std::int16_t i = 1; i <= 4; ++i) {
         PositionRecord p;
