@@ -176,10 +176,10 @@ TEST_F(EdaxStageTest, WithoutTheLibraryTheStageRefusesToOpen) {
     EXPECT_FALSE(EdaxStage.EdaxStageInitialized);
 }
 
-
 // Each axis converts between stage units and the stage's steps by its own
 // steps per unit (X 4, Y 0.5, Z 25): a position read is the steps divided
-// by the axis's factor, a target goes as the steps nearest to it times it.
+// by the axis's factor, a target goes as the whole steps nearest to it
+// times the factor.
 TEST_F(EdaxStageTest, EachAxisConvertsByItsOwnStepsPerUnit) {
     Tables.MotUnitsToAngstromMicron[2] = 4;
     Tables.MotUnitsToAngstromMicron[3] = 0.5f;
@@ -221,5 +221,6 @@ TEST_F(EdaxStageTest, EachAxisConvertsByItsOwnStepsPerUnit) {
     EXPECT_EQ(stage_->CallsOf("MoveStageLoca"), (std::vector<std::string>{"MoveStageLoca 0 mode 2 50 -15 55 0 0",
                                                                           "MoveStageLoca 0 mode 3 50 -15 55 0 0"}));
 }
+
 }  // namespace
 }  // namespace tarvelin::test

@@ -236,7 +236,8 @@ TEST_F(JeolSocketTest, EachMotorReadsItsOwnValue) {
         const char* motor;
         std::int16_t number;
         float position;
-    } rows[] = {{"X", 3, -1200}, {"Y", 4, 3400}, {"Z", 5, 150}, {"spectrometer 1", 1, 40001}, {"spectrometer 2", 2, 40002}};
+    } rows[] = {{"X", 3, -1200}, {"Y", 4, 3400}, {"Z", 5, 150}, {"spectrometer 1", 1, 40001},
+                {"spectrometer 2", 2, 40002}};
     for (const auto& r : rows) EXPECT_FLOAT_EQ(JeolGetMotorPosition(r.number), r.position) << r.motor;
     EXPECT_TRUE(op().boxes.empty());
 }

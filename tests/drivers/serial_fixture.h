@@ -65,6 +65,21 @@ protected:
         InstrumentTest::TearDown();
     }
     void UseDevice(const std::string& device) { savedDevice_ = SetSerialPortDevice(device); }
+
+    // Every PHA board present, and scaler 2's four factors each other than 1
+    // and than the others (baseline 2, window 4, gain 0.5, bias 1.25); the
+    // setting that goes out under them: baseline 0.75, window 1.25, gain 3,
+    // bias 1600, dead time 2 microseconds.
+    static PHASettings UnequalPHAFactors() {
+        Settings.PHAHardwarePresent = true;
+        Settings.PHAGainBiasPresent = true;
+        Settings.PHADeadtimePresent = true;
+        Tables.ScalerBaselineFactors[2] = 2;
+        Tables.ScalerWindowFactors[2] = 4;
+        Tables.ScalerGainFactors[2] = 0.5f;
+        Tables.ScalerBiasFactors[2] = 1.25f;
+        return {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600, .mode = -1, .deadTime = 0.000002f};
+    }
     const ShownBox& LastBox() { return op().boxes.back(); }
 
 private:

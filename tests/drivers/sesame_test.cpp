@@ -169,22 +169,13 @@ TEST_F(SesameTest, ASilentControllerIsGivenUp) {
     EXPECT_EQ(op().boxes.size(), 1u);  // no blank over the silent line
 }
 
-
 // The PHA values go out times their scaler's factors and come back divided
 // by them (baseline 2, window 4, gain 0.5, bias 1.25 on scaler 2); the
 // controller's dead time is in microseconds and the program's in seconds;
 // the beam and absorbed currents are read as the controller gives them.
 TEST_F(SesameTest, PHAValuesDeadTimeAndCurrentsConvertByTheirFactorsAndUnits) {
     Start();
-    Settings.PHAHardwarePresent = true;
-    Settings.PHAGainBiasPresent = true;
-    Settings.PHADeadtimePresent = true;
-    Tables.ScalerBaselineFactors[2] = 2;
-    Tables.ScalerWindowFactors[2] = 4;
-    Tables.ScalerGainFactors[2] = 0.5f;
-    Tables.ScalerBiasFactors[2] = 1.25f;
-    SESAMESetPHAParameters(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600, .mode = -1,
-                               .deadTime = 0.000002f});
+    SESAMESetPHAParameters(2, UnequalPHAFactors());
     EXPECT_EQ(Commands(), (std::vector<std::string>{"DEFSP 2", "2BASELI  1.50", "WINDOW  5.00", "GAIN     1.50",
                                                     "BIAS  2000"}));
 
@@ -209,6 +200,7 @@ TEST_F(SesameTest, PHAValuesDeadTimeAndCurrentsConvertByTheirFactorsAndUnits) {
     };
     for (const auto& r : rows) EXPECT_FLOAT_EQ(r.read, r.expected) << r.value;
 }
+
 }  // namespace
 
 }  // namespace tarvelin::test

@@ -474,5 +474,6 @@ TEST_F(SX50Test, EachStageAxisPHAItemAndTheMagnificationConvertOnTheirOwn) {
     SX50GetMagnification(magnification);
     EXPECT_FLOAT_EQ(magnification, 1250);
 }
+
 }  // namespace
 }  // namespace tarvelin::test

@@ -378,15 +378,7 @@ TEST_F(TracorTest, EachValueConvertsByItsFactorAndUnit) {
     Restore<CountingState> counting{Counting};
     Restore<InstrumentState> instrument{Instrument};
     Start();
-    Settings.PHAHardwarePresent = true;
-    Settings.PHAGainBiasPresent = true;
-    Settings.PHADeadtimePresent = true;
-    Tables.ScalerBaselineFactors[2] = 2;
-    Tables.ScalerWindowFactors[2] = 4;
-    Tables.ScalerGainFactors[2] = 0.5f;
-    Tables.ScalerBiasFactors[2] = 1.25f;
-    TRACORSetPHAParameters(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600, .mode = -1,
-                               .deadTime = 0.000002f});
+    TRACORSetPHAParameters(2, UnequalPHAFactors());
     EXPECT_FLOAT_EQ((model.vars[{17, 7}]), 1.5f);
     EXPECT_FLOAT_EQ((model.vars[{17, 8}]), 5);
     EXPECT_FLOAT_EQ((model.vars[{17, 9}]), 2000);
@@ -443,6 +435,7 @@ TEST_F(TracorTest, EachValueConvertsByItsFactorAndUnit) {
                                                      TRACOREncodeReal(2)));
     PollUntil([] { return TRACORROMWaitPeak(1); });
 }
+
 }  // namespace
 
 }  // namespace tarvelin::test

@@ -669,5 +669,6 @@ TEST_F(OmveltCountTest, CountsAndBeamReadingsKeepTheirCountsAndSecondsApart) {
         EXPECT_FLOAT_EQ(time, 1.5f) << r.reading;
     }
 }
+
 }  // namespace
 }  // namespace tarvelin::test
