@@ -23,6 +23,7 @@
 #include "base/files.h"
 #include "base/message_boxes.h"
 #include "base/random.h"
+#include "base/sample_conditions.h"
 #include "base/smtp_mail.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
@@ -517,31 +518,21 @@ struct ColumnSetting {
     std::string column;
 };
 
-// Into the sample's header and every analysed channel.
-void SetConditions(SampleRecord& s, const ColumnSetting& c) {
+// Into a run sample's or a position sample's own fields.
+template <class Record>
+void SetHeaderConditions(Record& s, const ColumnSetting& c) {
     s.TakeOffs = c.takeOff;
     s.KiloVolts = c.kiloVolts;
     s.BeamCurrents = c.beam;
     s.BeamSizes = c.size;
     s.ColumnConditionMethods = c.method;
     s.ColumnConditionStrings = c.column;
-    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
-        s.TakeOffArray[i] = c.takeOff;
-        s.KiloVoltsArray[i] = c.kiloVolts;
-        s.BeamCurrentArray[i] = c.beam;
-        s.BeamSizeArray[i] = c.size;
-        s.ColumnConditionMethodArray[i] = c.method;
-        s.ColumnConditionStringArray[i] = c.column;
-    }
 }
 
-void SetConditions(PositionSampleRecord& s, const ColumnSetting& c) {
-    s.TakeOffs = c.takeOff;
-    s.KiloVolts = c.kiloVolts;
-    s.BeamCurrents = c.beam;
-    s.BeamSizes = c.size;
-    s.ColumnConditionMethods = c.method;
-    s.ColumnConditionStrings = c.column;
+// Into the sample's header and every analysed channel.
+void SetConditions(SampleRecord& s, const ColumnSetting& c) {
+    SetHeaderConditions(s, c);
+    SampleConditionsToChannels(s);
 }
 
 void SetDefaultConditions(const ColumnSetting& c) {
@@ -738,10 +729,10 @@ TEST_F(AutomateEngineTest, EverySourceOfConditionsReachesTheHeaderAndEveryChanne
                 Settle();
             } else {
                 PositionSampleRecord p = PositionSample(2, 1, "basalt");
-                SetConditions(p, base);
+                SetHeaderConditions(p, base);
                 switch (source) {
                     case Source::PositionSample:
-                        SetConditions(p, want);
+                        SetHeaderConditions(p, want);
                         RunOptions.AutomateNewSampleBasisFlag = 1;
                         break;
                     case Source::SampleSetup:
@@ -1060,6 +1051,15 @@ private:
     std::vector<Call>& calls_;
 };
 
+// An imaging interface that records the deflections into `calls`; the
+// driver it replaced is returned.
+std::unique_ptr<ImageDriver> RecordDeflections(std::vector<DeflectionRecorder::Call>& calls) {
+    Settings.ImageInterfacePresent = true;
+    Settings.ImageInterfaceType = 1;
+    ImageState.ImageInterfaceInitialized = true;
+    return SetImageDriver(1, std::make_unique<DeflectionRecorder>(calls));
+}
+
 // An unknown under beam deflection: the stage goes to its beam centre once,
 // the beam to each point; a correction in the box moves the stored points
 // and the centre by how far the stage left the centre.
@@ -1067,11 +1067,8 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionUnknownsAreTakenFromTheirBeamCentre
     RunOptions.UseBeamDeflection = true;
     RunOptions.UseConfirmDuringAcquisition = true;
     DataRun(2);
-    Settings.ImageInterfacePresent = true;
-    Settings.ImageInterfaceType = 1;
-    ImageState.ImageInterfaceInitialized = true;
     std::vector<DeflectionRecorder::Call> calls;
-    std::unique_ptr<ImageDriver> saved = SetImageDriver(1, std::make_unique<DeflectionRecorder>(calls));
+    std::unique_ptr<ImageDriver> saved = RecordDeflections(calls);
     PositionSampleRecord s = PositionSample(2, 1, "basalt");
     s.Magnification = 400;
     s.BeamCenter[1] = 20;
@@ -1132,11 +1129,8 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionTheBeamLandsOnEveryPoint) {
     RunOptions.UseBeamDeflection = true;
     RunOptions.UseConfirmDuringAcquisition = false;
     DataRun(2);
-    Settings.ImageInterfacePresent = true;
-    Settings.ImageInterfaceType = 1;
-    ImageState.ImageInterfaceInitialized = true;
     std::vector<DeflectionRecorder::Call> calls;
-    std::unique_ptr<ImageDriver> saved = SetImageDriver(1, std::make_unique<DeflectionRecorder>(calls));
+    std::unique_ptr<ImageDriver> saved = RecordDeflections(calls);
     const std::vector<PositionRecord> points = {P(100, 200), P(110, 200), P(125, 190)};
     for (const bool everyPoint : {false, true}) {
         SCOPED_TRACE(everyPoint ? "every point confirmed" : "the first point confirmed");
