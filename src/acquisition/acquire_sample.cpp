@@ -28,6 +28,7 @@
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
@@ -107,6 +108,14 @@ void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::s
         Warn(title, "Too many data points in the current run. Please start another run.");
 }
 
+void AcquireCheckConditions(const SampleRecord& sample, std::string_view title) {
+    const std::string disagreement = SampleConditionsDisagreement(sample);
+    if (disagreement.empty()) return;
+    Warn(title, "The analytical conditions of sample " + Label(sample) + " disagree with those of its elements (" +
+                    disagreement +
+                    "). Please set the sample's analytical conditions again, or start a new sample, and try again.");
+}
+
 void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     const auto& special = SpecialAcquisition;
     // 1-5: everything that refuses the start comes before the instrument.
@@ -156,6 +165,7 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
         // A line that could not be stored is refused now, before anything is
         // measured.
         AcquireCheckLineRoom(sample, 1, kStartTitle);
+        AcquireCheckConditions(sample, kStartTitle);
 
         if (Flags.AutomateInProgress && Settings.AutoAnalyzeFlag) GetElmLoadDefaultStds(sample, standard);
         DataCurrent(1, sample);

@@ -34,6 +34,10 @@ void AcquireFinishLine(AcquireRecords& records);
 // run whose line numbers would pass the last one after `lines` more lines.
 void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title);
 
+// Refuses to measure a sample whose elements carry other conditions than the
+// sample itself: its lines would be counted at one beam and read at another.
+void AcquireCheckConditions(const SampleRecord& sample, std::string_view title);
+
 // The "Elements/Cations" and "Analytical Conditions" buttons.
 void AcquireChangeElements(SampleRecord& sample);
 void AcquireChangeConditions(SampleRecord& sample);

@@ -20,6 +20,7 @@
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/window_registry.h"
@@ -528,6 +529,10 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         }
 
         sample = NewSample.NewWorkingSample;
+        // Whichever source set the conditions (the defaults, a position
+        // sample, a sample or file setup), the channels carried over from the
+        // base sample must not keep that sample's.
+        SampleConditionsToChannels(sample);
         if (type == 1) {
             const auto& list = RunStandardList;
             int found = 0;

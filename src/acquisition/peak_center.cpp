@@ -30,6 +30,7 @@
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
@@ -843,6 +844,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             sample.BeamSizes = Settings.DefaultBeamSize;
             sample.ColumnConditionMethods = Settings.ColumnConditionMethod;
             sample.ColumnConditionStrings = Settings.ColumnConditionString;
+            SampleConditionsToChannels(sample);
         }
         if (sample.AnalyzedChannelCount <= 0)
             Warn(kStartTitle, "No analyzed elements in last unknown sample to perform peak center");

@@ -387,6 +387,7 @@ void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, Sample
         if (sample.DataRows > 0)
             Warn(kStartTitle,
                  "The current wavescan sample already contains data, please create a new wavescan sample");
+        AcquireCheckConditions(sample, kStartTitle);
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
         CurrentCheckRealTime(sample);

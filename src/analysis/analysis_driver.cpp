@@ -222,7 +222,13 @@ void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, Sample
         AverageRecord average;
         MathArrayAverage(average, a.LineWtPercents, s.DataRows, s.ChannelCount + 1, s);
         for (int i = 1; i <= s.ChannelCount; ++i) a.WtPercents[i] = average.Averages[i];
-        ZAFCalculateRange(a, s);
+        // The tables close the report: a sample they cannot be made for has
+        // been told so and keeps its results, and the samples after it are
+        // still analysed.
+        try {
+            ZAFCalculateRange(a, s);
+        } catch (const Abort&) {
+        }
     }
 }
 

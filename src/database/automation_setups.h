@@ -15,8 +15,9 @@ struct AutomationSetupOptions {
     std::int16_t MultipleSetupIndex = 0;
     // Combine all multiple setups into one sample instead.
     bool CombineMultipleSampleSetups = false;
-    // The stage position of the position sample being made, the centre of
-    // its beam deflection.
+    // The stage position the beam is deflected from: the beam centre of the
+    // position sample being made, or the point itself where the stage was
+    // sent to the point.
     Array1<float, 4> AutomateStagePosition{};
 
     // The automation options that last while the program runs, never

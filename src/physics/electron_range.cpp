@@ -29,9 +29,12 @@ void ZAFCalculateRange(const AnalysisRecord& analysis, const SampleRecord& sampl
 void ZAFCalculateRanges(const MACMatrix& mac, const AnalysisRecord& analysis, const SampleRecord& sample) {
     const char* title = "ZAFCalculateRanges";
     if (sample.AnalyzedChannelCount == 0) Fail(title, "No analyzed elements, enter or load at least one analyzed element");
-    if (analysis.WtPercents[1] == 0) {
-        Fail(title, "No analyzed concentrations, calculate the concentrations first and try again");
-    }
+    // A channel left out of the quantification (or absent from the
+    // specimen) averages 0; only a sample with nothing analysed at all has no
+    // composition to tabulate.
+    bool analysed = false;
+    for (int i = 1; i <= sample.AnalyzedChannelCount && !analysed; ++i) analysed = analysis.WtPercents[i] != 0;
+    if (!analysed) Fail(title, "No analyzed concentrations, calculate the concentrations first and try again");
     RunTimeGuard(title, [&] {
         double zMean = 0, aMean = 0;
         for (int i = 1; i <= sample.ChannelCount; ++i) {

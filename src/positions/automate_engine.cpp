@@ -276,6 +276,12 @@ void StepStart(AcquireRecords& records) {
         if (Deflected(e.AutomatePositionSample)) {
             const StageArray p = PointArray(e.AutomatePositionPoint);
             for (int i = 1; i <= 4; ++i) AutomationPoint.AutomateBeamDeflectionPosition[i] = p[i];
+            // A point the stage itself went to (each point confirmed on its
+            // own) is deflected from where the stage stands: from the beam
+            // centre the beam would land past the point by the point's
+            // distance from the centre.
+            if (e.StageMoves && !FirstPoint())
+                for (int i = 1; i <= 4; ++i) AutomationSetups.AutomateStagePosition[i] = p[i];
         }
         if (action == 7) {
             Scan.ScanPurpose = 1;

@@ -11,6 +11,7 @@
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/typed_number.h"
@@ -81,15 +82,8 @@ void ApplyConditions(SampleRecord& s, float to, float kv, float bc, float bs, st
     s.BeamSizes = bs;
     s.ColumnConditionMethods = method;
     s.ColumnConditionStrings = text;
-    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
-        s.TakeOffArray[i] = to;
-        s.KiloVoltsArray[i] = kv;
-        s.BeamCurrentArray[i] = bc;
-        s.BeamSizeArray[i] = bs;
-        s.ColumnConditionMethodArray[i] = method;
-        s.ColumnConditionStringArray[i] = text;
-    }
     s.CombinedConditionsFlag = false;
+    SampleConditionsToChannels(s);
 }
 
 std::string ColumnFilePath() { return Files.ProgramPath + "COLUMN.DAT"; }

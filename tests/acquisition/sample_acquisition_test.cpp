@@ -568,5 +568,69 @@ TEST_F(SampleAcquisition, RefusalsStartNothing) {
     }
 }
 
+// A sample is measured at its own conditions; one whose elements carry others
+// (left over from the sample it was made from) is refused before anything is
+// sent to the instrument, whichever condition differs. A sample of combined
+// conditions keeps its elements' own.
+TEST_F(SampleAcquisition, ASampleWhoseElementsDisagreeWithItsConditionsIsNotMeasured) {
+    struct Case {
+        const char* what;
+        std::function<void(SampleRecord&)> arrange;  // on Si ka, channel 2
+        std::string disagreement;                     // empty: measured
+    };
+    const Case cases[] = {
+        {"kilovolts", [](SampleRecord& s) { s.KiloVoltsArray[2] = 20; }, "kilovolts 20, sample 15"},
+        {"beam current", [](SampleRecord& s) { s.BeamCurrentArray[2] = 30; }, "beam current 30, sample 20"},
+        {"take-off", [](SampleRecord& s) { s.TakeOffArray[2] = 52.5f; }, "take-off 52.5, sample 40"},
+        {"beam size", [](SampleRecord& s) { s.BeamSizeArray[2] = 2.5f; }, "beam size 2.5, sample 1"},
+        {"column condition method", [](SampleRecord& s) { s.ColumnConditionMethodArray[2] = 1; },
+         "column condition method 1, sample 0"},
+        {"column condition",
+         [](SampleRecord& s) {
+             s.ColumnConditionStrings = "WDS low";
+             for (int c = 1; c <= 2; ++c) s.ColumnConditionStringArray[c] = c == 1 ? "wds LOW" : "WDS high";
+         },
+         "column condition \"WDS high\", sample \"WDS low\""},
+        {"all agree, a column condition compared without case", [](SampleRecord& s) {
+             s.ColumnConditionStrings = "WDS low";
+             for (int c = 1; c <= 2; ++c) s.ColumnConditionStringArray[c] = "wds LOW";
+         }, ""},
+        {"combined conditions",
+         [](SampleRecord& s) {
+             s.CombinedConditionsFlag = true;
+             s.BeamCurrentArray[2] = 30;
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenRun(ProgramData.ProgramVersion, std::string("AGREE") + std::to_string(&c - cases) + ".MDB");
+        SampleIndex = {};
+        SampleRecord s = Sample(2, "Garnet");
+        c.arrange(s);
+        const std::int16_t row = Add(s);
+        op().boxes.clear();
+        if (c.disagreement.empty()) {
+            EXPECT_NO_THROW(Start());
+            EXPECT_TRUE(Flags.SampleInProgress);
+            AcquireStop(AcquireStopMode::Sample);
+            continue;
+        }
+        test::RecordingDriver& recorder = Recorder();
+        EXPECT_THROW(Start(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "AcquireStartSample");
+        EXPECT_EQ(op().boxes[0].text, "The analytical conditions of sample " + SampleGetString(row) +
+                                          " disagree with those of its elements (channel 2 (Si ka) " +
+                                          c.disagreement +
+                                          "). Please set the sample's analytical conditions again, or start a new "
+                                          "sample, and try again.");
+        EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front().what;
+        EXPECT_FALSE(Flags.SampleInProgress);
+        RestoreDriver();
+        op().boxes.clear();
+    }
+}
+
 }  // namespace
 }  // namespace tarvelin

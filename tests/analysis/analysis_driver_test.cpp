@@ -308,6 +308,49 @@ TEST_F(AnalysisRunTest, DetectionLimitsAndStatisticsArePrintedWhenTheSampleAsksF
     EXPECT_GT(context().Analysis.LineConvertedPercents(1, 5), context().Analysis.LineConvertedPercents(1, 1));
 }
 
+// The range and transmission tables close each sample's report. An element
+// left out of the quantification averages 0 and takes nothing from the
+// tables; a sample with nothing quantified is told so, and the batch goes on
+// to the next.
+TEST_F(AnalysisRunTest, RangeTablesForEverySampleWithAConcentrationAndTheBatchGoesOn) {
+    BuildRun();
+    RunOptions.CalculateElectronandXrayRanges = true;
+    DataRun(2);
+    // Steel A without iron in the quantification; Steel B with nothing.
+    const auto disable = [&](std::int16_t row, int channels) {
+        DataGetMDBSample(row, *sample);
+        for (int i = 1; i <= channels; ++i) sample->DisableQuantFlag[i] = 1;
+        DataReplaceAddSample(1, row, *sample);
+    };
+    disable(unknownRows[0], 1);
+    const std::int16_t nothing = Store(2, {3, "Steel C", {60, 25, 15}}, {3.2, 3.7});
+    disable(nothing, kChannels);
+    DataGetMDBIndex(Files.RunFileName);
+    Select({unknownRows[0], nothing, unknownRows[1]});
+    op().logWindow.clear();
+    Log.LogBuffer.clear();
+    ASSERT_NO_THROW(Analyze());
+    const std::string log = op().logWindow + Log.LogBuffer;
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "ZAFCalculateRanges");
+    EXPECT_EQ(op().boxes[0].text, "No analyzed concentrations, calculate the concentrations first and try again");
+    // Steel A and Steel B were analysed and tabulated, Steel B after the refusal.
+    EXPECT_EQ(results.count(1), 1u);
+    EXPECT_EQ(results.count(2), 1u);
+    ASSERT_EQ(results[1].size(), 3u);
+    EXPECT_EQ(results[1][0], 0) << "iron left out";
+    EXPECT_NEAR(results[1][1], 20, 0.5);
+    std::vector<std::size_t> tables;
+    for (std::size_t at = log.find("Kanaya-Okayama Range"); at != std::string::npos;
+         at = log.find("Kanaya-Okayama Range", at + 1))
+        tables.push_back(at);
+    ASSERT_EQ(tables.size(), 2u) << log;
+    EXPECT_LT(log.find("Steel A"), tables[0]);
+    EXPECT_LT(tables[0], log.find("Steel B"));
+    EXPECT_LT(log.find("Steel B"), tables[1]);
+    op().boxes.clear();
+}
+
 TEST_F(AnalysisRunTest, PauseBetweenSamplesWaitsForNextWithTheWindowsCommandsOff) {
     BuildRun();
     window.CheckPauseBetweenSamples = true;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/clock.h"
+#include "instrument/realtime_beam.h"
 #include "instrument_fixture.h"
 
 namespace tarvelin::test {
@@ -118,24 +119,38 @@ TEST_F(SimulatorTest, CountsFollowThePeakTheBeamAndTheDeadTime) {
     }
 }
 
-// Peak and background scale with the channel's own beam current against the
-// 20 nA reference; the dead time acts on the rate at that current.
-TEST_F(SimulatorTest, CountsScaleWithTheChannelsBeamCurrent) {
+// Peak and background scale with the beam the column delivers against the
+// 20 nA reference: the current last set on the column where the program sets
+// it, else the channel's own. The dead time acts on the rate at that current.
+TEST_F(SimulatorTest, CountsScaleWithTheBeamTheColumnDelivers) {
     struct Case {
-        float current;  // nA, of channel 2; channel 1 stays at 20
+        const char* what;
+        bool control;  // the program sets the column's current
+        float column;  // nA last set on the column; 0 for none
+        float current; // nA, of channel 2; channel 1 stays at 20
         float deadTime;
-        float counts;   // of channel 2 after 1 s
+        float counts;  // of channel 2 after 1 s
     };
     const Case cases[] = {
-        {10, 0, 505},
-        {40, 0, 2020},
-        {40, 0.0001f, 2020 / (1 + 2020 * 0.0001f)},
-        {5, 0.0001f, 252.5f / (1 + 252.5f * 0.0001f)},
+        {"no control, half the reference", false, 0, 10, 0, 505},
+        {"no control, twice the reference", false, 0, 40, 0, 2020},
+        {"no control, dead time", false, 0, 40, 0.0001f, 2020 / (1 + 2020 * 0.0001f)},
+        {"no control, dead time at a low current", false, 0, 5, 0.0001f, 252.5f / (1 + 252.5f * 0.0001f)},
+        {"no control, a current sent is not the column's", false, 25, 30, 0, 1515},
+        {"the column at 25 counts at 25 whatever the channel says", true, 25, 30, 0, 1262.5f},
+        {"the column at 30, the channel at 25", true, 30, 25, 0, 1515},
+        {"the column at 25, dead time", true, 25, 40, 0.0001f, 1262.5f / (1 + 1262.5f * 0.0001f)},
+        {"a column never set counts at the channel's", true, 0, 30, 0, 1515},
     };
     DemoIntensities.DemoPeakIntensities[2] = 1000;
     DemoIntensities.DemoBackgroundIntensities[2] = 10;
     Instrument.BeamOn = true;
+    Settings.BeamCurrentChangeDelay = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.BeamCurrentPresent = c.control;
+        Demo.DemoInstrumentState = {};
+        if (c.column > 0) RealTimeSetConditions(40, 15, c.column, 1, 0, "");
         SampleRecord sample;
         sample.Motor[2] = 0;  // a fixed spectrometer: always on its peak
         sample.BeamCurrentArray[1] = 20;
@@ -145,7 +160,7 @@ TEST_F(SimulatorTest, CountsScaleWithTheChannelsBeamCurrent) {
         RealTimeStartCounts(2, 1, 100000000, 2, sample);
         bool done = false;
         for (int ticks = 0; !done && ticks < 100; ++ticks) RealTimeGetCounts(2, 2, done);
-        EXPECT_NEAR(Counting.ScalerCounts[2], c.counts, 1e-3f * c.counts) << c.current << " nA " << c.deadTime;
+        EXPECT_NEAR(Counting.ScalerCounts[2], c.counts, 1e-3f * c.counts);
     }
 }
 

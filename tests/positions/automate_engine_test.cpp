@@ -16,13 +16,16 @@
 
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
+#include "analysis/analysis_driver.h"
 #include "acquisition/sample_acquisition_fixture.h"
 #include "base/current_crystals.h"
 #include "base/excel_link.h"
 #include "base/files.h"
 #include "base/message_boxes.h"
 #include "base/random.h"
+#include "base/sample_conditions.h"
 #include "base/smtp_mail.h"
+#include "base/text.h"
 #include "database/current_parameters.h"
 #include "database/position_database.h"
 #include "database/position_fixture.h"
@@ -37,6 +40,7 @@
 #include "positions/confirm_box.h"
 #include "positions/fake_position_view.h"
 #include "positions/position_lists.h"
+#include "setup/conditions.h"
 #include "support/fake_program.h"
 #include "support/smtp_peer.h"
 
@@ -506,6 +510,256 @@ TEST_F(AutomateEngineTest, ConditionsAreKeptWithTheRunAndWrittenIntoTheSelectedS
     }
 }
 
+// The conditions a sample is measured at: take-off, kilovolts, beam current
+// and size, and the column condition.
+struct ColumnSetting {
+    float takeOff = 40, kiloVolts = 15, beam = 30, size = 1;
+    std::int16_t method = 0;
+    std::string column;
+};
+
+// Into a run sample's or a position sample's own fields.
+template <class Record>
+void SetHeaderConditions(Record& s, const ColumnSetting& c) {
+    s.TakeOffs = c.takeOff;
+    s.KiloVolts = c.kiloVolts;
+    s.BeamCurrents = c.beam;
+    s.BeamSizes = c.size;
+    s.ColumnConditionMethods = c.method;
+    s.ColumnConditionStrings = c.column;
+}
+
+// Into the sample's header and every analysed channel.
+void SetConditions(SampleRecord& s, const ColumnSetting& c) {
+    SetHeaderConditions(s, c);
+    SampleConditionsToChannels(s);
+}
+
+void SetDefaultConditions(const ColumnSetting& c) {
+    Settings.DefaultTakeOff = c.takeOff;
+    Settings.DefaultKiloVolts = c.kiloVolts;
+    Settings.DefaultBeamCurrent = c.beam;
+    Settings.DefaultBeamSize = c.size;
+    Settings.ColumnConditionMethod = c.method;
+    Settings.ColumnConditionString = c.column;
+}
+
+// The sample's header holds `want`, and so does every analysed channel.
+void ExpectConditions(const SampleRecord& s, const ColumnSetting& want) {
+    EXPECT_FLOAT_EQ(s.TakeOffs, want.takeOff);
+    EXPECT_FLOAT_EQ(s.KiloVolts, want.kiloVolts);
+    EXPECT_FLOAT_EQ(s.BeamCurrents, want.beam);
+    EXPECT_FLOAT_EQ(s.BeamSizes, want.size);
+    EXPECT_EQ(s.ColumnConditionMethods, want.method);
+    EXPECT_EQ(s.ColumnConditionStrings, want.column);
+    ASSERT_GE(s.AnalyzedChannelCount, 2);
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        SCOPED_TRACE("channel " + std::to_string(i));
+        EXPECT_FLOAT_EQ(s.TakeOffArray[i], want.takeOff);
+        EXPECT_FLOAT_EQ(s.KiloVoltsArray[i], want.kiloVolts);
+        EXPECT_FLOAT_EQ(s.BeamCurrentArray[i], want.beam);
+        EXPECT_FLOAT_EQ(s.BeamSizeArray[i], want.size);
+        EXPECT_EQ(s.ColumnConditionMethodArray[i], want.method);
+        EXPECT_EQ(s.ColumnConditionStringArray[i], want.column);
+    }
+}
+
+// Standards and an unknown acquired by hand at 30 nA; then Automate's
+// Conditions take the digitized unknowns to 25 nA. Counted at 25 and read at
+// 25, every automated line totals what the hand-made unknown totals.
+TEST_F(AutomateEngineTest, UnknownsAutomatedAtAnotherBeamTotalAsTheOneAcquiredByHand) {
+    Settings.BeamCurrentPresent = true;
+    Settings.BeamCurrentChangeDelay = 0;
+    Settings.StandardPointsToAcquire = 1;
+    RunOptions.AutomateNewSampleBasisFlag = 1;  // "Use Digitized Conditions"
+    const ColumnSetting at30;
+    SetDefaultConditions(at30);
+    ProgramData.NominalBeam = 20;
+    DataRun(2);
+    // Fe alone: the simulator's unknown of one channel is all iron.
+    const auto ironOnly = [&](std::int16_t type, const std::string& name, std::int16_t number) {
+        SampleRecord s = Sample(type, name, number);
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        SetConditions(s, at30);
+        return s;
+    };
+    Add(ironOnly(1, "Iron", 102));
+    Start();
+    RunToEnd();
+    Settle();
+    const std::int16_t byHand = Add(ironOnly(2, "by hand", 0));
+    for (int line = 1; line <= 2; ++line) {
+        Start();
+        RunToEnd();
+        Settle();
+    }
+
+    // A 2 x 2 grid and a pair of points, both taken to 25 nA by Conditions.
+    AddPositionSample(1, 2, 1, "basalt", {P(100, 200), P(110, 200), P(100, 210), P(110, 210)});
+    AddPositionSample(2, 2, 2, "gabbro", Points(2, 300));
+    ListAll();
+    RegisterWindow("FormCOND", [] { Settings.DefaultBeamCurrent = 25; });
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    AutomateGetConditions(view);
+    RegisterWindow("FormCOND", {});
+    op().boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+    EXPECT_TRUE(Completed());
+
+    const auto totals = [&](std::int16_t row) {
+        SampleRecord s;
+        DataGetMDBSample(row, s);
+        AnalyzeSingle(records.Context, s, records.StandardSample);
+        std::vector<float> t;
+        for (int l = 1; l <= s.DataRows; ++l) t.push_back(records.Context.LineResults.AnalysisLineTotals[l]);
+        return t;
+    };
+    const std::vector<float> hand = totals(byHand);
+    ASSERT_EQ(hand.size(), 2u);
+    EXPECT_NEAR(hand[0], 100, 3) << "pure iron against the iron standard";
+    EXPECT_NEAR(hand[1], hand[0], 0.02 * hand[0]);
+    const std::vector<std::size_t> lines = {4, 2};
+    ASSERT_EQ(SampleIndex.NumberOfSamples, byHand + 2);
+    for (std::int16_t row = byHand + 1; row <= SampleIndex.NumberOfSamples; ++row) {
+        const SampleRecord stored = Row(row);
+        SCOPED_TRACE(stored.Names);
+        EXPECT_FLOAT_EQ(stored.BeamCurrents, 25);
+        EXPECT_FLOAT_EQ(stored.BeamCurrentArray[1], 25);
+        const std::vector<float> automated = totals(row);
+        ASSERT_EQ(automated.size(), lines[static_cast<std::size_t>(row - byHand - 1)]);
+        for (std::size_t l = 0; l < automated.size(); ++l) {
+            EXPECT_NEAR(stored.OnBeamCount[static_cast<int>(l) + 1], 25, 0.25f) << "line " << l + 1;
+            EXPECT_NEAR(automated[l], hand[0], 0.02 * hand[0]) << "line " << l + 1;
+        }
+    }
+    op().boxes.clear();
+}
+
+// Every source of a sample's conditions (the acquisition's Conditions
+// window, a position sample, a sample setup, a file setup) puts each of them
+// into the sample's header and every analysed channel alike, though the last
+// unknown the new sample is made from is at other conditions.
+TEST_F(AutomateEngineTest, EverySourceOfConditionsReachesTheHeaderAndEveryChannel) {
+    Settings.KilovoltChangeDelay = Settings.BeamCurrentChangeDelay = Settings.BeamSizeChangeDelay = 0;
+    RunOptions.LoadStdDataFromFileSetupFlag = false;
+    struct Item {
+        const char* name;
+        std::function<void(ColumnSetting&)> change;
+    };
+    const std::vector<Item> items = {
+        {"kilovolts", [](ColumnSetting& c) { c.kiloVolts = 20; }},
+        {"beam current", [](ColumnSetting& c) { c.beam = 25; }},
+        {"take-off", [](ColumnSetting& c) { c.takeOff = 52.5f; }},
+        {"beam size", [](ColumnSetting& c) { c.size = 2.5f; }},
+        {"column condition",
+         [](ColumnSetting& c) {
+             c.method = 1;
+             c.column = "WDS high";
+         }},
+    };
+    const ColumnSetting base;
+    const auto changed = [&](const Item& item) {
+        ColumnSetting c = base;
+        item.change(c);
+        return c;
+    };
+    // The file setups: for each item another run, on a microprobe of the
+    // item's take-off, whose sample holds the item's conditions.
+    const std::string openRun = Files.RunFileName;
+    const float takeOff = Settings.DefaultTakeOff;
+    std::vector<std::string> otherRuns;
+    for (const Item& item : items) {
+        OpenRun(ProgramData.ProgramVersion, "OTHER" + std::to_string(otherRuns.size() + 1) + ".MDB");
+        SampleIndex = {};
+        Settings.DefaultTakeOff = changed(item).takeOff;
+        DataRun(2);
+        SampleRecord s = Sample(2, item.name);
+        SetConditions(s, changed(item));
+        Add(s);
+        otherRuns.push_back(Files.RunFileName);
+    }
+    Settings.DefaultTakeOff = takeOff;
+    Files.RunFileName = openRun;
+    DataGetMDBIndex(openRun);
+    DataRun(1);
+
+    enum class Source { ConditionsWindow, PositionSample, SampleSetup, FileSetup };
+    const std::pair<Source, const char*> sources[] = {{Source::ConditionsWindow, "the Conditions window"},
+                                                      {Source::PositionSample, "a position sample"},
+                                                      {Source::SampleSetup, "a sample setup"},
+                                                      {Source::FileSetup, "a file setup"}};
+    for (const auto& [source, from] : sources) {
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const Item& item = items[k];
+            SCOPED_TRACE(std::string(item.name) + " from " + from);
+            const ColumnSetting want = changed(item);
+            NewPositionFile();
+            SetDefaultConditions(base);
+            // The microprobe has one take-off angle: the wanted one, though the
+            // last unknown says otherwise.
+            Settings.DefaultTakeOff = want.takeOff;
+            RunOptions.AutomateNewSampleBasisFlag = 0;
+            DataRun(2);
+            std::int16_t setup = 0;
+            if (source == Source::SampleSetup) {
+                SampleRecord s = Sample(2, "setup");
+                SetConditions(s, want);
+                SampleRecord stored = Row(Add(s));
+                std::string description = "setup";
+                DataSampleSetup(2, setup, description, stored);
+            }
+            // The sample the next one is made from, at the base conditions.
+            SampleRecord last = Sample(2, "last");
+            SetConditions(last, base);
+            Add(last);
+            if (source == Source::ConditionsWindow) {
+                RegisterWindow("FormGETCOND", [&] {
+                    SampleConditions.TextTakeOff = StrNoBlank(want.takeOff);
+                    SampleConditions.TextKiloVolts = StrNoBlank(want.kiloVolts);
+                    SampleConditions.TextBeamCurrent = StrNoBlank(want.beam);
+                    SampleConditions.TextBeamSize = StrNoBlank(want.size);
+                    SampleConditions.OptionColumnConditionMethod = want.method;
+                    SampleConditions.TextColumnConditionString = want.column;
+                    GetCondSave();
+                });
+                AcquireChangeConditions(records.WorkingSample);
+                RegisterWindow("FormGETCOND", {});
+                Start();
+                RunToEnd();
+                Settle();
+            } else {
+                PositionSampleRecord p = PositionSample(2, 1, "basalt");
+                SetHeaderConditions(p, base);
+                switch (source) {
+                    case Source::PositionSample:
+                        SetHeaderConditions(p, want);
+                        RunOptions.AutomateNewSampleBasisFlag = 1;
+                        break;
+                    case Source::SampleSetup:
+                        p.SetupNumbers = setup;
+                        RunOptions.AutomateNewSampleBasisFlag = 2;
+                        break;
+                    default:
+                        p.FileSetupNames = otherRuns[k];
+                        p.FileSetupNumbers = 1;
+                        RunOptions.AutomateNewSampleBasisFlag = 3;
+                        break;
+                }
+                DataRun(2);
+                PositionAddSample(1, p);
+                PositionAddPosition(1, 1, P(100, 200));
+                ListAll();
+                ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+                EXPECT_TRUE(Completed());
+            }
+            const SampleRecord made = Row(SampleIndex.NumberOfSamples);
+            EXPECT_EQ(made.DataRows, 1) << "measured";
+            ExpectConditions(made, want);
+            op().boxes.clear();
+        }
+    }
+}
+
 TEST_F(AutomateEngineTest, ASecondPointAtTheSameCoordinatesStartsNoStageMove) {
     // The moves a run starts, spectrometer moves included; the two runs
     // differ only in their second point.
@@ -780,6 +1034,7 @@ public:
     struct Call {
         std::int16_t mode;
         float stageX, stageY, beamX, beamY;
+        float atX, atY;  // where the stage stood
     };
     explicit DeflectionRecorder(std::vector<Call>& calls) : calls_(calls) {}
     void Init() override {}
@@ -788,12 +1043,22 @@ public:
     void Stop() override {}
     void Close() override {}
     void BeamDeflection(std::int16_t mode, float stageX, float stageY, float beamX, float beamY) override {
-        calls_.push_back({mode, stageX, stageY, beamX, beamY});
+        calls_.push_back({mode, stageX, stageY, beamX, beamY, Instrument.MotorPositions[Settings.XMotor],
+                          Instrument.MotorPositions[Settings.YMotor]});
     }
 
 private:
     std::vector<Call>& calls_;
 };
+
+// An imaging interface that records the deflections into `calls`; the
+// driver it replaced is returned.
+std::unique_ptr<ImageDriver> RecordDeflections(std::vector<DeflectionRecorder::Call>& calls) {
+    Settings.ImageInterfacePresent = true;
+    Settings.ImageInterfaceType = 1;
+    ImageState.ImageInterfaceInitialized = true;
+    return SetImageDriver(1, std::make_unique<DeflectionRecorder>(calls));
+}
 
 // An unknown under beam deflection: the stage goes to its beam centre once,
 // the beam to each point; a correction in the box moves the stored points
@@ -802,11 +1067,8 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionUnknownsAreTakenFromTheirBeamCentre
     RunOptions.UseBeamDeflection = true;
     RunOptions.UseConfirmDuringAcquisition = true;
     DataRun(2);
-    Settings.ImageInterfacePresent = true;
-    Settings.ImageInterfaceType = 1;
-    ImageState.ImageInterfaceInitialized = true;
     std::vector<DeflectionRecorder::Call> calls;
-    std::unique_ptr<ImageDriver> saved = SetImageDriver(1, std::make_unique<DeflectionRecorder>(calls));
+    std::unique_ptr<ImageDriver> saved = RecordDeflections(calls);
     PositionSampleRecord s = PositionSample(2, 1, "basalt");
     s.Magnification = 400;
     s.BeamCenter[1] = 20;
@@ -858,6 +1120,62 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionUnknownsAreTakenFromTheirBeamCentre
     EXPECT_NEAR(after.BeamCenter[1], 23, 0.01f);
     EXPECT_NEAR(after.BeamCenter[2], 7, 0.01f);
     op().boxes.clear();
+}
+
+// The beam lands on every point of a deflected unknown, whether the stage
+// stays at the beam centre or, with every point confirmed on its own, goes to
+// each point: the deflection is taken from where the stage stands.
+TEST_F(AutomateEngineTest, WithBeamDeflectionTheBeamLandsOnEveryPoint) {
+    RunOptions.UseBeamDeflection = true;
+    RunOptions.UseConfirmDuringAcquisition = false;
+    DataRun(2);
+    std::vector<DeflectionRecorder::Call> calls;
+    std::unique_ptr<ImageDriver> saved = RecordDeflections(calls);
+    const std::vector<PositionRecord> points = {P(100, 200), P(110, 200), P(125, 190)};
+    for (const bool everyPoint : {false, true}) {
+        SCOPED_TRACE(everyPoint ? "every point confirmed" : "the first point confirmed");
+        AutomationSetups.ConfirmAllPositionsInSample = everyPoint;
+        NewPositionFile();
+        PositionSampleRecord s = PositionSample(2, 1, "basalt");
+        s.Magnification = 400;
+        s.BeamCenter[1] = 20;
+        s.BeamCenter[2] = 7;
+        PositionAddSample(1, s);
+        std::int16_t n = 0;
+        for (const PositionRecord& p : points) PositionAddPosition(1, ++n, p);
+        ListAll();
+        calls.clear();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+        EXPECT_TRUE(Completed());
+        // Each acquisition deflects once, last before its line.
+        std::vector<DeflectionRecorder::Call> deflected;
+        for (const auto& c : calls)
+            if (c.mode == 1) deflected.push_back(c);
+        ASSERT_GE(deflected.size(), points.size());
+        deflected.erase(deflected.begin(), deflected.end() - static_cast<std::ptrdiff_t>(points.size()));
+        const SampleRecord made = Row(before + 1);
+        ASSERT_EQ(made.DataRows, 3);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE("point " + std::to_string(i + 1));
+            const auto& c = deflected[i];
+            EXPECT_NEAR(c.atX + (c.beamX - c.stageX), points[i].StageX, 0.01f);
+            EXPECT_NEAR(c.atY + (c.beamY - c.stageY), points[i].StageY, 0.01f);
+            EXPECT_NEAR(made.StagePositions[static_cast<int>(i) + 1][1], points[i].StageX, 0.01f);
+            EXPECT_NEAR(made.StagePositions[static_cast<int>(i) + 1][2], points[i].StageY, 0.01f);
+        }
+        // Nothing was corrected: the stored points and centre stay.
+        const auto stored = PositionGetSamplePoints(1);
+        ASSERT_EQ(stored.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) EXPECT_FLOAT_EQ(stored[i].second.StageX, points[i].StageX);
+        PositionSampleRecord after;
+        PositionGetSample(1, after);
+        EXPECT_FLOAT_EQ(after.BeamCenter[1], 20);
+        op().boxes.clear();
+    }
+    AutomationSetups.ConfirmAllPositionsInSample = false;
+    SetImageDriver(1, std::move(saved));
+    ImageState = {};
 }
 
 TEST_F(AutomateEngineTest, TheStartAndTheEndAreMailedWhenNotificationIsOn) {

@@ -43,6 +43,16 @@ float DemoGetPositionFactor(std::int16_t motor, float onPeak, float twoD) {
     });
 }
 
+namespace {
+// The beam the column delivers, which is what a real instrument counts at:
+// the current last set on it. A column whose current the program does not
+// set (or has not set yet) delivers what the channel asks for.
+float ColumnBeamCurrent(const SampleRecord& sample, std::int16_t channel) {
+    const float set = Demo.DemoInstrumentState.BeamCurrent;
+    return Settings.BeamCurrentPresent && set > 0 ? set : sample.BeamCurrentArray[channel];
+}
+}  // namespace
+
 void DemoStartCounts(std::int16_t scaler, float countTime, std::int32_t maxCounts, std::int16_t channel,
                      const SampleRecord& sample) {
     Guard("DemoStartCounts", [&] {
@@ -55,7 +65,7 @@ void DemoStartCounts(std::int16_t scaler, float countTime, std::int32_t maxCount
                       : DemoGetPositionFactor(motor, sample.OnPeak[channel] + DemoIntensities.DemoPeakShifts[channel],
                                               sample.Crystal2d[channel]);
         float rate = DemoIntensities.DemoPeakIntensities[channel] * f + DemoIntensities.DemoBackgroundIntensities[channel];
-        rate = rate * sample.BeamCurrentArray[channel] / Demo.DemoReferenceBeamCurrent;
+        rate = rate * ColumnBeamCurrent(sample, channel) / Demo.DemoReferenceBeamCurrent;
         rate = rate / (1 + rate * sample.DeadTime[channel]);  // dead time in seconds
         float counts = rate * countTime;
         if (Demo.DemoNoiseFlag) counts = counts + (DemoRandom() - 0.5f) * std::sqrt(std::max(counts, 0.0f)) * 3;
