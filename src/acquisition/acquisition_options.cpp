@@ -190,7 +190,8 @@ void GetOptSetOptSave() {
     // box shows the grid's order otherwise, which is kept as it is.
     std::optional<double> order;
     if (ed.OrderNumberEnabled)
-        order = CheckedTypedNumber(title, {.Caption = "Spectrometer Order Number", .Low = 1, .High = 39}, ed.TextOrderNumber);
+        order = CheckedTypedNumber(title, {.Caption = "Spectrometer Order Number", .Low = 1, .High = 39},
+                                   ed.TextOrderNumber);
     RunTimeGuard(title, [&] {
         CurrentParameterArrays& cur = CurrentParameters;
         if (order) cur.CurOrderNumber[c] = static_cast<std::int16_t>(std::lround(*order));

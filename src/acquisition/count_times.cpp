@@ -244,9 +244,9 @@ void GetTimSave() {
                                       MsgBoxStyle::Information);
     // The drift correction scales every count by the nominal beam: a
     // negative one would turn the counts' sign.
-    const float nominal = CheckedTypedSingle(
-        title, {.Caption = "Nominal beam value", .Low = 0, .High = kMaxNominalBeam}, ed.TextNominalBeam, {},
-        MsgBoxStyle::Information);
+    const float nominal =
+        CheckedTypedSingle(title, {.Caption = "Nominal beam value", .Low = 0, .High = kMaxNominalBeam},
+                           ed.TextNominalBeam, {}, MsgBoxStyle::Information);
     const int n = ed.TimeSample.AnalyzedChannelCount;
     std::vector<RowTimes> rows(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {

@@ -47,8 +47,8 @@ constexpr double kMostSingle = std::numeric_limits<float>::max();
 // The number in a position box; a box that is not a number, or a number no
 // single carries, is refused titled `title`, naming the motor and its range.
 float BoxValue(std::string_view title, std::int16_t motor, const std::string& text) {
-    const std::string caption = "The position of " + Tables.MotorLabels[motor] + " (motor " +
-                                StrNoBlank(static_cast<int>(motor)) + ")";
+    const std::string caption =
+        "The position of " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ")";
     const std::string range =
         "between " + StrNoBlank(Tables.MotLoLimit[motor]) + " and " + StrNoBlank(Tables.MotHiLimit[motor]);
     return CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},

@@ -38,9 +38,9 @@ const std::array<std::string, kPeakBoxes> kAngNames = {
     "TextAngOnPeak",     "TextAngHiPeak",     "TextAngLoPeak",    "TextAngWaveHiPeak", "TextAngWaveLoPeak",
     "TextAngPeakHiPeak", "TextAngPeakLoPeak", "TextAngStartSize", "TextAngStopSize"};
 
-const std::array<std::string, kPeakBoxes> kCaptions = {
-    "On Peak",      "Hi Peak",       "Lo Peak",         "Wavescan High", "Wavescan Low",
-    "Peakscan High", "Peakscan Low", "Peak Start Size", "Peak Stop Size"};
+const std::array<std::string, kPeakBoxes> kCaptions = {"On Peak",       "Hi Peak",         "Lo Peak",
+                                                       "Wavescan High", "Wavescan Low",    "Peakscan High",
+                                                       "Peakscan Low",  "Peak Start Size", "Peak Stop Size"};
 
 constexpr double kMostSingle = std::numeric_limits<float>::max();
 
@@ -206,18 +206,17 @@ void GetPeakSaveAll() {
     // refusal leaves the run as it was.
     float size = RunOptions.WavescanXIncrementSize, interval = RunOptions.WavescanXIncrementInterval;
     if (e.StageEnabled) {
-        size = CheckedTypedSingle(title,
-                                  {.Caption = "Increment Size (microns)", .Low = -1000, .High = 1000,
-                                   .Range = "between -1000 to 1000"},
-                                  e.TextWavescanXIncrement,
-                                  "Increment of " + Trim(e.TextWavescanXIncrement) +
-                                      " microns is out of range! (must be between -1000 to 1000)");
-        interval = CheckedTypedSingle(title,
-                                      {.Caption = "Increment Interval (seconds)", .Low = 0, .High = 60,
-                                       .Range = "between 0 to 60"},
-                                      e.TextWavescanXIncrementInterval,
-                                      "Increment Interval of " + Trim(e.TextWavescanXIncrementInterval) +
-                                          " seconds is out of range! (must be between 0 to 60)");
+        size = CheckedTypedSingle(
+            title,
+            {.Caption = "Increment Size (microns)", .Low = -1000, .High = 1000, .Range = "between -1000 to 1000"},
+            e.TextWavescanXIncrement,
+            "Increment of " + Trim(e.TextWavescanXIncrement) +
+                " microns is out of range! (must be between -1000 to 1000)");
+        interval = CheckedTypedSingle(
+            title, {.Caption = "Increment Interval (seconds)", .Low = 0, .High = 60, .Range = "between 0 to 60"},
+            e.TextWavescanXIncrementInterval,
+            "Increment Interval of " + Trim(e.TextWavescanXIncrementInterval) +
+                " seconds is out of range! (must be between 0 to 60)");
     }
     GetPeakSave(e.Sample);
     if (e.StageEnabled) {
@@ -410,8 +409,8 @@ void GetPeakSetPeakSave() {
     // in the dialog's own order with its own words.
     const auto read = [&](const std::string& text, std::string_view caption, std::string_view range,
                           const std::string& outside) {
-        return CheckedTypedSingle(
-            title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range}, text, outside);
+        return CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
+                                  text, outside);
     };
     // With angstroms chosen the operator typed there: such a box that is no
     // number converts nothing, and must not let its twin's old value pass.
@@ -434,10 +433,10 @@ void GetPeakSetPeakSave() {
     std::array<float, kPeakBoxes> v{};
     for (int b = 0; b < kPeakBoxes; ++b) {
         const auto i = static_cast<std::size_t>(b);
-        v[i] = IsStep(b) ? read(f.Spec[i], kCaptions[i],
-                                b == kStartSize ? startRange : "less than the start size and greater than zero",
-                                stepRefusal)
-                         : read(f.Spec[i], kCaptions[i], positionRange, positionRefusal(b));
+        v[i] = IsStep(b)
+                   ? read(f.Spec[i], kCaptions[i],
+                          b == kStartSize ? startRange : "less than the start size and greater than zero", stepRefusal)
+                   : read(f.Spec[i], kCaptions[i], positionRange, positionRefusal(b));
     }
     const auto inBounds = [&](int box) {
         if (!MiscMotorInBounds(motor, v[static_cast<std::size_t>(box)])) Fail(title, positionRefusal(box));
@@ -474,18 +473,16 @@ void GetPeakSetPeakSave() {
     if (start > travel)
         Fail(title, "Spectrometer peak start size is out of range for spectrometer " + number + " (must be " +
                         startRange + ")");
-    const float pb =
-        CheckedTypedSingle(title, {.Caption = "Minimum P/B", .Low = 1.5, .High = 200}, f.MinPB,
-                           "Spectrometer minimum P/B is out of range for spectrometer " + number +
-                               " (must be between 1.5 and 200)");
+    const float pb = CheckedTypedSingle(
+        title, {.Caption = "Minimum P/B", .Low = 1.5, .High = 200}, f.MinPB,
+        "Spectrometer minimum P/B is out of range for spectrometer " + number + " (must be between 1.5 and 200)");
     const float counts = CheckedTypedSingle(
         title, {.Caption = "Minimum Peak Counts (cps)", .Low = 10, .High = kMostSingle, .Range = "at least 10"},
-        f.MinPeakCounts, "Spectrometer minimum peak Counts is out of range for spectrometer " + number +
-                             " (must be at least 10)");
-    const double tries =
-        CheckedTypedNumber(title, {.Caption = "Maximum Peaking Attempts", .Low = 5, .High = 50}, f.MaxTry,
-                           "Spectrometer maximum peak try is out of range for spectrometer " + number +
-                               " (must be between 5 and 50)");
+        f.MinPeakCounts,
+        "Spectrometer minimum peak Counts is out of range for spectrometer " + number + " (must be at least 10)");
+    const double tries = CheckedTypedNumber(
+        title, {.Caption = "Maximum Peaking Attempts", .Low = 5, .High = 50}, f.MaxTry,
+        "Spectrometer maximum peak try is out of range for spectrometer " + number + " (must be between 5 and 50)");
 
     CurrentParameterArrays& c = CurrentParameters;
     for (int b = 0; b < kPeakBoxes; ++b) CurrentOf(b)[chan] = v[static_cast<std::size_t>(b)];

@@ -193,27 +193,22 @@ PHADialogValues GetPHASetPHASaveElement() {
     PHAValues& v = out.Values;
     // Each box is read whole and refused, naming it and its range, unless
     // it holds a number within that range.
-    const auto number = [&](std::string_view boxTitle, const TypedBox& box, const std::string& text,
-                            std::string_view refusal) {
-        return CheckedTypedSingle(boxTitle, box, text, refusal);
-    };
-    v.Baseline = number(title, {.Caption = "PHA baseline", .Low = 0, .High = 10, .LowOpen = true}, f.TextBaseline,
-                        "Invalid PHA baseline (must be between 0 and 10)");
-    v.Window = number(title, {.Caption = "PHA window", .Low = 0, .High = 10, .LowOpen = true}, f.TextWindow,
-                      "Invalid PHA window (must be between 0 and 10)");
+    v.Baseline = CheckedTypedSingle(title, {.Caption = "PHA baseline", .Low = 0, .High = 10, .LowOpen = true},
+                                    f.TextBaseline, "Invalid PHA baseline (must be between 0 and 10)");
+    v.Window = CheckedTypedSingle(title, {.Caption = "PHA window", .Low = 0, .High = 10, .LowOpen = true}, f.TextWindow,
+                                  "Invalid PHA window (must be between 0 and 10)");
     v.InteDiffMode = f.CheckInteDiffMode ? std::int16_t{-1} : std::int16_t{0};
-    v.Gain = number(title, {.Caption = "PHA gain", .Low = 0, .High = 1000, .LowOpen = true}, f.TextGain,
-                    "Invalid PHA gain (must be between 0 and 1000)");
-    v.Bias = number(title, {.Caption = "PHA bias", .Low = 0, .High = 2000, .LowOpen = true}, f.TextBias,
-                    "Invalid PHA bias (must be between 0 and 2000)");
-    const float deadTime = number(title, {.Caption = "Deadtime", .Low = 0.1, .High = 10}, f.TextDeadTime,
-                                  "Invalid Deadtime (must be between 0.1 and 10)");
+    v.Gain = CheckedTypedSingle(title, {.Caption = "PHA gain", .Low = 0, .High = 1000, .LowOpen = true}, f.TextGain,
+                                "Invalid PHA gain (must be between 0 and 1000)");
+    v.Bias = CheckedTypedSingle(title, {.Caption = "PHA bias", .Low = 0, .High = 2000, .LowOpen = true}, f.TextBias,
+                                "Invalid PHA bias (must be between 0 and 2000)");
+    const float deadTime = CheckedTypedSingle(title, {.Caption = "Deadtime", .Low = 0.1, .High = 10}, f.TextDeadTime,
+                                              "Invalid Deadtime (must be between 0.1 and 10)");
     v.DeadTime = deadTime / 1000000.0f;
-    out.CountTime = number("GetPHASetPHASave", {.Caption = "PHA count time", .Low = 0.1, .High = 1000},
-                           f.TextCountTime, "Invalid PHA count time (must be between 0.1 and 1000)");
-    const double intervals =
-        CheckedTypedNumber("GetPHASetPHASave", {.Caption = "PHA intervals", .Low = 5, .High = 500}, f.TextIntervals,
-                           "Invalid PHA intervals (must be between 5 and 500)");
+    out.CountTime = CheckedTypedSingle("GetPHASetPHASave", {.Caption = "PHA count time", .Low = 0.1, .High = 1000},
+                                       f.TextCountTime, "Invalid PHA count time (must be between 0.1 and 1000)");
+    const double intervals = CheckedTypedNumber("GetPHASetPHASave", {.Caption = "PHA intervals", .Low = 5, .High = 500},
+                                                f.TextIntervals, "Invalid PHA intervals (must be between 5 and 500)");
     out.Intervals = static_cast<std::int16_t>(std::nearbyint(intervals));
     const std::int16_t scaler = Scaler(PHAEditor.Channel);
     const auto pick = [&](bool present, const std::string& text, auto index,

@@ -26,19 +26,20 @@ std::string Fixed(float v) { return FormatNumber(v, "###.0000"); }
 
 // A value stored beside the chosen model's that no one typed: a blank
 // coefficient label (no polynomial shown) stands for 0.
-float StoredValue(const std::string& text) {
-    return static_cast<float>(TypedNumberOrBlank(text, 0).value_or(0));
-}
+float StoredValue(const std::string& text) { return static_cast<float>(TypedNumberOrBlank(text, 0).value_or(0)); }
 
 // The parameter box of model `k` (4 the exponent, 5 the high and 6 the low
 // slope coefficient), checked against the range the models accept whichever
 // button takes it into a sample. The box of a model not chosen may stay
 // blank (`blankIsZero`), and then stands for 0.
 float TypedParameter(int k, const ModelWindowState& w, std::string_view title, bool blankIsZero) {
-    const std::string& text =
-        k == 4 ? w.TextExponentialBase : k == 5 ? w.TextSlopeHighCoefficient : w.TextSlopeLowCoefficient;
+    const std::string& text = k == 4   ? w.TextExponentialBase
+                              : k == 5 ? w.TextSlopeHighCoefficient
+                                       : w.TextSlopeLowCoefficient;
     if (blankIsZero && Trim(text).empty()) return 0;
-    const TypedBox box{.Caption = k == 4 ? "Exponent" : k == 5 ? "Slope (Hi) coefficient" : "Slope (Lo) coefficient",
+    const TypedBox box{.Caption = k == 4   ? "Exponent"
+                                  : k == 5 ? "Slope (Hi) coefficient"
+                                           : "Slope (Lo) coefficient",
                        .Low = MINEXPONENT,
                        .High = MAXEXPONENT,
                        .Range = "greater than -6 and less than 6"};

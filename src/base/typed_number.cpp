@@ -37,8 +37,9 @@ std::optional<double> ReadTyped(std::string_view text) {
     if (!number)
         Fail(title, std::string(box.Caption) + (shown.empty() ? " is blank" : " " + shown + " is not a number") + must,
              style);
-    Fail(title, outOfRange.empty() ? std::string(box.Caption) + " " + shown + " is out of range" + must
-                                   : std::string(outOfRange),
+    Fail(title,
+         outOfRange.empty() ? std::string(box.Caption) + " " + shown + " is out of range" + must
+                            : std::string(outOfRange),
          style);
 }
 

@@ -126,10 +126,10 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
     s.ColumnConditionMethods = f.UseColumnConditionString ? 1 : 0;
     s.ColumnConditionStrings = f.ColumnConditionString;
 
-    const double setup = f.SetupIndex >= 0 && static_cast<std::size_t>(f.SetupIndex) < f.Setups.size()
-                             ? f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data
-                             : SetupNumber(title, "Setup number", f.SetupNumber, 32767,
-                                           "Setup number is invalid for this run");
+    const double setup =
+        f.SetupIndex >= 0 && static_cast<std::size_t>(f.SetupIndex) < f.Setups.size()
+            ? f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data
+            : SetupNumber(title, "Setup number", f.SetupNumber, 32767, "Setup number is invalid for this run");
     if (setup < 0 || (!Files.RunFileName.empty() && setup > SampleIndex.NumberOfSamples))
         Fail(title, "Setup number is invalid for this run");
     if (!f.FileSetupName.empty() && !FileExists(f.FileSetupName)) Fail(title, "File setup name does not exist");
@@ -148,9 +148,9 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
         const float low = Tables.MotLoLimit[motors[a]], high = Tables.MotHiLimit[motors[a]];
         const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
         const std::string refusal = caption + " position is out of range! (must be " + range + ")";
-        const float v = CheckedTypedSingle(
-            title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range}, f.BeamCenter[a],
-            refusal);
+        const float v =
+            CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
+                               f.BeamCenter[a], refusal);
         if (!MiscMotorInBounds(motors[a], v)) Fail(title, refusal);
         s.BeamCenter[a + 1] = v;
     }

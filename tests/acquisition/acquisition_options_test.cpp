@@ -228,19 +228,16 @@ TEST_F(AcquisitionOptionsTest, UserOrderNumbersRankTheChannelsAndOthersLoseTheVo
         EXPECT_EQ(CurrentParameters.CurOrderNumber[1], 5);
     }
     EXPECT_EQ(LastBox().text, "Spectrometer Order Number x is not a number (must be between 1 and 39)");
-    test::ExpectTypedInputs(op(), {.name = "Spectrometer Order Number",
-                                   .range = "between 1 and 39",
-                                   .low = 1,
-                                   .high = 39,
-                                   .whole = true,
-                                   .type =
-                                       [](const std::string& text) {
-                                           ASSERT_TRUE(GetOptSetOptLoadElement(1));
-                                           AcquisitionOptions.TextOrderNumber = text;
-                                       },
-                                   .ok = [] { GetOptSetOptSave(); },
-                                   .stored = orders,
-                                   .value = [] { return CurrentParameters.CurOrderNumber[1]; }});
+    test::ExpectTypedInputs(
+        op(), {.name = "Spectrometer Order Number", .range = "between 1 and 39", .low = 1, .high = 39, .whole = true},
+        {.type =
+             [](const std::string& text) {
+                 ASSERT_TRUE(GetOptSetOptLoadElement(1));
+                 AcquisitionOptions.TextOrderNumber = text;
+             },
+         .ok = [] { GetOptSetOptSave(); },
+         .stored = orders,
+         .value = [] { return CurrentParameters.CurOrderNumber[1]; }});
     GetOptSave();
     auto stored = Load(row);
     EXPECT_EQ(stored->Order[1], 1);

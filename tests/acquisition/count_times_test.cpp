@@ -197,35 +197,30 @@ TEST_F(CountTimesTest, TheBeamBoxesRefuseWhatTheyCannotTake) {
     Settings.InterfaceType = 0;
     DataRun(2);
     GetTimLoad();
-    const auto stored = [] {
-        return StrPlain(Settings.FaradayCountTime) + " " + StrPlain(ProgramData.NominalBeam);
-    };
+    const auto stored = [] { return StrPlain(Settings.FaradayCountTime) + " " + StrPlain(ProgramData.NominalBeam); };
     const struct {
-        const char* name;
-        const char* range;
-        double low, high;
+        test::TypedBoxRange box;
         std::string CountTimesEditor::*text;
         std::function<double()> value;
     } boxes[] = {
-        {"Beam averages", "between 1 and 1000", 1, 1000, &CountTimesEditor::TextFaradayCountTime,
+        {{"Beam averages", "between 1 and 1000", 1, 1000},
+         &CountTimesEditor::TextFaradayCountTime,
          [] { return Settings.FaradayCountTime; }},
-        {"Nominal beam value", "between 0 and 1000000", 0, 1000000, &CountTimesEditor::TextNominalBeam,
+        {{"Nominal beam value", "between 0 and 1000000", 0, 1000000},
+         &CountTimesEditor::TextNominalBeam,
          [] { return ProgramData.NominalBeam; }},
     };
     for (const auto& b : boxes)
-        test::ExpectTypedInputs(op(), {.name = b.name,
-                                       .range = b.range,
-                                       .low = b.low,
-                                       .high = b.high,
-                                       .type =
-                                           [&](const std::string& text) {
-                                               CountTimes.TextFaradayCountTime = "8";
-                                               CountTimes.TextNominalBeam = "20";
-                                               CountTimes.*b.text = text;
-                                           },
-                                       .ok = [] { GetTimSave(); },
-                                       .stored = stored,
-                                       .value = b.value});
+        test::ExpectTypedInputs(op(), b.box,
+                                {.type =
+                                     [&](const std::string& text) {
+                                         CountTimes.TextFaradayCountTime = "8";
+                                         CountTimes.TextNominalBeam = "20";
+                                         CountTimes.*b.text = text;
+                                     },
+                                 .ok = [] { GetTimSave(); },
+                                 .stored = stored,
+                                 .value = b.value});
 }
 
 TEST_F(CountTimesTest, OkRewritesASampleWithDataAndPrintsIt) {

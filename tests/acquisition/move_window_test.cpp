@@ -97,8 +97,8 @@ TEST_F(MoveWindowTest, BoxesBecomeRequestsOnlyWhereTheyDiffer) {
 // A box that holds no number, or a number no position can be, moves
 // nothing and says which motor and what range.
 TEST_F(MoveWindowTest, ABoxThatIsNotANumberMovesNothing) {
-    const std::string range = "between " + StrNoBlank(Tables.MotLoLimit[1]) + " and " +
-                              StrNoBlank(Tables.MotHiLimit[1]);
+    const std::string range =
+        "between " + StrNoBlank(Tables.MotLoLimit[1]) + " and " + StrNoBlank(Tables.MotHiLimit[1]);
     const auto stored = [] {
         std::string text;
         for (int m = 1; m <= 6; ++m)
@@ -106,35 +106,34 @@ TEST_F(MoveWindowTest, ABoxThatIsNotANumberMovesNothing) {
                     " ";
         return text;
     };
-    test::ExpectTypedInputs(op(), {.name = "The position of Spec1 (motor 1)",
-                                   .range = range,
-                                   .low = -3.4e38,
-                                   .high = 3.4e38,
-                                   .type =
-                                       [this](const std::string& text) {
-                                           Motion.Requests[2].MoveRequested = true;
-                                           Motion.Requests[2].MoveTargetPosition = 40000;
-                                           MoveBoxes b = shown;
-                                           b.TextSpecTargetPos[0] = text;
-                                           typed = b;
-                                       },
-                                   .ok = [this] { MoveGetMotorCrystalText(typed); },
-                                   .stored = stored,
-                                   .value = [] { return Motion.Requests[1].MoveTargetPosition; }});
+    test::ExpectTypedInputs(op(),
+                            {.name = "The position of Spec1 (motor 1)", .range = range, .low = -3.4e38, .high = 3.4e38},
+                            {.type =
+                                 [this](const std::string& text) {
+                                     Motion.Requests[2].MoveRequested = true;
+                                     Motion.Requests[2].MoveTargetPosition = 40000;
+                                     MoveBoxes b = shown;
+                                     b.TextSpecTargetPos[0] = text;
+                                     typed = b;
+                                 },
+                             .ok = [this] { MoveGetMotorCrystalText(typed); },
+                             .stored = stored,
+                             .value = [] { return Motion.Requests[1].MoveTargetPosition; }});
     EXPECT_EQ(LastBox().title, "MoveGetMotorCrystalText");
 
     // A step is at most the travel of the stage axes.
     const float travel = std::max(std::fabs(Tables.MotHiLimit[Settings.XMotor] - Tables.MotLoLimit[Settings.XMotor]),
                                   std::fabs(Tables.MotHiLimit[Settings.YMotor] - Tables.MotLoLimit[Settings.YMotor]));
     float increment = 0;
-    test::ExpectTypedInputs(op(), {.name = "The increment",
-                                   .range = "between " + StrNoBlank(-travel) + " and " + StrNoBlank(travel),
-                                   .low = -travel,
-                                   .high = travel,
-                                   .type = [this](const std::string& text) { typed.TextSpecTargetPos[0] = text; },
-                                   .ok = [&] { increment = MoveReadIncrement(typed.TextSpecTargetPos[0]); },
-                                   .stored = [&] { return StrPlain(increment); },
-                                   .value = [&] { return increment; }});
+    test::ExpectTypedInputs(op(),
+                            {.name = "The increment",
+                             .range = "between " + StrNoBlank(-travel) + " and " + StrNoBlank(travel),
+                             .low = -travel,
+                             .high = travel},
+                            {.type = [this](const std::string& text) { typed.TextSpecTargetPos[0] = text; },
+                             .ok = [&] { increment = MoveReadIncrement(typed.TextSpecTargetPos[0]); },
+                             .stored = [&] { return StrPlain(increment); },
+                             .value = [&] { return increment; }});
     EXPECT_FLOAT_EQ(MoveReadIncrement(" 2.5 "), 2.5f);
 }
 

@@ -136,8 +136,9 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
     const float least = 70000.0f / 6000.0f;
     char leastText[32];
     *std::to_chars(leastText, leastText + sizeof leastText - 1, least).ptr = '\0';
-    const std::string range = "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer 1 "
-                              "(must be between  20000 and  90000): Hi Peak 90001";
+    const std::string range =
+        "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer 1 "
+        "(must be between  20000 and  90000): Hi Peak 90001";
     const std::string order = "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit";
     const std::string steps = "Spectrometer peak start or stop size is out of range for spectrometer 1. Start size "
                               "must be greater than " +
@@ -239,7 +240,11 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
     };
     const CurrentParameterArrays& c = CurrentParameters;
     const auto save = [] { GetPeakSetPeakSave(); };
-    std::vector<test::TypedBoxCheck> boxes;
+    struct Checked {
+        test::TypedBoxRange box;
+        test::TypedBoxDriver driver;
+    };
+    std::vector<Checked> boxes;
     const struct {
         int box;
         const char* name;
@@ -254,29 +259,49 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
         {kPeakLoPeak, "Peakscan Low", [&] { return c.CurPeakScanLoPeak[1]; }},
     };
     for (const auto& p : positions)
-        boxes.push_back({.name = p.name, .range = "between  20000 and  90000", .low = 20000, .high = 90000,
-                         .type = spec(p.box), .ok = save, .stored = stored, .value = p.value});
-    boxes.push_back({.name = "start size", .range = "greater than " + MiscAutoFormat(least), .low = least,
-                     .high = 70000, .type = spec(kStartSize), .ok = save, .stored = stored,
-                     .value = [&] { return c.CurPeakingStartSize[1]; }});
-    boxes.push_back({.name = "stop size", .range = "less than the start size and greater than zero", .low = 0,
-                     .high = 40, .lowOpen = true, .highOpen = true, .type = spec(kStopSize), .ok = save,
-                     .stored = stored, .value = [&] { return c.CurPeakingStopSize[1]; }});
-    boxes.push_back({.name = "wavescan points", .range = "between 2 and 32767", .low = 1.5, .high = 32767.5,
-                     .highOpen = true, .whole = true, .type = field(&SetPeakForm::WavePoints), .ok = save,
-                     .stored = stored, .value = [&] { return c.CurWaveScanPoint[1]; }});
-    boxes.push_back({.name = "peakscan points", .range = "between 2 and 50", .low = 1.5, .high = 50.5,
-                     .highOpen = true, .whole = true, .type = field(&SetPeakForm::PeakPoints), .ok = save,
-                     .stored = stored, .value = [&] { return c.CurPeakScanPoint[1]; }});
-    boxes.push_back({.name = "minimum P/B", .range = "between 1.5 and 200", .low = 1.5, .high = 200,
-                     .type = field(&SetPeakForm::MinPB), .ok = save, .stored = stored,
-                     .value = [&] { return c.CurMinimumPeakToBackground[1]; }});
-    boxes.push_back({.name = "minimum peak counts", .range = "at least 10", .low = 10, .high = 3.4e38,
-                     .type = field(&SetPeakForm::MinPeakCounts), .ok = save, .stored = stored,
-                     .value = [&] { return c.CurMinimumPeakCount[1]; }});
-    boxes.push_back({.name = "maximum peak", .range = "between 5 and 50", .low = 5, .high = 50, .whole = true,
-                     .type = field(&SetPeakForm::MaxTry), .ok = save, .stored = stored,
-                     .value = [&] { return c.CurMaximumPeakAttempt[1]; }});
+        boxes.push_back({{.name = p.name, .range = "between  20000 and  90000", .low = 20000, .high = 90000},
+                         {.type = spec(p.box), .ok = save, .stored = stored, .value = p.value}});
+    boxes.push_back(
+        {{.name = "start size", .range = "greater than " + MiscAutoFormat(least), .low = least, .high = 70000},
+         {.type = spec(kStartSize), .ok = save, .stored = stored, .value = [&] { return c.CurPeakingStartSize[1]; }}});
+    boxes.push_back(
+        {{.name = "stop size",
+          .range = "less than the start size and greater than zero",
+          .low = 0,
+          .high = 40,
+          .lowOpen = true,
+          .highOpen = true},
+         {.type = spec(kStopSize), .ok = save, .stored = stored, .value = [&] { return c.CurPeakingStopSize[1]; }}});
+    boxes.push_back({{.name = "wavescan points",
+                      .range = "between 2 and 32767",
+                      .low = 1.5,
+                      .high = 32767.5,
+                      .highOpen = true,
+                      .whole = true},
+                     {.type = field(&SetPeakForm::WavePoints), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurWaveScanPoint[1];
+                      }}});
+    boxes.push_back({{.name = "peakscan points",
+                      .range = "between 2 and 50",
+                      .low = 1.5,
+                      .high = 50.5,
+                      .highOpen = true,
+                      .whole = true},
+                     {.type = field(&SetPeakForm::PeakPoints), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurPeakScanPoint[1];
+                      }}});
+    boxes.push_back({{.name = "minimum P/B", .range = "between 1.5 and 200", .low = 1.5, .high = 200},
+                     {.type = field(&SetPeakForm::MinPB), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurMinimumPeakToBackground[1];
+                      }}});
+    boxes.push_back({{.name = "minimum peak counts", .range = "at least 10", .low = 10, .high = 3.4e38},
+                     {.type = field(&SetPeakForm::MinPeakCounts), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurMinimumPeakCount[1];
+                      }}});
+    boxes.push_back({{.name = "maximum peak", .range = "between 5 and 50", .low = 5, .high = 50, .whole = true},
+                     {.type = field(&SetPeakForm::MaxTry), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurMaximumPeakAttempt[1];
+                      }}});
     const auto stage = [](std::string PeakEditorState::*member) {
         return [member](const std::string& text) {
             PeakEditor.TextWavescanXIncrement = "5";
@@ -284,14 +309,17 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
             PeakEditor.*member = text;
         };
     };
-    boxes.push_back({.name = "increment", .range = "between -1000 to 1000", .low = -1000, .high = 1000,
-                     .type = stage(&PeakEditorState::TextWavescanXIncrement), .ok = [] { GetPeakSaveAll(); },
-                     .stored = stored, .value = [] { return RunOptions.WavescanXIncrementSize; }});
-    boxes.push_back({.name = "increment interval", .range = "between 0 to 60", .low = 0, .high = 60,
-                     .type = stage(&PeakEditorState::TextWavescanXIncrementInterval),
-                     .ok = [] { GetPeakSaveAll(); }, .stored = stored,
-                     .value = [] { return RunOptions.WavescanXIncrementInterval; }});
-    for (const test::TypedBoxCheck& box : boxes) test::ExpectTypedInputs(op(), box);
+    boxes.push_back({{.name = "increment", .range = "between -1000 to 1000", .low = -1000, .high = 1000},
+                     {.type = stage(&PeakEditorState::TextWavescanXIncrement),
+                      .ok = [] { GetPeakSaveAll(); },
+                      .stored = stored,
+                      .value = [] { return RunOptions.WavescanXIncrementSize; }}});
+    boxes.push_back({{.name = "increment interval", .range = "between 0 to 60", .low = 0, .high = 60},
+                     {.type = stage(&PeakEditorState::TextWavescanXIncrementInterval),
+                      .ok = [] { GetPeakSaveAll(); },
+                      .stored = stored,
+                      .value = [] { return RunOptions.WavescanXIncrementInterval; }}});
+    for (const Checked& check : boxes) test::ExpectTypedInputs(op(), check.box, check.driver);
 }
 
 // With angstroms chosen, an angstrom box that holds no number converts

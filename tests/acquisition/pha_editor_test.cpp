@@ -186,8 +186,8 @@ TEST_F(PHAEditorTest, EveryBoxRefusesWhatItCannotTake) {
     const auto stored = [] {
         const CurrentParameterArrays& c = CurrentParameters;
         return StrPlain(c.CurBaseline[1]) + " " + StrPlain(c.CurWindow[1]) + " " + StrPlain(c.CurGain[1]) + " " +
-               StrPlain(c.CurBias[1]) + " " + StrPlain(c.CurDeadTime[1]) + " " + StrPlain(Settings.PHACountTime) +
-               " " + StrPlain(static_cast<int>(Settings.PHAIntervals));
+               StrPlain(c.CurBias[1]) + " " + StrPlain(c.CurDeadTime[1]) + " " + StrPlain(Settings.PHACountTime) + " " +
+               StrPlain(static_cast<int>(Settings.PHAIntervals));
     };
     struct Box {
         const char* name;
@@ -208,20 +208,18 @@ TEST_F(PHAEditorTest, EveryBoxRefusesWhatItCannotTake) {
     };
     for (const Box& b : boxes) {
         const std::string range = "between " + StrPlain(b.low) + " and " + StrPlain(b.high);
-        test::ExpectTypedInputs(op(), {.name = b.name,
-                                       .range = range,
-                                       .low = b.low,
-                                       .high = b.high,
-                                       .lowOpen = b.lowOpen,
-                                       .type = [&](const std::string& text) {
-                                           Open(1);
-                                           PHAEditor.Form.TextCountTime = "2";
-                                           PHAEditor.Form.TextIntervals = "20";
-                                           PHAEditor.Form.*b.text = text;
-                                       },
-                                       .ok = [] { GetPHASetPHASaveAll(); },
-                                       .stored = stored,
-                                       .value = b.value});
+        test::ExpectTypedInputs(op(),
+                                {.name = b.name, .range = range, .low = b.low, .high = b.high, .lowOpen = b.lowOpen},
+                                {.type =
+                                     [&](const std::string& text) {
+                                         Open(1);
+                                         PHAEditor.Form.TextCountTime = "2";
+                                         PHAEditor.Form.TextIntervals = "20";
+                                         PHAEditor.Form.*b.text = text;
+                                     },
+                                 .ok = [] { GetPHASetPHASaveAll(); },
+                                 .stored = stored,
+                                 .value = b.value});
     }
 }
 

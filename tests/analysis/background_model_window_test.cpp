@@ -301,24 +301,26 @@ TEST_F(ModelWindowTest, EveryParameterBoxRefusesWhatItCannotTake) {
         // Its own model chosen, then another: "Linear" has no parameter.
         for (const int chosen : {b.model, 0}) {
             SCOPED_TRACE("model " + std::to_string(chosen));
-            test::ExpectTypedInputs(
-                op(), {.name = chosen == 4 ? "Exponent" : chosen == 0 ? b.name : "Slope",
-                       .range = "greater than -6 and less than 6",
-                       .low = -6,
-                       .high = 6,
-                       .blank = chosen == 0 ? std::optional<double>(0) : std::nullopt,
-                       .type =
-                           [&](const std::string& text) {
-                               w.TextExponentialBase = "1";
-                               w.TextSlopeHighCoefficient = "2";
-                               w.TextSlopeLowCoefficient = "3";
-                               w.*b.text = text;
-                               w.OptionOffPeakCorrectionType = chosen;
-                               w.ListSamples.Selected = {true, true};
-                           },
-                       .ok = [&] { ModelUpdateSamples(controls, w); },
-                       .stored = stored,
-                       .value = b.value});
+            test::ExpectTypedInputs(op(),
+                                    {.name = chosen == 4   ? "Exponent"
+                                             : chosen == 0 ? b.name
+                                                           : "Slope",
+                                     .range = "greater than -6 and less than 6",
+                                     .low = -6,
+                                     .high = 6,
+                                     .blank = chosen == 0 ? std::optional<double>(0) : std::nullopt},
+                                    {.type =
+                                         [&](const std::string& text) {
+                                             w.TextExponentialBase = "1";
+                                             w.TextSlopeHighCoefficient = "2";
+                                             w.TextSlopeLowCoefficient = "3";
+                                             w.*b.text = text;
+                                             w.OptionOffPeakCorrectionType = chosen;
+                                             w.ListSamples.Selected = {true, true};
+                                         },
+                                     .ok = [&] { ModelUpdateSamples(controls, w); },
+                                     .stored = stored,
+                                     .value = b.value});
         }
     }
 }

@@ -208,34 +208,30 @@ TEST_F(MANWindowTest, AReloadTakesOnlyAVoltageTheProgramWorksAt) {
                std::to_string(w->MANSample.AnalyzedChannelCount);
     };
     const struct {
-        const char* name;
-        const char* range;
-        double low, high;
+        test::TypedBoxRange box;
         std::string MANWindowState::*text;
         float MANWindowState::*value;
     } boxes[] = {
-        {"Take off value", "between 1 and 90", 1, 90, &MANWindowState::TextTakeOff, &MANWindowState::MANTakeOff},
-        {"KeV value", "from 1 to 100 KeV", 1, 100, &MANWindowState::TextKev, &MANWindowState::MANKiloVolts},
+        {{"Take off value", "between 1 and 90", 1, 90}, &MANWindowState::TextTakeOff, &MANWindowState::MANTakeOff},
+        {{"KeV value", "from 1 to 100 KeV", 1, 100}, &MANWindowState::TextKev, &MANWindowState::MANKiloVolts},
     };
     for (const auto& b : boxes)
-        test::ExpectTypedInputs(op(), {.name = b.name,
-                                       .range = b.range,
-                                       .low = b.low,
-                                       .high = b.high,
-                                       .type =
-                                           [&](const std::string& text) {
-                                               w->TextTakeOff = "40";
-                                               w->TextKev = "15";
-                                               (*w).*b.text = text;
-                                           },
-                                       .ok = [&] { MANReload(*w); },
-                                       .stored = stored,
-                                       .value = [&] { return (*w).*b.value; }});
+        test::ExpectTypedInputs(op(), b.box,
+                                {.type =
+                                     [&](const std::string& text) {
+                                         w->TextTakeOff = "40";
+                                         w->TextKev = "15";
+                                         (*w).*b.text = text;
+                                     },
+                                 .ok = [&] { MANReload(*w); },
+                                 .stored = stored,
+                                 .value = [&] { return (*w).*b.value; }});
     w->TextTakeOff = "40";
     w->TextKev = "-15";
     EXPECT_THROW(MANReload(*w), Abort);
     EXPECT_EQ(op().boxes.back().title, "MANReload");
-    EXPECT_EQ(op().boxes.back().text, "KeV value -15 is out of range. Enter a value from 1 to 100 KeV and click Re-Load.");
+    EXPECT_EQ(op().boxes.back().text,
+              "KeV value -15 is out of range. Enter a value from 1 to 100 KeV and click Re-Load.");
     // A voltage nothing was measured at: the window empties, with a warning only.
     op().boxes.clear();
     w->TextKev = "20";

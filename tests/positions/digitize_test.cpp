@@ -540,8 +540,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
          "Too many points in a traverse (must be between 2 and 32767)"},
         {"32768 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "32768"; }), "DigitizeSaveTraverse",
          "Too many points in a traverse (must be between 2 and 32767)"},
-        {"step option, step of letters",
-         traverse([](TraverseFields& f) {
+        {"step option, step of letters", traverse([](TraverseFields& f) {
              f.UseStepSize = true;
              f.StepSizeInMicrons = "abc";
          }),

@@ -70,15 +70,19 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
     const std::vector<Case> cases = {
         {"kV 0.5", [](auto& f) { f.KiloVolts = "0.5"; }, "0.5 kilovolts is out of range! (must be between 1 and 50)"},
         {"kV 50", [](auto& f) { f.KiloVolts = "50"; }, ""},
-        {"kV 50.01", [](auto& f) { f.KiloVolts = "50.01"; }, "50.01 kilovolts is out of range! (must be between 1 and 50)"},
+        {"kV 50.01", [](auto& f) { f.KiloVolts = "50.01"; },
+         "50.01 kilovolts is out of range! (must be between 1 and 50)"},
         {"take-off 95", [](auto& f) { f.TakeOff = "95"; }, "95 takeoff is out of range! (must be between 1 and 90)"},
-        {"current 0", [](auto& f) { f.BeamCurrent = "0"; }, "Beam current is out of range! (must be between 0.01 and 1000)"},
+        {"current 0", [](auto& f) { f.BeamCurrent = "0"; },
+         "Beam current is out of range! (must be between 0.01 and 1000)"},
         {"size 0", [](auto& f) { f.BeamSize = "0"; }, ""},
         {"size 501", [](auto& f) { f.BeamSize = "501"; }, "Beam size is out of range! (must be between 0 and 500)"},
-        {"magnification 9.9", [](auto& f) { f.Magnification = "9.9"; }, "Magnification is out of range! (must be between 10 and 10000)"},
+        {"magnification 9.9", [](auto& f) { f.Magnification = "9.9"; },
+         "Magnification is out of range! (must be between 10 and 10000)"},
         {"magnification 10", [](auto& f) { f.Magnification = "10"; }, ""},
         {"magnification 10000", [](auto& f) { f.Magnification = "10000"; }, ""},
-        {"magnification 10001", [](auto& f) { f.Magnification = "10001"; }, "Magnification is out of range! (must be between 10 and 10000)"},
+        {"magnification 10001", [](auto& f) { f.Magnification = "10001"; },
+         "Magnification is out of range! (must be between 10 and 10000)"},
         {"blank column string with the option on",
          [](auto& f) {
              f.UseColumnConditionString = true;
@@ -104,7 +108,8 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
         {"setup -1", [](auto& f) { f.SetupNumber = "-1"; }, "Setup number is invalid for this run"},
         {"missing file setup", [](auto& f) { f.FileSetupName = "/nowhere/setup.MDB"; },
          "File setup name does not exist"},
-        {"file setup 2001", [](auto& f) { f.FileSetupNumber = "2001"; }, "File setup number is out of range (must be between 0 and 2000)"},
+        {"file setup 2001", [](auto& f) { f.FileSetupNumber = "2001"; },
+         "File setup number is out of range (must be between 0 and 2000)"},
         {"beam centre X out of limits", [](auto& f) { f.BeamCenter[0] = "10001"; },
          "Beam Center X position is out of range! (must be between -10000 and 10000)"},
         {"beam centre Y out of limits", [](auto& f) { f.BeamCenter[1] = "-10001"; },
@@ -150,36 +155,40 @@ TEST_F(PositionEditorTest, EveryNumberBoxRefusesWhatItCannotTake) {
         };
     };
     struct Box {
-        const char* name;
-        const char* range;
-        double low, high;
-        std::string PositionEditFields::*text;
+        test::TypedBoxRange box;
+        std::string& (*field)(PositionEditFields&);
         const char* column;
     };
     const Box boxes[] = {
-        {"kilovolts", "between 1 and 50", 1, 50, &PositionEditFields::KiloVolts, "KiloVolts"},
-        {"takeoff", "between 1 and 90", 1, 90, &PositionEditFields::TakeOff, "TakeOffs"},
-        {"beam current", "between 0.01 and 1000", 0.01, 1000, &PositionEditFields::BeamCurrent, "BeamCurrents"},
-        {"beam size", "between 0 and 500", 0, 500, &PositionEditFields::BeamSize, "BeamSizes"},
-        {"magnification", "between 10 and 10000", 10, 10000, &PositionEditFields::Magnification, "Magnification"},
+        {{"kilovolts", "between 1 and 50", 1, 50},
+         [](PositionEditFields& f) -> std::string& { return f.KiloVolts; },
+         "KiloVolts"},
+        {{"takeoff", "between 1 and 90", 1, 90},
+         [](PositionEditFields& f) -> std::string& { return f.TakeOff; },
+         "TakeOffs"},
+        {{"beam current", "between 0.01 and 1000", 0.01, 1000},
+         [](PositionEditFields& f) -> std::string& { return f.BeamCurrent; },
+         "BeamCurrents"},
+        {{"beam size", "between 0 and 500", 0, 500},
+         [](PositionEditFields& f) -> std::string& { return f.BeamSize; },
+         "BeamSizes"},
+        {{"magnification", "between 10 and 10000", 10, 10000},
+         [](PositionEditFields& f) -> std::string& { return f.Magnification; },
+         "Magnification"},
+        {{"Beam Center X", "between -10000 and 10000", -10000, 10000},
+         [](PositionEditFields& f) -> std::string& { return f.BeamCenter[0]; },
+         "BeamCenterX"},
     };
     for (const Box& b : boxes)
-        test::ExpectTypedInputs(op(), {.name = b.name,
-                                       .range = b.range,
-                                       .low = b.low,
-                                       .high = b.high,
-                                       .type = [&](const std::string& text) { edited = fields, edited.*b.text = text; },
-                                       .ok = [this] { PositionEditSave(sample, edited); },
-                                       .stored = stored,
-                                       .value = saved(b.column)});
-    test::ExpectTypedInputs(op(), {.name = "Beam Center X",
-                                   .range = "between -10000 and 10000",
-                                   .low = -10000,
-                                   .high = 10000,
-                                   .type = [&](const std::string& text) { edited = fields, edited.BeamCenter[0] = text; },
-                                   .ok = [this] { PositionEditSave(sample, edited); },
-                                   .stored = stored,
-                                   .value = saved("BeamCenterX")});
+        test::ExpectTypedInputs(op(), b.box,
+                                {.type =
+                                     [&](const std::string& text) {
+                                         edited = fields;
+                                         b.field(edited) = text;
+                                     },
+                                 .ok = [this] { PositionEditSave(sample, edited); },
+                                 .stored = stored,
+                                 .value = saved(b.column)});
     // The setup numbers: blank is none; text that is no number is refused.
     for (const char* typed : {"12abc", "1e39"}) {
         SCOPED_TRACE(typed);

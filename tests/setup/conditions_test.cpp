@@ -121,58 +121,54 @@ TEST_F(ConditionsTest, EveryBoxRefusesWhatItCannotTake) {
                StrPlain(Settings.DefaultBeamSize);
     };
     struct Box {
-        const char* name;
-        const char* range;
-        double low, high;
+        test::TypedBoxRange box;
         std::string ConditionControls::*text;
         float SampleRecord::*sample;
         float ProgramSettings::*setting;
     };
     const Box boxes[] = {
-        {"kilovolts", "between 1 and 50", 1, 50, &ConditionControls::TextKiloVolts, &SampleRecord::KiloVolts,
+        {{"kilovolts", "between 1 and 50", 1, 50},
+         &ConditionControls::TextKiloVolts,
+         &SampleRecord::KiloVolts,
          &ProgramSettings::DefaultKiloVolts},
-        {"takeoff", "between 1 and 90", 1, 90, &ConditionControls::TextTakeOff, &SampleRecord::TakeOffs,
+        {{"takeoff", "between 1 and 90", 1, 90},
+         &ConditionControls::TextTakeOff,
+         &SampleRecord::TakeOffs,
          &ProgramSettings::DefaultTakeOff},
-        {"beam current", "between 0.01 and 1000", 0.01, 1000, &ConditionControls::TextBeamCurrent,
-         &SampleRecord::BeamCurrents, &ProgramSettings::DefaultBeamCurrent},
-        {"beam size", "between 0 and 500", 0, 500, &ConditionControls::TextBeamSize, &SampleRecord::BeamSizes,
+        {{"beam current", "between 0.01 and 1000", 0.01, 1000},
+         &ConditionControls::TextBeamCurrent,
+         &SampleRecord::BeamCurrents,
+         &ProgramSettings::DefaultBeamCurrent},
+        {{"beam size", "between 0 and 500", 0, 500},
+         &ConditionControls::TextBeamSize,
+         &SampleRecord::BeamSizes,
          &ProgramSettings::DefaultBeamSize},
     };
-    const auto fill = [](ConditionControls& c, std::string ConditionControls::*text, const std::string& typed) {
-        c.TextKiloVolts = "15";
-        c.TextTakeOff = "40";
-        c.TextBeamCurrent = "20";
-        c.TextBeamSize = "1";
-        c.OptionColumnConditionMethod = 0;
-        c.TextColumnConditionString = "";
-        c.*text = typed;
-    };
-    for (const Box& b : boxes) {
-        SCOPED_TRACE(b.name);
-        test::ExpectTypedInputs(op(), {.name = b.name,
-                                       .range = b.range,
-                                       .low = b.low,
-                                       .high = b.high,
-                                       .type =
-                                           [&](const std::string& typed) {
-                                               GetCondLoad(*s);
-                                               fill(SampleConditions, b.text, typed);
-                                           },
-                                       .ok = [] { GetCondSave(); },
-                                       .stored = stored,
-                                       .value = [&] { return SampleConditions.CondSample2.*b.sample; }});
-        test::ExpectTypedInputs(op(), {.name = b.name,
-                                       .range = b.range,
-                                       .low = b.low,
-                                       .high = b.high,
-                                       .type =
-                                           [&](const std::string& typed) {
-                                               CondLoad(1);
-                                               fill(DefaultConditions, b.text, typed);
-                                           },
-                                       .ok = [] { CondSave(); },
-                                       .stored = stored,
-                                       .value = [&] { return Settings.*b.setting; }});
+    // Both dialogs, each filled with values it takes but the one box.
+    for (const bool defaults : {false, true}) {
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(b.box.name + (defaults ? " (defaults)" : ""));
+            ConditionControls& c = defaults ? DefaultConditions : static_cast<ConditionControls&>(SampleConditions);
+            test::ExpectTypedInputs(
+                op(), b.box,
+                {.type =
+                     [&](const std::string& typed) {
+                         if (defaults)
+                             CondLoad(1);
+                         else
+                             GetCondLoad(*s);
+                         c.TextKiloVolts = "15";
+                         c.TextTakeOff = "40";
+                         c.TextBeamCurrent = "20";
+                         c.TextBeamSize = "1";
+                         c.OptionColumnConditionMethod = 0;
+                         c.TextColumnConditionString = "";
+                         c.*b.text = typed;
+                     },
+                 .ok = [&] { defaults ? CondSave() : GetCondSave(); },
+                 .stored = stored,
+                 .value = [&] { return defaults ? Settings.*b.setting : SampleConditions.CondSample2.*b.sample; }});
+        }
     }
 }
 

@@ -19,7 +19,7 @@ std::string Lower(std::string s) {
     return s;
 }
 
-bool Takes(const TypedBoxCheck& box, const std::optional<double>& value) {
+bool Takes(const TypedBoxRange& box, const std::optional<double>& value) {
     if (!value || std::fabs(*value) > std::numeric_limits<float>::max()) return false;
     const double v = *value;
     return (box.lowOpen ? v > box.low : v >= box.low) && (box.highOpen ? v < box.high : v <= box.high);
@@ -29,24 +29,30 @@ bool Takes(const TypedBoxCheck& box, const std::optional<double>& value) {
 
 const std::vector<TypedInput>& TypedInputs() {
     static const std::vector<TypedInput> inputs = {
-        {"12abc", false, std::nullopt}, {"1 2", false, std::nullopt}, {"1,5", true, 1.5},
-        {"", false, std::nullopt},      {"-5", false, -5},           {"1e39", false, 1e39},
-        {"1e308", false, 1e308},        {"1e400", false, std::nullopt}, {"NaN", false, std::nullopt},
+        {"12abc", false, std::nullopt},
+        {"1 2", false, std::nullopt},
+        {"1,5", true, 1.5},
+        {"", false, std::nullopt},
+        {"-5", false, -5},
+        {"1e39", false, 1e39},
+        {"1e308", false, 1e308},
+        {"1e400", false, std::nullopt},
+        {"NaN", false, std::nullopt},
     };
     return inputs;
 }
 
-void ExpectTypedInputs(const ScriptedOperator& op, const TypedBoxCheck& box) {
+void ExpectTypedInputs(const ScriptedOperator& op, const TypedBoxRange& box, const TypedBoxDriver& driver) {
     for (const TypedInput& in : TypedInputs()) {
         SCOPED_TRACE(box.name + " <- \"" + in.text + "\"" + (in.comma ? " (de_DE)" : ""));
         std::optional<CommaDecimalLocale> german;
         if (in.comma) german.emplace();
-        box.type(in.text);
-        const std::string before = box.stored();
+        driver.type(in.text);
+        const std::string before = driver.stored();
         const std::size_t shown = op.boxes.size();
         bool refused = false;
         try {
-            box.ok();
+            driver.ok();
         } catch (const Abort&) {
             refused = true;
         }
@@ -55,12 +61,12 @@ void ExpectTypedInputs(const ScriptedOperator& op, const TypedBoxCheck& box) {
             EXPECT_FALSE(refused) << (op.boxes.size() > shown ? op.boxes.back().text : std::string());
             const double kept = box.whole ? std::nearbyint(*value) : *value;
             if (!refused) {
-                EXPECT_NEAR(box.value(), kept, std::fabs(kept) * 1e-6);
+                EXPECT_NEAR(driver.value(), kept, std::fabs(kept) * 1e-6);
             }
             continue;
         }
         EXPECT_TRUE(refused);
-        EXPECT_EQ(box.stored(), before) << "a refused value stored nothing";
+        EXPECT_EQ(driver.stored(), before) << "a refused value stored nothing";
         if (op.boxes.size() <= shown) {
             ADD_FAILURE() << "no message";
             continue;

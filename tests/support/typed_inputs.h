@@ -22,14 +22,18 @@ struct TypedInput {
 // "12abc", "1 2", "1,5" under de_DE, empty, -5, 1e39, 1e308, 1e400, NaN.
 const std::vector<TypedInput>& TypedInputs();
 
-// One box of a dialog, as the check drives it.
-struct TypedBoxCheck {
-    std::string name;   // what every refusal calls the box (letter case aside)
-    std::string range;  // how every refusal states the range
+// What one box of a dialog takes, and how its refusals say so.
+struct TypedBoxRange {
+    std::string name;          // what every refusal calls the box (letter case aside)
+    std::string range;         // how every refusal states the range
     double low = 0, high = 0;  // the values the box takes
     bool lowOpen = false, highOpen = false;
-    bool whole = false;  // the box keeps the nearest whole number (a half to the even one)
+    bool whole = false;                          // the box keeps the nearest whole number (a half to the even one)
     std::optional<double> blank = std::nullopt;  // what a blank box stands for, where it stands for a value
+};
+
+// How the check drives the box's dialog.
+struct TypedBoxDriver {
     // Puts the text into the box, every other box of the dialog holding a
     // value it takes.
     std::function<void(const std::string&)> type;
@@ -44,6 +48,6 @@ struct TypedBoxCheck {
 
 // Runs every typed input through `box`. A box stores a single: a number
 // beyond one is refused like any number out of range.
-void ExpectTypedInputs(const ScriptedOperator& op, const TypedBoxCheck& box);
+void ExpectTypedInputs(const ScriptedOperator& op, const TypedBoxRange& box, const TypedBoxDriver& driver);
 
 }  // namespace tarvelin::test
