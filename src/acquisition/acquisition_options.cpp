@@ -1,6 +1,7 @@
 #include "acquisition/acquisition_options.h"
 
 #include <cmath>
+#include <optional>
 
 #include "acquisition/acquisition_order.h"
 #include "analysis/sample_counts_printout.h"
@@ -181,13 +182,19 @@ void GetOptSetOptLoad() {
 }
 
 void GetOptSetOptSave() {
-    RunTimeGuard("GetOptSetOptSave", [] {
-        AcquisitionOptionsEditor& ed = AcquisitionOptions;
-        const int c = ed.OptChannel;
-        if (c < 1 || c > MAXCHAN) return;
+    constexpr std::string_view title = "GetOptSetOptSave";
+    AcquisitionOptionsEditor& ed = AcquisitionOptions;
+    const int c = ed.OptChannel;
+    if (c < 1 || c > MAXCHAN) return;
+    // A number the operator could type is refused unless it is an order; the
+    // box shows the grid's order otherwise, which is kept as it is.
+    std::optional<double> order;
+    if (ed.OrderNumberEnabled)
+        order = CheckedTypedNumber(title, {.Caption = "Spectrometer Order Number", .Low = 1, .High = 39},
+                                   ed.TextOrderNumber);
+    RunTimeGuard(title, [&] {
         CurrentParameterArrays& cur = CurrentParameters;
-        const auto order = TypedNumber(ed.TextOrderNumber);
-        if (order && *order > 0 && *order < 40) cur.CurOrderNumber[c] = static_cast<std::int16_t>(std::lround(*order));
+        if (order) cur.CurOrderNumber[c] = static_cast<std::int16_t>(std::lround(*order));
         cur.CurStdBackgroundType[c] = ed.StdBackgroundMAN ? 1 : 0;
         cur.CurUnkBackgroundType[c] = ed.UnkBackgroundMAN ? 1 : 0;
         cur.CurEDSWeightPercentsElementFlag[c] = ed.CheckEDSWeightPercentsElement ? -1 : 0;

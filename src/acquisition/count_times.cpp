@@ -30,6 +30,9 @@ constexpr double kMaxCountTime = 1000000;
 constexpr double kMinMaxCount = 100;
 constexpr double kMaxMaxCount = 100000000;
 
+// Beyond any beam a probe gives, in nanoamperes or picoamperes alike.
+constexpr double kMaxNominalBeam = 1000000;
+
 constexpr const char* kCountTime = "Count time value";
 constexpr const char* kCountTimeRange = "between .01 and 1000000";
 
@@ -77,23 +80,17 @@ void StoreRow(const RowTimes& r, int chan, SampleRecord& s) {
     s.LastQuickCountTime[chan] = r.Quick;
 }
 
-// The refusal of a typed value: what was typed when it is no number at all,
-// so that the operator is not told a number is out of range when none is there.
-[[noreturn]] void RefuseTyped(std::string_view title, std::string_view what, std::string_view typed, bool number,
-                              std::string_view range, int style = MsgBoxStyle::Exclamation) {
-    const std::string must = " (must be " + std::string(range) + ")";
-    Fail(title,
-         number ? std::string(what) + " is out of range" + must
-                : std::string(what) + " " + Trim(typed) + " is not a number" + must,
-         style);
+// A typed value within [lo, hi]; else the refusal titled `title`, naming
+// what was typed when it is no number at all, and Abort.
+double Checked(std::string_view title, const std::string& typed, double lo, double hi, std::string_view what,
+               std::string_view range, int style = MsgBoxStyle::Exclamation) {
+    return CheckedTypedNumber(title, {.Caption = what, .Low = lo, .High = hi, .Range = range}, typed,
+                              std::string(what) + " is out of range (must be " + std::string(range) + ")", style);
 }
 
 // A number of the dialog within [lo, hi]; else the refusal and Abort.
 double Checked(int box, double lo, double hi, std::string_view what, std::string_view range) {
-    const std::string& typed = CountTimes.Text[static_cast<std::size_t>(box)];
-    const auto v = TypedNumber(typed);
-    if (!v || !(*v >= lo && *v <= hi)) RefuseTyped("GetTimSetTimSave", what, typed, v.has_value(), range);
-    return *v;
+    return Checked("GetTimSetTimSave", CountTimes.Text[static_cast<std::size_t>(box)], lo, hi, what, range);
 }
 
 }  // namespace
@@ -240,18 +237,16 @@ void GetTimSave() {
 
     // Everything is checked before anything is stored, so a refusal leaves
     // the run as it was.
-    const auto beam = TypedNumber(ed.TextFaradayCountTime);
-    if (BeamCountTimeIsSeconds()) {
-        if (!beam || !(*beam >= 0.1 && *beam <= 1000000))
-            RefuseTyped(title, "Beam count time", ed.TextFaradayCountTime, beam.has_value(),
-                        "between .1 and 1000000 seconds", MsgBoxStyle::Information);
-    } else if (!beam || !(*beam >= 1 && *beam <= 1000)) {
-        RefuseTyped(title, "Beam averages", ed.TextFaradayCountTime, beam.has_value(), "between 1 and 1000",
-                    MsgBoxStyle::Information);
-    }
-    const auto nominal = TypedNumber(ed.TextNominalBeam);
-    if (!nominal || !std::isfinite(*nominal) || std::fabs(*nominal) > 3.0e38)
-        Fail(title, "Nominal beam value " + ed.TextNominalBeam + " is not a number", MsgBoxStyle::Information);
+    const double beam = BeamCountTimeIsSeconds()
+                            ? Checked(title, ed.TextFaradayCountTime, 0.1, 1000000, "Beam count time",
+                                      "between .1 and 1000000 seconds", MsgBoxStyle::Information)
+                            : Checked(title, ed.TextFaradayCountTime, 1, 1000, "Beam averages", "between 1 and 1000",
+                                      MsgBoxStyle::Information);
+    // The drift correction scales every count by the nominal beam: a
+    // negative one would turn the counts' sign.
+    const float nominal =
+        CheckedTypedSingle(title, {.Caption = "Nominal beam value", .Low = 0, .High = kMaxNominalBeam},
+                           ed.TextNominalBeam, {}, MsgBoxStyle::Information);
     const int n = ed.TimeSample.AnalyzedChannelCount;
     std::vector<RowTimes> rows(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {
@@ -260,14 +255,14 @@ void GetTimSave() {
         rows[static_cast<std::size_t>(i)] = *r;
     }
 
-    if (*nominal == 0 && RunOptions.UseBeamDriftCorrectionFlag)
+    if (nominal == 0 && RunOptions.UseBeamDriftCorrectionFlag)
         Operator().MsgBox("Nominal Beam is zero. The program will be unable to perform a beam drfit correction",
                           MsgBoxStyle::Information, title);
 
     const float oldCount = Settings.FaradayCountTime;
     const float oldNominal = ProgramData.NominalBeam;
-    Settings.FaradayCountTime = static_cast<float>(*beam);
-    ProgramData.NominalBeam = static_cast<float>(*nominal);
+    Settings.FaradayCountTime = static_cast<float>(beam);
+    ProgramData.NominalBeam = nominal;
     try {
         DataRun(2);
     } catch (const Abort&) {

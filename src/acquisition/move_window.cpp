@@ -1,6 +1,8 @@
 #include "acquisition/move_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "acquisition/crystal_positions.h"
@@ -17,6 +19,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "instrument/process_flags.h"
 #include "instrument/realtime.h"
@@ -39,14 +42,17 @@ void ForEachBox(const MoveBoxes& boxes, F&& f) {
     for (int i = 0; i < Axes(); ++i) f(MoveStageBoxMotor(i), boxes.TextStageTargetPos[i]);
 }
 
-// The number in a position box; a box that is not a number is refused,
-// titled `title`, naming the motor.
+constexpr double kMostSingle = std::numeric_limits<float>::max();
+
+// The number in a position box; a box that is not a number, or a number no
+// single carries, is refused titled `title`, naming the motor and its range.
 float BoxValue(std::string_view title, std::int16_t motor, const std::string& text) {
-    const std::optional<double> v = ParseNumber(Trim(text));
-    if (!v || !std::isfinite(*v) || std::fabs(*v) > 3.4e38)
-        Fail(title, "The position \"" + Trim(text) + "\" of " + Tables.MotorLabels[motor] + " (motor " +
-                        StrNoBlank(static_cast<int>(motor)) + ") is not a number: nothing was moved or changed");
-    return static_cast<float>(*v);
+    const std::string caption =
+        "The position of " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ")";
+    const std::string range =
+        "between " + StrNoBlank(Tables.MotLoLimit[motor]) + " and " + StrNoBlank(Tables.MotHiLimit[motor]);
+    return CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
+                              text);
 }
 
 }  // namespace
@@ -147,11 +153,14 @@ void MoveInitIncrement() {
 std::string MoveIncrementText(float increment) { return Trim(FormatNumber(increment, "##.00000")); }
 
 float MoveReadIncrement(const std::string& text) {
-    const std::optional<double> v = ParseNumber(Trim(text));
-    if (!v || !std::isfinite(*v) || std::fabs(*v) > 3.4e38)
-        Fail("MoveReadIncrement",
-             "The increment \"" + Trim(text) + "\" is not a number: the stage was not moved");
-    return static_cast<float>(*v);
+    // A step is at most the travel of the axes it steps.
+    float travel = 0;
+    for (const std::int16_t m : {Settings.XMotor, Settings.YMotor})
+        if (m >= 1 && m <= MAXMOTOR) travel = std::max(travel, std::fabs(Tables.MotHiLimit[m] - Tables.MotLoLimit[m]));
+    if (travel == 0) travel = std::numeric_limits<float>::max();
+    const std::string range = "between " + StrNoBlank(-travel) + " and " + StrNoBlank(travel);
+    return CheckedTypedSingle("MoveReadIncrement",
+                              {.Caption = "The increment", .Low = -travel, .High = travel, .Range = range}, text);
 }
 
 void MoveStepStage(int axis, bool up, float increment) {

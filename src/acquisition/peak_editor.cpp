@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "acquisition/crystal_positions.h"
@@ -19,6 +20,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "database/current_parameters.h"
 #include "database/samples.h"
@@ -36,11 +38,22 @@ const std::array<std::string, kPeakBoxes> kAngNames = {
     "TextAngOnPeak",     "TextAngHiPeak",     "TextAngLoPeak",    "TextAngWaveHiPeak", "TextAngWaveLoPeak",
     "TextAngPeakHiPeak", "TextAngPeakLoPeak", "TextAngStartSize", "TextAngStopSize"};
 
+const std::array<std::string, kPeakBoxes> kCaptions = {"On Peak",       "Hi Peak",         "Lo Peak",
+                                                       "Wavescan High", "Wavescan Low",    "Peakscan High",
+                                                       "Peakscan Low",  "Peak Start Size", "Peak Stop Size"};
+
+constexpr double kMostSingle = std::numeric_limits<float>::max();
+
 bool IsStep(int box) { return box == kStartSize || box == kStopSize; }
 // High limits are the odd boxes: hi-peak, wavescan high, peak-scan high.
 bool IsHigh(int box) { return box == kHiPeak || box == kWaveHiPeak || box == kPeakHiPeak; }
 
-float Value(const std::string& text) { return static_cast<float>(Val(text)); }
+// A box while the operator types: 0, which converts and shifts nothing,
+// unless the whole text is a number a single carries.
+float Value(const std::string& text) {
+    const std::optional<double> v = TypedNumberInRange(text, -kMostSingle, kMostSingle);
+    return v ? static_cast<float>(*v) : 0.0f;
+}
 
 void Refresh() {
     if (PeakEditor.Refresh) PeakEditor.Refresh();
@@ -76,6 +89,7 @@ struct ChangeDepth {
 
 }  // namespace
 
+const std::string& PeakBoxCaption(int box) { return kCaptions.at(static_cast<std::size_t>(box)); }
 const std::string& PeakSpecBoxName(int box) { return kSpecNames.at(static_cast<std::size_t>(box)); }
 const std::string& PeakAngBoxName(int box) { return kAngNames.at(static_cast<std::size_t>(box)); }
 
@@ -192,14 +206,17 @@ void GetPeakSaveAll() {
     // refusal leaves the run as it was.
     float size = RunOptions.WavescanXIncrementSize, interval = RunOptions.WavescanXIncrementInterval;
     if (e.StageEnabled) {
-        size = Value(e.TextWavescanXIncrement);
-        if (std::fabs(size) > 1000)
-            Fail(title, "Increment of " + e.TextWavescanXIncrement +
-                            " microns is out of range! (must be between -1000 to 1000)");
-        interval = Value(e.TextWavescanXIncrementInterval);
-        if (interval < 0 || interval > 60)
-            Fail(title, "Increment Interval of " + e.TextWavescanXIncrementInterval +
-                            " seconds is out of range! (must be between 0 to 60)");
+        size = CheckedTypedSingle(
+            title,
+            {.Caption = "Increment Size (microns)", .Low = -1000, .High = 1000, .Range = "between -1000 to 1000"},
+            e.TextWavescanXIncrement,
+            "Increment of " + Trim(e.TextWavescanXIncrement) +
+                " microns is out of range! (must be between -1000 to 1000)");
+        interval = CheckedTypedSingle(
+            title, {.Caption = "Increment Interval (seconds)", .Low = 0, .High = 60, .Range = "between 0 to 60"},
+            e.TextWavescanXIncrementInterval,
+            "Increment Interval of " + Trim(e.TextWavescanXIncrementInterval) +
+                " seconds is out of range! (must be between 0 to 60)");
     }
     GetPeakSave(e.Sample);
     if (e.StageEnabled) {
@@ -381,53 +398,91 @@ void GetPeakSetPeakSave() {
     SetPeakChooseRelative(false);
     MiscDoEvents(1);
     const SetPeakForm& f = e.Form;
-    std::array<float, kPeakBoxes> v{};
-    for (int b = 0; b < kPeakBoxes; ++b) v[static_cast<std::size_t>(b)] = Value(f.Spec[static_cast<std::size_t>(b)]);
     const std::string number = std::to_string(motor);
+    const float motLo = Tables.MotLoLimit[motor], motHi = Tables.MotHiLimit[motor];
+    const std::string positionRange = "between " + Str(motLo) + " and " + Str(motHi);
+    const float least = std::fabs(motHi - motLo) / 6000.0f;
+    const float travel = std::fabs(motHi - motLo);
+    const std::string startRange = "greater than " + MiscAutoFormat(least) + " and at most " + MiscAutoFormat(travel);
+    // Every box is read whole first: text that is no number, or a number no
+    // single carries, is refused naming the box; the ranges are then tested
+    // in the dialog's own order with its own words.
+    const auto read = [&](const std::string& text, std::string_view caption, std::string_view range,
+                          const std::string& outside) {
+        return CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
+                                  text, outside);
+    };
+    // With angstroms chosen the operator typed there: such a box that is no
+    // number converts nothing, and must not let its twin's old value pass.
+    if (f.Angstrom) {
+        for (int b = kHiPeak; b < kPeakBoxes; ++b) {
+            const std::string caption = kCaptions[static_cast<std::size_t>(b)] + " (angstroms)";
+            read(f.Ang[static_cast<std::size_t>(b)], caption, "a number of angstroms",
+                 caption + " " + Trim(f.Ang[static_cast<std::size_t>(b)]) + " is out of range");
+        }
+    }
+    // The refusal of a position names the box it came from.
+    const auto positionRefusal = [&](int box) {
+        return "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer " + number + " " +
+               "(must be " + positionRange + "): " + kCaptions[static_cast<std::size_t>(box)] + " " +
+               Trim(f.Spec[static_cast<std::size_t>(box)]);
+    };
+    const std::string stepRefusal = "Spectrometer peak start or stop size is out of range for spectrometer " + number +
+                                    ". " + "Start size must be greater than " + MiscAutoFormat(least) +
+                                    " and stop size must be less than the start size and greater than zero.";
+    std::array<float, kPeakBoxes> v{};
+    for (int b = 0; b < kPeakBoxes; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        v[i] = IsStep(b)
+                   ? read(f.Spec[i], kCaptions[i],
+                          b == kStartSize ? startRange : "less than the start size and greater than zero", stepRefusal)
+                   : read(f.Spec[i], kCaptions[i], positionRange, positionRefusal(b));
+    }
     const auto inBounds = [&](int box) {
-        if (!MiscMotorInBounds(motor, v[static_cast<std::size_t>(box)]))
-            Fail(title, "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer " + number +
-                            " " + "(must be between " + Str(Tables.MotLoLimit[motor]) + " and " +
-                            Str(Tables.MotHiLimit[motor]) + ")");
+        if (!MiscMotorInBounds(motor, v[static_cast<std::size_t>(box)])) Fail(title, positionRefusal(box));
     };
     const auto ordered = [&](int hi, int lo) {
         if (v[static_cast<std::size_t>(lo)] >= v[static_cast<std::size_t>(hi)])
             Fail(title, "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit");
     };
-    // A scan of fewer than two points has no step.
-    const auto points = [&](const std::string& text, const char* what, int most) {
-        const double p = Val(text);
-        if (p < 1.5 || p >= most + 0.5)
-            Fail(title, std::string("Number of ") + what + " points must be between 2 and " + std::to_string(most));
-        return RoundEven(static_cast<float>(p));
+    // A scan of fewer than two points has no step; a peak scan of more than
+    // 50 is kept as 50, as always.
+    const auto points = [&](const std::string& text, const char* caption, const char* what, int most) {
+        const std::string range = "between 2 and " + std::to_string(most);
+        const double p = CheckedTypedNumber(
+            title, {.Caption = caption, .Low = 1.5, .High = 32767.5, .HighOpen = true, .Range = range}, text,
+            std::string("Number of ") + what + " points must be " + range);
+        return static_cast<std::int16_t>(std::min<double>(std::nearbyint(p), most));
     };
     inBounds(kOnPeak);
     inBounds(kHiPeak);
     inBounds(kLoPeak);
-    ordered(kWaveHiPeak, kWaveLoPeak);
+    // A limit beyond the travel is named before the pair's order is
+    // tested, which it would otherwise hide.
     inBounds(kWaveHiPeak);
     inBounds(kWaveLoPeak);
-    const std::int16_t wavePoints = points(f.WavePoints, "wavescan", 32767);
-    ordered(kPeakHiPeak, kPeakLoPeak);
+    ordered(kWaveHiPeak, kWaveLoPeak);
+    const std::int16_t wavePoints = points(f.WavePoints, "Wavescan Points", "wavescan", 32767);
     inBounds(kPeakHiPeak);
     inBounds(kPeakLoPeak);
-    // More than 50 peak-scan points are kept as 50, as always.
-    const double peakTyped = Val(f.PeakPoints);
-    const std::int16_t peakPoints = peakTyped > 50 ? std::int16_t{50} : points(f.PeakPoints, "peakscan", 50);
-    const float least = std::fabs(Tables.MotHiLimit[motor] - Tables.MotLoLimit[motor]) / 6000.0f;
+    ordered(kPeakHiPeak, kPeakLoPeak);
+    const std::int16_t peakPoints = points(f.PeakPoints, "Peakscan Points", "peakscan", 50);
     const float start = v[kStartSize], stop = v[kStopSize];
-    if (start < least || stop <= 0 || start <= stop)
-        Fail(title, "Spectrometer peak start or stop size is out of range for spectrometer " + number + ". " +
-                        "Start size must be greater than " + MiscAutoFormat(least) +
-                        " and stop size must be less than the start size and greater than zero.");
-    const float pb = Value(f.MinPB);
-    if (pb < 1.5f || pb > 200)
-        Fail(title, "Spectrometer minimum P/B is out of range for spectrometer " + number);
-    const float counts = Value(f.MinPeakCounts);
-    if (counts < 10 || !std::isfinite(counts))
-        Fail(title, "Spectrometer minimum peak Counts is out of range for spectrometer " + number);
-    const float tries = Value(f.MaxTry);
-    if (tries < 5 || tries > 50) Fail(title, "Spectrometer maximum peak try is out of range for spectrometer " + number);
+    if (start < least || stop <= 0 || start <= stop) Fail(title, stepRefusal);
+    // A first step beyond the whole travel would leave the spectrometer.
+    if (start > travel)
+        Fail(title, "Spectrometer peak start size is out of range for spectrometer " + number + " (must be " +
+                        startRange + ")");
+    const float pb = CheckedTypedSingle(
+        title, {.Caption = "Minimum P/B", .Low = 1.5, .High = 200}, f.MinPB,
+        "Spectrometer minimum P/B is out of range for spectrometer " + number + " (must be between 1.5 and 200)");
+    const float counts = CheckedTypedSingle(
+        title, {.Caption = "Minimum Peak Counts (cps)", .Low = 10, .High = kMostSingle, .Range = "at least 10"},
+        f.MinPeakCounts,
+        "Spectrometer minimum peak Counts is out of range for spectrometer " + number + " (must be at least 10)");
+    const double tries = CheckedTypedNumber(
+        title, {.Caption = "Maximum Peaking Attempts", .Low = 5, .High = 50}, f.MaxTry,
+        "Spectrometer maximum peak try is out of range for spectrometer " + number + " (must be between 5 and 50)");
 
     CurrentParameterArrays& c = CurrentParameters;
     for (int b = 0; b < kPeakBoxes; ++b) CurrentOf(b)[chan] = v[static_cast<std::size_t>(b)];
@@ -435,7 +490,7 @@ void GetPeakSetPeakSave() {
     c.CurPeakScanPoint[chan] = peakPoints;
     c.CurMinimumPeakToBackground[chan] = pb;
     c.CurMinimumPeakCount[chan] = counts;
-    c.CurMaximumPeakAttempt[chan] = RoundEven(tries);
+    c.CurMaximumPeakAttempt[chan] = RoundEven(static_cast<float>(tries));
     GetPeakLoadList(e.View);
 }
 

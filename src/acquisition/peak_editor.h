@@ -32,7 +32,9 @@ enum PeakBox : int {
 };
 inline constexpr int kPeakBoxes = 9;
 
-// Control names of the twins ("TextSpecOnPeak", "TextAngOnPeak", ...).
+// The caption of a twin pair ("On Peak") and the control names of the twins
+// ("TextSpecOnPeak", "TextAngOnPeak", ...).
+const std::string& PeakBoxCaption(int box);
 const std::string& PeakSpecBoxName(int box);
 const std::string& PeakAngBoxName(int box);
 

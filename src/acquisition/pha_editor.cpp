@@ -17,6 +17,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "database/current_parameters.h"
 #include "database/sample_rows.h"
@@ -190,25 +191,24 @@ PHADialogValues GetPHASetPHASaveElement() {
     const SetPHAForm& f = PHAEditor.Form;
     PHADialogValues out;
     PHAValues& v = out.Values;
-    const auto number = [](const std::string& text) { return static_cast<float>(Val(text)); };
-    v.Baseline = number(f.TextBaseline);
-    if (!(v.Baseline > 0 && v.Baseline <= 10)) Fail(title, "Invalid PHA baseline (must be between 0 and 10)");
-    v.Window = number(f.TextWindow);
-    if (!(v.Window > 0 && v.Window <= 10)) Fail(title, "Invalid PHA window (must be between 0 and 10)");
+    // Each box is read whole and refused, naming it and its range, unless
+    // it holds a number within that range.
+    v.Baseline = CheckedTypedSingle(title, {.Caption = "PHA baseline", .Low = 0, .High = 10, .LowOpen = true},
+                                    f.TextBaseline, "Invalid PHA baseline (must be between 0 and 10)");
+    v.Window = CheckedTypedSingle(title, {.Caption = "PHA window", .Low = 0, .High = 10, .LowOpen = true}, f.TextWindow,
+                                  "Invalid PHA window (must be between 0 and 10)");
     v.InteDiffMode = f.CheckInteDiffMode ? std::int16_t{-1} : std::int16_t{0};
-    v.Gain = number(f.TextGain);
-    if (!(v.Gain > 0 && v.Gain <= 1000)) Fail(title, "Invalid PHA gain (must be between 0 and 1000)");
-    v.Bias = number(f.TextBias);
-    if (!(v.Bias > 0 && v.Bias <= 2000)) Fail(title, "Invalid PHA bias (must be between 0 and 2000)");
-    const float deadTime = number(f.TextDeadTime);
-    if (!(deadTime >= 0.1f && deadTime <= 10)) Fail(title, "Invalid Deadtime (must be between 0.1 and 10)");
+    v.Gain = CheckedTypedSingle(title, {.Caption = "PHA gain", .Low = 0, .High = 1000, .LowOpen = true}, f.TextGain,
+                                "Invalid PHA gain (must be between 0 and 1000)");
+    v.Bias = CheckedTypedSingle(title, {.Caption = "PHA bias", .Low = 0, .High = 2000, .LowOpen = true}, f.TextBias,
+                                "Invalid PHA bias (must be between 0 and 2000)");
+    const float deadTime = CheckedTypedSingle(title, {.Caption = "Deadtime", .Low = 0.1, .High = 10}, f.TextDeadTime,
+                                              "Invalid Deadtime (must be between 0.1 and 10)");
     v.DeadTime = deadTime / 1000000.0f;
-    out.CountTime = number(f.TextCountTime);
-    if (!(out.CountTime >= 0.1f && out.CountTime <= 1000))
-        Fail("GetPHASetPHASave", "Invalid PHA count time (must be between 0.1 and 1000)");
-    const double intervals = Val(f.TextIntervals);
-    if (!(intervals >= 5 && intervals <= 500))
-        Fail("GetPHASetPHASave", "Invalid PHA intervals (must be between 5 and 500)");
+    out.CountTime = CheckedTypedSingle("GetPHASetPHASave", {.Caption = "PHA count time", .Low = 0.1, .High = 1000},
+                                       f.TextCountTime, "Invalid PHA count time (must be between 0.1 and 1000)");
+    const double intervals = CheckedTypedNumber("GetPHASetPHASave", {.Caption = "PHA intervals", .Low = 5, .High = 500},
+                                                f.TextIntervals, "Invalid PHA intervals (must be between 5 and 500)");
     out.Intervals = static_cast<std::int16_t>(std::nearbyint(intervals));
     const std::int16_t scaler = Scaler(PHAEditor.Channel);
     const auto pick = [&](bool present, const std::string& text, auto index,

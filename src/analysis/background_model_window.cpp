@@ -24,36 +24,37 @@ constexpr int kCurveColour = 4;  // red over the scan
 
 std::string Fixed(float v) { return FormatNumber(v, "###.0000"); }
 
-// A typed number; text that is no number reads as NaN, which the range
-// check of its parameter refuses.
-float BoxValue(const std::string& text) {
-    return static_cast<float>(TypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN()));
+// A value stored beside the chosen model's that no one typed: a blank
+// coefficient label (no polynomial shown) stands for 0.
+float StoredValue(const std::string& text) { return static_cast<float>(TypedNumberOrBlank(text, 0).value_or(0)); }
+
+// The parameter box of model `k` (4 the exponent, 5 the high and 6 the low
+// slope coefficient), checked against the range the models accept whichever
+// button takes it into a sample. The box of a model not chosen may stay
+// blank (`blankIsZero`), and then stands for 0.
+float TypedParameter(int k, const ModelWindowState& w, std::string_view title, bool blankIsZero) {
+    const std::string& text = k == 4   ? w.TextExponentialBase
+                              : k == 5 ? w.TextSlopeHighCoefficient
+                                       : w.TextSlopeLowCoefficient;
+    if (blankIsZero && Trim(text).empty()) return 0;
+    const TypedBox box{.Caption = k == 4   ? "Exponent"
+                                  : k == 5 ? "Slope (Hi) coefficient"
+                                           : "Slope (Lo) coefficient",
+                       .Low = MINEXPONENT,
+                       .High = MAXEXPONENT,
+                       .Range = "greater than -6 and less than 6"};
+    // The chosen model's refusal is the window's own; a box of a model not
+    // chosen is named, since the operator is not looking at it.
+    std::string outOfRange;
+    if (!blankIsZero)
+        outOfRange = k == 4 ? "Exponent must be greater than -6 and less than 6"
+                            : "Slope coefficient must be greater than -6 and less than 6";
+    return CheckedTypedSingle(title, box, text, outOfRange);
 }
 
-// The same for a value stored beside the chosen model's: a blank box of a
-// model not chosen, or a blank coefficient label (no polynomial shown),
-// stands for 0.
-float StoredValue(const std::string& text) {
-    return static_cast<float>(TypedNumberOrBlank(text, 0).value_or(std::numeric_limits<double>::quiet_NaN()));
-}
-
-// The parameter of model `k` as typed: the exponent (4), the high (5) or low
-// (6) slope coefficient, 0 otherwise.
-float ModelParameter(int k, const ModelWindowState& w) {
-    switch (k) {
-        case 4: return BoxValue(w.TextExponentialBase);
-        case 5: return BoxValue(w.TextSlopeHighCoefficient);
-        case 6: return BoxValue(w.TextSlopeLowCoefficient);
-        default: return 0;
-    }
-}
-
-// A typed parameter goes into a sample only within the range the models
-// accept, whichever button takes it there.
-void CheckModelParameter(int k, float value, std::string_view title) {
-    if (k < 4 || k > 6 || (value >= MINEXPONENT && value <= MAXEXPONENT)) return;
-    Fail(title, k == 4 ? "Exponent must be greater than -6 and less than 6"
-                       : "Slope coefficient must be greater than -6 and less than 6");
+// The parameter of model `k` as typed; 0 for a model without one.
+float ModelParameter(int k, const ModelWindowState& w, std::string_view title) {
+    return k >= 4 && k <= 6 ? TypedParameter(k, w, title, false) : 0.0f;
 }
 
 void ShowPositions(ModelWindowState& w) {
@@ -93,8 +94,7 @@ void ModelDisplay(Span1<const float> positions, Span1<const float> intensities, 
     constexpr std::string_view title = "ModelDisplay";
     const int n = static_cast<int>(positions.size());
     const int k = w.OptionOffPeakCorrectionType;
-    const float parameter = ModelParameter(k, w);
-    CheckModelParameter(k, parameter, title);
+    const float parameter = ModelParameter(k, w, title);
     Array1<float, 3> coefficients{};
     ModelGetBackgroundCoeff(k, parameter, n, positions, intensities, coefficients);
     RunTimeGuard(title, [&] {
@@ -203,31 +203,29 @@ void ModelPolynomialPosition(int direction, int index, const GraphWindowControls
 void ModelUpdateSamples(const GraphWindowControls& graph, ModelWindowState& w) {
     constexpr std::string_view title = "ModelUpdateSamples";
     BackgroundModelChoice& m = ModelChoice;
-    m.ModelSlopeCoefficients = {};
-    m.ModelPolynomialCoefficients = {};
-    if (w.ListSamples.ListCount() == 0) return;
+    if (w.ListSamples.ListCount() == 0) {
+        m.ModelSlopeCoefficients = {};
+        m.ModelPolynomialCoefficients = {};
+        return;
+    }
     std::int16_t first = 0;
     SampleCheckSampleList(w.ListSamples, first);
     const std::vector<std::int16_t> rows = w.ListSamples.SelectedRows();
     const int k = w.OptionOffPeakCorrectionType;
-    CheckModelParameter(k, ModelParameter(k, w), title);
-    // The boxes of the other models are stored too: no text that is no
-    // number goes in with them.
-    const auto stored = [&](int model) {
-        switch (model) {
-            case 4: return StoredValue(w.TextExponentialBase);
-            case 5: return StoredValue(w.TextSlopeHighCoefficient);
-            default: return StoredValue(w.TextSlopeLowCoefficient);
-        }
-    };
-    for (int other = 4; other <= 6; ++other)
-        if (std::isnan(stored(other))) CheckModelParameter(other, stored(other), title);
+    // The boxes of the other models are stored too: each is checked, the
+    // chosen one first, before anything is taken.
+    Array1<float, 3> parameters{};
+    if (k >= 4 && k <= 6) parameters[k - 3] = TypedParameter(k, w, title, false);
+    for (int model = 4; model <= 6; ++model)
+        if (model != k) parameters[model - 3] = TypedParameter(model, w, title, true);
+    m.ModelSlopeCoefficients = {};
+    m.ModelPolynomialCoefficients = {};
     RunTimeGuard(title, [&] {
         const int c = XrayGetChannelNumber(graph, w.ModelSample);
         if (c < 1) ThrowRunTimeError(kSubscriptOutOfRange);
-        m.ModelExponentialBase = StoredValue(w.TextExponentialBase);
-        m.ModelSlopeCoefficients[1] = StoredValue(w.TextSlopeHighCoefficient);
-        m.ModelSlopeCoefficients[2] = StoredValue(w.TextSlopeLowCoefficient);
+        m.ModelExponentialBase = parameters[1];
+        m.ModelSlopeCoefficients[1] = parameters[2];
+        m.ModelSlopeCoefficients[2] = parameters[3];
         for (int p = 1; p <= 3; ++p)
             m.ModelPolynomialCoefficients[p] =
                 StoredValue(w.LabelPolynomialCoefficientA[static_cast<std::size_t>(p - 1)]);
@@ -247,8 +245,9 @@ void ModelUpdateSamples(const GraphWindowControls& graph, ModelWindowState& w) {
 }
 
 std::string ModelSpinValue(const std::string& text, bool up) {
-    const std::optional<double> typed = TypedNumber(text);
-    if (!typed) return text;  // no number to step
+    // No number to step, or one whose step no single carries.
+    const std::optional<double> typed = TypedNumberInRange(text, -3.0e38, 3.0e38);
+    if (!typed) return text;
     const float v = static_cast<float>(*typed);
     const float change = 0.1f * std::fabs(v);
     return FormatNumber(up ? v + change : v - change, "##.00000");

@@ -375,20 +375,16 @@ void MANDefault(int channel, MANWindowState& w) {
 
 void MANReload(MANWindowState& w) {
     constexpr std::string_view title = "MANReload";
-    const std::optional<double> typedTakeOff = TypedNumber(w.TextTakeOff);
-    if (!typedTakeOff)
-        Fail(title, "Take off value " + Trim(w.TextTakeOff) +
-                        " is not a number. Enter a take off angle in degrees and click Re-Load.");
-    const float takeOff = static_cast<float>(*typedTakeOff);
-    const std::optional<double> typedKiloVolts = TypedNumber(w.TextKev);
-    const float kiloVolts = static_cast<float>(typedKiloVolts.value_or(std::numeric_limits<double>::quiet_NaN()));
-    // The voltage is typed: one the program cannot work at is refused before
-    // the window's channels are thrown away. Text that is no number is shown
-    // as typed, since there is no value to format.
-    if (!(kiloVolts >= MINKILOVOLTS && kiloVolts <= MAXKILOVOLTS))
-        Fail(title, "KeV value" + (typedKiloVolts ? Str(kiloVolts) : " " + Trim(w.TextKev)) +
-                        " is out of range. Enter a value from" + Str(MINKILOVOLTS) + " to" + Str(MAXKILOVOLTS) +
-                        " KeV and click Re-Load.");
+    // The conditions are typed: ones the program cannot work at are refused
+    // before the window's channels are thrown away.
+    const float takeOff = CheckedTypedSingle(title, {.Caption = "Take off value", .Low = 1, .High = 90}, w.TextTakeOff,
+                                             "Take off value " + Trim(w.TextTakeOff) +
+                                                 " is out of range (must be between 1 and 90). Enter a take off "
+                                                 "angle in degrees and click Re-Load.");
+    const std::string kiloVoltRange = "from" + Str(MINKILOVOLTS) + " to" + Str(MAXKILOVOLTS) + " KeV";
+    const float kiloVolts = CheckedTypedSingle(
+        title, {.Caption = "KeV value", .Low = MINKILOVOLTS, .High = MAXKILOVOLTS, .Range = kiloVoltRange}, w.TextKev,
+        "KeV value " + Trim(w.TextKev) + " is out of range. Enter a value " + kiloVoltRange + " and click Re-Load.");
     w.MANTakeOff = takeOff;
     w.MANKiloVolts = kiloVolts;
     MANLoadAll(kMANLoadForWindow, w);

@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "base/errors.h"
 #include "base/text.h"
 
 namespace tarvelin {
 
-std::optional<double> TypedNumber(std::string_view text) {
+namespace {
+
+// The number the whole text spells, with the operator's separator; a number
+// beyond a double reads as an infinity, so that the caller can tell it from
+// text that is no number at all.
+std::optional<double> ReadTyped(std::string_view text) {
     std::string typed = Trim(text);
     if (typed.empty()) return std::nullopt;
     // The operator's decimal separator, when it is one character other than
@@ -20,7 +27,26 @@ std::optional<double> TypedNumber(std::string_view text) {
             return std::nullopt;
         std::replace(typed.begin(), typed.end(), separator[0], '.');
     }
-    const std::optional<double> value = ParseNumber(typed);
+    return ParseNumber(typed);
+}
+
+[[noreturn]] void Refuse(std::string_view title, const TypedBox& box, std::string_view typed, bool number,
+                         std::string_view outOfRange, int style) {
+    const std::string shown = Trim(typed);
+    const std::string must = " (must be " + box.RangeText() + ")";
+    if (!number)
+        Fail(title, std::string(box.Caption) + (shown.empty() ? " is blank" : " " + shown + " is not a number") + must,
+             style);
+    Fail(title,
+         outOfRange.empty() ? std::string(box.Caption) + " " + shown + " is out of range" + must
+                            : std::string(outOfRange),
+         style);
+}
+
+}  // namespace
+
+std::optional<double> TypedNumber(std::string_view text) {
+    const std::optional<double> value = ReadTyped(text);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
@@ -34,6 +60,40 @@ std::optional<double> TypedNumberInRange(std::string_view text, double low, doub
     const std::optional<double> value = TypedNumber(text);
     if (!value || *value < low || *value > high) return std::nullopt;
     return value;
+}
+
+bool TypedBox::Holds(double v) const {
+    if (!std::isfinite(v)) return false;
+    const bool aboveLow = LowOpen ? v > Low : v >= Low;
+    const bool belowHigh = HighOpen ? v < High : v <= High;
+    return aboveLow && belowHigh;
+}
+
+std::string TypedBox::RangeText() const {
+    if (!Range.empty()) return std::string(Range);
+    return "between " + StrPlain(Low) + " and " + StrPlain(High);
+}
+
+double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::string_view typed,
+                          std::string_view outOfRange, int style) {
+    const std::optional<double> value = ReadTyped(typed);
+    if (!value || std::isnan(*value)) Refuse(title, box, typed, false, outOfRange, style);
+    if (!box.Holds(*value)) Refuse(title, box, typed, true, outOfRange, style);
+    return *value;
+}
+
+float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
+                         std::string_view outOfRange, int style) {
+    constexpr double most = std::numeric_limits<float>::max();
+    const double value = CheckedTypedNumber(title, box, typed, outOfRange, style);
+    if (std::fabs(value) > most) Refuse(title, box, typed, true, outOfRange, style);
+    const auto single = static_cast<float>(value);
+    // The ends as a single holds them, so that a typed end (0.01) stays inside.
+    TypedBox stored = box;
+    stored.Low = static_cast<float>(std::clamp(box.Low, -most, most));
+    stored.High = static_cast<float>(std::clamp(box.High, -most, most));
+    if (!stored.Holds(single)) Refuse(title, box, typed, true, outOfRange, style);
+    return single;
 }
 
 }  // namespace tarvelin

@@ -2,6 +2,7 @@
 // Numbers the operator types into the windows' boxes.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarvelin {
@@ -21,5 +22,32 @@ std::optional<double> TypedNumberOrBlank(std::string_view text, double blank);
 
 // A typed number within [low, high], or nothing.
 std::optional<double> TypedNumberInRange(std::string_view text, double low, double high);
+
+// A box that takes a number, as its refusal names it.
+struct TypedBox {
+    std::string_view Caption;  // the box as the operator knows it: "PHA baseline"
+    double Low = 0, High = 0;
+    bool LowOpen = false, HighOpen = false;  // the end itself lies outside
+    // How the refusal states the range; "between <Low> and <High>" when empty.
+    std::string_view Range = {};
+
+    bool Holds(double v) const;
+    std::string RangeText() const;
+};
+
+// What the operator typed into `box`, within its range; anything else is
+// refused in a box titled `title` and throws Abort. A text that is no number
+// reads "<caption> <typed> is not a number (must be <range>)" ("<caption> is
+// blank (...)" for an empty box); a number outside the range, one beyond a
+// double included, reads `outOfRange` where the window has its own words for
+// it, else "<caption> <typed> is out of range (must be <range>)".
+double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::string_view typed,
+                          std::string_view outOfRange = {}, int style = 48);
+
+// The same for a box stored in single precision: the range holds for the
+// value as stored, so that neither a number beyond a single nor one that
+// rounds to an end outside it passes.
+float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
+                         std::string_view outOfRange = {}, int style = 48);
 
 }  // namespace tarvelin

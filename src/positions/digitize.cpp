@@ -51,13 +51,8 @@ std::string NotANumber(std::string_view caption, const std::string& text) {
 // the box and what it holds: read as 0 or as its leading digits, it would
 // quietly become a point the operator never asked for.
 double TypedIn(std::string_view title, std::string_view caption, const std::string& text, double low, double high) {
-    const std::optional<double> v = TypedNumber(text);
-    const std::string typed = Trim(text);
-    if (!v) Fail(title, NotANumber(caption, text));
-    if (*v < low || *v > high)
-        Fail(title, std::string(caption) + " " + typed + " is out of range (must be between " + StrNoBlank(low) +
-                        " and " + StrNoBlank(high) + ")");
-    return *v;
+    const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
+    return CheckedTypedNumber(title, {.Caption = caption, .Low = low, .High = high, .Range = range}, text);
 }
 
 // The same where the dialog has its own refusal for a value out of range:
@@ -91,10 +86,16 @@ float TypedCoordinate(std::string_view title, std::string_view caption, const st
     return static_cast<float>(TypedIn(title, caption, text, low, high));
 }
 
-// A grid corner or step: the raster skips what lies outside the stage, so
-// any number a single carries is taken.
-float TypedSingle(std::string_view title, std::string_view caption, const std::string& text) {
+// A grid corner: the raster skips what lies off the stage, so any number a
+// single carries is taken.
+float TypedCorner(std::string_view title, std::string_view caption, const std::string& text) {
     return static_cast<float>(TypedIn(title, caption, text, -kMaxSingle, kMaxSingle));
+}
+
+// A grid step in microns: its sign is dropped, and no stage travels a metre.
+float TypedGridStep(std::string_view title, std::string_view caption, const std::string& text) {
+    constexpr double kMostMicrons = 1000000;
+    return static_cast<float>(TypedIn(title, caption, text, -kMostMicrons, kMostMicrons));
 }
 
 std::string RoomText(long room, long count) {
@@ -630,11 +631,11 @@ void DigitizeSaveGrid(const GridFields& f) {
     StageArray start = DigitizeSettings.GridStart, stop = DigitizeSettings.GridStop;
     for (int k = 1; k <= 3; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
-        start[k] = TypedSingle(title, kStartCaptions[i], f.Start[i]);
-        stop[k] = TypedSingle(title, kStopCaptions[i], f.Stop[i]);
+        start[k] = TypedCorner(title, kStartCaptions[i], f.Start[i]);
+        stop[k] = TypedCorner(title, kStopCaptions[i], f.Stop[i]);
     }
-    const float xStep = TypedSingle(title, "X Grid Step Size In Microns", f.XStep);
-    const float yStep = TypedSingle(title, "Y Grid Step Size In Microns", f.YStep);
+    const float xStep = TypedGridStep(title, "X Grid Step Size In Microns", f.XStep);
+    const float yStep = TypedGridStep(title, "Y Grid Step Size In Microns", f.YStep);
     DigitizeSettingsState& d = DigitizeSettings;
     d.GridStart = start;
     d.GridStop = stop;
@@ -806,8 +807,8 @@ void DigitizeSaveGrid(const PolygonFields& f) {
     static constexpr std::string_view title = "DigitizeSaveGrid";
     DigitizeSettingsState& d = DigitizeSettings;
     DigitizeGetMinMax(d.GridStart[1], d.GridStop[1], d.GridStart[2], d.GridStop[2]);
-    const float xStep = TypedSingle(title, "X Grid Step Size In Microns", f.XStep);
-    const float yStep = TypedSingle(title, "Y Grid Step Size In Microns", f.YStep);
+    const float xStep = TypedGridStep(title, "X Grid Step Size In Microns", f.XStep);
+    const float yStep = TypedGridStep(title, "Y Grid Step Size In Microns", f.YStep);
     d.GridUseAveragedZ = f.UseAveragedZ;
     d.GridStepSizes[1] = std::fabs(xStep);
     d.GridStepSizes[2] = std::fabs(yStep);

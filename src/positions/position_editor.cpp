@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -12,21 +13,30 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/engine.h"
 #include "database/file_info.h"
 #include "database/position_database.h"
 #include "database/position_fiducial.h"
+#include "setup/conditions.h"
 
 namespace tarvelin {
 
 namespace {
+
+constexpr double kMostSingle = std::numeric_limits<float>::max();
 
 bool FileExists(const std::string& name) {
     std::error_code ec;
     return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
-float Number(const std::string& text) { return static_cast<float>(Val(text)); }
+// A setup number as typed, 0 (none) for a blank box.
+double SetupNumber(std::string_view title, std::string_view caption, const std::string& text, double most,
+                   const std::string& refusal) {
+    if (Trim(text).empty()) return 0;
+    return CheckedTypedNumber(title, {.Caption = caption, .Low = 0, .High = most}, text, refusal);
+}
 
 std::int16_t Short(const std::string& text) {
     const double v = Val(text);
@@ -104,42 +114,44 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
                              : std::int16_t{0};
     });
     if (s.FiducialSets != 0) PositionCheckSet(s.FiducialSets);
-    const float kv = Number(f.KiloVolts);
-    if (kv < 1 || kv > 50) Fail(title, f.KiloVolts + " kilovolts is out of range!");
-    const float takeOff = Number(f.TakeOff);
-    if (takeOff < 1 || takeOff > 90) Fail(title, f.TakeOff + " takeoff is out of range!");
-    const float current = Number(f.BeamCurrent);
-    if (current < 0.01f || current > 1000) Fail(title, "Beam current is out of range!");
-    const float size = Number(f.BeamSize);
-    if (size < 0 || size > 500) Fail(title, "Beam size is out of range!");
+    const CheckedConditions conditions =
+        CheckConditionValues(f.TakeOff, f.KiloVolts, f.BeamCurrent, f.BeamSize, title, " takeoff is out of range!");
     if (f.UseColumnConditionString && Trim(f.ColumnConditionString).empty())
         Fail(title, "Column condition string is blank");
-    s.KiloVolts = kv;
-    s.TakeOffs = takeOff;
-    s.BeamCurrents = current;
-    s.BeamSizes = size;
+    CheckColumnConditionString(f.ColumnConditionString, title);
+    s.KiloVolts = conditions.KiloVolts;
+    s.TakeOffs = conditions.TakeOff;
+    s.BeamCurrents = conditions.BeamCurrent;
+    s.BeamSizes = conditions.BeamSize;
     s.ColumnConditionMethods = f.UseColumnConditionString ? 1 : 0;
     s.ColumnConditionStrings = f.ColumnConditionString;
 
-    const double setup = f.SetupIndex >= 0 && static_cast<std::size_t>(f.SetupIndex) < f.Setups.size()
-                             ? f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data
-                             : Val(f.SetupNumber);
+    const double setup =
+        f.SetupIndex >= 0 && static_cast<std::size_t>(f.SetupIndex) < f.Setups.size()
+            ? f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data
+            : SetupNumber(title, "Setup number", f.SetupNumber, 32767, "Setup number is invalid for this run");
     if (setup < 0 || (!Files.RunFileName.empty() && setup > SampleIndex.NumberOfSamples))
         Fail(title, "Setup number is invalid for this run");
     if (!f.FileSetupName.empty() && !FileExists(f.FileSetupName)) Fail(title, "File setup name does not exist");
-    const double fileSetup = Val(f.FileSetupNumber);
-    if (fileSetup < 0 || fileSetup > 2000) Fail(title, "File setup number is out of range");
-    const float magnification = Number(f.Magnification);
-    if (magnification < 10 || magnification > 10000) Fail(title, "Magnification is out of range!");
+    const double fileSetup = SetupNumber(title, "File setup number", f.FileSetupNumber, 2000,
+                                         "File setup number is out of range (must be between 0 and 2000)");
+    const float magnification =
+        CheckedTypedSingle(title, {.Caption = "Magnification", .Low = 10, .High = 10000}, f.Magnification,
+                           "Magnification is out of range! (must be between 10 and 10000)");
     static constexpr const char* axisNames[] = {"X", "Y", "Z", "W"};
     const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
     for (int a = 0; a < 4; ++a) {
         // Z is taken only with a third axis, W with a fourth: the others keep
         // what was loaded.
         if (a >= Settings.NumberOfStageMotors) break;
-        const float v = Number(f.BeamCenter[a]);
-        if (!MiscMotorInBounds(motors[a], v))
-            Fail(title, std::string("Beam Center ") + axisNames[a] + " position is out of range!");
+        const std::string caption = std::string("Beam Center ") + axisNames[a];
+        const float low = Tables.MotLoLimit[motors[a]], high = Tables.MotHiLimit[motors[a]];
+        const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
+        const std::string refusal = caption + " position is out of range! (must be " + range + ")";
+        const float v =
+            CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
+                               f.BeamCenter[a], refusal);
+        if (!MiscMotorInBounds(motors[a], v)) Fail(title, refusal);
         s.BeamCenter[a + 1] = v;
     }
     s.SetupNumbers = static_cast<std::int16_t>(std::lround(setup));

@@ -15,6 +15,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/typed_number.h"
+#include "base/utf8.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "instrument/demo/demo.h"
@@ -23,39 +24,28 @@ namespace tarvelin {
 
 namespace {
 
-// The values of the four boxes, each within its range.
-struct CheckedConditions {
-    float TakeOff = 0, KiloVolts = 0, BeamCurrent = 0, BeamSize = 0;
-};
-
-bool InRange(const std::string& text, double lo, double hi, double& value) {
-    const auto v = TypedNumber(text);
-    if (!v || !(*v >= lo && *v <= hi)) return false;
-    value = *v;
-    return true;
-}
-
 CheckedConditions CheckConditions(const ConditionControls& c, std::string_view title, std::string_view takeOffMessage) {
-    double kv = 0, to = 0, bc = 0, bs = 0;
-    if (!InRange(c.TextKiloVolts, 1, 50, kv)) Fail(title, c.TextKiloVolts + " kilovolts is out of range!");
-    if (!InRange(c.TextTakeOff, 1, 90, to)) Fail(title, c.TextTakeOff + std::string(takeOffMessage));
-    if (!InRange(c.TextBeamCurrent, 0.01, 1000, bc)) Fail(title, "Beam current is out of range!");
-    if (!InRange(c.TextBeamSize, 0, 500, bs)) Fail(title, "Beam size is out of range!");
-    return {static_cast<float>(to), static_cast<float>(kv), static_cast<float>(bc), static_cast<float>(bs)};
+    return CheckConditionValues(c.TextTakeOff, c.TextKiloVolts, c.TextBeamCurrent, c.TextBeamSize, title,
+                                takeOffMessage);
 }
 
 // The strings are sent to the instrument as commands: a line break would
-// end one command and start another.
-void CheckInstrumentCommand(const std::string& text, std::string_view title, std::string_view caption) {
+// end one command and start another, and a string longer than its field
+// would be cut where it is kept.
+void CheckInstrumentCommand(const std::string& text, std::string_view title, std::string_view caption,
+                            std::size_t longest) {
     for (const char ch : text)
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
             Fail(title, std::string(caption) + " must not contain line breaks or other control characters");
+    if (const std::size_t length = Utf8Length(Trim(text)); length > longest)
+        Fail(title, std::string(caption) + " is " + std::to_string(length) + " characters long (must be at most " +
+                        std::to_string(longest) + ")");
 }
 
 void CheckSX50(const ConditionControls& c, std::string_view title) {
     if (!SX50StringsInUse()) return;
-    CheckInstrumentCommand(c.TextSX50PreAcquireString, title, "SX50 Pre Acquire String");
-    CheckInstrumentCommand(c.TextSX50PostAcquireString, title, "SX50/51 Post Acquire String");
+    CheckInstrumentCommand(c.TextSX50PreAcquireString, title, "SX50 Pre Acquire String", kSX50StringLength);
+    CheckInstrumentCommand(c.TextSX50PostAcquireString, title, "SX50/51 Post Acquire String", kSX50StringLength);
 }
 
 void StoreSX50(const ConditionControls& c) {
@@ -150,6 +140,26 @@ std::string RecordFaultText(qint64 record, const std::string& fault) {
 
 }  // namespace
 
+void CheckColumnConditionString(const std::string& text, std::string_view title) {
+    CheckInstrumentCommand(text, title, "Column condition string", kColumnConditionStringLength);
+}
+
+CheckedConditions CheckConditionValues(const std::string& takeOff, const std::string& kiloVolts,
+                                       const std::string& beamCurrent, const std::string& beamSize,
+                                       std::string_view title, std::string_view takeOffMessage) {
+    const auto typed = [&](const std::string& text, std::string_view caption, double lo, double hi,
+                           const std::string& refusal) {
+        const TypedBox box{.Caption = caption, .Low = lo, .High = hi};
+        return CheckedTypedSingle(title, box, text, refusal + " (must be " + box.RangeText() + ")");
+    };
+    CheckedConditions v;
+    v.KiloVolts = typed(kiloVolts, "Kilovolts", 1, 50, Trim(kiloVolts) + " kilovolts is out of range!");
+    v.TakeOff = typed(takeOff, "Takeoff", 1, 90, Trim(takeOff) + std::string(takeOffMessage));
+    v.BeamCurrent = typed(beamCurrent, "Beam Current", 0.01, 1000, "Beam current is out of range!");
+    v.BeamSize = typed(beamSize, "Beam Size", 0, 500, "Beam size is out of range!");
+    return v;
+}
+
 bool SX50StringsInUse() {
     const int t = Settings.InterfaceType;
     return t == 5 || t == 6 || (t == 0 && !Trim(Settings.SX50PreAcquireString).empty());
@@ -202,6 +212,7 @@ void GetCondSave() {
     const std::string text = Trim(ed.TextColumnConditionString);
     const std::int16_t method = ed.OptionColumnConditionMethod == 0 ? 0 : 1;
     if (method == 1 && text.empty()) Fail(title, "Column condition string is blank");
+    CheckColumnConditionString(ed.TextColumnConditionString, title);
     CheckSX50(ed, title);
 
     ConditionForce.ForceSizeFlag = ed.CheckForceSize;
@@ -288,6 +299,7 @@ void CondSave() {
     const std::string text = Trim(c.TextColumnConditionString);
     const std::int16_t method = c.OptionColumnConditionMethod == 0 ? 0 : 1;
     if (method == 1 && text.empty()) Fail(title, "No column condition was specified");
+    CheckColumnConditionString(c.TextColumnConditionString, title);
     CheckSX50(c, title);
     Settings.DefaultTakeOff = v.TakeOff;
     Settings.DefaultKiloVolts = v.KiloVolts;

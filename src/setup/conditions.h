@@ -9,6 +9,7 @@
 // A sample that already has data keeps the conditions it was measured at:
 // only its column condition string may change.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,6 +60,28 @@ struct ColumnConditionRecord {
 inline constexpr int kColumnRecordLength = 46;
 inline constexpr int kColumnNameLength = 12;
 inline constexpr int kColumnValueLength = 8;
+
+// The characters a column condition string keeps where it is stored (the
+// text columns of the run and position databases), and an SX50 string in the
+// settings file.
+inline constexpr std::size_t kColumnConditionStringLength = 64;
+inline constexpr std::size_t kSX50StringLength = 256;
+
+// The four analytical conditions as typed, each within its range (kilovolts
+// 1 to 50, take-off 1 to 90 degrees, beam current 0.01 to 1000, beam size 0
+// to 500); the first that is not is refused titled `title` (Abort), the
+// take-off with the typed text followed by `takeOffMessage`.
+struct CheckedConditions {
+    float TakeOff = 0, KiloVolts = 0, BeamCurrent = 0, BeamSize = 0;
+};
+CheckedConditions CheckConditionValues(const std::string& takeOff, const std::string& kiloVolts,
+                                       const std::string& beamCurrent, const std::string& beamSize,
+                                       std::string_view title, std::string_view takeOffMessage);
+
+// Refuses, titled `title` (Abort), a column condition string that holds a
+// control character (it is sent to the instrument as one command line) or
+// is longer than the field that keeps it.
+void CheckColumnConditionString(const std::string& text, std::string_view title);
 
 // Whether the SX50 strings are shown and stored: the SX100 and SX-50/51
 // interfaces, or the simulated one with a pre-acquire string set.

@@ -11,8 +11,10 @@
 #include "base/file_info_globals.h"
 #include "base/globals.h"
 #include "base/message_boxes.h"
+#include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "editor_run_fixture.h"
+#include "support/typed_inputs.h"
 #include "setup/new_sample.h"
 
 namespace tarvelin {
@@ -210,12 +212,32 @@ TEST_F(AcquisitionOptionsTest, UserOrderNumbersRankTheChannelsAndOthersLoseTheVo
     EditChannel(1, "5", false, false);
     EditChannel(2, "9", false, false);
     EditChannel(3, "7", false, false);
-    // Refused numbers leave the order.
+    // A number that is no order is refused naming the box and its range,
+    // and leaves the order.
+    const auto orders = [] {
+        const CurrentParameterArrays& c = CurrentParameters;
+        return std::to_string(c.CurOrderNumber[1]) + " " + std::to_string(c.CurOrderNumber[2]) + " " +
+               std::to_string(c.CurOrderNumber[3]);
+    };
     for (const char* bad : {"0", "40", "x"}) {
         SCOPED_TRACE(bad);
-        EditChannel(1, bad, false, false);
+        ASSERT_TRUE(GetOptSetOptLoadElement(1));
+        AcquisitionOptions.TextOrderNumber = bad;
+        EXPECT_THROW(GetOptSetOptSave(), Abort);
+        EXPECT_EQ(LastBox().title, "GetOptSetOptSave");
         EXPECT_EQ(CurrentParameters.CurOrderNumber[1], 5);
     }
+    EXPECT_EQ(LastBox().text, "Spectrometer Order Number x is not a number (must be between 1 and 39)");
+    test::ExpectTypedInputs(
+        op(), {.name = "Spectrometer Order Number", .range = "between 1 and 39", .low = 1, .high = 39, .whole = true},
+        {.type =
+             [](const std::string& text) {
+                 ASSERT_TRUE(GetOptSetOptLoadElement(1));
+                 AcquisitionOptions.TextOrderNumber = text;
+             },
+         .ok = [] { GetOptSetOptSave(); },
+         .stored = orders,
+         .value = [] { return CurrentParameters.CurOrderNumber[1]; }});
     GetOptSave();
     auto stored = Load(row);
     EXPECT_EQ(stored->Order[1], 1);

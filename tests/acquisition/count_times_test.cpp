@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "acquisition/count_times.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/program_data.h"
+#include "base/text.h"
 #include "database/run_options.h"
 #include "editor_run_fixture.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -181,6 +185,42 @@ TEST_F(CountTimesTest, ARefusedBeamValueStoresNothing) {
         DataRun(1);
         EXPECT_FLOAT_EQ(Settings.FaradayCountTime, 4) << "the run keeps its value";
     }
+}
+
+// The beam value and the nominal beam read the whole text: what they cannot
+// take is refused naming the box and its range, and the run keeps its
+// values. A negative nominal beam would turn the sign of every drift
+// corrected count.
+TEST_F(CountTimesTest, TheBeamBoxesRefuseWhatTheyCannotTake) {
+    auto s = Sample(2, 2, 0);
+    Store(*s);
+    Settings.InterfaceType = 0;
+    DataRun(2);
+    GetTimLoad();
+    const auto stored = [] { return StrPlain(Settings.FaradayCountTime) + " " + StrPlain(ProgramData.NominalBeam); };
+    const struct {
+        test::TypedBoxRange box;
+        std::string CountTimesEditor::*text;
+        std::function<double()> value;
+    } boxes[] = {
+        {{"Beam averages", "between 1 and 1000", 1, 1000},
+         &CountTimesEditor::TextFaradayCountTime,
+         [] { return Settings.FaradayCountTime; }},
+        {{"Nominal beam value", "between 0 and 1000000", 0, 1000000},
+         &CountTimesEditor::TextNominalBeam,
+         [] { return ProgramData.NominalBeam; }},
+    };
+    for (const auto& b : boxes)
+        test::ExpectTypedInputs(op(), b.box,
+                                {.type =
+                                     [&](const std::string& text) {
+                                         CountTimes.TextFaradayCountTime = "8";
+                                         CountTimes.TextNominalBeam = "20";
+                                         CountTimes.*b.text = text;
+                                     },
+                                 .ok = [] { GetTimSave(); },
+                                 .stored = stored,
+                                 .value = b.value});
 }
 
 TEST_F(CountTimesTest, OkRewritesASampleWithDataAndPrintsIt) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "acquisition/move_window.h"
 #include "acquisition/moves.h"
 #include "acquisition_fixture.h"
+#include "base/text.h"
 #include "instrument/process_flags.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -49,6 +52,7 @@ protected:
     }
 
     MoveBoxes shown;
+    MoveBoxes typed;
 };
 
 TEST_F(MoveWindowTest, BoxesBecomeRequestsOnlyWhereTheyDiffer) {
@@ -90,20 +94,46 @@ TEST_F(MoveWindowTest, BoxesBecomeRequestsOnlyWhereTheyDiffer) {
     }
 }
 
+// A box that holds no number, or a number no position can be, moves
+// nothing and says which motor and what range.
 TEST_F(MoveWindowTest, ABoxThatIsNotANumberMovesNothing) {
-    for (const char* text : {"4o000", "", "1e999", "50000 x"}) {
-        SCOPED_TRACE(text);
-        Motion.Requests[2].MoveRequested = true;
-        Motion.Requests[2].MoveTargetPosition = 40000;
-        MoveBoxes b = shown;
-        b.TextSpecTargetPos[0] = text;
-        EXPECT_THROW(MoveGetMotorCrystalText(b), Abort);
-        EXPECT_EQ(LastBox().title, "MoveGetMotorCrystalText");
-        EXPECT_NE(LastBox().text.find("of Spec1 (motor 1) is not a number"), std::string::npos) << LastBox().text;
-        EXPECT_TRUE(Motion.Requests[2].MoveRequested);
-        EXPECT_FLOAT_EQ(Motion.Requests[2].MoveTargetPosition, 40000);
-    }
-    EXPECT_THROW(MoveReadIncrement("1,5"), Abort);
+    const std::string range =
+        "between " + StrNoBlank(Tables.MotLoLimit[1]) + " and " + StrNoBlank(Tables.MotHiLimit[1]);
+    const auto stored = [] {
+        std::string text;
+        for (int m = 1; m <= 6; ++m)
+            text += std::to_string(Motion.Requests[m].MoveRequested) + StrPlain(Motion.Requests[m].MoveTargetPosition) +
+                    " ";
+        return text;
+    };
+    test::ExpectTypedInputs(op(),
+                            {.name = "The position of Spec1 (motor 1)", .range = range, .low = -3.4e38, .high = 3.4e38},
+                            {.type =
+                                 [this](const std::string& text) {
+                                     Motion.Requests[2].MoveRequested = true;
+                                     Motion.Requests[2].MoveTargetPosition = 40000;
+                                     MoveBoxes b = shown;
+                                     b.TextSpecTargetPos[0] = text;
+                                     typed = b;
+                                 },
+                             .ok = [this] { MoveGetMotorCrystalText(typed); },
+                             .stored = stored,
+                             .value = [] { return Motion.Requests[1].MoveTargetPosition; }});
+    EXPECT_EQ(LastBox().title, "MoveGetMotorCrystalText");
+
+    // A step is at most the travel of the stage axes.
+    const float travel = std::max(std::fabs(Tables.MotHiLimit[Settings.XMotor] - Tables.MotLoLimit[Settings.XMotor]),
+                                  std::fabs(Tables.MotHiLimit[Settings.YMotor] - Tables.MotLoLimit[Settings.YMotor]));
+    float increment = 0;
+    test::ExpectTypedInputs(op(),
+                            {.name = "The increment",
+                             .range = "between " + StrNoBlank(-travel) + " and " + StrNoBlank(travel),
+                             .low = -travel,
+                             .high = travel},
+                            {.type = [this](const std::string& text) { typed.TextSpecTargetPos[0] = text; },
+                             .ok = [&] { increment = MoveReadIncrement(typed.TextSpecTargetPos[0]); },
+                             .stored = [&] { return StrPlain(increment); },
+                             .value = [&] { return increment; }});
     EXPECT_FLOAT_EQ(MoveReadIncrement(" 2.5 "), 2.5f);
 }
 

@@ -19,6 +19,7 @@
 #include "setup/new_sample.h"
 #include "setup/peak_save.h"
 #include "editor_fixture.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -135,8 +136,9 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
     const float least = 70000.0f / 6000.0f;
     char leastText[32];
     *std::to_chars(leastText, leastText + sizeof leastText - 1, least).ptr = '\0';
-    const std::string range = "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer 1 "
-                              "(must be between  20000 and  90000)";
+    const std::string range =
+        "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer 1 "
+        "(must be between  20000 and  90000): Hi Peak 90001";
     const std::string order = "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit";
     const std::string steps = "Spectrometer peak start or stop size is out of range for spectrometer 1. Start size "
                               "must be greater than " +
@@ -154,11 +156,11 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
         {"wavescan low above high", box(kWaveLoPeak, "53000"), order},
         {"peak-scan low equal to high", box(kPeakLoPeak, "48300"), order},
         {"attempts 4", [](SetPeakForm& f) { f.MaxTry = "4"; },
-         "Spectrometer maximum peak try is out of range for spectrometer 1"},
+         "Spectrometer maximum peak try is out of range for spectrometer 1 (must be between 5 and 50)"},
         {"attempts 5", [](SetPeakForm& f) { f.MaxTry = "5"; }, ""},
         {"attempts 50", [](SetPeakForm& f) { f.MaxTry = "50"; }, ""},
         {"attempts 51", [](SetPeakForm& f) { f.MaxTry = "51"; },
-         "Spectrometer maximum peak try is out of range for spectrometer 1"},
+         "Spectrometer maximum peak try is out of range for spectrometer 1 (must be between 5 and 50)"},
         {"start exactly the least", [&](SetPeakForm&) { SetPeakSpecText(kStartSize, leastText); }, ""},
         {"start below the least", box(kStartSize, "11"), steps},
         {"stop equal to start", box(kStopSize, "40"), steps},
@@ -166,12 +168,12 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
         {"P/B 1.5", [](SetPeakForm& f) { f.MinPB = "1.5"; }, ""},
         {"P/B 200", [](SetPeakForm& f) { f.MinPB = "200"; }, ""},
         {"P/B 1.4", [](SetPeakForm& f) { f.MinPB = "1.4"; },
-         "Spectrometer minimum P/B is out of range for spectrometer 1"},
+         "Spectrometer minimum P/B is out of range for spectrometer 1 (must be between 1.5 and 200)"},
         {"P/B 201", [](SetPeakForm& f) { f.MinPB = "201"; },
-         "Spectrometer minimum P/B is out of range for spectrometer 1"},
+         "Spectrometer minimum P/B is out of range for spectrometer 1 (must be between 1.5 and 200)"},
         {"counts 10", [](SetPeakForm& f) { f.MinPeakCounts = "10"; }, ""},
         {"counts 9", [](SetPeakForm& f) { f.MinPeakCounts = "9"; },
-         "Spectrometer minimum peak Counts is out of range for spectrometer 1"},
+         "Spectrometer minimum peak Counts is out of range for spectrometer 1 (must be at least 10)"},
         {"wavescan 0 points", [](SetPeakForm& f) { f.WavePoints = "0"; },
          "Number of wavescan points must be between 2 and 32767"},
         {"wavescan 1 point", [](SetPeakForm& f) { f.WavePoints = "1"; },
@@ -211,6 +213,125 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
             EXPECT_EQ(Edited(), before) << "a refused save stores nothing";
         }
     }
+}
+
+// Every box of the dialog and of the stage step reads the whole text: what
+// it cannot take is refused naming the box and its range, and nothing of the
+// channel or the run is stored.
+TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
+    const float least = 70000.0f / 6000.0f;
+    const auto stored = [] {
+        std::string text;
+        for (const float v : Edited()) text += StrPlain(v) + " ";
+        return text + StrPlain(RunOptions.WavescanXIncrementSize) + " " +
+               StrPlain(RunOptions.WavescanXIncrementInterval);
+    };
+    const auto spec = [](int b) {
+        return [b](const std::string& text) {
+            ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
+            SetPeakSpecText(b, text);
+        };
+    };
+    const auto field = [](std::string SetPeakForm::*member) {
+        return [member](const std::string& text) {
+            ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
+            PeakEditor.Form.*member = text;
+        };
+    };
+    const CurrentParameterArrays& c = CurrentParameters;
+    const auto save = [] { GetPeakSetPeakSave(); };
+    struct Checked {
+        test::TypedBoxRange box;
+        test::TypedBoxDriver driver;
+    };
+    std::vector<Checked> boxes;
+    const struct {
+        int box;
+        const char* name;
+        std::function<double()> value;
+    } positions[] = {
+        {kOnPeak, "On Peak", [&] { return c.CurOnPeak[1]; }},
+        {kHiPeak, "Hi Peak", [&] { return c.CurHiPeak[1]; }},
+        {kLoPeak, "Lo Peak", [&] { return c.CurLoPeak[1]; }},
+        {kWaveHiPeak, "Wavescan High", [&] { return c.CurWaveScanHiPeak[1]; }},
+        {kWaveLoPeak, "Wavescan Low", [&] { return c.CurWaveScanLoPeak[1]; }},
+        {kPeakHiPeak, "Peakscan High", [&] { return c.CurPeakScanHiPeak[1]; }},
+        {kPeakLoPeak, "Peakscan Low", [&] { return c.CurPeakScanLoPeak[1]; }},
+    };
+    for (const auto& p : positions)
+        boxes.push_back({{.name = p.name, .range = "between  20000 and  90000", .low = 20000, .high = 90000},
+                         {.type = spec(p.box), .ok = save, .stored = stored, .value = p.value}});
+    boxes.push_back(
+        {{.name = "start size", .range = "greater than " + MiscAutoFormat(least), .low = least, .high = 70000},
+         {.type = spec(kStartSize), .ok = save, .stored = stored, .value = [&] { return c.CurPeakingStartSize[1]; }}});
+    boxes.push_back(
+        {{.name = "stop size",
+          .range = "less than the start size and greater than zero",
+          .low = 0,
+          .high = 40,
+          .lowOpen = true,
+          .highOpen = true},
+         {.type = spec(kStopSize), .ok = save, .stored = stored, .value = [&] { return c.CurPeakingStopSize[1]; }}});
+    boxes.push_back({{.name = "wavescan points",
+                      .range = "between 2 and 32767",
+                      .low = 1.5,
+                      .high = 32767.5,
+                      .highOpen = true,
+                      .whole = true},
+                     {.type = field(&SetPeakForm::WavePoints), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurWaveScanPoint[1];
+                      }}});
+    boxes.push_back({{.name = "peakscan points",
+                      .range = "between 2 and 50",
+                      .low = 1.5,
+                      .high = 50.5,
+                      .highOpen = true,
+                      .whole = true},
+                     {.type = field(&SetPeakForm::PeakPoints), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurPeakScanPoint[1];
+                      }}});
+    boxes.push_back({{.name = "minimum P/B", .range = "between 1.5 and 200", .low = 1.5, .high = 200},
+                     {.type = field(&SetPeakForm::MinPB), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurMinimumPeakToBackground[1];
+                      }}});
+    boxes.push_back({{.name = "minimum peak counts", .range = "at least 10", .low = 10, .high = 3.4e38},
+                     {.type = field(&SetPeakForm::MinPeakCounts), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurMinimumPeakCount[1];
+                      }}});
+    boxes.push_back({{.name = "maximum peak", .range = "between 5 and 50", .low = 5, .high = 50, .whole = true},
+                     {.type = field(&SetPeakForm::MaxTry), .ok = save, .stored = stored, .value = [&] {
+                          return c.CurMaximumPeakAttempt[1];
+                      }}});
+    const auto stage = [](std::string PeakEditorState::*member) {
+        return [member](const std::string& text) {
+            PeakEditor.TextWavescanXIncrement = "5";
+            PeakEditor.TextWavescanXIncrementInterval = "10";
+            PeakEditor.*member = text;
+        };
+    };
+    boxes.push_back({{.name = "increment", .range = "between -1000 to 1000", .low = -1000, .high = 1000},
+                     {.type = stage(&PeakEditorState::TextWavescanXIncrement),
+                      .ok = [] { GetPeakSaveAll(); },
+                      .stored = stored,
+                      .value = [] { return RunOptions.WavescanXIncrementSize; }}});
+    boxes.push_back({{.name = "increment interval", .range = "between 0 to 60", .low = 0, .high = 60},
+                     {.type = stage(&PeakEditorState::TextWavescanXIncrementInterval),
+                      .ok = [] { GetPeakSaveAll(); },
+                      .stored = stored,
+                      .value = [] { return RunOptions.WavescanXIncrementInterval; }}});
+    for (const Checked& check : boxes) test::ExpectTypedInputs(op(), check.box, check.driver);
+}
+
+// With angstroms chosen, an angstrom box that holds no number converts
+// nothing into its twin; the save refuses it rather than keep the twin's
+// old value.
+TEST_F(PeakEditorTest, AnAngstromBoxThatIsNoNumberIsRefused) {
+    SetPeakChooseAngstrom(true);
+    SetPeakAngText(kHiPeak, "1.9x");
+    const std::vector<float> before = Edited();
+    EXPECT_THROW(GetPeakSetPeakSave(), Abort);
+    EXPECT_EQ(LastBox().text, "Hi Peak (angstroms) 1.9x is not a number (must be a number of angstroms)");
+    EXPECT_EQ(Edited(), before);
 }
 
 TEST_F(PeakEditorTest, PeakScanPointsAreCappedAndWavescanPointsAreNot) {

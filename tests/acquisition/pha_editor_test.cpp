@@ -19,6 +19,7 @@
 #include "setup/new_sample.h"
 #include "setup/peak_save.h"
 #include "editor_fixture.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -177,6 +178,49 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
     PHAEditor.Form.TextDeadTime = "10";
     GetPHASetPHASaveAll();
     EXPECT_FLOAT_EQ(CurrentParameters.CurDeadTime[1], 0.00001f);
+}
+
+// Every box of the dialog reads the whole text: what it cannot take is
+// refused naming the box and its range, and neither sent nor stored.
+TEST_F(PHAEditorTest, EveryBoxRefusesWhatItCannotTake) {
+    const auto stored = [] {
+        const CurrentParameterArrays& c = CurrentParameters;
+        return StrPlain(c.CurBaseline[1]) + " " + StrPlain(c.CurWindow[1]) + " " + StrPlain(c.CurGain[1]) + " " +
+               StrPlain(c.CurBias[1]) + " " + StrPlain(c.CurDeadTime[1]) + " " + StrPlain(Settings.PHACountTime) + " " +
+               StrPlain(static_cast<int>(Settings.PHAIntervals));
+    };
+    struct Box {
+        const char* name;
+        std::string SetPHAForm::*text;
+        double low, high;
+        bool lowOpen;
+        std::function<double()> value;
+    };
+    const CurrentParameterArrays& c = CurrentParameters;
+    const Box boxes[] = {
+        {"PHA baseline", &SetPHAForm::TextBaseline, 0, 10, true, [&] { return c.CurBaseline[1]; }},
+        {"PHA window", &SetPHAForm::TextWindow, 0, 10, true, [&] { return c.CurWindow[1]; }},
+        {"PHA gain", &SetPHAForm::TextGain, 0, 1000, true, [&] { return c.CurGain[1]; }},
+        {"PHA bias", &SetPHAForm::TextBias, 0, 2000, true, [&] { return c.CurBias[1]; }},
+        {"Deadtime", &SetPHAForm::TextDeadTime, 0.1, 10, false, [&] { return c.CurDeadTime[1] * 1e6; }},
+        {"PHA count time", &SetPHAForm::TextCountTime, 0.1, 1000, false, [] { return Settings.PHACountTime; }},
+        {"PHA intervals", &SetPHAForm::TextIntervals, 5, 500, false, [] { return Settings.PHAIntervals; }},
+    };
+    for (const Box& b : boxes) {
+        const std::string range = "between " + StrPlain(b.low) + " and " + StrPlain(b.high);
+        test::ExpectTypedInputs(op(),
+                                {.name = b.name, .range = range, .low = b.low, .high = b.high, .lowOpen = b.lowOpen},
+                                {.type =
+                                     [&](const std::string& text) {
+                                         Open(1);
+                                         PHAEditor.Form.TextCountTime = "2";
+                                         PHAEditor.Form.TextIntervals = "20";
+                                         PHAEditor.Form.*b.text = text;
+                                     },
+                                 .ok = [] { GetPHASetPHASaveAll(); },
+                                 .stored = stored,
+                                 .value = b.value});
+    }
 }
 
 TEST_F(PHAEditorTest, SelectedRowsGoEachToTheirOwnScalerOrNoneDoes) {

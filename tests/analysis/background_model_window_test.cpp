@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <memory>
 
 #include "analysis/background_model_choice.h"
@@ -18,6 +20,7 @@
 #include "physics/background_models.h"
 #include "physics/graph_window.h"
 #include "support/recording_graph.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -223,7 +226,8 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
         int model;
         const char* text;
     } refusals[] = {{4, "Exponent must be greater than -6 and less than 6"},
-                    {6, "Slope coefficient must be greater than -6 and less than 6"}};
+                    {6, "Slope coefficient must be greater than -6 and less than 6"},
+                    {5, "Exponent 7 is out of range (must be greater than -6 and less than 6)"}};
     for (const Refusal& r : refusals) {
         w.OptionOffPeakCorrectionType = r.model;
         EXPECT_THROW(ModelUpdateSamples(controls, w), Abort);
@@ -234,12 +238,16 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
 
     // "Slope (Hi)" without a polynomial shown: the polynomial coefficients are 0.
     op().boxes.clear();
+    w.TextExponentialBase = "2";
+    w.TextSlopeLowCoefficient = "";
     w.OptionOffPeakCorrectionType = 5;
     ModelUpdateSamples(controls, w);
     EXPECT_TRUE(ModelChoice.ModelUpdatedFlag);
     EXPECT_EQ(ModelChoice.ModelSampleRows, (std::vector<std::int16_t>{1, 3}));
     EXPECT_EQ(ModelChoice.ModelOffPeakCorrectionType, 5);
     EXPECT_FLOAT_EQ(ModelChoice.ModelSlopeCoefficients[1], 1.1f);
+    EXPECT_FLOAT_EQ(ModelChoice.ModelExponentialBase, 2) << "the boxes of the models not chosen go along";
+    EXPECT_FLOAT_EQ(ModelChoice.ModelSlopeCoefficients[2], 0) << "a blank box of a model not chosen is 0";
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(ModelChoice.ModelPolynomialCoefficients[k], 0);
     EXPECT_EQ(ModelChoice.ModelElement, "Si");
     EXPECT_EQ(ModelChoice.ModelXray, "ka");
@@ -251,9 +259,70 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
               "after clicking OK in the Graph Data window");
 
     // The typed parameter of a model is checked on "Update Fit" too.
+    w.TextSlopeLowCoefficient = "-6.5";
     w.OptionOffPeakCorrectionType = 6;
     EXPECT_THROW(ModelDisplay(X(), Y(), controls, w), Abort);
     EXPECT_EQ(op().boxes.back().text, "Slope coefficient must be greater than -6 and less than 6");
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// Each parameter box, of the chosen model and of one not chosen, reads the
+// whole text: what it cannot take is refused naming the box and its range,
+// and nothing is recorded for the samples.
+TEST_F(ModelWindowTest, EveryParameterBoxRefusesWhatItCannotTake) {
+    test::FillSampleIndex({{1, 2, "sample 1"}, {2, 2, "sample 2"}});
+    ModelSelectSampleType(2, w);
+    const auto stored = [] {
+        const BackgroundModelChoice& m = ModelChoice;
+        return std::to_string(m.ModelUpdatedFlag) + " " + StrPlain(m.ModelExponentialBase) + " " +
+               StrPlain(m.ModelSlopeCoefficients[1]) + " " + StrPlain(m.ModelSlopeCoefficients[2]) + " " +
+               std::to_string(m.ModelOffPeakCorrectionType);
+    };
+    struct Box {
+        const char* name;
+        std::string ModelWindowState::*text;
+        int model;
+        std::function<float()> value;
+    };
+    const BackgroundModelChoice& m = ModelChoice;
+    const Box boxes[] = {
+        {"Exponent", &ModelWindowState::TextExponentialBase, 4, [&] { return m.ModelExponentialBase; }},
+        {"Slope (Hi) coefficient", &ModelWindowState::TextSlopeHighCoefficient, 5,
+         [&] { return m.ModelSlopeCoefficients[1]; }},
+        {"Slope (Lo) coefficient", &ModelWindowState::TextSlopeLowCoefficient, 6,
+         [&] { return m.ModelSlopeCoefficients[2]; }},
+    };
+    for (const Box& b : boxes) {
+        // Its own model chosen, then another: "Linear" has no parameter.
+        for (const int chosen : {b.model, 0}) {
+            SCOPED_TRACE("model " + std::to_string(chosen));
+            test::ExpectTypedInputs(op(),
+                                    {.name = chosen == 4   ? "Exponent"
+                                             : chosen == 0 ? b.name
+                                                           : "Slope",
+                                     .range = "greater than -6 and less than 6",
+                                     .low = -6,
+                                     .high = 6,
+                                     .blank = chosen == 0 ? std::optional<double>(0) : std::nullopt},
+                                    {.type =
+                                         [&](const std::string& text) {
+                                             w.TextExponentialBase = "1";
+                                             w.TextSlopeHighCoefficient = "2";
+                                             w.TextSlopeLowCoefficient = "3";
+                                             w.*b.text = text;
+                                             w.OptionOffPeakCorrectionType = chosen;
+                                             w.ListSamples.Selected = {true, true};
+                                         },
+                                     .ok = [&] { ModelUpdateSamples(controls, w); },
+                                     .stored = stored,
+                                     .value = b.value});
+        }
+    }
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "analysis/standard_kfactors.h"
 #include "base/errors.h"
 #include "base/number_format.h"
+#include "base/text.h"
 #include "database/man_assignments.h"
 #include "man_run_fixture.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -200,17 +202,36 @@ TEST_F(MANWindowTest, TheOrderStoredFollowsTheStandardsAndTheStraightLineOption)
 TEST_F(MANWindowTest, AReloadTakesOnlyAVoltageTheProgramWorksAt) {
     Open();
     op().boxes.clear();
-    for (const char* typed : {"0", "100.5", "kV", "-15"}) {
-        w->TextKev = typed;
-        EXPECT_THROW(MANReload(*w), Abort) << typed;
-        ASSERT_FALSE(op().boxes.empty());
-        EXPECT_EQ(op().boxes.back().title, "MANReload");
-        EXPECT_EQ(op().boxes.back().text.find("is out of range. Enter a value from 1 to 100 KeV"),
-                  op().boxes.back().text.find("is out of range")) << typed;
-        EXPECT_EQ(w->MANKiloVolts, 15);
-        EXPECT_EQ(w->MANSample.AnalyzedChannelCount, 2);
-    }
-    EXPECT_EQ(op().boxes.back().text, "KeV value-15 is out of range. Enter a value from 1 to 100 KeV and click Re-Load.");
+    // Each box reads the whole text; a refusal keeps the window's channels.
+    const auto stored = [&] {
+        return StrPlain(w->MANTakeOff) + " " + StrPlain(w->MANKiloVolts) + " " +
+               std::to_string(w->MANSample.AnalyzedChannelCount);
+    };
+    const struct {
+        test::TypedBoxRange box;
+        std::string MANWindowState::*text;
+        float MANWindowState::*value;
+    } boxes[] = {
+        {{"Take off value", "between 1 and 90", 1, 90}, &MANWindowState::TextTakeOff, &MANWindowState::MANTakeOff},
+        {{"KeV value", "from 1 to 100 KeV", 1, 100}, &MANWindowState::TextKev, &MANWindowState::MANKiloVolts},
+    };
+    for (const auto& b : boxes)
+        test::ExpectTypedInputs(op(), b.box,
+                                {.type =
+                                     [&](const std::string& text) {
+                                         w->TextTakeOff = "40";
+                                         w->TextKev = "15";
+                                         (*w).*b.text = text;
+                                     },
+                                 .ok = [&] { MANReload(*w); },
+                                 .stored = stored,
+                                 .value = [&] { return (*w).*b.value; }});
+    w->TextTakeOff = "40";
+    w->TextKev = "-15";
+    EXPECT_THROW(MANReload(*w), Abort);
+    EXPECT_EQ(op().boxes.back().title, "MANReload");
+    EXPECT_EQ(op().boxes.back().text,
+              "KeV value -15 is out of range. Enter a value from 1 to 100 KeV and click Re-Load.");
     // A voltage nothing was measured at: the window empties, with a warning only.
     op().boxes.clear();
     w->TextKev = "20";

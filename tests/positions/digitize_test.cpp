@@ -486,6 +486,14 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
     const std::string maxSingle = StrNoBlank(double(std::numeric_limits<float>::max()));
     const std::string xLimits =
         "(must be between " + StrNoBlank(double(Tables.MotLoLimit[3])) + " and " + StrNoBlank(double(Tables.MotHiLimit[3])) + ")";
+    // The range of a stage axis's box: its travel, or any single without a motor.
+    const auto limits = [&](int axis) {
+        if (axis > Settings.NumberOfStageMotors) return "(must be between -" + maxSingle + " and " + maxSingle + ")";
+        const int motor = Settings.NumberOfTunableSpecs + axis;
+        return "(must be between " + StrNoBlank(double(Tables.MotLoLimit[motor])) + " and " +
+               StrNoBlank(double(Tables.MotHiLimit[motor])) + ")";
+    };
+    const std::string steps = "(must be between -1000000 and 1000000)";
     auto traverse = [](auto edit) {
         return [edit] {
             TraverseFields f = Traverse({"0", "0", "0"}, {"10", "20", "0"}, "3");
@@ -515,13 +523,13 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
     const std::string clusterPoints = "Number of Cluster Points are out of range (must be between 1 and 10000)";
     const std::vector<Refusal> cases = {
         {"letters", traverse([](TraverseFields& f) { f.Start[0] = "abc"; }), "DigitizeSaveTraverse",
-         "X Start Position abc is not a number"},
+         "X Start Position abc is not a number " + xLimits},
         {"digits then letters", traverse([](TraverseFields& f) { f.Stop[1] = "12abc"; }), "DigitizeSaveTraverse",
-         "Y Stop Position 12abc is not a number"},
+         "Y Stop Position 12abc is not a number " + limits(2)},
         {"blank end", traverse([](TraverseFields& f) { f.Stop[2] = " "; }), "DigitizeSaveTraverse",
-         "Z Stop Position is blank"},
+         "Z Stop Position is blank " + limits(3)},
         {"end beyond a double", traverse([](TraverseFields& f) { f.Start[0] = "1e400"; }), "DigitizeSaveTraverse",
-         "X Start Position 1e400 is not a number"},
+         "X Start Position 1e400 is out of range " + xLimits},
         {"end off the stage", traverse([](TraverseFields& f) { f.Start[0] = "1e308"; }), "DigitizeSaveTraverse",
          "X Start Position 1e308 is out of range " + xLimits},
         {"NaN points", traverse([](TraverseFields& f) { f.NumberOfPoints = "NaN"; }), "DigitizeSaveTraverse",
@@ -532,19 +540,17 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
          "Too many points in a traverse (must be between 2 and 32767)"},
         {"32768 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "32768"; }), "DigitizeSaveTraverse",
          "Too many points in a traverse (must be between 2 and 32767)"},
-        {"step option, step of letters",
-         traverse([](TraverseFields& f) {
+        {"step option, step of letters", traverse([](TraverseFields& f) {
              f.UseStepSize = true;
              f.StepSizeInMicrons = "abc";
          }),
-         "DigitizeSaveTraverse", "Step Size in Microns abc is not a number"},
+         "DigitizeSaveTraverse", "Step Size in Microns abc is not a number (must be between 0 and " + maxSingle + ")"},
         {"grid corner", grid([](GridFields& f) { f.Start[1] = "abc"; }), "DigitizeSaveGrid",
-         "Y Start Position abc is not a number"},
+         "Y Start Position abc is not a number (must be between -" + maxSingle + " and " + maxSingle + ")"},
         {"grid step blank", grid([](GridFields& f) { f.XStep = ""; }), "DigitizeSaveGrid",
-         "X Grid Step Size In Microns is blank"},
+         "X Grid Step Size In Microns is blank " + steps},
         {"grid step past a single", grid([](GridFields& f) { f.YStep = "1e39"; }), "DigitizeSaveGrid",
-         "Y Grid Step Size In Microns 1e39 is out of range (must be between -" + maxSingle + " and " + maxSingle +
-             ")"},
+         "Y Grid Step Size In Microns 1e39 is out of range " + steps},
         {"polygon step",
          [] {
              SetBoundary({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}});
@@ -553,7 +559,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
              f.YStep = "3x";
              DigitizeSaveGrid(f);
          },
-         "DigitizeSaveGrid", "Y Grid Step Size In Microns 3x is not a number"},
+         "DigitizeSaveGrid", "Y Grid Step Size In Microns 3x is not a number " + steps},
         {"cluster points blank", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = ""; }), "DigitizeCluster",
          clusterPoints},
         {"cluster points letters", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "abc"; }), "DigitizeCluster",

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/run_lists.h"
+#include "base/text.h"
 #include "positions/position_editor.h"
 #include "positions/positions_fixture.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -35,7 +39,7 @@ protected:
     }
 
     PositionSampleRecord sample;
-    PositionEditFields fields;
+    PositionEditFields fields, edited;
     test::Restore<SampleIndexTable> index_{SampleIndex};
 };
 
@@ -64,17 +68,21 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
         std::string message;  // empty: accepted
     };
     const std::vector<Case> cases = {
-        {"kV 0.5", [](auto& f) { f.KiloVolts = "0.5"; }, "0.5 kilovolts is out of range!"},
+        {"kV 0.5", [](auto& f) { f.KiloVolts = "0.5"; }, "0.5 kilovolts is out of range! (must be between 1 and 50)"},
         {"kV 50", [](auto& f) { f.KiloVolts = "50"; }, ""},
-        {"kV 50.01", [](auto& f) { f.KiloVolts = "50.01"; }, "50.01 kilovolts is out of range!"},
-        {"take-off 95", [](auto& f) { f.TakeOff = "95"; }, "95 takeoff is out of range!"},
-        {"current 0", [](auto& f) { f.BeamCurrent = "0"; }, "Beam current is out of range!"},
+        {"kV 50.01", [](auto& f) { f.KiloVolts = "50.01"; },
+         "50.01 kilovolts is out of range! (must be between 1 and 50)"},
+        {"take-off 95", [](auto& f) { f.TakeOff = "95"; }, "95 takeoff is out of range! (must be between 1 and 90)"},
+        {"current 0", [](auto& f) { f.BeamCurrent = "0"; },
+         "Beam current is out of range! (must be between 0.01 and 1000)"},
         {"size 0", [](auto& f) { f.BeamSize = "0"; }, ""},
-        {"size 501", [](auto& f) { f.BeamSize = "501"; }, "Beam size is out of range!"},
-        {"magnification 9.9", [](auto& f) { f.Magnification = "9.9"; }, "Magnification is out of range!"},
+        {"size 501", [](auto& f) { f.BeamSize = "501"; }, "Beam size is out of range! (must be between 0 and 500)"},
+        {"magnification 9.9", [](auto& f) { f.Magnification = "9.9"; },
+         "Magnification is out of range! (must be between 10 and 10000)"},
         {"magnification 10", [](auto& f) { f.Magnification = "10"; }, ""},
         {"magnification 10000", [](auto& f) { f.Magnification = "10000"; }, ""},
-        {"magnification 10001", [](auto& f) { f.Magnification = "10001"; }, "Magnification is out of range!"},
+        {"magnification 10001", [](auto& f) { f.Magnification = "10001"; },
+         "Magnification is out of range! (must be between 10 and 10000)"},
         {"blank column string with the option on",
          [](auto& f) {
              f.UseColumnConditionString = true;
@@ -100,11 +108,12 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
         {"setup -1", [](auto& f) { f.SetupNumber = "-1"; }, "Setup number is invalid for this run"},
         {"missing file setup", [](auto& f) { f.FileSetupName = "/nowhere/setup.MDB"; },
          "File setup name does not exist"},
-        {"file setup 2001", [](auto& f) { f.FileSetupNumber = "2001"; }, "File setup number is out of range"},
+        {"file setup 2001", [](auto& f) { f.FileSetupNumber = "2001"; },
+         "File setup number is out of range (must be between 0 and 2000)"},
         {"beam centre X out of limits", [](auto& f) { f.BeamCenter[0] = "10001"; },
-         "Beam Center X position is out of range!"},
+         "Beam Center X position is out of range! (must be between -10000 and 10000)"},
         {"beam centre Y out of limits", [](auto& f) { f.BeamCenter[1] = "-10001"; },
-         "Beam Center Y position is out of range!"},
+         "Beam Center Y position is out of range! (must be between -10000 and 10000)"},
         {"two axes: Z neither tested nor taken", [](auto& f) { f.BeamCenter[2] = "1e9"; }, ""},
         {"a missing fiducial set",
          [](auto& f) {
@@ -135,11 +144,82 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
     Files.RunFileName.clear();
 }
 
-TEST_F(PositionEditorTest, NumbersReadTheirLeadingNumericPart) {
-    fields.SetupNumber = "12abc";
-    fields.KiloVolts = "20kV";
-    PositionEditSave(sample, fields);
-    EXPECT_EQ(Rows("SELECT SetupNumbers, KiloVolts FROM Sample"), std::vector<std::string>{"12|20"});
+// Each number box reads the whole text: what it cannot take (a number with
+// letters after it included) is refused naming the box and its range, and
+// the position database is not written.
+TEST_F(PositionEditorTest, EveryNumberBoxRefusesWhatItCannotTake) {
+    const auto stored = [this] { return Dump(); };
+    const auto saved = [this](const char* column) {
+        return [this, column] {
+            return ParseNumber(Rows(std::string("SELECT ") + column + " FROM Sample")[0]).value_or(-1);
+        };
+    };
+    struct Box {
+        test::TypedBoxRange box;
+        std::string& (*field)(PositionEditFields&);
+        const char* column;
+    };
+    const Box boxes[] = {
+        {{"kilovolts", "between 1 and 50", 1, 50},
+         [](PositionEditFields& f) -> std::string& { return f.KiloVolts; },
+         "KiloVolts"},
+        {{"takeoff", "between 1 and 90", 1, 90},
+         [](PositionEditFields& f) -> std::string& { return f.TakeOff; },
+         "TakeOffs"},
+        {{"beam current", "between 0.01 and 1000", 0.01, 1000},
+         [](PositionEditFields& f) -> std::string& { return f.BeamCurrent; },
+         "BeamCurrents"},
+        {{"beam size", "between 0 and 500", 0, 500},
+         [](PositionEditFields& f) -> std::string& { return f.BeamSize; },
+         "BeamSizes"},
+        {{"magnification", "between 10 and 10000", 10, 10000},
+         [](PositionEditFields& f) -> std::string& { return f.Magnification; },
+         "Magnification"},
+        {{"Beam Center X", "between -10000 and 10000", -10000, 10000},
+         [](PositionEditFields& f) -> std::string& { return f.BeamCenter[0]; },
+         "BeamCenterX"},
+    };
+    for (const Box& b : boxes)
+        test::ExpectTypedInputs(op(), b.box,
+                                {.type =
+                                     [&](const std::string& text) {
+                                         edited = fields;
+                                         b.field(edited) = text;
+                                     },
+                                 .ok = [this] { PositionEditSave(sample, edited); },
+                                 .stored = stored,
+                                 .value = saved(b.column)});
+    // The setup numbers: blank is none; text that is no number is refused.
+    for (const char* typed : {"12abc", "1e39"}) {
+        SCOPED_TRACE(typed);
+        edited = fields;
+        edited.SetupNumber = typed;
+        const std::string before = Dump();
+        EXPECT_THROW(PositionEditSave(sample, edited), Abort);
+        EXPECT_EQ(Dump(), before);
+    }
+    EXPECT_EQ(op().boxes.back().text, "Setup number is invalid for this run");
+    edited = fields;
+    edited.FileSetupNumber = "3x";
+    EXPECT_THROW(PositionEditSave(sample, edited), Abort);
+    EXPECT_EQ(op().boxes.back().text, "File setup number 3x is not a number (must be between 0 and 2000)");
+}
+
+// The column condition string is sent to the instrument as one line: a
+// control character or more than its field holds is refused.
+TEST_F(PositionEditorTest, TheColumnConditionStringIsOneLineThatFitsItsField) {
+    for (const std::string& typed : {std::string("HIGH\r\nBEAM OFF"), std::string(65, 'C')}) {
+        edited = fields;
+        edited.UseColumnConditionString = true;
+        edited.ColumnConditionString = typed;
+        const std::string before = Dump();
+        EXPECT_THROW(PositionEditSave(sample, edited), Abort);
+        EXPECT_EQ(op().boxes.back().title, "PositionEditSave");
+        EXPECT_EQ(Dump(), before);
+    }
+    edited.ColumnConditionString = std::string(64, 'C');
+    PositionEditSave(sample, edited);
+    EXPECT_EQ(Rows("SELECT ColumnConditionStrings FROM Sample"), std::vector<std::string>{std::string(64, 'C')});
 }
 
 TEST_F(PositionEditorTest, ASampleOfAVanishedFiducialSetOpensWithoutOneAndSavesSetZero) {

@@ -12,8 +12,10 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/text.h"
 #include "instrument/demo/demo.h"
 #include "setup/conditions.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -62,13 +64,13 @@ TEST_F(ConditionsTest, EachBoxIsCheckedAgainstItsRange) {
     };
     const Case cases[] = {
         {"50", "40", "20", "1", 0, "", nullptr},
-        {"50.1", "40", "20", "1", 0, "", "50.1 kilovolts is out of range!"},
-        {"0.5", "40", "20", "1", 0, "", "0.5 kilovolts is out of range!"},
-        {"15", "91", "20", "1", 0, "", "91 takeoff is out of range!"},
+        {"50.1", "40", "20", "1", 0, "", "50.1 kilovolts is out of range! (must be between 1 and 50)"},
+        {"0.5", "40", "20", "1", 0, "", "0.5 kilovolts is out of range! (must be between 1 and 50)"},
+        {"15", "91", "20", "1", 0, "", "91 takeoff is out of range! (must be between 1 and 90)"},
         {"15", "40", "0.01", "0", 0, "", nullptr},
-        {"15", "40", "0.009", "1", 0, "", "Beam current is out of range!"},
-        {"15", "40", "20", "500.5", 0, "", "Beam size is out of range!"},
-        {"15", "40", "20", "x", 0, "", "Beam size is out of range!"},
+        {"15", "40", "0.009", "1", 0, "", "Beam current is out of range! (must be between 0.01 and 1000)"},
+        {"15", "40", "20", "500.5", 0, "", "Beam size is out of range! (must be between 0 and 500)"},
+        {"15", "40", "20", "x", 0, "", "Beam Size x is not a number (must be between 0 and 500)"},
         {"15", "40", "20", "1", 1, "   ", "Column condition string is blank"},
         {"15", "40", "20", "1", 1, "HIGH", nullptr},
     };
@@ -100,10 +102,129 @@ TEST_F(ConditionsTest, EachBoxIsCheckedAgainstItsRange) {
     op().boxes.clear();
     EXPECT_THROW(CondSave(), Abort);
     EXPECT_EQ(op().boxes.back().title, "CondSave");
-    EXPECT_EQ(op().boxes.back().text, "0 takeOff is out of range!");
+    EXPECT_EQ(op().boxes.back().text, "0 takeOff is out of range! (must be between 1 and 90)");
     Defaults(" ", "15");
     EXPECT_THROW(CondSave(), Abort);
     EXPECT_EQ(op().boxes.back().text, "No column condition was specified");
+}
+
+// Each box of both dialogs reads the whole text: what it cannot take is
+// refused naming the box and its range, and neither the sample's result nor
+// the run defaults take anything.
+TEST_F(ConditionsTest, EveryBoxRefusesWhatItCannotTake) {
+    auto s = Sample(2, 2, 0);
+    const auto stored = [] {
+        const SampleRecord& r = SampleConditions.CondSample2;
+        return StrPlain(r.KiloVolts) + " " + StrPlain(r.TakeOffs) + " " + StrPlain(r.BeamCurrents) + " " +
+               StrPlain(r.BeamSizes) + " | " + StrPlain(Settings.DefaultKiloVolts) + " " +
+               StrPlain(Settings.DefaultTakeOff) + " " + StrPlain(Settings.DefaultBeamCurrent) + " " +
+               StrPlain(Settings.DefaultBeamSize);
+    };
+    struct Box {
+        test::TypedBoxRange box;
+        std::string ConditionControls::*text;
+        float SampleRecord::*sample;
+        float ProgramSettings::*setting;
+    };
+    const Box boxes[] = {
+        {{"kilovolts", "between 1 and 50", 1, 50},
+         &ConditionControls::TextKiloVolts,
+         &SampleRecord::KiloVolts,
+         &ProgramSettings::DefaultKiloVolts},
+        {{"takeoff", "between 1 and 90", 1, 90},
+         &ConditionControls::TextTakeOff,
+         &SampleRecord::TakeOffs,
+         &ProgramSettings::DefaultTakeOff},
+        {{"beam current", "between 0.01 and 1000", 0.01, 1000},
+         &ConditionControls::TextBeamCurrent,
+         &SampleRecord::BeamCurrents,
+         &ProgramSettings::DefaultBeamCurrent},
+        {{"beam size", "between 0 and 500", 0, 500},
+         &ConditionControls::TextBeamSize,
+         &SampleRecord::BeamSizes,
+         &ProgramSettings::DefaultBeamSize},
+    };
+    // Both dialogs, each filled with values it takes but the one box.
+    for (const bool defaults : {false, true}) {
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(b.box.name + (defaults ? " (defaults)" : ""));
+            ConditionControls& c = defaults ? DefaultConditions : static_cast<ConditionControls&>(SampleConditions);
+            test::ExpectTypedInputs(
+                op(), b.box,
+                {.type =
+                     [&](const std::string& typed) {
+                         if (defaults)
+                             CondLoad(1);
+                         else
+                             GetCondLoad(*s);
+                         c.TextKiloVolts = "15";
+                         c.TextTakeOff = "40";
+                         c.TextBeamCurrent = "20";
+                         c.TextBeamSize = "1";
+                         c.OptionColumnConditionMethod = 0;
+                         c.TextColumnConditionString = "";
+                         c.*b.text = typed;
+                     },
+                 .ok = [&] { defaults ? CondSave() : GetCondSave(); },
+                 .stored = stored,
+                 .value = [&] { return defaults ? Settings.*b.setting : SampleConditions.CondSample2.*b.sample; }});
+        }
+    }
+}
+
+// A column condition string goes to the instrument as one command line: a
+// control character would split it, and a string longer than its field would
+// be cut where it is kept. Both dialogs refuse either and store nothing.
+TEST_F(ConditionsTest, AColumnConditionStringIsOneLineThatFitsItsField) {
+    const std::string control = "Column condition string must not contain line breaks or other control characters";
+    const std::string fits(64, 'C');
+    const std::string longer = fits + "D";
+    struct Case {
+        std::string string;
+        std::string refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"HIGH\rBEAM OFF", control},
+        {"HIGH\nBEAM OFF", control},
+        {"HIGH\x1b[2J", control},
+        {"HIGH\tCURRENT", control},
+        {"HIGH\r", control},
+        {longer, "Column condition string is 65 characters long (must be at most 64)"},
+        {std::string(63, 'E') + "\xc3\xa9", ""},  // 64 characters, one of two bytes
+        {fits, ""},
+        {" 15KV 20NA ", ""},
+    };
+    auto s = Sample(2, 2, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.string);
+        for (const bool defaults : {false, true}) {
+            ConditionControls& box = defaults ? static_cast<ConditionControls&>(DefaultConditions) : SampleConditions;
+            if (defaults) {
+                CondLoad(1);
+            } else {
+                GetCondLoad(*s);
+                SampleConditions.CondSample2.ColumnConditionStrings = "WAS";
+            }
+            Settings.ColumnConditionString = "WAS";
+            box.OptionColumnConditionMethod = 1;
+            box.TextColumnConditionString = c.string;
+            op().boxes.clear();
+            const auto save = [&] { defaults ? CondSave() : GetCondSave(); };
+            const auto kept = [&] {
+                return defaults ? Settings.ColumnConditionString : SampleConditions.CondSample2.ColumnConditionStrings;
+            };
+            if (c.refusal.empty()) {
+                EXPECT_NO_THROW(save());
+                EXPECT_EQ(kept(), Trim(c.string));
+            } else {
+                EXPECT_THROW(save(), Abort);
+                ASSERT_EQ(op().boxes.size(), 1u);
+                EXPECT_EQ(op().boxes[0].title, defaults ? "CondSave" : "GetCondSave");
+                EXPECT_EQ(op().boxes[0].text, c.refusal);
+                EXPECT_EQ(kept(), "WAS");
+            }
+        }
+    }
 }
 
 TEST_F(ConditionsTest, ASampleWithoutDataTakesTheConditionsInEveryChannel) {

@@ -41,7 +41,7 @@ TEST_F(ConditionWindowsTest, TheSampleDialogReturnsOnOkAndKeepsTheSampleOnCancel
         EXPECT_FALSE(w->CommandFaradayStage->isVisibleTo(w));
         w->Conditions.TextKiloVolts->setText("50.1");
         w->findChild<QPushButton*>("Command1")->click();
-        refused = op().boxes.back().text == "50.1 kilovolts is out of range!";
+        refused = op().boxes.back().text == "50.1 kilovolts is out of range! (must be between 1 and 50)";
         EXPECT_TRUE(w->isVisible());
         w->Conditions.TextKiloVolts->setText("20");
         w->resize(w->sizeHint());

@@ -29,13 +29,10 @@ FormSETPEAK::FormSETPEAK(QWidget* parent) : CancellableDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     Frame1 = new QGroupBox(this);
     auto* grid = new QGridLayout(Frame1);
-    static const char* labels[kPeakBoxes] = {"On Peak",       "Hi Peak",         "Lo Peak",
-                                             "Wavescan High", "Wavescan Low",    "Peakscan High",
-                                             "Peakscan Low",  "Peak Start Size", "Peak Stop Size"};
     grid->addWidget(new QLabel("Spectrometer", Frame1), 0, 1);
     grid->addWidget(new QLabel("Angstroms", Frame1), 0, 2);
     for (int b = 0; b < kPeakBoxes; ++b) {
-        grid->addWidget(new QLabel(labels[b], Frame1), b + 1, 0);
+        grid->addWidget(new QLabel(QString::fromStdString(PeakBoxCaption(b)), Frame1), b + 1, 0);
         TextSpec[static_cast<std::size_t>(b)] = new QLineEdit(Frame1);
         TextSpec[static_cast<std::size_t>(b)]->setObjectName(QString::fromStdString(PeakSpecBoxName(b)));
         TextAng[static_cast<std::size_t>(b)] = new QLineEdit(Frame1);
