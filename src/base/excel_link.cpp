@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <variant>
 
 #include "base/errors.h"
 #include "base/file_dialogs.h"
@@ -10,6 +12,7 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/paths.h"
+#include "base/text.h"
 
 namespace tarvelin {
 
@@ -182,7 +185,8 @@ void ExcelSendFileToExcelSheet(const std::string& fileName) {
     });
 }
 
-void ExcelSendFileListToExcelSheet(std::int16_t n, std::span<const std::string> fileNames) {
+void ExcelSendFileListToExcelSheet(std::int16_t n, std::span<const std::string> fileNames,
+                                   std::span<const ExcelCell> dateCells) {
     static constexpr std::string_view title = "ExcelSendFileListToExcelSheet";
     RunTimeGuard(title, [&] { CountOf(fileNames, n); });
     if (!CloseLink()) return;
@@ -197,6 +201,18 @@ void ExcelSendFileListToExcelSheet(std::int16_t n, std::span<const std::string> 
                 x.ExcelSheet = &x.ExcelBook->ActiveSheet();
             });
         ExcelSendFileToExcelSheet(fileNames[static_cast<std::size_t>(k)]);
+        RunTimeGuard(title, [&] {
+            for (const ExcelCell& at : dateCells) {
+                const SpreadsheetValue* cell = x.ExcelSheet->Cell(at.Row, at.Column);
+                if (!cell) continue;
+                const std::optional<double> serial = std::holds_alternative<double>(*cell)
+                                                         ? std::optional<double>(std::get<double>(*cell))
+                                                     : std::holds_alternative<std::string>(*cell)
+                                                         ? ParseNumber(Trim(std::get<std::string>(*cell)))
+                                                         : std::nullopt;
+                if (serial && std::isfinite(*serial)) x.ExcelSheet->SetCell(at.Row, at.Column, SpreadsheetDate{*serial});
+            }
+        });
     }
     // Nothing went through the rows of the link, so the link asks nothing;
     // the workbook is offered for saving as the application quits.

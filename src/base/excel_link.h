@@ -47,9 +47,17 @@ void ExcelSendLabelToSpreadsheet(std::int16_t force, std::int16_t n, std::string
 void ExcelSendDataToSpreadsheet(std::int16_t n, std::span<const double> values);
 // Pastes the text of `fileName` into the linked worksheet.
 void ExcelSendFileToExcelSheet(const std::string& fileName);
+// A cell of a worksheet, row and column from 1.
+struct ExcelCell {
+    std::int32_t Row = 1;
+    std::int32_t Column = 1;
+};
+
 // Loads files 1 to n (fileNames[k - 1]) into a new workbook, one worksheet
-// each, and closes it offering to save it.
-void ExcelSendFileListToExcelSheet(std::int16_t n, std::span<const std::string> fileNames);
+// each, and closes it offering to save it. The cells `dateCells` of every
+// worksheet hold a date serial in each file: a number there becomes a date.
+void ExcelSendFileListToExcelSheet(std::int16_t n, std::span<const std::string> fileNames,
+                                   std::span<const ExcelCell> dateCells = {});
 // Closes the link; when rows were written asks whether to save them first
 // (Cancel keeps the link open).
 void ExcelCloseSpreadsheet();

@@ -104,7 +104,12 @@ void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fi
     request.filter = saving ? std::string(OwnFilter(kind->filter)) : std::string(kind->filter);
     request.title = saving ? kind->saveTitle : kind->openTitle;
     request.startFolder = Settings.UserDataDirectory;
-    request.defaultExtension = std::string(fileType);
+    // A name given without extension gets the one the proposed name has, so
+    // each kind of file has one case everywhere: on a disk that tells cases
+    // apart, "walk1.dat" and "walk1.DAT" would be two files, and a script
+    // that opens its data as File$ + ".dat" would miss the other.
+    const std::string extension = ExtensionOf(kind->proposedName);
+    request.defaultExtension = extension;
     request.confirmOverwrite = mode == FileDialogMode::SaveNew;
     request.mustExist = !saving;
     request.fileName = fileName;
@@ -115,7 +120,7 @@ void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fi
 
     fileName = ShowDialog(request);
     if (saving && ExtensionOf(fileName).empty())
-        fileName += (fileName.ends_with('.') ? "" : ".") + std::string(fileType);
+        fileName += (fileName.ends_with('.') ? "" : ".") + extension;
     if (UCase(ExtensionOf(fileName)) != type) {
         MessageText = "Missing or wrong ." + std::string(fileType) + " extension in data file name";
         Fail("IOGetFileName", MessageText);

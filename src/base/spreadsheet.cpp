@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "base/errors.h"
 #include "base/file_dialogs.h"
@@ -36,6 +37,21 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
+// The text of a field written in double quotes (blanks around them
+// aside), a doubled quote inside standing for one; nothing for another
+// field. The quotes mark text in a text file; in a cell they are not part
+// of it.
+std::optional<std::string> QuotedText(std::string_view field) {
+    const std::string trimmed = Trim(field);
+    if (trimmed.size() < 2 || trimmed.front() != '"' || trimmed.back() != '"') return std::nullopt;
+    std::string text;
+    for (std::size_t i = 1; i + 1 < trimmed.size(); ++i) {
+        text += trimmed[i];
+        if (trimmed[i] == '"' && i + 2 < trimmed.size() && trimmed[i + 1] == '"') ++i;
+    }
+    return text;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ worksheet
@@ -52,6 +68,8 @@ void SpreadsheetWorksheet::CheckCell(std::int64_t row, std::int64_t column) {
 void SpreadsheetWorksheet::SetCell(std::int64_t row, std::int64_t column, SpreadsheetValue value) {
     CheckCell(row, column);
     if (const double* number = std::get_if<double>(&value); number && !std::isfinite(*number))
+        ThrowRunTimeError(kOverflow);
+    if (const auto* date = std::get_if<SpreadsheetDate>(&value); date && !std::isfinite(date->Serial))
         ThrowRunTimeError(kOverflow);
     cells_[{static_cast<std::int32_t>(row), static_cast<std::int32_t>(column)}] = std::move(value);
     book_.Changed();
@@ -79,9 +97,14 @@ void SpreadsheetWorksheet::Paste(std::string_view text) {
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const std::string_view field = rows[r][c];
             if (field.empty()) continue;
-            const auto number = ParseNumber(Trim(field));
-            SpreadsheetValue value = number && std::isfinite(*number) ? SpreadsheetValue(*number)
-                                                                       : SpreadsheetValue(std::string(field));
+            SpreadsheetValue value;
+            if (const auto text = QuotedText(field)) {
+                if (text->empty()) continue;
+                value = *text;
+            } else {
+                const auto number = ParseNumber(Trim(field));
+                value = number && std::isfinite(*number) ? SpreadsheetValue(*number) : SpreadsheetValue(std::string(field));
+            }
             SetCell(static_cast<std::int64_t>(r) + 1, static_cast<std::int64_t>(c) + 1, std::move(value));
         }
     }
@@ -116,8 +139,11 @@ void SpreadsheetWorkbook::SaveAs(const std::string& fileName) {
     lxw_workbook* book = workbook_new(partial.c_str());
     if (!book) ThrowRunTimeError("Path/File access error: " + fileName);
 
-    lxw_error failed = LXW_NO_ERROR;
+    lxw_format* dateFormat = workbook_add_format(book);
+    if (dateFormat) format_set_num_format(dateFormat, "yyyy-mm-dd hh:mm:ss");
+    lxw_error failed = dateFormat ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     for (const auto& sheet : sheets_) {
+        if (failed != LXW_NO_ERROR) break;
         lxw_worksheet* out = workbook_add_worksheet(book, ValidUtf8(sheet->Name()).c_str());
         if (!out) {
             failed = LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -128,6 +154,8 @@ void SpreadsheetWorkbook::SaveAs(const std::string& fileName) {
             const auto column = static_cast<lxw_col_t>(cell.second - 1);
             if (const double* number = std::get_if<double>(&value))
                 failed = worksheet_write_number(out, row, column, *number, nullptr);
+            else if (const auto* date = std::get_if<SpreadsheetDate>(&value))
+                failed = worksheet_write_number(out, row, column, date->Serial, dateFormat);
             else
                 failed = worksheet_write_string(out, row, column, ValidUtf8(std::get<std::string>(value)).c_str(),
                                                 nullptr);

@@ -15,8 +15,15 @@
 
 namespace tarvelin {
 
-// A cell holds a text or a number.
-using SpreadsheetValue = std::variant<std::string, double>;
+// A date and time as a spreadsheet keeps it: the date serial (days since
+// 30 December 1899), shown as a date.
+struct SpreadsheetDate {
+    double Serial = 0;
+    friend bool operator==(const SpreadsheetDate&, const SpreadsheetDate&) = default;
+};
+
+// A cell holds a text, a number or a date.
+using SpreadsheetValue = std::variant<std::string, double, SpreadsheetDate>;
 
 class SpreadsheetWorkbook;
 
@@ -34,8 +41,8 @@ public:
     // item and its range).
     static void CheckCell(std::int64_t row, std::int64_t column);
 
-    // Sets the cell at `row` and `column` (both from 1). A number that is not
-    // finite is refused as an overflow.
+    // Sets the cell at `row` and `column` (both from 1). A number or date
+    // that is not finite is refused as an overflow.
     void SetCell(std::int64_t row, std::int64_t column, SpreadsheetValue value);
     // The cell's value; nullptr when it is empty.
     const SpreadsheetValue* Cell(std::int32_t row, std::int32_t column) const;
@@ -43,9 +50,10 @@ public:
     const std::map<std::pair<std::int32_t, std::int32_t>, SpreadsheetValue>& Cells() const { return cells_; }
 
     // Pastes text at the active cell (the first one): each line a row, tabs
-    // between the columns; a field that reads as a number is stored as the
-    // number, an empty field leaves its cell empty. Text that would run past
-    // the worksheet is refused whole.
+    // between the columns; a field in double quotes is text, stored without
+    // them (a doubled quote inside stands for one); another field that reads
+    // as a number is stored as the number; an empty field leaves its cell
+    // empty. Text that would run past the worksheet is refused whole.
     void Paste(std::string_view text);
 
 private:

@@ -41,4 +41,35 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+std::string Utf8TextFault(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x20 || lead == 0x7F) return "it holds a control character";
+        std::size_t length = 0;
+        char32_t c = 0, least = 0;
+        if (lead < 0x80) {
+            length = 1, c = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, c = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, c = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, c = lead & 0x07, least = 0x10000;
+        } else {
+            return "it is not UTF-8 text";
+        }
+        if (i + length > text.size()) return "it is not UTF-8 text";
+        for (std::size_t k = 1; k < length; ++k) {
+            if (!IsContinuation(text[i + k])) return "it is not UTF-8 text";
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode are not
+        // characters either.
+        if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return "it is not UTF-8 text";
+        if (c >= 0x80 && c < 0xA0) return "it holds a control character";
+        i += length;
+    }
+    return {};
+}
+
 }  // namespace tarvelin

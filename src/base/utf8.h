@@ -19,4 +19,10 @@ std::string_view Utf8Left(std::string_view text, std::size_t count);
 // Appends the UTF-8 form of one character (code point).
 void AppendUtf8(std::string& out, char32_t character);
 
+// Why a text read from a file cannot be taken as a name or a label, or ""
+// when it can: a byte sequence that is no UTF-8 character, or a control
+// character (NUL, a line break, ESC, DEL), which would end a command line or
+// a line of an output file in the middle of the text.
+std::string Utf8TextFault(std::string_view text);
+
 }  // namespace tarvelin

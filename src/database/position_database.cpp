@@ -1,6 +1,9 @@
 #include "database/position_database.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -12,6 +15,7 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "database/file_info.h"
 #include "database/run_schema.h"
 #include "database/scratch_file.h"
@@ -107,6 +111,35 @@ std::vector<UpgradeStep> UpgradeSteps() {
     };
 }
 
+std::string Between(double low, double high) {
+    return "out of range (must be between " + StrNoBlank(low) + " and " + StrNoBlank(high) + ")";
+}
+
+// The fault of a number field, or "".
+std::string NumberFault(const Recordset& rs, std::string_view name, double low, double high, bool whole) {
+    double d = 0;
+    try {
+        d = rs.Date(name);  // the number as stored, not rounded
+    } catch (const DatabaseError&) {
+        return "which is no number";
+    }
+    if (whole && d != std::nearbyint(d)) return "which is no whole number";
+    if (!(d >= low && d <= high)) return Between(low, high);
+    return {};
+}
+
+// The fault of a text field, or "". Descriptions may run over several lines.
+std::string TextFault(const Recordset& rs, std::string_view name, std::size_t width, bool lines) {
+    const Value v = rs.Get(name);
+    if (v.IsNull()) return {};
+    std::string text = v.Text();
+    if (lines) std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\t'; });
+    if (std::string fault = Utf8TextFault(text); !fault.empty()) return "which cannot be taken as text: " + fault;
+    if (Utf8Length(v.Text()) > width)
+        return "longer than its " + StrNoBlank(static_cast<double>(width)) + " characters";
+    return {};
+}
+
 }  // namespace
 
 std::vector<TableDef> PositionTableDefs() {
@@ -118,16 +151,34 @@ const std::string& PositionDatabaseFileName() {
     return Files.PositionDatabaseFile;
 }
 
+// A field's value as the file holds it, for the messages that name it: a
+// text in quotes with its control characters and stray bytes written as
+// hex codes, so that the message shows what the operator cannot see.
+std::string PositionRawValue(const Recordset& rs, std::string_view name) {
+    if (!rs.HasField(name)) return "?";
+    const Value v = rs.Get(name);
+    if (v.IsNull()) return "Null";
+    if (!v.IsText()) return StrNoBlank(v.Number());
+    const std::string& text = std::get<std::string>(v.raw());
+    const bool utf8 = Utf8TextFault(text) != "it is not UTF-8 text";
+    std::string shown = "\"";
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && !utf8)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", ch);
+            shown += hex;
+        } else {
+            shown += c;
+        }
+    }
+    return shown + "\"";
+}
+
 PositionFields::PositionFields(const Recordset& rs, const Database& db, std::string_view table)
     : rs_(rs), path_(db.Path()), table_(table) {}
 
-std::string PositionFields::Raw(std::string_view name) const {
-    if (!rs_.HasField(name)) return "?";
-    const Value v = rs_.Get(name);
-    if (v.IsNull()) return "Null";
-    if (v.IsText()) return "\"" + std::get<std::string>(v.raw()) + "\"";
-    return StrNoBlank(v.Number());
-}
+std::string PositionFields::Raw(std::string_view name) const { return PositionRawValue(rs_, name); }
 
 void PositionFields::Refuse(std::string_view name, const DatabaseError& e) const {
     std::string text = e.what();
@@ -169,6 +220,59 @@ float PositionFields::Single(std::string_view name) const {
     } catch (const DatabaseError& e) {
         Refuse(name, e);
     }
+}
+
+std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& fiducialSets) {
+    struct Number {
+        std::string_view name;
+        double low, high;
+        bool whole;
+    };
+    static constexpr Number numbers[] = {
+        {"RowOrder", 1, 32767, true},     {"Types", 1, 3, true},         {"Numbers", 1, 32767, true},
+        {"FiducialSets", 0, 32767, true}, {"SetupNumbers", 0, 32767, true}, {"FileSetupNumbers", 0, 32767, true},
+        {"ColumnConditionMethods", 0, 1, true},
+        {"TakeOffs", 0, 90, false},       {"KiloVolts", 0, 50, false},   {"BeamCurrents", 0, 1000, false},
+        {"BeamSizes", 0, 500, false},     {"Magnification", 0, FLT_MAX, false},
+        {"BeamCenterX", -FLT_MAX, FLT_MAX, false}, {"BeamCenterY", -FLT_MAX, FLT_MAX, false},
+        {"BeamCenterZ", -FLT_MAX, FLT_MAX, false}, {"BeamCenterW", -FLT_MAX, FLT_MAX, false},
+    };
+    auto named = [&](std::string_view name, const std::string& fault) {
+        return std::string(name) + " " + PositionRawValue(rs, name) + ", " + fault;
+    };
+    for (const Number& n : numbers) {
+        if (!rs.HasField(n.name)) continue;
+        if (std::string fault = NumberFault(rs, n.name, n.low, n.high, n.whole); !fault.empty())
+            return named(n.name, fault);
+    }
+    if (rs.HasField("FiducialSets")) {
+        const double set = rs.Date("FiducialSets");
+        if (set != 0 && !fiducialSets.count(set)) return named("FiducialSets", "a fiducial set the file does not hold");
+    }
+    struct Text {
+        std::string_view name;
+        std::size_t width;
+        bool lines;
+    };
+    static constexpr Text texts[] = {
+        {"Names", 64, false}, {"Descriptions", 255, true}, {"FileSetupNames", 128, false},
+        {"ColumnConditionStrings", 64, false}};
+    for (const Text& t : texts) {
+        if (!rs.HasField(t.name)) continue;
+        if (std::string fault = TextFault(rs, t.name, t.width, t.lines); !fault.empty()) return named(t.name, fault);
+    }
+    return {};
+}
+
+void PositionReportSkippedSamples(const Database& db, std::string_view title, const std::string& rowOrder,
+                                  const std::string& fault, int count) {
+    if (count < 1) return;
+    std::string text = "Row " + rowOrder + " of table Sample in " + db.Path() + " has " + fault +
+                       ": the position sample is not listed";
+    if (count > 1)
+        text += " (" + StrNoBlank(static_cast<double>(count)) + " position samples of the file are not listed)";
+    static std::set<std::string> shown;
+    if (shown.insert(text).second) Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
 }
 
 void PositionReportUnownedPoints(Database& db, std::string_view title) {

@@ -8,6 +8,7 @@
 // it returns; texts are cut to their columns on writing and trimmed on
 // reading, and every value travels as a bound parameter.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,27 @@ private:
     const Recordset& rs_;
     std::string path_, table_;
 };
+
+// A field's value as the file holds it, for the messages that name it: a
+// number, Null, or a text in quotes with its control characters and stray
+// bytes written as hex codes (<1B>).
+std::string PositionRawValue(const Recordset& rs, std::string_view name);
+
+// Why the current record of table Sample cannot be taken as a position
+// sample, or "" when it can: the field, its value as the file holds it and
+// the range that holds ("BeamCurrents -5, out of range (must be between 0
+// and 1000)"). Every field is checked: a whole number in range for the
+// integers, a set the file holds for FiducialSets, a number in range for the
+// singles, text of the column's width without control characters for the
+// texts. `fiducialSets` are the FidSetNumber values of table Fiducial.
+std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& fiducialSets);
+
+// Samples whose record fails PositionSampleRowFault are passed over by the
+// lists. Says so once for each such state of the file (the first such row of
+// table Sample, its fault, and how many there are), titled `title`; nothing
+// is changed.
+void PositionReportSkippedSamples(const Database& db, std::string_view title, const std::string& rowOrder,
+                                  const std::string& fault, int count);
 
 // Points whose PosToRow is no whole number belong to no sample: every read
 // by sample row passes them over. Says so once for each such state of the

@@ -1,6 +1,7 @@
 #include "positions/position_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "base/settings.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "base/window_registry.h"
 #include "database/position_database.h"
 #include "database/scratch_file.h"
@@ -33,6 +35,8 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 // The characters a position sample stores of its file setup name.
 constexpr std::size_t kFileSetupNameLength = 128;
+// The characters a position sample stores of its name.
+constexpr std::size_t kSampleNameLength = 64;
 
 // The standard position file names window stays up beside a file dialog.
 std::string AskFileName(std::int16_t mode, std::string_view type, std::string name = {}) {
@@ -159,8 +163,7 @@ std::string Columns(const std::string& line, std::size_t first, std::size_t last
 bool FileSetupNameIsUsable(const std::string& name) {
     if (name.empty()) return true;
     if (name.size() > kFileSetupNameLength) return false;
-    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-        return false;
+    if (!Utf8TextFault(name).empty()) return false;
     std::size_t at = 0;
     while (at <= name.size()) {
         const std::size_t end = std::min(name.find_first_of("/\\", at), name.size());
@@ -170,32 +173,81 @@ bool FileSetupNameIsUsable(const std::string& name) {
     return name.size() > 4 && UCase(name.substr(name.size() - 4)) == ".MDB";
 }
 
+// A sample name read from a .POS line: one the sample stores whole, as text.
+// A longer one would be cut and a control character would break every list
+// and file it is shown in.
+bool SampleNameIsUsable(const std::string& name) {
+    return Utf8Length(name) <= kSampleNameLength && Utf8TextFault(name).empty();
+}
+
+constexpr std::string_view kLepTitle = "AutomateCustomFormat1Input";
+
 // One line of a .LEP file with its number, for the refusals that name it.
 struct LepLine {
     const std::string& text;
     int number;
     const std::string& file;
+    std::string Where() const { return " on line " + Str(number) + " in " + file; }
 };
 
+std::string ColumnRange(std::size_t first, std::size_t last) {
+    return "columns " + StrNoBlank(static_cast<int>(first)) + " to " + StrNoBlank(static_cast<int>(last));
+}
+
+bool BlankAt(const std::string& line, std::size_t column) { return line.size() < column || line[column - 1] == ' '; }
+
 // A .LEP coordinate: the columns hold a whole number of tenths (or
-// hundredths) of a stage unit, right-aligned, blanks aside. Anything else is
-// refused naming the line and the value: read as 0, as its leading digits or
-// as a value no writer of the format makes, it would put a point where the
-// mount has none.
-float LepField(const LepLine& line, std::string_view axis, std::size_t first, std::size_t last, float divisor) {
-    static constexpr std::string_view title = "AutomateCustomFormat1Input";
-    std::string text = Columns(line.text, first, last);
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+// hundredths) of a stage unit, right-aligned. Anything else is refused naming
+// the line and the value: read as 0, as its leading digits or shifted into
+// the next field, it would put a point where the mount has none. A value
+// wider than its columns leaves its last characters at the start of the next
+// field; `previous` names the field before, "" for the first.
+float LepField(const LepLine& line, std::string_view axis, std::string_view previous, std::size_t first,
+               std::size_t last, float divisor) {
+    const std::string field = Columns(line.text, first, last);
+    const std::size_t begin = field.find_first_not_of(' ');
+    const std::string text = begin == std::string::npos ? std::string() : field.substr(begin);
     const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    const bool whole = text.size() > sign &&
+    const bool whole = field.size() == last - first + 1 && text.size() > sign &&
                        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
                                    [](char c) { return c >= '0' && c <= '9'; });
-    if (!whole)
-        Fail(title, "Invalid " + std::string(axis) + " value \"" + Trim(Columns(line.text, first, last)) +
-                        "\" on line " + Str(line.number) + " in " + line.file + " (columns " +
-                        StrNoBlank(static_cast<int>(first)) + " to " + StrNoBlank(static_cast<int>(last)) +
-                        " must hold a whole number)");
+    if (!whole) {
+        if (!previous.empty() && begin == 0 && text.find(' ') != std::string::npos && !BlankAt(line.text, first - 1))
+            Fail(kLepTitle, "The " + std::string(previous) + " value" + line.Where() + " is wider than " +
+                                ColumnRange(first - 8, first - 1));
+        Fail(kLepTitle, "Invalid " + std::string(axis) + " value \"" + Trim(field) + "\"" + line.Where() + " (" +
+                            ColumnRange(first, last) + " must hold a whole number, right-aligned)");
+    }
     return static_cast<float>(Val(text) / divisor);
+}
+
+// X, Y and Z of a .LEP line (W is not carried).
+std::array<float, 3> LepPoint(const LepLine& line) {
+    const std::array<float, 3> p{LepField(line, "X", "", 10, 17, 10), LepField(line, "Y", "X", 18, 25, 10),
+                                 LepField(line, "Z", "Y", 26, 33, 100)};
+    if (!BlankAt(line.text, 34)) Fail(kLepTitle, "The Z value" + line.Where() + " is wider than " + ColumnRange(26, 33));
+    return p;
+}
+
+// Three fiducials fix a mount only when they span a plane: the same point
+// twice, or three points on one line, leave its rotation undetermined.
+void CheckLepReferences(const FiducialPoints& points, const std::string& file) {
+    for (int i = 1; i <= 3; ++i)
+        for (int j = i + 1; j <= 3; ++j)
+            if (points[i][1] == points[j][1] && points[i][2] == points[j][2] && points[i][3] == points[j][3])
+                Fail(kLepTitle, "Reference lines " + StrNoBlank(i) + " and " + StrNoBlank(j) + " in " + file +
+                                    " hold the same point (" + ColumnRange(10, 33) +
+                                    "): three different fiducials are needed");
+    double a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = static_cast<double>(points[2][k + 1]) - points[1][k + 1];
+        b[k] = static_cast<double>(points[3][k + 1]) - points[1][k + 1];
+    }
+    const double cross = std::hypot(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+    const double lengths = std::hypot(a[0], a[1], a[2]) * std::hypot(b[0], b[1], b[2]);
+    if (cross <= 1e-6 * lengths)
+        Fail(kLepTitle, "The reference points of lines 1 to 3 in " + file + " lie on one line (" +
+                            ColumnRange(10, 33) + "): they cannot fix the position of the mount");
 }
 
 }  // namespace
@@ -345,6 +397,7 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
         try {
             TableReader reader(lines[i - 1]);
             for (int a = 1; a <= 4; ++a) points[i][a] = reader.ReadSingle();
+            if (!reader.AtEnd()) invalid(i);
         } catch (const std::exception&) {
             invalid(i);
         }
@@ -370,11 +423,14 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
                 l.SetupNumber = reader.ReadInt16();
                 l.FileSetupName = reader.ReadText();
             }
+            // A column more than the layout has is a file of another layout
+            // or a damaged line, whose fields cannot be told apart.
+            if (!reader.AtEnd()) invalid(n);
         } catch (const std::exception&) {
             invalid(n);
         }
         if (l.Type < 1 || l.Type > 3 || l.Number < 1 || l.Grain < 1 || (l.AutoFocus != 0 && l.AutoFocus != -1) ||
-            !FileSetupNameIsUsable(l.FileSetupName))
+            !SampleNameIsUsable(l.Name) || !FileSetupNameIsUsable(l.FileSetupName))
             invalid(n);
         items.push_back(std::move(l));
         itemLines.push_back(n);
@@ -559,7 +615,7 @@ void AutomateCustomFormat1Load() {
 }
 
 void AutomateCustomFormat1Input(const std::string& lepFileName, const std::string& posFileName) {
-    static constexpr std::string_view title = "AutomateCustomFormat1Input";
+    const std::string_view title = kLepTitle;
     const std::vector<std::string> lines = Lines(ReadWholeFile(lepFileName));
     if (lines.empty() || lines[0].rfind("REF #1", 0) != 0)
         Fail(title, "File " + lepFileName + " is not a custom format #1 position file type");
@@ -567,15 +623,20 @@ void AutomateCustomFormat1Input(const std::string& lepFileName, const std::strin
     StatusBox status;
     FiducialPoints points{};
     for (int i = 1; i <= 3; ++i) {
-        // A missing reference would stand in the file as a fiducial at 0.
+        // A missing reference would stand in the file as a fiducial at 0,
+        // and a position line taken for one would make a wrong mount.
         if (i > static_cast<int>(lines.size()))
             Fail(title, "Reference line " + StrNoBlank(i) + " is missing in " + lepFileName);
         const LepLine line{lines[static_cast<std::size_t>(i - 1)], i, lepFileName};
-        points[i][1] = LepField(line, "X", 10, 17, 10);
-        points[i][2] = LepField(line, "Y", 18, 25, 10);
-        points[i][3] = LepField(line, "Z", 26, 33, 100);
+        const std::string label = "REF #" + StrNoBlank(i) + "   ";
+        if (Columns(line.text, 1, 9) != label)
+            Fail(title, "Line " + StrNoBlank(i) + " in " + lepFileName + " is not reference line \"REF #" +
+                            StrNoBlank(i) + "\" (" + ColumnRange(1, 6) + ", blanks in " + ColumnRange(7, 9) + ")");
+        const std::array<float, 3> p = LepPoint(line);
+        for (int a = 1; a <= 3; ++a) points[i][a] = p[static_cast<std::size_t>(a - 1)];
         points[i][4] = 0;
     }
+    CheckLepReferences(points, lepFileName);
     std::string content = PositionFileFiducialLines(points);
     std::int16_t number = 0;
     std::string previous;
@@ -584,29 +645,42 @@ void AutomateCustomFormat1Input(const std::string& lepFileName, const std::strin
         if (Blank(line)) continue;
         const int n = static_cast<int>(i) + 1;
         status.Line("Importing position # " + Str(n));
+        const LepLine at{line, n, lepFileName};
         PositionFileLine l;
         l.Type = 2;
         l.Name = Trim(Columns(line, 56, 77));
         // A line cut short would make a point of a sample without a name.
         if (l.Name.empty())
             Fail(title, "No sample name on line " + Str(n) + " in " + lepFileName + " (columns 56 to 77)");
+        // The coordinates first: a value wider than its columns shifts
+        // every column after it, the name's and the flag's too.
+        const std::array<float, 3> p = LepPoint(at);
+        if (const std::string fault = Utf8TextFault(l.Name); !fault.empty())
+            Fail(title, "Invalid sample name" + at.Where() + " (" + ColumnRange(56, 77) + "): " + fault);
+        if (!BlankAt(line, 78)) Fail(title, "The sample name" + at.Where() + " is wider than " + ColumnRange(56, 77));
+        // The flag is the digit in column 80 and nothing after it: a letter
+        // read as 0 would switch the focus off without a word.
+        if (line.size() < 80 || !BlankAt(line, 79) || (line[79] != '0' && line[79] != '1') ||
+            !Blank(line.substr(80)))
+            Fail(title, "Invalid autofocus flag \"" + Trim(line.size() > 78 ? line.substr(78) : std::string()) + "\"" +
+                            at.Where() + " (column 80 must hold 0 or 1)");
         if (number == 0 || l.Name != previous) ++number;
         previous = l.Name;
         l.Number = number;
-        const LepLine at{line, n, lepFileName};
-        l.X = LepField(at, "X", 10, 17, 10);
-        l.Y = LepField(at, "Y", 18, 25, 10);
-        l.Z = LepField(at, "Z", 26, 33, 100);
+        l.X = p[0];
+        l.Y = p[1];
+        l.Z = p[2];
         l.W = 0;
         l.Grain = 1;
-        l.AutoFocus = Columns(line, 80, 80) == "1" ? -1 : 0;
+        l.AutoFocus = line[79] == '1' ? -1 : 0;
         l.SetupNumber = 0;
         // The run database's name is only a name: a path in it would let the
         // file point the automation at any file on the disk.
         std::string base = Columns(line, 1, 9);
         base.erase(std::remove(base.begin(), base.end(), ' '), base.end());
         if (base.find('/') != std::string::npos || base.find('\\') != std::string::npos ||
-            base.find("..") != std::string::npos || base.find(':') != std::string::npos)
+            base.find("..") != std::string::npos || base.find(':') != std::string::npos ||
+            !Utf8TextFault(base).empty())
             Fail(title, "Invalid run database name \"" + base + "\" on line " + Str(n) + " in " + lepFileName +
                             ": a plain file name is expected");
         std::string folder = Settings.UserDataDirectory;

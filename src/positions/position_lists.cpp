@@ -1,7 +1,9 @@
 #include "positions/position_lists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "acquisition/moves.h"
 #include "base/errors.h"
@@ -103,18 +105,27 @@ void PositionLoadList(std::int16_t type, PositionView& view) {
         Database db = PositionOpenDatabase(true);
         // Points no sample owns would otherwise vanish from every list.
         PositionReportUnownedPoints(db, title);
-        Recordset last = db.Select(
-            "SELECT MAX(CASE WHEN Types = 2 THEN Numbers END) AS U, MAX(CASE WHEN Types = 3 THEN Numbers END) AS W "
-            "FROM Sample WHERE Types <> 0");
-        PositionLists.LastPositionUnknownNumber = last.Get("U").IsNull() ? 0 : last.Integer("U");
-        PositionLists.LastPositionWavescanNumber = last.Get("W").IsNull() ? 0 : last.Integer("W");
+        std::set<double> fiducialSets;
+        for (Recordset sets = db.Select("SELECT DISTINCT FidSetNumber AS F FROM Fiducial"); !sets.Eof();
+             sets.MoveNext())
+            fiducialSets.insert(sets.Get("F").Number());
+        // A record that is no position sample is passed over, and said once:
+        // listed, it would send the automation to a wrong sample, set or
+        // beam, or stop every list with an overflow.
+        std::string firstRow, firstFault;
+        int faults = 0;
+        std::int16_t lastUnknown = 0, lastWavescan = 0;
         // Ordered by type and by number as numbers: a text order puts 1000
         // before 999, and the automation visits the list in this order.
-        Recordset rs = type <= 0
-                           ? db.Select("SELECT Sample.* FROM Sample WHERE Types <> 0 ORDER BY Types, Numbers, RowOrder")
-                           : db.Select("SELECT Sample.* FROM Sample WHERE Types = ? ORDER BY Types, Numbers, RowOrder",
-                                       {type});
-        for (; !rs.Eof(); rs.MoveNext()) {
+        for (Recordset rs = db.Select("SELECT Sample.* FROM Sample ORDER BY Types, Numbers, RowOrder"); !rs.Eof();
+             rs.MoveNext()) {
+            if (std::string fault = PositionSampleRowFault(rs, fiducialSets); !fault.empty()) {
+                if (faults++ == 0) {
+                    firstRow = PositionRawValue(rs, "RowOrder");
+                    firstFault = std::move(fault);
+                }
+                continue;
+            }
             const PositionFields f(rs, db, "Sample");
             PositionSampleRecord s;
             s.RowOrder = f.Integer("RowOrder");
@@ -122,8 +133,13 @@ void PositionLoadList(std::int16_t type, PositionView& view) {
             s.Numbers = f.Integer("Numbers");
             s.FiducialSets = f.Integer("FiducialSets");
             s.Names = rs.Text("Names");
-            samples.push_back(std::move(s));
+            if (s.Types == 2) lastUnknown = std::max(lastUnknown, s.Numbers);
+            if (s.Types == 3) lastWavescan = std::max(lastWavescan, s.Numbers);
+            if (type <= 0 || s.Types == type) samples.push_back(std::move(s));
         }
+        PositionLists.LastPositionUnknownNumber = lastUnknown;
+        PositionLists.LastPositionWavescanNumber = lastWavescan;
+        PositionReportSkippedSamples(db, title, firstRow, firstFault, faults);
     });
     view.ListClear();
     for (const PositionSampleRecord& s : samples) view.ListAdd({PositionListText(s), s.RowOrder});

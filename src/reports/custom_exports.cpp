@@ -121,7 +121,7 @@ Custom1File& OutPutSaveCustom1Open(std::vector<Custom1File>& files, const Sample
     static constexpr std::string_view title = "OutPutSaveCustom1Open";
     std::string setup = Trim(ExportFileNameNoExtension(sample.FileSetupNames));
     MiscModifyStringToFilenameError(setup);
-    const std::string full = ExportUserDataFile(setup + ".DAT");
+    const std::string full = ExportUserDataFile(setup + ".dat");
     for (Custom1File& f : files)
         if (f.Name == full) return f;
     if (std::filesystem::exists(full) && !ExportAskOverwrite(full, title)) throw Abort{};
@@ -355,7 +355,7 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
             last = {};
             std::string name = ExportFileNameNoExtension(Files.RunFileName) + " " + SampleGetString(row) + " ";
             MiscModifyStringToFilenameError(name);
-            const std::string full = ExportUserDataFile(CollapseBlanks(name) + ".DAT");
+            const std::string full = ExportUserDataFile(CollapseBlanks(name) + ".dat");
             if (out) out->Close();
             out.reset();
             if (!overwriteAll && std::filesystem::exists(full)) {
@@ -393,8 +393,11 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
         CreatedBox(title, names, ". ");
     if (!names.empty() && Operator().MsgBox("Do you want to send the custom data files to Excel?",
                                             MsgBoxStyle::YesNo + MsgBoxStyle::Question,
-                                            "OutputSaveCustom2SendToExcel") != MsgBoxAnswer::No)
-        ExcelSendFileListToExcelSheet(static_cast<std::int16_t>(names.size()), names);
+                                            "OutputSaveCustom2SendToExcel") != MsgBoxAnswer::No) {
+        // The fifth header line is the date serial of the sample's first line.
+        static constexpr ExcelCell date[] = {{5, 1}};
+        ExcelSendFileListToExcelSheet(static_cast<std::int16_t>(names.size()), names, date);
+    }
     return names;
 }
 

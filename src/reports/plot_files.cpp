@@ -1,5 +1,6 @@
 #include "reports/plot_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
 #include <utility>
@@ -26,10 +27,15 @@ namespace {
 constexpr char kQuote = '"';
 
 // Texts go between double quotes in every file here: a double quote inside
-// would end the string early, so it becomes a single quote.
+// would end the string early, so it becomes a single quote; a control
+// character (a line break above all) would end the line, so that the rest
+// of a label became statements of the script or lines of the data of its
+// own, so it becomes a blank.
 std::string Unquoted(std::string text) {
-    for (char& ch : text)
+    for (char& ch : text) {
         if (ch == '"') ch = '\'';
+        else if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+    }
     return text;
 }
 
@@ -97,6 +103,15 @@ void CopyTemplate(ExportTextFile& out, const std::string& name, const char* titl
     if (in.bad()) {
         out.Close();
         Fail(title, "Cannot read the Surfer script template " + path + ": the script was written without it.");
+    }
+    // A template without a line of its own leaves a script that calls a
+    // routine nobody wrote.
+    if (std::all_of(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; })) {
+        out.Close();
+        Fail(title, "The Surfer script template " + path +
+                        " is empty: the script was written without it. Place the site's template in the program "
+                        "folder.");
     }
     for (const std::string& line : lines) out.WriteLine(line);
     out.Close();
@@ -188,12 +203,12 @@ void PlotDoFile(const PlotFileData& f) {
         if (f.RunInfo) {
             for (const std::string& s : {Files.RunFileName, FileInfo.FileUserName, FileInfo.FileTitle,
                                          FileInfo.FileDescription, GeneralDateText(Clock().Now())})
-                out.WriteLine(kQuote + s + kQuote);
+                out.WriteLine(Quoted(s));
         }
         if (f.ColumnLabels) {
-            std::string line = kQuote + d.XText + kQuote + "\t";
-            if (f.Code == 21) line += kQuote + d.MiddleText + kQuote + "\t";
-            for (const std::string& y : d.YTexts) line += kQuote + y + kQuote + "\t";
+            std::string line = Quoted(d.XText) + "\t";
+            if (f.Code == 21) line += Quoted(d.MiddleText) + "\t";
+            for (const std::string& y : d.YTexts) line += Quoted(y) + "\t";
             out.WriteLine(line);
         }
         std::size_t next = 0;
@@ -201,8 +216,8 @@ void PlotDoFile(const PlotFileData& f) {
             const auto pi = static_cast<std::size_t>(p - 1);
             if (f.SampleNames)
                 while (next < f.Samples.size() && f.Samples[next].FirstPoint == p) {
-                    const std::string label = Unquoted(f.Samples[next].Label);
-                    if (!label.ends_with("continued")) out.WriteLine(kQuote + label + kQuote);
+                    const std::string label = f.Samples[next].Label;
+                    if (!label.ends_with("continued")) out.WriteLine(Quoted(label));
                     ++next;
                 }
             std::string line = MiscAutoFormatD(d.X[pi]) + "\t";

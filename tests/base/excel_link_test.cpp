@@ -248,12 +248,16 @@ TEST_F(ExcelLinkTest, TheRowCounterRunsPastSixteenBitsToTheEndOfTheWorksheet) {
 }
 
 TEST_F(ExcelLinkTest, AFileListBecomesOneWorksheetPerFileOfferedForSavingAtQuit) {
-    WriteFile("a.txt", "Sample\tSiO2\tTotal\r\nBasalt 1\t47.5\t99.25\r\n\t1e-3\t\r\n");
-    WriteFile("b.txt", "\"Olivine\"\t -12 \nx\ty");
+    WriteFile("a.txt", "Sample\tSiO2\tTotal\r\nBasalt 1\t47.5\t99.25\r\n\t1e-3\t\r\n\"46000.25\"\r\n");
+    // Text in quotes is text, stored without them, a doubled quote as one,
+    // a number in quotes too.
+    WriteFile("b.txt", "\"Olivine\"\t -12 \nx\ty\t\"12\"\t \"say \"\"hi\"\"\" \n");
     const std::vector<std::string> files{folder() + "a.txt", folder() + "b.txt"};
     op().answers.push_back(MsgBoxAnswer::Yes);
     op().fileAnswers.push_back(folder() + "export.xlsx");
-    ExcelSendFileListToExcelSheet(2, files);
+    // A4 holds a date serial in each file; b.txt has nothing there.
+    const ExcelCell dates[] = {{4, 1}};
+    ExcelSendFileListToExcelSheet(2, files, dates);
 
     ASSERT_EQ(op().boxes.size(), 1u);  // the application's question, not the link's
     EXPECT_EQ(op().boxes[0].text, "Do you want to save the changes you made to Book1?");
@@ -268,9 +272,14 @@ TEST_F(ExcelLinkTest, AFileListBecomesOneWorksheetPerFileOfferedForSavingAtQuit)
     EXPECT_EQ(sheets[1].name, "Sheet2");
     const std::map<std::string, XlsxCell> first = {
         {"A1", {"Sample", false}}, {"B1", {"SiO2", false}}, {"C1", {"Total", false}},
-        {"A2", {"Basalt 1", false}}, {"B2", {"47.5", true}}, {"C2", {"99.25", true}}, {"B3", {"0.001", true}}};
+        {"A2", {"Basalt 1", false}}, {"B2", {"47.5", true}}, {"C2", {"99.25", true}}, {"B3", {"0.001", true}},
+        {"A4", {"46000.25", true}}};
     const std::map<std::string, XlsxCell> second = {
-        {"A1", {"\"Olivine\"", false}}, {"B1", {"-12", true}}, {"A2", {"x", false}}, {"B2", {"y", false}}};
+        {"A1", {"Olivine", false}}, {"B1", {"-12", true}}, {"A2", {"x", false}}, {"B2", {"y", false}},
+        {"C2", {"12", false}},      {"D2", {"say \"hi\"", false}}};
+    // Only the date cell is shown as a date.
+    EXPECT_EQ(sheets[0].formats, (std::map<std::string, std::string>{{"A4", "yyyy-mm-dd hh:mm:ss"}}));
+    EXPECT_TRUE(sheets[1].formats.empty());
     for (const auto& [sheet, expected] : {std::pair{0, first}, std::pair{1, second}}) {
         ASSERT_EQ(sheets[static_cast<std::size_t>(sheet)].cells.size(), expected.size()) << sheet;
         for (const auto& [ref, cell] : expected) {

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/settings.h"
+#include "base/text.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {
@@ -70,7 +71,8 @@ TEST_F(FileDialogTest, EachFileTypeSetsFilterTitleAndProposedName) {
         EXPECT_EQ(r.save, c.mode != 2);
         EXPECT_EQ(r.confirmOverwrite, c.mode == 1);
         EXPECT_EQ(r.mustExist, c.mode == 2);
-        EXPECT_EQ(r.defaultExtension, c.type);
+        // The extension a name without one gets is the proposed name's.
+        EXPECT_EQ(r.defaultExtension, LCase(c.type)) << c.type;
         EXPECT_EQ(r.startFolder, Settings.UserDataDirectory);
     }
     EXPECT_TRUE(op().boxes.empty());  // a cancel has no message
@@ -113,17 +115,21 @@ TEST_F(FileDialogTest, ChosenNameMustCarryTheTypesExtension) {
     }
 }
 
-// A name to save under without an extension gets the type's; one with
-// another extension is still refused.
+// A name to save under without an extension gets the type's, in the case
+// the proposed name has, so that a typed name and a proposed one of the same
+// file are one file on a disk that tells cases apart; one with another
+// extension is still refused, and one typed with an extension keeps it.
 TEST_F(FileDialogTest, SavingAddsTheExtensionToANameWithout) {
     struct Case {
         const char* type;
         const char* chosen;
         const char* saved;  // nullptr: refused
     } const cases[] = {
-        {"DAT", "/d/scan", "/d/scan.DAT"},     {"TXT", "/d/film.", "/d/film.TXT"},
-        {"DAT", "/d.x/scan", "/d.x/scan.DAT"}, {"dat", "/d/scan", "/d/scan.dat"},
-        {"TXT", "/d/film.txt", "/d/film.txt"}, {"TXT", "/d/film.dat", nullptr},
+        {"DAT", "/d/scan", "/d/scan.dat"},     {"TXT", "/d/film.", "/d/film.txt"},
+        {"DAT", "/d.x/scan", "/d.x/scan.dat"}, {"dat", "/d/scan", "/d/scan.dat"},
+        {"POS", "/d/mount", "/d/mount.pos"},   {"XLSX", "/d/book", "/d/book.xlsx"},
+        {"DAT", "/d/scan.DAT", "/d/scan.DAT"}, {"TXT", "/d/film.txt", "/d/film.txt"},
+        {"TXT", "/d/film.dat", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);

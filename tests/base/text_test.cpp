@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "support/comma_locale.h"
 
 namespace tarvelin {
@@ -175,6 +176,30 @@ TEST(MiscStringsAreSame, TrimmedAndCaseInsensitive) {
     EXPECT_TRUE(MiscStringsAreSame("", "   "));
     EXPECT_FALSE(MiscStringsAreSame("Si", "S i"));
     EXPECT_FALSE(MiscStringsAreSame("Ka", "Kb"));
+}
+
+// Names and labels read from files: UTF-8 text without control characters.
+TEST(Utf8TextFault, RefusesControlCharactersAndBytesThatAreNoCharacter) {
+    const char* const control = "it holds a control character";
+    const char* const notUtf8 = "it is not UTF-8 text";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Basalt 7, rim 'A'", ""},
+        {"\xC2\xB5m \xE2\x80\x94 \xF0\x9F\x94\xAC", ""},  // micro sign, dash, a four-byte character
+        {std::string("A\0B", 3), control},
+        {"A\tB", control},
+        {"A\r\nB", control},
+        {"A\x1B[2J", control},
+        {"A\x7F", control},
+        {"A\xC2\x85", control},  // NEL, a C1 control
+        {"A\xFF", notUtf8},
+        {"\xE9t\xE9", notUtf8},      // Latin-1, not UTF-8
+        {"\xC0\xAF", notUtf8},       // overlong "/"
+        {"\xED\xA0\x80", notUtf8},   // a surrogate
+        {"\xF4\x90\x80\x80", notUtf8},  // past U+10FFFF
+        {"A\xE2\x80", notUtf8},      // cut short
+    };
+    for (const auto& [text, fault] : cases) EXPECT_EQ(Utf8TextFault(text), fault) << text.size();
 }
 
 }  // namespace

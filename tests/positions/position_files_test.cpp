@@ -198,12 +198,16 @@ TEST_F(PositionFilesTest, ImportReadsNumbersWithOrWithoutLeadingZeroAndExponents
     EXPECT_EQ(Stored(), (std::vector<std::string>{"3 1 W:0.5/-0.25 1200.0/-0.75"}));
 }
 
+// One table of hostile .POS files: each is refused naming its line, and the
+// position database is not touched.
 TEST_F(PositionFilesTest, ABadLineIsRefusedByNumberAndNothingIsStored) {
     AddSample(1, 1, 12, "Olivine", {Point(1, 1)});
     struct Case {
         std::int16_t layout;
         std::string line;
+        int number = 5;  // the line the message names
     };
+    const std::string nul("2,1,\"A\0B\",1,1,0,0,1", 19);
     const Case cases[] = {
         {1, "4,1,\"A\",1,1,0,0,1"},
         {1, "2,0,\"A\",1,1,0,0,1"},
@@ -216,16 +220,36 @@ TEST_F(PositionFilesTest, ABadLineIsRefusedByNumberAndNothingIsStored) {
         {2, "2,1,\"A\",1,1,0,0,1,0,0,\"RUN7.TXT\""},
         {2, "2,1,\"A\",1,1,0,0,1,0,0,\"" + std::string(100 * 1024, 'x') + ".MDB\""},
         {2, "2,1,\"A\",1,1,0,0,1,0,0,\"" + std::string(125, 'x') + ".MDB\""},
+        // Names the sample cannot store whole, as text.
+        {1, nul},
+        {1, "2,1,\"A\x1B[2J\",1,1,0,0,1"},
+        {1, "2,1,\"A\xFF\",1,1,0,0,1"},
+        {1, "2,1,\"" + std::string(1024 * 1024, 'N') + "\",1,1,0,0,1"},
+        {1, "2,1,\"" + std::string(65, 'N') + "\",1,1,0,0,1"},
+        // A column more than the layout has.
+        {1, "2,1,\"A\",1,1,0,0,1,0"},
+        {1, "2,1,\"A\",1,1,0,0,1,\"B\""},
+        {2, "2,1,\"A\",1,1,0,0,1,0,0,\"\",7"},
+        {1, "0,0,0,0,9", 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.line.substr(0, 40));
         Settings.PositionImportExportFileType = c.layout;
         const std::string before = Dump();
         const std::string good = c.layout == 2 ? "1,12,\"Olivine\",5,5,0,0,1,0,0,\"\"\r\n" : "1,12,\"Olivine\",5,5,0,0,1\r\n";
-        EXPECT_THROW(Import(zeros + good + c.line + "\r\n"), Abort);
-        EXPECT_EQ(op().boxes.back().text, "Invalid position data on line  5 in " + Path("IN.POS"));
+        const std::string content = c.number == 2 ? "0,0,0,0\r\n" + c.line + "\r\n0,0,0,0\r\n" + good
+                                                  : zeros + good + c.line + "\r\n";
+        EXPECT_THROW(Import(content), Abort);
+        EXPECT_EQ(op().boxes.back().text, "Invalid position data on line  " + std::to_string(c.number) + " in " +
+                                              Path("IN.POS"));
         EXPECT_EQ(Dump(), before);
     }
+
+    // The longest name a sample stores goes in whole.
+    Settings.PositionImportExportFileType = 1;
+    const std::string longest(64, 'N');
+    Import(zeros + "2,1,\"" + longest + "\",1,1,0,0,1\r\n");
+    EXPECT_EQ(Stored().back(), "2 1 " + longest + ":1.0/1.0");
 }
 
 TEST_F(PositionFilesTest, AStandardAlreadyStoredIsReplacedSkippedOrStopsTheImport) {
@@ -477,44 +501,105 @@ TEST_F(PositionFilesTest, ACustomFormatFileBecomesUnknownLines) {
     }
 }
 
+// A position line as its columns stand, for names and flags that do not
+// fit the printf forms above: columns 1 to 55 of a good line, then `tail`
+// from column 56 on.
+std::string LepTail(const std::string& tail) {
+    const std::string line = Lep("RUN1", 1, 1, 1, "", 0);
+    return line.substr(0, 55) + tail + "\r\n";
+}
+
+// One table of hostile .LEP files: each is refused naming its line and
+// field, the .POS file keeps what it held and the position database is not
+// touched.
 TEST_F(PositionFilesTest, ACustomFormatFileIsRefusedWithoutTouchingThePositionFile) {
-    const std::string refs = LepRef(1, 0, 0, 0) + LepRef(2, 0, 0, 0) + LepRef(3, 0, 0, 0);
+    AddSample(1, 2, 1, "Kept", {Point(1, 2)});
+    // Three fiducials that span the mount: X, Y and Z all differ.
+    const std::string refs = LepRef(1, 0, 0, 0) + LepRef(2, 1000, 20, 0) + LepRef(3, 30, 900, 5);
+    const std::string in = Path("IN.LEP");
+    auto invalid = [&](const char* axis, const std::string& value, int line, const char* columns) {
+        return std::string("Invalid ") + axis + " value \"" + value + "\" on line  " + std::to_string(line) + " in " +
+               in + " (" + columns + " must hold a whole number, right-aligned)";
+    };
     struct Case {
         std::string lep;
         std::string message;
     };
     const Case cases[] = {
-        {Lep("RUN1", 1, 1, 1, "Q1", 0), "File " + Path("IN.LEP") + " is not a custom format #1 position file type"},
+        {Lep("RUN1", 1, 1, 1, "Q1", 0), "File " + in + " is not a custom format #1 position file type"},
         {refs + Lep("..\\x", 1, 1, 1, "Q1", 0),
-         "Invalid run database name \"..\\x\" on line  4 in " + Path("IN.LEP") + ": a plain file name is expected"},
+         "Invalid run database name \"..\\x\" on line  4 in " + in + ": a plain file name is expected"},
         {refs + Lep("a/b", 1, 1, 1, "Q1", 0),
-         "Invalid run database name \"a/b\" on line  4 in " + Path("IN.LEP") + ": a plain file name is expected"},
-        {refs + Lep("RUN1", 1, 1, 1, "Q1", 0) + LepText("abc", "1", "1"),
-         "Invalid X value \"abc\" on line  5 in " + Path("IN.LEP") + " (columns 10 to 17 must hold a whole number)"},
-        {refs + LepText("1", "NaN", "1"),
-         "Invalid Y value \"NaN\" on line  4 in " + Path("IN.LEP") + " (columns 18 to 25 must hold a whole number)"},
-        {refs + LepText("1", "1", "1E39"),
-         "Invalid Z value \"1E39\" on line  4 in " + Path("IN.LEP") + " (columns 26 to 33 must hold a whole number)"},
-        {refs + LepText("12abc", "1", "1"),
-         "Invalid X value \"12abc\" on line  4 in " + Path("IN.LEP") + " (columns 10 to 17 must hold a whole number)"},
-        {refs + LepText("1.5", "1", "1"),
-         "Invalid X value \"1.5\" on line  4 in " + Path("IN.LEP") + " (columns 10 to 17 must hold a whole number)"},
-        {refs + LepText("1", "", "1"),
-         "Invalid Y value \"\" on line  4 in " + Path("IN.LEP") + " (columns 18 to 25 must hold a whole number)"},
-        {refs + "     RUN1     123     456\r\n",
-         "No sample name on line  4 in " + Path("IN.LEP") + " (columns 56 to 77)"},
+         "Invalid run database name \"a/b\" on line  4 in " + in + ": a plain file name is expected"},
+        {refs + Lep("R\x1BUN", 1, 1, 1, "Q1", 0),
+         "Invalid run database name \"R\x1BUN\" on line  4 in " + in + ": a plain file name is expected"},
+        {refs + Lep("RUN1", 1, 1, 1, "Q1", 0) + LepText("abc", "1", "1"), invalid("X", "abc", 5, "columns 10 to 17")},
+        {refs + LepText("1", "NaN", "1"), invalid("Y", "NaN", 4, "columns 18 to 25")},
+        {refs + LepText("1", "1", "1E39"), invalid("Z", "1E39", 4, "columns 26 to 33")},
+        {refs + LepText("12abc", "1", "1"), invalid("X", "12abc", 4, "columns 10 to 17")},
+        {refs + LepText("1.5", "1", "1"), invalid("X", "1.5", 4, "columns 10 to 17")},
+        {refs + LepText("1", "", "1"), invalid("Y", "", 4, "columns 18 to 25")},
+        // Blanks inside a value, or a value not against the field's right
+        // edge, are not read as its leading digits.
+        {refs + LepText("1 2", "1", "1"), invalid("X", "1 2", 4, "columns 10 to 17")},
+        {refs + LepText("12      ", "1", "1"), invalid("X", "12", 4, "columns 10 to 17")},
+        // A value wider than its columns runs into the next field: refused,
+        // not read as X -999999.9 and Y 92.
+        {refs + "     RUN1-99999999      92       0" + std::string(22, ' ') + "Q1" + std::string(20, ' ') + "  0\r\n",
+         "The X value on line  4 in " + in + " is wider than columns 10 to 17"},
+        {refs + "     RUN1       1123456789       0" + std::string(22, ' ') + "Q1" + std::string(20, ' ') + "  0\r\n",
+         "The Y value on line  4 in " + in + " is wider than columns 18 to 25"},
+        {refs + "     RUN1       1       1123456789" + std::string(21, ' ') + "Q1" + std::string(20, ' ') + "  0\r\n",
+         "The Z value on line  4 in " + in + " is wider than columns 26 to 33"},
+        {refs + "     RUN1     123     456\r\n", "No sample name on line  4 in " + in + " (columns 56 to 77)"},
+        {refs + LepTail("Q\x1B" "1" + std::string(19, ' ') + "  0"),
+         "Invalid sample name on line  4 in " + in + " (columns 56 to 77): it holds a control character"},
+        {refs + LepTail(std::string(23, 'Q') + "  0"),
+         "The sample name on line  4 in " + in + " is wider than columns 56 to 77"},
+        // The focus flag: the digit 0 or 1 in column 80, nothing else.
+        {refs + LepTail("Q1" + std::string(20, ' ') + " zz"),
+         "Invalid autofocus flag \"zz\" on line  4 in " + in + " (column 80 must hold 0 or 1)"},
+        {refs + LepTail("Q1" + std::string(20, ' ') + "  2"),
+         "Invalid autofocus flag \"2\" on line  4 in " + in + " (column 80 must hold 0 or 1)"},
+        {refs + LepTail("Q1" + std::string(20, ' ')),
+         "Invalid autofocus flag \"\" on line  4 in " + in + " (column 80 must hold 0 or 1)"},
+        {refs + LepTail("Q1" + std::string(20, ' ') + "  10"),
+         "Invalid autofocus flag \"10\" on line  4 in " + in + " (column 80 must hold 0 or 1)"},
+        // Every reference line carries its label; a position line in its
+        // place is no fiducial 2 or 3.
+        {LepRef(1, 0, 0, 0) + Lep("RUN1", 1000, 20, 0, "Q1", 0) + LepRef(3, 30, 900, 5),
+         "Line 2 in " + in + " is not reference line \"REF #2\" (columns 1 to 6, blanks in columns 7 to 9)"},
+        {LepRef(1, 0, 0, 0) + LepRef(2, 1000, 20, 0) + LepRef(2, 30, 900, 5),
+         "Line 3 in " + in + " is not reference line \"REF #3\" (columns 1 to 6, blanks in columns 7 to 9)"},
         {LepRef(1, 0, 0, 0) + "REF #2        NaN       0       0\r\n" + LepRef(3, 0, 0, 0),
-         "Invalid X value \"NaN\" on line  2 in " + Path("IN.LEP") + " (columns 10 to 17 must hold a whole number)"},
-        {LepRef(1, 0, 0, 0) + LepRef(2, 0, 0, 0), "Reference line 3 is missing in " + Path("IN.LEP")},
+         invalid("X", "NaN", 2, "columns 10 to 17")},
+        {LepRef(1, 0, 0, 0) + LepRef(2, 0, 0, 0), "Reference line 3 is missing in " + in},
+        // Fiducials that cannot fix a mount: the same point twice, or three
+        // points on one line (the third at twice the second's offset).
+        {LepRef(1, 10, 20, 30) + LepRef(2, 1000, 20, 0) + LepRef(3, 10, 20, 30),
+         "Reference lines 1 and 3 in " + in +
+             " hold the same point (columns 10 to 33): three different fiducials are needed"},
+        {LepRef(1, 10, 20, 30) + LepRef(2, 1010, -480, 130) + LepRef(3, 2010, -980, 230),
+         "The reference points of lines 1 to 3 in " + in +
+             " lie on one line (columns 10 to 33): they cannot fix the position of the mount"},
     };
+    const std::string before = Dump();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         WriteFile("IN.LEP", c.lep);
         WriteFile("OUT.POS", "kept");
-        EXPECT_THROW(AutomateCustomFormat1Input(Path("IN.LEP"), Path("OUT.POS")), Abort);
+        EXPECT_THROW(AutomateCustomFormat1Input(in, Path("OUT.POS")), Abort);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.back().title, "AutomateCustomFormat1Input");
         EXPECT_EQ(op().boxes.back().text, c.message);
         EXPECT_EQ(ReadFile("OUT.POS"), "kept");
+        EXPECT_EQ(Dump(), before);
     }
+
+    // The good file the hostile ones were made from converts.
+    WriteFile("IN.LEP", refs + Lep("RUN1", 1, 1, 1, "Q1", 1));
+    AutomateCustomFormat1Input(in, Path("OUT.POS"));
+    EXPECT_EQ(ReadFile("OUT.POS"), "0,0,0,0\r\n100,2,0,0\r\n3,90,.05,0\r\n2,1,\"Q1\",.1,.1,.01,0,1\r\n");
 }
 
 }  // namespace

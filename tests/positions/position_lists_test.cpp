@@ -6,6 +6,7 @@
 
 #include "base/number_format.h"
 #include "base/text.h"
+#include "database/position_fiducial.h"
 #include "instrument/demo/demo.h"
 #include "positions/positions_fixture.h"
 
@@ -30,6 +31,10 @@ TEST_F(PositionListsTest, ANewFileOpensOnAllSamplesWithHeadingsOnly) {
 }
 
 TEST_F(PositionListsTest, TheListRunsByTypeThenNumberAsNumbersKeepingTheTexts) {
+    std::string description = "Mount";
+    FiducialPoints set{};
+    set[1][1] = 1, set[2][2] = 1, set[3][3] = 1;
+    PositionFiducial(2, 3, description, set);
     AddSample(1, 2, 1001, "D");
     AddSample(2, 2, 7, "A");
     AddSample(3, 3, 5, "W");
@@ -278,6 +283,70 @@ TEST_F(PositionListsTest, DamagedValuesAreNamedByFileTableRecordAndValue) {
         EXPECT_EQ(Dump(), before);
         ASSERT_TRUE(test::PlainSqlite(file).Exec(c.repair));
     }
+}
+
+// One table of hostile values in the Sample table: the record is passed
+// over and said once, naming the file, the table, the row, the field and the
+// value; the good samples are listed and the file is not touched.
+TEST_F(PositionListsTest, ASampleRecordOutOfRangeIsSkippedAndNamedOnce) {
+    std::string description = "Mount";
+    FiducialPoints set{};
+    set[1][1] = 1, set[2][2] = 1, set[3][3] = 1;
+    PositionFiducial(2, 4, description, set);
+    AddSample(1, 2, 3, "Good", {Point(1, 2)}, 4);
+    AddSample(2, 2, 9, "Hostile", {Point(5, 6)});
+    AddSample(3, 3, 2, "Scan");
+    const std::string file = Files.PositionDatabaseFile;
+    struct Case {
+        std::string damage;   // applied to row 2
+        std::string shown;    // "field value, fault"
+    };
+    const std::vector<Case> cases = {
+        {"BeamCurrents = -5", "BeamCurrents -5, out of range (must be between 0 and 1000)"},
+        {"Names = 'Hos' || char(0) || 'tile'", "Names \"Hos<00>tile\", which cannot be taken as text: it holds a "
+                                               "control character"},
+        {"Names = CAST(x'486FFF' AS TEXT)", "Names \"Ho<FF>\", which cannot be taken as text: it is not UTF-8 text"},
+        {"Names = 'Hos' || char(27) || '[2J'", "Names \"Hos<1B>[2J\", which cannot be taken as text: it holds a "
+                                               "control character"},
+        {"FiducialSets = 99", "FiducialSets 99, a fiducial set the file does not hold"},
+        {"ColumnConditionMethods = 7", "ColumnConditionMethods 7, out of range (must be between 0 and 1)"},
+        {"Types = 2.7", "Types 2.7, which is no whole number"},
+        {"Types = 0", "Types 0, out of range (must be between 1 and 3)"},
+        {"Numbers = 70000", "Numbers 70000, out of range (must be between 1 and 32767)"},
+        {"KiloVolts = 'abc'", "KiloVolts \"abc\", which is no number"},
+        {"ColumnConditionStrings = 'SETU' || char(13) || char(10) || 'BEAM'",
+         "ColumnConditionStrings \"SETU<0D><0A>BEAM\", which cannot be taken as text: it holds a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_TRUE(test::PlainSqlite(file).Exec("UPDATE Sample SET " + c.damage + " WHERE RowOrder = 2"));
+        const std::string before = Dump();
+        op().boxes.clear();
+        PositionLoadList(0, view);
+        PositionLoadList(2, view);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "PositionLoadList");
+        EXPECT_EQ(op().boxes[0].text,
+                  "Row 2 of table Sample in " + file + " has " + c.shown + ": the position sample is not listed");
+        EXPECT_EQ(view.Texts(), std::vector<std::string>{"Un    3 Fid  4 Good"});
+        // The next unknown takes its number after the samples listed.
+        EXPECT_EQ(PositionLists.LastPositionUnknownNumber, 3);
+        EXPECT_EQ(PositionLists.LastPositionWavescanNumber, 2);
+        EXPECT_EQ(Dump(), before);
+        ASSERT_TRUE(test::PlainSqlite(file).Exec(
+            "UPDATE Sample SET Types = 2, Numbers = 9, Names = 'Hostile', FiducialSets = 0, BeamCurrents = 20, "
+            "ColumnConditionMethods = 0, KiloVolts = 15, ColumnConditionStrings = '' WHERE RowOrder = 2"));
+    }
+
+    // Two records at fault: the first is named, with the count.
+    ASSERT_TRUE(test::PlainSqlite(file).Exec("UPDATE Sample SET BeamSizes = -1 WHERE RowOrder <> 1"));
+    op().boxes.clear();
+    PositionLoadList(0, view);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "Row 2 of table Sample in " + file +
+                                      " has BeamSizes -1, out of range (must be between 0 and 500): the position "
+                                      "sample is not listed (2 position samples of the file are not listed)");
+    EXPECT_EQ(view.ListCount(), 1);
 }
 
 // Points whose sample row is text belong to no sample: the list says so

@@ -119,10 +119,10 @@ TEST_F(ExportTest, Format1WritesOneFilePerSetupWithAHeadingWheneverTheChannelsCh
     BuildRun({a, b, c, d});
     const std::vector<std::string> files = OutputSaveCustom1(*context, *sample, *standard);
     ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(files[0], UserFile("RUN.1.DAT"));
-    EXPECT_EQ(files[1], UserFile("RUN.2.DAT"));
+    EXPECT_EQ(files[0], UserFile("RUN.1.dat"));
+    EXPECT_EQ(files[1], UserFile("RUN.2.dat"));
     EXPECT_EQ(files[2],
-              UserFile("RUN.DAT"));  // the run's own name for the sample without a setup
+              UserFile("RUN.dat"));  // the run's own name for the sample without a setup
     EXPECT_NE((op().logWindow + Log.LogBuffer).find("Warning- No file setup name found for sample"), std::string::npos);
 
     const CsvRows one = ReadCsv(Read(files[0]));
@@ -159,10 +159,10 @@ TEST_F(ExportTest, Format1OxideFileHasTheOxideHeadingsAndTheElementalTotal) {
 
 TEST_F(ExportTest, Format1CancelAtTheOverwriteQuestionEndsTheExportAndKeepsTheFile) {
     BuildRun({test::Unknown(1, "A").Setup("RUN.1.MDB")});
-    { std::ofstream(UserFile("RUN.1.DAT"), std::ios::binary) << "keep"; }
+    { std::ofstream(UserFile("RUN.1.dat"), std::ios::binary) << "keep"; }
     op().answers = {MsgBoxAnswer::Cancel};
     EXPECT_THROW(OutputSaveCustom1(*context, *sample, *standard), Abort);
-    EXPECT_EQ(Read(UserFile("RUN.1.DAT")), "keep");
+    EXPECT_EQ(Read(UserFile("RUN.1.dat")), "keep");
     EXPECT_EQ(op().boxes.back().title, "OutPutSaveCustom1Open");
 }
 
@@ -226,7 +226,20 @@ TEST_F(ExportTest, Format2SendsEachFileToItsOwnWorksheet) {
         EXPECT_NE(sheets[k].cells.at("A6").text.find(labels[k]), std::string::npos) << k;  // the sample's label
         EXPECT_EQ(Trim(sheets[k].cells.at("A7").text), "LINE") << k;  // the heading's first cell
         EXPECT_EQ(sheets[k].cells.count("A10"), 1u) << k;             // the third data line
+        // The header lines are text as text, without the file's quotes.
+        const test::XlsxCell& run = sheets[k].cells.at("A1");
+        EXPECT_FALSE(run.number) << k;
+        EXPECT_EQ(run.text, Files.RunFileName) << k;
+        EXPECT_NE(sheets[k].cells.at("A6").text.front(), '"') << k;
+        // The fifth is the date of the sample's first line, a date cell.
+        const test::XlsxCell& date = sheets[k].cells.at("A5");
+        EXPECT_TRUE(date.number) << k;
+        EXPECT_EQ(sheets[k].formats, (std::map<std::string, std::string>{{"A5", "yyyy-mm-dd hh:mm:ss"}})) << k;
     }
+    // The date serial the file holds, within the 15 digits it is written with.
+    const double written = std::stod(ReadCsv(Read(files[0]), '\t')[4][0]);
+    EXPECT_GT(written, 46000);
+    EXPECT_NEAR(std::stod(sheets[0].cells.at("A5").text), written, 1e-9);
 }
 
 // The label's column padding and blanks inside a sample name come out as
@@ -236,8 +249,8 @@ TEST_F(ExportTest, Format2FileNamesHoldNoRunsOfBlanks) {
     op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};
     const auto files = OutputSaveCustom2(*context, *sample, *standard);
     const std::string run = std::filesystem::path(Files.RunFileName).stem().string();
-    EXPECT_EQ(files, (std::vector<std::string>{UserFile(run + " Un 1 Alloy A .DAT"),
-                                                UserFile(run + " Un 12 Fe Ni .DAT")}));
+    EXPECT_EQ(files, (std::vector<std::string>{UserFile(run + " Un 1 Alloy A .dat"),
+                                                UserFile(run + " Un 12 Fe Ni .dat")}));
     for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
 

@@ -596,6 +596,35 @@ TEST_F(PlotTest, SurferScriptsOfBothVersionsAndTheBoundary) {
     EXPECT_EQ(bas.back(), "Sub GridAll");
 }
 
+// A name typed without extension gets the one the script reads its data
+// under (Directory$ + File$ + ".dat"); a label holding a line break stays
+// one line of the data file and one statement of the script.
+TEST_F(PlotTest, ATypedNameIsTheDataFileTheScriptReadsAndLabelsStayOneLine) {
+    BuildRun({Unknown(1, "Rim\r\nCore").Lines(2)});
+    WriteFile("GRIDBB.BAS", "Sub GridAll\r\nEnd Sub\r\n");
+    Load();
+    PlotTargetClick(*session, PlotTarget::File);
+    c().CheckSurferBASFile = true;
+    SetXYStageIndex(*session);
+    ChooseY({"Fe On Peak Counts"});
+    c().CheckSampleNames = true;
+    Settings.SurferOutputVersionNumber = 6;
+    op().fileAnswers.push_back(folder() + "walk1");
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(PlotSetup.PlotDataFileName, folder() + "walk1.dat");
+    const auto bas = Lines(Read(folder() + "walk1.BAS"));
+    ASSERT_GE(bas.size(), 4u);
+    ASSERT_EQ(bas[0], "Directory$ = \"" + folder() + "\"");
+    ASSERT_EQ(bas[1], "File$ = \"walk1\"");
+    EXPECT_TRUE(std::filesystem::exists(folder() + "walk1" + ".dat"));
+    EXPECT_NE(bas[2].find("Rim  Core\""), std::string::npos) << bas[2];
+    EXPECT_EQ(bas[3], "MaxCol% =  1");
+    const auto data = Lines(Read(folder() + "walk1.dat"));
+    ASSERT_EQ(data.size(), 3u);  // the label, two data lines
+    EXPECT_EQ(data[0].front(), '"');
+    EXPECT_NE(data[0].find("Rim  Core\""), std::string::npos) << data[0];
+}
+
 TEST_F(PlotTest, SurferNeedsAStageMap) {
     BuildRun({Unknown(1, "Map").Lines(2)});
     Load();

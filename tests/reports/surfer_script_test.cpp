@@ -174,6 +174,55 @@ TEST_F(SurferScriptTest, ATemplateWithABrokenLineIsRefusedAndTheScriptKeepsItsPr
     EXPECT_EQ(ReadFile("map.BAS"), Preamble7());
 }
 
+// A label or title holding a line break or another control character
+// would end its statement and start another: every one becomes a blank, and
+// a double quote a single one, so each stays one string of its own line.
+TEST_F(SurferScriptTest, LabelsAndTitlesKeepNoControlCharacterInTheScript) {
+    WriteFile("GRIDBB.BAS", "Sub GridAll\r\nEnd Sub\r\n");
+    PlotOutputBASFile(Script(), "Map\r\nKill \"C:\\x\"", "X\tStage", "Y\x1BStage",
+                      {"Fe\nDelete", "Ni \"wt\"\x7F"});
+    EXPECT_EQ(ReadFile("map.BAS"), "Directory$ = \"" + folder() + "\"\r\n" +
+                                       "File$ = \"map\"\r\n"
+                                       "Sample$ = \"Map  Kill 'C:\\x'\"\r\n"
+                                       "MaxCol% =  2\r\n"
+                                       "Dim ZLabel$(MaxCol%) as String\r\n"
+                                       "XLabel$ = \"X Stage\"\r\n"
+                                       "YLabel$ = \"Y Stage\"\r\n"
+                                       "ZLabel$( 0) = \"Fe Delete\"\r\n"
+                                       "ZLabel$( 1) = \"Ni 'wt' \"\r\n"
+                                       "Sub GridAll\r\nEnd Sub\r\n");
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+// A template without a line of its own would leave a script that calls a
+// routine nobody wrote: refused naming the template, the preamble kept.
+TEST_F(SurferScriptTest, AnEmptyTemplateIsRefusedNamingIt) {
+    struct Case {
+        Writer writer;
+        const char* name;
+        const char* title;
+        std::string content;
+        std::string preamble;
+    };
+    const Case cases[] = {
+        {&PlotOutputBASFile, "GRIDBB.BAS", "PlotOutputBASFile", "", Preamble6()},
+        {&PlotOutputBASFile2, "GRIDCC.BAS", "PlotOutputBASFile2", "", Preamble7()},
+        {&PlotOutputBASFile, "GRIDBB.BAS", "PlotOutputBASFile", "\r\n  \r\n\t\r\n", Preamble6()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.content.size()));
+        op().boxes.clear();
+        WriteFile(c.name, c.content);
+        EXPECT_FALSE(Write(c.writer));
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, c.title);
+        EXPECT_EQ(op().boxes[0].text, "The Surfer script template " + folder() + c.name +
+                                          " is empty: the script was written without it. Place the site's "
+                                          "template in the program folder.");
+        EXPECT_EQ(ReadFile("map.BAS"), c.preamble);
+    }
+}
+
 TEST_F(SurferScriptTest, AMissingTemplateLeavesThePreambleAndSaysWhereToPlaceIt) {
     EXPECT_FALSE(Write(&PlotOutputBASFile2));
     ASSERT_EQ(op().boxes.size(), 1u);

@@ -96,6 +96,31 @@ std::vector<std::string> SharedStrings(const std::map<std::string, std::string>&
     return strings;
 }
 
+// The number format of each cell style (the "s" of a cell), as XlsxCell
+// gives it.
+std::vector<std::string> StyleFormats(const std::map<std::string, std::string>& members) {
+    std::vector<std::string> formats;
+    if (!members.count("xl/styles.xml")) return formats;
+    QXmlStreamReader xml = Xml(members, "xl/styles.xml");
+    std::map<int, std::string> codes;
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"numFmt") {
+            codes[xml.attributes().value(QStringLiteral("numFmtId")).toInt()] =
+                xml.attributes().value(QStringLiteral("formatCode")).toString().toStdString();
+        } else if (xml.isStartElement() && xml.name() == u"cellXfs") {
+            inCellXfs = true;
+        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+            inCellXfs = false;
+        } else if (xml.isStartElement() && xml.name() == u"xf" && inCellXfs) {
+            const int id = xml.attributes().value(QStringLiteral("numFmtId")).toInt();
+            formats.push_back(codes.count(id) ? codes[id] : id == 0 ? std::string() : "#" + std::to_string(id));
+        }
+    }
+    return formats;
+}
+
 }  // namespace
 
 std::vector<XlsxSheet> ReadXlsx(const std::string& fileName) {
@@ -103,26 +128,30 @@ std::vector<XlsxSheet> ReadXlsx(const std::string& fileName) {
     if (!in) throw std::runtime_error("xlsx: cannot open " + fileName);
     const auto members = Unzip(std::string(std::istreambuf_iterator<char>(in), {}));
     const std::vector<std::string> strings = SharedStrings(members);
+    const std::vector<std::string> formats = StyleFormats(members);
 
     std::vector<XlsxSheet> sheets;
     QXmlStreamReader book = Xml(members, "xl/workbook.xml");
     while (!book.atEnd()) {
         book.readNext();
         if (book.isStartElement() && book.name() == u"sheet")
-            sheets.push_back({book.attributes().value(QStringLiteral("name")).toString().toStdString(), {}});
+            sheets.push_back({book.attributes().value(QStringLiteral("name")).toString().toStdString(), {}, {}});
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         QXmlStreamReader xml = Xml(members, "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
-        std::string reference, type;
+        std::string reference, type, format;
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement()) continue;
             if (xml.name() == u"c") {
                 reference = xml.attributes().value(QStringLiteral("r")).toString().toStdString();
                 type = xml.attributes().value(QStringLiteral("t")).toString().toStdString();
+                const auto style = static_cast<std::size_t>(xml.attributes().value(QStringLiteral("s")).toInt());
+                format = style < formats.size() ? formats[style] : std::string();
             } else if (xml.name() == u"v" || (xml.name() == u"t" && type == "inlineStr")) {
                 const std::string value = xml.readElementText().toStdString();
                 XlsxCell cell;
+                if (!format.empty()) sheets[i].formats[reference] = format;
                 if (type == "s") {
                     cell.text = strings.at(std::stoul(value));
                 } else {
