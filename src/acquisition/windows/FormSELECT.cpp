@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/screen_fit.h"
 
 namespace tarvelin {
 
@@ -75,6 +76,8 @@ void FormSELECT::CommandOK_Click() {
 
 void FormSELECT::showEvent(QShowEvent* event) {
     CancellableDialog::showEvent(event);
+    // Beside the scan, not over the line it moves.
+    MiscPlaceClear(this);
     HScrollPosition_Change();
 }
 
