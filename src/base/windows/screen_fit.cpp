@@ -112,9 +112,9 @@ QRect MiscOuterFrame(const QWidget* window) {
                  inner.width() + kFrameWidth, inner.height() + kFrameHeight);
 }
 
-void MiscPlaceClear(QWidget* window, QRect keepFree) {
+bool MiscPlaceClear(QWidget* window, QRect keepFree) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen) return false;
     const QRect area = screen->availableGeometry();
     std::vector<QRect> avoid = MiscMustReadAreas(window);
     if (!keepFree.isEmpty()) avoid.push_back(keepFree);
@@ -156,8 +156,9 @@ void MiscPlaceClear(QWidget* window, QRect keepFree) {
         if (nearest == LONG_MAX) continue;
         if (size != window->size()) window->resize(size);
         window->move(best + offset - (window->geometry().topLeft() - window->pos()));
-        return;
+        return true;
     }
+    return false;
 }
 
 }  // namespace tarvelin

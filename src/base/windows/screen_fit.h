@@ -36,7 +36,8 @@ QRect MiscOuterFrame(const QWidget* window);
 // Moves `window` where its frame covers no marked widget of another shown
 // window nor the strip `keepFree` (an empty rectangle: none), as near as
 // can be to where it stands; where its size leaves no such place, it gives
-// up size down to its least. Where no place is clear even then, it stays.
-void MiscPlaceClear(QWidget* window, QRect keepFree = {});
+// up size down to its least. Where no place is clear even then, it stays
+// and the answer is false.
+bool MiscPlaceClear(QWidget* window, QRect keepFree = {});
 
 }  // namespace tarvelin
