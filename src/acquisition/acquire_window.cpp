@@ -5,11 +5,11 @@
 
 #include "acquisition/activity_start.h"
 #include "acquisition/beam_current.h"
+#include "base/activity_start.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
-#include "base/activity_start.h"
 #include "base/instrument_state.h"
 #include "base/number_format.h"
 #include "base/operator.h"

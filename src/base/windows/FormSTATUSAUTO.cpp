@@ -116,9 +116,10 @@ void FormSTATUSAUTO::KeepOnScreen() {
 
 void FormSTATUSAUTO::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (event->spontaneous()) return;
     // Low on the screen, and clear of whatever the operator reads there.
-    if (!event->spontaneous()) MiscPlaceClear(this);
-    if (!event->spontaneous()) Form_Activate();
+    MiscPlaceClear(this);
+    Form_Activate();
 }
 
 void FormSTATUSAUTO::Form_Activate() {
