@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "acquisition/activity_start.h"
 #include "acquisition/beam_current.h"
+#include "base/activity_start.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
@@ -86,24 +88,32 @@ void AcquireButtonClick(AcquireButton button) {
     const auto run = [&](std::string_view name, std::string_view caption) {
         ShowWindowOrStop(name, caption, title);
     };
+    // The starts: one at a time, none under a running activity.
+    const auto start = [&](std::string_view name, std::string_view caption) {
+        OperatorStart(name, [&] { run(name, caption); });
+    };
     switch (button) {
         case B::CommandStartSample:
             if (SpecialAcquisition.AssignedCalibrationVolatileFlag)
-                run("AcquireStartVolatile", "volatile element acquisition");
+                start("AcquireStartVolatile", "volatile element acquisition");
             else
-                run("AcquireStartSample", "standard and unknown acquisition");
+                start("AcquireStartSample", "standard and unknown acquisition");
             break;
         case B::CommandStartWavescan:
             if (SpecialAcquisition.QuickWavescanFlag) {
-                run("AcquireStartQuickscan", "quick wavescan acquisition");
+                start("AcquireStartQuickscan", "quick wavescan acquisition");
             } else {
-                Scan.ScanPurpose = 1;
-                run("AcquireStartWavescan", "wavescan acquisition");
+                OperatorStart("AcquireStartWavescan", [&] {
+                    Scan.ScanPurpose = 1;
+                    run("AcquireStartWavescan", "wavescan acquisition");
+                });
             }
             break;
         case B::CommandStartPeakCenter:
-            Scan.ScanPurpose = 2;
-            run("AcquireStartPeak", "peak centering");
+            OperatorStart("AcquireStartPeak", [&] {
+                Scan.ScanPurpose = 2;
+                run("AcquireStartPeak", "peak centering");
+            });
             break;
         case B::CommandNewSample:
             DataRun(1);
@@ -124,12 +134,6 @@ void AcquireButtonClick(AcquireButton button) {
         case B::CommandLocate: run("FormLOCATE", "Locate window"); break;
         case B::CommandRateMeter: run("FormRATEMETER", "rate meter"); break;
     }
-}
-
-bool AnyTickActivity() {
-    const ProgramFlags& f = Flags;
-    return f.MoveInProgress || f.SampleInProgress || f.WavescanInProgress || f.PeakInProgress ||
-           f.NominalBeamInProgress || f.AutomateInProgress || f.VolatileInProgress || f.QuickscanInProgress;
 }
 
 void AcquireLoad(SampleRecord& sample) {
@@ -160,9 +164,9 @@ void AcquireUpdateForm() {
     AcquireFormState& f = AcquireForm;
     f.Enabled.fill(true);
     bool automate = true;
-    const ProgramFlags& fl = Flags;
-    if (fl.QuickscanInProgress || fl.VolatileInProgress || fl.AutomateInProgress || fl.PeakInProgress ||
-        fl.SampleInProgress || fl.WavescanInProgress || fl.NominalBeamInProgress) {
+    // A move counts too: an acquisition started under it would drive the
+    // same spectrometers.
+    if (AnyActivityOrStart()) {
         f.Enabled.fill(false);
         automate = false;
     }
@@ -239,7 +243,7 @@ void AcquireCheckNominal(bool& asked) {
             ShowWindowOrStop("FormFARADAYSTAGE", "Faraday cup stage window", title);
             if (Flags.CancelFlag) return;
         }
-        AcquireStartNominal();
+        OperatorStart("AcquireStartNominal", [] { AcquireStartNominal(); });
         asked = true;
     } else if (answer == MsgBoxAnswer::Cancel) {
         float nominal = Settings.DefaultBeamCurrent;

@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/crystal_positions.h"
+#include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/current_crystals.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/hardware_lookups.h"
 #include "base/instrument_state.h"
+#include "base/main_form.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/settings.h"
@@ -271,6 +274,9 @@ void MoveStartMove(bool modal) {
     if (!modal && !Flags.AutomateInProgress) Operator().StatusAutoShow("");
     Flags.MoveInProgress = true;
     if (!modal) MoveSetEnables();
+    // The run's commands and the acquisitions wait for the move too.
+    TarvFormUpdateForm();
+    AcquireUpdateForm();
     RealtimeProcessFlagsSet(2, 1);
 }
 
@@ -411,6 +417,8 @@ void MoveStop() {
         MotionWindows().LoadMove();
         MoveSetEnables();
     }
+    attempt([] { TarvFormUpdateForm(); });
+    AcquireUpdateForm();
     // Another activity of this instance (a peak centering that moved first)
     // still keeps the instrument busy.
     if (!AnyAcquisitionActivity()) {
@@ -529,7 +537,7 @@ void MoveSetFaradayDefault(FaradayDefaultMode mode) {
 
 void MoveSetEnables() {
     MotionFormsState& f = MotionForms;
-    const bool busy = Flags.AutomateInProgress || Flags.MoveInProgress || Motion.ProcessBusyFlag;
+    const bool busy = AnyActivityOrStart() || Motion.ProcessBusyFlag;
     const bool on = !busy;
     f.MoveCommandBeamOnOff = on && !Settings.FaradayStagePresent;
     f.StageMapCommandBeamOnOff = on && !Settings.FaradayStagePresent;

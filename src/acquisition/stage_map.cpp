@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "acquisition/acquire_window.h"
+#include "acquisition/activity_start.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/moves.h"
+#include "base/activity_start.h"
 #include "base/files.h"
 #include "base/instrument_state.h"
 #include "base/number_format.h"
@@ -67,7 +69,7 @@ std::string StageMapPicturePath() {
     return (std::filesystem::path(Files.ProgramPath) / Settings.StageBitMapFiles[index]).string();
 }
 
-bool StageMapMoveAllowed() { return !AnyTickActivity() && !Motion.ProcessBusyFlag; }
+bool StageMapMoveAllowed() { return ActivityStartAllowed() && !Motion.ProcessBusyFlag; }
 
 void MoveStageMapMove(float stageX, float stageY) {
     MoveLoadCurrent();
@@ -80,7 +82,7 @@ bool StageMapClick(double width, double height, double x, double y) {
     if (!StageMapMoveAllowed()) return false;
     float stageX = 0, stageY = 0;
     if (!MoveStageMapConvert(StageMapConvertMode::WindowToStage, width, height, x, y, stageX, stageY)) return false;
-    MoveStageMapMove(stageX, stageY);
+    OperatorStart("MoveStageMapMove", [&] { MoveStageMapMove(stageX, stageY); });
     return true;
 }
 

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "acquisition/acquire_stop.h"
 #include "acquisition/crystal_positions.h"
 #include "analysis/run_header.h"
 #include "analysis/standard_kfactors.h"
 #include "app/demo_counts.h"
+#include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/excel_link.h"
@@ -244,6 +246,18 @@ void TarvFormCloseFile() {
     constexpr std::string_view title = "TarvFormCloseFile";
     ResetWorkingSet();
     if (Files.RunFileName.empty()) return;
+    // The tick must not go on writing into a run that is gone, nor leave
+    // the flags of what it served set: what runs is stopped through its
+    // common stop first, or the run stays open.
+    if (ActivityStart.ActivityStarting)
+        Fail(title,
+             "An acquisition or move is being started. Please wait until it has started (then stop it) or failed "
+             "before closing the current Tarvelin file",
+             MsgBoxStyle::Exclamation);
+    if (!AcquireStopToClose(title, "Do you want to stop it and close the current Tarvelin file?")) throw Abort{};
+    // A tick beneath this close stops it as it unwinds; the close can then
+    // be made again.
+    if (AnyTickActivity()) throw Abort{};
     const MsgBoxAnswer answer =
         Operator().MsgBox("Are you sure you want to close the current Tarvelin file " + Files.RunFileName + "?",
                           MsgBoxStyle::YesNo + MsgBoxStyle::Question, title);

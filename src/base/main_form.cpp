@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -47,9 +48,13 @@ void TarvFormUpdateForm() {
 
         m.menuFileNew = m.menuFileOpen = m.menuFileFindFile = !run;
         m.menuFileSaveAs = m.menuFileCompact = m.menuFileClose = m.menuFileFileInformation = run;
-        if (AnyAcquisition())
-            m.menuFileNew = m.menuFileOpen = m.menuFileSaveAs = m.menuFileCompact = m.menuFileClose =
-                m.menuFileFileInformation = false;
+        // Nothing closes, replaces or rewrites the run under an activity, the
+        // automation between its points (a move, or no flag but its own) too:
+        // the tick would go on writing into a run that is gone, and the flags
+        // of what it served would outlive it.
+        if (AnyActivityOrStart())
+            m.menuFileNew = m.menuFileOpen = m.menuFileFindFile = m.menuFileSaveAs = m.menuFileCompact =
+                m.menuFileClose = m.menuFileFileInformation = false;
 
         m.RunItemsEnabled = run;
         TarvFormMenuUpdateEnables();
@@ -62,7 +67,8 @@ void TarvFormUpdateForm() {
 }
 
 void TarvFormMenuUpdateEnables() {
-    RunTimeGuard("TarvFormMenuUpdateEnables", [] { MainForm.MenuFileArrayEnabled = Files.RunFileName.empty(); });
+    RunTimeGuard("TarvFormMenuUpdateEnables",
+                 [] { MainForm.MenuFileArrayEnabled = Files.RunFileName.empty() && !AnyActivityOrStart(); });
 }
 
 void TarvFormMenuInitFileArray(std::int16_t mode) {

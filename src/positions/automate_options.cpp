@@ -5,6 +5,7 @@
 
 #include "acquisition/moves.h"
 #include "acquisition/peak_selection.h"
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -133,7 +134,7 @@ AutomateEnables AutomateGetEnables(const std::array<bool, 8>& a) {
     e.UseQuickStandards = a[4] || a[7];
     e.UseBeamDeflection = a[1] || a[2] || a[5] || a[6];
     e.CombineMultipleSampleSetups = a[5] || a[6];
-    e.Commands = !(Flags.AutomateInProgress || AnyAcquisitionActivity());
+    e.Commands = !AnyActivityOrStart();
     e.Conditions = e.Commands && (Settings.OperatingVoltagePresent || Settings.BeamCurrentPresent ||
                                   Settings.BeamSizePresent || Settings.ColumnConditionPresent);
     return e;

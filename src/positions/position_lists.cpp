@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "acquisition/activity_start.h"
 #include "acquisition/moves.h"
 #include "base/errors.h"
 #include "base/number_format.h"
@@ -38,15 +39,18 @@ std::string JoinSetups(const PositionSampleRecord& s) {
     return text;
 }
 
+// The operator's "Go To" of a point: a move of its own.
 void MoveStageTo(const PositionRecord& point) {
-    MoveLoadCurrent();
-    StageArray target{};
-    target[1] = point.StageX;
-    target[2] = point.StageY;
-    target[3] = point.StageZ;
-    target[4] = point.StageW;
-    MoveLoadStage(target);
-    MoveStartMove(false);
+    OperatorStart("PositionGotoPosition", [&] {
+        MoveLoadCurrent();
+        StageArray target{};
+        target[1] = point.StageX;
+        target[2] = point.StageY;
+        target[3] = point.StageZ;
+        target[4] = point.StageW;
+        MoveLoadStage(target);
+        MoveStartMove(false);
+    });
 }
 
 }  // namespace

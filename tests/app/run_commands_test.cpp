@@ -446,7 +446,9 @@ TEST_F(RunCommandsTest, TheEnablesFollowTheRunTheInstrumentAndTheActivities) {
         {"run, instrument", true, true, false, false, 3, 5, {true, true, true, true}, false, true},
         {"run, no stage", true, true, false, false, 0, 5, {true, true, false, true}, false, true},
         {"acquiring", true, true, true, false, 3, 5, {true, true, true, true}, false, false},
-        {"automation only", true, false, false, true, 3, 0, {true, true, false, true}, false, true},
+        // Between its points the automation runs with no other flag: the run
+        // may not be rewritten under it.
+        {"automation only", true, false, false, true, 3, 0, {true, true, false, true}, false, false},
     };
     for (const Case& c : cases) {
         Files.RunFileName = c.run ? "/runs/A.MDB" : "";

@@ -90,6 +90,8 @@
 #include "acquisition/windows/FormSETPHA.h"
 #include "acquisition/windows/FormSTAGEMAP.h"
 #include "acquisition/windows/FormWAVESCAN.h"
+#include "acquisition/wavescan.h"
+#include "base/windows/screen_fit.h"
 #include "acquisition/element_properties.h"
 #include "analysis/element_editor.h"
 #include "app_windows/window_fit.h"
@@ -426,6 +428,111 @@ TEST_F(WindowSizesTest, TheAutomationStatusLeavesTheAcquisitionReadoutsInSight) 
     status.ShowText("si ka Counting On Peak, ");
     QApplication::processEvents();
     EXPECT_EQ(status.geometry(), before);
+}
+
+// What of `window` the operator reads, on the screen, by the widgets' names.
+std::vector<std::pair<std::string, QRect>> ReadAreas(QWidget* window, const std::vector<QWidget*>& widgets) {
+    std::vector<std::pair<std::string, QRect>> areas;
+    for (QWidget* w : widgets) {
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        areas.emplace_back(window->objectName().toStdString() + "." + w->objectName().toStdString() + " \"" +
+                               w->property("text").toString().toStdString() + "\"",
+                           QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    }
+    return areas;
+}
+
+// The readouts of `areas` that the frame of `over` covers, one line each.
+std::string Covered(const std::vector<std::pair<std::string, QRect>>& areas, QWidget* over) {
+    std::string covered;
+    const QRect frame = MiscOuterFrame(over);
+    for (const auto& [name, area] : areas)
+        if (frame.intersects(area)) covered += "\n  " + name + " under " + over->objectName().toStdString();
+    return covered;
+}
+
+// The wavescan window's graphs, readouts and the buttons that end and keep the scan.
+std::vector<QWidget*> ScanReadouts(FormWAVESCAN* w) {
+    std::vector<QWidget*> widgets{w->LabelXPos, w->LabelAngstroms, w->LabelYPos, w->Command1, w->Command3};
+    for (QLabel* heading : w->findChildren<QLabel*>())
+        if (heading->text() == "Position" || heading->text() == "Angstroms" || heading->text() == "Counts") {
+            heading->setObjectName("Heading" + heading->text());
+            widgets.push_back(heading);
+        }
+    for (int i = 0; i < w->Rows(); ++i) widgets.push_back(w->GraphWavescan[static_cast<std::size_t>(i)]);
+    return widgets;
+}
+
+// A wavescan on the five-spectrometer instrument, shown with the acquisition
+// window and the automation status, whichever of the two scan windows comes
+// up first: no window covers what another shows the operator, and all stand
+// on the screen with their texts whole.
+TEST_F(WindowSizesTest, TheWindowsOfAScanLeaveEachOthersReadoutsInSight) {
+    ASSERT_EQ(Settings.NumberOfTunableSpecs, 5);
+    for (const bool statusFirst : {true, false}) {
+        SCOPED_TRACE(statusFirst ? "the status first, as under the automation" : "the scan first");
+        FormACQUIRE acquire;
+        acquire.show();
+        QApplication::processEvents();
+        FormSTATUSAUTO status;
+        const auto showStatus = [&] {
+            status.show();
+            status.ShowText(kLongStatus);
+            QApplication::processEvents();
+        };
+        if (statusFirst) showStatus();
+        FormWAVESCAN* scan = ShowFormWAVESCAN();
+        QApplication::processEvents();
+        if (!statusFirst) showStatus();
+
+        const auto acquireReadouts =
+            ReadAreas(&acquire, {acquire.LabelCurrentPositionLabels, acquire.LabelRealTimePositions,
+                                 acquire.LabelCurrentCountLabels, acquire.LabelRealTimeCountTimes,
+                                 acquire.LabelRealTimeCounts});
+        const auto scanReadouts = ReadAreas(scan, ScanReadouts(scan));
+        const auto statusReadouts = ReadAreas(&status, {status.Label1, status.Command2, status.Command1});
+        EXPECT_EQ(Covered(acquireReadouts, scan), "");
+        EXPECT_EQ(Covered(acquireReadouts, &status), "");
+        EXPECT_EQ(Covered(scanReadouts, &status), "");
+        EXPECT_EQ(Covered(statusReadouts, scan), "");
+        for (QWidget* w : std::initializer_list<QWidget*>{&acquire, scan, &status}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(scan->screen()->availableGeometry().contains(MiscOuterFrame(w)));
+            EXPECT_EQ(Lines(WindowFaults(w)), "");
+        }
+        WavescanWindow().Unload();
+        QApplication::processEvents();
+    }
+}
+
+// The start-position selection after a pre-scan: the scan of the last
+// pre-scan goes at once, and the selection stands beside the new one, clear
+// of its graphs and readouts.
+TEST_F(WindowSizesTest, TheStartPositionSelectionStandsBesideItsScan) {
+    FormWAVESCAN* previous = ShowFormWAVESCAN();
+    QApplication::processEvents();
+    ASSERT_TRUE(previous->isVisible());
+    const QPointer<FormWAVESCAN> old = previous;
+    WavescanWindow().Unload();
+    // Inside the selection's modal loop no deletion is delivered: the old
+    // window must already be out of sight.
+    EXPECT_TRUE(old.isNull() || !old->isVisible());
+    FormWAVESCAN* scan = ShowFormWAVESCAN();
+    QApplication::processEvents();
+    ASSERT_NE(scan, previous);
+
+    FormSELECT select(scan);
+    select.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Covered(ReadAreas(scan, ScanReadouts(scan)), &select), "");
+    for (QWidget* w : std::initializer_list<QWidget*>{scan, &select}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(scan->screen()->availableGeometry().contains(MiscOuterFrame(w)));
+        EXPECT_EQ(Lines(WindowFaults(w)), "");
+    }
+    select.hide();
+    WavescanWindow().Unload();
+    QApplication::processEvents();
 }
 
 // The main window cannot be made so small that its buttons go.

@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+
 #include "acquisition/sample_acquisition_fixture.h"
+#include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
 #include "base/clock.h"
 #include "base/files.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
+#include "instrument/process_flags.h"
 #include "positions/automate_engine.h"
 #include "positions/fake_position_view.h"
 #include "positions/position_lists.h"
@@ -93,6 +97,48 @@ protected:
         for (int i = 0; i < 200000 && !Flags.SampleInProgress; ++i) Tick();
         Tick(3);
         ASSERT_TRUE(Flags.SampleInProgress) << "no line being counted";
+    }
+    // Ticks until `lines` lines are stored and the automation moves on,
+    // no line being counted.
+    void TickUntilBetweenPoints(int lines) {
+        for (int i = 0; i < 200000 && !(StoredLines() >= lines && !Flags.SampleInProgress && Flags.MoveInProgress);
+             ++i)
+            Tick();
+        ASSERT_EQ(StoredLines(), lines);
+        ASSERT_TRUE(Flags.AutomateInProgress && Flags.MoveInProgress && !Flags.SampleInProgress)
+            << "not between points";
+    }
+    // The automation's run, started from the first line on.
+    void StartTraverse() {
+        std::array<bool, 8> actions{};
+        actions[5] = true;  // acquire the unknowns
+        AcquireStartAutomate(view, actions);
+        ASSERT_TRUE(Flags.AutomateInProgress);
+    }
+    // The stop has left the instrument idle as only the common stop does:
+    // every flag down, the other instances told, the beam blanked.
+    void ExpectStoppedThroughTheCommonStop() {
+        EXPECT_FALSE(AnyTickActivity());
+        EXPECT_FALSE(Flags.AbortFlag);
+        EXPECT_FALSE(Flags.BusyFlag);
+        EXPECT_FALSE(RunOptions.AutomatePaused);
+        EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0)) << "the other instances still read this one as busy";
+        EXPECT_FALSE(Instrument.BeamOn);
+    }
+    // The traverse's lines in the run on disk, each with its point and counts.
+    void ExpectTraverseLines(const std::string& run, int lines) {
+        Files.RunFileName = run;
+        DataGetMDBIndex(run);
+        ASSERT_EQ(SampleIndex.NumberOfSamples, 3);
+        EXPECT_EQ(Row(1).DataRows, 0) << "the standard";
+        EXPECT_EQ(Row(2).DataRows, 0) << "the sample before";
+        const SampleRecord traverse = Row(3);
+        EXPECT_EQ(traverse.Names, "traverse");
+        ASSERT_EQ(traverse.DataRows, lines);
+        for (int l = 1; l <= lines; ++l) {
+            EXPECT_NEAR(traverse.StagePositions[l][1], 100.0f + 5.0f * static_cast<float>(l), 0.01f) << l;
+            EXPECT_GT(traverse.OnCount[1][l], 0) << l;
+        }
     }
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
@@ -221,6 +267,121 @@ TEST_F(CloseDuringAutomationTest, ACloseThroughTheTicksOwnEventsLetsTheTickStopT
     Files.RunFileName = run;
     DataGetMDBIndex(run);
     EXPECT_EQ(StoredLines(), 2);
+}
+
+// File > Exit while a point is counted asks what the close box asks, and on
+// Yes stops the run through the common stop before the run is closed; No
+// keeps both the run and the program going.
+TEST_F(CloseDuringAutomationTest, ExitAsksAsTheCloseBoxAndStopsTheRunBeforeClosingIt) {
+    const std::string run = Files.RunFileName;
+    FormMAIN window;
+    window.show();
+    ASSERT_NO_FATAL_FAILURE(StartTraverse());
+    ASSERT_NO_FATAL_FAILURE(TickUntilCounting(1));
+    ASSERT_TRUE(RealtimeProcessFlagsGet(2, 1));
+    op().boxes.clear();
+    const std::string question =
+        "FormMAIN: Sample automation is in progress. Do you want to stop it and close Tarvelin?";
+
+    op().answers = {MsgBoxAnswer::No};
+    window.MenuItem("menuFileExit")->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(Files.RunFileName, run);
+    EXPECT_TRUE(Flags.AutomateInProgress);
+    ASSERT_NO_FATAL_FAILURE(TickUntilCounting(2));
+
+    // When the run is asked about, the automation has already stopped.
+    op().boxes.clear();
+    std::vector<bool> runningWhenAsked;
+    op().onBox = [&](const test::ShownBox&) { runningWhenAsked.push_back(AnyTickActivity()); };
+    Instrument.BeamOn = true;
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    window.MenuItem("menuFileExit")->trigger();
+    op().onBox = nullptr;
+    EXPECT_FALSE(window.isVisible());
+    const std::vector<std::string> texts = Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], question);
+    EXPECT_EQ(texts[1], "TarvFormCloseFile: Are you sure you want to close the current Tarvelin file " + run + "?");
+    ASSERT_GE(runningWhenAsked.size(), 2u);
+    EXPECT_TRUE(runningWhenAsked[0]);
+    EXPECT_FALSE(runningWhenAsked[1]) << "the run was closed under the automation";
+    for (const std::string& t : texts) EXPECT_EQ(t.find("AcquireStop"), std::string::npos) << t;
+    ExpectStoppedThroughTheCommonStop();
+    EXPECT_TRUE(Files.RunFileName.empty());
+    ExpectTraverseLines(run, 2);
+}
+
+// Between two points (the stage on its way, no line counted) nothing that
+// closes, replaces or rewrites the run can be chosen, and the commands come
+// back the moment the automation has stopped.
+TEST_F(CloseDuringAutomationTest, BetweenPointsTheRunCommandsWaitForTheAutomation) {
+    const std::string run = Files.RunFileName;
+    FormMAIN window;
+    window.show();
+    ASSERT_NO_FATAL_FAILURE(StartTraverse());
+    ASSERT_NO_FATAL_FAILURE(TickUntilBetweenPoints(1));
+    op().boxes.clear();
+
+    const char* const commands[] = {"menuFileNew",     "menuFileOpen",    "menuFileFindFile",
+                                    "menuFileSaveAs",  "menuFileCompact", "menuFileClose",
+                                    "menuFileFileInformation"};
+    for (const char* item : commands) {
+        SCOPED_TRACE(item);
+        EXPECT_FALSE(window.MenuItem(item)->isEnabled());
+        window.MenuItem(item)->trigger();  // as a shortcut would
+    }
+    for (QAction* recent : window.MenuFileArray()) EXPECT_FALSE(recent->isEnabled());
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(Files.RunFileName, run);
+    EXPECT_TRUE(Flags.AutomateInProgress);
+    // The automation goes on to its next point.
+    ASSERT_NO_FATAL_FAILURE(TickUntilBetweenPoints(2));
+
+    // Stopped, the run's commands are back and no flag is left set.
+    Flags.AbortFlag = true;
+    for (int i = 0; i < 200000 && AnyTickActivity(); ++i) Tick();
+    ExpectStoppedThroughTheCommonStop();
+    for (const char* item : {"menuFileSaveAs", "menuFileCompact", "menuFileClose", "menuFileFileInformation"})
+        EXPECT_TRUE(window.MenuItem(item)->isEnabled()) << item;
+    ExpectTraverseLines(run, 2);
+}
+
+// The run's close reached by any other road while the automation runs asks
+// first and stops the run through the common stop, or keeps both.
+TEST_F(CloseDuringAutomationTest, TheRunsCloseItselfStopsTheAutomationFirstOrKeepsIt) {
+    const std::string run = Files.RunFileName;
+    FormMAIN window;
+    ASSERT_NO_FATAL_FAILURE(StartTraverse());
+    ASSERT_NO_FATAL_FAILURE(TickUntilBetweenPoints(1));
+    op().boxes.clear();
+    const std::string question =
+        "TarvFormCloseFile: Sample automation is in progress. Do you want to stop it and close the current Tarvelin "
+        "file?";
+
+    op().answers = {MsgBoxAnswer::No};
+    EXPECT_THROW(TarvFormCloseFile(), Abort);
+    EXPECT_EQ(Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(Files.RunFileName, run);
+    EXPECT_TRUE(Flags.AutomateInProgress);
+    ASSERT_NO_FATAL_FAILURE(TickUntilBetweenPoints(2));
+
+    op().boxes.clear();
+    Instrument.BeamOn = true;
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes, MsgBoxAnswer::Yes, MsgBoxAnswer::No};
+    TarvFormCloseFile();
+    const std::vector<std::string> texts = Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], question);
+    EXPECT_EQ(texts[1], "TarvFormCloseFile: Are you sure you want to close the current Tarvelin file " + run + "?");
+    ExpectStoppedThroughTheCommonStop();
+    EXPECT_TRUE(Files.RunFileName.empty());
+    // The next close of the program has nothing running to ask about.
+    op().boxes.clear();
+    EXPECT_TRUE(window.close());
+    for (const std::string& t : Texts()) EXPECT_EQ(t.find("in progress"), std::string::npos) << t;
+    ExpectTraverseLines(run, 2);
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 
 #include "acquisition/position_count_tick.h"
 #include "acquisition/windows/FormMOVE.h"
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/main_form.h"
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/window_registry.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 #include "instrument/faraday_stage.h"
 #include "instrument/windows/FormFARADAYSTAGE.h"
@@ -47,8 +49,10 @@ FormACQUIRE::FormACQUIRE(QWidget* parent) : QWidget(parent, Qt::Window) {
     LabelRealTimeCountTimes = Readout(this, "LabelRealTimeCountTimes", Settings.AcquireCountFontSize);
     LabelRealTimeCounts = Readout(this, "LabelRealTimeCounts", Settings.AcquireCountFontSize);
     for (QLabel* l : {LabelCurrentPositionLabels, LabelRealTimePositions, LabelCurrentCountLabels,
-                      LabelRealTimeCountTimes, LabelRealTimeCounts})
+                      LabelRealTimeCountTimes, LabelRealTimeCounts}) {
         layout->addWidget(l);
+        MiscMustRead(l);
+    }
     LabelCurrent = new QLabel(this);
     LabelCurrent->setObjectName("LabelCurrent");
     LabelDataRows = new QLabel(this);
@@ -134,7 +138,9 @@ bool FormACQUIRE::event(QEvent* e) {
 }
 
 void FormACQUIRE::Form_Activate() {
-    if (AnyTickActivity() || inActivate_) return;
+    // Under an activity, or while one starts, the working sample is the
+    // engine's: the activation must not load the run's last sample into it.
+    if (AnyActivityOrStart() || inActivate_) return;
     inActivate_ = true;
     EntryPoint("FormACQUIRE", [this] {
         AcquireUpdateForm();

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "acquisition/acquire_window.h"
+#include "acquisition/activity_start.h"
 #include "acquisition/channel_lookups.h"
 #include "base/config_tables.h"
 #include "base/current_crystals.h"
@@ -333,8 +334,10 @@ void FormMOVE::MoveXrayUpdate(int index) {
 
 void FormMOVE::CommandGo_Click() {
     EntryPoint("FormMOVE", [this] {
-        MoveGetMotorCrystalText(Boxes());
-        MoveStartMove(false);
+        OperatorStart("MoveStartMove", [this] {
+            MoveGetMotorCrystalText(Boxes());
+            MoveStartMove(false);
+        });
     });
 }
 

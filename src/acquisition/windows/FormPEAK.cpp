@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "acquisition/activity_start.h"
 #include "acquisition/peak_window.h"
 #include "base/errors.h"
 #include "base/globals.h"
@@ -133,7 +134,7 @@ void ShowFormPEAK() {
     if (!EntryPoint("PeakLoad", [] { PeakLoad(); })) return;
     FormPEAK form(QApplication::activeWindow());
     form.exec();
-    if (!Flags.CancelFlag && PeakWindow.PeakMoveToOnPeaksFlag) EntryPoint("PeakMoveToPeaks", [] { PeakMoveToPeaks(); });
+    if (!Flags.CancelFlag && PeakWindow.PeakMoveToOnPeaksFlag) EntryPoint("PeakMoveToPeaks", [] { OperatorStart("PeakMoveToPeaks", [] { PeakMoveToPeaks(); }); });
 }
 
 }  // namespace tarvelin

@@ -5,13 +5,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "acquisition/peak_select.h"
+#include "acquisition/windows/FormWAVESCAN.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/window_registry.h"
+#include "base/windows/screen_fit.h"
 
 namespace tarvelin {
 
@@ -75,6 +78,14 @@ void FormSELECT::CommandOK_Click() {
 
 void FormSELECT::showEvent(QShowEvent* event) {
     CancellableDialog::showEvent(event);
+    // Beside the scan, not over the line it moves; where the scan leaves no
+    // room, it goes against the screen's left edge to make some.
+    if (!MiscPlaceClear(this))
+        if (FormWAVESCAN* scan = LoadedFormWAVESCAN(); scan && scan->isVisible()) {
+            const QRect area = scan->screen()->availableGeometry();
+            scan->move(scan->pos() + QPoint(area.left() - MiscOuterFrame(scan).left(), 0));
+            MiscPlaceClear(this);
+        }
     HScrollPosition_Change();
 }
 

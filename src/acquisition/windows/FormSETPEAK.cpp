@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "acquisition/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/windows/window_helpers.h"
@@ -157,7 +158,7 @@ void FormSETPEAK::Command1_Click() {
 void FormSETPEAK::Command2_Click() { reject(); }
 
 void FormSETPEAK::Command3_Click() {
-    EntryPoint("GetPeakMoveOnPeak", [] { GetPeakMoveOnPeak(); });
+    EntryPoint("GetPeakMoveOnPeak", [] { OperatorStart("GetPeakMoveOnPeak", [] { GetPeakMoveOnPeak(); }); });
     Refresh();
 }
 

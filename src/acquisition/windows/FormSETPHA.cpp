@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "acquisition/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/windows/FormPOLYGON.h"
@@ -153,15 +154,18 @@ void FormSETPHA::CommandGetPHA_Click() {
 }
 
 void FormSETPHA::CommandMoveOnPeak_Click() {
-    EntryPoint("GetPHAMoveOnPeak", [] { GetPHAMoveOnPeak(); });
+    EntryPoint("GetPHAMoveOnPeak", [] { OperatorStart("GetPHAMoveOnPeak", [] { GetPHAMoveOnPeak(); }); });
     Refresh();
 }
 
 void FormSETPHA::CommandGraphPHA_Click() {
     EntryPoint("CommandGraphPHA_Click", [] {
         GetPHASetPHASave();
-        if (!PHAEditor.Form.CheckNoMoveOnPeak) GetPHAMoveOnPeak();
-        GetPHAGetPHADistribution();
+        // The scan counts with the beam on: an activity of its own.
+        OperatorStart("GetPHAGetPHADistribution", [] {
+            if (!PHAEditor.Form.CheckNoMoveOnPeak) GetPHAMoveOnPeak();
+            GetPHAGetPHADistribution();
+        });
     });
     Refresh();
 }

@@ -1,6 +1,7 @@
 #include "acquisition/windows/FormWAVESCAN.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/window_registry.h"
+#include "base/windows/FormSTATUSAUTO.h"
 #include "base/windows/graph_adapter.h"
 #include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
@@ -54,6 +56,10 @@ public:
     void Unload() override {
         if (FormWAVESCAN* w = Window()) {
             w->TimerStageIncrement->stop();
+            // At once: the deletion waits for the event loop, which a modal
+            // window opened next (the start-position selection) holds, and
+            // the old scan would stand over the new one meanwhile.
+            w->hide();
             w->deleteLater();
             Window() = nullptr;
         }
@@ -119,9 +125,12 @@ FormWAVESCAN::FormWAVESCAN(QWidget* parent) : QWidget(parent) {
     LabelXPos->setObjectName("LabelXPos");
     LabelAngstroms->setObjectName("LabelAngstroms");
     LabelYPos->setObjectName("LabelYPos");
-    readouts->addWidget(new QLabel("Position", this), 0, 0);
-    readouts->addWidget(new QLabel("Angstroms", this), 0, 1);
-    readouts->addWidget(new QLabel("Counts", this), 0, 2);
+    const char* headings[] = {"Position", "Angstroms", "Counts"};
+    for (int i = 0; i < 3; ++i) {
+        auto* heading = new QLabel(headings[i], this);
+        MiscMustRead(heading);
+        readouts->addWidget(heading, 0, i);
+    }
     readouts->addWidget(LabelXPos, 1, 0);
     readouts->addWidget(LabelAngstroms, 1, 1);
     readouts->addWidget(LabelYPos, 1, 2);
@@ -142,6 +151,11 @@ FormWAVESCAN::FormWAVESCAN(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(CommandPrint);
     layout->addLayout(buttons);
     CommandPrint->hide();
+    // The scan, its readouts and the buttons that end and keep it stay in
+    // sight under every other window of the activity.
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelXPos, LabelAngstroms, LabelYPos, Command1, Command3})
+        MiscMustRead(w);
+    for (TarvGraph* g : GraphWavescan) MiscMustRead(g);
     connect(Command1, &QPushButton::clicked, this, [this] { close(); });
     connect(Command3, &QPushButton::clicked, this, [this] { WavescanSaveDataClick(); });
     connect(CommandPrint, &QPushButton::clicked, this, [this] { WavescanPrint(); });
@@ -265,6 +279,9 @@ FormWAVESCAN* ShowFormWAVESCAN() {
     QPointer<FormWAVESCAN>& w = Window();
     if (!w) w = new FormWAVESCAN();
     w->show();
+    // Clear of the acquisition window's readouts and of the strip the
+    // automation status stands in.
+    MiscPlaceClear(w, FormSTATUSAUTO::Strip(w->screen()));
     w->raise();
     return w;
 }

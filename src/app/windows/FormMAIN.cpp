@@ -30,6 +30,7 @@
 #include "analysis/windows/FormANALYZE.h"
 #include "analysis/windows/FormMAN.h"
 #include "app/tarv_form.h"
+#include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/excel_link.h"
@@ -438,8 +439,10 @@ void FormMAIN::MenuFileArray_Click(int index) {
 }
 
 void FormMAIN::menuFileExit_Click() {
-    // The run stays open under a running analysis until it has stopped.
-    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress) {
+    // The run stays open under a running analysis, acquisition or automation
+    // until it has stopped: the close asks the close box's question and
+    // stops it through the common stop before the run is closed.
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress || AnyTickActivity()) {
         CloseAs(UnloadMode::FormCode);
         return;
     }

@@ -1,6 +1,7 @@
 #include "base/windows/FormSTATUSAUTO.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/settings.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
@@ -56,6 +58,7 @@ FormSTATUSAUTO::FormSTATUSAUTO(QWidget* parent) : QWidget(parent, Qt::Tool) {
     row->addWidget(Command1);
     row->addStretch();
     layout->addLayout(row);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Command1, Command2}) MiscMustRead(w);
     connect(Command1, &QPushButton::clicked, this, &FormSTATUSAUTO::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FormSTATUSAUTO::Command2_Click);
 
@@ -80,6 +83,17 @@ void FormSTATUSAUTO::ShowText(const QString& text) {
     if (QSize(width, height) == size()) return;
     resize(width, height);
     KeepOnScreen();
+    MiscPlaceClear(this);
+}
+
+QRect FormSTATUSAUTO::Strip(const QScreen* screen) {
+    if (!screen) return {};
+    FormSTATUSAUTO probe;
+    probe.Label1->setText(QStringLiteral("Status\nStatus"));
+    probe.adjustSize();
+    const QRect area = screen->availableGeometry();
+    const int height = probe.height() + kFrameHeight;
+    return QRect(area.x(), area.y() + area.height() - height, area.width(), height);
 }
 
 void FormSTATUSAUTO::PlaceLow() {
@@ -102,7 +116,10 @@ void FormSTATUSAUTO::KeepOnScreen() {
 
 void FormSTATUSAUTO::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) Form_Activate();
+    if (event->spontaneous()) return;
+    // Low on the screen, and clear of whatever the operator reads there.
+    MiscPlaceClear(this);
+    Form_Activate();
 }
 
 void FormSTATUSAUTO::Form_Activate() {

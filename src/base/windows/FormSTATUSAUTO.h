@@ -10,6 +10,8 @@ class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QRect;
+class QScreen;
 class QShowEvent;
 
 namespace tarvelin {
@@ -31,6 +33,10 @@ public:
 
     void Command1_Click();
     void Command2_Click();
+
+    // The strip along the bottom of `screen` the window stands in: the
+    // screen's width, as tall as the window with two lines of status.
+    static QRect Strip(const QScreen* screen);
 
 protected:
     void showEvent(QShowEvent* event) override;

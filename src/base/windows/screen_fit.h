@@ -2,7 +2,10 @@
 // Windows that fit a small screen: content taller or wider than the screen
 // scrolls instead of running off its edge.
 
+#include <QRect>
 #include <QSize>
+
+#include <vector>
 
 class QScrollArea;
 class QWidget;
@@ -20,5 +23,21 @@ void MiscFitToScreen(QWidget* window);
 // The same for a window that opens at `wanted` rather than at the size its
 // layout asks for.
 void MiscFitToScreen(QWidget* window, QSize wanted);
+
+// Marks `widget` as one the operator reads or uses while an activity runs
+// (a readout, a graph, the status line and its Cancel): a window placed with
+// MiscPlaceClear does not cover it.
+void MiscMustRead(QWidget* widget);
+// The screen rectangles of the marked widgets shown now, outside `window`.
+std::vector<QRect> MiscMustReadAreas(const QWidget* window);
+// The frame of `window` on the screen, its title bar and border included.
+QRect MiscOuterFrame(const QWidget* window);
+
+// Moves `window` where its frame covers no marked widget of another shown
+// window nor the strip `keepFree` (an empty rectangle: none), as near as
+// can be to where it stands; where its size leaves no such place, it gives
+// up size down to its least. Where no place is clear even then, it stays
+// and the answer is false.
+bool MiscPlaceClear(QWidget* window, QRect keepFree = {});
 
 }  // namespace tarvelin

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 
+#include "acquisition/activity_start.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -290,9 +291,11 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     SetAutomateWindow(this);
     // "Run Selected Samples": the acquisition window's tick serves the run.
     RegisterWindow("AutomateStart", [this] {
-        ShowRegisteredWindow("FormACQUIRE", "acquisition window", "CommandRun_Click");
-        QApplication::processEvents();
-        AcquireStartAutomate(*view_, Fields().Actions);
+        OperatorStart("AcquireStartAutomate", [this] {
+            ShowRegisteredWindow("FormACQUIRE", "acquisition window", "CommandRun_Click");
+            QApplication::processEvents();
+            AcquireStartAutomate(*view_, Fields().Actions);
+        });
     });
 }
 

@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "acquisition/activity_start.h"
 #include "base/errors.h"
 #include "base/window_registry.h"
 
@@ -191,7 +192,7 @@ void FormLOCATE::GridLocate_DblClick() {
 
 void FormLOCATE::Command1_Click() {
     TakeSelection();
-    EntryPoint("Command1_Click", [&] { TarvFormLocateGo(controls); });
+    EntryPoint("Command1_Click", [&] { OperatorStart("TarvFormLocateGo", [&] { TarvFormLocateGo(controls); }); });
 }
 
 void FormLOCATE::Command3_Click() {
