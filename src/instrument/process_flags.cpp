@@ -155,8 +155,17 @@ void RealtimeProcessFlagsSet(std::int16_t index, std::int16_t value) {
     constexpr std::string_view title = "RealtimeProcessFlagsSet";
     CheckIndex(title, index);
     try {
-        ProcessFileLock lock;
+        // A flag that already holds the value is not written again: every
+        // point of an automation sets the busy flag it set before.
         Flags12 flags{};
+        try {
+            if (Read(flags) && flags[static_cast<std::size_t>(index - 1)] == value) {
+                faultShown = false;
+                return;
+            }
+        } catch (const ProcessFileFault&) {
+        }
+        ProcessFileLock lock;
         try {
             Read(flags);
         } catch (const ProcessFileFault& fault) {
