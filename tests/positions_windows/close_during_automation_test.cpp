@@ -103,6 +103,12 @@ protected:
         Tick(3);
         ASSERT_TRUE(Flags.SampleInProgress) << "no line being counted";
     }
+    // The automation of the traverse's unknowns.
+    void StartTraverse() {
+        std::array<bool, 8> actions{};
+        actions[5] = true;  // acquire the unknowns
+        AcquireStartAutomate(view, actions);
+    }
     std::vector<std::string> Texts() {
         std::vector<std::string> texts;
         for (const test::ShownBox& b : op().boxes) texts.push_back(b.title + ": " + b.text);
@@ -189,9 +195,7 @@ TEST_F(CloseDuringAutomationTest, ACloseThroughTheTicksOwnEventsLetsTheTickStopT
     const std::string run = Files.RunFileName;
     FormMAIN window;
     window.show();
-    std::array<bool, 8> actions{};
-    actions[5] = true;
-    AcquireStartAutomate(view, actions);
+    StartTraverse();
     ASSERT_NO_FATAL_FAILURE(TickUntilCounting(1));
     op().boxes.clear();
 
@@ -241,9 +245,7 @@ TEST_F(CloseDuringAutomationTest, ATerminationSignalUnderAModalBoxStopsTheRunAnd
     const std::string run = Files.RunFileName;
     FormMAIN window;
     window.show();
-    std::array<bool, 8> actions{};
-    actions[5] = true;
-    AcquireStartAutomate(view, actions);
+    StartTraverse();
     ASSERT_NO_FATAL_FAILURE(TickUntilCounting(2));
     TransactionBegin("test", run);
     op().boxes.clear();
