@@ -15,6 +15,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/moves.h"
 #include "acquisition_bench_fixture.h"
+#include "position_view.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
 #include "base/files.h"
@@ -31,62 +32,6 @@
 namespace {
 
 using namespace tarvelin;
-
-// The list and grid of the Automate window, without a display.
-class ListView final : public PositionView {
-public:
-    std::vector<PositionListEntry> items;
-    std::vector<bool> selected;
-    int index = -1;
-    std::vector<PositionGridRow> grid;
-    int current = 0;
-    std::map<PositionLabel, std::string> labels;
-    std::string sampleRow, centre[4];
-
-    void ListClear() override {
-        items.clear();
-        selected.clear();
-    }
-    void ListAdd(const PositionListEntry& e) override {
-        items.push_back(e);
-        selected.push_back(false);
-    }
-    int ListCount() const override { return static_cast<int>(items.size()); }
-    PositionListEntry ListItem(int i) const override { return items[static_cast<std::size_t>(i)]; }
-    bool ListSelected(int i) const override { return selected[static_cast<std::size_t>(i)]; }
-    void ListSetSelected(int i, bool s) override { selected[static_cast<std::size_t>(i)] = s; }
-    int ListIndex() const override { return index; }
-    void SetListIndex(int i) override {
-        selected.assign(items.size(), false);
-        index = i;
-        if (i >= 0) selected[static_cast<std::size_t>(i)] = true;
-    }
-    int OptionType() const override { return 0; }
-    void ClickOption(int) override {}
-    void SetOrderEnabled(bool) override {}
-    void GridClear() override {
-        grid.clear();
-        current = 0;
-    }
-    void GridAppend(const PositionGridRow& row) override { grid.push_back(row); }
-    int GridPointRows() const override { return static_cast<int>(grid.size()); }
-    PositionGridRow GridRow(int row) const override { return grid[static_cast<std::size_t>(row - 1)]; }
-    void GridSetText(int row, int column, const std::string& text) override {
-        grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] = text;
-    }
-    int GridSelectedRow() const override { return current; }
-    int GridCurrentRow() const override { return current; }
-    void GridSetCurrentRow(int row) override { current = row; }
-    void SetLabel(PositionLabel label, const std::string& text) override { labels[label] = text; }
-    std::string Label(PositionLabel label) const override {
-        auto it = labels.find(label);
-        return it == labels.end() ? std::string() : it->second;
-    }
-    std::string SampleRowText() const override { return sampleRow; }
-    void SetSampleRowText(const std::string& text) override { sampleRow = text; }
-    std::string BeamCenterText(int axis) const override { return centre[axis]; }
-    void SetBeamCenterText(int axis, const std::string& text) override { centre[axis] = text; }
-};
 
 void BM_AutomationTickFindsPointAmong1000Samples(benchmark::State& state) {
     SetOperator(std::make_unique<bench::SilentOperator>());
@@ -129,7 +74,7 @@ void BM_AutomationTickFindsPointAmong1000Samples(benchmark::State& state) {
         p.GrainNumber = 1;
         PositionAddPosition(row, 1, p);
     }
-    ListView view;
+    bench::ListView view;
     PositionLoadList(0, view);
     view.ListSetSelected(view.ListCount() - 1, true);
     AcquireRecords records;

@@ -43,6 +43,8 @@ int main(int argc, char* argv[]) {
         window.show();
         tarvelin::InitStandards(tarvelin::TarvForm.MainAnalysis);
         window.Form_Activate();
+        // The system may have ended the program while a start-up box was up.
+        if (window.isHidden()) return 0;
         return QApplication::exec();
     } catch (const tarvelin::EndProgram& end) {
         // The reason was shown before the program was told to end.

@@ -99,6 +99,7 @@ void AcquireStop(AcquireStopMode mode) {
     attempt([] { RealTimeImageBeamDeflection(0, 0, 0, 0, 0); });
     attempt([] { RealTimeGetAllPositions(); });
     attempt([] { RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write); });
+    attempt([] { RecalbWriteHeldElementPositions(); });
     if (!Flags.AutomateInProgress) attempt([] { RealtimeProcessFlagsSet(2, 0); });
     if (failed) throw Abort{};
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -108,6 +109,33 @@ std::string LineText(const ElmElementLine& e) {
            PositionNumber(e.HiPeak) + "," + PositionNumber(e.LoPeak) + "\n";
 }
 
+// One element line per analysed channel of the sample.
+std::vector<ElmElementLine> SampleLines(const SampleRecord& sample) {
+    std::vector<ElmElementLine> lines;
+    const int n = std::min<int>(sample.AnalyzedChannelCount, MAXCHAN);
+    for (int i = 1; i <= n; ++i) {
+        ElmElementLine e;
+        e.Counter = RealTimeGetScalerNumber(static_cast<std::int16_t>(i), sample);
+        e.Motor = sample.Motor[i];
+        e.Symbol = sample.Symbol[i];
+        e.Xray = sample.Xray[i];
+        e.Crystal = sample.Crystal[i];
+        e.OnPeak = sample.OnPeak[i];
+        e.HiPeak = sample.HiPeak[i];
+        e.LoPeak = sample.LoPeak[i];
+        lines.push_back(std::move(e));
+    }
+    return lines;
+}
+
+// What the acquisitions' on-peak count starts recorded since the file was
+// last written: the header entries by counter and the element lines.
+struct HeldElementPositions {
+    std::map<std::int16_t, ElmHeaderEntry> header;
+    std::vector<ElmElementLine> lines;
+};
+HeldElementPositions held;
+
 // Writes the header and the element lines from `firstLine` on.
 void WriteElm(std::string_view title, std::size_t firstLine) {
     std::string text;
@@ -139,7 +167,14 @@ void RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode mode) {
     for (int m = 1; m <= n; ++m) text += PositionNumber(Instrument.MotorPositions[m]) + "\n";
     for (int m = 1; m <= n; ++m) text += PositionNumber(Instrument.MotorOffsets[m]) + "\n";
     for (int s = 1; s <= t; ++s) text += PositionQuoted(Spectrometers.CurrentCrystals[s]) + "\n";
-    std::string error;
+    // Every acquisition and move ends with a save, mostly of what the file
+    // already holds; the same bytes are not written and flushed to the disk again.
+    std::vector<std::string> lines;
+    std::string error, now;
+    if (PositionReadLines(CorFile(), lines, error)) {
+        for (const std::string& line : lines) now += line + "\n";
+        if (now == text) return;
+    }
     if (!PositionWriteFile(CorFile(), text, error)) Fail(title, error, MsgBoxStyle::Stop);
 }
 
@@ -268,28 +303,66 @@ void RecalbAppendSampleToELMFile(const SampleRecord& sample) {
         WriteElm(title, 0);
     }
     std::string text;
-    const int n = std::min<int>(sample.AnalyzedChannelCount, MAXCHAN);
-    for (int i = 1; i <= n; ++i) {
-        ElmElementLine e;
-        e.Counter = RealTimeGetScalerNumber(static_cast<std::int16_t>(i), sample);
-        e.Motor = sample.Motor[i];
-        e.Symbol = sample.Symbol[i];
-        e.Xray = sample.Xray[i];
-        e.Crystal = sample.Crystal[i];
-        e.OnPeak = sample.OnPeak[i];
-        e.HiPeak = sample.HiPeak[i];
-        e.LoPeak = sample.LoPeak[i];
-        text += LineText(e);
-    }
+    for (const ElmElementLine& e : SampleLines(sample)) text += LineText(e);
     std::string error;
     if (!PositionAppendFile(ElmFile(), text, error)) Fail(title, error, MsgBoxStyle::Stop);
 }
 
+void RecalbHoldElementPositions(std::int16_t spectrometer, const SampleRecord& sample, int channel) {
+    constexpr std::string_view title = "RecalbUpdateElementXrayPositions";
+    CheckCounts(title);
+    if (spectrometer < 1 || spectrometer > Tunable())
+        Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)),
+             MsgBoxStyle::Exclamation);
+    const auto counter = static_cast<std::int16_t>(Fixed() + spectrometer);
+    held.header[counter] = {counter, sample.Symbol[channel], sample.Xray[channel], sample.Crystal[channel]};
+    for (ElmElementLine& e : SampleLines(sample)) held.lines.push_back(std::move(e));
+    RealTimeUpdateRemoteDisplay(counter, sample.Symbol[channel], sample.Xray[channel], sample.Crystal[channel]);
+}
+
+void RecalbWriteHeldElementPositions() {
+    if (held.header.empty() && held.lines.empty()) return;
+    // Taken first: a failed write is reported once and not tried again at
+    // every later stop.
+    HeldElementPositions writing = std::move(held);
+    held = {};
+    std::error_code ec;
+    bool rewrite = !std::filesystem::exists(ElmFile(), ec);
+    RecalbGetDataFromFile();
+    ElementPositionFile& elm = ElementPositions;
+    for (const auto& [counter, entry] : writing.header) {
+        const ElmHeaderEntry& now = elm.Header[counter];
+        if (now.Counter != entry.Counter || now.Symbol != entry.Symbol || now.Xray != entry.Xray ||
+            now.Crystal != entry.Crystal)
+            rewrite = true;
+        elm.Header[counter] = entry;
+    }
+    const std::size_t before = elm.Lines.size();
+    elm.Lines.insert(elm.Lines.end(), writing.lines.begin(), writing.lines.end());
+    const std::size_t count = elm.Lines.size();
+    if (rewrite || count > 2 * kElmLinesKept) {
+        WriteElm("RecalbUpdateElementXrayPositions", count > kElmLinesKept ? count - kElmLinesKept : 0);
+        return;
+    }
+    std::string text;
+    for (std::size_t i = before; i < count; ++i) text += LineText(elm.Lines[i]);
+    std::string error;
+    if (!PositionAppendFile(ElmFile(), text, error)) Fail("RecalbAppendSampleToELMFile", error, MsgBoxStyle::Stop);
+}
+
 void RecalbUpdateCrystalPositionsOnly() {
     constexpr std::string_view title = "RecalbUpdateCrystalPositionsOnly";
+    std::error_code ec;
+    bool changed = !std::filesystem::exists(ElmFile(), ec);
     RecalbGetDataFromFile();
-    for (int s = 1; s <= Tunable(); ++s) ElementPositions.Header[Fixed() + s].Crystal = Spectrometers.CurrentCrystals[s];
-    WriteElm(title, 0);
+    for (int s = 1; s <= Tunable(); ++s) {
+        std::string& crystal = ElementPositions.Header[Fixed() + s].Crystal;
+        changed = changed || crystal != Spectrometers.CurrentCrystals[s];
+        crystal = Spectrometers.CurrentCrystals[s];
+    }
+    // Every move ends here; a file that already names these crystals is
+    // not written again.
+    if (changed) WriteElm(title, 0);
 }
 
 void RealTimeCheckHolidayGreeting() {}

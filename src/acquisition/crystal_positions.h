@@ -77,6 +77,16 @@ void RecalbUpdateElementXrayPositions(std::int16_t spectrometer, const std::stri
                                       const std::string& crystal);
 // Appends one element line per analysed channel of the sample.
 void RecalbAppendSampleToELMFile(const SampleRecord& sample);
+// What an acquisition's on-peak count start records: the two above, the
+// display shown at once but the file written only by
+// RecalbWriteHeldElementPositions when the acquisition's line or step ends,
+// so that a point writes the file once however many counts it starts.
+void RecalbHoldElementPositions(std::int16_t spectrometer, const SampleRecord& sample, int channel);
+// Writes what was held since the last write, in one write: appended when the
+// header stands as in the file, else (or when the lines pass twice
+// kElmLinesKept) the file anew with the latest kElmLinesKept lines. Nothing
+// held writes nothing.
+void RecalbWriteHeldElementPositions();
 // Sets the tunable counters' header crystals to CurrentCrystals.
 void RecalbUpdateCrystalPositionsOnly();
 

@@ -126,10 +126,11 @@ void RecordTuning(const SampleRecord& sample, Pick&& pick) {
     for (int s = 1; s <= Tunable(); ++s) {
         const std::int16_t chan = pick(static_cast<std::int16_t>(s));
         if (chan <= 0) continue;
-        RecalbUpdateElementXrayPositions(static_cast<std::int16_t>(s), sample.Symbol[chan], sample.Xray[chan],
-                                         sample.Crystal[chan]);
-        RecalbAppendSampleToELMFile(sample);
+        RecalbHoldElementPositions(static_cast<std::int16_t>(s), sample, chan);
     }
+    // One write for every spectrometer; under an automation, with the next
+    // point's own, so that a point writes the file once.
+    if (!Flags.AutomateInProgress) RecalbWriteHeldElementPositions();
 }
 
 }  // namespace

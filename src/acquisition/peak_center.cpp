@@ -229,8 +229,7 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             state = 9;
             break;
         case 9:
-            RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
-            RecalbAppendSampleToELMFile(sample);
+            RecalbHoldElementPositions(s, sample, c);
             StartCount(n, c, sample);
             state = 10;
             break;
@@ -580,8 +579,7 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 state = 15;
                 break;
             case 17:
-                RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
-                RecalbAppendSampleToELMFile(sample);
+                RecalbHoldElementPositions(s, sample, c);
                 StartCount(n, c, sample);
                 state = 18;
                 break;

@@ -201,8 +201,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             Enter(state, since, S::StartOnCounts);
             break;
         case S::StartOnCounts: {
-            RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
-            RecalbAppendSampleToELMFile(sample);
+            RecalbHoldElementPositions(s, sample, c);
             if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
             float time = sample.LastOnCountTime[c];
             std::int32_t maximum = ProgramData.DefaultMaxCount;

@@ -227,8 +227,7 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                     RealTimeGetMotorStatus(s, done);
                     if (!done) return CheckWait(s, c, sample, list, kMoveTimeOutMs);
                     if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
-                    RecalbUpdateElementXrayPositions(s, sample.Symbol[c], sample.Xray[c], sample.Crystal[c]);
-                    RecalbAppendSampleToELMFile(sample);
+                    RecalbHoldElementPositions(s, sample, c);
                 }
                 MoveToFreshSpot();
                 Enter(StartOnCounts);

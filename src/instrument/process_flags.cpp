@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <string>
 #include <utility>
@@ -33,8 +35,8 @@ struct ProcessFileFault {
     std::string text;
 };
 
-// A damaged file is reported once, not at every poll of the process timer;
-// the next good read arms the report again.
+// A damaged file is reported once, not at every poll of the process timer,
+// even when it cannot be replaced; the next good access arms the report again.
 bool faultShown = false;
 
 QString FileName() { return QString::fromStdString(Files.ProcessFile); }
@@ -124,22 +126,55 @@ void CheckIndex(std::string_view title, std::int16_t index) {
              16);
 }
 
+// A damaged file is renamed aside (the copy kept for the operator to look
+// at) and replaced by twelve zeros, as after Free/Clear: left in place, every
+// poll would read it as busy and hold the motion controls of every instance
+// disabled. Runs under the lock; the damage is reported once.
+void ReplaceDamaged(std::string_view title, const ProcessFileFault& fault) {
+    const std::string copy = Files.ProcessFile + kDamagedProcessFileSuffix;
+    std::error_code ec;
+    std::filesystem::rename(Files.ProcessFile, copy, ec);
+    std::string text = fault.text + ".";
+    text += ec ? " The damaged file could not be kept as " + copy + " (" + ec.message() + ")."
+               : " The damaged file was kept as " + copy + ".";
+    try {
+        Write(Flags12{});
+        text += " " + Files.ProcessFile + " was created again with every flag 0.";
+    } catch (const ProcessFileFault& again) {
+        text += " " + again.text + ".";
+    }
+    if (!faultShown) {
+        faultShown = true;
+        Operator().MsgBox(text, 16, title);
+    }
+}
+
 }  // namespace
 
 void RealtimeProcessFlagsSet(std::int16_t index, std::int16_t value) {
     constexpr std::string_view title = "RealtimeProcessFlagsSet";
     CheckIndex(title, index);
     try {
-        ProcessFileLock lock;
+        // A flag that already holds the value is not written again: every
+        // point of an automation sets the busy flag it set before.
         Flags12 flags{};
-        // A damaged file is replaced: twelve zeros with this flag set.
+        try {
+            if (Read(flags) && flags[static_cast<std::size_t>(index - 1)] == value) {
+                faultShown = false;
+                return;
+            }
+        } catch (const ProcessFileFault&) {
+        }
+        ProcessFileLock lock;
         try {
             Read(flags);
-        } catch (const ProcessFileFault&) {
+        } catch (const ProcessFileFault& fault) {
+            ReplaceDamaged(title, fault);
             flags = Flags12{};
         }
         flags[static_cast<std::size_t>(index - 1)] = value;
         Write(flags);
+        faultShown = false;
     } catch (const ProcessFileFault& fault) {
         Fail(title, fault.text, 16);
     }
@@ -150,16 +185,27 @@ bool RealtimeProcessFlagsGet(std::int16_t index, std::int16_t value) {
     CheckIndex(title, index);
     try {
         Flags12 flags{};
-        if (!Read(flags)) {
+        bool read = false;
+        try {
+            read = Read(flags);
+        } catch (const ProcessFileFault&) {
+        }
+        if (!read) {
             ProcessFileLock lock;
-            // Another instance may have created it while this one waited.
-            if (!Read(flags)) Write(flags);
+            // Another instance may have created or mended it while this one
+            // waited: only what is still missing or damaged is replaced.
+            bool missing = false;
+            try {
+                missing = !Read(flags);
+            } catch (const ProcessFileFault& fault) {
+                ReplaceDamaged(title, fault);
+                return false;
+            }
+            if (missing) Write(flags);
         }
         faultShown = false;
         return flags[static_cast<std::size_t>(index - 1)] == value;
     } catch (const ProcessFileFault& fault) {
-        // Never deleted here: the file holds the other instances' flags, and
-        // the next set rewrites it whole.
         if (!faultShown) {
             faultShown = true;
             Operator().MsgBox(fault.text, 16, title);

@@ -263,6 +263,28 @@ TEST_F(AcquireTickTest, TheProcessTickFollowsTheBeamAndTheBusyStateOfEveryInstan
     EXPECT_TRUE(Motion.ProcessBusyFlag);
 }
 
+// A damaged flags file is reported once and replaced: the motion controls
+// come back at once instead of staying disabled until Free/Clear.
+TEST_F(AcquireTickTest, ADamagedFlagsFileIsReplacedAndTheMotionControlsComeBack) {
+    Settings.FaradayCupPresent = true;
+    for (const char* damaged : {"1\n0\n0\n", "busy\n"}) {
+        SCOPED_TRACE(damaged);
+        op().boxes.clear();
+        WriteFile("PROCESS.DAT", damaged);
+        for (int tick = 1; tick <= 3; ++tick) {
+            AcquireProcessTick();
+            EXPECT_FALSE(Motion.ProcessBusyFlag) << "tick " << tick;
+            for (bool control : {MotionForms.CommandGo, MotionForms.CommandJogSpectrometers, MotionForms.CommandJogStage,
+                                 MotionForms.SpinX, MotionForms.SpinY, MotionForms.CommandUpdatePositions})
+                EXPECT_TRUE(control) << "tick " << tick;
+        }
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_NE(op().boxes[0].text.find(Files.ProcessFile), std::string::npos);
+        EXPECT_EQ(ReadFile("PROCESS.DAT.damaged"), damaged);
+        EXPECT_EQ(ReadFile("PROCESS.DAT"), "0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
+    }
+}
+
 // --------------------------------------------------------------- the stop
 
 TEST_F(AcquireTickTest, EverySafeStateStepRunsWhateverFailedBeforeIt) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -428,6 +429,49 @@ TEST_F(SampleAcquisition, StandardsAndAnUnknownAcquiredStoredPrintedAndAnalysed)
     EXPECT_FLOAT_EQ(Demo.DemoTargetPositions[1], 48000);
     EXPECT_EQ(beepsAtEnd, beeps + 1);
     EXPECT_FALSE(Flags.SampleInProgress);
+}
+
+// Each on-peak count a line starts is recorded in the element-position
+// file, and the line writes the file once, when it ends: two elements one
+// after the other on spectrometer 1, one on spectrometer 2.
+TEST_F(SampleAcquisition, ALineWritesTheElementPositionFileOnceWithEveryCountItStarted) {
+    SampleRecord garnet = Analysed(2, "Garnet");
+    const int mn = AddChannel(garnet, "Mn", 1, 2, "LIF");
+    garnet.OnPeak[mn] = 52000;
+    garnet.HiPeak[mn] = 52450;
+    garnet.LoPeak[mn] = 51625;
+    Add(garnet);
+    std::filesystem::remove(folder() + "TARVELIN.ELM");
+    const auto content = [&] {
+        return std::filesystem::exists(folder() + "TARVELIN.ELM") ? ReadFile("TARVELIN.ELM") : std::string();
+    };
+    Start();
+    int writes = 0;
+    std::string last;
+    for (int i = 0; i < 20000 && Flags.SampleInProgress; ++i) {
+        Tick();
+        if (content() != last) {
+            ++writes;
+            last = content();
+        }
+    }
+    ASSERT_FALSE(Flags.SampleInProgress);
+    EXPECT_EQ(writes, 1);
+    const std::string lines = "2,1,\"Fe\",\"ka\",\"LIF\",48000,48300,47700\n"
+                              "3,2,\"Si\",\"ka\",\"PET\",48000,48300,47700\n"
+                              "2,1,\"Mn\",\"ka\",\"LIF\",52000,52450,51625\n";
+    // The header: the fixed counter's default, each spectrometer as its
+    // last on-peak count left it.
+    const std::size_t header = last.find("2,1,");
+    ASSERT_NE(header, std::string::npos) << last;
+    EXPECT_EQ(last.substr(0, header), "1,\"Si\",\"ka\",\"TAP\"\n2,\"Fe\",\"ka\",\"LIF\"\n3,\"Si\",\"ka\",\"PET\"\n");
+    // Each element's count started at least once, each start recording all three.
+    const std::string recorded = last.substr(header);
+    const std::size_t starts = recorded.size() / lines.size();
+    EXPECT_GE(starts, 3u);
+    std::string expected;
+    for (std::size_t i = 0; i < starts; ++i) expected += lines;
+    EXPECT_EQ(recorded, expected);
 }
 
 TEST_F(SampleAcquisition, SimulatedIntensitiesOnlyForTheFirstLineAndNoneForContinued) {

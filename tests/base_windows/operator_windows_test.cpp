@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -27,9 +29,11 @@
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/settings.h"
+#include "base/termination_signals.h"
 #include "base/windows/FormMSGBOXALL.h"
 #include "base/windows/FormMSGBOXPASSWORD.h"
 #include "base/windows/FormMSGBOXTIM.h"
+#include "base/windows/modal_give_way.h"
 #include "base/windows/qt_operator.h"
 #include "base/windows/window_helpers.h"
 #include "instrument/password.h"
@@ -560,6 +564,83 @@ TEST_F(LogWindowTest, KeysTypedIntoTheLogGoToTheDiskLog) {
     }
     EXPECT_EQ(ReadFile("run.out"), "ok\r\n");
     EXPECT_EQ(form.TextLog->toPlainText(), "ok\n");  // typed into the window as well
+}
+
+// Once the system ends the program, every modal box gives way: the boxes up
+// then and those shown later, a message box with its default button (the
+// second here, No or Cancel, so a slip to the first shows), any other dialog
+// cancelled.
+TEST(ModalBoxesGiveWay, BoxesUpAndShownLaterAnswerTheirDefaultOrCancel) {
+    QtOperator boxes;
+    struct Case {
+        int style;
+        MsgBoxAnswer answer;
+    };
+    const Case cases[] = {
+        {MsgBoxStyle::YesNo + MsgBoxStyle::DefaultButton2, MsgBoxAnswer::No},
+        {MsgBoxStyle::YesNoCancel + MsgBoxStyle::DefaultButton2, MsgBoxAnswer::No},
+        {MsgBoxStyle::OkCancel + MsgBoxStyle::DefaultButton2, MsgBoxAnswer::Cancel},
+        {MsgBoxStyle::YesNo, MsgBoxAnswer::Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        // Up when the system's close comes.
+        QTimer::singleShot(0, [] { ModalBoxesGiveWay(); });
+        EXPECT_EQ(boxes.MsgBox("up", c.style, "Test"), c.answer);
+        // Shown afterwards: gives way as soon as its loop runs.
+        EXPECT_EQ(boxes.MsgBox("later", c.style, "Test"), c.answer);
+        ModalBoxesAnswerAgain();
+    }
+    ModalBoxesGiveWay();
+    EXPECT_EQ(boxes.InputBox("Name?", "Test", "typed"), std::nullopt);
+    QDialog dialog;
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    ModalBoxesAnswerAgain();
+    // Answering again: a box waits for the operator.
+    bool up = false;
+    WhenModalShows([&](QWidget* w) {
+        up = w != nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(boxes.MsgBox("again", MsgBoxStyle::YesNo + MsgBoxStyle::DefaultButton2, "Test"), MsgBoxAnswer::Yes);
+    EXPECT_TRUE(up);
+}
+
+// A termination signal reaches the event loop, a box's own included, as
+// one call for the signals that came since the last; the handlers found
+// before are put back afterwards.
+TEST(TerminationSignals, EachSignalBecomesACallOnTheLoopAndTheOldHandlersComeBack) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        struct sigaction before {};
+        before.sa_handler = SIG_IGN;
+        struct sigaction saved {};
+        sigaction(signal, &before, &saved);
+        {
+            int calls = 0;
+            TerminationSignals handlers([&] { ++calls; });
+            std::raise(signal);
+            std::raise(signal);
+            EXPECT_EQ(calls, 0) << "not from within the handler";
+            // The box's loop delivers the call; the box then gives way.
+            std::function<void()> watch = [&] {
+                if (calls > 0) ModalBoxesGiveWay();
+                else QTimer::singleShot(0, watch);
+            };
+            QTimer::singleShot(0, watch);
+            QtOperator boxes;
+            boxes.MsgBox("up", MsgBoxStyle::OkOnly, "Test");
+            ModalBoxesAnswerAgain();
+            EXPECT_EQ(calls, 1);
+            std::raise(signal);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(calls, 2);
+        }
+        struct sigaction after {};
+        sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, SIG_IGN);
+        sigaction(signal, &saved, nullptr);
+    }
 }
 
 }  // namespace

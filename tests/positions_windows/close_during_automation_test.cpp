@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -19,6 +25,9 @@
 #include "app/windows/FormMAIN.h"
 #include "base/clock.h"
 #include "base/files.h"
+#include "base/windows/qt_operator.h"
+#include "database/transactions.h"
+#include "instrument/process_flags.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
 #include "instrument/process_flags.h"
@@ -226,9 +235,7 @@ TEST_F(CloseDuringAutomationTest, ACloseThroughTheTicksOwnEventsLetsTheTickStopT
     const std::string run = Files.RunFileName;
     FormMAIN window;
     window.show();
-    std::array<bool, 8> actions{};
-    actions[5] = true;
-    AcquireStartAutomate(view, actions);
+    StartTraverse();
     ASSERT_NO_FATAL_FAILURE(TickUntilCounting(1));
     op().boxes.clear();
 
@@ -382,6 +389,55 @@ TEST_F(CloseDuringAutomationTest, TheRunsCloseItselfStopsTheAutomationFirstOrKee
     EXPECT_TRUE(window.close());
     for (const std::string& t : Texts()) EXPECT_EQ(t.find("in progress"), std::string::npos) << t;
     ExpectTraverseLines(run, 2);
+}
+
+// A termination signal (logout, system shutdown) while a modal box is up:
+// the box gives way with its default answer, and the program closes as the
+// system forces it, asking nothing: the pending transaction settled, the
+// automation stopped with its stored lines whole, the run left as it is,
+// the instrument left safe and its interface closed.
+TEST_F(CloseDuringAutomationTest, ATerminationSignalUnderAModalBoxStopsTheRunAndEndsTheProgram) {
+    const std::string run = Files.RunFileName;
+    FormMAIN window;
+    window.show();
+    StartTraverse();
+    ASSERT_NO_FATAL_FAILURE(TickUntilCounting(2));
+    TransactionBegin("test", run);
+    op().boxes.clear();
+    Instrument.BeamOn = true;
+
+    QtOperator boxes;
+    // Raised from within the box's own loop, as the system would.
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    EXPECT_EQ(boxes.MsgBox("Click OK or hit <enter> when ready to unblank beam",
+                           MsgBoxStyle::YesNo + MsgBoxStyle::Question + MsgBoxStyle::DefaultButton2, "Test"),
+              MsgBoxAnswer::No);
+    // The close waits for the loops it came through to unwind.
+    while (window.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    EXPECT_FALSE(Flags.MoveInProgress);
+    // The pending transaction is settled as the box's default answer does: kept.
+    const std::vector<std::string> texts = Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.rfind("TransactionUnload: The program is attempting to terminate the application, from procedure "
+                       "FormMAIN.Form_QueryUnload.",
+                       0) == 0;
+    }));
+    Transactions.TransactionPendingFlag = 0;
+    for (const std::string& t : texts) {
+        EXPECT_EQ(t.find("Do you want to stop it"), std::string::npos) << t;
+        EXPECT_EQ(t.find("TarvFormCloseFile"), std::string::npos) << t;
+    }
+    EXPECT_EQ(Files.RunFileName, run);  // nothing asked, the run not closed
+    EXPECT_FALSE(Instrument.BeamOn);
+    EXPECT_FALSE(Demo.DemoInitialized);
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0));
+
+    DataGetMDBIndex(run);
+    const SampleRecord traverse = Row(3);
+    ASSERT_EQ(traverse.DataRows, 2);
+    for (int l = 1; l <= 2; ++l) EXPECT_GT(traverse.OnCount[1][l], 0) << l;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -40,9 +41,12 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/progress.h"
 #include "base/settings.h"
+#include "base/termination_signals.h"
 #include "base/window_registry.h"
 #include "base/windows/FormABOUT.h"
+#include "base/windows/modal_give_way.h"
 #include "base/windows/qt_operator.h"
 #include "base/windows/window_helpers.h"
 #include "database/man_assignments.h"
@@ -193,11 +197,15 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     // A desktop session that ends closes the window without closing the run.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { unloadMode_ = UnloadMode::AppWindows; });
+    // So does a termination signal (logout, shutdown), whatever box is up.
+    terminationSignals_ = std::make_unique<TerminationSignals>([this] { SystemClose(); });
     previousWindow_ = SetMainWindow(this);
     Form_Load();
 }
 
 FormMAIN::~FormMAIN() {
+    terminationSignals_.reset();
+    ModalBoxesAnswerAgain();
     for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY",
                              "TarvFormTypeSummary", "SampleOutputNames", "TarvFormTypeIntensities",
                              "TarvFormTypeStandards"})
@@ -567,6 +575,11 @@ void FormMAIN::StopLogTimer() {
     TimerLogWindow->stop();
 }
 
+void FormMAIN::SystemClose() {
+    ModalBoxesGiveWay();
+    QTimer::singleShot(0, this, [this] { CloseAs(UnloadMode::AppWindows); });
+}
+
 void FormMAIN::CloseAs(UnloadMode mode) {
     unloadMode_ = mode;
     close();
@@ -583,14 +596,27 @@ void FormMAIN::closeEvent(QCloseEvent* event) {
     // written and the instrument is left safe. The window closes once what
     // ran has unwound.
     const auto analysing = [] { return Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress; };
+    // The system's close (logout, shutdown) asks nothing and cannot be
+    // refused; it runs from the main loop, once every box has given way and
+    // the code that showed it has unwound.
+    const bool forced = mode == UnloadMode::AppWindows || mode == UnloadMode::AppTaskManager;
+    if (forced && QThread::currentThread()->loopLevel() > 1) {
+        event->ignore();
+        QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
+        return;
+    }
     if (closeAfterStop_ || analysing() || AnyTickActivity()) {
         if (!closeAfterStop_) {
-            bool stop = false;
+            bool stop = forced;
             constexpr std::string_view question = "Do you want to stop it and close Tarvelin?";
-            EntryPoint("Form_QueryUnload", [&] {
-                stop = analysing() ? AnalyzeStopToClose("FormMAIN", question)
-                                   : AcquireStopToClose("FormMAIN", question);
-            });
+            if (forced) {
+                if (analysing()) StatusFlags.AnalysisCancelFlag = true;
+            } else {
+                EntryPoint("Form_QueryUnload", [&] {
+                    stop = analysing() ? AnalyzeStopToClose("FormMAIN", question)
+                                       : AcquireStopToClose("FormMAIN", question);
+                });
+            }
             if (!stop) {
                 event->ignore();
                 return;

@@ -24,6 +24,7 @@ class QTimer;
 namespace tarvelin {
 
 class FormACQUIRE;
+class TerminationSignals;
 class FormANALYZE;
 
 class FormMAIN : public QMainWindow, public MainWindowInterface {
@@ -61,6 +62,10 @@ public:
 
     // Closes the window as File > Exit does.
     void CloseAs(UnloadMode mode);
+    // The close the system forces (a termination signal): every modal box
+    // gives way, then the window closes without a question, the activity
+    // stopped, the instrument left safe, and the program ends.
+    void SystemClose();
 
     // MainWindowInterface.
     void Refresh() override;
@@ -103,6 +108,7 @@ private:
     FormACQUIRE* acquire_ = nullptr;
     QPointer<FormANALYZE> analyze_;
     std::unique_ptr<QLockFile> instanceLock_;
+    std::unique_ptr<TerminationSignals> terminationSignals_;
 };
 
 }  // namespace tarvelin
