@@ -102,6 +102,9 @@ TEST_F(GraphWindowsTest, AutomaticAxesLeaveAMarginAndASetScaleIsKept) {
         {"logarithmic", 7, {1, 2, 3}, {10, 1000, 100}, 0.9, 3.1, 10 / std::pow(10, 0.1), 1000 * std::pow(10, 0.1)},
         // one value: the axis over it is 2 wide, then the margin of 0.1
         {"single", 9, {4, 4}, {7, 7}, 2.9, 5.1, 5.9, 8.1},
+        // one value on a logarithmic axis: a ratio of 3 round it, then a
+        // twentieth of its decades
+        {"single logarithmic", 7, {4, 6}, {10, 10}, 3.9, 6.1, 10 / std::pow(3, 0.55), 10 * std::pow(3, 0.55)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +116,8 @@ TEST_F(GraphWindowsTest, AutomaticAxesLeaveAMarginAndASetScaleIsKept) {
             g.SetXPosition(static_cast<int>(p + 1), c.xs[p]);
             g.SetValue(1, static_cast<int>(p + 1), c.ys[p]);
         }
+        // Drawn twice: a redraw never widens the axes again.
+        g.Draw();
         g.Draw();
         EXPECT_NEAR(g.SDKInfo(2), c.xmin, 1e-9);
         EXPECT_NEAR(g.SDKInfo(1), c.xmax, 1e-9);

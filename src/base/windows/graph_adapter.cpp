@@ -249,9 +249,12 @@ void TarvGraph::SetAxesAutomatic() {
 void TarvGraph::Rescale() {
     for (QCPAxis* axis : {xAxis, yAxis}) {
         if (!(axis == xAxis ? autoX_ : autoY_) || graphCount() == 0) continue;
+        // An axis over a single value is given the width of the range it
+        // had, centred on the value: from a fixed range, so that redrawing
+        // never widens it again (a width of 2, a ratio of 3 on a logarithmic
+        // axis).
+        axis->setRange(1, 3);
         axis->rescale();
-        // An axis over a single value needs some width to be drawn.
-        if (axis->range().size() == 0) axis->setRange(axis->range().lower - 1, axis->range().upper + 1);
         axis->setRange(WithMargin(axis->range(), axis->scaleType() == QCPAxis::stLogarithmic));
     }
 }
