@@ -598,6 +598,21 @@ protected:
         c.push_back({"BEAMCUR", Beam(j)});
     }
 
+    // Formats #2 and #3: each line's shared cells and the format's own cells
+    // of each channel, under the heading at `headingRow`.
+    void CheckLines(const CsvRows& rows, std::size_t headingRow, const std::string& format,
+                    const std::function<void(std::vector<Cell>&, int i, int j, const std::string& el)>& own) const {
+        for (int j = 1; j <= 3; ++j) {
+            std::vector<Cell> c;
+            PercentCells(c, j);
+            CountCells(c, j);
+            for (int i : {1, 2}) own(c, i, j, i == 1 ? "Al" : "Fe");
+            const auto& values = rows[headingRow + static_cast<std::size_t>(j)];
+            EXPECT_EQ(Trim(values[0]), std::to_string(Number(j)));
+            Compare(rows[headingRow], values, c, format + " line " + std::to_string(j));
+        }
+    }
+
     void CheckFormat1() {
         const auto files = OutputSaveCustom1(*context, *sample, *standard);
         ASSERT_EQ(files.size(), 1u);
@@ -621,32 +636,23 @@ protected:
         ASSERT_EQ(files.size(), 1u);
         const CsvRows rows = ReadCsv(Read(files[0]), '\t');
         ASSERT_EQ(rows.size(), 6u + 1 + 3);
-        for (int j = 1; j <= 3; ++j) {
-            std::vector<Cell> c;
-            PercentCells(c, j);
-            CountCells(c, j);
-            for (int i : {1, 2}) {
-                const std::string el = i == 1 ? "Al" : "Fe";
-                c.push_back({el + " OX/CA", 1.5});
-                c.push_back({el + " +-CNT", SigmaRate(i, j)});
-                c.push_back({el + " KRAT", K(i, j)});
-                c.push_back({el + " Z-COR", Z(i, j)});
-                c.push_back({el + " A-COR", A(i, j)});
-                c.push_back({el + " F-COR", F(i, j)});
-                c.push_back({el + " ZAF", Zaf(i, j)});
-                // The k-ratio's counting error: the analysis's own figure,
-                // the one column not worked out here.
-                float rate = 0, kratio = 0, corrected = 0;
-                auto again = std::make_unique<SampleRecord>(*raw);
-                DataCorrectData(0, *again);
-                ConvertSigmaIntensityKratio2(rate, kratio, corrected, i, j, *mine, *again);
-                ASSERT_GT(kratio, 0);
-                c.push_back({el + " +-RAT", kratio});
-            }
-            const auto& values = rows[static_cast<std::size_t>(6 + j)];
-            EXPECT_EQ(Trim(values[0]), std::to_string(Number(j)));
-            Compare(rows[6], values, c, "format #2 line " + std::to_string(j));
-        }
+        CheckLines(rows, 6, "format #2", [&](std::vector<Cell>& c, int i, int j, const std::string& el) {
+            c.push_back({el + " OX/CA", 1.5});
+            c.push_back({el + " +-CNT", SigmaRate(i, j)});
+            c.push_back({el + " KRAT", K(i, j)});
+            c.push_back({el + " Z-COR", Z(i, j)});
+            c.push_back({el + " A-COR", A(i, j)});
+            c.push_back({el + " F-COR", F(i, j)});
+            c.push_back({el + " ZAF", Zaf(i, j)});
+            // The k-ratio's counting error: the analysis's own figure, the
+            // one column not worked out here.
+            float rate = 0, kratio = 0, corrected = 0;
+            auto again = std::make_unique<SampleRecord>(*raw);
+            DataCorrectData(0, *again);
+            ConvertSigmaIntensityKratio2(rate, kratio, corrected, i, j, *mine, *again);
+            EXPECT_GT(kratio, 0);
+            c.push_back({el + " +-RAT", kratio});
+        });
     }
     void CheckFormat3() {
         const std::string file = folder() + "F3.DAT";
@@ -655,21 +661,12 @@ protected:
         OutputSaveCustom3(*context, *sample, *standard);
         const CsvRows rows = ReadCsv(Read(file), '\t');
         ASSERT_EQ(rows.size(), 5u + 2 + 3);
-        for (int j = 1; j <= 3; ++j) {
-            std::vector<Cell> c;
-            PercentCells(c, j);
-            CountCells(c, j);
-            for (int i : {1, 2}) {
-                const std::string el = i == 1 ? "Al" : "Fe";
-                c.push_back({el + " CDL99", Limit(i, j)});
-                c.push_back({el + " %ERR", Sensitivity(i, j)});
-                c.push_back({el + " K-RAW", KRaw(i, j)});
-                c.push_back({el + " STDCT", Std(i, j)});
-            }
-            const auto& values = rows[static_cast<std::size_t>(6 + j)];
-            EXPECT_EQ(Trim(values[0]), std::to_string(Number(j)));
-            Compare(rows[6], values, c, "format #3 line " + std::to_string(j));
-        }
+        CheckLines(rows, 6, "format #3", [&](std::vector<Cell>& c, int i, int j, const std::string& el) {
+            c.push_back({el + " CDL99", Limit(i, j)});
+            c.push_back({el + " %ERR", Sensitivity(i, j)});
+            c.push_back({el + " K-RAW", KRaw(i, j)});
+            c.push_back({el + " STDCT", Std(i, j)});
+        });
     }
     void CheckFormat4() {
         const std::string file = folder() + "F4.DAT";

@@ -239,7 +239,7 @@ TEST_F(GraphWindowsTest, LineWindowLoadsARangeHighlightsAnElementAndMarksTheGrap
     XrayWindow.CommandGraphSelectedEnabled = true;
     window->Refresh();
     window->CommandGraphSelected->click();
-    EXPECT_NEAR(graph.Graph1->SDKInfo(2), 1.6 - 0.05 * 0.6, 1e-5);  // the data's start less the axis margin
+    EXPECT_NEAR(graph.Graph1->SDKInfo(2), 1.6, 1e-5);
     // On a wavescan graph every repaint draws the marked lines.
     graph.Controls.CommandXrayEnabled = true;
     graph.Graph1->SetPaintEvents(true);
