@@ -126,10 +126,12 @@ void Calculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& sta
     AnalyzeCalculateAverages(a, s, context.LineResults);
 }
 
-// The table of one basis: ConvertWeight fills it, the report prints it.
+// The table of one basis: ConvertWeight fills it, the report prints it, and
+// it is kept as printed for those who hand it on.
 void TypeBasis(int mode, AnalysisContext& context, const SampleRecord& sample) {
     ConvertWeight(mode, 0, context.Analysis, sample, context.LineResults);
     AnalyzeTypeResults(mode, context.Analysis, context.LineResults, sample);
+    *ReportedBasisTable(mode, context.LineResults) = context.Analysis.LineConvertedPercents;
 }
 
 void TypeDetectionLimitTables(AnalysisContext& context, const SampleRecord& s) {
@@ -203,6 +205,8 @@ void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, Sample
     AnalysisPhaseTimer timer(AnalysisPhase::Printing);
     AnalysisRecord& a = context.Analysis;
     const SampleRecord& s = sample;
+    for (int mode : {ConvertMode::Oxide, ConvertMode::Atomic, ConvertMode::Formula})
+        ReportedBasisTable(mode, context.LineResults)->Clear();
     AnalyzeTypeResults(0, a, context.LineResults, s);
     MiscDoEvents(1);
     AnalyzeTypeResults(1, a, context.LineResults, s);

@@ -9,6 +9,7 @@
 #include "base/run_lists.h"
 #include "database/sample_rows.h"
 #include "physics/conversions.h"
+#include "physics/line_results.h"
 
 namespace tarvelin {
 
@@ -42,11 +43,27 @@ void AnalyzeGetExcel(std::int16_t mode, const SampleListBox* list, const Analysi
     if (sample.DataRows == 0) Fail(title, "No x-ray intensity data for sample " + label);
 
     const bool kRatios = RunOptions.ExcelMethodOption == 1;
-    AnalysisRecord analysis = context.Analysis;
-    if (kRatios) ConvertWeight(ConvertMode::KRaw, 0, analysis, sample, context.LineResults);
-
     const bool formula = sample.FormulaElementFlags && !sample.FormulaElements.empty();
-    const bool converted = sample.DisplayAsOxideFlags || sample.AtomicPercentFlags || formula;
+    // The results go out as the log printed them in the sample's basis: the
+    // analysis record's converted table has since been reused by later
+    // steps (minerals, detection limits).
+    AnalysisRecord kRaws;
+    const Grid2<float>* converted = nullptr;
+    if (kRatios) {
+        kRaws = context.Analysis;
+        ConvertWeight(ConvertMode::KRaw, 0, kRaws, sample, context.LineResults);
+        converted = &kRaws.LineConvertedPercents;
+    } else {
+        const int basis = formula                      ? ConvertMode::Formula
+                          : sample.AtomicPercentFlags  ? ConvertMode::Atomic
+                          : sample.DisplayAsOxideFlags ? ConvertMode::Oxide
+                                                       : ConvertMode::Elemental;
+        converted = ReportedBasisTable(basis, context.LineResults);
+        if (converted && converted->Empty())
+            Fail(title, "No results were calculated for sample " + label + "; please analyze it first");
+    }
+    const Grid2<float>& values = converted ? *converted : context.Analysis.LineWtPercents;
+
     const int n = sample.ChannelCount;
     std::vector<std::string> labels{"Line"};
     std::vector<int> lines;
@@ -55,28 +72,19 @@ void AnalyzeGetExcel(std::int16_t mode, const SampleListBox* list, const Analysi
 
     bool labelsSent = false;
     for (int line : lines) {
-        std::vector<double> values{static_cast<double>(sample.Number[line])};
+        std::vector<double> cells{static_cast<double>(sample.Number[line])};
         labels.resize(1);
+        const bool oxideLabel = !kRatios && sample.DisplayAsOxideFlags && !sample.AtomicPercentFlags && !formula;
         for (int chan = 1; chan <= n; ++chan) {
-            std::string columnLabel = sample.ElementLabel[chan];
-            float value = kRatios ? analysis.LineConvertedPercents(chan, line) : analysis.LineWtPercents(chan, line);
-            if (!kRatios && sample.DisplayAsOxideFlags) {
-                columnLabel = sample.OxideLabel[chan];
-                value = analysis.LineConvertedPercents(chan, line);
-            }
-            if (!kRatios && (sample.AtomicPercentFlags || formula)) {
-                columnLabel = sample.ElementLabel[chan];
-                value = analysis.LineConvertedPercents(chan, line);
-            }
-            labels.push_back(columnLabel);
-            values.push_back(value);
+            labels.push_back(oxideLabel ? sample.OxideLabel[chan] : sample.ElementLabel[chan]);
+            cells.push_back(values(chan, line));
         }
         labels.push_back(formula ? "Sum" : "Total");
-        values.push_back(converted ? analysis.LineConvertedPercents(n + 1, line) : analysis.LineWtPercents(n + 1, line));
-        const auto columns = static_cast<std::int16_t>(values.size());
+        cells.push_back(values(n + 1, line));
+        const auto columns = static_cast<std::int16_t>(cells.size());
         if (!labelsSent) ExcelSendLabelToSpreadsheet(mode, columns, label, labels);
         labelsSent = true;
-        ExcelSendDataToSpreadsheet(columns, values);
+        ExcelSendDataToSpreadsheet(columns, cells);
     }
 }
 

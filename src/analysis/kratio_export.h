@@ -17,8 +17,10 @@ void AnalyzeGetKRaws(AnalyzeView& view, AnalyzeRecords& records);
 // Sends results to the spreadsheet link, under the label of `sample`: mode 1
 // every good line of the window's sample (`list` must have a selection); mode 0 the last
 // data line of the run's last sample when it is good (after an acquisition).
-// The values are weight percents (or oxide, atomic or formula values as the
-// sample reports them) with ExcelMethodOption 0, raw k-ratios with 1.
+// The values are weight percents (or the oxide, atomic or formula values
+// exactly as the sample's analysis report printed them) with
+// ExcelMethodOption 0, raw k-ratios with 1. A basis the sample's last
+// analysis did not report is refused.
 void AnalyzeGetExcel(std::int16_t mode, const SampleListBox* list, const AnalysisContext& context,
                      const SampleRecord& sample);
 

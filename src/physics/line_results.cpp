@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/progress.h"
+#include "physics/conversions.h"
 #include "physics/statistics.h"
 
 namespace tarvelin {
@@ -48,6 +49,8 @@ void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results)
               &r.AnalysisCurveFit2, &r.AnalysisCurveFit3, &r.AnalysisCurveDeviations})
             for (auto& channel : *a) channel.fill(0);
         r.AnalysisLineNotConverged.fill(false);
+        for (Grid2<float>* t : {&r.ReportedOxidePercents, &r.ReportedAtomicPercents, &r.ReportedFormulaAtoms})
+            t->Clear();
 
         analysis.LineWtPercents.Redim(MAXCHAN + 1, MAXROW);
         analysis.LineConvertedPercents.Redim(MAXCHAN + 1, MAXROW);
@@ -58,6 +61,19 @@ void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results)
         analysis.TotalOxygen = 0;
         analysis.ExcessOxygen = 0;
     });
+}
+
+Grid2<float>* ReportedBasisTable(int mode, AnalysisLineResults& results) {
+    switch (mode) {
+    case ConvertMode::Oxide: return &results.ReportedOxidePercents;
+    case ConvertMode::Atomic: return &results.ReportedAtomicPercents;
+    case ConvertMode::Formula: return &results.ReportedFormulaAtoms;
+    default: return nullptr;
+    }
+}
+
+const Grid2<float>* ReportedBasisTable(int mode, const AnalysisLineResults& results) {
+    return ReportedBasisTable(mode, const_cast<AnalysisLineResults&>(results));
 }
 
 void AnalyzeStoreLineTotals(int line, const AnalysisRecord& a, AnalysisLineResults& r) {

@@ -60,7 +60,20 @@ struct AnalysisLineResults {
 
     // Per channel: the changes of the last pass of the iteration.
     PerChannel<float> AnalysisConvergenceDifferences{};
+
+    // The oxide, atomic and formula tables of every line [row 1..41, line
+    // 1..50] as the sample's report printed them. The mineral and detection
+    // limit tables computed after them reuse AnalysisRecord's
+    // LineConvertedPercents, so whatever hands on a reported result (the
+    // spreadsheet link) reads it from here. Empty until that basis is
+    // reported for the sample.
+    Grid2<float> ReportedOxidePercents, ReportedAtomicPercents, ReportedFormulaAtoms;
 };
+
+// The reported table of a basis (ConvertMode Oxide, Atomic or Formula);
+// nullptr for any other mode. Mutable for the report that fills it.
+Grid2<float>* ReportedBasisTable(int mode, AnalysisLineResults& results);
+const Grid2<float>* ReportedBasisTable(int mode, const AnalysisLineResults& results);
 
 // The kinds of factor the factor-access procedures copy.
 namespace AnalysisFactorKind {

@@ -32,13 +32,17 @@ protected:
         s.ElementLabel[2] = "Fe";
         s.OxideLabel[1] = "SiO2";
         s.OxideLabel[2] = "FeO";
+        // The oxide table as the report printed it, and the converted table
+        // since reused by a detection limit.
         AnalysisContext& c = records->Context;
+        c.LineResults.ReportedOxidePercents.Redim(MAXCHAN + 1, MAXROW);
         for (int j = 1; j <= 3; ++j) {
             c.Analysis.LineWtPercents(1, j) = 20 + static_cast<float>(j);
             c.Analysis.LineWtPercents(2, j) = 30;
             c.Analysis.LineWtPercents(3, j) = 50 + static_cast<float>(j);
-            c.Analysis.LineConvertedPercents(1, j) = 45;
-            c.Analysis.LineConvertedPercents(3, j) = 99;
+            c.LineResults.ReportedOxidePercents(1, j) = 45;
+            c.LineResults.ReportedOxidePercents(3, j) = 99;
+            c.Analysis.LineConvertedPercents(1, j) = 0.019f;
             for (int i = 1; i <= 2; ++i) c.LineResults.AnalysisStdCounts[i][j] = 1000;
         }
         view.tables.clear();
@@ -98,7 +102,8 @@ TEST_F(KRatioExportTest, TheSpreadsheetGetsTheValuesOfTheSamplesBasis) {
     AnalyzeGetExcel(1, &view.list, records->Context, records->Sample);
     EXPECT_EQ(Text(6, 2), "Si");
     EXPECT_NEAR(Number(7, 2), 1.051, 1e-6);
-    EXPECT_EQ(records->Context.Analysis.LineConvertedPercents(1, 1), 45);
+    EXPECT_EQ(records->Context.Analysis.LineConvertedPercents(1, 1), 0.019f);
+    EXPECT_EQ(records->Context.LineResults.ReportedOxidePercents(1, 1), 45);
 }
 
 TEST_F(KRatioExportTest, AfterAnAcquisitionOnlyAGoodLastLineIsSent) {
@@ -154,6 +159,18 @@ TEST_F(KRatioExportTest, EachBlockOfASavedWorkbookIsLabelledWithItsOwnSample) {
             EXPECT_EQ(it->second.text, cell.text) << ref;
     }
     EXPECT_EQ(sheets[0].cells.count("A10"), 0u);
+}
+
+// A basis the sample's last analysis never reported is refused rather than
+// sent as zeros or as whatever another step left in the converted table.
+TEST_F(KRatioExportTest, ABasisNotReportedIsRefused) {
+    ExcelCreateSpreadsheet();
+    records->Sample.AtomicPercentFlags = true;
+    EXPECT_THROW(AnalyzeGetExcel(1, &view.list, records->Context, records->Sample), Abort);
+    EXPECT_EQ(op().boxes.back().title, "AnalyzeGetExcel");
+    EXPECT_EQ(op().boxes.back().text,
+              "No results were calculated for sample " + SampleGetString2(records->Sample) + "; please analyze it first");
+    EXPECT_EQ(ExcelLink.ExcelRowNumber, 1);  // nothing sent
 }
 
 TEST_F(KRatioExportTest, ASampleWithoutDataIsRefused) {

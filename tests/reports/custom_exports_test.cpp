@@ -23,6 +23,14 @@
 #include "support/comma_locale.h"
 #include "support/csv_reader.h"
 #include "support/xlsx_reader.h"
+#include "analysis/count_corrections.h"
+#include "analysis/kratio_export.h"
+#include "analysis/sample_lists.h"
+#include "base/spreadsheet.h"
+#include "database/sample_rows.h"
+#include "physics/conversions.h"
+
+#include <variant>
 
 namespace tarvelin {
 namespace {
@@ -492,6 +500,387 @@ TEST_F(ExportTest, StrataGemRefusesOnlyARunWithoutUnknownsAndWithoutStandards) {
         EXPECT_EQ(view.ListSelected.ListCount(), c.unknowns);
         OutputStrataOutputType(0, view);
         EXPECT_EQ(view.ListSelected.ListCount(), c.standards);
+    }
+}
+
+// ---------------------------------------------------------------- every column
+
+// The calculation options of the unknown, and the spreadsheet's choice of
+// raw k-ratios.
+struct Options {
+    const char* name;
+    bool oxide, atomic, formula;
+    std::int16_t mineral;
+    bool limits, kRatios;
+};
+
+// The oxide run (Al2O3 and Fe2O3, every per-channel and per-line input
+// different): each export's columns against the values worked out by hand
+// (OxideTruth), one table of heading -> value per format.
+class ColumnTest : public ExportTest, public test::OxideTruth {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        channels = test::OxideChannels();
+    }
+    void TearDown() override {
+        RunOptions.ExcelMethodOption = 0;
+        ExportTest::TearDown();
+    }
+
+    // The run with the unknown's options, and the unknown analysed by the test.
+    void Build(const Options& o) {
+        if (runs++ > 0) {
+            // A new run of its own, and no file of the run before.
+            OpenRun(ProgramData.ProgramVersion, "RUN" + std::to_string(runs) + ".MDB");
+            SampleIndex = {};
+            RunStandardList = {};
+            std::filesystem::remove_all(folder() + "UserData");
+            std::filesystem::create_directories(folder() + "UserData");
+            for (const char* f : {"F3.DAT", "F4.DAT", "M.DAT", "S.txt"}) std::filesystem::remove(folder() + f);
+        }
+        sets.clear();
+        rows = 0;
+        lineNumbers = 0;
+        test::ExportSample e = test::OxideUnknown();
+        e.displayAsOxide = o.oxide;
+        e.adjust = [o](SampleRecord& s) {
+            s.AtomicPercentFlags = o.atomic;
+            s.FormulaElementFlags = o.formula;
+            s.FormulaElements = o.formula ? "al" : "";
+            s.FormulaRatios = 2;
+            s.MineralFlags = o.mineral;
+            s.DetectionLimitsFlags = o.limits;
+        };
+        BuildRun({e});
+        RunOptions.ExcelMethodOption = o.kRatios ? 1 : 0;
+        row = rows;
+        Analyse(row, *standard);
+    }
+
+    struct Cell {
+        std::string heading;
+        double expected;
+    };
+    // Every cell of `cells` found under its heading in `values` (a heading
+    // row and a data row), within the eight characters' precision.
+    static void Compare(const std::vector<std::string>& heading, const std::vector<std::string>& values,
+                        const std::vector<Cell>& cells, const std::string& where) {
+        ASSERT_EQ(values.size(), heading.size()) << where;
+        for (const Cell& c : cells) {
+            const auto at = std::find_if(heading.begin(), heading.end(),
+                                         [&](const std::string& h) { return Trim(h) == c.heading; });
+            if (at == heading.end()) {
+                ADD_FAILURE() << where << ": no column " << c.heading;
+                continue;
+            }
+            const std::string& text = values[static_cast<std::size_t>(at - heading.begin())];
+            double v = 0;
+            ASSERT_NO_THROW(v = std::stod(text)) << where << " " << c.heading << ": " << text;
+            // Eight characters hold about five significant digits.
+            EXPECT_NEAR(v, c.expected, std::max(std::abs(c.expected) * 3e-4, 6e-8)) << where << " " << c.heading;
+        }
+        // Every column is checked.
+        EXPECT_EQ(cells.size() + 1, heading.size()) << where;
+    }
+
+    // The columns formats #2 and #3 share, of line j.
+    void PercentCells(std::vector<Cell>& c, int j) const {
+        const char* const el[] = {"", "Al", "Fe"};
+        const char* const ox[] = {"", "Al2O3", "Fe2O3"};
+        for (int i : {1, 2}) c.push_back({std::string(el[i]) + " AT%", Atomic(i, j)});
+        for (int i : {1, 2}) c.push_back({std::string(el[i]) + " WT%", Wt(i, j)});
+        for (int i : {1, 2}) c.push_back({ox[i], Oxide(i, j)});
+        c.push_back({"TOTAL", Total(j)});
+    }
+    void CountCells(std::vector<Cell>& c, int j) const {
+        for (int i : {1, 2}) {
+            const std::string el = i == 1 ? "Al" : "Fe";
+            c.push_back({el + " ONTIM", Chan(i).onTime});
+            c.push_back({el + " HITIM", Chan(i).hiTime});
+            c.push_back({el + " LOTIM", Chan(i).loTime});
+            c.push_back({el + " DETIM", Chan(i).deadTime});
+            c.push_back({el + " ONCNT", On(i, j)});
+            c.push_back({el + " OFCNT", Off(i)});
+            c.push_back({el + " NECNT", Net(i, j)});
+        }
+        c.push_back({"X-POS", Stage(1, j)});
+        c.push_back({"Y-POS", Stage(2, j)});
+        c.push_back({"Z-POS", Stage(3, j)});
+        c.push_back({"RELDIST", Distance(j)});
+        c.push_back({"BEAMCUR", Beam(j)});
+    }
+
+    // Formats #2 and #3: each line's shared cells and the format's own cells
+    // of each channel, under the heading at `headingRow`.
+    void CheckLines(const CsvRows& rows, std::size_t headingRow, const std::string& format,
+                    const std::function<void(std::vector<Cell>&, int i, int j, const std::string& el)>& own) const {
+        for (int j = 1; j <= 3; ++j) {
+            std::vector<Cell> c;
+            PercentCells(c, j);
+            CountCells(c, j);
+            for (int i : {1, 2}) own(c, i, j, i == 1 ? "Al" : "Fe");
+            const auto& values = rows[headingRow + static_cast<std::size_t>(j)];
+            EXPECT_EQ(Trim(values[0]), std::to_string(Number(j)));
+            Compare(rows[headingRow], values, c, format + " line " + std::to_string(j));
+        }
+    }
+
+    void CheckFormat1() {
+        const auto files = OutputSaveCustom1(*context, *sample, *standard);
+        ASSERT_EQ(files.size(), 1u);
+        const CsvRows rows = ReadCsv(Read(files[0]));
+        ASSERT_EQ(rows.size(), 4u);
+        const bool oxide = raw->DisplayAsOxideFlags;
+        for (int j = 1; j <= 3; ++j) {
+            std::vector<Cell> c;
+            for (int i : {1, 2})
+                c.push_back({oxide ? (i == 1 ? "AL2O3" : "FE2O3") : (i == 1 ? "AL" : "FE"),
+                             oxide ? Oxide(i, j) : Wt(i, j)});
+            c.push_back({"TOTAL", Total(j)});  // elemental in both kinds of file
+            std::vector<std::string> heading = rows[0], values = rows[static_cast<std::size_t>(j)];
+            EXPECT_EQ(Trim(values[0]), "Spinel");
+            Compare(heading, values, c, "format #1 line " + std::to_string(j));
+        }
+    }
+    void CheckFormat2() {
+        op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};
+        const auto files = OutputSaveCustom2(*context, *sample, *standard);
+        ASSERT_EQ(files.size(), 1u);
+        const CsvRows rows = ReadCsv(Read(files[0]), '\t');
+        ASSERT_EQ(rows.size(), 6u + 1 + 3);
+        CheckLines(rows, 6, "format #2", [&](std::vector<Cell>& c, int i, int j, const std::string& el) {
+            c.push_back({el + " OX/CA", 1.5});
+            c.push_back({el + " +-CNT", SigmaRate(i, j)});
+            c.push_back({el + " KRAT", K(i, j)});
+            c.push_back({el + " Z-COR", Z(i, j)});
+            c.push_back({el + " A-COR", A(i, j)});
+            c.push_back({el + " F-COR", F(i, j)});
+            c.push_back({el + " ZAF", Zaf(i, j)});
+            // The k-ratio's counting error: the analysis's own figure, the
+            // one column not worked out here.
+            float rate = 0, kratio = 0, corrected = 0;
+            auto again = std::make_unique<SampleRecord>(*raw);
+            DataCorrectData(0, *again);
+            ConvertSigmaIntensityKratio2(rate, kratio, corrected, i, j, *mine, *again);
+            EXPECT_GT(kratio, 0);
+            c.push_back({el + " +-RAT", kratio});
+        });
+    }
+    void CheckFormat3() {
+        const std::string file = folder() + "F3.DAT";
+        op().answers = {MsgBoxAnswer::Yes};
+        op().fileAnswers = {file};
+        OutputSaveCustom3(*context, *sample, *standard);
+        const CsvRows rows = ReadCsv(Read(file), '\t');
+        ASSERT_EQ(rows.size(), 5u + 2 + 3);
+        CheckLines(rows, 6, "format #3", [&](std::vector<Cell>& c, int i, int j, const std::string& el) {
+            c.push_back({el + " CDL99", Limit(i, j)});
+            c.push_back({el + " %ERR", Sensitivity(i, j)});
+            c.push_back({el + " K-RAW", KRaw(i, j)});
+            c.push_back({el + " STDCT", Std(i, j)});
+        });
+    }
+    void CheckFormat4() {
+        const std::string file = folder() + "F4.DAT";
+        op().fileAnswers = {file};
+        OutputSaveCustom4(3, 2, false, 0, *context, *sample, *standard);
+        const CsvRows rows = ReadCsv(Read(file), '\t');
+        ASSERT_EQ(rows.size(), 6u + 2);
+        // Each percent cell is "average ±deviation".
+        const std::vector<std::string>& heading = rows[6];
+        std::vector<std::string> averages, deviations;
+        for (const std::string& cell : rows[7]) {
+            const auto pm = cell.find("\u00B1");
+            averages.push_back(pm == std::string::npos ? cell : cell.substr(0, pm));
+            deviations.push_back(pm == std::string::npos ? cell : cell.substr(pm + 2));
+        }
+        std::vector<Cell> avg, dev;
+        const auto both = [&](const std::string& h, auto f) {
+            avg.push_back({h, Mean(f)});
+            dev.push_back({h, Deviation(f)});
+        };
+        for (int i : {1, 2}) both(std::string(i == 1 ? "Al" : "Fe") + " AT%", [&](int j) { return Atomic(i, j); });
+        for (int i : {1, 2}) both(std::string(i == 1 ? "Al" : "Fe") + " WT%", [&](int j) { return Wt(i, j); });
+        for (int i : {1, 2}) both(std::string(i == 1 ? "Al2O3" : "Fe2O3") + " WT%", [&](int j) { return Oxide(i, j); });
+        // The total: the average alone.
+        avg.push_back({"TOTAL", Mean([&](int j) { return Total(j); })});
+        dev.push_back({"TOTAL", Mean([&](int j) { return Total(j); })});
+        // Sample-average limits and sensitivities at 60, 80, 90, 95, 99 %,
+        // with Student's t of two degrees of freedom (two-sided).
+        const double t[] = {1.06066, 1.88562, 2.91999, 4.30265, 9.92484};
+        const char* const levels[] = {"60", "80", "90", "95", "99"};
+        for (int l = 0; l < 5; ++l)
+            for (int i : {1, 2}) {
+                const std::string el = i == 1 ? "Al" : "Fe";
+                const auto on = [&](int j) { return On(i, j); };
+                const double sd = Deviation(on) / std::sqrt(3.0);
+                const double limit = std::sqrt(2.0) * t[l] * sd * 100 / Mean([&](int j) { return Std(i, j); });
+                const double sensitivity = std::sqrt(2.0) * t[l] * Mean([&](int j) { return Wt(i, j); }) * sd / Mean(on);
+                for (auto* cells : {&avg, &dev}) {
+                    cells->push_back({el + " CDL" + levels[l], limit});
+                    cells->push_back({el + " CAS" + levels[l], sensitivity});
+                }
+            }
+        EXPECT_NE(rows[7][0].find("Spinel"), std::string::npos);
+        Compare(heading, averages, avg, "format #4 averages");
+        Compare(heading, deviations, dev, "format #4 deviations");
+    }
+    void CheckMervix() {
+        auto out = std::make_unique<ExportTextFile>(folder() + "M.DAT", "TarvFormOutputSaveMervixFormat");
+        OutputSaveMervixFormat(*out, *context, *sample, *standard);
+        out->Close();
+        const CsvRows rows = ReadCsv(Read(folder() + "M.DAT"));
+        ASSERT_EQ(rows.size(), 3u * 4);
+        for (int j = 1; j <= 3; ++j) {
+            const auto at = static_cast<std::size_t>(4 * (j - 1));
+            SCOPED_TRACE("Mervix line " + std::to_string(j));
+            ASSERT_EQ(rows[at].size(), 4u);
+            const double first[] = {2, 2, 15, 40};  // the format, channels, kilovolts, take-off
+            for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(std::stod(rows[at][k]), first[k]) << k;
+            for (int i : {1, 2}) {
+                const auto& r = rows[at + 1 + static_cast<std::size_t>(i)];
+                ASSERT_EQ(r.size(), 8u);
+                EXPECT_EQ(r[0], i == 1 ? "Al" : "Fe");
+                EXPECT_EQ(r[1], "ka");
+                EXPECT_EQ(std::stoi(r[2]), 2);  // cations
+                EXPECT_EQ(std::stoi(r[3]), 3);  // oxygens
+                EXPECT_EQ(std::stoi(r[4]), Chan(i).standard);
+                EXPECT_NEAR(std::stod(r[6]), KRaw(i, j), KRaw(i, j) * 1e-5);
+            }
+        }
+    }
+    void CheckStrataGem() {
+        StrataGemView view;
+        OutputStrataGemLoad(view);
+        ASSERT_EQ(view.ListSelected.ListCount(), 1u);
+        view.ListSelected.Selected = {true};
+        const std::string file = folder() + "S.txt";
+        op().fileAnswers = {file};
+        OutputStrataGemSave(view);
+        const std::vector<Block> blocks = Blocks(Lines(Read(file)));
+        std::map<std::string, std::vector<std::string>> byHead;
+        for (const Block& b : blocks) byHead[b.head] = b.lines;
+        // Atomic number, line, kilovolts twice, standard.
+        const char* const heads[] = {"", "$K 13 Ka 15 15 STD-4", "$K 26 Ka 15 15 STD-1"};
+        for (int i : {1, 2}) {
+            SCOPED_TRACE(heads[i]);
+            ASSERT_EQ(byHead.count(heads[i]), 1u);
+            const auto& lines = byHead[heads[i]];
+            ASSERT_EQ(lines.size(), 3u);
+            for (int j = 1; j <= 3; ++j)
+                EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(j - 1)]), KRaw(i, j), KRaw(i, j) * 1e-5);
+        }
+        EXPECT_EQ(byHead["$Std STD-4"], (std::vector<std::string>{"0.0", "13 100"}));
+        EXPECT_EQ(byHead["$Std STD-1"], (std::vector<std::string>{"0.0", "26 100"}));
+    }
+    // The spreadsheet after the window's analysis (mode 1, every line) and
+    // after an acquisition's (mode 0, the last line): the basis the sample
+    // reports, or raw k-ratios.
+    void CheckSpreadsheet(const Options& o) {
+        const bool formula = o.formula;
+        const int basis = o.kRatios ? ConvertMode::KRaw
+                          : formula ? ConvertMode::Formula
+                          : o.atomic ? ConvertMode::Atomic
+                          : o.oxide  ? ConvertMode::Oxide
+                                     : ConvertMode::Elemental;
+        const bool oxideLabels = basis == ConvertMode::Oxide;
+        for (std::int16_t mode : {1, 0}) {
+            SCOPED_TRACE("spreadsheet mode " + std::to_string(mode));
+            ExcelLink = {};
+            ExcelCreateSpreadsheet();
+            auto records = std::make_unique<AnalysisContext>();
+            auto s = std::make_unique<SampleRecord>();
+            DataGetMDBSample(row, *s);
+            AnalyzeSingle(*records, *s, *standard);
+            SampleListBox list;
+            list.AddItem(SampleGetString(row), row);
+            list.Selected = {true};
+            AnalyzeGetExcel(mode, &list, *records, *s);
+            const SpreadsheetWorksheet& sheet = *ExcelLink.ExcelSheet;
+            const auto text = [&](int r, int c) {
+                const SpreadsheetValue* v = sheet.Cell(r, c);
+                return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string();
+            };
+            const auto number = [&](int r, int c) {
+                const SpreadsheetValue* v = sheet.Cell(r, c);
+                return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : -999.0;
+            };
+            EXPECT_EQ(text(2, 1), "Line");
+            EXPECT_EQ(text(2, 2), oxideLabels ? "Al2O3" : "Al");
+            EXPECT_EQ(text(2, 3), oxideLabels ? "Fe2O3" : "Fe");
+            EXPECT_EQ(text(2, 4), formula && !o.kRatios ? "Sum" : "Total");
+            const int first = mode == 1 ? 1 : 3;
+            for (int j = first; j <= 3; ++j) {
+                const int r = 3 + j - first;
+                EXPECT_EQ(number(r, 1), Number(j));
+                for (int i : {1, 2})
+                    EXPECT_NEAR(number(r, 1 + i), Basis(basis, i, j), std::abs(Basis(basis, i, j)) * 1e-4)
+                        << "line " << j << " channel " << i;
+                EXPECT_NEAR(number(r, 4), BasisTotal(basis, j), BasisTotal(basis, j) * 1e-4) << "line " << j;
+            }
+            EXPECT_EQ(sheet.Cell(3 + 4 - first, 1), nullptr);
+        }
+        ExcelLink = {};
+    }
+
+    std::int16_t row = 0;
+    int runs = 0;
+};
+
+constexpr Options kShownAsOxides{"oxides", true, false, false, 0, false, false};
+
+TEST_F(ColumnTest, Format1EveryColumn) {
+    Build(kShownAsOxides);
+    CheckFormat1();
+}
+TEST_F(ColumnTest, Format2EveryColumn) {
+    Build(kShownAsOxides);
+    CheckFormat2();
+}
+TEST_F(ColumnTest, Format3EveryColumn) {
+    Build(kShownAsOxides);
+    CheckFormat3();
+}
+TEST_F(ColumnTest, Format4EveryColumn) {
+    Build(kShownAsOxides);
+    CheckFormat4();
+}
+TEST_F(ColumnTest, MervixEveryField) {
+    Build(kShownAsOxides);
+    CheckMervix();
+}
+TEST_F(ColumnTest, StrataGemEveryField) {
+    Build(kShownAsOxides);
+    CheckStrataGem();
+}
+TEST_F(ColumnTest, SpreadsheetEveryColumn) {
+    Build(kShownAsOxides);
+    CheckSpreadsheet(kShownAsOxides);
+}
+
+// Whatever the analysis reported after a sample's results (minerals,
+// detection limits) and whichever bases it reported, every export hands on
+// exactly the results of its basis.
+TEST_F(ColumnTest, EveryExportHandsOnTheResultsOfItsBasisWhateverWasCalculatedAfterThem) {
+    const Options cases[] = {
+        {"elemental", false, false, false, 0, false, false},
+        {"oxides and detection limits", true, false, false, 0, true, false},
+        {"oxides, atomic and detection limits", true, true, false, 0, true, false},
+        {"atomic, formula and minerals", false, true, true, 5, false, false},
+        {"everything", true, true, true, 5, true, false},
+        {"raw k-ratios with oxides and detection limits", true, false, false, 0, true, true},
+    };
+    for (const Options& o : cases) {
+        SCOPED_TRACE(o.name);
+        Build(o);
+        CheckSpreadsheet(o);
+        CheckFormat1();
+        CheckFormat2();
+        CheckFormat3();
+        CheckFormat4();
+        CheckMervix();
+        CheckStrataGem();
     }
 }
 

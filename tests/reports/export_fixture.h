@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_context.h"
+#include "analysis/analysis_driver.h"
 #include "analysis/analysis_fixture.h"
 #include "base/config_tables.h"
 #include "base/files.h"
@@ -26,18 +29,32 @@
 #include "database/run_options.h"
 #include "database/samples.h"
 #include "physics/element_checks.h"
+#include "physics/conversions.h"
 #include "physics/physics_fixture.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_record.h"
 
 namespace tarvelin::test {
 
-constexpr int kExportChannels = 3;
-inline const char* const kExportSymbols[kExportChannels] = {"Fe", "Ni", "Cr"};
-inline const std::int16_t kExportMotors[kExportChannels] = {2, 3, 5};
+// One analysed channel of the run's samples and its pure standard.
+struct ExportChannel {
+    const char* symbol;
+    std::int16_t motor;
+    const char* crystal;
+    std::int16_t cations, oxygens;
+    std::int16_t standard;
+    float deadTime = 0;  // seconds
+    // Off-peak positions and rates, on-peak and off-peak count times.
+    float onPeak = 0, hiPeak = 0, loPeak = 0;
+    float hiRate = 50, loRate = 50;
+    float onTime = 10, hiTime = 10, loTime = 10;
+};
+// FeO, NiO and Cr2O3 on three LIF spectrometers, pure standards 1, 2, 3.
+inline std::vector<ExportChannel> SteelChannels() {
+    return {{"Fe", 2, "LIF", 1, 1, 1}, {"Ni", 3, "LIF", 1, 1, 2}, {"Cr", 5, "LIF", 2, 3, 3}};
+}
 constexpr float kExportPure = 10000;
 constexpr float kExportBackground = 50;
-constexpr float kExportCountTime = 10;
 
 struct ExportSample {
     int type = 2;
@@ -85,6 +102,12 @@ struct ExportSample {
         specifiedOxygen = true;
         return *this;
     }
+    // The beam current of each line; 0 leaves the sample's own.
+    std::vector<float> beams;
+    std::vector<float> stageZ;  // Z of each line; default 11
+    std::vector<int> lineNumbers;  // the lines' numbers; default the run's next ones
+    // Any other change to the record before it is stored.
+    std::function<void(SampleRecord&)> adjust;
     // The on-peak rate of channel `chan` on line `line` set to `rate`.
     ExportSample& On(int chan, int line, float rate) {
         onRates.push_back({chan, line, rate});
@@ -97,6 +120,35 @@ struct ExportSample {
     std::vector<OnRate> onRates;
 };
 
+// A run in which no exported column can stand in for another: Al2O3 on TAP
+// and Fe2O3 on LIF (cations and oxygens differ), dead times of 1.5 and 2.5
+// microseconds, on-peak, high and low off-peak count times all different,
+// high and low off-peak rates and positions different (the background under
+// Al 30 + 30 x 10/22, under Fe 40 + 30 x 20/50 = 52 c/s), standards 4 and 1.
+inline std::vector<ExportChannel> OxideChannels() {
+    return {{"Al", 1, "TAP", 2, 3, 4, 1.5e-6f, 100, 112, 90, 60, 30, 20, 8, 6},
+            {"Fe", 2, "LIF", 2, 3, 1, 2.5e-6f, 200, 230, 180, 70, 40, 30, 12, 9}};
+}
+// Its unknown: three lines numbered 7, 8, 9 at beams of 25.5, 24.5 and 23
+// nA, stage points (mm) 5 and then 10 microns apart with Z of 11.5, 12.5,
+// 13.5, on-peak rates that differ from line to line, shown as oxides.
+inline ExportSample OxideUnknown(int number = 3, std::string name = "Spinel") {
+    ExportSample e;
+    e.number = number;
+    e.name = std::move(name);
+    e.percents = {30, 40};
+    e.lines = 3;
+    e.stage = {{1.2f, 3.4f}, {1.203f, 3.404f}, {1.209f, 3.412f}};
+    e.stageZ = {11.5f, 12.5f, 13.5f};
+    e.beams = {25.5f, 24.5f, 23.0f};
+    e.lineNumbers = {7, 8, 9};
+    e.displayAsOxide = true;
+    // Intensities that differ from line to line, so that averages and
+    // deviations differ from every single line.
+    e.On(1, 1, 2500).On(1, 2, 2600).On(1, 3, 2450).On(2, 1, 3900).On(2, 2, 3800).On(2, 3, 4000);
+    return e;
+}
+
 // An unknown of `number` and `name`, the rest as ExportSample has it.
 inline ExportSample Unknown(int number, std::string name) {
     ExportSample e;
@@ -104,6 +156,98 @@ inline ExportSample Unknown(int number, std::string name) {
     e.name = std::move(name);
     return e;
 }
+
+// The oxide run's unknown worked out by hand, channel i (1 Al, 2 Fe) and
+// line j: from the fixture's inputs, the atomic weights and the test's own
+// analysis of the unknown (its elemental results as the log printed them,
+// its matrix factors and standard intensities). The run's analysis options
+// switch every count correction off, so the stored rates are the rates.
+struct OxideTruth {
+    static constexpr double kAl = 26.9815, kFe = 55.845, kO = 15.9994;
+
+    // Analyses the unknown at run row `row`.
+    void Analyse(std::int16_t row, SampleRecord& standard) {
+        raw = std::make_unique<SampleRecord>();
+        DataGetMDBSample(row, *raw);
+        mine = std::make_unique<AnalysisContext>();
+        auto analysed = std::make_unique<SampleRecord>(*raw);
+        AnalyzeSingle(*mine, *analysed, standard);
+        ASSERT_GT(mine->Analysis.LineWtPercents(3, 1), 20);  // a real analysis, not an empty table
+    }
+
+    // ---- the values by hand, channel i (1 Al, 2 Fe) and line j
+    const ExportChannel& Chan(int i) const { return oxideChannels[static_cast<std::size_t>(i - 1)]; }
+    static double Weight(int i) { return i == 1 ? kAl : kFe; }
+    double Wt(int i, int j) const { return mine->Analysis.LineWtPercents(i, j); }
+    double Total(int j) const { return Wt(1, j) + Wt(2, j); }
+    // Al2O3 and Fe2O3: two cations, three oxygens.
+    double Oxide(int i, int j) const { return Wt(i, j) * (2 * Weight(i) + 3 * kO) / (2 * Weight(i)); }
+    double Atoms(int i, int j) const { return Wt(i, j) / Weight(i); }
+    double Atomic(int i, int j) const { return 100 * Atoms(i, j) / (Atoms(1, j) + Atoms(2, j)); }
+    // Two Al atoms.
+    double Formula(int i, int j) const { return Atoms(i, j) * 2 / Atoms(1, j); }
+    double On(int i, int j) const { return raw->OnCount[i][j]; }
+    double Off(int i) const {
+        const ExportChannel& c = Chan(i);
+        return c.loRate + (c.hiRate - c.loRate) * (c.onPeak - c.loPeak) / (c.hiPeak - c.loPeak);
+    }
+    double Net(int i, int j) const { return On(i, j) - Off(i); }
+    double Std(int i, int j) const { return mine->LineResults.AnalysisStdCounts[i][j]; }
+    double KRaw(int i, int j) const { return Net(i, j) / Std(i, j); }
+    double OffTime(int i) const { return Chan(i).hiTime + Chan(i).loTime; }
+    // One-sigma of the peak rate; the analytical sensitivity in percent;
+    // the 99 % detection limit: three sigma of the background over the pure
+    // element's intensity, times the matrix factor.
+    double SigmaRate(int i, int j) const { return std::sqrt(On(i, j) / Chan(i).onTime); }
+    double Sensitivity(int i, int j) const {
+        return 100 * std::sqrt(On(i, j) / Chan(i).onTime + Off(i) / OffTime(i)) / Net(i, j);
+    }
+    double Limit(int i, int j) const {
+        const double pure = Std(i, j) / mine->Analysis.StdKFactors[i];
+        return 3 * std::sqrt(Off(i) * OffTime(i)) / OffTime(i) / pure * 100 * Zaf(i, j);
+    }
+    double Z(int i, int j) const { return mine->LineResults.AnalysisAtomicNumberCorrections[i][j]; }
+    double A(int i, int j) const { return mine->LineResults.AnalysisAbsorptionCorrections[i][j]; }
+    double F(int i, int j) const { return mine->LineResults.AnalysisFluorescenceCorrections[i][j]; }
+    double Zaf(int i, int j) const { return Z(i, j) * A(i, j) * F(i, j); }
+    double K(int i, int j) const { return mine->LineResults.AnalysisKFactors[i][j]; }
+    double Beam(int j) const { return OxideUnknown().beams[static_cast<std::size_t>(j - 1)]; }
+    static double Stage(int axis, int j) {
+        const auto e = OxideUnknown();
+        const auto& p = e.stage[static_cast<std::size_t>(j - 1)];
+        return axis == 1 ? p.first : axis == 2 ? p.second : e.stageZ[static_cast<std::size_t>(j - 1)];
+    }
+    // Microns along the points: 5 (3 and 4), then 10 (6 and 8) more.
+    static double Distance(int j) { return j == 1 ? 0 : j == 2 ? 5 : 15; }
+    static int Number(int j) { return 6 + j; }
+    // The value of a basis (ConvertMode) for the spreadsheet and the plots.
+    double Basis(int mode, int i, int j) const {
+        switch (mode) {
+        case ConvertMode::Oxide: return Oxide(i, j);
+        case ConvertMode::Atomic: return Atomic(i, j);
+        case ConvertMode::Formula: return Formula(i, j);
+        case ConvertMode::KRaw: return KRaw(i, j);
+        default: return Wt(i, j);
+        }
+    }
+    double BasisTotal(int mode, int j) const { return Basis(mode, 1, j) + Basis(mode, 2, j); }
+    // Averages and sample standard deviations over the three lines.
+    template <class F>
+    static double Mean(F f) {
+        return (f(1) + f(2) + f(3)) / 3;
+    }
+    template <class F>
+    static double Deviation(F f) {
+        const double m = Mean(f);
+        double sum = 0;
+        for (int j = 1; j <= 3; ++j) sum += (f(j) - m) * (f(j) - m);
+        return std::sqrt(sum / 2);
+    }
+
+    std::vector<ExportChannel> oxideChannels = OxideChannels();
+    std::unique_ptr<SampleRecord> raw;
+    std::unique_ptr<AnalysisContext> mine;
+};
 
 class ExportRunTest : public RunTest {
 protected:
@@ -119,62 +263,69 @@ protected:
         for (const char* f : {"XLINE.DAT", "XEDGE.DAT", "XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
         MakeStandardDatabase(
             folder() + "STANDARD.MDB",
-            {{1, "Iron", {{"Fe", 100}}}, {2, "Nickel", {{"Ni", 100}}}, {3, "Chromium", {{"Cr", 100}}}});
+            {{1, "Iron", {{"Fe", 100}}}, {2, "Nickel", {{"Ni", 100}}}, {3, "Chromium", {{"Cr", 100}}},
+             {4, "Aluminum", {{"Al", 100}}}});
         std::filesystem::create_directories(folder() + "UserData");
         Settings.UserDataDirectory = folder() + "UserData/";
     }
 
-    static std::unique_ptr<SampleRecord> Layout(const ExportSample& e) {
-        const int channels = kExportChannels + (e.specifiedOxygen ? 1 : 0);
-        auto s = SmallSample(channels, e.lines);
+    std::unique_ptr<SampleRecord> Layout(const ExportSample& e) const {
+        const int analysed = static_cast<int>(channels.size());
+        const int channelCount = analysed + (e.specifiedOxygen ? 1 : 0);
+        auto s = SmallSample(channelCount, e.lines);
         s->Types = static_cast<std::int16_t>(e.type);
         s->Numbers = static_cast<std::int16_t>(e.number);
         s->Names = e.name;
         s->KiloVolts = e.kiloVolts;
         s->FileSetupNames = e.fileSetup;
         s->DisplayAsOxideFlags = e.displayAsOxide;
-        s->AnalyzedChannelCount = kExportChannels;
-        for (int i = 1; i <= kExportChannels; ++i) {
-            s->Symbol[i] = kExportSymbols[i - 1];
-            s->Motor[i] = kExportMotors[i - 1];
-            s->Crystal[i] = "LIF";
-            s->StdAssign[i] = static_cast<std::int16_t>(i);
-            s->DeadTime[i] = 0;
+        s->AnalyzedChannelCount = static_cast<std::int16_t>(analysed);
+        for (int i = 1; i <= analysed; ++i) {
+            const ExportChannel& c = channels[static_cast<std::size_t>(i - 1)];
+            s->Symbol[i] = c.symbol;
+            s->Motor[i] = c.motor;
+            s->Crystal[i] = c.crystal;
+            s->StdAssign[i] = c.standard;
+            s->DeadTime[i] = c.deadTime;
             s->KiloVoltsArray[i] = e.kiloVolts;
-        }
-        const std::int16_t cations[kExportChannels] = {1, 1, 2}, oxygens[kExportChannels] = {1, 1, 3};  // FeO NiO Cr2O3
-        for (int i = 1; i <= kExportChannels; ++i) {
-            s->NumCat[i] = cations[i - 1];
-            s->NumOxd[i] = oxygens[i - 1];
+            s->NumCat[i] = c.cations;
+            s->NumOxd[i] = c.oxygens;
+            if (c.onPeak != 0) {
+                s->OnPeak[i] = c.onPeak;
+                s->HiPeak[i] = c.hiPeak;
+                s->LoPeak[i] = c.loPeak;
+            }
         }
         if (e.specifiedOxygen) {
-            s->Symbol[4] = "O";
-            s->Xray[4] = "";
-            s->Motor[4] = 0;
-            s->Crystal[4] = "";
-            s->ElmPercent[4] = 5;
-            s->NumCat[4] = 1;  // oxygen as its own "oxide"
-            s->NumOxd[4] = 0;
-            s->DeadTime[4] = 0;
+            const int o = analysed + 1;
+            s->Symbol[o] = "O";
+            s->Xray[o] = "";
+            s->Motor[o] = 0;
+            s->Crystal[o] = "";
+            s->ElmPercent[o] = 5;
+            s->NumCat[o] = 1;  // oxygen as its own "oxide"
+            s->NumOxd[o] = 0;
+            s->DeadTime[o] = 0;
         }
         return s;
     }
 
-    static std::vector<double> TrueKRatios(const ExportSample& e) {
+    std::vector<double> TrueKRatios(const ExportSample& e) const {
         ExportSample truth = e;
         truth.specifiedOxygen = false;
         truth.lines = 1;
         auto u = Layout(truth);
         auto t = std::make_unique<SampleRecord>(*u);
         t->Types = 1;
-        for (int i = 1; i <= kExportChannels; ++i) t->ElmPercent[i] = e.percents[static_cast<std::size_t>(i - 1)];
+        const int analysed = static_cast<int>(channels.size());
+        for (int i = 1; i <= analysed; ++i) t->ElmPercent[i] = e.percents[static_cast<std::size_t>(i - 1)];
         ElementGetData(*u);
         ElementGetData(*t);
         auto a = std::make_unique<AnalysisRecord>();
         InitStandards(*a);
         ZAFStd(MAXSTD, *a, *u, *t, ZAF);
         std::vector<double> k;
-        for (int i = 1; i <= kExportChannels; ++i) {
+        for (int i = 1; i <= analysed; ++i) {
             const float f = a->StdFactors(i, MAXSTD, 4);
             k.push_back(f > 0 ? a->StdPercents[MAXSTD][i] / 100.0 / f : 0.0);
         }
@@ -186,7 +337,9 @@ protected:
         s->Sets = static_cast<std::int16_t>(++sets[e.number * 10 + e.type]);
         const std::vector<double> k = TrueKRatios(e);
         for (int j = 1; j <= s->DataRows; ++j) {
-            s->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+            const auto at = static_cast<std::size_t>(j - 1);
+            ++lineNumbers;
+            s->Number[j] = static_cast<std::int16_t>(at < e.lineNumbers.size() ? e.lineNumbers[at] : lineNumbers);
             s->DateTime[j] = Hours(1 + 0.01 * lineNumbers);
             const bool del = std::find(e.deleted.begin(), e.deleted.end(), j) != e.deleted.end();
             s->Status[j] = del ? 0 : -1;
@@ -194,15 +347,27 @@ protected:
                                                                   : std::pair<float, float>{10.0f + j, 20.0f};
             s->StagePositions[j][1] = xy.first;
             s->StagePositions[j][2] = xy.second;
-            s->StagePositions[j][3] = 11;
-            for (int i = 1; i <= kExportChannels; ++i) {
-                s->OnCount[i][j] =
-                    static_cast<float>(k[static_cast<std::size_t>(i - 1)] * kExportPure + kExportBackground);
-                s->HiCount[i][j] = s->LoCount[i][j] = kExportBackground;
-                s->OnCountTime[i][j] = s->HiCountTime[i][j] = s->LoCountTime[i][j] = kExportCountTime;
+            s->StagePositions[j][3] = at < e.stageZ.size() ? e.stageZ[at] : 11.0f;
+            if (at < e.beams.size()) {
+                s->OnBeamCount[j] = e.beams[at];
+                for (int i = 1; i <= s->ChannelCount; ++i) s->OnBeamCountsArray[j][i] = e.beams[at];
+            }
+            for (int i = 1; i <= static_cast<int>(channels.size()); ++i) {
+                const ExportChannel& c = channels[static_cast<std::size_t>(i - 1)];
+                // The background under the peak, interpolated between the
+                // off-peak rates at the on-peak position.
+                const float x = s->OnPeak[i], xh = s->HiPeak[i], xl = s->LoPeak[i];
+                const float under = c.loRate + (c.hiRate - c.loRate) * (x - xl) / (xh - xl);
+                s->OnCount[i][j] = static_cast<float>(k[static_cast<std::size_t>(i - 1)] * kExportPure + under);
+                s->HiCount[i][j] = c.hiRate;
+                s->LoCount[i][j] = c.loRate;
+                s->OnCountTime[i][j] = c.onTime;
+                s->HiCountTime[i][j] = c.hiTime;
+                s->LoCountTime[i][j] = c.loTime;
             }
         }
         for (const auto& r : e.onRates) s->OnCount[r.chan][r.line] = r.rate;
+        if (e.adjust) e.adjust(*s);
         s->GoodDataRows = static_cast<std::int16_t>(e.lines - static_cast<int>(e.deleted.size()));
         DataReplaceAddSample(0, ++rows, *s);
         return rows;
@@ -215,13 +380,13 @@ protected:
             if (std::find(voltages.begin(), voltages.end(), u.kiloVolts) == voltages.end())
                 voltages.push_back(u.kiloVolts);
         for (float kv : voltages)
-            for (int n = 1; n <= kExportChannels; ++n) {
+            for (std::size_t n = 0; n < channels.size(); ++n) {
                 ExportSample st;
                 st.type = 1;
-                st.number = n;
-                st.name = kExportSymbols[n - 1];
-                st.percents = {0, 0, 0};
-                st.percents[static_cast<std::size_t>(n - 1)] = 100;
+                st.number = channels[n].standard;
+                st.name = channels[n].symbol;
+                st.percents.assign(channels.size(), 0);
+                st.percents[n] = 100;
                 st.lines = 2;
                 st.kiloVolts = kv;
                 Store(st);
@@ -256,6 +421,7 @@ protected:
         return t;
     }
 
+    std::vector<ExportChannel> channels = SteelChannels();
     std::map<int, int> sets;
     std::int16_t rows = 0;
     int lineNumbers = 0;

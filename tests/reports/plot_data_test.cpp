@@ -534,6 +534,93 @@ TEST_F(PlotTest, TheDataFileHoldsQuotedLabelsAndTabbedValues) {
     EXPECT_EQ(PlotSetup.PlotDataFileName, name);
 }
 
+// Every column of the data file, in the oxide run whose inputs all differ:
+// each against its value worked out by hand.
+class PlotColumnTest : public PlotTest, public test::OxideTruth {};
+
+TEST_F(PlotColumnTest, TheDataFileEveryColumn) {
+    channels = test::OxideChannels();
+    test::ExportSample e = test::OxideUnknown();
+    e.adjust = [](SampleRecord& s) {
+        s.FormulaElementFlags = true;
+        s.FormulaElements = "al";
+        s.FormulaRatios = 2;
+    };
+    BuildRun({e});
+    Analyse(rows, session->PlotScratchSample);
+    Load();
+    ChooseX("X Stage Coordinates");
+    const bool nA = ProgramData.FaradayCurrentUnits == "nA";
+    // Item -> value of line j.
+    const std::vector<std::pair<std::string, std::function<double(int)>>> columns = {
+        {"Al Elemental Percents", [&](int j) { return Wt(1, j); }},
+        {"Fe Elemental Percents", [&](int j) { return Wt(2, j); }},
+        {"Al2O3 Oxide Percents", [&](int j) { return Oxide(1, j); }},
+        {"Fe2O3 Oxide Percents", [&](int j) { return Oxide(2, j); }},
+        {"Al Atomic Percents", [&](int j) { return Atomic(1, j); }},
+        {"Fe Atomic Percents", [&](int j) { return Atomic(2, j); }},
+        {"Al Formula Atoms", [&](int j) { return Formula(1, j); }},
+        {"Fe Formula Atoms", [&](int j) { return Formula(2, j); }},
+        {"Elemental Totals", [&](int j) { return Total(j); }},
+        {"Oxide Totals", [&](int j) { return Oxide(1, j) + Oxide(2, j); }},
+        {"Atomic Totals", [&](int) { return 100.0; }},
+        {"Formula Totals", [&](int j) { return Formula(1, j) + Formula(2, j); }},
+        {"Line Numbers", [&](int j) { return Number(j); }},
+        {"Line Numbers (relative)", [&](int j) { return j; }},
+        {nA ? "On Beam Current" : "On Beam Counts", [&](int j) { return Beam(j); }},
+        {"Y Stage Coordinates", [&](int j) { return Stage(2, j); }},
+        {"Z Stage Coordinates", [&](int j) { return Stage(3, j); }},
+        {"Relative Microns", [&](int j) { return Distance(j); }},
+        {"Al Detection Limits", [&](int j) { return Limit(1, j); }},
+        {"Fe Detection Limits", [&](int j) { return Limit(2, j); }},
+        {"Al Percent Errors", [&](int j) { return Sensitivity(1, j); }},
+        {"Fe Percent Errors", [&](int j) { return Sensitivity(2, j); }},
+        {"Al Raw K-Ratios", [&](int j) { return KRaw(1, j); }},
+        {"Fe Raw K-Ratios", [&](int j) { return KRaw(2, j); }},
+        {"Al On Peak Counts", [&](int j) { return On(1, j); }},
+        {"Fe On Peak Counts", [&](int j) { return On(2, j); }},
+        {"Al Hi Peak Counts", [&](int) { return Chan(1).hiRate; }},
+        {"Fe Hi Peak Counts", [&](int) { return Chan(2).hiRate; }},
+        {"Al Lo Peak Counts", [&](int) { return Chan(1).loRate; }},
+        {"Fe Lo Peak Counts", [&](int) { return Chan(2).loRate; }},
+        {"Al On Counts", [&](int j) { return Net(1, j); }},
+        {"Fe On Counts", [&](int j) { return Net(2, j); }},
+        {"Al Off Counts", [&](int) { return Off(1); }},
+        {"Fe Off Counts", [&](int) { return Off(2); }},
+    };
+    std::vector<std::string> items;
+    for (const auto& c : columns) items.push_back(c.first);
+    ChooseY(items);
+    PlotTargetClick(*session, PlotTarget::File);
+    c().CheckASCIIFileColumnLabels = true;
+    const std::string name = folder() + "columns.dat";
+    op().fileAnswers.push_back(name);
+    ASSERT_TRUE(Output());
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Lines(Read(name))) {
+        std::vector<std::string> cells;
+        std::stringstream in(line);
+        for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(Trim(cell));
+        rows.push_back(cells);
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows[0].size(), 1 + columns.size());
+    EXPECT_EQ(rows[0][0], "\"X Stage Coordinates\"");
+    for (int j = 1; j <= 3; ++j) {
+        const auto& values = rows[static_cast<std::size_t>(j)];
+        ASSERT_EQ(values.size(), rows[0].size());
+        EXPECT_NEAR(std::stod(values[0]), Stage(1, j), 1e-5);
+        for (const auto& [item, value] : columns) {
+            const auto at = std::find(rows[0].begin(), rows[0].end(), "\"" + item + "\"");
+            ASSERT_NE(at, rows[0].end()) << item;
+            const double expected = value(j);
+            EXPECT_NEAR(std::stod(values[static_cast<std::size_t>(at - rows[0].begin())]), expected,
+                        std::max(std::abs(expected) * 3e-4, 1e-6))
+                << item << " line " << j;
+        }
+    }
+}
+
 TEST_F(PlotTest, TheTwoDimensionalFileByteForByteUnderADecimalCommaLocale) {
     BuildRun({Unknown(1, "Steel").Lines(2).On(1, 1, 1234.5f).On(2, 1, 250).On(1, 2, 0.125f).On(2, 2, 99999)});
     test::CommaDecimalLocale comma;

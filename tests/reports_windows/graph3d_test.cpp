@@ -69,6 +69,9 @@ TEST_F(Graph3DTest, TheViewHoldsOneSeriesPerItemAndDrawsThePoints) {
     EXPECT_EQ(form.View3D->SeriesCount(), 2);
     EXPECT_EQ(form.View3D->PointCount(0), 25);
     EXPECT_EQ(form.View3D->PointCount(1), 24);
+    // Tick labels and titles in a size that reads at the window's least size
+    // (the theme's own is far smaller).
+    EXPECT_GE(form.View3D->LabelPointSize(), 40);
     form.show();
     QApplication::processEvents();
     const QImage image = form.View3D->Render(QSize(400, 300));

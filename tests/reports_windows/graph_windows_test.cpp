@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <vector>
 
 #include "base/plot_globals.h"
 #include "base/windows/FormPOLYGON.h"
@@ -80,6 +81,63 @@ TEST_F(GraphWindowsTest, DeviceMappingAcrossAnAxisThroughZero) {
                 EXPECT_NEAR(back.x(), x, 1e-9);
                 EXPECT_NEAR(back.y(), y, 1e-9);
             }
+    }
+}
+
+// The automatic axes reach a twentieth of their span (of their decades on
+// a logarithmic axis) past the extreme points, so those are drawn whole; an
+// axis the operator set keeps exactly his range through every redraw.
+TEST_F(GraphWindowsTest, AutomaticAxesLeaveAMarginAndASetScaleIsKept) {
+    const struct Case {
+        const char* name;
+        int type;
+        std::vector<double> xs, ys;
+        double xmin, xmax, ymin, ymax;  // by hand
+    } cases[] = {
+        // x 2..10 (span 8, margin 0.4), y 100..300 (span 200, margin 10)
+        {"linear", 9, {2, 10, 6}, {300, 100, 250}, 1.6, 10.4, 90, 310},
+        // negative x -7..-3 (margin 0.2); y through zero -4..16 (margin 1)
+        {"negative", 6, {-7, -5, -3}, {-4, 16, 0}, -7.2, -2.8, -5, 17},
+        // logarithmic y 10..1000: two decades, 0.1 decade each side
+        {"logarithmic", 7, {1, 2, 3}, {10, 1000, 100}, 0.9, 3.1, 10 / std::pow(10, 0.1), 1000 * std::pow(10, 0.1)},
+        // one value: the axis over it is 2 wide, then the margin of 0.1
+        {"single", 9, {4, 4}, {7, 7}, 2.9, 5.1, 5.9, 8.1},
+        // one value on a logarithmic axis: a ratio of 3 round it, then a
+        // twentieth of its decades
+        {"single logarithmic", 7, {4, 6}, {10, 10}, 3.9, 6.1, 10 / std::pow(3, 0.55), 10 * std::pow(3, 0.55)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormPOLYGON form;
+        TarvGraph& g = *form.Graph1;
+        g.SetGraphType(c.type);
+        g.SetSetsAndPoints(1, static_cast<int>(c.xs.size()));
+        for (std::size_t p = 0; p < c.xs.size(); ++p) {
+            g.SetXPosition(static_cast<int>(p + 1), c.xs[p]);
+            g.SetValue(1, static_cast<int>(p + 1), c.ys[p]);
+        }
+        // Drawn twice: a redraw never widens the axes again.
+        g.Draw();
+        g.Draw();
+        EXPECT_NEAR(g.SDKInfo(2), c.xmin, 1e-9);
+        EXPECT_NEAR(g.SDKInfo(1), c.xmax, 1e-9);
+        EXPECT_NEAR(g.SDKInfo(4), c.ymin, 1e-9 * c.ymax);
+        EXPECT_NEAR(g.SDKInfo(3), c.ymax, 1e-9 * c.ymax);
+
+        // The operator's scale, on one axis or on both, stays as set.
+        g.SetXAxisRange(c.xs[0], c.xs[1] + 1);
+        g.Draw();
+        EXPECT_EQ(g.SDKInfo(2), c.xs[0]);
+        EXPECT_EQ(g.SDKInfo(1), c.xs[1] + 1);
+        EXPECT_NEAR(g.SDKInfo(4), c.ymin, 1e-9 * c.ymax);
+        g.SetYAxisRange(20, 40);
+        g.Draw();
+        EXPECT_EQ(g.SDKInfo(4), 20);
+        EXPECT_EQ(g.SDKInfo(3), 40);
+        // "Zoom Full" gives the automatic axes, with their margin, again.
+        form.Command2_Click();
+        EXPECT_NEAR(g.SDKInfo(2), c.xmin, 1e-9);
+        EXPECT_NEAR(g.SDKInfo(3), c.ymax, 1e-9 * c.ymax);
     }
 }
 

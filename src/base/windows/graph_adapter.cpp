@@ -34,6 +34,20 @@ namespace {
 // Hot hit: a click this close to a point (pixels) hits it.
 constexpr double kHitDistance = 8;
 
+// An automatic axis reaches past its extreme points by this part of its
+// span on each side (of its decades on a logarithmic axis), so that the
+// symbols, bars and labels there are drawn whole inside the frame.
+constexpr double kAxisMargin = 0.05;
+
+QCPRange WithMargin(const QCPRange& r, bool logarithmic) {
+    if (logarithmic && r.lower > 0) {
+        const double factor = std::pow(r.upper / r.lower, kAxisMargin);
+        return {r.lower / factor, r.upper * factor};
+    }
+    const double margin = r.size() * kAxisMargin;
+    return {r.lower - margin, r.upper + margin};
+}
+
 // The origin of an axis: data 0, or the end of an axis that does not reach it.
 double Origin(const QCPRange& r) { return r.upper < 0 ? r.upper : r.lower > 0 ? r.lower : 0; }
 
@@ -235,9 +249,13 @@ void TarvGraph::SetAxesAutomatic() {
 void TarvGraph::Rescale() {
     for (QCPAxis* axis : {xAxis, yAxis}) {
         if (!(axis == xAxis ? autoX_ : autoY_) || graphCount() == 0) continue;
+        // An axis over a single value is given the width of the range it
+        // had, centred on the value: from a fixed range, so that redrawing
+        // never widens it again (a width of 2, a ratio of 3 on a logarithmic
+        // axis).
+        axis->setRange(1, 3);
         axis->rescale();
-        // An axis over a single value needs some width to be drawn.
-        if (axis->range().size() == 0) axis->setRange(axis->range().lower - 1, axis->range().upper + 1);
+        axis->setRange(WithMargin(axis->range(), axis->scaleType() == QCPAxis::stLogarithmic));
     }
 }
 

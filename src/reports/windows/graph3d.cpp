@@ -3,6 +3,7 @@
 #include <QOpenGLContext>
 #include <QWidget>
 #include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/Q3DTheme>
 #include <QtDataVisualization/QScatter3DSeries>
 #include <QtDataVisualization/QScatterDataProxy>
 #include <QtDataVisualization/QValue3DAxis>
@@ -27,7 +28,15 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     container_->setFocusPolicy(Qt::StrongFocus);
     scatter_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) axis->setTitleVisible(true);
+    // The tick labels and axis titles are drawn as textures scaled with the
+    // theme's font size: the theme's own size leaves them too small to read
+    // in a window of the view's least size.
+    QFont font = scatter_->activeTheme()->font();
+    font.setPointSizeF(kGraph3DLabelPointSize);
+    scatter_->activeTheme()->setFont(font);
 }
+
+double Graph3DView::LabelPointSize() const { return scatter_->activeTheme()->font().pointSizeF(); }
 
 Graph3DView::~Graph3DView() = default;
 

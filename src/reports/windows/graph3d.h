@@ -15,6 +15,9 @@ class Q3DScatter;
 
 namespace tarvelin {
 
+// The point size of the view's tick labels and axis titles.
+inline constexpr double kGraph3DLabelPointSize = 40;
+
 // Whether an OpenGL context can be made on this display.
 bool Graph3DAvailable();
 
@@ -33,6 +36,8 @@ public:
     void Load(const PlotGraphData& data);
     int SeriesCount() const;
     int PointCount(int series) const;
+    // The point size its tick labels and axis titles are drawn with.
+    double LabelPointSize() const;
     // The view drawn into an image of `size`.
     QImage Render(const QSize& size);
 
