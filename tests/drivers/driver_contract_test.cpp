@@ -447,6 +447,25 @@ std::string TracorAnswersAllButCounts(const std::string& frame) {
     return {};
 }
 
+// The controller's final reply to a count on spectrometer 2 (motor command 25).
+std::string TracorCountReply(float counts) { return TRACORFrame(Bytes({25, 1}) + TRACOREncodeReal(counts)); }
+
+// Starts a count on scaler 2: it runs until the controller sends `counts`,
+// then ends with them and no message.
+void ExpectTracorCountEndsWith(ScriptedOperator& op, PumpedPeer& peer, float counts) {
+    SampleRecord sample;
+    RealTimeStartCounts(2, 10, 1000000, 1, sample);
+    ASSERT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+    bool done = true;
+    RealTimeGetCounts(2, 1, done);
+    EXPECT_FALSE(done);
+    peer.Send(TracorCountReply(counts));
+    for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(2, 1, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Counting.ScalerCounts[2], counts);
+    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+}
+
 TEST_F(SerialContractTest, Tracor) {
     Settings.SerialHandShaking = 0;
     PumpedPeer& peer = Peer(CountedFrame);
@@ -458,8 +477,7 @@ TEST_F(SerialContractTest, Tracor) {
     TRACORInitInterface();
     ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
 
-    const auto countReply = [](float counts) { return TRACORFrame(Bytes({25, 1}) + TRACOREncodeReal(counts)); };
-    const auto answerWith = [&](float counts) { return [&, counts] { peer.Send(countReply(counts)); }; };
+    const auto answerWith = [&](float counts) { return [&, counts] { peer.Send(TracorCountReply(counts)); }; };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<ContractRow> rows = {
@@ -491,17 +509,8 @@ TEST_F(SerialContractTest, Tracor) {
     // count starts does not end the new one.
     SCOPED_TRACE("a stale reply from an earlier command");
     op().boxes.clear();
-    peer.Send(countReply(999));
-    SampleRecord sample;
-    RealTimeStartCounts(2, 10, 1000000, 1, sample);
-    bool done = true;
-    RealTimeGetCounts(2, 1, done);
-    EXPECT_FALSE(done);
-    peer.Send(countReply(555));
-    for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(2, 1, done);
-    EXPECT_TRUE(done);
-    EXPECT_EQ(Counting.ScalerCounts[2], 555);
-    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    peer.Send(TracorCountReply(999));
+    ExpectTracorCountEndsWith(op(), peer, 555);
 }
 
 // A flood of replies of an earlier count, however many, does not end the
@@ -515,9 +524,8 @@ TEST_F(SerialContractTest, TracorFloodOfStaleCountReplies) {
     Tracor = {};
     TRACORInitInterface();
     ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
-    const auto countReply = [](float counts) { return TRACORFrame(Bytes({25, 1}) + TRACOREncodeReal(counts)); };
     std::string flood;
-    for (int i = 0; i < 200; ++i) flood += countReply(99);
+    for (int i = 0; i < 200; ++i) flood += TracorCountReply(99);
     struct Case {
         const char* name;
         std::int64_t msPerPass;  // how fast the line brings the flood, on the driven clock
@@ -536,8 +544,8 @@ TEST_F(SerialContractTest, TracorFloodOfStaleCountReplies) {
         Counting = {};
         pumpStepMs = c.msPerPass;
         peer.Send(flood);
-        SampleRecord sample;
         if (!c.box.empty()) {
+            SampleRecord sample;
             const std::int64_t before = clock().Milliseconds();
             EXPECT_THROW(RealTimeStartCounts(2, 10, 1000000, 1, sample), Abort);
             EXPECT_GE(clock().Milliseconds() - before, 10000);
@@ -550,16 +558,7 @@ TEST_F(SerialContractTest, TracorFloodOfStaleCountReplies) {
             TRACORStringClear();
             op().boxes.clear();
         }
-        RealTimeStartCounts(2, 10, 1000000, 1, sample);
-        ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
-        bool done = true;
-        RealTimeGetCounts(2, 1, done);
-        EXPECT_FALSE(done);
-        peer.Send(countReply(12345));
-        for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(2, 1, done);
-        EXPECT_TRUE(done);
-        EXPECT_EQ(Counting.ScalerCounts[2], 12345);
-        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+        ExpectTracorCountEndsWith(op(), peer, 12345);
     }
 }
 
