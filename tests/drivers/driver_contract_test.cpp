@@ -1039,6 +1039,25 @@ protected:
         InstrumentTest::TearDown();
     }
 
+    // The driver that reads the stage on `type`: on 8 an EDAX stage driver
+    // of its own, else the interface's `driver`.
+    GarbageDriver& StageOf(std::int16_t type, GarbageDriver& driver) {
+        Settings.EdaxStagePresent = type == 8;
+        if (type != 8) return driver;
+        auto own = std::make_unique<GarbageDriver>();
+        GarbageDriver& stage = *own;
+        saved_.emplace_back(-1, SetEdaxStageDriver(std::move(own)));
+        return stage;
+    }
+    // Motors 1 to 5 labelled M1..M5, each from -50000 to 60000.
+    static void LimitMotors() {
+        for (int m = 1; m <= 5; ++m) {
+            Tables.MotorLabels[m] = "M" + std::to_string(m);
+            Tables.MotLoLimit[m] = -50000;
+            Tables.MotHiLimit[m] = 60000;
+        }
+    }
+
     // Type -1: the EDAX stage driver.
     std::vector<std::pair<std::int16_t, std::unique_ptr<InstrumentDriver>>> saved_;
     GarbageDriver* stageDriver_ = nullptr;
@@ -1165,11 +1184,7 @@ TEST_F(GuardContractTest, EveryKindOfReadingIsHeldToItsPhysicalRange) {
     Settings.DefaultBeamSize = 3;
     Settings.WriteOnlyPHAHardware = false;
     Settings.MoveAllStageMotorsHardwarePresent = true;
-    for (int m = 1; m <= 5; ++m) {
-        Tables.MotorLabels[m] = "M" + std::to_string(m);
-        Tables.MotLoLimit[m] = -50000;
-        Tables.MotHiLimit[m] = 60000;
-    }
+    LimitMotors();
     float takeoff = 0, kilovolts = 0, beam = 0, size = 0;
     PHASettings pha;
     const PHASettings before{1, 2, 3, 4, 0, 0.000001f};
@@ -1279,13 +1294,7 @@ TEST_F(GuardContractTest, EveryKindOfReadingIsHeldToItsPhysicalRange) {
         for (const std::int16_t type : c.kind.types) {
             SCOPED_TRACE(std::to_string(type) + " " + c.name);
             GarbageDriver& driver = Use(type);
-            Settings.EdaxStagePresent = type == 8;
-            GarbageDriver* stage = &driver;
-            if (type == 8) {
-                auto own = std::make_unique<GarbageDriver>();
-                stage = own.get();
-                saved_.emplace_back(-1, SetEdaxStageDriver(std::move(own)));
-            }
+            GarbageDriver* stage = &StageOf(type, driver);
             c.arrange(driver);
             if (stage != &driver) c.arrange(*stage);
             op().boxes.clear();
@@ -1353,11 +1362,7 @@ TEST_F(GuardContractTest, EveryKindOfReadingIsHeldToItsPhysicalRange) {
 // of one motor is: no axis is kept, and the box names the axis.
 TEST_F(GuardContractTest, AWholeStageReadingOutsideTheLimitsIsRefused) {
     Settings.MoveAllStageMotorsHardwarePresent = true;
-    for (int m = 1; m <= 5; ++m) {
-        Tables.MotorLabels[m] = "M" + std::to_string(m);
-        Tables.MotLoLimit[m] = -50000;
-        Tables.MotHiLimit[m] = 60000;
-    }
+    LimitMotors();
     struct Case {
         float z;
         const char* text;
@@ -1368,13 +1373,7 @@ TEST_F(GuardContractTest, AWholeStageReadingOutsideTheLimitsIsRefused) {
     };
     for (const std::int16_t type : {std::int16_t{7}, std::int16_t{8}}) {
         GarbageDriver& driver = Use(type);
-        Settings.EdaxStagePresent = type == 8;
-        GarbageDriver* stage = &driver;
-        if (type == 8) {
-            auto own = std::make_unique<GarbageDriver>();
-            stage = own.get();
-            saved_.emplace_back(-1, SetEdaxStageDriver(std::move(own)));
-        }
+        GarbageDriver* stage = &StageOf(type, driver);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(type) + " " + c.text);
             stage->position = 1200;
