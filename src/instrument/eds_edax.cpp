@@ -142,6 +142,7 @@ void EdaxEDSGet(bool& done, SampleRecord& sample) {
         RealTimeTrace(kCrLf + "Getting Edax EDS data from EDAM...");
         std::vector<EDSElementResult> results;
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+            EDSCheckConcentration(title, q.atomicNumbers[i], q.concentrations[i]);
             RealTimeTrace(PrintedSymbol(q.atomicNumbers[i]) + " " + LineName(q.lineCodes[i]) + " I=" +
                           FormatNumber(q.intensities[i], "#####.00") + " C=" +
                           FormatNumber(q.concentrations[i], "#####.00"));

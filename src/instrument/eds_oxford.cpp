@@ -99,6 +99,7 @@ void OxfordEDSGet(bool& done, SampleRecord& sample) {
         RealTimeTrace(kCrLf + "Oxford EDS data:");
         std::vector<EDSElementResult> results;
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+            EDSCheckConcentration(title, q.atomicNumbers[i], q.concentrations[i]);
             RealTimeTrace("Z=" + StrNoBlank(static_cast<int>(q.atomicNumbers[i])) + ", C=" +
                           FormatNumber(q.concentrations[i], "#####.00"));
             const std::int32_t z = q.atomicNumbers[i];

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/config_tables.h"
@@ -31,6 +32,13 @@ int EDSLineBeingAcquired(std::string_view title, SampleRecord& sample) {
     return sample.DataRows + 1;
 }
 
+void EDSCheckConcentration(std::string_view title, int atomicNumber, float concentration) {
+    if (!std::isfinite(concentration))
+        IOMsgBox("The EDS system returned a concentration of " + ReadingText(concentration) + " for atomic number" +
+                     Str(atomicNumber) + " (must be a finite number)",
+                 MsgBoxStyle::Exclamation, title);
+}
+
 void EDSLoadWeightPercents(std::string_view title, SampleRecord& sample, const std::vector<EDSElementResult>& results,
                            const EDSLoadWording& wording) {
     for (const EDSElementResult& r : results)
@@ -38,6 +46,7 @@ void EDSLoadWeightPercents(std::string_view title, SampleRecord& sample, const s
             IOMsgBox("The EDS system returned atomic number" + Str(static_cast<int>(r.atomicNumber)) +
                          ", which is not an element from 1 to" + Str(MAXELM),
                      MsgBoxStyle::Exclamation, title);
+    for (const EDSElementResult& r : results) EDSCheckConcentration(title, r.atomicNumber, r.concentration);
     const int line = EDSLineBeingAcquired(title, sample);
     for (int chan = sample.AnalyzedChannelCount + 1; chan <= sample.ChannelCount; ++chan) {
         if (!sample.EDSWeightPercentsElementFlag[chan]) continue;

@@ -86,9 +86,25 @@ void RealTimeGetConditions(float& takeoff, float& kilovolts, float& current, flo
         kilovolts = Settings.DefaultKiloVolts;
         current = Settings.DefaultBeamCurrent;
         size = Settings.DefaultBeamSize;
-        if (Type() == 6 || Type() == 7)
+        if (Type() == 6 || Type() == 7) {
+            float read[4] = {takeoff, kilovolts, current, size};
             Driver(RealTimeOp::GetConditions,
-                   [&](InstrumentDriver& d) { d.GetConditions(takeoff, kilovolts, current, size); });
+                   [&](InstrumentDriver& d) { d.GetConditions(read[0], read[1], read[2], read[3]); });
+            const struct {
+                const char* what;
+                const ReadingRange& range;
+            } kinds[] = {{"a takeoff angle", kTakeoffReading},
+                         {"kilovolts", kKilovoltReading},
+                         {"a beam current", kBeamCurrentReading},
+                         {"a beam size", kBeamSizeReading}};
+            for (int i = 0; i < 4; ++i)
+                RealTimeCheckReading(title, RealTimeInterfaceName(Type()), "GetConditions", kinds[i].what, read[i],
+                                     kinds[i].range);
+            takeoff = read[0];
+            kilovolts = read[1];
+            current = read[2];
+            size = read[3];
+        }
         RealTimeTrace("Getting operating conditions (TKCS): " + Str(takeoff) + Str(kilovolts) + Str(current) +
                       Str(size));
     });
@@ -162,7 +178,7 @@ bool DriverReading(const CurrentKind& k, float& current, float& time) {
     const std::string operation = k.absorbed ? "GetAbsorbed" : "GetFaraday";
     RealTimeCheckReading(k.getTitle, RealTimeInterfaceName(Type()), operation,
                          k.absorbed ? "an absorbed current" : "a beam current", reading,
-                         k.absorbed ? kAnyReading : kNonNegativeReading);
+                         CurrentReadingRange(k.absorbed));
     RealTimeCheckReading(k.getTitle, RealTimeInterfaceName(Type()), operation, "a count time", readingTime,
                          kNonNegativeReading);
     current = reading;
@@ -342,9 +358,15 @@ void RealTimeGetMagnification(float& magnification) {
     constexpr std::string_view title = "RealTimeGetMagnification";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        magnification = Settings.DefaultMagnification;
-        if (HasMagnification())
-            Driver(RealTimeOp::Magnification, [&](InstrumentDriver& d) { d.GetMagnification(magnification); });
+        // The caller's value may be the default itself: nothing is kept
+        // before the reading has passed its range.
+        float read = Settings.DefaultMagnification;
+        if (HasMagnification()) {
+            Driver(RealTimeOp::Magnification, [&](InstrumentDriver& d) { d.GetMagnification(read); });
+            RealTimeCheckReading(title, RealTimeInterfaceName(Type()), "GetMagnification", "a magnification", read,
+                                 kMagnificationReading);
+        }
+        magnification = read;
         RealTimeTrace("Getting magnification: " + Str(magnification));
     });
 }

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
+#include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
@@ -48,13 +49,41 @@ const ReadingRange kAnyReading{"a finite number", -std::numeric_limits<float>::m
                                std::numeric_limits<float>::max()};
 const ReadingRange kNonNegativeReading{"a finite number not below 0", 0, std::numeric_limits<float>::max()};
 const ReadingRange kCountReading{"a finite number from 0 to 1E+15", 0, 1e15};
+// No counter, nor the converter of a Faraday cup, counts at 100 MHz.
+const ReadingRange kCountRateReading{"a finite number from 0 to 1E+08 counts per second", 0, 1e8};
+const ReadingRange kCountRateEitherSign{"a finite number from -1E+08 to 1E+08 counts per second", -1e8, 1e8};
+// A microprobe's beam reaches a few microamperes at most.
+const ReadingRange kBeamCurrentReading{"a finite number from 0 to 10000 nA", 0, 10000};
+const ReadingRange kAbsorbedCurrentReading{"a finite number from -10000 to 10000 nA", -10000, 10000};
+// 0 is a column whose high voltage is off.
+const ReadingRange kKilovoltReading{"a finite number from 0 to 100 kV", 0, MAXKILOVOLTS};
+const ReadingRange kTakeoffReading{"a finite number from 0 to 90 degrees", 0, 90};
+const ReadingRange kBeamSizeReading{"a finite number from 0 to 500 um", 0, 500};
+const ReadingRange kMagnificationReading{"a finite number from 1 to 1000000", 1, 1e6};
+const ReadingRange kTiltReading{"a finite number from 0 to 90 degrees", 0, 90};
+const ReadingRange kRotationReading{"a finite number from 0 to 360 degrees", 0, 360};
+const ReadingRange kPHABaselineReading{"a finite number from 0 to 15", 0, 15};
+const ReadingRange kPHAWindowReading{"a finite number from 0 to 15", 0, 15};
+const ReadingRange kPHAGainReading{"a finite number from 0 to 1000", 0, 1000};
+const ReadingRange kPHABiasReading{"a finite number from 0 to 2000", 0, 2000};
+const ReadingRange kPHAModeReading{"0 or -1", -1, 0};
+const ReadingRange kPHADeadTimeReading{"a finite number from 0 to 0.000099 seconds", 0, 0.000099f};
+
+const ReadingRange& CurrentReadingRange(bool absorbed) {
+    if (ProgramData.FaradayCurrentUnits == "cps") return absorbed ? kCountRateEitherSign : kCountRateReading;
+    return absorbed ? kAbsorbedCurrentReading : kBeamCurrentReading;
+}
+
+std::string ReadingText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    return StrNoBlank(value);
+}
 
 void RealTimeCheckReading(std::string_view title, std::string_view interfaceName, std::string_view operation,
                           std::string_view what, double value, const ReadingRange& range) {
     if (std::isfinite(value) && value >= range.lo && value <= range.hi) return;
-    const std::string text = std::isnan(value)   ? std::string("NaN")
-                             : std::isinf(value) ? std::string(value > 0 ? "Infinity" : "-Infinity")
-                                                 : StrNoBlank(value);
+    const std::string text = ReadingText(value);
     RealTimeFail(title, "The " + std::string(interfaceName) + " interface returned " + std::string(what) + " of " +
                             text + " for " + std::string(operation) + " (must be " + std::string(range.rule) + ")");
 }

@@ -65,6 +65,30 @@ extern const ReadingRange kAnyReading;
 extern const ReadingRange kNonNegativeReading;
 // Whole counts of one count, exact in a double well beyond any counter.
 extern const ReadingRange kCountReading;
+// The physical ranges of what an instrument reports: wide enough for any
+// microprobe, far short of what a garbled reply can hold.
+extern const ReadingRange kCountRateReading;      // counts per second
+extern const ReadingRange kBeamCurrentReading;    // nA
+extern const ReadingRange kAbsorbedCurrentReading;  // nA, either sign
+extern const ReadingRange kKilovoltReading;
+extern const ReadingRange kTakeoffReading;        // degrees
+extern const ReadingRange kBeamSizeReading;       // micrometres
+extern const ReadingRange kMagnificationReading;
+extern const ReadingRange kTiltReading;           // degrees
+extern const ReadingRange kRotationReading;       // degrees
+// A PHA reading: the ranges every setting is checked against.
+extern const ReadingRange kPHABaselineReading;
+extern const ReadingRange kPHAWindowReading;
+extern const ReadingRange kPHAGainReading;
+extern const ReadingRange kPHABiasReading;
+extern const ReadingRange kPHAModeReading;
+extern const ReadingRange kPHADeadTimeReading;  // seconds
+// The range of a beam or absorbed current in the program's current units
+// (counts per second where the interface reports them so).
+const ReadingRange& CurrentReadingRange(bool absorbed);
+
+// A reading as the messages show it: NaN, Infinity, -Infinity or the number.
+std::string ReadingText(double value);
 
 // Refuses a value that a driver returned and that is not a finite number in
 // `range`, before anything is stored: blanks the beam and shows, titled

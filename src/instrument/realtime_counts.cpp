@@ -147,6 +147,9 @@ void RealTimeGetCounts(std::int16_t scaler, std::int16_t channel, bool& done) {
             RealTimeInterfaceName(Type() == 1 && Settings.CounterTimerType != 0 ? std::int16_t{0} : Type());
         RealTimeCheckReading(title, name, operation, "counts", counts, kCountReading);
         RealTimeCheckReading(title, name, operation, "an elapsed count time", elapsed, kNonNegativeReading);
+        if (elapsed > 0)
+            RealTimeCheckReading(title, name, operation, "a count rate", counts / static_cast<double>(elapsed),
+                                 kCountRateReading);
         if (done)
             RealTimeTrace("Finished count on scaler " + Str(scaler) + " with " + Str(counts) + " counts and " +
                           Str(elapsed) + " seconds");
@@ -212,10 +215,25 @@ void RealTimeGetPHA(std::int16_t scaler, PHASettings& pha) {
         RealTimePace();
         CheckScaler(title, scaler, "Invalid scaler number");
         if (Settings.WriteOnlyPHAHardware || Type() < 2) return;
+        PHASettings read = pha;
         {
             BusyCall busy(RealTimeOp::GetPHAParameters, Type());
-            ConfiguredDriver().GetPHAParameters(scaler, pha);
+            ConfiguredDriver().GetPHAParameters(scaler, read);
         }
+        const std::string name = RealTimeInterfaceName(Type());
+        const std::string operation = "GetPHAParameters on scaler " + StrNoBlank(static_cast<int>(scaler));
+        const struct {
+            const char* what;
+            double value;
+            const ReadingRange& range;
+        } values[] = {{"a PHA baseline", read.baseline, kPHABaselineReading},
+                      {"a PHA window", read.window, kPHAWindowReading},
+                      {"a PHA gain", read.gain, kPHAGainReading},
+                      {"a PHA bias", read.bias, kPHABiasReading},
+                      {"a PHA mode", static_cast<double>(read.mode), kPHAModeReading},
+                      {"a dead time", read.deadTime, kPHADeadTimeReading}};
+        for (const auto& v : values) RealTimeCheckReading(title, name, operation, v.what, v.value, v.range);
+        pha = read;
         RealTimeTrace("Getting scaler " + Str(scaler) + " PHA (BWGBMD): " + Str(pha.baseline) + Str(pha.window) +
                       Str(pha.gain) + Str(pha.bias) + Str(pha.mode) + Str(pha.deadTime));
     });

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/config_tables.h"
@@ -29,6 +31,11 @@ void CheckMotorNumber(std::string_view title, std::int16_t motor, std::string_vi
 
 std::string Limits(std::int16_t motor) {
     return " (must be between " + Str(Tables.MotLoLimit[motor]) + " and " + Str(Tables.MotHiLimit[motor]) + ")";
+}
+
+[[noreturn]] void ReadingOutOfLimits(std::string_view title, std::int16_t motor, float value) {
+    RealTimeFail(title, "Motor position " + Str(value) + " is out of limits for motor " + Tables.MotorLabels[motor] +
+                            Limits(motor));
 }
 
 // Paces, checks the motor number and, for a target, its limits; `what` says
@@ -162,9 +169,7 @@ void RealTimeGetMotorPosition(std::int16_t motor) {
             for (int attempt = 1; !MiscMotorInBounds(motor, value); ++attempt) {
                 RealTimeTrace("WARNING in RealTimeGetPosition- position " + Str(value) + ", is out of bounds for motor " +
                               Str(motor) + " in RealTimeGetMotorPosition (attempt " + Str(attempt) + ")");
-                if (attempt == 4)
-                    RealTimeFail(title, "Motor position " + Str(value) + " is out of limits for motor " +
-                                            Tables.MotorLabels[motor] + Limits(motor));
+                if (attempt == 4) ReadingOutOfLimits(title, motor, value);
                 if (Type() == 6 && (attempt == 2 || attempt == 3)) {
                     const std::string command = attempt == 2 ? "mov stag" : "rmov " + StrNoBlank(motor) + " 0";
                     std::string reply;
@@ -313,6 +318,16 @@ void RealTimeGetStageMotorPositions() {
         float x = p[Settings.XMotor], y = p[Settings.YMotor], z = p[Settings.ZMotor], w = p[Settings.WMotor];
         RealTimeGetStageMotorPositions2(x, y, z, w);
         if (StageMotors() == 4) WrapW(w);
+        // The limits the read of one motor holds a vendor's reading to hold
+        // here too, before any axis is kept.
+        if (VendorType()) {
+            const std::pair<std::int16_t, float> axes[] = {
+                {Settings.XMotor, x}, {Settings.YMotor, y}, {Settings.ZMotor, z}};
+            for (int a = 0; a < std::min(StageMotors(), 3); ++a) {
+                const auto [motor, value] = axes[a];
+                if (!MiscMotorInBounds(motor, value)) ReadingOutOfLimits(title, motor, value);
+            }
+        }
         p[Settings.XMotor] = x;
         p[Settings.YMotor] = y;
         p[Settings.ZMotor] = z;
@@ -438,10 +453,13 @@ void RealTimeSetTiltRotation(float tilt, float rotation) {
     constexpr std::string_view title = "RealTimeSetTiltRotation";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        if (tilt < 0 || tilt > 90)
-            RealTimeFail(title, "Tilt position " + Str(tilt) + " is out of range (must be between 0 and 90)");
-        if (rotation < 0 || rotation > 360)
-            RealTimeFail(title, "Rotation position " + Str(rotation) + " is out of range (must be between 0 and 360)");
+        // Written so that NaN, which compares false both ways, is refused too.
+        const auto shown = [](float v) { return std::isfinite(v) ? Str(v) : ReadingText(v); };
+        if (!(tilt >= 0 && tilt <= 90))
+            RealTimeFail(title, "Tilt position " + shown(tilt) + " is out of range (must be between 0 and 90)");
+        if (!(rotation >= 0 && rotation <= 360))
+            RealTimeFail(title,
+                         "Rotation position " + shown(rotation) + " is out of range (must be between 0 and 360)");
         RealTimeTrace("Setting tilt/rotation, " + Str(tilt) + Str(rotation));
         if (Type() == 0 || Type() == 8)
             if (StageDriver* driver = StageDriverFor()) driver->SetTiltRotation(tilt, rotation);
@@ -451,11 +469,17 @@ void RealTimeSetTiltRotation(float tilt, float rotation) {
 }
 
 void RealTimeGetTiltRotation() {
-    RealTimeGuard("RealTimeGetTiltRotation", [&] {
+    constexpr std::string_view title = "RealTimeGetTiltRotation";
+    RealTimeGuard(title, [&] {
         RealTimePace();
         float tilt = 0, rotation = 0;
         if (Type() == 0 || Type() == 8)
-            if (StageDriver* driver = StageDriverFor()) driver->GetTiltRotation(tilt, rotation);
+            if (StageDriver* driver = StageDriverFor()) {
+                driver->GetTiltRotation(tilt, rotation);
+                const std::string name = InterfaceOf(Settings.XMotor);
+                RealTimeCheckReading(title, name, "GetTiltRotation", "a tilt", tilt, kTiltReading);
+                RealTimeCheckReading(title, name, "GetTiltRotation", "a rotation", rotation, kRotationReading);
+            }
         Instrument.TiltRotationPositions[1] = tilt;
         Instrument.TiltRotationPositions[2] = rotation;
     });

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "drivers/jeol_socket/jeol_socket.h"
@@ -28,6 +30,7 @@
 #include "instrument/omvelt_fixture.h"
 #include "library_fixture.h"
 #include "rlogin_fixture.h"
+#include "jeol_socket_fixture.h"
 #include "serial_fixture.h"
 #include "support/pseudo_terminal.h"
 
@@ -181,6 +184,52 @@ void CheckCountRows(ScriptedOperator& op, ManualClock& clock, std::int16_t scale
 void AllowCountTimesUpTo(float maximum) {
     ProgramData.MinimumCountTime = 0.01f;
     ProgramData.MaximumCountTime = maximum;
+}
+
+// What a hostile peer does to one read, and what the next good read gets
+// once the instrument says 43000 where it said 42000.
+struct HostileRow {
+    std::string row;
+    std::function<void()> arrange;  // the peer's answer to the first read
+    std::string firstBox;           // what the first read's box holds; empty: it reads 42000
+    std::string nextBox;            // what the next read's box holds; empty: it reads 43000
+    double withinSeconds = 0;       // above 0: the first read ends within this driven time
+};
+
+// Runs a row: `says` sets what the instrument holds, `read` reads it through
+// the dispatcher into `kept`. A refused read keeps nothing.
+void CheckHostileRow(ScriptedOperator& op, ManualClock& clock, const HostileRow& r,
+                     const std::function<void(std::int32_t)>& says, const std::function<void()>& read,
+                     const float& kept) {
+    SCOPED_TRACE(r.row);
+    const auto expectBox = [&](const std::string& fragment) {
+        bool named = false;
+        for (const ShownBox& b : op.boxes) named = named || b.text.find(fragment) != std::string::npos;
+        EXPECT_TRUE(named) << "no box holding \"" << fragment << "\"; last: "
+                           << (op.boxes.empty() ? "none" : op.boxes.back().title + ": " + op.boxes.back().text);
+    };
+    const auto step = [&](const std::string& box, float value) {
+        const float before = kept;
+        op.boxes.clear();
+        if (box.empty()) {
+            read();
+            EXPECT_EQ(kept, value);
+            EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+            return;
+        }
+        EXPECT_THROW(read(), Abort);
+        EXPECT_EQ(kept, before);
+        expectBox(box);
+    };
+    says(42000);
+    r.arrange();
+    const double since = clock.Now();
+    step(r.firstBox, 42000);
+    if (r.withinSeconds > 0) {
+        EXPECT_LT((clock.Now() - since) * 86400, r.withinSeconds);
+    }
+    says(43000);
+    step(r.nextBox, 43000);
 }
 
 // ------------------------------------------------------------ serial peer
@@ -381,28 +430,54 @@ TEST_F(SerialContractTest, Sesame) {
 
 // --------------------------------------------------------------- Tracor
 
+// The controller's answers to the start and the variable reads; a count is
+// answered by the test.
+std::string TracorAnswersAllButCounts(const std::string& frame) {
+    static const std::map<std::pair<int, int>, float> vars{
+        {{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}, {{16, 1}, 40000}};
+    const std::string b = frame.substr(2);
+    const int cmd = static_cast<unsigned char>(b[0]);
+    auto at = [&](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(b[i])); };
+    if (cmd == 5) {
+        const auto it = vars.find({at(1), at(2)});
+        return TRACORFrame(Bytes({5, 1}) + TRACOREncodeReal(it == vars.end() ? 0.0f : it->second));
+    }
+    if (cmd == 6) return TRACORFrame(Bytes({6, 1}));
+    if (cmd == 2 || cmd == 9) return TRACORFrame(Bytes({cmd}));
+    return {};
+}
+
+// The controller's final reply to a count on spectrometer 2 (motor command 25).
+std::string TracorCountReply(float counts) { return TRACORFrame(Bytes({25, 1}) + TRACOREncodeReal(counts)); }
+
+// Starts a count on scaler 2: it runs until the controller sends `counts`,
+// then ends with them and no message.
+void ExpectTracorCountEndsWith(ScriptedOperator& op, PumpedPeer& peer, float counts) {
+    SampleRecord sample;
+    RealTimeStartCounts(2, 10, 1000000, 1, sample);
+    ASSERT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+    bool done = true;
+    RealTimeGetCounts(2, 1, done);
+    EXPECT_FALSE(done);
+    peer.Send(TracorCountReply(counts));
+    for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(2, 1, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Counting.ScalerCounts[2], counts);
+    EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
+}
+
 TEST_F(SerialContractTest, Tracor) {
     Settings.SerialHandShaking = 0;
     PumpedPeer& peer = Peer(CountedFrame);
     // Spectrometer 2 counts with motor command 25; its reply is held back
     // until the row sends it.
-    std::map<std::pair<int, int>, float> vars{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}, {{16, 1}, 40000}};
-    peer.answer = [&](const std::string& frame) -> std::string {
-        const std::string b = frame.substr(2);
-        const int cmd = static_cast<unsigned char>(b[0]);
-        auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
-        if (cmd == 5) return TRACORFrame(Bytes({5, 1}) + TRACOREncodeReal(vars[{at(1), at(2)}]));
-        if (cmd == 6) return TRACORFrame(Bytes({6, 1}));
-        if (cmd == 2 || cmd == 9) return TRACORFrame(Bytes({cmd}));
-        return {};
-    };
+    peer.answer = TracorAnswersAllButCounts;
     Install(4, MakeTracorDriver());
     Tracor = {};
     TRACORInitInterface();
     ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
 
-    const auto countReply = [](float counts) { return TRACORFrame(Bytes({25, 1}) + TRACOREncodeReal(counts)); };
-    const auto answerWith = [&](float counts) { return [&, counts] { peer.Send(countReply(counts)); }; };
+    const auto answerWith = [&](float counts) { return [&, counts] { peer.Send(TracorCountReply(counts)); }; };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<ContractRow> rows = {
@@ -434,17 +509,57 @@ TEST_F(SerialContractTest, Tracor) {
     // count starts does not end the new one.
     SCOPED_TRACE("a stale reply from an earlier command");
     op().boxes.clear();
-    peer.Send(countReply(999));
-    SampleRecord sample;
-    RealTimeStartCounts(2, 10, 1000000, 1, sample);
-    bool done = true;
-    RealTimeGetCounts(2, 1, done);
-    EXPECT_FALSE(done);
-    peer.Send(countReply(555));
-    for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(2, 1, done);
-    EXPECT_TRUE(done);
-    EXPECT_EQ(Counting.ScalerCounts[2], 555);
-    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    peer.Send(TracorCountReply(999));
+    ExpectTracorCountEndsWith(op(), peer, 555);
+}
+
+// A flood of replies of an earlier count, however many, does not end the
+// next count with a stale value; a line that keeps talking past the reply
+// time fails the start naming its port, and the next count, once the line is
+// quiet, gets its own reply.
+TEST_F(SerialContractTest, TracorFloodOfStaleCountReplies) {
+    PumpedPeer& peer = Peer(CountedFrame);
+    peer.answer = TracorAnswersAllButCounts;
+    Install(4, MakeTracorDriver());
+    Tracor = {};
+    TRACORInitInterface();
+    ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    std::string flood;
+    for (int i = 0; i < 200; ++i) flood += TracorCountReply(99);
+    struct Case {
+        const char* name;
+        std::int64_t msPerPass;  // how fast the line brings the flood, on the driven clock
+        std::string box;         // the start's failure; empty: the count starts
+    } cases[] = {
+        // 9600 baud: about a millisecond a byte; the flood is over in two seconds.
+        {"a flood that ends", 1, ""},
+        // A line ten times slower still talks when the reply time is over.
+        {"a flood that outlasts the reply time", 50,
+         "The TRACOR controller kept sending for more than 10 seconds before the count on scaler 2 (serial port " +
+             peer.Device() + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op().boxes.clear();
+        Counting = {};
+        pumpStepMs = c.msPerPass;
+        peer.Send(flood);
+        if (!c.box.empty()) {
+            SampleRecord sample;
+            const std::int64_t before = clock().Milliseconds();
+            EXPECT_THROW(RealTimeStartCounts(2, 10, 1000000, 1, sample), Abort);
+            EXPECT_GE(clock().Milliseconds() - before, 10000);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.front().text, c.box);
+            EXPECT_EQ(Counting.ScalerCounts[2], 0);
+            // What is left of the flood goes with the line's next clear.
+            pumpStepMs = 1;
+            for (int pass = 0; pass < 100; ++pass) PumpEvents();
+            TRACORStringClear();
+            op().boxes.clear();
+        }
+        ExpectTracorCountEndsWith(op(), peer, 12345);
+    }
 }
 
 // ------------------------------------------------------ scripted libraries
@@ -665,6 +780,99 @@ TEST_F(RloginContractTest, JeolRemoteLogin) {
     }
 }
 
+// A peer that repeats, floods, stops mid-line, drops the connection or
+// reports what no spectrometer can hold: the next command still gets its own
+// reply, or a message naming the connection, and nothing of the garbage is
+// kept.
+TEST_F(RloginContractTest, AHostilePeerNeverAnswersALaterCommand) {
+    Start();
+    ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    Flags.RealTimeMode = true;
+    Flags.DebugMode = true;
+    Tables.MotorLabels[1] = "1";
+    const std::string command = "xm_command spc_posit 2 1";
+    const auto reply = [](const std::string& value) { return "]%> spc_posit read 2 1 " + value + "\r\n"; };
+    const auto answer = [&](std::vector<std::string> pieces) {
+        return [&, pieces] { peer->replies[command].push_back(PeerReply{pieces}); };
+    };
+    std::string flood;
+    for (int i = 0; i < 200; ++i) flood += reply("42000");
+    // `first`, then `rest` once the reply wait (a pass of the pump is 0.2 s)
+    // has run out.
+    const auto late = [](const std::string& first, const std::string& rest) {
+        std::vector<std::string> pieces(5500, "");
+        pieces.front() = first;
+        pieces.push_back(rest);
+        return pieces;
+    };
+    const std::string timedOut = "Command response wait on Jeol Rlogin interface [1] timed out waiting for spc_posit";
+    const std::vector<HostileRow> rows = {
+        {"lines and a half line received and never read",
+         [&] { RloginLink.RloginBuffers[1] = reply("41999") + "spc_posit read 2 1 4199"; }, "", ""},
+        {"a duplicated reply line", answer({reply("42000"), reply("42000")}), "", ""},
+        // The repeat comes only once the next command has gone out.
+        {"a late duplicate", answer({reply("42000"), "", "", "", reply("42000")}), "", ""},
+        {"a flood of stale replies", answer({reply("42000"), flood, flood}), "", ""},
+        {"a half line, then silence", answer({"]%> spc_posit read 2 1 420"}), timedOut, ""},
+        // The rest of the line comes only once the wait has given up and the
+        // next command has gone out: it must not complete a stale reply.
+        {"a half line whose rest comes after the wait", answer(late("]%> spc_posit read 2 1 420", "00\r\n")),
+         timedOut, ""},
+        {"an out-of-range value", [&] { model.positions[1] = "1E30"; },
+         "Motor position  1E+30 is out of limits for motor 1 (must be between  20000 and  90000)", ""},
+        {"a disconnect mid-reply", answer({"]%> spc_posit read 2 1 42", "\x01drop"}),
+         "The connection of Jeol Rlogin interface [1] is closed",
+         "Nothing can be sent on Jeol Rlogin interface [1]: it is not logged in"},
+    };
+    const auto says = [&](std::int32_t value) { model.positions[1] = std::to_string(value); };
+    const auto read = [] { RealTimeGetMotorPosition(1); };
+    for (const HostileRow& row : rows) {
+        Instrument.MotorPositions[1] = 41000;
+        CheckHostileRow(op(), clock(), row, says, read, Instrument.MotorPositions[1]);
+        EXPECT_EQ(JeolRloginMailboxes().Filled(), 0u);
+    }
+    // What came unread was dropped and logged, never taken for a reply.
+    const std::string log = op().logWindow + Log.LogBuffer;
+    EXPECT_NE(log.find("JEOL Rlogin [1] STRING (discarded): ]%> spc_posit read 2 1 41999"), std::string::npos);
+    EXPECT_NE(log.find("JEOL Rlogin [1] STRING (discarded): spc_posit read 2 1 4199\r"), std::string::npos);
+    // A repeat that comes after the next command went out answers an
+    // earlier line.
+    EXPECT_NE(log.find("JEOL Rlogin [1] STRING (stale): spc_posit read 2 1 42000"), std::string::npos);
+    Flags.DebugMode = false;
+}
+
+// The stage read in one command on connection 0: a Z no stage reaches is
+// refused and nothing is kept; the next read keeps its own reply.
+TEST_F(RloginContractTest, AWholeStageReadingOutsideTheLimitsKeepsNothing) {
+    Start();
+    Flags.RealTimeMode = true;
+    Settings.MoveAllStageMotorsHardwarePresent = true;
+    Tables.MotorLabels[5] = "Z";
+    const std::string command = "xm_command stg_posit 2";
+    struct Case {
+        const char* z;
+        std::string text;
+    } cases[] = {{"999999", "Motor position  999999 is out of limits for motor Z (must be between -100000 and  100000)"},
+                 {"1e30", "Motor position  1E+30 is out of limits for motor Z (must be between -100000 and  100000)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.z);
+        op().boxes.clear();
+        for (int m = 3; m <= 5; ++m) Instrument.MotorPositions[m] = static_cast<float>(100 * m);
+        peer->replies[command].push_back(Say(std::string("stg_posit read 3 10 20 ") + c.z));
+        EXPECT_THROW(RealTimeGetStageMotorPositions(), Abort);
+        for (int m = 3; m <= 5; ++m) EXPECT_EQ(Instrument.MotorPositions[m], 100 * m);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.back().title, "RealTimeGetStageMotorPositions");
+        EXPECT_EQ(op().boxes.back().text, c.text);
+        model.z = 35;
+        op().boxes.clear();
+        RealTimeGetStageMotorPositions();
+        EXPECT_EQ(Instrument.MotorPositions[5], 35);
+        EXPECT_EQ(Instrument.MotorPositions[4], 20);
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+    }
+}
+
 TEST_F(RloginContractTest, MoreThanFiveTunableSpectrometersAreRefusedAtTheStart) {
     Settings.NumberOfTunableSpecs = 6;
     Flags.RealTimeMode = true;
@@ -679,6 +887,78 @@ TEST_F(RloginContractTest, MoreThanFiveTunableSpectrometersAreRefusedAtTheStart)
     EXPECT_FALSE(RloginLink.LastConnection > 5);
 }
 
+// --------------------------------------------------------- JEOL socket
+
+class SocketContractTest : public JeolSocketTest {
+protected:
+    void SetUp() override {
+        JeolSocketTest::SetUp();
+        peer_ = std::make_unique<BlockPeer>();
+        Flags.RealTimeMode = true;
+        Tables.MotorLabels[1] = "1";
+        Tables.MotLoLimit[1] = 20000;
+        Tables.MotHiLimit[1] = 90000;
+        Settings.WDSIPAddress = "127.0.0.1";
+        Settings.WDSServicePort = std::to_string(peer_->Port());
+    }
+    void TearDown() override {
+        Flags.RealTimeMode = false;
+        JeolSocketTest::TearDown();
+        peer_.reset();
+    }
+    // Made once the application is there.
+    std::unique_ptr<BlockPeer> peer_;
+};
+
+// The block stream of the socket interface: repeated, flooded, cut off by
+// silence or a closed connection, or holding a position no spectrometer
+// reaches. The next read still gets its own block, or a message naming the
+// instrument computer, and nothing of the garbage is kept.
+TEST_F(SocketContractTest, AHostilePeerNeverAnswersALaterCommand) {
+    BlockPeer& peer = *peer_;
+    std::int32_t position = 0;
+    std::deque<std::vector<std::string>> queued;  // the answers to the next SPOR commands
+    peer.script = [&](const std::string& name, int unit) -> std::vector<std::string> {
+        if (name != "SPOR" || unit != 1) return {};
+        if (queued.empty()) return {Control(Block("SPOR", 1, {position}))};
+        std::vector<std::string> pieces = queued.front();
+        queued.pop_front();
+        return pieces;
+    };
+    JeolInitInterface();
+    const auto answer = [&](std::vector<std::string> pieces) {
+        return [&, pieces] { queued.push_back(pieces); };
+    };
+    const std::string spor = Control(Block("SPOR", 1, {42000}));
+    std::string flood;
+    for (int i = 0; i < 200; ++i) flood += spor;
+    const std::string host = "127.0.0.1";
+    const std::vector<HostileRow> rows = {
+        {"blocks received and never read",
+         [&] { JeolSocket.Socket2Buffer = Control(Block("SPOR", 1, {41999})) + spor.substr(0, 20); }, "", ""},
+        {"a duplicated reply block", answer({spor + spor}), "", ""},
+        {"a flood of stale replies", answer({flood}), "", ""},
+        {"half a block, then silence", answer({spor.substr(0, 20)}),
+         "No SPOR response from the Jeol socket interface for unit 1 within  10 seconds", ""},
+        {"an out-of-range value", [&] { position = 999999; },
+         "Motor position  999999 is out of limits for motor 1 (must be between  20000 and  90000)", ""},
+        {"a disconnect mid-reply", answer({spor.substr(0, 20), BlockPeer::kClose}),
+         "The Jeol socket interface at " + host + " port " + std::to_string(peer.Port()) +
+             " closed the connection before its SPOR response for unit 1",
+         "The Jeol socket is not connected to " + host, 1},
+    };
+    const auto says = [&](std::int32_t value) { position = value; };
+    const auto read = [] { RealTimeGetMotorPosition(1); };
+    for (const HostileRow& row : rows) {
+        Instrument.MotorPositions[1] = 41000;
+        CheckHostileRow(op(), clock(), row, says, read, Instrument.MotorPositions[1]);
+        EXPECT_EQ(JeolSocket.JeolBlockMailboxes.Peek({"SPOR", 1}), nullptr);
+    }
+    // The half block that timed out did not stay to be read as the start of
+    // a later response: the connection was started afresh.
+    EXPECT_EQ(peer.connections, 2);
+}
+
 // ------------------------------------- every driver behind the one guard
 
 // A driver of any interface type that answers the reads with the values a
@@ -690,7 +970,12 @@ public:
     float elapsed = 1;
     bool countDone = true;
     float position = 0;
+    std::optional<float> stageZ;  // the stage's Z when it differs from the other axes
     float current = 0;
+    float magnification = 400;
+    float conditions[4] = {40, 15, 20, 1};  // takeoff, kilovolts, beam current, beam size
+    float tilt = 0, rotation = 0;
+    PHASettings pha{2.5f, 4, 32, 1650, -1, 0.000002f};
 
     void InitInterface() override {}
     void CloseInterface() override {}
@@ -700,7 +985,22 @@ public:
     void SetMotor(std::int16_t, float&) override {}
     void StopAllMotors() override {}
     void MoveStageMotors(std::int16_t, float, float, float, float) override {}
-    void GetStageMotorPositions(float& x, float& y, float& z, float& w) override { x = y = z = w = position; }
+    void GetStageMotorPositions(float& x, float& y, float& z, float& w) override {
+        x = y = z = w = position;
+        if (stageZ) z = *stageZ;
+    }
+    void GetMagnification(float& m) override { m = magnification; }
+    void GetConditions(float& t, float& kv, float& c, float& size) override {
+        t = conditions[0];
+        kv = conditions[1];
+        c = conditions[2];
+        size = conditions[3];
+    }
+    void GetTiltRotation(float& t, float& r) override {
+        t = tilt;
+        r = rotation;
+    }
+    void GetPHAParameters(std::int16_t, PHASettings& p) override { p = pha; }
     bool GetCounts(std::int16_t, double& c, float& t, std::int16_t) override {
         c = counts;
         t = elapsed;
@@ -737,6 +1037,25 @@ protected:
             else SetInterfaceDriver(it->first, std::move(it->second));
         }
         InstrumentTest::TearDown();
+    }
+
+    // The driver that reads the stage on `type`: on 8 an EDAX stage driver
+    // of its own, else the interface's `driver`.
+    GarbageDriver& StageOf(std::int16_t type, GarbageDriver& driver) {
+        Settings.EdaxStagePresent = type == 8;
+        if (type != 8) return driver;
+        auto own = std::make_unique<GarbageDriver>();
+        GarbageDriver& stage = *own;
+        saved_.emplace_back(-1, SetEdaxStageDriver(std::move(own)));
+        return stage;
+    }
+    // Motors 1 to 5 labelled M1..M5, each from -50000 to 60000.
+    static void LimitMotors() {
+        for (int m = 1; m <= 5; ++m) {
+            Tables.MotorLabels[m] = "M" + std::to_string(m);
+            Tables.MotLoLimit[m] = -50000;
+            Tables.MotHiLimit[m] = 60000;
+        }
     }
 
     // Type -1: the EDAX stage driver.
@@ -848,6 +1167,230 @@ TEST_F(GuardContractTest, EveryInterfaceTypeRefusesGarbageBeforeAnythingIsStored
                                          ? "The EDAX stage interface"
                                          : "The " + RealTimeInterfaceName(type) + " interface";
             EXPECT_EQ(op().boxes.back().text.rfind(name, 0), 0u) << op().boxes.back().text;
+        }
+    }
+}
+
+// Every kind of reading is held to the range an instrument can give before
+// anything keeps it; what was there before stays, and the box names the
+// interface, the operation and the value.
+TEST_F(GuardContractTest, EveryKindOfReadingIsHeldToItsPhysicalRange) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Settings.DefaultMagnification = 400;
+    Settings.DefaultTakeOff = 52.5f;
+    Settings.DefaultKiloVolts = 12;
+    Settings.DefaultBeamCurrent = 30;
+    Settings.DefaultBeamSize = 3;
+    Settings.WriteOnlyPHAHardware = false;
+    Settings.MoveAllStageMotorsHardwarePresent = true;
+    LimitMotors();
+    float takeoff = 0, kilovolts = 0, beam = 0, size = 0;
+    PHASettings pha;
+    const PHASettings before{1, 2, 3, 4, 0, 0.000001f};
+    // What each row reads, and what must still hold afterwards.
+    struct Kind {
+        std::vector<std::int16_t> types;
+        std::function<void()> read;
+        std::function<void()> keptAsItWas;
+    };
+    const Kind magnification{{1, 6, 7}, [] { RealTimeGetMagnification(Settings.DefaultMagnification); },
+                             [] { EXPECT_EQ(Settings.DefaultMagnification, 400); }};
+    const Kind conditions{{6, 7},
+                          [&] {
+                              takeoff = 41, kilovolts = 16, beam = 21, size = 2;
+                              RealTimeGetConditions(takeoff, kilovolts, beam, size);
+                          },
+                          [&] {
+                              // The defaults, never a part of the reading.
+                              EXPECT_EQ(takeoff, 52.5f);
+                              EXPECT_EQ(kilovolts, 12);
+                              EXPECT_EQ(beam, 30);
+                              EXPECT_EQ(size, 3);
+                          }};
+    const Kind tiltRotation{{0, 8}, [] { RealTimeGetTiltRotation(); }, [] {
+                                EXPECT_EQ(Instrument.TiltRotationPositions[1], 30);
+                                EXPECT_EQ(Instrument.TiltRotationPositions[2], 120);
+                            }};
+    const Kind phaRead{{2, 3, 4, 5, 6, 7, 8},
+                       [&] {
+                           pha = before;
+                           RealTimeGetPHA(2, pha);
+                       },
+                       [&] {
+                           EXPECT_EQ(pha.baseline, 1);
+                           EXPECT_EQ(pha.window, 2);
+                           EXPECT_EQ(pha.gain, 3);
+                           EXPECT_EQ(pha.bias, 4);
+                           EXPECT_EQ(pha.mode, 0);
+                       }};
+    const Kind current{{2, 3, 4, 5, 6, 7, 8},
+                       [] {
+                           float c = 0;
+                           RealTimeGetFaraday3(c);
+                       },
+                       nullptr};
+    const Kind wholeStage{{7, 8}, [] { RealTimeGetStageMotorPositions(); }, [] {
+                              EXPECT_EQ(Instrument.MotorPositions[3], 500);
+                              EXPECT_EQ(Instrument.MotorPositions[5], 700);
+                          }};
+    struct Case {
+        const char* name;
+        const Kind& kind;
+        std::function<void(GarbageDriver&)> arrange;
+        std::string title;
+        std::string fragment;  // after "The <interface> interface returned "; empty: accepted
+    };
+    const Case cases[] = {
+        {"a magnification in range", magnification, [](GarbageDriver& d) { d.magnification = 2500; },
+         "RealTimeGetMagnification", ""},
+        {"a NaN magnification", magnification, [&](GarbageDriver& d) { d.magnification = nan; },
+         "RealTimeGetMagnification", "a magnification of NaN for GetMagnification (must be a finite number from 1 to"},
+        {"a zero magnification", magnification, [](GarbageDriver& d) { d.magnification = 0; },
+         "RealTimeGetMagnification", "a magnification of 0 for GetMagnification"},
+        {"a negative magnification", magnification, [](GarbageDriver& d) { d.magnification = -250; },
+         "RealTimeGetMagnification", "a magnification of -250 for GetMagnification"},
+        {"conditions in range", conditions, [](GarbageDriver& d) { d.conditions[1] = 20; }, "RealTimeGetConditions",
+         ""},
+        {"NaN kilovolts", conditions, [&](GarbageDriver& d) { d.conditions[1] = nan; }, "RealTimeGetConditions",
+         "kilovolts of NaN for GetConditions"},
+        {"an infinite beam current", conditions, [&](GarbageDriver& d) { d.conditions[2] = inf; },
+         "RealTimeGetConditions", "a beam current of Infinity for GetConditions"},
+        {"a negative beam size", conditions, [](GarbageDriver& d) { d.conditions[3] = -5; }, "RealTimeGetConditions",
+         "a beam size of -5 for GetConditions"},
+        {"200 kilovolts", conditions, [](GarbageDriver& d) { d.conditions[1] = 200; }, "RealTimeGetConditions",
+         "kilovolts of 200 for GetConditions (must be a finite number from 0 to 100 kV)"},
+        {"a tilt and rotation in range", tiltRotation,
+         [](GarbageDriver& d) {
+             d.tilt = 45;
+             d.rotation = 270;
+         },
+         "RealTimeGetTiltRotation", ""},
+        {"a NaN tilt", tiltRotation, [&](GarbageDriver& d) { d.tilt = nan; }, "RealTimeGetTiltRotation",
+         "a tilt of NaN for GetTiltRotation"},
+        {"an infinite rotation", tiltRotation, [&](GarbageDriver& d) { d.rotation = inf; }, "RealTimeGetTiltRotation",
+         "a rotation of Infinity for GetTiltRotation"},
+        {"a PHA in range", phaRead, [](GarbageDriver&) {}, "RealTimeGetPHAParameters", ""},
+        {"a NaN baseline", phaRead, [&](GarbageDriver& d) { d.pha.baseline = nan; }, "RealTimeGetPHAParameters",
+         "a PHA baseline of NaN for GetPHAParameters on scaler 2"},
+        {"an infinite window", phaRead, [&](GarbageDriver& d) { d.pha.window = inf; }, "RealTimeGetPHAParameters",
+         "a PHA window of Infinity for GetPHAParameters on scaler 2"},
+        {"a gain beyond the range", phaRead, [](GarbageDriver& d) { d.pha.gain = 5000; }, "RealTimeGetPHAParameters",
+         "a PHA gain of 5000 for GetPHAParameters on scaler 2 (must be a finite number from 0 to 1000)"},
+        {"a mode that is neither", phaRead, [](GarbageDriver& d) { d.pha.mode = 3; }, "RealTimeGetPHAParameters",
+         "a PHA mode of 3 for GetPHAParameters on scaler 2 (must be 0 or -1)"},
+        {"a negative dead time", phaRead, [](GarbageDriver& d) { d.pha.deadTime = -1; }, "RealTimeGetPHAParameters",
+         "a dead time of -1 for GetPHAParameters on scaler 2"},
+        {"a beam current of 65000 nA", current, [](GarbageDriver& d) { d.current = 65000; }, "RealTimeGetFaraday",
+         "a beam current of 65000 for GetFaraday (must be a finite number from 0 to 10000 nA)"},
+        {"a whole stage in its limits", wholeStage,
+         [](GarbageDriver& d) {
+             d.position = 1200;
+             d.stageZ = -3400;
+         },
+         "RealTimeGetStageMotorPositions", ""},
+    };
+    for (const Case& c : cases) {
+        for (const std::int16_t type : c.kind.types) {
+            SCOPED_TRACE(std::to_string(type) + " " + c.name);
+            GarbageDriver& driver = Use(type);
+            GarbageDriver* stage = &StageOf(type, driver);
+            c.arrange(driver);
+            if (stage != &driver) c.arrange(*stage);
+            op().boxes.clear();
+            Settings.DefaultMagnification = 400;
+            Instrument.TiltRotationPositions[1] = 30;
+            Instrument.TiltRotationPositions[2] = 120;
+            Instrument.MotorPositions[3] = 500;
+            Instrument.MotorPositions[5] = 700;
+            if (c.fragment.empty()) {
+                c.kind.read();
+                EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+                continue;
+            }
+            EXPECT_THROW(c.kind.read(), Abort);
+            if (c.kind.keptAsItWas) c.kind.keptAsItWas();
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.back().title, c.title);
+            const std::string name = type == 8 && &c.kind == &tiltRotation ? "EDAX stage" : RealTimeInterfaceName(type);
+            EXPECT_EQ(op().boxes.back().text.rfind("The " + name + " interface returned " + c.fragment, 0), 0u)
+                << op().boxes.back().text;
+        }
+    }
+
+    // What was accepted is what is kept.
+    GarbageDriver& driver = Use(7);
+    driver.magnification = 2500;
+    driver.conditions[1] = 20;
+    driver.position = 1200;
+    driver.stageZ = -3400;
+    RealTimeGetMagnification(Settings.DefaultMagnification);
+    EXPECT_EQ(Settings.DefaultMagnification, 2500);
+    RealTimeGetConditions(takeoff, kilovolts, beam, size);
+    EXPECT_EQ(kilovolts, 20);
+    EXPECT_EQ(beam, 20);
+    pha = before;
+    RealTimeGetPHA(2, pha);
+    EXPECT_FLOAT_EQ(pha.gain, 32);
+    EXPECT_EQ(pha.mode, -1);
+    RealTimeGetStageMotorPositions();
+    EXPECT_EQ(Instrument.MotorPositions[3], 1200);
+    EXPECT_EQ(Instrument.MotorPositions[5], -3400);
+    EXPECT_TRUE(op().boxes.empty());
+
+    // A target that is no number is no tilt either.
+    Use(0);
+    Instrument.TiltRotationTargets[1] = 30;
+    Instrument.TiltRotationTargets[2] = 120;
+    struct Target {
+        float tilt, rotation;
+        const char* text;
+    } targets[] = {{nan, 120, "Tilt position NaN is out of range (must be between 0 and 90)"},
+                   {30, nan, "Rotation position NaN is out of range (must be between 0 and 360)"}};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.text);
+        op().boxes.clear();
+        EXPECT_THROW(RealTimeSetTiltRotation(t.tilt, t.rotation), Abort);
+        EXPECT_EQ(Instrument.TiltRotationTargets[1], 30);
+        EXPECT_EQ(Instrument.TiltRotationTargets[2], 120);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.back().text, t.text);
+    }
+}
+
+// Read in one command, the stage is held to the motors' limits as the read
+// of one motor is: no axis is kept, and the box names the axis.
+TEST_F(GuardContractTest, AWholeStageReadingOutsideTheLimitsIsRefused) {
+    Settings.MoveAllStageMotorsHardwarePresent = true;
+    LimitMotors();
+    struct Case {
+        float z;
+        const char* text;
+    } cases[] = {
+        {999999, "Motor position  999999 is out of limits for motor M5 (must be between -50000 and  60000)"},
+        {1e30f, "Motor position  1E+30 is out of limits for motor M5 (must be between -50000 and  60000)"},
+        {-60000, "Motor position -60000 is out of limits for motor M5 (must be between -50000 and  60000)"},
+    };
+    for (const std::int16_t type : {std::int16_t{7}, std::int16_t{8}}) {
+        GarbageDriver& driver = Use(type);
+        GarbageDriver* stage = &StageOf(type, driver);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(type) + " " + c.text);
+            stage->position = 1200;
+            stage->stageZ = c.z;
+            driver.position = 41000;
+            op().boxes.clear();
+            Instrument.MotorPositions[3] = 500;
+            Instrument.MotorPositions[4] = 600;
+            Instrument.MotorPositions[5] = 700;
+            // Through the read of every position, as the program starts.
+            EXPECT_THROW(RealTimeGetAllPositions(), Abort);
+            EXPECT_EQ(Instrument.MotorPositions[3], 500);
+            EXPECT_EQ(Instrument.MotorPositions[4], 600);
+            EXPECT_EQ(Instrument.MotorPositions[5], 700);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.back().title, "RealTimeGetStageMotorPositions");
+            EXPECT_EQ(op().boxes.back().text, c.text);
         }
     }
 }

@@ -1,113 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QTcpServer>
-#include <QTcpSocket>
-
 #include "base/current_crystals.h"
 #include "base/log.h"
-#include "drivers/jeol_socket/jeol_socket.h"
-#include "instrument/instrument_fixture.h"
 #include "instrument/realtime.h"
-#include "rlogin_peer.h"
+#include "jeol_socket_fixture.h"
 
 namespace tarvelin::test {
 namespace {
-
-std::string BE(std::int32_t v, int size) {
-    std::string s;
-    for (int i = size - 1; i >= 0; --i) s.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
-    return s;
-}
-
-// One response block as the instrument sends it; `length` overrides its
-// ByteNumber field.
-std::string Block(const std::string& name, int unit, std::vector<std::int32_t> data, int length = -1,
-                  std::size_t dataBytes = std::string::npos) {
-    std::string values;
-    for (std::int32_t v : data) values += BE(v, 4);
-    if (dataBytes != std::string::npos) values.resize(dataBytes, '\0');
-    const int n = length >= 0 ? length : static_cast<int>(values.size()) + 16;
-    return BE(n, 2) + "A" + (name[0] == 'G' ? "G" : "P") + static_cast<char>(unit + 48) + static_cast<char>(0x41) +
-           name + BE(0, 2) + BE(7, 2) + BE(8, 2) + values;
-}
-
-std::string Control(const std::string& blocks, int n = -1) {
-    return BE(9999, 4) + BE(n >= 0 ? n : static_cast<int>(blocks.size()), 4) + blocks;
-}
-
-// A small instrument computer that answers "SPOR" and "GPOR" with positions,
-// or keeps silent.
-class BlockPeer {
-public:
-    bool silent = false;
-    std::vector<std::string> received;  // every command message
-    BlockPeer() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                client_ = s;
-                // Each piece goes out at once, not held for an acknowledgement.
-                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                QObject::connect(s, &QTcpSocket::readyRead, [this] { Receive(); });
-            }
-        });
-    }
-    std::uint16_t Port() const { return server_.serverPort(); }
-
-private:
-    void Receive() {
-        data_ += client_->readAll().toStdString();
-        while (data_.size() >= 8) {
-            const std::size_t n = (static_cast<unsigned char>(data_[6]) << 8) | static_cast<unsigned char>(data_[7]);
-            if (data_.size() < n + 8) return;
-            const std::string message = data_.substr(0, n + 8);
-            data_.erase(0, n + 8);
-            received.push_back(message);
-            if (silent) continue;
-            const std::string name = message.substr(14, 4);
-            const int unit = message[12] - 48;
-            std::string reply;
-            if (name == "SPOR") reply = Control(Block("GPOS", 1, {5}) + Block("SPOR", unit, {40000 + unit}));
-            if (name == "GPOR") reply = Control(Block("GPOR", 1, {-1200, 3400, 150}));
-            // In two pieces, as a stream may bring it.
-            client_->write(reply.substr(0, 11).data(), 11);
-            client_->flush();
-            client_->write(reply.substr(11).data(), static_cast<qint64>(reply.size() - 11));
-            client_->flush();
-        }
-    }
-    QTcpServer server_;
-    QTcpSocket* client_ = nullptr;
-    std::string data_;
-};
-
-class JeolSocketTest : public InstrumentTest {
-protected:
-    void SetUp() override {
-        EnsureApplication();
-        InstrumentTest::SetUp();
-        saved_ = SetInterfaceDriver(2, MakeJeolSocketDriver());
-        JeolSocket = {};
-        Settings.InterfaceType = 2;
-        Settings.NumberOfFixedSpecs = 0;
-        Settings.NumberOfTunableSpecs = 2;
-        Settings.NumberOfStageMotors = 3;
-        Settings.CounterTimerType = -1;
-        onPump = [] { QCoreApplication::processEvents(); };
-        // Many short passes: loopback bytes arrive in real time, between them.
-        pumpStepMs = 1;
-    }
-    void TearDown() override {
-        Socket2CloseSocket();
-        onPump = nullptr;
-        QCoreApplication::processEvents();
-        JeolSocket = {};
-        SetInterfaceDriver(2, std::move(saved_));
-        InstrumentTest::TearDown();
-    }
-    std::unique_ptr<InstrumentDriver> saved_;
-};
 
 TEST_F(JeolSocketTest, ACommandMessageCarriesItsLengthTwice) {
     JeolCommandBlock b;

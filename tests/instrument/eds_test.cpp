@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "base/clock.h"
 #include "base/files.h"
@@ -277,6 +278,34 @@ TEST_F(EdaxTest, AFinishedAcquisitionFillsTheLineBeingAcquired) {
     EXPECT_NE(LogText().find("WARNING in EdaxEDSGet- element Mg was not analyzed using EDS"), std::string::npos);
 }
 
+// A concentration the library returns that is no number is refused before
+// any channel of the line is written.
+TEST_F(EdaxTest, AConcentrationThatIsNoNumberWritesNothing) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(),
+         "The EDS system returned a concentration of NaN for atomic number 8 (must be a finite number)"},
+        {std::numeric_limits<float>::infinity(),
+         "The EDS system returned a concentration of Infinity for atomic number 8 (must be a finite number)"},
+        {-std::numeric_limits<float>::infinity(),
+         "The EDS system returned a concentration of -Infinity for atomic number 8 (must be a finite number)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SampleRecord s = Sample({{"Fe", true}, {"O", true}}, 4);
+        edax->results.concentrations = {30.5f, c.value};
+        RealTimeEDSStart(s);
+        bool done = false;
+        EXPECT_THROW(RealTimeEDSGet(done, s), Abort);
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(s.WeightPercent.Empty());
+        EXPECT_EQ(LastBox().title, "EdaxEDSGet");
+        EXPECT_EQ(LastBox().text, c.text);
+    }
+}
+
 TEST_F(EdaxTest, TheDebugListingNamesEachElementAndItsChannel) {
     Flags.DebugMode = true;
     Vocabularies.XrayNames[1] = "Ka";
@@ -368,6 +397,30 @@ TEST_F(OxfordTest, OnlyARunningAcquisitionIsStopped) {
     RealTimeEDSStop();
     EXPECT_EQ(oxford->calls, (std::vector<std::string>{"Init", "Start", "End", "QuantInit", "Read", "QuantEnd",
                                                         "Init", "Start", "Stop", "End"}));
+}
+
+TEST_F(OxfordTest, AConcentrationThatIsNoNumberWritesNothing) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(),
+         "The EDS system returned a concentration of NaN for atomic number 12 (must be a finite number)"},
+        {std::numeric_limits<float>::infinity(),
+         "The EDS system returned a concentration of Infinity for atomic number 12 (must be a finite number)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SampleRecord s = Sample({{"Fe", true}, {"Mg", true}});
+        oxford->results.concentrations = {20.0f, c.value};
+        RealTimeEDSStart(s);
+        bool done = false;
+        EXPECT_THROW(RealTimeEDSGet(done, s), Abort);
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(s.WeightPercent.Empty());
+        EXPECT_EQ(LastBox().title, "OxfordEDSGet");
+        EXPECT_EQ(LastBox().text, c.text);
+    }
 }
 
 TEST_F(OxfordTest, TheMissingLibraryIsNamed) {

@@ -240,6 +240,7 @@ void RloginInitConnection(const std::string& lineEnd) {
         RloginLink.States[c] = RloginState::Idle;
         RloginLink.LoginFailures[c].clear();
         RloginLink.LastErrors[c].clear();
+        RloginLink.AwaitedEchoes[c].clear();
         auto& channel = Channels()[static_cast<std::size_t>(c)];
         if (c > RloginLink.LastConnection) {
             channel.reset();
@@ -316,6 +317,22 @@ void RloginGetData(std::int16_t c, std::string& line) {
     if (!buffer.empty() && buffer.front() == '\r' && buffer.rfind(end, 0) != 0) buffer.erase(0, 1);
 }
 
+void RloginDiscardUnread(std::int16_t c) {
+    RloginBufferData(c);
+    std::string& buffer = RloginLink.RloginBuffers[c];
+    if (buffer.empty()) return;
+    if (Flags.DebugMode) {
+        const std::string& end = RloginLink.RloginLineEnd;
+        for (std::size_t at = 0; at < buffer.size();) {
+            const auto next = end.empty() ? std::string::npos : buffer.find(end, at);
+            const std::string piece = buffer.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            if (!Trim(piece).empty()) IOWriteLog("JEOL Rlogin " + Conn(c) + " STRING (discarded): " + Trim(piece));
+            at = next == std::string::npos ? buffer.size() : next + end.size();
+        }
+    }
+    buffer.clear();
+}
+
 // --- Connection layer.
 
 void JeolRloginOpenConnection(const std::string& hostName, const std::string& hostAddress, const std::string& login,
@@ -389,6 +406,7 @@ void JeolRloginStringOutput(std::int16_t c, const std::string& text) {
         const RloginState s = RloginLink.States[c];
         if (s != RloginState::Ready && s != RloginState::LoggedIn)
             RloginFail(title, "Nothing can be sent on Jeol Rlogin interface " + Conn(c) + ": it is not logged in");
+        RloginDiscardUnread(c);
         Debug("JEOL Rlogin " + Conn(c) + " STRING (raw output): " + text);
         const std::string sent = text + "\r\n";
         RloginSendData(c, sent);
@@ -522,6 +540,8 @@ void JeolRloginSendCommand(JeolRloginCommand& command) {
     const std::string name = LCase(Trim(command.CommandName));
     JeolRloginMailboxes().Empty({name, command.SetReadOption, RloginIsSpectrometerCommand(name) ? c : std::int16_t{0}});
     JeolRloginTraceCommand(command, true);
+    RloginDiscardUnread(c);
+    RloginLink.AwaitedEchoes[c] = UCase(command.CommandString);
     RloginSendData(c, command.CommandString + RloginLink.RloginLineEnd);
 }
 
@@ -576,14 +596,26 @@ void JeolRloginGetResponse(std::int16_t option, std::int16_t c, JeolRloginComman
     if (!line.empty()) {
         std::string prompt;
         JeolRloginStripPrompt(line, prompt);
-        const bool reply = !line.empty() && line.rfind("xm_", 0) != 0 &&
-                           (line.rfind("spc_", 0) == 0 || line.rfind("stg_", 0) == 0 || line.rfind("eos_", 0) == 0);
-        if (reply) {
-            JeolRloginCommand parsed = JeolRloginParseReply(line, c);
-            JeolRloginTraceCommand(parsed, false);
-            const std::int16_t spectrometer = RloginIsSpectrometerCommand(parsed.CommandName) ? parsed.UnitNumber : 0;
-            RloginMailKey key{parsed.CommandName, parsed.SetReadOption, spectrometer};
-            JeolRloginMailboxes().File(key, std::move(parsed));
+        std::string& awaited = RloginLink.AwaitedEchoes[c];
+        if (!awaited.empty() && UCase(line).find(awaited) != std::string::npos) {
+            // The echo of the line last sent, alone or after the piece of a
+            // line that never ended: the replies after it are its.
+            awaited.clear();
+        } else if (line.rfind("xm_", 0) == 0) {
+            // The echo of an earlier line.
+        } else if (line.rfind("spc_", 0) == 0 || line.rfind("stg_", 0) == 0 || line.rfind("eos_", 0) == 0) {
+            if (!awaited.empty()) {
+                // Sent before the echo of the last command: an earlier line's
+                // reply, late or repeated.
+                Debug("JEOL Rlogin " + Conn(c) + " STRING (stale): " + line);
+            } else {
+                JeolRloginCommand parsed = JeolRloginParseReply(line, c);
+                JeolRloginTraceCommand(parsed, false);
+                const std::int16_t spectrometer =
+                    RloginIsSpectrometerCommand(parsed.CommandName) ? parsed.UnitNumber : 0;
+                RloginMailKey key{parsed.CommandName, parsed.SetReadOption, spectrometer};
+                JeolRloginMailboxes().File(key, std::move(parsed));
+            }
         }
     }
     // Every poll looks into the slot: a reply filed by an earlier poll or

@@ -70,6 +70,9 @@ struct RloginLinkState {
     FixedArray<RloginState, 0, kRloginMaxConnection> States{};
     FixedArray<std::string, 0, kRloginMaxConnection> LoginFailures;
     FixedArray<std::string, 0, kRloginMaxConnection> LastErrors;  // the socket's last error text
+    // The command line last sent whose echo has not come back: a reply
+    // before that echo answers an earlier line.
+    FixedArray<std::string, 0, kRloginMaxConnection> AwaitedEchoes;
     std::string HostAddress;
     std::int16_t LastConnection = -1;  // connections 0..LastConnection are in use
     int NoBlankDepth = 0;              // above 0: failures leave the beam alone
@@ -110,6 +113,10 @@ void RloginSendData(std::int16_t connection, const std::string& text);
 void RloginBufferData(std::int16_t connection);
 // Takes one line out of the connection's buffer ("" when none is complete).
 void RloginGetData(std::int16_t connection, std::string& line);
+// Drops everything received on the connection and not yet taken, a piece of
+// a line included, logging it in debug mode: what waits before a command
+// answers an earlier one.
+void RloginDiscardUnread(std::int16_t connection);
 RloginChannel* RloginChannelOf(std::int16_t connection);
 
 // --- The connection layer.

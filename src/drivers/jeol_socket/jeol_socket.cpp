@@ -50,6 +50,16 @@ std::string WriteBE(std::int32_t value, std::size_t size) {
     return bytes;
 }
 
+// Closes the connection and asks for it again; nothing to ask for before
+// the interface was started.
+void Reconnect() {
+    Socket2CloseSocket();
+    QTcpSocket* s = Connection();
+    const std::optional<double> port = ParseNumber(JeolSocket.ServicePort);
+    if (!s || !port) return;
+    s->connectToHost(QString::fromStdString(JeolSocket.HostAddress), static_cast<quint16>(*port));
+}
+
 bool IsResponseName(const std::string& name) {
     return std::any_of(kJeolResponseNames.begin(), kJeolResponseNames.end(),
                        [&](const char* n) { return name == n; });
@@ -280,17 +290,42 @@ void Socket2GetData(std::string& bytes) {
     if (n <= 0 || n > kJeolMaxControlBytes) {
         // Nothing after a bad count can be trusted to start a block: start
         // the connection afresh.
-        Socket2CloseSocket();
         buffer.clear();
-        if (QTcpSocket* s = Connection())
-            s->connectToHost(QString::fromStdString(JeolSocket.HostAddress),
-                             static_cast<quint16>(std::stoi(JeolSocket.ServicePort)));
+        Reconnect();
         IOMsgBox("Bad socket communication control block (nBytes=" + std::to_string(n) + ")", MsgBoxStyle::Stop,
                  title);
     }
     if (buffer.size() < static_cast<std::size_t>(n) + 8) return;
     bytes = buffer.substr(8, static_cast<std::size_t>(n));
     buffer.erase(0, static_cast<std::size_t>(n) + 8);
+}
+
+void Socket2DiscardUnread() {
+    Socket2BufferData();
+    if (!JeolSocket.Socket2Buffer.empty())
+        Debug("Jeol socket: " + std::to_string(JeolSocket.Socket2Buffer.size()) +
+              " bytes received and not read are discarded");
+    JeolSocket.Socket2Buffer.clear();
+    JeolSocket.JeolBlockMailboxes.Clear();
+}
+
+bool Socket2HasControlBlock() {
+    const std::string& buffer = JeolSocket.Socket2Buffer;
+    if (buffer.size() < 8) return false;
+    const std::int32_t n = ReadBE(buffer, 4, 4);
+    return n <= 0 || buffer.size() >= static_cast<std::size_t>(n) + 8;
+}
+
+void Socket2RestartAfterPartialBlock() {
+    Socket2BufferData();
+    if (JeolSocket.Socket2Buffer.empty()) return;
+    // The rest of the block may still come and would be read as the start
+    // of the next response: the stream starts afresh.
+    IOWriteLog("Jeol socket: a response of " + std::to_string(JeolSocket.Socket2Buffer.size()) +
+               " bytes that did not end in time is discarded and the connection started afresh");
+    JeolSocket.Socket2Buffer.clear();
+    JeolSocket.JeolBlockMailboxes.Clear();
+    Reconnect();
 }
 
 // --- The interface.
@@ -339,18 +374,27 @@ float JeolGetMotorPosition(std::int16_t motor) {
         const std::string name = command.CommandName;
         const std::uint8_t unit = command.UnitNumber;
         // A response left from an earlier read is not this one's.
-        JeolSocket.JeolBlockMailboxes.Empty({name, unit});
+        Socket2DiscardUnread();
         JeolSendCommand(command);
         const double deadline = Clock().Now() + kJeolResponseSeconds / kDay;
         JeolCommandBlock response;
         while (!JeolGetResponse(name, unit, response)) {
-            if (Clock().Now() > deadline)
+            if (Clock().Now() > deadline) {
+                Socket2RestartAfterPartialBlock();
                 SocketFail(title, "No " + name + " response from the Jeol socket interface for unit " +
                                       std::to_string(unit) + " within " + Str(kJeolResponseSeconds) + " seconds");
+            }
             PumpEvents();
             if (Flags.AbortFlag) throw Abort{};
             // Take what the socket holds even while its notification waits.
             Socket2BufferData();
+            if (Connection()->state() == QAbstractSocket::UnconnectedState &&
+                !JeolSocket.JeolBlockMailboxes.Peek({name, unit}) && !Socket2HasControlBlock()) {
+                JeolSocket.Socket2Buffer.clear();
+                SocketFail(title, "The Jeol socket interface at " + JeolSocket.HostAddress + " port " +
+                                      JeolSocket.ServicePort + " closed the connection before its " + name +
+                                      " response for unit " + std::to_string(unit));
+            }
         }
         if (response.DataValues.size() < value)
             SocketFail(title, "The " + name + " response for unit " + std::to_string(unit) + " holds " +

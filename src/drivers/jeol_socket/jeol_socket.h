@@ -90,6 +90,15 @@ void Socket2SendData(const std::string& bytes);
 void Socket2BufferData();
 // Takes the bytes of one complete control block ("" when none has come).
 void Socket2GetData(std::string& bytes);
+// Drops what was received and not taken, and every block filed and not
+// taken, before a command: none of it answers the command.
+void Socket2DiscardUnread();
+// True when the buffer holds a whole control block, or a bad one.
+bool Socket2HasControlBlock();
+// After a response that did not come in time: a piece of a block that did
+// come is dropped, and the connection is started afresh so that the rest of
+// it cannot be taken for the start of the next response.
+void Socket2RestartAfterPartialBlock();
 
 void JeolInitInterface();
 void JeolCloseInterface();

@@ -499,11 +499,22 @@ void TRACORStartCounts(std::int16_t scaler, float countTime) {
         CheckSpectrometer(title, s);
         const int command = TRACORConvertMotorToCommand(s);
         // A reply of an earlier count still on the line would end this one at
-        // its first poll: what waits is filed first, then this count's
-        // mailbox is emptied. A line that keeps talking cannot hold the start.
-        for (int frames = 0; frames < kTracorCommands && !Tracor.TracorReadInProgress && SerialLinkWaiting() > 0;
-             ++frames)
+        // its first poll: what comes is filed until the line is quiet, then
+        // this count's mailbox is emptied. However many replies a flood
+        // holds, they all go; a line that never goes quiet fails the start
+        // within the reply time.
+        const std::int64_t deadline = SerialLinkReplyDeadline();
+        for (;;) {
+            PumpEvents();
+            if (Flags.AbortFlag) throw Abort{};
+            if (Tracor.TracorReadInProgress || !SerialLinkAwaitBytes(kAwaitPollMs)) break;
+            if (Clock().Milliseconds() >= deadline)
+                LineFail(title, "The TRACOR controller kept sending for more than " +
+                                    std::to_string(static_cast<int>(kSerialReplySeconds)) +
+                                    " seconds before the count on scaler" + Str(scaler) + " (serial port " +
+                                    SerialPortDevice() + ")");
             TRACORCheckPACResponse(0);
+        }
         Tracor.TracorMailboxes.Empty(command);
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(1) + TRACOREncodeReal(countTime));
         Tracor.TracorCountTimes[scaler] = countTime;
