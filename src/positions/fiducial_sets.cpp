@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "acquisition/activity_start.h"
 #include "acquisition/moves.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -242,11 +243,13 @@ void FiducialConfirmFiducials(std::int16_t mode) {
 void FiducialVerifyFiducials(std::int16_t mode) {
     static constexpr std::string_view title = "FiducialVerifyFiducials";
     for (int i = 1; i <= MAXFIDPOINTS; ++i) {
-        MoveLoadCurrent();
-        StageArray target{};
-        for (int a = 1; a <= MAXAXES; ++a) target[a] = FiducialWork.FiducialNewPoints[i][a];
-        MoveLoadStage(target);
-        MoveStartMove(mode == 0);
+        OperatorStart(title, [&] {
+            MoveLoadCurrent();
+            StageArray target{};
+            for (int a = 1; a <= MAXAXES; ++a) target[a] = FiducialWork.FiducialNewPoints[i][a];
+            MoveLoadStage(target);
+            MoveStartMove(mode == 0);
+        });
         // The acquisition tick serves the move while this waits; its guard
         // only skips ticks fired from inside a tick, not from a command.
         while (Flags.MoveInProgress) MiscDelay(Settings.RealTimeInterval, Clock().Now());

@@ -361,16 +361,13 @@ void FormMOVE::CommandUpdatePositions_Click() {
     });
 }
 
-void FormMOVE::CommandJogSpectrometers_Click() {
-    EntryPoint("FormMOVE", [this] {
-        RealTimeBacklashSpecStage(1);
-        MoveLoadMove();
-    });
-}
+void FormMOVE::CommandJogSpectrometers_Click() { Jog(1); }
 
-void FormMOVE::CommandJogStage_Click() {
-    EntryPoint("FormMOVE", [this] {
-        RealTimeBacklashSpecStage(2);
+void FormMOVE::CommandJogStage_Click() { Jog(2); }
+
+void FormMOVE::Jog(std::int16_t group) {
+    EntryPoint("FormMOVE", [this, group] {
+        OperatorStart("RealTimeBacklashSpecStage", [group] { RealTimeBacklashSpecStage(group); });
         MoveLoadMove();
     });
 }
@@ -392,7 +389,7 @@ void FormMOVE::Spin_Click(int axis, bool up) {
     spin.setEnabled(true);
     EntryPoint("FormMOVE", [&] {
         const float increment = MoveReadIncrement(TextIncrement->text().toStdString());
-        MoveStepStage(axis, up, increment);
+        OperatorStart("MoveStepStage", [&] { MoveStepStage(axis, up, increment); });
         MoveLoadMove();
     });
 }

@@ -80,6 +80,8 @@ protected:
 
 private:
     void MoveUpdateForm();
+    // The backlash jog of group 1 (the spectrometers) or 2 (the stage).
+    void Jog(std::int16_t group);
     MoveBoxes Boxes() const;
     MotionWindowsInterface* previous_ = nullptr;
 };
