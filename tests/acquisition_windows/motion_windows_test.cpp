@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +22,12 @@
 #include "acquisition/windows/FormPEAK.h"
 #include "acquisition/windows/FormMOVE2.h"
 #include "acquisition/acquisition_fixture.h"
+#include "base/activity_start.h"
 #include "base/main_form.h"
 #include "base/run_lists.h"
 #include "base/window_registry.h"
 #include "base/windows/FormSTATUSAUTO.h"
+#include "instrument/demo/demo.h"
 
 namespace tarvelin {
 namespace {
@@ -125,6 +129,80 @@ TEST_F(MotionWindowsTest, TheMoveWindowStartsAMoveAndRefusesATypo) {
 
     w.SpinIncrement.up->click();
     EXPECT_EQ(w.TextIncrement->text(), "11.00000");
+}
+
+// The window's jogs and stage steps are starts like Go: while another
+// activity starts or runs each is refused with the warning and no motor is
+// commanded; when nothing runs each moves its own motors.
+TEST_F(MotionWindowsTest, JogsAndStageStepsWaitForTheRunningActivity) {
+    struct Start {
+        const char* title;
+        std::function<void(FormMOVE&)> click;
+        std::vector<int> commanded;           // the motors sent anywhere on the way
+        Array1<float, MAXMOTOR> moved;        // where each motor ends, less where it began
+    };
+    const auto by = [](std::initializer_list<std::pair<int, float>> d) {
+        Array1<float, MAXMOTOR> a{};
+        for (auto [m, v] : d) a[m] = v;
+        return a;
+    };
+    // The steps are 7.5 long; the jogs go out and come back.
+    const Start starts[] = {
+        {"RealTimeBacklashSpecStage", [](FormMOVE& w) { w.CommandJogSpectrometers_Click(); }, {1, 2}, by({})},
+        {"RealTimeBacklashSpecStage", [](FormMOVE& w) { w.CommandJogStage_Click(); }, {3, 4}, by({})},
+        {"MoveStepStage", [](FormMOVE& w) { w.Spin_Click(1, true); }, {3}, by({{3, 7.5f}})},
+        {"MoveStepStage", [](FormMOVE& w) { w.Spin_Click(2, false); }, {4}, by({{4, -7.5f}})},
+    };
+    const struct Blocker {
+        const char* what;
+        bool* flag;
+    } blockers[] = {{"an acquisition runs", &Flags.SampleInProgress},
+                    {"another start is under way", &ActivityStart.ActivityStarting}};
+
+    FormMOVE w;
+    w.show();
+    w.MoveLoadMove();
+    w.TextIncrement->setText("7.5");
+    Array1<float, MAXMOTOR> start{};
+    std::vector<int> commanded;
+    onPump = [&] {
+        for (int m = 1; m <= 4; ++m)
+            if (Demo.DemoTargetPositions[m] != start[m] &&
+                std::find(commanded.begin(), commanded.end(), m) == commanded.end())
+                commanded.push_back(m);
+    };
+    const auto begin = [&] {
+        op().boxes.clear();
+        commanded.clear();
+        for (int m = 1; m <= 4; ++m) Demo.DemoTargetPositions[m] = start[m] = Instrument.MotorPositions[m];
+    };
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.title);
+        for (const Blocker& b : blockers) {
+            SCOPED_TRACE(b.what);
+            begin();
+            *b.flag = true;
+            s.click(w);
+            *b.flag = false;
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, s.title);
+            EXPECT_EQ(op().boxes[0].text,
+                      "An acquisition, scan, move or automation is already starting or in progress. Please wait "
+                      "until it has ended, or cancel it, before starting another.");
+            for (int m = 1; m <= 4; ++m) {
+                EXPECT_EQ(Demo.DemoTargetPositions[m], start[m]) << m;
+                EXPECT_EQ(Instrument.MotorPositions[m], start[m]) << m;
+            }
+        }
+        begin();
+        s.click(w);
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        std::sort(commanded.begin(), commanded.end());
+        EXPECT_EQ(commanded, s.commanded);
+        for (int m = 1; m <= 4; ++m) EXPECT_NEAR(Instrument.MotorPositions[m] - start[m], s.moved[m], 0.01) << m;
+        EXPECT_FALSE(ActivityStart.ActivityStarting);
+        EXPECT_TRUE(w.CommandJogStage->isEnabled());
+    }
 }
 
 TEST_F(MotionWindowsTest, TheAcquireWindowShowsItsReadoutsAndButtons) {
