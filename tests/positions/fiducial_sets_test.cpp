@@ -7,10 +7,12 @@
 #include <functional>
 
 #include "acquisition/position_count_tick.h"
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/window_registry.h"
 #include "database/file_info.h"
 #include "database/run_schema.h"
+#include "instrument/demo/demo.h"
 #include "positions/automate_lists.h"
 #include "positions/positions_fixture.h"
 
@@ -433,6 +435,70 @@ TEST_F(FiducialSetsTest, ConfirmDrivesToEachPointAndMovesTheSetsPositions) {
     ExpectPoint(rows[2], 2, 500, 500);
     EXPECT_EQ(LastBox().text, " 2 position(s) found and updated based on new fiducial coordinates");
     EXPECT_EQ(RunOptions.FiducialSetNumber, 2);
+}
+
+// The moves to the marks are starts like any other move: while another
+// activity starts or runs, Confirm and an import's transform are refused
+// with the warning before the stage is sent anywhere; when nothing runs the
+// stage goes to each mark.
+TEST_F(FiducialSetsTest, TheMovesToTheMarksWaitForTheRunningActivity) {
+    const Points stored = Triangle(200, 100);
+    StoreSet(2, stored, "Mount B");
+    AddSample(1, 2, 1, "Basalt", {Point(500, 500)}, 2);
+    FiducialUpdateSets(view);
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"Confirm", [&] { FiducialVerify(view, &automate); }},
+        {"import",
+         [&] {
+             op().answers = {MsgBoxAnswer::Yes};
+             PositionSampleRecord sample;
+             sample.FidDescription = "/data/MOUNT7.POS";
+             Points points = stored;
+             Trans3dVector t{};
+             Trans3dMatrix r{};
+             FiducialLoad(sample, points, t, r);
+         }},
+    };
+    const struct Blocker {
+        const char* what;
+        bool* flag;
+    } blockers[] = {{"an acquisition runs", &Flags.SampleInProgress},
+                    {"another start is under way", &ActivityStart.ActivityStarting},
+                    {"nothing runs", nullptr}};
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        for (const Blocker& b : blockers) {
+            SCOPED_TRACE(b.what);
+            view.Select(2);
+            op().boxes.clear();
+            arrivals.clear();
+            Place(-300, 700);
+            ExpectOk();
+            const std::string before = Dump();
+            if (b.flag) {
+                *b.flag = true;
+                EXPECT_THROW(command(), Abort);
+                *b.flag = false;
+                EXPECT_EQ(LastBox().title, "FiducialVerifyFiducials");
+                EXPECT_EQ(LastBox().text,
+                          "An acquisition, scan, move or automation is already starting or in progress. Please wait "
+                          "until it has ended, or cancel it, before starting another.");
+                EXPECT_TRUE(arrivals.empty());
+                EXPECT_FALSE(Flags.MoveInProgress);
+                for (const auto& [motor, at] : {std::pair{3, -300.f}, std::pair{4, 700.f}}) {
+                    EXPECT_EQ(Instrument.MotorPositions[motor], at) << motor;
+                    EXPECT_EQ(Demo.DemoTargetPositions[motor], at) << motor;
+                }
+                EXPECT_EQ(Dump(), before);
+            } else {
+                for (int i = 1; i <= 3; ++i) marks.push_back({stored[i][1], stored[i][2]});
+                command();
+                EXPECT_EQ(arrivals, (std::vector<std::pair<float, float>>{{200, 100}, {1200, 100}, {1200, 1100}}));
+            }
+            EXPECT_FALSE(ActivityStart.ActivityStarting);
+            edits.clear();
+        }
+    }
 }
 
 TEST_F(FiducialSetsTest, CancelAtAMarkStopsConfirmWithNothingWritten) {
