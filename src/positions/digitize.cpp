@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -71,25 +72,35 @@ std::optional<float> Typing(const std::string& text) {
     return static_cast<float>(*v);
 }
 
+// The travel of stage axis `axis` (1 X, 2 Y, 3 Z), nothing for an axis the
+// stage does not have.
+std::optional<std::pair<double, double>> StageTravel(std::string_view title, int axis) {
+    if (axis > std::min<int>(Settings.NumberOfStageMotors, MAXAXES)) return std::nullopt;
+    const auto motor = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs + axis);
+    std::pair<double, double> travel;
+    RunTimeGuard(title, [&] { travel = {Tables.MotLoLimit[motor], Tables.MotHiLimit[motor]}; });
+    return travel;
+}
+
 // Stage X, Y and Z typed as the end of a traverse: each axis the file checks
 // against the stage limits must lie within them, or the traverse would stop
 // half stored at its first point outside.
 float TypedCoordinate(std::string_view title, std::string_view caption, const std::string& text, int axis) {
-    double low = -kMaxSingle, high = kMaxSingle;
-    if (axis <= std::min<int>(Settings.NumberOfStageMotors, MAXAXES)) {
-        const auto motor = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs + axis);
-        RunTimeGuard(title, [&] {
-            low = Tables.MotLoLimit[motor];
-            high = Tables.MotHiLimit[motor];
-        });
-    }
+    const auto [low, high] = StageTravel(title, axis).value_or(std::pair{-kMaxSingle, kMaxSingle});
     return static_cast<float>(TypedIn(title, caption, text, low, high));
 }
 
-// A grid corner: the raster skips what lies off the stage, so any number a
-// single carries is taken.
-float TypedCorner(std::string_view title, std::string_view caption, const std::string& text) {
-    return static_cast<float>(TypedIn(title, caption, text, -kMaxSingle, kMaxSingle));
+// A grid corner: the raster skips what lies off the stage, so a corner may
+// lie off it by up to the axis's whole travel; one further is a slip of the
+// keyboard, not a grid the stage can reach any of.
+float TypedCorner(std::string_view title, std::string_view caption, const std::string& text, int axis) {
+    double low = -kMaxSingle, high = kMaxSingle;
+    if (const auto travel = StageTravel(title, axis)) {
+        const double length = travel->second - travel->first;
+        low = std::max(travel->first - length, -kMaxSingle);
+        high = std::min(travel->second + length, kMaxSingle);
+    }
+    return static_cast<float>(TypedIn(title, caption, text, low, high));
 }
 
 // A grid step in microns: its sign is dropped, and no stage travels a metre.
@@ -631,8 +642,8 @@ void DigitizeSaveGrid(const GridFields& f) {
     StageArray start = DigitizeSettings.GridStart, stop = DigitizeSettings.GridStop;
     for (int k = 1; k <= 3; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
-        start[k] = TypedCorner(title, kStartCaptions[i], f.Start[i]);
-        stop[k] = TypedCorner(title, kStopCaptions[i], f.Stop[i]);
+        start[k] = TypedCorner(title, kStartCaptions[i], f.Start[i], k);
+        stop[k] = TypedCorner(title, kStopCaptions[i], f.Stop[i], k);
     }
     const float xStep = TypedGridStep(title, "X Grid Step Size In Microns", f.XStep);
     const float yStep = TypedGridStep(title, "Y Grid Step Size In Microns", f.YStep);

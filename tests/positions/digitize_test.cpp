@@ -493,6 +493,12 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         return "(must be between " + StrNoBlank(double(Tables.MotLoLimit[motor])) + " and " +
                StrNoBlank(double(Tables.MotHiLimit[motor])) + ")";
     };
+    // A grid corner's range: the axis's travel widened by the travel on each side.
+    const auto corners = [&](int axis) {
+        const int motor = Settings.NumberOfTunableSpecs + axis;
+        const double low = Tables.MotLoLimit[motor], high = Tables.MotHiLimit[motor];
+        return "(must be between " + StrNoBlank(2 * low - high) + " and " + StrNoBlank(2 * high - low) + ")";
+    };
     const std::string steps = "(must be between -1000000 and 1000000)";
     auto traverse = [](auto edit) {
         return [edit] {
@@ -546,7 +552,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
          }),
          "DigitizeSaveTraverse", "Step Size in Microns abc is not a number (must be between 0 and " + maxSingle + ")"},
         {"grid corner", grid([](GridFields& f) { f.Start[1] = "abc"; }), "DigitizeSaveGrid",
-         "Y Start Position abc is not a number (must be between -" + maxSingle + " and " + maxSingle + ")"},
+         "Y Start Position abc is not a number " + corners(2)},
         {"grid step blank", grid([](GridFields& f) { f.XStep = ""; }), "DigitizeSaveGrid",
          "X Grid Step Size In Microns is blank " + steps},
         {"grid step past a single", grid([](GridFields& f) { f.YStep = "1e39"; }), "DigitizeSaveGrid",
@@ -591,6 +597,73 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         ExpectRefused(c);
         EXPECT_EQ(DigitizeSettings.TraverseNumberOfPoints, 0);
         EXPECT_EQ(DigitizeSettings.GridXSteps, 0);
+    }
+}
+
+// A grid corner may lie off the stage by up to its axis's whole travel (the
+// raster skips the points off it); one further is refused naming the box,
+// what was typed and the axis's own range, and nothing is kept. X travels 0
+// to 200, so its corners lie in -200 to 400; Y travels -50 to 30, so -130 to
+// 110. An axis the stage does not have takes any single.
+TEST_F(DigitizeTest, AGridCornerFarOffTheStageIsRefusedWithItsAxisRange) {
+    Settings.NumberOfStageMotors = 3;
+    const int x = Settings.NumberOfTunableSpecs + 1, y = Settings.NumberOfTunableSpecs + 2;
+    Tables.MotLoLimit[x] = 0;
+    Tables.MotHiLimit[x] = 200;
+    Tables.MotLoLimit[y] = -50;
+    Tables.MotHiLimit[y] = 30;
+    const std::string maxSingle = StrNoBlank(double(std::numeric_limits<float>::max()));
+    const std::string xRange = "(must be between -200 and 400)", yRange = "(must be between -130 and 110)";
+    struct Case {
+        const char* name;
+        int stageAxes;
+        std::array<std::string, 3> start, stop;
+        std::string refusal;  // empty where the grid is taken
+    };
+    const std::vector<Case> cases = {
+        {"X 1e30", 3, {"1e30", "0", "0"}, {"10", "20", "0"}, "X Start Position 1e30 is out of range " + xRange},
+        {"Y 1e38", 3, {"0", "0", "0"}, {"10", "1e38", "0"}, "Y Stop Position 1e38 is out of range " + yRange},
+        {"X just past its widened travel", 3, {"0", "0", "0"}, {"400.5", "20", "0"},
+         "X Stop Position 400.5 is out of range " + xRange},
+        {"Y just below its widened travel", 3, {"0", "-130.5", "0"}, {"10", "20", "0"},
+         "Y Start Position -130.5 is out of range " + yRange},
+        {"Y within X's range but past its own", 3, {"0", "0", "0"}, {"10", "300", "0"},
+         "Y Stop Position 300 is out of range " + yRange},
+        {"Z the stage has not, past a single", 2, {"0", "0", "1e39"}, {"10", "20", "0"},
+         "Z Start Position 1e39 is out of range (must be between -" + maxSingle + " and " + maxSingle + ")"},
+        {"corners just off the stage", 3, {"-20", "-60", "0"}, {"10", "20", "0"}, ""},
+        {"corners at the widened ends", 3, {"400", "110", "0"}, {"-200", "-130", "0"}, ""},
+        {"Z the stage has not, far off", 2, {"0", "0", "1e30"}, {"60", "60", "-1e30"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings.NumberOfStageMotors = static_cast<std::int16_t>(c.stageAxes);
+        DigitizeSettings = {};
+        for (int k = 1; k <= 3; ++k) {
+            DigitizeSettings.GridStart[k] = static_cast<float>(k + 6);
+            DigitizeSettings.GridStop[k] = static_cast<float>(k + 3);
+        }
+        const StageArray start = DigitizeSettings.GridStart, stop = DigitizeSettings.GridStop;
+        GridFields f;
+        f.Start = c.start;
+        f.Stop = c.stop;
+        f.XStep = "30";
+        f.YStep = "30";
+        if (!c.refusal.empty()) {
+            ExpectRefused({c.name, [&] { DigitizeSaveGrid(f); }, "DigitizeSaveGrid", c.refusal});
+            EXPECT_EQ(DigitizeSettings.GridStart, start);
+            EXPECT_EQ(DigitizeSettings.GridStop, stop);
+            EXPECT_EQ(DigitizeSettings.GridStepSizes[1], 0);
+            continue;
+        }
+        op().boxes.clear();
+        EXPECT_NO_THROW(DigitizeSaveGrid(f));
+        EXPECT_TRUE(op().boxes.empty());
+        for (int k = 1; k <= 3; ++k) {
+            const auto i = static_cast<std::size_t>(k - 1);
+            EXPECT_FLOAT_EQ(DigitizeSettings.GridStart[k], Val(c.start[i])) << k;
+            EXPECT_FLOAT_EQ(DigitizeSettings.GridStop[k], Val(c.stop[i])) << k;
+        }
     }
 }
 
