@@ -275,9 +275,11 @@ void MoveStartMove(bool modal) {
     if (!modal && !Flags.AutomateInProgress) Operator().StatusAutoShow("");
     Flags.MoveInProgress = true;
     if (!modal) MoveSetEnables();
-    // The run's commands and the acquisitions wait for the move too.
+    // The run's commands, the acquisitions and the automation wait for the
+    // move too.
     TarvFormUpdateForm();
     AcquireUpdateForm();
+    AutomateUpdateForm();
     RealtimeProcessFlagsSet(2, 1);
 }
 
@@ -420,6 +422,7 @@ void MoveStop() {
     }
     attempt([] { TarvFormUpdateForm(); });
     AcquireUpdateForm();
+    AutomateUpdateForm();
     // Another activity of this instance (a peak centering that moved first)
     // still keeps the instrument busy.
     if (!AnyAcquisitionActivity()) {

@@ -181,6 +181,8 @@ void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 
 void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                    AnalyzeWindowControls* window) {
+    // A sample not analysed here must not be exported with the last one's.
+    if (!Flags.AnalyzeSingleInProgress) ClearReportedBasisTables(context.LineResults);
     if (sample.Types == 3 || sample.GoodDataRows <= 0) return;
     // Refused before anything of the caller's record is touched: a second
     // analysis started from the events of the first must leave its sample as
@@ -205,8 +207,7 @@ void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, Sample
     AnalysisPhaseTimer timer(AnalysisPhase::Printing);
     AnalysisRecord& a = context.Analysis;
     const SampleRecord& s = sample;
-    for (int mode : {ConvertMode::Oxide, ConvertMode::Atomic, ConvertMode::Formula})
-        ReportedBasisTable(mode, context.LineResults)->Clear();
+    ClearReportedBasisTables(context.LineResults);
     AnalyzeTypeResults(0, a, context.LineResults, s);
     MiscDoEvents(1);
     AnalyzeTypeResults(1, a, context.LineResults, s);

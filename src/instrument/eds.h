@@ -84,14 +84,15 @@ struct EDSLoadWording {
 // already holds its last line.
 int EDSLineBeingAcquired(std::string_view title, SampleRecord& sample);
 
+// Refuses, titled `title`, a concentration the EDS system returned that is
+// not a finite number, before it is shown or stored.
+void EDSCheckConcentration(std::string_view title, int atomicNumber, float concentration);
+
 // Gives every EDS-flagged specified channel (AnalyzedChannelCount + 1 to
 // ChannelCount) the concentration of the returned element of the same
 // symbol, a later match overwriting an earlier one; a channel no element
 // matches is stored as not analysed and logged as a warning. Every atomic
 // number is checked before anything is written.
-// Refuses, titled `title`, a concentration the EDS system returned that is
-// not a finite number, before it is shown or stored.
-void EDSCheckConcentration(std::string_view title, int atomicNumber, float concentration);
 void EDSLoadWeightPercents(std::string_view title, SampleRecord& sample, const std::vector<EDSElementResult>& results,
                            const EDSLoadWording& wording);
 

@@ -129,8 +129,10 @@ void CheckIndex(std::string_view title, std::int16_t index) {
 // A damaged file is renamed aside (the copy kept for the operator to look
 // at) and replaced by twelve zeros, as after Free/Clear: left in place, every
 // poll would read it as busy and hold the motion controls of every instance
-// disabled. Runs under the lock; the damage is reported once.
-void ReplaceDamaged(std::string_view title, const ProcessFileFault& fault) {
+// disabled. Runs under the lock, so it only words the report: the box waits
+// until the lock is released, or every other instance would wait on the
+// operator.
+std::string ReplaceDamaged(const ProcessFileFault& fault) {
     const std::string copy = Files.ProcessFile + kDamagedProcessFileSuffix;
     std::error_code ec;
     std::filesystem::rename(Files.ProcessFile, copy, ec);
@@ -143,10 +145,14 @@ void ReplaceDamaged(std::string_view title, const ProcessFileFault& fault) {
     } catch (const ProcessFileFault& again) {
         text += " " + again.text + ".";
     }
-    if (!faultShown) {
-        faultShown = true;
-        Operator().MsgBox(text, 16, title);
-    }
+    return text;
+}
+
+// The damage is reported once, until the file is written well again.
+void ReportDamage(std::string_view title, const std::string& text) {
+    if (text.empty() || faultShown) return;
+    faultShown = true;
+    Operator().MsgBox(text, 16, title);
 }
 
 }  // namespace
@@ -165,15 +171,19 @@ void RealtimeProcessFlagsSet(std::int16_t index, std::int16_t value) {
             }
         } catch (const ProcessFileFault&) {
         }
-        ProcessFileLock lock;
-        try {
-            Read(flags);
-        } catch (const ProcessFileFault& fault) {
-            ReplaceDamaged(title, fault);
-            flags = Flags12{};
+        std::string damage;
+        {
+            ProcessFileLock lock;
+            try {
+                Read(flags);
+            } catch (const ProcessFileFault& fault) {
+                damage = ReplaceDamaged(fault);
+                flags = Flags12{};
+            }
+            flags[static_cast<std::size_t>(index - 1)] = value;
+            Write(flags);
         }
-        flags[static_cast<std::size_t>(index - 1)] = value;
-        Write(flags);
+        ReportDamage(title, damage);
         faultShown = false;
     } catch (const ProcessFileFault& fault) {
         Fail(title, fault.text, 16);
@@ -191,17 +201,23 @@ bool RealtimeProcessFlagsGet(std::int16_t index, std::int16_t value) {
         } catch (const ProcessFileFault&) {
         }
         if (!read) {
-            ProcessFileLock lock;
-            // Another instance may have created or mended it while this one
-            // waited: only what is still missing or damaged is replaced.
-            bool missing = false;
-            try {
-                missing = !Read(flags);
-            } catch (const ProcessFileFault& fault) {
-                ReplaceDamaged(title, fault);
+            std::string damage;
+            {
+                ProcessFileLock lock;
+                // Another instance may have created or mended it while this
+                // one waited: only what is still missing or damaged is replaced.
+                bool missing = false;
+                try {
+                    missing = !Read(flags);
+                } catch (const ProcessFileFault& fault) {
+                    damage = ReplaceDamaged(fault);
+                }
+                if (missing) Write(flags);
+            }
+            if (!damage.empty()) {
+                ReportDamage(title, damage);
                 return false;
             }
-            if (missing) Write(flags);
         }
         faultShown = false;
         return flags[static_cast<std::size_t>(index - 1)] == value;

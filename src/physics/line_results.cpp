@@ -49,8 +49,7 @@ void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results)
               &r.AnalysisCurveFit2, &r.AnalysisCurveFit3, &r.AnalysisCurveDeviations})
             for (auto& channel : *a) channel.fill(0);
         r.AnalysisLineNotConverged.fill(false);
-        for (Grid2<float>* t : {&r.ReportedOxidePercents, &r.ReportedAtomicPercents, &r.ReportedFormulaAtoms})
-            t->Clear();
+        ClearReportedBasisTables(r);
 
         analysis.LineWtPercents.Redim(MAXCHAN + 1, MAXROW);
         analysis.LineConvertedPercents.Redim(MAXCHAN + 1, MAXROW);
@@ -70,6 +69,12 @@ Grid2<float>* ReportedBasisTable(int mode, AnalysisLineResults& results) {
     case ConvertMode::Formula: return &results.ReportedFormulaAtoms;
     default: return nullptr;
     }
+}
+
+void ClearReportedBasisTables(AnalysisLineResults& results) {
+    for (Grid2<float>* t : {&results.ReportedOxidePercents, &results.ReportedAtomicPercents,
+                            &results.ReportedFormulaAtoms})
+        t->Clear();
 }
 
 const Grid2<float>* ReportedBasisTable(int mode, const AnalysisLineResults& results) {

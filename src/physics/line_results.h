@@ -74,6 +74,9 @@ struct AnalysisLineResults {
 // nullptr for any other mode. Mutable for the report that fills it.
 Grid2<float>* ReportedBasisTable(int mode, AnalysisLineResults& results);
 const Grid2<float>* ReportedBasisTable(int mode, const AnalysisLineResults& results);
+// Empties the tables as printed, so that no sample's results are handed on
+// as another's.
+void ClearReportedBasisTables(AnalysisLineResults& results);
 
 // The kinds of factor the factor-access procedures copy.
 namespace AnalysisFactorKind {

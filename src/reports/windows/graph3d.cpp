@@ -27,7 +27,13 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     container_->setMinimumSize(640, 440);
     container_->setFocusPolicy(Qt::StrongFocus);
     scatter_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
-    for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) axis->setTitleVisible(true);
+    // Labels and titles turn to face the viewer: laid flat along the floor
+    // they are seen edge-on from the default camera and cannot be read.
+    for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) {
+        axis->setTitleVisible(true);
+        axis->setTitleFixed(false);
+        axis->setLabelAutoRotation(90);
+    }
     // The tick labels and axis titles are drawn as textures scaled with the
     // theme's font size: the theme's own size leaves them too small to read
     // in a window of the view's least size.
