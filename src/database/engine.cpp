@@ -736,8 +736,14 @@ bool LeftUnfinished(const std::string& path) {
     return std::filesystem::exists(path + "-journal", ec) || std::filesystem::exists(path + "-wal", ec);
 }
 
+// The pages a connection keeps in memory. A run stored into all night grows
+// without end on disk; its kept connection must not grow with it, nor with
+// whatever default the engine was built with.
+constexpr char kPageCacheCap[] = "PRAGMA cache_size=-2000";  // KiB
+
 void Prepare(Database::Connection& conn) {
     sqlite3* h = conn.db->getHandle();
+    sqlite3_exec(h, kPageCacheCap, nullptr, nullptr, nullptr);
     sqlite3_busy_handler(h, BusyWait, &conn);
     sqlite3_create_collation_v2(h, kFoldCollation.data(), SQLITE_UTF8, nullptr, FoldCompare, nullptr);
     for (int args : {2, 3})

@@ -615,5 +615,33 @@ TEST_F(EngineTest, CompactionCopiesEveryRowIntoANewFile) {
     EXPECT_THROW(CompactDatabase(Path("big.mdb"), Path("small.mdb")), DatabaseError);
 }
 
+// A run stored into all night grows on disk without end; the memory its
+// kept connection holds stays at the page cache's cap.
+TEST_F(EngineTest, AConnectionsPageCacheHoldsAtItsCapWhileTheFileGrows) {
+    Database db = Database::Create(Path("night.mdb"));
+    db.CreateTable({"Lines",
+                    {IntegerField("Number"), TextField("A", 255), TextField("B", 255), TextField("C", 255),
+                     TextField("D", 255)},
+                    {{"Lines Numbers", "Number", true, false}}});
+    const std::string text(250, 'x');
+    db.Sql().exec("BEGIN");
+    SQLite::Statement insert(db.Sql(), "INSERT INTO Lines VALUES (?, ?, ?, ?, ?)");
+    for (int i = 1; i <= 12000; ++i) {
+        insert.reset();
+        insert.bind(1, i);
+        for (int c = 2; c <= 5; ++c) insert.bind(c, text);
+        insert.exec();
+    }
+    db.Sql().exec("COMMIT");
+    // Every page read again, as the night's reads of the run do.
+    EXPECT_EQ(db.Sql().execAndGet("SELECT count(*) FROM Lines WHERE length(D) = 250").getInt(), 12000);
+
+    int used = 0, highest = 0;
+    ASSERT_EQ(sqlite3_db_status(db.Sql().getHandle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0), SQLITE_OK);
+    EXPECT_GT(std::filesystem::file_size(Path("night.mdb")), 12'000'000u);
+    // 2,000 KiB of pages and the cache's own bookkeeping for them.
+    EXPECT_LE(used, 2'600'000);
+}
+
 }  // namespace
 }  // namespace tarvelin

@@ -1,0 +1,289 @@
+// The memory an unattended night of automated points holds in the program
+// as the operator runs it: the main window with its log, the Automate window
+// whose "Run Selected Samples" starts a traverse of unknowns, the Acquire
+// window whose timer serves it and the Automation Status box, on the
+// simulated instrument and the driven clock. Each point is moved to, counted
+// on and off the peak on five spectrometers, stored, printed and logged, and
+// in the second form analysed against pure-metal standards as it is stored.
+// Reported, not timed: the resident set and the heap in use per point after
+// the warm-up (a tenth of the points), over the first and the second half of
+// what follows it (aim: the resident set flat in the second half, and the
+// heap outside the database engine about 0 bytes a point; the engine's page
+// cache for each connection fills up to its cap of 2,000 KiB and holds), and
+// the element-position file's rewrites per point (aim: at most one).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "acquisition/current_acquisition.h"
+#include "acquisition/move_window.h"
+#include "acquisition/windows/FormACQUIRE.h"
+#include "acquisition_bench_fixture.h"
+#include "app/windows/FormMAIN.h"
+#include "base/files.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "base/windows/qt_operator.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
+#include "database/run_options.h"
+#include "database/run_tables.h"
+#include "database/samples.h"
+#include "positions/automate_engine.h"
+#include "positions/position_lists.h"
+#include "positions/windows/FormAUTOMATE.h"
+#include "windows_bench_main.h"
+
+namespace {
+
+using namespace tarvelin;
+
+// Points per position sample: a run sample holds at most MAXROW lines.
+constexpr int kPointsPerSample = 40;
+
+// The windows as the program shows them; a box is answered with its first
+// button at once, so nothing waits on a hand.
+class WindowsOperator final : public OperatorInterface {
+public:
+    MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
+        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                     static_cast<int>(text.size()), text.data());
+        return FirstButton(style);
+    }
+    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+    void SetHourglass(bool busy) override { qt_.SetHourglass(busy); }
+    void MsgBoxTim(std::string_view, std::string_view, float) override {}
+    std::int64_t LogWindowLength() override { return qt_.LogWindowLength(); }
+    void LogWindowRemoveStart(std::int64_t count) override { qt_.LogWindowRemoveStart(count); }
+    void LogWindowAppend(std::string_view text, const LogFont& font) override { qt_.LogWindowAppend(text, font); }
+    void StatusAutoShow(std::string_view text) override { qt_.StatusAutoShow(text); }
+    void StatusAutoHide() override { qt_.StatusAutoHide(); }
+    bool StatusAutoVisible() override { return qt_.StatusAutoVisible(); }
+
+private:
+    QtOperator qt_;
+};
+
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// In use from the heap, the large blocks the allocator maps on their own included.
+double HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// The heap outside the database engine, which keeps its own count.
+double HeapOutsideEngine() { return HeapInUse() - static_cast<double>(sqlite3_memory_used()); }
+
+struct Mark {
+    double resident = 0, heap = 0, outside = 0;
+    static Mark Now() { return {ResidentBytes(), HeapInUse(), HeapOutsideEngine()}; }
+};
+
+void AddPositions(int points) {
+    PositionOpenNewFile();
+    const int samples = (points + kPointsPerSample - 1) / kPointsPerSample;
+    for (int n = 1; n <= samples; ++n) {
+        PositionSampleRecord s;
+        s.Types = 2;
+        s.Numbers = static_cast<std::int16_t>(n);
+        s.Names = "traverse " + std::to_string(n);
+        s.KiloVolts = 15;
+        s.BeamCurrents = 20;
+        s.BeamSizes = 1;
+        s.TakeOffs = 40;
+        PositionAddSample(static_cast<std::int16_t>(n), s);
+        for (int k = 1; k <= kPointsPerSample && (n - 1) * kPointsPerSample + k <= points; ++k) {
+            PositionRecord p;
+            p.StageX = static_cast<float>(k);
+            p.StageY = static_cast<float>(n);
+            p.GrainNumber = 1;
+            PositionAddPosition(static_cast<std::int16_t>(n), static_cast<std::int16_t>(k), p);
+        }
+    }
+}
+
+// Pure-metal standards of the five lines, two lines each, so that an
+// automated point can be analysed against them.
+void AddStandards(const SampleRecord& layout) {
+    static const struct {
+        int number;
+        const char* name;
+    } kMetals[] = {{26, "Fe metal"}, {28, "Ni metal"}, {25, "Mn metal"}, {24, "Cr metal"}, {27, "Co metal"}};
+    RunStandardList = {};
+    RunStandardList.NumberOfStandards = 5;
+    for (int i = 1; i <= 5; ++i) {
+        RunStandardList.StandardNumbers[i] = static_cast<std::int16_t>(kMetals[i - 1].number);
+        RunStandardList.StandardNames[i] = kMetals[i - 1].name;
+    }
+    DataStandard(3);
+    for (int i = 1; i <= 5; ++i) {
+        SampleRecord s = layout;
+        s.Types = 1;
+        s.Numbers = static_cast<std::int16_t>(kMetals[i - 1].number);
+        s.Names = kMetals[i - 1].name;
+        DataMakeNewSample(1, s);
+        s.DataRows = s.GoodDataRows = 2;
+        for (int j = 1; j <= 2; ++j) {
+            s.Number[j] = static_cast<std::int16_t>(2 * i - 2 + j);
+            s.Status[j] = -1;
+            s.DateTime[j] = 46000;
+            s.OnBeamCount[j] = 20;
+            for (int c = 1; c <= s.ChannelCount; ++c) {
+                s.OnCount[c][j] = c == i ? 10000 : 50;
+                s.HiCount[c][j] = s.LoCount[c][j] = 50;
+                s.OnCountTime[c][j] = s.HiCountTime[c][j] = s.LoCountTime[c][j] = 10;
+                s.OnBeamCountsArray[j][c] = 20;
+            }
+        }
+        DataReplaceAddSample(2, SampleIndex.NumberOfSamples, s);
+    }
+    DataGetMDBIndex(Files.RunFileName);
+}
+
+// Arguments: the points, and whether each point is analysed as it is stored.
+void BM_AutomatedNightInTheWindows(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    const bool analysed = state.range(1) != 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        // The operator confirms the spectrometers' positions at the start-up.
+        const MoveConfirmDialog confirm = SetMoveConfirmDialog([] { return true; });
+        bench::NewRunIn(dir, "NIGHT.MDB");
+        auto previous = SetOperator(std::make_unique<WindowsOperator>());
+        bench::Clocked clocked;
+        // The engine lets window events through as the program does.
+        SetEventPump([&clocked] {
+            clocked.clock->Advance(200);
+            QCoreApplication::processEvents();
+        });
+        bench::ConfigureTunableSpectrometers(0);
+        bench::ConfigureMotorSteps();
+        bench::StartSimulatedInstrument();
+        Settings.AutoAnalyzeFlag = analysed;
+        Settings.IncrementXForAdditionalPoints = 0;
+        Settings.IncrementYForReStandardizations = 0;
+        RunOptions.UseConfirmDuringAcquisition = false;
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        RunOptions.UseAutoFocusFlag = false;
+        RunOptions.UseBeamDeflection = false;
+        ProgramData.NominalBeam = 20;
+        DataRun(2);
+
+        SampleRecord base = bench::TunableSample(2, "base");
+        for (int c = 1; c <= base.ChannelCount; ++c) base.StdAssign[c] = static_cast<std::int16_t>(
+                                                         std::array<int, 5>{26, 28, 25, 24, 27}[static_cast<std::size_t>(c - 1)]);
+        if (analysed) AddStandards(base);
+        const int linesBefore = SampleIndex.LastLineNumber;
+        for (int c = 1; c <= base.ChannelCount; ++c) {
+            bench::SetPeakAndBackgroundCounts(base, c, 0.4f);
+            base.BaseLine[c] = 0.5f;
+            base.Window[c] = 4.5f;
+            base.Gain[c] = 32;
+            base.Bias[c] = 1320;
+        }
+        DataMakeNewSample(2, base);
+        DataReplaceAddSample(2, SampleIndex.NumberOfSamples, base);
+        CurrentUpdateCurrent(base);
+        AddPositions(points);
+
+        {
+            FormMAIN main;
+            main.resize(1280, 800);
+            main.show();
+            // The timers are the benchmark's own ticks on the driven clock.
+            main.TimerLogWindow->stop();
+            main.LoadAcquireWindow();
+            main.StopAcquireTimers();
+            FormACQUIRE* acquire = main.AcquireWindow();
+            auto automate = std::make_unique<FormAUTOMATE>();
+            automate->show();
+            automate->AutomateLoad();
+            QApplication::processEvents();
+            automate->CommandSelectAll->click();
+            for (QCheckBox* c : automate->CheckAutomation) c->setChecked(false);
+            automate->CheckAutomation[5]->setChecked(true);  // acquire the unknowns
+            automate->CommandRun->click();
+            if (!Flags.AutomateInProgress) state.SkipWithError("the automation did not start");
+
+            const int warm = points / 10, half = warm + (points - warm) / 2;
+            Mark atWarm, atHalf;
+            const std::string elm = Files.ProgramPath + "TARVELIN.ELM";
+            ino_t inode = 0;
+            int rewrites = 0, lines = 0;
+            long ticks = 0;
+            while (Flags.AutomateInProgress) {
+                acquire->TimerPositionCount_Timer();
+                clocked.clock->AdvanceSeconds(Settings.RealTimeInterval);
+                QCoreApplication::processEvents();
+                ++ticks;
+                if (ticks % 3 == 0) IODumpLog();  // the log timer's flush, twice a second
+                if (ticks % 5 == 0) acquire->TimerProcess_Timer();
+                struct stat st {};
+                if (stat(elm.c_str(), &st) == 0 && st.st_ino != inode) {
+                    inode = st.st_ino;
+                    ++rewrites;
+                }
+                const int stored = SampleIndex.LastLineNumber - linesBefore;
+                if (lines < warm && stored >= warm) atWarm = Mark::Now();
+                if (lines < half && stored >= half) atHalf = Mark::Now();
+                lines = stored;
+            }
+            IODumpLog();
+            QCoreApplication::processEvents();
+            const Mark end = Mark::Now();
+            if (lines != points) state.SkipWithError(("stored " + std::to_string(lines) + " lines").c_str());
+            const double first = half - warm, second = points - half;
+            state.counters["points"] = lines;
+            state.counters["rss_MB"] = end.resident / 1048576.0;
+            state.counters["rss_per_point_1st_B"] = (atHalf.resident - atWarm.resident) / first;
+            state.counters["rss_per_point_2nd_B"] = (end.resident - atHalf.resident) / second;
+            state.counters["heap_per_point_1st_B"] = (atHalf.heap - atWarm.heap) / first;
+            state.counters["heap_per_point_2nd_B"] = (end.heap - atHalf.heap) / second;
+            state.counters["outside_engine_per_point_1st_B"] = (atHalf.outside - atWarm.outside) / first;
+            state.counters["outside_engine_per_point_2nd_B"] = (end.outside - atHalf.outside) / second;
+            state.counters["engine_MB"] = static_cast<double>(sqlite3_memory_used()) / 1048576.0;
+            state.counters["log_window_chars"] = static_cast<double>(Operator().LogWindowLength());
+            state.counters["elm_rewrites_per_point"] = static_cast<double>(rewrites) / points;
+            automate.reset();
+        }
+        Automation = {};
+        SetOperator(std::move(previous));
+        SetMoveConfirmDialog(confirm);
+    }
+}
+
+BENCHMARK(BM_AutomatedNightInTheWindows)
+    ->ArgNames({"points", "analysed"})
+    ->ArgsProduct({{400, 1000, 2000, 10000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return tarvelin::bench::RunWindowBenchmarks(argc, argv); }
