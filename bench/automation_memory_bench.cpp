@@ -12,30 +12,21 @@
 
 #include <QTemporaryDir>
 
-#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "acquisition/acquire_window.h"
-#include "acquisition/current_acquisition.h"
 #include "acquisition/position_count_tick.h"
 #include "acquisition_bench_fixture.h"
+#include "automation_night_fixture.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/log.h"
-#include "base/program_data.h"
-#include "base/run_lists.h"
 #include "base/settings.h"
-#include "database/position_database.h"
-#include "database/position_samples.h"
-#include "database/run_options.h"
-#include "database/samples.h"
 #include "position_view.h"
 #include "positions/automate_engine.h"
 #include "positions/position_lists.h"
@@ -43,25 +34,6 @@
 namespace {
 
 using namespace tarvelin;
-
-// Points per position sample: a run sample holds at most MAXROW lines.
-constexpr int kPointsPerSample = 40;
-
-// The resident set of the process, in bytes.
-double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-// In use from the heap, the large blocks the allocator maps on their own included.
-double HeapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd);
-}
 
 // The lines stored in the run so far: each gets the next line number.
 int StoredLines() { return SampleIndex.LastLineNumber; }
@@ -72,52 +44,10 @@ void BM_AutomatedNight(benchmark::State& state) {
         QTemporaryDir dir;
         bench::NewRunIn(dir, "NIGHT.MDB");
         bench::Clocked clocked;
-        bench::ConfigureTunableSpectrometers(0);
-        bench::ConfigureMotorSteps();
-        bench::StartSimulatedInstrument();
-        Settings.AutoAnalyzeFlag = false;
-        Settings.IncrementXForAdditionalPoints = 0;
-        Settings.IncrementYForReStandardizations = 0;
-        RunOptions.UseConfirmDuringAcquisition = false;
-        RunOptions.AutomateNewSampleBasisFlag = 0;
-        RunOptions.UseAutoFocusFlag = false;
-        RunOptions.UseBeamDeflection = false;
-        ProgramData.NominalBeam = 20;
-        DataRun(2);
-
-        // The traverse's conditions: one line on each spectrometer, short counts.
-        SampleRecord base = bench::TunableSample(2, "base");
-        for (int c = 1; c <= base.ChannelCount; ++c) {
-            bench::SetPeakAndBackgroundCounts(base, c, 0.4f);
-            base.BaseLine[c] = 0.5f;
-            base.Window[c] = 4.5f;
-            base.Gain[c] = 32;
-            base.Bias[c] = 1320;
-        }
-        DataMakeNewSample(2, base);
-        DataReplaceAddSample(2, SampleIndex.NumberOfSamples, base);
-        CurrentUpdateCurrent(base);
-
-        PositionOpenNewFile();
-        const int samples = (points + kPointsPerSample - 1) / kPointsPerSample;
-        for (int n = 1; n <= samples; ++n) {
-            PositionSampleRecord s;
-            s.Types = 2;
-            s.Numbers = static_cast<std::int16_t>(n);
-            s.Names = "traverse " + std::to_string(n);
-            s.KiloVolts = 15;
-            s.BeamCurrents = 20;
-            s.BeamSizes = 1;
-            s.TakeOffs = 40;
-            PositionAddSample(static_cast<std::int16_t>(n), s);
-            for (int k = 1; k <= kPointsPerSample && (n - 1) * kPointsPerSample + k <= points; ++k) {
-                PositionRecord p;
-                p.StageX = static_cast<float>(k);
-                p.StageY = static_cast<float>(n);
-                p.GrainNumber = 1;
-                PositionAddPosition(static_cast<std::int16_t>(n), static_cast<std::int16_t>(k), p);
-            }
-        }
+        bench::SetUpNight(false);
+        SampleRecord base = bench::NightBaseSample();
+        bench::StoreNightBaseSample(base);
+        bench::AddTraverse(points);
         bench::ListView view;
         PositionLoadList(0, view);
         for (int i = 0; i < view.ListCount(); ++i) view.ListSetSelected(i, true);
@@ -146,8 +76,8 @@ void BM_AutomatedNight(benchmark::State& state) {
                 ++rewrites;
             }
             if (lines < warm && (lines = StoredLines()) >= warm) {
-                residentWarm = ResidentBytes();
-                heapWarm = HeapInUse();
+                residentWarm = bench::ResidentBytes();
+                heapWarm = bench::HeapInUse();
                 engineWarm = static_cast<double>(sqlite3_memory_used());
             }
         }
@@ -156,11 +86,11 @@ void BM_AutomatedNight(benchmark::State& state) {
         if (lines != points) state.SkipWithError(("stored " + std::to_string(lines) + " lines").c_str());
         const double after = static_cast<double>(points - warm);
         state.counters["points"] = lines;
-        state.counters["rss_MB"] = ResidentBytes() / 1048576.0;
-        state.counters["rss_per_point_B"] = (ResidentBytes() - residentWarm) / after;
-        state.counters["heap_per_point_B"] = (HeapInUse() - heapWarm) / after;
+        state.counters["rss_MB"] = bench::ResidentBytes() / 1048576.0;
+        state.counters["rss_per_point_B"] = (bench::ResidentBytes() - residentWarm) / after;
+        state.counters["heap_per_point_B"] = (bench::HeapInUse() - heapWarm) / after;
         const double engine = static_cast<double>(sqlite3_memory_used());
-        state.counters["heap_outside_engine_per_point_B"] = (HeapInUse() - engine - heapWarm + engineWarm) / after;
+        state.counters["heap_outside_engine_per_point_B"] = (bench::HeapInUse() - engine - heapWarm + engineWarm) / after;
         state.counters["engine_MB"] = engine / 1048576.0;
         state.counters["elm_rewrites_per_point"] = static_cast<double>(rewrites) / points;
         state.counters["ticks_per_point"] = static_cast<double>(ticks) / points;

@@ -20,31 +20,25 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "acquisition/current_acquisition.h"
 #include "acquisition/move_window.h"
 #include "acquisition/windows/FormACQUIRE.h"
 #include "acquisition_bench_fixture.h"
+#include "automation_night_fixture.h"
 #include "app/windows/FormMAIN.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/log.h"
-#include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/windows/qt_operator.h"
-#include "database/position_database.h"
-#include "database/position_samples.h"
-#include "database/run_options.h"
 #include "database/run_tables.h"
 #include "database/samples.h"
 #include "positions/automate_engine.h"
@@ -55,9 +49,6 @@
 namespace {
 
 using namespace tarvelin;
-
-// Points per position sample: a run sample holds at most MAXROW lines.
-constexpr int kPointsPerSample = 40;
 
 // The windows as the program shows them; a box is answered with its first
 // button at once, so nothing waits on a hand.
@@ -82,51 +73,13 @@ private:
     QtOperator qt_;
 };
 
-double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-// In use from the heap, the large blocks the allocator maps on their own included.
-double HeapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd);
-}
-
 // The heap outside the database engine, which keeps its own count.
-double HeapOutsideEngine() { return HeapInUse() - static_cast<double>(sqlite3_memory_used()); }
+double HeapOutsideEngine() { return bench::HeapInUse() - static_cast<double>(sqlite3_memory_used()); }
 
 struct Mark {
     double resident = 0, heap = 0, outside = 0;
-    static Mark Now() { return {ResidentBytes(), HeapInUse(), HeapOutsideEngine()}; }
+    static Mark Now() { return {bench::ResidentBytes(), bench::HeapInUse(), HeapOutsideEngine()}; }
 };
-
-void AddPositions(int points) {
-    PositionOpenNewFile();
-    const int samples = (points + kPointsPerSample - 1) / kPointsPerSample;
-    for (int n = 1; n <= samples; ++n) {
-        PositionSampleRecord s;
-        s.Types = 2;
-        s.Numbers = static_cast<std::int16_t>(n);
-        s.Names = "traverse " + std::to_string(n);
-        s.KiloVolts = 15;
-        s.BeamCurrents = 20;
-        s.BeamSizes = 1;
-        s.TakeOffs = 40;
-        PositionAddSample(static_cast<std::int16_t>(n), s);
-        for (int k = 1; k <= kPointsPerSample && (n - 1) * kPointsPerSample + k <= points; ++k) {
-            PositionRecord p;
-            p.StageX = static_cast<float>(k);
-            p.StageY = static_cast<float>(n);
-            p.GrainNumber = 1;
-            PositionAddPosition(static_cast<std::int16_t>(n), static_cast<std::int16_t>(k), p);
-        }
-    }
-}
 
 // Pure-metal standards of the five lines, two lines each, so that an
 // automated point can be analysed against them.
@@ -182,35 +135,14 @@ void BM_AutomatedNightInTheWindows(benchmark::State& state) {
             clocked.clock->Advance(200);
             QCoreApplication::processEvents();
         });
-        bench::ConfigureTunableSpectrometers(0);
-        bench::ConfigureMotorSteps();
-        bench::StartSimulatedInstrument();
-        Settings.AutoAnalyzeFlag = analysed;
-        Settings.IncrementXForAdditionalPoints = 0;
-        Settings.IncrementYForReStandardizations = 0;
-        RunOptions.UseConfirmDuringAcquisition = false;
-        RunOptions.AutomateNewSampleBasisFlag = 0;
-        RunOptions.UseAutoFocusFlag = false;
-        RunOptions.UseBeamDeflection = false;
-        ProgramData.NominalBeam = 20;
-        DataRun(2);
-
-        SampleRecord base = bench::TunableSample(2, "base");
+        bench::SetUpNight(analysed);
+        SampleRecord base = bench::NightBaseSample();
         for (int c = 1; c <= base.ChannelCount; ++c) base.StdAssign[c] = static_cast<std::int16_t>(
                                                          std::array<int, 5>{26, 28, 25, 24, 27}[static_cast<std::size_t>(c - 1)]);
         if (analysed) AddStandards(base);
         const int linesBefore = SampleIndex.LastLineNumber;
-        for (int c = 1; c <= base.ChannelCount; ++c) {
-            bench::SetPeakAndBackgroundCounts(base, c, 0.4f);
-            base.BaseLine[c] = 0.5f;
-            base.Window[c] = 4.5f;
-            base.Gain[c] = 32;
-            base.Bias[c] = 1320;
-        }
-        DataMakeNewSample(2, base);
-        DataReplaceAddSample(2, SampleIndex.NumberOfSamples, base);
-        CurrentUpdateCurrent(base);
-        AddPositions(points);
+        bench::StoreNightBaseSample(base);
+        bench::AddTraverse(points);
 
         {
             FormMAIN main;
