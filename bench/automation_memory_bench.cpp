@@ -90,7 +90,8 @@ void BM_AutomatedNight(benchmark::State& state) {
         state.counters["rss_per_point_B"] = (bench::ResidentBytes() - residentWarm) / after;
         state.counters["heap_per_point_B"] = (bench::HeapInUse() - heapWarm) / after;
         const double engine = static_cast<double>(sqlite3_memory_used());
-        state.counters["heap_outside_engine_per_point_B"] = (bench::HeapInUse() - engine - heapWarm + engineWarm) / after;
+        state.counters["heap_outside_engine_per_point_B"] =
+            (bench::HeapInUse() - engine - heapWarm + engineWarm) / after;
         state.counters["engine_MB"] = engine / 1048576.0;
         state.counters["elm_rewrites_per_point"] = static_cast<double>(rewrites) / points;
         state.counters["ticks_per_point"] = static_cast<double>(ticks) / points;

@@ -23,7 +23,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -82,12 +81,15 @@ struct Mark {
 };
 
 // Pure-metal standards of the five lines, two lines each, so that an
-// automated point can be analysed against them.
-void AddStandards(const SampleRecord& layout) {
+// automated point can be analysed against them; each of the layout's lines
+// gets its metal assigned.
+void AddStandards(SampleRecord& layout) {
     static const struct {
         int number;
         const char* name;
     } kMetals[] = {{26, "Fe metal"}, {28, "Ni metal"}, {25, "Mn metal"}, {24, "Cr metal"}, {27, "Co metal"}};
+    for (int c = 1; c <= layout.ChannelCount; ++c)
+        layout.StdAssign[c] = static_cast<std::int16_t>(kMetals[c - 1].number);
     RunStandardList = {};
     RunStandardList.NumberOfStandards = 5;
     for (int i = 1; i <= 5; ++i) {
@@ -137,8 +139,6 @@ void BM_AutomatedNightInTheWindows(benchmark::State& state) {
         });
         bench::SetUpNight(analysed);
         SampleRecord base = bench::NightBaseSample();
-        for (int c = 1; c <= base.ChannelCount; ++c) base.StdAssign[c] = static_cast<std::int16_t>(
-                                                         std::array<int, 5>{26, 28, 25, 24, 27}[static_cast<std::size_t>(c - 1)]);
         if (analysed) AddStandards(base);
         const int linesBefore = SampleIndex.LastLineNumber;
         bench::StoreNightBaseSample(base);
@@ -174,8 +174,8 @@ void BM_AutomatedNightInTheWindows(benchmark::State& state) {
                 clocked.clock->AdvanceSeconds(Settings.RealTimeInterval);
                 QCoreApplication::processEvents();
                 ++ticks;
-                if (ticks % 3 == 0) IODumpLog();  // the log timer's flush, twice a second
-                if (ticks % 5 == 0) acquire->TimerProcess_Timer();
+                if (ticks % 3 == 0) IODumpLog();  // the log timer's flush, about twice a second
+                if (ticks % 5 == 0) acquire->TimerProcess_Timer();  // once a second
                 struct stat st {};
                 if (stat(elm.c_str(), &st) == 0 && st.st_ino != inode) {
                     inode = st.st_ino;
