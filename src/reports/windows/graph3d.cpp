@@ -2,7 +2,9 @@
 
 #include <QOpenGLContext>
 #include <QWidget>
+#include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/Q3DTheme>
 #include <QtDataVisualization/QScatter3DSeries>
 #include <QtDataVisualization/QScatterDataProxy>
@@ -27,6 +29,10 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     container_->setMinimumSize(640, 440);
     container_->setFocusPolicy(Qt::StrongFocus);
     scatter_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    // Seen from the front the depth axis runs toward the viewer and its
+    // labels fall on one another; from a corner every axis is read.
+    scatter_->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+    scatter_->scene()->activeCamera()->setZoomLevel(80);
     // Labels and titles turn to face the viewer: laid flat along the floor
     // they are seen edge-on from the default camera and cannot be read.
     for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) {
