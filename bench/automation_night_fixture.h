@@ -3,6 +3,8 @@
 // instrument and options of the night, its base sample with one line on each
 // tunable spectrometer, and the traverse of unknowns in the position database.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -21,6 +23,22 @@ namespace tarvelin::bench {
 
 // Points per position sample: a run sample holds at most MAXROW lines.
 constexpr int kPointsPerSample = 40;
+
+// The rewrites of a file, checked as often as the benchmark likes: a rewrite
+// replaces the file (a new inode), an append keeps it.
+struct FileRewrites {
+    std::string path;
+    ino_t inode = 0;
+    int count = 0;
+
+    void Check() {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && st.st_ino != inode) {
+            inode = st.st_ino;
+            ++count;
+        }
+    }
+};
 
 // The simulated instrument and the options of an unattended traverse: no
 // confirmation, focus, deflection or offsets between points, each point
