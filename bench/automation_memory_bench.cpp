@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -62,19 +61,12 @@ void BM_AutomatedNight(benchmark::State& state) {
         double residentWarm = 0, heapWarm = 0, engineWarm = 0;
         int lines = 0;
         long ticks = 0;
-        // A rewrite replaces the file: a new inode. Appends keep it.
-        const std::string elm = Files.ProgramPath + "TARVELIN.ELM";
-        ino_t inode = 0;
-        int rewrites = 0;
+        bench::FileRewrites elm{Files.ProgramPath + "TARVELIN.ELM"};
         while (Flags.AutomateInProgress) {
             AcquirePositionCountTick(records);
             clocked.clock->AdvanceSeconds(Settings.RealTimeInterval);
             if (++ticks % 50 == 0) IODumpLog();  // the log timer's flush
-            struct stat st {};
-            if (stat(elm.c_str(), &st) == 0 && st.st_ino != inode) {
-                inode = st.st_ino;
-                ++rewrites;
-            }
+            elm.Check();
             if (lines < warm && (lines = StoredLines()) >= warm) {
                 residentWarm = bench::ResidentBytes();
                 heapWarm = bench::HeapInUse();
@@ -93,7 +85,7 @@ void BM_AutomatedNight(benchmark::State& state) {
         state.counters["heap_outside_engine_per_point_B"] =
             (bench::HeapInUse() - engine - heapWarm + engineWarm) / after;
         state.counters["engine_MB"] = engine / 1048576.0;
-        state.counters["elm_rewrites_per_point"] = static_cast<double>(rewrites) / points;
+        state.counters["elm_rewrites_per_point"] = static_cast<double>(elm.count) / points;
         state.counters["ticks_per_point"] = static_cast<double>(ticks) / points;
         SetAcquireWindowRecords(nullptr);
         Automation = {};

@@ -21,7 +21,6 @@
 #include <QTimer>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -165,9 +164,8 @@ void BM_AutomatedNightInTheWindows(benchmark::State& state) {
 
             const int warm = points / 10, half = warm + (points - warm) / 2;
             Mark atWarm, atHalf;
-            const std::string elm = Files.ProgramPath + "TARVELIN.ELM";
-            ino_t inode = 0;
-            int rewrites = 0, lines = 0;
+            bench::FileRewrites elm{Files.ProgramPath + "TARVELIN.ELM"};
+            int lines = 0;
             long ticks = 0;
             while (Flags.AutomateInProgress) {
                 acquire->TimerPositionCount_Timer();
@@ -176,11 +174,7 @@ void BM_AutomatedNightInTheWindows(benchmark::State& state) {
                 ++ticks;
                 if (ticks % 3 == 0) IODumpLog();  // the log timer's flush, about twice a second
                 if (ticks % 5 == 0) acquire->TimerProcess_Timer();  // once a second
-                struct stat st {};
-                if (stat(elm.c_str(), &st) == 0 && st.st_ino != inode) {
-                    inode = st.st_ino;
-                    ++rewrites;
-                }
+                elm.Check();
                 const int stored = SampleIndex.LastLineNumber - linesBefore;
                 if (lines < warm && stored >= warm) atWarm = Mark::Now();
                 if (lines < half && stored >= half) atHalf = Mark::Now();
@@ -201,7 +195,7 @@ void BM_AutomatedNightInTheWindows(benchmark::State& state) {
             state.counters["outside_engine_per_point_2nd_B"] = (end.outside - atHalf.outside) / second;
             state.counters["engine_MB"] = static_cast<double>(sqlite3_memory_used()) / 1048576.0;
             state.counters["log_window_chars"] = static_cast<double>(Operator().LogWindowLength());
-            state.counters["elm_rewrites_per_point"] = static_cast<double>(rewrites) / points;
+            state.counters["elm_rewrites_per_point"] = static_cast<double>(elm.count) / points;
             automate.reset();
         }
         Automation = {};

@@ -3,11 +3,9 @@
 // instrument and options of the night, its base sample with one line on each
 // tunable spectrometer, and the traverse of unknowns in the position database.
 
-#include <malloc.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "acquisition/current_acquisition.h"
@@ -19,27 +17,28 @@
 #include "database/position_samples.h"
 #include "database/run_options.h"
 #include "database/samples.h"
+#include "memory_use.h"
 
 namespace tarvelin::bench {
 
 // Points per position sample: a run sample holds at most MAXROW lines.
 constexpr int kPointsPerSample = 40;
 
-// The resident set of the process, in bytes.
-inline double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
+// The rewrites of a file, checked as often as the benchmark likes: a rewrite
+// replaces the file (a new inode), an append keeps it.
+struct FileRewrites {
+    std::string path;
+    ino_t inode = 0;
+    int count = 0;
 
-// In use from the heap, the large blocks the allocator maps on their own included.
-inline double HeapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd);
-}
+    void Check() {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && st.st_ino != inode) {
+            inode = st.st_ino;
+            ++count;
+        }
+    }
+};
 
 // The simulated instrument and the options of an unattended traverse: no
 // confirmation, focus, deflection or offsets between points, each point

@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QTextEdit>
 
-#include <malloc.h>
-
 #include <memory>
 #include <string>
 
@@ -19,17 +17,12 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "base/windows/qt_operator.h"
+#include "memory_use.h"
 #include "windows_bench_main.h"
 
 namespace {
 
 using namespace tarvelin;
-
-// In use from the heap, the large blocks the allocator maps on their own included.
-std::size_t HeapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
 
 // The log of one point: the data line's printout, a line per channel.
 void WritePoint(int point) {
@@ -46,18 +39,17 @@ void BM_LogWindowOverAnAutomatedNight(benchmark::State& state) {
         auto log = std::make_unique<QTextEdit>();
         auto previous = SetOperator(std::make_unique<QtOperator>());
         QtOperator::SetLogWindow(log.get());
-        const std::size_t start = HeapInUse();
-        std::size_t half = start;
+        const double start = bench::HeapInUse();
+        double half = start;
         for (int p = 1; p <= points; ++p) {
             WritePoint(p);
             IODumpLog();  // the log timer's flush
-            if (p == points / 2) half = HeapInUse();
+            if (p == points / 2) half = bench::HeapInUse();
         }
-        const std::size_t end = HeapInUse();
+        const double end = bench::HeapInUse();
         state.counters["window_chars"] = static_cast<double>(Operator().LogWindowLength());
-        state.counters["heap_held_KB"] = static_cast<double>(end - start) / 1024.0;
-        state.counters["heap_per_point_second_half_B"] =
-            static_cast<double>(static_cast<long long>(end) - static_cast<long long>(half)) / (points - points / 2);
+        state.counters["heap_held_KB"] = (end - start) / 1024.0;
+        state.counters["heap_per_point_second_half_B"] = (end - half) / (points - points / 2);
         QtOperator::SetLogWindow(nullptr);
         SetOperator(std::move(previous));
     }
