@@ -111,6 +111,9 @@ std::vector<UpgradeStep> UpgradeSteps() {
     };
 }
 
+// The characters of a field's value a message shows.
+constexpr std::size_t kShownLength = 64;
+
 std::string Between(double low, double high) {
     return "out of range (must be between " + StrNoBlank(low) + " and " + StrNoBlank(high) + ")";
 }
@@ -153,7 +156,8 @@ const std::string& PositionDatabaseFileName() {
 
 // A field's value as the file holds it, for the messages that name it: a
 // text in quotes with its control characters and stray bytes written as
-// hex codes, so that the message shows what the operator cannot see.
+// hex codes, so that the message shows what the operator cannot see, and
+// cut at 64 characters, so that a long one cannot swamp the message.
 std::string PositionRawValue(const Recordset& rs, std::string_view name) {
     if (!rs.HasField(name)) return "?";
     const Value v = rs.Get(name);
@@ -172,7 +176,9 @@ std::string PositionRawValue(const Recordset& rs, std::string_view name) {
             shown += c;
         }
     }
-    return shown + "\"";
+    shown += '"';
+    if (Utf8Length(shown) > kShownLength) shown = std::string(Utf8Left(shown, kShownLength)) + "...";
+    return shown;
 }
 
 PositionFields::PositionFields(const Recordset& rs, const Database& db, std::string_view table)
@@ -192,10 +198,8 @@ void PositionFields::Refuse(std::string_view name, const DatabaseError& e) const
         record = "sample row " + Raw("RowOrder");
     else if (table_ == "Multiple")
         record = "sample row " + Raw("MulToRow") + ", setup " + Raw("MulOrder");
-    std::string value = Raw(name);
-    if (value.size() > 64) value = value.substr(0, 64) + "...";
-    throw DatabaseError(text + ": the value " + value + " in table " + table_ + (record.empty() ? "" : ", " + record) +
-                        ", of " + path_);
+    throw DatabaseError(text + ": the value " + Raw(name) + " in table " + table_ +
+                        (record.empty() ? "" : ", " + record) + ", of " + path_);
 }
 
 std::int16_t PositionFields::Integer(std::string_view name) const {
@@ -280,13 +284,10 @@ void PositionReportUnownedPoints(Database& db, std::string_view title) {
         "SELECT rowid AS R, PosToRow AS P, (SELECT COUNT(*) FROM Position WHERE typeof(PosToRow) <> 'integer') AS N "
         "FROM Position WHERE typeof(PosToRow) <> 'integer' ORDER BY rowid LIMIT 1");
     if (rs.Eof()) return;
-    const Value owner = rs.Get("P");
-    std::string value = owner.IsNull() ? "Null" : owner.IsText() ? "\"" + std::get<std::string>(owner.raw()) + "\""
-                                                                 : StrNoBlank(owner.Number());
-    if (value.size() > 64) value = value.substr(0, 64) + "...";
     const long count = rs.Long("N");
     std::string text = "Row " + StrNoBlank(static_cast<double>(rs.Long("R"))) + " of table Position in " + db.Path() +
-                       " has PosToRow " + value + ", which is no position sample row: its point belongs to no sample";
+                       " has PosToRow " + PositionRawValue(rs, "P") +
+                       ", which is no position sample row: its point belongs to no sample";
     if (count > 1) text += " (" + StrNoBlank(static_cast<double>(count)) + " points of the file belong to no sample)";
     static std::set<std::string> shown;
     if (shown.insert(text).second) Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);

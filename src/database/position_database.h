@@ -50,7 +50,7 @@ private:
 
 // A field's value as the file holds it, for the messages that name it: a
 // number, Null, or a text in quotes with its control characters and stray
-// bytes written as hex codes (<1B>).
+// bytes written as hex codes (<1B>); past 64 characters it is cut ("...").
 std::string PositionRawValue(const Recordset& rs, std::string_view name);
 
 // Why the current record of table Sample cannot be taken as a position

@@ -314,6 +314,9 @@ TEST_F(PositionListsTest, ASampleRecordOutOfRangeIsSkippedAndNamedOnce) {
         {"Types = 0", "Types 0, out of range (must be between 1 and 3)"},
         {"Numbers = 70000", "Numbers 70000, out of range (must be between 1 and 32767)"},
         {"KiloVolts = 'abc'", "KiloVolts \"abc\", which is no number"},
+        // A long value is cut where the message shows it, its escapes counted.
+        {"Names = 'Hos' || char(27) || substr(hex(zeroblob(40)), 1, 80)",
+         "Names \"Hos<1B>" + std::string(56, '0') + "..., which cannot be taken as text: it holds a control character"},
         {"ColumnConditionStrings = 'SETU' || char(13) || char(10) || 'BEAM'",
          "ColumnConditionStrings \"SETU<0D><0A>BEAM\", which cannot be taken as text: it holds a control character"},
     };
@@ -366,6 +369,19 @@ TEST_F(PositionListsTest, PointsOfNoSampleAreReportedOnce) {
                                       " has PosToRow \"abc\", which is no position sample row: its point belongs to "
                                       "no sample (2 points of the file belong to no sample)");
     EXPECT_EQ(view.ListCount(), 2);
+
+    // A value the operator cannot see is shown as the other position
+    // messages show it: escaped, and cut.
+    ASSERT_TRUE(test::PlainSqlite(file).Exec(
+        "UPDATE Position SET PosToRow = char(27) || '[2J' || substr(hex(zeroblob(40)), 1, 80) "
+        "WHERE PosToRow = 'abc'"));
+    op().boxes.clear();
+    PositionLoadList(2, view);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, "Row 2 of table Position in " + file + " has PosToRow \"<1B>[2J" +
+                                      std::string(56, '0') +
+                                      "..., which is no position sample row: its point belongs to no sample (2 "
+                                      "points of the file belong to no sample)");
 }
 
 }  // namespace
