@@ -27,6 +27,7 @@
 #include "app/demo_counts.h"
 #include "app/startup.h"
 #include "app/tarv_form.h"
+#include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"

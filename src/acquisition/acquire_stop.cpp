@@ -9,6 +9,7 @@
 #include "acquisition/position_count_tick.h"
 #include "acquisition/sample_machine.h"
 #include "acquisition/wavescan.h"
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/log.h"

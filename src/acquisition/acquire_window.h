@@ -142,7 +142,4 @@ void SetAcquireWindowRecords(AcquireRecords* records);
 // whose procedure or window is not built yet says so.
 void AcquireButtonClick(AcquireButton button);
 
-// Whether any activity the position-and-count tick serves is running.
-bool AnyTickActivity();
-
 }  // namespace tarvelin

@@ -7,6 +7,7 @@
 #include "acquisition/channel_lookups.h"
 #include "acquisition/moves.h"
 #include "acquisition/position_count_tick.h"
+#include "base/activity_start.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"

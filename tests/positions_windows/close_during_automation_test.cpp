@@ -23,6 +23,7 @@
 #include "acquisition/sample_acquisition_fixture.h"
 #include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
+#include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/windows/qt_operator.h"

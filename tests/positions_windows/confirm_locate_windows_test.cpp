@@ -16,6 +16,10 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <functional>
+
+#include "base/activity_start.h"
+#include "base/globals.h"
 #include "base/number_format.h"
 #include "base/settings.h"
 #include "base/window_registry.h"
@@ -195,6 +199,57 @@ TEST_F(LocateWindowTest, ShowsLinesCopiesThemAndGoesThere) {
     form.Command5->click();
     EXPECT_EQ(ReadFile("OUT.POS"), "0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n2,2,\"Glass\",5,6,0,0,1\r\n");
     form.show();
+}
+
+// Both of the window's ways to a line, the Go button and a double click on
+// the grid, are refused under a running or starting activity, and move
+// nothing.
+TEST_F(LocateWindowTest, EveryGoIsRefusedWhileAnotherActivityRunsOrStarts) {
+    AddRunSample(2, 1, "Basalt", {{100, 200}, {300, 400}}, 2);
+    FormLOCATE form;
+    ASSERT_TRUE(form.Prepare());
+    form.ListLocate->setCurrentRow(0);
+    form.ListLocate_DblClick();
+    // Each path goes to another line, so that each free go is seen to move.
+    const struct Path {
+        const char* title;
+        int row;
+        float x, y;
+        std::function<void()> go;
+    } paths[] = {{"TarvFormLocateGo", 1, 300, 400, [&] { form.Command1->click(); }},
+                 {"TarvFormLocateGotoGridRow", 0, 100, 200, [&] { form.GridLocate_DblClick(); }}};
+    const struct Blocker {
+        const char* what;
+        bool* flag;
+    } blockers[] = {{"an automation runs", &Flags.AutomateInProgress},
+                    {"another start is under way", &ActivityStart.ActivityStarting}};
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.title);
+        form.GridLocate->selectRow(p.row);
+        for (const Blocker& b : blockers) {
+            SCOPED_TRACE(b.what);
+            op().boxes.clear();
+            const float x = Instrument.MotorPositions[3], y = Instrument.MotorPositions[4];
+            *b.flag = true;
+            p.go();
+            *b.flag = false;
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, p.title);
+            EXPECT_EQ(op().boxes[0].text,
+                      "An acquisition, scan, move or automation is already starting or in progress. Please wait "
+                      "until it has ended, or cancel it, before starting another.");
+            EXPECT_FALSE(Flags.MoveInProgress);
+            EXPECT_EQ(Instrument.MotorPositions[3], x);
+            EXPECT_EQ(Instrument.MotorPositions[4], y);
+        }
+        // Free again, the same path moves to the selected line.
+        op().boxes.clear();
+        p.go();
+        for (int i = 0; i < 1000 && Flags.MoveInProgress; ++i) PumpEvents();
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        EXPECT_NEAR(Instrument.MotorPositions[3], p.x, 0.01);
+        EXPECT_NEAR(Instrument.MotorPositions[4], p.y, 0.01);
+    }
 }
 
 }  // namespace

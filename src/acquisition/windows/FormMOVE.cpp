@@ -18,6 +18,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/activity_start.h"
 #include "acquisition/channel_lookups.h"
+#include "base/activity_start.h"
 #include "base/config_tables.h"
 #include "base/current_crystals.h"
 #include "base/errors.h"

@@ -16,6 +16,7 @@
 
 #include "acquisition/acquire_window.h"
 #include "acquisition/stage_map.h"
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"

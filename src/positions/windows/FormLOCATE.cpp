@@ -187,7 +187,8 @@ void FormLOCATE::ListLocate_DblClick() {
 
 void FormLOCATE::GridLocate_DblClick() {
     TakeSelection();
-    EntryPoint("GridLocate_DblClick", [&] { TarvFormLocateGotoGridRow(controls); });
+    EntryPoint("GridLocate_DblClick",
+               [&] { OperatorStart("TarvFormLocateGotoGridRow", [&] { TarvFormLocateGotoGridRow(controls); }); });
 }
 
 void FormLOCATE::Command1_Click() {
