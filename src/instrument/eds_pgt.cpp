@@ -202,9 +202,12 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         for (auto& r : results) r.atomicNumber = static_cast<std::int16_t>(IntegerField(title, "14", fetched, rest));
         for (auto& r : results) r.concentration = static_cast<float>(Field(title, "14", fetched, rest));
 
-        for (const auto& r : results)
+        for (const auto& r : results) {
+            // A finite reply field may still be beyond a single-precision number.
+            EDSCheckConcentration(title, r.atomicNumber, r.concentration);
             RealTimeTrace("Z=" + StrNoBlank(static_cast<int>(r.atomicNumber)) + "   C=" +
                           FormatNumber(r.concentration, "#####.00"));
+        }
         RealTimeTrace(kCrLf + "Loading PGT EDS data into WDS arrays...");
         EDSLoadWeightPercents(title, sample, results, {"Warning- element ", true});
         done = true;

@@ -222,10 +222,7 @@ bool RealtimeProcessFlagsGet(std::int16_t index, std::int16_t value) {
         faultShown = false;
         return flags[static_cast<std::size_t>(index - 1)] == value;
     } catch (const ProcessFileFault& fault) {
-        if (!faultShown) {
-            faultShown = true;
-            Operator().MsgBox(fault.text, 16, title);
-        }
+        ReportDamage(title, fault.text);
         return false;
     }
 }

@@ -82,7 +82,7 @@ std::string ReadingText(double value) {
 
 void RealTimeCheckReading(std::string_view title, std::string_view interfaceName, std::string_view operation,
                           std::string_view what, double value, const ReadingRange& range) {
-    if (std::isfinite(value) && value >= range.lo && value <= range.hi) return;
+    if (range.Holds(value)) return;
     const std::string text = ReadingText(value);
     RealTimeFail(title, "The " + std::string(interfaceName) + " interface returned " + std::string(what) + " of " +
                             text + " for " + std::string(operation) + " (must be " + std::string(range.rule) + ")");

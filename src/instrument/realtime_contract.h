@@ -5,6 +5,7 @@
 // message so that a stopped instrument never leaves the specimen under the
 // beam.
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -58,6 +59,8 @@ decltype(auto) RealTimeGuardUnblanked(std::string_view title, F&& body) {
 struct ReadingRange {
     std::string_view rule;
     double lo, hi;
+    // False for NaN, which compares false with every bound.
+    bool Holds(double value) const { return std::isfinite(value) && value >= lo && value <= hi; }
 };
 // Any value a single-precision number holds.
 extern const ReadingRange kAnyReading;

@@ -178,11 +178,9 @@ void RealTimeSetPHAParameters(std::int16_t scaler, float baseline, float window,
         RealTimePace();
         if (!RunOptions.UseAutomatedPHAControlFlag) return;
         CheckScaler(title, scaler, "Scaler number out of range");
-        // Written so that a NaN, which compares false with every bound, is refused too.
-        if (!(std::isfinite(baseline) && std::isfinite(window) && std::isfinite(gain) && std::isfinite(bias) &&
-              std::isfinite(deadTime)) ||
-            baseline < 0 || baseline > 15 || window < 0 || window > 15 || gain < 0 || gain > 1000 || bias < 0 ||
-            bias > 2000 || (mode != 0 && mode != -1) || deadTime < 0 || deadTime > 0.000099f)
+        // The ranges a reading of the same settings is held to.
+        if (!(kPHABaselineReading.Holds(baseline) && kPHAWindowReading.Holds(window) && kPHAGainReading.Holds(gain) &&
+              kPHABiasReading.Holds(bias) && kPHAModeReading.Holds(mode) && kPHADeadTimeReading.Holds(deadTime)))
             RealTimeFail(title, "PHA parameter out of range");
         if (!Instrument.IgnoreInvalidPHA && Settings.PHAHardwarePresent) {
             const float range = ProgramData.PHAVoltageRange;

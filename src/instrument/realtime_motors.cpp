@@ -453,11 +453,11 @@ void RealTimeSetTiltRotation(float tilt, float rotation) {
     constexpr std::string_view title = "RealTimeSetTiltRotation";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        // Written so that NaN, which compares false both ways, is refused too.
+        // The ranges a reading of the same position is held to.
         const auto shown = [](float v) { return std::isfinite(v) ? Str(v) : ReadingText(v); };
-        if (!(tilt >= 0 && tilt <= 90))
+        if (!kTiltReading.Holds(tilt))
             RealTimeFail(title, "Tilt position " + shown(tilt) + " is out of range (must be between 0 and 90)");
-        if (!(rotation >= 0 && rotation <= 360))
+        if (!kRotationReading.Holds(rotation))
             RealTimeFail(title,
                          "Rotation position " + shown(rotation) + " is out of range (must be between 0 and 360)");
         RealTimeTrace("Setting tilt/rotation, " + Str(tilt) + Str(rotation));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/clock.h"
 #include "instrument/integrated.h"
 #include "instrument_fixture.h"
@@ -97,6 +99,44 @@ TEST_F(CountingTest, ThePHAVoltageQuestionIsAskedOnceAndNoSendsNothing) {
     EXPECT_EQ(op().boxes.size(), boxes);
     EXPECT_THROW(RealTimeSetPHAParameters(2, 6, 5, 100, 1700, 0, 0.0001f), Abort);
     EXPECT_EQ(LastBox().text, "PHA parameter out of range");
+}
+
+// Each setting is held to its range, a NaN refused like a value beyond it,
+// before anything is sent; the bounds themselves are accepted.
+TEST_F(CountingTest, EachPHASettingIsRefusedOutsideItsRange) {
+    RecordingDriver& driver = UseRecorder(1);
+    RunOptions.UseAutomatedPHAControlFlag = true;
+    Settings.BiasChangeDelay = 0;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        float baseline, window, gain, bias;
+        std::int16_t mode;
+        float deadTime;
+        bool accepted;
+    } cases[] = {
+        {"the upper bounds", 15, 15, 1000, 2000, -1, 0.000099f, true},
+        {"the lower bounds", 0, 0, 0, 0, 0, 0, true},
+        {"a NaN baseline", nan, 2, 100, 1700, 0, 0, false},
+        {"a window above 15", 1, 15.5f, 100, 1700, 0, 0, false},
+        {"an infinite gain", 1, 2, std::numeric_limits<float>::infinity(), 1700, 0, 0, false},
+        {"a negative bias", 1, 2, 100, -1, 0, 0, false},
+        {"a mode of 1", 1, 2, 100, 1700, 1, 0, false},
+        {"a NaN dead time", 1, 2, 100, 1700, 0, nan, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.calls.clear();
+        if (c.accepted) {
+            RealTimeSetPHAParameters(2, c.baseline, c.window, c.gain, c.bias, c.mode, c.deadTime);
+            EXPECT_EQ(driver.Names().back(), "SetPHAParameters 2");
+        } else {
+            EXPECT_THROW(RealTimeSetPHAParameters(2, c.baseline, c.window, c.gain, c.bias, c.mode, c.deadTime),
+                         Abort);
+            EXPECT_EQ(LastBox().text, "PHA parameter out of range");
+            for (const std::string& name : driver.Names()) EXPECT_NE(name, "SetPHAParameters 2");
+        }
+    }
 }
 
 TEST_F(CountingTest, ANewBiasSettlesExceptFromNothing) {

@@ -143,6 +143,25 @@ TEST_F(PGTLinkTest, AnAcquisitionRunsOverTheLink) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+// A concentration finite in the reply but beyond a single-precision number
+// is refused by name before any channel of the line is written.
+TEST_F(PGTLinkTest, AConcentrationBeyondASinglePrecisionNumberWritesNothing) {
+    Connect();
+    Answer("10", {"0\r"});
+    Answer("11", {"0\r"});
+    Answer("13", {"0 1 2\r"});
+    Answer("14", {"0 26 12 55.5 1E39\r"});
+    SampleRecord s = Sample({{"Fe", true}, {"Mg", true}}, 1);
+    RealTimeEDSStart(s);
+    bool done = false;
+    EXPECT_THROW(RealTimeEDSGet(done, s), Abort);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(s.WeightPercent.Empty());
+    EXPECT_EQ(LastBox().title, "PGTEDSGet");
+    EXPECT_EQ(LastBox().text,
+              "The EDS system returned a concentration of Infinity for atomic number 12 (must be a finite number)");
+}
+
 TEST_F(PGTLinkTest, ALineIsTakenOnlyWhenItsTerminatorHasArrived) {
     Connect();
     Answer("10", {"-", "2", "\r"});
