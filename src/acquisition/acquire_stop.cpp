@@ -102,6 +102,10 @@ void AcquireStop(AcquireStopMode mode) {
     attempt([] { RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write); });
     attempt([] { RecalbWriteHeldElementPositions(); });
     if (!Flags.AutomateInProgress) attempt([] { RealtimeProcessFlagsSet(2, 0); });
+    // The stop lets window events through while the flags still say running:
+    // a refused close of the acquisition window may have shown the status
+    // box again meanwhile. With nothing left running it goes.
+    if (!AnyTickActivity()) Operator().StatusAutoHide();
     if (failed) throw Abort{};
 }
 

@@ -1,6 +1,7 @@
 #include "base/file_dialogs.h"
 
 #include <array>
+#include <filesystem>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -21,29 +22,28 @@ struct FileTypeDialog {
     std::string_view proposedName;
     std::string_view saveTitle;
     std::string_view openTitle;
-    bool proposeWhenOpening;
 };
 
 constexpr std::array<FileTypeDialog, 9> kFileTypes = {{
     {"DAT", "ASCII Data Files (*.DAT)|*.DAT|All Files (*.*)|*.*|", "untitled.dat", "Open File To Save ASCII Data To",
-     "Open File To Read ASCII Data From", true},
+     "Open File To Read ASCII Data From"},
     {"POS", "ASCII Position Files (*.POS)|*.POS|All Files (*.*)|*.*|", "untitled.pos",
-     "Open File To Export POS Position Data To", "Open File To Import POS Position Data From", true},
+     "Open File To Export POS Position Data To", "Open File To Import POS Position Data From"},
     {"LEP", "LEP Position Files (*.LEP)|*.LEP|All Files (*.*)|*.*|", "untitled.lep",
-     "Open File To Export LEP Position Data To", "Open File To Import LEP Position Data From", true},
+     "Open File To Export LEP Position Data To", "Open File To Import LEP Position Data From"},
     {"TXT", "Tarvelin Text Files (*.TXT)|*.TXT|All Files (*.*)|*.*|", "untitled.txt",
-     "Open File To Export Tarvelin Data To", "Open File To Import Tarvelin Data From", true},
+     "Open File To Export Tarvelin Data To", "Open File To Import Tarvelin Data From"},
     {"OUT", "Tarvelin Output Files (*.OUT)|*.OUT|All Files (*.*)|*.*|", "untitled.out",
-     "Open File To Output Tarvelin Data To", "Open File To Input Tarvelin Data From", true},
+     "Open File To Output Tarvelin Data To", "Open File To Input Tarvelin Data From"},
     {"XLS", "Excel Files (*.XLS)|*.XLS|All Files (*.*)|*.*|", "untitled.xls", "Open File To Output Excel Data To",
-     "Open File To Input Excel Data From", true},
+     "Open File To Input Excel Data From"},
     // The workbooks the spreadsheet link saves.
     {"XLSX", "Excel Files (*.XLSX)|*.XLSX|All Files (*.*)|*.*|", "untitled.xlsx", "Open File To Output Excel Data To",
-     "Open File To Input Excel Data From", true},
+     "Open File To Input Excel Data From"},
     {"BMP", "Bitmap Image Files (*.BMP)|*.BMP|All Files (*.*)|*.*|", "untitled.bmp",
-     "Open File To Output Bitmap Image To", "Open File To Input Bitmap Image From", false},
+     "Open File To Output Bitmap Image To", "Open File To Input Bitmap Image From"},
     {"PCC", "Tarvelin Column Condition Files (*.PCC)|*.PCC|All Files (*.*)|*.*|", "untitled.pcc",
-     "Open File To Output Tarvelin Column Condition To", "Open File To Input Tarvelin Column Condition From", false},
+     "Open File To Output Tarvelin Column Condition To", "Open File To Input Tarvelin Column Condition From"},
 }};
 
 // The extension of the file-name part, without its point ("" when none).
@@ -59,6 +59,18 @@ std::string_view OwnFilter(std::string_view filter) {
     const auto bar = filter.find('|');
     const auto end = bar == std::string_view::npos ? bar : filter.find('|', bar + 1);
     return end == std::string_view::npos ? filter : filter.substr(0, end + 1);
+}
+
+// What an open dialog starts with: the proposed name only where that file is
+// there to be opened (a relative name is taken in the folder the dialog
+// shows). A made-up name would have to be cleared before the operator could
+// pick a file; without one the dialog simply shows the folder.
+std::string ExistingOrNone(const std::string& proposed, const std::string& folder) {
+    if (proposed.empty()) return {};
+    std::filesystem::path file(proposed);
+    if (file.is_relative()) file = std::filesystem::path(folder) / file;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) ? proposed : std::string();
 }
 
 std::string ShowDialog(const FileDialogRequest& request) {
@@ -115,8 +127,9 @@ void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fi
     request.fileName = fileName;
     if ((type == "OUT" || type == "XLS" || type == "XLSX") && !Files.RunFileName.empty())
         request.fileName = MiscGetFileNameNoExtension(Files.RunFileName) + "." + LCase(type);
-    else if (fileName.empty() && (saving || kind->proposeWhenOpening))
+    else if (fileName.empty() && saving)
         request.fileName = kind->proposedName;
+    if (!saving) request.fileName = ExistingOrNone(request.fileName, request.startFolder);
 
     fileName = ShowDialog(request);
     if (saving && ExtensionOf(fileName).empty())
@@ -137,7 +150,8 @@ void IOGetMDBFileName(std::int16_t mode, std::string& fileName) {
     request.title = request.save ? "Open New Tarvelin Database File" : "Open Old Tarvelin Database File";
     request.confirmOverwrite = request.save;
     request.mustExist = !request.save;
-    request.fileName = fileName.empty() ? std::string("*.mdb") : fileName;
+    request.fileName = request.save ? fileName : ExistingOrNone(fileName, request.startFolder);
+    if (request.fileName.empty()) request.fileName = "*.mdb";
 
     fileName = ShowDialog(request);
     Settings.UserDataDirectory = MiscGetPathOnly2(fileName);

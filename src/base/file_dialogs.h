@@ -19,12 +19,13 @@ inline constexpr std::int16_t Open = 2;
 
 // A data file of `fileType` ("DAT", "POS", "LEP", "TXT", "OUT", "XLS", "XLSX",
 // "BMP", "PCC", any case). `fileName` brings the proposed name and receives the
-// chosen full name, also when the name is then refused. An existing file
-// chosen for saving stays in place: the caller replaces it when it writes.
+// chosen full name, also when the name is then refused. An open dialog
+// proposes a name only when that file exists. An existing file chosen for
+// saving stays in place: the caller replaces it when it writes.
 void IOGetFileName(std::int16_t mode, std::string_view fileType, std::string& fileName);
 
-// A run database: mode 1 a new one, 2 an existing one. The folder of the
-// chosen file becomes the user data folder.
+// A run database: mode 1 a new one, 2 an existing one (proposed only when it
+// exists). The folder of the chosen file becomes the user data folder.
 void IOGetMDBFileName(std::int16_t mode, std::string& fileName);
 
 // The help context number of a window from TARVHELP.INI: the window's own

@@ -24,7 +24,8 @@ private:
     test::Restore<ProgramSettings> savedSettings_{Settings};
 };
 
-// A save dialog offers only the type's own files; an open dialog all files too.
+// A save dialog offers only the type's own files; an open dialog all files too,
+// and no made-up name to open.
 TEST_F(FileDialogTest, EachFileTypeSetsFilterTitleAndProposedName) {
     struct Case {
         const char* type;
@@ -36,16 +37,17 @@ TEST_F(FileDialogTest, EachFileTypeSetsFilterTitleAndProposedName) {
     const Case cases[] = {
         {"DAT", 0, "ASCII Data Files (*.DAT)|*.DAT|", "Open File To Save ASCII Data To",
          "untitled.dat"},
-        {"dat", 2, "ASCII Data Files (*.DAT)|*.DAT|All Files (*.*)|*.*|", "Open File To Read ASCII Data From",
-         "untitled.dat"},
+        {"dat", 2, "ASCII Data Files (*.DAT)|*.DAT|All Files (*.*)|*.*|", "Open File To Read ASCII Data From", ""},
         {"POS", 1, "ASCII Position Files (*.POS)|*.POS|",
          "Open File To Export POS Position Data To", "untitled.pos"},
         {"LEP", 2, "LEP Position Files (*.LEP)|*.LEP|All Files (*.*)|*.*|",
-         "Open File To Import LEP Position Data From", "untitled.lep"},
+         "Open File To Import LEP Position Data From", ""},
+        {"POS", 2, "ASCII Position Files (*.POS)|*.POS|All Files (*.*)|*.*|",
+         "Open File To Import POS Position Data From", ""},
         {"TXT", 0, "Tarvelin Text Files (*.TXT)|*.TXT|", "Open File To Export Tarvelin Data To",
          "untitled.txt"},
         {"OUT", 2, "Tarvelin Output Files (*.OUT)|*.OUT|All Files (*.*)|*.*|",
-         "Open File To Input Tarvelin Data From", "untitled.out"},
+         "Open File To Input Tarvelin Data From", ""},
         {"XLS", 0, "Excel Files (*.XLS)|*.XLS|", "Open File To Output Excel Data To",
          "untitled.xls"},
         {"XLSX", 1, "Excel Files (*.XLSX)|*.XLSX|", "Open File To Output Excel Data To",
@@ -91,6 +93,54 @@ TEST_F(FileDialogTest, CallersNameIsProposedUnlessARunNamesTheOutput) {
         EXPECT_THROW(IOGetFileName(0, type, name), Abort);
         EXPECT_EQ(op().fileRequests.back().fileName, std::string("/Runs.2024/Basalt") + extension);
     }
+}
+
+// An open dialog starts with the name it is given only when that file is
+// there: a name of a file that does not exist, even one the program itself
+// proposes, leaves the dialog showing its folder.
+TEST_F(FileDialogTest, OpenDialogProposesOnlyAFileThatExists) {
+    std::filesystem::create_directories(Settings.UserDataDirectory);
+    WriteFile("setup.dat", "kept");
+    WriteFile("UserData/mount.pos", "kept");
+    WriteFile("UserData/untitled.pos", "kept");
+    WriteFile("Basalt.out", "kept");
+    WriteFile("Basalt.mdb", "run");
+    struct Case {
+        const char* type;  // "MDB": the run database dialog
+        std::string given;
+        std::string run;   // the open run ("" none)
+        std::string proposed;
+    } const cases[] = {
+        {"POS", "", "", ""},
+        {"POS", "mount.pos", "", "mount.pos"},  // in the dialog's folder
+        {"POS", "lost.pos", "", ""},
+        {"DAT", folder() + "setup.dat", "", folder() + "setup.dat"},
+        {"DAT", folder() + "SETUP.DAT.missing", "", ""},
+        {"DAT", folder(), "", ""},  // a folder is no file to open
+        {"OUT", "", "", ""},
+        {"OUT", "", "/nowhere/Basalt.mdb", ""},
+        {"OUT", "", folder() + "Basalt.mdb", folder() + "Basalt.out"},
+        {"MDB", "", "", "*.mdb"},
+        {"MDB", folder() + "Basalt.mdb", "", folder() + "Basalt.mdb"},
+        {"MDB", folder() + "Granite.mdb", "", "*.mdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.given);
+        Files.RunFileName = c.run;
+        std::string name = c.given;
+        if (std::string(c.type) == "MDB")
+            EXPECT_THROW(IOGetMDBFileName(FileDialogMode::Open, name), Abort);
+        else
+            EXPECT_THROW(IOGetFileName(FileDialogMode::Open, c.type, name), Abort);
+        ASSERT_FALSE(op().fileRequests.empty());
+        EXPECT_EQ(op().fileRequests.back().fileName, c.proposed);
+        EXPECT_EQ(op().fileRequests.back().startFolder, folder() + "UserData");
+    }
+    // Saving still proposes a name to save under.
+    Files.RunFileName.clear();
+    std::string name;
+    EXPECT_THROW(IOGetFileName(FileDialogMode::SaveNew, "POS", name), Abort);
+    EXPECT_EQ(op().fileRequests.back().fileName, "untitled.pos");
 }
 
 TEST_F(FileDialogTest, ChosenNameMustCarryTheTypesExtension) {

@@ -170,7 +170,9 @@ void FormACQUIRE::closeEvent(QCloseEvent* e) {
     if (e->spontaneous() && AnyTickActivity()) {
         Operator().MsgBox("Please cancel the sample automation or acquisition before closing the Acquire window",
                           MsgBoxStyle::Exclamation, "Acquire");
-        if (!Operator().StatusAutoVisible()) Operator().StatusAutoShow("");
+        // The activity runs on while the box waits and may have ended, its
+        // status box closed with it: one shown now would stay, empty.
+        if (AnyTickActivity() && !Operator().StatusAutoVisible()) Operator().StatusAutoShow("");
         e->ignore();
         return;
     }

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFontMetrics>
 #include <QSessionManager>
@@ -14,14 +13,13 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
@@ -46,6 +44,7 @@
 #include "base/termination_signals.h"
 #include "base/window_registry.h"
 #include "base/windows/FormABOUT.h"
+#include "base/windows/help_key.h"
 #include "base/windows/modal_give_way.h"
 #include "base/windows/qt_operator.h"
 #include "base/windows/window_helpers.h"
@@ -63,11 +62,14 @@ namespace tarvelin {
 
 namespace {
 
-// 15 twips to the pixel: the window is 10545 by 4380 twips and the log box
-// starts 360 twips below the top of its inner area, under the buttons.
+// 15 twips to the pixel: the window is designed 10545 by 4380 twips and the
+// log box starts 360 twips below the top of its inner area, under the buttons.
 constexpr int kWidth = 703;
 constexpr int kHeight = 292;
 constexpr int kTextLogTop = 24;
+// Room for a title bar and a frame around the window.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 40;
 // How often a close waiting for an analysis to stop looks again.
 constexpr int kCloseRetryMs = 20;
 
@@ -167,6 +169,10 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     setMinimumSize(4 * widest, menuBar()->sizeHint().height() + buttonsHeight_ +
                                    4 * QFontMetrics(TextLog->font()).lineSpacing());
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (shownOn) resize(OpeningSize(shownOn->availableGeometry().size()));
+    // F1 in any window, as Help > Help On.
+    MiscHelpKeyInstall(this);
 
     TimerLogWindow = new QTimer(this);
     TimerLogWindow->setObjectName("TimerLogWindow");
@@ -458,14 +464,15 @@ void FormMAIN::menuFileExit_Click() {
     CloseAs(UnloadMode::FormCode);
 }
 
-void FormMAIN::menuHelpHelpOnTARVELIN_Click() {
-    const std::string helpFile = Files.ProgramPath + "TARVELIN.HLP";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(helpFile, ec)) {
-        Operator().MsgBox("The help file " + helpFile + " is not installed.", MsgBoxStyle::Information, "FormMAIN");
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(helpFile)));
+void FormMAIN::menuHelpHelpOnTARVELIN_Click() { MiscShowHelp("FormMAIN"); }
+
+QSize FormMAIN::OpeningSize(QSize screenFree) {
+    // The designed size left the log a handful of lines: the window opens at
+    // three quarters of the free screen instead, which shows a page of the
+    // start-up's lines and leaves room for a task bar the free area may not
+    // count, and never larger than the screen less a title bar.
+    const QSize roomy(screenFree.width() * 3 / 4, screenFree.height() * 3 / 4);
+    return QSize(kWidth, kHeight).expandedTo(roomy).boundedTo(screenFree - QSize(kFrameWidth, kFrameHeight));
 }
 
 void FormMAIN::Command1_Click(int index) {

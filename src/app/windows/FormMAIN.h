@@ -60,6 +60,10 @@ public:
     // The Analyze window while it is loaded.
     FormANALYZE* AnalyzeWindow() const;
 
+    // The size the window opens at on a screen whose free area is
+    // `screenFree`: roomy enough to show the log, within the screen.
+    static QSize OpeningSize(QSize screenFree);
+
     // Closes the window as File > Exit does.
     void CloseAs(UnloadMode mode);
     // The close the system forces (a termination signal): every modal box
