@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/config_tables.h"
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/message_boxes.h"
@@ -78,6 +79,12 @@ std::string ReadingText(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     return StrNoBlank(value);
+}
+
+std::string NonFiniteTargetText(std::int16_t motor, double value, std::string_view what) {
+    const std::string label = motor >= 1 && motor <= MAXMOTOR ? Tables.MotorLabels[motor] : std::string();
+    return "Motor position " + ReadingText(value) + " " + std::string(what) + " is not a number for motor " +
+           (Trim(label).empty() ? std::to_string(motor) : label);
 }
 
 void RealTimeCheckReading(std::string_view title, std::string_view interfaceName, std::string_view operation,

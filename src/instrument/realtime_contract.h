@@ -93,6 +93,11 @@ const ReadingRange& CurrentReadingRange(bool absorbed);
 // A reading as the messages show it: NaN, Infinity, -Infinity or the number.
 std::string ReadingText(double value);
 
+// The refusal of a motor target that is not a finite number, naming the
+// motor by its label and the value: "Motor position NaN to move to is not a
+// number for motor X". `what` says what the target is for.
+std::string NonFiniteTargetText(std::int16_t motor, double value, std::string_view what);
+
 // Refuses a value that a driver returned and that is not a finite number in
 // `range`, before anything is stored: blanks the beam and shows, titled
 // `title`, a message naming the interface, the operation and the value.

@@ -43,6 +43,9 @@ std::string Limits(std::int16_t motor) {
 void BeginMotorCommand(std::string_view title, std::int16_t motor, float target, std::string_view what) {
     RealTimePace();
     CheckMotorNumber(title, motor);
+    // Before the limits: a motor free of its limits would take any value,
+    // and the number cannot be shown as one.
+    if (!std::isfinite(target)) RealTimeFail(title, NonFiniteTargetText(motor, target, what));
     if (!MiscMotorInBounds(motor, target))
         RealTimeFail(title, "Motor position " + Str(target) + " " + std::string(what) + " is out of limits for motor " +
                                 Tables.MotorLabels[motor] + Limits(motor));
@@ -257,6 +260,7 @@ void RealTimeMoveStageMotors(std::int16_t keepW, float x, float y, float z, floa
         const bool withZ = StageMotors() >= 3;
         const bool withW = StageMotors() == 4 && keepW != 1;
         const auto check = [&](std::int16_t motor, float value, const char* axis) {
+            if (!std::isfinite(value)) RealTimeFail(title, NonFiniteTargetText(motor, value, "to move to"));
             if (!MiscMotorInBounds(motor, value))
                 RealTimeFail(title, std::string(axis) + " motor position " + Str(value) + " to move to is out of limits" +
                                         Limits(motor));
@@ -502,6 +506,9 @@ void RealTimeMoveRowland(std::int16_t spectrometer, float rowland) {
     RealTimeGuard(title, [&] {
         RealTimePace();
         CheckMotorNumber(title, spectrometer);
+        if (!std::isfinite(rowland))
+            RealTimeFail(title, "Rowland circle " + ReadingText(rowland) + " to move to is not a number for spectrometer " +
+                                    std::to_string(spectrometer));
         if (Type() == 8) ConfiguredDriver().MoveRowland(spectrometer, rowland);
         RealTimeTrace("Moving Rowland " + Str(spectrometer) + " from " + Str(Instrument.RowlandCircles[spectrometer]) +
                       " to " + Str(rowland));

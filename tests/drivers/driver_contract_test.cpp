@@ -820,9 +820,10 @@ TEST_F(RloginContractTest, AHostilePeerNeverAnswersALaterCommand) {
          timedOut, ""},
         {"an out-of-range value", [&] { model.positions[1] = "1E30"; },
          "Motor position  1E+30 is out of limits for motor 1 (must be between  20000 and  90000)", ""},
+        // The instrument computer is still there: the next command logs in
+        // again by itself.
         {"a disconnect mid-reply", answer({"]%> spc_posit read 2 1 42", "\x01drop"}),
-         "The connection of Jeol Rlogin interface [1] is closed",
-         "Nothing can be sent on Jeol Rlogin interface [1]: it is not logged in"},
+         "The connection of Jeol Rlogin interface [1] is closed" + Where(), ""},
     };
     const auto says = [&](std::int32_t value) { model.positions[1] = std::to_string(value); };
     const auto read = [] { RealTimeGetMotorPosition(1); };
@@ -945,7 +946,7 @@ TEST_F(SocketContractTest, AHostilePeerNeverAnswersALaterCommand) {
         {"a disconnect mid-reply", answer({spor.substr(0, 20), BlockPeer::kClose}),
          "The Jeol socket interface at " + host + " port " + std::to_string(peer.Port()) +
              " closed the connection before its SPOR response for unit 1",
-         "The Jeol socket is not connected to " + host, 1},
+         "", 1},
     };
     const auto says = [&](std::int32_t value) { position = value; };
     const auto read = [] { RealTimeGetMotorPosition(1); };
@@ -955,8 +956,9 @@ TEST_F(SocketContractTest, AHostilePeerNeverAnswersALaterCommand) {
         EXPECT_EQ(JeolSocket.JeolBlockMailboxes.Peek({"SPOR", 1}), nullptr);
     }
     // The half block that timed out did not stay to be read as the start of
-    // a later response: the connection was started afresh.
-    EXPECT_EQ(peer.connections, 2);
+    // a later response: the connection was started afresh; and the read
+    // after the disconnect made it again.
+    EXPECT_EQ(peer.connections, 3);
 }
 
 // ------------------------------------- every driver behind the one guard

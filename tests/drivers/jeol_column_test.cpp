@@ -190,7 +190,7 @@ TEST_F(JeolColumnTest, FocusRestoresTheImageSignalAndWaitsItsLimit) {
     EXPECT_GE(Seconds(since), 6000);
     EXPECT_LE(Seconds(since), 6010);
     EXPECT_EQ(op().boxes.front().text,
-              "String response wait on Jeol Rlogin interface [0] timed out waiting for STAGE FOCUS");
+              "String response wait on Jeol Rlogin interface [0] timed out waiting for STAGE FOCUS" + Where());
 }
 
 TEST_F(JeolColumnTest, MagnificationGoesOnlyWithAnImageInterface) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/log.h"
 #include "base/run_lists.h"
 #include "instrument/realtime_beam.h"
@@ -80,7 +82,7 @@ TEST_F(JeolRloginTest, AFailedOperationBlanksTheBeamFirstAndNamesTheFault) {
         const char* reply;  // ...with this
         std::function<void()> operation;
         const char* title;
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
         {"xm_command spc_posit 1 1 45000", "spc_posit set -2 1", [] { JeolRloginMoveMotor(1, 45000); },
@@ -114,7 +116,7 @@ TEST_F(JeolRloginTest, AFailedOperationBlanksTheBeamFirstAndNamesTheFault) {
          "JeolRloginSetPHAParameters", "Spectrometer  2 does not exist"},
         {"xm_command spc_cryst 2 1", "spc_cryst read 2 1 x", [] { JeolRloginGetCrystalStatus(1); },
          "JeolRloginGetCrystalStatus",
-         "Value 2 (x) of the spc_cryst reply on Jeol Rlogin interface [1] is not a number"},
+         "Value 2 (x) of the spc_cryst reply on Jeol Rlogin interface [1] is not a number" + Where()},
         {"xm_command spc_posit 2 1", "spc_posit read 2 1 40000 more", [] { JeolRloginGetMotorPosition(1); }, "", ""},
     };
     for (const Case& c : cases) {
@@ -123,7 +125,7 @@ TEST_F(JeolRloginTest, AFailedOperationBlanksTheBeamFirstAndNamesTheFault) {
         peer->lines.clear();
         JeolRlogin.JeolRloginTargetSet[1] = false;
         if (*c.line) Queue(c.line, Say(c.reply));
-        if (!*c.text) {
+        if (c.text.empty()) {
             EXPECT_NO_THROW(c.operation());
             continue;
         }
@@ -171,6 +173,41 @@ TEST_F(JeolRloginTest, AStageAxisMovesBothWaysAndAnAxisAlreadyThereKeepsItsNewTa
     JeolRloginMoveStageMotors(1, 2, 3, 4);
     EXPECT_EQ(LastLine(), "xm_command stg_posit 1 1 2 3");
     EXPECT_FLOAT_EQ(JeolRlogin.JeolRloginTargetPositions[5], 3);
+}
+
+// Called directly, the driver too refuses a target that is not a number,
+// naming the motor and the value: no "nan" or "inf" goes out on a line, and
+// the beam is blanked as for any failed move.
+TEST_F(JeolRloginTest, ATargetThatIsNotANumberSendsNoMove) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* title;
+        std::function<void(float)> move;
+        const char* motor;
+    };
+    Tables.MotorLabels[1] = "Spec1";
+    Tables.MotorLabels[3] = "X";
+    Tables.MotorLabels[5] = "Z";
+    const Case cases[] = {
+        {"JeolRloginMoveMotor", [](float v) { JeolRloginMoveMotor(1, v); }, "Spec1"},
+        {"JeolRloginMoveMotor", [](float v) { JeolRloginMoveMotor(3, v); }, "X"},
+        {"JeolRloginMoveStageMotors", [](float v) { JeolRloginMoveStageMotors(1, 2, v, 0); }, "Z"},
+    };
+    const std::pair<float, const char*> values[] = {{nan, "NaN"}, {inf, "Infinity"}, {-inf, "-Infinity"}};
+    for (const Case& c : cases) {
+        for (const auto& [value, text] : values) {
+            SCOPED_TRACE(std::string(c.title) + " " + c.motor + " " + text);
+            peer->lines.clear();
+            op().boxes.clear();
+            EXPECT_THROW(c.move(value), Abort);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.front().title, c.title);
+            EXPECT_EQ(op().boxes.front().text,
+                      std::string("Motor position ") + text + " to move to is not a number for motor " + c.motor);
+            EXPECT_EQ(peer->lines, std::vector<std::string>{"xm_command eos_pcd 1 1"});
+        }
+    }
 }
 
 TEST_F(JeolRloginTest, MovesAndCrystalFlipsThatNeverArriveTimeOut) {
@@ -253,7 +290,7 @@ TEST_F(JeolRloginTest, CountsTakeOnlyTheirOwnFinalReply) {
     // The deadline, then the few seconds the blank takes.
     EXPECT_GE(Seconds(since), 1030);
     EXPECT_LE(Seconds(since), 1036);
-    EXPECT_EQ(LastBox().text, "Count on spectrometer  2 timed out: no final spc_xrcnt reply arrived");
+    EXPECT_EQ(LastBox().text, "Count on spectrometer  2 timed out: no final spc_xrcnt reply arrived" + Where());
     EXPECT_EQ(LastLine(), "xm_command eos_pcd 1 1");
 }
 
@@ -261,7 +298,7 @@ TEST_F(JeolRloginTest, WaitsEndAtTheirDeadlines) {
     struct Case {
         std::function<void()> wait;
         double seconds;
-        const char* text;
+        std::string text;
     };
     pumpStepMs = 1000;
     std::string reply;
@@ -270,17 +307,17 @@ TEST_F(JeolRloginTest, WaitsEndAtTheirDeadlines) {
              Queue("xm_command spc_posit 2 2", Silence());
              JeolRloginGetMotorPosition(2);
          },
-         1000, "Command response wait on Jeol Rlogin interface [2] timed out waiting for spc_posit"},
+         1000, "Command response wait on Jeol Rlogin interface [2] timed out waiting for spc_posit" + Where()},
         {[this] {
              Queue("hello", PeerReply{{}, false, false});
              JeolRloginStringOutput(1, "hello");
          },
-         500, "String echo wait on Jeol Rlogin interface [1] timed out waiting for hello"},
-        {[] { JeolRloginWaitPrompt(1); }, 3000, "Prompt response wait on Jeol Rlogin interface [1] timed out"},
+         500, "String echo wait on Jeol Rlogin interface [1] timed out waiting for hello" + Where()},
+        {[] { JeolRloginWaitPrompt(1); }, 3000, "Prompt response wait on Jeol Rlogin interface [1] timed out" + Where()},
         {[&reply] { JeolRloginWaitString(1, reply, "ACC"); }, 3000,
-         "String response wait on Jeol Rlogin interface [1] timed out waiting for ACC"},
+         "String response wait on Jeol Rlogin interface [1] timed out waiting for ACC" + Where()},
         {[&reply] { JeolRloginWaitString(1, reply, "stage focus"); }, 6000,
-         "String response wait on Jeol Rlogin interface [1] timed out waiting for stage focus"},
+         "String response wait on Jeol Rlogin interface [1] timed out waiting for stage focus" + Where()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -288,7 +325,8 @@ TEST_F(JeolRloginTest, WaitsEndAtTheirDeadlines) {
         EXPECT_THROW(c.wait(), Abort);
         EXPECT_GE(Seconds(since), c.seconds);
         EXPECT_LE(Seconds(since), c.seconds + 6);
-        EXPECT_NE(std::find(Texts().begin(), Texts().end(), c.text), Texts().end());
+        const std::vector<std::string> texts = Texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end());
     }
 }
 
@@ -301,7 +339,8 @@ TEST_F(JeolRloginTest, AReplyTextIsTheRestOfItsLine) {
     Queue("STATUS", PeerReply{{"Command ERROR 12\r\n"}});
     JeolRloginStringOutput(1, "STATUS");
     EXPECT_THROW(JeolRloginWaitPrompt(1), Abort);
-    EXPECT_EQ(op().boxes.front().text, "String response error (Command ERROR 12) on Jeol Rlogin interface [1]");
+    EXPECT_EQ(op().boxes.front().text,
+              "String response error (Command ERROR 12) on Jeol Rlogin interface [1]" + Where());
     EXPECT_EQ(LastLine(), "xm_command eos_pcd 1 1");
 }
 
@@ -310,17 +349,20 @@ TEST_F(JeolRloginTest, ALostConnectionFailsItsWaitAtOnce) {
     const double since = Clock().Now();
     EXPECT_THROW(JeolRloginGetMotorPosition(1), Abort);
     EXPECT_LT(Seconds(since), 5);
-    EXPECT_EQ(op().boxes.back().text, "The connection of Jeol Rlogin interface [1] is closed");
+    EXPECT_EQ(op().boxes.back().text, "The connection of Jeol Rlogin interface [1] is closed" + Where());
     // The beam was blanked over the column's connection, which still stands.
     EXPECT_EQ(LastLine(), "xm_command eos_pcd 1 1");
     EXPECT_NE((op().logWindow + Log.LogBuffer).find("Jeol Rlogin [1] connection closed"), std::string::npos);
-    // Nothing more goes out on it.
+    // The instrument computer is still there: the next command logs in
+    // again by itself.
     op().boxes.clear();
-    EXPECT_THROW(JeolRloginGetMotorPosition(1), Abort);
-    EXPECT_EQ(op().boxes.back().text, "Nothing can be sent on Jeol Rlogin interface [1]: it is not logged in");
+    model.positions[1] = "41234";
+    EXPECT_FLOAT_EQ(JeolRloginGetMotorPosition(1), 41234);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
 }
 
 TEST_F(JeolRloginTest, ABlankThatFailsReportsOnceAndTheFailureStillGoesOut) {
+    peer->StopListening();
     peer->DropAll();
     for (int pass = 0; pass < 20; ++pass) PumpEvents();
     EXPECT_THROW(JeolRloginMoveMotor(1, 45000), Abort);
@@ -329,7 +371,10 @@ TEST_F(JeolRloginTest, ABlankThatFailsReportsOnceAndTheFailureStillGoesOut) {
     ASSERT_EQ(op().boxes.size(), 2u);
     EXPECT_EQ(op().boxes[0].title, "JeolRloginSendCommand");
     EXPECT_EQ(op().boxes[1].title, "JeolRloginSendCommand");
-    EXPECT_EQ(op().boxes[1].text, "Nothing can be sent on Jeol Rlogin interface [1]: it is not logged in");
+    EXPECT_EQ(op().boxes[0].text.rfind("Jeol Rlogin interface [0] could not log in again to 127.0.0.1 port ", 0), 0u)
+        << op().boxes[0].text;
+    EXPECT_EQ(op().boxes[1].text.rfind("Jeol Rlogin interface [1] could not log in again to 127.0.0.1 port ", 0), 0u)
+        << op().boxes[1].text;
 }
 
 TEST_F(JeolRloginTest, PHASettingsGoOutScaledAndComeBackUnscaled) {
@@ -374,7 +419,7 @@ TEST_F(JeolRloginTest, ThePeakSearchRunsUntilItsEndLine) {
         Abort);
     EXPECT_GE(Seconds(since), 3000);
     EXPECT_LE(Seconds(since), 3006);
-    EXPECT_EQ(LastBox().text, "Peak search on spectrometer  1 timed out");
+    EXPECT_EQ(LastBox().text, "Peak search on spectrometer  1 timed out" + Where());
 }
 
 TEST_F(JeolRloginTest, ClearingTheColumnConnectionDrainsWhatArrived) {

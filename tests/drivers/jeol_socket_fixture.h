@@ -52,6 +52,7 @@ public:
 
     BlockPeer() {
         server_.listen(QHostAddress::LocalHost, 0);
+        port_ = server_.serverPort();
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
                 client_ = s;
@@ -65,7 +66,24 @@ public:
             }
         });
     }
-    std::uint16_t Port() const { return server_.serverPort(); }
+    std::uint16_t Port() const { return port_; }
+    // The instrument computer goes down (connections are refused) and comes
+    // back on the same port.
+    void StopListening() { server_.close(); }
+    void Listen() { server_.listen(QHostAddress::LocalHost, port_); }
+    // Sends `piece` on the connection that is current now, `passes` calls of
+    // Pump() later: a response that comes late. A connection closed
+    // meanwhile takes it with it.
+    void Later(int passes, std::string piece) { later_.push_back({passes, client_, std::move(piece)}); }
+    void Pump() {
+        for (auto& l : later_) {
+            if (l.passes <= 0 || --l.passes > 0) continue;
+            if (l.socket && l.socket->state() == QAbstractSocket::ConnectedState) {
+                l.socket->write(l.piece.data(), static_cast<qint64>(l.piece.size()));
+                l.socket->flush();
+            }
+        }
+    }
 
 private:
     void Write(const std::string& piece) {
@@ -102,6 +120,13 @@ private:
             Write(reply.substr(11));
         }
     }
+    struct Late {
+        int passes;
+        QTcpSocket* socket;
+        std::string piece;
+    };
+    std::vector<Late> later_;
+    std::uint16_t port_ = 0;
     QTcpServer server_;
     QTcpSocket* client_ = nullptr;
     std::string data_;

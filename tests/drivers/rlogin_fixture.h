@@ -149,6 +149,8 @@ protected:
         for (const ShownBox& b : op().boxes) t.push_back(b.text);
         return t;
     }
+    // The instrument computer as the link's messages name it.
+    static std::string Where() { return " (127.0.0.1 port " + std::to_string(RloginPorts().remotePort) + ")"; }
     // How many command lines the peer saw that begin with `prefix`.
     int Sent(const std::string& prefix) { return static_cast<int>(peer->Lines(prefix).size()); }
 

@@ -60,19 +60,20 @@ TEST_F(RloginLoginTest, AFailedLoginNamesItsConnectionAndSendsNothing) {
     };
     const Case cases[] = {
         {"wrong password", [](RloginLoginTest& t) { t.peer->password = "other"; }, "JeolRloginPassword",
-         "The password was refused on Jeol Rlogin interface [0]", 60},
+         "The password was refused on Jeol Rlogin interface [0]{at}", 60},
         {"no password request", [](RloginLoginTest& t) { t.peer->askPassword = false; }, "RloginPassword",
-         "Password request wait on Jeol Rlogin interface [0] timed out", 61},
+         "Password request wait on Jeol Rlogin interface [0] timed out{at}", 61},
         {"no first prompt", [](RloginLoginTest& t) { t.peer->sendPrompt = false; }, "JeolRloginGetPrompt",
-         "Prompt wait after login on Jeol Rlogin interface [0] timed out", 61},
+         "Prompt wait after login on Jeol Rlogin interface [0] timed out{at}", 61},
         {"blank password", [](RloginLoginTest&) { Settings.RloginPasswordText = "  "; }, "RloginPassword",
-         "Password is blank", 60},
+         "Password is blank{at}", 60},
         {"crystal names differ", [](RloginLoginTest& t) { t.model.names["1"] = "TAP"; }, "JeolRloginInitSpectrometer",
          "Jeol crystal name tap, and KRX crystal name PET, do not match", 60},
         {"nobody listening", [](RloginLoginTest& t) { t.peer.reset(); }, "JeolRloginPassword",
-         "Connection to 127.0.0.1 on Jeol Rlogin interface [0] failed: Connection refused", 60},
+         "Connection to 127.0.0.1{port} on Jeol Rlogin interface [0] failed: Connection refused", 60},
         {"login start refused", [](RloginLoginTest& t) { t.peer->refuseStart = "Permission denied."; },
-         "JeolRloginPassword", "Connection to 127.0.0.1 on Jeol Rlogin interface [0] failed: Permission denied.", 60},
+         "JeolRloginPassword", "Connection to 127.0.0.1{port} on Jeol Rlogin interface [0] failed: Permission denied.",
+         60},
         {"crystal outside the table", [](RloginLoginTest& t) { t.model.crystals[2] = "3"; },
          "JeolRloginGetCrystalPosition", "Returned crystal index is out of range:  3", 60},
     };
@@ -86,7 +87,13 @@ TEST_F(RloginLoginTest, AFailedLoginNamesItsConnectionAndSendsNothing) {
         op().boxes.clear();
         c.arrange(*this);
         const double before = clock().Now();
-        StartFails(c.title, c.text);
+        // The link's own messages name the instrument computer.
+        std::string text = c.text;
+        const std::string port = " port " + std::to_string(RloginPorts().remotePort);
+        for (const auto& [mark, by] : {std::pair<std::string, std::string>{"{at}", " (127.0.0.1" + port + ")"},
+                                       std::pair<std::string, std::string>{"{port}", port}})
+            if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), by);
+        StartFails(c.title, text);
         EXPECT_LE((clock().Now() - before) * 86400.0, c.atMostSeconds + 1);
         // Only the crystal check's own commands went out, and nothing blanked
         // the beam: the start leaves it alone.
@@ -113,7 +120,7 @@ TEST_F(RloginLoginTest, NothingIsSentOnAConnectionThatHasNotLoggedIn) {
         RloginNoBlank quiet;
         EXPECT_THROW(JeolRloginSendCommand(command), Abort);
     }
-    EXPECT_EQ(LastBox().text, "Nothing can be sent on Jeol Rlogin interface [1]: it is not logged in");
+    EXPECT_EQ(LastBox().text, "Nothing can be sent on Jeol Rlogin interface [1]: it is not logged in" + Where());
     for (int pass = 0; pass < 50; ++pass) PumpEvents();
     EXPECT_TRUE(peer->lines.empty());
 }

@@ -50,6 +50,7 @@ public:
 
     RloginPeer() {
         server_.listen(QHostAddress::LocalHost, 0);
+        port_ = server_.serverPort();
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
                 auto c = std::make_unique<Client>();
@@ -64,13 +65,23 @@ public:
             }
         });
     }
-    std::uint16_t Port() const { return server_.serverPort(); }
+    std::uint16_t Port() const { return port_; }
+    // The instrument computer goes down (nobody listens, connections are
+    // refused) and comes back on the same port.
+    void StopListening() { server_.close(); }
+    void Listen() { server_.listen(QHostAddress::LocalHost, port_); }
     int Connections() const { return static_cast<int>(clients_.size()); }
 
     // One pass: the next piece of each connection's pending output.
     void Pump() {
         for (auto& c : clients_) {
             if (c->pending.empty() || !c->socket) continue;
+            // What a connection the program closed still had to say is lost
+            // with it.
+            if (c->socket->state() != QAbstractSocket::ConnectedState) {
+                c->pending.clear();
+                continue;
+            }
             const std::string piece = c->pending.front();
             c->pending.pop_front();
             if (piece == kDrop) {
@@ -161,6 +172,7 @@ private:
     }
 
     QTcpServer server_;
+    std::uint16_t port_ = 0;
     std::vector<std::unique_ptr<Client>> clients_;
 };
 

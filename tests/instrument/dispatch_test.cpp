@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -132,6 +133,54 @@ TEST_F(DispatchTest, AMoveOutsideTheLimitsNamesTheMotorAndItsRange) {
     EXPECT_NO_THROW(RealTimeMoveMotor(2, target));
     RealTimeStopAllMotors();
     EXPECT_FALSE(Instrument.MotorMovingFlags[2]);
+}
+
+// A target that is not a number is refused naming the motor and the value,
+// before the limits (a motor free of them would take it) and before any
+// driver is asked to move.
+TEST_F(DispatchTest, ATargetThatIsNotANumberIsRefusedNamingTheMotorAndMovesNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* title;
+        std::function<void(float)> call;
+        std::string message;  // before the value's text: "Motor position " or "Rowland circle "
+        std::string after;    // after it
+    };
+    const Case cases[] = {
+        {"RealTimeMoveMotor", [](float v) { RealTimeMoveMotor(2, v); }, "Motor position ",
+         " to move to is not a number for motor Spec2"},
+        {"RealTimeSetMotor", [](float v) { RealTimeSetMotor(1, v); }, "Motor position ",
+         " to set is not a number for motor Spec1"},
+        {"RealTimeMoveStageMotors", [](float v) { float w = 2; RealTimeMoveStageMotors(0, 100, v, 0, w); },
+         "Motor position ", " to move to is not a number for motor Y"},
+        {"RealTimeMoveStageMotors", [](float v) { RealTimeMoveStageMotors(0, 100, 200, 300, v); }, "Motor position ",
+         " to move to is not a number for motor W"},
+        {"RealTimeMoveRowland", [](float v) { RealTimeMoveRowland(2, v); }, "Rowland circle ",
+         " to move to is not a number for spectrometer 2"},
+    };
+    const std::pair<float, const char*> values[] = {{nan, "NaN"}, {inf, "Infinity"}, {-inf, "-Infinity"}};
+    for (const std::int16_t type : {std::int16_t{0}, std::int16_t{8}}) {
+        for (const Case& c : cases) {
+            for (const auto& [value, text] : values) {
+                SCOPED_TRACE(std::string(c.title) + " " + text + " on type " + std::to_string(type));
+                RecordingDriver& driver = UseRecorder(type);
+                Settings.EdaxStagePresent = false;
+                // Free of their limits, as during a crystal flip.
+                Instrument.MotorMovingFlags.fill(true);
+                op().boxes.clear();
+                EXPECT_THROW(c.call(value), Abort);
+                ASSERT_FALSE(op().boxes.empty());
+                EXPECT_EQ(op().boxes.front().title, c.title);
+                EXPECT_EQ(op().boxes.front().text, c.message + text + c.after);
+                for (const std::string& call : driver.Names()) {
+                    EXPECT_EQ(call.rfind("Move", 0), std::string::npos) << call;
+                    EXPECT_EQ(call.rfind("SetMotor", 0), std::string::npos) << call;
+                }
+            }
+        }
+    }
+    Instrument.MotorMovingFlags.fill(false);
 }
 
 TEST_F(DispatchTest, AMoveDuringAFastVelocityMoveFailsAndMovesNothing) {

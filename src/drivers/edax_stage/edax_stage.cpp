@@ -56,7 +56,7 @@ float StepsPerUnit(std::string_view title, std::int16_t motor) {
 std::int32_t Steps(std::string_view title, std::int16_t motor, float position) {
     const double steps = static_cast<double>(position) * StepsPerUnit(title, motor);
     if (!std::isfinite(steps) || std::fabs(steps) > std::numeric_limits<std::int32_t>::max())
-        StageFail(title, "Stage position " + Str(position) + " of motor " + Tables.MotorLabels[motor] +
+        StageFail(title, "Stage position " + ReadingText(position) + " of motor " + Tables.MotorLabels[motor] +
                         " is out of range for the Edax stage");
     return static_cast<std::int32_t>(std::lround(steps));
 }
@@ -232,6 +232,9 @@ void EdaxStageSetTiltRotation(float tilt, float rotation) {
     constexpr std::string_view title = "EdaxStageSetTiltRotation";
     Guard(title, [&] {
         NeedOpen(title);
+        if (!std::isfinite(tilt) || !std::isfinite(rotation))
+            StageFail(title, "Tilt " + ReadingText(tilt) + " and rotation " + ReadingText(rotation) +
+                                 " to move to must both be numbers");
         EdaxStageLocationRecord l;
         l.Rotation = static_cast<std::int32_t>(std::lround(static_cast<double>(rotation) * 10));
         l.Mode = 4;

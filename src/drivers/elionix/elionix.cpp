@@ -53,7 +53,7 @@ std::string N(std::int32_t v) { return Str(static_cast<int>(v)); }
 std::int32_t Whole(std::string_view title, const char* what, double value, double factor) {
     const double product = value * factor;
     if (!std::isfinite(product) || std::fabs(product) > std::numeric_limits<std::int32_t>::max())
-        ElionixFail(title, std::string(what) + " " + Str(value) + " is out of range for the Elionix interface");
+        ElionixFail(title, std::string(what) + " " + ReadingText(value) + " is out of range for the Elionix interface");
     return static_cast<std::int32_t>(std::lround(product));
 }
 

@@ -70,7 +70,7 @@ double Value(std::string_view title, const JeolRloginCommand& reply, int i) {
     if (!v || !std::isfinite(*v))
         DriverFail(title, "Value" + Str(i) + " (" + text + ") of the " + reply.CommandName +
                               " reply on Jeol Rlogin interface [" + std::to_string(reply.UnitNumber) +
-                              "] is not a number");
+                              "] is not a number" + RloginWhere());
     return *v;
 }
 
@@ -184,6 +184,8 @@ void JeolRloginInitSpectrometer(std::int16_t c) {
 void JeolRloginMoveMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "JeolRloginMoveMotor";
     VendorGuard(JeolRloginBlank, title, [&] {
+        // The command line would carry "nan" or "inf" to the instrument.
+        if (!std::isfinite(position)) DriverFail(title, NonFiniteTargetText(motor, position, "to move to"));
         if (motor <= Tunable()) {
             Exchange(title, "spc_posit", 1, motor, {JeolRloginNumber(position)},
                      {{-2, "Position " + Str(position) + " is out of range for spectrometer " + Str(motor)},
@@ -209,6 +211,9 @@ void JeolRloginMoveMotor(std::int16_t motor, float position) {
 void JeolRloginMoveStageMotors(float x, float y, float z, float) {
     constexpr std::string_view title = "JeolRloginMoveStageMotors";
     VendorGuard(JeolRloginBlank, title, [&] {
+        const std::pair<std::int16_t, float> axes[] = {{Settings.XMotor, x}, {Settings.YMotor, y}, {Settings.ZMotor, z}};
+        for (const auto& [motor, target] : axes)
+            if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
         Exchange(title, "stg_posit", 1, 0, {JeolRloginNumber(x), JeolRloginNumber(y), JeolRloginNumber(z)},
                  {{-1, "One or more stage positions is out of range"}});
         Watch(Settings.XMotor, x, kJeolRloginMoveSeconds);
@@ -388,9 +393,17 @@ bool JeolRloginGetCounts(std::int16_t s, double& counts, float& elapsed) {
             elapsed = static_cast<float>(time);
             return true;
         }
+        // A connection that closed brings no final reply: the count fails now,
+        // once what arrived before is read, not at its deadline.
+        const RloginState state = RloginLink.States[s];
+        if ((state == RloginState::Closed || state == RloginState::Failed) &&
+            RloginLink.RloginBuffers[s].find(RloginLink.RloginLineEnd) == std::string::npos)
+            DriverFail(title, "The connection of Jeol Rlogin interface [" + std::to_string(s) +
+                                  "] closed before the count on spectrometer " + Str(s) + " ended" + RloginWhere());
         const double deadline = JeolRlogin.JeolRloginCountDeadlines[s];
         if (deadline != 0 && Now() > deadline)
-            DriverFail(title, "Count on spectrometer " + Str(s) + " timed out: no final spc_xrcnt reply arrived");
+            DriverFail(title, "Count on spectrometer " + Str(s) + " timed out: no final spc_xrcnt reply arrived" +
+                                  RloginWhere());
         const double seconds = (Now() - JeolRlogin.JeolRloginCountStartTimes[s]) * kDay;
         elapsed = seconds <= 0 ? 0.0001f : static_cast<float>(seconds);
         return false;
@@ -455,12 +468,16 @@ bool JeolRloginROMWaitPeak(std::int16_t s) {
     return VendorGuard(JeolRloginBlank, title, [&] {
         std::string line;
         JeolRloginStringInput(s, line);
-        if (UCase(line).find("PKSK XMGET") != std::string::npos) return true;
+        if (UCase(line).find("PKSK XMGET") != std::string::npos) {
+            RloginLink.Unsettled[s] = false;
+            return true;
+        }
         const RloginState state = RloginLink.States[s];
         if (state == RloginState::Closed || state == RloginState::Failed)
-            DriverFail(title, "The connection of Jeol Rlogin interface [" + std::to_string(s) + "] is closed");
+            DriverFail(title, "The connection of Jeol Rlogin interface [" + std::to_string(s) + "] is closed" +
+                                  RloginWhere());
         if (Now() > JeolRlogin.JeolRloginPeakDeadlines[s])
-            DriverFail(title, "Peak search on spectrometer " + Str(s) + " timed out");
+            DriverFail(title, "Peak search on spectrometer " + Str(s) + " timed out" + RloginWhere());
         return false;
     });
 }

@@ -28,6 +28,15 @@ double After(double seconds) { return Now() + seconds / kDay; }
 
 std::string Conn(std::int16_t c) { return "[" + std::to_string(c) + "]"; }
 
+std::string At() { return RloginLink.HostAddress + " port " + std::to_string(RloginPorts().remotePort); }
+
+// A failure of the link names the instrument computer it is about, once
+// there is one.
+[[noreturn]] void LinkFail(std::string_view title, const std::string& text) {
+    const bool named = RloginLink.HostAddress.empty() || text.find(At()) != std::string::npos;
+    RloginFail(title, named ? text : text + RloginWhere());
+}
+
 // Made by the first start and kept for the program's life, like the
 // controls of the main window they stand for; never destroyed at exit, when
 // the event loop that owns their notifiers has already ended.
@@ -38,7 +47,7 @@ std::array<std::unique_ptr<RloginChannel>, kRloginMaxConnection + 1>& Channels()
 
 void CheckConnection(std::string_view title, std::int16_t c) {
     if (c < 0 || c > RloginLink.LastConnection || !Channels()[static_cast<std::size_t>(c)])
-        RloginFail(title, "Jeol Rlogin interface " + Conn(c) + " is not open");
+        LinkFail(title, "Jeol Rlogin interface " + Conn(c) + " is not open");
 }
 
 bool HasLine(std::int16_t c) {
@@ -52,7 +61,7 @@ bool HasLine(std::int16_t c) {
 void CheckOpen(std::string_view title, std::int16_t c) {
     const RloginState s = RloginLink.States[c];
     if ((s == RloginState::Closed || s == RloginState::Failed) && !HasLine(c))
-        RloginFail(title, "The connection of Jeol Rlogin interface " + Conn(c) + " is closed");
+        LinkFail(title, "The connection of Jeol Rlogin interface " + Conn(c) + " is closed");
 }
 
 void StopOnAbort() {
@@ -147,7 +156,7 @@ void OnClosed(int c) {
         RloginState& state = RloginLink.States[n];
         switch (state) {
             case RloginState::Connecting:
-                LoginFailed(n, "Connection to " + RloginLink.HostAddress + " on Jeol Rlogin interface " + Conn(n) +
+                LoginFailed(n, "Connection to " + At() + " on Jeol Rlogin interface " + Conn(n) +
                                    " failed" +
                                    (RloginLink.LastErrors[n].empty() ? "" : ": " + RloginLink.LastErrors[n]));
                 break;
@@ -219,6 +228,63 @@ void JeolRloginBlank() {
 
 void RloginFail(std::string_view title, std::string_view text) { VendorFail(JeolRloginBlank, title, text); }
 
+std::string RloginWhere() { return RloginLink.HostAddress.empty() ? std::string() : " (" + At() + ")"; }
+
+namespace {
+
+// Logs connection `c` in afresh on the instrument computer it had. What the
+// old connection still had to say goes with it: no late echo or reply of a
+// line given up can reach the new one.
+void Reconnect(std::string_view title, std::int16_t c) {
+    RloginLink.AwaitedEchoes[c].clear();
+    RloginLink.LoginFailures[c].clear();
+    RloginLink.LastErrors[c].clear();
+    RloginLink.Unsettled[c] = true;
+    RloginOpenConnection(c, RloginLink.HostAddress, RloginLink.Login);
+    std::string why;
+    while (why.empty()) {
+        PumpEvents();
+        StopOnAbort();
+        switch (RloginLink.States[c]) {
+            case RloginState::LoggedIn:
+            case RloginState::Ready:
+                RloginLink.States[c] = RloginState::Ready;
+                RloginLink.Unsettled[c] = false;
+                IOWriteLog("Jeol Rlogin " + Conn(c) + " logged in again to " + At());
+                return;
+            case RloginState::Failed:
+                why = !RloginLink.LastErrors[c].empty() ? RloginLink.LastErrors[c] : RloginLink.LoginFailures[c];
+                if (why.empty()) why = "the login failed";
+                break;
+            case RloginState::Idle:
+            case RloginState::Closed: why = "the connection was closed during the login"; break;
+            case RloginState::Connecting:
+            case RloginState::AwaitingPassword:
+            case RloginState::AwaitingPrompt:
+                if (Now() > RloginLink.RloginLoginDeadlines[c])
+                    why = "no login within " + std::to_string(static_cast<int>(kRloginLoginSeconds)) + " seconds";
+                break;
+        }
+    }
+    LinkFail(title, "Jeol Rlogin interface " + Conn(c) + " could not log in again to " + At() + " (" + why +
+                        "). Check that the instrument computer is running and reachable; the next command tries "
+                        "again, or start the program again to restart the interface");
+}
+
+}  // namespace
+
+void RloginSettle(std::string_view title, std::int16_t c) {
+    CheckConnection(title, c);
+    const RloginState s = RloginLink.States[c];
+    const bool open = s == RloginState::Ready || s == RloginState::LoggedIn;
+    if (open && (!RloginLink.Unsettled[c] || !RloginLink.Started[c])) return;
+    if (!RloginLink.Started[c])
+        LinkFail(title, "Nothing can be sent on Jeol Rlogin interface " + Conn(c) + ": it is not logged in");
+    IOWriteLog("Jeol Rlogin " + Conn(c) + " is logged in again before the next line: " +
+               (open ? "the answer to the line before never came" : "the connection was closed"));
+    Reconnect(title, c);
+}
+
 // --- Control layer.
 
 RloginChannel* RloginChannelOf(std::int16_t c) {
@@ -241,6 +307,8 @@ void RloginInitConnection(const std::string& lineEnd) {
         RloginLink.LoginFailures[c].clear();
         RloginLink.LastErrors[c].clear();
         RloginLink.AwaitedEchoes[c].clear();
+        RloginLink.Unsettled[c] = false;
+        RloginLink.Started[c] = false;
         auto& channel = Channels()[static_cast<std::size_t>(c)];
         if (c > RloginLink.LastConnection) {
             channel.reset();
@@ -271,13 +339,14 @@ void RloginOpenConnection(std::int16_t c, const std::string& hostAddress, const 
     RloginLink.RloginLoginDeadlines[c] = After(kRloginLoginSeconds);
     if (!channel->Open(Trim(hostAddress), Trim(login), error)) {
         RloginLink.States[c] = RloginState::Failed;
-        RloginFail(title, "Jeol Rlogin interface " + Conn(c) + " cannot connect: " + error);
+        LinkFail(title, "Jeol Rlogin interface " + Conn(c) + " cannot connect: " + error);
     }
 }
 
 void RloginCloseConnection(std::int16_t c) {
     if (RloginChannel* channel = RloginChannelOf(c)) {
         RloginLink.States[c] = RloginState::Closed;
+        RloginLink.Started[c] = false;
         if (channel->Open()) {
             channel->Disconnect();
             PumpEvents();
@@ -341,6 +410,7 @@ void JeolRloginOpenConnection(const std::string& hostName, const std::string& ho
     RloginInitConnection(lineEnd);
     const std::string host = Trim(hostName).empty() ? hostAddress : hostName;
     RloginLink.HostAddress = host;
+    RloginLink.Login = login;
     for (std::int16_t c = 0; c <= RloginLink.LastConnection; ++c) {
         RloginOpenConnection(c, host, login);
         Debug("Jeol Rlogin " + Conn(c) + " interface opened");
@@ -365,31 +435,32 @@ void JeolRloginAwaitLogins(void (*check)(std::int16_t)) {
             switch (state) {
                 case RloginState::Ready: continue;
                 case RloginState::Failed:
-                    RloginFail(
+                    LinkFail(
                         RloginLink.LoginFailures[c] == "Password is blank" ? "RloginPassword" : "JeolRloginPassword",
                         RloginLink.LoginFailures[c]);
                 case RloginState::Idle:
                 case RloginState::Closed:
-                    RloginFail("JeolRloginPassword",
+                    LinkFail("JeolRloginPassword",
                                "The connection of Jeol Rlogin interface " + Conn(c) + " is closed");
                 case RloginState::Connecting:
                     if (late)
-                        RloginFail("RloginOpenConnection", "Connection to " + RloginLink.HostAddress +
+                        LinkFail("RloginOpenConnection", "Connection to " + At() +
                                                                " on Jeol Rlogin interface " + Conn(c) + " timed out");
                     break;
                 case RloginState::AwaitingPassword:
                     if (late)
-                        RloginFail("RloginPassword",
+                        LinkFail("RloginPassword",
                                    "Password request wait on Jeol Rlogin interface " + Conn(c) + " timed out");
                     break;
                 case RloginState::AwaitingPrompt:
                     if (late)
-                        RloginFail("JeolRloginGetPrompt",
+                        LinkFail("JeolRloginGetPrompt",
                                    "Prompt wait after login on Jeol Rlogin interface " + Conn(c) + " timed out");
                     break;
                 case RloginState::LoggedIn:
                     if (check) check(c);
                     RloginLink.States[c] = RloginState::Ready;
+                    RloginLink.Started[c] = true;
                     continue;
             }
             all = false;
@@ -402,11 +473,10 @@ void JeolRloginStringOutput(std::int16_t c, const std::string& text) {
     constexpr std::string_view title = "JeolRloginStringOutput";
     VendorGuard(JeolRloginBlank, title, [&] {
         if (Trim(text).empty()) return;
-        CheckConnection(title, c);
-        const RloginState s = RloginLink.States[c];
-        if (s != RloginState::Ready && s != RloginState::LoggedIn)
-            RloginFail(title, "Nothing can be sent on Jeol Rlogin interface " + Conn(c) + ": it is not logged in");
+        RloginSettle(title, c);
         RloginDiscardUnread(c);
+        // Settled by the prompt that ends the line's answer.
+        RloginLink.Unsettled[c] = true;
         Debug("JEOL Rlogin " + Conn(c) + " STRING (raw output): " + text);
         const std::string sent = text + "\r\n";
         RloginSendData(c, sent);
@@ -420,7 +490,7 @@ void JeolRloginStringInput(std::int16_t c, std::string& line) {
         RloginGetData(c, line);
         if (!line.empty()) Debug("JEOL Rlogin " + Conn(c) + " STRING (raw input): " + line);
         if (UCase(line).find("ERROR") != std::string::npos)
-            RloginFail(title, "String response error (" + line + ") on Jeol Rlogin interface " + Conn(c));
+            LinkFail(title, "String response error (" + line + ") on Jeol Rlogin interface " + Conn(c));
     });
 }
 
@@ -439,7 +509,7 @@ void JeolRloginWaitStringEcho(std::int16_t c, const std::string& sent) {
         }
         CheckOpen(title, c);
         if (Now() > RloginLink.RloginEchoDeadlines[c])
-            RloginFail(title, "String echo wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " +
+            LinkFail(title, "String echo wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " +
                                   sent.substr(0, sent.size() >= 2 ? sent.size() - 2 : 0));
     }
 }
@@ -447,6 +517,9 @@ void JeolRloginWaitStringEcho(std::int16_t c, const std::string& sent) {
 void JeolRloginWaitPrompt(std::int16_t c) {
     constexpr std::string_view title = "JeolRloginWaitPrompt";
     RloginLink.RloginPromptDeadlines[c] = After(kRloginPromptSeconds);
+    // Until the prompt comes, what the connection brings may belong to the
+    // line before.
+    RloginLink.Unsettled[c] = true;
     for (;;) {
         PumpEvents();
         StopOnAbort();
@@ -455,11 +528,12 @@ void JeolRloginWaitPrompt(std::int16_t c) {
         JeolRloginStripPrompt(line, prompt);
         if (!prompt.empty()) {
             Debug("JEOL Rlogin " + Conn(c) + " PROMPT (response): " + prompt + line);
+            RloginLink.Unsettled[c] = false;
             return;
         }
         CheckOpen(title, c);
         if (Now() > RloginLink.RloginPromptDeadlines[c])
-            RloginFail(title, "Prompt response wait on Jeol Rlogin interface " + Conn(c) + " timed out");
+            LinkFail(title, "Prompt response wait on Jeol Rlogin interface " + Conn(c) + " timed out");
     }
 }
 
@@ -497,7 +571,7 @@ void JeolRloginWaitString(std::int16_t c, std::string& reply, const std::string&
         }
         CheckOpen(title, c);
         if (Now() > RloginLink.RloginPromptDeadlines[c])
-            RloginFail(title,
+            LinkFail(title,
                        "String response wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " + sought);
     }
 }
@@ -514,7 +588,7 @@ void JeolRloginStringClear(std::int16_t c) {
             if (line.empty()) return;
             Debug("JEOL Rlogin " + Conn(c) + " STRING (clear): " + line);
             if (Now() > RloginLink.RloginClearDeadlines[c])
-                RloginFail(title, "String clear on Jeol Rlogin interface " + Conn(c) + " timed out");
+                LinkFail(title, "String clear on Jeol Rlogin interface " + Conn(c) + " timed out");
         }
     });
 }
@@ -529,10 +603,7 @@ std::string JeolRloginCommandLine(const JeolRloginCommand& command) {
 void JeolRloginSendCommand(JeolRloginCommand& command) {
     constexpr std::string_view title = "JeolRloginSendCommand";
     const std::int16_t c = command.UnitNumber;
-    CheckConnection(title, c);
-    const RloginState s = RloginLink.States[c];
-    if (s != RloginState::Ready && s != RloginState::LoggedIn)
-        RloginFail(title, "Nothing can be sent on Jeol Rlogin interface " + Conn(c) + ": it is not logged in");
+    RloginSettle(title, c);
     command.NumberOfData = static_cast<std::int16_t>(command.Data.size());
     command.CommandString = JeolRloginCommandLine(command);
     // A reply still filed from a wait that was stopped answers an earlier
@@ -542,36 +613,38 @@ void JeolRloginSendCommand(JeolRloginCommand& command) {
     JeolRloginTraceCommand(command, true);
     RloginDiscardUnread(c);
     RloginLink.AwaitedEchoes[c] = UCase(command.CommandString);
+    // Settled when its reply is taken.
+    RloginLink.Unsettled[c] = true;
     RloginSendData(c, command.CommandString + RloginLink.RloginLineEnd);
 }
 
 JeolRloginCommand JeolRloginParseReply(const std::string& line, std::int16_t c) {
     constexpr std::string_view title = "JeolRloginGetResponse";
     const std::vector<std::string> words = Words(line);
-    if (words.size() < 3) RloginFail(title, ReplyText(line, c) + " is incomplete");
+    if (words.size() < 3) LinkFail(title, ReplyText(line, c) + " is incomplete");
     JeolRloginCommand reply;
     reply.ResponseString = line;
     reply.CommandName = words[0];
     if (!RloginIsKnownCommand(reply.CommandName))
-        RloginFail(title, "Unknown command response received: " + reply.CommandName);
+        LinkFail(title, "Unknown command response received: " + reply.CommandName);
     reply.SetOrReadString = words[1];
     reply.SetReadOption = UCase(words[1]) == "SET" ? 1 : 2;
     const auto whole = [&](std::size_t i) -> long {
         const auto v = ParseNumber(words[i]);
         if (!v || *v != static_cast<double>(static_cast<long>(*v)) || *v < -32768 || *v > 32767)
-            RloginFail(title, ReplyText(line, c) + " holds " + words[i] + " where a whole number is expected");
+            LinkFail(title, ReplyText(line, c) + " holds " + words[i] + " where a whole number is expected");
         return static_cast<long>(*v);
     };
     const long third = whole(2);
     if (third < 0) {
-        if (words.size() < 4) RloginFail(title, ReplyText(line, c) + " is incomplete");
+        if (words.size() < 4) LinkFail(title, ReplyText(line, c) + " is incomplete");
         reply.ErrorCode = static_cast<std::int16_t>(third);
         reply.UnitNumber = static_cast<std::int16_t>(whole(3));
         reply.NumberOfData = 0;
     } else {
         reply.UnitNumber = c;
         if (static_cast<std::size_t>(third) > words.size() - 3)
-            RloginFail(title, ReplyText(line, c) + " announces " + std::to_string(third) + " values and holds " +
+            LinkFail(title, ReplyText(line, c) + " announces " + std::to_string(third) + " values and holds " +
                                   std::to_string(words.size() - 3));
         reply.NumberOfData = static_cast<std::int16_t>(third);
         reply.Data.assign(words.begin() + 3, words.begin() + 3 + third);
@@ -580,7 +653,7 @@ JeolRloginCommand JeolRloginParseReply(const std::string& line, std::int16_t c) 
         long spectrometer = reply.UnitNumber;
         if (reply.NumberOfData > 0) spectrometer = whole(3);
         if (spectrometer < 1 || spectrometer > Settings.NumberOfTunableSpecs)
-            RloginFail(title, ReplyText(line, c) + " names spectrometer " + std::to_string(spectrometer) +
+            LinkFail(title, ReplyText(line, c) + " names spectrometer " + std::to_string(spectrometer) +
                                   ", outside 1 to " + std::to_string(Settings.NumberOfTunableSpecs));
         reply.UnitNumber = static_cast<std::int16_t>(spectrometer);
     }
@@ -602,7 +675,12 @@ void JeolRloginGetResponse(std::int16_t option, std::int16_t c, JeolRloginComman
             // line that never ended: the replies after it are its.
             awaited.clear();
         } else if (line.rfind("xm_", 0) == 0) {
-            // The echo of an earlier line.
+            // An echo, but not of the line last sent: on a settled
+            // connection that line's own echo came back altered, and its
+            // reply cannot be told from a stray one.
+            if (!awaited.empty())
+                LinkFail("JeolRloginGetResponse", "The echo (" + line + ") on Jeol Rlogin interface " + Conn(c) +
+                                                      " is not the line sent (" + LCase(awaited) + ")");
         } else if (line.rfind("spc_", 0) == 0 || line.rfind("stg_", 0) == 0 || line.rfind("eos_", 0) == 0) {
             if (!awaited.empty()) {
                 // Sent before the echo of the last command: an earlier line's
@@ -627,6 +705,7 @@ void JeolRloginGetResponse(std::int16_t option, std::int16_t c, JeolRloginComman
             const std::string sent = command.CommandString;
             command = std::move(*filed);
             command.CommandString = sent;
+            RloginLink.Unsettled[c] = false;
         }
     }
 }
@@ -642,7 +721,7 @@ void JeolRloginWaitResponse(JeolRloginCommand& command) {
         if (!command.SetOrReadString.empty()) return;
         CheckOpen(title, c);
         if (Now() > RloginLink.RloginResponseDeadlines[c])
-            RloginFail(title, "Command response wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " +
+            LinkFail(title, "Command response wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " +
                                   command.CommandName);
     }
 }

@@ -73,7 +73,16 @@ struct RloginLinkState {
     // The command line last sent whose echo has not come back: a reply
     // before that echo answers an earlier line.
     FixedArray<std::string, 0, kRloginMaxConnection> AwaitedEchoes;
+    // A line went out and what it asks for (its reply, or the prompt after
+    // it) was not taken: a wait ran out, was stopped or failed. Whatever the
+    // connection brings next may still be that answer, so it is made afresh
+    // before the next line goes out.
+    FixedArray<bool, 0, kRloginMaxConnection> Unsettled{};
+    // Logged in once since the interface start: a connection that closes or
+    // is unsettled afterwards is made again by the next line sent on it.
+    FixedArray<bool, 0, kRloginMaxConnection> Started{};
     std::string HostAddress;
+    std::string Login;
     std::int16_t LastConnection = -1;  // connections 0..LastConnection are in use
     int NoBlankDepth = 0;              // above 0: failures leave the beam alone
 };
@@ -104,6 +113,15 @@ void JeolRloginBlank();
 // Reports a failure of `title`: the beam blanked first as above, the default
 // pointer restored, a warning through IOMsgBox, Abort.
 [[noreturn]] void RloginFail(std::string_view title, std::string_view text);
+
+// " (host port N)", the instrument computer a link message is about; empty
+// before the interface start has named one.
+std::string RloginWhere();
+// Makes connection `connection` fit to carry a new line: a connection that
+// closed after its login, or whose last line's answer was never taken, is
+// logged in afresh (the old one's late replies die with it). Fails naming
+// host and port when that cannot be done.
+void RloginSettle(std::string_view title, std::int16_t connection);
 
 // --- The control layer: one connection each.
 void RloginInitConnection(const std::string& lineEnd);

@@ -35,7 +35,14 @@ void Debug(const std::string& line) {
     if (Flags.DebugMode) IOWriteLog(line);
 }
 
-[[noreturn]] void SocketFail(std::string_view title, std::string_view text) { VendorFail(nullptr, title, text); }
+std::string At() { return JeolSocket.HostAddress + " port " + JeolSocket.ServicePort; }
+
+// A failure of the link names the instrument computer it is about, once
+// there is one.
+[[noreturn]] void SocketFail(std::string_view title, std::string_view text) {
+    const bool named = JeolSocket.HostAddress.empty() || text.find(At()) != std::string_view::npos;
+    VendorFail(nullptr, title, named ? std::string(text) : std::string(text) + Socket2Where());
+}
 
 std::int32_t ReadBE(const std::string& bytes, std::size_t at, std::size_t size) {
     std::string part = bytes.substr(at, size);
@@ -54,6 +61,8 @@ std::string WriteBE(std::int32_t value, std::size_t size) {
 // the interface was started.
 void Reconnect() {
     Socket2CloseSocket();
+    // Nothing of the old connection can reach the new one.
+    JeolSocket.Unsettled = false;
     QTcpSocket* s = Connection();
     const std::optional<double> port = ParseNumber(JeolSocket.ServicePort);
     if (!s || !port) return;
@@ -226,6 +235,7 @@ void Socket2InitSocket() {
     VendorGuard(nullptr, "Socket2InitSocket", [] {
         JeolSocket.Socket2Buffer.clear();
         JeolSocket.JeolBlockMailboxes.Clear();
+        JeolSocket.Unsettled = false;
         if (!Connection()) {
             auto* socket = new QTcpSocket;
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -258,7 +268,7 @@ void Socket2CloseSocket() {
 void Socket2SendData(const std::string& bytes) {
     QTcpSocket* s = Connection();
     if (!s || s->state() == QAbstractSocket::UnconnectedState)
-        SocketFail("Socket2SendData", "The Jeol socket is not connected to " + JeolSocket.HostAddress);
+        SocketFail("Socket2SendData", "The Jeol socket is not connected to " + At());
     s->write(bytes.data(), static_cast<qint64>(bytes.size()));
     if (s->state() == QAbstractSocket::ConnectedState) s->flush();
 }
@@ -292,8 +302,8 @@ void Socket2GetData(std::string& bytes) {
         // the connection afresh.
         buffer.clear();
         Reconnect();
-        IOMsgBox("Bad socket communication control block (nBytes=" + std::to_string(n) + ")", MsgBoxStyle::Stop,
-                 title);
+        IOMsgBox("Bad socket communication control block (nBytes=" + std::to_string(n) + ")" + Socket2Where(),
+                 MsgBoxStyle::Stop, title);
     }
     if (buffer.size() < static_cast<std::size_t>(n) + 8) return;
     bytes = buffer.substr(8, static_cast<std::size_t>(n));
@@ -326,6 +336,36 @@ void Socket2RestartAfterPartialBlock() {
     JeolSocket.Socket2Buffer.clear();
     JeolSocket.JeolBlockMailboxes.Clear();
     Reconnect();
+}
+
+std::string Socket2Where() { return JeolSocket.HostAddress.empty() ? std::string() : " (" + At() + ")"; }
+
+void Socket2Settle(std::string_view title) {
+    QTcpSocket* s = Connection();
+    // Before the start there is nothing to connect to: the send says so.
+    if (!s || JeolSocket.HostAddress.empty()) return;
+    if (JeolSocket.Unsettled || s->state() == QAbstractSocket::UnconnectedState) {
+        IOWriteLog("Jeol socket: connecting again to " + At() + " before the next command: " +
+                   (JeolSocket.Unsettled ? "the response to the command before never came"
+                                         : "the connection was closed"));
+        JeolSocket.Socket2Buffer.clear();
+        JeolSocket.JeolBlockMailboxes.Clear();
+        Reconnect();
+    }
+    const double deadline = Clock().Now() + kJeolResponseSeconds / kDay;
+    while (s->state() != QAbstractSocket::ConnectedState) {
+        PumpEvents();
+        if (Flags.AbortFlag) throw Abort{};
+        std::string why;
+        if (s->state() == QAbstractSocket::UnconnectedState)
+            why = s->errorString().toStdString();
+        else if (Clock().Now() > deadline)
+            why = "no connection within " + Trim(Str(kJeolResponseSeconds)) + " seconds";
+        if (!why.empty())
+            SocketFail(title, "The Jeol socket interface cannot connect to " + At() + " (" + why +
+                                  "). Check that the instrument computer is running and reachable; the next "
+                                  "command tries again, or start the program again to restart the interface");
+    }
 }
 
 // --- The interface.
@@ -373,8 +413,10 @@ float JeolGetMotorPosition(std::int16_t motor) {
         command.LogicalDevice = kJeolPositionLogicalDevice;
         const std::string name = command.CommandName;
         const std::uint8_t unit = command.UnitNumber;
+        Socket2Settle(title);
         // A response left from an earlier read is not this one's.
         Socket2DiscardUnread();
+        JeolSocket.Unsettled = true;
         JeolSendCommand(command);
         const double deadline = Clock().Now() + kJeolResponseSeconds / kDay;
         JeolCommandBlock response;
@@ -391,11 +433,11 @@ float JeolGetMotorPosition(std::int16_t motor) {
             if (Connection()->state() == QAbstractSocket::UnconnectedState &&
                 !JeolSocket.JeolBlockMailboxes.Peek({name, unit}) && !Socket2HasControlBlock()) {
                 JeolSocket.Socket2Buffer.clear();
-                SocketFail(title, "The Jeol socket interface at " + JeolSocket.HostAddress + " port " +
-                                      JeolSocket.ServicePort + " closed the connection before its " + name +
-                                      " response for unit " + std::to_string(unit));
+                SocketFail(title, "The Jeol socket interface at " + At() + " closed the connection before its " +
+                                      name + " response for unit " + std::to_string(unit));
             }
         }
+        JeolSocket.Unsettled = false;
         if (response.DataValues.size() < value)
             SocketFail(title, "The " + name + " response for unit " + std::to_string(unit) + " holds " +
                                   std::to_string(response.DataValues.size()) + " data values, needs " +

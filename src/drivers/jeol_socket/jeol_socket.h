@@ -60,6 +60,10 @@ struct JeolSocketState {
     ReplyMailbox<JeolBlockKey, JeolCommandBlock> JeolBlockMailboxes;
     std::string HostAddress;
     std::string ServicePort;
+    // A command went out and its response was not taken (the wait ran out,
+    // was stopped or failed): the response may still come and pass for the
+    // next command's, so the connection is made afresh before the next one.
+    bool Unsettled = false;
 };
 inline JeolSocketState JeolSocket;
 
@@ -99,6 +103,13 @@ bool Socket2HasControlBlock();
 // come is dropped, and the connection is started afresh so that the rest of
 // it cannot be taken for the start of the next response.
 void Socket2RestartAfterPartialBlock();
+// Makes the connection fit for a command: one that is unsettled or was
+// closed (the instrument computer reset) is made afresh, and the command
+// waits until it stands. Fails naming host and port when it cannot.
+void Socket2Settle(std::string_view title);
+// " (host port N)" once the interface start has named the instrument
+// computer; empty before.
+std::string Socket2Where();
 
 void JeolInitInterface();
 void JeolCloseInterface();

@@ -264,6 +264,7 @@ void SESAMEMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SESAMEMoveMotor";
     Guard(title, [&] {
         CheckMotor(title, motor);
+        if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
         if (motor <= Tunable()) Say(Label(motor) + "SP " + SesamePosition(target));
         else Say(Label(motor) + " " + SesamePosition(target));
     });

@@ -262,6 +262,7 @@ void SX50MoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SX50MoveMotor";
     Guard(title, [&] {
         NeedHandle(title);
+        if (!std::isfinite(target)) Fail(title, NonFiniteTargetText(motor, target, "to move to"));
         // Halves go up: -3.7 to -4, -3.5 to -3.
         const double whole = std::floor(static_cast<double>(target) + 0.5);
         if (IsSpectrometer(motor)) {

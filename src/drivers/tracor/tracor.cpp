@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "drivers/serial/serial_link.h"
 #include "instrument/realtime_beam.h"
+#include "instrument/realtime_contract.h"
 #include "instrument/serial_port.h"
 
 namespace tarvelin {
@@ -411,6 +412,8 @@ void TRACORMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "TRACORMoveMotor";
     Guard(title, [&] {
         CheckMotor(title, motor);
+        // A NaN would go out as a real the controller takes for a position.
+        if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
         const int command = TRACORConvertMotorToCommand(motor);
         const bool spectrometer = motor <= Tunable();
         const int type = spectrometer ? Settings.SpecBacklashType : Settings.StageBacklashType;

@@ -15,6 +15,7 @@
 #include "instrument/omvelt/omvelt.h"
 #include "instrument/omvelt/reporting.h"
 #include "instrument/realtime.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 
@@ -82,6 +83,7 @@ double OmveltPositionFromSteps(std::int16_t motor, double steps) {
 void OmveltMoveMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "OmveltMoveMotor";
     OmveltGuard(title, [&] {
+        if (!std::isfinite(position)) OmveltFail(title, NonFiniteTargetText(motor, position, "to move to"));
         if (!IsStage(motor)) {
             const std::int16_t h0 = Omvelt.DCXHandles[0];
             if (h0 <= 0) OmveltFail(title, "DCX handle is not initialized for board " + Str(0));
