@@ -78,15 +78,24 @@ std::string ProposedName(std::string_view extension) {
     return (run.parent_path() / (ExportFileNameNoExtension(Files.RunFileName) + std::string(extension))).string();
 }
 
+// The atomic and oxide percents of a sample's lines as its report has them;
+// the oxygen row of the oxides holds the oxygen not bound to the cations.
+struct PercentTables {
+    Grid2<float> Atomic, Oxide;
+};
+void PercentTablesOf(PercentTables& t, AnalysisContext& context, const SampleRecord& s) {
+    t.Atomic = ExportBasisTable(ConvertMode::Atomic, context, s);
+    t.Oxide = ExportBasisTable(ConvertMode::Oxide, context, s);
+}
+
 // The cells formats #2 and #3 share: atomic, elemental and oxide percents
 // of one line, and its total.
-void PercentCells(std::vector<std::string>& c, int line, AnalysisRecord& a, const SampleRecord& s) {
-    ConvertWtsToAtomic(line, a, s);
-    ConvertWtsToOxide(line, a, s);
+void PercentCells(std::vector<std::string>& c, int line, const PercentTables& t, const AnalysisRecord& a,
+                  const SampleRecord& s) {
     const int n = s.ChannelCount;
-    for (int i = 1; i <= n; ++i) c.push_back(MiscAutoFormat(a.AtomicPercents[i]));
+    for (int i = 1; i <= n; ++i) c.push_back(MiscAutoFormat(t.Atomic(i, line)));
     for (int i = 1; i <= n; ++i) c.push_back(MiscAutoFormat(a.LineWtPercents(i, line)));
-    for (int i = 1; i <= n; ++i) c.push_back(MiscAutoFormat(ExportOxideCell(i, line, a, s)));
+    for (int i = 1; i <= n; ++i) c.push_back(MiscAutoFormat(t.Oxide(i, line)));
     c.push_back(MiscAutoFormat(a.LineWtPercents(n + 1, line)));
 }
 
@@ -161,13 +170,14 @@ std::string OutputSaveCustom2ColumnString(const SampleRecord& s) {
 struct Custom2Factors {
     ChannelByLine<float> KFactors{}, ZCor{}, ACor{}, FCor{}, ZAFCor{};
     ChannelByLine<float> SigmaRates{}, SigmaKRatios{}, SigmaCorrected{};
+    PercentTables Percents;
 };
 
-std::string OutputSaveCustom2DataString(int line, float distance, const Custom2Factors& f, AnalysisRecord& a,
+std::string OutputSaveCustom2DataString(int line, float distance, const Custom2Factors& f, const AnalysisRecord& a,
                                         const SampleRecord& s) {
     std::vector<std::string> c{A8(StrNoBlank(static_cast<int>(s.Number[line])))};
     const int n = s.ChannelCount, m = s.AnalyzedChannelCount;
-    PercentCells(c, line, a, s);
+    PercentCells(c, line, f.Percents, a, s);
     for (int i = 1; i <= n; ++i)
         c.push_back(MiscAutoFormat(s.NumCat[i] == 0 ? 0.0f : static_cast<float>(s.NumOxd[i]) / s.NumCat[i]));
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(s.OnCountTime[i][line]));
@@ -212,13 +222,14 @@ std::string OutputSaveCustom3ColumnString(const SampleRecord& s) {
 struct Custom3Tables {
     ChannelByLine<float> Totals{}, Betas{}, StdCounts{};
     Grid2<float> DetectionLimits, Sensitivities;
+    PercentTables Percents;
 };
 
-std::string OutputSaveCustom3DataString(int line, float distance, const Custom3Tables& t, AnalysisRecord& a,
+std::string OutputSaveCustom3DataString(int line, float distance, const Custom3Tables& t, const AnalysisRecord& a,
                                         const SampleRecord& s) {
     std::vector<std::string> c{A8(StrNoBlank(static_cast<int>(s.Number[line])))};
     const int m = s.AnalyzedChannelCount;
-    PercentCells(c, line, a, s);
+    PercentCells(c, line, t.Percents, a, s);
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(t.DetectionLimits(i, line)));
     for (int i = 1; i <= m; ++i) c.push_back(MiscAutoFormat(t.Sensitivities(i, line)));
     for (int i = 1; i <= m; ++i) {
@@ -380,6 +391,7 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
         AnalyzeReturnAnalysisFactors(AnalysisFactorKind::Fluorescence, f->FCor, sample, r);
         AnalyzeReturnAnalysisFactors(AnalysisFactorKind::ZAF, f->ZAFCor, sample, r);
         ConvertSigmaIntensityKratio(f->SigmaRates, f->SigmaKRatios, f->SigmaCorrected, context, sample);
+        PercentTablesOf(f->Percents, context, sample);
         for (int j = 1; j <= sample.DataRows; ++j) {
             if (sample.Status[j] == 0) continue;
             PlotGetRelativeMicrons(j, last, step, distance, sample);
@@ -425,6 +437,7 @@ void OutputSaveCustom3(AnalysisContext& context, SampleRecord& sample, SampleRec
     float distance = 0, step = 0;
     ExportForEachSample(type, sample, [&](std::int16_t row) {
         AnalyzeSingle(context, sample, standard);
+        PercentTablesOf(t->Percents, context, sample);
         AnalyzeGetCorrectionFactorsError(t->Totals, t->Betas, t->StdCounts, context.LineResults);
         ConvertDetectionLimits(0, DetectionFactors(*t), t->StdCounts, context.Analysis, sample);
         t->DetectionLimits = context.Analysis.LineConvertedPercents;

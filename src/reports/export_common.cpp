@@ -15,6 +15,7 @@
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "physics/conversions.h"
+#include "physics/line_results.h"
 
 namespace tarvelin {
 
@@ -107,10 +108,11 @@ void PlotGetRelativeMicrons(int line, RelativePoint& last, float& step, float& d
     });
 }
 
-float ExportOxideCell(int chan, int line, const AnalysisRecord& analysis, const SampleRecord& sample) {
-    if (sample.OxygenChannel > 0 && chan == sample.OxygenChannel)
-        return analysis.OxidePercents[chan] - ConvertOxygenFromCations2(line, analysis, sample);
-    return analysis.OxidePercents[chan];
+Grid2<float> ExportBasisTable(int mode, AnalysisContext& context, const SampleRecord& sample) {
+    if (const Grid2<float>* reported = ReportedBasisTable(mode, context.LineResults); reported && !reported->Empty())
+        return *reported;
+    ConvertWeight(mode, 0, context.Analysis, sample, context.LineResults);
+    return context.Analysis.LineConvertedPercents;
 }
 
 }  // namespace tarvelin

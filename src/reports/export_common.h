@@ -74,9 +74,11 @@ struct RelativePoint {
 // microns per unit; the line becomes the previous point.
 void PlotGetRelativeMicrons(int line, RelativePoint& last, float& step, float& distance, const SampleRecord& sample);
 
-// The oxide cell of formats #2 and #3 for channel `chan` of one line after
-// ConvertWtsToOxide: the oxygen channel holds the oxygen not bound to the
-// cations.
-float ExportOxideCell(int chan, int line, const AnalysisRecord& analysis, const SampleRecord& sample);
+// The table of a basis (ConvertMode Oxide or Atomic) of every line of the
+// sample just analysed, exactly as its report printed it, or as the report
+// would have printed it when the sample does not report that basis: an
+// export never works a value out again its own way, so that each value has
+// one printed form in the log and every file.
+Grid2<float> ExportBasisTable(int mode, AnalysisContext& context, const SampleRecord& sample);
 
 }  // namespace tarvelin

@@ -30,6 +30,7 @@
 #include "database/transactions.h"
 #include "instrument/process_flags.h"
 #include "database/position_database.h"
+#include "database/position_fixture.h"
 #include "database/position_samples.h"
 #include "instrument/process_flags.h"
 #include "positions/automate_engine.h"
@@ -440,6 +441,103 @@ TEST_F(CloseDuringAutomationTest, ATerminationSignalUnderAModalBoxStopsTheRunAnd
     ASSERT_EQ(traverse.DataRows, 2);
     for (int l = 1; l <= 2; ++l) EXPECT_GT(traverse.OnCount[1][l], 0) << l;
 }
+
+// The system ends the program (a termination signal, the desktop session's
+// end) while the close's own question is up, asked through File > Exit or
+// the close box during the automation. The question gives way and the close
+// is the system's all the same: the automation stops with the lines stored
+// before the signal and no more, the pending transaction is settled, the
+// beam blanked, the run left as it is, and the program's loop ends.
+enum class CloseRoad { CloseBox, FileExit };
+enum class SystemEnd { TerminationSignal, SessionEnd };
+struct SystemCloseCase {
+    const char* name;
+    CloseRoad road;
+    SystemEnd end;
+};
+
+class SystemCloseUnderTheQuestionTest : public CloseDuringAutomationTest,
+                                        public ::testing::WithParamInterface<SystemCloseCase> {};
+
+TEST_P(SystemCloseUnderTheQuestionTest, TheSystemsCloseWinsAndEndsTheProgram) {
+    const SystemCloseCase& c = GetParam();
+    const std::string run = Files.RunFileName;
+    FormMAIN window;
+    window.show();
+    ASSERT_NO_FATAL_FAILURE(StartTraverse());
+    ASSERT_NO_FATAL_FAILURE(TickUntilCounting(2));
+    const int linesAtTheSignal = StoredLines();
+    TransactionBegin("test", run);
+    op().boxes.clear();
+    Instrument.BeamOn = true;
+
+    const std::string question = "Sample automation is in progress. Do you want to stop it and close Tarvelin?";
+    int questions = 0;
+    op().onBox = [&](const test::ShownBox& b) {
+        if (b.text != question) return;
+        ++questions;
+        // The question in its own loop, as the operator sees it; the system
+        // ends the program from within that loop.
+        QTimer::singleShot(0, [&c] {
+            if (c.end == SystemEnd::TerminationSignal) {
+                std::raise(SIGTERM);
+            } else {
+                // What the session manager's end of the session sends.
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            }
+        });
+        QtOperator boxes;
+        op().answers.push_front(boxes.MsgBox(b.text, b.style, b.title));
+    };
+    QTimer::singleShot(0, &window, [&] {
+        if (c.road == CloseRoad::FileExit) window.MenuItem("menuFileExit")->trigger();
+        else window.close();
+    });
+    // A program that goes on after the close would keep the loop running:
+    // the loop is given a bounded number of passes, not a time.
+    int passes = 0;
+    QTimer guard;
+    guard.setInterval(0);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (++passes > 200000) QCoreApplication::exit(1);
+    });
+    guard.start();
+    const int exitCode = QCoreApplication::exec();
+    guard.stop();
+    op().onBox = nullptr;
+
+    EXPECT_EQ(exitCode, 0) << "the program went on after the system's close";
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    EXPECT_FALSE(AnyTickActivity());
+    const std::vector<std::string> texts = Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.rfind("TransactionUnload: The program is attempting to terminate the application", 0) == 0;
+    })) << "the pending transaction was not settled";
+    EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    Transactions.TransactionPendingFlag = 0;
+    for (const std::string& t : texts) EXPECT_EQ(t.find("TarvFormCloseFile"), std::string::npos) << t;
+    EXPECT_EQ(Files.RunFileName, run);  // the system's close leaves the run as it is
+    EXPECT_FALSE(Instrument.BeamOn);
+    EXPECT_FALSE(Demo.DemoInitialized);
+
+    // Whatever still drives the acquisition stores nothing more.
+    for (int i = 0; i < 2000; ++i) Tick();
+    test::PlainSqlite db(run);
+    EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+    ASSERT_NO_FATAL_FAILURE(ExpectTraverseLines(run, linesAtTheSignal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, SystemCloseUnderTheQuestionTest,
+    ::testing::Values(SystemCloseCase{"CloseBoxSignal", CloseRoad::CloseBox, SystemEnd::TerminationSignal},
+                      SystemCloseCase{"FileExitSignal", CloseRoad::FileExit, SystemEnd::TerminationSignal},
+                      SystemCloseCase{"CloseBoxSessionEnd", CloseRoad::CloseBox, SystemEnd::SessionEnd},
+                      SystemCloseCase{"FileExitSessionEnd", CloseRoad::FileExit, SystemEnd::SessionEnd}),
+    [](const ::testing::TestParamInfo<SystemCloseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvelin

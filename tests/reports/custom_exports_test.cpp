@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -551,6 +552,7 @@ protected:
             s.FormulaRatios = 2;
             s.MineralFlags = o.mineral;
             s.DetectionLimitsFlags = o.limits;
+            if (stoichiometricOxygen) s.OxideOrElementals = 1;
         };
         BuildRun({e});
         RunOptions.ExcelMethodOption = o.kRatios ? 1 : 0;
@@ -826,6 +828,9 @@ protected:
 
     std::int16_t row = 0;
     int runs = 0;
+    // Oxygen calculated from the cations by stoichiometry, added as a third
+    // channel by the analysis.
+    bool stoichiometricOxygen = false;
 };
 
 constexpr Options kShownAsOxides{"oxides", true, false, false, 0, false, false};
@@ -881,6 +886,106 @@ TEST_F(ColumnTest, EveryExportHandsOnTheResultsOfItsBasisWhateverWasCalculatedAf
         CheckFormat4();
         CheckMervix();
         CheckStrataGem();
+    }
+}
+
+// Oxygen calculated by stoichiometry is all bound to the cations: the
+// oxide table's oxygen row, the oxygen left over, is a true zero in the log,
+// and every export prints that zero, never the rounding left by a second
+// calculation of its own (".000004", "-.00000").
+TEST_F(ColumnTest, StoichiometricOxygenPrintsAsTheLogPrintsItInEveryExport) {
+    stoichiometricOxygen = true;
+    Build(kShownAsOxides);
+    // The log's oxide table: oxygen on every line, none of it left over.
+    auto analysed = std::make_unique<SampleRecord>();
+    DataGetMDBSample(row, *analysed);
+    auto logged = std::make_unique<AnalysisContext>();
+    AnalyzeSingle(*logged, *analysed, *standard);
+    constexpr int o = 3;
+    ASSERT_EQ(analysed->ChannelCount, 3);
+    ASSERT_EQ(analysed->OxygenChannel, o);
+    const Grid2<float>& printed = logged->LineResults.ReportedOxidePercents;
+    ASSERT_FALSE(printed.Empty()) << "the log printed no oxides";
+    for (int j = 1; j <= 3; ++j) {
+        EXPECT_GT(logged->Analysis.LineWtPercents(o, j), 10) << "line " << j;
+        EXPECT_EQ(printed(o, j), 0.0f) << "line " << j;
+        EXPECT_FALSE(std::signbit(printed(o, j))) << "line " << j;
+    }
+    const std::string zero = Trim(MiscAutoFormat(0.0f));
+
+    // The cell under the `occurrence`th heading `heading` of each data row.
+    const auto under = [](const CsvRows& rows, std::size_t headingRow, const std::string& heading, int occurrence,
+                          std::size_t firstData, std::size_t count) {
+        std::vector<std::string> cells;
+        const auto& h = rows.at(headingRow);
+        std::size_t at = h.size();
+        for (std::size_t k = 0, seen = 0; k < h.size() && at == h.size(); ++k)
+            if (Trim(h[k]) == heading && static_cast<int>(++seen) == occurrence) at = k;
+        if (at == h.size()) {
+            ADD_FAILURE() << "no column " << heading;
+            return cells;
+        }
+        for (std::size_t r = firstData; r < firstData + count; ++r) cells.push_back(Trim(rows.at(r).at(at)));
+        return cells;
+    };
+    const std::vector<std::string> everyLine(3, zero);
+    const struct {
+        const char* name;
+        std::function<std::vector<std::string>()> oxygenCells;
+        std::vector<std::string> expected;
+    } exporters[] = {
+        {"format #1 (oxide file)",
+         [&] {
+             const auto files = OutputSaveCustom1(*context, *sample, *standard);
+             const CsvRows rows = ReadCsv(Read(files.at(0)));
+             return under(rows, 0, "O", 1, 1, 3);
+         },
+         everyLine},
+        {"format #2",
+         [&] {
+             op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};
+             const auto files = OutputSaveCustom2(*context, *sample, *standard);
+             return under(ReadCsv(Read(files.at(0)), '\t'), 6, "O", 1, 7, 3);
+         },
+         everyLine},
+        {"format #3",
+         [&] {
+             op().answers = {MsgBoxAnswer::Yes};
+             op().fileAnswers = {folder() + "F3.DAT"};
+             OutputSaveCustom3(*context, *sample, *standard);
+             return under(ReadCsv(Read(folder() + "F3.DAT"), '\t'), 6, "O", 1, 7, 3);
+         },
+         everyLine},
+        {"format #4 (averages; the second \"O WT%\" is the oxides')",
+         [&] {
+             op().fileAnswers = {folder() + "F4.DAT"};
+             OutputSaveCustom4(1, 2, false, 0, *context, *sample, *standard);
+             return under(ReadCsv(Read(folder() + "F4.DAT"), '\t'), 6, "O WT%", 2, 7, 1);
+         },
+         {zero}},
+        {"spreadsheet (oxide basis)",
+         [&] {
+             ExcelLink = {};
+             ExcelCreateSpreadsheet();
+             SampleListBox list;
+             list.AddItem(SampleGetString(row), row);
+             list.Selected = {true};
+             AnalyzeGetExcel(1, &list, *logged, *analysed);
+             std::vector<std::string> cells;
+             for (int r = 3; r <= 5; ++r) {
+                 const SpreadsheetValue* v = ExcelLink.ExcelSheet->Cell(r, 1 + o);
+                 const double d = v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : -999.0;
+                 cells.push_back(d == 0 && !std::signbit(d) ? zero : std::to_string(d));
+             }
+             ExcelLink = {};
+             return cells;
+         },
+         everyLine},
+    };
+    for (const auto& e : exporters) {
+        SCOPED_TRACE(e.name);
+        op().boxes.clear();
+        EXPECT_EQ(e.oxygenCells(), e.expected);
     }
 }
 

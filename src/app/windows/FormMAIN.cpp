@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
@@ -86,6 +89,19 @@ void Busy(std::string_view title, F&& command) {
 void Registered(std::string_view name, std::string_view caption) {
     ShowRegisteredWindow(name, caption, "FormMAIN");
 }
+
+// The session manager ends the session with a quit sent to the application
+// rather than a close of each window; `onQuit` tells whether it was taken.
+class QuitFilter final : public QObject {
+public:
+    explicit QuitFilter(std::function<bool()> onQuit) : onQuit_(std::move(onQuit)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::Quit && watched == QCoreApplication::instance() && onQuit_();
+    }
+
+private:
+    std::function<bool()> onQuit_;
+};
 
 // New, Open and the recent files: a run that failed to open or be created
 // leaves the program in its empty state.
@@ -203,13 +219,22 @@ FormMAIN::FormMAIN(QWidget* parent) : QMainWindow(parent) {
     // A desktop session that ends closes the window without closing the run.
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { unloadMode_ = UnloadMode::AppWindows; });
-    // So does a termination signal (logout, shutdown), whatever box is up.
+    // So does a termination signal (logout, shutdown), whatever box is up,
+    // and the session's end itself; the program's own quit, once its close
+    // was accepted, passes.
     terminationSignals_ = std::make_unique<TerminationSignals>([this] { SystemClose(); });
+    sessionEnd_ = std::make_unique<QuitFilter>([this] {
+        if (ending_) return false;
+        SystemClose();
+        return true;
+    });
+    qApp->installEventFilter(sessionEnd_.get());
     previousWindow_ = SetMainWindow(this);
     Form_Load();
 }
 
 FormMAIN::~FormMAIN() {
+    sessionEnd_.reset();
     terminationSignals_.reset();
     ModalBoxesAnswerAgain();
     for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY",
@@ -583,11 +608,25 @@ void FormMAIN::StopLogTimer() {
 }
 
 void FormMAIN::SystemClose() {
+    systemClose_ = true;
+    // From the signal on the activity stores nothing more: a running tick
+    // honours the abort at once; the stop itself, the transaction and the
+    // instrument wait for the close from the main loop.
+    if (AnyTickActivity()) {
+        RunOptions.AutomatePaused = false;
+        Flags.AbortFlag = true;
+    }
+    if (Flags.AnalyzeInProgress || Flags.AnalyzeSingleInProgress) StatusFlags.AnalysisCancelFlag = true;
     ModalBoxesGiveWay();
     QTimer::singleShot(0, this, [this] { CloseAs(UnloadMode::AppWindows); });
 }
 
 void FormMAIN::CloseAs(UnloadMode mode) {
+    // Under the close event's own question Qt's close of this window is
+    // already under way: a second one would be dropped, or take the window
+    // away while the program goes on. The close event sees a system close
+    // on its way out.
+    if (inCloseEvent_) return;
     unloadMode_ = mode;
     close();
     unloadMode_ = UnloadMode::FormControlMenu;
@@ -595,6 +634,30 @@ void FormMAIN::CloseAs(UnloadMode mode) {
 
 void FormMAIN::closeEvent(QCloseEvent* event) {
     const UnloadMode mode = unloadMode_;
+    inCloseEvent_ = true;
+    const CloseOutcome outcome = CloseRequest(mode);
+    inCloseEvent_ = false;
+    if (outcome == CloseOutcome::Closed) {
+        event->accept();
+        ending_ = true;
+        // Unloading the main window ends the program: every window closes.
+        if (acquire_) acquire_->close();
+        QCoreApplication::quit();
+        // The system's close ends the loop even where a window would refuse
+        // Qt's quit.
+        if (systemClose_ && QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+        return;
+    }
+    event->ignore();
+    if (outcome == CloseOutcome::TryAgain)
+        QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
+    else if (systemClose_)
+        // The system asked while this close's question was up: the answer
+        // the box gave way with does not keep the program.
+        QTimer::singleShot(0, this, [this] { CloseAs(UnloadMode::AppWindows); });
+}
+
+FormMAIN::CloseOutcome FormMAIN::CloseRequest(UnloadMode mode) {
     // An analysis runs beneath this close (it came through the analysis'
     // own event processing, e.g. while it waits between samples), or the
     // automation or an acquisition runs on the acquisition timer: the
@@ -606,17 +669,15 @@ void FormMAIN::closeEvent(QCloseEvent* event) {
     // The system's close (logout, shutdown) asks nothing and cannot be
     // refused; it runs from the main loop, once every box has given way and
     // the code that showed it has unwound.
-    const bool forced = mode == UnloadMode::AppWindows || mode == UnloadMode::AppTaskManager;
-    if (forced && QThread::currentThread()->loopLevel() > 1) {
-        event->ignore();
-        QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
-        return;
-    }
+    const auto forced = [&] {
+        return systemClose_ || mode == UnloadMode::AppWindows || mode == UnloadMode::AppTaskManager;
+    };
+    if (forced() && QThread::currentThread()->loopLevel() > 1) return CloseOutcome::TryAgain;
     if (closeAfterStop_ || analysing() || AnyTickActivity()) {
         if (!closeAfterStop_) {
-            bool stop = forced;
+            bool stop = forced();
             constexpr std::string_view question = "Do you want to stop it and close Tarvelin?";
-            if (forced) {
+            if (forced()) {
                 if (analysing()) StatusFlags.AnalysisCancelFlag = true;
             } else {
                 EntryPoint("Form_QueryUnload", [&] {
@@ -624,32 +685,22 @@ void FormMAIN::closeEvent(QCloseEvent* event) {
                                        : AcquireStopToClose("FormMAIN", question);
                 });
             }
-            if (!stop) {
-                event->ignore();
-                return;
-            }
+            if (!stop) return CloseOutcome::Kept;
             closeAfterStop_ = true;
         }
         // An acquisition that ran under the analysis is stopped too once the
         // analysis has unwound.
         if (!analysing()) EntryPoint("Form_QueryUnload", [] { AcquireStopForClose(); });
-        if (analysing() || AnyTickActivity()) {
-            event->ignore();
-            QTimer::singleShot(kCloseRetryMs, this, [this, mode] { CloseAs(mode); });
-            return;
-        }
+        if (analysing() || AnyTickActivity()) return CloseOutcome::TryAgain;
     }
     closeAfterStop_ = false;
+    // A system close that came under the operator's questions closes as the
+    // system's: the run is left as it is and nothing more is asked.
+    const bool systemMode = mode == UnloadMode::AppWindows || mode == UnloadMode::AppTaskManager;
+    const UnloadMode unload = systemClose_ && !systemMode ? UnloadMode::AppWindows : mode;
     bool cancel = false;
-    EntryPoint("Form_QueryUnload", [&] { cancel = FormMAINQueryUnload(mode); });
-    if (cancel) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    // Unloading the main window ends the program: every window closes.
-    if (acquire_) acquire_->close();
-    QCoreApplication::quit();
+    EntryPoint("Form_QueryUnload", [&] { cancel = FormMAINQueryUnload(unload); });
+    return cancel ? CloseOutcome::Kept : CloseOutcome::Closed;
 }
 
 void FormMAIN::resizeEvent(QResizeEvent* event) {

@@ -66,9 +66,11 @@ public:
 
     // Closes the window as File > Exit does.
     void CloseAs(UnloadMode mode);
-    // The close the system forces (a termination signal): every modal box
-    // gives way, then the window closes without a question, the activity
-    // stopped, the instrument left safe, and the program ends.
+    // The close the system forces (a termination signal, the end of the
+    // desktop session): every modal box gives way, then the window closes
+    // without a question, the activity stopped, the instrument left safe,
+    // and the program ends. Nothing cancels it once asked for, not even a
+    // close of the operator's that was asking its question when it came.
     void SystemClose();
 
     // MainWindowInterface.
@@ -100,8 +102,17 @@ private:
     void menuFileExit_Click();
     void menuHelpHelpOnTARVELIN_Click();
 
+    // The close request itself, in the order the program needs; `mode` is
+    // who asked. Tells whether the window closes, stays, or tries again
+    // once what runs has unwound.
+    enum class CloseOutcome { Closed, Kept, TryAgain };
+    CloseOutcome CloseRequest(UnloadMode mode);
+
     bool activated_ = false;
     bool closeAfterStop_ = false;  // the operator agreed to stop an analysis or acquisition and close
+    bool systemClose_ = false;     // the system asked for the close: it happens, whatever else is asked
+    bool inCloseEvent_ = false;    // the close event runs (its question may be up)
+    bool ending_ = false;          // the close was accepted: the program's own quit follows
     int buttonsHeight_ = 0;        // the row of the four buttons above the log
     UnloadMode unloadMode_ = UnloadMode::FormControlMenu;
     MainWindowInterface* previousWindow_ = nullptr;
@@ -113,6 +124,7 @@ private:
     QPointer<FormANALYZE> analyze_;
     std::unique_ptr<QLockFile> instanceLock_;
     std::unique_ptr<TerminationSignals> terminationSignals_;
+    std::unique_ptr<QObject> sessionEnd_;
 };
 
 }  // namespace tarvelin
