@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <clocale>
-
 #include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
 #include "app/windows/FormSPLASH.h"
@@ -15,13 +13,15 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
+#include "base/typed_number.h"
 #include "base/windows/qt_operator.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // Qt adopts the operator's locale for the C library too; the numbers of
-    // the program's files keep their point whatever the locale shows.
-    std::setlocale(LC_NUMERIC, "C");
+    // Qt adopts the operator's locale for the C library too: the operator's
+    // decimal separator is kept for typed numbers, and the numbers of the
+    // program's files keep their point whatever the locale shows.
+    tarvelin::SetUpNumberLocale();
     tarvelin::SetOperator(std::make_unique<tarvelin::QtOperator>());
     const QString executable = QCoreApplication::applicationFilePath();
     // The main window's load needs the program folder before the start-up

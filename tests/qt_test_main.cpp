@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/typed_number.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The platform reads its configuration file while the application starts.
@@ -26,7 +28,12 @@ int main(int argc, char** argv) {
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
         }
     }
+    // The tests' own locale, whatever the machine's: the C locale, or the
+    // decimal-comma locale a test sets up as an operator's.
+    qputenv("LC_ALL", "C");
     QApplication app(argc, argv);
+    // The program's own start-up of the number locale, as main runs it.
+    tarvelin::SetUpNumberLocale();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

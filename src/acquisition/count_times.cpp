@@ -12,6 +12,7 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -25,16 +26,21 @@ namespace tarvelin {
 namespace {
 
 constexpr int kFirstBoxColumn = 4;
-constexpr double kMinCountTime = 0.01;
-constexpr double kMaxCountTime = 1000000;
-constexpr double kMinMaxCount = 100;
-constexpr double kMaxMaxCount = 100000000;
 
 // Beyond any beam a probe gives, in nanoamperes or picoamperes alike.
 constexpr double kMaxNominalBeam = 1000000;
 
-constexpr const char* kCountTime = "Count time value";
-constexpr const char* kCountTimeRange = "between .01 and 1000000";
+// The boxes of the dialog as its refusals name them, and their quantities.
+constexpr std::array<const char*, kCountTimeBoxes> kBoxCaptions = {
+    "On-Peak count time", "Hi-Peak count time", "Lo-Peak count time", "Unknown maximum count",
+    "Unknown count factor", "Wave count time", "Peak count time", "Quick count time"};
+const QuantityRange& BoxQuantity(int box) {
+    switch (box) {
+        case BoxUnknownMax: return quantity::kUnknownMaxCount;
+        case BoxUnknownFactor: return quantity::kUnknownCountFactor;
+        default: return quantity::kCountTime;
+    }
+}
 
 std::string& Cell(int row, int column) {
     return CountTimes.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
@@ -80,20 +86,51 @@ void StoreRow(const RowTimes& r, int chan, SampleRecord& s) {
     s.LastQuickCountTime[chan] = r.Quick;
 }
 
-// A typed value within [lo, hi]; else the refusal titled `title`, naming
-// what was typed when it is no number at all, and Abort.
-double Checked(std::string_view title, const std::string& typed, double lo, double hi, std::string_view what,
-               std::string_view range, int style = MsgBoxStyle::Exclamation) {
-    return CheckedTypedNumber(title, {.Caption = what, .Low = lo, .High = hi, .Range = range}, typed,
-                              std::string(what) + " is out of range (must be " + std::string(range) + ")", style);
+// The cells the dialog's boxes give a grid row, every box checked: a
+// refusal names the box and the element it was typed for (`whose`).
+std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) {
+    const CountTimesEditor& ed = CountTimes;
+    std::array<std::string, kCountTimeBoxes> cells;
+    for (int b = 0; b < kCountTimeBoxes; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        // A wavescan sample keeps its on- and off-peak times as they are.
+        if (ed.TimeSample.Types == 3 && (b == BoxOnTime || b == BoxHiTime || b == BoxLoTime)) continue;
+        const std::string caption = whose + kBoxCaptions[i];
+        TypedBox checked = CountTimeDialogBox(b);
+        checked.Caption = caption;
+        const double v = CheckedTypedNumber("GetTimSetTimSave", checked, ed.Text[i], {}, MsgBoxStyle::Exclamation);
+        if (b == BoxUnknownMax)
+            cells[i] = std::to_string(static_cast<std::int32_t>(std::round(v)));
+        else if (b == BoxUnknownFactor)
+            cells[i] = StrNoBlank(static_cast<float>(v));
+        else
+            cells[i] = TimeText(static_cast<float>(v));
+    }
+    return cells;
 }
 
-// A number of the dialog within [lo, hi]; else the refusal and Abort.
-double Checked(int box, double lo, double hi, std::string_view what, std::string_view range) {
-    return Checked("GetTimSetTimSave", CountTimes.Text[static_cast<std::size_t>(box)], lo, hi, what, range);
+// Writes checked cells into grid row `row`; a box left out keeps its cell.
+void WriteRow(int row, const std::array<std::string, kCountTimeBoxes>& cells) {
+    for (int b = 0; b < kCountTimeBoxes; ++b)
+        if (!cells[static_cast<std::size_t>(b)].empty())
+            Cell(row, kFirstBoxColumn + b) = cells[static_cast<std::size_t>(b)];
 }
+
+bool RowOfTheGrid(int row) { return row >= 1 && row <= CountTimes.TimeSample.AnalyzedChannelCount; }
 
 }  // namespace
+
+TypedBox CountTimeDialogBox(int box) { return BoxQuantity(box).Box(kBoxCaptions[static_cast<std::size_t>(box)]); }
+
+TypedBox BeamValueBox() {
+    if (BeamCountTimeIsSeconds())
+        return {.Caption = "Beam count time", .Low = 0.1, .High = 1000000, .Range = "between .1 and 1000000 seconds"};
+    return quantity::kBeamAverages.Box("Beam averages");
+}
+
+// The drift correction scales every count by the nominal beam: a negative
+// one would turn the counts' sign.
+TypedBox NominalBeamBox() { return {.Caption = "Nominal beam value", .Low = 0, .High = kMaxNominalBeam}; }
 
 bool BeamCountTimeIsSeconds() { return Settings.InterfaceType == 1 && Settings.CounterTimerType == 0; }
 
@@ -186,22 +223,10 @@ void GetTimSetTimLoad() {
 void GetTimSetTimSave() {
     CountTimesEditor& ed = CountTimes;
     const int row = ed.SelectedChannel;
-    if (row < 1 || row > ed.TimeSample.AnalyzedChannelCount) return;
-    if (ed.TimeSample.Types != 3) {
-        for (int b : {BoxOnTime, BoxHiTime, BoxLoTime}) {
-            const double v = Checked(b, kMinCountTime, kMaxCountTime, kCountTime, kCountTimeRange);
-            Cell(row, kFirstBoxColumn + b) = TimeText(static_cast<float>(v));
-        }
-    }
-    const double maxCount = Checked(BoxUnknownMax, kMinMaxCount, kMaxMaxCount, "Unknown maximum count value",
-                                    "between 100 and 100,000,000");
-    Cell(row, kFirstBoxColumn + BoxUnknownMax) = std::to_string(static_cast<std::int32_t>(std::round(maxCount)));
-    const double factor = Checked(BoxUnknownFactor, 1, 1000, "Unknown count factor value", "between 1 and 1000");
-    Cell(row, kFirstBoxColumn + BoxUnknownFactor) = StrNoBlank(static_cast<float>(factor));
-    for (int b : {BoxWaveTime, BoxPeakTime, BoxQuickTime}) {
-        const double v = Checked(b, kMinCountTime, kMaxCountTime, kCountTime, kCountTimeRange);
-        Cell(row, kFirstBoxColumn + b) = TimeText(static_cast<float>(v));
-    }
+    if (!RowOfTheGrid(row)) return;
+    const SampleRecord& s = ed.TimeSample;
+    // Every box is checked before a cell changes.
+    WriteRow(row, CheckedBoxes(Trim(s.Symbol[row] + " " + s.Xray[row]) + " "));
     GetTimSave2();
     ed.Estimate = TimeUpdate(ed.TimeSample);
 }
@@ -212,12 +237,19 @@ void GetTimSetTimSaveAll() {
         GetTimSetTimSave();
         return;
     }
-    for (int row = 1; row <= ed.TimeSample.AnalyzedChannelCount; ++row) {
-        if (static_cast<std::size_t>(row) >= ed.GridSelected.size() || !ed.GridSelected[static_cast<std::size_t>(row)])
-            continue;
+    std::vector<int> rows;
+    for (int row = 1; row <= ed.TimeSample.AnalyzedChannelCount; ++row)
+        if (static_cast<std::size_t>(row) < ed.GridSelected.size() && ed.GridSelected[static_cast<std::size_t>(row)])
+            rows.push_back(row);
+    if (rows.empty()) return;
+    // One check for every selected row: a refusal leaves every row as it was.
+    const auto cells = CheckedBoxes("");
+    for (const int row : rows) {
         ed.SelectedChannel = row;
-        GetTimSetTimSave();
+        WriteRow(row, cells);
     }
+    GetTimSave2();
+    ed.Estimate = TimeUpdate(ed.TimeSample);
 }
 
 void GetTimSave2() {
@@ -237,16 +269,10 @@ void GetTimSave() {
 
     // Everything is checked before anything is stored, so a refusal leaves
     // the run as it was.
-    const double beam = BeamCountTimeIsSeconds()
-                            ? Checked(title, ed.TextFaradayCountTime, 0.1, 1000000, "Beam count time",
-                                      "between .1 and 1000000 seconds", MsgBoxStyle::Information)
-                            : Checked(title, ed.TextFaradayCountTime, 1, 1000, "Beam averages", "between 1 and 1000",
-                                      MsgBoxStyle::Information);
-    // The drift correction scales every count by the nominal beam: a
-    // negative one would turn the counts' sign.
+    const double beam =
+        CheckedTypedNumber(title, BeamValueBox(), ed.TextFaradayCountTime, {}, MsgBoxStyle::Information);
     const float nominal =
-        CheckedTypedSingle(title, {.Caption = "Nominal beam value", .Low = 0, .High = kMaxNominalBeam},
-                           ed.TextNominalBeam, {}, MsgBoxStyle::Information);
+        CheckedTypedSingle(title, NominalBeamBox(), ed.TextNominalBeam, {}, MsgBoxStyle::Information);
     const int n = ed.TimeSample.AnalyzedChannelCount;
     std::vector<RowTimes> rows(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {

@@ -13,6 +13,7 @@
 #include "acquisition/time_estimate.h"
 #include "analysis/sample_lists.h"
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 
 namespace tarvelin {
 
@@ -47,6 +48,13 @@ struct CountTimesEditor {
 
 inline CountTimesEditor CountTimes;
 
+// The dialog's box `box` as its refusals name it (without the element), with
+// its range.
+TypedBox CountTimeDialogBox(int box);
+// The window's beam value (count time or averages) and nominal beam boxes.
+TypedBox BeamValueBox();
+TypedBox NominalBeamBox();
+
 // Whether the beam value is a count time in seconds (the Omvelt interface
 // with its counter-timer board) rather than a number of beam readings.
 bool BeamCountTimeIsSeconds();
@@ -59,11 +67,11 @@ void GetTimLoad();
 bool GetTimSetTimLoadElement(int row);
 void GetTimSetTimLoad();
 // Checks the dialog's boxes into the grid row of the selected channel; a
-// refused value is shown titled "GetTimSetTimSave" and throws Abort, the
-// values accepted before it stay in the grid.
+// refused value is shown titled "GetTimSetTimSave", naming the box and the
+// channel's element, and throws Abort with the grid as it was.
 void GetTimSetTimSave();
 // The dialog's OK: every selected row with "Update Selected Elements",
-// else the clicked one.
+// else the clicked one. The boxes are checked once before any row changes.
 void GetTimSetTimSaveAll();
 // The grid into the working sample.
 void GetTimSave2();

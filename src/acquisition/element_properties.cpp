@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "acquisition/channel_lookups.h"
 #include "analysis/element_editor.h"
@@ -16,10 +18,12 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/run_options.h"
 #include "instrument/realtime_beam.h"
 #include "physics/interference.h"
@@ -60,7 +64,12 @@ int XrayIndex(const std::string& text) { return Trim(text).empty() ? 7 : IPOS1(6
 
 std::string Fmt(float v, std::string_view pattern) { return Trim(FormatNumber(v, pattern)); }
 std::string Auto(float v) { return Trim(MiscAutoFormat(v)); }
-float Num(const std::string& text) { return static_cast<float>(Val(text)); }
+// A box's number as the proposals read it while the operator types: what
+// is no number yet reads 0. The save reads every box through the checker.
+float Num(const std::string& text) {
+    const std::optional<double> v = TypedNumber(text);
+    return v && std::fabs(*v) <= std::numeric_limits<float>::max() ? static_cast<float>(*v) : 0.0f;
+}
 
 std::vector<std::string> ListOf(int n, const auto& entries) {
     std::vector<std::string> out;
@@ -332,21 +341,37 @@ void GetElmSetElmCrystalUpdate() {
     f.MinimumStep = Auto(std::fabs(hi - lo) / 200);
 }
 
+namespace {
+
+// Moves an off-peak text between an offset and a position by `shift`. A
+// text that is no number (or an on-peak position that is none) stays as
+// typed, so that the save refuses it by its box instead of storing the
+// on-peak position for it.
+void ShiftOffPeak(std::string& text, const std::optional<double>& on, double sign) {
+    const std::optional<double> v = TypedNumber(text);
+    if (!v || !on) return;
+    const double shifted = *v + sign * *on;
+    if (std::fabs(shifted) > std::numeric_limits<float>::max()) return;
+    text = Auto(static_cast<float>(shifted));
+}
+
+}  // namespace
+
 void GetElmSetElmSelectAbsolute() {
     auto& f = F();
     if (!f.Relative) return;
-    const float on = Num(f.OnPeak);
-    f.HiPeak = Auto(Num(f.HiPeak) + on);
-    f.LoPeak = Auto(Num(f.LoPeak) + on);
+    const std::optional<double> on = TypedNumber(f.OnPeak);
+    ShiftOffPeak(f.HiPeak, on, 1);
+    ShiftOffPeak(f.LoPeak, on, 1);
     f.Relative = false;
 }
 
 void GetElmSetElmSelectRelative() {
     auto& f = F();
     if (f.Relative) return;
-    const float on = Num(f.OnPeak);
-    f.HiPeak = Auto(Num(f.HiPeak) - on);
-    f.LoPeak = Auto(Num(f.LoPeak) - on);
+    const std::optional<double> on = TypedNumber(f.OnPeak);
+    ShiftOffPeak(f.HiPeak, on, -1);
+    ShiftOffPeak(f.LoPeak, on, -1);
     f.Relative = true;
 }
 
@@ -393,6 +418,33 @@ namespace {
 bool gApfSwitched = false;
 
 [[noreturn]] void Refuse(const std::string& text) { Fail(kSaveTitle, text); }
+
+// A box of the dialog within its quantity's range; else the refusal naming
+// the box, the text typed and the range.
+float Checked(const QuantityRange& q, std::string_view caption, const std::string& typed) {
+    return CheckedTypedSingle(kSaveTitle, q.Box(caption), typed);
+}
+
+// A whole number of the dialog (cations, oxygens): the typed number rounded,
+// as the list shows them.
+int CheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
+    TypedBox box = q.Box(caption);
+    // The ends as the rounding takes them.
+    box.Low -= 0.5;
+    box.High += 0.5;
+    box.HighOpen = true;
+    const std::string range = q.RangeText();
+    box.Range = range;
+    return static_cast<int>(std::lround(CheckedTypedNumber(kSaveTitle, box, typed)));
+}
+
+// A number of the dialog of any size a single holds, checked afterwards
+// against a range of its own.
+float CheckedSingle(std::string_view caption, const std::string& typed) {
+    constexpr double most = std::numeric_limits<float>::max();
+    return CheckedTypedSingle(kSaveTitle, {.Caption = caption, .Low = -most, .High = most, .Range = "a number"},
+                              typed);
+}
 
 // Checks a detector list entry of the channel's scaler; returns the entry
 // as configured (its index in `index`), or the typed text when the
@@ -446,12 +498,9 @@ void GetElmSetElmSave() {
         const std::string xray = f.XRay;
         commits.push_back([e, xray] { Tables.ElementDefaultXrays[e] = xray; });
     }
-    const long cations = std::lround(Val(f.Cations));
-    if (cations < 1 || cations > 9) Refuse("Invalid number of cations");
-    const long oxygens = std::lround(Val(f.Oxygens));
-    if (oxygens < 0 || oxygens > 9) Refuse("Invalid number of oxygens");
-    const float charge = Num(f.Charge);
-    if (charge < -10 || charge > 10) Refuse("Invalid atomic charge (must be between -10 and 10)");
+    const int cations = CheckedWhole(quantity::kCations, "Cations", f.Cations);
+    const int oxygens = CheckedWhole(quantity::kOxygens, "Oxygens", f.Oxygens);
+    const float charge = Checked(quantity::kAtomicCharge, "Atomic charge", f.Charge);
     s.NumCat[c] = static_cast<std::int16_t>(cations);
     s.NumOxd[c] = static_cast<std::int16_t>(oxygens);
     s.AtomicCharge[c] = charge;
@@ -463,12 +512,16 @@ void GetElmSetElmSave() {
     s.DisableQuantFlag[c] = f.DisableQuant ? 1 : 0;
     s.DisableAcqFlag[c] = f.DisableAcq ? 1 : 0;
     s.ElmOffPeakCorrectionType[c] = static_cast<std::int16_t>(f.OffPeakType);
-    const float exponent = Num(f.ExponentialBase);
-    if (exponent < -6 || exponent > 6) Refuse("Invalid exponent (must be between -6 and 6)");
-    s.BackgroundExponentialBase[c] = exponent;
-    s.BackgroundSlopeCoefficients[1][c] = Num(f.SlopeHigh);
-    s.BackgroundSlopeCoefficients[2][c] = Num(f.SlopeLow);
-    for (int k = 1; k <= 3; ++k) s.BackgroundPolynomialCoefficients[k][c] = Num(f.Polynomial[static_cast<std::size_t>(k - 1)]);
+    s.BackgroundExponentialBase[c] = Checked(quantity::kBackgroundExponent, "Exponent", f.ExponentialBase);
+    s.BackgroundSlopeCoefficients[1][c] = Checked(quantity::kBackgroundSlope, "Slope (Hi) coefficient", f.SlopeHigh);
+    s.BackgroundSlopeCoefficients[2][c] = Checked(quantity::kBackgroundSlope, "Slope (Lo) coefficient", f.SlopeLow);
+    static constexpr std::array<std::string_view, 3> kPolynomialCaptions = {
+        "Polynomial coefficient 1", "Polynomial coefficient 2", "Polynomial coefficient 3"};
+    for (int k = 1; k <= 3; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        s.BackgroundPolynomialCoefficients[k][c] =
+            Checked(quantity::kPolynomialCoefficient, kPolynomialCaptions[i], f.Polynomial[i]);
+    }
 
     if (s.DataRows == 0 && !noLine) {
         const int scaler = ScalerOf(f.Motor);
@@ -493,24 +546,27 @@ void GetElmSetElmSave() {
         float on = 0, hi = 0, lo = 0;
         if (motor > 0) {
             GetElmSetElmSelectAbsolute();
-            on = Num(f.OnPeak);
-            hi = Num(f.HiPeak);
-            lo = Num(f.LoPeak);
+            on = CheckedSingle("On peak spectrometer position", f.OnPeak);
+            hi = CheckedSingle("Hi off peak spectrometer position", f.HiPeak);
+            lo = CheckedSingle("Low off peak spectrometer position", f.LoPeak);
             const auto m = static_cast<std::int16_t>(motor);
             const std::string limits = s.Crystal[c] + " crystal (must be between " + Str(Tables.MotLoLimit[m]) +
                                        " and " + Str(Tables.MotHiLimit[m]) + ")";
-            if (!MiscMotorInBounds(m, on)) Refuse("On peak spectrometer position is out of range for " + limits);
-            if (!MiscMotorInBounds(m, hi)) Refuse("Hi off peak spectrometer position is out of range for " + limits);
-            if (!MiscMotorInBounds(m, lo)) Refuse("Low off peak spectrometer position is out of range for " + limits);
+            const auto typed = [](const std::string& text) { return " " + Trim(text) + " "; };
+            if (!MiscMotorInBounds(m, on))
+                Refuse("On peak spectrometer position" + typed(f.OnPeak) + "is out of range for " + limits);
+            if (!MiscMotorInBounds(m, hi))
+                Refuse("Hi off peak spectrometer position" + typed(f.HiPeak) + "is out of range for " + limits);
+            if (!MiscMotorInBounds(m, lo))
+                Refuse("Low off peak spectrometer position" + typed(f.LoPeak) + "is out of range for " + limits);
         }
         s.OnPeak[c] = on;
         s.HiPeak[c] = hi;
         s.LoPeak[c] = lo;
-        const float baseline = Num(f.BaseLine), window = Num(f.Window), gain = Num(f.Gain), bias = Num(f.Bias);
-        if (baseline < 0 || baseline > 10) Refuse("Invalid PHA baseline (must be between 0 and 10)");
-        if (window < 0 || window > 10) Refuse("Invalid PHA window (must be between 0 and 10)");
-        if (gain < 0 || gain > 1000) Refuse("Invalid PHA gain (must be between 0 and 1000)");
-        if (bias < 0 || bias > 2000) Refuse("Invalid detector bias (must be between 0 and 2000)");
+        const float baseline = Checked(quantity::kPHABaseline, "PHA baseline", f.BaseLine);
+        const float window = Checked(quantity::kPHAWindow, "PHA window", f.Window);
+        const float gain = Checked(quantity::kPHAGain, "PHA gain", f.Gain);
+        const float bias = Checked(quantity::kPHABias, "Detector bias", f.Bias);
         s.BaseLine[c] = baseline;
         s.Window[c] = window;
         s.Gain[c] = gain;
@@ -527,8 +583,7 @@ void GetElmSetElmSave() {
         });
     }
     if (!noLine) {
-        const float us = Num(f.DeadTime);
-        if (us < 0.1f || us > 20) Refuse("Invalid deadtime micro-seconds (must be between 0.1 and 20)");
+        const float us = Checked(quantity::kDeadTime, "Deadtime micro-seconds", f.DeadTime);
         s.DeadTime[c] = us / 1000000.0f;
         const int sc = RealTimeGetScalerNumber(static_cast<std::int16_t>(c), s);
         const float dt = s.DeadTime[c];
@@ -566,19 +621,26 @@ void GetElmSetElmSave() {
         if (bothBelow || bothAbove) Refuse("Same side off peaks are not valid for integrated intensity scans");
     }
     s.IntegratedIntensitiesUseIntegratedFlag[c] = f.Integrated;
-    const float initial = Num(f.InitialStep), minimum = Num(f.MinimumStep);
+    float initial = 0, minimum = 0;
     if (s.BackgroundType[c] == 0) {
         const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
-        if (initial < d / 600 || initial > d / 3)
-            Refuse("Invalid integrated intensity initial step size (must be between " + Str(d / 600) + " and " +
-                   Str(d / 3) + ")");
-        if (minimum < d / 6000 || minimum > d / 3)
-            Refuse("Invalid integrated intensity minimum step size (must be between " + Str(d / 6000) + " and " +
-                   Str(d / 3) + ")");
+        const std::string initialRange = "between " + Trim(Str(d / 600)) + " and " + Trim(Str(d / 3));
+        const std::string minimumRange = "between " + Trim(Str(d / 6000)) + " and " + Trim(Str(d / 3));
+        initial = CheckedTypedSingle(kSaveTitle,
+                                     {.Caption = "Integrated intensity initial step size", .Low = d / 600.0,
+                                      .High = d / 3.0, .Range = initialRange},
+                                     f.InitialStep);
+        minimum = CheckedTypedSingle(kSaveTitle,
+                                     {.Caption = "Integrated intensity minimum step size", .Low = d / 6000.0,
+                                      .High = d / 3.0, .Range = minimumRange},
+                                     f.MinimumStep);
+    } else {
+        initial = CheckedSingle("Integrated intensity initial step size", f.InitialStep);
+        minimum = CheckedSingle("Integrated intensity minimum step size", f.MinimumStep);
     }
     s.IntegratedIntensitiesInitialStepSize[c] = initial;
     s.IntegratedIntensitiesMinimumStepSize[c] = minimum;
-    const float apf = Num(f.SpecifiedAPF);
+    const float apf = Checked(quantity::kAreaPeakFactor, "Specified APF", f.SpecifiedAPF);
     if (s.SpecifiedAreaPeakFactor[c] == 1 && apf != 1) gApfSwitched = true;
     s.SpecifiedAreaPeakFactor[c] = apf;
 

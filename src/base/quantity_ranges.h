@@ -43,6 +43,25 @@ extern const QuantityRange kCountTime;     // seconds
 extern const QuantityRange kBeamAverages;  // Faraday readings averaged
 // Imaging.
 extern const QuantityRange kMagnification;
+
+// Element properties, counting limits, special acquisitions and empirical
+// factors, as the editors take them.
+extern const QuantityRange kCations;          // cations in the oxide formula
+extern const QuantityRange kOxygens;          // oxygens in the oxide formula
+extern const QuantityRange kAtomicCharge;     // the element's charge
+extern const QuantityRange kBackgroundExponent;  // exponential off-peak model
+extern const QuantityRange kBackgroundSlope;     // slope (hi/lo) off-peak models
+extern const QuantityRange kPolynomialCoefficient;  // any number a single holds
+extern const QuantityRange kAreaPeakFactor;         // specified or empirical APF
+extern const QuantityRange kReNormalizationFactor;  // divides the empirical APFs
+extern const QuantityRange kUnknownMaxCount;        // counts
+extern const QuantityRange kUnknownCountFactor;
+extern const QuantityRange kVolatileIntervals;       // count intervals
+extern const QuantityRange kStageIncrement;          // micrometres, volatile and automation points
+extern const QuantityRange kQuickscanSpeed;          // percent of the motor's speed
+extern const QuantityRange kAutoFocusInterval;       // points between focusings
+extern const QuantityRange kStandardPoints;          // points per standard
+extern const QuantityRange kConfirmDelay;            // seconds
 }  // namespace quantity
 
 }  // namespace tarvelin

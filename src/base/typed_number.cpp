@@ -1,6 +1,7 @@
 #include "base/typed_number.h"
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -13,19 +14,21 @@ namespace tarvelin {
 
 namespace {
 
+constinit char gOperatorSeparator = '.';
+
 // The number the whole text spells, with the operator's separator; a number
 // beyond a double reads as an infinity, so that the caller can tell it from
 // text that is no number at all.
 std::optional<double> ReadTyped(std::string_view text) {
     std::string typed = Trim(text);
     if (typed.empty()) return std::nullopt;
-    // The operator's decimal separator, when it is one character other than
-    // the point, stands for the point; a text with both is no number.
-    const char* separator = std::localeconv()->decimal_point;
-    if (separator && separator[0] != '\0' && separator[0] != '.' && separator[1] == '\0') {
-        if (typed.find(separator[0]) != std::string::npos && typed.find('.') != std::string::npos)
+    // The operator's decimal separator, when it is other than the point,
+    // stands for the point; a text with both is no number.
+    const char separator = gOperatorSeparator;
+    if (separator != '.') {
+        if (typed.find(separator) != std::string::npos && typed.find('.') != std::string::npos)
             return std::nullopt;
-        std::replace(typed.begin(), typed.end(), separator[0], '.');
+        std::replace(typed.begin(), typed.end(), separator, '.');
     }
     return ParseNumber(typed);
 }
@@ -44,6 +47,21 @@ std::optional<double> ReadTyped(std::string_view text) {
 }
 
 }  // namespace
+
+void SetUpNumberLocale() {
+    gOperatorSeparator = '.';
+    if (std::setlocale(LC_NUMERIC, "")) {
+        const char* separator = std::localeconv()->decimal_point;
+        // A separator of more than one byte, or a digit, blank or sign, would
+        // make typed numbers ambiguous: such a locale types with the point.
+        if (separator && separator[0] != '\0' && separator[1] == '\0' &&
+            std::ispunct(static_cast<unsigned char>(separator[0])) && separator[0] != '+' && separator[0] != '-')
+            gOperatorSeparator = separator[0];
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+char OperatorDecimalSeparator() { return gOperatorSeparator; }
 
 std::optional<double> TypedNumber(std::string_view text) {
     const std::optional<double> value = ReadTyped(text);

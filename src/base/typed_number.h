@@ -7,9 +7,20 @@
 
 namespace tarvelin {
 
+// The program's number locale, set once at start-up: the operator's decimal
+// separator, as the environment's locale (LC_ALL, LC_NUMERIC, LANG) gives
+// it, is kept for the numbers typed into boxes; then the C library reads and
+// writes every number with the point, so that the program's files keep it
+// whatever the operator's locale. Called again, it takes the environment as
+// it then stands.
+void SetUpNumberLocale();
+// The decimal separator kept by SetUpNumberLocale: '.' until it ran, and for
+// a locale whose separator is not one character.
+char OperatorDecimalSeparator();
+
 // A number the operator typed into a box: the whole text, blanks around it
-// aside, read as Val reads it, with the operator's decimal separator (that
-// of the program's locale) taken as well as the point. Nothing when the box
+// aside, read as Val reads it, with the operator's decimal separator (as
+// kept at start-up) taken as well as the point. Nothing when the box
 // is blank or the text is anything else (a separator of another locale,
 // letters after the digits, a number beyond a double), so that neither an
 // emptied box nor a leading part of the text passes for a value: the caller

@@ -5,8 +5,10 @@
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/run_lists.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/digitized_points.h"
 #include "database/sample_rows.h"
 
@@ -15,19 +17,6 @@ namespace tarvelin {
 namespace {
 
 int ScalerCount() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
-
-// The leading number of `text`, or false when it has none.
-bool LeadingNumber(const std::string& text, double& value) {
-    const std::string t = Trim(text);
-    if (t.empty()) return false;
-    std::size_t used = 0;
-    try {
-        value = std::stod(t, &used);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return used > 0 && std::isfinite(value);
-}
 
 }  // namespace
 
@@ -58,13 +47,10 @@ void GetDeadSetDeadTime() {
 void GetDeadSave() {
     static constexpr std::string_view title = "GetDeadSave";
     auto& g = GetDead;
+    const float deadTime = CheckedTypedSingle(title, quantity::kDeadTime.Box("Deadtime (usec)"), g.DeadTimeText);
     const int scaler = g.ScalerIndex + 1;
     if (scaler < 1 || scaler > ScalerCount() || scaler > MAXSPEC) Fail(title, "Invalid scaler number");
     g.LastScaler = scaler;
-
-    double deadTime = 0;
-    if (!LeadingNumber(g.DeadTimeText, deadTime) || deadTime < 0 || deadTime > 20)
-        Fail(title, "Invalid deadtime (must be between 0 and 20 usec)");
 
     std::vector<std::int16_t> rows;
     for (std::size_t i = 0; i < g.Items.size() && i < g.Selected.size(); ++i)
@@ -72,7 +58,7 @@ void GetDeadSave() {
     if (rows.empty()) Fail(title, "No samples were selected for updating");
     // One write for all of them: a run of thousands of samples is updated at
     // once, and a failure leaves every sample as it was.
-    DataUpdateDeadTimes(rows, static_cast<std::int16_t>(scaler), static_cast<float>(deadTime / 1.0e6));
+    DataUpdateDeadTimes(rows, static_cast<std::int16_t>(scaler), deadTime / 1.0e6f);
 }
 
 }  // namespace tarvelin

@@ -1,6 +1,7 @@
 #include "physics/virtual_editor.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -14,10 +15,12 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/sample_record.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "physics/spectrometer_positions.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_record.h"
@@ -52,7 +55,7 @@ std::string CrystalName(int motor, int crystal) {
                                                          : std::string();
 }
 
-std::optional<double> Number(const std::string& text) { return ParseNumber(Trim(text)); }
+std::optional<double> Number(const std::string& text) { return TypedNumber(text); }
 
 int FocusOf(std::int16_t number) {
     const auto& list = VirtualEditor.Standards;
@@ -180,7 +183,22 @@ void VirtualMotorUpdate() {
 void VirtualSave() {
     static constexpr std::string_view title = "VirtualSave";
     auto& e = VirtualEditor;
-    VirtualRecord& v = e.VirtualWork;
+    // Every field is checked on a copy: a refusal leaves the work record as
+    // it was.
+    VirtualRecord v = e.VirtualWork;
+    // The typed numbers first, each naming its box.
+    v.VirKilovolts = CheckedTypedSingle(title, quantity::kKilovolts.Box("Kilovolts"), e.TextKilovolts);
+    // A blank intensity is none yet: it stays 0, which the calculation
+    // refuses; anything else typed must be a number.
+    const auto intensity = [&](std::string_view caption, const std::string& text) {
+        if (Trim(text).empty()) return 0.0f;
+        return CheckedTypedSingle(title,
+                                  {.Caption = caption, .Low = 0, .High = std::numeric_limits<float>::max(),
+                                   .Range = "zero or greater"},
+                                  text);
+    };
+    v.VirFitIntensity1 = intensity("Fit intensity 1", e.TextFitIntensity1);
+    v.VirFitIntensity2 = intensity("Fit intensity 2", e.TextFitIntensity2);
     const std::int16_t z = ElementOf(e.ComboElement);
     if (z == 0) Fail(title, "Invalid vitual element");
     v.VirElement = z;
@@ -200,9 +218,6 @@ void VirtualSave() {
     std::string crystalElement, crystalXray;
     MiscGetCrystalParameters(CrystalName(v.VirMotor, c), twoD, k, crystalElement, crystalXray);
     v.VirCrystal = c;
-    const std::optional<double> kv = Number(e.TextKilovolts);
-    if (!kv || *kv < 1 || *kv > 50) Fail(title, "Invalid kilovolts");
-    v.VirKilovolts = static_cast<float>(*kv);
     const std::int16_t f1 = ElementOf(e.ComboFitElement1), f2 = ElementOf(e.ComboFitElement2);
     if (f1 == 0 || f2 == 0) Fail(title, "Invalid fit element");
     v.VirFitElement1 = f1;
@@ -214,10 +229,7 @@ void VirtualSave() {
     focused(e.ListStandard, v.VirStandard);
     focused(e.ListFitStandard1, v.VirFitStandard1);
     focused(e.ListFitStandard2, v.VirFitStandard2);
-    // A text that is no number leaves 0, which the calculation refuses.
-    const std::optional<double> i1 = Number(e.TextFitIntensity1), i2 = Number(e.TextFitIntensity2);
-    v.VirFitIntensity1 = i1 && std::isfinite(*i1) ? static_cast<float>(*i1) : 0.0f;
-    v.VirFitIntensity2 = i2 && std::isfinite(*i2) ? static_cast<float>(*i2) : 0.0f;
+    e.VirtualWork = v;
 }
 
 void VirtualCreate() {

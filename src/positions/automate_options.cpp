@@ -11,9 +11,11 @@
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/automation_setups.h"
 #include "database/run_options.h"
 
@@ -22,6 +24,24 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view kTitle = "AutomateSave";
+
+// A box of the options within its quantity's range; else the refusal naming
+// the box, the text typed and the range.
+double Checked(const QuantityRange& q, std::string_view caption, const std::string& typed) {
+    return CheckedTypedNumber(kTitle, q.Box(caption), typed);
+}
+
+// A whole number of such a box, rounded as the options always were.
+std::int16_t CheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
+    TypedBox box = q.Box(caption);
+    // The numbers that round to an end are inside.
+    box.Low -= 0.5;
+    box.High += 0.5;
+    box.LowOpen = box.HighOpen = true;
+    const std::string range = q.RangeText();
+    box.Range = range;
+    return static_cast<std::int16_t>(std::lround(CheckedTypedNumber(kTitle, box, typed)));
+}
 
 }  // namespace
 
@@ -46,15 +66,25 @@ AutomateFields AutomateLoadFields() {
 }
 
 void AutomateSave(AutomateFields& f) {
+    // Every box is checked before an option changes, so that a refusal
+    // leaves the options as they were.
+    const std::int16_t interval =
+        Settings.AutoFocusPresent ? CheckedWhole(quantity::kAutoFocusInterval, "Auto focus interval", f.AutoFocusInterval)
+                                  : Settings.AutoFocusInterval;
+    const std::int16_t points =
+        CheckedWhole(quantity::kStandardPoints, "Standard Points To Acquire", f.StandardPointsToAcquire);
+    const auto delay =
+        static_cast<float>(Checked(quantity::kConfirmDelay, "Automate Confirm Delay", f.AutomateConfirmDelay));
+    const std::int16_t x = CheckedWhole(quantity::kStageIncrement, "Increment X For Additional Points", f.IncrementX);
+    const std::int16_t y =
+        CheckedWhole(quantity::kStageIncrement, "Increment Y For Re-Standardizations", f.IncrementY);
     Settings.PeakOnAssignedStandardsFlag = f.PeakOnAssignedStandards;
     RunOptions.UseQuickStandardsFlag = f.UseQuickStandards;
     AutomationSetups.UseFilamentStandbyAfterwardsFlag = f.UseFilamentStandby;
     if (Settings.AutoFocusPresent) {
         RunOptions.UseAutoFocusFlag = f.UseAutoFocus;
         Settings.AutoFocusStyle = static_cast<std::int16_t>(f.AutoFocusStyleIndex + 1);
-        const double interval = Val(f.AutoFocusInterval);
-        if (interval < 1 || interval > 1000) Fail(kTitle, "Auto focus interval out of range (1 to 1000)");
-        Settings.AutoFocusInterval = static_cast<std::int16_t>(std::lround(interval));
+        Settings.AutoFocusInterval = interval;
         AutomationSetups.AutoFocusCounter = static_cast<std::int16_t>(Settings.AutoFocusInterval - 1);
     }
     if (Settings.ImageInterfacePresent) RunOptions.UseBeamDeflection = f.UseBeamDeflection;
@@ -67,21 +97,10 @@ void AutomateSave(AutomateFields& f) {
         RunOptions.UseQuickStandardsFlag = false;
         f.UseQuickStandards = false;
     }
-    const double points = Val(f.StandardPointsToAcquire);
-    if (points < 1 || points > 50)
-        Fail(kTitle, "Standard Points To Acquire is out of range (must be between 1 and " + Str(50) + ")");
-    Settings.StandardPointsToAcquire = static_cast<std::int16_t>(std::lround(points));
-    const double delay = Val(f.AutomateConfirmDelay);
-    if (delay < 0 || delay > 100) Fail(kTitle, "Automate Confirm Delay is out of range (must be between 0 and 100)");
-    Settings.AutomateConfirmDelay = static_cast<float>(delay);
-    const double x = Val(f.IncrementX);
-    if (std::fabs(x) > 100)
-        Fail(kTitle, "Increment X For Additional Points is out of range (must be between -100 and 100)");
-    Settings.IncrementXForAdditionalPoints = static_cast<std::int16_t>(std::lround(x));
-    const double y = Val(f.IncrementY);
-    if (std::fabs(y) > 100)
-        Fail(kTitle, "Increment Y For Re-Standardizations is out of range (must be between -100 and 100)");
-    Settings.IncrementYForReStandardizations = static_cast<std::int16_t>(std::lround(y));
+    Settings.StandardPointsToAcquire = points;
+    Settings.AutomateConfirmDelay = delay;
+    Settings.IncrementXForAdditionalPoints = x;
+    Settings.IncrementYForReStandardizations = y;
     RunOptions.AutomateNewSampleBasisFlag = static_cast<std::int16_t>(f.NewSampleBasis);
     if (RunOptions.UseQuickStandardsFlag && RunOptions.AcquisitionOrderFlag != 3) {
         Operator().MsgBox(

@@ -38,9 +38,13 @@ double SetupNumber(std::string_view title, std::string_view caption, const std::
     return CheckedTypedNumber(title, {.Caption = caption, .Low = 0, .High = most}, text, refusal);
 }
 
-std::int16_t Short(const std::string& text) {
-    const double v = Val(text);
-    if (v < -32768.5 || v >= 32767.5) ThrowRunTimeError(kOverflow);
+// A whole number of a box that the position database keeps in 16 bits;
+// else the refusal naming the box, the text typed and the range.
+std::int16_t Short(std::string_view title, std::string_view caption, const std::string& text) {
+    const double v = CheckedTypedNumber(title,
+                                        {.Caption = caption, .Low = -32768.5, .High = 32767.5, .LowOpen = true,
+                                         .HighOpen = true, .Range = "between -32768 and 32767"},
+                                        text);
     return static_cast<std::int16_t>(std::lround(v));
 }
 
@@ -103,10 +107,10 @@ void PositionEditGetSetupNumbers(const std::string& fileName, PositionEditFields
 void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f) {
     static constexpr std::string_view title = "PositionEditSave";
     PositionSampleRecord s = sample;
+    s.RowOrder = Short(title, "Sample row", f.SampleRow);
+    s.Types = Short(title, "Sample type", f.SampleType);
+    s.Numbers = Short(title, "Sample number", f.SampleNumber);
     RunTimeGuard(title, [&] {
-        s.RowOrder = Short(f.SampleRow);
-        s.Types = Short(f.SampleType);
-        s.Numbers = Short(f.SampleNumber);
         s.Names = Trim(f.Name);
         s.Descriptions = Trim(f.Description);
         s.FiducialSets = f.FiducialIndex >= 0 && static_cast<std::size_t>(f.FiducialIndex) < f.FiducialSets.size()

@@ -9,9 +9,11 @@
 #include "base/format_strings.h"
 #include "base/number_format.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/search.h"
 #include "base/table_reader.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "setup/empirical_window.h"
 
 namespace tarvelin {
@@ -152,12 +154,13 @@ void EmpLoadArray(std::int16_t emitter, std::int16_t xray, std::int16_t absorber
 void EmpAddEmp() {
     static constexpr std::string_view title = "EmpAddEmp";
     auto& e = EmpEditor;
-    if (!Mac()) {
-        const std::optional<double> factor = ParseNumber(Trim(e.ReNormalizeText));
-        if (!factor || !(*factor > 0) || !std::isfinite(*factor))
-            Fail(title, "Re-Normalization factor must be greater than zero (default= 1.000)");
-        e.ReNormalizeFactor = static_cast<float>(*factor);
-    }
+    // The factor as a single holds it, since it divides a single: a factor
+    // that is a number only as a double would make the factor infinite or 0.
+    const float factor =
+        Mac() ? 1.0f
+              : CheckedTypedSingle(title, quantity::kReNormalizationFactor.Box("Re-Normalization factor"),
+                                   e.ReNormalizeText);
+    if (!Mac()) e.ReNormalizeFactor = factor;
     if (e.AvailableIndex < 0 || e.AvailableIndex >= static_cast<int>(e.Available.size())) return;
     std::int16_t emitter = 0, xray = 0, absorber = 0;
     float value = 0;
@@ -165,7 +168,14 @@ void EmpAddEmp() {
     EmpGetEmpParameters(e.Available[static_cast<std::size_t>(e.AvailableIndex)].Number, emitter, xray, absorber, value,
                         comment);
     EmpCheckEmp(emitter, xray, absorber);
-    if (!Mac()) value /= e.ReNormalizeFactor;
+    if (!Mac()) {
+        const float apf = value / factor;
+        if (!quantity::kAreaPeakFactor.Holds(apf))
+            Fail(title, "Re-normalized APF " + Trim(MiscAutoFormat(apf)) + " (" + Trim(MiscAutoFormat(value)) + " / " +
+                            Trim(MiscAutoFormat(factor)) + ") is out of range (must be " +
+                            quantity::kAreaPeakFactor.RangeText() + ")");
+        value = apf;
+    }
     EmpLoadArray(emitter, xray, absorber, value, comment);
 }
 

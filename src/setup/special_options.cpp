@@ -4,9 +4,11 @@
 
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "database/file_info.h"
 #include "database/run_options.h"
 #include "database/special_acquisition.h"
@@ -16,9 +18,6 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view kTitle = "SpecialSave";
-constexpr int kMaxIntervals = 50;
-constexpr int kMaxIncrement = 100;
-constexpr float kMaxSpeed = 100;
 
 // The name of the run's last sample, empty in a run without samples.
 std::string LastSampleName() {
@@ -31,10 +30,28 @@ std::string DefaultName(std::string_view suffix) {
     return last.empty() ? std::string(suffix) : last + " " + std::string(suffix);
 }
 
-// A typed whole number, rounded half to even as the dialog always did.
-double Rounded(const std::string& text) { return std::nearbyint(Val(text)); }
+// A typed whole number of `q`'s range, rounded half to even as the dialog
+// always did; else the refusal naming the box, the text and the range.
+double Rounded(const QuantityRange& q, std::string_view caption, const std::string& text) {
+    TypedBox box = q.Box(caption);
+    // The numbers that round to the ends are inside.
+    box.Low -= 0.5;
+    box.High += 0.5;
+    const std::string range = q.RangeText();
+    box.Range = range;
+    const double v = std::nearbyint(CheckedTypedNumber(kTitle, box, text));
+    if (!q.Holds(v)) CheckedTypedNumber(kTitle, q.Box(caption), text);
+    return v;
+}
 
 }  // namespace
+
+TypedBox QuickscanSpeedBox() {
+    TypedBox box = quantity::kQuickscanSpeed.Box("Quick Wavescan Speed");
+    box.LowOpen = true;
+    box.Range = "greater than 0.001 and less than or equal to 100";
+    return box;
+}
 
 void SpecialLoad(SpecialView& view) {
     auto& sp = SpecialAcquisition;
@@ -75,32 +92,28 @@ void SpecialLoad(SpecialView& view) {
 
 void SpecialSave(const SpecialView& view) {
     auto& sp = SpecialAcquisition;
-    sp.VolatileSampleName = view.TextName1;
 
-    const double intervals = Rounded(view.Mode == SpecialMode::SelfCalibration ? view.TextVolatileCountIntervals1
-                                                                              : view.TextVolatileCountIntervals2);
-    if (intervals < 2 || intervals > kMaxIntervals)
-        Fail(kTitle,
-             "Volatile element count intervals is out of range (must be greater than 1 and less than or equal to " +
-                 Str(kMaxIntervals) + ")");
-    sp.VolatileCountIntervals = static_cast<std::int16_t>(intervals);
-
-    const double x = Rounded(view.TextVolatileXIncrement);
-    const double y = Rounded(view.TextVolatileYIncrement);
-    if (std::abs(x) > kMaxIncrement || std::abs(y) > kMaxIncrement)
-        Fail(kTitle, "Volatile element stage X or Y increment is out of range (must be < 100)");
+    // Every box is checked before anything is stored, so that a refusal
+    // leaves the options as they were.
+    // Both interval boxes hold a number of intervals, whichever the mode reads.
+    const double intervals1 =
+        Rounded(quantity::kVolatileIntervals, "Volatile Count Time Intervals", view.TextVolatileCountIntervals1);
+    const double intervals2 =
+        Rounded(quantity::kVolatileIntervals, "Volatile Count Time Intervals", view.TextVolatileCountIntervals2);
+    const double intervals = view.Mode == SpecialMode::SelfCalibration ? intervals1 : intervals2;
+    const double x = Rounded(quantity::kStageIncrement, "Stage X Increment",
+                             view.TextVolatileXIncrement);
+    const double y = Rounded(quantity::kStageIncrement, "Stage Y Increment",
+                             view.TextVolatileYIncrement);
     if (x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
+    const float speed = CheckedTypedSingle(kTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
+
+    sp.VolatileSampleName = view.TextName1;
+    sp.VolatileCountIntervals = static_cast<std::int16_t>(intervals);
     sp.VolatileXIncrement = static_cast<std::int16_t>(x);
     sp.VolatileYIncrement = static_cast<std::int16_t>(y);
-
     sp.QuickWavescanSampleName = view.TextName2;
-
-    const double speed = Val(view.TextQuickscanSpeed);
-    if (!(speed > 0.001 && speed <= kMaxSpeed))
-        Fail(kTitle,
-             "Quick Wavescan Speed is out of range (must be greater than 0.001 and less than or equal to " +
-                 Str(kMaxSpeed) + ")");
-    sp.QuickscanSpeed = static_cast<float>(speed);
+    sp.QuickscanSpeed = speed;
 
     sp.SelfCalibrationVolatileFlag = sp.AssignedCalibrationVolatileFlag = sp.QuickWavescanFlag = false;
     switch (view.Mode) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/typed_number.h"
+
 namespace tarvelin {
 
 // The chosen option of the dialog.
@@ -30,8 +32,11 @@ struct SpecialView {
 // run's last sample, the increments from the settings on the first opening)
 // and clears the pending sample and file setups.
 void SpecialLoad(SpecialView& view);
-// Checks and stores the values of `view` in order; a bad value is a warning
-// titled "SpecialSave" and throws Abort, values stored before it stay.
+// Checks every box of `view`, then stores the values; a bad value is a
+// warning titled "SpecialSave", naming the box, the text and the range, and
+// throws Abort with nothing stored.
 void SpecialSave(const SpecialView& view);
+// The quick-scan speed box: above 0.001, at most 100 percent.
+TypedBox QuickscanSpeedBox();
 
 }  // namespace tarvelin

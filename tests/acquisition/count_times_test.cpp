@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -34,32 +35,43 @@ private:
     test::Restore<ProgramFlags> flags_{Flags};
 };
 
-TEST_F(CountTimesTest, TheDialogChecksEachValueAgainstItsRange) {
+// Each box of the dialog takes its quantity's range; a refusal names the
+// box, the element of the row it was typed for, the text and the range.
+TEST_F(CountTimesTest, TheDialogChecksEachValueAgainstItsRangeAndNamesTheBoxAndTheRow) {
     struct Case {
+        int row;
         int box;
         const char* text;
         const char* refusal;  // nullptr: accepted
     };
-    const char* time = "Count time value is out of range (must be between .01 and 1000000)";
-    const char* factor = "Unknown count factor value is out of range (must be between 1 and 1000)";
-    const char* maxCount = "Unknown maximum count value is out of range (must be between 100 and 100,000,000)";
     const Case cases[] = {
-        {BoxOnTime, "0.009", time},       {BoxOnTime, "0.01", nullptr},      {BoxOnTime, "1000000", nullptr},
-        {BoxHiTime, "1000001", time},     {BoxWaveTime, "0", time},
-        {BoxLoTime, " 1O ", "Count time value 1O is not a number (must be between .01 and 1000000)"},
-        {BoxUnknownFactor, "x2", "Unknown count factor value x2 is not a number (must be between 1 and 1000)"},
-        {BoxUnknownMax, "1e", "Unknown maximum count value 1e is not a number (must be between 100 and 100,000,000)"},
-        {BoxQuickTime, "1e6", nullptr},   {BoxUnknownFactor, "0.5", factor}, {BoxUnknownFactor, "1", nullptr},
-        {BoxUnknownFactor, "1000", nullptr}, {BoxUnknownFactor, "1000.5", factor},
-        {BoxUnknownMax, "99", maxCount},  {BoxUnknownMax, "100", nullptr},   {BoxUnknownMax, "100000000", nullptr},
-        {BoxUnknownMax, "100000001", maxCount},
+        {1, BoxOnTime, "0.009", "Si ka On-Peak count time 0.009 is out of range (must be between 0.01 and 1000000)"},
+        {1, BoxOnTime, "0.01", nullptr},
+        {1, BoxOnTime, "1000000", nullptr},
+        {2, BoxHiTime, "1000001", "Fe ka Hi-Peak count time 1000001 is out of range (must be between 0.01 and 1000000)"},
+        {2, BoxLoTime, " 1O ", "Fe ka Lo-Peak count time 1O is not a number (must be between 0.01 and 1000000)"},
+        {2, BoxWaveTime, "0", "Fe ka Wave count time 0 is out of range (must be between 0.01 and 1000000)"},
+        {1, BoxPeakTime, "", "Si ka Peak count time is blank (must be between 0.01 and 1000000)"},
+        {1, BoxQuickTime, "1e6", nullptr},
+        {1, BoxQuickTime, "12abc", "Si ka Quick count time 12abc is not a number (must be between 0.01 and 1000000)"},
+        {1, BoxUnknownFactor, "x2", "Si ka Unknown count factor x2 is not a number (must be between 1 and 1000)"},
+        {2, BoxUnknownFactor, "0.5", "Fe ka Unknown count factor 0.5 is out of range (must be between 1 and 1000)"},
+        {1, BoxUnknownFactor, "1", nullptr},
+        {1, BoxUnknownFactor, "1000", nullptr},
+        {1, BoxUnknownFactor, "1000.5", "Si ka Unknown count factor 1000.5 is out of range (must be between 1 and 1000)"},
+        {2, BoxUnknownMax, "99", "Fe ka Unknown maximum count 99 is out of range (must be between 100 and 100000000)"},
+        {1, BoxUnknownMax, "1e", "Si ka Unknown maximum count 1e is not a number (must be between 100 and 100000000)"},
+        {1, BoxUnknownMax, "100", nullptr},
+        {1, BoxUnknownMax, "100000000", nullptr},
+        {1, BoxUnknownMax, "100000001",
+         "Si ka Unknown maximum count 100000001 is out of range (must be between 100 and 100000000)"},
     };
     auto s = Sample(2, 2, 0);
     Store(*s);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.box) + " " + c.text);
         GetTimLoad();
-        OpenDialog(1);
+        OpenDialog(c.row);
         CountTimes.Text[static_cast<std::size_t>(c.box)] = c.text;
         op().boxes.clear();
         if (c.refusal) {
@@ -70,6 +82,83 @@ TEST_F(CountTimesTest, TheDialogChecksEachValueAgainstItsRange) {
         } else {
             EXPECT_NO_THROW(GetTimSetTimSaveAll());
             EXPECT_TRUE(op().boxes.empty());
+        }
+    }
+}
+
+// A box refused after others were checked leaves every cell of the grid as
+// it was: of the row clicked, and of every selected row.
+TEST_F(CountTimesTest, ARefusedBoxLeavesEveryRowAsItWas) {
+    auto s = Sample(2, 3, 0);
+    Store(*s);
+    for (const bool selected : {false, true}) {
+        for (const int box : {BoxUnknownMax, BoxUnknownFactor, BoxQuickTime}) {
+            SCOPED_TRACE(std::string(selected ? "selected rows " : "one row ") + std::to_string(box));
+            GetTimLoad();
+            CountTimes.CheckUpdateSelectedElements = selected;
+            CountTimes.GridSelected = {false, true, true, true};
+            OpenDialog(2);
+            const GridCells grid = CountTimes.Grid;
+            const SampleRecord sample = CountTimes.TimeSample;
+            CountTimes.Text = {"33", "44", "55", "5000", "3", "6", "7", "8"};
+            CountTimes.Text[static_cast<std::size_t>(box)] = "abc";
+            EXPECT_THROW(GetTimSetTimSaveAll(), Abort);
+            EXPECT_EQ(CountTimes.Grid, grid);
+            for (int i = 1; i <= 3; ++i) EXPECT_EQ(CountTimes.TimeSample.LastOnCountTime[i], sample.LastOnCountTime[i]);
+        }
+    }
+}
+
+// Every field of every channel holds its own value; each changed alone
+// through the dialog and the window's OK changes that field of that channel
+// in the run, and nothing else.
+TEST_F(CountTimesTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
+    constexpr int kChannels = 5;
+    auto s = Sample(2, kChannels, 0);
+    // No two fields alike, in no two channels.
+    const double base[kCountTimeBoxes] = {100, 200, 300, 10000, 20, 400, 500, 600};
+    const auto field = [](SampleRecord& r, int box, int i) -> double {
+        switch (box) {
+            case BoxOnTime: return r.LastOnCountTime[i];
+            case BoxHiTime: return r.LastHiCountTime[i];
+            case BoxLoTime: return r.LastLoCountTime[i];
+            case BoxUnknownMax: return r.LastMaxCount[i];
+            case BoxUnknownFactor: return r.LastCountFactor[i];
+            case BoxWaveTime: return r.LastWaveCountTime[i];
+            case BoxPeakTime: return r.LastPeakCountTime[i];
+            default: return r.LastQuickCountTime[i];
+        }
+    };
+    for (int i = 1; i <= kChannels; ++i) {
+        s->LastOnCountTime[i] = static_cast<float>(base[BoxOnTime] + i);
+        s->LastHiCountTime[i] = static_cast<float>(base[BoxHiTime] + i);
+        s->LastLoCountTime[i] = static_cast<float>(base[BoxLoTime] + i);
+        s->LastMaxCount[i] = static_cast<std::int32_t>(base[BoxUnknownMax] + i);
+        s->LastCountFactor[i] = static_cast<float>(base[BoxUnknownFactor] + i);
+        s->LastWaveCountTime[i] = static_cast<float>(base[BoxWaveTime] + i);
+        s->LastPeakCountTime[i] = static_cast<float>(base[BoxPeakTime] + i);
+        s->LastQuickCountTime[i] = static_cast<float>(base[BoxQuickTime] + i);
+    }
+    const std::int16_t row = Store(*s);
+    std::array<std::array<double, kCountTimeBoxes>, kChannels + 1> expected{};
+    for (int i = 1; i <= kChannels; ++i)
+        for (int b = 0; b < kCountTimeBoxes; ++b)
+            expected[static_cast<std::size_t>(i)][static_cast<std::size_t>(b)] = field(*s, b, i);
+    for (const int channel : {1, 3, kChannels}) {
+        for (int b = 0; b < kCountTimeBoxes; ++b) {
+            SCOPED_TRACE("channel " + std::to_string(channel) + " box " + std::to_string(b));
+            GetTimLoad();
+            ASSERT_TRUE(GetTimSetTimLoadElement(channel));
+            const double changed = base[b] + 50 + channel;
+            CountTimes.Text[static_cast<std::size_t>(b)] = StrNoBlank(changed);
+            GetTimSetTimSaveAll();
+            GetTimSave();
+            expected[static_cast<std::size_t>(channel)][static_cast<std::size_t>(b)] = changed;
+            auto stored = Load(row);
+            for (int i = 1; i <= kChannels; ++i)
+                for (int f = 0; f < kCountTimeBoxes; ++f)
+                    EXPECT_DOUBLE_EQ(field(*stored, f, i), expected[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)])
+                        << "channel " << i << " field " << f;
         }
     }
 }
@@ -154,9 +243,9 @@ TEST_F(CountTimesTest, ARefusedBeamValueStoresNothing) {
         const char* refusal;
     };
     const Case cases[] = {
-        {0, "0", "Beam Averages", "Beam averages is out of range (must be between 1 and 1000)"},
-        {0, "1001", "Beam Averages", "Beam averages is out of range (must be between 1 and 1000)"},
-        {1, "0.05", "Beam Count Time", "Beam count time is out of range (must be between .1 and 1000000 seconds)"},
+        {0, "0", "Beam Averages", "Beam averages 0 is out of range (must be between 1 and 1000)"},
+        {0, "1001", "Beam Averages", "Beam averages 1001 is out of range (must be between 1 and 1000)"},
+        {1, "0.05", "Beam Count Time", "Beam count time 0.05 is out of range (must be between .1 and 1000000 seconds)"},
         {0, "ten", "Beam Averages", "Beam averages ten is not a number (must be between 1 and 1000)"},
         {1, "5s", "Beam Count Time", "Beam count time 5s is not a number (must be between .1 and 1000000 seconds)"},
     };

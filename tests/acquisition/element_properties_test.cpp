@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "acquisition/element_properties.h"
@@ -14,6 +15,8 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/file_info_globals.h"
+#include "base/quantity_ranges.h"
+#include "base/text.h"
 #include "base/table_reader.h"
 
 namespace tarvelin {
@@ -73,33 +76,60 @@ TEST_F(ElementPropertiesTest, TheFormShowsTheChannel) {
 }
 
 TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
+    // The detector's limits as their one table holds them.
+    const auto beyond = [](const QuantityRange& q, const char* caption) {
+        return std::string(caption) + " " + StrPlain(q.High + 1) + " is out of range (must be " + q.RangeText() + ")";
+    };
+    const std::string gain = beyond(quantity::kPHAGain, "PHA gain");
+    const std::string bias = beyond(quantity::kPHABias, "Detector bias");
+    const std::string gainText = StrPlain(quantity::kPHAGain.High + 1);
+    const std::string biasText = StrPlain(quantity::kPHABias.High + 1);
+    const std::string deadTime = "Deadtime micro-seconds 0.05 is out of range (must be " +
+                                 quantity::kDeadTime.RangeText() + ")";
     const struct Case {
         std::string ElementPropertiesForm::*field;
-        const char* value;
-        const char* message;  // the start of the refusal; nullptr when stored
+        std::string value;
+        std::string message;  // the start of the refusal; empty when stored
     } cases[] = {
         {&ElementPropertiesForm::Element, "Xx", "Element Xx is an invalid element symbol"},
         {&ElementPropertiesForm::XRay, "kc", "Xray kc is an invalid xray symbol"},
-        {&ElementPropertiesForm::Cations, "0", "Invalid number of cations"},
-        {&ElementPropertiesForm::Oxygens, "10", "Invalid number of oxygens"},
-        {&ElementPropertiesForm::Charge, "10.5", "Invalid atomic charge (must be between -10 and 10)"},
-        {&ElementPropertiesForm::Charge, "-10", nullptr},
-        {&ElementPropertiesForm::ExponentialBase, "-6", nullptr},
-        {&ElementPropertiesForm::ExponentialBase, "6.5", "Invalid exponent (must be between -6 and 6)"},
+        {&ElementPropertiesForm::Cations, "0", "Cations 0 is out of range (must be between 1 and 9)"},
+        {&ElementPropertiesForm::Cations, "2abc", "Cations 2abc is not a number (must be between 1 and 9)"},
+        {&ElementPropertiesForm::Oxygens, "10", "Oxygens 10 is out of range (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Oxygens, "abc", "Oxygens abc is not a number (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Oxygens, "", "Oxygens is blank (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Charge, "10.5", "Atomic charge 10.5 is out of range (must be between -10 and 10)"},
+        {&ElementPropertiesForm::Charge, "NaN", "Atomic charge NaN is not a number (must be between -10 and 10)"},
+        {&ElementPropertiesForm::Charge, "-10", ""},
+        {&ElementPropertiesForm::ExponentialBase, "-6", ""},
+        {&ElementPropertiesForm::ExponentialBase, "6.5", "Exponent 6.5 is out of range (must be between -6 and 6)"},
+        {&ElementPropertiesForm::SlopeHigh, "abc", "Slope (Hi) coefficient abc is not a number (must be between -6 and 6)"},
+        {&ElementPropertiesForm::SlopeLow, "12abc", "Slope (Lo) coefficient 12abc is not a number (must be between -6 and 6)"},
+        {&ElementPropertiesForm::SlopeLow, "1e39", "Slope (Lo) coefficient 1e39 is out of range (must be between -6 and 6)"},
+        {&ElementPropertiesForm::SlopeHigh, "-6", ""},
+        {&ElementPropertiesForm::SpecifiedAPF, "-5", "Specified APF -5 is out of range (must be between 0.001 and 1000)"},
+        {&ElementPropertiesForm::SpecifiedAPF, "0x10", "Specified APF 0x10 is not a number (must be between 0.001 and 1000)"},
+        {&ElementPropertiesForm::SpecifiedAPF, "1.05", ""},
         {&ElementPropertiesForm::Motor, "Sp9", "Invalid spectrometer number or fixed element symbol, try again"},
         {&ElementPropertiesForm::Motor, " ",
          "No spectrometer is chosen for Fe ka: choose a spectrometer number or fixed element symbol (Si, Sp1, Sp2)"},
         {&ElementPropertiesForm::Crystal, "TAP", "Crystal name is not valid for this spectrometer"},
         {&ElementPropertiesForm::OnPeak, "95000",
-         "On peak spectrometer position is out of range for LIF crystal (must be between  20000 and  90000)"},
-        {&ElementPropertiesForm::LoPeak, "10000", "Low off peak spectrometer position is out of range for LIF"},
-        {&ElementPropertiesForm::BaseLine, "10.5", "Invalid PHA baseline (must be between 0 and 10)"},
-        {&ElementPropertiesForm::Gain, "1001", "Invalid PHA gain (must be between 0 and 1000)"},
-        {&ElementPropertiesForm::Bias, "2001", "Invalid detector bias (must be between 0 and 2000)"},
-        {&ElementPropertiesForm::DeadTime, "0.05", "Invalid deadtime micro-seconds (must be between 0.1 and 20)"},
-        {&ElementPropertiesForm::DeadTime, "20", nullptr},
-        {&ElementPropertiesForm::InitialStep, "1", "Invalid integrated intensity initial step size (must be between  1.666667 and  333.3333)"},
-        {&ElementPropertiesForm::MinimumStep, "334", "Invalid integrated intensity minimum step size"},
+         "On peak spectrometer position 95000 is out of range for LIF crystal (must be between  20000 and  90000)"},
+        {&ElementPropertiesForm::OnPeak, "5e4x", "On peak spectrometer position 5e4x is not a number"},
+        {&ElementPropertiesForm::LoPeak, "10000", "Low off peak spectrometer position 10000 is out of range for LIF"},
+        {&ElementPropertiesForm::HiPeak, "1 2", "Hi off peak spectrometer position 1 2 is not a number"},
+        {&ElementPropertiesForm::BaseLine, "10.5", "PHA baseline 10.5 is out of range (must be between 0 and 10)"},
+        {&ElementPropertiesForm::BaseLine, "", "PHA baseline is blank"},
+        {&ElementPropertiesForm::Window, "inf", "PHA window inf is out of range"},
+        {&ElementPropertiesForm::Gain, gainText, gain},
+        {&ElementPropertiesForm::Bias, biasText, bias},
+        {&ElementPropertiesForm::DeadTime, "0.05", deadTime},
+        {&ElementPropertiesForm::DeadTime, "abc", "Deadtime micro-seconds abc is not a number"},
+        {&ElementPropertiesForm::DeadTime, "20", ""},
+        {&ElementPropertiesForm::InitialStep, "1",
+         "Integrated intensity initial step size 1 is out of range (must be between 1.666667 and 333.3333)"},
+        {&ElementPropertiesForm::MinimumStep, "334", "Integrated intensity minimum step size 334 is out of range"},
     };
     for (const Case& c : cases) {
         Load();
@@ -107,7 +137,7 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
         const auto cations = Tables.ElementCations;
         ElementForm.*c.field = c.value;
         op().boxes.clear();
-        if (c.message) {
+        if (!c.message.empty()) {
             EXPECT_THROW(GetElmSetElmSave(), Abort) << c.value;
             ASSERT_FALSE(op().boxes.empty()) << c.value;
             EXPECT_EQ(op().boxes.back().title, "GetElmSetElmSave");
@@ -157,7 +187,7 @@ TEST_F(ElementPropertiesTest, IntegratedIntensitiesRefuseSameSideOffPeaksAndMAN)
     ElementForm.InitialStep = "40";
     EXPECT_THROW(GetElmSetElmSave(), Abort);
     EXPECT_EQ(op().boxes.back().text,
-              "Invalid integrated intensity initial step size (must be between  .1666667 and  33.33333)");
+              "Integrated intensity initial step size 40 is out of range (must be between .1666667 and 33.33333)");
 }
 
 TEST_F(ElementPropertiesTest, RelativeEntryIsStoredAbsoluteAndDataKeepTheSpectrometer) {
@@ -186,6 +216,24 @@ TEST_F(ElementPropertiesTest, RelativeEntryIsStoredAbsoluteAndDataKeepTheSpectro
     EXPECT_EQ(s.OnPeak[1], 50000.0f);
     EXPECT_EQ(s.Gain[1], 32.0f);
     EXPECT_EQ(s.AtomicCharge[1], 2.0f);
+}
+
+// With relative entry an offset that is no number stays as typed through
+// the switch to positions, and the save refuses it by its box instead of
+// storing the on-peak position for it.
+TEST_F(ElementPropertiesTest, ARelativeOffsetThatIsNoNumberIsRefusedNotTakenAsZero) {
+    Settings.EnterPositionsRelative = true;
+    for (const char* typed : {"abc", "", "12abc"}) {
+        SCOPED_TRACE(typed);
+        Load();
+        ElementForm.HiPeak = typed;
+        op().boxes.clear();
+        EXPECT_THROW(GetElmSetElmSave(), Abort);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.back().text.rfind("Hi off peak spectrometer position", 0), 0u) << op().boxes.back().text;
+        EXPECT_EQ(ElementEditor.ElementWorkSample.HiPeak[1], 50500.0f);
+    }
+    Settings.EnterPositionsRelative = false;
 }
 
 TEST_F(ElementPropertiesTest, AnEmptyElementRemovesTheChannelAndOxygenMakesResultsElemental) {
@@ -257,6 +305,109 @@ TEST_F(ElementPropertiesTest, ReactionsProposeAndEnable) {
     GetElmSetElmChangeXRay("");
     EXPECT_FALSE(ElementForm.IsEnabled("ComboMotor"));
     EXPECT_FALSE(ElementForm.IsEnabled("TextDeadTime"));
+}
+
+// Every field of every channel holds its own value; each box changed alone
+// on the first, a middle and the last channel stores into that field of
+// that channel, and nothing else changes.
+TEST_F(ElementPropertiesTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
+    SampleRecord s;
+    InitSample(s);
+    s.Types = 2;
+    constexpr int kChannels = 3;
+    const char* symbols[kChannels] = {"Fe", "Ni", "Cu"};
+    for (int i = 1; i <= kChannels; ++i) {
+        const int c = AddChannel(s, symbols[i - 1], 1, static_cast<std::int16_t>(i), "LIF");
+        const auto k = static_cast<float>(i);
+        s.NumCat[c] = static_cast<std::int16_t>(i);
+        s.NumOxd[c] = static_cast<std::int16_t>(4 + i);
+        s.AtomicCharge[c] = 1.25f + k;
+        s.BackgroundExponentialBase[c] = -4.5f + 0.25f * k;
+        s.BackgroundSlopeCoefficients[1][c] = 0.5f + 0.125f * k;
+        s.BackgroundSlopeCoefficients[2][c] = -2.5f + 0.125f * k;
+        s.BackgroundPolynomialCoefficients[1][c] = 12.5f + k;
+        s.BackgroundPolynomialCoefficients[2][c] = -30.75f - k;
+        s.BackgroundPolynomialCoefficients[3][c] = 0.5f + 0.25f * k;
+        s.OnPeak[c] = 50000 + 1000 * k;
+        s.HiPeak[c] = s.OnPeak[c] + 600 + k;
+        s.LoPeak[c] = s.OnPeak[c] - 400 - k;
+        s.BaseLine[c] = 1.25f + 0.5f * k;
+        s.Window[c] = 4.5f + 0.25f * k;
+        s.Gain[c] = 32 + 8 * k;
+        s.Bias[c] = 1600 + 10 * k;
+        s.DeadTime[c] = (2.5f + k) / 1000000.0f;
+        s.IntegratedIntensitiesInitialStepSize[c] = 100 + k;
+        s.IntegratedIntensitiesMinimumStepSize[c] = 5 + k;
+        s.SpecifiedAreaPeakFactor[c] = 1.05f + 0.01f * k;
+    }
+    struct Field {
+        const char* name;
+        std::function<std::string&(ElementPropertiesForm&)> box;
+        std::function<double(const SampleRecord&, int)> stored;
+        std::function<double(int)> changed;  // the new value for channel i, typed
+    };
+    const Field fields[] = {
+        {"cations", [](auto& f) -> std::string& { return f.Cations; }, [](const auto& r, int i) { return r.NumCat[i]; },
+         [](int i) { return 6 + i; }},
+        {"oxygens", [](auto& f) -> std::string& { return f.Oxygens; }, [](const auto& r, int i) { return r.NumOxd[i]; },
+         [](int i) { return i - 1; }},
+        {"charge", [](auto& f) -> std::string& { return f.Charge; },
+         [](const auto& r, int i) { return r.AtomicCharge[i]; }, [](int i) { return -7.5 + i; }},
+        {"exponent", [](auto& f) -> std::string& { return f.ExponentialBase; },
+         [](const auto& r, int i) { return r.BackgroundExponentialBase[i]; }, [](int i) { return 5.5 - 0.25 * i; }},
+        {"slope hi", [](auto& f) -> std::string& { return f.SlopeHigh; },
+         [](const auto& r, int i) { return r.BackgroundSlopeCoefficients[1][i]; }, [](int i) { return 3.5 + 0.5 * i; }},
+        {"slope lo", [](auto& f) -> std::string& { return f.SlopeLow; },
+         [](const auto& r, int i) { return r.BackgroundSlopeCoefficients[2][i]; }, [](int i) { return -5 + 0.5 * i; }},
+        {"polynomial 1", [](auto& f) -> std::string& { return f.Polynomial[0]; },
+         [](const auto& r, int i) { return r.BackgroundPolynomialCoefficients[1][i]; }, [](int i) { return 250.5 + i; }},
+        {"polynomial 2", [](auto& f) -> std::string& { return f.Polynomial[1]; },
+         [](const auto& r, int i) { return r.BackgroundPolynomialCoefficients[2][i]; }, [](int i) { return -99.5 - i; }},
+        {"polynomial 3", [](auto& f) -> std::string& { return f.Polynomial[2]; },
+         [](const auto& r, int i) { return r.BackgroundPolynomialCoefficients[3][i]; }, [](int i) { return 7.25 + i; }},
+        {"on-peak", [](auto& f) -> std::string& { return f.OnPeak; }, [](const auto& r, int i) { return r.OnPeak[i]; },
+         [](int i) { return 50050 + 1000 * i; }},
+        {"hi-peak", [](auto& f) -> std::string& { return f.HiPeak; }, [](const auto& r, int i) { return r.HiPeak[i]; },
+         [](int i) { return 50800 + 1000 * i; }},
+        {"lo-peak", [](auto& f) -> std::string& { return f.LoPeak; }, [](const auto& r, int i) { return r.LoPeak[i]; },
+         [](int i) { return 49300 + 1000 * i; }},
+        {"baseline", [](auto& f) -> std::string& { return f.BaseLine; },
+         [](const auto& r, int i) { return r.BaseLine[i]; }, [](int i) { return 0.75 + 0.5 * i; }},
+        {"window", [](auto& f) -> std::string& { return f.Window; }, [](const auto& r, int i) { return r.Window[i]; },
+         [](int i) { return 8.5 + 0.25 * i; }},
+        {"gain", [](auto& f) -> std::string& { return f.Gain; }, [](const auto& r, int i) { return r.Gain[i]; },
+         [](int i) { return 96 + 8 * i; }},
+        {"bias", [](auto& f) -> std::string& { return f.Bias; }, [](const auto& r, int i) { return r.Bias[i]; },
+         [](int i) { return 1700 + 10 * i; }},
+        {"dead time", [](auto& f) -> std::string& { return f.DeadTime; },
+         [](const auto& r, int i) { return r.DeadTime[i] * 1e6; }, [](int i) { return 9.5 + i; }},
+        {"initial step", [](auto& f) -> std::string& { return f.InitialStep; },
+         [](const auto& r, int i) { return r.IntegratedIntensitiesInitialStepSize[i]; }, [](int i) { return 150 + i; }},
+        {"minimum step", [](auto& f) -> std::string& { return f.MinimumStep; },
+         [](const auto& r, int i) { return r.IntegratedIntensitiesMinimumStepSize[i]; }, [](int i) { return 12 + i; }},
+        {"APF", [](auto& f) -> std::string& { return f.SpecifiedAPF; },
+         [](const auto& r, int i) { return r.SpecifiedAreaPeakFactor[i]; }, [](int i) { return 0.75 + 0.01 * i; }},
+    };
+    SampleRecord work = s;
+    for (const int channel : {1, 2, kChannels}) {
+        for (const Field& f : fields) {
+            SCOPED_TRACE(std::string(f.name) + " of channel " + std::to_string(channel));
+            SampleRecord expected = work;
+            GetElmSetElmLoad(channel, work);
+            GetElmSetElmLoadForm();
+            const double value = f.changed(channel);
+            f.box(ElementForm) = StrNoBlank(value);
+            op().boxes.clear();
+            ASSERT_NO_THROW(GetElmSetElmSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+            work = ElementEditor.ElementWorkSample;
+            for (int i = 1; i <= kChannels; ++i)
+                for (const Field& g : fields) {
+                    const double want = i == channel && &g == &f ? value : g.stored(expected, i);
+                    EXPECT_NEAR(g.stored(work, i), want, std::fabs(want) * 1e-6 + 1e-9)
+                        << g.name << " of channel " << i;
+                }
+        }
+    }
 }
 
 TEST_F(ElementPropertiesTest, EmpiricalPHADefaults) {

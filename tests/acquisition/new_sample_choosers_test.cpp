@@ -13,6 +13,7 @@
 #include "database/file_setups.h"
 #include "database/special_acquisition.h"
 #include "new_sample_fixture.h"
+#include "support/comma_locale.h"
 #include "setup/special_options.h"
 
 namespace tarvelin {
@@ -311,7 +312,9 @@ private:
     test::Restore<SpecialAcquisitionOptions> special_{SpecialAcquisition};
 };
 
-TEST_F(SpecialOptionsTest, TheValuesAreCheckedAtTheirBoundaries) {
+// Each box is checked whole against its range, naming the box, the text and
+// the range; a refusal stores none of the boxes.
+TEST_F(SpecialOptionsTest, TheValuesAreCheckedAtTheirBoundariesAndARefusalStoresNothing) {
     struct Case {
         const char* intervals;
         const char* x;
@@ -322,35 +325,60 @@ TEST_F(SpecialOptionsTest, TheValuesAreCheckedAtTheirBoundaries) {
     const Case cases[] = {
         {"2", "1", "0", "100", ""},
         {"50", "-100", "0", "50", ""},
-        {"1", "1", "0", "50",
-         "Volatile element count intervals is out of range (must be greater than 1 and less than or equal to  50)"},
-        {"51", "1", "0", "50",
-         "Volatile element count intervals is out of range (must be greater than 1 and less than or equal to  50)"},
-        {"5", "101", "0", "50", "Volatile element stage X or Y increment is out of range (must be < 100)"},
+        {"5", "0", "100", "0.002", ""},
+        {"1", "1", "0", "50", "Volatile Count Time Intervals 1 is out of range (must be between 2 and 50)"},
+        {"51", "1", "0", "50", "Volatile Count Time Intervals 51 is out of range (must be between 2 and 50)"},
+        {"5abc", "1", "0", "50", "Volatile Count Time Intervals 5abc is not a number (must be between 2 and 50)"},
+        {"5", "101", "0", "50", "Stage X Increment 101 is out of range (must be between -100 and 100)"},
+        {"5", "abc", "7", "50", "Stage X Increment abc is not a number (must be between -100 and 100)"},
+        {"5", "12abc", "7", "50", "Stage X Increment 12abc is not a number (must be between -100 and 100)"},
+        {"5", "1", "", "50", "Stage Y Increment is blank (must be between -100 and 100)"},
         {"5", "0", "0", "50", "Volatile element stage X and Y increment cannot both be zero"},
         {"5", "1", "0", "0.001",
-         "Quick Wavescan Speed is out of range (must be greater than 0.001 and less than or equal to  100)"},
+         "Quick Wavescan Speed 0.001 is out of range (must be greater than 0.001 and less than or equal to 100)"},
         {"5", "1", "0", "100.5",
-         "Quick Wavescan Speed is out of range (must be greater than 0.001 and less than or equal to  100)"},
+         "Quick Wavescan Speed 100.5 is out of range (must be greater than 0.001 and less than or equal to 100)"},
+        {"5", "1", "0", "12,5",
+         "Quick Wavescan Speed 12,5 is not a number (must be greater than 0.001 and less than or equal to 100)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.intervals) + " " + c.x + " " + c.speed);
+        SCOPED_TRACE(std::string(c.intervals) + " " + c.x + " " + c.y + " " + c.speed);
         SpecialView v;
         SpecialLoad(v);
+        v.TextName1 = "changed volatile name";
         v.TextVolatileCountIntervals2 = c.intervals;
         v.TextVolatileXIncrement = c.x;
         v.TextVolatileYIncrement = c.y;
         v.TextQuickscanSpeed = c.speed;
+        const SpecialAcquisitionOptions before = SpecialAcquisition;
         op().boxes.clear();
         if (*c.message) {
             EXPECT_THROW(SpecialSave(v), Abort);
             EXPECT_EQ(LastBox().text, c.message);
             EXPECT_EQ(LastBox().title, "SpecialSave");
+            EXPECT_EQ(SpecialAcquisition.VolatileSampleName, before.VolatileSampleName);
+            EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, before.VolatileCountIntervals);
+            EXPECT_EQ(SpecialAcquisition.VolatileXIncrement, before.VolatileXIncrement);
+            EXPECT_EQ(SpecialAcquisition.VolatileYIncrement, before.VolatileYIncrement);
+            EXPECT_EQ(SpecialAcquisition.QuickscanSpeed, before.QuickscanSpeed);
         } else {
             SpecialSave(v);
             EXPECT_TRUE(op().boxes.empty());
+            EXPECT_EQ(SpecialAcquisition.VolatileSampleName, "changed volatile name");
         }
     }
+}
+
+// The operator's decimal comma is taken in the speed, as the program takes
+// it under a decimal-comma locale.
+TEST_F(SpecialOptionsTest, TheSpeedTakesTheOperatorsDecimalComma) {
+    const test::CommaDecimalLocale german;
+    SpecialView v;
+    SpecialLoad(v);
+    v.TextVolatileXIncrement = "5";
+    v.TextQuickscanSpeed = "12,5";
+    SpecialSave(v);
+    EXPECT_FLOAT_EQ(SpecialAcquisition.QuickscanSpeed, 12.5f);
 }
 
 TEST_F(SpecialOptionsTest, OneModeIsSetAndSelfCalibrationStoresTheVolatileOption) {

@@ -57,7 +57,8 @@ struct ProgramRun {
 
 // Runs the built program from a copy of its folder, so that its first run
 // lays out its user data there and not in the build tree.
-ProgramRun RunShippedProgram(const QTemporaryDir& dir, const QStringList& arguments) {
+// The operator's locale is `locale` (LC_ALL), from the test locales too.
+ProgramRun RunShippedProgram(const QTemporaryDir& dir, const QStringList& arguments, const char* locale = "C") {
     const fs::path folder = dir.path().toStdString();
     for (const auto& entry : fs::directory_iterator(TARVELIN_PROGRAM_FOLDER)) {
         if (!entry.is_regular_file()) continue;
@@ -73,6 +74,8 @@ ProgramRun RunShippedProgram(const QTemporaryDir& dir, const QStringList& argume
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TARVELIN_SELF_CHECK", "1");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LC_ALL", locale);
+    environment.insert("LOCPATH", TARVELIN_TEST_LOCALES);
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir.path());
     program.start(QString::fromStdString((folder / "tarvelin").string()), arguments);
@@ -90,14 +93,16 @@ TEST(SelfCheckTest, TheShippedProgramHoldsEverySlotAndRegisteredWindow) {
     std::size_t count = 0;
     for (const Installation& i : Installations()) count += i.procedures.size() + i.windows.size();
     const std::string allInPlace = "Self-check: all " + std::to_string(count) + " installations are in place\n";
+    const std::string numbers = "Numbers: typed \"2,5\" reads no number, \"2.5\" reads 2.5, a file writes 2.5\n";
     struct Case {
         const char* what;
         const char* runFile;  // of the program folder, opened from the command line
         std::string output;
     };
-    for (const Case& c : {Case{"no run", nullptr, allInPlace},
-                          // The example run's last sample: Plot! "Output" opens the graph window.
-                          Case{"an example run", "JEOLEL.MDB", "Plot!: \"Output\" reached the graph window\n" + allInPlace}}) {
+    for (const Case& c :
+         {Case{"no run", nullptr, numbers + allInPlace},
+          // The example run's last sample: Plot! "Output" opens the graph window.
+          Case{"an example run", "JEOLEL.MDB", numbers + "Plot!: \"Output\" reached the graph window\n" + allInPlace}}) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -110,6 +115,26 @@ TEST(SelfCheckTest, TheShippedProgramHoldsEverySlotAndRegisteredWindow) {
         EXPECT_EQ(run.out, c.output) << said;
         // It started up as the operator's session does, in the folder it ran from.
         EXPECT_TRUE(fs::is_directory(fs::path(dir.path().toStdString()) / "UserData")) << said;
+    }
+}
+
+// The program an operator with a decimal-comma locale starts: a typed number
+// takes the comma (and the point), a file's number keeps the point.
+TEST(SelfCheckTest, TheShippedProgramTakesTheOperatorsDecimalCommaAndWritesFilesWithThePoint) {
+    struct Case {
+        const char* locale;
+        const char* line;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", "Numbers: typed \"2,5\" reads 2.5, \"2.5\" reads 2.5, a file writes 2.5\n"},
+                          Case{"C", "Numbers: typed \"2,5\" reads no number, \"2.5\" reads 2.5, a file writes 2.5\n"}}) {
+        SCOPED_TRACE(c.locale);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const ProgramRun run = RunShippedProgram(dir, {}, c.locale);
+        const std::string said = "output:\n" + run.out + "errors:\n" + run.err;
+        ASSERT_EQ(run.status, QProcess::NormalExit) << said;
+        EXPECT_EQ(run.exitCode, 0) << said;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), c.line) << said;
     }
 }
 

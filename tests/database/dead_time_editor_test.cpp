@@ -7,6 +7,8 @@
 
 #include "base/config_tables.h"
 #include "base/errors.h"
+#include "base/quantity_ranges.h"
+#include "base/text.h"
 #include "database/dead_time_editor.h"
 #include "run_fixture.h"
 
@@ -76,22 +78,40 @@ TEST_F(DeadTimeEditorTest, ChoosingAScalerShowsItsDefaultInMicroseconds) {
     EXPECT_EQ(GetDead.DeadTimeText, "3.2");
 }
 
-TEST_F(DeadTimeEditorTest, DeadTimesOutsideZeroToTwentyAreRefused) {
+// The dead time takes the whole text as typed, within the one range of a
+// detector's dead time; anything else is refused naming the box, the text
+// and the range, and no sample changes.
+TEST_F(DeadTimeEditorTest, ADeadTimeOutsideItsRangeOrNoNumberIsRefused) {
     GetDeadLoad();
+    const QuantityRange& q = quantity::kDeadTime;
+    const std::string must = " (must be " + q.RangeText() + ")";
     const struct {
-        const char* text;
-        bool accepted;
-    } cases[] = {{"0", true}, {"20", true}, {"20.5", false}, {"-1", false}, {"abc", false}};
+        std::string text;
+        std::string refusal;  // empty: accepted
+    } cases[] = {
+        {StrPlain(q.Low), ""},
+        {StrPlain(q.High), ""},
+        {StrPlain(q.High + 0.5), "Deadtime (usec) " + StrPlain(q.High + 0.5) + " is out of range" + must},
+        {"-1", "Deadtime (usec) -1 is out of range" + must},
+        {"abc", "Deadtime (usec) abc is not a number" + must},
+        {"12abc", "Deadtime (usec) 12abc is not a number" + must},
+        {"0x10", "Deadtime (usec) 0x10 is not a number" + must},
+        {"1 2", "Deadtime (usec) 1 2 is not a number" + must},
+        {"1e39", "Deadtime (usec) 1e39 is out of range" + must},
+        {"", "Deadtime (usec) is blank" + must},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         op().boxes.clear();
-        if (c.accepted) {
+        const auto before = DeadTimes(3);
+        if (c.refusal.empty()) {
             Update(3, c.text);
-            EXPECT_EQ(DeadTimes(3)[4], static_cast<float>(std::stod(c.text)));
+            EXPECT_FLOAT_EQ(DeadTimes(3)[4], static_cast<float>(std::stod(c.text)));
         } else {
             EXPECT_THROW(Update(3, c.text), Abort);
-            EXPECT_EQ(LastBox().text, "Invalid deadtime (must be between 0 and 20 usec)");
+            EXPECT_EQ(LastBox().text, c.refusal);
             EXPECT_EQ(LastBox().title, "GetDeadSave");
+            EXPECT_EQ(DeadTimes(3), before);
         }
     }
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/quantity_ranges.h"
+#include "base/text.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -152,15 +155,22 @@ TEST_F(VirtualEditorTest, InvalidEntriesAreRefusedWithTheirMessage) {
     const struct {
         const char* what;
         std::function<void(VirtualEditorState&)> change;
-        const char* text;
+        std::string text;
     } cases[] = {
         {"element", [](auto& e) { e.ComboElement = "xx"; }, "Invalid vitual element"},
         {"line", [](auto& e) { e.ComboXRay = "kz"; }, "Invalid virtual xray"},
         {"spectrometer", [](auto& e) { e.ComboMotor = "6"; }, "Invalid spectrometer number"},
         {"crystal", [](auto& e) { e.ComboCrystal = "TAP"; },
          "Invalid crystal or crystal not available for this spectrometer"},
-        {"kV 0.5", [](auto& e) { e.TextKilovolts = "0.5"; }, "Invalid kilovolts"},
-        {"kV 60", [](auto& e) { e.TextKilovolts = "60"; }, "Invalid kilovolts"},
+        {"kV 0.5", [](auto& e) { e.TextKilovolts = "0.5"; },
+         "Kilovolts 0.5 is out of range (must be " + quantity::kKilovolts.RangeText() + ")"},
+        {"kV beyond", [](auto& e) { e.TextKilovolts = StrPlain(quantity::kKilovolts.High + 10); },
+         "Kilovolts " + StrPlain(quantity::kKilovolts.High + 10) + " is out of range (must be " +
+             quantity::kKilovolts.RangeText() + ")"},
+        {"kV text", [](auto& e) { e.TextKilovolts = "15kV"; },
+         "Kilovolts 15kV is not a number (must be " + quantity::kKilovolts.RangeText() + ")"},
+        {"fit intensity text", [](auto& e) { e.TextFitIntensity1 = "12abc"; },
+         "Fit intensity 1 12abc is not a number (must be zero or greater)"},
         {"fit element", [](auto& e) { e.ComboFitElement2 = "q"; }, "Invalid fit element"},
         {"same fit elements", [](auto& e) { e.ComboFitElement2 = "cl"; }, "Fit elements are the same"},
         {"virtual is a fit element", [](auto& e) { e.ComboFitElement1 = "ar"; },

@@ -45,31 +45,41 @@ TEST_F(AutomateTest, SaveRefusesEachValueOutOfItsRange) {
         const char* value;
         std::string message;  // empty: accepted
     };
-    const std::string points = "Standard Points To Acquire is out of range (must be between 1 and  50)";
-    const std::string delay = "Automate Confirm Delay is out of range (must be between 0 and 100)";
-    const std::string x = "Increment X For Additional Points is out of range (must be between -100 and 100)";
-    const std::string y = "Increment Y For Re-Standardizations is out of range (must be between -100 and 100)";
-    const std::string focus = "Auto focus interval out of range (1 to 1000)";
+    // A refusal names the box, the text typed and the range.
+    const auto refusal = [](const char* box, const char* typed, const char* range, bool number = true) {
+        return std::string(box) + " " + typed + (number ? " is out of range" : " is not a number") + " (must be " +
+               range + ")";
+    };
+    const char* points = "Standard Points To Acquire";
+    const char* delay = "Automate Confirm Delay";
+    const char* x = "Increment X For Additional Points";
+    const char* y = "Increment Y For Re-Standardizations";
+    const char* focus = "Auto focus interval";
     const std::vector<Case> cases = {
-        {&AutomateFields::StandardPointsToAcquire, "0", points},
+        {&AutomateFields::StandardPointsToAcquire, "0", refusal(points, "0", "between 1 and 50")},
         {&AutomateFields::StandardPointsToAcquire, "1", ""},
         {&AutomateFields::StandardPointsToAcquire, "50", ""},
-        {&AutomateFields::StandardPointsToAcquire, "51", points},
-        {&AutomateFields::AutomateConfirmDelay, "-1", delay},
+        {&AutomateFields::StandardPointsToAcquire, "51", refusal(points, "51", "between 1 and 50")},
+        {&AutomateFields::StandardPointsToAcquire, "5abc", refusal(points, "5abc", "between 1 and 50", false)},
+        {&AutomateFields::AutomateConfirmDelay, "-1", refusal(delay, "-1", "between 0 and 100")},
         {&AutomateFields::AutomateConfirmDelay, "0", ""},
         {&AutomateFields::AutomateConfirmDelay, "100", ""},
-        {&AutomateFields::AutomateConfirmDelay, "100.5", delay},
+        {&AutomateFields::AutomateConfirmDelay, "100.5", refusal(delay, "100.5", "between 0 and 100")},
+        {&AutomateFields::AutomateConfirmDelay, "NaN", refusal(delay, "NaN", "between 0 and 100", false)},
         {&AutomateFields::IncrementX, "100", ""},
         {&AutomateFields::IncrementX, "-100", ""},
-        {&AutomateFields::IncrementX, "101", x},
-        {&AutomateFields::IncrementX, "-101", x},
+        {&AutomateFields::IncrementX, "101", refusal(x, "101", "between -100 and 100")},
+        {&AutomateFields::IncrementX, "-101", refusal(x, "-101", "between -100 and 100")},
+        {&AutomateFields::IncrementX, "abc", refusal(x, "abc", "between -100 and 100", false)},
         {&AutomateFields::IncrementY, "-100", ""},
-        {&AutomateFields::IncrementY, "101", y},
-        {&AutomateFields::IncrementY, "-101", y},
-        {&AutomateFields::AutoFocusInterval, "0", focus},
+        {&AutomateFields::IncrementY, "101", refusal(y, "101", "between -100 and 100")},
+        {&AutomateFields::IncrementY, "-101", refusal(y, "-101", "between -100 and 100")},
+        {&AutomateFields::IncrementY, "0x10", refusal(y, "0x10", "between -100 and 100", false)},
+        {&AutomateFields::AutoFocusInterval, "0", refusal(focus, "0", "between 1 and 1000")},
         {&AutomateFields::AutoFocusInterval, "1", ""},
         {&AutomateFields::AutoFocusInterval, "1000", ""},
-        {&AutomateFields::AutoFocusInterval, "1001", focus},
+        {&AutomateFields::AutoFocusInterval, "1001", refusal(focus, "1001", "between 1 and 1000")},
+        {&AutomateFields::AutoFocusInterval, "1 2", refusal(focus, "1 2", "between 1 and 1000", false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " " + c.message);
@@ -79,10 +89,17 @@ TEST_F(AutomateTest, SaveRefusesEachValueOutOfItsRange) {
         if (c.message.empty()) {
             EXPECT_NO_THROW(AutomateSave(f));
         } else {
+            const std::int16_t storedPoints = Settings.StandardPointsToAcquire;
+            const std::int16_t storedFocus = Settings.AutoFocusInterval;
+            const float storedDelay = Settings.AutomateConfirmDelay;
             EXPECT_THROW(AutomateSave(f), Abort);
             ASSERT_FALSE(op().boxes.empty());
             EXPECT_EQ(op().boxes.back().text, c.message);
             EXPECT_EQ(op().boxes.back().title, "AutomateSave");
+            // Nothing is stored, not even the boxes checked before it.
+            EXPECT_EQ(Settings.StandardPointsToAcquire, storedPoints);
+            EXPECT_EQ(Settings.AutoFocusInterval, storedFocus);
+            EXPECT_EQ(Settings.AutomateConfirmDelay, storedDelay);
         }
     }
     fields.AutoFocusInterval = "7";

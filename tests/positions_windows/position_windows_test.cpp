@@ -208,8 +208,7 @@ TEST_F(PositionWindowsTest, AutomateEnablesByTickedActionsAndDuringAutomation) {
     // A refused save leaves the window with the operator's entries.
     form.TextStandardPointsToAcquire->setText("51");
     form.CommandRun_Click();
-    EXPECT_EQ(op().boxes.back().text,
-              "Standard Points To Acquire is out of range (must be between 1 and  50)");
+    EXPECT_EQ(op().boxes.back().text, "Standard Points To Acquire 51 is out of range (must be between 1 and 50)");
     EXPECT_EQ(form.TextStandardPointsToAcquire->text(), "51");
 }
 

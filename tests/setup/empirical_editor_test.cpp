@@ -103,11 +103,28 @@ TEST_F(EmpiricalEditorTest, AnApfIsDividedByTheReNormalizationFactor) {
     EXPECT_FLOAT_EQ(value, 0.75f);
     EXPECT_EQ(comment, "note 1");
 
-    const char* refused[] = {"0", "-1", "x"};
-    for (const char* text : refused) {
-        EmpEditor.ReNormalizeText = text;
-        EXPECT_THROW(Add(1), Abort) << text;
-        EXPECT_EQ(LastBox().text, "Re-Normalization factor must be greater than zero (default= 1.000)");
+    // The factor divides singles: a factor no single holds, or one that
+    // would make an APF no single holds, is refused and adds nothing.
+    const struct {
+        const char* text;
+        const char* refusal;
+    } refused[] = {
+        {"0", "Re-Normalization factor 0 is out of range (must be between 0.001 and 1000)"},
+        {"-1", "Re-Normalization factor -1 is out of range (must be between 0.001 and 1000)"},
+        {"x", "Re-Normalization factor x is not a number (must be between 0.001 and 1000)"},
+        {"1e39", "Re-Normalization factor 1e39 is out of range (must be between 0.001 and 1000)"},
+        {"1e-46", "Re-Normalization factor 1e-46 is out of range (must be between 0.001 and 1000)"},
+        {"12abc", "Re-Normalization factor 12abc is not a number (must be between 0.001 and 1000)"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
+        const std::size_t current = EmpEditor.Current.size();
+        const float factor = EmpEditor.ReNormalizeFactor;
+        EmpEditor.ReNormalizeText = r.text;
+        EXPECT_THROW(Add(1), Abort);
+        EXPECT_EQ(LastBox().text, r.refusal);
+        EXPECT_EQ(EmpEditor.Current.size(), current);
+        EXPECT_EQ(EmpEditor.ReNormalizeFactor, factor);
     }
 }
 

@@ -142,6 +142,8 @@ void FormGETTIM::Refresh() {
     TextFaradayCountTime->setText(QString::fromStdString(ed.TextFaradayCountTime));
     LabelNominalBeam->setText(QString::fromStdString(ed.LabelNominalBeam));
     TextNominalBeam->setText(QString::fromStdString(ed.TextNominalBeam));
+    MiscNumberBox(TextFaradayCountTime, BeamValueBox());
+    MiscNumberBox(TextNominalBeam, NominalBeamBox());
     CheckUpdateSelectedElements->setChecked(ed.CheckUpdateSelectedElements);
     const int rows = ed.Grid.empty() ? 0 : static_cast<int>(ed.Grid.size()) - 1;
     const int current = GridElementList->currentRow();

@@ -12,10 +12,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <string>
+
 #include "acquisition/element_properties.h"
 #include "analysis/element_editor.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -154,6 +158,29 @@ FormSETELM::FormSETELM(QWidget* parent) : TarvDialog(parent) {
     TextInterference->setReadOnly(true);
     TextInterference->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(TextInterference);
+    // The number boxes, as the save names them.
+    MiscNumberBox(ComboCations, "Cations", quantity::kCations);
+    MiscNumberBox(ComboOxygens, "Oxygens", quantity::kOxygens);
+    MiscNumberBox(TextCharge, "Atomic charge", quantity::kAtomicCharge);
+    MiscNumberBox(TextExponentialBase, "Exponent", quantity::kBackgroundExponent);
+    MiscNumberBox(TextSlopeHighCoefficient, "Slope (Hi) coefficient", quantity::kBackgroundSlope);
+    MiscNumberBox(TextSlopeLowCoefficient, "Slope (Lo) coefficient", quantity::kBackgroundSlope);
+    for (int k = 0; k < 3; ++k)
+        MiscNumberBox(TextPolynomialCoefficient[k], "Polynomial coefficient " + std::to_string(k + 1),
+                      quantity::kPolynomialCoefficient);
+    // The positions' range is that of the spectrometer chosen.
+    MiscNumberBox(TextOnPeak, "On peak spectrometer position");
+    MiscNumberBox(TextHiPeak, "Hi off peak spectrometer position");
+    MiscNumberBox(TextLoPeak, "Low off peak spectrometer position");
+    MiscNumberBox(TextBaseLine, "PHA baseline", quantity::kPHABaseline);
+    MiscNumberBox(TextWindow, "PHA window", quantity::kPHAWindow);
+    MiscNumberBox(TextGain, "PHA gain", quantity::kPHAGain);
+    MiscNumberBox(TextBias, "Detector bias", quantity::kPHABias);
+    MiscNumberBox(TextDeadTime, "Deadtime micro-seconds", quantity::kDeadTime);
+    // The step sizes' range is that of the off-peak positions.
+    MiscNumberBox(TextIntegratedIntensitiesInitial, "Integrated intensity initial step size");
+    MiscNumberBox(TextIntegratedIntensitiesMinimum, "Integrated intensity minimum step size");
+    MiscNumberBox(TextSpecifiedAPF, "Specified APF", quantity::kAreaPeakFactor);
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* caption, const char* name) {

@@ -28,6 +28,7 @@ FormSETTIM::FormSETTIM(QWidget* parent) : TarvDialog(parent) {
         edit->setObjectName(names[b]);
         form->addRow(captions[b], edit);
         Text[static_cast<std::size_t>(b)] = edit;
+        MiscNumberBox(edit, CountTimeDialogBox(b));
     }
     layout->addWidget(Frame1);
     QPushButton *ok = nullptr, *cancel = nullptr;

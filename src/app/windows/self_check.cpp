@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@
 #include "base/main_form.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
+#include "base/text.h"
+#include "base/typed_number.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_operator.h"
 #include "database/sample_offsets.h"
@@ -98,6 +101,17 @@ std::string PlotOutputReaches(FormMAIN& window) {
     output->click();
     watcher.stop();
     return reached;
+}
+
+// How the program reads a typed number with a decimal comma and writes a
+// file's number under the locale it started in: the operator's separator
+// for the one, the point for the other.
+std::string NumberLocaleLine() {
+    const std::optional<double> typed = TypedNumber("2,5");
+    char written[32];
+    std::snprintf(written, sizeof written, "%g", 2.5);
+    return std::string("Numbers: typed \"2,5\" reads ") + (typed ? StrPlain(*typed) : std::string("no number")) +
+           ", \"2.5\" reads " + StrPlain(TypedNumber("2.5").value_or(0)) + ", a file writes " + written + "\n";
 }
 
 }  // namespace
@@ -201,6 +215,7 @@ int RunSelfCheck(const std::string& executable, const std::string& commandLine) 
     std::size_t count = 0;
     for (const Installation& i : Installations()) count += i.procedures.size() + i.windows.size();
     std::vector<std::string> missing;
+    std::cout << NumberLocaleLine();
     try {
         FormMAIN window;
         window.ExecutableFile = executable;

@@ -39,7 +39,9 @@ std::vector<std::string> MissingInstallations();
 // The check itself, run by `main` in place of the operator's session: the
 // program starts up as usual in its own folder without the instrument (every
 // box it shows goes to the error stream and is answered No where it can be),
-// then writes what is missing to the output stream. With a run of samples
+// then writes how it reads typed numbers and writes a file's numbers under
+// the locale it started in (one line, "Numbers: ..."), and what is missing,
+// to the output stream. With a run of samples
 // opened from the command line it also presses the main window's "Plot!" and
 // the Plot! window's "Output", which must reach the graph window. Returns the
 // process's exit status: 0 when nothing is missing, 1 otherwise.

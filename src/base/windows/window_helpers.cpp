@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 
 #include "base/errors.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/search.h"
 
 namespace tarvelin {
@@ -187,5 +189,29 @@ void MiscOptionArray(const char* name, QRadioButton** options, int count, QButto
         layout->addWidget(options[k]);
     }
 }
+
+void MiscNumberBox(QLineEdit* box, const TypedBox& range) {
+    box->setProperty("numberCaption", QString::fromUtf8(range.Caption.data(), static_cast<int>(range.Caption.size())));
+    box->setProperty("numberLow", range.Low);
+    box->setProperty("numberHigh", range.High);
+    box->setProperty("numberLowOpen", range.LowOpen);
+    box->setProperty("numberHighOpen", range.HighOpen);
+    box->setProperty("numberRange", QString::fromStdString(range.RangeText()));
+}
+
+void MiscNumberBox(QLineEdit* box, std::string_view caption, const QuantityRange& range) {
+    MiscNumberBox(box, range.Box(caption));
+}
+
+void MiscNumberBox(QLineEdit* box, std::string_view caption, bool blankHasMeaning) {
+    box->setProperty("numberCaption", QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+    box->setProperty("numberBlank", blankHasMeaning);
+}
+
+void MiscNumberBox(QComboBox* box, std::string_view caption, const QuantityRange& range) {
+    if (box->lineEdit()) MiscNumberBox(box->lineEdit(), caption, range);
+}
+
+void MiscNumberSave(QPushButton* button) { button->setProperty("numberSave", true); }
 
 }  // namespace tarvelin

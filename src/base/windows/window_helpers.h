@@ -6,9 +6,13 @@
 // vertical header, unless the window hides it, is its fixed column; a fixed
 // cell's text is its header item's (empty without one).
 
+#include <string_view>
+
 class QBoxLayout;
 class QButtonGroup;
+class QComboBox;
 class QHBoxLayout;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -49,5 +53,28 @@ void MiscOptionArray(const char* name, QRadioButton** options, int count, QButto
 
 // Copies a list to the clipboard: mode 1 every item, mode 2 the selected ones.
 void MiscCopyList(int mode, QListWidget* list);
+
+}  // namespace tarvelin
+
+namespace tarvelin {
+
+struct QuantityRange;
+struct TypedBox;
+
+// Marks a box that the operator types a number into, as the window's
+// refusals name it (`caption`) and with the range they state: that of its
+// quantity, or the box's own. A box whose range depends on other boxes is
+// marked by its caption alone; one where blank stands for a value says so.
+// The marks (properties "numberCaption", "numberLow", "numberHigh",
+// "numberLowOpen", "numberHighOpen", "numberRange", "numberBlank") let a
+// check find every number box of every window.
+void MiscNumberBox(QLineEdit* box, std::string_view caption, const QuantityRange& range);
+void MiscNumberBox(QLineEdit* box, const TypedBox& range);
+void MiscNumberBox(QLineEdit* box, std::string_view caption, bool blankHasMeaning = false);
+// The same for the text box of an editable list.
+void MiscNumberBox(QComboBox* box, std::string_view caption, const QuantityRange& range);
+// Marks the button that reads and stores a window's number boxes where it is
+// not the window's default button.
+void MiscNumberSave(QPushButton* button);
 
 }  // namespace tarvelin

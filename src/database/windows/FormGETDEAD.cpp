@@ -12,7 +12,9 @@
 
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
 #include "base/window_registry.h"
+#include "base/windows/window_helpers.h"
 #include "database/dead_time_editor.h"
 
 namespace tarvelin {
@@ -52,6 +54,8 @@ FormGETDEAD::FormGETDEAD(QWidget* parent) : TarvDialog(parent) {
     buttons->addWidget(command2);
     buttons->addWidget(command1);
     layout->addLayout(buttons);
+    MiscNumberBox(TextDeadTime, "Deadtime (usec)", quantity::kDeadTime);
+    MiscNumberSave(command2);
     connect(command3, &QPushButton::clicked, this, &FormGETDEAD::Command3_Click);
     connect(command2, &QPushButton::clicked, this, &FormGETDEAD::Command2_Click);
     connect(command1, &QPushButton::clicked, this, &QDialog::accept);

@@ -16,9 +16,11 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_text.h"
+#include "base/windows/window_helpers.h"
 #include "physics/virtual_editor.h"
 
 namespace tarvelin {
@@ -153,6 +155,11 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
     buttons->addWidget(command2);
     buttons->addWidget(command1);
     layout->addLayout(buttons);
+    MiscNumberBox(TextKilovolts, "Kilovolts", quantity::kKilovolts);
+    // A blank intensity is one not measured yet.
+    MiscNumberBox(TextFitIntensity1, "Fit intensity 1", true);
+    MiscNumberBox(TextFitIntensity2, "Fit intensity 2", true);
+    MiscNumberSave(command1);
 
     for (int z = 1; z <= MAXELM; ++z) {
         ComboElement->addItem(Q(Tables.ElementSymbols[z]));

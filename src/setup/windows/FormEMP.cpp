@@ -9,7 +9,9 @@
 
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
 #include "base/window_registry.h"
+#include "base/windows/window_helpers.h"
 #include "setup/empirical_editor.h"
 #include "setup/empirical_window.h"
 
@@ -65,6 +67,9 @@ FormEMP::FormEMP(QWidget* parent) : TarvDialog(parent) {
     LabelReNormalizeFactor->setObjectName("LabelReNormalizeFactor");
     TextReNormalizeFactor = new QLineEdit(this);
     TextReNormalizeFactor->setObjectName("TextReNormalizeFactor");
+    MiscNumberBox(TextReNormalizeFactor, "Re-Normalization factor", quantity::kReNormalizationFactor);
+    // "Add To Run" divides by the factor.
+    MiscNumberSave(command3);
     LabelReNormalize = new QLabel(
         "If using a different primary standard for calculating empirical APF factors than the reference standard "
         "indicated above (usually B, Fe3C, AlN or MgO), enter the APF for the primary standard here before clicking "

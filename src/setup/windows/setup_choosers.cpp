@@ -7,13 +7,16 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_text.h"
 #include "base/windows/screen_fit.h"
+#include "base/windows/window_helpers.h"
 #include "database/file_setups.h"
 #include "setup/new_sample.h"
 #include "setup/sample_setup_window.h"
 #include "setup/setup_run_window.h"
+#include "setup/special_options.h"
 
 namespace tarvelin {
 
@@ -348,6 +351,11 @@ FormSPECIAL::FormSPECIAL(QWidget* parent) : TarvDialog(parent) {
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
+    MiscNumberBox(TextVolatileCountIntervals1, "Volatile Count Time Intervals", quantity::kVolatileIntervals);
+    MiscNumberBox(TextVolatileCountIntervals2, "Volatile Count Time Intervals", quantity::kVolatileIntervals);
+    MiscNumberBox(TextVolatileXIncrement, "Stage X Increment", quantity::kStageIncrement);
+    MiscNumberBox(TextVolatileYIncrement, "Stage Y Increment", quantity::kStageIncrement);
+    MiscNumberBox(TextQuickscanSpeed, QuickscanSpeedBox());
     layout->addLayout(buttons);
 
     connect(Command1, &QPushButton::clicked, this, [this] {

@@ -1,0 +1,375 @@
+// Every box of the program's windows that takes a typed number, found as the
+// program opens its windows (through the window registry, and the editors
+// those windows open from their grids) by the marks the windows put on their
+// number boxes: each refuses every text it cannot take, naming the box and
+// its range, and stores nothing; each takes the ends of its range. A number
+// box added to a window later is found and checked without a new test.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <charconv>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "acquisition/windows/FormGETELM.h"
+#include "acquisition/windows/FormGETTIM.h"
+#include "app/windows/FormMAIN.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "base/run_lists.h"
+#include "base/window_registry.h"
+#include "support/program_state.h"
+
+namespace tarvelin {
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// The texts an operator may leave in a number box, and the number each spells
+// (none for a text that is no number).
+struct Hostile {
+    const char* text;
+    std::optional<double> value;
+};
+const Hostile kHostile[] = {
+    {"abc", std::nullopt},   {"", std::nullopt},     {"NaN", std::nullopt},   {"inf", std::nullopt},
+    {"12abc", std::nullopt}, {"0x10", std::nullopt}, {"1 2", std::nullopt},   {"1.5.2", std::nullopt},
+    {"1e39", 1e39},          {"1e-46", 1e-46},       {"-1e308", -1e308},      {"-5", -5},
+};
+
+// A number box as its window marks it.
+struct FoundBox {
+    std::string window;  // the window's name
+    std::string name;    // the box's object name within the window
+    std::string caption;
+    bool ranged = false;  // the range is known
+    double low = 0, high = 0;
+    bool lowOpen = false, highOpen = false;
+    std::string range;
+    bool blank = false;  // blank stands for a value
+};
+
+// The single a value is stored as, or nothing beyond a single.
+std::optional<float> Single(double v) {
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(v);
+}
+
+// Whether `box` takes `value`; nothing where the test cannot tell (a number
+// in a box whose range depends on other boxes).
+std::optional<bool> Takes(const FoundBox& box, const std::optional<double>& value) {
+    if (!value) return false;
+    const std::optional<float> single = Single(*value);
+    if (!single) return false;
+    if (!box.ranged) return std::nullopt;
+    const double v = *single;
+    const auto lowEnd = static_cast<double>(static_cast<float>(box.low));
+    const auto highEnd = static_cast<double>(static_cast<float>(box.high));
+    return (box.lowOpen ? v > lowEnd : v >= lowEnd) && (box.highOpen ? v < highEnd : v <= highEnd);
+}
+
+std::string Shortest(double v) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
+}
+
+// One text typed into one box, with what must come of it.
+struct Typing {
+    FoundBox box;
+    std::string text;
+    bool takes = false;
+};
+
+std::vector<QLineEdit*> NumberBoxesOf(QWidget* window) {
+    std::vector<QLineEdit*> boxes;
+    for (QLineEdit* e : window->findChildren<QLineEdit*>())
+        if (e->property("numberCaption").isValid() && e->isEnabled() && e->isVisibleTo(window)) boxes.push_back(e);
+    return boxes;
+}
+
+FoundBox Describe(QWidget* window, QLineEdit* e) {
+    FoundBox b;
+    b.window = window->objectName().toStdString();
+    // The text box of an editable list is named by its list.
+    b.name = e->objectName().isEmpty() && e->parentWidget() ? e->parentWidget()->objectName().toStdString()
+                                                             : e->objectName().toStdString();
+    b.caption = e->property("numberCaption").toString().toStdString();
+    b.ranged = e->property("numberLow").isValid();
+    if (b.ranged) {
+        b.low = e->property("numberLow").toDouble();
+        b.high = e->property("numberHigh").toDouble();
+        b.lowOpen = e->property("numberLowOpen").toBool();
+        b.highOpen = e->property("numberHighOpen").toBool();
+        b.range = e->property("numberRange").toString().toStdString();
+    }
+    b.blank = e->property("numberBlank").toBool();
+    return b;
+}
+
+QLineEdit* BoxNamed(QWidget* window, const std::string& name) {
+    for (QLineEdit* e : NumberBoxesOf(window)) {
+        const std::string own = e->objectName().isEmpty() && e->parentWidget()
+                                    ? e->parentWidget()->objectName().toStdString()
+                                    : e->objectName().toStdString();
+        if (own == name) return e;
+    }
+    return nullptr;
+}
+
+// The button that reads the window's number boxes: the one marked so, else
+// the default button (what Enter in a box presses).
+QPushButton* SaveButton(QWidget* window) {
+    QPushButton* fallback = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(window) || !b->isEnabled()) continue;
+        if (b->property("numberSave").toBool()) return b;
+        if (b->isDefault()) fallback = b;
+    }
+    return fallback;
+}
+
+// What a refusal must leave as it was: the run file and every grid and list
+// the operator sees.
+std::string Stored() {
+    std::ostringstream out;
+    if (!Files.RunFileName.empty()) {
+        std::ifstream in(Files.RunFileName, std::ios::binary);
+        out << in.rdbuf() << "\n";
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (QTableWidget* t : w->findChildren<QTableWidget*>())
+            for (int r = 0; r < t->rowCount(); ++r)
+                for (int c = 0; c < t->columnCount(); ++c)
+                    if (const QTableWidgetItem* item = t->item(r, c)) out << item->text().toStdString() << "\t";
+        for (QListWidget* l : w->findChildren<QListWidget*>())
+            for (int r = 0; r < l->count(); ++r) out << l->item(r)->text().toStdString() << "\n";
+    }
+    return out.str();
+}
+
+// How a window opens the editor of one of its grid rows, without waiting for
+// the timer that opens it a moment after the click.
+const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
+    static const std::map<std::string, std::function<void(QWidget*)>> editors = {
+        {"FormGETTIM",
+         [](QWidget* w) {
+             auto* f = static_cast<FormGETTIM*>(w);
+             if (f->GridElementList->rowCount() < 1) return;
+             f->GridElementList->setCurrentCell(0, 0);
+             f->GridElementList_Click();
+             f->Timer1->stop();
+             f->Timer1_Timer();
+         }},
+        {"FormGETELM",
+         [](QWidget* w) {
+             auto* f = static_cast<FormGETELM*>(w);
+             if (f->GridElementList->rowCount() < 1) return;
+             f->GridElementList->setCurrentCell(0, 0);
+             f->GridElementList_Click();
+             f->Timer1->stop();
+             f->Timer1_Timer();
+         }},
+    };
+    return editors;
+}
+
+// Acts in every window of the program as it comes up, modal ones inside their
+// own event loop, then puts it away (a modal one cancelled, another hidden).
+class WindowVisitor : public QObject {
+public:
+    explicit WindowVisitor(std::function<void(QWidget*)> visit) : visit_(std::move(visit)) {
+        qApp->installEventFilter(this);
+    }
+    ~WindowVisitor() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        const Qt::WindowType type = w->windowType();
+        if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip) return false;
+        QPointer<QWidget> shown(w);
+        QTimer::singleShot(0, this, [this, shown] {
+            if (!shown || !shown->isVisible()) return;
+            if (!shown->objectName().isEmpty()) {
+                visit_(shown);
+                if (!shown) return;
+                const auto nested = NestedEditors().find(shown->objectName().toStdString());
+                if (nested != NestedEditors().end() && shown->isVisible()) nested->second(shown);
+            }
+            if (!shown || !shown->isVisible()) return;
+            if (auto* d = qobject_cast<QDialog*>(shown.data()); d && d->isModal())
+                d->reject();
+            else
+                shown->hide();
+        });
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> visit_;
+};
+
+class NumberBoxesTest : public test::ProgramStateTest {
+protected:
+    void SetUp() override {
+        test::ProgramStateTest::SetUp();
+        for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
+        // The simulated instrument, and the example run it measured.
+        op().answers.push_back(MsgBoxAnswer::Yes);
+        main = std::make_unique<FormMAIN>();
+        main->ExecutableFile = Executable();
+        main->Form_Activate();
+        const std::string run = folder() + "UserData/JEOLOX.MDB";
+        ASSERT_TRUE(std::filesystem::exists(run));
+        op().fileAnswers.push_back(run);
+        main->MenuItem("menuFileOpen")->trigger();
+        ASSERT_EQ(Files.RunFileName, run);
+        ASSERT_GT(SampleIndex.NumberOfSamples, 0);
+        op().boxes.clear();
+    }
+    void TearDown() override {
+        main.reset();
+        std::vector<QPointer<QWidget>> left;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before_.count(w)) left.emplace_back(w);
+        for (const QPointer<QWidget>& w : left) delete w.data();
+        test::ProgramStateTest::TearDown();
+    }
+
+    // Opens every window the program opens by name (the analysis editors of
+    // Analyze!'s buttons after Analyze! itself), each visited as it shows.
+    static void OpenEveryWindow(const std::function<void(QWidget*)>& visit) {
+        WindowVisitor visitor(visit);
+        std::vector<std::string> names;
+        for (const std::string& name : RegisteredWindowNames())
+            if (name.rfind("Form", 0) == 0) names.push_back(name);
+        for (const char* editor : {"GetElmAll", "GetSpecAll", "GetNameAll", "GetCondAll"}) names.push_back(editor);
+        for (const std::string& name : names) {
+            try {
+                ShowRegisteredWindow(name, name, "NumberBoxesTest");
+            } catch (const Abort&) {
+            }
+            QApplication::processEvents();
+        }
+    }
+
+    std::unique_ptr<FormMAIN> main;
+
+private:
+    std::set<QWidget*> before_;
+};
+
+TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfItsRange) {
+    // The number boxes of every window, as the windows come up.
+    std::vector<FoundBox> found;
+    std::set<std::string> seen;
+    OpenEveryWindow([&](QWidget* w) {
+        for (QLineEdit* e : NumberBoxesOf(w)) {
+            const FoundBox b = Describe(w, e);
+            if (seen.insert(b.window + "." + b.name).second) found.push_back(b);
+        }
+    });
+    std::set<std::string> windows;
+    for (const FoundBox& b : found) windows.insert(b.window);
+    // The editors whose boxes went round the checker are among them.
+    for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
+                          "FormVIRTUAL"})
+        EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
+
+    // What to type: the hostile texts, and each end of a known range.
+    std::vector<Typing> work;
+    for (const FoundBox& b : found) {
+        for (const Hostile& h : kHostile) {
+            if (h.text[0] == '\0' && b.blank) continue;
+            const std::optional<bool> takes = Takes(b, h.value);
+            if (takes) work.push_back({b, h.text, *takes});
+        }
+        if (b.ranged) {
+            work.push_back({b, Shortest(b.low), !b.lowOpen});
+            work.push_back({b, Shortest(b.high), !b.highOpen});
+        }
+    }
+    ASSERT_FALSE(work.empty());
+
+    // Each typing in its window as the window opens, the window's other boxes
+    // as loaded; a window that takes a value closes, and the next typing waits
+    // for it to open again.
+    std::size_t next = 0;
+    int rounds = 0;
+    while (next < work.size() && rounds++ < 200) {
+        const std::size_t before = next;
+        OpenEveryWindow([&](QWidget* w) {
+            const std::string window = w->objectName().toStdString();
+            std::map<std::string, QString> loaded;
+            for (QLineEdit* e : NumberBoxesOf(w)) loaded[Describe(w, e).name] = e->text();
+            while (next < work.size() && work[next].box.window == window && w->isVisible()) {
+                const Typing& t = work[next++];
+                SCOPED_TRACE(window + " " + t.box.caption + " <- \"" + t.text + "\"");
+                QLineEdit* box = BoxNamed(w, t.box.name);
+                if (!box) {
+                    ADD_FAILURE() << "the box is gone";
+                    continue;
+                }
+                QPushButton* save = SaveButton(w);
+                if (!save) {
+                    ADD_FAILURE() << "no button reads the box";
+                    continue;
+                }
+                box->setText(QString::fromStdString(t.text));
+                const std::string stored = Stored();
+                const std::size_t shown = op().boxes.size();
+                save->click();
+                QApplication::processEvents();
+                std::string naming;
+                for (std::size_t i = shown; i < op().boxes.size(); ++i)
+                    if (Lower(op().boxes[i].text).find(Lower(t.box.caption)) != std::string::npos)
+                        naming = op().boxes[i].text;
+                if (t.takes) {
+                    EXPECT_EQ(naming, "") << "a value of the range was refused";
+                } else {
+                    ASSERT_NE(naming, "") << "nothing refused it naming the box"
+                                          << (op().boxes.size() > shown ? ": " + op().boxes.back().text : "");
+                    if (t.box.ranged) EXPECT_NE(naming.find(t.box.range), std::string::npos) << naming;
+                    EXPECT_NE(naming.find("must be"), std::string::npos) << naming;
+                    EXPECT_NE(naming.find(t.text.empty() ? "blank" : t.text), std::string::npos) << naming;
+                    EXPECT_TRUE(w->isVisible()) << "the window closed on a refusal";
+                    EXPECT_TRUE(Stored() == stored) << "a refused value changed what the window stores";
+                }
+                if (w->isVisible()) box->setText(loaded[t.box.name]);
+            }
+        });
+        if (next == before) {
+            ADD_FAILURE() << "the window " << work[next].box.window << " did not open again";
+            break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvelin
