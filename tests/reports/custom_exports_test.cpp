@@ -15,6 +15,7 @@
 #include "analysis/detection_limits.h"
 #include "base/excel_link.h"
 #include "base/log.h"
+#include "base/number_format.h"
 #include "base/text.h"
 #include "export_fixture.h"
 #include "reports/export_common.h"
@@ -545,14 +546,14 @@ protected:
         lineNumbers = 0;
         test::ExportSample e = test::OxideUnknown();
         e.displayAsOxide = o.oxide;
-        e.adjust = [o](SampleRecord& s) {
+        e.adjust = [o, stoichiometric = stoichiometricOxygen](SampleRecord& s) {
             s.AtomicPercentFlags = o.atomic;
             s.FormulaElementFlags = o.formula;
             s.FormulaElements = o.formula ? "al" : "";
             s.FormulaRatios = 2;
             s.MineralFlags = o.mineral;
             s.DetectionLimitsFlags = o.limits;
-            if (stoichiometricOxygen) s.OxideOrElementals = 1;
+            if (stoichiometric) s.OxideOrElementals = 1;
         };
         BuildRun({e});
         RunOptions.ExcelMethodOption = o.kRatios ? 1 : 0;
