@@ -50,8 +50,9 @@ std::string DeadTimeText(float rate, float deadTime) {
            " microseconds is beyond the counter's limit (rate times dead time must stay well below 1)";
 }
 
+// A beam that is no reading (0, negative or no number) scales nothing.
 bool BeamDriftApplies(float beam) {
-    return RunOptions.UseBeamDriftCorrectionFlag && beam != 0 && ProgramData.NominalBeam != 0;
+    return RunOptions.UseBeamDriftCorrectionFlag && std::isfinite(beam) && beam > 0 && ProgramData.NominalBeam != 0;
 }
 
 std::string ChannelText(int line, int chan, const SampleRecord& s) {

@@ -113,6 +113,7 @@ TEST_F(NewSampleTest, AFirstSampleWithUnsetConditionsGivesItsChannelsTheDefaults
         Settings.DefaultBeamSize = 3;
         Settings.ColumnConditionMethod = 1;
         Settings.ColumnConditionString = "WDS high";
+        DataRun(2);  // the defaults are run options
         SampleRecord s = Sample(2, "First");
         s.ColumnConditionMethods = 1;
         s.ColumnConditionStrings = "WDS low";
