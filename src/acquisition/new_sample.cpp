@@ -529,10 +529,6 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         }
 
         sample = NewSample.NewWorkingSample;
-        // Whichever source set the conditions (the defaults, a position
-        // sample, a sample or file setup), the channels carried over from the
-        // base sample must not keep that sample's.
-        SampleConditionsToChannels(sample);
         if (type == 1) {
             const auto& list = RunStandardList;
             int found = 0;
@@ -572,6 +568,11 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
 
         const std::int16_t kind = sample.Types;
         DataMakeNewSample(kind, sample);
+        // Whichever source set the conditions (the defaults, a position
+        // sample, a sample or file setup), the channels carried over from the
+        // base sample must not keep that sample's. Copied only now: the
+        // numbering fills the header's unset conditions from the defaults.
+        SampleConditionsToChannels(sample);
         try {
             DataReplaceAddSample(0, SampleIndex.NumberOfSamples, sample);
         } catch (const Abort&) {

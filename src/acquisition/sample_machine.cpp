@@ -149,6 +149,29 @@ void FinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::in
     if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
 }
 
+bool AbsorbedMeasured() {
+    return Settings.AbsorbedCurrentPresent && RunOptions.AbsorbedCurrentMeasureFlag &&
+           RunOptions.StdUnkMeasureFaradayFlag;
+}
+
+// Every channel counted under the column conditions now in force takes the
+// beam (and absorbed) reading made when they were set, whichever channel set
+// them and whichever poll saw the reading end; a channel whose conditions
+// have no reading keeps none, which the analysis refuses rather than leave it
+// unnormalised.
+void TakeConditionBeam(std::int16_t c, SampleRecord& sample) {
+    const std::int16_t from = SampleEngine.ConditionBeamChannel;
+    const int line = Line(sample);
+    if (line < 1 || line > MAXROW || c < 1 || c > MAXCHAN) return;
+    sample.OnBeamCountsArray[line][c] = 0;
+    sample.HiBeamCountsArray[line][c] = 0;
+    if (from < 1 || !RealTimeSameCondition(from, c, sample)) return;
+    if (Counting.FaradayDone && Counting.FaradayTime != 0)
+        sample.OnBeamCountsArray[line][c] = Counting.FaradayCurrent / Counting.FaradayTime;
+    if (AbsorbedMeasured() && Counting.AbsorbedDone && Counting.AbsorbedTime != 0)
+        sample.HiBeamCountsArray[line][c] = Counting.AbsorbedCurrent / Counting.AbsorbedTime;
+}
+
 void OffPeakStart(std::int16_t s, std::int16_t n, std::int16_t c, float base, SampleRecord& sample) {
     float time = base;
     if (Unknown(sample) && !RunOptions.UseAlternatingOnAndOffPeakAcquisition) time *= sample.LastCountFactor[c];
@@ -164,15 +187,34 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
     switch (static_cast<S>(state)) {
         case S::StartFaraday:
             if (e.SampleStartFaradayPending) {
+                e.ConditionBeamChannel = c;
+                e.ConditionAbsorbedPending = AbsorbedMeasured();
                 AcquireStartFaraday(c, sample);
                 e.SampleStartFaradayPending = false;
             }
             Enter(state, since, S::GetFaraday);
             break;
         case S::GetFaraday:
-            if (sample.CombinedConditionsFlag && !Counting.FaradayIdle && !Counting.FaradayDone) {
-                AcquireDoFaraday(c, sample);
-                if (!Counting.FaradayDone) return wait(kMoveTimeOutMs);
+            if (sample.CombinedConditionsFlag) {
+                if (!Counting.FaradayIdle && !Counting.FaradayDone) {
+                    AcquireDoFaraday(c, sample);
+                    if (!Counting.FaradayDone) return wait(kMoveTimeOutMs);
+                }
+                if (AbsorbedMeasured()) {
+                    // Read off the specimen once the beam reading is done
+                    // (and its cup out), by the channel that set the
+                    // conditions; the others of these conditions wait for it.
+                    if (e.ConditionAbsorbedPending) {
+                        if (c != e.ConditionBeamChannel) return wait(kMoveTimeOutMs);
+                        AcquireStartAbsorbed(c, sample);
+                        e.ConditionAbsorbedPending = false;
+                    }
+                    if (!Counting.AbsorbedIdle && !Counting.AbsorbedDone) {
+                        AcquireDoAbsorbed(c, sample);
+                        if (!Counting.AbsorbedDone) return wait(kMoveTimeOutMs);
+                    }
+                }
+                TakeConditionBeam(c, sample);
             }
             Enter(state, since, S::MoveOnPeak);
             break;

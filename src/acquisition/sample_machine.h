@@ -94,6 +94,11 @@ struct SampleEngineState {
 
     bool SampleBeamUnblanked = false;
     bool SampleStartFaradayPending = false;
+    // The channel whose column conditions the last beam reading was started
+    // under (combined-conditions samples); 0 before the first.
+    std::int16_t ConditionBeamChannel = 0;
+    // The absorbed current of those conditions is still to be started.
+    bool ConditionAbsorbedPending = false;
     bool SampleAbsorbedComplete = true;
     bool SampleFaradayComplete = true;
     // The status text of the last tick.

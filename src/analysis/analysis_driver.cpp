@@ -31,6 +31,7 @@
 #include "physics/electron_range.h"
 #include "physics/line_results.h"
 #include "physics/statistics.h"
+#include "physics/type_helpers.h"
 #include "physics/zaf_record.h"
 #include "physics/zaf_setup.h"
 
@@ -195,6 +196,10 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
             AnalysisPhaseTimer timer(AnalysisPhase::CountCorrections);
             DataCorrectData(RunOptions.UseMANOnOffPeakElementsFlag ? 1 : 0, sample);
         }
+        // The correction may refuse lines it cannot normalise; it has logged why.
+        if (sample.GoodDataRows <= 0)
+            Fail("AnalyzeSingle", "No data line of " + TypeLoadString(sample) +
+                                      " can be analysed; the log names the channels without a beam current reading");
         if (RunOptions.CorrectionFlag == 4)
             AnalyzeSampleCurve(context, sample, standard);
         else

@@ -89,6 +89,7 @@ void TakeAnalysedChannel(const SampleRecord& from, int i, SampleRecord& to, int 
         to.UnknownCountFactor[j][k] = from.UnknownCountFactor[j][i];
         to.UnknownMaxCount[j][k] = from.UnknownMaxCount[j][i];
         to.OnBeamCountsArray[j][k] = from.CombinedConditionsFlag ? from.OnBeamCountsArray[j][i] : from.OnBeamCount[j];
+        to.HiBeamCountsArray[j][k] = from.CombinedConditionsFlag ? from.HiBeamCountsArray[j][i] : from.HiBeamCount[j];
     }
 }
 

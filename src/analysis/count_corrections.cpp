@@ -50,8 +50,9 @@ std::string DeadTimeText(float rate, float deadTime) {
            " microseconds is beyond the counter's limit (rate times dead time must stay well below 1)";
 }
 
+// A beam that is no reading (0, negative or no number) scales nothing.
 bool BeamDriftApplies(float beam) {
-    return RunOptions.UseBeamDriftCorrectionFlag && beam != 0 && ProgramData.NominalBeam != 0;
+    return RunOptions.UseBeamDriftCorrectionFlag && std::isfinite(beam) && beam > 0 && ProgramData.NominalBeam != 0;
 }
 
 std::string ChannelText(int line, int chan, const SampleRecord& s) {
@@ -157,6 +158,31 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
 
     s.CorrectedCounts(i, j) = s.OnCount[i][j] - s.BackgroundCounts(i, j);
     CheckFinite(s.CorrectedCounts(i, j));
+}
+
+bool HasBeamReading(float beam) { return std::isfinite(beam) && beam > 0; }
+
+// A combined-conditions line is normalised channel by channel, so a channel
+// without a beam reading of its own conditions would stay at the beam it was
+// counted at while the others are brought to the nominal beam: such a line
+// is not used, and the log says which channel lacks its reading. A line
+// without any reading is left as a line of one beam of 0 is.
+void RefuseLinesWithoutChannelBeam(SampleRecord& s) {
+    if (!s.CombinedConditionsFlag || !RunOptions.UseBeamDriftCorrectionFlag || ProgramData.NominalBeam == 0) return;
+    for (int j = 1; j <= s.DataRows; ++j) {
+        if (s.Status[j] == 0) continue;
+        bool any = false;
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) any = any || HasBeamReading(s.OnBeamCountsArray[j][i]);
+        if (!any) continue;
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+            if (HasBeamReading(s.OnBeamCountsArray[j][i])) continue;
+            IOWriteLog("WARNING- " + ChannelText(j, i, s) +
+                       " has no beam current reading of its own conditions; the line is not analysed");
+            s.Status[j] = 0;
+            if (s.GoodDataRows > 0) --s.GoodDataRows;
+            break;
+        }
+    }
 }
 
 int ScanPoints(const SampleRecord& s, int chan, int line) {
@@ -294,6 +320,7 @@ void DataCorrectData(std::int16_t mode, SampleRecord& sample) {
                 DataCorrectDataDeadTime(rate, tau);
             });
 
+        RefuseLinesWithoutChannelBeam(s);
         for (int j = 1; j <= s.DataRows; ++j)
             eachRate(j, [&](float& rate, int i, const std::string&) {
                 DataCorrectDataBeamDrift(rate, s.CombinedConditionsFlag ? s.OnBeamCountsArray[j][i] : s.OnBeamCount[j]);

@@ -73,6 +73,7 @@ void CopyChannel(const SampleRecord& src, int from, SampleRecord& dst, int to) {
         dst.UnknownCountFactor[line][to] = src.UnknownCountFactor[line][from];
         dst.UnknownMaxCount[line][to] = src.UnknownMaxCount[line][from];
         dst.OnBeamCountsArray[line][to] = src.OnBeamCountsArray[line][from];
+        dst.HiBeamCountsArray[line][to] = src.HiBeamCountsArray[line][from];
     }
     CopyGrid2(src.WeightPercent, from, dst.WeightPercent, to);
     CopyGrid2(src.CorrectedCounts, from, dst.CorrectedCounts, to);

@@ -74,6 +74,7 @@ void ResetChannel(int chan, SampleRecord& s) {
         s.UnknownCountFactor[line][chan] = 0;
         s.UnknownMaxCount[line][chan] = 0;
         s.OnBeamCountsArray[line][chan] = 0;
+        s.HiBeamCountsArray[line][chan] = 0;
     }
 
     s.LastOnCountTime[chan] = Settings.DefaultOnPeakCountTime;

@@ -104,6 +104,9 @@ struct SampleRecord {
     PerLine<float> OnBeamCount{};
     LineByChannel<float> OnBeamCountsArray{};
     PerLine<float> HiBeamCount{};
+    // The absorbed current of each line and channel of a combined-conditions
+    // sample, read under the channel's own conditions as OnBeamCountsArray is.
+    LineByChannel<float> HiBeamCountsArray{};
     PerLine<double> DateTime{};
     Array1<Array1<float, MAXAXES>, MAXROW> StagePositions{};  // [line][axis]
 

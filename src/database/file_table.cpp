@@ -194,6 +194,7 @@ constexpr VersionGate kGates[] = {
     {"Count", "UnknownCountFactor", Above, 2.44f},
     {"Count", "UnknownMaxCount", Above, 4.0f},
     {"Count", "OnBeamCountsArray", Above, 5.01f},
+    {"Count", "HiBeamCountsArray", Above, 5.01f},
     {"Current", "CurEDSWeightPercentsElementFlag", Above, 1.80f},
     {"Current", "CurUnknownMaxCount", Above, 4.0f},
     {"Current", "CurDetectorSlitSize", Above, 5.14f},

@@ -223,7 +223,7 @@ void AddLineRow(Recordset& rs, int row, int line, const SampleRecord& s, float b
 
 CountColumnGates CountColumnsOfRun() {
     return {RunFileHas("Count", "UnknownCountFactor"), RunFileHas("Count", "UnknownMaxCount"),
-            RunFileHas("Count", "OnBeamCountsArray")};
+            RunFileHas("Count", "OnBeamCountsArray"), RunFileHas("Count", "HiBeamCountsArray")};
 }
 
 void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line, int chan, const SampleRecord& s,
@@ -242,6 +242,8 @@ void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line
     if (gates.UnknownMaxCount) rs.Set("UnknownMaxCount", static_cast<std::int64_t>(s.UnknownMaxCount[line][chan]));
     if (gates.OnBeamCountsArray)
         rs.Set("OnBeamCountsArray", s.OnBeamCountsArray[line][chan] * beamFactor);
+    if (gates.HiBeamCountsArray)
+        rs.Set("HiBeamCountsArray", s.HiBeamCountsArray[line][chan] * beamFactor);
     rs.Update();
 }
 

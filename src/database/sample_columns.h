@@ -50,6 +50,7 @@ struct CountColumnGates {
     bool UnknownCountFactor = false;
     bool UnknownMaxCount = false;
     bool OnBeamCountsArray = false;
+    bool HiBeamCountsArray = false;
 };
 CountColumnGates CountColumnsOfRun();
 void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line, int chan, const SampleRecord& sample,

@@ -209,6 +209,7 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
         if (gates.UnknownCountFactor) s.UnknownCountFactor[line][chan] = rs.Single("UnknownCountFactor");
         if (gates.UnknownMaxCount) s.UnknownMaxCount[line][chan] = rs.Long("UnknownMaxCount");
         if (gates.OnBeamCountsArray) s.OnBeamCountsArray[line][chan] = rs.Single("OnBeamCountsArray") / beamFactor;
+        if (gates.HiBeamCountsArray) s.HiBeamCountsArray[line][chan] = rs.Single("HiBeamCountsArray") / beamFactor;
     }
 
     if (s.EDSWeightPercentsFlags) {

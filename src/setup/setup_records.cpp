@@ -257,13 +257,20 @@ void SetupAddRecord(std::int16_t chan) {
             rs.Set("HiCountTime", GoodLineAverage(s.HiCountTime[chan], s));
             rs.Set("LoCountTime", GoodLineAverage(s.LoCountTime[chan], s));
             if (s.CombinedConditionsFlag) {
-                PerLine<float> beam{};
-                for (int line = 1; line <= MAXROW; ++line) beam[line] = s.OnBeamCountsArray[line][chan];
+                PerLine<float> beam{}, absorbed{};
+                for (int line = 1; line <= MAXROW; ++line) {
+                    beam[line] = s.OnBeamCountsArray[line][chan];
+                    absorbed[line] = s.HiBeamCountsArray[line][chan];
+                }
                 rs.Set("OnBeamCount", GoodLineAverage(beam, s));
+                // Lines acquired before channels kept their own absorbed
+                // current have only the line's.
+                const float own = GoodLineAverage(absorbed, s);
+                rs.Set("HiBeamCount", own != 0 ? own : GoodLineAverage(s.HiBeamCount, s));
             } else {
                 rs.Set("OnBeamCount", GoodLineAverage(s.OnBeamCount, s));
+                rs.Set("HiBeamCount", GoodLineAverage(s.HiBeamCount, s));
             }
-            rs.Set("HiBeamCount", GoodLineAverage(s.HiBeamCount, s));
             const float on = GoodLineAverage(s.OnCount[chan], s);
             const float hi = GoodLineAverage(s.HiCount[chan], s);
             const float lo = GoodLineAverage(s.LoCount[chan], s);

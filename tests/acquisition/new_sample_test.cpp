@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "base/sample_conditions.h"
 #include "database/automation_setups.h"
 #include "database/man_assignments.h"
 #include "database/special_acquisition.h"
@@ -74,6 +77,52 @@ TEST_F(NewSampleTest, BaseAndCarryOverByType) {
         } else {
             EXPECT_EQ(stored.Names, "New");
         }
+    }
+}
+
+// The first sample of an empty run is made from the caller's record, whose
+// unset conditions the numbering takes from the run defaults: its channels
+// must end with the conditions its header ends with, or the acquisition
+// would refuse the sample.
+TEST_F(NewSampleTest, AFirstSampleWithUnsetConditionsGivesItsChannelsTheDefaults) {
+    struct Case {
+        const char* what;
+        std::function<void(SampleRecord&)> unset;
+        std::function<bool(const SampleRecord&, int)> channelHasDefault;
+    };
+    const Case cases[] = {
+        {"kilovolts", [](SampleRecord& s) { s.KiloVolts = 0; },
+         [](const SampleRecord& s, int c) { return s.KiloVoltsArray[c] == 17; }},
+        {"beam current", [](SampleRecord& s) { s.BeamCurrents = 0; },
+         [](const SampleRecord& s, int c) { return s.BeamCurrentArray[c] == 35; }},
+        {"take-off", [](SampleRecord& s) { s.TakeOffs = 0; },
+         [](const SampleRecord& s, int c) { return s.TakeOffArray[c] == 52.5f; }},
+        {"beam size", [](SampleRecord& s) { s.BeamSizes = ProgramData.NotAnalyzedValue; },
+         [](const SampleRecord& s, int c) { return s.BeamSizeArray[c] == 3; }},
+        {"column condition method", [](SampleRecord& s) { s.ColumnConditionMethods = 0; },
+         [](const SampleRecord& s, int c) { return s.ColumnConditionMethodArray[c] == 1; }},
+        {"column condition", [](SampleRecord& s) { s.ColumnConditionStrings.clear(); },
+         [](const SampleRecord& s, int c) { return s.ColumnConditionStringArray[c] == "WDS high"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenEmptyRun("FIRST" + std::to_string(&c - cases) + ".MDB");
+        Settings.DefaultKiloVolts = 17;
+        Settings.DefaultBeamCurrent = 35;
+        Settings.DefaultTakeOff = 52.5f;
+        Settings.DefaultBeamSize = 3;
+        Settings.ColumnConditionMethod = 1;
+        Settings.ColumnConditionString = "WDS high";
+        DataRun(2);  // the defaults are run options
+        SampleRecord s = Sample(2, "First");
+        s.ColumnConditionMethods = 1;
+        s.ColumnConditionStrings = "WDS low";
+        c.unset(s);
+        NewMakeNewSample(2, 0, "First", "", s);
+        ASSERT_EQ(SampleIndex.NumberOfSamples, 1);
+        const SampleRecord stored = Row(1);
+        EXPECT_EQ(SampleConditionsDisagreement(stored), "");
+        for (int ch = 1; ch <= stored.AnalyzedChannelCount; ++ch) EXPECT_TRUE(c.channelHasDefault(stored, ch)) << ch;
     }
 }
 

@@ -235,6 +235,54 @@ TEST_F(CountCorrectionTest, ChannelsWithTheirOwnConditionsUseTheirOwnBeam) {
     EXPECT_FLOAT_EQ(s->CorrectedCounts(2, 1), (1201 - 50) * 2.0f);
 }
 
+// A line of a combined-conditions sample in which a channel has no beam
+// reading of its own cannot be normalised channel by channel: it is kept out
+// of the analysis and the log names the channel; the other lines are
+// corrected as usual.
+TEST_F(CountCorrectionTest, AChannelWithoutItsBeamReadingKeepsItsLineOut) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        bool combined, drift;
+        float beam12, beam22;  // channels 1 and 2 of line 2
+        bool refused;
+    } cases[] = {
+        {"channel 2 without a reading", true, true, 40, 0, true},
+        {"channel 1 without a reading", true, true, 0, 40, true},
+        {"a reading that is no number", true, true, 40, nan, true},
+        {"a negative reading", true, true, 40, -5, true},
+        {"no channel of the line has a reading: left as a line of beam 0", true, true, 0, 0, false},
+        {"no beam drift correction", true, false, 40, 0, false},
+        {"one beam per line", false, true, 40, 0, false},
+    };
+    RunOptions.UseDeadtimeCorrectionFlag = false;
+    ProgramData.NominalBeam = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
+        RunOptions.UseBeamDriftCorrectionFlag = c.drift;
+        auto s = SmallSample(2, 3);
+        s->CombinedConditionsFlag = c.combined;
+        s->Number[2] = 58;
+        s->OnBeamCountsArray[2][1] = c.beam12;
+        s->OnBeamCountsArray[2][2] = c.beam22;
+        DataCorrectData(0, *s);
+        EXPECT_EQ(s->Status[1], -1);
+        EXPECT_EQ(s->Status[2], c.refused ? 0 : -1);
+        EXPECT_EQ(s->Status[3], -1);
+        EXPECT_EQ(s->GoodDataRows, c.refused ? 2 : 3);
+        const std::string channel = c.beam12 > 0 ? "channel 2 (Fe ka)" : "channel 1 (Si ka)";
+        EXPECT_EQ(Logged(), c.refused ? "WARNING- line 58, " + channel +
+                                            " of Un    1 glass has no beam current reading of its own conditions; "
+                                            "the line is not analysed\r\n"
+                                      : "");
+        // Line 3 at 20 nA, the nominal beam: its rates stay.
+        EXPECT_FLOAT_EQ(s->CorrectedCounts(2, 3), 1203 - 50);
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 TEST_F(CountCorrectionTest, WavescansManChannelsAndTheManForAllMode) {
     RunOptions.UseBeamDriftCorrectionFlag = true;
     RunOptions.UseAggregateIntensitiesFlag = true;
