@@ -121,7 +121,7 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
         {&ElementPropertiesForm::HiPeak, "1 2", "Hi off peak spectrometer position 1 2 is not a number"},
         {&ElementPropertiesForm::BaseLine, "10.5", "PHA baseline 10.5 is out of range (must be between 0 and 10)"},
         {&ElementPropertiesForm::BaseLine, "", "PHA baseline is blank"},
-        {&ElementPropertiesForm::Window, "inf", "PHA window inf is out of range"},
+        {&ElementPropertiesForm::Window, "inf", "PHA window inf is not a number"},
         {&ElementPropertiesForm::Gain, gainText, gain},
         {&ElementPropertiesForm::Bias, biasText, bias},
         {&ElementPropertiesForm::DeadTime, "0.05", deadTime},

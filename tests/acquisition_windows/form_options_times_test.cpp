@@ -130,7 +130,7 @@ TEST_F(OptionsTimesWindowTest, CountTimesShowsTheEstimateAndStaysOpenOnARefusedB
         w->TextFaradayCountTime->setText("0");
         w->findChild<QPushButton*>("Command2")->click();
         refusedShown = !op().boxes.empty() &&
-                       op().boxes.back().text == "Beam averages is out of range (must be between 1 and 1000)";
+                       op().boxes.back().text == "Beam averages 0 is out of range (must be between 1 and 1000)";
         EXPECT_TRUE(w->isVisible()) << "the window stays open";
         w->TextFaradayCountTime->setText("5");
         w->findChild<QPushButton*>("Command2")->click();

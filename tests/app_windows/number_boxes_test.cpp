@@ -33,6 +33,7 @@
 
 #include "acquisition/windows/FormGETELM.h"
 #include "acquisition/windows/FormGETTIM.h"
+#include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -277,6 +278,13 @@ protected:
             }
             QApplication::processEvents();
         }
+        // The empirical values window as the APF command opens it (the
+        // registry's opening shows the MACs).
+        try {
+            TarvFormEmpiricalAPFs();
+        } catch (const Abort&) {
+        }
+        QApplication::processEvents();
     }
 
     std::unique_ptr<FormMAIN> main;
@@ -329,13 +337,11 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
             std::map<std::string, QString> loaded;
             for (QLineEdit* e : NumberBoxesOf(w)) loaded[Describe(w, e).name] = e->text();
             while (next < work.size() && work[next].box.window == window && w->isVisible()) {
+                // A box the window shows in another of its modes waits for it.
+                QLineEdit* box = BoxNamed(w, work[next].box.name);
+                if (!box) break;
                 const Typing& t = work[next++];
                 SCOPED_TRACE(window + " " + t.box.caption + " <- \"" + t.text + "\"");
-                QLineEdit* box = BoxNamed(w, t.box.name);
-                if (!box) {
-                    ADD_FAILURE() << "the box is gone";
-                    continue;
-                }
                 QPushButton* save = SaveButton(w);
                 if (!save) {
                     ADD_FAILURE() << "no button reads the box";
@@ -355,7 +361,9 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                 } else {
                     ASSERT_NE(naming, "") << "nothing refused it naming the box"
                                           << (op().boxes.size() > shown ? ": " + op().boxes.back().text : "");
-                    if (t.box.ranged) EXPECT_NE(naming.find(t.box.range), std::string::npos) << naming;
+                    if (t.box.ranged) {
+                        EXPECT_NE(naming.find(t.box.range), std::string::npos) << naming;
+                    }
                     EXPECT_NE(naming.find("must be"), std::string::npos) << naming;
                     EXPECT_NE(naming.find(t.text.empty() ? "blank" : t.text), std::string::npos) << naming;
                     EXPECT_TRUE(w->isVisible()) << "the window closed on a refusal";
