@@ -58,7 +58,7 @@ protected:
     void RunWindowToEnd() {
         for (int i = 0; i < 20000 && AnyTickActivity(); ++i) TickWindow();
     }
-    int Refusals() const {
+    int Refusals() {
         int n = 0;
         for (const test::ShownBox& b : op().boxes) n += b.title == "Acquire" && b.text == kRefusal;
         return n;
