@@ -48,7 +48,8 @@ protected:
     bool OperatorCloses() {
         QCloseEvent close;
         QSpontaneKeyEvent::setSpontaneous(&close);
-        QApplication::sendEvent(acquire.get(), &close);
+        // Straight to the window: sending would mark it the program's own.
+        static_cast<QObject*>(acquire.get())->event(&close);
         return close.isAccepted();
     }
     void TickWindow() {
