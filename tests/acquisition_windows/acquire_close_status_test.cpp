@@ -48,7 +48,8 @@ protected:
     bool OperatorCloses() {
         QCloseEvent close;
         QSpontaneKeyEvent::setSpontaneous(&close);
-        QApplication::sendEvent(acquire.get(), &close);
+        // Straight to the window: sending would mark it the program's own.
+        static_cast<QObject*>(acquire.get())->event(&close);
         return close.isAccepted();
     }
     void TickWindow() {
@@ -58,7 +59,7 @@ protected:
     void RunWindowToEnd() {
         for (int i = 0; i < 20000 && AnyTickActivity(); ++i) TickWindow();
     }
-    int Refusals() const {
+    int Refusals() {
         int n = 0;
         for (const test::ShownBox& b : op().boxes) n += b.title == "Acquire" && b.text == kRefusal;
         return n;
