@@ -222,8 +222,9 @@ TEST_F(WavescanWindowTest, TickLabelsAndTitlesStayApartAtEverySize) {
                 for (const test::DrawnText& t : test::GraphTexts(*g, w)) {
                     texts.push_back(t);
                     labels += t.title ? 0 : 1;
-                    // A label reaches no further than its own graph.
-                    EXPECT_TRUE(g->geometry().contains(t.rect)) << t.text.toStdString();
+                    // A label reaches no further than its own graph (a pixel of rounding
+                    // where a title is centred).
+                    EXPECT_TRUE(g->geometry().adjusted(-1, -1, 1, 1).contains(t.rect)) << t.text.toStdString();
                 }
             }
             const std::string where = std::to_string(w->width()) + "x" + std::to_string(w->height()) +

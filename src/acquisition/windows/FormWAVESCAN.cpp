@@ -102,8 +102,8 @@ FormWAVESCAN::FormWAVESCAN(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 6; ++i) {
         auto* g = new TarvGraph(this);
         g->setObjectName(QString("GraphWavescan%1").arg(i));
-        // Six graphs with the readouts and buttons fit a small screen.
-        g->setMinimumHeight(80);
+        // Six graphs at their least height (title, positions and one count
+        // label) with the readouts and buttons fit a small screen.
         GraphWavescan[static_cast<std::size_t>(i)] = g;
         layout->addWidget(g, 1);
         auto* offset = new QLabel(this);

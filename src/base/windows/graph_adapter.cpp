@@ -136,6 +136,13 @@ TarvGraph::TarvGraph(QWidget* parent) : QCustomPlot(parent) {
     yAxis->setTicker(yTicker_);
 }
 
+QSize TarvGraph::minimumSizeHint() const {
+    const int line = QFontMetrics(xAxis->tickLabelFont()).height();
+    int height = 4 * line + 12;
+    if (title_) height += QFontMetrics(title_->font()).height() + 6;
+    return {QCustomPlot::minimumSizeHint().width(), height};
+}
+
 void TarvGraph::updateLayout() {
     QCustomPlot::updateLayout();
     // The ticks are chosen before the layout sizes the axes; where it gave
@@ -251,6 +258,7 @@ void TarvGraph::SetGraphTitle(const QString& text) {
         plotLayout()->insertRow(0);
         title_ = new QCPTextElement(this, text, QFont(font().family(), 11, QFont::Bold));
         plotLayout()->addElement(0, 0, title_);
+        updateGeometry();
     }
     title_->setText(text);
 }

@@ -118,6 +118,10 @@ public:
     // set and marker in black when `monochrome` is set.
     void RenderTo(QPaintDevice& device, const QRect& target, bool monochrome);
 
+    // Room for the graph title, the bottom axis's labels and at least one
+    // label of the left axis.
+    QSize minimumSizeHint() const override;
+
 protected:
     void updateLayout() override;
 
