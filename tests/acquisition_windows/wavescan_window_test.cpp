@@ -23,6 +23,7 @@
 #include "physics/xray_lines.h"
 #include "base/windows/graph_adapter.h"
 #include "database/current_parameters.h"
+#include "support/graph_texts.h"
 
 namespace tarvelin {
 namespace {
@@ -179,6 +180,72 @@ TEST_F(WavescanWindowTest, MouseReadsPositionCountsAndWavelength) {
     EXPECT_EQ(w->LabelXPos->text().toStdString(), "48000.0");
     EXPECT_EQ(w->LabelYPos->text().toStdString(), "123.500");
     EXPECT_FALSE(w->LabelAngstroms->text().isEmpty());
+}
+
+// Five spectrometers scanning in the tens of thousands, counts of thousands
+// on some and hundreds on others, the fifth with nothing to scan: at the
+// window's least size, at the size it opens with and on a 1280x800 screen,
+// with all graphs shown and with one enlarged, no tick label or title
+// touches another, within a graph or across neighbouring graphs.
+TEST_F(WavescanWindowTest, TickLabelsAndTitlesStayApartAtEverySize) {
+    Settings.NumberOfTunableSpecs = 5;
+    FormWAVESCAN* w = ShowFormWAVESCAN();
+    const struct {
+        const char* title;
+        float lo, hi, peak;
+    } scans[] = {{"Fe ka LIF", 47000, 49000, 4000}, {"Ni ka LIF", 40000, 42000, 1500},
+                 {"Cr ka LIF", 68500, 71500, 250}, {"Si ka TAP", 27000, 28000, 35000}};
+    const int points = 41;
+    for (int s = 1; s <= 4; ++s) {
+        const auto& c = scans[s - 1];
+        WavescanInitGraph(static_cast<std::int16_t>(s), points, c.lo, c.hi, c.title);
+        for (int p = 1; p <= points; ++p) {
+            const float x = c.lo + (c.hi - c.lo) * static_cast<float>(p - 1) / (points - 1);
+            const float u = (x - (c.lo + c.hi) / 2) / ((c.hi - c.lo) / 12);
+            WavescanUpdateGraph(1, static_cast<std::int16_t>(s), static_cast<std::int16_t>(p), x,
+                                20 + c.peak * std::exp(-u * u), 0);
+        }
+    }
+    TarvGraph* idle = w->GraphWavescan[4];
+    const QSize opened = w->size();
+    const QSize sizes[] = {w->minimumSizeHint(), opened, QSize(1280, 800)};
+    for (const QSize& size : sizes) {
+        for (int enlarged : {0, 2}) {
+            if (enlarged) w->WavescanToggleGraph(true, enlarged);
+            w->resize(size);
+            QApplication::processEvents();
+            std::vector<test::DrawnText> texts;
+            int labels = 0;
+            for (TarvGraph* g : w->GraphWavescan) {
+                if (!g->isVisible()) continue;
+                g->replot();
+                for (const test::DrawnText& t : test::GraphTexts(*g, w)) {
+                    texts.push_back(t);
+                    labels += t.title ? 0 : 1;
+                    // A label reaches no further than its own graph (a pixel of rounding
+                    // where a title is centred).
+                    EXPECT_TRUE(g->geometry().adjusted(-1, -1, 1, 1).contains(t.rect)) << t.text.toStdString();
+                }
+            }
+            const std::string where = std::to_string(w->width()) + "x" + std::to_string(w->height()) +
+                                      (enlarged ? " enlarged" : "");
+            // Every scanned graph reads at least one position and one count.
+            EXPECT_GE(labels, enlarged ? 2 : 8) << where;
+            test::ExpectApart(texts, where);
+            if (enlarged) w->WavescanToggleGraph(false, enlarged);
+        }
+    }
+    // Large positions read in thousands.
+    const QVector<QString> x = w->GraphWavescan[1]->xAxis->tickVectorLabels();
+    EXPECT_TRUE(std::any_of(x.begin(), x.end(), [](const QString& l) { return l.endsWith('k'); }));
+    // The spectrometer with nothing to scan shows no axes and says so.
+    EXPECT_FALSE(idle->xAxis->visible());
+    EXPECT_FALSE(idle->yAxis->visible());
+    bool says = false;
+    for (int i = 0; i < idle->itemCount(); ++i)
+        if (auto* text = qobject_cast<QCPItemText*>(idle->item(i)))
+            says = says || text->text() == "Nothing scanned on spectrometer 5";
+    EXPECT_TRUE(says);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/QValue3DAxis>
+
 
 #include "reports/windows/FormGRAPH.h"
 #include "reports/windows/graph3d.h"
@@ -88,6 +91,70 @@ TEST_F(Graph3DTest, TheViewHoldsOneSeriesPerItemAndDrawsThePoints) {
                 ++near;
         }
     EXPECT_GT(near, 5);
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+PlotGraphData Alloys() {
+    PlotGraphData d;
+    d.m = 30;
+    d.j = 1;
+    d.XText = "Fe Elemental Percents";
+    d.MiddleText = "Cr Elemental Percents";
+    d.YTexts = {"Ni Elemental Percents"};
+    std::vector<float> y, z;
+    for (int p = 0; p < d.m; ++p) {
+        const float t = static_cast<float>(p) / (d.m - 1);
+        d.X.push_back(3.11f + 61.28f * t);
+        y.push_back(7.96f + 47.55f * std::fabs(std::sin(7.0f * t)));
+        z.push_back(12.5f + 9.3f * t * t);
+    }
+    d.Y = {y};
+    d.Middle = {z};
+    d.Errors = {std::vector<float>(30, 0)};
+    return d;
+}
+
+// The step of a tick list is 1, 2 or 5 x 10^n.
+bool RoundStep(double step) {
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    return std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6;
+}
+
+TEST_F(Graph3DTest, TicksAreRoundOverARangeThatJustHoldsThePoints) {
+    if (!Graph3DAvailable()) GTEST_SKIP() << "no OpenGL on this display (run under xvfb: graph3d_xvfb)";
+    FormGRAPH form;
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    const PlotGraphData d = Alloys();
+    PlotLoadGraph(form, 21, false, false, 0, 0, false, d, sample, offPeaks);
+    ASSERT_NE(form.View3D, nullptr);
+    const std::vector<float>* values[3] = {&d.X, &d.Y[0], &d.Middle[0]};
+    // Worked by hand: Fe 3.11 to 64.39 by 20s, Ni 7.96 to 55.51 by 20s (by
+    // 10s would take six segments), Cr 12.5 to 21.8 by 2s.
+    const struct {
+        float min, max;
+        QStringList labels;
+    } expected[3] = {{0, 80, {"0", "20", "40", "60", "80"}},
+                     {0, 60, {"0", "20", "40", "60"}},
+                     {12, 22, {"12", "14", "16", "18", "20", "22"}}};
+    for (int a = 0; a < 3; ++a) {
+        QValue3DAxis* axis = form.View3D->Axis(a);
+        const auto [lo, hi] = std::minmax_element(values[a]->begin(), values[a]->end());
+        const double step = (axis->max() - axis->min()) / axis->segmentCount();
+        EXPECT_TRUE(RoundStep(step)) << a << " " << step;
+        EXPECT_LE(axis->min(), *lo) << a;
+        EXPECT_GE(axis->max(), *hi) << a;
+        EXPECT_GT(axis->min(), *lo - step) << a;
+        EXPECT_LT(axis->max(), *hi + step) << a;
+        EXPECT_FLOAT_EQ(axis->min(), expected[a].min) << a;
+        EXPECT_FLOAT_EQ(axis->max(), expected[a].max) << a;
+        EXPECT_EQ(axis->labels(), expected[a].labels) << a;
+    }
 }
 
 }  // namespace

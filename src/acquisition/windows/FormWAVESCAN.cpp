@@ -102,8 +102,8 @@ FormWAVESCAN::FormWAVESCAN(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 6; ++i) {
         auto* g = new TarvGraph(this);
         g->setObjectName(QString("GraphWavescan%1").arg(i));
-        // Six graphs with the readouts and buttons fit a small screen.
-        g->setMinimumHeight(80);
+        // Six graphs at their least height (title, positions and one count
+        // label) with the readouts and buttons fit a small screen.
         GraphWavescan[static_cast<std::size_t>(i)] = g;
         layout->addWidget(g, 1);
         auto* offset = new QLabel(this);
@@ -165,7 +165,7 @@ FormWAVESCAN::FormWAVESCAN(QWidget* parent) : QWidget(parent) {
 
     CheckLoadXray->setChecked(false);
     for (int i = 0; i < 6; ++i) GraphWavescan[static_cast<std::size_t>(i)]->setVisible(i < Rows());
-    for (int s = 1; s <= Specs(); ++s) Redraw(s);
+    for (int s = 1; s <= Rows(); ++s) Redraw(s);
     MiscFitToScreen(this, QSize(700, 140 * Rows() + 100));
     MiscLoadIcon(this);
     MiscCenterForm(this);
@@ -182,6 +182,10 @@ void FormWAVESCAN::Redraw(int s) {
     TarvGraph* g = GraphWavescan[static_cast<std::size_t>(s - 1)];
     const WavescanGraph& d = WavescanGraphs.Graphs[s];
     LabelOffset[static_cast<std::size_t>(s - 1)]->setText(QString::fromStdString(d.OffsetText));
+    // A row without a scan says why rather than showing axes over nothing.
+    g->SetPlaceholder(d.Initialized ? QString()
+                      : s <= Specs() ? QString("Nothing scanned on spectrometer %1").arg(s)
+                                     : QString("No spectrometer %1").arg(s));
     const int points = std::max<int>(d.Points, 1);
     g->SetGraphType(6);
     g->SetSetsAndPoints(1, points);

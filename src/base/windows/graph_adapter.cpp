@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/axis_ticks.h"
 #include "base/errors.h"
 #include "base/least_squares.h"
 #include "base/operator.h"
@@ -27,6 +28,58 @@ protected:
 
 private:
     TarvGraph* graph_;
+};
+
+// Round ticks for a linear axis, as many as its length leaves room for
+// between labels in its tick-label font.
+class TarvGraph::Ticker : public QCPAxisTicker {
+public:
+    explicit Ticker(QCPAxis* axis) : axis_(axis) {}
+
+    // Whether the axis has another length now than the ticks were chosen for.
+    bool Stale() const { return axis_->ticker().data() == this && std::abs(AxisLength() - length_) > 0.5; }
+
+protected:
+    void generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks, QVector<double>* subTicks,
+                  QVector<QString>* tickLabels) override {
+        length_ = AxisLength();
+        const bool horizontal = axis_->orientation() == Qt::Horizontal;
+        const QFontMetrics metrics(axis_->tickLabelFont());
+        const auto extent = [&](std::string_view text) {
+            const QRect r = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip,
+                                                 QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+            return static_cast<double>(horizontal ? r.width() : r.height());
+        };
+        const AxisTicks chosen = ChooseAxisTicks(range.lower, range.upper, length_, extent, metrics.averageCharWidth());
+        ticks.clear();
+        for (double t : chosen.ticks) ticks.push_back(t);
+        if (tickLabels) {
+            tickLabels->clear();
+            for (const std::string& l : chosen.labels) tickLabels->push_back(QString::fromStdString(l));
+        }
+        if (subTicks) {
+            subTicks->clear();
+            if (chosen.step > 0) {
+                // Sub-ticks run on past the first and last ticks to the ends.
+                QVector<double> wide;
+                const double first = ticks.isEmpty() ? std::ceil(range.lower / chosen.step) * chosen.step : ticks.front();
+                wide.push_back(first - chosen.step);
+                for (double t : ticks) wide.push_back(t);
+                wide.push_back((ticks.isEmpty() ? first : ticks.back()) + chosen.step);
+                *subTicks = createSubTickVector(getSubTickCount(chosen.step), wide);
+                trimTicks(range, *subTicks, false);
+            }
+        }
+    }
+
+private:
+    double AxisLength() const {
+        const QRect r = axis_->axisRect()->rect();
+        return axis_->orientation() == Qt::Horizontal ? r.width() : r.height();
+    }
+
+    QCPAxis* axis_;
+    double length_ = -1;
 };
 
 namespace {
@@ -77,13 +130,39 @@ TarvGraph::TarvGraph(QWidget* parent) : QCustomPlot(parent) {
     connect(this, &QCustomPlot::afterReplot, this, [this] { transientShapes_.clear(); });
     xAxis->setRange(0, 1);
     yAxis->setRange(0, 1);
+    xTicker_.reset(new Ticker(xAxis));
+    yTicker_.reset(new Ticker(yAxis));
+    xAxis->setTicker(xTicker_);
+    yAxis->setTicker(yTicker_);
+}
+
+QSize TarvGraph::minimumSizeHint() const {
+    const int line = QFontMetrics(xAxis->tickLabelFont()).height();
+    int height = 4 * line + 12;
+    if (title_) height += QFontMetrics(title_->font()).height() + 6;
+    return {QCustomPlot::minimumSizeHint().width(), height};
+}
+
+void TarvGraph::updateLayout() {
+    QCustomPlot::updateLayout();
+    // The ticks are chosen before the layout sizes the axes; where it gave
+    // them another length (a resize, labels of another width), they are
+    // chosen again for the length they have. The labels' widths settle the
+    // margins on the second pass.
+    for (int pass = 0; pass < 2 && (xTicker_->Stale() || yTicker_->Stale()); ++pass) QCustomPlot::updateLayout();
 }
 
 TarvGraph::~TarvGraph() = default;
 
 void TarvGraph::SetGraphType(int code) {
     graphType_ = code;
-    yAxis->setScaleType(code == 7 ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    const bool logarithmic = code == 7;
+    yAxis->setScaleType(logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    // A logarithmic axis is ticked at its decades.
+    if (logarithmic)
+        yAxis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+    else
+        yAxis->setTicker(yTicker_);
 }
 
 void TarvGraph::SetSetsAndPoints(int sets, int points) {
@@ -179,6 +258,7 @@ void TarvGraph::SetGraphTitle(const QString& text) {
         plotLayout()->insertRow(0);
         title_ = new QCPTextElement(this, text, QFont(font().family(), 11, QFont::Bold));
         plotLayout()->addElement(0, 0, title_);
+        updateGeometry();
     }
     title_->setText(text);
 }
@@ -301,6 +381,18 @@ void TarvGraph::Rebuild() {
         }
     }
     legend->setVisible(legends > 1);
+    const bool axes = placeholder_.isEmpty();
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->setVisible(axes);
+        axis->grid()->setVisible(axes);
+    }
+    if (!axes) {
+        auto* text = new QCPItemText(this);
+        text->position->setType(QCPItemPosition::ptAxisRectRatio);
+        text->position->setCoords(0.5, 0.5);
+        text->setPositionAlignment(Qt::AlignCenter);
+        text->setText(placeholder_);
+    }
     if (labelsShown_ && !sets_.empty()) {
         const SetData& first = sets_.front();
         for (std::size_t p = 0; p < pointLabels_.size(); ++p) {

@@ -10,7 +10,8 @@
 // Graph types: 9 scatter, 6 line, 7 line with a logarithmic y axis, 21
 // three-dimensional (drawn as its x-y projection; the third coordinate is
 // kept). Symbol and line styles: 0 dots, 1 lines, 2 small dots, 3 circles,
-// 4 lines, 5 lines with circles. The palette is that of GraphControl, drawn
+// 4 lines, 5 lines with circles. Linear axes take round tick steps that
+// leave room between their labels at the size the graph has. The palette is that of GraphControl, drawn
 // on a white plot.
 
 #include <QColor>
@@ -59,6 +60,9 @@ public:
     double UpperBar(int set, int point) const;
     void SetPointLabel(int point, const QString& label);
     void SetLabelsShown(bool shown);
+    // A graph with nothing to show: no axes, this text in their place; empty
+    // for an ordinary graph.
+    void SetPlaceholder(const QString& text) { placeholder_ = text; }
 
     // --- titles and legend
     void SetBottomTitle(const QString& text);
@@ -114,6 +118,13 @@ public:
     // set and marker in black when `monochrome` is set.
     void RenderTo(QPaintDevice& device, const QRect& target, bool monochrome);
 
+    // Room for the graph title, the bottom axis's labels and at least one
+    // label of the left axis.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void updateLayout() override;
+
 signals:
     // 1 button down, 2 button up; device and data position.
     void SDKPress(int status, double deviceX, double deviceY, double dataX, double dataY);
@@ -122,6 +133,7 @@ signals:
 
 private:
     class Overlay;
+    class Ticker;
     struct Shape {
         bool text = false;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -165,6 +177,8 @@ private:
     QRectF box_;  // device units
     int boxColour_ = 15;
     bool monochrome_ = false;
+    QString placeholder_;
+    QSharedPointer<Ticker> xTicker_, yTicker_;
 };
 
 // Prints a graph: on the system's printer, or, when there is none, into a

@@ -12,6 +12,7 @@
 
 class QWidget;
 class Q3DScatter;
+class QValue3DAxis;
 
 namespace tarvelin {
 
@@ -38,6 +39,9 @@ public:
     int PointCount(int series) const;
     // The point size its tick labels and axis titles are drawn with.
     double LabelPointSize() const;
+    // The axis of the X item (0), the Y item (1) or the middle item (2).
+    QValue3DAxis* Axis(int a) const;
+    Q3DScatter* Scatter() const { return scatter_; }
     // The view drawn into an image of `size`.
     QImage Render(const QSize& size);
 
