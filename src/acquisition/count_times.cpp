@@ -12,6 +12,7 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -29,9 +30,6 @@ constexpr double kMinCountTime = 0.01;
 constexpr double kMaxCountTime = 1000000;
 constexpr double kMinMaxCount = 100;
 constexpr double kMaxMaxCount = 100000000;
-
-// Beyond any beam a probe gives, in nanoamperes or picoamperes alike.
-constexpr double kMaxNominalBeam = 1000000;
 
 constexpr const char* kCountTime = "Count time value";
 constexpr const char* kCountTimeRange = "between .01 and 1000000";
@@ -237,16 +235,17 @@ void GetTimSave() {
 
     // Everything is checked before anything is stored, so a refusal leaves
     // the run as it was.
-    const double beam = BeamCountTimeIsSeconds()
-                            ? Checked(title, ed.TextFaradayCountTime, 0.1, 1000000, "Beam count time",
-                                      "between .1 and 1000000 seconds", MsgBoxStyle::Information)
-                            : Checked(title, ed.TextFaradayCountTime, 1, 1000, "Beam averages", "between 1 and 1000",
-                                      MsgBoxStyle::Information);
+    // The ranges the settings file is read in, so that what is stored here
+    // is read again when the run is reopened.
+    const bool seconds = BeamCountTimeIsSeconds();
+    const QuantityRange& beamRange = FaradayCountRange(seconds);
+    const std::string beamText = beamRange.RangeText() + (seconds ? " seconds" : "");
+    const double beam = Checked(title, ed.TextFaradayCountTime, beamRange.Low, beamRange.High,
+                                seconds ? "Beam count time" : "Beam averages", beamText, MsgBoxStyle::Information);
     // The drift correction scales every count by the nominal beam: a
     // negative one would turn the counts' sign.
-    const float nominal =
-        CheckedTypedSingle(title, {.Caption = "Nominal beam value", .Low = 0, .High = kMaxNominalBeam},
-                           ed.TextNominalBeam, {}, MsgBoxStyle::Information);
+    const float nominal = CheckedTypedSingle(title, NominalBeamRange(ProgramData.FaradayCurrentUnits).Box("Nominal beam value"),
+                                             ed.TextNominalBeam, {}, MsgBoxStyle::Information);
     const int n = ed.TimeSample.AnalyzedChannelCount;
     std::vector<RowTimes> rows(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {

@@ -13,6 +13,7 @@
 #include "base/instrument_state.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -236,8 +237,13 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
         {"RowOrder", 1, 32767, true},     {"Types", 1, 3, true},         {"Numbers", 1, 32767, true},
         {"FiducialSets", 0, 32767, true}, {"SetupNumbers", 0, 32767, true}, {"FileSetupNumbers", 0, 32767, true},
         {"ColumnConditionMethods", 0, 1, true},
-        {"TakeOffs", 0, 90, false},       {"KiloVolts", 0, 50, false},   {"BeamCurrents", 0, 1000, false},
-        {"BeamSizes", 0, 500, false},     {"Magnification", 0, FLT_MAX, false},
+        // The conditions a sample is acquired at: the ranges the editor and
+        // the instrument take them in.
+        {"TakeOffs", quantity::kTakeoff.Low, quantity::kTakeoff.High, false},
+        {"KiloVolts", quantity::kKilovolts.Low, quantity::kKilovolts.High, false},
+        {"BeamCurrents", quantity::kBeamCurrent.Low, quantity::kBeamCurrent.High, false},
+        {"BeamSizes", quantity::kBeamSize.Low, quantity::kBeamSize.High, false},
+        {"Magnification", quantity::kMagnification.Low, quantity::kMagnification.High, false},
         {"BeamCenterX", -FLT_MAX, FLT_MAX, false}, {"BeamCenterY", -FLT_MAX, FLT_MAX, false},
         {"BeamCenterZ", -FLT_MAX, FLT_MAX, false}, {"BeamCenterW", -FLT_MAX, FLT_MAX, false},
     };

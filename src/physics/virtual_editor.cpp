@@ -14,6 +14,7 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/sample_record.h"
 #include "base/search.h"
 #include "base/settings.h"
@@ -201,7 +202,8 @@ void VirtualSave() {
     MiscGetCrystalParameters(CrystalName(v.VirMotor, c), twoD, k, crystalElement, crystalXray);
     v.VirCrystal = c;
     const std::optional<double> kv = Number(e.TextKilovolts);
-    if (!kv || *kv < 1 || *kv > 50) Fail(title, "Invalid kilovolts");
+    if (!kv || !quantity::kKilovolts.HoldsSingle(*kv))
+        Fail(title, "Invalid kilovolts (must be " + quantity::kKilovolts.RangeText() + ")");
     v.VirKilovolts = static_cast<float>(*kv);
     const std::int16_t f1 = ElementOf(e.ComboFitElement1), f2 = ElementOf(e.ComboFitElement2);
     if (f1 == 0 || f2 == 0) Fail(title, "Invalid fit element");
@@ -327,8 +329,9 @@ void VirtualParse(const std::string& text, VirtualRecord& v) {
     if (r.VirCrystal == 0) Fail(title, "Virtual crystal was invalid- unable to load");
     r.VirStandard = static_cast<std::int16_t>(number(word()));
     if (r.VirStandard == 0) Fail(title, "Virtual standard was invalid- unable to load");
-    r.VirKilovolts = static_cast<float>(number(word()));
-    if (r.VirKilovolts == 0) Fail(title, "Virtual kilovolts is invalid- unable to load");
+    const double kilovolts = number(word());
+    if (!quantity::kKilovolts.HoldsSingle(kilovolts)) Fail(title, "Virtual kilovolts is invalid- unable to load");
+    r.VirKilovolts = static_cast<float>(kilovolts);
     word();  // "Fit1:"
     r.VirFitElement1 = ElementOf(word());
     if (r.VirFitElement1 == 0) Fail(title, "Virtual fit element was invalid- unable to load");

@@ -11,6 +11,7 @@
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -74,13 +75,16 @@ void AutomateSave(AutomateFields& f) {
     const double delay = Val(f.AutomateConfirmDelay);
     if (delay < 0 || delay > 100) Fail(kTitle, "Automate Confirm Delay is out of range (must be between 0 and 100)");
     Settings.AutomateConfirmDelay = static_cast<float>(delay);
+    // The range the settings file holds them in, which Special Options
+    // takes them from.
+    const QuantityRange& step = quantity::kStageIncrement;
     const double x = Val(f.IncrementX);
-    if (std::fabs(x) > 100)
-        Fail(kTitle, "Increment X For Additional Points is out of range (must be between -100 and 100)");
+    if (!step.Holds(x))
+        Fail(kTitle, "Increment X For Additional Points is out of range (must be " + step.RangeText() + ")");
     Settings.IncrementXForAdditionalPoints = static_cast<std::int16_t>(std::lround(x));
     const double y = Val(f.IncrementY);
-    if (std::fabs(y) > 100)
-        Fail(kTitle, "Increment Y For Re-Standardizations is out of range (must be between -100 and 100)");
+    if (!step.Holds(y))
+        Fail(kTitle, "Increment Y For Re-Standardizations is out of range (must be " + step.RangeText() + ")");
     Settings.IncrementYForReStandardizations = static_cast<std::int16_t>(std::lround(y));
     RunOptions.AutomateNewSampleBasisFlag = static_cast<std::int16_t>(f.NewSampleBasis);
     if (RunOptions.UseQuickStandardsFlag && RunOptions.AcquisitionOrderFlag != 3) {

@@ -89,7 +89,9 @@ void SpecialSave(const SpecialView& view) {
     const double y = Rounded(view.TextVolatileYIncrement);
     if (std::abs(x) > kMaxIncrement || std::abs(y) > kMaxIncrement)
         Fail(kTitle, "Volatile element stage X or Y increment is out of range (must be < 100)");
-    if (x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
+    // Only a volatile acquisition steps the stage between its counts.
+    const bool volatileMode = view.Mode == SpecialMode::SelfCalibration || view.Mode == SpecialMode::AssignedCalibration;
+    if (volatileMode && x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
     sp.VolatileXIncrement = static_cast<std::int16_t>(x);
     sp.VolatileYIncrement = static_cast<std::int16_t>(y);
 

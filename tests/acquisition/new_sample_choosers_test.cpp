@@ -327,7 +327,6 @@ TEST_F(SpecialOptionsTest, TheValuesAreCheckedAtTheirBoundaries) {
         {"51", "1", "0", "50",
          "Volatile element count intervals is out of range (must be greater than 1 and less than or equal to  50)"},
         {"5", "101", "0", "50", "Volatile element stage X or Y increment is out of range (must be < 100)"},
-        {"5", "0", "0", "50", "Volatile element stage X and Y increment cannot both be zero"},
         {"5", "1", "0", "0.001",
          "Quick Wavescan Speed is out of range (must be greater than 0.001 and less than or equal to  100)"},
         {"5", "1", "0", "100.5",
@@ -346,6 +345,40 @@ TEST_F(SpecialOptionsTest, TheValuesAreCheckedAtTheirBoundaries) {
             EXPECT_THROW(SpecialSave(v), Abort);
             EXPECT_EQ(LastBox().text, c.message);
             EXPECT_EQ(LastBox().title, "SpecialSave");
+        } else {
+            SpecialSave(v);
+            EXPECT_TRUE(op().boxes.empty());
+        }
+    }
+}
+
+// The stage steps only between the counts of a volatile acquisition: the
+// dialog as shipped, with both increments 0, saves in the other modes and is
+// refused only where a step is taken.
+TEST_F(SpecialOptionsTest, BothIncrementsZeroAreRefusedOnlyForAVolatileAcquisition) {
+    test::Restore<ProgramSettings> settings{Settings};
+    Settings.IncrementXForAdditionalPoints = 0;
+    Settings.IncrementYForReStandardizations = 0;
+    struct Case {
+        SpecialMode mode;
+        bool refused;
+    };
+    const Case cases[] = {{SpecialMode::Normal, false},
+                          {SpecialMode::QuickWavescan, false},
+                          {SpecialMode::SelfCalibration, true},
+                          {SpecialMode::AssignedCalibration, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        SpecialAcquisition = {};
+        SpecialView v;
+        SpecialLoad(v);
+        ASSERT_EQ(v.TextVolatileXIncrement, "0");
+        ASSERT_EQ(v.TextVolatileYIncrement, "0");
+        v.Mode = c.mode;
+        op().boxes.clear();
+        if (c.refused) {
+            EXPECT_THROW(SpecialSave(v), Abort);
+            EXPECT_EQ(LastBox().text, "Volatile element stage X and Y increment cannot both be zero");
         } else {
             SpecialSave(v);
             EXPECT_TRUE(op().boxes.empty());
