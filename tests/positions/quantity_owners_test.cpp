@@ -4,6 +4,7 @@
 // each of them that checks, so that no value one of them takes is refused by
 // another that later reads or sends it.
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
