@@ -232,6 +232,7 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
         std::string_view name;
         double low, high;
         bool whole;
+        bool zeroIsNone = false;  // 0 stands for no value
     };
     static constexpr Number numbers[] = {
         {"RowOrder", 1, 32767, true},     {"Types", 1, 3, true},         {"Numbers", 1, 32767, true},
@@ -243,7 +244,8 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
         {"KiloVolts", quantity::kKilovolts.Low, quantity::kKilovolts.High, false},
         {"BeamCurrents", quantity::kBeamCurrent.Low, quantity::kBeamCurrent.High, false},
         {"BeamSizes", quantity::kBeamSize.Low, quantity::kBeamSize.High, false},
-        {"Magnification", quantity::kMagnification.Low, quantity::kMagnification.High, false},
+        // 0: a sample never imaged, which no beam deflection uses.
+        {"Magnification", quantity::kMagnification.Low, quantity::kMagnification.High, false, true},
         {"BeamCenterX", -FLT_MAX, FLT_MAX, false}, {"BeamCenterY", -FLT_MAX, FLT_MAX, false},
         {"BeamCenterZ", -FLT_MAX, FLT_MAX, false}, {"BeamCenterW", -FLT_MAX, FLT_MAX, false},
     };
@@ -252,6 +254,7 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
     };
     for (const Number& n : numbers) {
         if (!rs.HasField(n.name)) continue;
+        if (n.zeroIsNone && rs.Get(n.name).IsNumber() && rs.Get(n.name).Number() == 0) continue;
         if (std::string fault = NumberFault(rs, n.name, n.low, n.high, n.whole); !fault.empty())
             return named(n.name, fault);
     }
