@@ -239,10 +239,11 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
         {"FiducialSets", 0, 32767, true}, {"SetupNumbers", 0, 32767, true}, {"FileSetupNumbers", 0, 32767, true},
         {"ColumnConditionMethods", 0, 1, true},
         // The conditions a sample is acquired at: the ranges the editor and
-        // the instrument take them in.
-        {"TakeOffs", quantity::kTakeoff.Low, quantity::kTakeoff.High, false},
-        {"KiloVolts", quantity::kKilovolts.Low, quantity::kKilovolts.High, false},
-        {"BeamCurrents", quantity::kBeamCurrent.Low, quantity::kBeamCurrent.High, false},
+        // the instrument take them in; 0, as files written before the
+        // conditions were kept hold, stands for none.
+        {"TakeOffs", quantity::kTakeoff.Low, quantity::kTakeoff.High, false, true},
+        {"KiloVolts", quantity::kKilovolts.Low, quantity::kKilovolts.High, false, true},
+        {"BeamCurrents", quantity::kBeamCurrent.Low, quantity::kBeamCurrent.High, false, true},
         {"BeamSizes", quantity::kBeamSize.Low, quantity::kBeamSize.High, false},
         // 0: a sample never imaged, which no beam deflection uses.
         {"Magnification", quantity::kMagnification.Low, quantity::kMagnification.High, false, true},
