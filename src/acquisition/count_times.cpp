@@ -27,9 +27,6 @@ namespace {
 
 constexpr int kFirstBoxColumn = 4;
 
-// Beyond any beam a probe gives, in nanoamperes or picoamperes alike.
-constexpr double kMaxNominalBeam = 1000000;
-
 // The boxes of the dialog as its refusals name them, and their quantities.
 constexpr std::array<const char*, kCountTimeBoxes> kBoxCaptions = {
     "On-Peak count time", "Hi-Peak count time", "Lo-Peak count time", "Unknown maximum count",
@@ -123,14 +120,19 @@ bool RowOfTheGrid(int row) { return row >= 1 && row <= CountTimes.TimeSample.Ana
 TypedBox CountTimeDialogBox(int box) { return BoxQuantity(box).Box(kBoxCaptions[static_cast<std::size_t>(box)]); }
 
 TypedBox BeamValueBox() {
-    if (BeamCountTimeIsSeconds())
-        return {.Caption = "Beam count time", .Low = 0.1, .High = 1000000, .Range = "between .1 and 1000000 seconds"};
+    // The ranges the settings file is read in, so that what is stored here
+    // is read again when the run is reopened.
+    if (BeamCountTimeIsSeconds()) {
+        TypedBox box = quantity::kBeamCountTime.Box("Beam count time");
+        box.Range = "between .1 and 1000000 seconds";
+        return box;
+    }
     return quantity::kBeamAverages.Box("Beam averages");
 }
 
 // The drift correction scales every count by the nominal beam: a negative
 // one would turn the counts' sign.
-TypedBox NominalBeamBox() { return {.Caption = "Nominal beam value", .Low = 0, .High = kMaxNominalBeam}; }
+TypedBox NominalBeamBox() { return NominalBeamRange(ProgramData.FaradayCurrentUnits).Box("Nominal beam value"); }
 
 bool BeamCountTimeIsSeconds() { return Settings.InterfaceType == 1 && Settings.CounterTimerType == 0; }
 

@@ -11,6 +11,7 @@
 #include "base/hardware_lookups.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
@@ -223,8 +224,11 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
                 if (!MiscMotorInBounds(static_cast<std::int16_t>(m), p.value))
                     Refuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray + " on spectrometer " + specNumber);
         }
-        if (!(sample.BaseLine[i] > 0 && sample.Window[i] > 0 && sample.Gain[i] > 0 && sample.Bias[i] > 0 &&
-              sample.DeadTime[i] > 0))
+        // The ranges the PHA is set in: a setting any editor takes must not
+        // block the start.
+        if (!(quantity::kPHABaseline.Holds(sample.BaseLine[i]) && quantity::kPHAWindow.Holds(sample.Window[i]) &&
+              quantity::kPHAGain.Holds(sample.Gain[i]) && quantity::kPHABias.Holds(sample.Bias[i]) &&
+              DeadTimeSecondsHold(sample.DeadTime[i])))
             Refuse("Invalid PHA parameter on " + sym + " " + xray);
         if (Settings.DetectorSlitSizePresent && MiscGetSlitSizeIndex(scaler, sample.DetectorSlitSize[i]) == 0)
             Refuse("Invalid slit size parameter on " + sym + " " + xray);

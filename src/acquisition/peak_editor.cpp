@@ -17,6 +17,7 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -206,17 +207,14 @@ void GetPeakSaveAll() {
     // refusal leaves the run as it was.
     float size = RunOptions.WavescanXIncrementSize, interval = RunOptions.WavescanXIncrementInterval;
     if (e.StageEnabled) {
-        size = CheckedTypedSingle(
-            title,
-            {.Caption = "Increment Size (microns)", .Low = -1000, .High = 1000, .Range = "between -1000 to 1000"},
-            e.TextWavescanXIncrement,
-            "Increment of " + Trim(e.TextWavescanXIncrement) +
-                " microns is out of range! (must be between -1000 to 1000)");
-        interval = CheckedTypedSingle(
-            title, {.Caption = "Increment Interval (seconds)", .Low = 0, .High = 60, .Range = "between 0 to 60"},
-            e.TextWavescanXIncrementInterval,
-            "Increment Interval of " + Trim(e.TextWavescanXIncrementInterval) +
-                " seconds is out of range! (must be between 0 to 60)");
+        const QuantityRange& step = quantity::kWavescanIncrement;
+        const QuantityRange& wait = quantity::kWavescanIncrementInterval;
+        size = CheckedTypedSingle(title, step.Box("Increment Size (microns)"), e.TextWavescanXIncrement,
+                                  "Increment of " + Trim(e.TextWavescanXIncrement) +
+                                      " microns is out of range! (must be " + step.RangeText() + ")");
+        interval = CheckedTypedSingle(title, wait.Box("Increment Interval (seconds)"), e.TextWavescanXIncrementInterval,
+                                      "Increment Interval of " + Trim(e.TextWavescanXIncrementInterval) +
+                                          " seconds is out of range! (must be " + wait.RangeText() + ")");
     }
     GetPeakSave(e.Sample);
     if (e.StageEnabled) {

@@ -14,6 +14,7 @@
 #include "base/hardware_lookups.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -193,22 +194,26 @@ PHADialogValues GetPHASetPHASaveElement() {
     PHAValues& v = out.Values;
     // Each box is read whole and refused, naming it and its range, unless
     // it holds a number within that range.
-    v.Baseline = CheckedTypedSingle(title, {.Caption = "PHA baseline", .Low = 0, .High = 10, .LowOpen = true},
-                                    f.TextBaseline, "Invalid PHA baseline (must be between 0 and 10)");
-    v.Window = CheckedTypedSingle(title, {.Caption = "PHA window", .Low = 0, .High = 10, .LowOpen = true}, f.TextWindow,
-                                  "Invalid PHA window (must be between 0 and 10)");
+    // The ranges the instrument is sent them in, which every other editor of
+    // these settings shares.
+    const auto typed = [&](std::string_view boxTitle, const QuantityRange& q, std::string_view caption,
+                           const std::string& text, std::string_view invalid) {
+        return CheckedTypedSingle(boxTitle, q.Box(caption), text,
+                                  std::string(invalid) + " (must be " + q.RangeText() + ")");
+    };
+    using namespace quantity;
+    v.Baseline = typed(title, kPHABaseline, "PHA baseline", f.TextBaseline, "Invalid PHA baseline");
+    v.Window = typed(title, kPHAWindow, "PHA window", f.TextWindow, "Invalid PHA window");
     v.InteDiffMode = f.CheckInteDiffMode ? std::int16_t{-1} : std::int16_t{0};
-    v.Gain = CheckedTypedSingle(title, {.Caption = "PHA gain", .Low = 0, .High = 1000, .LowOpen = true}, f.TextGain,
-                                "Invalid PHA gain (must be between 0 and 1000)");
-    v.Bias = CheckedTypedSingle(title, {.Caption = "PHA bias", .Low = 0, .High = 2000, .LowOpen = true}, f.TextBias,
-                                "Invalid PHA bias (must be between 0 and 2000)");
-    const float deadTime = CheckedTypedSingle(title, {.Caption = "Deadtime", .Low = 0.1, .High = 10}, f.TextDeadTime,
-                                              "Invalid Deadtime (must be between 0.1 and 10)");
+    v.Gain = typed(title, kPHAGain, "PHA gain", f.TextGain, "Invalid PHA gain");
+    v.Bias = typed(title, kPHABias, "PHA bias", f.TextBias, "Invalid PHA bias");
+    const float deadTime = typed(title, kDeadTime, "Deadtime", f.TextDeadTime, "Invalid Deadtime");
     v.DeadTime = deadTime / 1000000.0f;
-    out.CountTime = CheckedTypedSingle("GetPHASetPHASave", {.Caption = "PHA count time", .Low = 0.1, .High = 1000},
-                                       f.TextCountTime, "Invalid PHA count time (must be between 0.1 and 1000)");
-    const double intervals = CheckedTypedNumber("GetPHASetPHASave", {.Caption = "PHA intervals", .Low = 5, .High = 500},
-                                                f.TextIntervals, "Invalid PHA intervals (must be between 5 and 500)");
+    out.CountTime = typed("GetPHASetPHASave", kPHACountTime, "PHA count time", f.TextCountTime,
+                          "Invalid PHA count time");
+    const double intervals =
+        CheckedTypedNumber("GetPHASetPHASave", kPHAIntervals.Box("PHA intervals"), f.TextIntervals,
+                           "Invalid PHA intervals (must be " + kPHAIntervals.RangeText() + ")");
     out.Intervals = static_cast<std::int16_t>(std::nearbyint(intervals));
     const std::int16_t scaler = Scaler(PHAEditor.Channel);
     const auto pick = [&](bool present, const std::string& text, auto index,

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/text.h"
 #include "base/typed_number.h"
 #include "database/file_info.h"
@@ -37,12 +38,12 @@ float TypedParameter(int k, const ModelWindowState& w, std::string_view title, b
                               : k == 5 ? w.TextSlopeHighCoefficient
                                        : w.TextSlopeLowCoefficient;
     if (blankIsZero && Trim(text).empty()) return 0;
-    const TypedBox box{.Caption = k == 4   ? "Exponent"
-                                  : k == 5 ? "Slope (Hi) coefficient"
-                                           : "Slope (Lo) coefficient",
-                       .Low = MINEXPONENT,
-                       .High = MAXEXPONENT,
-                       .Range = "greater than -6 and less than 6"};
+    // The ranges the models' fit and Element Properties take them in.
+    const QuantityRange& q = k == 4 ? quantity::kBackgroundExponent : quantity::kBackgroundSlope;
+    TypedBox box = q.Box(k == 4   ? "Exponent"
+                         : k == 5 ? "Slope (Hi) coefficient"
+                                  : "Slope (Lo) coefficient");
+    box.Range = "greater than -6 and less than 6";
     // The chosen model's refusal is the window's own; a box of a model not
     // chosen is named, since the operator is not looking at it.
     std::string outOfRange;

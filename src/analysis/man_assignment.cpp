@@ -15,6 +15,7 @@
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/settings.h"
@@ -377,13 +378,17 @@ void MANReload(MANWindowState& w) {
     constexpr std::string_view title = "MANReload";
     // The conditions are typed: ones the program cannot work at are refused
     // before the window's channels are thrown away.
-    const float takeOff = CheckedTypedSingle(title, {.Caption = "Take off value", .Low = 1, .High = 90}, w.TextTakeOff,
-                                             "Take off value " + Trim(w.TextTakeOff) +
-                                                 " is out of range (must be between 1 and 90). Enter a take off "
-                                                 "angle in degrees and click Re-Load.");
-    const std::string kiloVoltRange = "from" + Str(MINKILOVOLTS) + " to" + Str(MAXKILOVOLTS) + " KeV";
+    const QuantityRange& angle = quantity::kTakeoff;
+    const float takeOff = CheckedTypedSingle(title, angle.Box("Take off value"), w.TextTakeOff,
+                                             "Take off value " + Trim(w.TextTakeOff) + " is out of range (must be " +
+                                                 angle.RangeText() +
+                                                 "). Enter a take off angle in degrees and click Re-Load.");
+    const QuantityRange& kv = quantity::kKilovolts;
+    const std::string kiloVoltRange = "from" + Str(kv.Low) + " to" + Str(kv.High) + " KeV";
+    TypedBox kiloVoltBox = kv.Box("KeV value");
+    kiloVoltBox.Range = kiloVoltRange;
     const float kiloVolts = CheckedTypedSingle(
-        title, {.Caption = "KeV value", .Low = MINKILOVOLTS, .High = MAXKILOVOLTS, .Range = kiloVoltRange}, w.TextKev,
+        title, kiloVoltBox, w.TextKev,
         "KeV value " + Trim(w.TextKev) + " is out of range. Enter a value " + kiloVoltRange + " and click Re-Load.");
     w.MANTakeOff = takeOff;
     w.MANKiloVolts = kiloVolts;

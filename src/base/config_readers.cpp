@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/number_format.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -325,7 +326,7 @@ void InitScalers(TableReader& in) {
         const float microseconds = readSingle();
         listing.AddNumber(microseconds);
         t.ScalerDeadTimes[i] = microseconds / 1000000.0f;
-        if (!(microseconds >= 0.1f && microseconds <= 10)) invalid(13);
+        if (!quantity::kDeadTime.Holds(microseconds)) invalid(13);
     }
     endRecord();
     reals(14, t.ScalerOffPeakDivisors, tunableWithin(20, 500));
@@ -360,7 +361,18 @@ void InitScalers(TableReader& in) {
     const std::reference_wrapper<Array1<float, MAXSPEC>> pha[] = {
         t.ScalerBaselines,       t.ScalerWindows,       t.ScalerGains,        t.ScalerBiases,     t.ScalerBaselineFactors,
         t.ScalerWindowFactors, t.ScalerGainFactors, t.ScalerBiasFactors, t.ScalerRowlandCircles};
-    for (int k = 0; k < 9; ++k) reals(24 + k, pha[k].get(), positive);
+    // The defaults are sent to the instrument as they stand: each in the
+    // range the PHA is set in; the factors and circles above 0.
+    const QuantityRange* const phaRanges[] = {&quantity::kPHABaseline, &quantity::kPHAWindow, &quantity::kPHAGain,
+                                              &quantity::kPHABias};
+    for (int k = 0; k < 9; ++k) {
+        if (k < 4) {
+            const QuantityRange& q = *phaRanges[k];
+            reals(24 + k, pha[k].get(), [&q](int, float v) { return q.Holds(v); });
+        } else {
+            reals(24 + k, pha[k].get(), positive);
+        }
+    }
     reals(33, t.ScalerCrystalChangeTimes, [](int, float v) { return v == -1 || v >= 0; });
     for (int i = 1; i <= scalers; ++i) {
         const float v = readSingle();

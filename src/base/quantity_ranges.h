@@ -3,7 +3,9 @@
 // into, every file reader, every check of an instrument reading and every
 // setter that sends it to the instrument takes its range from here, so that
 // a value one of them accepts is accepted by every other that later reads or
-// sends it.
+// sends it. Where the editors and the instrument layer once held different
+// bounds, the range is the one the instrument layer enforces: a value the
+// setter would refuse must not be taken by a box and then block every start.
 
 #include <string>
 #include <string_view>
@@ -16,52 +18,97 @@ struct QuantityRange {
     std::string_view Name;  // as a message names the quantity: "Beam current"
     double Low = 0, High = 0;
     std::string_view Unit = {};  // "nA"; empty for a pure number
+    bool LowOpen = false, HighOpen = false;  // the end itself lies outside
+    // How a refusal states a range with an open end; "between <Low> and
+    // <High>" when empty.
+    std::string_view Words = {};
 
-    // A finite value within [Low, High].
+    // A finite value within the range.
     bool Holds(double v) const;
-    // "between <Low> and <High>", the numbers in the plain format.
+    // The same for a value kept in single precision: the value as stored
+    // must hold, so that one rounding to just past an end is refused.
+    bool HoldsSingle(double v) const;
+    // "between <Low> and <High>", the numbers in the plain format, or the
+    // range's own words.
     std::string RangeText() const;
     // A typed box holding this quantity, as its refusal names it. `caption`
     // must outlive the box.
     TypedBox Box(std::string_view caption) const;
+    // True when every value of this range is one of `outer`.
+    constexpr bool Within(double outerLow, double outerHigh) const { return Low >= outerLow && High <= outerHigh; }
 };
 
 namespace quantity {
-// Column conditions.
-extern const QuantityRange kTakeoff;      // degrees
-extern const QuantityRange kKilovolts;    // kV
-extern const QuantityRange kBeamCurrent;  // nA
-extern const QuantityRange kBeamSize;     // micrometres
-// Detector and pulse-height analyser.
-extern const QuantityRange kDeadTime;  // microseconds
-extern const QuantityRange kPHABaseline;
-extern const QuantityRange kPHAWindow;
-extern const QuantityRange kPHAGain;
-extern const QuantityRange kPHABias;
-// Counting.
-extern const QuantityRange kCountTime;     // seconds
-extern const QuantityRange kBeamAverages;  // Faraday readings averaged
+// Column conditions: the ranges RealTimeSetConditions sends.
+inline constexpr QuantityRange kTakeoff{"Takeoff", 1, 90, "degrees"};
+inline constexpr QuantityRange kKilovolts{"Kilovolts", 1, 100, "kV"};
+inline constexpr QuantityRange kBeamCurrent{"Beam current", 0.1, 1000, "nA"};
+inline constexpr QuantityRange kBeamSize{"Beam size", 0, 500, "um"};
+// Detector and pulse-height analyser: the ranges RealTimeSetPHAParameters
+// sends. The dead time is typed in microseconds and kept in seconds.
+inline constexpr QuantityRange kDeadTime{"Dead time", 0, 99, "us"};
+inline constexpr QuantityRange kPHABaseline{"PHA baseline", 0, 15, "V"};
+inline constexpr QuantityRange kPHAWindow{"PHA window", 0, 15, "V"};
+inline constexpr QuantityRange kPHAGain{"PHA gain", 0, 1000, ""};
+inline constexpr QuantityRange kPHABias{"PHA bias", 0, 2000, "V"};
+// Counting: the widest limits of any interface; RealTimeStartCounts holds
+// each count to those of the configured interface as well.
+inline constexpr QuantityRange kCountTime{"Count time", 0.01, 1000000, "s"};
+inline constexpr QuantityRange kPHACountTime{"PHA count time", 0.1, 1000, "s"};
+inline constexpr QuantityRange kPHAIntervals{"PHA intervals", 5, 500, ""};
+// The beam measurement: a count time in seconds where the maker's own
+// counter-timer board counts the Faraday current, elsewhere the number of
+// readings averaged, at least one after rounding.
+inline constexpr QuantityRange kBeamCountTime{"Beam count time", 0.1, 1000000, "s"};
+inline constexpr QuantityRange kBeamAverages{"Beam averages", 1, 1000, ""};
+// The reference of the beam-drift correction, in the program's current
+// units: 0 is "no correction".
+inline constexpr QuantityRange kNominalBeamCurrent{"Nominal beam", 0, 1000, "nA"};
+inline constexpr QuantityRange kNominalBeamCounts{"Nominal beam", 0, 1000000, "cps"};
 // Imaging.
-extern const QuantityRange kMagnification;
-
-// Element properties, counting limits, special acquisitions and empirical
-// factors, as the editors take them.
-extern const QuantityRange kCations;          // cations in the oxide formula
-extern const QuantityRange kOxygens;          // oxygens in the oxide formula
-extern const QuantityRange kAtomicCharge;     // the element's charge
-extern const QuantityRange kBackgroundExponent;  // exponential off-peak model
-extern const QuantityRange kBackgroundSlope;     // slope (hi/lo) off-peak models
-extern const QuantityRange kPolynomialCoefficient;  // any number a single holds
-extern const QuantityRange kAreaPeakFactor;         // specified or empirical APF
-extern const QuantityRange kReNormalizationFactor;  // divides the empirical APFs
-extern const QuantityRange kUnknownMaxCount;        // counts
-extern const QuantityRange kUnknownCountFactor;
-extern const QuantityRange kVolatileIntervals;       // count intervals
-extern const QuantityRange kStageIncrement;          // micrometres, volatile and automation points
-extern const QuantityRange kQuickscanSpeed;          // percent of the motor's speed
-extern const QuantityRange kAutoFocusInterval;       // points between focusings
-extern const QuantityRange kStandardPoints;          // points per standard
-extern const QuantityRange kConfirmDelay;            // seconds
+inline constexpr QuantityRange kMagnification{"Magnification", 10, 100000, ""};
+// Off-peak background models: the exponent and the slope factors the model
+// fit takes.
+inline constexpr QuantityRange kBackgroundExponent{"Exponent", -6, 6, ""};
+inline constexpr QuantityRange kBackgroundSlope{"Slope coefficient", -6, 6, ""};
+// The stage step between wavescan or peaking points, and its interval.
+inline constexpr QuantityRange kWavescanIncrement{"Increment size", -1000, 1000, "um", false, false,
+                                                  "between -1000 to 1000"};
+inline constexpr QuantityRange kWavescanIncrementInterval{"Increment interval", 0, 60, "s", false, false,
+                                                          "between 0 to 60"};
+// Volatile-element acquisition and the quick wavescan.
+inline constexpr QuantityRange kStageIncrement{"Stage increment", -100, 100, "um"};
+inline constexpr QuantityRange kVolatileCountIntervals{"Volatile count intervals", 2, 50, ""};
+inline constexpr QuantityRange kQuickscanSpeed{"Quick scan speed", 0.001, 100, "%", true, false,
+                                               "greater than 0.001 and at most 100"};
+// Element properties, counting limits, automation and empirical factors,
+// as the editors take them.
+inline constexpr QuantityRange kCations{"Cations", 1, 9, ""};
+inline constexpr QuantityRange kOxygens{"Oxygens", 0, 9, ""};
+inline constexpr QuantityRange kAtomicCharge{"Atomic charge", -10, 10, ""};
+// Any number a single holds.
+inline constexpr QuantityRange kPolynomialCoefficient{"Polynomial coefficient", -3.4028234663852886e38,
+                                                      3.4028234663852886e38, ""};
+inline constexpr QuantityRange kAreaPeakFactor{"Area peak factor", 0.001, 1000, ""};
+inline constexpr QuantityRange kReNormalizationFactor{"Re-Normalization factor", 0.001, 1000, ""};
+inline constexpr QuantityRange kUnknownMaxCount{"Unknown maximum count", 100, 100000000, "counts"};
+inline constexpr QuantityRange kUnknownCountFactor{"Unknown count factor", 1, 1000, ""};
+inline constexpr QuantityRange kAutoFocusInterval{"Auto focus interval", 1, 1000, ""};
+inline constexpr QuantityRange kStandardPoints{"Standard Points To Acquire", 1, 50, ""};
+inline constexpr QuantityRange kConfirmDelay{"Automate Confirm Delay", 0, 100, "s"};
 }  // namespace quantity
+
+// The largest dead time in seconds, as it is kept: the largest in
+// microseconds divided by 1E6, in single precision.
+inline constexpr float kMostDeadTimeSeconds = static_cast<float>(quantity::kDeadTime.High / 1e6);
+// A dead time kept in seconds that lies within the range typed in
+// microseconds.
+bool DeadTimeSecondsHold(double seconds);
+
+// The range of the beam measurement setting for the interface: a count time
+// where the counts are timed in seconds, else a number of averages.
+const QuantityRange& FaradayCountRange(bool countTimeInSeconds);
+// The nominal beam's range in the program's current units ("nA" or "cps").
+const QuantityRange& NominalBeamRange(std::string_view currentUnits);
 
 }  // namespace tarvelin

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "base/ini_file.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 
 namespace tarvelin::settings_detail {
@@ -39,6 +40,8 @@ struct Check {
 
 constexpr Check NoCheck{};
 constexpr Check Range(double lo, double hi) { return {Check::Range, lo, hi, {}, {}}; }
+// A quantity's one range, which every box and reader of it shares.
+constexpr Check Range(const QuantityRange& q) { return Range(q.Low, q.High); }
 constexpr Check OneOf(int a, int b, int c, int d) { return {Check::OneOf, 0, 0, {a, b, c, d}, {}}; }
 constexpr Check MaxLength(int n) { return {Check::MaxLength, 0, static_cast<double>(n), {}, {}}; }
 constexpr Check NotBlank{Check::NotBlank, 0, 0, {}, {}};

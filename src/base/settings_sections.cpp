@@ -18,14 +18,17 @@ namespace tarvelin::settings_detail {
 using enum Kind;
 using enum OnFailure;
 
+// The voltage limits named for the windows are the quantity's one range.
+static_assert(MINKILOVOLTS == quantity::kKilovolts.Low && MAXKILOVOLTS == quantity::kKilovolts.High);
+
 // --- General ---------------------------------------------------------------
 
 const KeyRow kGeneral[] = {
-    {"KiloVolts", Real, "15", Range(MINKILOVOLTS, MAXKILOVOLTS), "Default kilovolts out of range in ", Default, &PS::DefaultKiloVolts},
-    {"Takeoff", Real, "40", Range(1, 90), "Default TakeOff out of range in ", Default, &PS::DefaultTakeOff},
-    {"BeamCurrent", Real, "30", Range(0.1, 1000), "Default Beam Current out of range in ", Default, &PS::DefaultBeamCurrent},
-    {"BeamSize", Real, "2", Range(0, 500), "Default Beam Size out of range in ", Default, &PS::DefaultBeamSize},
-    {"Magnification", Real, "400", Range(10, 10000), "Default Magnification out of range in ", Default, &PS::DefaultMagnification},
+    {"KiloVolts", Real, "15", Range(quantity::kKilovolts), "Default kilovolts out of range in ", Default, &PS::DefaultKiloVolts},
+    {"Takeoff", Real, "40", Range(quantity::kTakeoff), "Default TakeOff out of range in ", Default, &PS::DefaultTakeOff},
+    {"BeamCurrent", Real, "30", Range(quantity::kBeamCurrent), "Default Beam Current out of range in ", Default, &PS::DefaultBeamCurrent},
+    {"BeamSize", Real, "2", Range(quantity::kBeamSize), "Default Beam Size out of range in ", Default, &PS::DefaultBeamSize},
+    {"Magnification", Real, "400", Range(quantity::kMagnification), "Default Magnification out of range in ", Default, &PS::DefaultMagnification},
     {"OxideOrElemental", Integer, "2", Range(1, 2), "Default OxideOrElemental Mode out of range in ", Default, &PS::OxideOrElemental},
     {"PeakCenterMethod", Integer, "1", Range(0, 2), "Default Peak Center Method out of range in ", Default, &PS::PeakCenterMethod},
     {"DebugMode", Flag, "0", NoCheck, "", None, &PS::DefaultDebugMode},
@@ -304,8 +307,8 @@ const KeyRow kImage[] = {
     {"ImageInterfacePolarityChan1", Flag, "0", NoCheck, "", None, &PS::ImageInterfacePolarityChan1},
     {"ImageInterfacePolarityChan2", Flag, "0", NoCheck, "", None, &PS::ImageInterfacePolarityChan2},
     {"ImageInterfaceImageIxIy", Real, "1.0", Range(0.5, 10), "Image Interface Image Ix/Iy out of range in ", Default, &PS::ImageInterfaceImageIxIy},
-    {"ImageInterfaceCalKeV", Real, "15.0", Range(5, 50), "Image Interface Cal KeV out of range in ", Default, &PS::ImageInterfaceCalKeV},
-    {"ImageInterfaceCalMag", Real, "400.0", Range(10, 10000), "Image Interface Cal Mag out of range in ", Default, &PS::ImageInterfaceCalMag},
+    {"ImageInterfaceCalKeV", Real, "15.0", Range(quantity::kKilovolts), "Image Interface Cal KeV out of range in ", Default, &PS::ImageInterfaceCalKeV},
+    {"ImageInterfaceCalMag", Real, "400.0", Range(quantity::kMagnification), "Image Interface Cal Mag out of range in ", Default, &PS::ImageInterfaceCalMag},
     {"ImageInterfaceCalXMicrons", Real, "300.0", Range(10, 10000), "Image Interface Cal X Microns out of range in ", Default, &PS::ImageInterfaceCalXMicrons},
     {"ImageInterfaceCalYMicrons", Real, "200.0", Range(10, 10000), "Image Interface Cal Y Microns out of range in ", Default, &PS::ImageInterfaceCalYMicrons},
     {"ImageInterfaceADRange", Text, "bipolar5", NoCheck, "Image Interface A/D Range String is not unipolar5 or bipolar5 in ", End, &PS::ImageInterfaceADRange},
@@ -336,7 +339,7 @@ void ReadImage(RowReader& r) {
 const KeyRow kFaraday[] = {
     {"FaradayCupPresent", Flag, "0", NoCheck, "", None, &PS::FaradayCupPresent},
     {"FaradayCupType", Integer, "0", Range(0, 1), "Faraday Cup Type is out of range in ", Default, &PS::FaradayCupType},
-    {"FaradayCountTime", Real, "1", Range(0.1, 1000), "Faraday Count Time out of range in ", Default, &PS::FaradayCountTime},
+    {"FaradayCountTime", Real, "1", Range(quantity::kBeamAverages), "Faraday Count Time out of range in ", Default, &PS::FaradayCountTime},
     {"FaradayWaitInTime", Real, "0.5", Range(0, 100), "Faraday Wait In Time out of range in ", Default, &PS::FaradayWaitInTime},
     {"FaradayWaitOutTime", Real, "0.5", Range(0, 100), "Faraday Wait Out Time out of range in ", Default, &PS::FaradayWaitOutTime},
     {"DefaultBlankBeamFlag", Flag, "-1", NoCheck, "", None, &PS::DefaultBlankBeamFlag},
@@ -360,7 +363,12 @@ void ReadFaraday(RowReader& r) {
     const bool ownBoards = s.InterfaceType == 1;
     SectionCursor c(r, "Faraday", kFaraday);
     c.ReadUpTo("FaradayCountTime");
-    c.ReadWithDefault("FaradayCountTime", ownBoards ? "5.0" : "1");
+    // A count time in seconds on the maker's counter-timer board, else the
+    // number of readings averaged: the range the beam settings box holds.
+    KeyRow countTime = c.Take("FaradayCountTime");
+    countTime.defaultText = ownBoards ? "5.0" : "1";
+    countTime.check = Range(FaradayCountRange(ownBoards && s.CounterTimerType == 0));
+    r.Row(c.section(), countTime);
     c.ReadUpTo("MinimumFaradayCounts");
     c.ReadWithDefault("MinimumFaradayCounts", ownBoards ? "1.0" : "0.1");
     c.ReadWithDefault("FaradayCountsToCurrentFactor", ownBoards && s.CounterTimerType == 0 ? "100.0" : "1.0");
@@ -370,11 +378,11 @@ void ReadFaraday(RowReader& r) {
 // --- Counting --------------------------------------------------------------
 
 const KeyRow kCounting[] = {
-    {"OnPeakCountTime", Real, "10.0", Range(0.01, 1000), "Default On Peak Count Time out of range in ", Default, &PS::DefaultOnPeakCountTime},
-    {"OffPeakCountTime", Real, "5.0", Range(0.01, 1000), "Default Off Peak Count Time out of range in ", Default, &PS::DefaultOffPeakCountTime},
-    {"PeakingCountTime", Real, "8.0", Range(0.01, 1000), "Default Peaking Count Time out of range in ", Default, &PS::DefaultPeakingCountTime},
-    {"WavescanCountTime", Real, "6.0", Range(0.01, 1000), "Default Wavescan Count Time out of range in ", Default, &PS::DefaultWavescanCountTime},
-    {"QuickscanCountTime", Real, "0.5", Range(0.01, 1000), "Default Quickscan Count Time out of range in ", Default, &PS::DefaultQuickscanCountTime},
+    {"OnPeakCountTime", Real, "10.0", Range(quantity::kCountTime), "Default On Peak Count Time out of range in ", Default, &PS::DefaultOnPeakCountTime},
+    {"OffPeakCountTime", Real, "5.0", Range(quantity::kCountTime), "Default Off Peak Count Time out of range in ", Default, &PS::DefaultOffPeakCountTime},
+    {"PeakingCountTime", Real, "8.0", Range(quantity::kCountTime), "Default Peaking Count Time out of range in ", Default, &PS::DefaultPeakingCountTime},
+    {"WavescanCountTime", Real, "6.0", Range(quantity::kCountTime), "Default Wavescan Count Time out of range in ", Default, &PS::DefaultWavescanCountTime},
+    {"QuickscanCountTime", Real, "0.5", Range(quantity::kCountTime), "Default Quickscan Count Time out of range in ", Default, &PS::DefaultQuickscanCountTime},
 };
 
 void ReadCounting(RowReader& r) { SectionCursor(r, "Counting", kCounting).ReadRest(); }
@@ -402,8 +410,8 @@ const KeyRow kPHA[] = {
     {"PHADeadtimeDeviceName", Text, "IOMapper4", MaxLength(128), "PHA Deadtime device name is too long in ", End, &PS::PHADeadtimeDeviceName},
     {"PHADeadtimeNumberofBoards", Integer, "0", Range(1, 8), "PHA Deadtime Number of Boards is out of range in ", End, &PS::PHADeadtimeNumberofBoards},
     {"PHADeadtimeNumberofChannels", Integer, "0", OneOf(8, 16, 16, 16), "PHA Deadtime Number of Channels is out of range (must be 8 or 16) in ", End, &PS::PHADeadtimeNumberofChannels},
-    {"PHACountTime", Real, "0.5", Range(0.1, 1000), "Default PHA Count Time out of range in ", Default, &PS::PHACountTime},
-    {"PHAIntervals", Integer, "20", Range(5, 500), "PHA Intervals is out of range (must be between 5 and 500) in ", Default, &PS::PHAIntervals},
+    {"PHACountTime", Real, "0.5", Range(quantity::kPHACountTime), "Default PHA Count Time out of range in ", Default, &PS::PHACountTime},
+    {"PHAIntervals", Integer, "20", Range(quantity::kPHAIntervals), "PHA Intervals is out of range (must be between 5 and 500) in ", Default, &PS::PHAIntervals},
 };
 
 void ReadPHA(RowReader& r) {
@@ -450,8 +458,8 @@ void ReadPlot(RowReader& r) { SectionCursor(r, "Plot", kPlot).ReadRest(); }
 // --- Standards -------------------------------------------------------------
 
 const KeyRow kStandards[] = {
-    {"IncrementXForAdditionalPoints", Integer, "0", Range(-100, 100), "Increment X For Additional Points is out of range in ", Default, &PS::IncrementXForAdditionalPoints},
-    {"IncrementYForReStandardizations", Integer, "0", Range(-100, 100), "Increment Y For Re-Standardizations is out of range in ", Default, &PS::IncrementYForReStandardizations},
+    {"IncrementXForAdditionalPoints", Integer, "0", Range(quantity::kStageIncrement), "Increment X For Additional Points is out of range in ", Default, &PS::IncrementXForAdditionalPoints},
+    {"IncrementYForReStandardizations", Integer, "0", Range(quantity::kStageIncrement), "Increment Y For Re-Standardizations is out of range in ", Default, &PS::IncrementYForReStandardizations},
     {"StandardPointsToAcquire", Integer, "5", Range(0, 50), "Standard Points To Acquire is out of range in ", Default, &PS::StandardPointsToAcquire},
     {"StageBitMapCount", Integer, "0", Range(0, 12), "Stage Bit Map Count is out of range in ", Default, &PS::StageBitMapCount},
     {"StageBitMapFile", List, "", NotBlank, "Stage Bit Map File string is empty in ", End, {}},

@@ -13,6 +13,7 @@
 #include "base/instrument_state.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -231,13 +232,21 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
         std::string_view name;
         double low, high;
         bool whole;
+        bool zeroIsNone = false;  // 0 stands for no value
     };
     static constexpr Number numbers[] = {
         {"RowOrder", 1, 32767, true},     {"Types", 1, 3, true},         {"Numbers", 1, 32767, true},
         {"FiducialSets", 0, 32767, true}, {"SetupNumbers", 0, 32767, true}, {"FileSetupNumbers", 0, 32767, true},
         {"ColumnConditionMethods", 0, 1, true},
-        {"TakeOffs", 0, 90, false},       {"KiloVolts", 0, 50, false},   {"BeamCurrents", 0, 1000, false},
-        {"BeamSizes", 0, 500, false},     {"Magnification", 0, FLT_MAX, false},
+        // The conditions a sample is acquired at: the ranges the editor and
+        // the instrument take them in; 0, as files written before the
+        // conditions were kept hold, stands for none.
+        {"TakeOffs", quantity::kTakeoff.Low, quantity::kTakeoff.High, false, true},
+        {"KiloVolts", quantity::kKilovolts.Low, quantity::kKilovolts.High, false, true},
+        {"BeamCurrents", quantity::kBeamCurrent.Low, quantity::kBeamCurrent.High, false, true},
+        {"BeamSizes", quantity::kBeamSize.Low, quantity::kBeamSize.High, false},
+        // 0: a sample never imaged, which no beam deflection uses.
+        {"Magnification", quantity::kMagnification.Low, quantity::kMagnification.High, false, true},
         {"BeamCenterX", -FLT_MAX, FLT_MAX, false}, {"BeamCenterY", -FLT_MAX, FLT_MAX, false},
         {"BeamCenterZ", -FLT_MAX, FLT_MAX, false}, {"BeamCenterW", -FLT_MAX, FLT_MAX, false},
     };
@@ -246,6 +255,7 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
     };
     for (const Number& n : numbers) {
         if (!rs.HasField(n.name)) continue;
+        if (n.zeroIsNone && rs.Get(n.name).IsNumber() && rs.Get(n.name).Number() == 0) continue;
         if (std::string fault = NumberFault(rs, n.name, n.low, n.high, n.whole); !fault.empty())
             return named(n.name, fault);
     }

@@ -115,6 +115,11 @@ bool Read(Flags12& flags) {
                                    ", must be between " + std::to_string(low) + " and " + std::to_string(high) +
                                    ") in " + Files.ProcessFile};
     }
+    // More values than the file holds is a file written by something else,
+    // or two writes run together: which twelve are the flags nobody knows.
+    if (text.find_first_not_of(" \n", at) != std::string::npos)
+        throw ProcessFileFault{"More than " + std::to_string(flags.size()) + " process flags in " +
+                               Files.ProcessFile};
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -34,8 +35,6 @@ decltype(auto) Driver(RealTimeOp op, F&& body) {
     return std::forward<F>(body)(ConfiguredDriver());
 }
 
-bool InRange(float v, float low, float high) { return v >= low && v <= high; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- conditions
@@ -45,8 +44,9 @@ void RealTimeSetConditions(float takeoff, float kilovolts, float current, float 
     constexpr std::string_view title = "RealTimeSetConditions";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        if (!InRange(takeoff, 1, 90) || !InRange(kilovolts, 1, 100) || !InRange(current, 0.1f, 1000) ||
-            !InRange(size, 0, 500))
+        using namespace quantity;
+        if (!kTakeoff.Holds(takeoff) || !kKilovolts.Holds(kilovolts) || !kBeamCurrent.Holds(current) ||
+            !kBeamSize.Holds(size))
             RealTimeFail(title, "Takeoff, kilovolts, beam current or beam size is invalid");
         if (method == 1 && Trim(condition).empty()) RealTimeFail(title, "Specified column condition string is blank");
 
@@ -347,6 +347,9 @@ void RealTimeSetMagnification(float magnification) {
     RealTimeGuard(title, [&] {
         if (!Settings.MagnificationPresent) return;
         RealTimePace();
+        if (!quantity::kMagnification.Holds(magnification))
+            RealTimeFail(title, "Magnification " + ReadingText(magnification) + " is out of range (must be " +
+                                    quantity::kMagnification.RangeText() + ")");
         RealTimeTrace("Setting magnification: " + Str(magnification));
         if (HasMagnification())
             Driver(RealTimeOp::Magnification, [&](InstrumentDriver& d) { d.SetMagnification(magnification); });

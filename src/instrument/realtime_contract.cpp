@@ -11,6 +11,7 @@
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
@@ -46,29 +47,63 @@ void RealTimeFaultUnblanked(std::string_view title, const std::exception& e) {
     IOMsgBox(e.what(), MsgBoxStyle::Stop, title);
 }
 
-const ReadingRange kAnyReading{"a finite number", -std::numeric_limits<float>::max(),
-                               std::numeric_limits<float>::max()};
-const ReadingRange kNonNegativeReading{"a finite number not below 0", 0, std::numeric_limits<float>::max()};
-const ReadingRange kCountReading{"a finite number from 0 to 1E+15", 0, 1e15};
+constexpr ReadingRange kAnyReading{"a finite number", -std::numeric_limits<float>::max(),
+                                   std::numeric_limits<float>::max()};
+constexpr ReadingRange kNonNegativeReading{"a finite number not below 0", 0, std::numeric_limits<float>::max()};
+constexpr ReadingRange kCountReading{"a finite number from 0 to 1E+15", 0, 1e15};
 // No counter, nor the converter of a Faraday cup, counts at 100 MHz.
-const ReadingRange kCountRateReading{"a finite number from 0 to 1E+08 counts per second", 0, 1e8};
-const ReadingRange kCountRateEitherSign{"a finite number from -1E+08 to 1E+08 counts per second", -1e8, 1e8};
+constexpr ReadingRange kCountRateReading{"a finite number from 0 to 1E+08 counts per second", 0, 1e8};
+constexpr ReadingRange kCountRateEitherSign{"a finite number from -1E+08 to 1E+08 counts per second", -1e8, 1e8};
+
+// What an instrument reports of the column may lie beyond what the program
+// sets (a beam near zero, a column whose high voltage is off, a wider
+// magnification), but never short of it: every value the quantity table lets
+// an operator type, a file hold or a setter send reads back as a valid
+// reading.
 // A microprobe's beam reaches a few microamperes at most.
-const ReadingRange kBeamCurrentReading{"a finite number from 0 to 10000 nA", 0, 10000};
-const ReadingRange kAbsorbedCurrentReading{"a finite number from -10000 to 10000 nA", -10000, 10000};
+constexpr ReadingRange kBeamCurrentReading{"a finite number from 0 to 10000 nA", 0, 10000};
+constexpr ReadingRange kAbsorbedCurrentReading{"a finite number from -10000 to 10000 nA", -10000, 10000};
 // 0 is a column whose high voltage is off.
-const ReadingRange kKilovoltReading{"a finite number from 0 to 100 kV", 0, MAXKILOVOLTS};
-const ReadingRange kTakeoffReading{"a finite number from 0 to 90 degrees", 0, 90};
-const ReadingRange kBeamSizeReading{"a finite number from 0 to 500 um", 0, 500};
-const ReadingRange kMagnificationReading{"a finite number from 1 to 1000000", 1, 1e6};
-const ReadingRange kTiltReading{"a finite number from 0 to 90 degrees", 0, 90};
-const ReadingRange kRotationReading{"a finite number from 0 to 360 degrees", 0, 360};
-const ReadingRange kPHABaselineReading{"a finite number from 0 to 15", 0, 15};
-const ReadingRange kPHAWindowReading{"a finite number from 0 to 15", 0, 15};
-const ReadingRange kPHAGainReading{"a finite number from 0 to 1000", 0, 1000};
-const ReadingRange kPHABiasReading{"a finite number from 0 to 2000", 0, 2000};
-const ReadingRange kPHAModeReading{"0 or -1", -1, 0};
-const ReadingRange kPHADeadTimeReading{"a finite number from 0 to 0.000099 seconds", 0, 0.000099f};
+constexpr ReadingRange kKilovoltReading{"a finite number from 0 to 100 kV", 0, 100};
+constexpr ReadingRange kTakeoffReading{"a finite number from 0 to 90 degrees", 0, 90};
+constexpr ReadingRange kBeamSizeReading{"a finite number from 0 to 500 um", 0, 500};
+// A magnification read is kept with the position samples and set again
+// when they are acquired: it reads back within the range it is set in.
+constexpr ReadingRange kMagnificationReading{"a finite number from 10 to 100000", quantity::kMagnification.Low,
+                                             quantity::kMagnification.High};
+constexpr ReadingRange kTiltReading{"a finite number from 0 to 90 degrees", 0, 90};
+constexpr ReadingRange kRotationReading{"a finite number from 0 to 360 degrees", 0, 360};
+// A PHA setting reads back within the very range it is set in.
+constexpr ReadingRange kPHABaselineReading{"a finite number from 0 to 15", quantity::kPHABaseline.Low,
+                                           quantity::kPHABaseline.High};
+constexpr ReadingRange kPHAWindowReading{"a finite number from 0 to 15", quantity::kPHAWindow.Low,
+                                         quantity::kPHAWindow.High};
+constexpr ReadingRange kPHAGainReading{"a finite number from 0 to 1000", quantity::kPHAGain.Low,
+                                       quantity::kPHAGain.High};
+constexpr ReadingRange kPHABiasReading{"a finite number from 0 to 2000", quantity::kPHABias.Low,
+                                       quantity::kPHABias.High};
+constexpr ReadingRange kPHAModeReading{"0 or -1", -1, 0};
+// In seconds, as the single the setter is handed: the largest dead time in
+// microseconds divided by 1E6 rounds to this very single.
+constexpr ReadingRange kPHADeadTimeReading{"a finite number from 0 to 0.000099 seconds", quantity::kDeadTime.Low,
+                                           kMostDeadTimeSeconds};
+
+namespace {
+constexpr bool Encloses(const ReadingRange& reading, const QuantityRange& q) {
+    return q.Within(reading.lo, reading.hi);
+}
+}  // namespace
+static_assert(Encloses(kBeamCurrentReading, quantity::kBeamCurrent));
+static_assert(Encloses(kBeamCurrentReading, quantity::kNominalBeamCurrent));
+static_assert(Encloses(kCountRateReading, quantity::kNominalBeamCounts));
+static_assert(Encloses(kKilovoltReading, quantity::kKilovolts));
+static_assert(Encloses(kTakeoffReading, quantity::kTakeoff));
+static_assert(Encloses(kBeamSizeReading, quantity::kBeamSize));
+static_assert(Encloses(kMagnificationReading, quantity::kMagnification));
+static_assert(Encloses(kPHABaselineReading, quantity::kPHABaseline));
+static_assert(Encloses(kPHAWindowReading, quantity::kPHAWindow));
+static_assert(Encloses(kPHAGainReading, quantity::kPHAGain));
+static_assert(Encloses(kPHABiasReading, quantity::kPHABias));
 
 const ReadingRange& CurrentReadingRange(bool absorbed) {
     if (ProgramData.FaradayCurrentUnits == "cps") return absorbed ? kCountRateEitherSign : kCountRateReading;

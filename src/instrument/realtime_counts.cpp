@@ -8,6 +8,7 @@
 #include "base/instrument_state.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/sample_record.h"
 #include "base/search.h"
@@ -178,9 +179,11 @@ void RealTimeSetPHAParameters(std::int16_t scaler, float baseline, float window,
         RealTimePace();
         if (!RunOptions.UseAutomatedPHAControlFlag) return;
         CheckScaler(title, scaler, "Scaler number out of range");
-        // The ranges a reading of the same settings is held to.
-        if (!(kPHABaselineReading.Holds(baseline) && kPHAWindowReading.Holds(window) && kPHAGainReading.Holds(gain) &&
-              kPHABiasReading.Holds(bias) && kPHAModeReading.Holds(mode) && kPHADeadTimeReading.Holds(deadTime)))
+        // The ranges every editor of these settings takes them in; the dead
+        // time, typed in microseconds, arrives in seconds.
+        using namespace quantity;
+        if (!(kPHABaseline.Holds(baseline) && kPHAWindow.Holds(window) && kPHAGain.Holds(gain) &&
+              kPHABias.Holds(bias) && kPHAModeReading.Holds(mode) && kPHADeadTimeReading.Holds(deadTime)))
             RealTimeFail(title, "PHA parameter out of range");
         if (!Instrument.IgnoreInvalidPHA && Settings.PHAHardwarePresent) {
             const float range = ProgramData.PHAVoltageRange;

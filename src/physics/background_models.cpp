@@ -14,8 +14,12 @@
 #include "base/errors.h"
 #include "base/least_squares.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 
 namespace tarvelin {
+
+// The exponent the fit takes is the one every box of it takes.
+static_assert(MINEXPONENT == quantity::kBackgroundExponent.Low && MAXEXPONENT == quantity::kBackgroundExponent.High);
 
 namespace {
 

@@ -339,8 +339,9 @@ void VirtualParse(const std::string& text, VirtualRecord& v) {
     if (r.VirCrystal == 0) Fail(title, "Virtual crystal was invalid- unable to load");
     r.VirStandard = static_cast<std::int16_t>(number(word()));
     if (r.VirStandard == 0) Fail(title, "Virtual standard was invalid- unable to load");
-    r.VirKilovolts = static_cast<float>(number(word()));
-    if (r.VirKilovolts == 0) Fail(title, "Virtual kilovolts is invalid- unable to load");
+    const double kilovolts = number(word());
+    if (!quantity::kKilovolts.HoldsSingle(kilovolts)) Fail(title, "Virtual kilovolts is invalid- unable to load");
+    r.VirKilovolts = static_cast<float>(kilovolts);
     word();  // "Fit1:"
     r.VirFitElement1 = ElementOf(word());
     if (r.VirFitElement1 == 0) Fail(title, "Virtual fit element was invalid- unable to load");

@@ -9,6 +9,7 @@
 #include "base/hardware_lookups.h"
 #include "base/operator.h"
 #include "base/plot_globals.h"
+#include "base/quantity_ranges.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -79,7 +80,8 @@ void XrayLoadNewRange() {
     // The same range as the settings key of the minimum, so that a value the
     // window accepts is one the program starts with too.
     if (!Within(minimum, 0.01f, 10)) Fail(title, "Minimum KLM intensity out of range");
-    if (!Within(kilovolts, 1, 50)) Fail(title, "Kilovolts value is out of range");
+    if (!quantity::kKilovolts.Holds(kilovolts))
+        Fail(title, "Kilovolts value is out of range (must be " + quantity::kKilovolts.RangeText() + ")");
     if (!Within(start, 0.5f, 200)) Fail(title, "Minimum angstroms value is out of range");
     if (!Within(stop, 0.5f, 200)) Fail(title, "Maximum angstroms value is out of range");
     Settings.MinimumKLMDisplay = minimum;

@@ -11,6 +11,7 @@
 #include "base/globals.h"
 #include "base/instrument_state.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -63,11 +64,16 @@ void DigitizeImageSave(const ImageFields& f) {
     s.ImageAverages = static_cast<std::int16_t>(std::nearbyint(averages));
     s.ImageSizeIndex = std::clamp(f.SizeIndex, 0, 3);
     s.ImageWidth = s.ImageHeight = s.ImageSizes[static_cast<std::size_t>(s.ImageSizeIndex)];
-    const double magnification =
-        typed(f.Magnification, 10, 100000, "Magnification is out of range (must be between 10 and 100000)");
-    Settings.DefaultMagnification = static_cast<float>(magnification);
-    const double kilovolts = typed(f.Kilovolts, 5, 50, "Kilovolts is out of range (must be between 5 and 50)");
-    Settings.DefaultKiloVolts = static_cast<float>(kilovolts);
+    // The defaults of every later sample and condition: the ranges every
+    // other box, the settings file and the instrument hold them to.
+    const auto ranged = [&](const std::string& text, const QuantityRange& q) {
+        const std::optional<double> v = TypedNumber(text);
+        if (!v || !q.HoldsSingle(*v))
+            Fail(title, std::string(q.Name) + " is out of range (must be " + q.RangeText() + ")");
+        return static_cast<float>(*v);
+    };
+    Settings.DefaultMagnification = ranged(f.Magnification, quantity::kMagnification);
+    Settings.DefaultKiloVolts = ranged(f.Kilovolts, quantity::kKilovolts);
     const std::optional<double> typedPoints = TypedNumber(f.NumberOfPoints);
     if (!typedPoints)
         Fail(title, Trim(f.NumberOfPoints).empty() ? std::string("Number of Points is blank")

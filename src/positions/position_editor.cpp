@@ -10,6 +10,7 @@
 #include "base/globals.h"
 #include "base/hardware_lookups.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -140,8 +141,8 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
     const double fileSetup = SetupNumber(title, "File setup number", f.FileSetupNumber, 2000,
                                          "File setup number is out of range (must be between 0 and 2000)");
     const float magnification =
-        CheckedTypedSingle(title, {.Caption = "Magnification", .Low = 10, .High = 10000}, f.Magnification,
-                           "Magnification is out of range! (must be between 10 and 10000)");
+        CheckedTypedSingle(title, quantity::kMagnification.Box("Magnification"), f.Magnification,
+                           "Magnification is out of range! (must be " + quantity::kMagnification.RangeText() + ")");
     static constexpr const char* axisNames[] = {"X", "Y", "Z", "W"};
     const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
     for (int a = 0; a < 4; ++a) {

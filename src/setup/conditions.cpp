@@ -1,5 +1,6 @@
 #include "setup/conditions.h"
 
+#include <optional>
 #include <set>
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -109,8 +111,10 @@ ColumnConditionRecord ParseRecord(const QByteArray& b) {
 
 // Why a record of COLUMN.DAT cannot be a stored condition; empty when it can.
 // Bytes that are no record (a damaged or foreign file) must not pass for
-// conditions the dialog would then put into its boxes.
-std::string RecordFault(const QByteArray& b) {
+// conditions the dialog would then put into its boxes, nor a value that the
+// dialog's OK or the instrument would refuse. `checkRanges` false asks only
+// whether the record is sound enough to be written over.
+std::string RecordFault(const QByteArray& b, bool checkRanges = true) {
     if (b.size() < kColumnRecordLength)
         return "is incomplete (" + std::to_string(b.size()) + " of " + std::to_string(kColumnRecordLength) +
                " bytes)";
@@ -121,12 +125,21 @@ std::string RecordFault(const QByteArray& b) {
     }
     const ColumnConditionRecord r = ParseRecord(b);
     if (r.Name.empty()) return "has no name";
-    const std::pair<const std::string*, const char*> values[] = {{&r.TakeOff, "take-off"},
-                                                                 {&r.KiloVolts, "kilovolts"},
-                                                                 {&r.BeamCurrent, "beam current"},
-                                                                 {&r.BeamSize, "beam size"}};
-    for (const auto& [text, what] : values)
-        if (!TypedNumber(*text)) return std::string("holds no number for the ") + what;
+    const struct {
+        const std::string* text;
+        const char* what;
+        const QuantityRange& range;
+    } values[] = {{&r.TakeOff, "take-off", quantity::kTakeoff},
+                  {&r.KiloVolts, "kilovolts", quantity::kKilovolts},
+                  {&r.BeamCurrent, "beam current", quantity::kBeamCurrent},
+                  {&r.BeamSize, "beam size", quantity::kBeamSize}};
+    for (const auto& v : values) {
+        const std::optional<double> number = TypedNumber(*v.text);
+        if (!number) return std::string("holds no number for the ") + v.what;
+        if (checkRanges && !v.range.HoldsSingle(*number))
+            return std::string("holds ") + *v.text + " for the " + v.what + ", which is out of range (must be " +
+                   v.range.RangeText() + ")";
+    }
     return {};
 }
 
@@ -147,16 +160,16 @@ void CheckColumnConditionString(const std::string& text, std::string_view title)
 CheckedConditions CheckConditionValues(const std::string& takeOff, const std::string& kiloVolts,
                                        const std::string& beamCurrent, const std::string& beamSize,
                                        std::string_view title, std::string_view takeOffMessage) {
-    const auto typed = [&](const std::string& text, std::string_view caption, double lo, double hi,
+    // The ranges the instrument is later sent the conditions in.
+    const auto typed = [&](const std::string& text, std::string_view caption, const QuantityRange& q,
                            const std::string& refusal) {
-        const TypedBox box{.Caption = caption, .Low = lo, .High = hi};
-        return CheckedTypedSingle(title, box, text, refusal + " (must be " + box.RangeText() + ")");
+        return CheckedTypedSingle(title, q.Box(caption), text, refusal + " (must be " + q.RangeText() + ")");
     };
     CheckedConditions v;
-    v.KiloVolts = typed(kiloVolts, "Kilovolts", 1, 50, Trim(kiloVolts) + " kilovolts is out of range!");
-    v.TakeOff = typed(takeOff, "Takeoff", 1, 90, Trim(takeOff) + std::string(takeOffMessage));
-    v.BeamCurrent = typed(beamCurrent, "Beam Current", 0.01, 1000, "Beam current is out of range!");
-    v.BeamSize = typed(beamSize, "Beam Size", 0, 500, "Beam size is out of range!");
+    v.KiloVolts = typed(kiloVolts, "Kilovolts", quantity::kKilovolts, Trim(kiloVolts) + " kilovolts is out of range!");
+    v.TakeOff = typed(takeOff, "Takeoff", quantity::kTakeoff, Trim(takeOff) + std::string(takeOffMessage));
+    v.BeamCurrent = typed(beamCurrent, "Beam Current", quantity::kBeamCurrent, "Beam current is out of range!");
+    v.BeamSize = typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size is out of range!");
     return v;
 }
 
@@ -208,7 +221,10 @@ void GetCondLoad(const SampleRecord& sample) {
 void GetCondSave() {
     constexpr std::string_view title = "GetCondSave";
     SampleConditionsEditor& ed = SampleConditions;
-    const CheckedConditions v = CheckConditions(ed, title, " takeoff is out of range!");
+    // A sample with data shows its conditions read-only and keeps them: only
+    // the values the save stores are checked.
+    const bool hasData = ed.CondSample.DataRows > 0;
+    const CheckedConditions v = hasData ? CheckedConditions{} : CheckConditions(ed, title, " takeoff is out of range!");
     const std::string text = Trim(ed.TextColumnConditionString);
     const std::int16_t method = ed.OptionColumnConditionMethod == 0 ? 0 : 1;
     if (method == 1 && text.empty()) Fail(title, "Column condition string is blank");
@@ -217,7 +233,7 @@ void GetCondSave() {
 
     ConditionForce.ForceSizeFlag = ed.CheckForceSize;
     SampleRecord& s = ed.CondSample;
-    if (s.DataRows > 0) {
+    if (hasData) {
         // Measured lines keep their conditions; only the named condition of
         // a single-condition sample may change.
         if (!s.CombinedConditionsFlag) {
@@ -383,8 +399,10 @@ void CondSaveColumn(const std::string& name) {
         if (b.size() < kColumnRecordLength)
             Fail(title, RecordFaultText(record, RecordFault(b)) +
                             ": the column condition was not saved, so as to keep what the file holds");
-        // A damaged record is kept as it is, never overwritten.
-        if (!RecordFault(b).empty()) continue;
+        // A damaged record is kept as it is, never overwritten; one whose
+        // values are merely out of range takes the checked values of the
+        // dialog.
+        if (!RecordFault(b, false).empty()) continue;
         ColumnConditionRecord r = ParseRecord(b);
         if (!ColumnConditionNamesMatch(r.Name, name)) continue;
         r.KiloVolts = c.TextKiloVolts;

@@ -97,15 +97,17 @@ void SpecialSave(const SpecialView& view) {
     // leaves the options as they were.
     // Both interval boxes hold a number of intervals, whichever the mode reads.
     const double intervals1 =
-        Rounded(quantity::kVolatileIntervals, "Volatile Count Time Intervals", view.TextVolatileCountIntervals1);
+        Rounded(quantity::kVolatileCountIntervals, "Volatile Count Time Intervals", view.TextVolatileCountIntervals1);
     const double intervals2 =
-        Rounded(quantity::kVolatileIntervals, "Volatile Count Time Intervals", view.TextVolatileCountIntervals2);
+        Rounded(quantity::kVolatileCountIntervals, "Volatile Count Time Intervals", view.TextVolatileCountIntervals2);
     const double intervals = view.Mode == SpecialMode::SelfCalibration ? intervals1 : intervals2;
     const double x = Rounded(quantity::kStageIncrement, "Stage X Increment",
                              view.TextVolatileXIncrement);
     const double y = Rounded(quantity::kStageIncrement, "Stage Y Increment",
                              view.TextVolatileYIncrement);
-    if (x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
+    // Only a volatile acquisition steps the stage between its counts.
+    const bool volatileMode = view.Mode == SpecialMode::SelfCalibration || view.Mode == SpecialMode::AssignedCalibration;
+    if (volatileMode && x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
     const float speed = CheckedTypedSingle(kTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
 
     sp.VolatileSampleName = view.TextName1;

@@ -295,7 +295,7 @@ TEST_F(CountTimesTest, TheBeamBoxesRefuseWhatTheyCannotTake) {
         {{"Beam averages", "between 1 and 1000", 1, 1000},
          &CountTimesEditor::TextFaradayCountTime,
          [] { return Settings.FaradayCountTime; }},
-        {{"Nominal beam value", "between 0 and 1000000", 0, 1000000},
+        {{"Nominal beam value", "between 0 and 1000", 0, 1000},
          &CountTimesEditor::TextNominalBeam,
          [] { return ProgramData.NominalBeam; }},
     };

@@ -42,7 +42,7 @@ protected:
             s.Window[c] = 4.5f;
             s.Gain[c] = 32;
             s.Bias[c] = 1320;
-            s.DeadTime[c] = 2.5f;
+            s.DeadTime[c] = 2.5e-6f;
         }
         Spectrometers.CurrentCrystals[1] = "LIF";
         return s;
@@ -73,7 +73,8 @@ TEST_F(CurrentAcquisitionTest, TheCheckRefusesTheFirstFaultWithItsMessage) {
          [this](SampleRecord& s) {
              Tables.ScalerCrystalFlipFlags[2] = 0;
              const int c = AddChannel(s, "Ti", 1, 2, "PET");
-             s.BaseLine[c] = s.Window[c] = s.Gain[c] = s.Bias[c] = s.DeadTime[c] = 1;
+             s.BaseLine[c] = s.Window[c] = s.Gain[c] = s.Bias[c] = 1;
+             s.DeadTime[c] = 1e-6f;
          },
          "Crystal flipping is not available for Ti ka on spectrometer  1"},
         {"fixed channel with off-peak background", [](SampleRecord& s) { s.BackgroundType[2] = 0; },
@@ -94,7 +95,8 @@ TEST_F(CurrentAcquisitionTest, TheCheckRefusesTheFirstFaultWithItsMessage) {
              s.HiPeak[1] = 99000;
          },
          "Hi peak  99000 is out of range for Fe ka on spectrometer  1"},
-        {"baseline 0", [](SampleRecord& s) { s.BaseLine[1] = 0; }, "Invalid PHA parameter on Fe ka"},
+        {"baseline beyond 15", [](SampleRecord& s) { s.BaseLine[1] = 15.5f; }, "Invalid PHA parameter on Fe ka"},
+        {"dead time beyond 99 us", [](SampleRecord& s) { s.DeadTime[1] = 0.0001f; }, "Invalid PHA parameter on Fe ka"},
         {"slit size", [](SampleRecord&) { Settings.DetectorSlitSizePresent = true; },
          "Invalid slit size parameter on Fe ka"},
         {"integrated initial step",
@@ -115,7 +117,8 @@ TEST_F(CurrentAcquisitionTest, TheCheckRefusesTheFirstFaultWithItsMessage) {
          [this](SampleRecord& s) {
              const int c = AddChannel(s, "Mn", 1, 3, "LIF");
              s.OnPeak[c] = s.HiPeak[c] = s.LoPeak[c] = 50000;
-             s.BaseLine[c] = s.Window[c] = s.Gain[c] = s.Bias[c] = s.DeadTime[c] = 1;
+             s.BaseLine[c] = s.Window[c] = s.Gain[c] = s.Bias[c] = 1;
+             s.DeadTime[c] = 1e-6f;
          },
          "Acquisition order 2 is missing on spectrometer 1: the elements after it would never be acquired"},
     };
@@ -132,6 +135,26 @@ TEST_F(CurrentAcquisitionTest, TheCheckRefusesTheFirstFaultWithItsMessage) {
         EXPECT_EQ(LastBox().title, "CurrentCheckRealTime");
         EXPECT_EQ(LastBox().text, c.message);
         op().boxes.clear();
+    }
+}
+
+// A PHA setting an editor stored at an end of the range the instrument is
+// set in does not block the start.
+TEST_F(CurrentAcquisitionTest, PHASettingsAtTheEndsOfTheirRangesStart) {
+    const struct {
+        const char* what;
+        float baseline, window, gain, bias, deadTime;
+    } cases[] = {{"lower ends", 0, 0, 0, 0, 0}, {"upper ends", 15, 15, 1000, 2000, 99.0f / 1000000.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRecord s = GoodSample();
+        s.BaseLine[1] = c.baseline;
+        s.Window[1] = c.window;
+        s.Gain[1] = c.gain;
+        s.Bias[1] = c.bias;
+        s.DeadTime[1] = c.deadTime;
+        EXPECT_NO_THROW(CurrentCheckRealTime(s));
+        EXPECT_TRUE(op().boxes.empty());
     }
 }
 

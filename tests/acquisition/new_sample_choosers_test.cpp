@@ -345,6 +345,9 @@ TEST_F(SpecialOptionsTest, TheValuesAreCheckedAtTheirBoundariesAndARefusalStores
         SCOPED_TRACE(std::string(c.intervals) + " " + c.x + " " + c.y + " " + c.speed);
         SpecialView v;
         SpecialLoad(v);
+        // A volatile acquisition, which reads the second intervals box and
+        // steps the stage.
+        v.Mode = SpecialMode::AssignedCalibration;
         v.TextName1 = "changed volatile name";
         v.TextVolatileCountIntervals2 = c.intervals;
         v.TextVolatileXIncrement = c.x;
@@ -379,6 +382,40 @@ TEST_F(SpecialOptionsTest, TheSpeedTakesTheOperatorsDecimalComma) {
     v.TextQuickscanSpeed = "12,5";
     SpecialSave(v);
     EXPECT_FLOAT_EQ(SpecialAcquisition.QuickscanSpeed, 12.5f);
+}
+
+// The stage steps only between the counts of a volatile acquisition: the
+// dialog as shipped, with both increments 0, saves in the other modes and is
+// refused only where a step is taken.
+TEST_F(SpecialOptionsTest, BothIncrementsZeroAreRefusedOnlyForAVolatileAcquisition) {
+    test::Restore<ProgramSettings> settings{Settings};
+    Settings.IncrementXForAdditionalPoints = 0;
+    Settings.IncrementYForReStandardizations = 0;
+    struct Case {
+        SpecialMode mode;
+        bool refused;
+    };
+    const Case cases[] = {{SpecialMode::Normal, false},
+                          {SpecialMode::QuickWavescan, false},
+                          {SpecialMode::SelfCalibration, true},
+                          {SpecialMode::AssignedCalibration, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        SpecialAcquisition = {};
+        SpecialView v;
+        SpecialLoad(v);
+        ASSERT_EQ(v.TextVolatileXIncrement, "0");
+        ASSERT_EQ(v.TextVolatileYIncrement, "0");
+        v.Mode = c.mode;
+        op().boxes.clear();
+        if (c.refused) {
+            EXPECT_THROW(SpecialSave(v), Abort);
+            EXPECT_EQ(LastBox().text, "Volatile element stage X and Y increment cannot both be zero");
+        } else {
+            SpecialSave(v);
+            EXPECT_TRUE(op().boxes.empty());
+        }
+    }
 }
 
 TEST_F(SpecialOptionsTest, OneModeIsSetAndSelfCalibrationStoresTheVolatileOption) {

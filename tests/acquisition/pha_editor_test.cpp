@@ -117,20 +117,34 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
     };
     const std::string element = "GetPHASetPHASaveElement", save = "GetPHASetPHASave";
     const Case cases[] = {
-        {"baseline 0", [](SetPHAForm& f) { f.TextBaseline = "0"; }, element,
-         "Invalid PHA baseline (must be between 0 and 10)"},
-        {"baseline 10", [](SetPHAForm& f) { f.TextBaseline = "10"; }, element, ""},
-        {"window 0", [](SetPHAForm& f) { f.TextWindow = "0"; }, element,
-         "Invalid PHA window (must be between 0 and 10)"},
-        {"window 10", [](SetPHAForm& f) { f.TextWindow = "10"; }, element, ""},
-        {"gain 0", [](SetPHAForm& f) { f.TextGain = "0"; }, element, "Invalid PHA gain (must be between 0 and 1000)"},
+        // The ranges the instrument layer sets a PHA in, ends included; the
+        // upper ends pass the voltage-range question only without PHA
+        // hardware to ask about.
+        {"baseline 0", [](SetPHAForm& f) { f.TextBaseline = "0"; }, element, ""},
+        {"baseline 15",
+         [](SetPHAForm& f) {
+             Settings.PHAHardwarePresent = false;
+             f.TextBaseline = "15";
+         },
+         element, ""},
+        {"baseline 15.01", [](SetPHAForm& f) { f.TextBaseline = "15.01"; }, element,
+         "Invalid PHA baseline (must be between 0 and 15)"},
+        {"window 0", [](SetPHAForm& f) { f.TextWindow = "0"; }, element, ""},
+        {"window 15.01", [](SetPHAForm& f) { f.TextWindow = "15.01"; }, element,
+         "Invalid PHA window (must be between 0 and 15)"},
+        {"gain 0", [](SetPHAForm& f) { f.TextGain = "0"; }, element, ""},
         {"gain 1000", [](SetPHAForm& f) { f.TextGain = "1000"; }, element, ""},
-        {"bias 0", [](SetPHAForm& f) { f.TextBias = "0"; }, element, "Invalid PHA bias (must be between 0 and 2000)"},
+        {"gain 1000.5", [](SetPHAForm& f) { f.TextGain = "1000.5"; }, element,
+         "Invalid PHA gain (must be between 0 and 1000)"},
+        {"bias 0", [](SetPHAForm& f) { f.TextBias = "0"; }, element, ""},
         {"bias 2000", [](SetPHAForm& f) { f.TextBias = "2000"; }, element, ""},
-        {"dead time 0.1", [](SetPHAForm& f) { f.TextDeadTime = "0.1"; }, element, ""},
-        {"dead time 10", [](SetPHAForm& f) { f.TextDeadTime = "10"; }, element, ""},
-        {"dead time 0.09", [](SetPHAForm& f) { f.TextDeadTime = "0.09"; }, element,
-         "Invalid Deadtime (must be between 0.1 and 10)"},
+        {"bias -1", [](SetPHAForm& f) { f.TextBias = "-1"; }, element,
+         "Invalid PHA bias (must be between 0 and 2000)"},
+        {"dead time 0", [](SetPHAForm& f) { f.TextDeadTime = "0"; }, element, ""},
+        {"dead time 15", [](SetPHAForm& f) { f.TextDeadTime = "15"; }, element, ""},
+        {"dead time 99", [](SetPHAForm& f) { f.TextDeadTime = "99"; }, element, ""},
+        {"dead time 99.01", [](SetPHAForm& f) { f.TextDeadTime = "99.01"; }, element,
+         "Invalid Deadtime (must be between 0 and 99)"},
         {"count time 0", [](SetPHAForm& f) { f.TextCountTime = "0"; }, save,
          "Invalid PHA count time (must be between 0.1 and 1000)"},
         {"intervals 4", [](SetPHAForm& f) { f.TextIntervals = "4"; }, save,
@@ -150,6 +164,7 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Settings.DetectorSlitSizePresent = false;
+        Settings.PHAHardwarePresent = true;
         Settings.PHACountTime = 0.5f;
         Settings.PHAIntervals = 5;
         CurrentParameters.CurGain[1] = 32;
@@ -174,10 +189,40 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
         }
     }
     Settings.DetectorSlitSizePresent = false;
+    Settings.PHAHardwarePresent = true;
     Open(1);
-    PHAEditor.Form.TextDeadTime = "10";
+    PHAEditor.Form.TextDeadTime = "99";
     GetPHASetPHASaveAll();
-    EXPECT_FLOAT_EQ(CurrentParameters.CurDeadTime[1], 0.00001f);
+    EXPECT_FLOAT_EQ(CurrentParameters.CurDeadTime[1], 0.000099f);
+}
+
+// A setting another editor stored at an end of its range opens in the
+// dialog as a value the dialog takes back: changing only the gain saves.
+TEST_F(PHAEditorTest, SettingsAnotherEditorStoredAtAnEndSaveAgain) {
+    struct Case {
+        const char* what;
+        float baseline, deadTime;
+    };
+    const Case cases[] = {
+        {"dead time 15 us", 0.5f, 15e-6f},
+        {"dead time 0", 0.5f, 0},
+        {"baseline 0", 0, 2.5e-6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurrentParameters.CurBaseline[1] = c.baseline;
+        CurrentParameters.CurDeadTime[1] = c.deadTime;
+        ASSERT_TRUE(GetPHASetPHALoadElement(1));
+        PHAEditor.Form.TextGain = "70";
+        try {
+            GetPHASetPHASaveAll();
+        } catch (const Abort&) {
+            ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
+        }
+        EXPECT_FLOAT_EQ(CurrentParameters.CurGain[1], 70);
+        EXPECT_FLOAT_EQ(CurrentParameters.CurBaseline[1], c.baseline);
+        EXPECT_NEAR(CurrentParameters.CurDeadTime[1], c.deadTime, 1e-12);
+    }
 }
 
 // Every box of the dialog reads the whole text: what it cannot take is
@@ -198,11 +243,11 @@ TEST_F(PHAEditorTest, EveryBoxRefusesWhatItCannotTake) {
     };
     const CurrentParameterArrays& c = CurrentParameters;
     const Box boxes[] = {
-        {"PHA baseline", &SetPHAForm::TextBaseline, 0, 10, true, [&] { return c.CurBaseline[1]; }},
-        {"PHA window", &SetPHAForm::TextWindow, 0, 10, true, [&] { return c.CurWindow[1]; }},
-        {"PHA gain", &SetPHAForm::TextGain, 0, 1000, true, [&] { return c.CurGain[1]; }},
-        {"PHA bias", &SetPHAForm::TextBias, 0, 2000, true, [&] { return c.CurBias[1]; }},
-        {"Deadtime", &SetPHAForm::TextDeadTime, 0.1, 10, false, [&] { return c.CurDeadTime[1] * 1e6; }},
+        {"PHA baseline", &SetPHAForm::TextBaseline, 0, 15, false, [&] { return c.CurBaseline[1]; }},
+        {"PHA window", &SetPHAForm::TextWindow, 0, 15, false, [&] { return c.CurWindow[1]; }},
+        {"PHA gain", &SetPHAForm::TextGain, 0, 1000, false, [&] { return c.CurGain[1]; }},
+        {"PHA bias", &SetPHAForm::TextBias, 0, 2000, false, [&] { return c.CurBias[1]; }},
+        {"Deadtime", &SetPHAForm::TextDeadTime, 0, 99, false, [&] { return c.CurDeadTime[1] * 1e6; }},
         {"PHA count time", &SetPHAForm::TextCountTime, 0.1, 1000, false, [] { return Settings.PHACountTime; }},
         {"PHA intervals", &SetPHAForm::TextIntervals, 5, 500, false, [] { return Settings.PHAIntervals; }},
     };

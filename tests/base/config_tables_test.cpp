@@ -249,7 +249,8 @@ TEST_F(TablesTest, ScalerChecks) {
     const char* e = "Invalid scaler data values in ";
     const std::vector<Case> cases = {
         {"dead time 0.1 with setting 0", 13, 0, "0.1", Outcome::Refused, e, 35},
-        {"dead time above 10", 13, 0, "10.5", Outcome::Refused, e},
+        // The range every editor and the PHA setter take a dead time in.
+        {"dead time above 99", 13, 0, "99.5", Outcome::Refused, e},
         {"peaking start at 100 x range/6000", 19, 1, "1166", Outcome::Accepted},
         {"stop equal to start", 20, 0, "40", Outcome::Refused},
         {"stop of 0", 20, 0, "0", Outcome::Refused, e},

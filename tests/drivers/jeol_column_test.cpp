@@ -290,6 +290,15 @@ TEST_F(JeolColumnTest, ABadConditionFileIsRefusedBeforeAnythingIsSent) {
          "Column condition file " + file + " line 27 (PD) has a value out of the range of a number (1E39)"},
         {replaced("\" 11\"", "\" 400 1e400\""),
          "Column condition file " + file + " line 11 (MG) has a value out of the range of a number (1e400)"},
+        // The column is set from the file as from the conditions dialog: in
+        // the same ranges.
+        {replaced("\" 20.0\"", "\" 100.5\""),
+         "Column condition file " + file + " line 31 (ACC) holds kilovolts 100.5, out of range (must be between 1 and 100)"},
+        {replaced("\" 0\"", "\" -1\""),
+         "Column condition file " + file + " line 27 (PD) holds beam size -1, out of range (must be between 0 and 500)"},
+        {replaced("\" 11\"", "\" 9.5\""),
+         "Column condition file " + file + " line 11 (MG) holds magnification 9.5, out of range (must be between 10 and "
+         "100000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

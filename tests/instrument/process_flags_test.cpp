@@ -44,6 +44,9 @@ TEST_F(ProcessFlagsTest, ADamagedFileIsReportedOnceKeptBesideAndRecreatedWithZer
         {"3\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Process flag 1 is out of range (3, must be between 0 and 2) in "},
         {"1\n-1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n", "Process flag 2 is out of range (-1, must be between 0 and 1) in "},
         {"1,0,0,0,40000,0,0,0,0,0,0,0", "Process flag 5 is out of range (40000, must be between -32768 and 32767) in "},
+        // Which twelve of more would be the flags nobody can tell.
+        {"1\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n2\n", "More than 12 process flags in "},
+        {"2,0,0,0,0,0,0,0,0,0,0,0,x", "More than 12 process flags in "},
     };
     const std::string zeros = "0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n";
     const std::string copy = Files.ProcessFile + ".damaged";

@@ -149,8 +149,8 @@ TEST_F(XrayDatabaseTest, NewRangeChecksAndTheWindowsOwnVoltage) {
     } cases[] = {
         {".0099", "20", "9.8", "10.1", "Minimum KLM intensity out of range"},
         {"10.1", "20", "9.8", "10.1", "Minimum KLM intensity out of range"},
-        {".5", ".9", "9.8", "10.1", "Kilovolts value is out of range"},
-        {".5", "50.1", "9.8", "10.1", "Kilovolts value is out of range"},
+        {".5", ".9", "9.8", "10.1", "Kilovolts value is out of range (must be between 1 and 100)"},
+        {".5", "100.1", "9.8", "10.1", "Kilovolts value is out of range (must be between 1 and 100)"},
         {".5", "20", ".4", "10.1", "Minimum angstroms value is out of range"},
         {".5", "20", "200.1", "10.1", "Minimum angstroms value is out of range"},
         {".5", "20", "9.8", "200.1", "Maximum angstroms value is out of range"},

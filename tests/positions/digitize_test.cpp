@@ -583,7 +583,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         {"image magnification", image([](ImageFields& f) { f.Magnification = "4OO"; }), "DigitizeImageSave",
          "Magnification is out of range (must be between 10 and 100000)"},
         {"image kilovolts", image([](ImageFields& f) { f.Kilovolts = "inf"; }), "DigitizeImageSave",
-         "Kilovolts is out of range (must be between 5 and 50)"},
+         "Kilovolts is out of range (must be between 1 and 100)"},
         {"image points NaN", image([](ImageFields& f) { f.NumberOfPoints = "NaN"; }), "DigitizeImageSave",
          "Number of Points NaN is not a number"},
         {"image points blank", image([](ImageFields& f) { f.NumberOfPoints = ""; }), "DigitizeImageSave",

@@ -88,7 +88,7 @@ TEST_F(PositionWindowsTest, TheEditorKeepsTheOperatorsEntriesOnARefusal) {
     form.TextKiloVolts->setText("0.5");
     form.TextSampleName->setText("Renamed");
     form.Command1_Click();
-    EXPECT_EQ(op().boxes.back().text, "0.5 kilovolts is out of range! (must be between 1 and 50)");
+    EXPECT_EQ(op().boxes.back().text, "0.5 kilovolts is out of range! (must be between 1 and 100)");
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(form.TextSampleName->text(), "Renamed");
     EXPECT_EQ(Rows("SELECT Names FROM Sample"), std::vector<std::string>{"Three"});

@@ -63,12 +63,17 @@ TEST_F(ConditionsTest, EachBoxIsCheckedAgainstItsRange) {
         const char* refusal;  // nullptr: accepted
     };
     const Case cases[] = {
-        {"50", "40", "20", "1", 0, "", nullptr},
-        {"50.1", "40", "20", "1", 0, "", "50.1 kilovolts is out of range! (must be between 1 and 50)"},
-        {"0.5", "40", "20", "1", 0, "", "0.5 kilovolts is out of range! (must be between 1 and 50)"},
+        // The ranges the instrument is sent the conditions in: 60 kV, the
+        // default of a settings file, is saved again when only the beam
+        // changes; 0.05 nA, which no start could send, is refused here.
+        {"60", "40", "20", "1", 0, "", nullptr},
+        {"100", "40", "20", "1", 0, "", nullptr},
+        {"100.1", "40", "20", "1", 0, "", "100.1 kilovolts is out of range! (must be between 1 and 100)"},
+        {"0.5", "40", "20", "1", 0, "", "0.5 kilovolts is out of range! (must be between 1 and 100)"},
         {"15", "91", "20", "1", 0, "", "91 takeoff is out of range! (must be between 1 and 90)"},
-        {"15", "40", "0.01", "0", 0, "", nullptr},
-        {"15", "40", "0.009", "1", 0, "", "Beam current is out of range! (must be between 0.01 and 1000)"},
+        {"15", "40", "0.1", "0", 0, "", nullptr},
+        {"15", "40", "0.05", "1", 0, "", "Beam current is out of range! (must be between 0.1 and 1000)"},
+        {"15", "40", "1000", "500", 0, "", nullptr},
         {"15", "40", "20", "500.5", 0, "", "Beam size is out of range! (must be between 0 and 500)"},
         {"15", "40", "20", "x", 0, "", "Beam Size x is not a number (must be between 0 and 500)"},
         {"15", "40", "20", "1", 1, "   ", "Column condition string is blank"},
@@ -127,7 +132,7 @@ TEST_F(ConditionsTest, EveryBoxRefusesWhatItCannotTake) {
         float ProgramSettings::*setting;
     };
     const Box boxes[] = {
-        {{"kilovolts", "between 1 and 50", 1, 50},
+        {{"kilovolts", "between 1 and 100", 1, 100},
          &ConditionControls::TextKiloVolts,
          &SampleRecord::KiloVolts,
          &ProgramSettings::DefaultKiloVolts},
@@ -135,7 +140,7 @@ TEST_F(ConditionsTest, EveryBoxRefusesWhatItCannotTake) {
          &ConditionControls::TextTakeOff,
          &SampleRecord::TakeOffs,
          &ProgramSettings::DefaultTakeOff},
-        {{"beam current", "between 0.01 and 1000", 0.01, 1000},
+        {{"beam current", "between 0.1 and 1000", 0.1, 1000},
          &ConditionControls::TextBeamCurrent,
          &SampleRecord::BeamCurrents,
          &ProgramSettings::DefaultBeamCurrent},
@@ -259,7 +264,9 @@ TEST_F(ConditionsTest, ASampleWithDataChangesOnlyItsConditionString) {
     EXPECT_FALSE(ed.BeamSizeEnabled);
     EXPECT_FALSE(ed.MethodOption0Enabled);
     EXPECT_TRUE(ed.ColumnStringEnabled);
-    SampleConditions.TextKiloVolts = "25";
+    // The read-only boxes are neither stored nor checked: a value there that
+    // no save could take does not block the change of the string.
+    SampleConditions.TextKiloVolts = "500";
     SampleConditions.OptionColumnConditionMethod = 1;
     SampleConditions.TextColumnConditionString = "LOW";
     GetCondSave();
@@ -388,6 +395,21 @@ TEST_F(ConditionsTest, DamagedRecordsAreReportedOnceAndNeverLost) {
          "Record 1 of " + file + " does not end with a line end and is passed over", "", "12"},
         {"no name", Record("", "40", "12", "50", "5"), "Record 1 of " + file + " has no name and is passed over",
          "", "15"},
+        // Numbers the dialog's OK or the instrument would refuse are refused
+        // as the file is read, never put into the boxes.
+        {"kilovolts beyond a single", Record("WDS", "40", "1E308", "50", "5") + good,
+         "Record 1 of " + file +
+             " holds 1E308 for the kilovolts, which is out of range (must be between 1 and 100) and is passed over",
+         "", "12"},
+        {"beam size below 0", Record("WDS", "40", "12", "50", "-1"),
+         "Record 1 of " + file +
+             " holds -1 for the beam size, which is out of range (must be between 0 and 500) and is passed over",
+         "", "15"},
+        {"beam current below the instrument's", Record("WDS", "40", "12", "0.05", "5"),
+         "Record 1 of " + file +
+             " holds 0.05 for the beam current, which is out of range (must be between 0.1 and 1000) and is passed "
+             "over",
+         "", "15"},
         {"random bytes", noise, "", "Record 1425 of " + file + " is incomplete (32 of 46 bytes)" + kept, "15"},
     };
     for (const Case& c : cases) {
@@ -424,6 +446,12 @@ TEST_F(ConditionsTest, DamagedRecordsAreReportedOnceAndNeverLost) {
             EXPECT_EQ(ReadFile("COLUMN.DAT"), c.bytes);
         }
     }
+    // A sound record whose values are out of range takes the checked values
+    // of the dialog in place.
+    WriteFile("COLUMN.DAT", Record("WDS", "40", "1E308", "50", "5"));
+    Defaults("WDS", "20", "40", "30", "2");
+    CondSaveColumn("WDS");
+    EXPECT_EQ(ReadFile("COLUMN.DAT"), Record("WDS", "40", "20", "30", "2"));
     // A stored name before a record cut short is rewritten in place, the
     // cut record kept.
     const std::string cut = good + good.substr(0, 20);

@@ -39,9 +39,9 @@ TEST_F(ConditionWindowsTest, TheSampleDialogReturnsOnOkAndKeepsTheSampleOnCancel
         EXPECT_EQ(w->ListSelected->count(), 1);
         EXPECT_FALSE(w->Conditions.TextTakeOff->isEnabled());
         EXPECT_FALSE(w->CommandFaradayStage->isVisibleTo(w));
-        w->Conditions.TextKiloVolts->setText("50.1");
+        w->Conditions.TextKiloVolts->setText("100.1");
         w->findChild<QPushButton*>("Command1")->click();
-        refused = op().boxes.back().text == "50.1 kilovolts is out of range! (must be between 1 and 50)";
+        refused = op().boxes.back().text == "100.1 kilovolts is out of range! (must be between 1 and 100)";
         EXPECT_TRUE(w->isVisible());
         w->Conditions.TextKiloVolts->setText("20");
         w->resize(w->sizeHint());

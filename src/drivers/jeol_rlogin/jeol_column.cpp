@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -106,6 +107,25 @@ std::string ValueFault(const std::string& value) {
     return {};
 }
 
+// The items of a .PCC file that carry a quantity of the program's table: the
+// column is set from the file as from the conditions dialog, so a value the
+// dialog or the instrument layer would refuse is refused here too.
+const QuantityRange* ItemRange(const std::string& code) {
+    if (code == "ACC") return &quantity::kKilovolts;
+    if (code == "PD") return &quantity::kBeamSize;
+    if (code == "MG") return &quantity::kMagnification;
+    return nullptr;
+}
+
+std::string RangeFault(const std::string& code, const std::string& value) {
+    const QuantityRange* q = ItemRange(code);
+    if (q == nullptr) return {};
+    const std::optional<double> number = ParseNumber(Trim(value));
+    if (!number || q->HoldsSingle(*number)) return {};
+    return "holds " + LCase(std::string(q->Name)) + " " + Trim(value) + ", out of range (must be " + q->RangeText() +
+           ")";
+}
+
 // A file that cannot be used is refused before anything is sent: the beam
 // is left as it is, and no failing blank of an unopened link comes first.
 void ReadFile(std::string_view title, const std::string& file, JeolColumnCondition& condition) {
@@ -138,9 +158,10 @@ void ReadFile(std::string_view title, const std::string& file, JeolColumnConditi
             VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " holds code " +
                                     Trim(code) + ", must hold " + Code(i));
         if (!JeolColumnValueIsSafe(value)) VendorReport(title, UnsafeText(file, n, Code(i)));
-        if (const std::string fault = ValueFault(value); !fault.empty())
-            VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " (" + Code(i) +
-                                    ") " + fault);
+        for (const std::string& fault : {ValueFault(value), RangeFault(Code(i), value)})
+            if (!fault.empty())
+                VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " (" + Code(i) +
+                                        ") " + fault);
         read.values[static_cast<std::size_t>(i)] = value;
     }
     condition = read;

@@ -351,8 +351,8 @@ FormSPECIAL::FormSPECIAL(QWidget* parent) : TarvDialog(parent) {
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
-    MiscNumberBox(TextVolatileCountIntervals1, "Volatile Count Time Intervals", quantity::kVolatileIntervals);
-    MiscNumberBox(TextVolatileCountIntervals2, "Volatile Count Time Intervals", quantity::kVolatileIntervals);
+    MiscNumberBox(TextVolatileCountIntervals1, "Volatile Count Time Intervals", quantity::kVolatileCountIntervals);
+    MiscNumberBox(TextVolatileCountIntervals2, "Volatile Count Time Intervals", quantity::kVolatileCountIntervals);
     MiscNumberBox(TextVolatileXIncrement, "Stage X Increment", quantity::kStageIncrement);
     MiscNumberBox(TextVolatileYIncrement, "Stage Y Increment", quantity::kStageIncrement);
     MiscNumberBox(TextQuickscanSpeed, QuickscanSpeedBox());
