@@ -84,8 +84,12 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
     const std::string bias = beyond(quantity::kPHABias, "Detector bias");
     const std::string gainText = StrPlain(quantity::kPHAGain.High + 1);
     const std::string biasText = StrPlain(quantity::kPHABias.High + 1);
-    const std::string deadTime = "Deadtime micro-seconds 0.05 is out of range (must be " +
+    const std::string deadTimeText = StrPlain(quantity::kDeadTime.High + 0.5);
+    const std::string deadTime = "Deadtime micro-seconds " + deadTimeText + " is out of range (must be " +
                                  quantity::kDeadTime.RangeText() + ")";
+    const std::string baselineText = StrPlain(quantity::kPHABaseline.High + 0.5);
+    const std::string baseline = "PHA baseline " + baselineText + " is out of range (must be " +
+                                 quantity::kPHABaseline.RangeText() + ")";
     const struct Case {
         std::string ElementPropertiesForm::*field;
         std::string value;
@@ -119,12 +123,12 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
         {&ElementPropertiesForm::OnPeak, "5e4x", "On peak spectrometer position 5e4x is not a number"},
         {&ElementPropertiesForm::LoPeak, "10000", "Low off peak spectrometer position 10000 is out of range for LIF"},
         {&ElementPropertiesForm::HiPeak, "1 2", "Hi off peak spectrometer position 1 2 is not a number"},
-        {&ElementPropertiesForm::BaseLine, "10.5", "PHA baseline 10.5 is out of range (must be between 0 and 10)"},
+        {&ElementPropertiesForm::BaseLine, baselineText, baseline},
         {&ElementPropertiesForm::BaseLine, "", "PHA baseline is blank"},
         {&ElementPropertiesForm::Window, "inf", "PHA window inf is not a number"},
         {&ElementPropertiesForm::Gain, gainText, gain},
         {&ElementPropertiesForm::Bias, biasText, bias},
-        {&ElementPropertiesForm::DeadTime, "0.05", deadTime},
+        {&ElementPropertiesForm::DeadTime, deadTimeText, deadTime},
         {&ElementPropertiesForm::DeadTime, "abc", "Deadtime micro-seconds abc is not a number"},
         {&ElementPropertiesForm::DeadTime, "20", ""},
         {&ElementPropertiesForm::InitialStep, "1",

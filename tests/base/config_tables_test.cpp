@@ -259,7 +259,9 @@ TEST_F(TablesTest, ScalerChecks) {
         {"wavescan points 4", 17, 0, "4", Outcome::Refused, e},
         {"peak points 51", 18, 0, "51", Outcome::Refused, e},
         {"off-peak divisor 19", 14, 2, "19", Outcome::Refused, e},
-        {"gain 0", 26, 4, "0", Outcome::Refused, e},
+        // The range every editor and the PHA setter take a gain in.
+        {"gain 0", 26, 4, "0", Outcome::Accepted},
+        {"gain above 1000", 26, 4, "1000.5", Outcome::Refused, e},
         {"attempts 4", 21, 4, "4", Outcome::Refused, e},
         {"peak to background 1", 22, 0, "1", Outcome::Refused, e},
         {"peak counts 9", 23, 0, "9", Outcome::Refused, e},

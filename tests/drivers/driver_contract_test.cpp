@@ -1247,7 +1247,7 @@ TEST_F(GuardContractTest, EveryKindOfReadingIsHeldToItsPhysicalRange) {
         {"a magnification in range", magnification, [](GarbageDriver& d) { d.magnification = 2500; },
          "RealTimeGetMagnification", ""},
         {"a NaN magnification", magnification, [&](GarbageDriver& d) { d.magnification = nan; },
-         "RealTimeGetMagnification", "a magnification of NaN for GetMagnification (must be a finite number from 1 to"},
+         "RealTimeGetMagnification", "a magnification of NaN for GetMagnification (must be a finite number from 10 to"},
         {"a zero magnification", magnification, [](GarbageDriver& d) { d.magnification = 0; },
          "RealTimeGetMagnification", "a magnification of 0 for GetMagnification"},
         {"a negative magnification", magnification, [](GarbageDriver& d) { d.magnification = -250; },
