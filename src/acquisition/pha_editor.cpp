@@ -199,7 +199,7 @@ PHADialogValues GetPHASetPHASaveElement() {
     const auto typed = [&](std::string_view boxTitle, const QuantityRange& q, std::string_view caption,
                            const std::string& text, std::string_view invalid) {
         return CheckedTypedSingle(boxTitle, q.Box(caption), text,
-                                  std::string(invalid) + " (must be " + q.RangeText() + ")");
+                                  std::string(invalid) + " (" + Trim(text) + " must be " + q.RangeText() + ")");
     };
     using namespace quantity;
     v.Baseline = typed(title, kPHABaseline, "PHA baseline", f.TextBaseline, "Invalid PHA baseline");
@@ -213,7 +213,8 @@ PHADialogValues GetPHASetPHASaveElement() {
                           "Invalid PHA count time");
     const double intervals =
         CheckedTypedNumber("GetPHASetPHASave", kPHAIntervals.Box("PHA intervals"), f.TextIntervals,
-                           "Invalid PHA intervals (must be " + kPHAIntervals.RangeText() + ")");
+                           "Invalid PHA intervals (" + Trim(f.TextIntervals) + " must be " +
+                               kPHAIntervals.RangeText() + ")");
     out.Intervals = static_cast<std::int16_t>(std::nearbyint(intervals));
     const std::int16_t scaler = Scaler(PHAEditor.Channel);
     const auto pick = [&](bool present, const std::string& text, auto index,

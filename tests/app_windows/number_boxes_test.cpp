@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "acquisition/windows/FormGETELM.h"
+#include "acquisition/windows/FormGETPHA.h"
 #include "acquisition/windows/FormGETTIM.h"
 #include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
@@ -186,6 +187,15 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
              f->Timer1->stop();
              f->Timer1_Timer();
          }},
+        {"FormGETPHA",
+         [](QWidget* w) {
+             auto* f = static_cast<FormGETPHA*>(w);
+             if (f->GridElementList->rowCount() < 1) return;
+             f->GridElementList->setCurrentCell(0, 0);
+             f->GridElementList_Click();
+             f->Timer1->stop();
+             f->Timer1_Timer();
+         }},
         {"FormGETELM",
          [](QWidget* w) {
              auto* f = static_cast<FormGETELM*>(w);
@@ -307,7 +317,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL"})
+                          "FormVIRTUAL", "FormSETPHA"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
 
     // What to type: the hostile texts, and each end of a known range.

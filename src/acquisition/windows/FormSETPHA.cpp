@@ -13,6 +13,7 @@
 #include "acquisition/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
 #include "base/windows/FormPOLYGON.h"
 #include "base/windows/graph_adapter.h"
 #include "base/windows/window_helpers.h"
@@ -49,7 +50,9 @@ FormSETPHA::FormSETPHA(QWidget* parent) : CancellableDialog(parent) {
         auto* box = new QLineEdit;
         box->setObjectName(name);
         l->addRow(caption, box);
-        connect(box, &QLineEdit::textEdited, this, [member](const QString& t) { PHAEditor.Form.*member = t.toStdString(); });
+        // The form follows the box whatever set its text, so that the save
+        // reads what the box shows.
+        connect(box, &QLineEdit::textChanged, this, [member](const QString& t) { PHAEditor.Form.*member = t.toStdString(); });
         return box;
     };
     TextBaseline = text(lp, "Baseline", "TextBaseline", &SetPHAForm::TextBaseline);
@@ -94,6 +97,16 @@ FormSETPHA::FormSETPHA(QWidget* parent) : CancellableDialog(parent) {
     CommandMoveOnPeak = MiscButton(this, "CommandMoveOnPeak", "Move On Peak", buttons);
     CommandGraphPHA = MiscButton(this, "CommandGraphPHA", "Graph PHA Distribution", buttons);
     layout->addLayout(buttons);
+    // With PHA hardware, a baseline and window summing beyond its voltage
+    // range are asked about: their tops depend on each other.
+    MiscNumberBox(TextBaseline, "PHA baseline");
+    MiscNumberBox(TextWindow, "PHA window");
+    MiscNumberBox(TextGain, "PHA gain", quantity::kPHAGain);
+    MiscNumberBox(TextBias, "PHA bias", quantity::kPHABias);
+    MiscNumberBox(TextDeadTime, "Deadtime", quantity::kDeadTime);
+    MiscNumberBox(TextCountTime, "PHA count time", quantity::kPHACountTime);
+    MiscNumberBox(TextIntervals, "PHA intervals", quantity::kPHAIntervals);
+    MiscNumberSave(Command1);
     connect(Command1, &QPushButton::clicked, this, &FormSETPHA::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FormSETPHA::Command2_Click);
     connect(CommandSetPHA, &QPushButton::clicked, this, &FormSETPHA::CommandSetPHA_Click);
