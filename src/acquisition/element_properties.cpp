@@ -622,7 +622,9 @@ void GetElmSetElmSave() {
     }
     s.IntegratedIntensitiesUseIntegratedFlag[c] = f.Integrated;
     float initial = 0, minimum = 0;
-    if (s.BackgroundType[c] == 0) {
+    // The steps' range follows the off-peak span, and only an integrated scan
+    // steps; elsewhere a step left from an older span must not block a save.
+    if (f.Integrated && s.BackgroundType[c] == 0) {
         const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
         const std::string initialRange = "between " + Trim(Str(d / 600)) + " and " + Trim(Str(d / 3));
         const std::string minimumRange = "between " + Trim(Str(d / 6000)) + " and " + Trim(Str(d / 3));

@@ -131,9 +131,8 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
         {&ElementPropertiesForm::DeadTime, deadTimeText, deadTime},
         {&ElementPropertiesForm::DeadTime, "abc", "Deadtime micro-seconds abc is not a number"},
         {&ElementPropertiesForm::DeadTime, "20", ""},
-        {&ElementPropertiesForm::InitialStep, "1",
-         "Integrated intensity initial step size 1 is out of range (must be between 1.666667 and 333.3333)"},
-        {&ElementPropertiesForm::MinimumStep, "334", "Integrated intensity minimum step size 334 is out of range"},
+        {&ElementPropertiesForm::InitialStep, "12abc", "Integrated intensity initial step size 12abc is not a number"},
+        {&ElementPropertiesForm::MinimumStep, "334", ""},  // no integrated scan steps with it
     };
     for (const Case& c : cases) {
         Load();
@@ -184,14 +183,56 @@ TEST_F(ElementPropertiesTest, IntegratedIntensitiesRefuseSameSideOffPeaksAndMAN)
         EXPECT_THROW(GetElmSetElmSave(), Abort);
         EXPECT_EQ(op().boxes.back().text, c.message);
     }
-    // Off-peaks 100 apart: the initial step lies in [d/600, d/3].
-    Load();
-    ElementForm.HiPeak = "50050";
-    ElementForm.LoPeak = "49950";
-    ElementForm.InitialStep = "40";
-    EXPECT_THROW(GetElmSetElmSave(), Abort);
-    EXPECT_EQ(op().boxes.back().text,
-              "Integrated intensity initial step size 40 is out of range (must be between .1666667 and 33.33333)");
+}
+
+// The steps' range follows the off-peak span and holds for an integrated
+// scan only: a channel counted on and off peak keeps a step left from a wider
+// span, and a save of its narrowed off-peaks goes through.
+TEST_F(ElementPropertiesTest, TheStepRangeHoldsForAnIntegratedScanOnly) {
+    const struct Case {
+        bool integrated;
+        const char* hi;
+        const char* lo;
+        const char* initial;
+        const char* minimum;
+        const char* message;  // empty when stored
+    } cases[] = {
+        // Off-peaks 1000 apart: initial in [1000/600, 1000/3], minimum in [1000/6000, 1000/3].
+        {true, "50500", "49500", "1", "5",
+         "Integrated intensity initial step size 1 is out of range (must be between 1.666667 and 333.3333)"},
+        {true, "50500", "49500", "100", "334",
+         "Integrated intensity minimum step size 334 is out of range (must be between .1666667 and 333.3333)"},
+        {true, "50500", "49500", "1.7", "0.17", ""},
+        // Off-peaks 100 apart.
+        {true, "50050", "49950", "40", "5",
+         "Integrated intensity initial step size 40 is out of range (must be between .1666667 and 33.33333)"},
+        {false, "50050", "49950", "100", "5", ""},
+        {false, "50050", "49950", "abc", "5", "Integrated intensity initial step size abc is not a number (must be a number)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.initial) + " " + c.minimum + (c.integrated ? " integrated" : ""));
+        Load();
+        ElementForm.Integrated = c.integrated;
+        ElementForm.HiPeak = c.hi;
+        ElementForm.LoPeak = c.lo;
+        ElementForm.InitialStep = c.initial;
+        ElementForm.MinimumStep = c.minimum;
+        op().boxes.clear();
+        if (*c.message) {
+            EXPECT_THROW(GetElmSetElmSave(), Abort);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.back().text, c.message);
+            EXPECT_EQ(ElementEditor.ElementWorkSample.HiPeak[1], 50500.0f) << "a refusal stores nothing";
+        } else {
+            EXPECT_NO_THROW(GetElmSetElmSave());
+            EXPECT_TRUE(op().boxes.empty());
+            const SampleRecord& stored = ElementEditor.ElementWorkSample;
+            EXPECT_EQ(stored.HiPeak[1], std::stof(c.hi));
+            EXPECT_EQ(stored.IntegratedIntensitiesUseIntegratedFlag[1] != 0, c.integrated);
+            EXPECT_FLOAT_EQ(stored.IntegratedIntensitiesInitialStepSize[1], std::stof(c.initial));
+            EXPECT_FLOAT_EQ(stored.IntegratedIntensitiesMinimumStepSize[1], std::stof(c.minimum));
+        }
+    }
 }
 
 TEST_F(ElementPropertiesTest, RelativeEntryIsStoredAbsoluteAndDataKeepTheSpectrometer) {
