@@ -10,6 +10,7 @@
 #include "base/main_form.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -106,6 +107,13 @@ void AcquireDoNominal() {
         if (!std::isfinite(nominal))
             Fail("AcquireDoNominal", "The beam current reading gives no nominal beam current (counts to current factor " +
                                          StrNoBlank(Settings.FaradayCountsToCurrentFactor) + ")");
+        // A reading the Count Times box could not hold (the beam off, a cup
+        // left in) would be refused at the next load of the run.
+        const QuantityRange& range = NominalBeamRange(ProgramData.FaradayCurrentUnits);
+        if (!range.HoldsSingle(nominal))
+            Fail("AcquireDoNominal", "The measured nominal beam " + StrPlain(nominal) + " " +
+                                         ProgramData.FaradayCurrentUnits + " is out of range (must be " +
+                                         range.RangeText() + ")");
         ProgramData.NominalBeam = nominal;
     }
     DataRun(2);

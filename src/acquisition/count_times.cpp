@@ -134,7 +134,7 @@ TypedBox BeamValueBox() {
 // one would turn the counts' sign.
 TypedBox NominalBeamBox() { return NominalBeamRange(ProgramData.FaradayCurrentUnits).Box("Nominal beam value"); }
 
-bool BeamCountTimeIsSeconds() { return Settings.InterfaceType == 1 && Settings.CounterTimerType == 0; }
+bool BeamCountTimeIsSeconds() { return BeamCountTimeIsSeconds(Settings); }
 
 void GetTimLoad() {
     RunTimeGuard("GetTimLoad", [] {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/settings.h"
 #include "base/text.h"
 
 namespace tarvelin {
@@ -34,6 +35,14 @@ bool DeadTimeSecondsHold(double seconds) {
 
 const QuantityRange& FaradayCountRange(bool countTimeInSeconds) {
     return countTimeInSeconds ? quantity::kBeamCountTime : quantity::kBeamAverages;
+}
+
+bool BeamCountTimeIsSeconds(const ProgramSettings& settings) {
+    return settings.InterfaceType == 1 && settings.CounterTimerType == 0;
+}
+
+const QuantityRange& FaradayCountRange(const ProgramSettings& settings) {
+    return FaradayCountRange(BeamCountTimeIsSeconds(settings));
 }
 
 const QuantityRange& NominalBeamRange(std::string_view currentUnits) {

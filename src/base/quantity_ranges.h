@@ -14,6 +14,8 @@
 
 namespace tarvelin {
 
+struct ProgramSettings;
+
 struct QuantityRange {
     std::string_view Name;  // as a message names the quantity: "Beam current"
     double Low = 0, High = 0;
@@ -108,6 +110,10 @@ bool DeadTimeSecondsHold(double seconds);
 // The range of the beam measurement setting for the interface: a count time
 // where the counts are timed in seconds, else a number of averages.
 const QuantityRange& FaradayCountRange(bool countTimeInSeconds);
+// The maker's own counter-timer board times the beam reading in seconds;
+// every other counter averages readings.
+bool BeamCountTimeIsSeconds(const ProgramSettings& settings);
+const QuantityRange& FaradayCountRange(const ProgramSettings& settings);
 // The nominal beam's range in the program's current units ("nA" or "cps").
 const QuantityRange& NominalBeamRange(std::string_view currentUnits);
 

@@ -367,7 +367,7 @@ void ReadFaraday(RowReader& r) {
     // number of readings averaged: the range the beam settings box holds.
     KeyRow countTime = c.Take("FaradayCountTime");
     countTime.defaultText = ownBoards ? "5.0" : "1";
-    countTime.check = Range(FaradayCountRange(ownBoards && s.CounterTimerType == 0));
+    countTime.check = Range(FaradayCountRange(s));
     r.Row(c.section(), countTime);
     c.ReadUpTo("MinimumFaradayCounts");
     c.ReadWithDefault("MinimumFaradayCounts", ownBoards ? "1.0" : "0.1");

@@ -5,6 +5,8 @@
 
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/log.h"
+#include "base/quantity_ranges.h"
 #include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
@@ -141,7 +143,21 @@ void ForEachColumnInFile(RunOptionGlobals& g, F&& f) {
 // A factor of 0 or 1 means the file and the program hold the same number.
 bool Converts(float factor) { return factor != 0.0f && factor != 1.0f; }
 
+// Keeps `own` in place of a loaded value outside `range`, and says so in the
+// log once for the file, column and value.
+void HoldRunValue(float& value, float own, const QuantityRange& range, std::string_view column) {
+    if (range.HoldsSingle(value)) return;
+    static std::string said;
+    std::string text = "Table Run in " + Files.RunFileName + " has a " + std::string(column) + " of " +
+                       StrPlain(value) + ", out of range (must be " + range.RangeText() + "); " + StrPlain(own) +
+                       " is used";
+    if (text != said) IOWriteLog(text);
+    said = std::move(text);
+    value = own;
+}
+
 void LoadRunOptions(Database& db, RunOptionGlobals& g) {
+    const float ownCountTime = g.Settings.FaradayCountTime;
     // These have no default of their own anywhere else: a run that does not
     // store them must not keep the previous run's choice.
     g.Options.UseAlternatingOnAndOffPeakAcquisition = false;
@@ -183,6 +199,12 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
         g.Data.NominalBeam /= factor;
         if (!std::isfinite(g.Data.NominalBeam)) ThrowRunTimeError(kOverflow);
     }
+    // A value the Count Times boxes could not hold (a damaged run, or one
+    // written for another counter) is not taken: the next save of those boxes
+    // would refuse it. A nominal beam of 0 is "not measured", so the next
+    // acquisition asks for it again.
+    HoldRunValue(g.Data.NominalBeam, 0, NominalBeamRange(g.Data.FaradayCurrentUnits), kNominalBeam);
+    HoldRunValue(g.Settings.FaradayCountTime, ownCountTime, FaradayCountRange(g.Settings), "FaradayCountTime");
 }
 
 void SaveRunOptions(Database& db, RunOptionGlobals& g) {

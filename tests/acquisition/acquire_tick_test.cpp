@@ -455,6 +455,39 @@ TEST_F(AcquireTickTest, AReadingWithoutCountTimeKeepsTheValues) {
     EXPECT_FLOAT_EQ(sample.OnBeamCount[1], 5);
 }
 
+// A measured nominal beam the Count Times box could not hold is refused
+// naming the reading and the range, and the run keeps the one it had.
+TEST_F(AcquireTickTest, AMeasuredNominalBeamOutOfRangeIsRefused) {
+    OpenRun();
+    test::RecordingDriver& driver = UseRecorder(1);
+    const struct Case {
+        float current, time;
+        float nominal;  // what the run holds afterwards
+        const char* refusal;
+    } cases[] = {
+        {3000, 2, 12, "The measured nominal beam 1500 nA is out of range (must be between 0 and 1000)"},
+        {50, 2, 25, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        ProgramData.NominalBeam = 12;
+        DataRun(2);
+        op().boxes.clear();
+        driver.currents = {{c.current, c.time, true}};
+        AcquireStartNominal();
+        Tick();
+        EXPECT_FALSE(Flags.NominalBeamInProgress);
+        std::string shown;
+        for (const auto& box : op().boxes) shown += box.text + "\n";
+        if (*c.refusal)
+            EXPECT_NE(shown.find(c.refusal), std::string::npos) << shown;
+        else
+            EXPECT_EQ(shown, "");
+        DataRun(1);
+        EXPECT_FLOAT_EQ(ProgramData.NominalBeam, c.nominal);
+    }
+}
+
 // ----------------------------------------------------- readouts and buttons
 
 TEST_F(AcquireTickTest, TheReadoutsAreEightCharacterColumns) {

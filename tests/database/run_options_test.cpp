@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "database/transactions.h"
 #include "run_fixture.h"
@@ -168,7 +172,7 @@ TEST_F(RunOptionsTest, TheFileHoldsTheNominalBeamInFaradayCounts) {
         float factor;
         float stored;
         float loaded;
-    } cases[] = {{100.0f, 2000.0f, 20.0f}, {1.0f, 2000.0f, 2000.0f}, {0.0f, 2000.0f, 2000.0f}};
+    } cases[] = {{100.0f, 2000.0f, 20.0f}, {1.0f, 200.0f, 200.0f}, {0.0f, 300.0f, 300.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factor);
         Settings.FaradayCountsToCurrentFactor = c.factor;
@@ -178,6 +182,63 @@ TEST_F(RunOptionsTest, TheFileHoldsTheNominalBeamInFaradayCounts) {
         ProgramData.NominalBeam = -1;
         DataRun(1);
         EXPECT_EQ(ProgramData.NominalBeam, c.loaded);
+    }
+}
+
+// A nominal beam or beam count time the Count Times boxes could not hold is
+// not taken from the file: the program keeps its own and the log says which,
+// once.
+TEST_F(RunOptionsTest, AValueTheBoxesCannotHoldIsNotTakenFromTheFile) {
+    const struct Case {
+        const char* column;
+        int interface;     // 1 with counter-timer 0: the count time is in seconds
+        const char* units;
+        float factor;
+        float stored;
+        float loaded;      // what the program holds after the load
+    } cases[] = {
+        // Nominal beam: 0 to 1000 nA, 0 to 1000000 cps; out of range is "not measured".
+        {"NominalBeam", 0, "nA", 1, 1000, 1000},
+        {"NominalBeam", 0, "nA", 1, 1000.5f, 0},
+        {"NominalBeam", 0, "nA", 1, -0.25f, 0},
+        {"NominalBeam", 0, "nA", 100, 150000, 0},  // 1500 nA once converted
+        {"NominalBeam", 0, "cps", 1, 5000, 5000},
+        // Beam count time: 1 to 1000 averages, or 0.1 to 1000000 s on the
+        // maker's own board; out of range keeps the settings file's value.
+        {"FaradayCountTime", 0, "nA", 1, 0.5f, 7},
+        {"FaradayCountTime", 0, "nA", 1, 1000, 1000},
+        {"FaradayCountTime", 1, "nA", 1, 0.5f, 0.5f},
+        {"FaradayCountTime", 1, "nA", 1, 0.05f, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.stored) + " " + c.units);
+        Settings.InterfaceType = static_cast<std::int16_t>(c.interface);
+        Settings.CounterTimerType = 0;
+        Settings.FaradayCountsToCurrentFactor = c.factor;
+        ProgramData.FaradayCurrentUnits = c.units;
+        ProgramData.NominalBeam = 3;
+        Settings.FaradayCountTime = 7;
+        DataRun(2);
+        SetColumns({{c.column, c.stored}});
+        op().logWindow.clear();
+        Log.LogBuffer.clear();
+        DataRun(1);
+        const float loaded =
+            std::string_view(c.column) == "NominalBeam" ? ProgramData.NominalBeam : Settings.FaradayCountTime;
+        EXPECT_EQ(loaded, c.loaded);
+        const std::string log = Log.LogBuffer + op().logWindow;
+        const bool taken = c.stored == c.loaded;
+        if (taken) {
+            EXPECT_EQ(log.find(c.column), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("Table Run in " + Files.RunFileName + " has a " + c.column), std::string::npos) << log;
+            EXPECT_NE(log.find("out of range (must be between"), std::string::npos) << log;
+            // Said once, however often the run's options are read again.
+            const std::size_t said = log.size();
+            DataRun(1);
+            EXPECT_EQ((Log.LogBuffer + op().logWindow).size(), said);
+        }
+        EXPECT_TRUE(op().boxes.empty());
     }
 }
 
