@@ -57,6 +57,9 @@ private:
     std::string line_;
 };
 
+// The InterfaceType of the SX-50/51 interface library.
+constexpr std::int16_t kSX50Interface = 6;
+
 int FixedSpecs() { return Settings.NumberOfFixedSpecs; }
 int Scalers() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
 bool IsTunable(int scaler) { return scaler > Settings.NumberOfFixedSpecs; }
@@ -382,11 +385,15 @@ void InitScalers(TableReader& in) {
     endRecord();
     for (int i = 1; i <= scalers; ++i) {
         std::int16_t code = readInt();
-        if (code == 0)
+        const bool fromDeadTime = code == 0;
+        if (fromDeadTime)
             code = static_cast<std::int16_t>(std::nearbyint(t.ScalerDeadTimes[i] * 1000000.0));
         t.ScalerSX50PHACodes[i] = code;
         listing.AddNumber(code);
-        if (code < 1 || code > 10) invalid(35);
+        // Only the SX-50/51 interface sends the code: elsewhere a dead time
+        // the detector tables take must not stop the start through a code
+        // nothing uses.
+        if ((code < 1 || code > 10) && (!fromDeadTime || Settings.InterfaceType == kSX50Interface)) invalid(35);
     }
     endRecord();
 }

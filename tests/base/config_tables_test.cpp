@@ -248,7 +248,7 @@ TEST_F(TablesTest, MotorListingInDebugMode) {
 TEST_F(TablesTest, ScalerChecks) {
     const char* e = "Invalid scaler data values in ";
     const std::vector<Case> cases = {
-        {"dead time 0.1 with setting 0", 13, 0, "0.1", Outcome::Refused, e, 35},
+        {"dead time 0.1 with setting 0, no SX-50/51 interface", 13, 0, "0.1", Outcome::Accepted},
         // The range every editor and the PHA setter take a dead time in.
         {"dead time above 99", 13, 0, "99.5", Outcome::Refused, e},
         {"peaking start at 100 x range/6000", 19, 1, "1166", Outcome::Accepted},
@@ -338,6 +338,39 @@ TEST_F(TablesTest, ScalerValuesAndReplacements) {
     EXPECT_EQ(Tables.CrystalNames[2][3], " ");  // empty texts are kept as one blank
     EXPECT_EQ(Tables.FixedSpecElements[1], " ");
     EXPECT_EQ(Tables.SpecDisplayLabels[5], "Sp5");
+}
+
+// A dead-time code of 0 is taken from the scaler's dead time; only the
+// SX-50/51 interface sends it, so only there must it lie in 1 to 10. A code
+// written out stays 1 to 10 everywhere.
+TEST_F(TablesTest, TheDeadTimeCodeHoldsWhereTheInterfaceSendsIt) {
+    const struct Case {
+        int interface;
+        const char* deadTime;  // microseconds, scaler 2
+        const char* code;
+        bool refused;
+        int stored;  // the code kept when taken
+    } cases[] = {
+        {0, "15", "0", false, 15}, {0, "0.1", "0", false, 0}, {6, "15", "0", true, 0},  {6, "10.4", "0", false, 10},
+        {6, "0.4", "0", true, 0},  {6, "3", "7", false, 7},   {0, "3", "11", true, 0},  {0, "15", "4", false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.deadTime) + " us, code " + c.code + ", interface " + std::to_string(c.interface));
+        LoadShipped("MOTORS");
+        Settings.InterfaceType = static_cast<std::int16_t>(c.interface);
+        op().boxes.clear();
+        TableReader in(WithValue(WithValue(ShippedFile("SCALERS.DAT"), 13, 1, c.deadTime), 35, 1, c.code));
+        if (c.refused) {
+            EXPECT_THROW(InitScalers(in), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text, "Invalid scaler data values in " + Files.ScalersFile + " on line  35");
+        } else {
+            EXPECT_NO_THROW(InitScalers(in));
+            EXPECT_TRUE(op().boxes.empty());
+            EXPECT_EQ(Tables.ScalerSX50PHACodes[2], c.stored);
+            EXPECT_FLOAT_EQ(Tables.ScalerDeadTimes[2], std::stof(c.deadTime) / 1e6f);
+        }
+    }
 }
 
 // A table of one fixed and one tunable scaler, made from the shipped columns.
