@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -632,6 +633,127 @@ TEST_F(PHAEditorTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
     GetPHASetPHASaveAll();
     GetPHASave();
     check(7.5, 60);
+}
+
+// With "update selected elements", each box changed alone gives the first, a
+// middle and the last selected channel the dialog's settings, each stored
+// into its own field; the channels not selected keep their own.
+TEST_F(PHAEditorTest, EachBoxStoresIntoItsOwnFieldOfEverySelectedChannelAndNoOther) {
+    // Fe, Cr, Si, then Mn on spectrometer 1 and Ti on spectrometer 2.
+    SampleRecord s = LastSample();
+    s.Names = "five channels";
+    AddChannel(s, "Mn", 1, 1, "LIF");
+    AddChannel(s, "Ti", 2, 1, "PET");
+    s.OnPeak[4] = 52000;
+    s.OnPeak[5] = 68000;
+    DataMakeNewSample(2, s);
+    DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
+    {
+        auto analysis = std::make_unique<AnalysisRecord>();
+        SampleRecord other = s;
+        GetPHALoad(*analysis, s, other);
+    }
+    constexpr int kChannels = 5;
+    enum Field { Baseline, Window, Gain, Bias, DeadTime, Mode, SlitSize, SlitPosition, DetectorMode, kFields };
+    // Each field of channel i as text: as the current parameters hold it, as
+    // the sample does, and the box it is typed into.
+    const auto current = [](int f, int i) -> std::string {
+        const CurrentParameterArrays& c = CurrentParameters;
+        switch (f) {
+            case Baseline: return StrPlain(c.CurBaseline[i]);
+            case Window: return StrPlain(c.CurWindow[i]);
+            case Gain: return StrPlain(c.CurGain[i]);
+            case Bias: return StrPlain(c.CurBias[i]);
+            case DeadTime: return StrPlain(c.CurDeadTime[i] * 1000000.0f);
+            case Mode: return std::to_string(c.CurInteDiffMode[i]);
+            case SlitSize: return c.CurDetectorSlitSize[i];
+            case SlitPosition: return c.CurDetectorSlitPosition[i];
+            default: return c.CurDetectorMode[i];
+        }
+    };
+    const auto stored = [](const SampleRecord& r, int f, int i) -> std::string {
+        switch (f) {
+            case Baseline: return StrPlain(r.BaseLine[i]);
+            case Window: return StrPlain(r.Window[i]);
+            case Gain: return StrPlain(r.Gain[i]);
+            case Bias: return StrPlain(r.Bias[i]);
+            case DeadTime: return StrPlain(r.DeadTime[i] * 1000000.0f);
+            case Mode: return std::to_string(r.InteDiffMode[i]);
+            case SlitSize: return r.DetectorSlitSize[i];
+            case SlitPosition: return r.DetectorSlitPosition[i];
+            default: return r.DetectorMode[i];
+        }
+    };
+    const auto set = [](int f, int i, const std::string& text) {
+        CurrentParameterArrays& c = CurrentParameters;
+        const auto v = static_cast<float>(Val(text));
+        switch (f) {
+            case Baseline: c.CurBaseline[i] = v; break;
+            case Window: c.CurWindow[i] = v; break;
+            case Gain: c.CurGain[i] = v; break;
+            case Bias: c.CurBias[i] = v; break;
+            case DeadTime: c.CurDeadTime[i] = v / 1000000.0f; break;
+            case Mode: c.CurInteDiffMode[i] = static_cast<std::int16_t>(v); break;
+            case SlitSize: c.CurDetectorSlitSize[i] = text; break;
+            case SlitPosition: c.CurDetectorSlitPosition[i] = text; break;
+            default: c.CurDetectorMode[i] = text; break;
+        }
+    };
+    const auto type = [](int f, const std::string& text) {
+        SetPHAForm& form = PHAEditor.Form;
+        switch (f) {
+            case Baseline: form.TextBaseline = text; break;
+            case Window: form.TextWindow = text; break;
+            case Gain: form.TextGain = text; break;
+            case Bias: form.TextBias = text; break;
+            case DeadTime: form.TextDeadTime = text; break;
+            case Mode: form.CheckInteDiffMode = text != "0"; break;
+            case SlitSize: form.ComboSlitSize = text; break;
+            case SlitPosition: form.ComboSlitPosition = text; break;
+            default: form.ComboDetectorMode = text; break;
+        }
+    };
+    // Channel i's own settings, and the one each box is changed to.
+    const auto own = [](int f, int i) -> std::string {
+        const char* texts[] = {"Size ", "Position ", "Mode "};
+        switch (f) {
+            case Baseline: return StrPlain(1.25 + 0.5 * i);
+            case Window: return StrPlain(5.5 + 0.25 * i);
+            case Gain: return StrPlain(40 + 8 * i);
+            case Bias: return StrPlain(1600 + 10 * i);
+            case DeadTime: return StrPlain(3.5 + i);
+            case Mode: return i % 2 == 0 ? "-1" : "0";
+            default: return texts[f - SlitSize] + std::to_string(i);
+        }
+    };
+    const std::string changed[kFields] = {"10.5", "12.25", "200", "1850", "21", "-1", "Wide", "Left", "Fast"};
+    const std::vector<bool> selected = {false, true, false, true, false, true};  // channels 1, 3 and 5
+    constexpr int kClicked = 3;
+    for (int f = 0; f < kFields; ++f) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(f));
+        for (int i = 1; i <= kChannels; ++i)
+            for (int g = 0; g < kFields; ++g) set(g, i, own(g, i));
+        PHAEditor.CheckUpdateSelectedElements = true;
+        PHAEditor.Selected = selected;
+        ASSERT_TRUE(GetPHASetPHALoadElement(kClicked));
+        type(f, changed[f]);
+        try {
+            GetPHASetPHASaveAll();
+            GetPHASave();
+        } catch (const Abort&) {
+            ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
+        }
+        SampleRecord last;
+        DataGetMDBSample(SampleIndex.NumberOfSamples, last);
+        for (int i = 1; i <= kChannels; ++i)
+            for (int g = 0; g < kFields; ++g) {
+                const std::string want = !selected[static_cast<std::size_t>(i)] ? own(g, i)
+                                         : g == f                             ? changed[f]
+                                                                              : own(g, kClicked);
+                EXPECT_EQ(current(g, i), want) << "field " << g << " of channel " << i;
+                EXPECT_EQ(stored(last, g, i), want) << "field " << g << " of channel " << i << " (sample)";
+            }
+    }
 }
 
 }  // namespace
