@@ -632,5 +632,74 @@ TEST_F(SampleEditsTest, TheNameAndTheDescriptionEachReachTheirOwnFieldOfEverySel
     }
 }
 
+// The standard and interference assignments, every channel of every sample
+// its own; each changed alone in the grid, on the first, a middle and the
+// last channel, reaches that field of that channel in every selected sample
+// (which takes the edited sample's assignments) and nothing else: the
+// cations stay each sample's own, the samples not selected keep everything.
+TEST_F(SampleEditsTest, EachAssignmentReachesItsOwnFieldOfEverySelectedSampleOnly) {
+    constexpr int kChannels = 3;
+    const char* symbols[kChannels + 1] = {"", "si", "mg", "fe"};
+    struct Field {
+        const char* name;
+        std::function<std::string(const SampleRecord&, int)> get;
+        std::function<void(SampleRecord&, int, int r)> own;  // sample r's value
+        std::function<void(SampleRecord&, int)> change;
+        bool copied;
+    };
+    const Field fields[] = {
+        {"standard", [](const auto& s, int i) { return std::to_string(s.StdAssign[i]); },
+         [](auto& s, int i, int r) { s.StdAssign[i] = static_cast<std::int16_t>(10 * r + i); },
+         [](auto& s, int i) { s.StdAssign[i] = static_cast<std::int16_t>(60 + i); }, true},
+        {"standard flag", [](const auto& s, int i) { return std::to_string(s.StdAssignsFlag[i]); },
+         [](auto& s, int i, int r) { s.StdAssignsFlag[i] = static_cast<std::int16_t>((r + i) % 2); },
+         [](auto& s, int i) { s.StdAssignsFlag[i] = static_cast<std::int16_t>(1 - s.StdAssignsFlag[i]); }, true},
+        {"interfering element", [](const auto& s, int i) { return s.IntfElement[1][i]; },
+         [&](auto& s, int i, int) { s.IntfElement[1][i] = symbols[i % kChannels + 1]; },
+         [&](auto& s, int i) { s.IntfElement[1][i] = symbols[(i + 1) % kChannels + 1]; }, true},
+        {"interference standard", [](const auto& s, int i) { return std::to_string(s.IntfStd[1][i]); },
+         [](auto& s, int i, int r) { s.IntfStd[1][i] = static_cast<std::int16_t>(100 * r + i); },
+         [](auto& s, int i) { s.IntfStd[1][i] = static_cast<std::int16_t>(600 + i); }, true},
+        {"cations", [](const auto& s, int i) { return std::to_string(s.NumCat[i]); },
+         [](auto& s, int i, int r) { s.NumCat[i] = static_cast<std::int16_t>(r + i); }, nullptr, false},
+    };
+    const auto sample = [&](int r) {
+        auto s = Make(r, {{"si", "ka"}, {"mg", "ka", 2, "PET"}, {"fe", "ka", 3, "LIF"}});
+        for (const Field& f : fields)
+            for (int i = 1; i <= kChannels; ++i) f.own(*s, i, r);
+        return s;
+    };
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    for (int r = 1; r <= kSelectedSamples; ++r) samples.push_back(sample(r));
+    Store(std::move(samples));
+    list.Selected = kSelection;
+    ElementEditor.GetElmMode = 2;
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        for (const Field& f : fields) {
+            if (!f.copied) continue;
+            SCOPED_TRACE(std::string(f.name) + " of channel " + std::to_string(channel));
+            for (int r = 1; r <= kSelectedSamples; ++r) DataReplaceAddSample(1, static_cast<std::int16_t>(r), *sample(r));
+            SampleRecord edited = *sample(kTemplateRow);
+            f.change(edited, channel);
+            SetElementListDialog([&] {
+                auto& ed = ElementEditor;
+                ed.ElementEditorSample = ed.ElementWorkSample;
+                f.change(ed.ElementEditorSample, channel);
+                return true;
+            });
+            GetElmAll(list);
+            for (int r = 1; r <= kSelectedSamples; ++r) {
+                const bool selected = kSelection[static_cast<std::size_t>(r - 1)];
+                const auto own = sample(r);
+                const auto stored = Load(r);
+                for (const Field& g : fields)
+                    for (int i = 1; i <= kChannels; ++i)
+                        EXPECT_EQ(g.get(*stored, i), selected && g.copied ? g.get(edited, i) : g.get(*own, i))
+                            << g.name << " of channel " << i << " of sample " << r;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvelin
