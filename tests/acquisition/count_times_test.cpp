@@ -13,6 +13,7 @@
 #include "base/globals.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "editor_run_fixture.h"
 #include "support/typed_inputs.h"
@@ -208,12 +209,29 @@ TEST_F(CountTimesTest, EachBoxStoresIntoItsOwnFieldOfEverySelectedChannelAndNoOt
         GetTimSetTimSaveAll();
         GetTimSave();
         auto stored = Load(row);
+        // The run's current parameters as a new sample would take them.
+        CurrentParameters = {};
+        DataCurrent(1, *stored);
+        const CurrentParameterArrays& c = CurrentParameters;
+        const auto current = [&](int box, int i) -> double {
+            switch (box) {
+                case BoxOnTime: return c.CurOnCountTime[i];
+                case BoxHiTime: return c.CurHiCountTime[i];
+                case BoxLoTime: return c.CurLoCountTime[i];
+                case BoxUnknownMax: return c.CurUnknownMaxCount[i];
+                case BoxUnknownFactor: return c.CurUnknownCountFactor[i];
+                case BoxWaveTime: return c.CurWaveCountTime[i];
+                case BoxPeakTime: return c.CurPeakCountTime[i];
+                default: return c.CurQuickCountTime[i];
+            }
+        };
         for (int i = 1; i <= kChannels; ++i)
             for (int f = 0; f < kCountTimeBoxes; ++f) {
                 const double own = field(*s, f, i);
                 const double dialog = f == b ? changed : field(*s, f, kClicked);
-                EXPECT_DOUBLE_EQ(field(*stored, f, i), selected[static_cast<std::size_t>(i)] ? dialog : own)
-                    << "channel " << i << " field " << f;
+                const double want = selected[static_cast<std::size_t>(i)] ? dialog : own;
+                EXPECT_DOUBLE_EQ(field(*stored, f, i), want) << "channel " << i << " field " << f;
+                EXPECT_DOUBLE_EQ(current(f, i), want) << "channel " << i << " field " << f << " (current)";
             }
     }
 }
