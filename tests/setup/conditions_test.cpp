@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "instrument/demo/demo.h"
 #include "setup/conditions.h"
+#include "support/comma_locale.h"
 #include "support/typed_inputs.h"
 
 namespace tarvelin {
@@ -728,6 +729,30 @@ TEST_F(ConditionsTest, EachBoxOfTheDefaultsStoresIntoItsOwnDefaultAndItsOwnRecor
     EXPECT_EQ(Settings.ColumnConditionString, "MIDDLE");
     EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, std::stof(records[1].kv));
     EXPECT_EQ(ReadFile("COLUMN.DAT"), file());
+}
+
+// The file of named conditions keeps its numbers with the point, whatever
+// separator the operator typed them with: a record added or overwritten
+// under a decimal comma reads back alike under any locale.
+TEST_F(ConditionsTest, NamedConditionsAreWrittenWithThePointWhateverTheOperatorTyped) {
+    {
+        test::CommaDecimalLocale comma;
+        CondLoad(1);
+        Defaults("HIGH", "30,5", "40", "25,5", "1,5");
+        CondSave();
+        EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, 30.5f);
+        EXPECT_EQ(ReadFile("COLUMN.DAT"), Record("HIGH", "40", "30.5", "25.5", "1.5"));
+        Defaults("HIGH", "31,5", "40", "25,5", "0,5");
+        CondSave();
+        EXPECT_EQ(ReadFile("COLUMN.DAT"), Record("HIGH", "40", "31.5", "25.5", "0.5"));
+    }
+    // Recalled with the point.
+    Defaults("", "15", "40", "20", "1");
+    op().boxes.clear();
+    CondLoadColumn("HIGH");
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
+    EXPECT_EQ(DefaultConditions.TextKiloVolts, "31.5");
+    EXPECT_EQ(DefaultConditions.TextBeamSize, "0.5");
 }
 
 }  // namespace
