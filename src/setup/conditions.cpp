@@ -89,6 +89,14 @@ QByteArray Field(const std::string& text, int width) {
     return b;
 }
 
+// A value as the file keeps it: with the point, whatever decimal separator
+// the operator typed it with, so that the record reads alike under every
+// locale and recalls the value the defaults took.
+std::string FileValue(const std::string& typed) {
+    const std::optional<double> v = TypedNumber(typed);
+    return v ? StrPlain(static_cast<float>(*v)) : Trim(typed);
+}
+
 QByteArray RecordBytes(const ColumnConditionRecord& r) {
     QByteArray b = Field(r.Name, kColumnNameLength);
     b += Field(r.TakeOff, kColumnValueLength);
@@ -405,17 +413,18 @@ void CondSaveColumn(const std::string& name) {
         if (!RecordFault(b, false).empty()) continue;
         ColumnConditionRecord r = ParseRecord(b);
         if (!ColumnConditionNamesMatch(r.Name, name)) continue;
-        r.KiloVolts = c.TextKiloVolts;
-        r.TakeOff = c.TextTakeOff;
-        r.BeamCurrent = c.TextBeamCurrent;
-        r.BeamSize = c.TextBeamSize;
+        r.KiloVolts = FileValue(c.TextKiloVolts);
+        r.TakeOff = FileValue(c.TextTakeOff);
+        r.BeamCurrent = FileValue(c.TextBeamCurrent);
+        r.BeamSize = FileValue(c.TextBeamSize);
         if (!file.seek(record * kColumnRecordLength) || file.write(RecordBytes(r)) != kColumnRecordLength ||
             !file.flush())
             FileFailed(title, file);
         return;
     }
-    const ColumnConditionRecord added{Trim(c.TextColumnConditionString), c.TextTakeOff, c.TextKiloVolts,
-                                      c.TextBeamCurrent, c.TextBeamSize};
+    const ColumnConditionRecord added{Trim(c.TextColumnConditionString), FileValue(c.TextTakeOff),
+                                      FileValue(c.TextKiloVolts), FileValue(c.TextBeamCurrent),
+                                      FileValue(c.TextBeamSize)};
     if (!file.seek(record * kColumnRecordLength) || file.write(RecordBytes(added)) != kColumnRecordLength ||
         !file.flush())
         FileFailed(title, file);

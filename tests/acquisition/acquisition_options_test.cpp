@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "acquisition/acquisition_options.h"
@@ -256,6 +257,77 @@ TEST_F(AcquisitionOptionsTest, ARunWithoutSamplesStoresTheOptionsAndNoSample) {
     GetOptSave();
     EXPECT_EQ(Rows("Run", "AutoAnalyzeFlag = -1"), 1);
     EXPECT_EQ(Rows("Sample"), 0);
+}
+
+// Each channel's choices start in their own pattern; each changed alone in
+// the channel dialog, on the first, a middle and the last channel that has
+// it, then OK, changes that choice of that channel in the run's current
+// parameters and the sample, and nothing else: the background types of the
+// analysed channels, the EDS flag of the specified ones.
+TEST_F(AcquisitionOptionsTest, EachChannelChoiceStoresIntoItsOwnFieldOfItsOwnChannel) {
+    constexpr int kAnalysed = 3, kChannels = 6;
+    auto s = Sample(2, kAnalysed, 0);
+    const char* specified[] = {"O", "H", "C"};
+    for (int i = kAnalysed + 1; i <= kChannels; ++i) {
+        s->Symbol[i] = specified[i - kAnalysed - 1];
+        s->Xray[i].clear();
+        s->Motor[i] = 0;
+        s->Crystal[i].clear();
+    }
+    s->ChannelCount = kChannels;
+    const std::int16_t row = Store(*s);
+    enum Field { Std, Unk, EDS, kFields };
+    const char* names[kFields] = {"standard background", "unknown background", "EDS flag"};
+    // Each channel its own pattern: a field is on where (i + field) is odd.
+    std::array<std::array<bool, kFields>, kChannels + 1> expected{};
+    for (int i = 1; i <= kChannels; ++i)
+        for (int f = 0; f < kFields; ++f) {
+            const bool has = (f == EDS) == (i > kAnalysed);
+            expected[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)] = has && (i + f) % 2 == 1;
+        }
+    const auto edit = [&](int i) {
+        ASSERT_TRUE(GetOptSetOptLoadElement(i));
+        const auto& want = expected[static_cast<std::size_t>(i)];
+        AcquisitionOptions.StdBackgroundMAN = want[Std];
+        AcquisitionOptions.UnkBackgroundMAN = want[Unk];
+        AcquisitionOptions.CheckEDSWeightPercentsElement = want[EDS];
+        GetOptSetOptSave();
+    };
+    GetOptLoad();
+    for (int i = 1; i <= kChannels; ++i) edit(i);
+    GetOptSave();
+    const auto check = [&] {
+        const auto stored = Load(row);
+        CurrentParameterArrays kept;
+        std::swap(kept, CurrentParameters);
+        DataCurrent(1, *stored);
+        for (int i = 1; i <= kChannels; ++i) {
+            const auto& want = expected[static_cast<std::size_t>(i)];
+            const CurrentParameterArrays& c = CurrentParameters;
+            if (i <= kAnalysed) {
+                EXPECT_EQ(c.CurStdBackgroundType[i], want[Std] ? 1 : 0) << names[Std] << " of channel " << i;
+                EXPECT_EQ(c.CurUnkBackgroundType[i], want[Unk] ? 1 : 0) << names[Unk] << " of channel " << i;
+                EXPECT_EQ(stored->BackgroundType[i], want[Unk] ? 1 : 0) << "the unknown's background of channel " << i;
+            }
+            EXPECT_EQ(c.CurEDSWeightPercentsElementFlag[i] != 0, want[EDS]) << names[EDS] << " of channel " << i;
+            EXPECT_EQ(stored->EDSWeightPercentsElementFlag[i], want[EDS]) << "the sample's EDS flag of channel " << i;
+        }
+        std::swap(kept, CurrentParameters);
+    };
+    check();
+    for (int f = 0; f < kFields; ++f) {
+        const int first = f == EDS ? kAnalysed + 1 : 1;
+        const int last = f == EDS ? kChannels : kAnalysed;
+        for (const int channel : {first, first + 1, last}) {
+            SCOPED_TRACE(std::string(names[f]) + " of channel " + std::to_string(channel));
+            GetOptLoad();
+            auto& want = expected[static_cast<std::size_t>(channel)][static_cast<std::size_t>(f)];
+            want = !want;
+            edit(channel);
+            GetOptSave();
+            check();
+        }
+    }
 }
 
 }  // namespace

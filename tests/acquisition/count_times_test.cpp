@@ -6,12 +6,14 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "acquisition/count_times.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "editor_run_fixture.h"
 #include "support/typed_inputs.h"
@@ -160,6 +162,77 @@ TEST_F(CountTimesTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
                     EXPECT_DOUBLE_EQ(field(*stored, f, i), expected[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)])
                         << "channel " << i << " field " << f;
         }
+    }
+}
+
+// With "update selected elements", each box changed alone gives the first,
+// a middle and the last selected channel the dialog's eight values, stored
+// each into its own field; the channels not selected keep theirs.
+TEST_F(CountTimesTest, EachBoxStoresIntoItsOwnFieldOfEverySelectedChannelAndNoOther) {
+    constexpr int kChannels = 5;
+    auto s = Sample(2, kChannels, 0);
+    const double base[kCountTimeBoxes] = {100, 200, 300, 10000, 20, 400, 500, 600};
+    for (int i = 1; i <= kChannels; ++i) {
+        s->LastOnCountTime[i] = static_cast<float>(base[BoxOnTime] + i);
+        s->LastHiCountTime[i] = static_cast<float>(base[BoxHiTime] + i);
+        s->LastLoCountTime[i] = static_cast<float>(base[BoxLoTime] + i);
+        s->LastMaxCount[i] = static_cast<std::int32_t>(base[BoxUnknownMax] + i);
+        s->LastCountFactor[i] = static_cast<float>(base[BoxUnknownFactor] + i);
+        s->LastWaveCountTime[i] = static_cast<float>(base[BoxWaveTime] + i);
+        s->LastPeakCountTime[i] = static_cast<float>(base[BoxPeakTime] + i);
+        s->LastQuickCountTime[i] = static_cast<float>(base[BoxQuickTime] + i);
+    }
+    const auto field = [](const SampleRecord& r, int box, int i) -> double {
+        switch (box) {
+            case BoxOnTime: return r.LastOnCountTime[i];
+            case BoxHiTime: return r.LastHiCountTime[i];
+            case BoxLoTime: return r.LastLoCountTime[i];
+            case BoxUnknownMax: return r.LastMaxCount[i];
+            case BoxUnknownFactor: return r.LastCountFactor[i];
+            case BoxWaveTime: return r.LastWaveCountTime[i];
+            case BoxPeakTime: return r.LastPeakCountTime[i];
+            default: return r.LastQuickCountTime[i];
+        }
+    };
+    const std::int16_t row = Store(*s);
+    const std::vector<bool> selected = {false, true, false, true, false, true};  // channels 1, 3 and 5
+    constexpr int kClicked = 3;
+    for (int b = 0; b < kCountTimeBoxes; ++b) {
+        SCOPED_TRACE("box " + std::to_string(b));
+        DataReplaceAddSample(1, row, *s);  // every channel its own times again
+        GetTimLoad();
+        CountTimes.CheckUpdateSelectedElements = true;
+        CountTimes.GridSelected = selected;
+        ASSERT_TRUE(GetTimSetTimLoadElement(kClicked));
+        const double changed = base[b] + 50;
+        CountTimes.Text[static_cast<std::size_t>(b)] = StrNoBlank(changed);
+        GetTimSetTimSaveAll();
+        GetTimSave();
+        auto stored = Load(row);
+        // The run's current parameters as a new sample would take them.
+        CurrentParameters = {};
+        DataCurrent(1, *stored);
+        const CurrentParameterArrays& c = CurrentParameters;
+        const auto current = [&](int box, int i) -> double {
+            switch (box) {
+                case BoxOnTime: return c.CurOnCountTime[i];
+                case BoxHiTime: return c.CurHiCountTime[i];
+                case BoxLoTime: return c.CurLoCountTime[i];
+                case BoxUnknownMax: return c.CurUnknownMaxCount[i];
+                case BoxUnknownFactor: return c.CurUnknownCountFactor[i];
+                case BoxWaveTime: return c.CurWaveCountTime[i];
+                case BoxPeakTime: return c.CurPeakCountTime[i];
+                default: return c.CurQuickCountTime[i];
+            }
+        };
+        for (int i = 1; i <= kChannels; ++i)
+            for (int f = 0; f < kCountTimeBoxes; ++f) {
+                const double own = field(*s, f, i);
+                const double dialog = f == b ? changed : field(*s, f, kClicked);
+                const double want = selected[static_cast<std::size_t>(i)] ? dialog : own;
+                EXPECT_DOUBLE_EQ(field(*stored, f, i), want) << "channel " << i << " field " << f;
+                EXPECT_DOUBLE_EQ(current(f, i), want) << "channel " << i << " field " << f << " (current)";
+            }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/file_dialogs.h"
 #include "base/settings.h"
+#include "base/text.h"
 #include "database/file_setups.h"
 #include "database/special_acquisition.h"
 #include "new_sample_fixture.h"
@@ -442,6 +443,49 @@ TEST_F(SpecialOptionsTest, OneModeIsSetAndSelfCalibrationStoresTheVolatileOption
     SpecialLoad(v);
     EXPECT_EQ(v.TextName1, "Mine");
     EXPECT_EQ(v.Mode, SpecialMode::SelfCalibration);
+}
+
+// Each value holds its own; each box changed alone stores into its own
+// option and nothing else changes (the two increments above all).
+TEST_F(SpecialOptionsTest, EachBoxStoresIntoItsOwnOption) {
+    SpecialAcquisitionOptions& sp = SpecialAcquisition;
+    sp.VolatileSampleName = "Volatile A";
+    sp.VolatileCountIntervals = 7;
+    sp.VolatileXIncrement = 11;
+    sp.VolatileYIncrement = 13;
+    sp.VolatileIncrementsLoaded = true;
+    sp.QuickWavescanSampleName = "Quick B";
+    sp.QuickscanSpeed = 17.5f;
+    sp.AssignedCalibrationVolatileFlag = true;  // the interval box of an assigned calibration
+    const auto stored = [&] {
+        return sp.VolatileSampleName + " | " + std::to_string(sp.VolatileCountIntervals) + " | " +
+               std::to_string(sp.VolatileXIncrement) + " | " + std::to_string(sp.VolatileYIncrement) + " | " +
+               sp.QuickWavescanSampleName + " | " + StrPlain(sp.QuickscanSpeed);
+    };
+    struct Case {
+        std::string SpecialView::*box;
+        const char* typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {&SpecialView::TextName1, "Volatile C", "Volatile C | 7 | 11 | 13 | Quick B | 17.5"},
+        {&SpecialView::TextVolatileCountIntervals2, "9", "Volatile C | 9 | 11 | 13 | Quick B | 17.5"},
+        {&SpecialView::TextVolatileXIncrement, "21", "Volatile C | 9 | 21 | 13 | Quick B | 17.5"},
+        {&SpecialView::TextVolatileYIncrement, "-23", "Volatile C | 9 | 21 | -23 | Quick B | 17.5"},
+        {&SpecialView::TextName2, "Quick D", "Volatile C | 9 | 21 | -23 | Quick D | 17.5"},
+        {&SpecialView::TextQuickscanSpeed, "27.5", "Volatile C | 9 | 21 | -23 | Quick D | 27.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SpecialView v;
+        SpecialLoad(v);
+        ASSERT_EQ(v.Mode, SpecialMode::AssignedCalibration);
+        v.*c.box = c.typed;
+        op().boxes.clear();
+        ASSERT_NO_THROW(SpecialSave(v)) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        EXPECT_EQ(stored(), c.expected);
+        EXPECT_TRUE(sp.AssignedCalibrationVolatileFlag);
+    }
 }
 
 TEST_F(SpecialOptionsTest, ARunWithoutSamplesGetsPlainDefaultNames) {

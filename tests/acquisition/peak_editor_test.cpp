@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -547,6 +549,183 @@ TEST_F(PeakEditorTest, UpdateOnPeakTakesThePresentPositionOnlyOnYes) {
     EXPECT_NEAR(SpecValue(kOnPeak), position, 0.05f);
     EXPECT_NEAR(SpecValue(kHiPeak), 48300 + (position - 48000), 0.05f) << "the limits follow";
     EXPECT_FLOAT_EQ(CurrentParameters.CurOnPeak[1], 48000) << "stored only by OK";
+}
+
+// Every value of every channel holds its own number; each box changed alone
+// on the first, a middle and the last tunable channel, then the list
+// window's OK, changes that value of that channel in the run's current
+// parameters (and the sample's own positions), and nothing else: neither
+// another value, nor another channel, nor the fixed channel, nor the stage
+// step. A new on-peak position carries its limits along by the same shift.
+TEST_F(PeakEditorTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
+    // The last sample: Fe (spectrometer 1), Cr (2), Si (fixed) and Mn (1).
+    SampleRecord s = LastSample();
+    s.Names = "four channels";
+    AddChannel(s, "Mn", 1, 1, "LIF");
+    s.OnPeak[4] = 52000;
+    DataMakeNewSample(2, s);
+    DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
+    GetPeakLoad();
+    constexpr int kChannels = 4;
+    enum Field {
+        On, Hi, Lo, WaveHi, WaveLo, PeakHi, PeakLo, Start, Stop, WavePoints, PeakPoints, MinPB, MinCounts, MaxTry,
+        kFields
+    };
+    const char* names[kFields] = {"on-peak",     "hi-peak",        "lo-peak",    "wavescan high", "wavescan low",
+                                  "peak-scan high", "peak-scan low", "start size", "stop size",  "wavescan points",
+                                  "peak-scan points", "minimum P/B", "minimum counts", "maximum attempts"};
+    const auto value = [](const CurrentParameterArrays& c, int f, int i) -> double {
+        switch (f) {
+            case On: return c.CurOnPeak[i];
+            case Hi: return c.CurHiPeak[i];
+            case Lo: return c.CurLoPeak[i];
+            case WaveHi: return c.CurWaveScanHiPeak[i];
+            case WaveLo: return c.CurWaveScanLoPeak[i];
+            case PeakHi: return c.CurPeakScanHiPeak[i];
+            case PeakLo: return c.CurPeakScanLoPeak[i];
+            case Start: return c.CurPeakingStartSize[i];
+            case Stop: return c.CurPeakingStopSize[i];
+            case WavePoints: return c.CurWaveScanPoint[i];
+            case PeakPoints: return c.CurPeakScanPoint[i];
+            case MinPB: return c.CurMinimumPeakToBackground[i];
+            case MinCounts: return c.CurMinimumPeakCount[i];
+            default: return c.CurMaximumPeakAttempt[i];
+        }
+    };
+    const auto put = [](CurrentParameterArrays& c, int f, int i, double v) {
+        const auto x = static_cast<float>(v);
+        const auto n = static_cast<std::int16_t>(v);
+        switch (f) {
+            case On: c.CurOnPeak[i] = x; break;
+            case Hi: c.CurHiPeak[i] = x; break;
+            case Lo: c.CurLoPeak[i] = x; break;
+            case WaveHi: c.CurWaveScanHiPeak[i] = x; break;
+            case WaveLo: c.CurWaveScanLoPeak[i] = x; break;
+            case PeakHi: c.CurPeakScanHiPeak[i] = x; break;
+            case PeakLo: c.CurPeakScanLoPeak[i] = x; break;
+            case Start: c.CurPeakingStartSize[i] = x; break;
+            case Stop: c.CurPeakingStopSize[i] = x; break;
+            case WavePoints: c.CurWaveScanPoint[i] = n; break;
+            case PeakPoints: c.CurPeakScanPoint[i] = n; break;
+            case MinPB: c.CurMinimumPeakToBackground[i] = x; break;
+            case MinCounts: c.CurMinimumPeakCount[i] = x; break;
+            default: c.CurMaximumPeakAttempt[i] = n; break;
+        }
+    };
+    // Each channel far from the others on its spectrometer; each value its
+    // own offset, and the one it is changed to another again.
+    const double onPeaks[kChannels + 1] = {0, 40000, 60000, 0, 70000};
+    const auto start = [&](int f, int i) -> double {
+        const double p = onPeaks[i];
+        switch (f) {
+            case On: return p;
+            case Hi: return p + 300 + i;
+            case Lo: return p - 300 - i;
+            case WaveHi: return p + 4000 + i;
+            case WaveLo: return p - 4000 - i;
+            case PeakHi: return p + 150 + i;
+            case PeakLo: return p - 150 - i;
+            case Start: return 40 + i;
+            case Stop: return 2 + 0.5 * i;
+            case WavePoints: return 100 + i;
+            case PeakPoints: return 21 + i;
+            case MinPB: return 3 + 0.5 * i;
+            case MinCounts: return 1000 + i;
+            default: return 5 + i;
+        }
+    };
+    const auto changed = [&](int f, int i) -> double {
+        const double p = onPeaks[i];
+        switch (f) {
+            case On: return p + 50;
+            case Hi: return p + 700 + i;
+            case Lo: return p - 700 - i;
+            case WaveHi: return p + 6000 + i;
+            case WaveLo: return p - 6000 - i;
+            case PeakHi: return p + 250 + i;
+            case PeakLo: return p - 250 - i;
+            case Start: return 60 + i;
+            case Stop: return 5 + 0.5 * i;
+            case WavePoints: return 300 + i;
+            case PeakPoints: return 40 + i;
+            case MinPB: return 10 + 0.5 * i;
+            case MinCounts: return 5000 + i;
+            default: return 30 + i;
+        }
+    };
+    const auto type = [](int f, const std::string& text) {
+        SetPeakForm& form = PeakEditor.Form;
+        switch (f) {
+            case WavePoints: form.WavePoints = text; break;
+            case PeakPoints: form.PeakPoints = text; break;
+            case MinPB: form.MinPB = text; break;
+            case MinCounts: form.MinPeakCounts = text; break;
+            case MaxTry: form.MaxTry = text; break;
+            default: SetPeakSpecText(f, text); break;  // the twin boxes are the first nine fields
+        }
+    };
+    std::array<std::array<double, kFields>, kChannels + 1> expected{};
+    for (int i = 1; i <= kChannels; ++i)
+        for (int f = 0; f < kFields; ++f) {
+            expected[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)] = start(f, i);
+            put(CurrentParameters, f, i, start(f, i));
+        }
+    // The fixed channel has no positions of its own; its other values do.
+    for (int f = On; f <= PeakLo; ++f) {
+        expected[3][static_cast<std::size_t>(f)] = 0;
+        put(CurrentParameters, f, 3, 0);
+    }
+    // The stage step, each value its own.
+    PeakEditor.CheckWavescanXIncrement = true;
+    PeakEditor.CheckPeakingXIncrement = false;
+    PeakEditor.TextWavescanXIncrement = "15";
+    PeakEditor.TextWavescanXIncrementInterval = "25";
+    GetPeakSaveAll();
+    const auto check = [&] {
+        SampleRecord stored;
+        DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+        CurrentParameterArrays reloaded;
+        std::swap(reloaded, CurrentParameters);
+        DataCurrent(1, stored);
+        std::swap(reloaded, CurrentParameters);
+        for (int i = 1; i <= kChannels; ++i) {
+            const auto& want = expected[static_cast<std::size_t>(i)];
+            for (int f = 0; f < kFields; ++f) {
+                const double w = want[static_cast<std::size_t>(f)];
+                EXPECT_NEAR(value(CurrentParameters, f, i), w, std::fabs(w) * 1e-6) << names[f] << " of channel " << i;
+                EXPECT_NEAR(value(reloaded, f, i), w, std::fabs(w) * 1e-6) << names[f] << " of channel " << i
+                                                                              << " (the run's current parameters)";
+            }
+            if (i == 3) continue;  // the fixed channel: the sample keeps its own
+            EXPECT_FLOAT_EQ(stored.OnPeak[i], static_cast<float>(want[On])) << "the sample's on-peak of channel " << i;
+            EXPECT_FLOAT_EQ(stored.HiPeak[i], static_cast<float>(want[Hi])) << "the sample's hi-peak of channel " << i;
+            EXPECT_FLOAT_EQ(stored.LoPeak[i], static_cast<float>(want[Lo])) << "the sample's lo-peak of channel " << i;
+        }
+        EXPECT_FLOAT_EQ(RunOptions.WavescanXIncrementSize, 15);
+        EXPECT_FLOAT_EQ(RunOptions.WavescanXIncrementInterval, 25);
+        EXPECT_TRUE(RunOptions.UseWavescanXIncrement);
+        EXPECT_FALSE(RunOptions.UsePeakingXIncrement);
+    };
+    check();
+    for (const int channel : {1, 2, kChannels}) {
+        for (int f = 0; f < kFields; ++f) {
+            SCOPED_TRACE(std::string(names[f]) + " of channel " + std::to_string(channel));
+            ASSERT_TRUE(GetPeakSetPeakLoadElement(channel));
+            auto& want = expected[static_cast<std::size_t>(channel)];
+            const double v = changed(f, channel);
+            if (f == On)  // the limits move along with the peak
+                for (int b = Hi; b <= PeakLo; ++b) want[static_cast<std::size_t>(b)] += v - want[On];
+            want[static_cast<std::size_t>(f)] = v;
+            type(f, MiscAutoFormat(static_cast<float>(v)));
+            try {
+                GetPeakSetPeakSave();
+                GetPeakSaveAll();
+            } catch (const Abort&) {
+                ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
+            }
+            check();
+        }
+    }
 }
 
 }  // namespace

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "acquisition/channel_lookups.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/pha_editor.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
+#include "base/hardware_lookups.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
@@ -443,6 +448,312 @@ TEST_F(PHAEditorTest, TheListOKMakesEachChannelTheDefaultOfItsScaler) {
     DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
     EXPECT_FLOAT_EQ(stored.Bias[4], 1750) << "a sample without data takes the settings";
     EXPECT_EQ(LastBox().title, "GetPHACheckPHA");
+}
+
+// Every setting of every channel holds its own value, and each channel its
+// own scaler with its own slit and mode names; each box changed alone on the
+// first, a middle and the last channel, then the list window's OK, changes
+// that setting of that channel in the current parameters, in the stored
+// sample and in the defaults of that channel's scaler, and nothing else; the
+// count time and intervals of the distribution are the run's own.
+TEST_F(PHAEditorTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
+    constexpr int kChannels = 3;
+    enum Field { Baseline, Window, Gain, Bias, DeadTime, Mode, SlitSize, SlitPosition, DetectorMode, kFields };
+    const char* names[kFields] = {"baseline", "window", "gain",      "bias",         "dead time",
+                                  "inte/diff", "slit size", "slit position", "detector mode"};
+    Settings.DetectorSlitSizePresent = Settings.DetectorSlitPositionPresent = Settings.DetectorModePresent = true;
+    // Each scaler its own names, none shared by two scalers or two lists.
+    for (int k = 1; k <= 3; ++k) {
+        Tables.NumberOfSlitSizes[k] = Tables.NumberOfSlitPositions[k] = Tables.NumberOfDetectorModes[k] = 3;
+        for (int j = 1; j <= 3; ++j) {
+            const std::string tag = std::to_string(k) + "." + std::to_string(j);
+            Tables.SlitSizeStrings[k][j] = "Size " + tag;
+            Tables.SlitPositionStrings[k][j] = "Position " + tag;
+            Tables.DetectorModeStrings[k][j] = "Mode " + tag;
+        }
+    }
+    const auto scaler = [](int i) { return RealTimeGetScalerNumber(static_cast<std::int16_t>(i), PHAEditor.Sample); };
+    // A list's entry as its index on the channel's own scaler: a name of
+    // another scaler is 0.
+    const auto index = [&](int i, const std::string& name, int field) -> double {
+        const std::int16_t k = scaler(i);
+        switch (field) {
+            case SlitSize: return MiscGetSlitSizeIndex(k, name);
+            case SlitPosition: return MiscGetSlitPositionIndex(k, name);
+            default: return MiscGetDetectorModeIndex(k, name);
+        }
+    };
+    const auto current = [&](int f, int i) -> double {
+        const CurrentParameterArrays& c = CurrentParameters;
+        switch (f) {
+            case Baseline: return c.CurBaseline[i];
+            case Window: return c.CurWindow[i];
+            case Gain: return c.CurGain[i];
+            case Bias: return c.CurBias[i];
+            case DeadTime: return c.CurDeadTime[i] * 1e6;
+            case Mode: return c.CurInteDiffMode[i];
+            case SlitSize: return index(i, c.CurDetectorSlitSize[i], f);
+            case SlitPosition: return index(i, c.CurDetectorSlitPosition[i], f);
+            default: return index(i, c.CurDetectorMode[i], f);
+        }
+    };
+    const auto stored = [&](const SampleRecord& s, int f, int i) -> double {
+        switch (f) {
+            case Baseline: return s.BaseLine[i];
+            case Window: return s.Window[i];
+            case Gain: return s.Gain[i];
+            case Bias: return s.Bias[i];
+            case DeadTime: return s.DeadTime[i] * 1e6;
+            case Mode: return s.InteDiffMode[i];
+            case SlitSize: return index(i, s.DetectorSlitSize[i], f);
+            case SlitPosition: return index(i, s.DetectorSlitPosition[i], f);
+            default: return index(i, s.DetectorMode[i], f);
+        }
+    };
+    const auto scalerDefault = [&](int f, int i) -> double {
+        const ConfigTables& t = Tables;
+        const std::int16_t k = scaler(i);
+        switch (f) {
+            case Baseline: return t.ScalerBaselines[k];
+            case Window: return t.ScalerWindows[k];
+            case Gain: return t.ScalerGains[k];
+            case Bias: return t.ScalerBiases[k];
+            case DeadTime: return t.ScalerDeadTimes[k] * 1e6;
+            case Mode: return t.ScalerInteDiffModes[k];
+            case SlitSize: return t.DefaultSlitSizeIndexes[k];
+            case SlitPosition: return t.DefaultSlitPositionIndexes[k];
+            default: return t.DefaultDetectorModeIndexes[k];
+        }
+    };
+    // The starting values, and the one each box is changed to; no two alike
+    // in two fields or two channels.
+    const auto start = [](int f, int i) -> double {
+        switch (f) {
+            case Baseline: return 1.25 + 0.5 * i;
+            case Window: return 5.5 + 0.25 * i;
+            case Gain: return 40 + 8 * i;
+            case Bias: return 1600 + 10 * i;
+            case DeadTime: return 3.5 + i;
+            case Mode: return i == 2 ? -1 : 0;
+            default: return 1;  // the first name of the channel's own scaler
+        }
+    };
+    const auto changed = [](int f, int i, double was) -> double {
+        switch (f) {
+            case Baseline: return 10 + 0.5 * i;
+            case Window: return 12 + 0.25 * i;
+            case Gain: return 200 + 8 * i;
+            case Bias: return 1800 + 10 * i;
+            case DeadTime: return 20 + i;
+            case Mode: return was != 0 ? 0 : -1;
+            default: return 3;
+        }
+    };
+    const auto name = [&](int f, int i, double at) {
+        const std::int16_t k = scaler(i);
+        const auto j = static_cast<int>(at);
+        return f == SlitSize ? Tables.SlitSizeStrings[k][j]
+                             : f == SlitPosition ? Tables.SlitPositionStrings[k][j] : Tables.DetectorModeStrings[k][j];
+    };
+    const auto put = [&](int f, int i, double v) {
+        CurrentParameterArrays& c = CurrentParameters;
+        switch (f) {
+            case Baseline: c.CurBaseline[i] = static_cast<float>(v); break;
+            case Window: c.CurWindow[i] = static_cast<float>(v); break;
+            case Gain: c.CurGain[i] = static_cast<float>(v); break;
+            case Bias: c.CurBias[i] = static_cast<float>(v); break;
+            case DeadTime: c.CurDeadTime[i] = static_cast<float>(v) / 1000000.0f; break;
+            case Mode: c.CurInteDiffMode[i] = static_cast<std::int16_t>(v); break;
+            case SlitSize: c.CurDetectorSlitSize[i] = name(f, i, v); break;
+            case SlitPosition: c.CurDetectorSlitPosition[i] = name(f, i, v); break;
+            default: c.CurDetectorMode[i] = name(f, i, v); break;
+        }
+    };
+    const auto type = [&](SetPHAForm& form, int f, int i, double v) {
+        switch (f) {
+            case Baseline: form.TextBaseline = StrNoBlank(v); break;
+            case Window: form.TextWindow = StrNoBlank(v); break;
+            case Gain: form.TextGain = StrNoBlank(v); break;
+            case Bias: form.TextBias = StrNoBlank(v); break;
+            case DeadTime: form.TextDeadTime = StrNoBlank(v); break;
+            case Mode: form.CheckInteDiffMode = v != 0; break;
+            case SlitSize: form.ComboSlitSize = name(f, i, v); break;
+            case SlitPosition: form.ComboSlitPosition = name(f, i, v); break;
+            default: form.ComboDetectorMode = name(f, i, v); break;
+        }
+    };
+    std::array<std::array<double, kFields>, kChannels + 1> expected{};
+    for (int i = 1; i <= kChannels; ++i)
+        for (int f = 0; f < kFields; ++f) {
+            expected[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)] = start(f, i);
+            put(f, i, start(f, i));
+        }
+    Settings.PHACountTime = 2.5f;
+    Settings.PHAIntervals = 40;
+    GetPHASave();
+    const auto check = [&](double countTime, int intervals) {
+        SampleRecord s;
+        DataGetMDBSample(SampleIndex.NumberOfSamples, s);
+        for (int i = 1; i <= kChannels; ++i)
+            for (int f = 0; f < kFields; ++f) {
+                const double want = expected[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)];
+                const double tolerance = std::fabs(want) * 1e-6;
+                EXPECT_NEAR(current(f, i), want, tolerance) << names[f] << " of channel " << i << " (current)";
+                EXPECT_NEAR(stored(s, f, i), want, tolerance) << names[f] << " of channel " << i << " (sample)";
+                EXPECT_NEAR(scalerDefault(f, i), want, tolerance) << names[f] << " of channel " << i << " (scaler)";
+            }
+        EXPECT_FLOAT_EQ(Settings.PHACountTime, static_cast<float>(countTime));
+        EXPECT_EQ(Settings.PHAIntervals, intervals);
+    };
+    check(2.5, 40);
+    for (const int channel : {1, 2, kChannels}) {
+        for (int f = 0; f < kFields; ++f) {
+            SCOPED_TRACE(std::string(names[f]) + " of channel " + std::to_string(channel));
+            ASSERT_TRUE(GetPHASetPHALoadElement(channel));
+            auto& want = expected[static_cast<std::size_t>(channel)][static_cast<std::size_t>(f)];
+            want = changed(f, channel, want);
+            type(PHAEditor.Form, f, channel, want);
+            try {
+                GetPHASetPHASaveAll();
+                GetPHASave();
+            } catch (const Abort&) {
+                ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
+            }
+            check(2.5, 40);
+        }
+    }
+    // The distribution's count time and intervals, each alone.
+    ASSERT_TRUE(GetPHASetPHALoadElement(2));
+    PHAEditor.Form.TextCountTime = "7.5";
+    GetPHASetPHASaveAll();
+    GetPHASave();
+    check(7.5, 40);
+    ASSERT_TRUE(GetPHASetPHALoadElement(kChannels));
+    PHAEditor.Form.TextIntervals = "60";
+    GetPHASetPHASaveAll();
+    GetPHASave();
+    check(7.5, 60);
+}
+
+// With "update selected elements", each box changed alone gives the first, a
+// middle and the last selected channel the dialog's settings, each stored
+// into its own field; the channels not selected keep their own.
+TEST_F(PHAEditorTest, EachBoxStoresIntoItsOwnFieldOfEverySelectedChannelAndNoOther) {
+    // Fe, Cr, Si, then Mn on spectrometer 1 and Ti on spectrometer 2.
+    SampleRecord s = LastSample();
+    s.Names = "five channels";
+    AddChannel(s, "Mn", 1, 1, "LIF");
+    AddChannel(s, "Ti", 2, 1, "PET");
+    s.OnPeak[4] = 52000;
+    s.OnPeak[5] = 68000;
+    DataMakeNewSample(2, s);
+    DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
+    {
+        auto analysis = std::make_unique<AnalysisRecord>();
+        SampleRecord other = s;
+        GetPHALoad(*analysis, s, other);
+    }
+    constexpr int kChannels = 5;
+    enum Field { Baseline, Window, Gain, Bias, DeadTime, Mode, SlitSize, SlitPosition, DetectorMode, kFields };
+    // Each field of channel i as text: as the current parameters hold it, as
+    // the sample does, and the box it is typed into.
+    const auto current = [](int f, int i) -> std::string {
+        const CurrentParameterArrays& c = CurrentParameters;
+        switch (f) {
+            case Baseline: return StrPlain(c.CurBaseline[i]);
+            case Window: return StrPlain(c.CurWindow[i]);
+            case Gain: return StrPlain(c.CurGain[i]);
+            case Bias: return StrPlain(c.CurBias[i]);
+            case DeadTime: return StrPlain(c.CurDeadTime[i] * 1000000.0f);
+            case Mode: return std::to_string(c.CurInteDiffMode[i]);
+            case SlitSize: return c.CurDetectorSlitSize[i];
+            case SlitPosition: return c.CurDetectorSlitPosition[i];
+            default: return c.CurDetectorMode[i];
+        }
+    };
+    const auto stored = [](const SampleRecord& r, int f, int i) -> std::string {
+        switch (f) {
+            case Baseline: return StrPlain(r.BaseLine[i]);
+            case Window: return StrPlain(r.Window[i]);
+            case Gain: return StrPlain(r.Gain[i]);
+            case Bias: return StrPlain(r.Bias[i]);
+            case DeadTime: return StrPlain(r.DeadTime[i] * 1000000.0f);
+            case Mode: return std::to_string(r.InteDiffMode[i]);
+            case SlitSize: return r.DetectorSlitSize[i];
+            case SlitPosition: return r.DetectorSlitPosition[i];
+            default: return r.DetectorMode[i];
+        }
+    };
+    const auto set = [](int f, int i, const std::string& text) {
+        CurrentParameterArrays& c = CurrentParameters;
+        const auto v = static_cast<float>(Val(text));
+        switch (f) {
+            case Baseline: c.CurBaseline[i] = v; break;
+            case Window: c.CurWindow[i] = v; break;
+            case Gain: c.CurGain[i] = v; break;
+            case Bias: c.CurBias[i] = v; break;
+            case DeadTime: c.CurDeadTime[i] = v / 1000000.0f; break;
+            case Mode: c.CurInteDiffMode[i] = static_cast<std::int16_t>(v); break;
+            case SlitSize: c.CurDetectorSlitSize[i] = text; break;
+            case SlitPosition: c.CurDetectorSlitPosition[i] = text; break;
+            default: c.CurDetectorMode[i] = text; break;
+        }
+    };
+    const auto type = [](int f, const std::string& text) {
+        SetPHAForm& form = PHAEditor.Form;
+        switch (f) {
+            case Baseline: form.TextBaseline = text; break;
+            case Window: form.TextWindow = text; break;
+            case Gain: form.TextGain = text; break;
+            case Bias: form.TextBias = text; break;
+            case DeadTime: form.TextDeadTime = text; break;
+            case Mode: form.CheckInteDiffMode = text != "0"; break;
+            case SlitSize: form.ComboSlitSize = text; break;
+            case SlitPosition: form.ComboSlitPosition = text; break;
+            default: form.ComboDetectorMode = text; break;
+        }
+    };
+    // Channel i's own settings, and the one each box is changed to.
+    const auto own = [](int f, int i) -> std::string {
+        const char* texts[] = {"Size ", "Position ", "Mode "};
+        switch (f) {
+            case Baseline: return StrPlain(1.25 + 0.5 * i);
+            case Window: return StrPlain(5.5 + 0.25 * i);
+            case Gain: return StrPlain(40 + 8 * i);
+            case Bias: return StrPlain(1600 + 10 * i);
+            case DeadTime: return StrPlain(3.5 + i);
+            case Mode: return i % 2 == 0 ? "-1" : "0";
+            default: return texts[f - SlitSize] + std::to_string(i);
+        }
+    };
+    const std::string changed[kFields] = {"10.5", "12.25", "200", "1850", "21", "-1", "Wide", "Left", "Fast"};
+    const std::vector<bool> selected = {false, true, false, true, false, true};  // channels 1, 3 and 5
+    constexpr int kClicked = 3;
+    for (int f = 0; f < kFields; ++f) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(f));
+        for (int i = 1; i <= kChannels; ++i)
+            for (int g = 0; g < kFields; ++g) set(g, i, own(g, i));
+        PHAEditor.CheckUpdateSelectedElements = true;
+        PHAEditor.Selected = selected;
+        ASSERT_TRUE(GetPHASetPHALoadElement(kClicked));
+        type(f, changed[f]);
+        try {
+            GetPHASetPHASaveAll();
+            GetPHASave();
+        } catch (const Abort&) {
+            ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
+        }
+        SampleRecord last;
+        DataGetMDBSample(SampleIndex.NumberOfSamples, last);
+        for (int i = 1; i <= kChannels; ++i)
+            for (int g = 0; g < kFields; ++g) {
+                const std::string want = !selected[static_cast<std::size_t>(i)] ? own(g, i)
+                                         : g == f                             ? changed[f]
+                                                                              : own(g, kClicked);
+                EXPECT_EQ(current(g, i), want) << "field " << g << " of channel " << i;
+                EXPECT_EQ(stored(last, g, i), want) << "field " << g << " of channel " << i << " (sample)";
+            }
+    }
 }
 
 }  // namespace

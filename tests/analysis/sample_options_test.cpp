@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -344,6 +346,80 @@ TEST_F(OptionsAllTest, ACancelledDialogWritesNothing) {
     });
     for (std::int16_t row = 1; row <= 3; ++row)
         test::ExpectSameStored(before[static_cast<std::size_t>(row - 1)], Load(row));
+}
+
+// Five unknowns, each with options of its own; each option changed alone in
+// the dialog reaches every selected sample (the first, a middle and the last
+// of the selection), which takes the dialog's options, and nothing else of
+// them; the samples not selected keep everything.
+TEST_F(OptionsAllTest, EachOptionReachesItsOwnFieldOfEverySelectedSampleOnly) {
+    constexpr int kSamples = 5;
+    const auto own = [](int k) {
+        SampleRecord s = test::FullSample(5, 6, 3, 1000 * (k + 1));  // its own line numbers
+        s.Numbers = static_cast<std::int16_t>(20 + k);
+        s.MineralFlags = 0;
+        s.DifferenceElementFlags = s.StoichiometryElementFlags = s.RelativeElementFlags = false;
+        s.FormulaElementFlags = false;
+        s.FormulaElements = "Si";
+        s.FormulaRatios = 1;
+        s.OxideOrElementals = static_cast<std::int16_t>(k % 2 == 0 ? 1 : 2);
+        s.DisplayAsOxideFlags = k % 3 == 0;
+        s.AtomicPercentFlags = k % 3 == 1;
+        s.DetectionLimitsFlags = k % 3 == 2;
+        return s;
+    };
+    for (int k = 0; k < kSamples; ++k) {
+        SampleRecord s = own(k);
+        DataReplaceAddSample(0, static_cast<std::int16_t>(4 + k), s);
+    }
+    DataGetMDBIndex(Files.RunFileName);
+    ListAll();
+    const std::vector<int> selected = {5, 6, 8};  // of rows 4 to 8
+    struct Option {
+        const char* name;
+        std::function<void(OptionsDialogState&)> toggle;
+        std::function<void(SampleRecord&)> apply;  // the same change in the record
+    };
+    const Option options[] = {
+        {"oxide", [](auto& d) { d.Oxide = !d.Oxide; },
+         [](auto& r) { r.OxideOrElementals = static_cast<std::int16_t>(r.OxideOrElementals == 1 ? 2 : 1); }},
+        {"display as oxide", [](auto& d) { d.DisplayAsOxide = !d.DisplayAsOxide; },
+         [](auto& r) { r.DisplayAsOxideFlags = !r.DisplayAsOxideFlags; }},
+        {"atomic percent", [](auto& d) { d.AtomicPercent = !d.AtomicPercent; },
+         [](auto& r) { r.AtomicPercentFlags = !r.AtomicPercentFlags; }},
+        {"detection limits", [](auto& d) { d.DetectionLimits = !d.DetectionLimits; },
+         [](auto& r) { r.DetectionLimitsFlags = !r.DetectionLimitsFlags; }},
+    };
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.name);
+        std::vector<SampleRecord> stored;
+        for (int k = 0; k < kSamples; ++k) {
+            SampleRecord s = own(k);
+            DataReplaceAddSample(1, static_cast<std::int16_t>(4 + k), s);
+            stored.push_back(Load(static_cast<std::int16_t>(4 + k)));
+        }
+        view.Select({5, 6, 8});
+        OptionsAll(view.list, [&](OptionsRecords& r, const std::vector<std::string>&) {
+            OptionsDialogState state = OptionsLoad(r);
+            o.toggle(state);
+            OptionsSave(state, r);
+            return true;
+        });
+        SampleRecord dialog = own(1);  // the first selected sample's options, one changed
+        o.apply(dialog);
+        for (int k = 0; k < kSamples; ++k) {
+            const auto row = static_cast<std::int16_t>(4 + k);
+            SCOPED_TRACE("row " + std::to_string(row));
+            SampleRecord expected = stored[static_cast<std::size_t>(k)];
+            if (std::find(selected.begin(), selected.end(), row) != selected.end()) {
+                expected.OxideOrElementals = dialog.OxideOrElementals;
+                expected.DisplayAsOxideFlags = dialog.DisplayAsOxideFlags;
+                expected.AtomicPercentFlags = dialog.AtomicPercentFlags;
+                expected.DetectionLimitsFlags = dialog.DetectionLimitsFlags;
+            }
+            test::ExpectSameStored(expected, Load(row));
+        }
+    }
 }
 
 }  // namespace

@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
-
 #include <string>
+#include <vector>
 
 #include "acquisition/editor_run_fixture.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/sample_conditions.h"
 #include "base/text.h"
 #include "instrument/demo/demo.h"
 #include "setup/conditions.h"
+#include "support/comma_locale.h"
 #include "support/typed_inputs.h"
 
 namespace tarvelin {
@@ -498,6 +502,257 @@ TEST_F(ConditionsTest, InstrumentStringsRefuseLineBreaks) {
     SampleConditions.TextSX50PostAcquireString = " MODE TV ";
     GetCondSave();
     EXPECT_EQ(Settings.SX50PostAcquireString, "MODE TV");
+}
+
+// The conditions of a sample, its channels' conditions and the instrument
+// strings each hold their own value; each box changed alone stores into its
+// own field, in the sample and in every analysed channel alike, and nothing
+// else changes. The take-off box is shown, not edited: it keeps its value.
+TEST_F(ConditionsTest, EachBoxOfTheSampleDialogStoresIntoItsOwnField) {
+    Settings.InterfaceType = 6;  // the SX50 strings are shown and stored
+    Settings.SX50PreAcquireString = "PRE ONE";
+    Settings.SX50PostAcquireString = "POST ONE";
+    constexpr int kChannels = 3;
+    auto s = Sample(2, kChannels, 0);
+    s->BeamCurrents = 25;
+    s->BeamSizes = 3;
+    s->ColumnConditionMethods = 0;
+    s->ColumnConditionStrings = "COND A";
+    SampleConditionsToChannels(*s);
+    // Each field as the sample holds it, and as each channel does ("" where
+    // a field has no channel copy).
+    struct Field {
+        const char* name;
+        std::function<void(SampleConditionsEditor&)> change;
+        std::function<std::string(const SampleRecord&)> held;
+        std::function<std::string(const SampleRecord&, int)> channel;
+    };
+    const auto number = [](float v) { return StrPlain(v); };
+    const Field fields[] = {
+        {"take-off", nullptr, [&](const auto& r) { return number(r.TakeOffs); },
+         [&](const auto& r, int i) { return number(r.TakeOffArray[i]); }},
+        {"kilovolts", [](auto& ed) { ed.TextKiloVolts = "18.5"; }, [&](const auto& r) { return number(r.KiloVolts); },
+         [&](const auto& r, int i) { return number(r.KiloVoltsArray[i]); }},
+        {"beam current", [](auto& ed) { ed.TextBeamCurrent = "33"; },
+         [&](const auto& r) { return number(r.BeamCurrents); },
+         [&](const auto& r, int i) { return number(r.BeamCurrentArray[i]); }},
+        {"beam size", [](auto& ed) { ed.TextBeamSize = "4.5"; }, [&](const auto& r) { return number(r.BeamSizes); },
+         [&](const auto& r, int i) { return number(r.BeamSizeArray[i]); }},
+        {"method", [](auto& ed) { ed.OptionColumnConditionMethod = 1; },
+         [](const auto& r) { return std::to_string(r.ColumnConditionMethods); },
+         [](const auto& r, int i) { return std::to_string(r.ColumnConditionMethodArray[i]); }},
+        {"condition string", [](auto& ed) { ed.TextColumnConditionString = "COND B"; },
+         [](const auto& r) { return r.ColumnConditionStrings; },
+         [](const auto& r, int i) { return r.ColumnConditionStringArray[i]; }},
+        {"pre-acquire string", [](auto& ed) { ed.TextSX50PreAcquireString = "PRE TWO"; },
+         [](const auto&) { return Settings.SX50PreAcquireString; }, [](const auto&, int) { return std::string(); }},
+        {"post-acquire string", [](auto& ed) { ed.TextSX50PostAcquireString = "POST TWO"; },
+         [](const auto&) { return Settings.SX50PostAcquireString; }, [](const auto&, int) { return std::string(); }},
+    };
+    const auto all = [&](const SampleRecord& r) {
+        std::vector<std::string> values;
+        for (const Field& f : fields) {
+            values.push_back(f.held(r));
+            for (int i = 1; i <= kChannels; ++i) values.push_back(f.channel(r, i));
+        }
+        return values;
+    };
+    // No two fields start alike.
+    const std::vector<std::string> first = all(*s);
+    for (std::size_t a = 0; a < std::size(fields); ++a)
+        for (std::size_t b = a + 1; b < std::size(fields); ++b)
+            ASSERT_NE(fields[a].held(*s), fields[b].held(*s)) << fields[a].name << " and " << fields[b].name;
+    SampleRecord work = *s;
+    for (const Field& f : fields) {
+        if (!f.change) continue;
+        SCOPED_TRACE(f.name);
+        std::vector<std::string> expected = all(work);
+        GetCondLoad(work);
+        f.change(SampleConditions);
+        op().boxes.clear();
+        ASSERT_NO_THROW(GetCondSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        GetCondReturn(work);
+        // The changed field: in the sample and every channel alike.
+        const auto at = static_cast<std::size_t>(&f - fields) * (kChannels + 1);
+        expected[at] = f.held(work);
+        for (int i = 1; i <= kChannels; ++i)
+            expected[at + static_cast<std::size_t>(i)] = f.channel(work, i).empty() ? "" : f.held(work);
+        EXPECT_NE(expected[at], first[at]) << "the field changed";
+        EXPECT_EQ(all(work), expected);
+    }
+}
+
+// Each selected sample holds conditions of its own; each box of the dialog
+// changed alone gives every selected sample (the first, a middle and the
+// last of the selection) the dialog's conditions, in the sample and every
+// channel, and leaves the samples not selected as they were.
+TEST_F(ConditionsTest, TheAnalyzeCommandStoresEachBoxIntoEverySelectedSampleAndNoOther) {
+    constexpr int kSamples = 5;
+    constexpr int kChannels = 3;
+    // Sample r: take-off 30 + r, kilovolts 10 + r, beam 50 + r, size r / 2,
+    // method odd/even, string "COND r".
+    const auto base = [&](int r) {
+        auto s = Sample(2, kChannels, 0);
+        s->Numbers = static_cast<std::int16_t>(r);
+        s->TakeOffs = static_cast<float>(30 + r);
+        s->KiloVolts = static_cast<float>(10 + r);
+        s->BeamCurrents = static_cast<float>(50 + r);
+        s->BeamSizes = 0.5f * static_cast<float>(r);
+        s->ColumnConditionMethods = static_cast<std::int16_t>(r % 2);
+        s->ColumnConditionStrings = "COND " + std::to_string(r);
+        SampleConditionsToChannels(*s);
+        return s;
+    };
+    std::vector<std::unique_ptr<SampleRecord>> samples(kSamples + 1);
+    SampleListBox list;
+    for (int r = 1; r <= kSamples; ++r) {
+        samples[static_cast<std::size_t>(r)] = base(r);
+        const std::int16_t row = Store(*samples[static_cast<std::size_t>(r)]);
+        ASSERT_EQ(row, r);
+        list.AddItem("sample " + std::to_string(r), row);
+    }
+    list.Selected = {false, true, true, false, true};  // rows 2, 3 and 5
+    const auto conditions = [](const SampleRecord& r) {
+        std::string text = StrPlain(r.TakeOffs) + " " + StrPlain(r.KiloVolts) + " " + StrPlain(r.BeamCurrents) + " " +
+                           StrPlain(r.BeamSizes) + " " + std::to_string(r.ColumnConditionMethods) + " " +
+                           r.ColumnConditionStrings;
+        for (int i = 1; i <= kChannels; ++i)
+            text += " | " + StrPlain(r.TakeOffArray[i]) + " " + StrPlain(r.KiloVoltsArray[i]) + " " +
+                    StrPlain(r.BeamCurrentArray[i]) + " " + StrPlain(r.BeamSizeArray[i]) + " " +
+                    std::to_string(r.ColumnConditionMethodArray[i]) + " " + r.ColumnConditionStringArray[i];
+        return text;
+    };
+    struct Field {
+        const char* name;
+        std::function<void(SampleConditionsEditor&)> change;
+        std::function<void(SampleRecord&)> apply;  // the same change, made by hand
+    };
+    const Field fields[] = {
+        {"kilovolts", [](auto& ed) { ed.TextKiloVolts = "21"; }, [](auto& r) { r.KiloVolts = 21; }},
+        {"beam current", [](auto& ed) { ed.TextBeamCurrent = "75.5"; }, [](auto& r) { r.BeamCurrents = 75.5f; }},
+        {"beam size", [](auto& ed) { ed.TextBeamSize = "6"; }, [](auto& r) { r.BeamSizes = 6; }},
+        {"method", [](auto& ed) { ed.OptionColumnConditionMethod = 1; }, [](auto& r) { r.ColumnConditionMethods = 1; }},
+        {"condition string", [](auto& ed) { ed.TextColumnConditionString = "COND X"; },
+         [](auto& r) { r.ColumnConditionStrings = "COND X"; }},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        // Every sample back to its own conditions.
+        for (int r = 1; r <= kSamples; ++r) DataReplaceAddSample(1, static_cast<std::int16_t>(r), *base(r));
+        // The dialog opens on the first selected sample: the template.
+        SampleRecord templ = *base(2);
+        f.apply(templ);
+        SampleConditionsToChannels(templ);
+        GetCondAll(list, [&] {
+            f.change(SampleConditions);
+            op().boxes.clear();
+            try {
+                GetCondSave();
+            } catch (const Abort&) {
+                ADD_FAILURE() << op().boxes.back().text;
+                return false;
+            }
+            return true;
+        });
+        for (int r = 1; r <= kSamples; ++r) {
+            const bool selected = list.Selected[static_cast<std::size_t>(r - 1)];
+            SampleRecord want = *base(r);
+            if (selected) {
+                want.TakeOffs = templ.TakeOffs;
+                want.KiloVolts = templ.KiloVolts;
+                want.BeamCurrents = templ.BeamCurrents;
+                want.BeamSizes = templ.BeamSizes;
+                want.ColumnConditionMethods = templ.ColumnConditionMethods;
+                want.ColumnConditionStrings = templ.ColumnConditionStrings;
+                SampleConditionsToChannels(want);
+            }
+            EXPECT_EQ(conditions(*Load(static_cast<std::int16_t>(r))), conditions(want))
+                << "sample " << r << (selected ? " (selected)" : " (not selected)");
+        }
+    }
+}
+
+// The run defaults recall a named condition of COLUMN.DAT; each box changed
+// alone, on the first, a middle and the last record, stores into its own
+// default and into its own field of that record, and no other record changes.
+TEST_F(ConditionsTest, EachBoxOfTheDefaultsStoresIntoItsOwnDefaultAndItsOwnRecord) {
+    struct Stored {
+        std::string name, to, kv, bc, bs;
+    };
+    std::vector<Stored> records = {
+        {"FIRST", "40", "15", "20", "1"}, {"MIDDLE", "41", "16", "22", "2"}, {"LAST", "42", "17", "24", "3"}};
+    const auto file = [&] {
+        std::string bytes;
+        for (const Stored& r : records) bytes += Record(r.name, r.to, r.kv, r.bc, r.bs);
+        return bytes;
+    };
+    WriteFile("COLUMN.DAT", file());
+    struct Field {
+        const char* name;
+        std::string ConditionControls::*box;
+        std::string Stored::*value;
+        float ProgramSettings::*setting;
+    };
+    const Field fields[] = {
+        {"kilovolts", &ConditionControls::TextKiloVolts, &Stored::kv, &ProgramSettings::DefaultKiloVolts},
+        {"beam current", &ConditionControls::TextBeamCurrent, &Stored::bc, &ProgramSettings::DefaultBeamCurrent},
+        {"beam size", &ConditionControls::TextBeamSize, &Stored::bs, &ProgramSettings::DefaultBeamSize},
+    };
+    const std::string changed[3][3] = {{"30.5", "55", "7"}, {"31.5", "56", "8"}, {"32.5", "57", "9"}};
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        for (std::size_t k = 0; k < std::size(fields); ++k) {
+            const Field& f = fields[k];
+            SCOPED_TRACE(std::string(f.name) + " of " + records[r].name);
+            Settings.ColumnConditionMethod = 1;
+            Settings.ColumnConditionString = records[r].name;
+            CondLoad(1);
+            ASSERT_EQ(DefaultConditions.*f.box, records[r].*f.value) << "the record recalled";
+            DefaultConditions.*f.box = changed[r][k];
+            records[r].*f.value = changed[r][k];
+            op().boxes.clear();
+            ASSERT_NO_THROW(CondSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+            EXPECT_EQ(ReadFile("COLUMN.DAT"), file());
+            EXPECT_FLOAT_EQ(Settings.DefaultTakeOff, std::stof(records[r].to));
+            for (const Field& g : fields)
+                EXPECT_FLOAT_EQ(Settings.*g.setting, std::stof(records[r].*g.value)) << g.name;
+            EXPECT_EQ(Settings.ColumnConditionString, records[r].name);
+            EXPECT_EQ(Settings.ColumnConditionMethod, 1);
+        }
+    }
+    // The method alone.
+    Settings.ColumnConditionMethod = 1;
+    Settings.ColumnConditionString = "MIDDLE";
+    CondLoad(1);
+    DefaultConditions.OptionColumnConditionMethod = 0;
+    CondSave();
+    EXPECT_EQ(Settings.ColumnConditionMethod, 0);
+    EXPECT_EQ(Settings.ColumnConditionString, "MIDDLE");
+    EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, std::stof(records[1].kv));
+    EXPECT_EQ(ReadFile("COLUMN.DAT"), file());
+}
+
+// The file of named conditions keeps its numbers with the point, whatever
+// separator the operator typed them with: a record added or overwritten
+// under a decimal comma reads back alike under any locale.
+TEST_F(ConditionsTest, NamedConditionsAreWrittenWithThePointWhateverTheOperatorTyped) {
+    {
+        test::CommaDecimalLocale comma;
+        CondLoad(1);
+        Defaults("HIGH", "30,5", "40", "25,5", "1,5");
+        CondSave();
+        EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, 30.5f);
+        EXPECT_EQ(ReadFile("COLUMN.DAT"), Record("HIGH", "40", "30.5", "25.5", "1.5"));
+        Defaults("HIGH", "31,5", "40", "25,5", "0,5");
+        CondSave();
+        EXPECT_EQ(ReadFile("COLUMN.DAT"), Record("HIGH", "40", "31.5", "25.5", "0.5"));
+    }
+    // Recalled with the point.
+    Defaults("", "15", "40", "20", "1");
+    op().boxes.clear();
+    CondLoadColumn("HIGH");
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
+    EXPECT_EQ(DefaultConditions.TextKiloVolts, "31.5");
+    EXPECT_EQ(DefaultConditions.TextBeamSize, "0.5");
 }
 
 }  // namespace

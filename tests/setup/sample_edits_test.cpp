@@ -15,6 +15,8 @@
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/text.h"
 #include "base/table_reader.h"
 #include "database/run_fixture.h"
 #include "database/run_options.h"
@@ -431,6 +433,272 @@ TEST_F(SampleEditsTest, ANewNameReachesEverySelectedSampleAndTheIndexAlike) {
         },
         [] {});
     EXPECT_EQ(Load(3)->Names, name.substr(0, 64));
+}
+
+// The editors over selected samples: of five samples, the first, a middle
+// and the last of a selection of three take the edit; the other two keep
+// every value of their own.
+constexpr int kSelectedSamples = 5;
+const std::vector<bool> kSelection = {false, true, true, false, true};  // rows 2, 3 and 5
+constexpr int kTemplateRow = 2;  // the first selected: the one the editor shows
+
+// Each value of the element grid's sample, every channel of every sample its
+// own number; each changed alone in the grid, on the first, a middle and the
+// last channel, reaches that field of that channel in every selected sample
+// (which takes the edited sample's channel values as its copy rules say) and
+// no other field; a value the rules do not copy stays each sample's own.
+TEST_F(SampleEditsTest, EachElementFieldReachesItsOwnFieldOfEverySelectedSampleOnly) {
+    constexpr int kChannels = 3;
+    struct Field {
+        const char* name;
+        std::function<double(const SampleRecord&, int)> get;
+        std::function<void(SampleRecord&, int, double)> set;
+        bool copied;
+    };
+    const Field fields[] = {
+        {"cations", [](const auto& r, int i) { return r.NumCat[i]; },
+         [](auto& r, int i, double v) { r.NumCat[i] = static_cast<std::int16_t>(v); }, true},
+        {"oxygens", [](const auto& r, int i) { return r.NumOxd[i]; },
+         [](auto& r, int i, double v) { r.NumOxd[i] = static_cast<std::int16_t>(v); }, true},
+        {"charge", [](const auto& r, int i) { return r.AtomicCharge[i]; },
+         [](auto& r, int i, double v) { r.AtomicCharge[i] = static_cast<float>(v); }, true},
+        {"dead time", [](const auto& r, int i) { return r.DeadTime[i]; },
+         [](auto& r, int i, double v) { r.DeadTime[i] = static_cast<float>(v); }, true},
+        {"exponent", [](const auto& r, int i) { return r.BackgroundExponentialBase[i]; },
+         [](auto& r, int i, double v) { r.BackgroundExponentialBase[i] = static_cast<float>(v); }, true},
+        {"slope hi", [](const auto& r, int i) { return r.BackgroundSlopeCoefficients[1][i]; },
+         [](auto& r, int i, double v) { r.BackgroundSlopeCoefficients[1][i] = static_cast<float>(v); }, true},
+        {"polynomial 3", [](const auto& r, int i) { return r.BackgroundPolynomialCoefficients[3][i]; },
+         [](auto& r, int i, double v) { r.BackgroundPolynomialCoefficients[3][i] = static_cast<float>(v); }, true},
+        {"APF", [](const auto& r, int i) { return r.SpecifiedAreaPeakFactor[i]; },
+         [](auto& r, int i, double v) { r.SpecifiedAreaPeakFactor[i] = static_cast<float>(v); }, true},
+        {"on-peak", [](const auto& r, int i) { return r.OnPeak[i]; },
+         [](auto& r, int i, double v) { r.OnPeak[i] = static_cast<float>(v); }, true},
+        {"hi-peak", [](const auto& r, int i) { return r.HiPeak[i]; },
+         [](auto& r, int i, double v) { r.HiPeak[i] = static_cast<float>(v); }, true},
+        {"lo-peak", [](const auto& r, int i) { return r.LoPeak[i]; },
+         [](auto& r, int i, double v) { r.LoPeak[i] = static_cast<float>(v); }, true},
+        {"baseline", [](const auto& r, int i) { return r.BaseLine[i]; },
+         [](auto& r, int i, double v) { r.BaseLine[i] = static_cast<float>(v); }, true},
+        {"window", [](const auto& r, int i) { return r.Window[i]; },
+         [](auto& r, int i, double v) { r.Window[i] = static_cast<float>(v); }, true},
+        {"gain", [](const auto& r, int i) { return r.Gain[i]; },
+         [](auto& r, int i, double v) { r.Gain[i] = static_cast<float>(v); }, true},
+        {"bias", [](const auto& r, int i) { return r.Bias[i]; },
+         [](auto& r, int i, double v) { r.Bias[i] = static_cast<float>(v); }, true},
+        {"initial step", [](const auto& r, int i) { return r.IntegratedIntensitiesInitialStepSize[i]; },
+         [](auto& r, int i, double v) { r.IntegratedIntensitiesInitialStepSize[i] = static_cast<float>(v); }, true},
+        {"minimum step", [](const auto& r, int i) { return r.IntegratedIntensitiesMinimumStepSize[i]; },
+         [](auto& r, int i, double v) { r.IntegratedIntensitiesMinimumStepSize[i] = static_cast<float>(v); }, true},
+        {"on-peak time", [](const auto& r, int i) { return r.LastOnCountTime[i]; },
+         [](auto& r, int i, double v) { r.LastOnCountTime[i] = static_cast<float>(v); }, false},
+        {"kilovolts", [](const auto& r, int i) { return r.KiloVoltsArray[i]; },
+         [](auto& r, int i, double v) { r.KiloVoltsArray[i] = static_cast<float>(v); }, false},
+    };
+    constexpr auto kFields = static_cast<int>(std::size(fields));
+    // Field f of channel i of sample r: 100 f + 10 r + i; changed, 100 f + 60 + i.
+    const auto value = [](int f, int r, int i) { return 100.0 * (f + 1) + 10.0 * r + i; };
+    const auto sample = [&](int r) {
+        auto s = Make(r, {{"si", "ka"}, {"mg", "ka", 2, "PET"}, {"fe", "ka", 3, "LIF"}});
+        for (int f = 0; f < kFields; ++f)
+            for (int i = 1; i <= kChannels; ++i) fields[f].set(*s, i, value(f, r, i));
+        return s;
+    };
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    for (int r = 1; r <= kSelectedSamples; ++r) samples.push_back(sample(r));
+    Store(std::move(samples));
+    list.Selected = kSelection;
+    ElementEditor.GetElmMode = 1;
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        for (int f = 0; f < kFields; ++f) {
+            if (!fields[f].copied) continue;
+            SCOPED_TRACE(std::string(fields[f].name) + " of channel " + std::to_string(channel));
+            for (int r = 1; r <= kSelectedSamples; ++r) DataReplaceAddSample(1, static_cast<std::int16_t>(r), *sample(r));
+            const double changed = value(f, 6, channel);
+            SetElementListDialog([&] {
+                auto& ed = ElementEditor;
+                ed.ElementEditorSample = ed.ElementWorkSample;
+                fields[f].set(ed.ElementEditorSample, channel, changed);
+                return true;
+            });
+            GetElmAll(list);
+            for (int r = 1; r <= kSelectedSamples; ++r) {
+                const bool selected = kSelection[static_cast<std::size_t>(r - 1)];
+                const auto stored = Load(r);
+                for (int g = 0; g < kFields; ++g)
+                    for (int i = 1; i <= kChannels; ++i) {
+                        double want = value(g, r, i);
+                        if (selected && fields[g].copied)
+                            want = g == f && i == channel ? changed : value(g, kTemplateRow, i);
+                        EXPECT_NEAR(fields[g].get(*stored, i), want, want * 1e-6)
+                            << fields[g].name << " of channel " << i << " of sample " << r;
+                    }
+            }
+        }
+    }
+}
+
+// The specified concentrations of three specified channels, each sample its
+// own; one changed alone reaches that channel of every selected sample, each
+// of which takes the edited sample's concentrations; the others keep theirs.
+TEST_F(SampleEditsTest, EachSpecifiedConcentrationReachesItsOwnChannelOfEverySelectedSampleOnly) {
+    constexpr int kFirst = 2, kLast = 4;  // the specified channels
+    const auto percent = [](int r, int i) { return static_cast<float>(r) + 0.25f * static_cast<float>(i); };
+    const auto sample = [&](int r) {
+        auto s = Make(r, {{"si", "ka"}, {"ti", ""}, {"mg", ""}, {"ca", ""}});
+        for (int i = kFirst; i <= kLast; ++i) s->ElmPercent[i] = percent(r, i);
+        return s;
+    };
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    for (int r = 1; r <= kSelectedSamples; ++r) samples.push_back(sample(r));
+    Store(std::move(samples));
+    list.Selected = kSelection;
+    for (int channel = kFirst; channel <= kLast; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        for (int r = 1; r <= kSelectedSamples; ++r) DataReplaceAddSample(1, static_cast<std::int16_t>(r), *sample(r));
+        const float changed = 40.5f + static_cast<float>(channel);
+        GetSpecAll(list, [&] {
+            EXPECT_TRUE(GetSpecSetSpecLoadElement(channel));
+            GetSpec.TextComposition = StrNoBlank(changed);
+            GetSpecSetSpecSave();
+            GetSpecSave();
+            return true;
+        });
+        for (int r = 1; r <= kSelectedSamples; ++r) {
+            const bool selected = kSelection[static_cast<std::size_t>(r - 1)];
+            const auto stored = Load(r);
+            for (int i = kFirst; i <= kLast; ++i) {
+                const float want = !selected ? percent(r, i) : i == channel ? changed : percent(kTemplateRow, i);
+                EXPECT_FLOAT_EQ(stored->ElmPercent[i], want) << "channel " << i << " of sample " << r;
+            }
+        }
+    }
+}
+
+// The name and the description, each changed alone, reach every selected
+// sample and its index entry; number and set stay each sample's own, and
+// the samples not selected keep everything.
+TEST_F(SampleEditsTest, TheNameAndTheDescriptionEachReachTheirOwnFieldOfEverySelectedSampleOnly) {
+    const auto sample = [](int r) {
+        auto s = Make(r, {{"si", "ka"}});
+        s->Sets = static_cast<std::int16_t>(10 + r);
+        s->Descriptions = "Mount " + std::to_string(r);
+        return s;
+    };
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    for (int r = 1; r <= kSelectedSamples; ++r) samples.push_back(sample(r));
+    Store(std::move(samples));
+    list.Selected = kSelection;
+    struct Field {
+        const char* name;
+        std::string GetNameState::*box;
+        std::string SampleRecord::*stored;
+    };
+    const Field fields[] = {{"name", &GetNameState::TextName, &SampleRecord::Names},
+                            {"description", &GetNameState::TextDescription, &SampleRecord::Descriptions}};
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        for (int r = 1; r <= kSelectedSamples; ++r) {
+            DataReplaceAddSample(1, static_cast<std::int16_t>(r), *sample(r));
+            SampleIndex.SampleNames[r] = sample(r)->Names;
+            SampleIndex.SampleDescriptions[r] = sample(r)->Descriptions;
+        }
+        GetNameAll(
+            list,
+            [&] {
+                GetName.*f.box = "Changed " + std::string(f.name);
+                GetNameSave();
+                return true;
+            },
+            [] {});
+        for (int r = 1; r <= kSelectedSamples; ++r) {
+            SCOPED_TRACE("sample " + std::to_string(r));
+            const bool selected = kSelection[static_cast<std::size_t>(r - 1)];
+            SampleRecord want = *sample(r);
+            if (selected) {
+                const auto templ = sample(kTemplateRow);
+                want.Names = templ->Names;
+                want.Descriptions = templ->Descriptions;
+                want.*f.stored = "Changed " + std::string(f.name);
+            }
+            const auto stored = Load(r);
+            EXPECT_EQ(stored->Names, want.Names);
+            EXPECT_EQ(stored->Descriptions, want.Descriptions);
+            EXPECT_EQ(SampleIndex.SampleNames[r], want.Names);
+            EXPECT_EQ(SampleIndex.SampleDescriptions[r], want.Descriptions);
+            EXPECT_EQ(stored->Numbers, r);
+            EXPECT_EQ(stored->Sets, 10 + r);
+        }
+    }
+}
+
+// The standard and interference assignments, every channel of every sample
+// its own; each changed alone in the grid, on the first, a middle and the
+// last channel, reaches that field of that channel in every selected sample
+// (which takes the edited sample's assignments) and nothing else: the
+// cations stay each sample's own, the samples not selected keep everything.
+TEST_F(SampleEditsTest, EachAssignmentReachesItsOwnFieldOfEverySelectedSampleOnly) {
+    constexpr int kChannels = 3;
+    const char* symbols[kChannels + 1] = {"", "si", "mg", "fe"};
+    struct Field {
+        const char* name;
+        std::function<std::string(const SampleRecord&, int)> get;
+        std::function<void(SampleRecord&, int, int r)> own;  // sample r's value
+        std::function<void(SampleRecord&, int)> change;
+        bool copied;
+    };
+    const Field fields[] = {
+        {"standard", [](const auto& s, int i) { return std::to_string(s.StdAssign[i]); },
+         [](auto& s, int i, int r) { s.StdAssign[i] = static_cast<std::int16_t>(10 * r + i); },
+         [](auto& s, int i) { s.StdAssign[i] = static_cast<std::int16_t>(60 + i); }, true},
+        {"standard flag", [](const auto& s, int i) { return std::to_string(s.StdAssignsFlag[i]); },
+         [](auto& s, int i, int r) { s.StdAssignsFlag[i] = static_cast<std::int16_t>((r + i) % 2); },
+         [](auto& s, int i) { s.StdAssignsFlag[i] = static_cast<std::int16_t>(1 - s.StdAssignsFlag[i]); }, true},
+        {"interfering element", [](const auto& s, int i) { return s.IntfElement[1][i]; },
+         [&](auto& s, int i, int) { s.IntfElement[1][i] = symbols[i % kChannels + 1]; },
+         [&](auto& s, int i) { s.IntfElement[1][i] = symbols[(i + 1) % kChannels + 1]; }, true},
+        {"interference standard", [](const auto& s, int i) { return std::to_string(s.IntfStd[1][i]); },
+         [](auto& s, int i, int r) { s.IntfStd[1][i] = static_cast<std::int16_t>(100 * r + i); },
+         [](auto& s, int i) { s.IntfStd[1][i] = static_cast<std::int16_t>(600 + i); }, true},
+        {"cations", [](const auto& s, int i) { return std::to_string(s.NumCat[i]); },
+         [](auto& s, int i, int r) { s.NumCat[i] = static_cast<std::int16_t>(r + i); }, nullptr, false},
+    };
+    const auto sample = [&](int r) {
+        auto s = Make(r, {{"si", "ka"}, {"mg", "ka", 2, "PET"}, {"fe", "ka", 3, "LIF"}});
+        for (const Field& f : fields)
+            for (int i = 1; i <= kChannels; ++i) f.own(*s, i, r);
+        return s;
+    };
+    std::vector<std::unique_ptr<SampleRecord>> samples;
+    for (int r = 1; r <= kSelectedSamples; ++r) samples.push_back(sample(r));
+    Store(std::move(samples));
+    list.Selected = kSelection;
+    ElementEditor.GetElmMode = 2;
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        for (const Field& f : fields) {
+            if (!f.copied) continue;
+            SCOPED_TRACE(std::string(f.name) + " of channel " + std::to_string(channel));
+            for (int r = 1; r <= kSelectedSamples; ++r) DataReplaceAddSample(1, static_cast<std::int16_t>(r), *sample(r));
+            SampleRecord edited = *sample(kTemplateRow);
+            f.change(edited, channel);
+            SetElementListDialog([&] {
+                auto& ed = ElementEditor;
+                ed.ElementEditorSample = ed.ElementWorkSample;
+                f.change(ed.ElementEditorSample, channel);
+                return true;
+            });
+            GetElmAll(list);
+            for (int r = 1; r <= kSelectedSamples; ++r) {
+                const bool selected = kSelection[static_cast<std::size_t>(r - 1)];
+                const auto own = sample(r);
+                const auto stored = Load(r);
+                for (const Field& g : fields)
+                    for (int i = 1; i <= kChannels; ++i)
+                        EXPECT_EQ(g.get(*stored, i), selected && g.copied ? g.get(edited, i) : g.get(*own, i))
+                            << g.name << " of channel " << i << " of sample " << r;
+            }
+        }
+    }
 }
 
 }  // namespace
