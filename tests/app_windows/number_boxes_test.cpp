@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -278,8 +279,10 @@ protected:
     static void OpenEveryWindow(const std::function<void(QWidget*)>& visit) {
         WindowVisitor visitor(visit);
         std::vector<std::string> names;
+        // The sample conditions dialog edits the sample its caller loads
+        // first: it comes up through the Analyze editor below.
         for (const std::string& name : RegisteredWindowNames())
-            if (name.rfind("Form", 0) == 0) names.push_back(name);
+            if (name.rfind("Form", 0) == 0 && name != "FormGETCOND") names.push_back(name);
         for (const char* editor : {"GetElmAll", "GetSpecAll", "GetNameAll", "GetCondAll"}) names.push_back(editor);
         for (const std::string& name : names) {
             try {
@@ -317,7 +320,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
 
     // What to type: the hostile texts, and each end of a known range.
@@ -344,6 +347,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
         const std::size_t before = next;
         OpenEveryWindow([&](QWidget* w) {
             const std::string window = w->objectName().toStdString();
+            if (getenv("NBDEBUG")) { std::cerr << "visit " << window << " next=" << (next < work.size() ? work[next].box.window + "." + work[next].box.name + " " + work[next].text : "") << "\n"; for (QLineEdit* e : NumberBoxesOf(w)) std::cerr << "   " << Describe(w,e).name << "\n"; }
             std::map<std::string, QString> loaded;
             for (QLineEdit* e : NumberBoxesOf(w)) loaded[Describe(w, e).name] = e->text();
             while (next < work.size() && work[next].box.window == window && w->isVisible()) {
