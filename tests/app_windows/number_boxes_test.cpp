@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "acquisition/windows/FormGETELM.h"
+#include "acquisition/windows/FormGETOPT.h"
+#include "acquisition/windows/FormGETPEAK.h"
 #include "acquisition/windows/FormGETPHA.h"
 #include "acquisition/windows/FormGETTIM.h"
 #include "app/tarv_form.h"
@@ -197,6 +199,26 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
              f->Timer1->stop();
              f->Timer1_Timer();
          }},
+        {"FormGETPEAK",
+         [](QWidget* w) {
+             auto* f = static_cast<FormGETPEAK*>(w);
+             if (f->GridElementList->rowCount() < 1) return;
+             f->GridElementList->setCurrentCell(0, 0);
+             f->GridElementList_Click();
+             f->Timer1->stop();
+             f->Timer1_Timer();
+         }},
+        {"FormGETOPT",
+         [](QWidget* w) {
+             // The order number is typed for a user-defined order.
+             auto* f = static_cast<FormGETOPT*>(w);
+             f->OptionAcquisitionOrder[3]->click();
+             if (f->GridElementList->rowCount() < 1) return;
+             f->GridElementList->setCurrentCell(0, 0);
+             f->GridElementList_Click();
+             f->Timer1->stop();
+             f->Timer1_Timer();
+         }},
         {"FormGETELM",
          [](QWidget* w) {
              auto* f = static_cast<FormGETELM*>(w);
@@ -320,7 +342,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA", "FormCOND"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormSETPEAK", "FormSETOPT"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
 
     // What to type: the hostile texts, and each end of a known range.
@@ -382,6 +404,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                     EXPECT_NE(naming.find(t.text.empty() ? "blank" : t.text), std::string::npos) << naming;
                     EXPECT_TRUE(w->isVisible()) << "the window closed on a refusal";
                     EXPECT_TRUE(Stored() == stored) << "a refused value changed what the window stores";
+                    if (getenv("NBDEBUG") && Stored() != stored) { std::ofstream("/tmp/nb_a") << stored; std::ofstream("/tmp/nb_b") << Stored(); }
                 }
                 if (w->isVisible()) box->setText(loaded[t.box.name]);
             }

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
+#include <QVariant>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -206,6 +207,9 @@ void MiscNumberBox(QLineEdit* box, std::string_view caption, const QuantityRange
 void MiscNumberBox(QLineEdit* box, std::string_view caption, bool blankHasMeaning) {
     box->setProperty("numberCaption", QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
     box->setProperty("numberBlank", blankHasMeaning);
+    // A box marked again as its window changes mode keeps no range of before.
+    for (const char* mark : {"numberLow", "numberHigh", "numberLowOpen", "numberHighOpen", "numberRange"})
+        box->setProperty(mark, QVariant());
 }
 
 void MiscNumberBox(QComboBox* box, std::string_view caption, const QuantityRange& range) {
