@@ -38,11 +38,14 @@
 #include "acquisition/windows/FormGETPHA.h"
 #include "acquisition/windows/FormGETTIM.h"
 #include "app/tarv_form.h"
+#include "positions/windows/FormPOSITION.h"
 #include "app/windows/FormMAIN.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/run_lists.h"
 #include "base/window_registry.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
 #include "support/program_state.h"
 
 namespace tarvelin {
@@ -157,12 +160,13 @@ QPushButton* SaveButton(QWidget* window) {
     return fallback;
 }
 
-// What a refusal must leave as it was: the run file and every grid and list
-// the operator sees.
+// What a refusal must leave as it was: the run and position files and every
+// grid and list the operator sees.
 std::string Stored() {
     std::ostringstream out;
-    if (!Files.RunFileName.empty()) {
-        std::ifstream in(Files.RunFileName, std::ios::binary);
+    for (const std::string& file : {Files.RunFileName, Files.PositionDatabaseFile}) {
+        if (file.empty() || !std::filesystem::exists(file)) continue;
+        std::ifstream in(file, std::ios::binary);
         out << in.rdbuf() << "\n";
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -218,6 +222,16 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
              f->GridElementList_Click();
              f->Timer1->stop();
              f->Timer1_Timer();
+         }},
+        {"FormPOSITION",
+         [](QWidget* w) {
+             // The position sample editor comes up for the selected sample.
+             auto* f = static_cast<FormPOSITION*>(w);
+             PositionView& view = f->View();
+             if (view.ListCount() < 1) return;
+             view.SetListIndex(0);
+             view.ListSetSelected(0, true);
+             f->CommandEdit_Click();
          }},
         {"FormGETELM",
          [](QWidget* w) {
@@ -285,6 +299,27 @@ protected:
         main->MenuItem("menuFileOpen")->trigger();
         ASSERT_EQ(Files.RunFileName, run);
         ASSERT_GT(SampleIndex.NumberOfSamples, 0);
+        // A digitized unknown for the position sample editor.
+        try {
+            if (!std::filesystem::exists(Files.PositionDatabaseFile)) PositionOpenNewFile();
+        } catch (const Abort&) {
+            FAIL() << (op().boxes.empty() ? "" : op().boxes.back().text);
+        }
+        std::int16_t row = 0;
+        PositionGetNewRow(row);
+        PositionSampleRecord sample;
+        sample.Types = 2;
+        sample.Numbers = 1;
+        sample.Names = "basalt";
+        sample.TakeOffs = 40;
+        sample.KiloVolts = 15;
+        sample.BeamCurrents = 20;
+        sample.BeamSizes = 1;
+        sample.Magnification = 400;
+        PositionAddSample(row, sample);
+        PositionRecord point;
+        point.GrainNumber = 1;
+        PositionAddPosition(row, 1, point);
         op().boxes.clear();
     }
     void TearDown() override {
@@ -342,7 +377,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormSETPEAK", "FormSETOPT"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
 
     // What to type: the hostile texts, and each end of a known range.

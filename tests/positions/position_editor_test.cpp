@@ -79,11 +79,11 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
         {"size 0", [](auto& f) { f.BeamSize = "0"; }, ""},
         {"size 501", [](auto& f) { f.BeamSize = "501"; }, "Beam size 501 is out of range! (must be between 0 and 500)"},
         {"magnification 9.9", [](auto& f) { f.Magnification = "9.9"; },
-         "Magnification is out of range! (must be between 10 and 100000)"},
+         "Magnification 9.9 is out of range! (must be between 10 and 100000)"},
         {"magnification 10", [](auto& f) { f.Magnification = "10"; }, ""},
         {"magnification 100000", [](auto& f) { f.Magnification = "100000"; }, ""},
         {"magnification 100001", [](auto& f) { f.Magnification = "100001"; },
-         "Magnification is out of range! (must be between 10 and 100000)"},
+         "Magnification 100001 is out of range! (must be between 10 and 100000)"},
         {"blank column string with the option on",
          [](auto& f) {
              f.UseColumnConditionString = true;
@@ -110,11 +110,11 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
         {"missing file setup", [](auto& f) { f.FileSetupName = "/nowhere/setup.MDB"; },
          "File setup name does not exist"},
         {"file setup 2001", [](auto& f) { f.FileSetupNumber = "2001"; },
-         "File setup number is out of range (must be between 0 and 2000)"},
+         "File setup number 2001 is out of range (must be between 0 and 2000)"},
         {"beam centre X out of limits", [](auto& f) { f.BeamCenter[0] = "10001"; },
-         "Beam Center X position is out of range! (must be between -10000 and 10000)"},
+         "Beam Center X position 10001 is out of range! (must be between -10000 and 10000)"},
         {"beam centre Y out of limits", [](auto& f) { f.BeamCenter[1] = "-10001"; },
-         "Beam Center Y position is out of range! (must be between -10000 and 10000)"},
+         "Beam Center Y position -10001 is out of range! (must be between -10000 and 10000)"},
         {"two axes: Z neither tested nor taken", [](auto& f) { f.BeamCenter[2] = "1e9"; }, ""},
         {"a missing fiducial set",
          [](auto& f) {

@@ -191,7 +191,8 @@ void MiscOptionArray(const char* name, QRadioButton** options, int count, QButto
     }
 }
 
-void MiscNumberBox(QLineEdit* box, const TypedBox& range) {
+void MiscNumberBox(QLineEdit* box, const TypedBox& range, bool blankHasMeaning) {
+    box->setProperty("numberBlank", blankHasMeaning);
     box->setProperty("numberCaption", QString::fromUtf8(range.Caption.data(), static_cast<int>(range.Caption.size())));
     box->setProperty("numberLow", range.Low);
     box->setProperty("numberHigh", range.High);

@@ -69,7 +69,7 @@ struct TypedBox;
 // "numberLowOpen", "numberHighOpen", "numberRange", "numberBlank") let a
 // check find every number box of every window.
 void MiscNumberBox(QLineEdit* box, std::string_view caption, const QuantityRange& range);
-void MiscNumberBox(QLineEdit* box, const TypedBox& range);
+void MiscNumberBox(QLineEdit* box, const TypedBox& range, bool blankHasMeaning = false);
 void MiscNumberBox(QLineEdit* box, std::string_view caption, bool blankHasMeaning = false);
 // The same for the text box of an editable list.
 void MiscNumberBox(QComboBox* box, std::string_view caption, const QuantityRange& range);
