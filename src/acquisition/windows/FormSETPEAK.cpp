@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "acquisition/activity_start.h"
+#include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/typed_number.h"
@@ -165,7 +166,10 @@ void FormSETPEAK::MarkNumberBoxes() {
     // scan limit (held below or above its twin) and a step size take a range
     // that depends on the other boxes.
     float low = 0, high = 0;
-    const std::string travel = PeakEditor.Sample.Motor[PeakEditor.Channel] > 0 ? GetPeakPositionRange(low, high) : "";
+    const int channel = PeakEditor.Channel;
+    const bool tunable = channel >= 1 && channel <= MAXCHAN && PeakEditor.Sample.Motor[channel] >= 1 &&
+                         PeakEditor.Sample.Motor[channel] <= MAXMOTOR;
+    const std::string travel = tunable ? GetPeakPositionRange(low, high) : "";
     for (int b = 0; b < kPeakBoxes; ++b) {
         const auto i = static_cast<std::size_t>(b);
         if ((b == kOnPeak || b == kHiPeak || b == kLoPeak) && !f.Relative && !travel.empty())

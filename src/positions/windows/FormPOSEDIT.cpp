@@ -185,6 +185,7 @@ void FormPOSEDIT::MarkNumberBoxes() {
     static constexpr const char* captions[] = {"Beam Center X", "Beam Center Y", "Beam Center Z", "Beam Center W"};
     const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
     for (int a = 0; a < 4 && a < Settings.NumberOfStageMotors; ++a) {
+        if (motors[a] < 1 || motors[a] > MAXMOTOR) continue;
         const float low = Tables.MotLoLimit[motors[a]], high = Tables.MotHiLimit[motors[a]];
         const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
         MiscNumberBox(TextBeamCenter[a], {.Caption = captions[a], .Low = low, .High = high, .Range = range});
