@@ -388,6 +388,12 @@ void GetPeakMoveOnPeak() {
     RecalbAppendSampleToELMFile(s);
 }
 
+std::string GetPeakSetPeakRow() {
+    const PeakEditorState& e = PeakEditor;
+    if (e.Channel < 1 || e.Channel > MAXCHAN) return {};
+    return Trim(e.Sample.Symbol[e.Channel] + " " + e.Sample.Xray[e.Channel]);
+}
+
 std::string GetPeakPositionRange(float& low, float& high) {
     const std::int16_t motor = Motor();
     low = Tables.MotLoLimit[motor];
@@ -411,7 +417,7 @@ void GetPeakSetPeakSave() {
     const std::string startRange = "greater than " + MiscAutoFormat(least) + " and at most " + MiscAutoFormat(travel);
     // Every refusal names the channel's element and the box, as the grid
     // row and the dialog show them, and the text typed there.
-    const std::string element = e.Sample.Symbol[chan] + " " + e.Sample.Xray[chan] + " ";
+    const std::string element = GetPeakSetPeakRow() + " ";
     const auto named = [&](const std::string& refusal, std::string_view caption, const std::string& text) {
         return refusal + ": " + element + std::string(caption) + " " + Trim(text);
     };

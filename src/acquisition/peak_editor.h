@@ -90,6 +90,8 @@ void GetPeakSetPeakEnable();
 void GetPeakSetWavescanFullRange();
 void GetPeakUpdateOnPeak();
 void GetPeakMoveOnPeak();
+// The element of the channel the dialog edits, as its refusals name it.
+std::string GetPeakSetPeakRow();
 // The travel of the open dialog's spectrometer, which its position boxes
 // must hold: "between <low> and <high>", as the save's refusals state it.
 std::string GetPeakPositionRange(float& low, float& high);

@@ -22,7 +22,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -404,7 +403,6 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
         const std::size_t before = next;
         OpenEveryWindow([&](QWidget* w) {
             const std::string window = w->objectName().toStdString();
-            if (getenv("NBDEBUG")) { std::cerr << "visit " << window << " next=" << (next < work.size() ? work[next].box.window + "." + work[next].box.name + " " + work[next].text : "") << "\n"; for (QLineEdit* e : NumberBoxesOf(w)) std::cerr << "   " << Describe(w,e).name << "\n"; }
             std::map<std::string, QString> loaded;
             for (QLineEdit* e : NumberBoxesOf(w)) loaded[Describe(w, e).name] = e->text();
             while (next < work.size() && work[next].box.window == window && w->isVisible()) {
@@ -436,10 +434,15 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                         EXPECT_NE(naming.find(t.box.range), std::string::npos) << naming;
                     }
                     EXPECT_NE(naming.find("must be"), std::string::npos) << naming;
+                    // A box of one grid row names the row too.
+                    const QVariant row =
+                        box->property("numberRow").isValid() ? box->property("numberRow") : w->property("numberRow");
+                    if (!row.toString().isEmpty()) {
+                        EXPECT_NE(naming.find(row.toString().toStdString()), std::string::npos) << naming;
+                    }
                     EXPECT_NE(naming.find(t.text.empty() ? "blank" : t.text), std::string::npos) << naming;
                     EXPECT_TRUE(w->isVisible()) << "the window closed on a refusal";
                     EXPECT_TRUE(Stored() == stored) << "a refused value changed what the window stores";
-                    if (getenv("NBDEBUG") && Stored() != stored) { std::ofstream("/tmp/nb_a") << stored; std::ofstream("/tmp/nb_b") << Stored(); }
                 }
                 if (w->isVisible()) box->setText(loaded[t.box.name]);
             }

@@ -162,6 +162,7 @@ void FormSETPEAK::Refresh() {
 
 void FormSETPEAK::MarkNumberBoxes() {
     const SetPeakForm& f = PeakEditor.Form;
+    MiscNumberRow(this, GetPeakSetPeakRow());
     // An absolute position holds the spectrometer's travel; an offset, a
     // scan limit (held below or above its twin) and a step size take a range
     // that depends on the other boxes.

@@ -217,6 +217,10 @@ void MiscNumberBox(QComboBox* box, std::string_view caption, const QuantityRange
     if (box->lineEdit()) MiscNumberBox(box->lineEdit(), caption, range);
 }
 
+void MiscNumberRow(QWidget* windowOrBox, std::string_view row) {
+    windowOrBox->setProperty("numberRow", QString::fromUtf8(row.data(), static_cast<int>(row.size())));
+}
+
 void MiscNumberSave(QPushButton* button) { button->setProperty("numberSave", true); }
 
 }  // namespace tarvelin

@@ -73,6 +73,10 @@ void MiscNumberBox(QLineEdit* box, const TypedBox& range, bool blankHasMeaning =
 void MiscNumberBox(QLineEdit* box, std::string_view caption, bool blankHasMeaning = false);
 // The same for the text box of an editable list.
 void MiscNumberBox(QComboBox* box, std::string_view caption, const QuantityRange& range);
+// Marks the number boxes of a window that edits one grid row with the row as
+// their refusals name it ("Fe ka"), or one box where it differs from the
+// rest of its window; empty where they edit no single row.
+void MiscNumberRow(QWidget* windowOrBox, std::string_view row);
 // Marks the button that reads and stores a window's number boxes where it is
 // not the window's default button.
 void MiscNumberSave(QPushButton* button);
