@@ -2,8 +2,10 @@
 // program opens its windows (through the window registry, and the editors
 // those windows open from their grids) by the marks the windows put on their
 // number boxes: each refuses every text it cannot take, naming the box and
-// its range, and stores nothing; each takes the ends of its range. A number
-// box added to a window later is found and checked without a new test.
+// its range (and the grid row it edits), and stores nothing; each takes the
+// ends of its range. Where the button that reads the boxes starts a run or a
+// move, only refused texts are typed, and nothing may start. A number box
+// added to a window later is found and checked without a new test.
 
 #include <gtest/gtest.h>
 
@@ -153,11 +155,14 @@ QPushButton* SaveButton(QWidget* window) {
     QPushButton* fallback = nullptr;
     for (QPushButton* b : window->findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(window) || !b->isEnabled()) continue;
-        if (b->property("numberSave").toBool()) return b;
+        if (b->property("numberSave").toBool() || b->property("numberStart").toBool()) return b;
         if (b->isDefault()) fallback = b;
     }
     return fallback;
 }
+
+// A button that starts a run or a move once the boxes hold.
+bool Starts(const QPushButton* button) { return button->property("numberStart").toBool(); }
 
 // What a refusal must leave as it was: the run and position files and every
 // grid and list the operator sees.
@@ -376,7 +381,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
 
     // What to type: the hostile texts, and each end of a known range.
@@ -416,6 +421,8 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                     ADD_FAILURE() << "no button reads the box";
                     continue;
                 }
+                // What would start acquiring is typed only to be refused.
+                if (t.takes && Starts(save)) continue;
                 box->setText(QString::fromStdString(t.text));
                 const std::string stored = Stored();
                 const std::size_t shown = op().boxes.size();
@@ -443,6 +450,8 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                     EXPECT_NE(naming.find(t.text.empty() ? "blank" : t.text), std::string::npos) << naming;
                     EXPECT_TRUE(w->isVisible()) << "the window closed on a refusal";
                     EXPECT_TRUE(Stored() == stored) << "a refused value changed what the window stores";
+                    EXPECT_FALSE(Flags.AutomateInProgress || Flags.MoveInProgress || Flags.SampleInProgress)
+                        << "a refused value started an activity";
                 }
                 if (w->isVisible()) box->setText(loaded[t.box.name]);
             }

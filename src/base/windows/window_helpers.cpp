@@ -223,4 +223,6 @@ void MiscNumberRow(QWidget* windowOrBox, std::string_view row) {
 
 void MiscNumberSave(QPushButton* button) { button->setProperty("numberSave", true); }
 
+void MiscNumberStart(QPushButton* button) { button->setProperty("numberStart", true); }
+
 }  // namespace tarvelin

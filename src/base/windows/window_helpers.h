@@ -80,5 +80,9 @@ void MiscNumberRow(QWidget* windowOrBox, std::string_view row);
 // Marks the button that reads and stores a window's number boxes where it is
 // not the window's default button.
 void MiscNumberSave(QPushButton* button);
+// Marks the button that reads a window's number boxes and, once they hold,
+// starts an activity on the instrument (a run, a move): a check of the boxes
+// clicks it only with a text it must refuse, and then nothing may start.
+void MiscNumberStart(QPushButton* button);
 
 }  // namespace tarvelin
