@@ -381,7 +381,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
 
     // What to type: the hostile texts, and each end of a known range.
