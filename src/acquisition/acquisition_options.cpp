@@ -7,6 +7,7 @@
 #include "analysis/sample_counts_printout.h"
 #include "analysis/wave_printouts.h"
 #include "base/errors.h"
+#include "base/quantity_ranges.h"
 #include "base/file_info_globals.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
@@ -190,8 +191,7 @@ void GetOptSetOptSave() {
     // box shows the grid's order otherwise, which is kept as it is.
     std::optional<double> order;
     if (ed.OrderNumberEnabled)
-        order = CheckedTypedNumber(title, {.Caption = "Spectrometer Order Number", .Low = 1, .High = 39},
-                                   ed.TextOrderNumber);
+        order = CheckedTypedNumber(title, quantity::kAcquisitionOrder.Box(kOrderNumberCaption), ed.TextOrderNumber);
     RunTimeGuard(title, [&] {
         CurrentParameterArrays& cur = CurrentParameters;
         if (order) cur.CurOrderNumber[c] = static_cast<std::int16_t>(std::lround(*order));

@@ -16,6 +16,9 @@
 
 namespace tarvelin {
 
+// The order number box of "Acquisition Properties", as its refusals name it.
+inline constexpr std::string_view kOrderNumberCaption = "Spectrometer Order Number";
+
 // The check boxes of "Acquisition Options", by their control names.
 enum OptionCheck {
     CheckReturnToOnPeak,

@@ -222,6 +222,13 @@ void GetTimSetTimLoad() {
     });
 }
 
+std::string GetTimSetTimRow() {
+    const CountTimesEditor& ed = CountTimes;
+    const int row = ed.SelectedChannel;
+    if (ed.CheckUpdateSelectedElements || !RowOfTheGrid(row)) return {};
+    return Trim(ed.TimeSample.Symbol[row] + " " + ed.TimeSample.Xray[row]);
+}
+
 void GetTimSetTimSave() {
     CountTimesEditor& ed = CountTimes;
     const int row = ed.SelectedChannel;

@@ -70,6 +70,9 @@ void GetTimSetTimLoad();
 // refused value is shown titled "GetTimSetTimSave", naming the box and the
 // channel's element, and throws Abort with the grid as it was.
 void GetTimSetTimSave();
+// The element of the row the dialog edits, as its refusals name it ("Si ka");
+// empty while it edits every selected row.
+std::string GetTimSetTimRow();
 // The dialog's OK: every selected row with "Update Selected Elements",
 // else the clicked one. The boxes are checked once before any row changes.
 void GetTimSetTimSaveAll();

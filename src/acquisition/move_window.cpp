@@ -47,15 +47,21 @@ constexpr double kMostSingle = std::numeric_limits<float>::max();
 // The number in a position box; a box that is not a number, or a number no
 // single carries, is refused titled `title`, naming the motor and its range.
 float BoxValue(std::string_view title, std::int16_t motor, const std::string& text) {
-    const std::string caption =
-        "The position of " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ")";
-    const std::string range =
-        "between " + StrNoBlank(Tables.MotLoLimit[motor]) + " and " + StrNoBlank(Tables.MotHiLimit[motor]);
+    const std::string caption = "The position of " + MoveMotorName(motor);
+    const std::string range = MoveMotorRange(motor);
     return CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
                               text);
 }
 
 }  // namespace
+
+std::string MoveMotorName(std::int16_t motor) {
+    return Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ")";
+}
+
+std::string MoveMotorRange(std::int16_t motor) {
+    return "between " + StrNoBlank(Tables.MotLoLimit[motor]) + " and " + StrNoBlank(Tables.MotHiLimit[motor]);
+}
 
 std::int16_t MoveStageBoxMotor(int index) {
     if (index < 0 || index >= Axes()) return 0;
@@ -89,6 +95,15 @@ void MoveGetMotorCrystalText(const MoveBoxes& boxes) {
     // Every box is read before any request changes.
     Array1<float, MAXMOTOR> targets{};
     ForEachBox(boxes, [&](std::int16_t m, const std::string& text) { targets[m] = BoxValue(title, m, text); });
+    // A target the motor is to move to lies within its travel: refused
+    // here, the text typed is still at hand to be named.
+    ForEachBox(boxes, [&](std::int16_t m, const std::string& text) {
+        if (MiscDifferenceIsSmall(targets[m], Instrument.MotorPositions[m], 1e-5f)) return;
+        if (!(Tables.MotLoLimit[m] <= targets[m] && targets[m] <= Tables.MotHiLimit[m]))
+            Fail(title, "Target position " + Trim(text) + " of " + MoveMotorName(m) +
+                            " is outside its limits (must be " + MoveMotorRange(m) + ")",
+                 MsgBoxStyle::Exclamation);
+    });
 
     for (int m = 1; m <= MAXMOTOR; ++m) Motion.Requests[m].MoveRequested = false;
     ForEachBox(boxes, [&](std::int16_t m, const std::string&) {

@@ -39,6 +39,10 @@ MovePositionTexts MovePresentPositions();
 
 // The motor of a stage box or a spectrometer box; 0 when it is absent.
 std::int16_t MoveStageBoxMotor(int index);
+// A motor as the refusals of its target box name it ("<label> (motor <n>)"),
+// and the travel they state ("between <low> and <high>").
+std::string MoveMotorName(std::int16_t motor);
+std::string MoveMotorRange(std::int16_t motor);
 std::int16_t MoveSpecBoxMotor(int index);
 
 // Builds the move request table from the boxes: a motor is requested when

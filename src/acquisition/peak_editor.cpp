@@ -388,6 +388,19 @@ void GetPeakMoveOnPeak() {
     RecalbAppendSampleToELMFile(s);
 }
 
+std::string GetPeakSetPeakRow() {
+    const PeakEditorState& e = PeakEditor;
+    if (e.Channel < 1 || e.Channel > MAXCHAN) return {};
+    return Trim(e.Sample.Symbol[e.Channel] + " " + e.Sample.Xray[e.Channel]);
+}
+
+std::string GetPeakPositionRange(float& low, float& high) {
+    const std::int16_t motor = Motor();
+    low = Tables.MotLoLimit[motor];
+    high = Tables.MotHiLimit[motor];
+    return "between " + Str(low) + " and " + Str(high);
+}
+
 void GetPeakSetPeakSave() {
     constexpr std::string_view title = "GetPeakSetPeakSave";
     PeakEditorState& e = PeakEditor;
@@ -397,17 +410,24 @@ void GetPeakSetPeakSave() {
     MiscDoEvents(1);
     const SetPeakForm& f = e.Form;
     const std::string number = std::to_string(motor);
-    const float motLo = Tables.MotLoLimit[motor], motHi = Tables.MotHiLimit[motor];
-    const std::string positionRange = "between " + Str(motLo) + " and " + Str(motHi);
+    float motLo = 0, motHi = 0;
+    const std::string positionRange = GetPeakPositionRange(motLo, motHi);
     const float least = std::fabs(motHi - motLo) / 6000.0f;
     const float travel = std::fabs(motHi - motLo);
     const std::string startRange = "greater than " + MiscAutoFormat(least) + " and at most " + MiscAutoFormat(travel);
+    // Every refusal names the channel's element and the box, as the grid
+    // row and the dialog show them, and the text typed there.
+    const std::string element = GetPeakSetPeakRow() + " ";
+    const auto named = [&](const std::string& refusal, std::string_view caption, const std::string& text) {
+        return refusal + ": " + element + std::string(caption) + " " + Trim(text);
+    };
     // Every box is read whole first: text that is no number, or a number no
     // single carries, is refused naming the box; the ranges are then tested
     // in the dialog's own order with its own words.
     const auto read = [&](const std::string& text, std::string_view caption, std::string_view range,
                           const std::string& outside) {
-        return CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
+        const std::string named = element + std::string(caption);
+        return CheckedTypedSingle(title, {.Caption = named, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
                                   text, outside);
     };
     // With angstroms chosen the operator typed there: such a box that is no
@@ -416,24 +436,27 @@ void GetPeakSetPeakSave() {
         for (int b = kHiPeak; b < kPeakBoxes; ++b) {
             const std::string caption = kCaptions[static_cast<std::size_t>(b)] + " (angstroms)";
             read(f.Ang[static_cast<std::size_t>(b)], caption, "a number of angstroms",
-                 caption + " " + Trim(f.Ang[static_cast<std::size_t>(b)]) + " is out of range");
+                 element + caption + " " + Trim(f.Ang[static_cast<std::size_t>(b)]) + " is out of range");
         }
     }
-    // The refusal of a position names the box it came from.
     const auto positionRefusal = [&](int box) {
-        return "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer " + number + " " +
-               "(must be " + positionRange + "): " + kCaptions[static_cast<std::size_t>(box)] + " " +
-               Trim(f.Spec[static_cast<std::size_t>(box)]);
+        return named("Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer " + number +
+                         " " + "(must be " + positionRange + ")",
+                     kCaptions[static_cast<std::size_t>(box)], f.Spec[static_cast<std::size_t>(box)]);
     };
-    const std::string stepRefusal = "Spectrometer peak start or stop size is out of range for spectrometer " + number +
-                                    ". " + "Start size must be greater than " + MiscAutoFormat(least) +
-                                    " and stop size must be less than the start size and greater than zero.";
+    const auto stepRefusal = [&](int box) {
+        return named("Spectrometer peak start or stop size is out of range for spectrometer " + number + ". " +
+                         "Start size must be greater than " + MiscAutoFormat(least) +
+                         " and stop size must be less than the start size and greater than zero",
+                     kCaptions[static_cast<std::size_t>(box)], f.Spec[static_cast<std::size_t>(box)]);
+    };
     std::array<float, kPeakBoxes> v{};
     for (int b = 0; b < kPeakBoxes; ++b) {
         const auto i = static_cast<std::size_t>(b);
         v[i] = IsStep(b)
                    ? read(f.Spec[i], kCaptions[i],
-                          b == kStartSize ? startRange : "less than the start size and greater than zero", stepRefusal)
+                          b == kStartSize ? startRange : "less than the start size and greater than zero",
+                          stepRefusal(b))
                    : read(f.Spec[i], kCaptions[i], positionRange, positionRefusal(b));
     }
     const auto inBounds = [&](int box) {
@@ -441,15 +464,19 @@ void GetPeakSetPeakSave() {
     };
     const auto ordered = [&](int hi, int lo) {
         if (v[static_cast<std::size_t>(lo)] >= v[static_cast<std::size_t>(hi)])
-            Fail(title, "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit");
+            Fail(title, "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit: " +
+                            element + kCaptions[static_cast<std::size_t>(hi)] + " " +
+                            Trim(f.Spec[static_cast<std::size_t>(hi)]) + ", " +
+                            kCaptions[static_cast<std::size_t>(lo)] + " " +
+                            Trim(f.Spec[static_cast<std::size_t>(lo)]));
     };
     // A scan of fewer than two points has no step; a peak scan of more than
     // 50 is kept as 50, as always.
     const auto points = [&](const std::string& text, const char* caption, const char* what, int most) {
         const std::string range = "between 2 and " + std::to_string(most);
         const double p = CheckedTypedNumber(
-            title, {.Caption = caption, .Low = 1.5, .High = 32767.5, .HighOpen = true, .Range = range}, text,
-            std::string("Number of ") + what + " points must be " + range);
+            title, {.Caption = element + caption, .Low = 1.5, .High = 32767.5, .HighOpen = true, .Range = range},
+            text, named(std::string("Number of ") + what + " points must be " + range, caption, text));
         return static_cast<std::int16_t>(std::min<double>(std::nearbyint(p), most));
     };
     inBounds(kOnPeak);
@@ -466,21 +493,28 @@ void GetPeakSetPeakSave() {
     ordered(kPeakHiPeak, kPeakLoPeak);
     const std::int16_t peakPoints = points(f.PeakPoints, "Peakscan Points", "peakscan", 50);
     const float start = v[kStartSize], stop = v[kStopSize];
-    if (start < least || stop <= 0 || start <= stop) Fail(title, stepRefusal);
+    if (start < least) Fail(title, stepRefusal(kStartSize));
+    if (stop <= 0 || start <= stop) Fail(title, stepRefusal(kStopSize));
     // A first step beyond the whole travel would leave the spectrometer.
     if (start > travel)
-        Fail(title, "Spectrometer peak start size is out of range for spectrometer " + number + " (must be " +
-                        startRange + ")");
+        Fail(title, named("Spectrometer peak start size is out of range for spectrometer " + number + " (must be " +
+                              startRange + ")",
+                          kCaptions[kStartSize], f.Spec[kStartSize]));
     const float pb = CheckedTypedSingle(
-        title, {.Caption = "Minimum P/B", .Low = 1.5, .High = 200}, f.MinPB,
-        "Spectrometer minimum P/B is out of range for spectrometer " + number + " (must be between 1.5 and 200)");
+        title, {.Caption = element + "Minimum P/B", .Low = 1.5, .High = 200}, f.MinPB,
+        named("Spectrometer minimum P/B is out of range for spectrometer " + number + " (must be between 1.5 and 200)",
+              "Minimum P/B", f.MinPB));
     const float counts = CheckedTypedSingle(
-        title, {.Caption = "Minimum Peak Counts (cps)", .Low = 10, .High = kMostSingle, .Range = "at least 10"},
+        title,
+        {.Caption = element + "Minimum Peak Counts (cps)", .Low = 10, .High = kMostSingle, .Range = "at least 10"},
         f.MinPeakCounts,
-        "Spectrometer minimum peak Counts is out of range for spectrometer " + number + " (must be at least 10)");
+        named("Spectrometer minimum peak Counts is out of range for spectrometer " + number + " (must be at least 10)",
+              "Minimum Peak Counts (cps)", f.MinPeakCounts));
     const double tries = CheckedTypedNumber(
-        title, {.Caption = "Maximum Peaking Attempts", .Low = 5, .High = 50}, f.MaxTry,
-        "Spectrometer maximum peak try is out of range for spectrometer " + number + " (must be between 5 and 50)");
+        title, {.Caption = element + "Maximum Peaking Attempts", .Low = 5, .High = 50}, f.MaxTry,
+        named("Spectrometer maximum peak try is out of range for spectrometer " + number +
+                  " (must be between 5 and 50)",
+              "Maximum Peaking Attempts", f.MaxTry));
 
     CurrentParameterArrays& c = CurrentParameters;
     for (int b = 0; b < kPeakBoxes; ++b) CurrentOf(b)[chan] = v[static_cast<std::size_t>(b)];

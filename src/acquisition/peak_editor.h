@@ -90,7 +90,13 @@ void GetPeakSetPeakEnable();
 void GetPeakSetWavescanFullRange();
 void GetPeakUpdateOnPeak();
 void GetPeakMoveOnPeak();
-// OK of the dialog: every box is checked before anything is stored.
+// The element of the channel the dialog edits, as its refusals name it.
+std::string GetPeakSetPeakRow();
+// The travel of the open dialog's spectrometer, which its position boxes
+// must hold: "between <low> and <high>", as the save's refusals state it.
+std::string GetPeakPositionRange(float& low, float& high);
+// OK of the dialog: every box is checked before anything is stored; each
+// refusal names the channel's element, the box and the text typed.
 void GetPeakSetPeakSave();
 
 // The dialog's events: a text set (by the operator or the program) runs the

@@ -187,6 +187,13 @@ void GetPHASetPHALoad(const PHAValues& v) {
     f.ComboDetectorModeEnabled = Settings.DetectorModePresent;
 }
 
+std::string GetPHASetPHARow() {
+    const int chan = PHAEditor.Channel;
+    const SampleRecord& sample = PHAEditor.Sample;
+    if (chan < 1 || chan > MAXCHAN || chan > sample.ChannelCount) return {};
+    return Trim(sample.Symbol[chan] + " " + sample.Xray[chan]);
+}
+
 PHADialogValues GetPHASetPHASaveElement() {
     constexpr std::string_view title = "GetPHASetPHASaveElement";
     const SetPHAForm& f = PHAEditor.Form;
@@ -196,21 +203,24 @@ PHADialogValues GetPHASetPHASaveElement() {
     // it holds a number within that range.
     // The ranges the instrument is sent them in, which every other editor of
     // these settings shares.
-    const auto typed = [&](std::string_view boxTitle, const QuantityRange& q, std::string_view caption,
-                           const std::string& text, std::string_view invalid) {
+    // A setting of the channel names the element of its grid row; the
+    // count time and intervals of the distribution belong to no row.
+    const std::string row = GetPHASetPHARow();
+    const std::string whose = row.empty() ? row : row + " ";
+    const auto typed = [&](std::string_view boxTitle, const QuantityRange& q, const std::string& caption,
+                           const std::string& text) {
         return CheckedTypedSingle(boxTitle, q.Box(caption), text,
-                                  std::string(invalid) + " (" + Trim(text) + " must be " + q.RangeText() + ")");
+                                  "Invalid " + caption + " (" + Trim(text) + " must be " + q.RangeText() + ")");
     };
     using namespace quantity;
-    v.Baseline = typed(title, kPHABaseline, "PHA baseline", f.TextBaseline, "Invalid PHA baseline");
-    v.Window = typed(title, kPHAWindow, "PHA window", f.TextWindow, "Invalid PHA window");
+    v.Baseline = typed(title, kPHABaseline, whose + "PHA baseline", f.TextBaseline);
+    v.Window = typed(title, kPHAWindow, whose + "PHA window", f.TextWindow);
     v.InteDiffMode = f.CheckInteDiffMode ? std::int16_t{-1} : std::int16_t{0};
-    v.Gain = typed(title, kPHAGain, "PHA gain", f.TextGain, "Invalid PHA gain");
-    v.Bias = typed(title, kPHABias, "PHA bias", f.TextBias, "Invalid PHA bias");
-    const float deadTime = typed(title, kDeadTime, "Deadtime", f.TextDeadTime, "Invalid Deadtime");
+    v.Gain = typed(title, kPHAGain, whose + "PHA gain", f.TextGain);
+    v.Bias = typed(title, kPHABias, whose + "PHA bias", f.TextBias);
+    const float deadTime = typed(title, kDeadTime, whose + "Deadtime", f.TextDeadTime);
     v.DeadTime = deadTime / 1000000.0f;
-    out.CountTime = typed("GetPHASetPHASave", kPHACountTime, "PHA count time", f.TextCountTime,
-                          "Invalid PHA count time");
+    out.CountTime = typed("GetPHASetPHASave", kPHACountTime, "PHA count time", f.TextCountTime);
     const double intervals =
         CheckedTypedNumber("GetPHASetPHASave", kPHAIntervals.Box("PHA intervals"), f.TextIntervals,
                            "Invalid PHA intervals (" + Trim(f.TextIntervals) + " must be " +

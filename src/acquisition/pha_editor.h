@@ -77,6 +77,9 @@ struct PHADialogValues {
     std::int16_t Intervals = 0;
 };
 PHADialogValues GetPHASetPHASaveElement();
+// The element of the row the dialog was opened on, as the refusals of its
+// channel settings name it ("Fe ka"); empty without one.
+std::string GetPHASetPHARow();
 void GetPHASetPHASave();
 // OK of the dialog: every row it applies to is checked before any is sent
 // or stored.

@@ -96,6 +96,9 @@ inline constexpr QuantityRange kReNormalizationFactor{"Re-Normalization factor",
 inline constexpr QuantityRange kUnknownMaxCount{"Unknown maximum count", 100, 100000000, "counts"};
 inline constexpr QuantityRange kUnknownCountFactor{"Unknown count factor", 1, 1000, ""};
 inline constexpr QuantityRange kAutoFocusInterval{"Auto focus interval", 1, 1000, ""};
+// A channel's place in the acquisition order of its spectrometer, as the
+// operator ranks the channels of a user-defined order.
+inline constexpr QuantityRange kAcquisitionOrder{"Spectrometer order number", 1, 39, ""};
 inline constexpr QuantityRange kStandardPoints{"Standard Points To Acquire", 1, 50, ""};
 inline constexpr QuantityRange kConfirmDelay{"Automate Confirm Delay", 0, 100, "s"};
 }  // namespace quantity

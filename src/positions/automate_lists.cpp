@@ -41,7 +41,7 @@ void AutomateGetConditions(PositionView& view) {
     static constexpr std::string_view title = "AutomateGetConditions";
     const bool run = !Files.RunFileName.empty();
     if (run) DataRun(1);
-    CondLoad(0);
+    // The window loads the run's defaults as it opens.
     ShowWindowOrStop("FormCOND", "default conditions window", title);
     if (run) DataRun(2);
     const ProgramSettings& s = Settings;

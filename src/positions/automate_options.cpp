@@ -69,15 +69,12 @@ void AutomateSave(AutomateFields& f) {
     // Every box is checked before an option changes, so that a refusal
     // leaves the options as they were.
     const std::int16_t interval =
-        Settings.AutoFocusPresent ? CheckedWhole(quantity::kAutoFocusInterval, "Auto focus interval", f.AutoFocusInterval)
+        Settings.AutoFocusPresent ? CheckedWhole(quantity::kAutoFocusInterval, kAutoFocusIntervalCaption, f.AutoFocusInterval)
                                   : Settings.AutoFocusInterval;
-    const std::int16_t points =
-        CheckedWhole(quantity::kStandardPoints, "Standard Points To Acquire", f.StandardPointsToAcquire);
-    const auto delay =
-        static_cast<float>(Checked(quantity::kConfirmDelay, "Automate Confirm Delay", f.AutomateConfirmDelay));
-    const std::int16_t x = CheckedWhole(quantity::kStageIncrement, "Increment X For Additional Points", f.IncrementX);
-    const std::int16_t y =
-        CheckedWhole(quantity::kStageIncrement, "Increment Y For Re-Standardizations", f.IncrementY);
+    const std::int16_t points = CheckedWhole(quantity::kStandardPoints, kStandardPointsCaption, f.StandardPointsToAcquire);
+    const auto delay = static_cast<float>(Checked(quantity::kConfirmDelay, kConfirmDelayCaption, f.AutomateConfirmDelay));
+    const std::int16_t x = CheckedWhole(quantity::kStageIncrement, kIncrementXCaption, f.IncrementX);
+    const std::int16_t y = CheckedWhole(quantity::kStageIncrement, kIncrementYCaption, f.IncrementY);
     Settings.PeakOnAssignedStandardsFlag = f.PeakOnAssignedStandards;
     RunOptions.UseQuickStandardsFlag = f.UseQuickStandards;
     AutomationSetups.UseFilamentStandbyAfterwardsFlag = f.UseFilamentStandby;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -29,6 +30,13 @@ struct AutomateFields {
     std::string AutoFocusInterval, StandardPointsToAcquire, AutomateConfirmDelay, IncrementX, IncrementY;
     int NewSampleBasis = 0;  // 0..4
 };
+
+// The number boxes as AutomateSave's refusals name them.
+inline constexpr std::string_view kAutoFocusIntervalCaption = "Auto focus interval";
+inline constexpr std::string_view kStandardPointsCaption = "Standard Points To Acquire";
+inline constexpr std::string_view kConfirmDelayCaption = "Automate Confirm Delay";
+inline constexpr std::string_view kIncrementXCaption = "Increment X For Additional Points";
+inline constexpr std::string_view kIncrementYCaption = "Increment Y For Re-Standardizations";
 
 // The fields from the settings and run options; numbers blank-led.
 AutomateFields AutomateLoadFields();

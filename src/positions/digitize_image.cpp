@@ -66,14 +66,13 @@ void DigitizeImageSave(const ImageFields& f) {
     s.ImageWidth = s.ImageHeight = s.ImageSizes[static_cast<std::size_t>(s.ImageSizeIndex)];
     // The defaults of every later sample and condition: the ranges every
     // other box, the settings file and the instrument hold them to.
+    // Every box is checked before a default is kept; a refusal names the
+    // box, the text typed and the range.
     const auto ranged = [&](const std::string& text, const QuantityRange& q) {
-        const std::optional<double> v = TypedNumber(text);
-        if (!v || !q.HoldsSingle(*v))
-            Fail(title, std::string(q.Name) + " is out of range (must be " + q.RangeText() + ")");
-        return static_cast<float>(*v);
+        return CheckedTypedSingle(title, q.Box(q.Name), text);
     };
-    Settings.DefaultMagnification = ranged(f.Magnification, quantity::kMagnification);
-    Settings.DefaultKiloVolts = ranged(f.Kilovolts, quantity::kKilovolts);
+    const float magnification = ranged(f.Magnification, quantity::kMagnification);
+    const float kilovolts = ranged(f.Kilovolts, quantity::kKilovolts);
     const std::optional<double> typedPoints = TypedNumber(f.NumberOfPoints);
     if (!typedPoints)
         Fail(title, Trim(f.NumberOfPoints).empty() ? std::string("Number of Points is blank")
@@ -81,6 +80,8 @@ void DigitizeImageSave(const ImageFields& f) {
     const double points = *typedPoints;
     if (points < 2) Fail(title, "Must have at least two points in a traverse");
     if (points > 32000) Fail(title, "Too many points in a traverse");
+    Settings.DefaultMagnification = magnification;
+    Settings.DefaultKiloVolts = kilovolts;
     s.ImageNumberOfPoints = static_cast<long>(std::nearbyint(points));
 }
 

@@ -139,10 +139,12 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
         Fail(title, "Setup number is invalid for this run");
     if (!f.FileSetupName.empty() && !FileExists(f.FileSetupName)) Fail(title, "File setup name does not exist");
     const double fileSetup = SetupNumber(title, "File setup number", f.FileSetupNumber, 2000,
-                                         "File setup number is out of range (must be between 0 and 2000)");
+                                         "File setup number " + Trim(f.FileSetupNumber) +
+                                             " is out of range (must be between 0 and 2000)");
     const float magnification =
         CheckedTypedSingle(title, quantity::kMagnification.Box("Magnification"), f.Magnification,
-                           "Magnification is out of range! (must be " + quantity::kMagnification.RangeText() + ")");
+                           "Magnification " + Trim(f.Magnification) + " is out of range! (must be " +
+                               quantity::kMagnification.RangeText() + ")");
     static constexpr const char* axisNames[] = {"X", "Y", "Z", "W"};
     const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
     for (int a = 0; a < 4; ++a) {
@@ -152,7 +154,8 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
         const std::string caption = std::string("Beam Center ") + axisNames[a];
         const float low = Tables.MotLoLimit[motors[a]], high = Tables.MotHiLimit[motors[a]];
         const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
-        const std::string refusal = caption + " position is out of range! (must be " + range + ")";
+        const std::string refusal =
+            caption + " position " + Trim(f.BeamCenter[a]) + " is out of range! (must be " + range + ")";
         const float v =
             CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
                                f.BeamCenter[a], refusal);

@@ -176,8 +176,9 @@ CheckedConditions CheckConditionValues(const std::string& takeOff, const std::st
     CheckedConditions v;
     v.KiloVolts = typed(kiloVolts, "Kilovolts", quantity::kKilovolts, Trim(kiloVolts) + " kilovolts is out of range!");
     v.TakeOff = typed(takeOff, "Takeoff", quantity::kTakeoff, Trim(takeOff) + std::string(takeOffMessage));
-    v.BeamCurrent = typed(beamCurrent, "Beam Current", quantity::kBeamCurrent, "Beam current is out of range!");
-    v.BeamSize = typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size is out of range!");
+    v.BeamCurrent = typed(beamCurrent, "Beam Current", quantity::kBeamCurrent,
+                          "Beam current " + Trim(beamCurrent) + " is out of range!");
+    v.BeamSize = typed(beamSize, "Beam Size", quantity::kBeamSize, "Beam size " + Trim(beamSize) + " is out of range!");
     return v;
 }
 

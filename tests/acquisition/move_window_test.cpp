@@ -94,8 +94,8 @@ TEST_F(MoveWindowTest, BoxesBecomeRequestsOnlyWhereTheyDiffer) {
     }
 }
 
-// A box that holds no number, or a number no position can be, moves
-// nothing and says which motor and what range.
+// A box that holds no number, or a number beyond its motor's travel, moves
+// nothing and says which motor, the text typed and what range.
 TEST_F(MoveWindowTest, ABoxThatIsNotANumberMovesNothing) {
     const std::string range =
         "between " + StrNoBlank(Tables.MotLoLimit[1]) + " and " + StrNoBlank(Tables.MotHiLimit[1]);
@@ -107,7 +107,10 @@ TEST_F(MoveWindowTest, ABoxThatIsNotANumberMovesNothing) {
         return text;
     };
     test::ExpectTypedInputs(op(),
-                            {.name = "The position of Spec1 (motor 1)", .range = range, .low = -3.4e38, .high = 3.4e38},
+                            {.name = "Spec1 (motor 1)",
+                             .range = range,
+                             .low = Tables.MotLoLimit[1],
+                             .high = Tables.MotHiLimit[1]},
                             {.type =
                                  [this](const std::string& text) {
                                      Motion.Requests[2].MoveRequested = true;

@@ -140,12 +140,14 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
     *std::to_chars(leastText, leastText + sizeof leastText - 1, least).ptr = '\0';
     const std::string range =
         "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer 1 "
-        "(must be between  20000 and  90000): Hi Peak 90001";
-    const std::string order = "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit";
+        "(must be between  20000 and  90000): Fe ka Hi Peak 90001";
+    // Each refusal names the channel's element, the box and the text typed.
+    const std::string order =
+        "Spectrometer wavescan or peakscan high limit is equal to or lower than low limit: Fe ka ";
     const std::string steps = "Spectrometer peak start or stop size is out of range for spectrometer 1. Start size "
                               "must be greater than " +
                               MiscAutoFormat(least) +
-                              " and stop size must be less than the start size and greater than zero.";
+                              " and stop size must be less than the start size and greater than zero: Fe ka ";
     struct Case {
         const char* what;
         std::function<void(SetPeakForm&)> edit;
@@ -155,35 +157,41 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
     const Case cases[] = {
         {"as loaded", [](SetPeakForm&) {}, ""},
         {"hi-peak past the travel", box(kHiPeak, "90001"), range},
-        {"wavescan low above high", box(kWaveLoPeak, "53000"), order},
-        {"peak-scan low equal to high", box(kPeakLoPeak, "48300"), order},
+        {"wavescan low above high", box(kWaveLoPeak, "53000"), order + "Wavescan High 52100.0, Wavescan Low 53000"},
+        {"peak-scan low equal to high", box(kPeakLoPeak, "48300"),
+         order + "Peakscan High 48300.0, Peakscan Low 48300"},
         {"attempts 4", [](SetPeakForm& f) { f.MaxTry = "4"; },
-         "Spectrometer maximum peak try is out of range for spectrometer 1 (must be between 5 and 50)"},
+         "Spectrometer maximum peak try is out of range for spectrometer 1 (must be between 5 and 50): Fe ka Maximum "
+         "Peaking Attempts 4"},
         {"attempts 5", [](SetPeakForm& f) { f.MaxTry = "5"; }, ""},
         {"attempts 50", [](SetPeakForm& f) { f.MaxTry = "50"; }, ""},
         {"attempts 51", [](SetPeakForm& f) { f.MaxTry = "51"; },
-         "Spectrometer maximum peak try is out of range for spectrometer 1 (must be between 5 and 50)"},
+         "Spectrometer maximum peak try is out of range for spectrometer 1 (must be between 5 and 50): Fe ka Maximum "
+         "Peaking Attempts 51"},
         {"start exactly the least", [&](SetPeakForm&) { SetPeakSpecText(kStartSize, leastText); }, ""},
-        {"start below the least", box(kStartSize, "11"), steps},
-        {"stop equal to start", box(kStopSize, "40"), steps},
-        {"stop 0", box(kStopSize, "0"), steps},
+        {"start below the least", box(kStartSize, "11"), steps + "Peak Start Size 11"},
+        {"stop equal to start", box(kStopSize, "40"), steps + "Peak Stop Size 40"},
+        {"stop 0", box(kStopSize, "0"), steps + "Peak Stop Size 0"},
         {"P/B 1.5", [](SetPeakForm& f) { f.MinPB = "1.5"; }, ""},
         {"P/B 200", [](SetPeakForm& f) { f.MinPB = "200"; }, ""},
         {"P/B 1.4", [](SetPeakForm& f) { f.MinPB = "1.4"; },
-         "Spectrometer minimum P/B is out of range for spectrometer 1 (must be between 1.5 and 200)"},
+         "Spectrometer minimum P/B is out of range for spectrometer 1 (must be between 1.5 and 200): Fe ka Minimum P/B "
+         "1.4"},
         {"P/B 201", [](SetPeakForm& f) { f.MinPB = "201"; },
-         "Spectrometer minimum P/B is out of range for spectrometer 1 (must be between 1.5 and 200)"},
+         "Spectrometer minimum P/B is out of range for spectrometer 1 (must be between 1.5 and 200): Fe ka Minimum P/B "
+         "201"},
         {"counts 10", [](SetPeakForm& f) { f.MinPeakCounts = "10"; }, ""},
         {"counts 9", [](SetPeakForm& f) { f.MinPeakCounts = "9"; },
-         "Spectrometer minimum peak Counts is out of range for spectrometer 1 (must be at least 10)"},
+         "Spectrometer minimum peak Counts is out of range for spectrometer 1 (must be at least 10): Fe ka Minimum "
+         "Peak Counts (cps) 9"},
         {"wavescan 0 points", [](SetPeakForm& f) { f.WavePoints = "0"; },
-         "Number of wavescan points must be between 2 and 32767"},
+         "Number of wavescan points must be between 2 and 32767: Fe ka Wavescan Points 0"},
         {"wavescan 1 point", [](SetPeakForm& f) { f.WavePoints = "1"; },
-         "Number of wavescan points must be between 2 and 32767"},
+         "Number of wavescan points must be between 2 and 32767: Fe ka Wavescan Points 1"},
         {"peak scan 0 points", [](SetPeakForm& f) { f.PeakPoints = "0"; },
-         "Number of peakscan points must be between 2 and 50"},
+         "Number of peakscan points must be between 2 and 50: Fe ka Peakscan Points 0"},
         {"peak scan 1 point", [](SetPeakForm& f) { f.PeakPoints = "1"; },
-         "Number of peakscan points must be between 2 and 50"},
+         "Number of peakscan points must be between 2 and 50: Fe ka Peakscan Points 1"},
         {"2 points each", [](SetPeakForm& f) { f.WavePoints = f.PeakPoints = "2"; }, ""},
     };
     for (const Case& c : cases) {
@@ -332,7 +340,7 @@ TEST_F(PeakEditorTest, AnAngstromBoxThatIsNoNumberIsRefused) {
     SetPeakAngText(kHiPeak, "1.9x");
     const std::vector<float> before = Edited();
     EXPECT_THROW(GetPeakSetPeakSave(), Abort);
-    EXPECT_EQ(LastBox().text, "Hi Peak (angstroms) 1.9x is not a number (must be a number of angstroms)");
+    EXPECT_EQ(LastBox().text, "Fe ka Hi Peak (angstroms) 1.9x is not a number (must be a number of angstroms)");
     EXPECT_EQ(Edited(), before);
 }
 

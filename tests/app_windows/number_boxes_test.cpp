@@ -2,8 +2,10 @@
 // program opens its windows (through the window registry, and the editors
 // those windows open from their grids) by the marks the windows put on their
 // number boxes: each refuses every text it cannot take, naming the box and
-// its range, and stores nothing; each takes the ends of its range. A number
-// box added to a window later is found and checked without a new test.
+// its range (and the grid row it edits), and stores nothing; each takes the
+// ends of its range. Where the button that reads the boxes starts a run or a
+// move, only refused texts are typed, and nothing may start. A number box
+// added to a window later is found and checked without a new test.
 
 #include <gtest/gtest.h>
 
@@ -32,14 +34,19 @@
 #include <vector>
 
 #include "acquisition/windows/FormGETELM.h"
+#include "acquisition/windows/FormGETOPT.h"
+#include "acquisition/windows/FormGETPEAK.h"
 #include "acquisition/windows/FormGETPHA.h"
 #include "acquisition/windows/FormGETTIM.h"
 #include "app/tarv_form.h"
+#include "positions/windows/FormPOSITION.h"
 #include "app/windows/FormMAIN.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/run_lists.h"
 #include "base/window_registry.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
 #include "support/program_state.h"
 
 namespace tarvelin {
@@ -148,18 +155,22 @@ QPushButton* SaveButton(QWidget* window) {
     QPushButton* fallback = nullptr;
     for (QPushButton* b : window->findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(window) || !b->isEnabled()) continue;
-        if (b->property("numberSave").toBool()) return b;
+        if (b->property("numberSave").toBool() || b->property("numberStart").toBool()) return b;
         if (b->isDefault()) fallback = b;
     }
     return fallback;
 }
 
-// What a refusal must leave as it was: the run file and every grid and list
-// the operator sees.
+// A button that starts a run or a move once the boxes hold.
+bool Starts(const QPushButton* button) { return button->property("numberStart").toBool(); }
+
+// What a refusal must leave as it was: the run and position files and every
+// grid and list the operator sees.
 std::string Stored() {
     std::ostringstream out;
-    if (!Files.RunFileName.empty()) {
-        std::ifstream in(Files.RunFileName, std::ios::binary);
+    for (const std::string& file : {Files.RunFileName, Files.PositionDatabaseFile}) {
+        if (file.empty() || !std::filesystem::exists(file)) continue;
+        std::ifstream in(file, std::ios::binary);
         out << in.rdbuf() << "\n";
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -195,6 +206,36 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
              f->GridElementList_Click();
              f->Timer1->stop();
              f->Timer1_Timer();
+         }},
+        {"FormGETPEAK",
+         [](QWidget* w) {
+             auto* f = static_cast<FormGETPEAK*>(w);
+             if (f->GridElementList->rowCount() < 1) return;
+             f->GridElementList->setCurrentCell(0, 0);
+             f->GridElementList_Click();
+             f->Timer1->stop();
+             f->Timer1_Timer();
+         }},
+        {"FormGETOPT",
+         [](QWidget* w) {
+             // The order number is typed for a user-defined order.
+             auto* f = static_cast<FormGETOPT*>(w);
+             f->OptionAcquisitionOrder[3]->click();
+             if (f->GridElementList->rowCount() < 1) return;
+             f->GridElementList->setCurrentCell(0, 0);
+             f->GridElementList_Click();
+             f->Timer1->stop();
+             f->Timer1_Timer();
+         }},
+        {"FormPOSITION",
+         [](QWidget* w) {
+             // The position sample editor comes up for the selected sample.
+             auto* f = static_cast<FormPOSITION*>(w);
+             PositionView& view = f->View();
+             if (view.ListCount() < 1) return;
+             view.SetListIndex(0);
+             view.ListSetSelected(0, true);
+             f->CommandEdit_Click();
          }},
         {"FormGETELM",
          [](QWidget* w) {
@@ -262,6 +303,27 @@ protected:
         main->MenuItem("menuFileOpen")->trigger();
         ASSERT_EQ(Files.RunFileName, run);
         ASSERT_GT(SampleIndex.NumberOfSamples, 0);
+        // A digitized unknown for the position sample editor.
+        try {
+            if (!std::filesystem::exists(Files.PositionDatabaseFile)) PositionOpenNewFile();
+        } catch (const Abort&) {
+            FAIL() << (op().boxes.empty() ? "" : op().boxes.back().text);
+        }
+        std::int16_t row = 0;
+        PositionGetNewRow(row);
+        PositionSampleRecord sample;
+        sample.Types = 2;
+        sample.Numbers = 1;
+        sample.Names = "basalt";
+        sample.TakeOffs = 40;
+        sample.KiloVolts = 15;
+        sample.BeamCurrents = 20;
+        sample.BeamSizes = 1;
+        sample.Magnification = 400;
+        PositionAddSample(row, sample);
+        PositionRecord point;
+        point.GrainNumber = 1;
+        PositionAddPosition(row, 1, point);
         op().boxes.clear();
     }
     void TearDown() override {
@@ -278,8 +340,10 @@ protected:
     static void OpenEveryWindow(const std::function<void(QWidget*)>& visit) {
         WindowVisitor visitor(visit);
         std::vector<std::string> names;
+        // The sample conditions dialog edits the sample its caller loads
+        // first: it comes up through the Analyze editor below.
         for (const std::string& name : RegisteredWindowNames())
-            if (name.rfind("Form", 0) == 0) names.push_back(name);
+            if (name.rfind("Form", 0) == 0 && name != "FormGETCOND") names.push_back(name);
         for (const char* editor : {"GetElmAll", "GetSpecAll", "GetNameAll", "GetCondAll"}) names.push_back(editor);
         for (const std::string& name : names) {
             try {
@@ -317,7 +381,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
 
     // What to type: the hostile texts, and each end of a known range.
@@ -357,6 +421,8 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                     ADD_FAILURE() << "no button reads the box";
                     continue;
                 }
+                // What would start acquiring is typed only to be refused.
+                if (t.takes && Starts(save)) continue;
                 box->setText(QString::fromStdString(t.text));
                 const std::string stored = Stored();
                 const std::size_t shown = op().boxes.size();
@@ -375,9 +441,17 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                         EXPECT_NE(naming.find(t.box.range), std::string::npos) << naming;
                     }
                     EXPECT_NE(naming.find("must be"), std::string::npos) << naming;
+                    // A box of one grid row names the row too.
+                    const QVariant row =
+                        box->property("numberRow").isValid() ? box->property("numberRow") : w->property("numberRow");
+                    if (!row.toString().isEmpty()) {
+                        EXPECT_NE(naming.find(row.toString().toStdString()), std::string::npos) << naming;
+                    }
                     EXPECT_NE(naming.find(t.text.empty() ? "blank" : t.text), std::string::npos) << naming;
                     EXPECT_TRUE(w->isVisible()) << "the window closed on a refusal";
                     EXPECT_TRUE(Stored() == stored) << "a refused value changed what the window stores";
+                    EXPECT_FALSE(Flags.AutomateInProgress || Flags.MoveInProgress || Flags.SampleInProgress)
+                        << "a refused value started an activity";
                 }
                 if (w->isVisible()) box->setText(loaded[t.box.name]);
             }

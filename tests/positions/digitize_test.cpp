@@ -581,9 +581,9 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         {"image averages blank", image([](ImageFields& f) { f.Averages = ""; }), "DigitizeImageSave",
          "A/D averages are out of range (must be between 1 and 1000)"},
         {"image magnification", image([](ImageFields& f) { f.Magnification = "4OO"; }), "DigitizeImageSave",
-         "Magnification is out of range (must be between 10 and 100000)"},
+         "Magnification 4OO is not a number (must be between 10 and 100000)"},
         {"image kilovolts", image([](ImageFields& f) { f.Kilovolts = "inf"; }), "DigitizeImageSave",
-         "Kilovolts is out of range (must be between 1 and 100)"},
+         "Kilovolts inf is not a number (must be between 1 and 100)"},
         {"image points NaN", image([](ImageFields& f) { f.NumberOfPoints = "NaN"; }), "DigitizeImageSave",
          "Number of Points NaN is not a number"},
         {"image points blank", image([](ImageFields& f) { f.NumberOfPoints = ""; }), "DigitizeImageSave",
@@ -594,7 +594,11 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         DigitizeSettings = {};
+        // The image dialog's magnification is not kept when its kilovolts
+        // are refused.
+        Settings.DefaultMagnification = 1234;
         ExpectRefused(c);
+        EXPECT_EQ(Settings.DefaultMagnification, 1234);
         EXPECT_EQ(DigitizeSettings.TraverseNumberOfPoints, 0);
         EXPECT_EQ(DigitizeSettings.GridXSteps, 0);
     }

@@ -254,7 +254,7 @@ TEST_F(QuantityOwnersTest, EveryOwnerTakesBothEndsOfTheOneRangeAndRefusesBeyondT
 TEST_F(QuantityOwnersTest, ABeamCurrentNoStartCouldSendIsRefusedWhereItIsTyped) {
     UseRecorder(3);
     EXPECT_FALSE(ConditionsDialog(&ConditionControls::TextBeamCurrent, "0.05"));
-    EXPECT_EQ(op().boxes.back().text, "Beam current is out of range! (must be between 0.1 and 1000)");
+    EXPECT_EQ(op().boxes.back().text, "Beam current 0.05 is out of range! (must be between 0.1 and 1000)");
     EXPECT_FALSE(Setter(2, "0.05"));
 }
 

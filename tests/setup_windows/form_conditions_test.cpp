@@ -107,7 +107,6 @@ TEST_F(AnalyzeConditionsTest, TheConditionsButtonChangesTheSelectedSamplesWithou
 TEST_F(ConditionWindowsTest, TypingAStoredNameRecallsItsValues) {
     Settings.ColumnConditionPresent = true;
     WriteFile("COLUMN.DAT", "WDS         40      12      50      5       \r\n");
-    CondLoad(1);
     test::WhenShown<FormCOND>([](FormCOND* w) {
         EXPECT_EQ(w->Conditions.TextKiloVolts->text(), "15");
         w->Conditions.OptionColumnConditionMethod[1]->click();

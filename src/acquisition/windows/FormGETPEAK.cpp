@@ -17,8 +17,10 @@
 #include "acquisition/windows/FormSETPEAK.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
 #include "base/window_registry.h"
 #include "base/windows/grid_rows.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -71,9 +73,12 @@ FormGETPEAK::FormGETPEAK(QWidget* parent) : CancellableDialog(parent) {
     connect(CheckWavescanXIncrement, &QCheckBox::toggled, this,
             [](bool on) { PeakEditor.CheckWavescanXIncrement = on; });
     connect(CheckPeakingXIncrement, &QCheckBox::toggled, this, [](bool on) { PeakEditor.CheckPeakingXIncrement = on; });
-    connect(TextWavescanXIncrement, &QLineEdit::textEdited, this,
+    // As GetPeakSaveAll names them in its refusals.
+    MiscNumberBox(TextWavescanXIncrement, "Increment", quantity::kWavescanIncrement);
+    MiscNumberBox(TextWavescanXIncrementInterval, "Increment Interval", quantity::kWavescanIncrementInterval);
+    connect(TextWavescanXIncrement, &QLineEdit::textChanged, this,
             [](const QString& t) { PeakEditor.TextWavescanXIncrement = t.toStdString(); });
-    connect(TextWavescanXIncrementInterval, &QLineEdit::textEdited, this,
+    connect(TextWavescanXIncrementInterval, &QLineEdit::textChanged, this,
             [](const QString& t) { PeakEditor.TextWavescanXIncrementInterval = t.toStdString(); });
 
     auto* buttons = new QHBoxLayout;

@@ -30,6 +30,7 @@
 #include "base/settings.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
@@ -255,6 +256,18 @@ void FormMOVE::MoveLoadMove() {
     }
     CheckStageBacklash->setEnabled(axes > 0);
     CheckSpectrometerBacklash->setEnabled(tunable > 0);
+    // Go holds each target to its motor's travel before anything moves.
+    const auto mark = [](QLineEdit* box, std::int16_t motor) {
+        if (motor < 1 || motor > MAXMOTOR) return;
+        const std::string caption = MoveMotorName(motor), range = MoveMotorRange(motor);
+        MiscNumberBox(box, {.Caption = caption,
+                            .Low = Tables.MotLoLimit[motor],
+                            .High = Tables.MotHiLimit[motor],
+                            .Range = range});
+    };
+    for (int i = 0; i < kMoveSpecBoxes && i < tunable; ++i) mark(TextSpecTargetPos[i], MoveSpecBoxMotor(i));
+    for (int i = 0; i < kMoveStageBoxes && i < axes; ++i) mark(TextStageTargetPos[i], MoveStageBoxMotor(i));
+    MiscNumberStart(CommandGo);
 
     for (int i = 0; i < kMoveSpecBoxes && i < tunable; ++i) {
         const int scaler = Settings.NumberOfFixedSpecs + i + 1;

@@ -11,6 +11,7 @@
 
 #include "acquisition/acquisition_options.h"
 #include "base/errors.h"
+#include "base/quantity_ranges.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
@@ -26,6 +27,7 @@ FormSETOPT::FormSETOPT(QWidget* parent) : TarvDialog(parent) {
     lf->addWidget(LabelSpectrometerOrderNumber);
     TextOrderNumber = new QLineEdit(Frame1);
     TextOrderNumber->setObjectName("TextOrderNumber");
+    MiscNumberBox(TextOrderNumber, kOrderNumberCaption, quantity::kAcquisitionOrder);
     lf->addWidget(TextOrderNumber);
     LabelAcquisitionOrder = new QLabel(
         "To change the acquisition order to a user defined order, enter the desired acquisition order for all "

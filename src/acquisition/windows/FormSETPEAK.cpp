@@ -9,9 +9,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "acquisition/activity_start.h"
+#include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/typed_number.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
@@ -40,11 +44,14 @@ FormSETPEAK::FormSETPEAK(QWidget* parent) : CancellableDialog(parent) {
         TextAng[static_cast<std::size_t>(b)]->setObjectName(QString::fromStdString(PeakAngBoxName(b)));
         grid->addWidget(TextSpec[static_cast<std::size_t>(b)], b + 1, 1);
         grid->addWidget(TextAng[static_cast<std::size_t>(b)], b + 1, 2);
-        connect(TextSpec[static_cast<std::size_t>(b)], &QLineEdit::textEdited, this, [this, b](const QString& t) {
+        // Every change of a box's text reaches the form, whoever typed it.
+        connect(TextSpec[static_cast<std::size_t>(b)], &QLineEdit::textChanged, this, [this, b](const QString& t) {
+            if (refreshing_) return;
             EntryPoint("TextSpec_Change", [&] { SetPeakSpecText(b, t.toStdString()); });
             Refresh();
         });
-        connect(TextAng[static_cast<std::size_t>(b)], &QLineEdit::textEdited, this, [this, b](const QString& t) {
+        connect(TextAng[static_cast<std::size_t>(b)], &QLineEdit::textChanged, this, [this, b](const QString& t) {
+            if (refreshing_) return;
             EntryPoint("TextAng_Change", [&] { SetPeakAngText(b, t.toStdString()); });
             Refresh();
         });
@@ -54,7 +61,7 @@ FormSETPEAK::FormSETPEAK(QWidget* parent) : CancellableDialog(parent) {
         auto* box = new QLineEdit(Frame1);
         box->setObjectName(name);
         grid->addWidget(box, row, 1);
-        connect(box, &QLineEdit::textEdited, this,
+        connect(box, &QLineEdit::textChanged, this,
                 [member](const QString& t) { PeakEditor.Form.*member = t.toStdString(); });
         return box;
     };
@@ -112,6 +119,7 @@ FormSETPEAK::FormSETPEAK(QWidget* parent) : CancellableDialog(parent) {
 
     auto* buttons = new QHBoxLayout;
     Command1 = MiscButton(this, "Command1", "OK", buttons);
+    MiscNumberSave(Command1);
     Command2 = MiscButton(this, "Command2", "Cancel", buttons);
     Command3 = MiscButton(this, "Command3", "Move To On Peak", buttons);
     CommandUpdateOnPeak = MiscButton(this, "CommandUpdateOnPeak", "Update On Peak", buttons);
@@ -131,6 +139,7 @@ FormSETPEAK::~FormSETPEAK() { PeakEditor.Refresh = previousRefresh_; }
 
 void FormSETPEAK::Refresh() {
     const SetPeakForm& f = PeakEditor.Form;
+    refreshing_ = true;
     Frame1->setTitle(QString::fromStdString(f.FrameCaption));
     for (int b = 0; b < kPeakBoxes; ++b) {
         const auto i = static_cast<std::size_t>(b);
@@ -147,6 +156,38 @@ void FormSETPEAK::Refresh() {
     (f.Angstrom ? OptionAngstrom : OptionSpectrometer)->setChecked(true);
     (f.Relative ? OptionRelative : OptionAbsolute)->setChecked(true);
     CommandUpdateOnPeak->setEnabled(f.UpdateOnPeakEnabled);
+    refreshing_ = false;
+    MarkNumberBoxes();
+}
+
+void FormSETPEAK::MarkNumberBoxes() {
+    const SetPeakForm& f = PeakEditor.Form;
+    MiscNumberRow(this, GetPeakSetPeakRow());
+    // An absolute position holds the spectrometer's travel; an offset, a
+    // scan limit (held below or above its twin) and a step size take a range
+    // that depends on the other boxes.
+    float low = 0, high = 0;
+    const int channel = PeakEditor.Channel;
+    const bool tunable = channel >= 1 && channel <= MAXCHAN && PeakEditor.Sample.Motor[channel] >= 1 &&
+                         PeakEditor.Sample.Motor[channel] <= MAXMOTOR;
+    const std::string travel = tunable ? GetPeakPositionRange(low, high) : "";
+    for (int b = 0; b < kPeakBoxes; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        if ((b == kOnPeak || b == kHiPeak || b == kLoPeak) && !f.Relative && !travel.empty())
+            MiscNumberBox(TextSpec[i], {.Caption = PeakBoxCaption(b), .Low = low, .High = high, .Range = travel});
+        else
+            MiscNumberBox(TextSpec[i], PeakBoxCaption(b));
+        angCaptions_[i] = PeakBoxCaption(b) + " (angstroms)";
+        MiscNumberBox(TextAng[i], angCaptions_[i]);
+    }
+    MiscNumberBox(TextWavePoints, {.Caption = "Wavescan Points", .Low = 1.5, .High = 32767.5, .HighOpen = true,
+                                   .Range = "between 2 and 32767"});
+    MiscNumberBox(TextPeakPoints, {.Caption = "Peakscan Points", .Low = 1.5, .High = 32767.5, .HighOpen = true,
+                                   .Range = "between 2 and 50"});
+    MiscNumberBox(TextMinPB, {.Caption = "Minimum P/B", .Low = 1.5, .High = 200});
+    MiscNumberBox(TextMinPeakCounts, {.Caption = "Minimum Peak Counts (cps)", .Low = 10,
+                                      .High = std::numeric_limits<float>::max(), .Range = "at least 10"});
+    MiscNumberBox(TextMaxTry, {.Caption = "Maximum Peaking Attempts", .Low = 5, .High = 50});
 }
 
 void FormSETPEAK::Command1_Click() {

@@ -41,7 +41,13 @@ public:
     QGroupBox* Frame1 = nullptr;
 
 private:
+    // Marks the number boxes with the ranges the save holds them to in the
+    // present mode and channel.
+    void MarkNumberBoxes();
+
     std::function<void()> previousRefresh_;
+    std::array<std::string, kPeakBoxes> angCaptions_;
+    bool refreshing_ = false;
 };
 
 }  // namespace tarvelin

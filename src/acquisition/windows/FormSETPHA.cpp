@@ -106,6 +106,9 @@ FormSETPHA::FormSETPHA(QWidget* parent) : CancellableDialog(parent) {
     MiscNumberBox(TextDeadTime, "Deadtime", quantity::kDeadTime);
     MiscNumberBox(TextCountTime, "PHA count time", quantity::kPHACountTime);
     MiscNumberBox(TextIntervals, "PHA intervals", quantity::kPHAIntervals);
+    // The distribution's count and intervals belong to no row.
+    MiscNumberRow(TextCountTime, "");
+    MiscNumberRow(TextIntervals, "");
     MiscNumberSave(Command1);
     connect(Command1, &QPushButton::clicked, this, &FormSETPHA::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FormSETPHA::Command2_Click);
@@ -123,6 +126,7 @@ FormSETPHA::~FormSETPHA() { PHAEditor.Refresh = previousRefresh_; }
 void FormSETPHA::Refresh() {
     const SetPHAForm& f = PHAEditor.Form;
     FramePHA->setTitle(QString::fromStdString(f.PHAFrameCaption));
+    MiscNumberRow(this, GetPHASetPHARow());
     FrameDetector->setTitle(QString::fromStdString(f.DetectorFrameCaption));
     SetText(TextBaseline, f.TextBaseline);
     SetText(TextWindow, f.TextWindow);

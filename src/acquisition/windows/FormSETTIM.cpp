@@ -40,6 +40,7 @@ FormSETTIM::FormSETTIM(QWidget* parent) : TarvDialog(parent) {
 void FormSETTIM::Refresh() {
     const CountTimesEditor& ed = CountTimes;
     Frame1->setTitle(QString::fromStdString(ed.FrameCaption));
+    MiscNumberRow(this, GetTimSetTimRow());
     for (int b = 0; b < kCountTimeBoxes; ++b) {
         Text[static_cast<std::size_t>(b)]->setText(QString::fromStdString(ed.Text[static_cast<std::size_t>(b)]));
         Text[static_cast<std::size_t>(b)]->setEnabled(ed.Enabled[static_cast<std::size_t>(b)]);

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
+#include <QVariant>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -190,7 +191,8 @@ void MiscOptionArray(const char* name, QRadioButton** options, int count, QButto
     }
 }
 
-void MiscNumberBox(QLineEdit* box, const TypedBox& range) {
+void MiscNumberBox(QLineEdit* box, const TypedBox& range, bool blankHasMeaning) {
+    box->setProperty("numberBlank", blankHasMeaning);
     box->setProperty("numberCaption", QString::fromUtf8(range.Caption.data(), static_cast<int>(range.Caption.size())));
     box->setProperty("numberLow", range.Low);
     box->setProperty("numberHigh", range.High);
@@ -206,12 +208,21 @@ void MiscNumberBox(QLineEdit* box, std::string_view caption, const QuantityRange
 void MiscNumberBox(QLineEdit* box, std::string_view caption, bool blankHasMeaning) {
     box->setProperty("numberCaption", QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
     box->setProperty("numberBlank", blankHasMeaning);
+    // A box marked again as its window changes mode keeps no range of before.
+    for (const char* mark : {"numberLow", "numberHigh", "numberLowOpen", "numberHighOpen", "numberRange"})
+        box->setProperty(mark, QVariant());
 }
 
 void MiscNumberBox(QComboBox* box, std::string_view caption, const QuantityRange& range) {
     if (box->lineEdit()) MiscNumberBox(box->lineEdit(), caption, range);
 }
 
+void MiscNumberRow(QWidget* windowOrBox, std::string_view row) {
+    windowOrBox->setProperty("numberRow", QString::fromUtf8(row.data(), static_cast<int>(row.size())));
+}
+
 void MiscNumberSave(QPushButton* button) { button->setProperty("numberSave", true); }
+
+void MiscNumberStart(QPushButton* button) { button->setProperty("numberStart", true); }
 
 }  // namespace tarvelin

@@ -69,12 +69,20 @@ struct TypedBox;
 // "numberLowOpen", "numberHighOpen", "numberRange", "numberBlank") let a
 // check find every number box of every window.
 void MiscNumberBox(QLineEdit* box, std::string_view caption, const QuantityRange& range);
-void MiscNumberBox(QLineEdit* box, const TypedBox& range);
+void MiscNumberBox(QLineEdit* box, const TypedBox& range, bool blankHasMeaning = false);
 void MiscNumberBox(QLineEdit* box, std::string_view caption, bool blankHasMeaning = false);
 // The same for the text box of an editable list.
 void MiscNumberBox(QComboBox* box, std::string_view caption, const QuantityRange& range);
+// Marks the number boxes of a window that edits one grid row with the row as
+// their refusals name it ("Fe ka"), or one box where it differs from the
+// rest of its window; empty where they edit no single row.
+void MiscNumberRow(QWidget* windowOrBox, std::string_view row);
 // Marks the button that reads and stores a window's number boxes where it is
 // not the window's default button.
 void MiscNumberSave(QPushButton* button);
+// Marks the button that reads a window's number boxes and, once they hold,
+// starts an activity on the instrument (a run, a move): a check of the boxes
+// clicks it only with a text it must refuse, and then nothing may start.
+void MiscNumberStart(QPushButton* button);
 
 }  // namespace tarvelin

@@ -27,6 +27,7 @@
 #include "base/globals.h"
 #include "base/main_form.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/window_registry.h"
@@ -159,6 +160,13 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     }
 
     CommandRun = MiscButton(this, "CommandRun", "Run Selected Samples");
+    // Run checks the option boxes before anything starts.
+    MiscNumberBox(TextAutoFocusInterval, kAutoFocusIntervalCaption, quantity::kAutoFocusInterval);
+    MiscNumberBox(TextStandardPointsToAcquire, kStandardPointsCaption, quantity::kStandardPoints);
+    MiscNumberBox(TextAutomateConfirmDelay, kConfirmDelayCaption, quantity::kConfirmDelay);
+    MiscNumberBox(TextIncrementXForAdditional, kIncrementXCaption, quantity::kStageIncrement);
+    MiscNumberBox(TextIncrementYForReStandard, kIncrementYCaption, quantity::kStageIncrement);
+    MiscNumberStart(CommandRun);
     CommandSelectAll = MiscButton(this, "CommandSelectAll", "Select All");
     CommandSelectStandards = MiscButton(this, "CommandSelectStandards", "Select Stds");
     CommandDeleteAll = MiscButton(this, "CommandDeleteAll", "Delete All");

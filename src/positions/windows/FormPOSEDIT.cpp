@@ -13,11 +13,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/file_dialogs.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
+#include "base/text.h"
+#include "base/typed_number.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
@@ -161,10 +165,31 @@ void FormPOSEDIT::PositionEditLoad(const PositionSampleRecord& sample) {
     TextFileSetupNumber->setText(Q(f.FileSetupNumber));
     TextMagnification->setText(Q(f.Magnification));
     for (int a = 0; a < 4; ++a) TextBeamCenter[a]->setText(Q(f.BeamCenter[a]));
+    MarkNumberBoxes();
     TextTakeOff->setEnabled(false);
     TextKiloVolts->setEnabled(Settings.OperatingVoltagePresent);
     TextBeamCurrent->setEnabled(Settings.BeamCurrentPresent);
     TextBeamSize->setEnabled(Settings.BeamSizePresent);
+}
+
+void FormPOSEDIT::MarkNumberBoxes() {
+    // As PositionEditSave names them in its refusals.
+    MiscNumberBox(TextTakeOff, "Takeoff", quantity::kTakeoff);
+    MiscNumberBox(TextKiloVolts, "Kilovolts", quantity::kKilovolts);
+    MiscNumberBox(TextBeamCurrent, "Beam Current", quantity::kBeamCurrent);
+    MiscNumberBox(TextBeamSize, "Beam Size", quantity::kBeamSize);
+    MiscNumberBox(TextFileSetupNumber, {.Caption = "File setup number", .Low = 0, .High = 2000}, true);
+    MiscNumberBox(TextMagnification, "Magnification", quantity::kMagnification);
+    // A centre is held to its stage motor's travel; the axes the stage lacks
+    // keep what was loaded.
+    static constexpr const char* captions[] = {"Beam Center X", "Beam Center Y", "Beam Center Z", "Beam Center W"};
+    const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
+    for (int a = 0; a < 4 && a < Settings.NumberOfStageMotors; ++a) {
+        if (motors[a] < 1 || motors[a] > MAXMOTOR) continue;
+        const float low = Tables.MotLoLimit[motors[a]], high = Tables.MotHiLimit[motors[a]];
+        const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
+        MiscNumberBox(TextBeamCenter[a], {.Caption = captions[a], .Low = low, .High = high, .Range = range});
+    }
 }
 
 PositionEditFields FormPOSEDIT::Fields() const {

@@ -41,6 +41,7 @@ public:
     PositionSampleRecord Sample;
 
 private:
+    void MarkNumberBoxes();
     void ShowSetups(const PositionEditFields& fields);
     PositionEditFields loaded_;
 };

@@ -66,4 +66,10 @@ bool ShowFormCOND(QWidget* parent) {
 }  // namespace tarvelin
 
 extern "C" const bool tarvelin_default_conditions_window_installed =
-    (tarvelin::RegisterWindow("FormCOND", [] { tarvelin::ShowFormCOND(); }), true);
+    (tarvelin::RegisterWindow("FormCOND",
+                              [] {
+                                  // The run's defaults, as every opening shows them.
+                                  tarvelin::CondLoad(0);
+                                  tarvelin::ShowFormCOND();
+                              }),
+     true);

@@ -1,8 +1,8 @@
 #pragma once
 // "Analytical Conditions" of the run defaults that new samples take, with
 // named column conditions recalled from COLUMN.DAT as their name is typed.
-// The caller fills it with CondLoad and shows it modally; Cancel sets
-// Flags.CancelFlag.
+// Opened by name it first loads the run's defaults (CondLoad) and shows
+// modally; Cancel sets Flags.CancelFlag.
 
 #include "base/windows/TarvDialog.h"
 #include "setup/windows/condition_widgets.h"

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/quantity_ranges.h"
 #include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 
@@ -32,6 +33,11 @@ void ConditionWidgets::Build(QWidget* parent, QVBoxLayout* layout, const Conditi
     TextKiloVolts = Box("TextKiloVolts", FrameConditions);
     TextBeamCurrent = Box("TextBeamCurrent", FrameConditions);
     TextBeamSize = Box("TextBeamSize", FrameConditions);
+    // As CheckConditionValues names them in its refusals.
+    MiscNumberBox(TextTakeOff, "Takeoff", quantity::kTakeoff);
+    MiscNumberBox(TextKiloVolts, "Kilovolts", quantity::kKilovolts);
+    MiscNumberBox(TextBeamCurrent, "Beam Current", quantity::kBeamCurrent);
+    MiscNumberBox(TextBeamSize, "Beam Size", quantity::kBeamSize);
     form->addRow("Take Off", TextTakeOff);
     form->addRow("Kilovolts", TextKiloVolts);
     form->addRow(captions.BeamCurrent, TextBeamCurrent);
