@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquire_stop.h"
 #include "acquisition/windows/FormGETELM.h"
 #include "acquisition/windows/FormGETOPT.h"
 #include "acquisition/windows/FormGETPEAK.h"
@@ -41,6 +42,7 @@
 #include "app/tarv_form.h"
 #include "positions/windows/FormPOSITION.h"
 #include "app/windows/FormMAIN.h"
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/run_lists.h"
@@ -423,6 +425,11 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                 }
                 // What would start acquiring is typed only to be refused.
                 if (t.takes && Starts(save)) continue;
+                // An activity a window started on the way (the acquire window
+                // measures the nominal beam once a typed range end set it to
+                // 0) stores its result when the instrument finishes: it is
+                // stopped first, so that only the typing can change the run.
+                if (AnyTickActivity()) AcquireStop(AcquireStopMode::All);
                 box->setText(QString::fromStdString(t.text));
                 const std::string stored = Stored();
                 const std::size_t shown = op().boxes.size();
