@@ -56,8 +56,8 @@ constexpr float kMinElevation = 20;
 constexpr float kMaxElevation = 35;
 
 // The labels of an axis whose range is fixed: grid lines on every round step
-// of the range, labels on the multiples of a round label step that stand far
-// enough from the ends of the axis, in the short form of the 2-D graphs.
+// of the range, labels at the values given, in the short form of the 2-D
+// graphs.
 class RoundFormatter : public QValue3DAxisFormatter {
 public:
     RoundFormatter() = default;
@@ -140,8 +140,8 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     QFont font = scatter_->activeTheme()->font();
     font.setPointSizeF(kGraph3DLabelPointSize);
     scatter_->activeTheme()->setFont(font);
-    // The operator turns the graph all round, and tips it from level up to
-    // the highest elevation at which the vertical axis keeps room for labels.
+    // The operator turns the graph all round, and tips it only between the
+    // elevations at which every title keeps clear of the tick labels.
     connect(camera, &Q3DCamera::yRotationChanged, this, [camera](float elevation) {
         const float held = std::clamp(elevation, kMinElevation, kMaxElevation);
         if (held != elevation) camera->setYRotation(held);
