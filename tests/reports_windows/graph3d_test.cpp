@@ -244,16 +244,18 @@ TEST_F(Graph3DTest, TickLabelsAndTitlesStandClearAtEverySizeAndTurn) {
     // The view at the size it opens with, the least size of the window, a
     // large one and a tall one on a 1280x800 screen.
     const QSize sizes[] = {view.Widget()->size(), {640, 440}, {1040, 700}, {640, 700}};
-    // The opening camera, then turns all round at the elevations the view
-    // allows; a tip beyond them, either way, is held at the limit.
+    // The opening camera, then turns all round at elevations from level to
+    // straight down, across every change of how far the labels turn; a tip
+    // from below the floor is held level.
     const struct {
         float turn, elevation;
-    } cameras[] = {{camera->xRotation(), camera->yRotation()}, {0, 0}, {30, 10}, {60, 30}, {90, 22.5f},
-                   {135, 45}, {180, 15}, {175, 15}, {-178, 25}, {-120, 40}, {-80, 5}, {10, 80}};
+    } cameras[] = {{camera->xRotation(), camera->yRotation()}, {0, 0}, {30, 5}, {60, 9.9f}, {100, 10}, {30, 12.5f}, {135, 15},
+                   {180, 22.4f}, {-160, 22.5f}, {-120, 25}, {-80, 27.5f}, {-20, 35}, {10, 50}, {-150, 70},
+                   {110, 90}, {45, -30}};
     for (const QSize& size : sizes)
         for (const auto& c : cameras) {
             camera->setCameraPosition(c.turn, c.elevation, camera->zoomLevel());
-            EXPECT_FLOAT_EQ(camera->yRotation(), std::clamp(c.elevation, 20.0f, 35.0f));
+            EXPECT_FLOAT_EQ(camera->yRotation(), std::max(c.elevation, 0.0f));
             const QString where = QString("%1x%2 turn %3 elevation %4")
                                       .arg(size.width()).arg(size.height()).arg(c.turn).arg(camera->yRotation());
             // The vertical axis's labels are drawn on both of its sides.

@@ -39,21 +39,28 @@ constexpr double kAspectRatio = 1.6;
 // titles are drawn as textures of this height whatever the window's size,
 // so room on screen is room in the scene.
 double LabelHeight(double points) { return 0.05 + points / 500; }
-// Neighbouring labels, and a label and the corner of its axis, keep this much
-// of a label's extent between their middles; the share beyond one covers a
-// font a little wider than the one measured.
+// Neighbouring labels keep this much of a label's extent between their
+// middles, and a label and the corner of its axis this much; the share
+// beyond one covers a font a little wider than the one measured, and at a
+// corner the labels of the other axis, which turn another way.
 constexpr double kLabelSpacing = 1.5;
+constexpr double kCornerSpacing = 2;
 // A title is drawn only where the axis is seen at least this much longer
 // than it: seen nearly end-on the title would lie over the other axes' labels.
 constexpr double kTitleRoom = 1.15;
-// How far labels and titles turn toward the camera (degrees): turned fully
-// they lie across the floor's edges where the titles meet the labels.
-constexpr float kLabelTurn = 45;
-// Below the least elevation the floor's labels run into one line with their
-// titles; above this the vertical axis is seen too short for its labels and the
-// floor's labels climb into the walls' labels.
-constexpr float kMinElevation = 20;
-constexpr float kMaxElevation = 35;
+// How far labels and titles turn toward the camera (degrees) as the camera
+// rises: the titles stand beside the rows of tick labels, and turned too far
+// or too little for the elevation a title meets the end of its row.
+float LabelTurn(float elevation) {
+    if (elevation < 10) return 70;
+    if (elevation < 22.5f) return 60;
+    if (elevation < 27.5f) return 45;
+    return 20;
+}
+// The camera looks at the floor from level up to straight down; from below
+// the floor the labels would be read through it.
+constexpr float kMinElevation = 0;
+constexpr float kMaxElevation = 90;
 
 // The labels of an axis whose range is fixed: grid lines on every round step
 // of the range, labels at the values given, in the short form of the 2-D
@@ -127,12 +134,12 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     // short range drawn short has no room for its labels.
     scatter_->setHorizontalAspectRatio(1);
     scatter_->setAspectRatio(kAspectRatio);
-    // Labels and titles turn to face the viewer: laid flat along the floor
-    // they are seen edge-on from the default camera and cannot be read.
+    // Labels and titles turn toward the viewer (how far follows the camera's
+    // elevation): laid flat along the floor they are seen edge-on from the
+    // default camera and cannot be read.
     for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) {
         axis->setTitleVisible(true);
         axis->setTitleFixed(false);
-        axis->setLabelAutoRotation(kLabelTurn);
     }
     // The tick labels and axis titles are drawn as textures scaled with the
     // theme's font size: the theme's own size leaves them too small to read
@@ -140,8 +147,8 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     QFont font = scatter_->activeTheme()->font();
     font.setPointSizeF(kGraph3DLabelPointSize);
     scatter_->activeTheme()->setFont(font);
-    // The operator turns the graph all round, and tips it only between the
-    // elevations at which every title keeps clear of the tick labels.
+    // The operator turns the graph all round and tips it from level to
+    // straight down.
     connect(camera, &Q3DCamera::yRotationChanged, this, [camera](float elevation) {
         const float held = std::clamp(elevation, kMinElevation, kMaxElevation);
         if (held != elevation) camera->setYRotation(held);
@@ -216,8 +223,10 @@ void Graph3DView::Relabel() {
     const auto extent = [&](const QString& text) {
         return height * std::max(1.0, metrics.horizontalAdvance(text) / metrics.height());
     };
+    const float turn = LabelTurn(camera->yRotation());
     for (int a = 0; a < 3; ++a) {
         QValue3DAxis* axis = Axis(a);
+        if (axis->labelAutoRotation() != turn) axis->setLabelAutoRotation(turn);
         const RoundRange& r = ranges_[a];
         const double span = r.max - r.min;
         const double length =
@@ -238,10 +247,10 @@ void Graph3DView::Relabel() {
                 values.push_back(k * step);
                 widest = std::max(widest, extent(QString::fromStdString(AxisTickLabel(k * step, r.step, largest))));
             }
-            const double room = kLabelSpacing * widest;
-            if (step / span * length < room) continue;
+            if (step / span * length < kLabelSpacing * widest) continue;
+            const double corner = kCornerSpacing * widest;
             std::erase_if(values, [&](double v) {
-                return (v - r.min) / span * length < room || (!freeTop && (r.max - v) / span * length < room);
+                return (v - r.min) / span * length < corner || (!freeTop && (r.max - v) / span * length < corner);
             });
             if (values.empty()) continue;
             labels = std::move(values);
