@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtDataVisualization/Q3DScatter>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DTheme>
+#include <QtDataVisualization/QScatter3DSeries>
 #include <QtDataVisualization/QValue3DAxis>
 
 
@@ -135,13 +139,14 @@ TEST_F(Graph3DTest, TicksAreRoundOverARangeThatJustHoldsThePoints) {
     ASSERT_NE(form.View3D, nullptr);
     const std::vector<float>* values[3] = {&d.X, &d.Y[0], &d.Middle[0]};
     // Worked by hand: Fe 3.11 to 64.39 by 20s, Ni 7.96 to 55.51 by 20s (by
-    // 10s would take six segments), Cr 12.5 to 21.8 by 2s.
+    // 10s would take six segments), Cr 12.5 to 21.8 by 2s. The corners where
+    // two axes meet carry no label; the top of the vertical axis does.
     const struct {
         float min, max;
         QStringList labels;
-    } expected[3] = {{0, 80, {"0", "20", "40", "60", "80"}},
-                     {0, 60, {"0", "20", "40", "60"}},
-                     {12, 22, {"12", "14", "16", "18", "20", "22"}}};
+    } expected[3] = {{0, 80, {"20", "40", "60"}},
+                     {0, 60, {"20", "40", "60"}},
+                     {12, 22, {"14", "16", "18", "20"}}};
     for (int a = 0; a < 3; ++a) {
         QValue3DAxis* axis = form.View3D->Axis(a);
         const auto [lo, hi] = std::minmax_element(values[a]->begin(), values[a]->end());
@@ -155,6 +160,133 @@ TEST_F(Graph3DTest, TicksAreRoundOverARangeThatJustHoldsThePoints) {
         EXPECT_FLOAT_EQ(axis->max(), expected[a].max) << a;
         EXPECT_EQ(axis->labels(), expected[a].labels) << a;
     }
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// The shapes the view's labels cover on screen, each drawn as a solid box:
+// the view is rendered with its labels' text and background in one colour
+// and nothing else drawn, and the boxes are the connected patches of that
+// colour. Patches closer than `margin` pixels count as one, so that a label
+// a little wider in another font could not reach its neighbour either.
+std::vector<QRect> LabelShapes(Graph3DView& view, const QSize& size, bool titles, int margin) {
+    Q3DScatter* graph = view.Scatter();
+    Q3DTheme* theme = graph->activeTheme();
+    const QColor ink(255, 0, 255);
+    theme->setBackgroundEnabled(false);
+    theme->setGridEnabled(false);
+    theme->setWindowColor(Qt::white);
+    theme->setLabelBackgroundEnabled(true);
+    theme->setLabelBorderEnabled(false);
+    theme->setLabelBackgroundColor(ink);
+    theme->setLabelTextColor(ink);
+    for (QScatter3DSeries* s : graph->seriesList()) s->setVisible(false);
+    bool shown[3];
+    for (int a = 0; a < 3; ++a) {
+        shown[a] = view.Axis(a)->isTitleVisible();
+        if (!titles) view.Axis(a)->setTitleVisible(false);
+    }
+    const QImage image = view.Render(size).convertToFormat(QImage::Format_RGB32);
+    for (int a = 0; a < 3; ++a) view.Axis(a)->setTitleVisible(shown[a]);
+
+    const int w = image.width(), h = image.height();
+    std::vector<char> inked(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) inked[static_cast<std::size_t>(y * w + x)] = image.pixel(x, y) == ink.rgb();
+    std::vector<int> patch(inked.size(), -1);
+    std::vector<QRect> shapes;
+    for (int start = 0; start < w * h; ++start) {
+        if (!inked[static_cast<std::size_t>(start)] || patch[static_cast<std::size_t>(start)] >= 0) continue;
+        const int id = static_cast<int>(shapes.size());
+        QRect box(start % w, start / w, 1, 1);
+        std::vector<int> todo{start};
+        patch[static_cast<std::size_t>(start)] = id;
+        while (!todo.empty()) {
+            const int at = todo.back();
+            todo.pop_back();
+            const int px = at % w, py = at / w;
+            box |= QRect(px, py, 1, 1);
+            for (int y = std::max(0, py - margin); y <= std::min(h - 1, py + margin); ++y)
+                for (int x = std::max(0, px - margin); x <= std::min(w - 1, px + margin); ++x) {
+                    const auto i = static_cast<std::size_t>(y * w + x);
+                    if (inked[i] && patch[i] < 0) {
+                        patch[i] = id;
+                        todo.push_back(y * w + x);
+                    }
+                }
+        }
+        shapes.push_back(box);
+    }
+    return shapes;
+}
+
+QString Describe(const std::vector<QRect>& shapes) {
+    QString text;
+    for (const QRect& r : shapes) text += QString(" [%1,%2 %3x%4]").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return text;
+}
+
+TEST_F(Graph3DTest, TickLabelsAndTitlesStandClearAtEverySizeAndTurn) {
+    if (!Graph3DAvailable()) GTEST_SKIP() << "no OpenGL on this display (run under xvfb: graph3d_xvfb)";
+    FormGRAPH form;
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    PlotLoadGraph(form, 21, false, false, 0, 0, false, Alloys(), sample, offPeaks);
+    ASSERT_NE(form.View3D, nullptr);
+    form.show();
+    QApplication::processEvents();
+    Graph3DView& view = *form.View3D;
+    Q3DCamera* camera = view.Scatter()->scene()->activeCamera();
+    // The view at the size it opens with, the least size of the window, a
+    // large one and a tall one on a 1280x800 screen.
+    const QSize sizes[] = {view.Widget()->size(), {640, 440}, {1040, 700}, {640, 700}};
+    // The opening camera, then turns all round at elevations from level to
+    // straight down, across every change of how far the labels turn; a tip
+    // from below the floor is held level.
+    const struct {
+        float turn, elevation;
+    } cameras[] = {{camera->xRotation(), camera->yRotation()}, {0, 0}, {30, 5}, {60, 9.9f}, {100, 10}, {30, 12.5f}, {135, 15},
+                   {180, 22.4f}, {-160, 22.5f}, {-120, 25}, {-80, 27.5f}, {-20, 35}, {10, 50}, {-150, 70},
+                   {110, 90}, {45, -30}};
+    for (const QSize& size : sizes)
+        for (const auto& c : cameras) {
+            camera->setCameraPosition(c.turn, c.elevation, camera->zoomLevel());
+            EXPECT_FLOAT_EQ(camera->yRotation(), std::max(c.elevation, 0.0f));
+            const QString where = QString("%1x%2 turn %3 elevation %4")
+                                      .arg(size.width()).arg(size.height()).arg(c.turn).arg(camera->yRotation());
+            // The vertical axis's labels are drawn on both of its sides.
+            int ticks = 0, titles = 0;
+            for (int a = 0; a < 3; ++a) {
+                QValue3DAxis* axis = view.Axis(a);
+                // The grid keeps its round step and range; the labels stand
+                // on grid lines.
+                const double step = (axis->max() - axis->min()) / axis->segmentCount();
+                EXPECT_TRUE(RoundStep(step)) << where.toStdString() << " axis " << a << " step " << step;
+                EXPECT_FLOAT_EQ(axis->min(), a == 2 ? 12 : 0) << where.toStdString();
+                EXPECT_FLOAT_EQ(axis->max(), a == 0 ? 80 : a == 1 ? 60 : 22) << where.toStdString();
+                for (const QString& label : axis->labels()) {
+                    const double lines = label.toDouble() / step;
+                    EXPECT_NEAR(lines, std::round(lines), 1e-9) << where.toStdString() << " " << label.toStdString();
+                }
+                ticks += static_cast<int>(axis->labels().size()) * (a == 1 ? 2 : 1);
+                titles += axis->isTitleVisible() ? 1 : 0;
+            }
+            // Shapes closer than an eighth of a tick label's height count as
+            // touching.
+            std::vector<QRect> alone = LabelShapes(view, size, false, 1);
+            std::vector<int> heights;
+            for (const QRect& r : alone) heights.push_back(std::min(r.width(), r.height()));
+            std::sort(heights.begin(), heights.end());
+            const int margin = heights.empty() ? 2 : std::max(2, heights[heights.size() / 2] / 8);
+            alone = LabelShapes(view, size, false, margin);
+            EXPECT_EQ(static_cast<int>(alone.size()), ticks) << where.toStdString() << Describe(alone).toStdString();
+            const std::vector<QRect> all = LabelShapes(view, size, true, margin);
+            EXPECT_EQ(static_cast<int>(all.size()), ticks + titles) << where.toStdString() << Describe(all).toStdString();
+        }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "reports/windows/graph3d.h"
 
+#include <QFontMetricsF>
 #include <QOpenGLContext>
 #include <QWidget>
 #include <QtDataVisualization/Q3DCamera>
@@ -24,39 +25,90 @@ namespace tarvelin {
 
 namespace {
 
-// Most segments an axis is cut into: at the view's label size more labels
-// than this run into one another along an axis seen at a slant.
+// Most segments an axis is cut into: the grid lines, all of them round
+// values; the labels may stand on fewer of them where the axis is short on
+// screen.
 constexpr int kMaxSegments = 5;
 
-// Tick labels at round values in the short form of the 2-D graphs.
+// The view's scene, in its own units: the floor is 2 across both ways (the
+// horizontal axes are given one length) and the vertical axis is the floor's
+// side over the aspect ratio.
+constexpr double kFloorLength = 2;
+constexpr double kAspectRatio = 1.6;
+// The height of a label in scene units at a font size in points: labels and
+// titles are drawn as textures of this height whatever the window's size,
+// so room on screen is room in the scene.
+double LabelHeight(double points) { return 0.05 + points / 500; }
+// Neighbouring labels keep this much of a label's extent between their
+// middles, and a label and the corner of its axis this much; the share
+// beyond one covers a font a little wider than the one measured, and at a
+// corner the labels of the other axis, which turn another way.
+constexpr double kLabelSpacing = 1.5;
+constexpr double kCornerSpacing = 2;
+// A title is drawn only where the axis is seen at least this much longer
+// than it: seen nearly end-on the title would lie over the other axes' labels.
+constexpr double kTitleRoom = 1.15;
+// How far labels and titles turn toward the camera (degrees) as the camera
+// rises: the titles stand beside the rows of tick labels, and turned too far
+// or too little for the elevation a title meets the end of its row.
+float LabelTurn(float elevation) {
+    if (elevation < 10) return 70;
+    if (elevation < 22.5f) return 60;
+    if (elevation < 27.5f) return 45;
+    return 20;
+}
+// The camera looks at the floor from level up to straight down; from below
+// the floor the labels would be read through it.
+constexpr float kMinElevation = 0;
+constexpr float kMaxElevation = 90;
+
+// The labels of an axis whose range is fixed: grid lines on every round step
+// of the range, labels at the values given, in the short form of the 2-D
+// graphs.
 class RoundFormatter : public QValue3DAxisFormatter {
 public:
-    RoundFormatter(double step = 1, double largest = 0) : step_(step), largest_(largest) {}
+    RoundFormatter() = default;
+    RoundFormatter(const RoundRange& range, const std::vector<double>& labels)
+        : range_(range), labels_(labels) {}
 
 protected:
     QValue3DAxisFormatter* createNewInstance() const override { return new RoundFormatter; }
     void populateCopy(QValue3DAxisFormatter& copy) const override {
         QValue3DAxisFormatter::populateCopy(copy);
         auto& c = static_cast<RoundFormatter&>(copy);
-        c.step_ = step_;
-        c.largest_ = largest_;
+        c.range_ = range_;
+        c.labels_ = labels_;
     }
-    QString stringForValue(qreal value, const QString&) const override {
-        // Grid values come in single precision: back onto the step first.
-        return QString::fromStdString(AxisTickLabel(std::round(value / step_) * step_, step_, largest_));
+    void recalculate() override {
+        gridPositions().clear();
+        subGridPositions().clear();
+        labelPositions().clear();
+        labelStrings().clear();
+        const double span = range_.max - range_.min;
+        if (!(span > 0)) return;
+        for (int k = 0; k <= range_.Segments(); ++k) gridPositions().append(static_cast<float>(k * range_.step / span));
+        const double largest = std::max(std::abs(range_.min), std::abs(range_.max));
+        for (double value : labels_) {
+            labelPositions().append(static_cast<float>((value - range_.min) / span));
+            labelStrings().append(QString::fromStdString(AxisTickLabel(value, range_.step, largest)));
+        }
     }
 
 private:
-    double step_, largest_;
+    RoundRange range_;
+    std::vector<double> labels_;
 };
 
-void SetRoundAxis(QValue3DAxis* axis, double lo, double hi) {
-    if (!(lo <= hi)) lo = hi = 0;
-    const RoundRange r = RoundRangeHolding(lo, hi, kMaxSegments);
-    axis->setFormatter(new RoundFormatter(r.step, std::max(std::abs(r.min), std::abs(r.max))));
-    axis->setRange(static_cast<float>(r.min), static_cast<float>(r.max));
-    axis->setSegmentCount(r.Segments());
-    axis->setSubSegmentCount(1);
+// The length of a unit of axis `a` on screen, per unit in the scene, seen
+// from the camera's turn and elevation (degrees); perspective left aside.
+double SeenShare(int a, double turn, double elevation) {
+    const double t = turn * M_PI / 180, e = elevation * M_PI / 180;
+    const double se = std::sin(e);
+    switch (a) {
+        case 0: return std::hypot(std::cos(t), std::sin(t) * se);
+        case 2: return std::hypot(std::sin(t), std::cos(t) * se);
+        default: return std::cos(e);
+    }
 }
 
 }  // namespace
@@ -75,14 +127,19 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     scatter_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     // Seen from the front the depth axis runs toward the viewer and its
     // labels fall on one another; from a corner every axis is read.
-    scatter_->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
-    scatter_->scene()->activeCamera()->setZoomLevel(80);
-    // Labels and titles turn to face the viewer: laid flat along the floor
-    // they are seen edge-on from the default camera and cannot be read.
+    Q3DCamera* camera = scatter_->scene()->activeCamera();
+    camera->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+    camera->setZoomLevel(80);
+    // Both horizontal axes one length, whatever their ranges: an axis of a
+    // short range drawn short has no room for its labels.
+    scatter_->setHorizontalAspectRatio(1);
+    scatter_->setAspectRatio(kAspectRatio);
+    // Labels and titles turn toward the viewer (how far follows the camera's
+    // elevation): laid flat along the floor they are seen edge-on from the
+    // default camera and cannot be read.
     for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) {
         axis->setTitleVisible(true);
         axis->setTitleFixed(false);
-        axis->setLabelAutoRotation(90);
     }
     // The tick labels and axis titles are drawn as textures scaled with the
     // theme's font size: the theme's own size leaves them too small to read
@@ -90,6 +147,18 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     QFont font = scatter_->activeTheme()->font();
     font.setPointSizeF(kGraph3DLabelPointSize);
     scatter_->activeTheme()->setFont(font);
+    // The operator turns the graph all round and tips it from level to
+    // straight down.
+    connect(camera, &Q3DCamera::yRotationChanged, this, [camera](float elevation) {
+        const float held = std::clamp(elevation, kMinElevation, kMaxElevation);
+        if (held != elevation) camera->setYRotation(held);
+    });
+    // Turned exactly half round, the view draws none of its labels.
+    connect(camera, &Q3DCamera::xRotationChanged, this, [camera](float turn) {
+        if (std::abs(turn) == 180) camera->setXRotation(std::copysign(179.9f, turn));
+    });
+    connect(camera, &Q3DCamera::xRotationChanged, this, &Graph3DView::Relabel);
+    connect(camera, &Q3DCamera::yRotationChanged, this, &Graph3DView::Relabel);
 }
 
 double Graph3DView::LabelPointSize() const { return scatter_->activeTheme()->font().pointSizeF(); }
@@ -133,8 +202,64 @@ void Graph3DView::Load(const PlotGraphData& data) {
         scatter_->addSeries(series);
     }
     // Round ticks over a range that just holds the points.
-    QValue3DAxis* axes[3] = {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()};
-    for (int a = 0; a < 3; ++a) SetRoundAxis(axes[a], lo[a], hi[a]);
+    for (int a = 0; a < 3; ++a) {
+        if (!(lo[a] <= hi[a])) lo[a] = hi[a] = 0;
+        ranges_[a] = RoundRangeHolding(lo[a], hi[a], kMaxSegments);
+        QValue3DAxis* axis = Axis(a);
+        axis->setRange(static_cast<float>(ranges_[a].min), static_cast<float>(ranges_[a].max));
+        axis->setSegmentCount(ranges_[a].Segments());
+        axis->setSubSegmentCount(1);
+    }
+    Relabel();
+}
+
+void Graph3DView::Relabel() {
+    const Q3DCamera* camera = scatter_->scene()->activeCamera();
+    const QFont font = scatter_->activeTheme()->font();
+    const QFontMetricsF metrics(font);
+    // A label is drawn with its text's proportions at a height in the scene
+    // that follows from the font size alone.
+    const double height = LabelHeight(font.pointSizeF());
+    const auto extent = [&](const QString& text) {
+        return height * std::max(1.0, metrics.horizontalAdvance(text) / metrics.height());
+    };
+    const float turn = LabelTurn(camera->yRotation());
+    for (int a = 0; a < 3; ++a) {
+        QValue3DAxis* axis = Axis(a);
+        if (axis->labelAutoRotation() != turn) axis->setLabelAutoRotation(turn);
+        const RoundRange& r = ranges_[a];
+        const double span = r.max - r.min;
+        const double length =
+            (a == 1 ? kFloorLength / kAspectRatio : kFloorLength) * SeenShare(a, camera->xRotation(), camera->yRotation());
+        const double largest = std::max(std::abs(r.min), std::abs(r.max));
+        std::vector<double> labels;
+        // The lower end of every axis is a corner where another axis's labels
+        // end; so are both ends of a floor axis. The top of the vertical axis
+        // is free.
+        const bool freeTop = a == 1;
+        // Labels on every grid line, or every second, third ... where they
+        // have no room: the values stay multiples of the round step.
+        for (int stride = 1; span > 0 && stride <= r.Segments(); ++stride) {
+            const double step = stride * r.step;
+            std::vector<double> values;
+            double widest = 0;
+            for (double k = std::ceil(r.min / step - 1e-9); k * step <= r.max + 1e-9 * span; ++k) {
+                values.push_back(k * step);
+                widest = std::max(widest, extent(QString::fromStdString(AxisTickLabel(k * step, r.step, largest))));
+            }
+            if (step / span * length < kLabelSpacing * widest) continue;
+            const double corner = kCornerSpacing * widest;
+            std::erase_if(values, [&](double v) {
+                return (v - r.min) / span * length < corner || (!freeTop && (r.max - v) / span * length < corner);
+            });
+            if (values.empty()) continue;
+            labels = std::move(values);
+            break;
+        }
+        axis->setFormatter(new RoundFormatter(r, labels));
+        axis->setTitleVisible(!labels.empty() && !axis->title().isEmpty() &&
+                              length >= kTitleRoom * extent(axis->title()));
+    }
 }
 
 QValue3DAxis* Graph3DView::Axis(int a) const {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSize>
 
+#include "base/axis_ticks.h"
 #include "reports/plot_graph_data.h"
 
 class QWidget;
@@ -46,7 +47,12 @@ public:
     QImage Render(const QSize& size);
 
 private:
+    // Labels each axis on the grid lines that have room on screen as the
+    // camera stands, and shows its title where the axis is long enough.
+    void Relabel();
+
     Q3DScatter* scatter_ = nullptr;
+    RoundRange ranges_[3];
     QWidget* container_ = nullptr;
 };
 
