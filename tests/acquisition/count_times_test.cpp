@@ -111,36 +111,45 @@ TEST_F(CountTimesTest, ARefusedBoxLeavesEveryRowAsItWas) {
     }
 }
 
+// The field of a channel that count-time box `box` stores into.
+double CountField(const SampleRecord& r, int box, int i) {
+    switch (box) {
+        case BoxOnTime: return r.LastOnCountTime[i];
+        case BoxHiTime: return r.LastHiCountTime[i];
+        case BoxLoTime: return r.LastLoCountTime[i];
+        case BoxUnknownMax: return r.LastMaxCount[i];
+        case BoxUnknownFactor: return r.LastCountFactor[i];
+        case BoxWaveTime: return r.LastWaveCountTime[i];
+        case BoxPeakTime: return r.LastPeakCountTime[i];
+        default: return r.LastQuickCountTime[i];
+    }
+}
+
+// No two fields alike, in no two channels: box b of channel i holds
+// kDistinctBase[b] + i.
+constexpr double kDistinctBase[kCountTimeBoxes] = {100, 200, 300, 10000, 20, 400, 500, 600};
+void FillDistinctTimes(SampleRecord& s, int channels) {
+    for (int i = 1; i <= channels; ++i) {
+        s.LastOnCountTime[i] = static_cast<float>(kDistinctBase[BoxOnTime] + i);
+        s.LastHiCountTime[i] = static_cast<float>(kDistinctBase[BoxHiTime] + i);
+        s.LastLoCountTime[i] = static_cast<float>(kDistinctBase[BoxLoTime] + i);
+        s.LastMaxCount[i] = static_cast<std::int32_t>(kDistinctBase[BoxUnknownMax] + i);
+        s.LastCountFactor[i] = static_cast<float>(kDistinctBase[BoxUnknownFactor] + i);
+        s.LastWaveCountTime[i] = static_cast<float>(kDistinctBase[BoxWaveTime] + i);
+        s.LastPeakCountTime[i] = static_cast<float>(kDistinctBase[BoxPeakTime] + i);
+        s.LastQuickCountTime[i] = static_cast<float>(kDistinctBase[BoxQuickTime] + i);
+    }
+}
+
 // Every field of every channel holds its own value; each changed alone
 // through the dialog and the window's OK changes that field of that channel
 // in the run, and nothing else.
 TEST_F(CountTimesTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
     constexpr int kChannels = 5;
     auto s = Sample(2, kChannels, 0);
-    // No two fields alike, in no two channels.
-    const double base[kCountTimeBoxes] = {100, 200, 300, 10000, 20, 400, 500, 600};
-    const auto field = [](SampleRecord& r, int box, int i) -> double {
-        switch (box) {
-            case BoxOnTime: return r.LastOnCountTime[i];
-            case BoxHiTime: return r.LastHiCountTime[i];
-            case BoxLoTime: return r.LastLoCountTime[i];
-            case BoxUnknownMax: return r.LastMaxCount[i];
-            case BoxUnknownFactor: return r.LastCountFactor[i];
-            case BoxWaveTime: return r.LastWaveCountTime[i];
-            case BoxPeakTime: return r.LastPeakCountTime[i];
-            default: return r.LastQuickCountTime[i];
-        }
-    };
-    for (int i = 1; i <= kChannels; ++i) {
-        s->LastOnCountTime[i] = static_cast<float>(base[BoxOnTime] + i);
-        s->LastHiCountTime[i] = static_cast<float>(base[BoxHiTime] + i);
-        s->LastLoCountTime[i] = static_cast<float>(base[BoxLoTime] + i);
-        s->LastMaxCount[i] = static_cast<std::int32_t>(base[BoxUnknownMax] + i);
-        s->LastCountFactor[i] = static_cast<float>(base[BoxUnknownFactor] + i);
-        s->LastWaveCountTime[i] = static_cast<float>(base[BoxWaveTime] + i);
-        s->LastPeakCountTime[i] = static_cast<float>(base[BoxPeakTime] + i);
-        s->LastQuickCountTime[i] = static_cast<float>(base[BoxQuickTime] + i);
-    }
+    FillDistinctTimes(*s, kChannels);
+    const auto& base = kDistinctBase;
+    const auto field = CountField;
     const std::int16_t row = Store(*s);
     std::array<std::array<double, kCountTimeBoxes>, kChannels + 1> expected{};
     for (int i = 1; i <= kChannels; ++i)
@@ -171,29 +180,9 @@ TEST_F(CountTimesTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
 TEST_F(CountTimesTest, EachBoxStoresIntoItsOwnFieldOfEverySelectedChannelAndNoOther) {
     constexpr int kChannels = 5;
     auto s = Sample(2, kChannels, 0);
-    const double base[kCountTimeBoxes] = {100, 200, 300, 10000, 20, 400, 500, 600};
-    for (int i = 1; i <= kChannels; ++i) {
-        s->LastOnCountTime[i] = static_cast<float>(base[BoxOnTime] + i);
-        s->LastHiCountTime[i] = static_cast<float>(base[BoxHiTime] + i);
-        s->LastLoCountTime[i] = static_cast<float>(base[BoxLoTime] + i);
-        s->LastMaxCount[i] = static_cast<std::int32_t>(base[BoxUnknownMax] + i);
-        s->LastCountFactor[i] = static_cast<float>(base[BoxUnknownFactor] + i);
-        s->LastWaveCountTime[i] = static_cast<float>(base[BoxWaveTime] + i);
-        s->LastPeakCountTime[i] = static_cast<float>(base[BoxPeakTime] + i);
-        s->LastQuickCountTime[i] = static_cast<float>(base[BoxQuickTime] + i);
-    }
-    const auto field = [](const SampleRecord& r, int box, int i) -> double {
-        switch (box) {
-            case BoxOnTime: return r.LastOnCountTime[i];
-            case BoxHiTime: return r.LastHiCountTime[i];
-            case BoxLoTime: return r.LastLoCountTime[i];
-            case BoxUnknownMax: return r.LastMaxCount[i];
-            case BoxUnknownFactor: return r.LastCountFactor[i];
-            case BoxWaveTime: return r.LastWaveCountTime[i];
-            case BoxPeakTime: return r.LastPeakCountTime[i];
-            default: return r.LastQuickCountTime[i];
-        }
-    };
+    FillDistinctTimes(*s, kChannels);
+    const auto& base = kDistinctBase;
+    const auto field = CountField;
     const std::int16_t row = Store(*s);
     const std::vector<bool> selected = {false, true, false, true, false, true};  // channels 1, 3 and 5
     constexpr int kClicked = 3;
