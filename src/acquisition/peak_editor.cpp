@@ -472,11 +472,17 @@ void GetPeakSetPeakSave() {
     };
     // A scan of fewer than two points has no step; a peak scan of more than
     // 50 is kept as 50, as always.
-    const auto points = [&](const std::string& text, const char* caption, const char* what, int most) {
-        const std::string range = "between 2 and " + std::to_string(most);
-        const double p = CheckedTypedNumber(
-            title, {.Caption = element + caption, .Low = 1.5, .High = 32767.5, .HighOpen = true, .Range = range},
-            text, named(std::string("Number of ") + what + " points must be " + range, caption, text));
+    // The box as its refusal names it, with the channel's element.
+    const auto box = [&](const QuantityRange& q, std::string& caption, std::string_view own) {
+        caption = element + std::string(own);
+        return q.Box(caption);
+    };
+    std::string caption;
+    const auto points = [&](const std::string& text, const char* own, const char* what, const QuantityRange& q,
+                            int most) {
+        const double p =
+            CheckedTypedNumber(title, box(q, caption, own), text,
+                               named(std::string("Number of ") + what + " points must be " + q.RangeText(), own, text));
         return static_cast<std::int16_t>(std::min<double>(std::nearbyint(p), most));
     };
     inBounds(kOnPeak);
@@ -487,11 +493,11 @@ void GetPeakSetPeakSave() {
     inBounds(kWaveHiPeak);
     inBounds(kWaveLoPeak);
     ordered(kWaveHiPeak, kWaveLoPeak);
-    const std::int16_t wavePoints = points(f.WavePoints, "Wavescan Points", "wavescan", 32767);
+    const std::int16_t wavePoints = points(f.WavePoints, "Wavescan Points", "wavescan", quantity::kWavescanPoints, 32767);
     inBounds(kPeakHiPeak);
     inBounds(kPeakLoPeak);
     ordered(kPeakHiPeak, kPeakLoPeak);
-    const std::int16_t peakPoints = points(f.PeakPoints, "Peakscan Points", "peakscan", 50);
+    const std::int16_t peakPoints = points(f.PeakPoints, "Peakscan Points", "peakscan", quantity::kPeakscanPoints, 50);
     const float start = v[kStartSize], stop = v[kStopSize];
     if (start < least) Fail(title, stepRefusal(kStartSize));
     if (stop <= 0 || start <= stop) Fail(title, stepRefusal(kStopSize));
@@ -500,20 +506,23 @@ void GetPeakSetPeakSave() {
         Fail(title, named("Spectrometer peak start size is out of range for spectrometer " + number + " (must be " +
                               startRange + ")",
                           kCaptions[kStartSize], f.Spec[kStartSize]));
+    const QuantityRange& pbRange = quantity::kMinimumPeakToBackground;
     const float pb = CheckedTypedSingle(
-        title, {.Caption = element + "Minimum P/B", .Low = 1.5, .High = 200}, f.MinPB,
-        named("Spectrometer minimum P/B is out of range for spectrometer " + number + " (must be between 1.5 and 200)",
+        title, box(pbRange, caption, "Minimum P/B"), f.MinPB,
+        named("Spectrometer minimum P/B is out of range for spectrometer " + number + " (must be " +
+                  pbRange.RangeText() + ")",
               "Minimum P/B", f.MinPB));
+    const QuantityRange& countsRange = quantity::kMinimumPeakCounts;
     const float counts = CheckedTypedSingle(
-        title,
-        {.Caption = element + "Minimum Peak Counts (cps)", .Low = 10, .High = kMostSingle, .Range = "at least 10"},
-        f.MinPeakCounts,
-        named("Spectrometer minimum peak Counts is out of range for spectrometer " + number + " (must be at least 10)",
+        title, box(countsRange, caption, "Minimum Peak Counts (cps)"), f.MinPeakCounts,
+        named("Spectrometer minimum peak Counts is out of range for spectrometer " + number + " (must be " +
+                  countsRange.RangeText() + ")",
               "Minimum Peak Counts (cps)", f.MinPeakCounts));
+    const QuantityRange& triesRange = quantity::kPeakingAttempts;
     const double tries = CheckedTypedNumber(
-        title, {.Caption = element + "Maximum Peaking Attempts", .Low = 5, .High = 50}, f.MaxTry,
-        named("Spectrometer maximum peak try is out of range for spectrometer " + number +
-                  " (must be between 5 and 50)",
+        title, box(triesRange, caption, "Maximum Peaking Attempts"), f.MaxTry,
+        named("Spectrometer maximum peak try is out of range for spectrometer " + number + " (must be " +
+                  triesRange.RangeText() + ")",
               "Maximum Peaking Attempts", f.MaxTry));
 
     CurrentParameterArrays& c = CurrentParameters;

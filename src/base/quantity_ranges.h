@@ -7,6 +7,7 @@
 // bounds, the range is the one the instrument layer enforces: a value the
 // setter would refuse must not be taken by a box and then block every start.
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,15 @@ inline constexpr QuantityRange kWavescanIncrement{"Increment size", -1000, 1000,
                                                   "between -1000 to 1000"};
 inline constexpr QuantityRange kWavescanIncrementInterval{"Increment interval", 0, 60, "s", false, false,
                                                           "between 0 to 60"};
+// Scans and the peak search of a channel. A number of points is rounded,
+// so its ends lie half a point out; a peak scan keeps at most 50 of them.
+inline constexpr QuantityRange kWavescanPoints{"Wavescan points", 1.5, 32767.5, "", false, true,
+                                               "between 2 and 32767"};
+inline constexpr QuantityRange kPeakscanPoints{"Peakscan points", 1.5, 32767.5, "", false, true, "between 2 and 50"};
+inline constexpr QuantityRange kMinimumPeakToBackground{"Minimum P/B", 1.5, 200, ""};
+inline constexpr QuantityRange kMinimumPeakCounts{"Minimum peak counts", 10, std::numeric_limits<float>::max(), "cps",
+                                                  false, false, "at least 10"};
+inline constexpr QuantityRange kPeakingAttempts{"Maximum peaking attempts", 5, 50, ""};
 // Volatile-element acquisition and the quick wavescan.
 inline constexpr QuantityRange kStageIncrement{"Stage increment", -100, 100, "um"};
 inline constexpr QuantityRange kVolatileCountIntervals{"Volatile count intervals", 2, 50, ""};

@@ -9,12 +9,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <limits>
-
 #include "acquisition/activity_start.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
 #include "base/typed_number.h"
 #include "base/windows/window_helpers.h"
 
@@ -180,14 +179,11 @@ void FormSETPEAK::MarkNumberBoxes() {
         angCaptions_[i] = PeakBoxCaption(b) + " (angstroms)";
         MiscNumberBox(TextAng[i], angCaptions_[i]);
     }
-    MiscNumberBox(TextWavePoints, {.Caption = "Wavescan Points", .Low = 1.5, .High = 32767.5, .HighOpen = true,
-                                   .Range = "between 2 and 32767"});
-    MiscNumberBox(TextPeakPoints, {.Caption = "Peakscan Points", .Low = 1.5, .High = 32767.5, .HighOpen = true,
-                                   .Range = "between 2 and 50"});
-    MiscNumberBox(TextMinPB, {.Caption = "Minimum P/B", .Low = 1.5, .High = 200});
-    MiscNumberBox(TextMinPeakCounts, {.Caption = "Minimum Peak Counts (cps)", .Low = 10,
-                                      .High = std::numeric_limits<float>::max(), .Range = "at least 10"});
-    MiscNumberBox(TextMaxTry, {.Caption = "Maximum Peaking Attempts", .Low = 5, .High = 50});
+    MiscNumberBox(TextWavePoints, "Wavescan Points", quantity::kWavescanPoints);
+    MiscNumberBox(TextPeakPoints, "Peakscan Points", quantity::kPeakscanPoints);
+    MiscNumberBox(TextMinPB, "Minimum P/B", quantity::kMinimumPeakToBackground);
+    MiscNumberBox(TextMinPeakCounts, "Minimum Peak Counts (cps)", quantity::kMinimumPeakCounts);
+    MiscNumberBox(TextMaxTry, "Maximum Peaking Attempts", quantity::kPeakingAttempts);
 }
 
 void FormSETPEAK::Command1_Click() {
