@@ -1,5 +1,6 @@
 #include "positions/position_editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -105,6 +106,27 @@ void PositionEditGetSetupNumbers(const std::string& fileName, PositionEditFields
         if (StrNoBlank(static_cast<int>(f.Setups[i].Data)) == Trim(shown)) f.SetupIndex = static_cast<int>(i);
 }
 
+PositionEditBox PositionEditFileSetupBox() { return {"File setup number", "between 0 and 2000", 0, 2000}; }
+
+std::int16_t PositionEditCenterMotor(int axis) {
+    const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
+    if (axis < 0 || axis >= 4 || axis >= Settings.NumberOfStageMotors) return 0;
+    const std::int16_t m = motors[axis];
+    return m >= 1 && m <= MAXMOTOR ? m : std::int16_t{0};
+}
+
+PositionEditBox PositionEditCenterBox(int axis) {
+    static constexpr const char* axisNames[] = {"X", "Y", "Z", "W"};
+    PositionEditBox b;
+    b.Caption = std::string("Beam Center ") + axisNames[std::clamp(axis, 0, 3)];
+    if (const std::int16_t m = PositionEditCenterMotor(axis)) {
+        b.Low = Tables.MotLoLimit[m];
+        b.High = Tables.MotHiLimit[m];
+        b.Range = "between " + StrNoBlank(Tables.MotLoLimit[m]) + " and " + StrNoBlank(Tables.MotHiLimit[m]);
+    }
+    return b;
+}
+
 void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f) {
     static constexpr std::string_view title = "PositionEditSave";
     PositionSampleRecord s = sample;
@@ -138,28 +160,26 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
     if (setup < 0 || (!Files.RunFileName.empty() && setup > SampleIndex.NumberOfSamples))
         Fail(title, "Setup number is invalid for this run");
     if (!f.FileSetupName.empty() && !FileExists(f.FileSetupName)) Fail(title, "File setup name does not exist");
-    const double fileSetup = SetupNumber(title, "File setup number", f.FileSetupNumber, 2000,
-                                         "File setup number " + Trim(f.FileSetupNumber) +
-                                             " is out of range (must be between 0 and 2000)");
+    const PositionEditBox fileSetupBox = PositionEditFileSetupBox();
+    const double fileSetup =
+        SetupNumber(title, fileSetupBox.Caption, f.FileSetupNumber, fileSetupBox.High,
+                    fileSetupBox.Caption + " " + Trim(f.FileSetupNumber) + " is out of range (must be " +
+                        fileSetupBox.Range + ")");
     const float magnification =
         CheckedTypedSingle(title, quantity::kMagnification.Box("Magnification"), f.Magnification,
                            "Magnification " + Trim(f.Magnification) + " is out of range! (must be " +
                                quantity::kMagnification.RangeText() + ")");
-    static constexpr const char* axisNames[] = {"X", "Y", "Z", "W"};
-    const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
     for (int a = 0; a < 4; ++a) {
         // Z is taken only with a third axis, W with a fourth: the others keep
         // what was loaded.
         if (a >= Settings.NumberOfStageMotors) break;
-        const std::string caption = std::string("Beam Center ") + axisNames[a];
-        const float low = Tables.MotLoLimit[motors[a]], high = Tables.MotHiLimit[motors[a]];
-        const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
+        const PositionEditBox center = PositionEditCenterBox(a);
         const std::string refusal =
-            caption + " position " + Trim(f.BeamCenter[a]) + " is out of range! (must be " + range + ")";
-        const float v =
-            CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
-                               f.BeamCenter[a], refusal);
-        if (!MiscMotorInBounds(motors[a], v)) Fail(title, refusal);
+            center.Caption + " position " + Trim(f.BeamCenter[a]) + " is out of range! (must be " + center.Range + ")";
+        const float v = CheckedTypedSingle(
+            title, {.Caption = center.Caption, .Low = -kMostSingle, .High = kMostSingle, .Range = center.Range},
+            f.BeamCenter[a], refusal);
+        if (!MiscMotorInBounds(PositionEditCenterMotor(a), v)) Fail(title, refusal);
         s.BeamCenter[a + 1] = v;
     }
     s.SetupNumbers = static_cast<std::int16_t>(std::lround(setup));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/typed_number.h"
 #include "database/position_samples.h"
 
 namespace tarvelin {
@@ -45,5 +46,18 @@ void PositionEditGetSetupNumbers(const std::string& fileName, PositionEditFields
 // written; then rewrites the sample (multiple setups and the beam centre of
 // axes the stage lacks as loaded) and sets AutomateReloadFlag.
 void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& fields);
+
+// A number box of the editor as its save names it and holds it.
+struct PositionEditBox {
+    std::string Caption, Range;
+    double Low = 0, High = 0;
+    TypedBox Box() const { return {.Caption = Caption, .Low = Low, .High = High, .Range = Range}; }
+};
+// The file setup number: 0 to 2000, blank for none.
+PositionEditBox PositionEditFileSetupBox();
+// The beam centre of stage axis `axis` (0 X … 3 W), within its motor's
+// travel; the motor is 0 where the stage has no such axis.
+PositionEditBox PositionEditCenterBox(int axis);
+std::int16_t PositionEditCenterMotor(int axis);
 
 }  // namespace tarvelin

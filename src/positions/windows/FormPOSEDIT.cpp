@@ -178,17 +178,15 @@ void FormPOSEDIT::MarkNumberBoxes() {
     MiscNumberBox(TextKiloVolts, "Kilovolts", quantity::kKilovolts);
     MiscNumberBox(TextBeamCurrent, "Beam Current", quantity::kBeamCurrent);
     MiscNumberBox(TextBeamSize, "Beam Size", quantity::kBeamSize);
-    MiscNumberBox(TextFileSetupNumber, {.Caption = "File setup number", .Low = 0, .High = 2000}, true);
+    const PositionEditBox fileSetup = PositionEditFileSetupBox();
+    MiscNumberBox(TextFileSetupNumber, fileSetup.Box(), true);
     MiscNumberBox(TextMagnification, "Magnification", quantity::kMagnification);
     // A centre is held to its stage motor's travel; the axes the stage lacks
     // keep what was loaded.
-    static constexpr const char* captions[] = {"Beam Center X", "Beam Center Y", "Beam Center Z", "Beam Center W"};
-    const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
-    for (int a = 0; a < 4 && a < Settings.NumberOfStageMotors; ++a) {
-        if (motors[a] < 1 || motors[a] > MAXMOTOR) continue;
-        const float low = Tables.MotLoLimit[motors[a]], high = Tables.MotHiLimit[motors[a]];
-        const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
-        MiscNumberBox(TextBeamCenter[a], {.Caption = captions[a], .Low = low, .High = high, .Range = range});
+    for (int a = 0; a < 4; ++a) {
+        if (PositionEditCenterMotor(a) == 0) continue;
+        const PositionEditBox center = PositionEditCenterBox(a);
+        MiscNumberBox(TextBeamCenter[a], center.Box());
     }
 }
 
