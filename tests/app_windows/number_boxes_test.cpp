@@ -42,6 +42,7 @@
 #include "app/tarv_form.h"
 #include "positions/windows/FormPOSITION.h"
 #include "app/windows/FormMAIN.h"
+#include "app_windows/example_run.h"
 #include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -252,59 +253,11 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
     return editors;
 }
 
-// Acts in every window of the program as it comes up, modal ones inside their
-// own event loop, then puts it away (a modal one cancelled, another hidden).
-class WindowVisitor : public QObject {
-public:
-    explicit WindowVisitor(std::function<void(QWidget*)> visit) : visit_(std::move(visit)) {
-        qApp->installEventFilter(this);
-    }
-    ~WindowVisitor() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
-        auto* w = static_cast<QWidget*>(o);
-        const Qt::WindowType type = w->windowType();
-        if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip) return false;
-        QPointer<QWidget> shown(w);
-        QTimer::singleShot(0, this, [this, shown] {
-            if (!shown || !shown->isVisible()) return;
-            if (!shown->objectName().isEmpty()) {
-                visit_(shown);
-                if (!shown) return;
-                const auto nested = NestedEditors().find(shown->objectName().toStdString());
-                if (nested != NestedEditors().end() && shown->isVisible()) nested->second(shown);
-            }
-            if (!shown || !shown->isVisible()) return;
-            if (auto* d = qobject_cast<QDialog*>(shown.data()); d && d->isModal())
-                d->reject();
-            else
-                shown->hide();
-        });
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> visit_;
-};
-
-class NumberBoxesTest : public test::ProgramStateTest {
+class NumberBoxesTest : public test::ExampleRunTest {
 protected:
     void SetUp() override {
-        test::ProgramStateTest::SetUp();
-        for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
-        // The simulated instrument, and the example run it measured.
-        op().answers.push_back(MsgBoxAnswer::Yes);
-        main = std::make_unique<FormMAIN>();
-        main->ExecutableFile = Executable();
-        main->Form_Activate();
-        const std::string run = folder() + "UserData/JEOLOX.MDB";
-        ASSERT_TRUE(std::filesystem::exists(run));
-        op().fileAnswers.push_back(run);
-        main->MenuItem("menuFileOpen")->trigger();
-        ASSERT_EQ(Files.RunFileName, run);
-        ASSERT_GT(SampleIndex.NumberOfSamples, 0);
+        test::ExampleRunTest::SetUp();
+        if (HasFatalFailure()) return;
         // A digitized unknown for the position sample editor.
         try {
             if (!std::filesystem::exists(Files.PositionDatabaseFile)) PositionOpenNewFile();
@@ -328,19 +281,18 @@ protected:
         PositionAddPosition(row, 1, point);
         op().boxes.clear();
     }
-    void TearDown() override {
-        main.reset();
-        std::vector<QPointer<QWidget>> left;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (!before_.count(w)) left.emplace_back(w);
-        for (const QPointer<QWidget>& w : left) delete w.data();
-        test::ProgramStateTest::TearDown();
-    }
 
     // Opens every window the program opens by name (the analysis editors of
     // Analyze!'s buttons after Analyze! itself), each visited as it shows.
     static void OpenEveryWindow(const std::function<void(QWidget*)>& visit) {
-        WindowVisitor visitor(visit);
+        // Each window, then the editor of its first grid row where it has one.
+        test::WindowVisitor visitor([&visit](QWidget* w) {
+            const QPointer<QWidget> shown(w);
+            visit(w);
+            if (!shown || !shown->isVisible()) return;
+            const auto nested = NestedEditors().find(shown->objectName().toStdString());
+            if (nested != NestedEditors().end()) nested->second(shown);
+        });
         std::vector<std::string> names;
         // The sample conditions dialog edits the sample its caller loads
         // first: it comes up through the Analyze editor below.
@@ -363,10 +315,6 @@ protected:
         QApplication::processEvents();
     }
 
-    std::unique_ptr<FormMAIN> main;
-
-private:
-    std::set<QWidget*> before_;
 };
 
 TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfItsRange) {

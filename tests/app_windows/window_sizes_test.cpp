@@ -37,6 +37,7 @@
 #include "analysis/windows/FormOPTIONS.h"
 #include "app/windows/FormMAIN.h"
 #include "app/windows/FormSPLASH.h"
+#include "app_windows/example_run.h"
 #include "base/graph_control.h"
 #include "base/windows/FormABOUT.h"
 #include "base/windows/FormMSGBOXALL.h"
@@ -141,13 +142,9 @@ std::string Lines(const std::vector<std::string>& faults) {
     return text;
 }
 
-// Measures every window as it comes up, modal ones inside their own event
-// loop, and puts it away again: a modal one is cancelled, another hidden.
-class WindowCatcher : public QObject {
+// Measures every window as it comes up, and puts it away again.
+class WindowCatcher {
 public:
-    WindowCatcher() { qApp->installEventFilter(this); }
-    ~WindowCatcher() override { qApp->removeEventFilter(this); }
-
     // What to do in a window before it is measured, by its name.
     std::map<std::string, std::function<void(QWidget*)>> prepare;
     // The faults of each window measured, by its name.
@@ -165,54 +162,12 @@ public:
             if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(f);
     }
 
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
-        auto* w = static_cast<QWidget*>(o);
-        const Qt::WindowType type = w->windowType();
-        if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip) return false;
-        QPointer<QWidget> shown(w);
-        QTimer::singleShot(0, this, [this, shown] {
-            if (!shown || !shown->isVisible()) return;
-            // A window of ours carries its name; any other is only put away.
-            if (!shown->objectName().isEmpty()) Measure(shown);
-            if (auto* d = qobject_cast<QDialog*>(shown.data()); d && d->isModal())
-                d->reject();
-            else
-                shown->hide();
-        });
-        return false;
-    }
+private:
+    test::WindowVisitor visitor_{[this](QWidget* w) { Measure(w); }};
 };
 
-class WindowSizesTest : public test::ProgramStateTest {
+class WindowSizesTest : public test::ExampleRunTest {
 protected:
-    void SetUp() override {
-        test::ProgramStateTest::SetUp();
-        for (QWidget* w : QApplication::topLevelWidgets()) before_.insert(w);
-        // The simulated instrument, and the example run it measured.
-        op().answers.push_back(MsgBoxAnswer::Yes);
-        main = std::make_unique<FormMAIN>();
-        main->ExecutableFile = Executable();
-        main->Form_Activate();
-        const std::string run = folder() + "UserData/JEOLOX.MDB";
-        ASSERT_TRUE(std::filesystem::exists(run));
-        op().fileAnswers.push_back(run);
-        main->MenuItem("menuFileOpen")->trigger();
-        ASSERT_EQ(Files.RunFileName, run);
-        ASSERT_GT(SampleIndex.NumberOfSamples, 0);
-        op().boxes.clear();
-    }
-    void TearDown() override {
-        main.reset();
-        // The windows the program keeps loaded go with the test's program
-        // folder, so that no later test meets them.
-        std::vector<QPointer<QWidget>> left;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (!before_.count(w)) left.emplace_back(w);
-        for (const QPointer<QWidget>& w : left) delete w.data();
-        test::ProgramStateTest::TearDown();
-    }
     // The last unknown of the run, read as the editors read it.
     SampleRecord LastUnknown() const {
         SampleRecord sample;
@@ -223,10 +178,6 @@ protected:
             }
         return sample;
     }
-    std::unique_ptr<FormMAIN> main;
-
-private:
-    std::set<QWidget*> before_;
 };
 
 // A status text of the kind peak centering writes for five spectrometers.
