@@ -14,6 +14,7 @@
 
 #include "acquisition/sample_acquisition_fixture.h"
 #include "acquisition/windows/FormACQUIRE.h"
+#include "acquisition_windows/shown_acquire.h"
 #include "base/activity_start.h"
 
 namespace tarvelin {
@@ -27,12 +28,7 @@ protected:
     void SetUp() override {
         SampleAcquisitionTest::SetUp();
         Add(Sample(1, "Quartz", 101));
-        acquire = std::make_unique<FormACQUIRE>();
-        // The test's ticks are the only ones.
-        acquire->TimerPositionCount->stop();
-        acquire->TimerProcess->stop();
-        acquire->Records().NominalBeamChecked = true;
-        acquire->show();
+        acquire = test::ShownAcquireWindow();
         onPump = [] { QCoreApplication::processEvents(); };
         QApplication::processEvents();
         op().boxes.clear();

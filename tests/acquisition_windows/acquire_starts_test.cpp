@@ -17,6 +17,7 @@
 #include "acquisition/peak_selection.h"
 #include "acquisition/sample_acquisition_fixture.h"
 #include "acquisition/windows/FormACQUIRE.h"
+#include "acquisition_windows/shown_acquire.h"
 #include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/main_form.h"
@@ -45,12 +46,7 @@ protected:
         // Fe ka is chosen for peaking: a peak center let through would run.
         PeakSelections = {};
         PeakSelections.PeakSelectFlags[1] = true;
-        acquire = std::make_unique<FormACQUIRE>();
-        // The test's ticks are the only ones.
-        acquire->TimerPositionCount->stop();
-        acquire->TimerProcess->stop();
-        acquire->Records().NominalBeamChecked = true;
-        acquire->show();
+        acquire = test::ShownAcquireWindow();
         // The engine lets window events through as the program does.
         onPump = [] { QCoreApplication::processEvents(); };
         QApplication::processEvents();
