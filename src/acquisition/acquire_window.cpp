@@ -248,7 +248,7 @@ void AcquireCheckNominal(bool& asked) {
     } else if (answer == MsgBoxAnswer::Cancel) {
         float nominal = Settings.DefaultBeamCurrent;
         if (ProgramData.FaradayCurrentUnits != "nA") nominal *= Settings.FaradayCountsToCurrentFactor;
-        ProgramData.NominalBeam = nominal;
+        AcquireTakeNominal(title, "default", nominal);
         DataRun(2);
         asked = true;
     }

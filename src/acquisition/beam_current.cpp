@@ -85,6 +85,17 @@ void AcquireDoAbsorbed(std::int16_t channel, SampleRecord& sample) {
         sample.HiBeamCount[line] = Counting.AbsorbedCurrent / Counting.AbsorbedTime;
 }
 
+void AcquireTakeNominal(std::string_view title, std::string_view what, float nominal) {
+    // A value the Count Times box could not hold (the beam off, a cup left
+    // in, a large counts factor) would not be taken at the next load of the
+    // run.
+    const QuantityRange& range = NominalBeamRange(ProgramData.FaradayCurrentUnits);
+    if (!range.HoldsSingle(nominal))
+        Fail(title, "The " + std::string(what) + " nominal beam " + StrPlain(nominal) + " " +
+                        ProgramData.FaradayCurrentUnits + " is out of range (must be " + range.RangeText() + ")");
+    ProgramData.NominalBeam = nominal;
+}
+
 void AcquireStartNominal() {
     DataRun(1);
     Operator().StatusAutoShow("Measuring nominal beam current...");
@@ -107,14 +118,7 @@ void AcquireDoNominal() {
         if (!std::isfinite(nominal))
             Fail("AcquireDoNominal", "The beam current reading gives no nominal beam current (counts to current factor " +
                                          StrNoBlank(Settings.FaradayCountsToCurrentFactor) + ")");
-        // A reading the Count Times box could not hold (the beam off, a cup
-        // left in) would be refused at the next load of the run.
-        const QuantityRange& range = NominalBeamRange(ProgramData.FaradayCurrentUnits);
-        if (!range.HoldsSingle(nominal))
-            Fail("AcquireDoNominal", "The measured nominal beam " + StrPlain(nominal) + " " +
-                                         ProgramData.FaradayCurrentUnits + " is out of range (must be " +
-                                         range.RangeText() + ")");
-        ProgramData.NominalBeam = nominal;
+        AcquireTakeNominal("AcquireDoNominal", "measured", nominal);
     }
     DataRun(2);
     AcquireStop(AcquireStopMode::NominalBeam);

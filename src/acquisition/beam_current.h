@@ -9,6 +9,7 @@
 // time stores nothing.
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/sample_record.h"
 
@@ -21,6 +22,11 @@ void AcquireStartFaraday(std::int16_t channel, const SampleRecord& sample);
 void AcquireDoFaraday(std::int16_t channel, SampleRecord& sample);
 void AcquireStartAbsorbed(std::int16_t channel, const SampleRecord& sample);
 void AcquireDoAbsorbed(std::int16_t channel, SampleRecord& sample);
+
+// Takes `nominal` as the run's nominal beam, in the program's current units;
+// one the Count Times box could not hold is refused, titled `title`, naming
+// `what` gave it and the range, and the nominal beam kept.
+void AcquireTakeNominal(std::string_view title, std::string_view what, float nominal);
 
 // Starts measuring the nominal beam current.
 void AcquireStartNominal();

@@ -488,6 +488,26 @@ TEST_F(AcquireTickTest, AMeasuredNominalBeamOutOfRangeIsRefused) {
     }
 }
 
+// The default taken on Cancel goes through the same range: a counts factor
+// that carries it beyond what the box holds is refused, and the run keeps
+// "not measured".
+TEST_F(AcquireTickTest, ADefaultNominalBeamOutOfRangeIsRefused) {
+    OpenRun();
+    Settings.DefaultBeamCurrent = 20;
+    Settings.FaradayCountsToCurrentFactor = 100000;
+    ProgramData.FaradayCurrentUnits = "cps";
+    ProgramData.NominalBeam = 0;
+    DataRun(2);
+    op().answers = {MsgBoxAnswer::Cancel};
+    op().boxes.clear();
+    bool asked = false;
+    EXPECT_THROW(AcquireCheckNominal(asked), Abort);
+    ASSERT_EQ(op().boxes.size(), 2u);
+    EXPECT_EQ(op().boxes[1].text, "The default nominal beam 2000000 cps is out of range (must be between 0 and 1000000)");
+    DataRun(1);
+    EXPECT_EQ(ProgramData.NominalBeam, 0.0f);
+}
+
 // ----------------------------------------------------- readouts and buttons
 
 TEST_F(AcquireTickTest, TheReadoutsAreEightCharacterColumns) {
