@@ -4,6 +4,7 @@
 
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
+#include "acquisition/acquisition_order.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
@@ -171,6 +172,9 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
         CurrentCheckRealTime(sample);
+        // A sample ordered before every spectrometer took the conditions in
+        // one shared order could have two of them wait for each other.
+        if (sample.CombinedConditionsFlag) GetOptOrder2(sample);
     });
 
     // 6-8: the engine's own state and the simulated intensities.

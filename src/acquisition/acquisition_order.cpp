@@ -1,5 +1,8 @@
 #include "acquisition/acquisition_order.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "acquisition/channel_lookups.h"
 #include "acquisition/current_acquisition.h"
 #include "analysis/element_editor.h"
@@ -73,6 +76,18 @@ void GetOptOrder2(SampleRecord& sample) {
                     RealTimeChangedCondition2(ConditionMode::Finished, chan, static_cast<std::int16_t>(s), sample);
                 }
             }
+            // Every spectrometer takes the groups in the one shared order
+            // (two that took them in opposite orders would each wait for the
+            // conditions the other holds); within a group the places stay.
+            std::vector<std::int16_t> channels;
+            for (int k = 1; k <= sample.AnalyzedChannelCount; ++k)
+                if (sample.Motor[k] == s && order[k] > 0) channels.push_back(static_cast<std::int16_t>(k));
+            std::stable_sort(channels.begin(), channels.end(), [&](std::int16_t a, std::int16_t b) {
+                const int ra = RealTimeConditionRank(a, sample), rb = RealTimeConditionRank(b, sample);
+                return ra != rb ? ra < rb : order[a] < order[b];
+            });
+            std::int16_t place = 0;
+            for (const std::int16_t k : channels) order[k] = ++place;
         }
         WriteOrder(order, sample);
     });

@@ -2,7 +2,8 @@
 // The order in which the channels of one spectrometer are acquired: by
 // channel number, by ascending or descending on-peak position, by the
 // operator's own numbers, or, for a sample with per-channel conditions, in
-// groups of equal conditions so the column changes as seldom as possible.
+// groups of equal conditions so the column changes as seldom as possible,
+// the groups taken in one order shared by every spectrometer.
 
 #include <cstdint>
 

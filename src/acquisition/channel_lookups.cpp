@@ -39,8 +39,37 @@ void FillUnset(ChannelConditions& inForce, const ChannelConditions& c) {
     if (inForce.ColumnConditionString == "-1") inForce.ColumnConditionString = c.ColumnConditionString;
 }
 
+// A channel whose acquisition is disabled is never counted, so it never
+// holds its conditions' release.
+bool Acquired(const SampleRecord& s, int chan) { return s.DisableAcqFlag[chan] != 1; }
+
+// The rank of a channel's conditions in the order every spectrometer takes
+// them: the first channel (in channel order) with those conditions. One
+// order shared by all spectrometers is what keeps two of them from each
+// waiting for the conditions the other holds.
+int GroupRank(const SampleRecord& s, std::int16_t chan) {
+    const ChannelConditions c = ChannelConditionsOf(chan, s);
+    for (int i = 1; i <= Analyzed(s); ++i)
+        if (ChannelConditionsOf(static_cast<std::int16_t>(i), s) == c) return i;
+    return chan;
+}
+
+// True when a channel still to be counted has conditions ranked before
+// `chan`'s: those are set first.
+bool EarlierGroupPending(const PerChannel<bool>& done, std::int16_t chan, const SampleRecord& s) {
+    const int rank = GroupRank(s, chan);
+    for (int i = 1; i <= Analyzed(s); ++i) {
+        if (done[i] || !Acquired(s, i) || s.Motor[i] <= 0) continue;
+        if (GroupRank(s, static_cast<std::int16_t>(i)) < rank) return true;
+    }
+    return false;
+}
+
+// `acquisition`: the bookkeeping of a running acquisition, which opens the
+// conditions in their shared order and does not wait for channels that are
+// not acquired; else the order editor's grouping on one spectrometer.
 bool ChangedCondition(ChannelConditions& inForce, PerChannel<bool>& done, ConditionMode mode, std::int16_t chan,
-                      std::int16_t spectrometer, const SampleRecord& sample) {
+                      std::int16_t spectrometer, const SampleRecord& sample, bool acquisition) {
     switch (mode) {
         case ConditionMode::Reset:
             done.fill(false);
@@ -48,6 +77,9 @@ bool ChangedCondition(ChannelConditions& inForce, PerChannel<bool>& done, Condit
             return false;
         case ConditionMode::Check: {
             const ChannelConditions c = ChannelConditionsOf(chan, sample);
+            if (acquisition && !done[chan] && inForce == ChannelConditions{} &&
+                EarlierGroupPending(done, chan, sample))
+                return true;
             FillUnset(inForce, c);
             return !done[chan] && Differs(inForce, c);
         }
@@ -56,6 +88,7 @@ bool ChangedCondition(ChannelConditions& inForce, PerChannel<bool>& done, Condit
             bool all = true;
             for (int i = 1; i <= Analyzed(sample) && all; ++i) {
                 if (spectrometer > 0 && sample.Motor[i] != spectrometer) continue;
+                if (acquisition && !Acquired(sample, i)) continue;
                 if (RealTimeSameCondition(static_cast<std::int16_t>(i), chan, sample) && !done[i]) all = false;
             }
             if (all) inForce = ChannelConditions{};
@@ -143,14 +176,42 @@ bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const S
 
 bool RealTimeChangedCondition(ConditionMode mode, std::int16_t chan, const SampleRecord& sample) {
     if (mode != ConditionMode::Reset) CheckChannel("RealTimeChangedCondition", chan);
-    return ChangedCondition(CombinedConditions.InForce, CombinedConditions.Done, mode, chan, 0, sample);
+    return ChangedCondition(CombinedConditions.InForce, CombinedConditions.Done, mode, chan, 0, sample, true);
+}
+
+int RealTimeConditionRank(std::int16_t chan, const SampleRecord& sample) {
+    CheckChannel("RealTimeConditionRank", chan);
+    return GroupRank(sample, chan);
+}
+
+std::int16_t RealTimeNextChannelByCondition(std::int16_t chan, const SampleRecord& sample) {
+    CheckChannel("RealTimeNextChannelByCondition", chan);
+    const int rank = GroupRank(sample, chan);
+    int next = 0, nextRank = 0;
+    for (int i = 1; i <= Analyzed(sample); ++i) {
+        const int r = GroupRank(sample, static_cast<std::int16_t>(i));
+        if (r < rank || (r == rank && i <= chan)) continue;
+        if (next == 0 || r < nextRank) {
+            next = i;
+            nextRank = r;
+        }
+    }
+    return static_cast<std::int16_t>(next > 0 ? next : Analyzed(sample) + 1);
+}
+
+bool RealTimeConditionHeld(std::int16_t chan, const SampleRecord& sample) {
+    CheckChannel("RealTimeConditionHeld", chan);
+    const CombinedConditionState& b = CombinedConditions;
+    if (b.Done[chan]) return false;
+    if (b.InForce == ChannelConditions{}) return EarlierGroupPending(b.Done, chan, sample);
+    return Differs(b.InForce, ChannelConditionsOf(chan, sample));
 }
 
 bool RealTimeChangedCondition2(ConditionMode mode, std::int16_t chan, std::int16_t spectrometer,
                                const SampleRecord& sample) {
     if (mode != ConditionMode::Reset) CheckChannel("RealTimeChangedCondition2", chan);
     return ChangedCondition(CombinedConditions.InForce2, CombinedConditions.Done2, mode, chan,
-                            mode == ConditionMode::Finished ? spectrometer : std::int16_t{0}, sample);
+                            mode == ConditionMode::Finished ? spectrometer : std::int16_t{0}, sample, false);
 }
 
 void RealTimeConfirmFaraday() {

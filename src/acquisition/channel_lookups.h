@@ -70,13 +70,25 @@ bool RealTimeSameCondition(std::int16_t a, std::int16_t b, const SampleRecord& s
 // first channel after a reset, and when the channel's conditions differ from
 // the last sent; they then become the last sent.
 bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const SampleRecord& sample);
-// Reset: no channel done, no condition in force. Check: the first channel to
-// ask fixes the condition in force; True when `chan` is not done and its
-// conditions differ (it must wait). Finished: marks `chan` done and releases
-// the condition once every channel sharing it is done.
+// Reset: no channel done, no condition in force. Check: with no condition in
+// force, the channel opens its conditions unless a channel still to be
+// counted has conditions ranked before them (RealTimeConditionRank); True
+// when `chan` is not done and must wait. Finished: marks `chan` done and
+// releases the condition once every acquired channel sharing it is done (a
+// channel whose acquisition is disabled is never waited for).
 bool RealTimeChangedCondition(ConditionMode mode, std::int16_t chan, const SampleRecord& sample);
-// The same on its own state; Finished looks only at the channels of
-// `spectrometer`.
+// The rank of `chan`'s conditions in the one order every spectrometer takes
+// them in: the first channel, in channel order, with the same conditions.
+int RealTimeConditionRank(std::int16_t chan, const SampleRecord& sample);
+// The channel after `chan` when the channels are taken one at a time,
+// conditions in their shared order and channel order within them;
+// AnalyzedChannelCount + 1 after the last.
+std::int16_t RealTimeNextChannelByCondition(std::int16_t chan, const SampleRecord& sample);
+// True when `chan`, not yet counted, must wait for other conditions than its
+// own; asks without changing the bookkeeping.
+bool RealTimeConditionHeld(std::int16_t chan, const SampleRecord& sample);
+// The order editor's grouping on its own state; Finished looks only at the
+// channels of `spectrometer`, and every channel is waited for.
 bool RealTimeChangedCondition2(ConditionMode mode, std::int16_t chan, std::int16_t spectrometer,
                                const SampleRecord& sample);
 

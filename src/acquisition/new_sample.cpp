@@ -306,8 +306,10 @@ void NewCombined(SampleRecord& sample, SampleRecord& scratch) {
         AnalyzeCombineSamples(2, scratch, sample);
     }
     DataRun(1);
-    GetOptOrder(RunOptions.AcquisitionOrderFlag, sample);
+    // Flagged first, so that the order groups the channels by their
+    // conditions.
     sample.CombinedConditionsFlag = true;
+    GetOptOrder(RunOptions.AcquisitionOrderFlag, sample);
 }
 
 // ---- F: file setups ----

@@ -20,6 +20,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/sample_rows.h"
 #include "database/special_acquisition.h"
 #include "database/volatile.h"
 #include "instrument/backlash.h"
@@ -165,6 +166,9 @@ void TakeConditionBeam(std::int16_t c, SampleRecord& sample) {
     if (line < 1 || line > MAXROW || c < 1 || c > MAXCHAN) return;
     sample.OnBeamCountsArray[line][c] = 0;
     sample.HiBeamCountsArray[line][c] = 0;
+    // With no beam measured on sample acquisitions the standards carry none
+    // either: a reading here would normalise these channels alone.
+    if (!RunOptions.StdUnkMeasureFaradayFlag) return;
     if (from < 1 || !RealTimeSameCondition(from, c, sample)) return;
     if (Counting.FaradayDone && Counting.FaradayTime != 0)
         sample.OnBeamCountsArray[line][c] = Counting.FaradayCurrent / Counting.FaradayTime;
@@ -354,7 +358,52 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
     }
 }
 
+// Names each waiting channel with its conditions.
+std::string WaitingText(const SampleRecord& sample) {
+    std::string text;
+    for (int si = 1; si <= Tunable(); ++si) {
+        const auto s = static_cast<std::int16_t>(si);
+        const std::int16_t c = RealTimeGetChannelNumber(s, SampleEngine.SpecAcquisitionOrder[s], sample);
+        if (c <= 0) continue;
+        if (!text.empty()) text += "; ";
+        text += Element(c, sample) + " on spectrometer " + StrNoBlank(si) + " waits for " +
+                StrNoBlank(sample.KiloVoltsArray[c]) + " kV, " + StrNoBlank(sample.BeamCurrentArray[c]) + " nA, " +
+                StrNoBlank(sample.BeamSizeArray[c]) + " um, take-off " + StrNoBlank(sample.TakeOffArray[c]);
+    }
+    const ChannelConditions& held = CombinedConditions.InForce;
+    if (!(held == ChannelConditions{}))
+        text += "; the column holds " + StrNoBlank(held.KiloVolts) + " kV, " + StrNoBlank(held.BeamCurrent) + " nA";
+    return text;
+}
+
+// Every spectrometer still counting waits in Set Column for conditions that
+// another one's channels hold: nothing can change any more, so the wait is
+// reported rather than kept for ever.
+void CheckConditionDeadlock(const SampleRecord& sample) {
+    if (!sample.CombinedConditionsFlag) return;
+    bool any = false;
+    for (int si = 1; si <= Tunable(); ++si) {
+        const auto s = static_cast<std::int16_t>(si);
+        const std::int16_t c = RealTimeGetChannelNumber(s, SampleEngine.SpecAcquisitionOrder[s], sample);
+        if (c <= 0 || sample.DisableAcqFlag[c] == 1) continue;
+        if (!HeldForConditions(s, c, sample)) return;
+        any = true;
+    }
+    if (!any) return;
+    const std::int16_t row = SampleGetRowOfSample(sample);
+    Fail(kTunableTitle,
+         "The spectrometers of sample " + (row > 0 ? SampleGetString(row) : sample.Names) +
+             " wait for column conditions that none of them can be given (" + WaitingText(sample) +
+             "); the acquisition was stopped and the line is not stored",
+         MsgBoxStyle::Exclamation);
+}
+
 }  // namespace
+
+bool HeldForConditions(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
+    if (!sample.CombinedConditionsFlag || s < 1 || s > kMaxSpectrometers) return false;
+    return SampleEngine.SpecAcquisitionState[s] == I(S::SetColumn) && RealTimeConditionHeld(c, sample);
+}
 
 void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
                     StateNameList list, std::int16_t state, std::int64_t sinceMs, std::int64_t limitMs) {
@@ -407,7 +456,11 @@ bool RealTimeSynchronous(std::int16_t s, const SampleRecord& sample) {
         for (int i = 1; i <= Tunable(); ++i) {
             if (i == s) continue;
             const auto si = static_cast<std::int16_t>(i);
-            if (RealTimeGetChannelNumber(si, e.SpecAcquisitionOrder[i], sample) == 0) continue;
+            const std::int16_t ci = RealTimeGetChannelNumber(si, e.SpecAcquisitionOrder[i], sample);
+            if (ci == 0) continue;
+            // A spectrometer waiting for its conditions waits for the others
+            // to finish theirs: it holds none of them back.
+            if (HeldForConditions(si, ci, sample)) continue;
             if (e.SpecAcquisitionOrder[i] < e.SpecAcquisitionOrder[s]) allowed = false;
             if (e.SpecAcquisitionOrder[i] == e.SpecAcquisitionOrder[s] &&
                 e.SpecAcquisitionState[i] < e.SpecAcquisitionState[s])
@@ -481,7 +534,7 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                                               sample.BeamCurrentArray[c], sample.BeamSizeArray[c],
                                               sample.ColumnConditionMethodArray[c],
                                               sample.ColumnConditionStringArray[c]);
-                        SampleEngine.SampleStartFaradayPending = true;
+                        SampleEngine.SampleStartFaradayPending = RunOptions.StdUnkMeasureFaradayFlag;
                     }
                 }
                 Enter(state, since, S::StartFaraday);
@@ -622,6 +675,8 @@ void AcquireDoSample(AcquireRecords& records) {
             status += sample.Symbol[c] + " " + sample.Xray[c] + " " +
                       std::string(StateName(list, e.SpecAcquisitionState[s])) + ", ";
         }
+
+        if (!tunableDone) CheckConditionDeadlock(sample);
 
         const bool cup = Settings.FaradayCupPresent;
         if (Settings.AbsorbedCurrentPresent && RunOptions.AbsorbedCurrentMeasureFlag &&

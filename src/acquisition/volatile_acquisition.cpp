@@ -284,7 +284,11 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                     Enter(StartOnCounts);
                 } else {
                     v.VolatileInterval = 1;
-                    ++v.VolatileChannel;
+                    // One channel at a time: a combined-conditions sample
+                    // takes its conditions in their shared order, so no
+                    // channel waits for conditions a later one holds.
+                    v.VolatileChannel = sample.CombinedConditionsFlag ? RealTimeNextChannelByCondition(c, sample)
+                                                                      : static_cast<std::int16_t>(c + 1);
                     Enter(1);
                     if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
                 }

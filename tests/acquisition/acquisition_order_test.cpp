@@ -49,6 +49,7 @@ protected:
 };
 
 TEST_F(AcquisitionOrderTest, EachRuleOrdersTheChannelsOfEachSpectrometer) {
+    Settings.NumberOfTunableSpecs = 3;
     const struct Case {
         const char* name;
         int rule;
@@ -60,10 +61,18 @@ TEST_F(AcquisitionOrderTest, EachRuleOrdersTheChannelsOfEachSpectrometer) {
         {"ascending", 1, {{1, 40000}, {1, 20000}, {1, 30000}}, false, {3, 1, 2}},
         {"descending", 2, {{1, 40000}, {1, 20000}, {1, 30000}}, false, {1, 3, 2}},
         {"user numbers ranked", 3, {{1, 0, 5}, {1, 0, 9}, {1, 0, 7}}, false, {1, 3, 2}},
-        {"a fixed channel is first; one past the tunable ones has none", 1, {{0}, {1, 5}, {3, 1}}, false, {1, 1, 0}},
+        {"a fixed channel is first; one past the tunable ones has none", 1, {{0}, {1, 5}, {4, 1}}, false, {1, 1, 0}},
         {"combined: groups A B A B C", 2,
          {{1, 0, 0, 10}, {1, 0, 0, 20}, {1, 0, 0, 10}, {1, 0, 0, 20}, {1, 0, 0, 30}}, true, {1, 4, 2, 3, 5}},
         {"combined: A A B", 0, {{1, 0, 0, 10}, {1, 0, 0, 10}, {1, 0, 0, 20}}, true, {1, 2, 3}},
+        // Every spectrometer takes the conditions in one order, that of their
+        // first channels: spectrometer 2 counts its A channel (4) first though
+        // its B channel (3) comes first.
+        {"combined: A B on 1, B A on 2", 0, {{1, 0, 0, 10}, {1, 0, 0, 20}, {2, 0, 0, 20}, {2, 0, 0, 10}}, true,
+         {1, 2, 2, 1}},
+        {"combined: C B A ranked by their first channels on three spectrometers", 0,
+         {{1, 0, 0, 30}, {2, 0, 0, 20}, {3, 0, 0, 10}, {1, 0, 0, 10}, {2, 0, 0, 30}, {3, 0, 0, 20}}, true,
+         {1, 2, 2, 2, 1, 1}},
     };
     for (const Case& c : cases) {
         SampleRecord s = Make(c.channels, c.combined);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "acquisition/channel_lookups.h"
 #include "acquisition_fixture.h"
 
@@ -77,22 +79,45 @@ TEST_F(ChannelLookupsTest, CombinedConditionsRunGroupByGroup) {
         s.KiloVoltsArray[c] = kv[i];
     }
     using M = ConditionMode;
+    // The conditions rank by their first channels: A 1, B 2, C 5.
+    std::vector<int> ranks;
+    for (std::int16_t c = 1; c <= 5; ++c) ranks.push_back(RealTimeConditionRank(c, s));
+    EXPECT_EQ(ranks, (std::vector<int>{1, 2, 1, 2, 5}));
     EXPECT_FALSE(RealTimeChangedCondition(M::Reset, 0, s));
-    // Channel 2 asks first: B is in force, A and C wait.
-    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 2, s));
-    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 1, s));
-    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 4, s));
-    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 5, s));
-    RealTimeChangedCondition(M::Finished, 2, s);
-    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 1, s)) << "B still has channel 4 running";
-    RealTimeChangedCondition(M::Finished, 4, s);
-    // B is released: whoever asks next fixes the condition.
-    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 5, s));
-    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 3, s));
-    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 2, s)) << "a done channel never waits";
-    RealTimeChangedCondition(M::Finished, 5, s);
+    // Channel 2 asks first, but A ranks before B and has channels to count:
+    // B waits, and channel 1 puts A in force.
+    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 2, s));
+    EXPECT_TRUE(RealTimeConditionHeld(2, s));
     EXPECT_FALSE(RealTimeChangedCondition(M::Check, 1, s));
     EXPECT_FALSE(RealTimeChangedCondition(M::Check, 3, s));
+    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 4, s));
+    RealTimeChangedCondition(M::Finished, 1, s);
+    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 2, s)) << "A still has channel 3 running";
+    RealTimeChangedCondition(M::Finished, 3, s);
+    // A is released: C waits for B, ranked before it.
+    EXPECT_TRUE(RealTimeConditionHeld(5, s));
+    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 5, s));
+    EXPECT_FALSE(RealTimeConditionHeld(4, s));
+    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 4, s));
+    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 1, s)) << "a done channel never waits";
+    RealTimeChangedCondition(M::Finished, 2, s);
+    RealTimeChangedCondition(M::Finished, 4, s);
+    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 5, s));
+
+    // A channel whose acquisition is disabled is never counted: its
+    // conditions are released without it.
+    s.DisableAcqFlag[3] = 1;
+    RealTimeChangedCondition(M::Reset, 0, s);
+    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 1, s));
+    RealTimeChangedCondition(M::Finished, 1, s);
+    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 2, s));
+    s.DisableAcqFlag[3] = 0;
+
+    // One channel at a time, the channels follow their conditions' ranks.
+    std::vector<int> sequence;
+    for (std::int16_t c = 1; c <= 5; c = RealTimeNextChannelByCondition(c, s)) sequence.push_back(c);
+    EXPECT_EQ(sequence, (std::vector<int>{1, 3, 2, 4, 5}));
+    EXPECT_EQ(RealTimeNextChannelByCondition(5, s), 6);
 
     // The order editor's copy looks only at the given spectrometer when a
     // channel finishes: on spectrometer 2 no other channel has A.

@@ -1,18 +1,23 @@
 // A combined-conditions unknown on the simulated instrument: Cr and Fe
-// counted at 15 kV and 100 nA, Ni at 20 kV and 10 nA, against metal
-// standards at 30 nA (Ni's at 20 kV and 10 nA) and a nominal beam of 30 nA.
-// Every channel must carry the beam read under its own conditions, so that
-// every line analyses to the simulated composition.
+// counted at 15 kV and 100 nA, Ni and Mn at 20 kV and 10 nA, against metal
+// standards at 30 nA (Ni's and Mn's at 20 kV and 10 nA) and a nominal beam of
+// 30 nA. Every channel must carry the beam read under its own conditions, so
+// that every line analyses to the simulated composition; every order of the
+// conditions on the spectrometers must end.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_driver.h"
+#include "base/log.h"
 #include "base/random.h"
 #include "base/sample_conditions.h"
+#include "database/sample_rows.h"
 #include "physics/type_helpers.h"
 #include "sample_acquisition_fixture.h"
 
@@ -26,7 +31,11 @@ struct Channel {
     std::int16_t spectrometer;
 };
 
-bool Shared(const std::string& symbol) { return symbol != "Ni"; }
+bool Shared(const std::string& symbol) { return symbol != "Ni" && symbol != "Mn"; }
+
+std::int16_t StandardOf(const std::string& symbol) {
+    return symbol == "Fe" ? 102 : symbol == "Cr" ? 103 : symbol == "Ni" ? 104 : 105;
+}
 
 class CombinedBeam : public test::SampleAcquisitionTest {
 protected:
@@ -34,7 +43,8 @@ protected:
         SampleAcquisitionTest::SetUp();
         test::MakeStandardDatabase(folder() + "METALS.MDB", {{102, "Iron", {{"fe", 100}}},
                                                               {103, "Chromium", {{"cr", 100}}},
-                                                              {104, "Nickel", {{"ni", 100}}}});
+                                                              {104, "Nickel", {{"ni", 100}}},
+                                                              {105, "Manganese", {{"mn", 100}}}});
         ProgramData.StandardDatabaseFile = folder() + "METALS.MDB";
         // The column delivers the current last set on it.
         Settings.BeamCurrentPresent = true;
@@ -54,9 +64,10 @@ protected:
         RunOptions.AbsorbedCurrentMeasureFlag = absorbed;
         DataRun(2);
         RunStandardList = {};
-        RunStandardList.NumberOfStandards = 3;
-        const std::pair<std::int16_t, const char*> standards[] = {{102, "Iron"}, {103, "Chromium"}, {104, "Nickel"}};
-        for (int i = 1; i <= 3; ++i) {
+        RunStandardList.NumberOfStandards = 4;
+        const std::pair<std::int16_t, const char*> standards[] = {
+            {102, "Iron"}, {103, "Chromium"}, {104, "Nickel"}, {105, "Manganese"}};
+        for (int i = 1; i <= 4; ++i) {
             RunStandardList.StandardNumbers[i] = standards[i - 1].first;
             RunStandardList.StandardNames[i] = standards[i - 1].second;
         }
@@ -65,9 +76,11 @@ protected:
 
     // A sample with `layout`'s channels, each on the next order of its
     // spectrometer, at `kilovolts` and `beam`; a combined-conditions sample
-    // gets the shared conditions on Cr and Fe and Ni's on Ni.
+    // gets the shared conditions (15 kV, `sharedBeam`) on Cr and Fe and 20 kV,
+    // 10 nA on Ni and Mn.
     static SampleRecord Metals(std::int16_t type, const std::string& name, std::int16_t number,
-                               const std::vector<Channel>& layout, float kilovolts, float beam, bool combined) {
+                               const std::vector<Channel>& layout, float kilovolts, float beam, bool combined,
+                               float sharedBeam = 100) {
         SampleRecord s;
         InitSample(s);
         s.Types = type;
@@ -80,14 +93,14 @@ protected:
         std::map<int, std::int16_t> orders;
         for (const Channel& ch : layout) {
             const int c = AddChannel(s, ch.symbol, ch.spectrometer, ++orders[ch.spectrometer], "LIF");
-            s.StdAssign[c] = std::string(ch.symbol) == "Fe" ? 102 : std::string(ch.symbol) == "Cr" ? 103 : 104;
+            s.StdAssign[c] = StandardOf(ch.symbol);
         }
         SampleConditionsToChannels(s);
         if (combined) {
             s.CombinedConditionsFlag = true;
             for (int c = 1; c <= s.AnalyzedChannelCount; ++c) {
                 s.KiloVoltsArray[c] = Shared(s.Symbol[c]) ? 15.0f : 20.0f;
-                s.BeamCurrentArray[c] = Shared(s.Symbol[c]) ? 100.0f : 10.0f;
+                s.BeamCurrentArray[c] = Shared(s.Symbol[c]) ? sharedBeam : 10.0f;
             }
         }
         return s;
@@ -104,20 +117,56 @@ protected:
 
     // The standards of `layout`, then the combined unknown with two lines; its
     // row, and the simulated composition of the unknown by channel.
-    std::int16_t AcquireAll(const std::vector<Channel>& layout, PerChannel<float>& composition) {
-        Add(Metals(1, "Chromium", 103, layout, 15, 30, false));
-        Acquire();
-        Add(Metals(1, "Iron", 102, layout, 15, 30, false));
-        Acquire();
-        Add(Metals(1, "Nickel", 104, layout, 20, 10, false));
-        Acquire();
-        const std::int16_t row = Add(Metals(2, "alloy", 0, layout, 15, 100, true));
+    // `adjust` changes the unknown before it is stored.
+    std::int16_t AcquireAll(const std::vector<Channel>& layout, PerChannel<float>& composition,
+                            float sharedBeam = 100, const std::function<void(SampleRecord&)>& adjust = {}) {
+        const std::pair<const char*, const char*> standards[] = {
+            {"Cr", "Chromium"}, {"Fe", "Iron"}, {"Ni", "Nickel"}, {"Mn", "Manganese"}};
+        for (const auto& [symbol, name] : standards) {
+            if (std::none_of(layout.begin(), layout.end(), [&](const Channel& c) { return c.symbol == std::string(symbol); }))
+                continue;
+            const bool shared = Shared(symbol);
+            Add(Metals(1, name, StandardOf(symbol), layout, shared ? 15 : 20, shared ? 30 : 10, false));
+            Acquire();
+        }
+        SampleRecord unknown = Metals(2, "alloy", 0, layout, 15, sharedBeam, true, sharedBeam);
+        if (adjust) adjust(unknown);
+        const std::int16_t row = Add(unknown);
         Start();
         composition = records.WorkingSample.ElmPercent;
         RunToEnd();
         Settle();
         Acquire();
         return row;
+    }
+
+    // A third tunable spectrometer (LIF, counter 4) as motor 3; the stage
+    // axes move up to motors 4 and 5.
+    void ThirdSpectrometer() {
+        Settings.NumberOfTunableSpecs = 3;
+        Settings.XMotor = 4;
+        Settings.YMotor = 5;
+        Settings.ZMotor = 6;
+        Settings.WMotor = 7;
+        for (int m = 5; m >= 3; --m) {
+            const int from = m - 1;
+            Tables.MotorLabels[m] = Tables.MotorLabels[from];
+            Tables.MotLoLimit[m] = Tables.MotLoLimit[from];
+            Tables.MotHiLimit[m] = Tables.MotHiLimit[from];
+            Tables.MotorBacklash[m] = Tables.MotorBacklash[from];
+            Tables.MotorTolerances[m] = Tables.MotorTolerances[from];
+            Tables.MotUnitsToAngstromMicron[m] = Tables.MotUnitsToAngstromMicron[from];
+            Instrument.MotorPositions[m] = Instrument.MotorPositions[from];
+        }
+        Tables.MotorLabels[3] = "Spec3";
+        Tables.ScalerLabels[4] = "Sp3";
+        Tables.NumberOfCrystals[4] = Tables.NumberOfCrystals[3];
+        Tables.CrystalNames[4] = Tables.CrystalNames[3];
+        Tables.ScalerCrystalFlipFlags[4] = Tables.ScalerCrystalFlipFlags[3];
+        Tables.ScalerOffPeakDivisors[4] = Tables.ScalerOffPeakDivisors[3];
+        Spectrometers.CurrentCrystals[3] = "LIF";
+        DemoInitInterface();
+        Demo.DemoNoiseFlag = false;
     }
 
     // The totals of each line of the sample at `row`, analysed.
@@ -211,6 +260,163 @@ TEST_F(CombinedBeam, AChannelWithoutItsBeamReadingRefusesItsLine) {
                                           " can be analysed; the log names the channels without a beam current "
                                           "reading");
     op().boxes.clear();
+}
+
+// Two spectrometers that meet the conditions in opposite channel orders
+// each wait for the conditions the other holds unless every spectrometer
+// takes them in one shared order: each layout ends, by hand, asynchronous
+// and synchronous, with every line stored and analysed to the simulator's
+// composition.
+TEST_F(CombinedBeam, ConditionsMetInAnyOrderOnTheSpectrometersAreAllCounted) {
+    struct Case {
+        const char* what;
+        std::vector<Channel> layout;  // in channel order
+        bool third;                   // a third spectrometer
+        bool synchronous;
+    };
+    const Case cases[] = {
+        {"two spectrometers, the same order", {{"Cr", 1}, {"Ni", 1}, {"Fe", 2}, {"Mn", 2}}, false, false},
+        {"two spectrometers, opposite orders", {{"Cr", 1}, {"Ni", 1}, {"Mn", 2}, {"Fe", 2}}, false, false},
+        {"two spectrometers, opposite orders, synchronous", {{"Cr", 1}, {"Ni", 1}, {"Mn", 2}, {"Fe", 2}}, false,
+         true},
+        {"three spectrometers, the same order", {{"Cr", 1}, {"Fe", 2}, {"Ni", 3}, {"Mn", 1}}, true, false},
+        {"three spectrometers, opposite orders", {{"Cr", 1}, {"Ni", 2}, {"Mn", 3}, {"Fe", 2}}, true, false},
+        {"three spectrometers, opposite orders, synchronous", {{"Cr", 1}, {"Ni", 2}, {"Mn", 3}, {"Fe", 2}}, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenMetalsRun("ORDERS" + std::to_string(&c - cases) + ".MDB");
+        if (c.third && Settings.NumberOfTunableSpecs < 3) ThirdSpectrometer();
+        RunOptions.AcquisitionMotionFlag = c.synchronous ? 1 : 0;
+        DataRun(2);
+        PerChannel<float> composition{};
+        const std::int16_t row = AcquireAll(c.layout, composition);
+        ASSERT_FALSE(HasFailure());
+
+        SampleRecord s = Row(row);
+        ASSERT_EQ(s.DataRows, 2);
+        for (int l = 1; l <= 2; ++l)
+            for (int ch = 1; ch <= 4; ++ch) {
+                EXPECT_GT(s.OnCount[ch][l], 0) << s.Symbol[ch] << " line " << l;
+                EXPECT_FLOAT_EQ(s.OnBeamCountsArray[l][ch], Shared(s.Symbol[ch]) ? 100 : 10)
+                    << s.Symbol[ch] << " line " << l;
+            }
+        const std::vector<float> totals = Analyse(s);
+        ASSERT_EQ(totals.size(), 2u);
+        for (std::size_t l = 0; l < totals.size(); ++l) {
+            EXPECT_NEAR(totals[l], 100, 3) << "line " << l + 1;
+            for (int ch = 1; ch <= 4; ++ch)
+                EXPECT_NEAR(records.Context.Analysis.LineWtPercents(ch, static_cast<int>(l) + 1), composition[ch], 2)
+                    << s.Symbol[ch] << " line " << l + 1;
+        }
+    }
+}
+
+// Should the spectrometers still come to wait for each other's conditions
+// (here the order is turned round after the start), the wait is reported
+// with the sample, the channels and their conditions, the acquisition stops
+// with the beam blanked and no line is stored.
+TEST_F(CombinedBeam, AWaitForConditionsThatCannotEndStopsTheAcquisition) {
+    OpenMetalsRun("STUCK.MDB");
+    PerChannel<float> composition{};
+    const std::vector<Channel> layout = {{"Cr", 1}, {"Ni", 1}, {"Fe", 2}, {"Mn", 2}};
+    const std::int16_t row = AcquireAll(layout, composition);
+    ASSERT_FALSE(HasFailure());
+    const long lines = Rows("Line");
+
+    Start();
+    SampleRecord& w = records.WorkingSample;
+    std::swap(w.Order[3], w.Order[4]);  // Mn (20 kV) before Fe (15 kV) on spectrometer 2
+    op().boxes.clear();
+    const int ticks = RunToEnd();
+    EXPECT_LT(ticks, 2000);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    const test::ShownBox box = op().boxes[0];
+    op().boxes.clear();
+    EXPECT_EQ(box.title, "AcquireDoSampleTunable");
+    EXPECT_NE(box.text.find("sample " + SampleGetString(row)), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("Ni ka on spectrometer 1 waits for 20 kV, 10 nA"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("Mn ka on spectrometer 2 waits for 20 kV, 10 nA"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("the column holds 15 kV, 100 nA"), std::string::npos) << box.text;
+    EXPECT_FALSE(Instrument.BeamOn);
+    EXPECT_EQ(Rows("Line"), lines);
+    EXPECT_EQ(Row(row).DataRows, 2);
+}
+
+// A channel whose acquisition is disabled is never waited for nor counted
+// against a line: the sample is acquired and every line analysed.
+TEST_F(CombinedBeam, ADisabledChannelNeitherHoldsTheConditionsNorRefusesTheLines) {
+    OpenMetalsRun("DISABLED.MDB");
+    PerChannel<float> composition{};
+    // Fe shares Cr's conditions; it is never counted, so it must not keep
+    // them from being released to Ni.
+    const std::int16_t row = AcquireAll({{"Cr", 1}, {"Fe", 1}, {"Ni", 2}}, composition, 100,
+                                        [](SampleRecord& s) { s.DisableAcqFlag[2] = 1; });
+    ASSERT_FALSE(HasFailure());
+    SampleRecord s = Row(row);
+    ASSERT_EQ(s.DataRows, 2);
+    Log.LogBuffer.clear();
+    op().logWindow.clear();
+    const std::vector<float> totals = Analyse(s);
+    const std::string log = op().logWindow + Log.LogBuffer;
+    EXPECT_EQ(log.find("has no beam current reading"), std::string::npos) << log;
+    ASSERT_EQ(totals.size(), 2u);
+    for (std::size_t l = 0; l < totals.size(); ++l)
+        for (int ch : {1, 3}) {
+            const float wt = records.Context.Analysis.LineWtPercents(ch, static_cast<int>(l) + 1);
+            EXPECT_NEAR(wt, composition[ch], 0.05 * composition[ch]) << s.Symbol[ch] << " line " << l + 1;
+        }
+}
+
+// With no beam measured on sample acquisitions neither the standards nor the
+// combined unknown are normalised: a condition at the standards' own beam
+// comes out right, and one at another beam is said once, naming the sample.
+TEST_F(CombinedBeam, WithoutTheBeamMeasuredTheUnknownStaysOnTheStandardsFooting) {
+    struct Case {
+        const char* what;
+        float sharedBeam;  // Cr and Fe; their standards are at 30 nA
+        bool warned;
+    };
+    const Case cases[] = {{"every condition at its standards' beam", 30, false},
+                          {"Cr and Fe at 100 nA", 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenMetalsRun("NOBEAM" + std::to_string(&c - cases) + ".MDB");
+        RunOptions.StdUnkMeasureFaradayFlag = false;
+        DataRun(2);
+        PerChannel<float> composition{};
+        const std::int16_t row = AcquireAll({{"Cr", 1}, {"Ni", 2}, {"Fe", 1}}, composition, c.sharedBeam);
+        ASSERT_FALSE(HasFailure());
+        SampleRecord s = Row(row);
+        for (int l = 1; l <= s.DataRows; ++l)
+            for (int ch = 1; ch <= 3; ++ch) EXPECT_EQ(s.OnBeamCountsArray[l][ch], 0) << s.Symbol[ch];
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
+        const std::vector<float> totals = Analyse(s);
+        const std::string log = op().logWindow + Log.LogBuffer;
+        const std::string warning = "WARNING- The counts of " + TypeLoadString(s) +
+                                    " are not normalised to a measured beam current, and its channels Cr ka at 100 "
+                                    "nA, Fe ka at 100 nA are counted at another beam current than their standards";
+        const std::size_t at = log.find(warning);
+        EXPECT_EQ(at != std::string::npos, c.warned) << log;
+        if (at != std::string::npos) {
+            EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << "said once";
+        }
+        ASSERT_EQ(totals.size(), 2u);
+        for (int l = 1; l <= 2; ++l)
+            for (int ch = 1; ch <= 3; ++ch) {
+                const float wt = records.Context.Analysis.LineWtPercents(ch, l);
+                // Unnormalised, a count at 100 nA against a standard at 30 nA
+                // comes out far too high: nothing is normalised behind the
+                // operator's back, and the warning says why.
+                if (Shared(s.Symbol[ch]) && c.sharedBeam != 30)
+                    EXPECT_GT(wt, 2 * composition[ch]) << s.Symbol[ch] << " line " << l;
+                else
+                    EXPECT_NEAR(wt, composition[ch], 0.05f * composition[ch]) << s.Symbol[ch] << " line " << l;
+            }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -350,6 +351,79 @@ TEST_F(AutomateEngineTest, UncombinedMultipleSetupsGiveOnePassEachAndOneConfirma
     for (std::int16_t r = before + 1; r <= SampleIndex.NumberOfSamples; ++r) {
         EXPECT_EQ(Row(r).Names, "basalt");
         EXPECT_EQ(Row(r).DataRows, 2);
+    }
+}
+
+// A sample combining three setups (A: Fe on spectrometer 1 at 15 kV and
+// 100 nA; B: Ni on 1 and Cr on 2 at 20 kV and 10 nA; C: Mn on 2 at A's
+// conditions, or at B's) runs unattended over three points to its end, in
+// whichever order its spectrometers meet the conditions, asynchronous and
+// synchronous: every line is stored with every channel counted at the beam
+// of its own conditions.
+TEST_F(AutomateEngineTest, CombinedSetupsRunToTheEndInAnyOrderOfTheirConditions) {
+    struct Case {
+        const char* what;
+        bool mnAtA;  // Mn at A's conditions: spectrometer 2 meets B before A
+        bool synchronous;
+    };
+    const Case cases[] = {{"opposite orders", true, false},
+                          {"opposite orders, synchronous", true, true},
+                          {"the same order", false, false}};
+    Settings.BeamCurrentPresent = true;
+    Settings.BeamCurrentChangeDelay = 0;
+    Spectrometers.CurrentCrystals[2] = "LIF";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewPositionFile();
+        RunOptions.AutomateNewSampleBasisFlag = 4;
+        RunOptions.AcquisitionMotionFlag = c.synchronous ? 1 : 0;
+        AutomationSetups.CombineMultipleSampleSetups = true;
+        DataRun(2);
+        const auto setup = [&](const std::string& name, float kilovolts, float beam,
+                               const std::vector<std::pair<const char*, std::int16_t>>& channels) {
+            SampleRecord s;
+            InitSample(s);
+            s.Types = 2;
+            s.Names = name;
+            s.TakeOffs = 40;
+            s.KiloVolts = kilovolts;
+            s.BeamCurrents = beam;
+            s.BeamSizes = 1;
+            std::map<int, std::int16_t> orders;
+            for (const auto& [symbol, spectrometer] : channels)
+                AddChannel(s, symbol, spectrometer, ++orders[spectrometer], "LIF");
+            SampleConditionsToChannels(s);
+            SampleRecord stored = Row(Add(s));
+            std::int16_t number = 0;
+            std::string description = name;
+            DataSampleSetup(2, number, description, stored);
+            return number;
+        };
+        const std::int16_t a = setup("A", 15, 100, {{"Fe", 1}});
+        const std::int16_t b = setup("B", 20, 10, {{"Ni", 1}, {"Cr", 2}});
+        const std::int16_t m = c.mnAtA ? setup("C", 15, 100, {{"Mn", 2}}) : setup("C", 20, 10, {{"Mn", 2}});
+        PositionSampleRecord p = PositionSample(2, 1, "combined");
+        p.MultipleSetupCount = 3;
+        p.MultipleSetupNumbers = {a, b, m};
+        PositionAddSample(1, p);
+        for (std::int16_t n = 1; n <= 3; ++n) PositionAddPosition(1, n, P(100 + 5.0f * n, 200));
+        ListAll();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+        EXPECT_TRUE(Completed());
+        ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+        const SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+        EXPECT_TRUE(stored.CombinedConditionsFlag);
+        ASSERT_EQ(stored.AnalyzedChannelCount, 4);
+        ASSERT_EQ(stored.DataRows, 3);
+        for (int l = 1; l <= 3; ++l)
+            for (int ch = 1; ch <= 4; ++ch) {
+                EXPECT_GT(stored.OnCount[ch][l], 0) << stored.Symbol[ch] << " line " << l;
+                EXPECT_NEAR(stored.OnBeamCountsArray[l][ch], stored.BeamCurrentArray[ch], 0.01f)
+                    << stored.Symbol[ch] << " line " << l;
+            }
+        op().boxes.clear();
     }
 }
 
