@@ -16,6 +16,7 @@
 #include "base/errors.h"
 #include "base/excel_link.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
@@ -180,11 +181,20 @@ void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord&
     }
 }
 
-void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
-                   AnalyzeWindowControls* window) {
+namespace {
+
+std::string NoAnalysableLine(const SampleRecord& sample) {
+    return "No data line of " + TypeLoadString(sample) +
+           " can be analysed; the log names the channels without a beam current reading";
+}
+
+// AnalyzeSingle, but false (nothing calculated or shown) when the count
+// corrections refused every line of the sample.
+bool AnalyzeSingleLines(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
+                        AnalyzeWindowControls* window) {
     // A sample not analysed here must not be exported with the last one's.
     if (!Flags.AnalyzeSingleInProgress) ClearReportedBasisTables(context.LineResults);
-    if (sample.Types == 3 || sample.GoodDataRows <= 0) return;
+    if (sample.Types == 3 || sample.GoodDataRows <= 0) return true;
     // Refused before anything of the caller's record is touched: a second
     // analysis started from the events of the first must leave its sample as
     // it was.
@@ -197,15 +207,21 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
             DataCorrectData(RunOptions.UseMANOnOffPeakElementsFlag ? 1 : 0, sample);
         }
         // The correction may refuse lines it cannot normalise; it has logged why.
-        if (sample.GoodDataRows <= 0)
-            Fail("AnalyzeSingle", "No data line of " + TypeLoadString(sample) +
-                                      " can be analysed; the log names the channels without a beam current reading");
+        if (sample.GoodDataRows <= 0) return false;
         if (RunOptions.CorrectionFlag == 4)
             AnalyzeSampleCurve(context, sample, standard);
         else
             AnalyzeSample(context, sample, standard);
     }
     AnalyzeType(window, context, sample);
+    return true;
+}
+
+}  // namespace
+
+void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
+                   AnalyzeWindowControls* window) {
+    if (!AnalyzeSingleLines(context, sample, standard, window)) Fail("AnalyzeSingle", NoAnalysableLine(sample));
 }
 
 void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, SampleRecord& sample) {
@@ -296,7 +312,14 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
         context.LineResults.AnalysisLineUnselected.fill(false);
         if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample, context.LineResults);
         if (sample.GoodDataRows > 0) {
-            AnalyzeSingle(context, sample, standard, &window);
+            if (!several) {
+                AnalyzeSingle(context, sample, standard, &window);
+            } else if (!AnalyzeSingleLines(context, sample, standard, &window)) {
+                // One sample the corrections refuse whole does not keep the
+                // samples after it from their analysis.
+                IOWriteLog("WARNING- " + NoAnalysableLine(sample) + "; the sample is skipped");
+                continue;
+            }
             if (window.CheckPauseBetweenSamples) {
                 if (window.Show) window.Show();
                 MiscDoEvents(1);

@@ -166,16 +166,20 @@ bool HasBeamReading(float beam) { return std::isfinite(beam) && beam > 0; }
 // without a beam reading of its own conditions would stay at the beam it was
 // counted at while the others are brought to the nominal beam: such a line
 // is not used, and the log says which channel lacks its reading. A line
-// without any reading is left as a line of one beam of 0 is.
+// without any reading is left as a line of one beam of 0 is. A channel whose
+// acquisition is disabled was never counted and carries no reading of its
+// own: it refuses nothing.
 void RefuseLinesWithoutChannelBeam(SampleRecord& s) {
     if (!s.CombinedConditionsFlag || !RunOptions.UseBeamDriftCorrectionFlag || ProgramData.NominalBeam == 0) return;
+    const auto counted = [&](int i) { return s.DisableAcqFlag[i] != 1; };
     for (int j = 1; j <= s.DataRows; ++j) {
         if (s.Status[j] == 0) continue;
         bool any = false;
-        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) any = any || HasBeamReading(s.OnBeamCountsArray[j][i]);
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+            any = any || (counted(i) && HasBeamReading(s.OnBeamCountsArray[j][i]));
         if (!any) continue;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
-            if (HasBeamReading(s.OnBeamCountsArray[j][i])) continue;
+            if (!counted(i) || HasBeamReading(s.OnBeamCountsArray[j][i])) continue;
             IOWriteLog("WARNING- " + ChannelText(j, i, s) +
                        " has no beam current reading of its own conditions; the line is not analysed");
             s.Status[j] = 0;

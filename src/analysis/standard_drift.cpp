@@ -15,13 +15,16 @@
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/operator.h"
+#include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "physics/element_checks.h"
 #include "physics/statistics.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 
@@ -154,6 +157,46 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
         }
 }
 
+// True when no line of a combined-conditions sample is brought to the
+// nominal beam: no beam was measured on it, or nothing is normalised.
+bool CombinedLinesNotNormalised(const SampleRecord& s) {
+    if (!RunOptions.UseBeamDriftCorrectionFlag || ProgramData.NominalBeam == 0) return true;
+    for (int j = 1; j <= s.DataRows; ++j) {
+        if (s.Status[j] == 0) continue;
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+            if (s.DisableAcqFlag[i] != 1 && s.OnBeamCountsArray[j][i] > 0) return false;
+    }
+    return true;
+}
+
+// The channels of a combined-conditions sample counted at another beam
+// current than a standard set assigned to them.
+void MarkOtherBeam(const SampleRecord& sample, const SampleRecord& standard, PerChannel<bool>& other) {
+    for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
+        if (sample.StdAssign[i] != standard.Numbers || sample.DisableAcqFlag[i] == 1) continue;
+        const int m = MatchingChannel(i, sample, standard);
+        if (m == 0) continue;
+        const float beam = standard.CombinedConditionsFlag ? standard.BeamCurrentArray[m] : standard.BeamCurrents;
+        if (beam != sample.BeamCurrentArray[i]) other[i] = true;
+    }
+}
+
+// Without a beam reading on either side, counts at another beam current than
+// the standard's cannot be compared: said once for the sample, naming the
+// channels, rather than left to numbers that cannot be right.
+void WarnOtherBeam(const SampleRecord& s, const PerChannel<bool>& other) {
+    std::string channels;
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+        if (other[i]) channels += (channels.empty() ? "" : ", ") + s.Symbol[i] + " " + s.Xray[i] + " at " +
+                                  Str(s.BeamCurrentArray[i]) + " nA";
+    if (channels.empty()) return;
+    IOWriteLog("WARNING- The counts of " + TypeLoadString(s) + " are not normalised to a measured beam current, and "
+               "its channels " + channels +
+               " are counted at another beam current than their standards: their concentrations are not on the "
+               "standards' footing and cannot be right. Measure the beam on sample acquisitions, or acquire the "
+               "standards at the same beam currents.");
+}
+
 void CheckComplete(const SampleRecord& s, const StandardDriftArrays& d) {
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         if (s.StdAssignsFlag[i] == 0 && d.StdDriftSetCounts[i] == 0) {
@@ -218,6 +261,8 @@ void GetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
     ClearStandardSets(drift);
 
     auto standard = std::make_unique<SampleRecord>();
+    const bool footing = sample.CombinedConditionsFlag && CombinedLinesNotNormalised(sample);
+    PerChannel<bool> otherBeam{};
     const auto& ix = SampleIndex;
     for (int row = 1; row <= ix.NumberOfSamples; ++row) {
         if (ix.SampleTypes[row] != 1 || ix.SampleDeletedFlags[row]) continue;
@@ -228,8 +273,10 @@ void GetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
 
         if (!UpdateLoadStandardRow(row, 0, sample, *standard)) continue;
         AddSets(row, sample, *standard, drift);
+        if (footing) MarkOtherBeam(sample, *standard, otherBeam);
     }
     SortSetsByTime(sample, drift);
+    if (footing) WarnOtherBeam(sample, otherBeam);
 
     CheckComplete(sample, drift);
     if (Flags.DebugMode) LogDriftArrays(sample, drift);

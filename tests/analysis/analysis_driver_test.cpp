@@ -26,6 +26,7 @@
 #include "physics/element_checks.h"
 #include "physics/physics_fixture.h"
 #include "physics/statistics.h"
+#include "physics/type_helpers.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_presets.h"
 #include "physics/zaf_record.h"
@@ -567,6 +568,52 @@ TEST_F(AnalysisRunTest, CombinedAnalysisOfTwoSamplesMeasuringDifferentElements) 
         EXPECT_NEAR(results[1][static_cast<std::size_t>(i)], kUnknowns[0].percents[static_cast<std::size_t>(i)],
                     0.05)
             << kSymbols[i];
+}
+
+// In a batch, a sample whose every line the count corrections refuse is
+// reported in the log and skipped; the samples after it are analysed.
+TEST_F(AnalysisRunTest, ASampleWithNoAnalysableLineIsSkippedAndTheBatchGoesOn) {
+    BuildRun();
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    ProgramData.NominalBeam = 20;
+    DataRun(2);
+    // Unknown 1 again as a combined-conditions sample whose Cr channel has no
+    // beam reading of its own conditions on any line.
+    DataGetMDBSample(unknownRows[0], *sample);
+    sample->Numbers = 3;
+    sample->Names = "Steel C";
+    sample->CombinedConditionsFlag = true;
+    for (int j = 1; j <= sample->DataRows; ++j) {
+        sample->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+        for (int i = 1; i <= kChannels; ++i) sample->OnBeamCountsArray[j][i] = i == 3 ? 0 : 20;
+    }
+    DataReplaceAddSample(0, ++rows, *sample);
+    const std::int16_t refused = rows;
+    DataGetMDBIndex(Files.RunFileName);
+    Log.LogBuffer.clear();
+    op().logWindow.clear();
+
+    Select({unknownRows[0], refused, unknownRows[1]});
+    ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_EQ(results.count(1), 1u);
+    EXPECT_EQ(results.count(2), 1u) << "the sample after the refused one is analysed";
+    DataGetMDBSample(refused, *sample);
+    const std::string log = op().logWindow + Log.LogBuffer;
+    EXPECT_NE(log.find("WARNING- No data line of " + TypeLoadString(*sample) +
+                       " can be analysed; the log names the channels without a beam current reading; the sample is "
+                       "skipped"),
+              std::string::npos)
+        << log;
+
+    // Alone, it is refused with a box, as before.
+    results.clear();
+    Select({refused});
+    EXPECT_THROW(Analyze(), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AnalyzeSingle");
+    op().boxes.clear();
 }
 
 }  // namespace
