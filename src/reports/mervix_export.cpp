@@ -1,16 +1,20 @@
 #include "reports/mervix_export.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analysis/analysis_driver.h"
 #include "base/errors.h"
 #include "base/file_dialogs.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
 #include "base/text.h"
 #include "database/run_options.h"
+#include "database/sample_rows.h"
 #include "physics/line_results.h"
 
 namespace tarvelin {
@@ -27,12 +31,24 @@ void OutputSaveMervixCheck() {
         Fail(kTitle, "Mervix output require ZAF or Phi-Rho-z methods", MsgBoxStyle::Exclamation);
 }
 
-void OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context, SampleRecord& sample,
-                            SampleRecord& standard) {
+std::vector<std::string> OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context,
+                                                SampleRecord& sample, SampleRecord& standard) {
     OutputSaveMervixCheck();
     DataRun(1);
     auto kRaws = std::make_unique<ChannelByLine<float>>();
-    ExportForEachSample(2, sample, [&](std::int16_t) {
+    std::vector<std::string> refused;
+    ExportForEachSample(2, sample, [&](std::int16_t row) {
+        // A record carries one voltage; a sample counted at several would be
+        // corrected at the wrong one for some of its elements, and a record
+        // per voltage would leave each without the others' elements for its
+        // matrix.
+        if (sample.CombinedConditionsFlag) {
+            refused.push_back(SampleGetString(row));
+            IOWriteLog("WARNING- " + refused.back() +
+                       " is not written to the Mervix file: its elements are counted at different conditions, and "
+                       "a Mervix record holds one voltage and take-off angle");
+            return;
+        }
         AnalyzeSingle(context, sample, standard);
         AnalyzeReturnAnalysisFactors(AnalysisFactorKind::KRaw, *kRaws, sample, context.LineResults);
         const SampleRecord& s = sample;
@@ -56,6 +72,7 @@ void OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context, Sampl
             }
         }
     });
+    return refused;
 }
 
 void TarvFormOutputSaveMervixFormat() {
@@ -69,14 +86,19 @@ void TarvFormOutputSaveMervixFormat() {
         OutputSaveMervixCheck();
         std::string fileName = "untitled.dat";
         IOGetFileName(FileDialogMode::SaveNew, "DAT", fileName);
+        std::vector<std::string> refused;
         {
             ExportTextFile out(fileName, "TarvFormOutputSaveMervixFormat");
             StatusFormShown shown(ProgressWindow::AnalysisStatus);
-            OutputSaveMervixFormat(out, *context, *sample, *standard);
+            refused = OutputSaveMervixFormat(out, *context, *sample, *standard);
             out.Close();
         }
-        Operator().MsgBox("Mervix format output saved to : " + fileName, MsgBoxStyle::OkOnly + MsgBoxStyle::Information,
-                          "TarvFormOutputSaveMervixFormat");
+        std::string text = "Mervix format output saved to : " + fileName;
+        if (!refused.empty()) {
+            text += "\r\n\r\nNot written, counted at combined conditions (a Mervix record holds one voltage):";
+            for (const std::string& name : refused) text += "\r\n" + name;
+        }
+        Operator().MsgBox(text, MsgBoxStyle::OkOnly + MsgBoxStyle::Information, "TarvFormOutputSaveMervixFormat");
     });
 }
 

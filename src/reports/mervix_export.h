@@ -3,6 +3,9 @@
 // per good data line of every unknown, the raw k-ratios of the run's own
 // analysis with the sample's conditions and calculation options.
 
+#include <string>
+#include <vector>
+
 #include "analysis/analysis_context.h"
 #include "base/sample_record.h"
 #include "reports/export_common.h"
@@ -14,9 +17,11 @@ namespace tarvelin {
 // asked or written.
 void OutputSaveMervixCheck();
 
-// Writes the records of every unknown into `out`.
-void OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context, SampleRecord& sample,
-                            SampleRecord& standard);
+// Writes the records of every unknown into `out`. An unknown counted at
+// combined conditions is not written (the log says so); the labels of those
+// are returned.
+std::vector<std::string> OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context,
+                                                SampleRecord& sample, SampleRecord& standard);
 
 // The menu command: checks the run, asks for the file, writes it and says
 // where.

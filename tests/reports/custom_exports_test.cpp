@@ -362,6 +362,39 @@ TEST_F(ExportTest, MervixWritesARecordPerGoodLineWithTheSpecifiedChannelAtZero) 
     EXPECT_NEAR(std::stod(rows[2][6]), 0.7, 0.05);
 }
 
+// A Mervix record holds one voltage: an unknown counted at combined
+// conditions (here Ni at 20 kV) is left out by name, and the unknowns before
+// and after it are written.
+TEST_F(ExportTest, MervixLeavesOutACombinedConditionsUnknownByNameAndWritesTheOthers) {
+    test::ExportSample combined = test::Unknown(2, "Mixed");
+    combined.adjust = [](SampleRecord& s) {
+        s.CombinedConditionsFlag = true;
+        s.KiloVoltsArray[2] = 20;
+    };
+    BuildRun({test::Unknown(1, "A"), combined, test::Unknown(3, "C")});
+    const std::string file = folder() + "M.DAT";
+    op().fileAnswers = {file};
+    Log.LogBuffer.clear();
+    op().logWindow.clear();
+    TarvFormOutputSaveMervixFormat();
+    const std::vector<std::string> lines = Lines(Read(file));
+    ASSERT_EQ(lines.size(), 2u * 3 * 5);  // three lines of A and of C, 2 + 3 text lines each
+    for (std::size_t r = 0; r < lines.size(); r += 5) EXPECT_EQ(lines[r], "2, 3, 15, 40") << r;
+    std::int16_t row = 0;
+    for (std::int16_t r = 1; r <= SampleIndex.NumberOfSamples; ++r)
+        if (SampleIndex.SampleNames[r] == "Mixed") row = r;
+    ASSERT_GT(row, 0);
+    const std::string label = SampleGetString(row);
+    const std::string log = op().logWindow + Log.LogBuffer;
+    EXPECT_NE(log.find("WARNING- " + label + " is not written to the Mervix file"), std::string::npos) << log;
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "TarvFormOutputSaveMervixFormat");
+    EXPECT_EQ(op().boxes.back().text, "Mervix format output saved to : " + file +
+                                          "\r\n\r\nNot written, counted at combined conditions (a Mervix record "
+                                          "holds one voltage):\r\n" + label);
+    op().boxes.clear();
+}
+
 TEST_F(ExportTest, MervixRefusalLeavesAnExistingFileUntouched) {
     BuildRun({test::Unknown(1, "A")});
     RunOptions.CorrectionFlag = 2;
