@@ -188,7 +188,7 @@ void WarnOtherBeam(const SampleRecord& s, const PerChannel<bool>& other) {
     std::string channels;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
         if (other[i]) channels += (channels.empty() ? "" : ", ") + s.Symbol[i] + " " + s.Xray[i] + " at " +
-                                  Str(s.BeamCurrentArray[i]) + " nA";
+                                  StrNoBlank(s.BeamCurrentArray[i]) + " nA";
     if (channels.empty()) return;
     IOWriteLog("WARNING- The counts of " + TypeLoadString(s) + " are not normalised to a measured beam current, and "
                "its channels " + channels +

@@ -164,6 +164,10 @@ protected:
         Tables.CrystalNames[4] = Tables.CrystalNames[3];
         Tables.ScalerCrystalFlipFlags[4] = Tables.ScalerCrystalFlipFlags[3];
         Tables.ScalerOffPeakDivisors[4] = Tables.ScalerOffPeakDivisors[3];
+        Tables.ScalerWaveScanDivisors[4] = Tables.ScalerWaveScanDivisors[3];
+        Tables.ScalerPeakScanDivisors[4] = Tables.ScalerPeakScanDivisors[3];
+        Tables.ScalerWaveScanPoints[4] = Tables.ScalerWaveScanPoints[3];
+        Tables.ScalerPeakScanPoints[4] = Tables.ScalerPeakScanPoints[3];
         Spectrometers.CurrentCrystals[3] = "LIF";
         DemoInitInterface();
         Demo.DemoNoiseFlag = false;
