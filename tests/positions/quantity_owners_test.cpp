@@ -251,7 +251,9 @@ TEST_F(QuantityOwnersTest, EveryOwnerTakesBothEndsOfItsSourcesRangeAndRefusesBey
         EXPECT_TRUE(o.takes(Text(o.high))) << Text(o.high);
         EXPECT_FALSE(o.takes(Text(o.low - o.step))) << Text(o.low - o.step);
         const double highStep = o.highStep < 0 ? o.step : o.highStep;
-        if (highStep > 0) EXPECT_FALSE(o.takes(Text(o.high + highStep))) << Text(o.high + highStep);
+        if (highStep > 0) {
+            EXPECT_FALSE(o.takes(Text(o.high + highStep))) << Text(o.high + highStep);
+        }
     }
 }
 
