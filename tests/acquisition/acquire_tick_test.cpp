@@ -505,7 +505,7 @@ TEST_F(AcquireTickTest, ADefaultNominalBeamOutOfRangeIsRefused) {
     bool asked = false;
     EXPECT_THROW(AcquireCheckNominal(asked), Abort);
     ASSERT_EQ(op().boxes.size(), 2u);
-    EXPECT_EQ(op().boxes[1].text, "The default nominal beam 2E+08 cps is out of range (must be between 0 and 1E+08)");
+    EXPECT_EQ(op().boxes[1].text, "The default nominal beam 2E+08 cps is out of range (must be between 0 and 100000000)");
     DataRun(1);
     EXPECT_EQ(ProgramData.NominalBeam, 0.0f);
 }

@@ -344,9 +344,17 @@ TEST_F(PeakEditorTest, AnAngstromBoxThatIsNoNumberIsRefused) {
     EXPECT_EQ(Edited(), before);
 }
 
-TEST_F(PeakEditorTest, PeakScanPointsAreCappedAndWavescanPointsAreNot) {
+// A peak scan keeps at most 50 points: more are refused, never cut; a
+// wavescan takes more.
+TEST_F(PeakEditorTest, PeakScanPointsBeyondFiftyAreRefusedAndWavescanPointsAreNot) {
     PeakEditor.Form.WavePoints = "80";
     PeakEditor.Form.PeakPoints = "80";
+    op().boxes.clear();
+    EXPECT_THROW(GetPeakSetPeakSave(), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().text.rfind("Number of peakscan points must be between 2 and 50", 0), 0u)
+        << op().boxes.back().text;
+    PeakEditor.Form.PeakPoints = "50";
     GetPeakSetPeakSave();
     GetPeakLoadList(3);
     EXPECT_EQ(CurrentParameters.CurWaveScanPoint[1], 80);
