@@ -86,9 +86,9 @@ void AcquireDoAbsorbed(std::int16_t channel, SampleRecord& sample) {
 }
 
 void AcquireTakeNominal(std::string_view title, std::string_view what, float nominal) {
-    // A value the Count Times box could not hold (the beam off, a cup left
-    // in, a large counts factor) would not be taken at the next load of the
-    // run.
+    // The reference of the drift correction: any the beam reading holds (a
+    // 1000 nA set point reads a little above); a negative one (a cup left
+    // in, a large counts factor) would turn the counts' sign.
     const QuantityRange& range = NominalBeamRange(ProgramData.FaradayCurrentUnits);
     if (!range.HoldsSingle(nominal))
         Fail(title, "The " + std::string(what) + " nominal beam " + StrPlain(nominal) + " " +

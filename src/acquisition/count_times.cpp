@@ -31,11 +31,13 @@ constexpr int kFirstBoxColumn = 4;
 constexpr std::array<const char*, kCountTimeBoxes> kBoxCaptions = {
     "On-Peak count time", "Hi-Peak count time", "Lo-Peak count time", "Unknown maximum count",
     "Unknown count factor", "Wave count time", "Peak count time", "Quick count time"};
-const QuantityRange& BoxQuantity(int box) {
+// A time box holds what the configured interface counts: the start refuses
+// any other.
+QuantityRange BoxQuantity(int box) {
     switch (box) {
         case BoxUnknownMax: return quantity::kUnknownMaxCount;
         case BoxUnknownFactor: return quantity::kUnknownCountFactor;
-        default: return quantity::kCountTime;
+        default: return CountTimeRange();
     }
 }
 
@@ -103,6 +105,27 @@ std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) 
         else
             cells[i] = TimeText(static_cast<float>(v));
     }
+    // An unknown counts its on- and off-peak times times its count factor
+    // (each time as it is when they alternate), as the cells keep them: the
+    // start refuses a product beyond what the interface counts.
+    const SampleRecord& s = ed.TimeSample;
+    if (s.Types == 2 && !RunOptions.UseAlternatingOnAndOffPeakAcquisition) {
+        const auto kept = [&](int b) {
+            return static_cast<float>(TypedNumber(cells[static_cast<std::size_t>(b)]).value_or(0));
+        };
+        const float factor = kept(BoxUnknownFactor);
+        const float most = ProgramData.MaximumCountTime;
+        for (const int b : {BoxOnTime, BoxHiTime, BoxLoTime}) {
+            if (cells[static_cast<std::size_t>(b)].empty()) continue;
+            const float time = kept(b);
+            if (time * factor <= most) continue;
+            Fail("GetTimSetTimSave",
+                 whose + kBoxCaptions[static_cast<std::size_t>(b)] + " " + StrPlain(time) + " s times the " +
+                     kBoxCaptions[BoxUnknownFactor] + " " + StrPlain(factor) + " is " + StrPlain(time * factor) +
+                     " s, more than the interface counts (at most " + StrPlain(most) + " s)",
+                 MsgBoxStyle::Exclamation);
+        }
+    }
     return cells;
 }
 
@@ -122,16 +145,12 @@ TypedBox CountTimeDialogBox(int box) { return BoxQuantity(box).Box(kBoxCaptions[
 TypedBox BeamValueBox() {
     // The ranges the settings file is read in, so that what is stored here
     // is read again when the run is reopened.
-    if (BeamCountTimeIsSeconds()) {
-        TypedBox box = quantity::kBeamCountTime.Box("Beam count time");
-        box.Range = "between .1 and 1000000 seconds";
-        return box;
-    }
+    if (BeamCountTimeIsSeconds()) return quantity::kBeamCountTime.Box("Beam count time");
     return quantity::kBeamAverages.Box("Beam averages");
 }
 
 // The drift correction scales every count by the nominal beam: a negative
-// one would turn the counts' sign.
+// one would turn the counts' sign. Any the beam reading holds is taken.
 TypedBox NominalBeamBox() { return NominalBeamRange(ProgramData.FaradayCurrentUnits).Box("Nominal beam value"); }
 
 bool BeamCountTimeIsSeconds() { return BeamCountTimeIsSeconds(Settings); }

@@ -470,20 +470,19 @@ void GetPeakSetPeakSave() {
                             kCaptions[static_cast<std::size_t>(lo)] + " " +
                             Trim(f.Spec[static_cast<std::size_t>(lo)]));
     };
-    // A scan of fewer than two points has no step; a peak scan of more than
-    // 50 is kept as 50, as always.
+    // A scan of fewer than two points has no step; a peak scan keeps at most
+    // 50 points, so more are refused, never cut.
     // The box as its refusal names it, with the channel's element.
     const auto box = [&](const QuantityRange& q, std::string& caption, std::string_view own) {
         caption = element + std::string(own);
         return q.Box(caption);
     };
     std::string caption;
-    const auto points = [&](const std::string& text, const char* own, const char* what, const QuantityRange& q,
-                            int most) {
+    const auto points = [&](const std::string& text, const char* own, const char* what, const QuantityRange& q) {
         const double p =
             CheckedTypedNumber(title, box(q, caption, own), text,
                                named(std::string("Number of ") + what + " points must be " + q.RangeText(), own, text));
-        return static_cast<std::int16_t>(std::min<double>(std::nearbyint(p), most));
+        return static_cast<std::int16_t>(std::nearbyint(p));
     };
     inBounds(kOnPeak);
     inBounds(kHiPeak);
@@ -493,11 +492,11 @@ void GetPeakSetPeakSave() {
     inBounds(kWaveHiPeak);
     inBounds(kWaveLoPeak);
     ordered(kWaveHiPeak, kWaveLoPeak);
-    const std::int16_t wavePoints = points(f.WavePoints, "Wavescan Points", "wavescan", quantity::kWavescanPoints, 32767);
+    const std::int16_t wavePoints = points(f.WavePoints, "Wavescan Points", "wavescan", quantity::kWavescanPoints);
     inBounds(kPeakHiPeak);
     inBounds(kPeakLoPeak);
     ordered(kPeakHiPeak, kPeakLoPeak);
-    const std::int16_t peakPoints = points(f.PeakPoints, "Peakscan Points", "peakscan", quantity::kPeakscanPoints, 50);
+    const std::int16_t peakPoints = points(f.PeakPoints, "Peakscan Points", "peakscan", quantity::kPeakscanPoints);
     const float start = v[kStartSize], stop = v[kStopSize];
     if (start < least) Fail(title, stepRefusal(kStartSize));
     if (stop <= 0 || start <= stop) Fail(title, stepRefusal(kStopSize));

@@ -220,7 +220,8 @@ PHADialogValues GetPHASetPHASaveElement() {
     v.Bias = typed(title, kPHABias, whose + "PHA bias", f.TextBias);
     const float deadTime = typed(title, kDeadTime, whose + "Deadtime", f.TextDeadTime);
     v.DeadTime = deadTime / 1000000.0f;
-    out.CountTime = typed("GetPHASetPHASave", kPHACountTime, "PHA count time", f.TextCountTime);
+    // Each interval is one count of the interface: within what it counts.
+    out.CountTime = typed("GetPHASetPHASave", WithinCountLimits(kPHACountTime), "PHA count time", f.TextCountTime);
     const double intervals =
         CheckedTypedNumber("GetPHASetPHASave", kPHAIntervals.Box("PHA intervals"), f.TextIntervals,
                            "Invalid PHA intervals (" + Trim(f.TextIntervals) + " must be " +

@@ -43,13 +43,10 @@ float TypedParameter(int k, const ModelWindowState& w, std::string_view title, b
     TypedBox box = q.Box(k == 4   ? "Exponent"
                          : k == 5 ? "Slope (Hi) coefficient"
                                   : "Slope (Lo) coefficient");
-    box.Range = "greater than -6 and less than 6";
     // The chosen model's refusal is the window's own; a box of a model not
     // chosen is named, since the operator is not looking at it.
     std::string outOfRange;
-    if (!blankIsZero)
-        outOfRange = k == 4 ? "Exponent must be greater than -6 and less than 6"
-                            : "Slope coefficient must be greater than -6 and less than 6";
+    if (!blankIsZero) outOfRange = std::string(q.Name) + " must be " + q.RangeText();
     return CheckedTypedSingle(title, box, text, outOfRange);
 }
 

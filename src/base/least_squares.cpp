@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/text.h"
 
 namespace tarvelin {
@@ -151,8 +152,8 @@ void LeastExponential(Span1<const float> x, Span1<const float> y, float n, Span1
                  "Exponential fit positions must be greater than zero (x1 =" + Str(x1) + ", x2 =" + Str(x2) + ")",
                  MsgBoxStyle::Exclamation);
         if (y1 <= 0 || y2 <= 0) return;
-        if (n < -6 || n > 6)
-            Fail("LeastExponential", "Exponent must be greater than -6 and less than 6", MsgBoxStyle::Exclamation);
+        if (const QuantityRange& range = quantity::kBackgroundExponent; !range.Holds(n))
+            Fail("LeastExponential", "Exponent must be " + range.RangeText(), MsgBoxStyle::Exclamation);
         if (x1 == x2)
             Fail("LeastExponential", "Exponential fit positions must differ (x1 = x2 =" + Str(x1) + ")",
                  MsgBoxStyle::Exclamation);

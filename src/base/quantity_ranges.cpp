@@ -1,8 +1,10 @@
 #include "base/quantity_ranges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
 
@@ -16,8 +18,14 @@ bool QuantityRange::Holds(double v) const {
 }
 
 bool QuantityRange::HoldsSingle(double v) const {
-    if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38) return false;
-    return Holds(static_cast<double>(static_cast<float>(v)));
+    constexpr double most = quantity::kMostSingle;
+    if (!std::isfinite(v) || std::fabs(v) > most) return false;
+    // The ends as a single holds them: a stored 0.01 is the single nearest
+    // 0.01, just below the double end.
+    QuantityRange stored = *this;
+    stored.Low = static_cast<float>(std::clamp(Low, -most, most));
+    stored.High = static_cast<float>(std::clamp(High, -most, most));
+    return stored.Holds(static_cast<double>(static_cast<float>(v)));
 }
 
 std::string QuantityRange::RangeText() const {
@@ -26,7 +34,7 @@ std::string QuantityRange::RangeText() const {
 
 TypedBox QuantityRange::Box(std::string_view caption) const {
     return TypedBox{
-        .Caption = caption, .Low = Low, .High = High, .LowOpen = LowOpen, .HighOpen = HighOpen, .Range = Words};
+        .Caption = caption, .Low = Low, .High = High, .LowOpen = LowOpen, .HighOpen = HighOpen};
 }
 
 bool DeadTimeSecondsHold(double seconds) {
@@ -47,6 +55,24 @@ const QuantityRange& FaradayCountRange(const ProgramSettings& settings) {
 
 const QuantityRange& NominalBeamRange(std::string_view currentUnits) {
     return currentUnits == "cps" ? quantity::kNominalBeamCounts : quantity::kNominalBeamCurrent;
+}
+
+QuantityRange CountTimeRange() {
+    // The limits are singles: as the decimals they were written as, so that
+    // a typed 0.01 is the 0.01 the start compares in single precision.
+    const auto decimal = [](float v) { return Val(StrPlain(v)); };
+    QuantityRange r = quantity::kCountTime;
+    r.Low = decimal(ProgramData.MinimumCountTime);
+    r.High = decimal(ProgramData.MaximumCountTime);
+    return r;
+}
+
+QuantityRange WithinCountLimits(const QuantityRange& q) {
+    const QuantityRange counted = CountTimeRange();
+    QuantityRange r = q;
+    r.Low = std::max(q.Low, counted.Low);
+    r.High = std::min(q.High, counted.High);
+    return r;
 }
 
 }  // namespace tarvelin

@@ -1,11 +1,29 @@
 #pragma once
-// The one range of each physical quantity. Every box the operator types it
-// into, every file reader, every check of an instrument reading and every
-// setter that sends it to the instrument takes its range from here, so that
-// a value one of them accepts is accepted by every other that later reads or
-// sends it. Where the editors and the instrument layer once held different
-// bounds, the range is the one the instrument layer enforces: a value the
-// setter would refuse must not be taken by a box and then block every start.
+// The ranges of each physical quantity, one table for the whole program. A
+// quantity has up to three ranges, by where a value goes or comes from:
+//
+// - Sent: what the program sends to the instrument, bounded by what the
+//   instrument takes. The setters (RealTimeSetConditions,
+//   RealTimeSetMagnification, RealTimeSetPHAParameters) hold every value to
+//   it, and so does everything whose value is later sent: the boxes the
+//   operator types it into, the settings file's defaults, COLUMN.DAT, and the
+//   acquisition of a stored position sample (which names the sample).
+//   These are the plain names below (kKilovolts).
+// - Read: what the program accepts from the instrument (a reading). Never
+//   narrower than Sent: a column may report more than the program sets (a
+//   high voltage off, a field-emission magnification), and every value sent
+//   reads back. RealTimeCheckReading holds every driver reply to it, and a
+//   value measured for a reference (the nominal beam) is taken in it. These
+//   end in "Reading" (kKilovoltReading).
+// - Stored: what the program loads from its own earlier files, never
+//   narrower than what any earlier version could write, so that nothing
+//   written before vanishes or changes on load: a value beyond Sent is kept
+//   as stored and refused only where it would be sent. These start with
+//   "kStored" (kStoredNominalBeam). A vendor's own files are held to the
+//   vendor's limits (kColumnFileKilovolts).
+//
+// A range states itself in its refusals (RangeText): no caller writes the
+// ends out by hand.
 
 #include <limits>
 #include <string>
@@ -22,17 +40,15 @@ struct QuantityRange {
     double Low = 0, High = 0;
     std::string_view Unit = {};  // "nA"; empty for a pure number
     bool LowOpen = false, HighOpen = false;  // the end itself lies outside
-    // How a refusal states a range with an open end; "between <Low> and
-    // <High>" when empty.
-    std::string_view Words = {};
 
     // A finite value within the range.
     bool Holds(double v) const;
     // The same for a value kept in single precision: the value as stored
-    // must hold, so that one rounding to just past an end is refused.
+    // must hold against the ends as a single holds them, so that a stored end
+    // (0.01) is taken and one rounding to just past an end is refused.
     bool HoldsSingle(double v) const;
-    // "between <Low> and <High>", the numbers in the plain format, or the
-    // range's own words.
+    // The range as a refusal states it, from its ends (TypedBox::RangeText):
+    // "between 0.1 and 1000".
     std::string RangeText() const;
     // A typed box holding this quantity, as its refusal names it. `caption`
     // must outlive the box.
@@ -42,65 +58,111 @@ struct QuantityRange {
 };
 
 namespace quantity {
-// Column conditions: the ranges RealTimeSetConditions sends.
+inline constexpr double kMostSingle = 3.4028234663852886e38;  // the largest finite single
+
+// Column conditions. Sent: RealTimeSetConditions, the conditions dialogs,
+// the settings file, COLUMN.DAT, a position sample when it is acquired.
 inline constexpr QuantityRange kTakeoff{"Takeoff", 1, 90, "degrees"};
 inline constexpr QuantityRange kKilovolts{"Kilovolts", 1, 100, "kV"};
 inline constexpr QuantityRange kBeamCurrent{"Beam current", 0.1, 1000, "nA"};
 inline constexpr QuantityRange kBeamSize{"Beam size", 0, 500, "um"};
-// Detector and pulse-height analyser: the ranges RealTimeSetPHAParameters
-// sends. The dead time is typed in microseconds and kept in seconds.
+// Read: RealTimeGetConditions and the beam measurements. A microprobe's beam
+// reaches a few microamperes at most; 0 kV is a column whose high voltage is
+// off.
+inline constexpr QuantityRange kTakeoffReading{"Takeoff", 0, 90, "degrees"};
+inline constexpr QuantityRange kKilovoltReading{"Kilovolts", 0, 100, "kV"};
+inline constexpr QuantityRange kBeamCurrentReading{"Beam current", 0, 10000, "nA"};
+inline constexpr QuantityRange kAbsorbedCurrentReading{"Absorbed current", -10000, 10000, "nA"};
+inline constexpr QuantityRange kBeamSizeReading{"Beam size", 0, 500, "um"};
+// Where the beam is counted, not converted to nanoamperes: no counter, nor
+// the converter of a Faraday cup, counts at 100 MHz.
+inline constexpr QuantityRange kCountRateReading{"Count rate", 0, 1e8, "counts per second"};
+inline constexpr QuantityRange kCountRateEitherSign{"Count rate", -1e8, 1e8, "counts per second"};
+// Stored: the conditions of a position sample row, as readings and every
+// earlier dialog wrote them (0 kV to 50 and beams to 1000 nA once, 0.01 nA
+// typed); 0 is a row written before the conditions were kept. Refused, naming
+// the sample, only when the sample is acquired at them.
+inline constexpr QuantityRange kStoredTakeoff = kTakeoffReading;
+inline constexpr QuantityRange kStoredKilovolts = kKilovoltReading;
+inline constexpr QuantityRange kStoredBeamCurrent = kBeamCurrentReading;
+inline constexpr QuantityRange kStoredBeamSize = kBeamSizeReading;
+// Vendor files: the column's own condition files hold the voltages of its
+// kilovolt table, 0.1 kV steps to 10 kV and 0.5 kV steps on to 40 kV; their
+// probe diameter and magnification are what the column reports.
+inline constexpr QuantityRange kColumnFileKilovolts{"Kilovolts", 0.1, 40, "kV"};
+
+// Imaging. Sent: RealTimeSetMagnification, the image window, the settings
+// file, a deflected position sample when it is acquired.
+inline constexpr QuantityRange kMagnification{"Magnification", 10, 100000, ""};
+// Read: RealTimeGetMagnification and the column's files; a field-emission
+// column reports 150000 and more.
+inline constexpr QuantityRange kMagnificationReading{"Magnification", 1, 1000000, ""};
+// Stored: a position sample row; every earlier version listed any
+// magnification not below 0 (0 is a sample never imaged).
+inline constexpr QuantityRange kStoredMagnification{"Magnification", 0, kMostSingle, ""};
+
+// Detector and pulse-height analyser. Sent: RealTimeSetPHAParameters, the
+// PHA and Element Properties boxes, SCALERS.DAT; read: a PHA setting reads
+// back within the very range it is set in. The dead time is typed in
+// microseconds and kept in seconds.
 inline constexpr QuantityRange kDeadTime{"Dead time", 0, 99, "us"};
 inline constexpr QuantityRange kPHABaseline{"PHA baseline", 0, 15, "V"};
 inline constexpr QuantityRange kPHAWindow{"PHA window", 0, 15, "V"};
 inline constexpr QuantityRange kPHAGain{"PHA gain", 0, 1000, ""};
 inline constexpr QuantityRange kPHABias{"PHA bias", 0, 2000, "V"};
-// Counting: the widest limits of any interface; RealTimeStartCounts holds
-// each count to those of the configured interface as well.
+inline constexpr QuantityRange kPHABaselineReading = kPHABaseline;
+inline constexpr QuantityRange kPHAWindowReading = kPHAWindow;
+inline constexpr QuantityRange kPHAGainReading = kPHAGain;
+inline constexpr QuantityRange kPHABiasReading = kPHABias;
+
+// Counting. Sent: the widest limits of any interface; the Count Times editor
+// and RealTimeStartCounts hold each count to those of the configured
+// interface as well (CountTimeRange).
 inline constexpr QuantityRange kCountTime{"Count time", 0.01, 1000000, "s"};
 inline constexpr QuantityRange kPHACountTime{"PHA count time", 0.1, 1000, "s"};
 inline constexpr QuantityRange kPHAIntervals{"PHA intervals", 5, 500, ""};
 // The beam measurement: a count time in seconds where the maker's own
 // counter-timer board counts the Faraday current, elsewhere the number of
-// readings averaged, at least one after rounding.
+// readings averaged, at least one after rounding. Sent: the Count Times
+// editor, the settings file, the run file.
 inline constexpr QuantityRange kBeamCountTime{"Beam count time", 0.1, 1000000, "s"};
 inline constexpr QuantityRange kBeamAverages{"Beam averages", 1, 1000, ""};
 // The reference of the beam-drift correction, in the program's current
-// units: 0 is "no correction".
-inline constexpr QuantityRange kNominalBeamCurrent{"Nominal beam", 0, 1000, "nA"};
-inline constexpr QuantityRange kNominalBeamCounts{"Nominal beam", 0, 1000000, "cps"};
-// Imaging.
-inline constexpr QuantityRange kMagnification{"Magnification", 10, 100000, ""};
+// units: 0 is "no correction". Never sent: measured and typed in the range
+// of the beam reading (a 1000 nA set point reads a little above), since a
+// negative one would turn the counts' sign.
+inline constexpr QuantityRange kNominalBeamCurrent{"Nominal beam", 0, kBeamCurrentReading.High, "nA"};
+inline constexpr QuantityRange kNominalBeamCounts{"Nominal beam", 0, kCountRateReading.High, "cps"};
+// Stored: the run file's nominal beam is loaded as written, whatever an
+// earlier version measured or was typed; only a value that is no number is
+// not taken.
+inline constexpr QuantityRange kStoredNominalBeam{"Nominal beam", -kMostSingle, kMostSingle, ""};
+
 // Off-peak background models: the exponent and the slope factors the model
-// fit takes.
+// fit takes, both ends included.
 inline constexpr QuantityRange kBackgroundExponent{"Exponent", -6, 6, ""};
 inline constexpr QuantityRange kBackgroundSlope{"Slope coefficient", -6, 6, ""};
 // The stage step between wavescan or peaking points, and its interval.
-inline constexpr QuantityRange kWavescanIncrement{"Increment size", -1000, 1000, "um", false, false,
-                                                  "between -1000 to 1000"};
-inline constexpr QuantityRange kWavescanIncrementInterval{"Increment interval", 0, 60, "s", false, false,
-                                                          "between 0 to 60"};
+inline constexpr QuantityRange kWavescanIncrement{"Increment size", -1000, 1000, "um"};
+inline constexpr QuantityRange kWavescanIncrementInterval{"Increment interval", 0, 60, "s"};
 // Scans and the peak search of a channel. A number of points is rounded,
-// so its ends lie half a point out; a peak scan keeps at most 50 of them.
-inline constexpr QuantityRange kWavescanPoints{"Wavescan points", 1.5, 32767.5, "", false, true,
-                                               "between 2 and 32767"};
-inline constexpr QuantityRange kPeakscanPoints{"Peakscan points", 1.5, 32767.5, "", false, true, "between 2 and 50"};
+// so its ends lie half a point out; a peak scan keeps at most 50 points.
+inline constexpr QuantityRange kWavescanPoints{"Wavescan points", 1.5, 32767.5, "", false, true};
+inline constexpr QuantityRange kPeakscanPoints{"Peakscan points", 1.5, 50.5, "", false, true};
 inline constexpr QuantityRange kMinimumPeakToBackground{"Minimum P/B", 1.5, 200, ""};
-inline constexpr QuantityRange kMinimumPeakCounts{"Minimum peak counts", 10, std::numeric_limits<float>::max(), "cps",
-                                                  false, false, "at least 10"};
+inline constexpr QuantityRange kMinimumPeakCounts{"Minimum peak counts", 10, kMostSingle, "cps"};
 inline constexpr QuantityRange kPeakingAttempts{"Maximum peaking attempts", 5, 50, ""};
 // Volatile-element acquisition and the quick wavescan.
 inline constexpr QuantityRange kStageIncrement{"Stage increment", -100, 100, "um"};
 inline constexpr QuantityRange kVolatileCountIntervals{"Volatile count intervals", 2, 50, ""};
-inline constexpr QuantityRange kQuickscanSpeed{"Quick scan speed", 0.001, 100, "%", true, false,
-                                               "greater than 0.001 and at most 100"};
+inline constexpr QuantityRange kQuickscanSpeed{"Quick scan speed", 0.001, 100, "%", true, false};
 // Element properties, counting limits, automation and empirical factors,
 // as the editors take them.
 inline constexpr QuantityRange kCations{"Cations", 1, 9, ""};
 inline constexpr QuantityRange kOxygens{"Oxygens", 0, 9, ""};
 inline constexpr QuantityRange kAtomicCharge{"Atomic charge", -10, 10, ""};
 // Any number a single holds.
-inline constexpr QuantityRange kPolynomialCoefficient{"Polynomial coefficient", -3.4028234663852886e38,
-                                                      3.4028234663852886e38, ""};
+inline constexpr QuantityRange kPolynomialCoefficient{"Polynomial coefficient", -kMostSingle, kMostSingle, ""};
 inline constexpr QuantityRange kAreaPeakFactor{"Area peak factor", 0.001, 1000, ""};
 inline constexpr QuantityRange kReNormalizationFactor{"Re-Normalization factor", 0.001, 1000, ""};
 inline constexpr QuantityRange kUnknownMaxCount{"Unknown maximum count", 100, 100000000, "counts"};
@@ -111,6 +173,16 @@ inline constexpr QuantityRange kAutoFocusInterval{"Auto focus interval", 1, 1000
 inline constexpr QuantityRange kAcquisitionOrder{"Spectrometer order number", 1, 39, ""};
 inline constexpr QuantityRange kStandardPoints{"Standard Points To Acquire", 1, 50, ""};
 inline constexpr QuantityRange kConfirmDelay{"Automate Confirm Delay", 0, 100, "s"};
+
+// Every value sent reads back, and every value read or sent can be stored.
+static_assert(kTakeoff.Within(kTakeoffReading.Low, kTakeoffReading.High));
+static_assert(kKilovolts.Within(kKilovoltReading.Low, kKilovoltReading.High));
+static_assert(kBeamCurrent.Within(kBeamCurrentReading.Low, kBeamCurrentReading.High));
+static_assert(kBeamSize.Within(kBeamSizeReading.Low, kBeamSizeReading.High));
+static_assert(kMagnification.Within(kMagnificationReading.Low, kMagnificationReading.High));
+static_assert(kMagnificationReading.Within(kStoredMagnification.Low, kStoredMagnification.High));
+static_assert(kNominalBeamCurrent.Within(kStoredNominalBeam.Low, kStoredNominalBeam.High));
+static_assert(kNominalBeamCounts.Within(kStoredNominalBeam.Low, kStoredNominalBeam.High));
 }  // namespace quantity
 
 // The largest dead time in seconds, as it is kept: the largest in
@@ -129,5 +201,11 @@ bool BeamCountTimeIsSeconds(const ProgramSettings& settings);
 const QuantityRange& FaradayCountRange(const ProgramSettings& settings);
 // The nominal beam's range in the program's current units ("nA" or "cps").
 const QuantityRange& NominalBeamRange(std::string_view currentUnits);
+
+// The count time the configured interface counts (ProgramData's limits,
+// set for the interface at start-up).
+QuantityRange CountTimeRange();
+// `q`, a time of one count, as much of it as the configured interface counts.
+QuantityRange WithinCountLimits(const QuantityRange& q);
 
 }  // namespace tarvelin

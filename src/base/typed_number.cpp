@@ -89,7 +89,16 @@ bool TypedBox::Holds(double v) const {
 
 std::string TypedBox::RangeText() const {
     if (!Range.empty()) return std::string(Range);
-    return "between " + StrPlain(Low) + " and " + StrPlain(High);
+    const std::string low = StrPlain(Low), high = StrPlain(High);
+    // A count rounded to whole: its ends lie half a unit out.
+    const bool halves = std::fabs(Low - std::floor(Low) - 0.5) < 1e-9 && std::fabs(High - std::floor(High) - 0.5) < 1e-9;
+    if (!LowOpen && HighOpen && halves)
+        return "between " + StrPlain(std::ceil(Low)) + " and " + StrPlain(std::floor(High));
+    if (LowOpen && HighOpen) return "greater than " + low + " and less than " + high;
+    if (LowOpen) return "greater than " + low + " and at most " + high;
+    if (HighOpen) return "at least " + low + " and less than " + high;
+    if (High >= std::numeric_limits<float>::max() && Low > -std::numeric_limits<float>::max()) return "at least " + low;
+    return "between " + low + " and " + high;
 }
 
 double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::string_view typed,

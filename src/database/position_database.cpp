@@ -238,15 +238,16 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
         {"RowOrder", 1, 32767, true},     {"Types", 1, 3, true},         {"Numbers", 1, 32767, true},
         {"FiducialSets", 0, 32767, true}, {"SetupNumbers", 0, 32767, true}, {"FileSetupNumbers", 0, 32767, true},
         {"ColumnConditionMethods", 0, 1, true},
-        // The conditions a sample is acquired at: the ranges the editor and
-        // the instrument take them in; 0, as files written before the
-        // conditions were kept hold, stands for none.
-        {"TakeOffs", quantity::kTakeoff.Low, quantity::kTakeoff.High, false, true},
-        {"KiloVolts", quantity::kKilovolts.Low, quantity::kKilovolts.High, false, true},
-        {"BeamCurrents", quantity::kBeamCurrent.Low, quantity::kBeamCurrent.High, false, true},
-        {"BeamSizes", quantity::kBeamSize.Low, quantity::kBeamSize.High, false},
+        // The conditions a sample is acquired at, as any version stored them:
+        // a sample at conditions the program cannot send stays listed, and
+        // is refused, named, when it is acquired. 0, as files written before
+        // the conditions were kept hold, stands for none.
+        {"TakeOffs", quantity::kStoredTakeoff.Low, quantity::kStoredTakeoff.High, false, true},
+        {"KiloVolts", quantity::kStoredKilovolts.Low, quantity::kStoredKilovolts.High, false, true},
+        {"BeamCurrents", quantity::kStoredBeamCurrent.Low, quantity::kStoredBeamCurrent.High, false, true},
+        {"BeamSizes", quantity::kStoredBeamSize.Low, quantity::kStoredBeamSize.High, false},
         // 0: a sample never imaged, which no beam deflection uses.
-        {"Magnification", quantity::kMagnification.Low, quantity::kMagnification.High, false, true},
+        {"Magnification", quantity::kStoredMagnification.Low, quantity::kStoredMagnification.High, false, true},
         {"BeamCenterX", -FLT_MAX, FLT_MAX, false}, {"BeamCenterY", -FLT_MAX, FLT_MAX, false},
         {"BeamCenterZ", -FLT_MAX, FLT_MAX, false}, {"BeamCenterW", -FLT_MAX, FLT_MAX, false},
     };

@@ -199,11 +199,14 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
         g.Data.NominalBeam /= factor;
         if (!std::isfinite(g.Data.NominalBeam)) ThrowRunTimeError(kOverflow);
     }
-    // A value the Count Times boxes could not hold (a damaged run, or one
-    // written for another counter) is not taken: the next save of those boxes
-    // would refuse it. A nominal beam of 0 is "not measured", so the next
-    // acquisition asks for it again.
-    HoldRunValue(g.Data.NominalBeam, 0, NominalBeamRange(g.Data.FaradayCurrentUnits), kNominalBeam);
+    // The nominal beam is the reference the run's counts were normalised
+    // to: loaded as stored, whatever was measured or typed then, so that a
+    // re-analysis gives the results it gave. Only one that is no number is
+    // not taken (0, "not measured", so that the next acquisition asks for
+    // it again). A beam count time is sent: one the Count Times boxes could
+    // not hold (a damaged run, or one written for another counter) keeps the
+    // program's own.
+    HoldRunValue(g.Data.NominalBeam, 0, quantity::kStoredNominalBeam, kNominalBeam);
     HoldRunValue(g.Settings.FaradayCountTime, ownCountTime, FaradayCountRange(g.Settings), "FaradayCountTime");
 }
 

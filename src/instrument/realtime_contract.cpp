@@ -47,50 +47,45 @@ void RealTimeFaultUnblanked(std::string_view title, const std::exception& e) {
     IOMsgBox(e.what(), MsgBoxStyle::Stop, title);
 }
 
-constexpr ReadingRange kAnyReading{"a finite number", -std::numeric_limits<float>::max(),
-                                   std::numeric_limits<float>::max()};
-constexpr ReadingRange kNonNegativeReading{"a finite number not below 0", 0, std::numeric_limits<float>::max()};
-constexpr ReadingRange kCountReading{"a finite number from 0 to 1E+15", 0, 1e15};
-// No counter, nor the converter of a Faraday cup, counts at 100 MHz.
-constexpr ReadingRange kCountRateReading{"a finite number from 0 to 1E+08 counts per second", 0, 1e8};
-constexpr ReadingRange kCountRateEitherSign{"a finite number from -1E+08 to 1E+08 counts per second", -1e8, 1e8};
+namespace q = quantity;
+constexpr ReadingRange kAnyReading{{"", -q::kMostSingle, q::kMostSingle}, "a finite number"};
+constexpr ReadingRange kNonNegativeReading{{"", 0, q::kMostSingle}, "a finite number not below 0"};
+constexpr ReadingRange kCountReading{{"Counts", 0, 1e15}};
+constexpr ReadingRange kCountRateReading{q::kCountRateReading};
+constexpr ReadingRange kCountRateEitherSign{q::kCountRateEitherSign};
 
 // What an instrument reports of the column may lie beyond what the program
-// sets (a beam near zero, a column whose high voltage is off, a wider
-// magnification), but never short of it: every value the quantity table lets
-// an operator type, a file hold or a setter send reads back as a valid
-// reading.
-// A microprobe's beam reaches a few microamperes at most.
-constexpr ReadingRange kBeamCurrentReading{"a finite number from 0 to 10000 nA", 0, 10000};
-constexpr ReadingRange kAbsorbedCurrentReading{"a finite number from -10000 to 10000 nA", -10000, 10000};
-// 0 is a column whose high voltage is off.
-constexpr ReadingRange kKilovoltReading{"a finite number from 0 to 100 kV", 0, 100};
-constexpr ReadingRange kTakeoffReading{"a finite number from 0 to 90 degrees", 0, 90};
-constexpr ReadingRange kBeamSizeReading{"a finite number from 0 to 500 um", 0, 500};
-// A magnification read is kept with the position samples and set again
-// when they are acquired: it reads back within the range it is set in.
-constexpr ReadingRange kMagnificationReading{"a finite number from 10 to 100000", quantity::kMagnification.Low,
-                                             quantity::kMagnification.High};
-constexpr ReadingRange kTiltReading{"a finite number from 0 to 90 degrees", 0, 90};
-constexpr ReadingRange kRotationReading{"a finite number from 0 to 360 degrees", 0, 360};
-// A PHA setting reads back within the very range it is set in.
-constexpr ReadingRange kPHABaselineReading{"a finite number from 0 to 15", quantity::kPHABaseline.Low,
-                                           quantity::kPHABaseline.High};
-constexpr ReadingRange kPHAWindowReading{"a finite number from 0 to 15", quantity::kPHAWindow.Low,
-                                         quantity::kPHAWindow.High};
-constexpr ReadingRange kPHAGainReading{"a finite number from 0 to 1000", quantity::kPHAGain.Low,
-                                       quantity::kPHAGain.High};
-constexpr ReadingRange kPHABiasReading{"a finite number from 0 to 2000", quantity::kPHABias.Low,
-                                       quantity::kPHABias.High};
-constexpr ReadingRange kPHAModeReading{"0 or -1", -1, 0};
+// sets (a beam near zero, a column whose high voltage is off, a
+// field-emission magnification), but never short of it: the quantity table
+// holds every value sent within its reading.
+constexpr ReadingRange kBeamCurrentReading{q::kBeamCurrentReading};
+constexpr ReadingRange kAbsorbedCurrentReading{q::kAbsorbedCurrentReading};
+constexpr ReadingRange kKilovoltReading{q::kKilovoltReading};
+constexpr ReadingRange kTakeoffReading{q::kTakeoffReading};
+constexpr ReadingRange kBeamSizeReading{q::kBeamSizeReading};
+// A magnification read is kept with the position samples as read; one the
+// program cannot set is refused only when a sample is acquired at it.
+constexpr ReadingRange kMagnificationReading{q::kMagnificationReading};
+constexpr ReadingRange kTiltReading{{"Tilt", 0, 90, "degrees"}};
+constexpr ReadingRange kRotationReading{{"Rotation", 0, 360, "degrees"}};
+constexpr ReadingRange kPHABaselineReading{q::kPHABaselineReading};
+constexpr ReadingRange kPHAWindowReading{q::kPHAWindowReading};
+constexpr ReadingRange kPHAGainReading{q::kPHAGainReading};
+constexpr ReadingRange kPHABiasReading{q::kPHABiasReading};
+constexpr ReadingRange kPHAModeReading{{"PHA mode", -1, 0}, "0 or -1"};
 // In seconds, as the single the setter is handed: the largest dead time in
 // microseconds divided by 1E6 rounds to this very single.
-constexpr ReadingRange kPHADeadTimeReading{"a finite number from 0 to 0.000099 seconds", quantity::kDeadTime.Low,
-                                           kMostDeadTimeSeconds};
+constexpr ReadingRange kPHADeadTimeReading{{"Dead time", q::kDeadTime.Low, kMostDeadTimeSeconds, "seconds"}};
 
 namespace {
-constexpr bool Encloses(const ReadingRange& reading, const QuantityRange& q) {
-    return q.Within(reading.lo, reading.hi);
+constexpr bool Encloses(const ReadingRange& reading, const QuantityRange& sent) {
+    return sent.Within(reading.range.Low, reading.range.High);
+}
+// An end as the messages show it: one that a single holds exactly (the
+// largest dead time in seconds) in a single's digits.
+std::string EndText(double v) {
+    const auto single = static_cast<float>(v);
+    return static_cast<double>(single) == v ? StrPlain(single) : StrPlain(v);
 }
 }  // namespace
 static_assert(Encloses(kBeamCurrentReading, quantity::kBeamCurrent));
@@ -104,6 +99,13 @@ static_assert(Encloses(kPHABaselineReading, quantity::kPHABaseline));
 static_assert(Encloses(kPHAWindowReading, quantity::kPHAWindow));
 static_assert(Encloses(kPHAGainReading, quantity::kPHAGain));
 static_assert(Encloses(kPHABiasReading, quantity::kPHABias));
+
+std::string ReadingRange::Rule() const {
+    if (!words.empty()) return std::string(words);
+    std::string text = "a finite number from " + EndText(range.Low) + " to " + EndText(range.High);
+    if (!range.Unit.empty()) text += " " + std::string(range.Unit);
+    return text;
+}
 
 const ReadingRange& CurrentReadingRange(bool absorbed) {
     if (ProgramData.FaradayCurrentUnits == "cps") return absorbed ? kCountRateEitherSign : kCountRateReading;
@@ -127,7 +129,7 @@ void RealTimeCheckReading(std::string_view title, std::string_view interfaceName
     if (range.Holds(value)) return;
     const std::string text = ReadingText(value);
     RealTimeFail(title, "The " + std::string(interfaceName) + " interface returned " + std::string(what) + " of " +
-                            text + " for " + std::string(operation) + " (must be " + std::string(range.rule) + ")");
+                            text + " for " + std::string(operation) + " (must be " + range.Rule() + ")");
 }
 
 void RealTimeMoveWait() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/quantity_ranges.h"
 #include "base/errors.h"
 #include "instrument/driver.h"
 
@@ -54,13 +55,16 @@ decltype(auto) RealTimeGuardUnblanked(std::string_view title, F&& body) {
     return GuardedBy(RealTimeFaultUnblanked, title, std::forward<F>(body));
 }
 
-// What a value returned by a driver may be: the rule named in the message
-// and its range.
+// What a value returned by a driver may be: a range of the quantity table,
+// or a rule of its own words where it is no range of numbers ("0 or -1").
 struct ReadingRange {
-    std::string_view rule;
-    double lo, hi;
-    // False for NaN, which compares false with every bound.
-    bool Holds(double value) const { return std::isfinite(value) && value >= lo && value <= hi; }
+    QuantityRange range;
+    std::string_view words = {};
+    // False for NaN and infinities.
+    bool Holds(double value) const { return range.Holds(value); }
+    // The rule as a refusal names it: "a finite number from 0 to 100 kV",
+    // the ends those of the range.
+    std::string Rule() const;
 };
 // Any value a single-precision number holds.
 extern const ReadingRange kAnyReading;
@@ -68,8 +72,9 @@ extern const ReadingRange kAnyReading;
 extern const ReadingRange kNonNegativeReading;
 // Whole counts of one count, exact in a double well beyond any counter.
 extern const ReadingRange kCountReading;
-// The physical ranges of what an instrument reports: wide enough for any
-// microprobe, far short of what a garbled reply can hold.
+// The physical ranges of what an instrument reports (the quantity table's
+// readings): wide enough for any microprobe, far short of what a garbled
+// reply can hold.
 extern const ReadingRange kCountRateReading;      // counts per second
 extern const ReadingRange kBeamCurrentReading;    // nA
 extern const ReadingRange kAbsorbedCurrentReading;  // nA, either sign

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kAreaSteps = 10000;
 
-constexpr std::string_view kExponentRange = "Exponent must be greater than -6 and less than 6";
+
 constexpr std::string_view kZeroPosition = "Wavescan polynomial fit data contains zero values";
 
 void CheckFinite(float v) {
@@ -78,7 +78,7 @@ void ModelGetBackgroundCoeff(int model, float parameter, int points, Span1<const
         case 3: coefficients[1] = Y(xl); break;
         case 4: {
             if (parameter < MINEXPONENT || parameter > MAXEXPONENT)
-                Fail(title, kExponentRange, MsgBoxStyle::Exclamation);
+                Fail(title, "Exponent must be " + quantity::kBackgroundExponent.RangeText(), MsgBoxStyle::Exclamation);
             Array1<float, 2> x{}, y{};
             x[1] = xl;
             x[2] = xh;

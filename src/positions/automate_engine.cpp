@@ -23,6 +23,7 @@
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
@@ -201,11 +202,32 @@ void StepConfirm() {
     }
 }
 
+// A position sample keeps its conditions as any version stored them (a beam
+// the conditions dialog once took, a magnification a column reported); one
+// the program cannot send is refused as the sample is acquired at it, naming
+// the sample and the value, before any setting changes.
+void RefuseUnsendable(const PositionSampleRecord& s, float value, const QuantityRange& sent) {
+    if (sent.Holds(value)) return;
+    std::string text = "Position sample " + Trim(s.Names) + " (row " + StrNoBlank(static_cast<int>(s.RowOrder)) +
+                       ") holds " + LCase(std::string(sent.Name)) + " " + StrPlain(value);
+    if (!sent.Unit.empty()) text += " " + std::string(sent.Unit);
+    Fail("AutomateNewSample", text + ", which the instrument cannot be set to (must be " + sent.RangeText() + ")");
+}
+
 void StepNewSample(AcquireRecords& records) {
     AutomationEngineState& e = E();
     if (e.AutomateAction < 4) return;
     const PositionSampleRecord& s = e.AutomatePositionSample;
     const int basis = RunOptions.AutomateNewSampleBasisFlag;
+    if (basis == 1) {
+        RefuseUnsendable(s, s.TakeOffs, quantity::kTakeoff);
+        RefuseUnsendable(s, s.KiloVolts, quantity::kKilovolts);
+        RefuseUnsendable(s, s.BeamCurrents, quantity::kBeamCurrent);
+        RefuseUnsendable(s, s.BeamSizes, quantity::kBeamSize);
+    }
+    // The beam centre's magnification, set for a deflected sample below.
+    if (e.AutomateAction >= 5 && Deflected(s) && Settings.MagnificationPresent)
+        RefuseUnsendable(s, s.Magnification, quantity::kMagnification);
     if (basis == 1) {
         Settings.DefaultTakeOff = s.TakeOffs;
         Settings.DefaultKiloVolts = s.KiloVolts;

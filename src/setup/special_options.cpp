@@ -47,10 +47,7 @@ double Rounded(const QuantityRange& q, std::string_view caption, const std::stri
 }  // namespace
 
 TypedBox QuickscanSpeedBox() {
-    TypedBox box = quantity::kQuickscanSpeed.Box("Quick Wavescan Speed");
-    box.LowOpen = true;
-    box.Range = "greater than 0.001 and less than or equal to 100";
-    return box;
+    return quantity::kQuickscanSpeed.Box("Quick Wavescan Speed");
 }
 
 void SpecialLoad(SpecialView& view) {

@@ -455,8 +455,9 @@ TEST_F(AcquireTickTest, AReadingWithoutCountTimeKeepsTheValues) {
     EXPECT_FLOAT_EQ(sample.OnBeamCount[1], 5);
 }
 
-// A measured nominal beam the Count Times box could not hold is refused
-// naming the reading and the range, and the run keeps the one it had.
+// A measured nominal beam is taken in the range of the beam reading (a
+// 1000 nA set point reads a little above); one beyond it is refused naming
+// the reading and the range, and the run keeps the one it had.
 TEST_F(AcquireTickTest, AMeasuredNominalBeamOutOfRangeIsRefused) {
     OpenRun();
     test::RecordingDriver& driver = UseRecorder(1);
@@ -465,7 +466,8 @@ TEST_F(AcquireTickTest, AMeasuredNominalBeamOutOfRangeIsRefused) {
         float nominal;  // what the run holds afterwards
         const char* refusal;
     } cases[] = {
-        {3000, 2, 12, "The measured nominal beam 1500 nA is out of range (must be between 0 and 1000)"},
+        {10000, 0.5f, 12, "The measured nominal beam 20000 nA is out of range (must be between 0 and 10000)"},
+        {2006, 2, 1003, ""},
         {50, 2, 25, ""},
     };
     for (const Case& c : cases) {
@@ -494,7 +496,7 @@ TEST_F(AcquireTickTest, AMeasuredNominalBeamOutOfRangeIsRefused) {
 TEST_F(AcquireTickTest, ADefaultNominalBeamOutOfRangeIsRefused) {
     OpenRun();
     Settings.DefaultBeamCurrent = 20;
-    Settings.FaradayCountsToCurrentFactor = 100000;
+    Settings.FaradayCountsToCurrentFactor = 10000000;
     ProgramData.FaradayCurrentUnits = "cps";
     ProgramData.NominalBeam = 0;
     DataRun(2);
@@ -503,7 +505,7 @@ TEST_F(AcquireTickTest, ADefaultNominalBeamOutOfRangeIsRefused) {
     bool asked = false;
     EXPECT_THROW(AcquireCheckNominal(asked), Abort);
     ASSERT_EQ(op().boxes.size(), 2u);
-    EXPECT_EQ(op().boxes[1].text, "The default nominal beam 2000000 cps is out of range (must be between 0 and 1000000)");
+    EXPECT_EQ(op().boxes[1].text, "The default nominal beam 2E+08 cps is out of range (must be between 0 and 100000000)");
     DataRun(1);
     EXPECT_EQ(ProgramData.NominalBeam, 0.0f);
 }

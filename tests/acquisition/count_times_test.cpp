@@ -307,9 +307,9 @@ TEST_F(CountTimesTest, ARefusedBeamValueStoresNothing) {
     const Case cases[] = {
         {0, "0", "Beam Averages", "Beam averages 0 is out of range (must be between 1 and 1000)"},
         {0, "1001", "Beam Averages", "Beam averages 1001 is out of range (must be between 1 and 1000)"},
-        {1, "0.05", "Beam Count Time", "Beam count time 0.05 is out of range (must be between .1 and 1000000 seconds)"},
+        {1, "0.05", "Beam Count Time", "Beam count time 0.05 is out of range (must be between 0.1 and 1000000)"},
         {0, "ten", "Beam Averages", "Beam averages ten is not a number (must be between 1 and 1000)"},
-        {1, "5s", "Beam Count Time", "Beam count time 5s is not a number (must be between .1 and 1000000 seconds)"},
+        {1, "5s", "Beam Count Time", "Beam count time 5s is not a number (must be between 0.1 and 1000000)"},
     };
     auto s = Sample(2, 2, 0);
     const std::int16_t row = Store(*s);
@@ -357,7 +357,7 @@ TEST_F(CountTimesTest, TheBeamBoxesRefuseWhatTheyCannotTake) {
         {{"Beam averages", "between 1 and 1000", 1, 1000},
          &CountTimesEditor::TextFaradayCountTime,
          [] { return Settings.FaradayCountTime; }},
-        {{"Nominal beam value", "between 0 and 1000", 0, 1000},
+        {{"Nominal beam value", "between 0 and 10000", 0, 10000},
          &CountTimesEditor::TextNominalBeam,
          [] { return ProgramData.NominalBeam; }},
     };

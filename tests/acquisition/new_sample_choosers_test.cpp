@@ -336,11 +336,11 @@ TEST_F(SpecialOptionsTest, TheValuesAreCheckedAtTheirBoundariesAndARefusalStores
         {"5", "1", "", "50", "Stage Y Increment is blank (must be between -100 and 100)"},
         {"5", "0", "0", "50", "Volatile element stage X and Y increment cannot both be zero"},
         {"5", "1", "0", "0.001",
-         "Quick Wavescan Speed 0.001 is out of range (must be greater than 0.001 and less than or equal to 100)"},
+         "Quick Wavescan Speed 0.001 is out of range (must be greater than 0.001 and at most 100)"},
         {"5", "1", "0", "100.5",
-         "Quick Wavescan Speed 100.5 is out of range (must be greater than 0.001 and less than or equal to 100)"},
+         "Quick Wavescan Speed 100.5 is out of range (must be greater than 0.001 and at most 100)"},
         {"5", "1", "0", "12,5",
-         "Quick Wavescan Speed 12,5 is not a number (must be greater than 0.001 and less than or equal to 100)"},
+         "Quick Wavescan Speed 12,5 is not a number (must be greater than 0.001 and at most 100)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.intervals) + " " + c.x + " " + c.y + " " + c.speed);

@@ -319,12 +319,12 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
             PeakEditor.*member = text;
         };
     };
-    boxes.push_back({{.name = "increment", .range = "between -1000 to 1000", .low = -1000, .high = 1000},
+    boxes.push_back({{.name = "increment", .range = "between -1000 and 1000", .low = -1000, .high = 1000},
                      {.type = stage(&PeakEditorState::TextWavescanXIncrement),
                       .ok = [] { GetPeakSaveAll(); },
                       .stored = stored,
                       .value = [] { return RunOptions.WavescanXIncrementSize; }}});
-    boxes.push_back({{.name = "increment interval", .range = "between 0 to 60", .low = 0, .high = 60},
+    boxes.push_back({{.name = "increment interval", .range = "between 0 and 60", .low = 0, .high = 60},
                      {.type = stage(&PeakEditorState::TextWavescanXIncrementInterval),
                       .ok = [] { GetPeakSaveAll(); },
                       .stored = stored,
@@ -344,9 +344,17 @@ TEST_F(PeakEditorTest, AnAngstromBoxThatIsNoNumberIsRefused) {
     EXPECT_EQ(Edited(), before);
 }
 
-TEST_F(PeakEditorTest, PeakScanPointsAreCappedAndWavescanPointsAreNot) {
+// A peak scan keeps at most 50 points: more are refused, never cut; a
+// wavescan takes more.
+TEST_F(PeakEditorTest, PeakScanPointsBeyondFiftyAreRefusedAndWavescanPointsAreNot) {
     PeakEditor.Form.WavePoints = "80";
     PeakEditor.Form.PeakPoints = "80";
+    op().boxes.clear();
+    EXPECT_THROW(GetPeakSetPeakSave(), Abort);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().text.rfind("Number of peakscan points must be between 2 and 50", 0), 0u)
+        << op().boxes.back().text;
+    PeakEditor.Form.PeakPoints = "50";
     GetPeakSetPeakSave();
     GetPeakLoadList(3);
     EXPECT_EQ(CurrentParameters.CurWaveScanPoint[1], 80);
@@ -367,10 +375,10 @@ TEST_F(PeakEditorTest, TheStageStepIsCheckedBeforeTheRunIsWritten) {
     const Case cases[] = {
         {"-1000", "0", ""},
         {"1000", "60", ""},
-        {"1000.5", "10", "Increment of 1000.5 microns is out of range! (must be between -1000 to 1000)"},
-        {"-1001", "10", "Increment of -1001 microns is out of range! (must be between -1000 to 1000)"},
-        {"5", "60.5", "Increment Interval of 60.5 seconds is out of range! (must be between 0 to 60)"},
-        {"5", "-1", "Increment Interval of -1 seconds is out of range! (must be between 0 to 60)"},
+        {"1000.5", "10", "Increment of 1000.5 microns is out of range! (must be between -1000 and 1000)"},
+        {"-1001", "10", "Increment of -1001 microns is out of range! (must be between -1000 and 1000)"},
+        {"5", "60.5", "Increment Interval of 60.5 seconds is out of range! (must be between 0 and 60)"},
+        {"5", "-1", "Increment Interval of -1 seconds is out of range! (must be between 0 and 60)"},
     };
     ASSERT_TRUE(PeakEditor.StageEnabled);
     float onPeak = 48000;

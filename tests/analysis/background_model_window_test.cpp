@@ -225,9 +225,9 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
     struct Refusal {
         int model;
         const char* text;
-    } refusals[] = {{4, "Exponent must be greater than -6 and less than 6"},
-                    {6, "Slope coefficient must be greater than -6 and less than 6"},
-                    {5, "Exponent 7 is out of range (must be greater than -6 and less than 6)"}};
+    } refusals[] = {{4, "Exponent must be between -6 and 6"},
+                    {6, "Slope coefficient must be between -6 and 6"},
+                    {5, "Exponent 7 is out of range (must be between -6 and 6)"}};
     for (const Refusal& r : refusals) {
         w.OptionOffPeakCorrectionType = r.model;
         EXPECT_THROW(ModelUpdateSamples(controls, w), Abort);
@@ -262,7 +262,7 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
     w.TextSlopeLowCoefficient = "-6.5";
     w.OptionOffPeakCorrectionType = 6;
     EXPECT_THROW(ModelDisplay(X(), Y(), controls, w), Abort);
-    EXPECT_EQ(op().boxes.back().text, "Slope coefficient must be greater than -6 and less than 6");
+    EXPECT_EQ(op().boxes.back().text, "Slope coefficient must be between -6 and 6");
 }
 
 }  // namespace
@@ -305,7 +305,7 @@ TEST_F(ModelWindowTest, EveryParameterBoxRefusesWhatItCannotTake) {
                                     {.name = chosen == 4   ? "Exponent"
                                              : chosen == 0 ? b.name
                                                            : "Slope",
-                                     .range = "greater than -6 and less than 6",
+                                     .range = "between -6 and 6",
                                      .low = -6,
                                      .high = 6,
                                      .blank = chosen == 0 ? std::optional<double>(0) : std::nullopt},

@@ -193,7 +193,7 @@ TEST_F(CountCorrectionTest, BackgroundsThatCannotBeFormedLeaveTheGrossIntensityW
     EXPECT_THROW(DataCorrectData(0, *s), Abort);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "LeastExponential");
-    EXPECT_EQ(op().boxes[0].text, "Exponent must be greater than -6 and less than 6");
+    EXPECT_EQ(op().boxes[0].text, "Exponent must be between -6 and 6");
 }
 
 TEST_F(CountCorrectionTest, FullCorrectionOfAnOffPeakSample) {

@@ -158,8 +158,8 @@ TEST_F(LeastSquaresTest, ExponentialRefusals) {
         {"zero x", {0, 2}, {1, 1}, 0, "Exponential fit positions must be greater than zero (x1 = 0, x2 = 2)"},
         {"negative x", {3, -2}, {1, 1}, 0, "Exponential fit positions must be greater than zero (x1 = 3, x2 =-2)"},
         {"equal x", {1.5f, 1.5f}, {1, 2}, 0, "Exponential fit positions must differ (x1 = x2 = 1.5)"},
-        {"exponent 6.5", {1, 2}, {1, 2}, 6.5f, "Exponent must be greater than -6 and less than 6"},
-        {"exponent -6.5", {1, 2}, {1, 2}, -6.5f, "Exponent must be greater than -6 and less than 6"},
+        {"exponent 6.5", {1, 2}, {1, 2}, 6.5f, "Exponent must be between -6 and 6"},
+        {"exponent -6.5", {1, 2}, {1, 2}, -6.5f, "Exponent must be between -6 and 6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

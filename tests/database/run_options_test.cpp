@@ -185,10 +185,11 @@ TEST_F(RunOptionsTest, TheFileHoldsTheNominalBeamInFaradayCounts) {
     }
 }
 
-// A nominal beam or beam count time the Count Times boxes could not hold is
-// not taken from the file: the program keeps its own and the log says which,
-// once.
-TEST_F(RunOptionsTest, AValueTheBoxesCannotHoldIsNotTakenFromTheFile) {
+// A nominal beam is the reference the run was normalised to: loaded as
+// stored, beyond what a measurement takes included. A beam count time the
+// Count Times boxes could not hold is not taken from the file: the program
+// keeps its own and the log says which, once.
+TEST_F(RunOptionsTest, TheNominalBeamLoadsAsStoredAndABeamCountTimeTheBoxesCannotHoldDoesNot) {
     const struct Case {
         const char* column;
         int interface;     // 1 with counter-timer 0: the count time is in seconds
@@ -196,19 +197,22 @@ TEST_F(RunOptionsTest, AValueTheBoxesCannotHoldIsNotTakenFromTheFile) {
         float factor;
         float stored;
         float loaded;      // what the program holds after the load
+        bool kept = true;  // the stored value taken, with no line in the log
     } cases[] = {
-        // Nominal beam: 0 to 1000 nA, 0 to 1000000 cps; out of range is "not measured".
+        // Nominal beam: anything a number.
         {"NominalBeam", 0, "nA", 1, 1000, 1000},
-        {"NominalBeam", 0, "nA", 1, 1000.5f, 0},
-        {"NominalBeam", 0, "nA", 1, -0.25f, 0},
-        {"NominalBeam", 0, "nA", 100, 150000, 0},  // 1500 nA once converted
+        {"NominalBeam", 0, "nA", 1, 1000.5f, 1000.5f},
+        {"NominalBeam", 0, "nA", 1, 12000, 12000},
+        {"NominalBeam", 0, "nA", 1, -0.25f, -0.25f},
+        {"NominalBeam", 0, "nA", 100, 150000, 1500},  // kept, once converted
         {"NominalBeam", 0, "cps", 1, 5000, 5000},
+        {"NominalBeam", 0, "cps", 1, 2e8f, 2e8f},
         // Beam count time: 1 to 1000 averages, or 0.1 to 1000000 s on the
         // maker's own board; out of range keeps the settings file's value.
-        {"FaradayCountTime", 0, "nA", 1, 0.5f, 7},
+        {"FaradayCountTime", 0, "nA", 1, 0.5f, 7, false},
         {"FaradayCountTime", 0, "nA", 1, 1000, 1000},
         {"FaradayCountTime", 1, "nA", 1, 0.5f, 0.5f},
-        {"FaradayCountTime", 1, "nA", 1, 0.05f, 7},
+        {"FaradayCountTime", 1, "nA", 1, 0.05f, 7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.stored) + " " + c.units);
@@ -227,8 +231,7 @@ TEST_F(RunOptionsTest, AValueTheBoxesCannotHoldIsNotTakenFromTheFile) {
             std::string_view(c.column) == "NominalBeam" ? ProgramData.NominalBeam : Settings.FaradayCountTime;
         EXPECT_EQ(loaded, c.loaded);
         const std::string log = Log.LogBuffer + op().logWindow;
-        const bool taken = c.stored == c.loaded;
-        if (taken) {
+        if (c.kept) {
             EXPECT_EQ(log.find(c.column), std::string::npos) << log;
         } else {
             EXPECT_NE(log.find("Table Run in " + Files.RunFileName + " has a " + c.column), std::string::npos) << log;

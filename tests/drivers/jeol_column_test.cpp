@@ -290,15 +290,17 @@ TEST_F(JeolColumnTest, ABadConditionFileIsRefusedBeforeAnythingIsSent) {
          "Column condition file " + file + " line 27 (PD) has a value out of the range of a number (1E39)"},
         {replaced("\" 11\"", "\" 400 1e400\""),
          "Column condition file " + file + " line 11 (MG) has a value out of the range of a number (1e400)"},
-        // The column is set from the file as from the conditions dialog: in
-        // the same ranges.
-        {replaced("\" 20.0\"", "\" 100.5\""),
-         "Column condition file " + file + " line 31 (ACC) holds kilovolts 100.5, out of range (must be between 1 and 100)"},
+        // The file is the column's own: held to the column's limits, its
+        // kilovolt table and what it reports.
+        {replaced("\" 20.0\"", "\" 40.5\""),
+         "Column condition file " + file + " line 31 (ACC) holds kilovolts 40.5, out of range (must be between 0.1 and 40)"},
+        {replaced("\" 20.0\"", "\" 0.05\""),
+         "Column condition file " + file + " line 31 (ACC) holds kilovolts 0.05, out of range (must be between 0.1 and 40)"},
         {replaced("\" 0\"", "\" -1\""),
          "Column condition file " + file + " line 27 (PD) holds beam size -1, out of range (must be between 0 and 500)"},
-        {replaced("\" 11\"", "\" 9.5\""),
-         "Column condition file " + file + " line 11 (MG) holds magnification 9.5, out of range (must be between 10 and "
-         "100000)"},
+        {replaced("\" 11\"", "\" 0.5\""),
+         "Column condition file " + file + " line 11 (MG) holds magnification 0.5, out of range (must be between 1 and "
+         "1000000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -316,6 +318,29 @@ TEST_F(JeolColumnTest, ABadConditionFileIsRefusedBeforeAnythingIsSent) {
 
 // Refused before anything is sent, a bad file leaves the beam alone: with the
 // link closed its refusal is the only box, not preceded by a failed blank.
+// A file of the column's own is held to the column's limits: the voltages
+// of its kilovolt table below the program's 1 kV, a field-emission
+// magnification, load back as saved.
+TEST_F(JeolColumnTest, AConditionFileAtTheColumnsOwnLimitsLoadsBack) {
+    const struct Case {
+        const char* acc;
+        const char* mg;
+    } cases[] = {{" 0.1", " 11"}, {" 0.5", " 11"}, {" 0.8", " 150000"}, {" 40.0", " 1000000"}, {" 20.0", " 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.acc) + c.mg);
+        std::string text = ExpectedFile(column);
+        text.replace(text.find("\" 20.0\""), 7, std::string("\"") + c.acc + "\"");
+        text.replace(text.find("\" 11\""), 5, std::string("\"") + c.mg + "\"");
+        WriteFile("UserData/own.PCC", text);
+        op().boxes.clear();
+        JeolColumnCondition read;
+        JeolRloginReadWriteColumnCondition(1, "own", read);
+        EXPECT_TRUE(op().boxes.empty());
+        EXPECT_EQ(read.values[30], c.acc);
+        EXPECT_EQ(read.values[10], c.mg);
+    }
+}
+
 TEST_F(JeolColumnTest, ARefusedFileIsTheOnlyBoxWhenTheLinkIsClosed) {
     std::string text = ExpectedFile(column);
     text.replace(text.find("\" 20.0\""), 7, "\" NaN\"");

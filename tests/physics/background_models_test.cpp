@@ -126,7 +126,7 @@ TEST_F(ModelTest, ExponentialScanModelRecoversItsOwnCurveAndChecksTheExponent) {
     for (float n : {-6.0f, 6.0f}) EXPECT_NO_THROW(ModelGetBackgroundCoeff(4, n, scan.n(), scan.X(), scan.Y(), k)) << n;
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_THROW(ModelGetBackgroundCoeff(4, -6.01f, scan.n(), scan.X(), scan.Y(), k), Abort);
-    ExpectWarning("ModelGetBackgroundCoeff", "Exponent must be greater than -6 and less than 6");
+    ExpectWarning("ModelGetBackgroundCoeff", "Exponent must be between -6 and 6");
 }
 
 TEST_F(ModelTest, StraightLineScanModelsFailWhenBothPositionsAreEqual) {

@@ -1515,5 +1515,58 @@ TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
     op().boxes.clear();
 }
 
+// A position sample keeps conditions an earlier version stored (a beam the
+// conditions dialog once took, a magnification a field-emission column
+// reported): it stays listed, and acquiring it at them is refused, naming
+// the sample and the value, before anything is measured or set.
+TEST_F(AutomateEngineTest, APositionSampleAtConditionsNoSetterTakesIsListedAndRefusedWhenAcquired) {
+    struct Case {
+        const char* what;
+        std::function<void(PositionSampleRecord&)> store;
+        bool deflected;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"beam 0.05 nA", [](PositionSampleRecord& s) { s.BeamCurrents = 0.05f; }, false,
+         "Position sample basalt (row 1) holds beam current 0.05 nA, which the instrument cannot be set to (must be "
+         "between 0.1 and 1000)"},
+        {"magnification 150000", [](PositionSampleRecord& s) { s.Magnification = 150000; }, true,
+         "Position sample basalt (row 1) holds magnification 150000, which the instrument cannot be set to (must be "
+         "between 10 and 100000)"},
+        {"magnification 5", [](PositionSampleRecord& s) { s.Magnification = 5; }, true,
+         "Position sample basalt (row 1) holds magnification 5, which the instrument cannot be set to (must be "
+         "between 10 and 100000)"},
+    };
+    Settings.MagnificationPresent = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewPositionFile();
+        RunOptions.AutomateNewSampleBasisFlag = 1;  // "Use Digitized Conditions"
+        RunOptions.UseBeamDeflection = c.deflected;
+        DataRun(2);
+        PositionSampleRecord s = PositionSample(2, 1, "basalt");
+        s.Magnification = 400;
+        c.store(s);
+        PositionAddSample(1, s);
+        PositionAddPosition(1, 1, P(100, 200));
+        ListAll();
+        ASSERT_EQ(view.ListCount(), 1) << "the sample is listed";
+        const float beam = Settings.DefaultBeamCurrent, magnification = Settings.DefaultMagnification;
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        op().boxes.clear();
+        AcquireStartAutomate(view, Acts({6}));
+        for (int i = 0; Flags.AutomateInProgress && i < 400000; ++i) Tick();
+        EXPECT_FALSE(Flags.AutomateInProgress);
+        EXPECT_FALSE(Completed());
+        bool refused = false;
+        for (const ShownBox& b : op().boxes) refused = refused || b.text == c.refusal;
+        EXPECT_TRUE(refused) << (op().boxes.empty() ? std::string() : op().boxes.back().text);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, before) << "nothing measured";
+        EXPECT_EQ(Settings.DefaultBeamCurrent, beam);
+        EXPECT_EQ(Settings.DefaultMagnification, magnification);
+    }
+    op().boxes.clear();
+}
+
 }  // namespace
 }  // namespace tarvelin::test

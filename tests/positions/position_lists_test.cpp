@@ -302,7 +302,7 @@ TEST_F(PositionListsTest, ASampleRecordOutOfRangeIsSkippedAndNamedOnce) {
         std::string shown;    // "field value, fault"
     };
     const std::vector<Case> cases = {
-        {"BeamCurrents = -5", "BeamCurrents -5, out of range (must be between .1 and 1000)"},
+        {"BeamCurrents = -5", "BeamCurrents -5, out of range (must be between 0 and 10000)"},
         {"Names = 'Hos' || char(0) || 'tile'", "Names \"Hos<00>tile\", which cannot be taken as text: it holds a "
                                                "control character"},
         {"Names = CAST(x'486FFF' AS TEXT)", "Names \"Ho<FF>\", which cannot be taken as text: it is not UTF-8 text"},

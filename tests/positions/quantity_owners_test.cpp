@@ -19,24 +19,45 @@
 #include "base/text.h"
 #include "database/engine.h"
 #include "database/position_database.h"
+#include "acquisition/beam_current.h"
+#include "acquisition/count_times.h"
+#include "base/program_data.h"
 #include "instrument/instrument_fixture.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
+#include "instrument/realtime.h"
 #include "positions/digitize_image.h"
 #include "setup/conditions.h"
 
 namespace tarvelin {
 namespace {
 
-// What one owner of a quantity makes of a value typed, read or sent as the
-// given text: true when it takes it.
+// What one owner of a quantity makes of a value typed, read, loaded or sent
+// as the given text: true when it takes it.
 using Owner = std::function<bool(const std::string& text)>;
+
+// Where a value comes from or goes: each has its own range.
+enum class Source { Typed, Sent, Read, Stored };
+const char* SourceName(Source s) {
+    switch (s) {
+        case Source::Typed: return "typed";
+        case Source::Sent: return "sent";
+        case Source::Read: return "read";
+        default: return "stored";
+    }
+}
 
 struct OwnerCase {
     const char* quantity;
+    Source source;
     const char* owner;
-    bool checks;  // refuses a value beyond the range (a reading range may be wider)
+    // The range the owner takes, written out rather than taken from the
+    // table, so that a range narrowed or widened by mistake shows here; a
+    // step beyond each end that a single still tells from it, or 0 where
+    // the owner takes anything beyond that end.
+    double low, high, step;
     Owner takes;
+    double highStep = -1;  // the step beyond the high end where it differs
 };
 
 class QuantityOwnersTest : public test::InstrumentTest {
@@ -151,101 +172,132 @@ private:
     test::Restore<ConditionControls> defaults_{DefaultConditions};
     test::Restore<DemoConditionFlags> force_{ConditionForce};
     test::Restore<ImageDigitizeState> image_{ImageDigitize};
+    test::Restore<ProgramDataState> data_{ProgramData};
 };
 
 // The plain text of a number, as the operator or a file writes it.
 std::string Text(double v) { return StrPlain(v); }
 
-TEST_F(QuantityOwnersTest, EveryOwnerTakesBothEndsOfTheOneRangeAndRefusesBeyondThem) {
+TEST_F(QuantityOwnersTest, EveryOwnerTakesBothEndsOfItsSourcesRangeAndRefusesBeyondThem) {
     UseRecorder(6);  // an interface with a magnification to set
     using CC = ConditionControls;
     using PS = ProgramSettings;
+    using S = Source;
     const auto reading = [](const ReadingRange& r) {
         return [&r](const std::string& text) { return r.Holds(static_cast<float>(Val(text))); };
     };
     const auto deadTimeReading = [](const std::string& text) {
         return kPHADeadTimeReading.Holds(static_cast<float>(Val(text)) / 1000000.0f);
     };
+    const auto magnificationSetter = [&](const std::string& t) {
+        return Accepted([&] { RealTimeSetMagnification(static_cast<float>(Val(t))); });
+    };
+    const auto nominal = [&](const std::string& t) {
+        ProgramData.FaradayCurrentUnits = "nA";
+        return Accepted([&] { AcquireTakeNominal("AcquireDoNominal", "measured", static_cast<float>(Val(t))); });
+    };
     const std::vector<OwnerCase> owners = {
-        {"Takeoff", "conditions dialog", true, [&](auto t) { return ConditionsDialog(&CC::TextTakeOff, t); }},
-        {"Takeoff", "settings file", true, [&](auto t) { return SettingsFile("Takeoff", &PS::DefaultTakeOff, t); }},
-        {"Takeoff", "COLUMN.DAT", true, [&](auto t) { return ColumnFile(0, &CC::TextTakeOff, t); }},
-        {"Takeoff", "position sample row", true, [&](auto t) { return PositionRow("TakeOffs", t); }},
-        {"Takeoff", "reading", false, reading(kTakeoffReading)},
-        {"Takeoff", "RealTimeSetConditions", true, [&](auto t) { return Setter(0, t); }},
+        {"Takeoff", S::Typed, "conditions dialog", 1, 90, 0.01, [&](auto t) { return ConditionsDialog(&CC::TextTakeOff, t); }},
+        {"Takeoff", S::Sent, "settings file", 1, 90, 0.01, [&](auto t) { return SettingsFile("Takeoff", &PS::DefaultTakeOff, t); }},
+        {"Takeoff", S::Sent, "COLUMN.DAT", 1, 90, 0.01, [&](auto t) { return ColumnFile(0, &CC::TextTakeOff, t); }},
+        {"Takeoff", S::Sent, "RealTimeSetConditions", 1, 90, 0.01, [&](auto t) { return Setter(0, t); }},
+        {"Takeoff", S::Read, "reading", 0, 90, 0.01, reading(kTakeoffReading)},
+        {"Takeoff", S::Stored, "position sample row", 0, 90, 0.01, [&](auto t) { return PositionRow("TakeOffs", t); }},
 
-        {"Kilovolts", "conditions dialog", true, [&](auto t) { return ConditionsDialog(&CC::TextKiloVolts, t); }},
-        {"Kilovolts", "settings file", true,
-         [&](auto t) { return SettingsFile("KiloVolts", &PS::DefaultKiloVolts, t); }},
-        {"Kilovolts", "COLUMN.DAT", true, [&](auto t) { return ColumnFile(1, &CC::TextKiloVolts, t); }},
-        {"Kilovolts", "position sample row", true, [&](auto t) { return PositionRow("KiloVolts", t); }},
-        {"Kilovolts", "image window", true, [&](auto t) { return ImageWindow(&ImageFields::Kilovolts, t); }},
-        {"Kilovolts", "reading", false, reading(kKilovoltReading)},
-        {"Kilovolts", "RealTimeSetConditions", true, [&](auto t) { return Setter(1, t); }},
+        {"Kilovolts", S::Typed, "conditions dialog", 1, 100, 0.01, [&](auto t) { return ConditionsDialog(&CC::TextKiloVolts, t); }},
+        {"Kilovolts", S::Typed, "image window", 1, 100, 0.01, [&](auto t) { return ImageWindow(&ImageFields::Kilovolts, t); }},
+        {"Kilovolts", S::Sent, "settings file", 1, 100, 0.01, [&](auto t) { return SettingsFile("KiloVolts", &PS::DefaultKiloVolts, t); }},
+        {"Kilovolts", S::Sent, "COLUMN.DAT", 1, 100, 0.01, [&](auto t) { return ColumnFile(1, &CC::TextKiloVolts, t); }},
+        {"Kilovolts", S::Sent, "RealTimeSetConditions", 1, 100, 0.01, [&](auto t) { return Setter(1, t); }},
+        {"Kilovolts", S::Read, "reading", 0, 100, 0.01, reading(kKilovoltReading)},
+        {"Kilovolts", S::Stored, "position sample row", 0, 100, 0.01, [&](auto t) { return PositionRow("KiloVolts", t); }},
 
-        {"Beam current", "conditions dialog", true,
-         [&](auto t) { return ConditionsDialog(&CC::TextBeamCurrent, t); }},
-        {"Beam current", "settings file", true,
-         [&](auto t) { return SettingsFile("BeamCurrent", &PS::DefaultBeamCurrent, t); }},
-        {"Beam current", "COLUMN.DAT", true, [&](auto t) { return ColumnFile(2, &CC::TextBeamCurrent, t); }},
-        {"Beam current", "position sample row", true, [&](auto t) { return PositionRow("BeamCurrents", t); }},
-        {"Beam current", "reading", false, reading(kBeamCurrentReading)},
-        {"Beam current", "RealTimeSetConditions", true, [&](auto t) { return Setter(2, t); }},
+        {"Beam current", S::Typed, "conditions dialog", 0.1, 1000, 0.01, [&](auto t) { return ConditionsDialog(&CC::TextBeamCurrent, t); }},
+        {"Beam current", S::Sent, "settings file", 0.1, 1000, 0.01, [&](auto t) { return SettingsFile("BeamCurrent", &PS::DefaultBeamCurrent, t); }},
+        {"Beam current", S::Sent, "COLUMN.DAT", 0.1, 1000, 0.01, [&](auto t) { return ColumnFile(2, &CC::TextBeamCurrent, t); }},
+        {"Beam current", S::Sent, "RealTimeSetConditions", 0.1, 1000, 0.01, [&](auto t) { return Setter(2, t); }},
+        {"Beam current", S::Read, "reading", 0, 10000, 0.01, reading(kBeamCurrentReading)},
+        {"Beam current", S::Read, "measured nominal beam", 0, 10000, 0.01, nominal},
+        {"Beam current", S::Stored, "position sample row", 0, 10000, 0.01, [&](auto t) { return PositionRow("BeamCurrents", t); }},
 
-        {"Beam size", "conditions dialog", true, [&](auto t) { return ConditionsDialog(&CC::TextBeamSize, t); }},
-        {"Beam size", "settings file", true, [&](auto t) { return SettingsFile("BeamSize", &PS::DefaultBeamSize, t); }},
-        {"Beam size", "COLUMN.DAT", true, [&](auto t) { return ColumnFile(3, &CC::TextBeamSize, t); }},
-        {"Beam size", "position sample row", true, [&](auto t) { return PositionRow("BeamSizes", t); }},
-        {"Beam size", "reading", false, reading(kBeamSizeReading)},
-        {"Beam size", "RealTimeSetConditions", true, [&](auto t) { return Setter(3, t); }},
+        {"Beam size", S::Typed, "conditions dialog", 0, 500, 0.01, [&](auto t) { return ConditionsDialog(&CC::TextBeamSize, t); }},
+        {"Beam size", S::Sent, "settings file", 0, 500, 0.01, [&](auto t) { return SettingsFile("BeamSize", &PS::DefaultBeamSize, t); }},
+        {"Beam size", S::Sent, "COLUMN.DAT", 0, 500, 0.01, [&](auto t) { return ColumnFile(3, &CC::TextBeamSize, t); }},
+        {"Beam size", S::Sent, "RealTimeSetConditions", 0, 500, 0.01, [&](auto t) { return Setter(3, t); }},
+        {"Beam size", S::Read, "reading", 0, 500, 0.01, reading(kBeamSizeReading)},
+        {"Beam size", S::Stored, "position sample row", 0, 500, 0.01, [&](auto t) { return PositionRow("BeamSizes", t); }},
 
-        {"Magnification", "settings file", true,
-         [&](auto t) { return SettingsFile("Magnification", &PS::DefaultMagnification, t); }},
-        {"Magnification", "position sample row", true, [&](auto t) { return PositionRow("Magnification", t); }},
-        {"Magnification", "image window", true,
-         [&](auto t) { return ImageWindow(&ImageFields::Magnification, t); }},
-        {"Magnification", "reading", true, reading(kMagnificationReading)},
-        {"Magnification", "RealTimeSetMagnification", true,
-         [&](auto t) { return Accepted([&] { RealTimeSetMagnification(static_cast<float>(Val(t))); }); }},
+        {"Magnification", S::Typed, "image window", 10, 100000, 0.5, [&](auto t) { return ImageWindow(&ImageFields::Magnification, t); }},
+        {"Magnification", S::Sent, "settings file", 10, 100000, 0.5, [&](auto t) { return SettingsFile("Magnification", &PS::DefaultMagnification, t); }},
+        {"Magnification", S::Sent, "RealTimeSetMagnification", 10, 100000, 0.5, magnificationSetter},
+        {"Magnification", S::Read, "reading", 1, 1000000, 0.5, reading(kMagnificationReading)},
+        // Any single not below 0: no end above.
+        {"Magnification", S::Stored, "position sample row", 0, 1e38, 0.01, [&](auto t) { return PositionRow("Magnification", t); }, 0},
 
-        {"PHA baseline", "reading", true, reading(kPHABaselineReading)},
-        {"PHA baseline", "RealTimeSetPHAParameters", true, [&](auto t) { return PHASetter(0, t); }},
-        {"PHA window", "reading", true, reading(kPHAWindowReading)},
-        {"PHA window", "RealTimeSetPHAParameters", true, [&](auto t) { return PHASetter(1, t); }},
-        {"PHA gain", "reading", true, reading(kPHAGainReading)},
-        {"PHA gain", "RealTimeSetPHAParameters", true, [&](auto t) { return PHASetter(2, t); }},
-        {"PHA bias", "reading", true, reading(kPHABiasReading)},
-        {"PHA bias", "RealTimeSetPHAParameters", true, [&](auto t) { return PHASetter(3, t); }},
-        {"Dead time", "reading", true, deadTimeReading},
-        {"Dead time", "RealTimeSetPHAParameters", true, [&](auto t) { return PHASetter(4, t); }},
+        {"PHA baseline", S::Sent, "RealTimeSetPHAParameters", 0, 15, 0.01, [&](auto t) { return PHASetter(0, t); }},
+        {"PHA baseline", S::Read, "reading", 0, 15, 0.01, reading(kPHABaselineReading)},
+        {"PHA window", S::Sent, "RealTimeSetPHAParameters", 0, 15, 0.01, [&](auto t) { return PHASetter(1, t); }},
+        {"PHA window", S::Read, "reading", 0, 15, 0.01, reading(kPHAWindowReading)},
+        {"PHA gain", S::Sent, "RealTimeSetPHAParameters", 0, 1000, 0.01, [&](auto t) { return PHASetter(2, t); }},
+        {"PHA gain", S::Read, "reading", 0, 1000, 0.01, reading(kPHAGainReading)},
+        {"PHA bias", S::Sent, "RealTimeSetPHAParameters", 0, 2000, 0.01, [&](auto t) { return PHASetter(3, t); }},
+        {"PHA bias", S::Read, "reading", 0, 2000, 0.01, reading(kPHABiasReading)},
+        {"Dead time", S::Sent, "RealTimeSetPHAParameters", 0, 99, 0.01, [&](auto t) { return PHASetter(4, t); }},
+        {"Dead time", S::Read, "reading", 0, 99, 0.01, deadTimeReading},
     };
-    // The ends, written out rather than taken from the table, so that a
-    // range narrowed or widened by mistake shows here; a step beyond each
-    // that a single still tells from the end.
-    struct Range {
-        const char* quantity;
-        double low, high, step;
-    };
-    const Range ranges[] = {
-        {"Takeoff", 1, 90, 0.01},          {"Kilovolts", 1, 100, 0.01},   {"Beam current", 0.1, 1000, 0.01},
-        {"Beam size", 0, 500, 0.01},       {"Magnification", 10, 100000, 0.5},
-        {"PHA baseline", 0, 15, 0.01},     {"PHA window", 0, 15, 0.01},   {"PHA gain", 0, 1000, 0.01},
-        {"PHA bias", 0, 2000, 0.01},       {"Dead time", 0, 99, 0.01},
-    };
-    for (const Range& r : ranges) {
-        int owned = 0;
-        for (const OwnerCase& o : owners) {
-            if (std::string(o.quantity) != r.quantity) continue;
-            ++owned;
-            SCOPED_TRACE(std::string(r.quantity) + ", " + o.owner);
-            EXPECT_TRUE(o.takes(Text(r.low))) << Text(r.low);
-            EXPECT_TRUE(o.takes(Text(r.high))) << Text(r.high);
-            if (!o.checks) continue;
-            EXPECT_FALSE(o.takes(Text(r.low - r.step))) << Text(r.low - r.step);
-            EXPECT_FALSE(o.takes(Text(r.high + r.step))) << Text(r.high + r.step);
+    for (const OwnerCase& o : owners) {
+        SCOPED_TRACE(std::string(o.quantity) + ", " + SourceName(o.source) + ": " + o.owner);
+        EXPECT_TRUE(o.takes(Text(o.low))) << Text(o.low);
+        EXPECT_TRUE(o.takes(Text(o.high))) << Text(o.high);
+        EXPECT_FALSE(o.takes(Text(o.low - o.step))) << Text(o.low - o.step);
+        const double highStep = o.highStep < 0 ? o.step : o.highStep;
+        if (highStep > 0) {
+            EXPECT_FALSE(o.takes(Text(o.high + highStep))) << Text(o.high + highStep);
         }
-        EXPECT_GE(owned, 2) << r.quantity << " is held by more than one owner";
     }
+}
+
+// A value beyond what the program sends but within what an instrument
+// reports or an earlier version stored is taken where it is read or loaded,
+// and refused only where it would be sent.
+TEST_F(QuantityOwnersTest, AValueBeyondTheSendingRangeIsTakenWhereReadAndRefusedWhereSent) {
+    UseRecorder(6);
+    struct Case {
+        const char* what;
+        std::string value;
+        Owner read;   // where it is read or loaded: taken
+        Owner sent;   // where it is sent: refused
+    };
+    const auto magnificationSetter = [&](const std::string& t) {
+        return Accepted([&] { RealTimeSetMagnification(static_cast<float>(Val(t))); });
+    };
+    const auto readMagnification = [](const std::string& t) {
+        return kMagnificationReading.Holds(static_cast<float>(Val(t)));
+    };
+    const auto nominal = [&](const std::string& t) {
+        ProgramData.FaradayCurrentUnits = "nA";
+        return Accepted([&] { AcquireTakeNominal("AcquireDoNominal", "measured", static_cast<float>(Val(t))); });
+    };
+    const Case cases[] = {
+        {"a field-emission magnification read", "150000", readMagnification, magnificationSetter},
+        {"a field-emission magnification read", "300000", readMagnification, magnificationSetter},
+        {"a magnification stored with a sample", "150000", [&](auto t) { return PositionRow("Magnification", t); },
+         magnificationSetter},
+        {"a magnification stored with a sample", "5", [&](auto t) { return PositionRow("Magnification", t); },
+         magnificationSetter},
+        {"a beam the conditions dialog once took", "0.05", [&](auto t) { return PositionRow("BeamCurrents", t); },
+         [&](auto t) { return Setter(2, t); }},
+        {"a measured nominal beam above the set point", "1003", nominal, [&](auto t) { return Setter(2, t); }},
+        {"a beam read", "1003", [](auto t) { return kBeamCurrentReading.Holds(static_cast<float>(Val(t))); },
+         [&](auto t) { return Setter(2, t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.value);
+        EXPECT_TRUE(c.read(c.value));
+        EXPECT_FALSE(c.sent(c.value));
+    }
+    // The measured nominal beam is kept as measured.
+    EXPECT_FLOAT_EQ(ProgramData.NominalBeam, 1003);
 }
 
 // A beam current the conditions dialog takes is one every start can send: the
@@ -291,6 +343,89 @@ TEST_F(QuantityOwnersTest, TheSettingsFileHoldsBeamAveragesToWhatCanBeAveraged) 
         EXPECT_EQ(op().boxes.size() == boxes, c.taken);
         if (c.taken) EXPECT_FLOAT_EQ(Settings.FaradayCountTime, static_cast<float>(Val(c.value)));
         else EXPECT_EQ(op().boxes.back().text, "Faraday Count Time out of range in " + Files.ProgramIniFile);
+    }
+}
+
+
+// The count time of each interface: the Count Times editor takes what the
+// start of a count takes (the unknown's time times its count factor within
+// the interface's limits), the limit itself included, and refuses what the
+// start refuses, naming the box, the limit and the factor.
+TEST_F(QuantityOwnersTest, TheCountTimesEditorRefusesWhatTheStartRefusesForEachInterface) {
+    struct Interface {
+        std::int16_t type;
+        double least, most;
+    };
+    const Interface interfaces[] = {{0, 0.01, 1000000}, {3, 0.01, 4294}, {4, 0.1, 1000000},
+                                    {7, 0.01, 100000},  {8, 0.1, 600}};
+    test::Restore<CountTimesEditor> editor{CountTimes};
+    RunOptions.UseAlternatingOnAndOffPeakAcquisition = false;
+    SampleRecord sample;
+    sample.Types = 2;
+    sample.AnalyzedChannelCount = 1;
+    sample.Symbol[1] = "Fe";
+    sample.Xray[1] = "ka";
+    sample.Motor[1] = 2;
+    // The dialog on Fe ka with `box` typed: taken when the row is written.
+    const auto editorTakes = [&](int box, const std::string& time, const std::string& factor) {
+        CountTimes.TimeSample = sample;
+        CountTimes.Grid.assign(2, std::vector<std::string>(kCountTimeGridColumns, "1"));
+        CountTimes.SelectedChannel = 1;
+        CountTimes.CheckUpdateSelectedElements = false;
+        CountTimes.Text = {"1", "1", "1", "100000", factor, "1", "1", "1"};
+        CountTimes.Text[static_cast<std::size_t>(box)] = time;
+        return Accepted([] { GetTimSetTimSave(); });
+    };
+    const auto startTakes = [&](float time) {
+        return Accepted([&] { RealTimeStartCounts(2, time, 100000, 1, sample); });
+    };
+    for (const Interface& in : interfaces) {
+        SCOPED_TRACE("interface " + std::to_string(in.type));
+        UseRecorder(in.type);
+        ProgramData.MinimumCountTime = static_cast<float>(in.least);
+        ProgramData.MaximumCountTime = static_cast<float>(in.most);
+        const std::string most = Text(in.most), limit = "(must be between " + Text(in.least) + " and " + most + ")";
+        const struct Case {
+            int box;
+            std::string time, factor;
+            bool taken;
+            std::string refusal;
+        } cases[] = {
+            {BoxOnTime, most, "1", true, ""},
+            {BoxOnTime, Text(in.least), "1", true, ""},
+            {BoxHiTime, Text(in.most / 4), "4", true, ""},
+            {BoxOnTime, Text(in.most + 0.5), "1", false,
+             "Fe ka On-Peak count time " + Text(in.most + 0.5) + " is out of range " + limit},
+            {BoxLoTime, Text(in.least / 2), "1", false,
+             "Fe ka Lo-Peak count time " + Text(in.least / 2) + " is out of range " + limit},
+            {BoxOnTime, Text(in.most / 2), "3", false,
+             "Fe ka On-Peak count time " + Text(in.most / 2) + " s times the Unknown count factor 3 is " +
+                 Text(in.most / 2 * 3) + " s, more than the interface counts (at most " + most + " s)"},
+            {BoxHiTime, Text(in.most / 4 + 1), "4", false,
+             "Fe ka Hi-Peak count time " + Text(in.most / 4 + 1) + " s times the Unknown count factor 4 is " +
+                 Text((in.most / 4 + 1) * 4) + " s, more than the interface counts (at most " + most + " s)"},
+            {BoxWaveTime, Text(in.most + 0.5), "1", false,
+             "Fe ka Wave count time " + Text(in.most + 0.5) + " is out of range " + limit},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.time + " x " + c.factor);
+            op().boxes.clear();
+            EXPECT_EQ(editorTakes(c.box, c.time, c.factor), c.taken);
+            if (!c.taken) {
+                ASSERT_FALSE(op().boxes.empty());
+                EXPECT_EQ(op().boxes.back().text, c.refusal);
+            }
+            const float counted = static_cast<float>(Val(c.time)) * static_cast<float>(Val(c.factor));
+            EXPECT_EQ(startTakes(counted), c.taken) << "the start agrees";
+        }
+        // A standard counts its times alone, whatever the factor box holds.
+        sample.Types = 1;
+        EXPECT_TRUE(editorTakes(BoxOnTime, most, "3"));
+        sample.Types = 2;
+        // Alternating on- and off-peak counts, an unknown counts each time alone.
+        RunOptions.UseAlternatingOnAndOffPeakAcquisition = true;
+        EXPECT_TRUE(editorTakes(BoxOnTime, most, "3"));
+        RunOptions.UseAlternatingOnAndOffPeakAcquisition = false;
     }
 }
 

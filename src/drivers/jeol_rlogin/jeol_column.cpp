@@ -107,15 +107,25 @@ std::string ValueFault(const std::string& value) {
     return {};
 }
 
-// The items of a .PCC file that carry a quantity of the program's table: the
-// column is set from the file as from the conditions dialog, so a value the
-// dialog or the instrument layer would refuse is refused here too.
+// The items of a .PCC file that carry a quantity of the program's table. The
+// file is the column's own, its values sent to the column as they stand: it
+// is held to the column's limits (the voltages of its kilovolt table, what it
+// reports), not to what the program's own dialogs set.
 const QuantityRange* ItemRange(const std::string& code) {
-    if (code == "ACC") return &quantity::kKilovolts;
-    if (code == "PD") return &quantity::kBeamSize;
-    if (code == "MG") return &quantity::kMagnification;
+    if (code == "ACC") return &quantity::kColumnFileKilovolts;
+    if (code == "PD") return &quantity::kBeamSizeReading;
+    if (code == "MG") return &quantity::kMagnificationReading;
     return nullptr;
 }
+
+// The kilovolt table's ends, as JeolRloginBuildKilovoltTable builds it.
+constexpr double KilovoltTableEnd(int entries) {
+    int tenths = 0;
+    for (int i = 1; i <= entries; ++i) tenths += tenths < 100 ? 1 : 5;
+    return tenths / 10.0;
+}
+static_assert(KilovoltTableEnd(1) == quantity::kColumnFileKilovolts.Low &&
+              KilovoltTableEnd(kJeolKilovoltEntries) == quantity::kColumnFileKilovolts.High);
 
 std::string RangeFault(const std::string& code, const std::string& value) {
     const QuantityRange* q = ItemRange(code);
