@@ -565,7 +565,9 @@ TEST_P(ProgramEndsBySignalTest, TheProgramClosesAsTheMainWindowsCloseDoes) {
         // The instrument was interfaced before the close.
         EXPECT_TRUE(op().answers.empty());
     }
-    if (at == SignalAt::UnderThePositionConfirmation) EXPECT_EQ(confirmations, 1);
+    if (at == SignalAt::UnderThePositionConfirmation) {
+        EXPECT_EQ(confirmations, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, ProgramEndsBySignalTest,

@@ -20,13 +20,13 @@ int RunProgram(const std::string& executable, const std::string& commandLine) {
             // came in between.
             FormSPLASH splash;
             bool ended = false;
-            TerminationSignals signals([&] {
+            TerminationSignals termination([&] {
                 ended = true;
                 splash.reject();
             });
             splash.exec();
             if (ended) return 0;
-            signals.HandOver();
+            termination.HandOver();
         }
         FormMAIN window;
         window.ExecutableFile = executable;

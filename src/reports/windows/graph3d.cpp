@@ -124,8 +124,8 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     scatter_->setHorizontalAspectRatio(1);
     scatter_->setAspectRatio(kAspectRatio);
     // Tick labels turn toward the viewer: laid flat along the floor they
-    // are seen edge-on from low cameras and cannot be read. Each title lies along its axis,
-    // clear of the row of labels beside it.
+    // are seen edge-on from low cameras and cannot be read. Each title lies
+    // along its axis, clear of the row of labels beside it.
     for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) {
         axis->setLabelAutoRotation(kLabelTurn);
         axis->setTitleVisible(true);
