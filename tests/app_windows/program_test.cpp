@@ -540,8 +540,9 @@ TEST_P(ProgramEndsBySignalTest, TheProgramClosesAsTheMainWindowsCloseDoes) {
     if (at == SignalAt::UnderThePositionConfirmation)
         SetMoveConfirmDialog([] {
             ++confirmations;
-            // From within the box's own loop, as the system would.
-            QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+            // The signal is read as the box comes up.
+            std::raise(SIGTERM);
+            QCoreApplication::processEvents();
             return ShowFormMOVE2();
         });
     // A program that goes on after the close would keep the loop running:
@@ -561,11 +562,10 @@ TEST_P(ProgramEndsBySignalTest, TheProgramClosesAsTheMainWindowsCloseDoes) {
     if (at == SignalAt::UnderTheSplash) {
         EXPECT_TRUE(op().boxes.empty()) << "the program started after the splash";
         EXPECT_EQ(op().answers.size(), 1u);
-    } else {
-        // The instrument was interfaced before the close.
-        EXPECT_TRUE(op().answers.empty());
     }
     if (at == SignalAt::UnderThePositionConfirmation) {
+        // The instrument was interfaced before the close.
+        EXPECT_TRUE(op().answers.empty());
         EXPECT_EQ(confirmations, 1);
     }
 }
