@@ -4,13 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "app/tarv_form.h"
-#include "app/windows/FormMAIN.h"
-#include "app/windows/FormSPLASH.h"
+#include "app/windows/program_run.h"
 #include "app/windows/self_check.h"
-#include "base/analysis_record.h"
-#include "base/clock.h"
-#include "base/errors.h"
 #include "base/files.h"
 #include "base/operator.h"
 #include "base/typed_number.h"
@@ -32,22 +27,5 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     if (tarvelin::SelfCheckRequested())
         return tarvelin::RunSelfCheck(executable.toStdString(), arguments.join(' ').toStdString());
-    try {
-        {
-            tarvelin::FormSPLASH splash;
-            splash.exec();
-        }
-        tarvelin::FormMAIN window;
-        window.ExecutableFile = executable.toStdString();
-        window.CommandLine = arguments.join(' ').toStdString();
-        window.show();
-        tarvelin::InitStandards(tarvelin::TarvForm.MainAnalysis);
-        window.Form_Activate();
-        // The system may have ended the program while a start-up box was up.
-        if (window.isHidden()) return 0;
-        return QApplication::exec();
-    } catch (const tarvelin::EndProgram& end) {
-        // The reason was shown before the program was told to end.
-        return end.exitCode;
-    }
+    return tarvelin::RunProgram(executable.toStdString(), arguments.join(' ').toStdString());
 }

@@ -19,10 +19,17 @@ public:
     // Installs the handlers; `onTermination` runs on the event loop once for
     // the signals delivered since it last ran. Needs the application object.
     explicit TerminationSignals(std::function<void()> onTermination);
-    // Puts back the handlers found at construction.
+    // Puts back the handlers found at construction, unless handed over.
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Leaves the handlers installed for the next TerminationSignals, which
+    // puts back the ones this one found; a signal that comes until then, or
+    // came and is not yet read, reaches the next one's call. For one stage of
+    // the program that hands over to the next (the splash screen to the main
+    // window), so that no moment between them lets a signal kill the program.
+    void HandOver() { handOver_ = true; }
 
 private:
     void Read();
@@ -30,6 +37,7 @@ private:
     std::function<void()> onTermination_;
     int pipe_[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> notifier_;
+    bool handOver_ = false;
 };
 
 }  // namespace tarvelin

@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <csignal>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,7 +26,10 @@
 #include "acquisition/windows/FormACQUIRE.h"
 #include "analysis/windows/FormANALYSIS.h"
 #include "analysis/windows/FormANALYZE.h"
+#include "acquisition/windows/FormMOVE2.h"
 #include "app/windows/FormMAIN.h"
+#include "app/windows/FormSPLASH.h"
+#include "app/windows/program_run.h"
 #include "base/files.h"
 #include "base/globals.h"
 #include "base/log.h"
@@ -513,6 +518,68 @@ TEST_F(ProgramTest, DebugModeOffClearsTheCorrectionDebugToo) {
     EXPECT_TRUE(Flags.DebugMode);
     EXPECT_FALSE(ProgramData.DebugZAFFlag);
 }
+
+// The system ends the program (a termination signal at logout or shutdown)
+// while it starts: under the splash screen, as the splash screen closes and
+// before the main window is there, and under the start-up's "Confirm Motors
+// and Crystal Positions" box. Each ends as the main window's close does:
+// status 0, and whatever was opened of the instrument closed.
+enum class SignalAt { UnderTheSplash, AsTheSplashCloses, UnderThePositionConfirmation };
+
+class ProgramEndsBySignalTest : public test::ProgramStateTest, public ::testing::WithParamInterface<SignalAt> {};
+
+TEST_P(ProgramEndsBySignalTest, TheProgramClosesAsTheMainWindowsCloseDoes) {
+    const SignalAt at = GetParam();
+    op().answers.push_back(MsgBoxAnswer::Yes);  // interface the instrument
+    test::WhenShown<FormSPLASH>([at](FormSPLASH* splash) {
+        if (at != SignalAt::UnderTheSplash) splash->accept();
+        if (at != SignalAt::UnderThePositionConfirmation) std::raise(SIGTERM);
+    });
+    static int confirmations = 0;
+    confirmations = 0;
+    if (at == SignalAt::UnderThePositionConfirmation)
+        SetMoveConfirmDialog([] {
+            ++confirmations;
+            // The signal is read as the box comes up.
+            std::raise(SIGTERM);
+            QCoreApplication::processEvents();
+            return ShowFormMOVE2();
+        });
+    // A program that goes on after the close would keep the loop running:
+    // the loops get a bounded number of passes, not a time.
+    int passes = 0;
+    QTimer guard;
+    guard.setInterval(0);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (++passes > 200000) QCoreApplication::exit(7);
+    });
+    guard.start();
+    const int status = RunProgram(Executable(), "");
+    guard.stop();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(Demo.DemoInitialized) << "the interface was left open";
+    if (at == SignalAt::UnderTheSplash) {
+        EXPECT_TRUE(op().boxes.empty()) << "the program started after the splash";
+        EXPECT_EQ(op().answers.size(), 1u);
+    }
+    if (at == SignalAt::UnderThePositionConfirmation) {
+        // The instrument was interfaced before the close.
+        EXPECT_TRUE(op().answers.empty());
+        EXPECT_EQ(confirmations, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStage, ProgramEndsBySignalTest,
+                         ::testing::Values(SignalAt::UnderTheSplash, SignalAt::AsTheSplashCloses,
+                                           SignalAt::UnderThePositionConfirmation),
+                         [](const ::testing::TestParamInfo<SignalAt>& info) {
+                             switch (info.param) {
+                                 case SignalAt::UnderTheSplash: return std::string("UnderTheSplash");
+                                 case SignalAt::AsTheSplashCloses: return std::string("AsTheSplashCloses");
+                                 default: return std::string("UnderThePositionConfirmation");
+                             }
+                         });
 
 }  // namespace
 }  // namespace tarvelin

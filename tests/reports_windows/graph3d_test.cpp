@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QtDataVisualization/Q3DScatter>
@@ -173,7 +175,7 @@ namespace {
 // and nothing else drawn, and the boxes are the connected patches of that
 // colour. Patches closer than `margin` pixels count as one, so that a label
 // a little wider in another font could not reach its neighbour either.
-std::vector<QRect> LabelShapes(Graph3DView& view, const QSize& size, bool titles, int margin) {
+QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     Q3DScatter* graph = view.Scatter();
     Q3DTheme* theme = graph->activeTheme();
     const QColor ink(255, 0, 255);
@@ -192,11 +194,15 @@ std::vector<QRect> LabelShapes(Graph3DView& view, const QSize& size, bool titles
     }
     const QImage image = view.Render(size).convertToFormat(QImage::Format_RGB32);
     for (int a = 0; a < 3; ++a) view.Axis(a)->setTitleVisible(shown[a]);
+    return image;
+}
 
+std::vector<QRect> LabelShapes(const QImage& image, int margin) {
+    const QRgb ink = QColor(255, 0, 255).rgb();
     const int w = image.width(), h = image.height();
     std::vector<char> inked(static_cast<std::size_t>(w * h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) inked[static_cast<std::size_t>(y * w + x)] = image.pixel(x, y) == ink.rgb();
+        for (int x = 0; x < w; ++x) inked[static_cast<std::size_t>(y * w + x)] = image.pixel(x, y) == ink;
     std::vector<int> patch(inked.size(), -1);
     std::vector<QRect> shapes;
     for (int start = 0; start < w * h; ++start) {
@@ -230,64 +236,115 @@ QString Describe(const std::vector<QRect>& shapes) {
     return text;
 }
 
-TEST_F(Graph3DTest, TickLabelsAndTitlesStandClearAtEverySizeAndTurn) {
+// The faces the labels are measured in, loaded from their files so that the
+// result does not depend on what else the machine has installed: DejaVu Sans,
+// all a fresh machine has, and Liberation Sans, of Arial's metrics, which the
+// program meets wherever Arial or a face standing for it is installed.
+struct PinnedFace {
+    const char* name;
+    const char* file;
+    const char* package;
+};
+constexpr PinnedFace kPinnedFaces[] = {
+    {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"},
+    {"LiberationSans", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "fonts-liberation2"},
+};
+
+QString LoadFace(const PinnedFace& face) {
+    const int id = QFontDatabase::addApplicationFont(face.file);
+    return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
+}
+
+// Every camera position the view allows, at the sizes the window gives it,
+// in each pinned face: every axis shows its title and at least two tick
+// labels, on round grid lines, and no label or title touches another.
+// The camera cannot be tipped beyond the elevations that allow this. Each
+// face is its own test, so that the two sweeps can run side by side.
+class Graph3DFaceTest : public Graph3DTest, public ::testing::WithParamInterface<PinnedFace> {};
+
+TEST_P(Graph3DFaceTest, EveryAxisShowsItsTitleAndTwoLabelsApartFromEveryCamera) {
     if (!Graph3DAvailable()) GTEST_SKIP() << "no OpenGL on this display (run under xvfb: graph3d_xvfb)";
     FormGRAPH form;
     SampleRecord sample;
     PlotOffPeaks offPeaks;
-    PlotLoadGraph(form, 21, false, false, 0, 0, false, Alloys(), sample, offPeaks);
+    PlotGraphData data = Alloys();
+    data.YTexts = {"Mg Elemental Percents"};
+    PlotLoadGraph(form, 21, false, false, 0, 0, false, data, sample, offPeaks);
     ASSERT_NE(form.View3D, nullptr);
     form.show();
     QApplication::processEvents();
     Graph3DView& view = *form.View3D;
     Q3DCamera* camera = view.Scatter()->scene()->activeCamera();
+    // The opening camera is one the view allows.
+    EXPECT_GE(camera->yRotation(), kGraph3DLowestElevation);
+    EXPECT_LE(camera->yRotation(), kGraph3DHighestElevation);
+    // Tipped beyond either end, the camera stays at that end.
+    for (const float tip : {-30.0f, 0.0f, kGraph3DLowestElevation - 5, kGraph3DHighestElevation + 5, 90.0f}) {
+        camera->setCameraPosition(45, tip, camera->zoomLevel());
+        EXPECT_FLOAT_EQ(camera->yRotation(), std::clamp(tip, kGraph3DLowestElevation, kGraph3DHighestElevation))
+            << tip;
+    }
     // The view at the size it opens with, the least size of the window, a
     // large one and a tall one on a 1280x800 screen.
     const QSize sizes[] = {view.Widget()->size(), {640, 440}, {1040, 700}, {640, 700}};
-    // The opening camera, then turns all round at elevations from level to
-    // straight down, across every change of how far the labels turn; a tip
-    // from below the floor is held level.
-    const struct {
-        float turn, elevation;
-    } cameras[] = {{camera->xRotation(), camera->yRotation()}, {0, 0}, {30, 5}, {60, 9.9f}, {100, 10}, {30, 12.5f}, {135, 15},
-                   {180, 22.4f}, {-160, 22.5f}, {-120, 25}, {-80, 27.5f}, {-20, 35}, {10, 50}, {-150, 70},
-                   {110, 90}, {45, -30}};
-    for (const QSize& size : sizes)
-        for (const auto& c : cameras) {
-            camera->setCameraPosition(c.turn, c.elevation, camera->zoomLevel());
-            EXPECT_FLOAT_EQ(camera->yRotation(), std::max(c.elevation, 0.0f));
-            const QString where = QString("%1x%2 turn %3 elevation %4")
-                                      .arg(size.width()).arg(size.height()).arg(c.turn).arg(camera->yRotation());
-            // The vertical axis's labels are drawn on both of its sides.
-            int ticks = 0, titles = 0;
-            for (int a = 0; a < 3; ++a) {
-                QValue3DAxis* axis = view.Axis(a);
-                // The grid keeps its round step and range; the labels stand
-                // on grid lines.
-                const double step = (axis->max() - axis->min()) / axis->segmentCount();
-                EXPECT_TRUE(RoundStep(step)) << where.toStdString() << " axis " << a << " step " << step;
-                EXPECT_FLOAT_EQ(axis->min(), a == 2 ? 12 : 0) << where.toStdString();
-                EXPECT_FLOAT_EQ(axis->max(), a == 0 ? 80 : a == 1 ? 60 : 22) << where.toStdString();
-                for (const QString& label : axis->labels()) {
-                    const double lines = label.toDouble() / step;
-                    EXPECT_NEAR(lines, std::round(lines), 1e-9) << where.toStdString() << " " << label.toStdString();
+    const QFont opened = view.Scatter()->activeTheme()->font();
+    {
+        const PinnedFace& face = GetParam();
+        const QString family = LoadFace(face);
+        ASSERT_FALSE(family.isEmpty()) << face.file << " is missing: scripts/setup installs " << face.package;
+        QFont font = opened;
+        font.setFamily(family);
+        view.Scatter()->activeTheme()->setFont(font);
+        ASSERT_EQ(QFontInfo(view.Scatter()->activeTheme()->font()).family(), family);
+        for (const QSize& size : sizes)
+            for (float elevation = kGraph3DLowestElevation; elevation <= kGraph3DHighestElevation; elevation += 5)
+                for (float turn = -180; turn <= 180; turn += 15) {
+                    camera->setCameraPosition(turn, elevation, camera->zoomLevel());
+                    const std::string where = QString("%1 %2x%3 turn %4 elevation %5")
+                                                  .arg(family)
+                                                  .arg(size.width())
+                                                  .arg(size.height())
+                                                  .arg(turn)
+                                                  .arg(elevation)
+                                                  .toStdString();
+                    // The vertical axis's labels are drawn on both of its sides.
+                    int ticks = 0, titles = 0;
+                    for (int a = 0; a < 3; ++a) {
+                        QValue3DAxis* axis = view.Axis(a);
+                        // The grid keeps its round step and range; the labels
+                        // stand on grid lines.
+                        const double step = (axis->max() - axis->min()) / axis->segmentCount();
+                        EXPECT_TRUE(RoundStep(step)) << where << " axis " << a << " step " << step;
+                        EXPECT_FLOAT_EQ(axis->min(), a == 2 ? 12 : 0) << where;
+                        EXPECT_FLOAT_EQ(axis->max(), a == 0 ? 80 : a == 1 ? 60 : 22) << where;
+                        for (const QString& label : axis->labels()) {
+                            const double lines = label.toDouble() / step;
+                            EXPECT_NEAR(lines, std::round(lines), 1e-9) << where << " " << label.toStdString();
+                        }
+                        EXPECT_TRUE(axis->isTitleVisible()) << where << " axis " << a;
+                        EXPECT_GE(axis->labels().size(), 2) << where << " axis " << a;
+                        ticks += static_cast<int>(axis->labels().size()) * (a == 1 ? 2 : 1);
+                        titles += axis->isTitleVisible() ? 1 : 0;
+                    }
+                    // Shapes closer than an eighth of a tick label's height
+                    // count as touching.
+                    const QImage labelsOnly = LabelImage(view, size, false);
+                    std::vector<QRect> alone = LabelShapes(labelsOnly, 1);
+                    std::vector<int> heights;
+                    for (const QRect& r : alone) heights.push_back(std::min(r.width(), r.height()));
+                    std::sort(heights.begin(), heights.end());
+                    const int margin = heights.empty() ? 2 : std::max(2, heights[heights.size() / 2] / 8);
+                    alone = LabelShapes(labelsOnly, margin);
+                    EXPECT_EQ(static_cast<int>(alone.size()), ticks) << where << Describe(alone).toStdString();
+                    const std::vector<QRect> all = LabelShapes(LabelImage(view, size, true), margin);
+                    EXPECT_EQ(static_cast<int>(all.size()), ticks + titles) << where << Describe(all).toStdString();
                 }
-                ticks += static_cast<int>(axis->labels().size()) * (a == 1 ? 2 : 1);
-                titles += axis->isTitleVisible() ? 1 : 0;
-            }
-            // Shapes closer than an eighth of a tick label's height count as
-            // touching.
-            std::vector<QRect> alone = LabelShapes(view, size, false, 1);
-            std::vector<int> heights;
-            for (const QRect& r : alone) heights.push_back(std::min(r.width(), r.height()));
-            std::sort(heights.begin(), heights.end());
-            const int margin = heights.empty() ? 2 : std::max(2, heights[heights.size() / 2] / 8);
-            alone = LabelShapes(view, size, false, margin);
-            EXPECT_EQ(static_cast<int>(alone.size()), ticks) << where.toStdString() << Describe(alone).toStdString();
-            const std::vector<QRect> all = LabelShapes(view, size, true, margin);
-            EXPECT_EQ(static_cast<int>(all.size()), ticks + titles) << where.toStdString() << Describe(all).toStdString();
-        }
+    }
+    view.Scatter()->activeTheme()->setFont(opened);
 }
+
+INSTANTIATE_TEST_SUITE_P(PinnedFaces, Graph3DFaceTest, ::testing::ValuesIn(kPinnedFaces),
+                         [](const ::testing::TestParamInfo<PinnedFace>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvelin

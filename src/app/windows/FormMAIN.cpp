@@ -280,15 +280,23 @@ void FormMAIN::Form_Activate() {
     if (activated_) return;
     activated_ = true;
     show();
+    startingUp_ = true;
     PumpEvents();
     try {
         FormMAINStartUp(ExecutableFile, CommandLine);
     } catch (const Abort&) {
         // A step after the instrument's stopped the start-up and said why;
         // the program stays up as far as it came.
+    } catch (const EndProgram&) {
+        // The system's close made a start-up box give way (the position
+        // confirmation's Cancel ends the program): the close it asked for
+        // follows from the loop, and closes what the start-up opened.
+        startingUp_ = false;
+        if (!systemClose_) throw;
     } catch (const std::exception& e) {
         ReportException("Form_Activate", e);
     }
+    startingUp_ = false;
     // The log window's font from the settings; a font that is not installed
     // gives way to the system's fixed-width one.
     TextLog->setCurrentFont(LogWindowFont(CurrentLogFont()));
@@ -672,7 +680,7 @@ FormMAIN::CloseOutcome FormMAIN::CloseRequest(UnloadMode mode) {
     const auto forced = [&] {
         return systemClose_ || mode == UnloadMode::AppWindows || mode == UnloadMode::AppTaskManager;
     };
-    if (forced() && QThread::currentThread()->loopLevel() > 1) return CloseOutcome::TryAgain;
+    if (forced() && (startingUp_ || QThread::currentThread()->loopLevel() > 1)) return CloseOutcome::TryAgain;
     if (closeAfterStop_ || analysing() || AnyTickActivity()) {
         if (!closeAfterStop_) {
             bool stop = forced();

@@ -41,7 +41,8 @@ public:
 
     // The start-up sequence; runs once per program run however often the
     // window is activated. A step that ends the program throws EndProgram
-    // to the caller, before the event loop runs.
+    // to the caller, before the event loop runs; under the system's close
+    // the start-up stops instead and the close follows in the loop.
     void Form_Activate();
 
     // "Acquire!", "Analyze!", "Automate!", "Plot!".
@@ -109,6 +110,7 @@ private:
     CloseOutcome CloseRequest(UnloadMode mode);
 
     bool activated_ = false;
+    bool startingUp_ = false;      // the start-up runs: a forced close waits for it to unwind
     bool closeAfterStop_ = false;  // the operator agreed to stop an analysis or acquisition and close
     bool systemClose_ = false;     // the system asked for the close: it happens, whatever else is asked
     bool inCloseEvent_ = false;    // the close event runs (its question may be up)

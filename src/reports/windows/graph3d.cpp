@@ -1,6 +1,7 @@
 #include "reports/windows/graph3d.h"
 
 #include <QFontMetricsF>
+#include <QPointF>
 #include <QOpenGLContext>
 #include <QWidget>
 #include <QtDataVisualization/Q3DCamera>
@@ -41,26 +42,12 @@ constexpr double kAspectRatio = 1.6;
 double LabelHeight(double points) { return 0.05 + points / 500; }
 // Neighbouring labels keep this much of a label's extent between their
 // middles, and a label and the corner of its axis this much; the share
-// beyond one covers a font a little wider than the one measured, and at a
-// corner the labels of the other axis, which turn another way.
-constexpr double kLabelSpacing = 1.5;
-constexpr double kCornerSpacing = 2;
-// A title is drawn only where the axis is seen at least this much longer
-// than it: seen nearly end-on the title would lie over the other axes' labels.
-constexpr double kTitleRoom = 1.15;
-// How far labels and titles turn toward the camera (degrees) as the camera
-// rises: the titles stand beside the rows of tick labels, and turned too far
-// or too little for the elevation a title meets the end of its row.
-float LabelTurn(float elevation) {
-    if (elevation < 10) return 70;
-    if (elevation < 22.5f) return 60;
-    if (elevation < 27.5f) return 45;
-    return 20;
-}
-// The camera looks at the floor from level up to straight down; from below
-// the floor the labels would be read through it.
-constexpr float kMinElevation = 0;
-constexpr float kMaxElevation = 90;
+// beyond one covers a font a little wider than the one measured.
+constexpr double kLabelSpacing = 1.3;
+constexpr double kCornerSpacing = 1;
+// How far tick labels turn toward the camera (degrees). The titles stay as
+// their axes lie: turned with the labels they met the labels' row.
+constexpr float kLabelTurn = 20;
 
 // The labels of an axis whose range is fixed: grid lines on every round step
 // of the range, labels at the values given, in the short form of the 2-D
@@ -99,15 +86,16 @@ private:
     std::vector<double> labels_;
 };
 
-// The length of a unit of axis `a` on screen, per unit in the scene, seen
-// from the camera's turn and elevation (degrees); perspective left aside.
-double SeenShare(int a, double turn, double elevation) {
+// Where a unit of axis `a` in the scene goes on screen, as (across, up),
+// seen from the camera's turn and elevation (degrees); perspective left
+// aside. Its length is the share of the axis seen.
+QPointF SeenDirection(int a, double turn, double elevation) {
     const double t = turn * M_PI / 180, e = elevation * M_PI / 180;
     const double se = std::sin(e);
     switch (a) {
-        case 0: return std::hypot(std::cos(t), std::sin(t) * se);
-        case 2: return std::hypot(std::sin(t), std::cos(t) * se);
-        default: return std::cos(e);
+        case 0: return {std::cos(t), std::sin(t) * se};
+        case 2: return {std::sin(t), std::cos(t) * se};
+        default: return {0, std::cos(e)};
     }
 }
 
@@ -129,17 +117,19 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     // labels fall on one another; from a corner every axis is read.
     Q3DCamera* camera = scatter_->scene()->activeCamera();
     camera->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+    camera->setYRotation(std::max(camera->yRotation(), kGraph3DLowestElevation));
     camera->setZoomLevel(80);
     // Both horizontal axes one length, whatever their ranges: an axis of a
     // short range drawn short has no room for its labels.
     scatter_->setHorizontalAspectRatio(1);
     scatter_->setAspectRatio(kAspectRatio);
-    // Labels and titles turn toward the viewer (how far follows the camera's
-    // elevation): laid flat along the floor they are seen edge-on from the
-    // default camera and cannot be read.
+    // Tick labels turn toward the viewer: laid flat along the floor they
+    // are seen edge-on from low cameras and cannot be read. Each title lies
+    // along its axis, clear of the row of labels beside it.
     for (QValue3DAxis* axis : {scatter_->axisX(), scatter_->axisY(), scatter_->axisZ()}) {
+        axis->setLabelAutoRotation(kLabelTurn);
         axis->setTitleVisible(true);
-        axis->setTitleFixed(false);
+        axis->setTitleFixed(true);
     }
     // The tick labels and axis titles are drawn as textures scaled with the
     // theme's font size: the theme's own size leaves them too small to read
@@ -147,10 +137,10 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     QFont font = scatter_->activeTheme()->font();
     font.setPointSizeF(kGraph3DLabelPointSize);
     scatter_->activeTheme()->setFont(font);
-    // The operator turns the graph all round and tips it from level to
-    // straight down.
+    // The operator turns the graph all round and tips it between the
+    // elevations from which every axis reads.
     connect(camera, &Q3DCamera::yRotationChanged, this, [camera](float elevation) {
-        const float held = std::clamp(elevation, kMinElevation, kMaxElevation);
+        const float held = std::clamp(elevation, kGraph3DLowestElevation, kGraph3DHighestElevation);
         if (held != elevation) camera->setYRotation(held);
     });
     // Turned exactly half round, the view draws none of its labels.
@@ -158,6 +148,8 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
         if (std::abs(turn) == 180) camera->setXRotation(std::copysign(179.9f, turn));
     });
     connect(camera, &Q3DCamera::xRotationChanged, this, &Graph3DView::Relabel);
+    // The room a label takes follows its font.
+    connect(scatter_->activeTheme(), &Q3DTheme::fontChanged, this, &Graph3DView::Relabel);
     connect(camera, &Q3DCamera::yRotationChanged, this, &Graph3DView::Relabel);
 }
 
@@ -217,20 +209,23 @@ void Graph3DView::Relabel() {
     const Q3DCamera* camera = scatter_->scene()->activeCamera();
     const QFont font = scatter_->activeTheme()->font();
     const QFontMetricsF metrics(font);
-    // A label is drawn with its text's proportions at a height in the scene
-    // that follows from the font size alone.
+    // A label is drawn upright toward the viewer with its text's proportions,
+    // at a height in the scene that follows from the font size alone.
     const double height = LabelHeight(font.pointSizeF());
-    const auto extent = [&](const QString& text) {
-        return height * std::max(1.0, metrics.horizontalAdvance(text) / metrics.height());
-    };
-    const float turn = LabelTurn(camera->yRotation());
     for (int a = 0; a < 3; ++a) {
         QValue3DAxis* axis = Axis(a);
-        if (axis->labelAutoRotation() != turn) axis->setLabelAutoRotation(turn);
         const RoundRange& r = ranges_[a];
         const double span = r.max - r.min;
-        const double length =
-            (a == 1 ? kFloorLength / kAspectRatio : kFloorLength) * SeenShare(a, camera->xRotation(), camera->yRotation());
+        const QPointF seen = SeenDirection(a, camera->xRotation(), camera->yRotation());
+        const double share = std::hypot(seen.x(), seen.y());
+        const double length = (a == 1 ? kFloorLength / kAspectRatio : kFloorLength) * share;
+        // The room a label takes along the axis as it runs on screen: its
+        // width where the axis runs across, its height where it runs up (an
+        // axis that recedes from the viewer).
+        const auto extent = [&](const QString& text) {
+            const double width = height * std::max(1.0, metrics.horizontalAdvance(text) / metrics.height());
+            return share > 0 ? (width * std::abs(seen.x()) + height * std::abs(seen.y())) / share : width;
+        };
         const double largest = std::max(std::abs(r.min), std::abs(r.max));
         std::vector<double> labels;
         // The lower end of every axis is a corner where another axis's labels
@@ -257,8 +252,7 @@ void Graph3DView::Relabel() {
             break;
         }
         axis->setFormatter(new RoundFormatter(r, labels));
-        axis->setTitleVisible(!labels.empty() && !axis->title().isEmpty() &&
-                              length >= kTitleRoom * extent(axis->title()));
+        axis->setTitleVisible(!axis->title().isEmpty());
     }
 }
 

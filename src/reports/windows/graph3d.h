@@ -20,6 +20,13 @@ namespace tarvelin {
 // The point size of the view's tick labels and axis titles.
 inline constexpr double kGraph3DLabelPointSize = 40;
 
+// The elevations (degrees) the camera keeps between. Seen level, a floor axis
+// turned toward the viewer is seen end-on, and seen from above so is the
+// vertical one: no layout keeps their labels and titles apart. Within these
+// every axis shows its title and at least two tick labels, none touching.
+inline constexpr float kGraph3DLowestElevation = 30;
+inline constexpr float kGraph3DHighestElevation = 60;
+
 // Whether an OpenGL context can be made on this display.
 bool Graph3DAvailable();
 
@@ -48,7 +55,7 @@ public:
 
 private:
     // Labels each axis on the grid lines that have room on screen as the
-    // camera stands, and shows its title where the axis is long enough.
+    // camera stands and its font takes.
     void Relabel();
 
     Q3DScatter* scatter_ = nullptr;
