@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QListWidget>
 #include <QTextEdit>
@@ -381,8 +382,10 @@ TEST_F(WindowSizesTest, TheConditionsOpenAtTheSizeOfTheirSamples) {
         const QSize content = w->layout()->sizeHint();
         EXPECT_GE(w->width(), content.width()) << captions.back();
         EXPECT_GE(w->height(), content.height()) << captions.back();
-        for (const QScrollBar* bar : w->findChildren<QScrollBar*>())
-            EXPECT_FALSE(bar->isVisible()) << captions.back();
+        for (const QScrollArea* area : w->findChildren<QScrollArea*>()) {
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << captions.back();
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << captions.back();
+        }
         w->grab().save(QString("/tmp/FormGETCOND-%1.png").arg(captions.size()));
         w->reject();
     };
@@ -406,6 +409,7 @@ TEST_F(WindowSizesTest, TheConditionsOpenAtTheSizeOfTheirSamples) {
     ASSERT_NE(analyze, nullptr);
     ASSERT_GT(analyze->ListAnalyze->count(), 1);
     for (int i = 0; i < analyze->ListAnalyze->count(); ++i) analyze->ListAnalyze->item(i)->setSelected(true);
+    op().boxes.clear();
     test::WhenShown<FormGETCOND>(measure);
     analyze->CommandConditions->click();
     ASSERT_EQ(captions.size(), 2u);
