@@ -382,6 +382,8 @@ TEST_F(ElementPropertiesTest, AnEntryTypedIsTheEntryChosen) {
         {false, " sp2", nullptr, 2, "LIF"},
         {false, "1 ", nullptr, 1, "LIF"},
     };
+    // Spectrometer 2's own detector defaults, which a change to it proposes.
+    Tables.ScalerBiases[3] = 1700;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Load();
