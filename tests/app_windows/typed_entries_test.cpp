@@ -107,15 +107,23 @@ TEST_F(TypedEntriesTest, ATypedEntryIsTheEntryChosen) {
         EXPECT_EQ(crystal->count(), 4);
         EXPECT_GE(crystal->findText("TAP"), 0);
     }
+    // Saved as Fe ka, which LIF reaches, the crystal typed in lower case.
+    Type(form->findChild<QComboBox*>("ComboElement"), "Fe");
+    Type(form->findChild<QComboBox*>("ComboXRay"), "ka");
     Type(motor, "2");
+    Choose(crystal, "PET");
+    Choose(crystal, "LIF");
+    const QString fe = onPeak->text();
+    Choose(crystal, "PET");
     Type(crystal, "lif");
+    EXPECT_EQ(onPeak->text().toStdString(), fe.toStdString());
 
     op().boxes.clear();
     form->findChild<QPushButton*>("Command1")->click();
-    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    for (const auto& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
     EXPECT_EQ(ElementEditor.ElementWorkSample.Motor[1], 2);
     EXPECT_EQ(ElementEditor.ElementWorkSample.Crystal[1], "LIF");
-    EXPECT_EQ(ElementEditor.ElementWorkSample.OnPeak[1], lif.toFloat());
+    EXPECT_EQ(ElementEditor.ElementWorkSample.OnPeak[1], fe.toFloat());
 }
 
 TEST_F(TypedEntriesTest, TextThatNamesNoEntryIsRefusedByItsText) {
