@@ -143,6 +143,8 @@ void AcquireLoad(SampleRecord& sample) {
         if (row > 0) {
             DataGetMDBSample(row, sample);
             AcquireUpdateSample(row, sample);
+        } else {
+            AcquireClearSample();
         }
         const int counters = std::min(Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs, MAXSPEC);
         for (int c = 1; c <= counters; ++c) Tables.SpecDisplayLabels[c] = Tables.ScalerLabels[c];
@@ -156,6 +158,14 @@ void AcquireUpdateSample(std::int16_t row, const SampleRecord& sample) {
     f.LabelCurrent = SampleGetString(row);
     f.LabelDataRows = "Data Rows: " + StrNoBlank(static_cast<int>(sample.DataRows));
     f.LabelGoodDataRows = "Good Data Rows: " + StrNoBlank(static_cast<int>(sample.GoodDataRows));
+    AcquireWindows().Refresh();
+}
+
+void AcquireClearSample() {
+    AcquireFormState& f = AcquireForm;
+    f.LabelCurrent.clear();
+    f.LabelDataRows.clear();
+    f.LabelGoodDataRows.clear();
     AcquireWindows().Refresh();
 }
 

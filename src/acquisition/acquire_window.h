@@ -113,6 +113,10 @@ void AutomateUpdateForm();
 void AcquireLoad(SampleRecord& sample);
 // Shows the sample of run row `row` (nothing for a row outside the run).
 void AcquireUpdateSample(std::int16_t row, const SampleRecord& sample);
+// Shows no sample: the run was closed, or has none yet. The texts outlive
+// the window, so that a window opened later on another run would show the
+// last one's sample.
+void AcquireClearSample();
 // Enables the buttons that fit the run, the instrument and what is running.
 void AcquireUpdateForm();
 // Rebuilds the five readout lines and shows them.

@@ -45,11 +45,24 @@ int Fixed() { return Settings.NumberOfFixedSpecs; }
 int ScalerCount() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
 
 // The scaler the spectrometer text names: its position among the scaler
-// labels, 0 when none. Up to NumberOfFixedSpecs it is a fixed spectrometer;
+// labels (any case, blanks around it aside), else the tunable spectrometer
+// of that number where the labels are not numbers themselves ("2" for
+// "Sp2"); 0 when none. Up to NumberOfFixedSpecs it is a fixed spectrometer;
 // beyond, tunable spectrometer (position - NumberOfFixedSpecs).
 int ScalerOf(const std::string& text) {
-    if (Trim(text).empty()) return 0;
-    return IPOS1(ScalerCount(), text, Tables.ScalerLabels);
+    const std::string t = Trim(text);
+    if (t.empty()) return 0;
+    if (const int s = IPOS1(ScalerCount(), t, Tables.ScalerLabels); s > 0) return s;
+    const bool digits = t.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || t.size() > 2) return 0;
+    const int m = std::stoi(t);
+    return m >= 1 && m <= Settings.NumberOfTunableSpecs ? Fixed() + m : 0;
+}
+// The crystal of `scaler` the text names (any case, blanks around it aside),
+// 0 when none.
+int CrystalOf(int scaler, const std::string& text) {
+    if (scaler < 1 || scaler > ScalerCount() || Trim(text).empty()) return 0;
+    return IPOS1(Tables.NumberOfCrystals[scaler], Trim(text), Tables.CrystalNames[scaler]);
 }
 bool IsFixedText(const std::string& text) {
     const int s = ScalerOf(text);
@@ -307,11 +320,14 @@ void GetElmSetElmCrystalUpdate() {
     const int s = ScalerOf(f.Motor);
     if (s == 0) return;
     const int m = s - Fixed() > 0 ? s - Fixed() : 0;
-    if (MiscGetCrystalIndex(static_cast<std::int16_t>(s), f.Crystal) == 0) return;
+    const int index = MiscGetCrystalIndex(static_cast<std::int16_t>(s), f.Crystal);
+    if (index == 0) return;
+    // The crystal as configured, however it was typed.
+    const std::string crystal = Trim(Tables.CrystalNames[s][index]);
     float twoD = 0, k = 0;
     std::string crystalElement, crystalXray;
-    MiscGetCrystalParameters(Trim(f.Crystal), twoD, k, crystalElement, crystalXray);
-    RealTimeUpdateConversion(static_cast<std::int16_t>(m), Trim(f.Crystal));
+    MiscGetCrystalParameters(crystal, twoD, k, crystalElement, crystalXray);
+    RealTimeUpdateConversion(static_cast<std::int16_t>(m), crystal);
     const int x = XrayIndex(f.XRay);
     if (ElementIndex(f.Element) == 0 || x < 1 || x > 6) return;
     std::string line = Trim(f.XRay);
@@ -319,7 +335,7 @@ void GetElmSetElmCrystalUpdate() {
     XrayGetKevLambda(Trim(f.Element), line, keV, angstroms);
     if (Settings.UseEmpiricalPHADefaults) {
         float baseline = Num(f.BaseLine), window = Num(f.Window), gain = Num(f.Gain), bias = Num(f.Bias);
-        GetElmSetElmGetEmpPHA(m, f.Crystal, keV, baseline, window, gain, bias);
+        GetElmSetElmGetEmpPHA(m, crystal, keV, baseline, window, gain, bias);
         f.BaseLine = Fmt(baseline, Fmt8d2);
         f.Window = Fmt(window, Fmt8d2);
         f.Gain = Fmt(gain, Fmt8d2);
@@ -328,7 +344,7 @@ void GetElmSetElmCrystalUpdate() {
     float on = 0, hi = 0, lo = 0;
     if (m > 0) {
         on = XrayCalculatePositions(0, m, 1, twoD, k, angstroms);
-        if (Settings.UseMultiplePeakCalibrationOffset) on = XrayCalculateActualPosition(x - 1, m, Trim(f.Crystal), on);
+        if (Settings.UseMultiplePeakCalibrationOffset) on = XrayCalculateActualPosition(x - 1, m, crystal, on);
         hi = XrayCalculatePositions(1, m, 1, twoD, k, on);
         lo = XrayCalculatePositions(2, m, 1, twoD, k, on);
     }
@@ -392,6 +408,11 @@ void GetElmSetElmChangeXRay(const std::string& text) {
     });
 }
 
+// A spectrometer or crystal typed as one of the list's entries (in any case,
+// a tunable spectrometer also by its number) is that entry: the reactions
+// and the save take it as the entry chosen from the list. The field keeps
+// the text as typed, so that the box's completion goes on while the
+// operator types; any other text is refused by name on save.
 void GetElmSetElmChangeMotor(const std::string& text) {
     F().Motor = text;
     OnAbsolute([] { GetElmSetElmMotorUpdate(); });
@@ -450,11 +471,13 @@ float CheckedSingle(std::string_view caption, const std::string& typed) {
 // as configured (its index in `index`), or the typed text when the
 // instrument has no such selection.
 std::string CheckDetector(bool present, const std::string& typed, int scaler, int count, const auto& list,
-                          int& index, const char* message) {
+                          int& index, const std::string& caption) {
     index = 0;
     if (!present) return typed;
     index = IPOS1(count, Trim(typed), list[scaler]);
-    if (index == 0) Refuse(message);
+    if (index == 0)
+        Refuse(caption + " " + Trim(typed) + " is not valid for this spectrometer, try a different spectrometer number or " +
+               LCase(caption));
     return list[scaler][index];
 }
 
@@ -532,14 +555,25 @@ void GetElmSetElmSave() {
             Refuse("No spectrometer is chosen for " + Trim(f.Element) + " " + Trim(f.XRay) +
                    ": choose a spectrometer number or fixed element symbol (" + choices + ")");
         }
-        if (scaler == 0) Refuse("Invalid spectrometer number or fixed element symbol, try again");
+        if (scaler == 0) {
+            std::string choices;
+            for (const std::string& label : ListOf(ScalerCount(), Tables.ScalerLabels))
+                choices += (choices.empty() ? "" : ", ") + Trim(label);
+            Refuse("Invalid spectrometer number or fixed element symbol " + Trim(f.Motor) + ", try again (" +
+                   choices + ")");
+        }
         const int motor = scaler <= Fixed() ? 0 : scaler - Fixed();
         s.Motor[c] = static_cast<std::int16_t>(motor);
         s.BackgroundType[c] = motor == 0 || f.MAN ? 1 : 0;
-        const int crystal = IPOS1(Tables.NumberOfCrystals[scaler], Trim(f.Crystal), Tables.CrystalNames[scaler]);
-        if (crystal == 0)
-            Refuse("Crystal name is not valid for this spectrometer, try a different spectrometer number or crystal "
-                   "name");
+        const int crystal = CrystalOf(scaler, f.Crystal);
+        if (crystal == 0) {
+            std::string choices;
+            for (const std::string& name : ListOf(Tables.NumberOfCrystals[scaler], Tables.CrystalNames[scaler]))
+                choices += (choices.empty() ? "" : ", ") + Trim(name);
+            Refuse("Crystal name " + Trim(f.Crystal) + " is not valid for spectrometer " +
+                   Trim(Tables.ScalerLabels[scaler]) + " (" + choices +
+                   "), try a different spectrometer number or crystal name");
+        }
         s.Crystal[c] = Tables.CrystalNames[scaler][crystal];
         std::string crystalElement, crystalXray;
         MiscGetCrystalParameters(s.Crystal[c], s.Crystal2d[c], s.K[c], crystalElement, crystalXray);
@@ -594,18 +628,18 @@ void GetElmSetElmSave() {
         s.DetectorSlitSize[c] =
             CheckDetector(Settings.DetectorSlitSizePresent, f.SlitSize, sc, Tables.NumberOfSlitSizes[sc],
                           Tables.SlitSizeStrings, index,
-                          "Slit size is not valid for this spectrometer, try a different spectrometer number or slit size");
+                          "Slit size");
         if (index > 0) commits.push_back([sc, index] { Tables.DefaultSlitSizeIndexes[sc] = static_cast<std::int16_t>(index); });
         s.DetectorSlitPosition[c] = CheckDetector(
             Settings.DetectorSlitPositionPresent, f.SlitPosition, sc, Tables.NumberOfSlitPositions[sc],
             Tables.SlitPositionStrings, index,
-            "Slit position is not valid for this spectrometer, try a different spectrometer number or slit position");
+            "Slit position");
         if (index > 0)
             commits.push_back([sc, index] { Tables.DefaultSlitPositionIndexes[sc] = static_cast<std::int16_t>(index); });
         s.DetectorMode[c] = CheckDetector(
             Settings.DetectorModePresent, f.DetectorMode, sc, Tables.NumberOfDetectorModes[sc],
             Tables.DetectorModeStrings, index,
-            "Detector mode is not valid for this spectrometer, try a different spectrometer number or detector mode");
+            "Detector mode");
         if (index > 0)
             commits.push_back([sc, index] { Tables.DefaultDetectorModeIndexes[sc] = static_cast<std::int16_t>(index); });
     } else {

@@ -229,21 +229,23 @@ PHADialogValues GetPHASetPHASaveElement() {
     out.Intervals = static_cast<std::int16_t>(std::nearbyint(intervals));
     const std::int16_t scaler = Scaler(PHAEditor.Channel);
     const auto pick = [&](bool present, const std::string& text, auto index,
-                          const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, const char* message) {
+                          const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, const std::string& caption) {
         if (!present) return Trim(text);
         const std::int16_t i = index(scaler, Trim(text));
-        if (i <= 0) Fail(title, message);
+        if (i <= 0)
+            Fail(title, caption + " " + Trim(text) + " is not valid for this spectrometer, try a different " +
+                            LCase(caption));
         return lists[scaler][i];
     };
     v.DetectorSlitSize = pick(Settings.DetectorSlitSizePresent, f.ComboSlitSize, MiscGetSlitSizeIndex,
                               Tables.SlitSizeStrings,
-                              "Slit size is not valid for this spectrometer, try a different slit size");
+                              "Slit size");
     v.DetectorSlitPosition = pick(Settings.DetectorSlitPositionPresent, f.ComboSlitPosition, MiscGetSlitPositionIndex,
                                   Tables.SlitPositionStrings,
-                                  "Slit position is not valid for this spectrometer, try a different slit position");
+                                  "Slit position");
     v.DetectorMode = pick(Settings.DetectorModePresent, f.ComboDetectorMode, MiscGetDetectorModeIndex,
                           Tables.DetectorModeStrings,
-                          "Detector mode is not valid for this spectrometer, try a different detector mode");
+                          "Detector mode");
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "acquisition/acquire_stop.h"
+#include "acquisition/acquire_window.h"
 #include "acquisition/crystal_positions.h"
 #include "analysis/run_header.h"
 #include "analysis/standard_kfactors.h"
@@ -295,6 +296,7 @@ void TarvFormCloseFile() {
 
     MainWindow().ClearLogWindow();
     MainWindow().ClearAnalyzeWindow(TarvForm.MainAnalysis);
+    AcquireClearSample();
     TarvFormUpdateForm();
     for (std::string_view window : kRunWindows) MainWindow().UnloadWindow(window);
     PumpEvents();

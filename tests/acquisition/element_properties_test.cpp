@@ -114,10 +114,14 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
         {&ElementPropertiesForm::SpecifiedAPF, "-5", "Specified APF -5 is out of range (must be between 0.001 and 1000)"},
         {&ElementPropertiesForm::SpecifiedAPF, "0x10", "Specified APF 0x10 is not a number (must be between 0.001 and 1000)"},
         {&ElementPropertiesForm::SpecifiedAPF, "1.05", ""},
-        {&ElementPropertiesForm::Motor, "Sp9", "Invalid spectrometer number or fixed element symbol, try again"},
+        {&ElementPropertiesForm::Motor, "Sp9",
+         "Invalid spectrometer number or fixed element symbol Sp9, try again (Si, Sp1, Sp2)"},
+        {&ElementPropertiesForm::Motor, "3", "Invalid spectrometer number or fixed element symbol 3, try again"},
         {&ElementPropertiesForm::Motor, " ",
          "No spectrometer is chosen for Fe ka: choose a spectrometer number or fixed element symbol (Si, Sp1, Sp2)"},
-        {&ElementPropertiesForm::Crystal, "TAP", "Crystal name is not valid for this spectrometer"},
+        {&ElementPropertiesForm::Crystal, "TAP",
+         "Crystal name TAP is not valid for spectrometer Sp1 (PET, LIF), try a different spectrometer number or "
+         "crystal name"},
         {&ElementPropertiesForm::OnPeak, "95000",
          "On peak spectrometer position 95000 is out of range for LIF crystal (must be between  20000 and  90000)"},
         {&ElementPropertiesForm::OnPeak, "5e4x", "On peak spectrometer position 5e4x is not a number"},
@@ -350,6 +354,60 @@ TEST_F(ElementPropertiesTest, ReactionsProposeAndEnable) {
     GetElmSetElmChangeXRay("");
     EXPECT_FALSE(ElementForm.IsEnabled("ComboMotor"));
     EXPECT_FALSE(ElementForm.IsEnabled("TextDeadTime"));
+}
+
+// A spectrometer or crystal typed as one of its list's entries, in any case
+// and with blanks around it, or a tunable spectrometer typed as its number,
+// is that entry: the positions and lists come as for a choice from the list,
+// and the save stores the entry as configured.
+TEST_F(ElementPropertiesTest, AnEntryTypedIsTheEntryChosen) {
+    // The positions of PET as chosen from the list, then those of LIF.
+    GetElmSetElmChangeCrystal("PET");
+    const std::string petOnPeak = ElementForm.OnPeak;
+    ASSERT_GT(std::stof(petOnPeak), 0.0f);
+    GetElmSetElmChangeCrystal("LIF");
+    const std::string lifOnPeak = ElementForm.OnPeak;
+    ASSERT_NE(petOnPeak, lifOnPeak);
+    const struct Case {
+        bool crystal;              // typed into the crystal box, else the spectrometer box
+        const char* typed;
+        const std::string* onPeak;  // the on-peak proposed, for a crystal
+        std::int16_t motor;         // stored
+        const char* stored;         // the crystal stored
+    } cases[] = {
+        {true, "pet", &petOnPeak, 1, "PET"},
+        {true, " Pet ", &petOnPeak, 1, "PET"},
+        {true, "lif", &lifOnPeak, 1, "LIF"},
+        {false, "2", nullptr, 2, "LIF"},
+        {false, " sp2", nullptr, 2, "LIF"},
+        {false, "1 ", nullptr, 1, "LIF"},
+    };
+    // Spectrometer 2's own detector defaults, which a change to it proposes.
+    Tables.ScalerBiases[3] = 1700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Load();
+        if (c.crystal) {
+            // The other crystal first, so that the typed one must change it.
+            GetElmSetElmChangeCrystal(c.onPeak == &petOnPeak ? "LIF" : "PET");
+            GetElmSetElmChangeCrystal(c.typed);
+            EXPECT_EQ(ElementForm.OnPeak, *c.onPeak);
+        } else {
+            GetElmSetElmChangeMotor(c.typed);
+            const int scaler = Settings.NumberOfFixedSpecs + c.motor;
+            EXPECT_EQ(ElementForm.Crystals.size(), static_cast<std::size_t>(Tables.NumberOfCrystals[scaler]));
+            EXPECT_EQ(ElementForm.Crystals.front(), Tables.CrystalNames[scaler][1]);
+        }
+        op().boxes.clear();
+        EXPECT_NO_THROW(GetElmSetElmSave());
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        EXPECT_EQ(ElementEditor.ElementWorkSample.Motor[1], c.motor);
+        EXPECT_EQ(ElementEditor.ElementWorkSample.Crystal[1], c.stored);
+    }
+    // Text that names no entry proposes nothing.
+    Load();
+    GetElmSetElmChangeCrystal("LI");
+    EXPECT_EQ(std::stof(ElementForm.OnPeak), 50000.0f);
 }
 
 // Every field of every channel holds its own value; each box changed alone

@@ -161,7 +161,13 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
              f.TextCountTime = "7";
              f.ComboSlitSize = "Medium";
          },
-         element, "Slit size is not valid for this spectrometer, try a different slit size"},
+         element, "Slit size Medium is not valid for this spectrometer, try a different slit size"},
+        {"a slit typed in another case is the slit of the list",
+         [](SetPHAForm& f) {
+             Settings.DetectorSlitSizePresent = true;
+             f.ComboSlitSize = " wide ";
+         },
+         element, ""},
     };
     Tables.NumberOfSlitSizes[2] = 2;
     Tables.SlitSizeStrings[2][1] = "Narrow";

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -42,14 +44,36 @@ std::string Place(QRect r) {
            std::to_string(r.y());
 }
 
-bool InsideScrolledArea(const QWidget* w, const QWidget* window) {
+// The scroll area `w` lies in, nearest first; none when it lies in none.
+const QAbstractScrollArea* ScrolledArea(const QWidget* w, const QWidget* window) {
     for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
-    return false;
+        if (auto* a = qobject_cast<const QAbstractScrollArea*>(p)) return a;
+    return nullptr;
 }
 
 QRect InWindow(const QWidget* w, const QWidget* window, QRect r) {
     return QRect(w->mapTo(window, r.topLeft()), r.size());
+}
+
+std::string Size(QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
+
+// A scroll bar over a window's controls is there only where the screen is too
+// small for them: where the window, grown by what its content lacks, would
+// still fit the free laptop screen, the bar need not be there.
+void CheckScrollBars(const QScrollArea* a, const QWidget* window, std::vector<std::string>& faults) {
+    const QWidget* content = a->widget();
+    if (!content) return;
+    const bool across = a->horizontalScrollBar()->isVisible();
+    const bool down = a->verticalScrollBar()->isVisible();
+    if (!across && !down) return;
+    const QSize need = content->sizeHint().expandedTo(content->minimumSizeHint());
+    const QSize lack = (need - a->viewport()->size()).expandedTo(QSize(0, 0));
+    const QSize whole = window->size() + lack;
+    if (whole.width() > kLaptopFree.width() || whole.height() > kLaptopFree.height()) return;
+    faults.push_back(std::string("the ") + (across && down ? "scroll bars" : across ? "horizontal scroll bar" : "vertical scroll bar") +
+                     " of " + Name(a) + " need not be there: its content needs " + Size(need) + " px, it shows " +
+                     Size(a->viewport()->size()) + "; the window would be " + Size(whole) + " px, within the " +
+                     Size(kLaptopFree) + " the screen leaves");
 }
 
 void CheckLabel(const QLabel* l, std::vector<std::string>& faults) {
@@ -213,9 +237,15 @@ std::vector<std::string> WindowFaults(QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // A window within the window is measured as a window of its own.
         if (w->window() != window || !w->isVisibleTo(window)) continue;
-        if (!InsideScrolledArea(w, window) && !window->rect().contains(InWindow(w, window, w->rect())))
-            faults.push_back(Name(w) + " lies partly outside the window: " + Place(InWindow(w, window, w->rect())) +
-                             " in " + Place(window->rect()));
+        // Within a scroll area a control must lie within the content the
+        // area scrolls over (the parts of item views are theirs to place).
+        const QAbstractScrollArea* area = ScrolledArea(w, window);
+        const auto* scroll = qobject_cast<const QScrollArea*>(area);
+        const QWidget* within = !area ? window : scroll && scroll->widget() && scroll->widget()->isAncestorOf(w) ? scroll->widget() : nullptr;
+        if (within && !within->rect().contains(InWindow(w, within, w->rect())))
+            faults.push_back(Name(w) + " lies partly outside the " + (within == window ? "window" : "content of " + Name(area)) +
+                             ": " + Place(InWindow(w, within, w->rect())) + " in " + Place(within->rect()));
+        if (auto* a = qobject_cast<QScrollArea*>(w)) CheckScrollBars(a, window, faults);
         if (auto* l = qobject_cast<QLabel*>(w)) CheckLabel(l, faults);
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             CheckButton(b, faults);

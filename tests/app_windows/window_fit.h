@@ -24,7 +24,10 @@ inline constexpr QSize kLaptopFree(kLaptopWidth - 16, kLaptopHeight - 40);
 // control, its text and the pixels it has and needs:
 // - the window asks for, or opens at, more than the free laptop screen, or
 //   opens smaller than its layout's least size;
-// - a control lies partly outside the window (scrolled content excepted);
+// - a control lies partly outside the window, or outside the content of the
+//   scroll area it lies in;
+// - a scroll area over controls shows a scroll bar where the window, grown
+//   by what the content lacks, would still fit the free laptop screen;
 // - a label, button, check box, option, group box title, combo box or text
 //   box is narrower (or, for a label, lower) than its text;
 // - a table or tree column is narrower than the widest cell it shows, or

@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QListWidget>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -112,6 +115,10 @@
 #include "reports/windows/FormPLOT.h"
 #include "setup/windows/setup_choosers.h"
 #include "support/source_tree.h"
+#include "support/window_test_helpers.h"
+#include "acquisition/acquire_window.h"
+#include "acquisition/new_sample.h"
+#include "base/run_lists.h"
 
 namespace tarvelin {
 namespace {
@@ -354,6 +361,59 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreenAndShowsItsTextsWhole) {
         EXPECT_EQ(catcher.measured.count(name), 1u) << name << " was never opened: open it in this test";
     for (const auto& [name, faults] : catcher.measured)
         EXPECT_TRUE(faults.empty()) << name << ":" << Lines(faults);
+}
+
+// The analytical conditions as its two commands open it, with the samples'
+// captions and list in: Acquire!'s "Analytical Conditions" on a new standard
+// of the run's longest name, and Analyze!'s "Conditions" on every sample of
+// the run. Each opens at least as large as what it shows, without a scroll
+// bar, its texts whole.
+TEST_F(WindowSizesTest, TheConditionsOpenAtTheSizeOfTheirSamples) {
+    int longest = 1;
+    for (int i = 1; i <= RunStandardList.NumberOfStandards; ++i)
+        if (RunStandardList.StandardNames[i].size() > RunStandardList.StandardNames[longest].size()) longest = i;
+    ASSERT_GT(RunStandardList.NumberOfStandards, 0);
+
+    std::vector<std::string> captions;
+    const auto measure = [&](FormGETCOND* w) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        captions.push_back(w->Conditions.FrameConditions->title().toStdString());
+        EXPECT_EQ(Lines(WindowFaults(w)), "") << captions.back();
+        const QSize content = w->layout()->sizeHint();
+        EXPECT_GE(w->width(), content.width()) << captions.back();
+        EXPECT_GE(w->height(), content.height()) << captions.back();
+        for (const QScrollArea* area : w->findChildren<QScrollArea*>()) {
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << captions.back();
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << captions.back();
+        }
+        w->grab().save(QString("/tmp/FormGETCOND-%1.png").arg(captions.size()));
+        w->reject();
+    };
+
+    main->Command1[0]->click();
+    FormACQUIRE* acquire = main->AcquireWindow();
+    ASSERT_NE(acquire, nullptr);
+    acquire->Form_Activate();
+    AcquireRecords* records = AcquireWindowRecords();
+    ASSERT_NE(records, nullptr);
+    NewMakeNewSample(1, RunStandardList.StandardNumbers[longest], "", "", records->WorkingSample);
+    acquire->Form_Activate();
+    ASSERT_EQ(records->WorkingSample.DataRows, 0);
+    test::WhenShown<FormGETCOND>(measure);
+    acquire->button(AcquireButton::CommandConditions)->click();
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_NE(captions[0].find(RunStandardList.StandardNames[longest]), std::string::npos) << captions[0];
+
+    main->Command1[1]->click();
+    FormANALYZE* analyze = main->AnalyzeWindow();
+    ASSERT_NE(analyze, nullptr);
+    ASSERT_GT(analyze->ListAnalyze->count(), 1);
+    for (int i = 0; i < analyze->ListAnalyze->count(); ++i) analyze->ListAnalyze->item(i)->setSelected(true);
+    op().boxes.clear();
+    test::WhenShown<FormGETCOND>(measure);
+    analyze->CommandConditions->click();
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(op().boxes.size(), 0u) << op().boxes.front().text;
 }
 
 // The automation status shows a long status text whole, and opens where the

@@ -25,7 +25,13 @@ namespace tarvelin {
 
 namespace {
 
+// The list is rebuilt only when it changed: rebuilding the box the operator
+// types in would throw away the text, the cursor and the completion.
 void SetItems(QComboBox* box, const std::vector<std::string>& items) {
+    bool same = box->count() == static_cast<int>(items.size());
+    for (int i = 0; same && i < box->count(); ++i)
+        same = box->itemText(i) == QString::fromStdString(items[static_cast<std::size_t>(i)]);
+    if (same) return;
     box->clear();
     for (const std::string& i : items) box->addItem(QString::fromStdString(i));
 }
@@ -297,7 +303,7 @@ void FormSETELM::Refresh() {
     auto combo = [&](QComboBox* b, const std::vector<std::string>& items, const std::string& text,
                      const char* name) {
         SetItems(b, items);
-        b->setEditText(QString::fromStdString(text));
+        if (b->currentText() != QString::fromStdString(text)) b->setEditText(QString::fromStdString(text));
         b->setEnabled(f.IsEnabled(name));
     };
     combo(ComboElement, f.Elements, f.Element, "ComboElement");

@@ -1,6 +1,7 @@
 #include "base/windows/screen_fit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -49,25 +50,79 @@ QScrollArea* MiscScrollArea(QWidget* content, QWidget* parent) {
     return area;
 }
 
-void MiscFitToScreen(QWidget* window) {
-    const QLayout* layout = window->layout();
-    if (!layout) {
-        MiscFitToScreen(window, window->sizeHint());
-        return;
-    }
+namespace {
+
+// The free area of the window's screen, less a title bar and frame.
+QSize FreeArea(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return QSize(INT_MAX, INT_MAX);
+    return screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
+}
+
+// The size the window's content asks for now. A scroll area's wish follows
+// its content, which its layout item does not hear of by itself.
+QSize WantedSize(QWidget* window) {
+    QLayout* layout = window->layout();
+    if (!layout) return window->sizeHint();
+    for (QScrollArea* area : window->findChildren<QScrollArea*>())
+        if (area->window() == window) area->updateGeometry();
+    layout->invalidate();
     QSize wanted = layout->sizeHint();
     // Wrapped texts take the height they need at that width.
     if (layout->hasHeightForWidth()) wanted.setHeight(std::max(wanted.height(), layout->totalHeightForWidth(wanted.width())));
-    MiscFitToScreen(window, wanted);
+    return wanted;
+}
+
+// Fits the window again each time it is shown, when its content is in: the
+// captions and lists a window gets after it is built (a sample's name, the
+// selected samples) widen it, and a scroll bar stays only where the screen
+// is too small. A window is never made smaller than it stands, so that a size
+// the code or the operator gave it is kept.
+class FitOnShow final : public QObject {
+public:
+    explicit FitOnShow(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || o != parent()) return false;
+        auto* window = static_cast<QWidget*>(o);
+        const QSize before = window->size();
+        const QSize after =
+            before.expandedTo(WantedSize(window).boundedTo(FreeArea(window))).expandedTo(window->minimumSizeHint());
+        if (after == before) return false;
+        // A window placed by the program (a dialog over its owner, a window
+        // moved) grows about its centre and stays on its screen; one the
+        // window system places is left to it.
+        const bool placed = window->testAttribute(Qt::WA_Moved) || qobject_cast<QDialog*>(window);
+        window->resize(after);
+        if (!placed) return false;
+        QPoint at = window->pos() - QPoint((after.width() - before.width()) / 2, (after.height() - before.height()) / 2);
+        if (const QScreen* screen = window->screen()) {
+            const QRect area = screen->availableGeometry();
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - after.width() - kFrameWidth)));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - after.height() - kFrameHeight)));
+        }
+        window->move(at);
+        return false;
+    }
+};
+
+void FitAgainOnShow(QWidget* window) {
+    constexpr const char* kFitted = "tarvelinFitOnShow";
+    if (window->property(kFitted).toBool()) return;
+    window->setProperty(kFitted, true);
+    new FitOnShow(window);
+}
+
+}  // namespace
+
+void MiscFitToScreen(QWidget* window) {
+    MiscFitToScreen(window, WantedSize(window));
 }
 
 void MiscFitToScreen(QWidget* window, QSize wanted) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QSize free = screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
-        wanted = wanted.boundedTo(free);
-    }
-    window->resize(wanted.expandedTo(window->minimumSizeHint()));
+    window->resize(wanted.boundedTo(FreeArea(window)).expandedTo(window->minimumSizeHint()));
+    FitAgainOnShow(window);
 }
 
 namespace {

@@ -18,7 +18,9 @@ QScrollArea* MiscScrollArea(QWidget* content, QWidget* parent);
 
 // Gives `window` the size its layout asks for, cut to the free area of its
 // screen (less its title bar), so it opens whole where it fits and within
-// the screen where it does not.
+// the screen where it does not. Each time the window is shown it grows
+// again to what its content asks for by then (within the screen), so that
+// captions and lists filled in after it was built are not cut.
 void MiscFitToScreen(QWidget* window);
 // The same for a window that opens at `wanted` rather than at the size its
 // layout asks for.
