@@ -115,8 +115,7 @@ TEST_F(JeolRloginTest, AFailedOperationBlanksTheBeamFirstAndNamesTheFault) {
         // A number beyond a single would reach the program as an infinity.
         {"xm_command spc_posit 2 1", "spc_posit read 2 1 1E39", [] { JeolRloginGetMotorPosition(1); },
          "JeolRloginGetMotorPosition",
-         "Value 2 (1E39) of the spc_posit reply on Jeol Rlogin interface [1] is beyond the range of a number" +
-             Where()},
+         "Value 2 of the spc_posit reply is beyond the range of a number" + R("spc_posit read 2 1 1E39", 1)},
         {"xm_command spc_posit 2 1", "spc_posit read 1 1", [] { JeolRloginGetMotorStatus(1); },
          "JeolRloginGetMotorStatus", "Wrong number of data values returned:  1" + R("spc_posit read 1 1", 1)},
         {"xm_command stg_bmcur 2", "stg_bmcur read 3 0 3.5E-08 1",

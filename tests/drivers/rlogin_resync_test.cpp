@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "base/clock.h"
 #include "base/current_crystals.h"
@@ -74,6 +75,23 @@ protected:
         model.positions[1] = std::to_string(value);
         return JeolRloginNumber(JeolRloginGetMotorPosition(1));
     }
+    // Crystal 1 is PET, 2 LIF: the value's parity picks one.
+    std::string Crystal(int value) {
+        model.crystals[1] = value % 2 ? "1" : "2";
+        std::string crystal;
+        JeolRloginGetCrystalPosition(1, crystal);
+        return crystal;
+    }
+    std::string StageX(int value) {
+        model.x = value;
+        return JeolRloginNumber(JeolRloginGetMotorPosition(Settings.XMotor));
+    }
+    std::string Current(int value) {
+        model.current = std::to_string(value) + "E-09";
+        float current = 0;
+        JeolRloginGetFaraday(current);
+        return JeolRloginNumber(current);
+    }
     std::string Kilovolts(int value) {
         kv = std::to_string(value);
         float takeoff = 0, kilovolts = 0, current = 0, size = 0;
@@ -117,24 +135,22 @@ protected:
              [this] { Position(45000); }, [this](int v) { return Position(v); }, same},
             {"position read, then the crystal", "xm_command spc_posit 2 1", "spc_posit read 2 1 45000", reply, reply,
              [this] { Position(45000); },
-             [this](int v) {
-                 // Crystal 1 is PET, 2 LIF: the value's parity picks one.
-                 model.crystals[1] = v % 2 ? "1" : "2";
-                 std::string crystal;
-                 JeolRloginGetCrystalPosition(1, crystal);
-                 return crystal;
-             },
+             [this](int v) { return Crystal(v); },
              [](int v) { return std::string(v % 2 ? "PET" : "LIF"); }},
             {"stage read", "xm_command stg_posit 2", "stg_posit read 3 45000 20 30", reply, reply,
              [this] {
                  model.x = 45000;
                  JeolRloginGetMotorPosition(Settings.XMotor);
              },
-             [this](int v) {
-                 model.x = v;
-                 return JeolRloginNumber(JeolRloginGetMotorPosition(Settings.XMotor));
-             },
-             same},
+             [this](int v) { return StageX(v); }, same},
+            {"crystal change, then crystal reads", "xm_command spc_cryst 1 1 2", "spc_cryst read 2 1 45000", reply,
+             reply, [] { JeolRloginChangeCrystal(1, "LIF"); }, [this](int v) { return Crystal(v); },
+             [](int v) { return std::string(v % 2 ? "PET" : "LIF"); }},
+            {"stage move, then stage reads", "xm_command stg_posit 1 1 2 3", "stg_posit read 3 45000 20 30", reply,
+             reply, [] { JeolRloginMoveStageMotors(1, 2, 3, 0); }, [this](int v) { return StageX(v); }, same},
+            {"beam current read", "xm_command stg_bmcur 2", "stg_bmcur read 2 0 45000E-09", reply, reply,
+             [this] { Current(45000); }, [this](int v) { return Current(v); },
+             [](int v) { return JeolRloginNumber(static_cast<float>(std::stod(std::to_string(v) + "E-09") * 1e9)); }},
             {"move, then position reads", "xm_command spc_posit 1 1 45000", "spc_posit read 2 1 45000", reply, reply,
              [] { JeolRloginMoveMotor(1, 45000); }, [this](int v) { return Position(v); }, same},
             // The count's own deadline: its count time and the grace after it.
@@ -143,7 +159,9 @@ protected:
             {"PHA set, then PHA reads", "xm_command spc_pha 1 1 15 40 1 32 1650", "spc_pha read 6 1 15 40 0 45000 1650",
              reply, reply, [] { JeolRloginSetPHAParameters(1, {1.5f, 4, 32, 1650, -1, 0}); },
              [this](int v) {
-                 peer->replies["xm_command spc_pha 2 1"].push_back(
+                 auto& queued = peer->replies["xm_command spc_pha 2 1"];
+                 queued.clear();
+                 queued.push_back(
                      Say("spc_pha read 6 1 15 40 0 " + std::to_string(v) + " 1650"));
                  PHASettings pha{};
                  JeolRloginGetPHAParameters(1, pha);

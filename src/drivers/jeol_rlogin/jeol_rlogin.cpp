@@ -66,19 +66,18 @@ JeolRloginCommand Exchange(std::string_view title, const char* name, std::int16_
 
 // Value i (from 1) of a reply as a number; a value that is not one leaves
 // everything as it was.
-double Value(std::string_view title, const JeolRloginCommand& reply, int i) {
+double Value(std::string_view title, const JeolRloginCommand& reply, int i, bool single = true) {
     const std::string& text = reply.Data[static_cast<std::size_t>(i - 1)];
     const auto v = ParseNumber(text);
     if (!v || !std::isfinite(*v))
         DriverFail(title, "Value" + Str(i) + " (" + text + ") of the " + reply.CommandName +
                               " reply on Jeol Rlogin interface [" + std::to_string(reply.UnitNumber) +
                               "] is not a number" + RloginWhere());
-    // Every value read is kept as a single: one beyond it would reach the
-    // program as an infinity, its text lost.
-    if (!std::isfinite(static_cast<float>(*v)))
-        DriverFail(title, "Value" + Str(i) + " (" + text + ") of the " + reply.CommandName +
-                              " reply on Jeol Rlogin interface [" + std::to_string(reply.UnitNumber) +
-                              "] is beyond the range of a number" + RloginWhere());
+    // A value kept as a single: one beyond it would reach the program as an
+    // infinity, the reply that held it lost.
+    if (single && !std::isfinite(static_cast<float>(*v)))
+        DriverFail(title, "Value" + Str(i) + " of the " + reply.CommandName + " reply is beyond the range of a number" +
+                              RloginReplyWhere(reply, reply.UnitNumber));
     return *v;
 }
 
@@ -343,8 +342,9 @@ bool FinalCount(std::string_view title, std::int16_t s, const JeolRloginCommand&
     if (r.ErrorCode < 0)
         DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(r.ErrorCode) + where);
     if (r.NumberOfData != 3) DriverFail(title, "Wrong number of data values returned: " + Str(r.NumberOfData) + where);
-    time = Value(title, r, 2);
-    counts = Value(title, r, 3);
+    // Counts and times are doubles; the dispatcher checks their range.
+    time = Value(title, r, 2, false);
+    counts = Value(title, r, 3, false);
     return true;
 }
 
