@@ -444,11 +444,17 @@ void GetPeakSetPeakSave() {
                          " " + "(must be " + positionRange + ")",
                      kCaptions[static_cast<std::size_t>(box)], f.Spec[static_cast<std::size_t>(box)]);
     };
+    // A step as the operator typed it: with angstroms chosen, the angstrom
+    // box and the spectrometer units it converts to.
+    const auto typedStep = [&](int box) {
+        const auto i = static_cast<std::size_t>(box);
+        return f.Angstrom ? Trim(f.Ang[i]) + " angstroms (" + Trim(f.Spec[i]) + ")" : Trim(f.Spec[i]);
+    };
+    const std::string stepRule = "Spectrometer peak start or stop size is out of range for spectrometer " + number +
+                                 ". " + "Start size must be greater than " + MiscAutoFormat(least) +
+                                 " and stop size must be less than the start size and greater than zero";
     const auto stepRefusal = [&](int box) {
-        return named("Spectrometer peak start or stop size is out of range for spectrometer " + number + ". " +
-                         "Start size must be greater than " + MiscAutoFormat(least) +
-                         " and stop size must be less than the start size and greater than zero",
-                     kCaptions[static_cast<std::size_t>(box)], f.Spec[static_cast<std::size_t>(box)]);
+        return named(stepRule, kCaptions[static_cast<std::size_t>(box)], typedStep(box));
     };
     std::array<float, kPeakBoxes> v{};
     for (int b = 0; b < kPeakBoxes; ++b) {
@@ -499,12 +505,15 @@ void GetPeakSetPeakSave() {
     const std::int16_t peakPoints = points(f.PeakPoints, "Peakscan Points", "peakscan", quantity::kPeakscanPoints);
     const float start = v[kStartSize], stop = v[kStopSize];
     if (start < least) Fail(title, stepRefusal(kStartSize));
-    if (stop <= 0 || start <= stop) Fail(title, stepRefusal(kStopSize));
+    if (stop <= 0) Fail(title, stepRefusal(kStopSize));
+    // The pair is out of order: both texts are named.
+    if (start <= stop)
+        Fail(title, stepRefusal(kStartSize) + ", " + kCaptions[kStopSize] + " " + typedStep(kStopSize));
     // A first step beyond the whole travel would leave the spectrometer.
     if (start > travel)
         Fail(title, named("Spectrometer peak start size is out of range for spectrometer " + number + " (must be " +
                               startRange + ")",
-                          kCaptions[kStartSize], f.Spec[kStartSize]));
+                          kCaptions[kStartSize], typedStep(kStartSize)));
     const QuantityRange& pbRange = quantity::kMinimumPeakToBackground;
     const float pb = CheckedTypedSingle(
         title, box(pbRange, caption, "Minimum P/B"), f.MinPB,

@@ -178,7 +178,12 @@ decltype(auto) Engine(F&& body) {
     } catch (const SQLite::Exception& e) {
         if (e.getErrorCode() == SQLITE_BUSY) throw DatabaseError(LockedMessage(e.what()));
         if (e.getErrorCode() == SQLITE_READONLY) throw DatabaseError(ReadOnlyMessage());
-        throw DatabaseError(e.what());
+        // The engine's own text names no file ("no such table: Position",
+        // "file is not a database"): the operator is told which one.
+        std::string text = e.what();
+        const std::string& path = PathInUse();
+        if (!path.empty() && text.find(path) == std::string::npos) text += " in " + path;
+        throw DatabaseError(text);
     }
 }
 
@@ -482,6 +487,7 @@ struct Database::Connection {
     }
     void Rollback() {
         inTransaction = false;
+        NoteUsing(path);
         Engine([&] { db->exec("ROLLBACK"); });
     }
 };
@@ -1232,6 +1238,7 @@ struct Recordset::Impl {
             const std::string text = WithFoldedText(sql, params);
             auto c = conn.lock();
             if (!c) throw DatabaseError("Object invalid or no longer set.");
+            NoteUsing(c->path);
             KeptStatement st(*c, text);
             st.BindAll(params);
             // The columns are asked after the first step, which prepares

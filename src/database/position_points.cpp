@@ -50,7 +50,8 @@ PositionRecord ReadPoint(const PositionFields& f) {
 
 }  // namespace
 
-void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point) {
+void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point,
+                         std::string_view where) {
     static constexpr std::string_view title = "PositionAddPosition";
     const float coordinates[] = {point.StageX, point.StageY, point.StageZ, point.StageW};
     const int axes = std::min<int>(Settings.NumberOfStageMotors, MAXAXES);
@@ -62,10 +63,11 @@ void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const Posit
                 return std::pair{Tables.MotLoLimit[motor], Tables.MotHiLimit[motor]};
             });
             Fail(title, "Position " + Str(x) + " is out of bounds for motor " + Str(motor) + " (must be between " +
-                            Str(low) + " and " + Str(high) + ")");
+                            Str(low) + " and " + Str(high) + ")" + std::string(where));
         }
     }
-    if (point.GrainNumber <= 0) Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid");
+    if (point.GrainNumber <= 0)
+        Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid" + std::string(where));
     RunTimeGuard(title, [&] {
         Hourglass busy;
         std::optional<Database> own;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,7 +91,10 @@ void PositionCheckStandard(std::int16_t standardNumber, std::int16_t& row, std::
 // Checks the point (stage limits of the configured axes, grain number, a
 // point number the sample does not have yet) and appends it; W is rounded to
 // a whole number, halves upward.
-void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point);
+// `where` (" on line 7 in C.POS") follows its refusals of the point's own
+// values, for a point read from a file.
+void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point,
+                         std::string_view where = {});
 // While one is alive, PositionAddPosition writes through its open file
 // inside its one transaction instead of a transaction per point: the points
 // one command computes together cost one disk sync. Whatever was added is

@@ -565,7 +565,8 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
             Fail(title, "Sample " + l.Name + " in " + fileName + " has more than" +
                             Str(static_cast<int>(kMaxPointNumber)) + " points, more than a position sample can number");
         ++pointCounter;
-        PositionAddPosition(currentRow, pointCounter, point);
+        PositionAddPosition(currentRow, pointCounter, point,
+                            " on line " + Str(itemLines[k]) + " in " + fileName);
         status.Line(std::string(l.Type == 1 ? "Importing standard " : "Importing sample ") + l.Name +
                     " (row=" + Str(static_cast<int>(pointCounter)) + ")...");
     }

@@ -15,6 +15,7 @@
 
 #include "acquisition/peak_editor.h"
 #include "base/errors.h"
+#include "base/text.h"
 #include "base/number_format.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
@@ -148,6 +149,8 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
                               "must be greater than " +
                               MiscAutoFormat(least) +
                               " and stop size must be less than the start size and greater than zero: Fe ka ";
+    ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
+    const std::string start = Trim(Spec(kStartSize));
     struct Case {
         const char* what;
         std::function<void(SetPeakForm&)> edit;
@@ -170,7 +173,8 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
          "Peaking Attempts 51"},
         {"start exactly the least", [&](SetPeakForm&) { SetPeakSpecText(kStartSize, leastText); }, ""},
         {"start below the least", box(kStartSize, "11"), steps + "Peak Start Size 11"},
-        {"stop equal to start", box(kStopSize, "40"), steps + "Peak Stop Size 40"},
+        // The pair out of order names both texts typed.
+        {"stop equal to start", box(kStopSize, "40"), steps + "Peak Start Size " + start + ", Peak Stop Size 40"},
         {"stop 0", box(kStopSize, "0"), steps + "Peak Stop Size 0"},
         {"P/B 1.5", [](SetPeakForm& f) { f.MinPB = "1.5"; }, ""},
         {"P/B 200", [](SetPeakForm& f) { f.MinPB = "200"; }, ""},

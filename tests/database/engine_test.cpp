@@ -67,6 +67,32 @@ TEST_F(EngineTest, OpenOfAMissingFileNamesIt) {
     }
 }
 
+// The engine's own texts name no file: every one it reports names the file
+// it is about, even when another file was used in between.
+TEST_F(EngineTest, TheEnginesOwnMessagesNameTheirFile) {
+    WriteFile("text.mdb", "this is not a database file, only text that is long enough to be read as one");
+    const auto message = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const DatabaseError& e) {
+            return std::string(e.what());
+        }
+        ADD_FAILURE() << "no error";
+        return std::string();
+    };
+    const std::string notDatabase = message([&] { Database::Open(Path("text.mdb"), true, true); });
+    EXPECT_NE(notDatabase.find("file is not a database"), std::string::npos) << notDatabase;
+    EXPECT_NE(notDatabase.find(Path("text.mdb")), std::string::npos) << notDatabase;
+
+    Database first = Database::Create(Path("first.mdb"));
+    Database second = Database::Create(Path("second.mdb"));
+    second.TableNames();
+    const std::string noTable = message([&] { first.Select("SELECT * FROM Position", {}); });
+    EXPECT_NE(noTable.find("no such table: Position"), std::string::npos) << noTable;
+    EXPECT_NE(noTable.find(Path("first.mdb")), std::string::npos) << noTable;
+    EXPECT_EQ(noTable.find(Path("second.mdb")), std::string::npos) << noTable;
+}
+
 TEST_F(EngineTest, DefinitionsKeepTypesSizesAndIndexes) {
     Database db = NewProbe();
     const auto fields = db.Fields("probe");  // table names in any case

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "base/log.h"
 #include "base/run_lists.h"
+#include "base/settings.h"
+#include "drivers/jeol_rlogin/jeol_column.h"
 #include "instrument/realtime_beam.h"
 #include "rlogin_fixture.h"
 
@@ -84,36 +89,46 @@ TEST_F(JeolRloginTest, AFailedOperationBlanksTheBeamFirstAndNamesTheFault) {
         const char* title;
         std::string text;
     };
+    // The reply refused, as the peer sent it, and where it came from.
+    const auto R = [](const std::string& line, int connection) {
+        return ": reply (" + line + ") on Jeol Rlogin interface [" + std::to_string(connection) + "]" + Where();
+    };
     const Case cases[] = {
         {"xm_command spc_posit 1 1 45000", "spc_posit set -2 1", [] { JeolRloginMoveMotor(1, 45000); },
-         "JeolRloginMoveMotor", "Position  45000 is out of range for spectrometer  1"},
+         "JeolRloginMoveMotor", "Position  45000 is out of range for spectrometer  1" + R("spc_posit set -2 1", 1)},
         {"xm_command spc_posit 1 2 45000", "spc_posit set -6 2", [] { JeolRloginMoveMotor(2, 45000); },
-         "JeolRloginMoveMotor", "Spectrometer  2 does not exist"},
+         "JeolRloginMoveMotor", "Spectrometer  2 does not exist" + R("spc_posit set -6 2", 2)},
         {"xm_command stg_displ 1 -5 0 0", "stg_displ set -1 0", [] { JeolRloginMoveMotor(3, 5); },
-         "JeolRloginMoveMotor", "One or more stage positions is out of range"},
+         "JeolRloginMoveMotor", "One or more stage positions is out of range" + R("stg_displ set -1 0", 0)},
         {"xm_command stg_posit 1 1 2 3", "stg_posit set -1 0", [] { JeolRloginMoveStageMotors(1, 2, 3, 0); },
-         "JeolRloginMoveStageMotors", "One or more stage positions is out of range"},
+         "JeolRloginMoveStageMotors", "One or more stage positions is out of range" + R("stg_posit set -1 0", 0)},
         {"xm_command spc_cryst 1 1 2", "spc_cryst set -1 1", [] { JeolRloginChangeCrystal(1, "LIF"); },
-         "JeolRloginChangeCrystal", "Crystal number is out of range for spectrometer  1"},
+         "JeolRloginChangeCrystal",
+         "Crystal number is out of range for spectrometer  1" + R("spc_cryst set -1 1", 1)},
         {"xm_command spc_cryst 1 1 2", "spc_cryst set -6 1", [] { JeolRloginChangeCrystal(1, "LIF"); },
-         "JeolRloginChangeCrystal", "Spectrometer number is out of range"},
+         "JeolRloginChangeCrystal", "Spectrometer number is out of range" + R("spc_cryst set -6 1", 1)},
         {"", "", [] { JeolRloginChangeCrystal(1, "TAP"); }, "JeolRloginChangeCrystal",
          "Crystal TAP is not valid for spectrometer  1"},
         {"xm_command spc_posit 2 1", "spc_posit read -9 1", [] { JeolRloginGetMotorPosition(1); },
-         "JeolRloginGetMotorPosition", "Unknown error code returned from Jeol Rlogin interface -9"},
+         "JeolRloginGetMotorPosition",
+         "Unknown error code returned from Jeol Rlogin interface -9" + R("spc_posit read -9 1", 1)},
+        // A number beyond a single would reach the program as an infinity.
+        {"xm_command spc_posit 2 1", "spc_posit read 2 1 1E39", [] { JeolRloginGetMotorPosition(1); },
+         "JeolRloginGetMotorPosition",
+         "Value 2 of the spc_posit reply is beyond the range of a number" + R("spc_posit read 2 1 1E39", 1)},
         {"xm_command spc_posit 2 1", "spc_posit read 1 1", [] { JeolRloginGetMotorStatus(1); },
-         "JeolRloginGetMotorStatus", "Wrong number of data values returned:  1"},
+         "JeolRloginGetMotorStatus", "Wrong number of data values returned:  1" + R("spc_posit read 1 1", 1)},
         {"xm_command stg_bmcur 2", "stg_bmcur read 3 0 3.5E-08 1",
          [] {
              float c = 0;
              JeolRloginGetFaraday(c);
          },
-         "JeolRloginGetFaraday", "Wrong number of data values returned:  3"},
+         "JeolRloginGetFaraday", "Wrong number of data values returned:  3" + R("stg_bmcur read 3 0 3.5E-08 1", 0)},
         {"xm_command spc_pha 1 2 15 40 1 32 1650", "spc_pha set -6 2",
          [] {
              JeolRloginSetPHAParameters(2, {1.5f, 4, 32, 1650, -1, 0});
          },
-         "JeolRloginSetPHAParameters", "Spectrometer  2 does not exist"},
+         "JeolRloginSetPHAParameters", "Spectrometer  2 does not exist" + R("spc_pha set -6 2", 2)},
         {"xm_command spc_cryst 2 1", "spc_cryst read 2 1 x", [] { JeolRloginGetCrystalStatus(1); },
          "JeolRloginGetCrystalStatus",
          "Value 2 (x) of the spc_cryst reply on Jeol Rlogin interface [1] is not a number" + Where()},
@@ -361,20 +376,53 @@ TEST_F(JeolRloginTest, ALostConnectionFailsItsWaitAtOnce) {
     EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
 }
 
-TEST_F(JeolRloginTest, ABlankThatFailsReportsOnceAndTheFailureStillGoesOut) {
+// With the instrument computer down, a command shows one box: the blank it
+// asks for would log in to the same computer again and fail alike, so it is
+// not tried, and the box says so.
+TEST_F(JeolRloginTest, WithTheInstrumentComputerDownACommandShowsOneBox) {
     peer->StopListening();
     peer->DropAll();
     for (int pass = 0; pass < 20; ++pass) PumpEvents();
-    EXPECT_THROW(JeolRloginMoveMotor(1, 45000), Abort);
-    // The move's send fails; its blank fails on connection 0 with a box of
-    // its own; nothing recursed.
-    ASSERT_EQ(op().boxes.size(), 2u);
-    EXPECT_EQ(op().boxes[0].title, "JeolRloginSendCommand");
-    EXPECT_EQ(op().boxes[1].title, "JeolRloginSendCommand");
-    EXPECT_EQ(op().boxes[0].text.rfind("Jeol Rlogin interface [0] could not log in again to 127.0.0.1 port ", 0), 0u)
-        << op().boxes[0].text;
-    EXPECT_EQ(op().boxes[1].text.rfind("Jeol Rlogin interface [1] could not log in again to 127.0.0.1 port ", 0), 0u)
-        << op().boxes[1].text;
+    for (const auto& [name, command] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"move", [] { JeolRloginMoveMotor(1, 45000); }},
+             {"position read", [] { JeolRloginGetMotorPosition(1); }},
+             {"stage read", [] { JeolRloginGetMotorPosition(Settings.XMotor); }},
+             {"column read",
+              [] {
+                  float m = 0;
+                  Settings.ImageInterfacePresent = true;
+                  JeolRloginGetMagnification(m);
+              }},
+         }) {
+        SCOPED_TRACE(name);
+        op().boxes.clear();
+        EXPECT_THROW(command(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u) << op().boxes.back().text;
+        const std::string& text = op().boxes[0].text;
+        EXPECT_NE(text.find("could not log in again to 127.0.0.1 port " + std::to_string(peer->Port())),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("The beam could not be blanked: the column's connection cannot log in either"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// A blank that fails for another reason is said in the one box of the
+// failure that asked for it.
+TEST_F(JeolRloginTest, ABlankThatFailsIsSaidInTheFailuresOwnBox) {
+    Queue("xm_command spc_posit 2 1", Say("spc_posit read -9 1"));
+    Queue("xm_command eos_pcd 1 1", Say("eos_pcd set -3 0"));
+    EXPECT_THROW(JeolRloginGetMotorPosition(1), Abort);
+    ASSERT_EQ(op().boxes.size(), 1u) << op().boxes.back().text;
+    EXPECT_EQ(op().boxes[0].title, "JeolRloginGetMotorPosition");
+    EXPECT_EQ(op().boxes[0].text,
+              "Unknown error code returned from Jeol Rlogin interface -9: reply (spc_posit read -9 1) on Jeol Rlogin "
+              "interface [1]" +
+                  Where() +
+                  ". The beam could not be blanked: Unknown error code returned from Jeol Rlogin interface -3: reply "
+                  "(eos_pcd set -3 0) on Jeol Rlogin interface [0]" +
+                  Where());
 }
 
 TEST_F(JeolRloginTest, PHASettingsGoOutScaledAndComeBackUnscaled) {

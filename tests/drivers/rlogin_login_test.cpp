@@ -68,14 +68,14 @@ TEST_F(RloginLoginTest, AFailedLoginNamesItsConnectionAndSendsNothing) {
         {"blank password", [](RloginLoginTest&) { Settings.RloginPasswordText = "  "; }, "RloginPassword",
          "Password is blank{at}", 60},
         {"crystal names differ", [](RloginLoginTest& t) { t.model.names["1"] = "TAP"; }, "JeolRloginInitSpectrometer",
-         "Jeol crystal name tap, and KRX crystal name PET, do not match", 60},
+         "Jeol crystal name tap, and KRX crystal name PET, do not match{at}", 60},
         {"nobody listening", [](RloginLoginTest& t) { t.peer.reset(); }, "JeolRloginPassword",
          "Connection to 127.0.0.1{port} on Jeol Rlogin interface [0] failed: Connection refused", 60},
         {"login start refused", [](RloginLoginTest& t) { t.peer->refuseStart = "Permission denied."; },
          "JeolRloginPassword", "Connection to 127.0.0.1{port} on Jeol Rlogin interface [0] failed: Permission denied.",
          60},
         {"crystal outside the table", [](RloginLoginTest& t) { t.model.crystals[2] = "3"; },
-         "JeolRloginGetCrystalPosition", "Returned crystal index is out of range:  3", 60},
+         "JeolRloginGetCrystalPosition", "Returned crystal index is out of range:  3{at}", 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -322,7 +322,9 @@ TEST_F(TracorTest, ASilentControllerIsGivenUpAfterTenSecondsNamingWhatWasAwaited
     EXPECT_GE(clock().Milliseconds() - before, 10000);
     ASSERT_EQ(op().boxes.size(), 1u);  // no blank over the silent line
     EXPECT_EQ(op().boxes.front().text,
-              "No reply from the TRACOR controller to the read of variable 1 of device 16 within 10 seconds");
+              "No reply from the TRACOR controller to the read of variable 1 of device 16 within 10 seconds (serial "
+              "port " +
+                  SerialPortDevice() + ")");
     EXPECT_FALSE(Flags.BusyFlag);
 }
 

@@ -293,6 +293,11 @@ TEST_F(PositionFilesTest, AFailedImportLeavesTheDatabaseAsItWas) {
     PositionLists.LastPositionUnknownNumber = 7;
     EXPECT_THROW(Import(zeros + "1,12,\"Olivine\",5,5,0,0,1\r\n2,1,\"Far\",50000,5,0,0,1\r\n", {MsgBoxAnswer::Yes}),
                  Abort);
+    // The refusal names the line and the file it came from.
+    const std::string& text = op().boxes.back().text;
+    EXPECT_EQ(text.rfind("Position  50000 is out of bounds for motor ", 0), 0u) << text;
+    const std::string where = " on line  5 in " + Path("IN.POS");
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), where.size())), where) << text;
     EXPECT_EQ(Dump(), before);
     // The unknown number the failed import gave out is given out again.
     EXPECT_EQ(PositionLists.LastPositionUnknownNumber, 7);

@@ -57,7 +57,8 @@ void Command(const std::string& line) {
 float ReplyNumber(std::string_view title, const std::string& what, const std::string& reply) {
     const auto v = ParseNumber(Trim(reply));
     if (!v || !std::isfinite(static_cast<float>(*v)))
-        RloginFail(title, "The " + what + " reply (" + Trim(reply) + ") of the Jeol Rlogin interface is not a number");
+        RloginFail(title, "The " + what + " reply (" + Trim(reply) + ") of the Jeol Rlogin interface is not a number" +
+                              RloginWhere());
     return static_cast<float>(*v);
 }
 
@@ -454,7 +455,8 @@ void JeolRloginAutoFocus() {
         const std::string signal = Reply("IMS");
         Prompt();
         if (!JeolColumnValueIsSafe(signal))
-            RloginFail(title, "The IMS reply (" + Trim(signal) + ") of the Jeol Rlogin interface is not a valid value");
+            RloginFail(title, "The IMS reply (" + Trim(signal) + ") of the Jeol Rlogin interface is not a valid value" +
+                                  RloginWhere());
         Command("eos_cmd ims AUX");
         Command("eos_cmd om ON");
         Send("caf_focus");

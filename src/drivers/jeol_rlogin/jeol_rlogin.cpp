@@ -53,24 +53,31 @@ JeolRloginCommand Exchange(std::string_view title, const char* name, std::int16_
     command.Data = std::move(data);
     JeolRloginSendCommand(command);
     JeolRloginWaitResponse(command);
+    // Each refusal names the reply as the peer sent it and where it came from.
+    const std::string where = RloginReplyWhere(command, unit);
     for (const Code& c : codes)
-        if (command.ErrorCode == c.code) DriverFail(title, c.message);
+        if (command.ErrorCode == c.code) DriverFail(title, c.message + where);
     if (command.ErrorCode < 0)
-        DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(command.ErrorCode));
+        DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(command.ErrorCode) + where);
     if (values >= 0 && command.NumberOfData != values)
-        DriverFail(title, "Wrong number of data values returned: " + Str(command.NumberOfData));
+        DriverFail(title, "Wrong number of data values returned: " + Str(command.NumberOfData) + where);
     return command;
 }
 
 // Value i (from 1) of a reply as a number; a value that is not one leaves
 // everything as it was.
-double Value(std::string_view title, const JeolRloginCommand& reply, int i) {
+double Value(std::string_view title, const JeolRloginCommand& reply, int i, bool single = true) {
     const std::string& text = reply.Data[static_cast<std::size_t>(i - 1)];
     const auto v = ParseNumber(text);
     if (!v || !std::isfinite(*v))
         DriverFail(title, "Value" + Str(i) + " (" + text + ") of the " + reply.CommandName +
                               " reply on Jeol Rlogin interface [" + std::to_string(reply.UnitNumber) +
                               "] is not a number" + RloginWhere());
+    // A value kept as a single: one beyond it would reach the program as an
+    // infinity, the reply that held it lost.
+    if (single && !std::isfinite(static_cast<float>(*v)))
+        DriverFail(title, "Value" + Str(i) + " of the " + reply.CommandName + " reply is beyond the range of a number" +
+                              RloginReplyWhere(reply, reply.UnitNumber));
     return *v;
 }
 
@@ -103,13 +110,19 @@ void Watch(std::int16_t motor, float target, double seconds) {
 std::int16_t ReadCrystalIndex(std::string_view title, std::int16_t s) {
     const JeolRloginCommand r =
         Exchange(title, "spc_cryst", 2, s, {}, {{-6, "Spectrometer number is out of range"}}, 2);
-    return static_cast<std::int16_t>(std::lround(Value(title, r, 2)));
+    const double position = std::nearbyint(Value(title, r, 2));
+    // A crystal position is a small whole number: one beyond a 16-bit
+    // integer would wrap onto a crystal that exists.
+    if (position < -32768 || position > 32767)
+        DriverFail(title, "Returned crystal index is out of range: " + Trim(r.Data[1]) + RloginReplyWhere(r, s));
+    return static_cast<std::int16_t>(position);
 }
 
 bool Current(std::string_view title, float& current) {
     const JeolRloginCommand r = Exchange(title, "stg_bmcur", 2, 0, {}, {}, 2);
     const double nA = Value(title, r, 2) * 1e9;
-    if (!std::isfinite(static_cast<float>(nA))) DriverFail(title, "Beam current " + r.Data[1] + " is out of range");
+    if (!std::isfinite(static_cast<float>(nA)))
+        DriverFail(title, "Beam current " + r.Data[1] + " is out of range" + RloginReplyWhere(r, 0));
     current = static_cast<float>(nA);
     return true;
 }
@@ -178,7 +191,8 @@ void JeolRloginInitSpectrometer(std::int16_t c) {
     std::string jeol;
     JeolRloginGetCrystalName(c, position, jeol);
     if (!MiscStringsAreSame(jeol, configured))
-        DriverFail(title, "Jeol crystal name " + jeol + ", and KRX crystal name " + configured + ", do not match");
+        DriverFail(title, "Jeol crystal name " + jeol + ", and KRX crystal name " + configured + ", do not match" +
+                              RloginWhere());
 }
 
 void JeolRloginMoveMotor(std::int16_t motor, float position) {
@@ -303,7 +317,7 @@ void JeolRloginGetCrystalPosition(std::int16_t s, std::string& crystal) {
     VendorGuard(JeolRloginBlank, title, [&] {
         const std::int16_t position = ReadCrystalIndex(title, s);
         if (position < 1 || position > Tables.NumberOfCrystals[Scaler(s)])
-            DriverFail(title, "Returned crystal index is out of range: " + Str(position));
+            DriverFail(title, "Returned crystal index is out of range: " + Str(position) + RloginWhere());
         crystal = Tables.CrystalNames[Scaler(s)][position];
     });
 }
@@ -322,13 +336,15 @@ void JeolRloginGetCrystalName(std::int16_t s, std::int16_t position, std::string
 namespace {
 
 // Takes the final count reply when it is there; false when not yet.
-bool FinalCount(std::string_view title, const JeolRloginCommand& r, double& time, double& counts) {
-    if (r.ErrorCode == -6) DriverFail(title, NotExist(r.UnitNumber));
+bool FinalCount(std::string_view title, std::int16_t s, const JeolRloginCommand& r, double& time, double& counts) {
+    const std::string where = RloginReplyWhere(r, s);
+    if (r.ErrorCode == -6) DriverFail(title, NotExist(r.UnitNumber) + where);
     if (r.ErrorCode < 0)
-        DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(r.ErrorCode));
-    if (r.NumberOfData != 3) DriverFail(title, "Wrong number of data values returned: " + Str(r.NumberOfData));
-    time = Value(title, r, 2);
-    counts = Value(title, r, 3);
+        DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(r.ErrorCode) + where);
+    if (r.NumberOfData != 3) DriverFail(title, "Wrong number of data values returned: " + Str(r.NumberOfData) + where);
+    // Counts and times are doubles; the dispatcher checks their range.
+    time = Value(title, r, 2, false);
+    counts = Value(title, r, 3, false);
     return true;
 }
 
@@ -360,10 +376,10 @@ void JeolRloginStartCounts(std::int16_t s, float countTime) {
         // A short count may have ended already: its final reply is kept for
         // the next poll rather than dropped.
         if (!r.SetOrReadString.empty()) {
-            if (r.ErrorCode == -6) DriverFail(title, NotExist(s));
+            if (r.ErrorCode == -6) DriverFail(title, NotExist(s) + RloginReplyWhere(r, s));
             if (r.ErrorCode == 0 && r.NumberOfData == 3) {
                 double time = 0, counts = 0;
-                FinalCount(title, r, time, counts);
+                FinalCount(title, s, r, time, counts);
                 JeolRlogin.JeolRloginFinalCountTimes[s] = time;
                 JeolRlogin.JeolRloginFinalCounts[s] = counts;
                 JeolRlogin.JeolRloginCountFinalFound[s] = true;
@@ -386,7 +402,7 @@ bool JeolRloginGetCounts(std::int16_t s, double& counts, float& elapsed) {
             found = true;
         } else {
             const JeolRloginCommand r = CountPoll(s);
-            if (!r.SetOrReadString.empty()) found = FinalCount(title, r, time, total);
+            if (!r.SetOrReadString.empty()) found = FinalCount(title, s, r, time, total);
         }
         if (found) {
             counts = total;

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -226,9 +227,49 @@ void JeolRloginBlank() {
     JeolRloginFaraday(1);
 }
 
-void RloginFail(std::string_view title, std::string_view text) { VendorFail(JeolRloginBlank, title, text); }
+namespace {
+// Whether connection `c` must log in again before it carries a line.
+bool MustLogInAgain(std::int16_t c) {
+    const RloginState s = RloginLink.States[c];
+    const bool open = s == RloginState::Ready || s == RloginState::LoggedIn;
+    return RloginLink.Started[c] && (!open || RloginLink.Unsettled[c]);
+}
+}  // namespace
+
+void RloginFail(std::string_view title, std::string_view text) {
+    if (RloginLink.BlankDepth > 0) {
+        // The blank of a report in progress: said there.
+        RloginLink.BlankFailure = std::string(text);
+        RloginLink.LoginAgainFailed = false;
+        throw Abort{};
+    }
+    std::string shown(text);
+    const bool loginFailed = std::exchange(RloginLink.LoginAgainFailed, false);
+    if (RloginLink.NoBlankDepth == 0) {
+        if (loginFailed && MustLogInAgain(0)) {
+            // The column's connection would try the same instrument computer
+            // again and wait as long for nothing.
+            shown += ". The beam could not be blanked: the column's connection cannot log in either";
+        } else {
+            RloginLink.BlankFailure.clear();
+            ++RloginLink.BlankDepth;
+            try {
+                JeolRloginFaraday(1);
+            } catch (const Abort&) {
+            }
+            --RloginLink.BlankDepth;
+            if (!RloginLink.BlankFailure.empty())
+                shown += ". The beam could not be blanked: " + std::exchange(RloginLink.BlankFailure, {});
+        }
+    }
+    VendorReport(title, shown);
+}
 
 std::string RloginWhere() { return RloginLink.HostAddress.empty() ? std::string() : " (" + At() + ")"; }
+
+std::string RloginReplyWhere(const JeolRloginCommand& reply, std::int16_t c) {
+    return ": reply (" + reply.ResponseString + ") on Jeol Rlogin interface " + Conn(c) + RloginWhere();
+}
 
 namespace {
 
@@ -266,6 +307,7 @@ void Reconnect(std::string_view title, std::int16_t c) {
                 break;
         }
     }
+    RloginLink.LoginAgainFailed = true;
     LinkFail(title, "Jeol Rlogin interface " + Conn(c) + " could not log in again to " + At() + " (" + why +
                         "). Check that the instrument computer is running and reachable; the next command tries "
                         "again, or start the program again to restart the interface");

@@ -85,6 +85,13 @@ struct RloginLinkState {
     std::string Login;
     std::int16_t LastConnection = -1;  // connections 0..LastConnection are in use
     int NoBlankDepth = 0;              // above 0: failures leave the beam alone
+    // The blank a failure asks for runs inside its report: what stops the
+    // blank goes into that report's one box rather than a box of its own.
+    int BlankDepth = 0;
+    std::string BlankFailure;
+    // The failure being reported is a connection that could not log in
+    // again: a blank over a connection that must log in too is not tried.
+    bool LoginAgainFailed = false;
 };
 inline RloginLinkState RloginLink;
 
@@ -111,12 +118,17 @@ public:
 // Blanks the beam (JeolRloginFaraday 1) unless a RloginNoBlank scope is open.
 void JeolRloginBlank();
 // Reports a failure of `title`: the beam blanked first as above, the default
-// pointer restored, a warning through IOMsgBox, Abort.
+// pointer restored, a warning through IOMsgBox, Abort. One box: a blank that
+// fails (or is not tried, the instrument computer being unreachable) is said
+// at the end of the failure's own message.
 [[noreturn]] void RloginFail(std::string_view title, std::string_view text);
 
 // " (host port N)", the instrument computer a link message is about; empty
 // before the interface start has named one.
 std::string RloginWhere();
+// ": reply (spc_posit set -3 1) on Jeol Rlogin interface [1] (host port N)",
+// the reply a refusal is about, as the peer sent it.
+std::string RloginReplyWhere(const JeolRloginCommand& reply, std::int16_t connection);
 // Makes connection `connection` fit to carry a new line: a connection that
 // closed after its login, or whose last line's answer was never taken, is
 // logged in afresh (the old one's late replies die with it). Fails naming

@@ -95,7 +95,8 @@ std::string Await(std::string_view title, int command, const std::string& what) 
         SerialLinkAwaitBytes(kAwaitPollMs);
         if (Clock().Milliseconds() >= deadline)
             LineFail(title, "No reply from the TRACOR controller to " + what + " within " +
-                                std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds");
+                                std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " +
+                                SerialPortDevice() + ")");
     }
 }
 
