@@ -68,8 +68,13 @@ inline constexpr QuantityRange kBeamAverages{"Beam averages", 1, 1000, ""};
 // units: 0 is "no correction".
 inline constexpr QuantityRange kNominalBeamCurrent{"Nominal beam", 0, 1000, "nA"};
 inline constexpr QuantityRange kNominalBeamCounts{"Nominal beam", 0, 1000000, "cps"};
+// A current the operator reads off the meter and types where the Faraday cup
+// gives no reading: what the instrument itself may report of it.
+inline constexpr QuantityRange kEnteredBeamCurrent{"Beam current", 0, 10000, "nA"};
+inline constexpr QuantityRange kEnteredAbsorbedCurrent{"Absorbed current", -10000, 10000, "nA"};
 // Imaging.
 inline constexpr QuantityRange kMagnification{"Magnification", 10, 100000, ""};
+inline constexpr QuantityRange kImageAverages{"A/D averages", 1, 1000, ""};
 // Off-peak background models: the exponent and the slope factors the model
 // fit takes.
 inline constexpr QuantityRange kBackgroundExponent{"Exponent", -6, 6, ""};
@@ -111,6 +116,15 @@ inline constexpr QuantityRange kAutoFocusInterval{"Auto focus interval", 1, 1000
 inline constexpr QuantityRange kAcquisitionOrder{"Spectrometer order number", 1, 39, ""};
 inline constexpr QuantityRange kStandardPoints{"Standard Points To Acquire", 1, 50, ""};
 inline constexpr QuantityRange kConfirmDelay{"Automate Confirm Delay", 0, 100, "s"};
+// The ratios of Analysis Options' calculations: of a specified element to
+// the calculated oxygen, of a specified element to another, and the
+// formula's basis. Any positive number a single holds; a blank box is none.
+inline constexpr QuantityRange kCalculationRatio{"Ratio", 0, 3.4028234663852886e38, "", true, false,
+                                                 "greater than 0"};
+// The total weight percent below which Plot! skips a line.
+inline constexpr QuantityRange kPlotMinimumTotal{"Minimum Total", 0, 1000, "wt%"};
+// A specified concentration as typed, elemental or oxide.
+inline constexpr QuantityRange kSpecifiedConcentration{"Concentration", 0, 100, "wt%"};
 }  // namespace quantity
 
 // The largest dead time in seconds, as it is kept: the largest in

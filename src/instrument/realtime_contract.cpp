@@ -96,6 +96,8 @@ constexpr bool Encloses(const ReadingRange& reading, const QuantityRange& q) {
 static_assert(Encloses(kBeamCurrentReading, quantity::kBeamCurrent));
 static_assert(Encloses(kBeamCurrentReading, quantity::kNominalBeamCurrent));
 static_assert(Encloses(kCountRateReading, quantity::kNominalBeamCounts));
+static_assert(Encloses(kBeamCurrentReading, quantity::kEnteredBeamCurrent));
+static_assert(Encloses(kAbsorbedCurrentReading, quantity::kEnteredAbsorbedCurrent));
 static_assert(Encloses(kKilovoltReading, quantity::kKilovolts));
 static_assert(Encloses(kTakeoffReading, quantity::kTakeoff));
 static_assert(Encloses(kBeamSizeReading, quantity::kBeamSize));
