@@ -11,8 +11,31 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "base/typed_number.h"
+
+namespace {
+
+// A test that ends the program (a close by the system ends the loop with
+// QCoreApplication::exit) leaves the application quitting: every modal box
+// a later test opens would then return at once, as cancelled. Each test
+// starts with an application that runs its loops, as the program has until
+// it ends: a loop that returns at once shows the quit, and going through the
+// application's own loop once clears it.
+class ApplicationLoopsAgain final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+        if (probe.exec() != -1) return;
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -35,5 +58,6 @@ int main(int argc, char** argv) {
     // The program's own start-up of the number locale, as main runs it.
     tarvelin::SetUpNumberLocale();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationLoopsAgain);
     return RUN_ALL_TESTS();
 }

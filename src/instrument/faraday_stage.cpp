@@ -105,7 +105,8 @@ void FaradayStageLoad() {
 
 WorkedOutBox FaradayStageBox(int k) {
     static constexpr const char* captions[] = {"X Axis", "Y Axis", "Z Axis", "W Axis", "T Axis", "R Axis"};
-    WorkedOutBox box{.Caption = captions[std::clamp(k, 1, 6) - 1]};
+    WorkedOutBox box;
+    box.Caption = captions[std::clamp(k, 1, 6) - 1];
     if (k == 5) {
         box.High = 90;
     } else if (k == 6) {
