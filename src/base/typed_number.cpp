@@ -95,10 +95,12 @@ std::string TypedBox::RangeText() const {
     const bool halves = std::fabs(Low - std::floor(Low) - 0.5) < 1e-9 && std::fabs(High - std::floor(High) - 0.5) < 1e-9;
     if (!LowOpen && HighOpen && halves)
         return "between " + StrPlain(std::ceil(Low)) + " and " + StrPlain(std::floor(High));
+    // An upper end that is the largest single bounds nothing a single holds.
+    const bool noHigh = High >= std::numeric_limits<float>::max() && Low > -std::numeric_limits<float>::max();
     if (LowOpen && HighOpen) return "greater than " + low + " and less than " + high;
-    if (LowOpen) return "greater than " + low + " and at most " + high;
+    if (LowOpen) return noHigh ? "greater than " + low : "greater than " + low + " and at most " + high;
     if (HighOpen) return "at least " + low + " and less than " + high;
-    if (High >= std::numeric_limits<float>::max() && Low > -std::numeric_limits<float>::max()) return "at least " + low;
+    if (noHigh) return "at least " + low;
     return "between " + low + " and " + high;
 }
 
