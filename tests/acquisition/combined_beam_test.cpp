@@ -180,6 +180,18 @@ protected:
         for (int l = 1; l <= s.DataRows; ++l) totals.push_back(records.Context.LineResults.AnalysisLineTotals[l]);
         return totals;
     }
+    // Both lines of the sample analysed to 100 % within 3, each of its first
+    // `channels` elements within 2 wt% of what the simulator holds.
+    void ExpectBothLinesAsSimulated(SampleRecord& s, const PerChannel<float>& composition, int channels) {
+        const std::vector<float> totals = Analyse(s);
+        ASSERT_EQ(totals.size(), 2u);
+        for (std::size_t l = 0; l < totals.size(); ++l) {
+            EXPECT_NEAR(totals[l], 100, 3) << "line " << l + 1;
+            for (int ch = 1; ch <= channels; ++ch)
+                EXPECT_NEAR(records.Context.Analysis.LineWtPercents(ch, static_cast<int>(l) + 1), composition[ch], 2)
+                    << s.Symbol[ch] << " line " << l + 1;
+        }
+    }
 };
 
 TEST_F(CombinedBeam, EveryChannelCarriesTheBeamOfItsOwnConditionsInEveryOrder) {
@@ -218,14 +230,7 @@ TEST_F(CombinedBeam, EveryChannelCarriesTheBeamOfItsOwnConditionsInEveryOrder) {
                     << s.Symbol[ch] << " line " << l;
             }
 
-        const std::vector<float> totals = Analyse(s);
-        ASSERT_EQ(totals.size(), 2u);
-        for (std::size_t l = 0; l < totals.size(); ++l) {
-            EXPECT_NEAR(totals[l], 100, 3) << "line " << l + 1;
-            for (int ch = 1; ch <= 3; ++ch)
-                EXPECT_NEAR(records.Context.Analysis.LineWtPercents(ch, static_cast<int>(l) + 1), composition[ch], 2)
-                    << s.Symbol[ch] << " line " << l + 1;
-        }
+        ExpectBothLinesAsSimulated(s, composition, 3);
     }
 }
 
@@ -306,14 +311,7 @@ TEST_F(CombinedBeam, ConditionsMetInAnyOrderOnTheSpectrometersAreAllCounted) {
                 EXPECT_FLOAT_EQ(s.OnBeamCountsArray[l][ch], Shared(s.Symbol[ch]) ? 100 : 10)
                     << s.Symbol[ch] << " line " << l;
             }
-        const std::vector<float> totals = Analyse(s);
-        ASSERT_EQ(totals.size(), 2u);
-        for (std::size_t l = 0; l < totals.size(); ++l) {
-            EXPECT_NEAR(totals[l], 100, 3) << "line " << l + 1;
-            for (int ch = 1; ch <= 4; ++ch)
-                EXPECT_NEAR(records.Context.Analysis.LineWtPercents(ch, static_cast<int>(l) + 1), composition[ch], 2)
-                    << s.Symbol[ch] << " line " << l + 1;
-        }
+        ExpectBothLinesAsSimulated(s, composition, 4);
     }
 }
 
