@@ -531,6 +531,9 @@ class ProgramEndsBySignalTest : public test::ProgramStateTest, public ::testing:
 TEST_P(ProgramEndsBySignalTest, TheProgramClosesAsTheMainWindowsCloseDoes) {
     const SignalAt at = GetParam();
     op().answers.push_back(MsgBoxAnswer::Yes);  // interface the instrument
+    // Qt runs the pending events once as it shows a splash screen, so this
+    // runs before the splash has a loop of its own: the splash's end (its
+    // time, or the signal) comes before that loop, which must not then wait.
     test::WhenShown<FormSPLASH>([at](FormSPLASH* splash) {
         if (at != SignalAt::UnderTheSplash) splash->accept();
         if (at != SignalAt::UnderThePositionConfirmation) std::raise(SIGTERM);
@@ -570,11 +573,9 @@ TEST_P(ProgramEndsBySignalTest, TheProgramClosesAsTheMainWindowsCloseDoes) {
     }
 }
 
-// Under the position confirmation the close can still come after the
-// start-up has unwound and before the program's loop runs, and the program
-// then stays up: that stage is left out here until the close is mended.
 INSTANTIATE_TEST_SUITE_P(EveryStage, ProgramEndsBySignalTest,
-                         ::testing::Values(SignalAt::UnderTheSplash, SignalAt::AsTheSplashCloses),
+                         ::testing::Values(SignalAt::UnderTheSplash, SignalAt::AsTheSplashCloses,
+                                           SignalAt::UnderThePositionConfirmation),
                          [](const ::testing::TestParamInfo<SignalAt>& info) {
                              switch (info.param) {
                                  case SignalAt::UnderTheSplash: return std::string("UnderTheSplash");

@@ -1,6 +1,7 @@
 #include "app/windows/program_run.h"
 
 #include <QApplication>
+#include <QEventLoop>
 
 #include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
@@ -24,7 +25,15 @@ int RunProgram(const std::string& executable, const std::string& commandLine) {
                 ended = true;
                 splash.reject();
             });
-            splash.exec();
+            // Qt runs the pending events once as it shows a splash screen,
+            // before any loop of the splash's own: what ends the splash then
+            // (the signal, its time) must not leave a loop waiting for an
+            // end that has come and gone.
+            QEventLoop shown;
+            QObject::connect(&splash, &QDialog::finished, &shown, &QEventLoop::quit);
+            splash.setWindowModality(Qt::ApplicationModal);
+            splash.show();
+            if (splash.isVisible()) shown.exec(QEventLoop::DialogExec);
             if (ended) return 0;
             termination.HandOver();
         }
