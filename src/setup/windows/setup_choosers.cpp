@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
@@ -33,6 +35,15 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text = {}) {
     l->setObjectName(name);
     l->setWordWrap(true);
     return l;
+}
+
+// A sample name proposed in a box is read whole: the box asks for the room
+// its text takes over what its default width leaves for seventeen x's, and
+// the window grows to it as it shows.
+void AskRoomForText(QLineEdit* box) {
+    const QFontMetrics m = box->fontMetrics();
+    const int beyondDefault = m.horizontalAdvance(box->text()) + 1 - 17 * m.horizontalAdvance(QLatin1Char('x'));
+    box->setMinimumWidth(box->sizeHint().width() + std::max(0, beyondDefault));
 }
 
 QListWidget* List(QWidget* parent, const char* name) {
@@ -401,6 +412,8 @@ void FormSPECIAL::Refresh() {
     TextVolatileXIncrement->setText(Q(v.TextVolatileXIncrement));
     TextVolatileYIncrement->setText(Q(v.TextVolatileYIncrement));
     TextName2->setText(Q(v.TextName2));
+    AskRoomForText(TextName1);
+    AskRoomForText(TextName2);
     TextQuickscanSpeed->setText(Q(v.TextQuickscanSpeed));
     OptionQuickWavescan->setEnabled(v.QuickWavescanEnabled);
     TextName2->setEnabled(v.QuickWavescanEnabled);
