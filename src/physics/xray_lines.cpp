@@ -291,7 +291,7 @@ void XrayPlotXray(int mode, float& start, float& stop, const XrayLineList& list,
         mark(currentLo, plotTop, " Current Lo-Peak", colour.currentOffPeak, labels);
     }
 
-    const double height = Val(graph.TextXray);
+    const double height = graph.YRange;
     const double y0 = g.SDKInfo(4);
     for (std::size_t i = 0; i < list.Count(); ++i) {
         if (!list.Selected[i]) continue;

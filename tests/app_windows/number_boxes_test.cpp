@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -39,7 +40,9 @@
 #include "acquisition/windows/FormGETPEAK.h"
 #include "acquisition/windows/FormGETPHA.h"
 #include "acquisition/windows/FormGETTIM.h"
+#include "analysis/windows/FormANALYZE.h"
 #include "app/tarv_form.h"
+#include "positions/windows/FormDIGITIZE.h"
 #include "positions/windows/FormPOSITION.h"
 #include "app/windows/FormMAIN.h"
 #include "app_windows/example_run.h"
@@ -50,6 +53,7 @@
 #include "base/window_registry.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
+#include "support/comma_locale.h"
 #include "support/program_state.h"
 
 namespace tarvelin {
@@ -61,16 +65,27 @@ std::string Lower(std::string s) {
 }
 
 // The texts an operator may leave in a number box, and the number each spells
-// (none for a text that is no number).
+// (none for a text that is no number) where the operator's locale writes the
+// decimal point, and where it writes the comma.
 struct Hostile {
     const char* text;
     std::optional<double> value;
+    std::optional<double> commaValue;
 };
 const Hostile kHostile[] = {
-    {"abc", std::nullopt},   {"", std::nullopt},     {"NaN", std::nullopt},   {"inf", std::nullopt},
-    {"12abc", std::nullopt}, {"0x10", std::nullopt}, {"1 2", std::nullopt},   {"1.5.2", std::nullopt},
-    {"1e39", 1e39},          {"1e-46", 1e-46},       {"-1e308", -1e308},      {"-5", -5},
+    {"abc", std::nullopt, std::nullopt},     {"", std::nullopt, std::nullopt},
+    {"NaN", std::nullopt, std::nullopt},     {"inf", std::nullopt, std::nullopt},
+    {"12abc", std::nullopt, std::nullopt},   {"0x10", std::nullopt, std::nullopt},
+    {"1 2", std::nullopt, std::nullopt},     {"1.5.2", std::nullopt, std::nullopt},
+    {"1e39", 1e39, 1e39},                    {"1e-46", 1e-46, 1e-46},
+    {"-1e308", -1e308, -1e308},              {"-5", -5, -5},
+    {"1,5", std::nullopt, 1.5},              {"2.5", 2.5, 2.5},
+    {"1,5.2", std::nullopt, std::nullopt},
 };
+
+// The locale the program starts under: the C library's own, or one writing
+// the decimal comma.
+enum class Locale { C, Comma };
 
 // A number box as its window marks it.
 struct FoundBox {
@@ -152,9 +167,14 @@ QLineEdit* BoxNamed(QWidget* window, const std::string& name) {
     return nullptr;
 }
 
-// The button that reads the window's number boxes: the one marked so, else
-// the default button (what Enter in a box presses).
-QPushButton* SaveButton(QWidget* window) {
+// The button that reads `box`: its own where it has one, else the window's
+// marked one, else the default button (what Enter in a box presses).
+QAbstractButton* SaveButton(QWidget* window, const QLineEdit* box) {
+    if (const QVariant own = box->property("numberButton"); own.isValid()) {
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->objectName() == own.toString() && b->isVisibleTo(window) && b->isEnabled()) return b;
+        return nullptr;
+    }
     QPushButton* fallback = nullptr;
     for (QPushButton* b : window->findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(window) || !b->isEnabled()) continue;
@@ -165,7 +185,7 @@ QPushButton* SaveButton(QWidget* window) {
 }
 
 // A button that starts a run or a move once the boxes hold.
-bool Starts(const QPushButton* button) { return button->property("numberStart").toBool(); }
+bool Starts(const QAbstractButton* button) { return button->property("numberStart").toBool(); }
 
 // What a refusal must leave as it was: the run and position files and every
 // grid and list the operator sees.
@@ -240,6 +260,22 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
              view.ListSetSelected(0, true);
              f->CommandEdit_Click();
          }},
+        {"FormANALYZE",
+         [](QWidget* w) {
+             // Analysis Options comes up for the selected samples.
+             auto* f = static_cast<FormANALYZE*>(w);
+             if (f->CommandOptions->isEnabled()) f->CommandOptions->click();
+         }},
+        {"FormDIGITIZE",
+         [](QWidget* w) {
+             // The dialogs of its buttons: traverse, grids, cluster, image.
+             auto* f = static_cast<FormDIGITIZE*>(w);
+             for (QPushButton* b : {f->Command6, f->Command5, f->CommandPolygon, f->CommandCluster,
+                                    f->CommandDigitizeImage}) {
+                 if (!f->isVisible()) return;
+                 if (b->isEnabled()) b->click();
+             }
+         }},
         {"FormGETELM",
          [](QWidget* w) {
              auto* f = static_cast<FormGETELM*>(w);
@@ -253,9 +289,11 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
     return editors;
 }
 
-class NumberBoxesTest : public test::ExampleRunTest {
+class NumberBoxesTest : public test::ExampleRunTest, public ::testing::WithParamInterface<Locale> {
 protected:
     void SetUp() override {
+        // The program as it starts under the operator's locale.
+        if (GetParam() == Locale::Comma) comma_.emplace();
         test::ExampleRunTest::SetUp();
         if (HasFatalFailure()) return;
         // A digitized unknown for the position sample editor.
@@ -281,6 +319,12 @@ protected:
         PositionAddPosition(row, 1, point);
         op().boxes.clear();
     }
+    void TearDown() override {
+        test::ExampleRunTest::TearDown();
+        comma_.reset();
+    }
+
+    std::optional<test::CommaDecimalLocale> comma_;
 
     // Opens every window the program opens by name (the analysis editors of
     // Analyze!'s buttons after Analyze! itself), each visited as it shows.
@@ -317,7 +361,7 @@ protected:
 
 };
 
-TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfItsRange) {
+TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfItsRange) {
     // The number boxes of every window, as the windows come up.
     std::vector<FoundBox> found;
     std::set<std::string> seen;
@@ -331,15 +375,17 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE", "FormOPTIONS"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
+    for (const char* box : {"FormMOVE.TextIncrement", "FormVIRTUAL.ComboMotor"})
+        EXPECT_TRUE(seen.count(box)) << box << " is not marked";
 
     // What to type: the hostile texts, and each end of a known range.
     std::vector<Typing> work;
     for (const FoundBox& b : found) {
         for (const Hostile& h : kHostile) {
             if (h.text[0] == '\0' && b.blank) continue;
-            const std::optional<bool> takes = Takes(b, h.value);
+            const std::optional<bool> takes = Takes(b, GetParam() == Locale::Comma ? h.commaValue : h.value);
             if (takes) work.push_back({b, h.text, *takes});
         }
         if (b.ranged) {
@@ -366,7 +412,7 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                 if (!box) break;
                 const Typing& t = work[next++];
                 SCOPED_TRACE(window + " " + t.box.caption + " <- \"" + t.text + "\"");
-                QPushButton* save = SaveButton(w);
+                QAbstractButton* save = SaveButton(w, box);
                 if (!save) {
                     ADD_FAILURE() << "no button reads the box";
                     continue;
@@ -392,10 +438,13 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                 } else {
                     ASSERT_NE(naming, "") << "nothing refused it naming the box"
                                           << (op().boxes.size() > shown ? ": " + op().boxes.back().text : "");
+                    // The range as the box states it, or where the box knows
+                    // none, a statement of one.
                     if (t.box.ranged) {
                         EXPECT_NE(naming.find(t.box.range), std::string::npos) << naming;
+                    } else {
+                        EXPECT_NE(naming.find("must be"), std::string::npos) << naming;
                     }
-                    EXPECT_NE(naming.find("must be"), std::string::npos) << naming;
                     // A box of one grid row names the row too.
                     const QVariant row =
                         box->property("numberRow").isValid() ? box->property("numberRow") : w->property("numberRow");
@@ -417,6 +466,11 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, NumberBoxesTest, ::testing::Values(Locale::C, Locale::Comma),
+                         [](const ::testing::TestParamInfo<Locale>& info) {
+                             return std::string(info.param == Locale::C ? "C" : "de_DE");
+                         });
 
 }  // namespace
 }  // namespace tarvelin

@@ -228,7 +228,7 @@ TEST_F(DigitizeWindowsTest, ClusterDialogCancelDigitizesNothing) {
     });
     digitize->CommandCluster->click();
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
-    EXPECT_EQ(op().boxes.back().text, "Number of Cluster Points are out of range (must be between 1 and 10000)");
+    EXPECT_EQ(op().boxes.back().text, "Number of Cluster Points 0 is out of range (must be between 1 and 10000)");
 }
 
 // --- The Image window.
@@ -388,7 +388,7 @@ TEST_F(ImageWindowTest, NothingIsDigitizedWithoutAnImage) {
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
     image->TextAverages->setText("1001");
     image->CommandStartImage->click();
-    EXPECT_EQ(op().boxes.back().text, "A/D averages are out of range (must be between 1 and 1000)");
+    EXPECT_EQ(op().boxes.back().text, "A/D averages 1001 is out of range (must be between 1 and 1000)");
     EXPECT_FALSE(ImageDigitize.ImageInProgress);
 }
 
