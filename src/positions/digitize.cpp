@@ -493,14 +493,13 @@ void DigitizeSaveTraverse(const TraverseFields& f) {
     double sum = 0;
     for (int k = 1; k <= 3; ++k) sum += (double(stop[k]) - start[k]) * (double(stop[k]) - start[k]);
     if (!(sum > 0)) Fail(title, "Traverse is zero distance in length");
+    const std::string mustBe = " must be between 2 and" + BlankLed(kMaxPointNumber);
     const std::optional<double> typedNumber = TypedNumber(f.NumberOfPoints);
-    if (!typedNumber)
-        Fail(title, NotANumber("Number Of Points", f.NumberOfPoints) + " (must be between 2 and" +
-                        BlankLed(kMaxPointNumber) + ")");
-    if (*typedNumber < 2) Fail(title, "Must have at least two points in a traverse");
+    if (!typedNumber) Fail(title, NotANumber("Number Of Points", f.NumberOfPoints) + " (" + Trim(mustBe) + ")");
+    const std::string named = " (Number Of Points " + Trim(f.NumberOfPoints) + mustBe + ")";
+    if (*typedNumber < 2) Fail(title, "Must have at least two points in a traverse" + named);
     // More than a position sample can number could never be stored whole.
-    if (RoundEven(std::min(*typedNumber, 1e9)) > kMaxPointNumber)
-        Fail(title, "Too many points in a traverse (must be between 2 and" + BlankLed(kMaxPointNumber) + ")");
+    if (RoundEven(std::min(*typedNumber, 1e9)) > kMaxPointNumber) Fail(title, "Too many points in a traverse" + named);
     const long n = RoundEven(*typedNumber);
     // The step box only says how the points were worked out; in the
     // step-size option it must hold the step.
@@ -810,10 +809,16 @@ void DigitizeUpdateGrid(PolygonFields& f) {
 
 void DigitizeSaveGrid(const PolygonFields& f) {
     static constexpr std::string_view title = "DigitizeSaveGrid";
-    DigitizeSettingsState& d = DigitizeSettings;
-    DigitizeGetMinMax(d.GridStart[1], d.GridStop[1], d.GridStart[2], d.GridStop[2]);
+    // The boundary, then the boxes; nothing is kept until both hold.
+    float xMinimum = 0, xMaximum = 0, yMinimum = 0, yMaximum = 0;
+    DigitizeGetMinMax(xMinimum, xMaximum, yMinimum, yMaximum);
     const float xStep = TypedGridStep(title, "X Grid Step Size In Microns", f.XStep);
     const float yStep = TypedGridStep(title, "Y Grid Step Size In Microns", f.YStep);
+    DigitizeSettingsState& d = DigitizeSettings;
+    d.GridStart[1] = xMinimum;
+    d.GridStop[1] = xMaximum;
+    d.GridStart[2] = yMinimum;
+    d.GridStop[2] = yMaximum;
     d.GridUseAveragedZ = f.UseAveragedZ;
     d.GridStepSizes[1] = std::fabs(xStep);
     d.GridStepSizes[2] = std::fabs(yStep);

@@ -69,8 +69,9 @@ void DigitizeImageSave(const ImageFields& f) {
                                                     : "Number of Points " + Trim(f.NumberOfPoints) + " is not a number") +
                         " (must be between 2 and 32000)");
     const double points = *typedPoints;
-    if (points < 2) Fail(title, "Must have at least two points in a traverse");
-    if (points > 32000) Fail(title, "Too many points in a traverse");
+    const std::string named = " (Number of Points " + Trim(f.NumberOfPoints) + " must be between 2 and 32000)";
+    if (points < 2) Fail(title, "Must have at least two points in a traverse" + named);
+    if (points > 32000) Fail(title, "Too many points in a traverse" + named);
     s.ImageChannel = f.Channel == 1 ? 1 : 2;
     s.ImageAverages = static_cast<std::int16_t>(std::nearbyint(averages));
     s.ImageSizeIndex = std::clamp(f.SizeIndex, 0, 3);

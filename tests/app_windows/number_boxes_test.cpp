@@ -44,15 +44,19 @@
 #include "app/tarv_form.h"
 #include "positions/windows/FormDIGITIZE.h"
 #include "positions/windows/FormPOSITION.h"
+#include "positions/windows/FormTRAVERSE.h"
+#include "positions/digitize.h"
 #include "app/windows/FormMAIN.h"
 #include "app_windows/example_run.h"
 #include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/run_lists.h"
+#include "base/text.h"
 #include "base/window_registry.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
+#include "instrument/faraday_stage.h"
 #include "support/comma_locale.h"
 #include "support/program_state.h"
 
@@ -97,6 +101,7 @@ struct FoundBox {
     bool lowOpen = false, highOpen = false;
     std::string range;
     bool blank = false;  // blank stands for a value
+    bool whole = false;  // a fraction is refused, not rounded
 };
 
 // The single a value is stored as, or nothing beyond a single.
@@ -113,6 +118,7 @@ std::optional<bool> Takes(const FoundBox& box, const std::optional<double>& valu
     if (!single) return false;
     if (!box.ranged) return std::nullopt;
     const double v = *single;
+    if (box.whole && v != std::floor(v)) return false;
     const auto lowEnd = static_cast<double>(static_cast<float>(box.low));
     const auto highEnd = static_cast<double>(static_cast<float>(box.high));
     return (box.lowOpen ? v > lowEnd : v >= lowEnd) && (box.highOpen ? v < highEnd : v <= highEnd);
@@ -154,6 +160,7 @@ FoundBox Describe(QWidget* window, QLineEdit* e) {
         b.range = e->property("numberRange").toString().toStdString();
     }
     b.blank = e->property("numberBlank").toBool();
+    b.whole = e->property("numberWhole").toBool();
     return b;
 }
 
@@ -289,6 +296,33 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
     return editors;
 }
 
+// What the operator has done in a window before typing into one of its boxes,
+// where the window checks more than the box: the traverse runs between two
+// points, and the polygon has its three corners.
+const std::map<std::string, std::function<void(QWidget*)>>& Preparations() {
+    static const std::map<std::string, std::function<void(QWidget*)>> preparations = {
+        {"FormTRAVERSE",
+         [](QWidget* w) {
+             auto* f = static_cast<FormTRAVERSE*>(w);
+             const double start = Val(f->TextXStartPosition->text().toStdString());
+             f->TextXStopPosition->setText(QString::fromStdString(Shortest(start > 0 ? start - 1 : start + 1)));
+             f->TextNumberOfPoints->setText("2");
+         }},
+        {"FormGRIDP",
+         [](QWidget*) {
+             DigitizeSettings.Boundary = {};
+             for (const auto& [x, y] : {std::pair{0.f, 0.f}, {0.1f, 0.f}, {0.f, 0.1f}}) {
+                 DigitizeSettings.Boundary.X.push_back(x);
+                 DigitizeSettings.Boundary.Y.push_back(y);
+                 DigitizeSettings.Boundary.Z.push_back(0);
+                 DigitizeSettings.Boundary.W.push_back(0);
+             }
+             DigitizeSettings.BoundaryCount = 3;
+         }},
+    };
+    return preparations;
+}
+
 class NumberBoxesTest : public test::ExampleRunTest, public ::testing::WithParamInterface<Locale> {
 protected:
     void SetUp() override {
@@ -326,49 +360,66 @@ protected:
 
     std::optional<test::CommaDecimalLocale> comma_;
 
-    // Opens every window the program opens by name (the analysis editors of
-    // Analyze!'s buttons after Analyze! itself), each visited as it shows.
-    static void OpenEveryWindow(const std::function<void(QWidget*)>& visit) {
-        // Each window, then the editor of its first grid row where it has one.
-        test::WindowVisitor visitor([&visit](QWidget* w) {
-            const QPointer<QWidget> shown(w);
-            visit(w);
-            if (!shown || !shown->isVisible()) return;
-            const auto nested = NestedEditors().find(shown->objectName().toStdString());
-            if (nested != NestedEditors().end()) nested->second(shown);
-        });
+    // The names the program opens its windows by (the analysis editors of
+    // Analyze!'s buttons after Analyze! itself), and the empirical values
+    // window as the APF command opens it.
+    static std::vector<std::string> OpenerNames() {
         std::vector<std::string> names;
         // The sample conditions dialog edits the sample its caller loads
         // first: it comes up through the Analyze editor below.
         for (const std::string& name : RegisteredWindowNames())
             if (name.rfind("Form", 0) == 0 && name != "FormGETCOND") names.push_back(name);
         for (const char* editor : {"GetElmAll", "GetSpecAll", "GetNameAll", "GetCondAll"}) names.push_back(editor);
+        names.push_back(kEmpiricalApfs);
+        return names;
+    }
+    static constexpr const char* kEmpiricalApfs = "EmpiricalAPFs";
+
+    // Opens the windows the program opens by `names`, as it opens them, each
+    // visited as it shows (with the name it was opened by), then the editor
+    // of its first grid row where it has one.
+    static void OpenWindows(const std::vector<std::string>& names,
+                            const std::function<void(const std::string&, QWidget*)>& visit) {
+        std::string opener;
+        test::WindowVisitor visitor([&visit, &opener](QWidget* w) {
+            const QPointer<QWidget> shown(w);
+            visit(opener, w);
+            if (!shown || !shown->isVisible()) return;
+            const auto nested = NestedEditors().find(shown->objectName().toStdString());
+            if (nested != NestedEditors().end()) nested->second(shown);
+        });
         for (const std::string& name : names) {
+            opener = name;
             try {
-                ShowRegisteredWindow(name, name, "NumberBoxesTest");
+                if (name == kEmpiricalApfs) {
+                    // The registry's opening shows the MACs.
+                    TarvFormEmpiricalAPFs();
+                } else {
+                    // The cup positions are loaded before the stage window
+                    // shows them, as the nominal beam measurement and the
+                    // conditions dialog open it.
+                    if (name == "FormFARADAYSTAGE") FaradayStageLoad();
+                    ShowRegisteredWindow(name, name, "NumberBoxesTest");
+                }
             } catch (const Abort&) {
             }
             QApplication::processEvents();
         }
-        // The empirical values window as the APF command opens it (the
-        // registry's opening shows the MACs).
-        try {
-            TarvFormEmpiricalAPFs();
-        } catch (const Abort&) {
-        }
-        QApplication::processEvents();
     }
-
 };
 
 TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfItsRange) {
     // The number boxes of every window, as the windows come up.
     std::vector<FoundBox> found;
     std::set<std::string> seen;
-    OpenEveryWindow([&](QWidget* w) {
+    // The name each window with number boxes first came up under, so that
+    // the typing reopens that window alone.
+    std::map<std::string, std::string> openerOf;
+    OpenWindows(OpenerNames(), [&](const std::string& opener, QWidget* w) {
         for (QLineEdit* e : NumberBoxesOf(w)) {
             const FoundBox b = Describe(w, e);
             if (seen.insert(b.window + "." + b.name).second) found.push_back(b);
+            openerOf.emplace(b.window, opener);
         }
     });
     std::set<std::string> windows;
@@ -397,13 +448,15 @@ TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
 
     // Each typing in its window as the window opens, the window's other boxes
     // as loaded; a window that takes a value closes, and the next typing waits
-    // for it to open again.
+    // for it to open again, as the program opens it.
     std::size_t next = 0;
-    int rounds = 0;
-    while (next < work.size() && rounds++ < 200) {
+    while (next < work.size()) {
         const std::size_t before = next;
-        OpenEveryWindow([&](QWidget* w) {
+        OpenWindows({openerOf.at(work[next].box.window)}, [&](const std::string&, QWidget* w) {
             const std::string window = w->objectName().toStdString();
+            if (next < work.size() && work[next].box.window == window)
+                if (const auto prepare = Preparations().find(window); prepare != Preparations().end())
+                    prepare->second(w);
             std::map<std::string, QString> loaded;
             for (QLineEdit* e : NumberBoxesOf(w)) loaded[Describe(w, e).name] = e->text();
             while (next < work.size() && work[next].box.window == window && w->isVisible()) {

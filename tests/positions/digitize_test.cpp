@@ -148,7 +148,8 @@ TEST_F(DigitizeTest, TraverseDialogAndPoints) {
         {"zero distance", {"4", "4", "0"}, {"4", "4", "0"}, false, "3", "0", "Traverse is zero distance in length",
          {}, "", "", ""},
         {"one point", {"0", "0", "0"}, {"10", "0", "0"}, false, "1", "0",
-         "Must have at least two points in a traverse", {}, "", "", ""},
+         "Must have at least two points in a traverse (Number Of Points 1 must be between 2 and 32767)", {}, "", "",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,7 +465,8 @@ TEST_F(DigitizeTest, RefusalsKeepTheirDialogAndMessage) {
              f.TotalDistance = "10";
              DigitizeSaveTraverse(f);
          },
-         "DigitizeSaveTraverse", "Must have at least two points in a traverse"},
+         "DigitizeSaveTraverse",
+         "Must have at least two points in a traverse (Number Of Points 1 must be between 2 and 32767)"},
         {"grid without distance", [] { DigitizeSaveGrid(Grid(0, 0, 0, 0, "1", "1")); }, "DigitizeSaveGrid",
          "X or Y grid distance is zero"},
     };
@@ -546,9 +548,11 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         {"blank points", traverse([](TraverseFields& f) { f.NumberOfPoints = ""; }), "DigitizeSaveTraverse",
          "Number Of Points is blank (must be between 2 and 32767)"},
         {"1e308 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "1e308"; }), "DigitizeSaveTraverse",
-         "Too many points in a traverse (must be between 2 and 32767)"},
+         "Too many points in a traverse (Number Of Points 1e308 must be between 2 and 32767)"},
         {"32768 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "32768"; }), "DigitizeSaveTraverse",
-         "Too many points in a traverse (must be between 2 and 32767)"},
+         "Too many points in a traverse (Number Of Points 32768 must be between 2 and 32767)"},
+        {"-1e308 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "-1e308"; }), "DigitizeSaveTraverse",
+         "Must have at least two points in a traverse (Number Of Points -1e308 must be between 2 and 32767)"},
         {"step option, step of letters", traverse([](TraverseFields& f) {
              f.UseStepSize = true;
              f.StepSizeInMicrons = "abc";
@@ -604,7 +608,9 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         {"image points blank", image([](ImageFields& f) { f.NumberOfPoints = ""; }), "DigitizeImageSave",
          "Number of Points is blank (must be between 2 and 32000)"},
         {"image points 1e308", image([](ImageFields& f) { f.NumberOfPoints = "1e308"; }), "DigitizeImageSave",
-         "Too many points in a traverse"},
+         "Too many points in a traverse (Number of Points 1e308 must be between 2 and 32000)"},
+        {"image points 1", image([](ImageFields& f) { f.NumberOfPoints = "1"; }), "DigitizeImageSave",
+         "Must have at least two points in a traverse (Number of Points 1 must be between 2 and 32000)"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,6 +632,11 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         EXPECT_EQ(ImageDigitize.ImageWidth, image.ImageWidth);
         EXPECT_EQ(DigitizeSettings.TraverseNumberOfPoints, 0);
         EXPECT_EQ(DigitizeSettings.GridXSteps, 0);
+        // Nor a grid's corners (the polygon's extent included).
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(DigitizeSettings.GridStart[k], 0) << k;
+            EXPECT_EQ(DigitizeSettings.GridStop[k], 0) << k;
+        }
         EXPECT_EQ(DigitizeSettings.ClusterNumberOfPoints, 0);
     }
 }

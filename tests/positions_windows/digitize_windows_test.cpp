@@ -206,7 +206,8 @@ TEST_F(DigitizeWindowsTest, TraverseDialogRefusesUntilItsPointsAreValid) {
         form->TextXStopPosition->setText("10");
         form->Command1->click();
         EXPECT_TRUE(form->isVisible()) << "refused, open";
-        EXPECT_EQ(op().boxes.back().text, "Must have at least two points in a traverse");
+        EXPECT_EQ(op().boxes.back().text,
+                  "Must have at least two points in a traverse (Number Of Points 0 must be between 2 and 32767)");
         form->TextNumberOfPoints->setText("3");
         form->Command1->click();
     });
