@@ -426,7 +426,9 @@ TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE", "FormOPTIONS"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE", "FormOPTIONS",
+                          "FormIMAGE", "FormGRID", "FormGRIDP", "FormTRAVERSE", "FormCLUSTER", "FormFARADAYSTAGE",
+                          "FormFIDUCONF", "FormMAN"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
     for (const char* box : {"FormMOVE.TextIncrement", "FormVIRTUAL.ComboMotor"})
         EXPECT_TRUE(seen.count(box)) << box << " is not marked";
