@@ -184,6 +184,10 @@ inline constexpr QuantityRange kConfirmDelay{"Automate Confirm Delay", 0, 100, "
 inline constexpr QuantityRange kCalculationRatio{"Ratio", 0, kMostSingle, "", true, false};
 // The total weight percent below which Plot! skips a line.
 inline constexpr QuantityRange kPlotMinimumTotal{"Minimum Total", 0, 1000, "wt%"};
+// The X-ray line list: the least relative intensity of a line listed (the
+// settings file's default as well), and the wavelengths it spans.
+inline constexpr QuantityRange kMinimumKLMIntensity{"Minimum KLM intensity", 0.01, 10, ""};
+inline constexpr QuantityRange kXrayLineAngstroms{"Angstroms", 0.5, 200, "A"};
 // A specified concentration as typed, elemental or oxide.
 inline constexpr QuantityRange kSpecifiedConcentration{"Concentration", 0, 100, "wt%"};
 

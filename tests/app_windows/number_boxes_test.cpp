@@ -11,11 +11,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -41,6 +43,7 @@
 #include "acquisition/windows/FormGETPHA.h"
 #include "acquisition/windows/FormGETTIM.h"
 #include "analysis/windows/FormANALYZE.h"
+#include "analysis/windows/FormMODEL.h"
 #include "app/tarv_form.h"
 #include "positions/windows/FormDIGITIZE.h"
 #include "positions/windows/FormPOSITION.h"
@@ -56,7 +59,10 @@
 #include "base/window_registry.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
+#include "database/samples.h"
 #include "instrument/faraday_stage.h"
+#include "reports/windows/FormGRAPH.h"
+#include "reports/windows/FormPLOT.h"
 #include "support/comma_locale.h"
 #include "support/program_state.h"
 
@@ -102,6 +108,7 @@ struct FoundBox {
     std::string range;
     bool blank = false;  // blank stands for a value
     bool whole = false;  // a fraction is refused, not rounded
+    int mode = -1;       // the window's mode that shows the box; -1 as it opens
 };
 
 // The single a value is stored as, or nothing beyond a single.
@@ -269,8 +276,10 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
          }},
         {"FormANALYZE",
          [](QWidget* w) {
-             // Analysis Options comes up for the selected samples.
+             // Analysis Options comes up for the selected unknowns (a
+             // wavescan has none).
              auto* f = static_cast<FormANALYZE*>(w);
+             if (f->OptionUnknown->isEnabled()) f->OptionUnknown->click();
              if (f->CommandOptions->isEnabled()) f->CommandOptions->click();
          }},
         {"FormDIGITIZE",
@@ -282,6 +291,21 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
                  if (!f->isVisible()) return;
                  if (b->isEnabled()) b->click();
              }
+         }},
+        {"FormPLOT",
+         [](QWidget* w) {
+             // The wavescan drawn, as the operator draws it to model its
+             // background.
+             auto* f = static_cast<FormPLOT*>(w);
+             if (!f->OptionWavescan->isEnabled()) return;
+             f->OptionWavescan->click();
+             if (f->ListPlot->selectedItems().isEmpty() || !f->CommandOutput->isEnabled()) return;
+             f->CommandOutput->click();
+         }},
+        {"FormGRAPH",
+         [](QWidget* w) {
+             auto* f = static_cast<FormGRAPH*>(w);
+             if (f->CommandModelBackground->isEnabled()) f->CommandModelBackground->click();
          }},
         {"FormGETELM",
          [](QWidget* w) {
@@ -323,6 +347,25 @@ const std::map<std::string, std::function<void(QWidget*)>>& Preparations() {
     return preparations;
 }
 
+// The modes of a window that show boxes it hides as it opens, each as the
+// operator puts the window in it: the background models with a parameter,
+// and Plot!'s plain samples with the minimum total filter on.
+const std::map<std::string, std::vector<std::function<void(QWidget*)>>>& Modes() {
+    static const std::map<std::string, std::vector<std::function<void(QWidget*)>>> modes = {
+        {"FormMODEL",
+         {[](QWidget* w) { static_cast<FormMODEL*>(w)->OptionOffPeakCorrectionType[4]->click(); },
+          [](QWidget* w) { static_cast<FormMODEL*>(w)->OptionOffPeakCorrectionType[5]->click(); },
+          [](QWidget* w) { static_cast<FormMODEL*>(w)->OptionOffPeakCorrectionType[6]->click(); }}},
+        {"FormPLOT",
+         {[](QWidget* w) {
+             auto* f = static_cast<FormPLOT*>(w);
+             f->OptionUnknown->click();
+             if (!f->CheckMinimumTotal->isChecked()) f->CheckMinimumTotal->click();
+         }}},
+    };
+    return modes;
+}
+
 class NumberBoxesTest : public test::ExampleRunTest, public ::testing::WithParamInterface<Locale> {
 protected:
     void SetUp() override {
@@ -351,6 +394,7 @@ protected:
         PositionRecord point;
         point.GrainNumber = 1;
         PositionAddPosition(row, 1, point);
+        AddWavescan();
         op().boxes.clear();
     }
     void TearDown() override {
@@ -359,6 +403,46 @@ protected:
     }
 
     std::optional<test::CommaDecimalLocale> comma_;
+
+    // A wavescan across the first channel's peak of the run's first sample,
+    // its last sample, for the graph window's background model.
+    static void AddWavescan() {
+        auto scan = std::make_unique<SampleRecord>();
+        DataGetMDBSample(1, *scan);
+        scan->Types = 3;
+        scan->Sets = 1;
+        scan->Names = "scan";
+        constexpr int points = 41;
+        const float on = scan->OnPeak[1], step = std::fabs(scan->HiPeak[1] - scan->LoPeak[1]) / (points - 1);
+        ASSERT_GT(step, 0);
+        for (int j = 1; j <= points; ++j) {
+            if (j > 1) {
+                scan->Status[j] = scan->Status[1];
+                scan->OnBeamCount[j] = scan->OnBeamCount[1];
+                scan->HiBeamCount[j] = scan->HiBeamCount[1];
+                scan->OnBeamCountsArray[j] = scan->OnBeamCountsArray[1];
+                scan->HiBeamCountsArray[j] = scan->HiBeamCountsArray[1];
+                scan->StagePositions[j] = scan->StagePositions[1];
+                scan->DateTime[j] = scan->DateTime[1] + j / 86400.0;
+                for (int c = 1; c <= scan->ChannelCount; ++c) {
+                    scan->OnCountTime[c][j] = scan->OnCountTime[c][1];
+                    scan->HiCountTime[c][j] = scan->HiCountTime[c][1];
+                    scan->LoCountTime[c][j] = scan->LoCountTime[c][1];
+                    scan->OnCount[c][j] = scan->OnCount[c][1];
+                    scan->HiCount[c][j] = scan->HiCount[c][1];
+                    scan->LoCount[c][j] = scan->LoCount[c][1];
+                }
+            }
+            scan->Number[j] = static_cast<std::int16_t>(1000 + j);
+            // The spectrometer position, and a peak of 900 cps over 40.
+            const float x = on + step * static_cast<float>(j - 1 - points / 2);
+            scan->HiCount[1][j] = x;
+            scan->OnCount[1][j] = 40 + 900 * std::exp(-0.5f * std::pow((x - on) / (4 * step), 2.0f));
+        }
+        scan->DataRows = scan->GoodDataRows = points;
+        DataReplaceAddSample(0, static_cast<std::int16_t>(SampleIndex.NumberOfSamples + 1), *scan);
+        DataGetMDBIndex(Files.RunFileName);
+    }
 
     // The names the program opens its windows by (the analysis editors of
     // Analyze!'s buttons after Analyze! itself), and the empirical values
@@ -416,11 +500,20 @@ TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     // the typing reopens that window alone.
     std::map<std::string, std::string> openerOf;
     OpenWindows(OpenerNames(), [&](const std::string& opener, QWidget* w) {
-        for (QLineEdit* e : NumberBoxesOf(w)) {
-            const FoundBox b = Describe(w, e);
-            if (seen.insert(b.window + "." + b.name).second) found.push_back(b);
-            openerOf.emplace(b.window, opener);
-        }
+        const auto collect = [&](int mode) {
+            for (QLineEdit* e : NumberBoxesOf(w)) {
+                FoundBox b = Describe(w, e);
+                b.mode = mode;
+                if (seen.insert(b.window + "." + b.name).second) found.push_back(b);
+                openerOf.emplace(b.window, opener);
+            }
+        };
+        collect(-1);
+        if (const auto modes = Modes().find(w->objectName().toStdString()); modes != Modes().end())
+            for (std::size_t m = 0; m < modes->second.size() && w->isVisible(); ++m) {
+                modes->second[m](w);
+                collect(static_cast<int>(m));
+            }
     });
     std::set<std::string> windows;
     for (const FoundBox& b : found) windows.insert(b.window);
@@ -428,9 +521,11 @@ TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
                           "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE", "FormOPTIONS",
                           "FormIMAGE", "FormGRID", "FormGRIDP", "FormTRAVERSE", "FormCLUSTER", "FormFARADAYSTAGE",
-                          "FormFIDUCONF", "FormMAN"})
+                          "FormFIDUCONF", "FormMAN", "FormMODEL", "FormPLOT", "FormXRAY"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
-    for (const char* box : {"FormMOVE.TextIncrement", "FormVIRTUAL.ComboMotor"})
+    for (const char* box : {"FormMOVE.TextIncrement", "FormVIRTUAL.ComboMotor", "FormMODEL.TextExponentialBase",
+                            "FormMODEL.TextSlopeHighCoefficient", "FormMODEL.TextSlopeLowCoefficient",
+                            "FormPLOT.TextMinimumTotal", "FormXRAY.TextMinimumKLM", "FormXRAY.TextKev"})
         EXPECT_TRUE(seen.count(box)) << box << " is not marked";
 
     // What to type: the hostile texts, and each end of a known range.
@@ -462,6 +557,9 @@ TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
             std::map<std::string, QString> loaded;
             for (QLineEdit* e : NumberBoxesOf(w)) loaded[Describe(w, e).name] = e->text();
             while (next < work.size() && work[next].box.window == window && w->isVisible()) {
+                // A box of another mode is typed into with the window in it.
+                const int mode = work[next].box.mode;
+                if (mode >= 0) Modes().at(window)[static_cast<std::size_t>(mode)](w);
                 // A box the window shows in another of its modes waits for it.
                 QLineEdit* box = BoxNamed(w, work[next].box.name);
                 if (!box) break;
