@@ -671,8 +671,15 @@ void GetElmSetElmSave() {
                                       .High = d / 3.0, .Range = minimumRange},
                                      f.MinimumStep);
     } else {
-        initial = CheckedSingle("Integrated intensity initial step size", f.InitialStep);
-        minimum = CheckedSingle("Integrated intensity minimum step size", f.MinimumStep);
+        // A step is never negative; 0 is a step not yet set, which the
+        // editor fills from the off-peak span once there is one.
+        constexpr double most = std::numeric_limits<float>::max();
+        const auto step = [&](std::string_view caption, const std::string& typed) {
+            return CheckedTypedSingle(kSaveTitle, {.Caption = caption, .Low = 0, .High = most, .Range = "not below 0"},
+                                      typed);
+        };
+        initial = step("Integrated intensity initial step size", f.InitialStep);
+        minimum = step("Integrated intensity minimum step size", f.MinimumStep);
     }
     s.IntegratedIntensitiesInitialStepSize[c] = initial;
     s.IntegratedIntensitiesMinimumStepSize[c] = minimum;

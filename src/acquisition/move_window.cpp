@@ -167,15 +167,20 @@ void MoveInitIncrement() {
 
 std::string MoveIncrementText(float increment) { return Trim(FormatNumber(increment, "##.00000")); }
 
-float MoveReadIncrement(const std::string& text) {
-    // A step is at most the travel of the axes it steps.
+WorkedOutBox MoveIncrementBox() {
     float travel = 0;
     for (const std::int16_t m : {Settings.XMotor, Settings.YMotor})
         if (m >= 1 && m <= MAXMOTOR) travel = std::max(travel, std::fabs(Tables.MotHiLimit[m] - Tables.MotLoLimit[m]));
     if (travel == 0) travel = std::numeric_limits<float>::max();
-    const std::string range = "between " + StrNoBlank(-travel) + " and " + StrNoBlank(travel);
-    return CheckedTypedSingle("MoveReadIncrement",
-                              {.Caption = "The increment", .Low = -travel, .High = travel, .Range = range}, text);
+    return {.Caption = "The increment",
+            .Range = "between " + StrNoBlank(-travel) + " and " + StrNoBlank(travel),
+            .Low = -travel,
+            .High = travel};
+}
+
+float MoveReadIncrement(const std::string& text) {
+    const WorkedOutBox box = MoveIncrementBox();
+    return CheckedTypedSingle("MoveReadIncrement", box.Box(), text);
 }
 
 void MoveStepStage(int axis, bool up, float increment) {

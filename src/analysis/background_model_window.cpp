@@ -29,25 +29,16 @@ std::string Fixed(float v) { return FormatNumber(v, "###.0000"); }
 // coefficient label (no polynomial shown) stands for 0.
 float StoredValue(const std::string& text) { return static_cast<float>(TypedNumberOrBlank(text, 0).value_or(0)); }
 
-// The parameter box of model `k` (4 the exponent, 5 the high and 6 the low
-// slope coefficient), checked against the range the models accept whichever
-// button takes it into a sample. The box of a model not chosen may stay
-// blank (`blankIsZero`), and then stands for 0.
+// The parameter box of model `k` as typed, checked against the range the
+// models accept whichever button takes it into a sample. The box of a model
+// not chosen may stay blank (`blankIsZero`), and then stands for 0. Every
+// refusal names the box, the text typed and the range.
 float TypedParameter(int k, const ModelWindowState& w, std::string_view title, bool blankIsZero) {
     const std::string& text = k == 4   ? w.TextExponentialBase
                               : k == 5 ? w.TextSlopeHighCoefficient
                                        : w.TextSlopeLowCoefficient;
     if (blankIsZero && Trim(text).empty()) return 0;
-    // The ranges the models' fit and Element Properties take them in.
-    const QuantityRange& q = k == 4 ? quantity::kBackgroundExponent : quantity::kBackgroundSlope;
-    TypedBox box = q.Box(k == 4   ? "Exponent"
-                         : k == 5 ? "Slope (Hi) coefficient"
-                                  : "Slope (Lo) coefficient");
-    // The chosen model's refusal is the window's own; a box of a model not
-    // chosen is named, since the operator is not looking at it.
-    std::string outOfRange;
-    if (!blankIsZero) outOfRange = std::string(q.Name) + " must be " + q.RangeText();
-    return CheckedTypedSingle(title, box, text, outOfRange);
+    return CheckedTypedSingle(title, ModelParameterTypedBox(k), text);
 }
 
 // The parameter of model `k` as typed; 0 for a model without one.
@@ -61,6 +52,12 @@ void ShowPositions(ModelWindowState& w) {
 }
 
 }  // namespace
+
+TypedBox ModelParameterTypedBox(int k) {
+    // The ranges the models' fit and Element Properties take them in.
+    if (k == 4) return quantity::kBackgroundExponent.Box("Exponent");
+    return quantity::kBackgroundSlope.Box(k == 5 ? "Slope (Hi) coefficient" : "Slope (Lo) coefficient");
+}
 
 void ModelSelectSampleType(int type, ModelWindowState& w) {
     w.Options = SampleTypeOptions{type == 1, type == 2, type == 3};

@@ -13,6 +13,7 @@
 #include "analysis/sample_lists.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 #include "physics/graph_window.h"
 
 namespace tarvelin {
@@ -38,6 +39,10 @@ struct ModelAreaPeak {
     float PeakIntegrated = 0, IntegratedPeak = 0;
     bool Ratios = false;  // neither intensity is 0
 };
+
+// The parameter box of model `k` (4 the exponent, 5 the high and 6 the low
+// slope coefficient), as the window marks it and its refusal names it.
+TypedBox ModelParameterTypedBox(int k);
 
 // Fills the window for the graph's sample and channel.
 void ModelLoad(const SampleRecord& sample, const GraphWindowControls& graph, ModelWindowState& w);

@@ -374,22 +374,28 @@ void MANDefault(int channel, MANWindowState& w) {
     MANFitData(channel, w);
 }
 
+WorkedOutBox MANTakeOffBox() {
+    const QuantityRange& angle = quantity::kTakeoff;
+    return {.Caption = "Take off value", .Range = angle.RangeText(), .Low = angle.Low, .High = angle.High};
+}
+
+WorkedOutBox MANKiloVoltBox() {
+    const QuantityRange& kv = quantity::kKilovolts;
+    return {.Caption = "KeV value", .Range = "from" + Str(kv.Low) + " to" + Str(kv.High) + " KeV", .Low = kv.Low,
+            .High = kv.High};
+}
+
 void MANReload(MANWindowState& w) {
     constexpr std::string_view title = "MANReload";
     // The conditions are typed: ones the program cannot work at are refused
     // before the window's channels are thrown away.
-    const QuantityRange& angle = quantity::kTakeoff;
-    const float takeOff = CheckedTypedSingle(title, angle.Box("Take off value"), w.TextTakeOff,
+    const WorkedOutBox angle = MANTakeOffBox(), kv = MANKiloVoltBox();
+    const float takeOff = CheckedTypedSingle(title, angle.Box(), w.TextTakeOff,
                                              "Take off value " + Trim(w.TextTakeOff) + " is out of range (must be " +
-                                                 angle.RangeText() +
-                                                 "). Enter a take off angle in degrees and click Re-Load.");
-    const QuantityRange& kv = quantity::kKilovolts;
-    const std::string kiloVoltRange = "from" + Str(kv.Low) + " to" + Str(kv.High) + " KeV";
-    TypedBox kiloVoltBox = kv.Box("KeV value");
-    kiloVoltBox.Range = kiloVoltRange;
+                                                 angle.Range + "). Enter a take off angle in degrees and click Re-Load.");
     const float kiloVolts = CheckedTypedSingle(
-        title, kiloVoltBox, w.TextKev,
-        "KeV value " + Trim(w.TextKev) + " is out of range. Enter a value " + kiloVoltRange + " and click Re-Load.");
+        title, kv.Box(), w.TextKev,
+        "KeV value " + Trim(w.TextKev) + " is out of range. Enter a value " + kv.Range + " and click Re-Load.");
     w.MANTakeOff = takeOff;
     w.MANKiloVolts = kiloVolts;
     MANLoadAll(kMANLoadForWindow, w);

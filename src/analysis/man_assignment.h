@@ -16,6 +16,7 @@
 
 #include "analysis/analysis_context.h"
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 
 namespace tarvelin {
 
@@ -101,6 +102,9 @@ int MANGetAssignCount(int channel, const MANWindowState& w);
 void MANShowFit(int channel, MANWindowState& w);   // grid click
 void MANUpdateFit(int channel, MANWindowState& w); // "Update Fit"
 void MANDefault(int channel, MANWindowState& w);   // "Defaults"
+// The conditions' boxes as "Re-Load >>" reads them.
+WorkedOutBox MANTakeOffBox();
+WorkedOutBox MANKiloVoltBox();
 void MANReload(MANWindowState& w);                 // "Re-Load >>"
 void MANSave(MANWindowState& w);                   // "OK"
 

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/search.h"
 #include "base/text.h"
 #include "base/typed_number.h"
@@ -45,14 +46,15 @@ int AnyChannel(int position, const SampleRecord& sample) {
     return position >= 0 && position < sample.ChannelCount ? position + 1 : 0;
 }
 
-float Ratio(const std::string& text) {
-    // Text that is no number gives no ratio, which the element's own check
-    // refuses.
-    const std::optional<double> v = TypedNumber(text);
-    if (!v) return std::numeric_limits<float>::quiet_NaN();
-    if (std::fabs(*v) > 3.4e38) ThrowRunTimeError(kOverflow);
-    return static_cast<float>(*v);
+// The ratio typed into one of the dialog's ratio boxes: a blank box is no
+// ratio where its calculation is off; anything else must be a ratio.
+float Ratio(std::string_view caption, const std::string& text, bool used) {
+    if (!used && Trim(text).empty()) return 0;
+    return CheckedTypedSingle(kSaveTitle, quantity::kCalculationRatio.Box(caption), text);
 }
+
+// A stored ratio as its box shows it: none is blank.
+std::string RatioText(float ratio) { return ratio > 0 ? Str(ratio) : std::string(); }
 
 }  // namespace
 
@@ -83,21 +85,21 @@ OptionsDialogState OptionsLoad(OptionsRecords& records) {
         s.Stoichiometry = work.StoichiometryElementFlags;
         if (const int p = specifiedPosition(work.StoichiometryElements); p >= 0) {
             s.StoichiometryPosition = p;
-            s.StoichiometryText = Str(work.StoichiometryRatios);
+            s.StoichiometryText = RatioText(work.StoichiometryRatios);
         }
         s.Relative = work.RelativeElementFlags;
         const int relativeTo = Channel(work.RelativeToElements, work.ChannelCount, work);
         if (const int p = specifiedPosition(work.RelativeElements); p >= 0 && relativeTo > 0) {
             s.RelativePosition = p;
             s.RelativeToPosition = relativeTo - 1;
-            s.RelativeText = Str(work.RelativeRatios);
+            s.RelativeText = RatioText(work.RelativeRatios);
         }
 
         s.Formula = work.FormulaElementFlags;
         s.MineralsEnabled = s.Formula;
         if (const int c = Channel(work.FormulaElements, work.ChannelCount, work); c > 0) {
             s.FormulaPosition = c - 1;
-            s.FormulaText = Str(work.FormulaRatios);
+            s.FormulaText = RatioText(work.FormulaRatios);
             s.MineralsEnabled = true;
             if (work.MineralFlags >= 1 && work.MineralFlags <= 5) {
                 try {
@@ -146,7 +148,7 @@ void OptionsSave(OptionsDialogState& state, OptionsRecords& records) {
 
         work.StoichiometryElements.clear();
         work.StoichiometryRatios = 0;
-        const float stoichiometry = Ratio(state.StoichiometryText);
+        const float stoichiometry = Ratio(kStoichiometryRatio, state.StoichiometryText, state.Stoichiometry);
         if (const int chan = SpecifiedChannel(state.StoichiometryPosition, work); chan && stoichiometry > 0) {
             work.StoichiometryElements = work.Symbol[chan];
             work.StoichiometryRatios = stoichiometry;
@@ -161,7 +163,7 @@ void OptionsSave(OptionsDialogState& state, OptionsRecords& records) {
         work.RelativeElements.clear();
         work.RelativeToElements.clear();
         work.RelativeRatios = 0;
-        const float relative = Ratio(state.RelativeText);
+        const float relative = Ratio(kRelativeRatio, state.RelativeText, state.Relative);
         const int relativeChan = SpecifiedChannel(state.RelativePosition, work);
         const int relativeToChan = AnyChannel(state.RelativeToPosition, work);
         if (relativeChan && relativeToChan && relative > 0) {
@@ -179,7 +181,7 @@ void OptionsSave(OptionsDialogState& state, OptionsRecords& records) {
         work.FormulaElements.clear();
         work.FormulaRatios = 0;
         work.MineralFlags = 0;
-        const float formula = Ratio(state.FormulaText);
+        const float formula = Ratio(kFormulaBasis, state.FormulaText, state.Formula);
         if (const int chan = AnyChannel(state.FormulaPosition, work); chan && formula > 0) {
             work.FormulaElements = work.Symbol[chan];
             work.FormulaRatios = formula;

@@ -10,12 +10,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/sample_lists.h"
 #include "base/sample_record.h"
 
 namespace tarvelin {
+
+// The ratio boxes as their refusals name them.
+inline constexpr std::string_view kStoichiometryRatio = "Stoichiometry ratio";
+inline constexpr std::string_view kRelativeRatio = "Relative element ratio";
+inline constexpr std::string_view kFormulaBasis = "Formula basis";
 
 // The state of the options dialog's controls. A combo position counts from
 // 0, -1 for none chosen; text boxes hold what the operator typed.

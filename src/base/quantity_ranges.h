@@ -137,7 +137,12 @@ inline constexpr QuantityRange kNominalBeamCounts{"Nominal beam", 0, kCountRateR
 // earlier version measured or was typed; only a value that is no number is
 // not taken.
 inline constexpr QuantityRange kStoredNominalBeam{"Nominal beam", -kMostSingle, kMostSingle, ""};
-
+// A current the operator reads off the meter and types where the Faraday cup
+// gives no reading: a reading, typed.
+inline constexpr QuantityRange kEnteredBeamCurrent = kBeamCurrentReading;
+inline constexpr QuantityRange kEnteredAbsorbedCurrent = kAbsorbedCurrentReading;
+// The image dialog's A/D averages.
+inline constexpr QuantityRange kImageAverages{"A/D averages", 1, 1000, ""};
 // Off-peak background models: the exponent and the slope factors the model
 // fit takes, both ends included.
 inline constexpr QuantityRange kBackgroundExponent{"Exponent", -6, 6, ""};
@@ -173,6 +178,18 @@ inline constexpr QuantityRange kAutoFocusInterval{"Auto focus interval", 1, 1000
 inline constexpr QuantityRange kAcquisitionOrder{"Spectrometer order number", 1, 39, ""};
 inline constexpr QuantityRange kStandardPoints{"Standard Points To Acquire", 1, 50, ""};
 inline constexpr QuantityRange kConfirmDelay{"Automate Confirm Delay", 0, 100, "s"};
+// The ratios of Analysis Options' calculations: of a specified element to
+// the calculated oxygen, of a specified element to another, and the
+// formula's basis. Any positive number a single holds; a blank box is none.
+inline constexpr QuantityRange kCalculationRatio{"Ratio", 0, kMostSingle, "", true, false};
+// The total weight percent below which Plot! skips a line.
+inline constexpr QuantityRange kPlotMinimumTotal{"Minimum Total", 0, 1000, "wt%"};
+// The X-ray line list: the least relative intensity of a line listed (the
+// settings file's default as well), and the wavelengths it spans.
+inline constexpr QuantityRange kMinimumKLMIntensity{"Minimum KLM intensity", 0.01, 10, ""};
+inline constexpr QuantityRange kXrayLineAngstroms{"Angstroms", 0.5, 200, "A"};
+// A specified concentration as typed, elemental or oxide.
+inline constexpr QuantityRange kSpecifiedConcentration{"Concentration", 0, 100, "wt%"};
 
 // Every value sent reads back, and every value read or sent can be stored.
 static_assert(kTakeoff.Within(kTakeoffReading.Low, kTakeoffReading.High));

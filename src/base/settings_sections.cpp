@@ -449,7 +449,7 @@ void ReadPHA(RowReader& r) {
 
 const KeyRow kPlot[] = {
     // The default is the plain conversion of 0.5, " .5".
-    {"MinimumKLMDisplay", Real, " .5", Range(0.01, 10), "Default Minimum KLM Display is out of range in ", Default, &PS::MinimumKLMDisplay},
+    {"MinimumKLMDisplay", Real, " .5", Range(quantity::kMinimumKLMIntensity), "Default Minimum KLM Display is out of range in ", Default, &PS::MinimumKLMDisplay},
     {"GraphType", Integer, "1", Range(0, 3), "Default Graph Type is out of range in ", Default, &PS::GraphType},
 };
 

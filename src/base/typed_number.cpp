@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/operator.h"
 #include "base/text.h"
 
 namespace tarvelin {
@@ -123,6 +124,36 @@ float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::strin
     stored.High = static_cast<float>(std::clamp(box.High, -most, most));
     if (!stored.Holds(single)) Refuse(title, box, typed, true, outOfRange, style);
     return single;
+}
+
+namespace {
+
+template <typename Number, typename Check>
+std::optional<Number> Prompted(std::string_view prompt, std::string_view title, std::string_view defaultText,
+                               Check check) {
+    for (;;) {
+        const std::optional<std::string> answer = Operator().InputBox(prompt, title, defaultText);
+        if (!answer) return std::nullopt;
+        try {
+            return check(*answer);
+        } catch (const Abort&) {
+            // Refused and told: the prompt asks again.
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<double> PromptedNumber(std::string_view prompt, std::string_view title, const TypedBox& box,
+                                     std::string_view defaultText) {
+    return Prompted<double>(prompt, title, defaultText,
+                            [&](const std::string& typed) { return CheckedTypedNumber(title, box, typed); });
+}
+
+std::optional<float> PromptedSingle(std::string_view prompt, std::string_view title, const TypedBox& box,
+                                    std::string_view defaultText) {
+    return Prompted<float>(prompt, title, defaultText,
+                           [&](const std::string& typed) { return CheckedTypedSingle(title, box, typed); });
 }
 
 }  // namespace tarvelin

@@ -46,6 +46,14 @@ struct TypedBox {
     std::string RangeText() const;
 };
 
+// A box whose range is worked out as its window opens (a motor's travel, the
+// spectrometers configured), holding its own words.
+struct WorkedOutBox {
+    std::string Caption, Range;
+    double Low = 0, High = 0;
+    TypedBox Box() const { return {.Caption = Caption, .Low = Low, .High = High, .Range = Range}; }
+};
+
 // What the operator typed into `box`, within its range; anything else is
 // refused in a box titled `title` and throws Abort. A text that is no number
 // reads "<caption> <typed> is not a number (must be <range>)" ("<caption> is
@@ -60,5 +68,16 @@ double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::stri
 // rounds to an end outside it passes.
 float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
                          std::string_view outOfRange = {}, int style = 48);
+
+// A number the operator types into a prompt, read as a box's: a text the
+// range cannot take is refused as a box's is (naming the prompt's quantity,
+// the text and the range) and the prompt asks again, so that a slip costs
+// one more answer and never a wrong value. Nothing when the operator
+// cancels. The single-precision form holds the range for the value as
+// stored, as CheckedTypedSingle does.
+std::optional<double> PromptedNumber(std::string_view prompt, std::string_view title, const TypedBox& box,
+                                     std::string_view defaultText);
+std::optional<float> PromptedSingle(std::string_view prompt, std::string_view title, const TypedBox& box,
+                                    std::string_view defaultText);
 
 }  // namespace tarvelin

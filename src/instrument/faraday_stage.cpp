@@ -1,5 +1,6 @@
 #include "instrument/faraday_stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -102,27 +103,35 @@ void FaradayStageLoad() {
     });
 }
 
+WorkedOutBox FaradayStageBox(int k) {
+    static constexpr const char* captions[] = {"X Axis", "Y Axis", "Z Axis", "W Axis", "T Axis", "R Axis"};
+    WorkedOutBox box;
+    box.Caption = captions[std::clamp(k, 1, 6) - 1];
+    if (k == 5) {
+        box.High = 90;
+    } else if (k == 6) {
+        box.High = 360;
+    } else if (const std::int16_t m = AxisMotor(k); m >= 1 && m <= MAXMOTOR) {
+        box.Low = Tables.MotLoLimit[m];
+        box.High = Tables.MotHiLimit[m];
+    }
+    box.Range = "between " + StrNoBlank(box.Low) + " and " + StrNoBlank(box.High);
+    return box;
+}
+
 void FaradayStageSave() {
     constexpr std::string_view title = "FaradayStageSave";
     RunTimeGuard(title, [&] {
         const FaradayStageWindow& w = FaradayStageForm;
         StagePosition6 values = Settings.FaradayStagePositions;
-        // Text that is no number reads as NaN, which the checks refuse.
-        for (int k = 1; k <= 6; ++k)
-            values[k] = static_cast<float>(TypedNumber(w.TextPosition[static_cast<std::size_t>(k - 1)])
-                                               .value_or(std::numeric_limits<double>::quiet_NaN()));
         // Everything is checked before anything is kept, so a refused value
-        // never leaves a half-edited cup position in force.
-        for (int axis = 1; axis <= 4; ++axis) {
-            if (!HasAxis(axis)) {
-                values[axis] = Settings.FaradayStagePositions[axis];
-                continue;
-            }
-            if (std::isnan(values[axis]) || !MiscMotorInBounds(AxisMotor(axis), values[axis]))
-                Fail(title, "Invalid motor position for motor " + Str(AxisMotor(axis)));
+        // never leaves a half-edited cup position in force. An axis the
+        // stage lacks keeps its position.
+        for (int k = 1; k <= 6; ++k) {
+            if (k <= 4 && !HasAxis(k)) continue;
+            const WorkedOutBox box = FaradayStageBox(k);
+            values[k] = CheckedTypedSingle(title, box.Box(), w.TextPosition[static_cast<std::size_t>(k - 1)]);
         }
-        if (!(values[5] >= 0 && values[5] <= 90)) Fail(title, "Invalid motor position for tilt motor");
-        if (!(values[6] >= 0 && values[6] <= 360)) Fail(title, "Invalid motor position for rotation motor");
         Settings.FaradayStagePositions = values;
     });
 }

@@ -214,9 +214,11 @@ void StartCurrent(const CurrentKind& k, float value, float nominal) {
 
 void EnteredCurrent(const CurrentKind& k, float& current) {
     RealTimeGuard(k.entryTitle, [&] {
-        const auto answer = Operator().InputBox(k.entryPrompt, k.entryTitle, StrNoBlank(k.lastEntered));
-        if (!answer || answer->empty()) throw Abort{};
-        current = static_cast<float>(Val(*answer));
+        const QuantityRange& range = k.absorbed ? quantity::kEnteredAbsorbedCurrent : quantity::kEnteredBeamCurrent;
+        const std::optional<float> answer =
+            PromptedSingle(k.entryPrompt, k.entryTitle, range.Box(range.Name), StrNoBlank(k.lastEntered));
+        if (!answer) throw Abort{};
+        current = *answer;
         k.lastEntered = current;
     });
 }

@@ -25,7 +25,9 @@ struct GraphWindowControls {
     GraphControl* Graph1 = nullptr;
     std::string TextChannel = "0";   // the plotted channel, 0 none
     std::string TextWavescan = "0";  // x axis: 0 other, 1 spectrometer units, 2 angstroms
-    std::string TextXray = "0";      // y-axis maximum minus minimum
+    // The y axis's maximum minus its minimum, as the graph drew it: kept as a
+    // number, never as text another locale could read otherwise.
+    double YRange = 0;
     XrayLineList ListXray;
     int OptionKLM = KLMOption::None;
     std::string ComboElement;

@@ -180,6 +180,14 @@ void VirtualMotorUpdate() {
         e.ComboCrystal = CrystalName(motor, CrystalIndex(motor, Tables.ElementDefaultCrystals[z]));
 }
 
+WorkedOutBox VirtualSpectrometerBox() {
+    const int n = std::max<int>(Settings.NumberOfTunableSpecs, 1);
+    return {.Caption = "Spectrometer",
+            .Range = "a whole number between 1 and " + std::to_string(n),
+            .Low = 1,
+            .High = static_cast<double>(n)};
+}
+
 void VirtualSave() {
     static constexpr std::string_view title = "VirtualSave";
     auto& e = VirtualEditor;
@@ -208,10 +216,12 @@ void VirtualSave() {
     float keV = 0, angstroms = 0;
     XrayGetKevLambda(SymbolOf(z), line, keV, angstroms);
     v.VirXray = x;
-    const std::optional<double> m = Number(e.ComboMotor);
-    if (!m || *m < 1 || *m > Settings.NumberOfTunableSpecs || *m != std::floor(*m))
-        Fail(title, "Invalid spectrometer number");
-    v.VirMotor = static_cast<std::int16_t>(*m);
+    const WorkedOutBox spectrometer = VirtualSpectrometerBox();
+    const double m = CheckedTypedNumber(title, spectrometer.Box(), e.ComboMotor);
+    if (m != std::floor(m))
+        Fail(title, spectrometer.Caption + " " + Trim(e.ComboMotor) + " is not a whole number (must be " +
+                        spectrometer.Range + ")");
+    v.VirMotor = static_cast<std::int16_t>(m);
     const std::int16_t c = CrystalIndex(v.VirMotor, e.ComboCrystal);
     if (c == 0) Fail(title, "Invalid crystal or crystal not available for this spectrometer");
     float twoD = 0, k = 0;

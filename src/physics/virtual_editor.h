@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/typed_number.h"
 #include "database/standards.h"
 #include "database/virtual_standards.h"
 
@@ -36,6 +37,8 @@ inline VirtualEditorState VirtualEditor;
 void VirtualLoad();
 // Shows VirtualWork in the boxes.
 void VirtualUpdate();
+// The spectrometer box: the number of a tunable spectrometer.
+WorkedOutBox VirtualSpectrometerBox();
 // Reads and checks the boxes into VirtualWork ("Add" and "Close").
 void VirtualSave();
 // "Add" after VirtualSave: checks, calculates and stores VirtualWork.

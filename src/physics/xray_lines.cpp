@@ -32,15 +32,12 @@ void WindowChanged() {
     if (XrayWindow.Changed) XrayWindow.Changed();
 }
 
-// The text of a number as typed into a box; text that is no number reads
-// as NaN, which every range check below refuses.
-float BoxValue(const std::string& text) {
-    return static_cast<float>(TypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN()));
-}
-
-bool Within(float v, float low, float high) { return v >= low && v <= high; }
-
 }  // namespace
+
+TypedBox XrayMinimumIntensityBox() { return quantity::kMinimumKLMIntensity.Box("Minimum Intensity"); }
+TypedBox XrayStartBox() { return quantity::kXrayLineAngstroms.Box("Start Angstroms"); }
+TypedBox XrayStopBox() { return quantity::kXrayLineAngstroms.Box("Stop Angstroms"); }
+TypedBox XrayKevBox() { return quantity::kKilovolts.Box("KeV"); }
 
 void XrayLineList::Fill(std::vector<XrayLineRow> rows) {
     Rows = std::move(rows);
@@ -73,17 +70,13 @@ void XrayGetDatabaseLoad() {
 
 void XrayLoadNewRange() {
     constexpr const char* title = "XrayLoadNewRange";
-    const float minimum = BoxValue(XrayWindow.TextMinimumKLM);
-    const float kilovolts = BoxValue(XrayWindow.TextKev);
-    const float start = BoxValue(XrayWindow.TextStart);
-    const float stop = BoxValue(XrayWindow.TextStop);
-    // The same range as the settings key of the minimum, so that a value the
-    // window accepts is one the program starts with too.
-    if (!Within(minimum, 0.01f, 10)) Fail(title, "Minimum KLM intensity out of range");
-    if (!quantity::kKilovolts.Holds(kilovolts))
-        Fail(title, "Kilovolts value is out of range (must be " + quantity::kKilovolts.RangeText() + ")");
-    if (!Within(start, 0.5f, 200)) Fail(title, "Minimum angstroms value is out of range");
-    if (!Within(stop, 0.5f, 200)) Fail(title, "Maximum angstroms value is out of range");
+    // Every box is checked before any is taken. The minimum's range is the
+    // settings file's, so that a value the window takes is one the program
+    // starts with too.
+    const float minimum = CheckedTypedSingle(title, XrayMinimumIntensityBox(), XrayWindow.TextMinimumKLM);
+    const float kilovolts = CheckedTypedSingle(title, XrayKevBox(), XrayWindow.TextKev);
+    const float start = CheckedTypedSingle(title, XrayStartBox(), XrayWindow.TextStart);
+    const float stop = CheckedTypedSingle(title, XrayStopBox(), XrayWindow.TextStop);
     Settings.MinimumKLMDisplay = minimum;
     XrayLines.XrayKiloVolts = kilovolts;
     XrayLines.XrayRangeStart = start;
@@ -101,13 +94,12 @@ void XrayHighlightElement() {
 }
 
 void XrayPlotXrayGraphSelected(GraphWindowControls& graph) {
+    constexpr const char* title = "XrayPlotXrayGraphSelected";
+    float start = CheckedTypedSingle(title, XrayStartBox(), XrayWindow.TextStart);
+    float stop = CheckedTypedSingle(title, XrayStopBox(), XrayWindow.TextStop);
     const XrayLineList& window = XrayWindow.ListXray;
     for (std::size_t i = 0; i < window.Count() && i < graph.ListXray.Count(); ++i)
         graph.ListXray.Selected[i] = window.Selected[i];
-    float start = BoxValue(XrayWindow.TextStart);
-    float stop = BoxValue(XrayWindow.TextStop);
-    if (!Within(start, 0.5f, 200)) Fail("XrayPlotXrayGraphSelected", "Minimum angstroms value is out of range");
-    if (!Within(stop, 0.5f, 200)) Fail("XrayPlotXrayGraphSelected", "Maximum angstroms value is out of range");
     if (graph.Graph1) graph.Graph1->Draw();
     XrayPlotXray(1, start, stop, window, graph);
 }
@@ -291,7 +283,7 @@ void XrayPlotXray(int mode, float& start, float& stop, const XrayLineList& list,
         mark(currentLo, plotTop, " Current Lo-Peak", colour.currentOffPeak, labels);
     }
 
-    const double height = Val(graph.TextXray);
+    const double height = graph.YRange;
     const double y0 = g.SDKInfo(4);
     for (std::size_t i = 0; i < list.Count(); ++i) {
         if (!list.Selected[i]) continue;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "base/typed_number.h"
 #include "physics/xray_database.h"
 
 namespace tarvelin {
@@ -69,6 +70,12 @@ void XrayGetDatabaseLoad();
 // graph flag 1 only. The interference estimate and the wavescan window load
 // it too (flag 2), with the window not shown.
 void XrayLoad(int graphFlag, int edges, float minimum, float kilovolts, float start, float stop);
+
+// The window's boxes, as the window marks them and their refusals name them.
+TypedBox XrayMinimumIntensityBox();
+TypedBox XrayStartBox();
+TypedBox XrayStopBox();
+TypedBox XrayKevBox();
 
 // "Load New Range": checks the window's boxes and loads the range.
 void XrayLoadNewRange();

@@ -56,14 +56,6 @@ double TypedIn(std::string_view title, std::string_view caption, const std::stri
     return CheckedTypedNumber(title, {.Caption = caption, .Low = low, .High = high, .Range = range}, text);
 }
 
-// The same where the dialog has its own refusal for a value out of range:
-// text that is no number is refused with it too.
-double TypedOr(std::string_view title, const std::string& text, double low, double high, const std::string& refusal) {
-    const std::optional<double> v = TypedNumberInRange(text, low, high);
-    if (!v) Fail(title, refusal);
-    return *v;
-}
-
 // A box read while the operator types: nothing until it holds a number a
 // single-precision coordinate can carry.
 std::optional<float> Typing(const std::string& text) {
@@ -501,12 +493,13 @@ void DigitizeSaveTraverse(const TraverseFields& f) {
     double sum = 0;
     for (int k = 1; k <= 3; ++k) sum += (double(stop[k]) - start[k]) * (double(stop[k]) - start[k]);
     if (!(sum > 0)) Fail(title, "Traverse is zero distance in length");
+    const std::string mustBe = " must be between 2 and" + BlankLed(kMaxPointNumber);
     const std::optional<double> typedNumber = TypedNumber(f.NumberOfPoints);
-    if (!typedNumber) Fail(title, NotANumber("Number Of Points", f.NumberOfPoints));
-    if (*typedNumber < 2) Fail(title, "Must have at least two points in a traverse");
+    if (!typedNumber) Fail(title, NotANumber("Number Of Points", f.NumberOfPoints) + " (" + Trim(mustBe) + ")");
+    const std::string named = " (Number Of Points " + Trim(f.NumberOfPoints) + mustBe + ")";
+    if (*typedNumber < 2) Fail(title, "Must have at least two points in a traverse" + named);
     // More than a position sample can number could never be stored whole.
-    if (RoundEven(std::min(*typedNumber, 1e9)) > kMaxPointNumber)
-        Fail(title, "Too many points in a traverse (must be between 2 and" + BlankLed(kMaxPointNumber) + ")");
+    if (RoundEven(std::min(*typedNumber, 1e9)) > kMaxPointNumber) Fail(title, "Too many points in a traverse" + named);
     const long n = RoundEven(*typedNumber);
     // The step box only says how the points were worked out; in the
     // step-size option it must hold the step.
@@ -816,10 +809,16 @@ void DigitizeUpdateGrid(PolygonFields& f) {
 
 void DigitizeSaveGrid(const PolygonFields& f) {
     static constexpr std::string_view title = "DigitizeSaveGrid";
-    DigitizeSettingsState& d = DigitizeSettings;
-    DigitizeGetMinMax(d.GridStart[1], d.GridStop[1], d.GridStart[2], d.GridStop[2]);
+    // The boundary, then the boxes; nothing is kept until both hold.
+    float xMinimum = 0, xMaximum = 0, yMinimum = 0, yMaximum = 0;
+    DigitizeGetMinMax(xMinimum, xMaximum, yMinimum, yMaximum);
     const float xStep = TypedGridStep(title, "X Grid Step Size In Microns", f.XStep);
     const float yStep = TypedGridStep(title, "Y Grid Step Size In Microns", f.YStep);
+    DigitizeSettingsState& d = DigitizeSettings;
+    d.GridStart[1] = xMinimum;
+    d.GridStop[1] = xMaximum;
+    d.GridStart[2] = yMinimum;
+    d.GridStop[2] = yMaximum;
     d.GridUseAveragedZ = f.UseAveragedZ;
     d.GridStepSizes[1] = std::fabs(xStep);
     d.GridStepSizes[2] = std::fabs(yStep);
@@ -943,26 +942,34 @@ ClusterFields DigitizeClusterLoad() {
     return f;
 }
 
+const ClusterBoxes& DigitizeClusterBoxes() {
+    static const ClusterBoxes boxes{
+        .Points = {.Caption = "Number of Cluster Points", .Low = 1, .High = 10000},
+        .MinimumDistance = {.Caption = "Cluster Minimum Distance", .Low = 0.01, .High = 1000},
+        .BoundaryPoints = {.Caption = "Number of Boundary Points", .Low = 3, .High = 1000},
+        .Diameter = {.Caption = "Diameter of Cluster", .Low = 0.1, .High = 10000,
+                     .Range = "between 0.1 and 10,000 microns"},
+        .Width = {.Caption = "Width of Cluster", .Low = 0.1, .High = 10000,
+                  .Range = "between 0.1 and 10,000 microns"},
+    };
+    return boxes;
+}
+
 void DigitizeClusterSave(const ClusterFields& f) {
     static constexpr std::string_view title = "DigitizeCluster";
+    const ClusterBoxes& box = DigitizeClusterBoxes();
+    const double n = CheckedTypedNumber(title, box.Points, f.NumberOfPoints);
+    const double m = CheckedTypedSingle(title, box.MinimumDistance, f.MinimumDistance);
+    const double b = CheckedTypedNumber(title, box.BoundaryPoints, f.BoundaryNumberOfPoints);
+    const double diameter = CheckedTypedSingle(title, box.Diameter, f.Diameter);
+    const double width = CheckedTypedSingle(title, box.Width, f.Width);
     DigitizeSettingsState& d = DigitizeSettings;
-    // A box that holds no number is refused as out of its range.
-    const double n = TypedOr(title, f.NumberOfPoints, 1, 10000,
-                             "Number of Cluster Points are out of range (must be between 1 and 10000)");
     d.ClusterNumberOfPoints = RoundEven(n);
-    const double m = TypedOr(title, f.MinimumDistance, 0.01, 1000,
-                             "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)");
     d.ClusterMinimumDistance = static_cast<float>(m);
-    const double b = TypedOr(title, f.BoundaryNumberOfPoints, 3, 1000,
-                             "Number of Boundary Points are out of range (must be between 3 and 1000)");
     d.ClusterBoundaryNumberOfPoints = RoundEven(b);
     d.ClusterSaveBoundary = f.SaveBoundary;
     d.ClusterShape = f.Shape == 0 ? 0 : 1;
-    const double diameter = TypedOr(title, f.Diameter, 0.1, 10000,
-                                    "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)");
     d.ClusterDiameter = static_cast<float>(diameter);
-    const double width = TypedOr(title, f.Width, 0.1, 10000,
-                                 "Width of Cluster is out of range (must be between 0.1 and 10,000 microns)");
     d.ClusterWidth = static_cast<float>(width);
 }
 

@@ -21,6 +21,7 @@
 #include "acquisition/moves.h"
 #include "base/one_based.h"
 #include "base/plan3d.h"
+#include "base/typed_number.h"
 #include "database/position_samples.h"
 #include "positions/position_view.h"
 
@@ -197,6 +198,13 @@ struct ClusterFields {
 };
 
 ClusterFields DigitizeClusterLoad();
+// The cluster dialog's number boxes as its save names them.
+struct ClusterBoxes {
+    TypedBox Points, MinimumDistance, BoundaryPoints, Diameter, Width;
+};
+const ClusterBoxes& DigitizeClusterBoxes();
+// Reads every box before it keeps any: a refusal leaves the settings as they
+// were.
 void DigitizeClusterSave(const ClusterFields& fields);
 // Draws points about the centre (stage X, Y, Z, W) until the settings'
 // number is reached; each goes to `add` at once. `searchFailed` runs before

@@ -52,34 +52,30 @@ ImageFields DigitizeImageLoadFields() {
 void DigitizeImageSave(const ImageFields& f) {
     static constexpr std::string_view title = "DigitizeImageSave";
     ImageDigitizeState& s = ImageDigitize;
-    s.ImageChannel = f.Channel == 1 ? 1 : 2;
-    // A box that holds no number is refused as out of its range, never read
-    // as 0 or as its leading digits.
-    const auto typed = [&](const std::string& text, double low, double high, std::string_view refusal) {
-        const std::optional<double> v = TypedNumberInRange(text, low, high);
-        if (!v) Fail(title, refusal);
-        return *v;
-    };
-    const double averages = typed(f.Averages, 1, 1000, "A/D averages are out of range (must be between 1 and 1000)");
-    s.ImageAverages = static_cast<std::int16_t>(std::nearbyint(averages));
-    s.ImageSizeIndex = std::clamp(f.SizeIndex, 0, 3);
-    s.ImageWidth = s.ImageHeight = s.ImageSizes[static_cast<std::size_t>(s.ImageSizeIndex)];
-    // The defaults of every later sample and condition: the ranges every
-    // other box, the settings file and the instrument hold them to.
-    // Every box is checked before a default is kept; a refusal names the
-    // box, the text typed and the range.
+    // Every box is checked before anything is kept, so that a refusal leaves
+    // the image settings and the defaults as they were; a refusal names the
+    // box, the text typed and the range. Magnification and kilovolts are the
+    // defaults of every later sample and condition: the ranges every other
+    // box, the settings file and the instrument hold them to.
     const auto ranged = [&](const std::string& text, const QuantityRange& q) {
         return CheckedTypedSingle(title, q.Box(q.Name), text);
     };
+    const float averages = ranged(f.Averages, quantity::kImageAverages);
     const float magnification = ranged(f.Magnification, quantity::kMagnification);
     const float kilovolts = ranged(f.Kilovolts, quantity::kKilovolts);
     const std::optional<double> typedPoints = TypedNumber(f.NumberOfPoints);
     if (!typedPoints)
-        Fail(title, Trim(f.NumberOfPoints).empty() ? std::string("Number of Points is blank")
-                                                   : "Number of Points " + Trim(f.NumberOfPoints) + " is not a number");
+        Fail(title, (Trim(f.NumberOfPoints).empty() ? std::string("Number of Points is blank")
+                                                    : "Number of Points " + Trim(f.NumberOfPoints) + " is not a number") +
+                        " (must be between 2 and 32000)");
     const double points = *typedPoints;
-    if (points < 2) Fail(title, "Must have at least two points in a traverse");
-    if (points > 32000) Fail(title, "Too many points in a traverse");
+    const std::string named = " (Number of Points " + Trim(f.NumberOfPoints) + " must be between 2 and 32000)";
+    if (points < 2) Fail(title, "Must have at least two points in a traverse" + named);
+    if (points > 32000) Fail(title, "Too many points in a traverse" + named);
+    s.ImageChannel = f.Channel == 1 ? 1 : 2;
+    s.ImageAverages = static_cast<std::int16_t>(std::nearbyint(averages));
+    s.ImageSizeIndex = std::clamp(f.SizeIndex, 0, 3);
+    s.ImageWidth = s.ImageHeight = s.ImageSizes[static_cast<std::size_t>(s.ImageSizeIndex)];
     Settings.DefaultMagnification = magnification;
     Settings.DefaultKiloVolts = kilovolts;
     s.ImageNumberOfPoints = static_cast<long>(std::nearbyint(points));

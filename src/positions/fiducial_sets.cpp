@@ -114,15 +114,31 @@ bool AllZero(const FiducialPoints& points) {
 }
 
 float ReadCoordinate(const std::string& text, int point, int axis) {
-    static constexpr const char* kAxes = "XYZW";
-    const std::optional<double> v = TypedNumber(text);
-    if (!v || !std::isfinite(*v) || std::fabs(*v) > std::numeric_limits<float>::max())
-        Fail("FiducialSaveConfirm", "The " + std::string(1, kAxes[axis - 1]) + " position of fiducial point" +
-                                        Str(point) + " (" + Trim(text) + ") is not a number");
-    return static_cast<float>(*v);
+    const WorkedOutBox box = FiducialCoordinateBox(point, axis);
+    return CheckedTypedSingle("FiducialSaveConfirm", box.Box(), text);
 }
 
 }  // namespace
+
+WorkedOutBox FiducialCoordinateBox(int point, int axis) {
+    static constexpr const char* kAxes = "XYZW";
+    WorkedOutBox box{.Caption = "The " + std::string(1, kAxes[std::clamp(axis, 1, 4) - 1]) +
+                                " position of fiducial point" + Str(point),
+                     .Range = {},
+                     .Low = -std::numeric_limits<float>::max(),
+                     .High = std::numeric_limits<float>::max()};
+    // An axis the stage has holds the point to its travel; one it lacks
+    // keeps any number it was loaded with.
+    const std::int16_t m = axis <= std::max(StageAxes(), 2) ? AxisMotor(axis) : std::int16_t{0};
+    if (m >= 1 && m <= MAXMOTOR) {
+        box.Low = Tables.MotLoLimit[m];
+        box.High = Tables.MotHiLimit[m];
+        box.Range = "between " + StrNoBlank(box.Low) + " and " + StrNoBlank(box.High);
+    } else {
+        box.Range = "a number";
+    }
+    return box;
+}
 
 // ---------------------------------------------------------------- the set window
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/trans3d.h"
+#include "base/typed_number.h"
 #include "database/position_fiducial.h"
 #include "database/position_samples.h"
 #include "positions/position_view.h"
@@ -108,6 +109,9 @@ FiducialConfirmFields FiducialConfirmLoad(std::int16_t mode);
 // into the working set; refuses unequal W values on a four-axis stage and
 // points outside the stage limits (the window stays open).
 void FiducialSaveConfirm(const FiducialConfirmFields& fields);
+// The box of one coordinate of one point (1 to 3; axis 1 X … 4 W) as the
+// save names it, within its axis's travel.
+WorkedOutBox FiducialCoordinateBox(int point, int axis);
 // The edit window's "Update" of point row 0..2: the current stage position.
 void FiducialUpdate(int row, FiducialConfirmFields& fields);
 // Refuses a new point outside the limits of the stage's axes.

@@ -166,7 +166,10 @@ void PositionGetSampleData(std::int16_t mode, std::int16_t row, PositionSampleRe
                                                                           : "Multiple Setups = " + JoinSetups(s));
     const auto points = PositionGetSamplePoints(row);
     view.GridClear();
-    for (const auto& [number, point] : points) view.GridAppend(PositionGridText(number, point));
+    std::vector<PositionGridRow> rows;
+    rows.reserve(points.size());
+    for (const auto& [number, point] : points) rows.push_back(PositionGridText(number, point));
+    view.GridAppendAll(rows);
     view.SetSampleRowText(StrNoBlank(static_cast<int>(row)));
     for (int a = 0; a < 4; ++a) view.SetBeamCenterText(a, StrNoBlank(s.BeamCenter[a + 1]));
 }

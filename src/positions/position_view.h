@@ -45,6 +45,11 @@ public:
     // --- The point grid below its heading row; point rows count from 1.
     virtual void GridClear() = 0;
     virtual void GridAppend(const PositionGridRow& row) = 0;
+    // A sample's points at once, as its loading shows them: a view that
+    // keeps the newest row in sight need look for it once, not per row.
+    virtual void GridAppendAll(const std::vector<PositionGridRow>& rows) {
+        for (const PositionGridRow& row : rows) GridAppend(row);
+    }
     virtual int GridPointRows() const = 0;
     virtual PositionGridRow GridRow(int row) const = 0;
     virtual void GridSetText(int row, int column, const std::string& text) = 0;

@@ -14,11 +14,13 @@
 #include "base/operator.h"
 #include "base/plot_globals.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "database/current_parameters.h"
 #include "database/digitized_points.h"
@@ -607,16 +609,16 @@ struct ErrorCell {
 
 bool NeedsFormula(const SampleRecord& s) { return s.FormulaElementFlags && !Trim(s.FormulaElements).empty(); }
 
+// The minimum total as typed: where the filter is on, a text it cannot take
+// is refused before anything is gathered; where it is off, only a value it
+// could take is kept for next time.
 float ReadMinimumTotal(PlotControls& c) {
-    const std::optional<double> v = ParseNumber(Trim(c.TextMinimumTotal));
-    if (v && std::isfinite(*v)) {
+    const QuantityRange& range = quantity::kPlotMinimumTotal;
+    if (c.CheckMinimumTotal) {
+        PlotSetup.PlotMinimumTotal = CheckedTypedSingle("PlotGetData", range.Box(range.Name), c.TextMinimumTotal);
+    } else if (const std::optional<double> v = TypedNumber(c.TextMinimumTotal); v && range.HoldsSingle(*v)) {
         PlotSetup.PlotMinimumTotal = static_cast<float>(*v);
-        return PlotSetup.PlotMinimumTotal;
     }
-    Operator().MsgBox("The Minimum Total (Sum >) \"" + c.TextMinimumTotal + "\" is not a number; the last value" +
-                          Str(PlotSetup.PlotMinimumTotal) + " is used",
-                      MsgBoxStyle::Exclamation, "PlotGetData");
-    c.TextMinimumTotal = Str(PlotSetup.PlotMinimumTotal);
     return PlotSetup.PlotMinimumTotal;
 }
 

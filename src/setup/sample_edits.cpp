@@ -11,8 +11,10 @@
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/text.h"
+#include "base/typed_number.h"
 #include "base/waits.h"
 #include "base/channel_search.h"
 #include "database/engine.h"
@@ -332,10 +334,8 @@ void GetSpecSetSpecSave() {
     SampleRecord& w = g.GetSpecWorkSample;
     const int c = g.GetSpecChannel;
     if (c < 1 || c > w.ChannelCount) return;
-    const std::optional<double> entered = ParseNumber(Trim(g.TextComposition));
-    if (!entered || !std::isfinite(*entered))
-        Fail(title, "The concentration entered for " + w.Symbol[c] + " is not a number");
-    float value = static_cast<float>(*entered);
+    const std::string caption = "Concentration of " + w.Symbol[c];
+    float value = CheckedTypedSingle(title, quantity::kSpecifiedConcentration.Box(caption), g.TextComposition);
     if (g.OptionEnterOxide) value = ConvertOxdToElm(value, w.Symbol[c], w.NumCat[c], w.NumOxd[c]);
     if (!std::isfinite(value) || value < 0 || value > 100)
         Fail(title, "The concentration of " + w.Symbol[c] + " must be between 0 and 100 elemental weight percent");

@@ -33,18 +33,22 @@ std::string DefaultName(std::string_view suffix) {
 // A typed whole number of `q`'s range, rounded half to even as the dialog
 // always did; else the refusal naming the box, the text and the range.
 double Rounded(const QuantityRange& q, std::string_view caption, const std::string& text) {
-    TypedBox box = q.Box(caption);
-    // The numbers that round to the ends are inside.
-    box.Low -= 0.5;
-    box.High += 0.5;
     const std::string range = q.RangeText();
-    box.Range = range;
-    const double v = std::nearbyint(CheckedTypedNumber(kTitle, box, text));
+    const double v = std::nearbyint(CheckedTypedNumber(kTitle, RoundedBox(q, caption, range), text));
     if (!q.Holds(v)) CheckedTypedNumber(kTitle, q.Box(caption), text);
     return v;
 }
 
 }  // namespace
+
+TypedBox RoundedBox(const QuantityRange& q, std::string_view caption, std::string_view range) {
+    TypedBox box = q.Box(caption);
+    // The numbers that round to the ends are inside.
+    box.Low -= 0.5;
+    box.High += 0.5;
+    box.Range = range;
+    return box;
+}
 
 TypedBox QuickscanSpeedBox() {
     return quantity::kQuickscanSpeed.Box("Quick Wavescan Speed");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/quantity_ranges.h"
 #include "base/typed_number.h"
 
 namespace tarvelin {
@@ -38,5 +39,8 @@ void SpecialLoad(SpecialView& view);
 void SpecialSave(const SpecialView& view);
 // The quick-scan speed box: above 0.001, at most 100 percent.
 TypedBox QuickscanSpeedBox();
+// A box of whole counts or microns: what rounds to an end of `q` is taken,
+// and a refusal states `range` (q's own range, as the operator knows it).
+TypedBox RoundedBox(const QuantityRange& q, std::string_view caption, std::string_view range);
 
 }  // namespace tarvelin

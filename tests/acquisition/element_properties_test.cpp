@@ -211,7 +211,16 @@ TEST_F(ElementPropertiesTest, TheStepRangeHoldsForAnIntegratedScanOnly) {
         {true, "50050", "49950", "40", "5",
          "Integrated intensity initial step size 40 is out of range (must be between .1666667 and 33.33333)"},
         {false, "50050", "49950", "100", "5", ""},
-        {false, "50050", "49950", "abc", "5", "Integrated intensity initial step size abc is not a number (must be a number)"},
+        {false, "50050", "49950", "abc", "5",
+         "Integrated intensity initial step size abc is not a number (must be not below 0)"},
+        // A step is never negative, integrated intensities on or off.
+        {false, "50050", "49950", "-5", "5",
+         "Integrated intensity initial step size -5 is out of range (must be not below 0)"},
+        {false, "50050", "49950", "5", "-0.5",
+         "Integrated intensity minimum step size -0.5 is out of range (must be not below 0)"},
+        {false, "50050", "49950", "0", "0", ""},
+        {true, "50050", "49950", "-5", "1",
+         "Integrated intensity initial step size -5 is out of range (must be between .1666667 and 33.33333)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.initial) + " " + c.minimum + (c.integrated ? " integrated" : ""));

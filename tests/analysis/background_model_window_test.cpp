@@ -225,8 +225,8 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
     struct Refusal {
         int model;
         const char* text;
-    } refusals[] = {{4, "Exponent must be between -6 and 6"},
-                    {6, "Slope coefficient must be between -6 and 6"},
+    } refusals[] = {{4, "Exponent 7 is out of range (must be between -6 and 6)"},
+                    {6, "Slope (Lo) coefficient -6.5 is out of range (must be between -6 and 6)"},
                     {5, "Exponent 7 is out of range (must be between -6 and 6)"}};
     for (const Refusal& r : refusals) {
         w.OptionOffPeakCorrectionType = r.model;
@@ -262,7 +262,7 @@ TEST_F(ModelWindowTest, TheChosenModelIsRecordedForTheSelectedSamples) {
     w.TextSlopeLowCoefficient = "-6.5";
     w.OptionOffPeakCorrectionType = 6;
     EXPECT_THROW(ModelDisplay(X(), Y(), controls, w), Abort);
-    EXPECT_EQ(op().boxes.back().text, "Slope coefficient must be between -6 and 6");
+    EXPECT_EQ(op().boxes.back().text, "Slope (Lo) coefficient -6.5 is out of range (must be between -6 and 6)");
 }
 
 }  // namespace

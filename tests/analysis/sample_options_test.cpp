@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/sample_options.h"
+#include "support/comma_locale.h"
 #include "analyze_window_fixture.h"
 #include "base/errors.h"
 #include "database/sample_builder.h"
@@ -45,11 +46,11 @@ TEST_F(OptionsDialogTest, ChecksOfTheDialogStopTheSaveWithTheirWarning) {
         {"difference without element", [](OptionsDialogState& s) { s.Difference = true; },
          "No difference element was specified. Either uncheck the Element By Difference checkbox or specify an "
          "element by difference."},
-        {"stoichiometry with ratio 0",
+        {"stoichiometry without element",
          [](OptionsDialogState& s) {
              s.Stoichiometry = true;
-             s.StoichiometryPosition = 0;
-             s.StoichiometryText = "0";
+             s.StoichiometryPosition = -1;
+             s.StoichiometryText = "2";
          },
          "No element by stoichiometry to calculated oxygen was specified. Either uncheck the Element by "
          "Stoichiometry to Calculated Oxygen checkbox or specify an element by stoichiometry to calculated oxygen "
@@ -62,11 +63,11 @@ TEST_F(OptionsDialogTest, ChecksOfTheDialogStopTheSaveWithTheirWarning) {
          },
          "No relative element or element relative to was specified. Either uncheck the Relative Element checkbox "
          "or specify a relative element and/or an element relative to and/or a relative ratio."},
-        {"formula without ratio",
+        {"formula without element",
          [](OptionsDialogState& s) {
              s.Formula = true;
-             s.FormulaPosition = 2;
-             s.FormulaText = "none";
+             s.FormulaPosition = -1;
+             s.FormulaText = "4";
          },
          "No formula element was specified. Either uncheck the Formula Element checkbox or specify a formula "
          "element and/or a formula ratio."},
@@ -110,7 +111,7 @@ TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
     words.StoichiometryText = "0.5 atoms";
     EXPECT_THROW(OptionsSave(words, records), Abort);
     ASSERT_EQ(op().boxes.size(), 1u);
-    EXPECT_EQ(op().boxes[0].text.rfind("No element by stoichiometry to calculated oxygen was specified.", 0), 0u);
+    EXPECT_EQ(op().boxes[0].text, "Stoichiometry ratio 0.5 atoms is not a number (must be greater than 0)");
     op().boxes.clear();
     OptionsSave(state, records);
     const SampleRecord& s = records.OptionsSample;
@@ -146,14 +147,80 @@ TEST_F(OptionsDialogTest, ASaveStoresTheChosenElementsAndRatios) {
     EXPECT_FALSE(again.EDSEnabled);
     EXPECT_FALSE(again.IntegratedEnabled);
 
-    // A ratio of 0 with the check box off stores no element and no warning.
+    // A blank ratio with the check box off stores no element and no warning.
     OptionsDialogState zero = Load();
     op().boxes.clear();
-    zero.StoichiometryText = "0";
+    zero.StoichiometryText = "";
     zero.Stoichiometry = false;
     OptionsSave(zero, records);
     EXPECT_EQ(records.OptionsSample.StoichiometryElements, "");
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// Each ratio box, its calculation on or off, refuses what is no ratio
+// naming the box, the text and the range, and stores nothing; the decimal
+// comma of the operator's locale is taken.
+TEST_F(OptionsDialogTest, ARatioBoxRefusesWhatIsNoRatioNamingTheTextAndRange) {
+    struct Box {
+        std::string_view caption;
+        std::string OptionsDialogState::*text;
+        bool OptionsDialogState::*check;
+        int OptionsDialogState::*position;
+    };
+    const Box boxes[] = {
+        {kStoichiometryRatio, &OptionsDialogState::StoichiometryText, &OptionsDialogState::Stoichiometry,
+         &OptionsDialogState::StoichiometryPosition},
+        {kRelativeRatio, &OptionsDialogState::RelativeText, &OptionsDialogState::Relative,
+         &OptionsDialogState::RelativePosition},
+        {kFormulaBasis, &OptionsDialogState::FormulaText, &OptionsDialogState::Formula,
+         &OptionsDialogState::FormulaPosition},
+    };
+    struct Typed {
+        const char* text;
+        const char* refusal;  // after the caption; none where it is taken
+    };
+    const Typed typed[] = {
+        {"1e39", " 1e39 is out of range (must be greater than 0)"},
+        {"4e38", " 4e38 is out of range (must be greater than 0)"},
+        {"-5", " -5 is out of range (must be greater than 0)"},
+        {"0", " 0 is out of range (must be greater than 0)"},
+        {"1e-46", " 1e-46 is out of range (must be greater than 0)"},
+        {"abc", " abc is not a number (must be greater than 0)"},
+        {"2,5", " 2,5 is not a number (must be greater than 0)"},
+        {"2.5", nullptr},
+    };
+    for (const Box& b : boxes) {
+        for (const bool on : {false, true}) {
+            for (const Typed& t : typed) {
+                SCOPED_TRACE(std::string(b.caption) + (on ? " on " : " off ") + t.text);
+                OptionsDialogState state = Load();
+                state.*(b.check) = on;
+                state.*(b.position) = 0;
+                state.RelativeToPosition = 0;
+                state.*(b.text) = t.text;
+                const SampleRecord before = records.OptionsSample;
+                op().boxes.clear();
+                if (!t.refusal) {
+                    EXPECT_NO_THROW(OptionsSave(state, records));
+                    continue;
+                }
+                EXPECT_THROW(OptionsSave(state, records), Abort);
+                ASSERT_EQ(op().boxes.size(), 1u);
+                EXPECT_EQ(op().boxes[0].text, std::string(b.caption) + t.refusal);
+                EXPECT_EQ(records.OptionsSample.StoichiometryRatios, before.StoichiometryRatios);
+                EXPECT_EQ(records.OptionsSample.RelativeRatios, before.RelativeRatios);
+                EXPECT_EQ(records.OptionsSample.FormulaRatios, before.FormulaRatios);
+            }
+        }
+    }
+    // Under a locale of the decimal comma, the comma is the operator's.
+    test::CommaDecimalLocale comma;
+    OptionsDialogState state = Load();
+    state.Stoichiometry = true;
+    state.StoichiometryPosition = 0;
+    state.StoichiometryText = "2,5";
+    OptionsSave(state, records);
+    EXPECT_EQ(records.OptionsSample.StoichiometryRatios, 2.5f);
 }
 
 TEST_F(OptionsDialogTest, StoichiometricOxygenWithOxygenAnalysedBecomesElemental) {

@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -39,17 +42,28 @@
 #include "acquisition/windows/FormGETPEAK.h"
 #include "acquisition/windows/FormGETPHA.h"
 #include "acquisition/windows/FormGETTIM.h"
+#include "analysis/windows/FormANALYZE.h"
+#include "analysis/windows/FormMODEL.h"
 #include "app/tarv_form.h"
+#include "positions/windows/FormDIGITIZE.h"
 #include "positions/windows/FormPOSITION.h"
+#include "positions/windows/FormTRAVERSE.h"
+#include "positions/digitize.h"
 #include "app/windows/FormMAIN.h"
 #include "app_windows/example_run.h"
 #include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/run_lists.h"
+#include "base/text.h"
 #include "base/window_registry.h"
 #include "database/position_database.h"
 #include "database/position_samples.h"
+#include "database/samples.h"
+#include "instrument/faraday_stage.h"
+#include "reports/windows/FormGRAPH.h"
+#include "reports/windows/FormPLOT.h"
+#include "support/comma_locale.h"
 #include "support/program_state.h"
 
 namespace tarvelin {
@@ -61,16 +75,27 @@ std::string Lower(std::string s) {
 }
 
 // The texts an operator may leave in a number box, and the number each spells
-// (none for a text that is no number).
+// (none for a text that is no number) where the operator's locale writes the
+// decimal point, and where it writes the comma.
 struct Hostile {
     const char* text;
     std::optional<double> value;
+    std::optional<double> commaValue;
 };
 const Hostile kHostile[] = {
-    {"abc", std::nullopt},   {"", std::nullopt},     {"NaN", std::nullopt},   {"inf", std::nullopt},
-    {"12abc", std::nullopt}, {"0x10", std::nullopt}, {"1 2", std::nullopt},   {"1.5.2", std::nullopt},
-    {"1e39", 1e39},          {"1e-46", 1e-46},       {"-1e308", -1e308},      {"-5", -5},
+    {"abc", std::nullopt, std::nullopt},     {"", std::nullopt, std::nullopt},
+    {"NaN", std::nullopt, std::nullopt},     {"inf", std::nullopt, std::nullopt},
+    {"12abc", std::nullopt, std::nullopt},   {"0x10", std::nullopt, std::nullopt},
+    {"1 2", std::nullopt, std::nullopt},     {"1.5.2", std::nullopt, std::nullopt},
+    {"1e39", 1e39, 1e39},                    {"1e-46", 1e-46, 1e-46},
+    {"-1e308", -1e308, -1e308},              {"-5", -5, -5},
+    {"1,5", std::nullopt, 1.5},              {"2.5", 2.5, 2.5},
+    {"1,5.2", std::nullopt, std::nullopt},
 };
+
+// The locale the program starts under: the C library's own, or one writing
+// the decimal comma.
+enum class Locale { C, Comma };
 
 // A number box as its window marks it.
 struct FoundBox {
@@ -82,6 +107,8 @@ struct FoundBox {
     bool lowOpen = false, highOpen = false;
     std::string range;
     bool blank = false;  // blank stands for a value
+    bool whole = false;  // a fraction is refused, not rounded
+    int mode = -1;       // the window's mode that shows the box; -1 as it opens
 };
 
 // The single a value is stored as, or nothing beyond a single.
@@ -98,6 +125,7 @@ std::optional<bool> Takes(const FoundBox& box, const std::optional<double>& valu
     if (!single) return false;
     if (!box.ranged) return std::nullopt;
     const double v = *single;
+    if (box.whole && v != std::floor(v)) return false;
     const auto lowEnd = static_cast<double>(static_cast<float>(box.low));
     const auto highEnd = static_cast<double>(static_cast<float>(box.high));
     return (box.lowOpen ? v > lowEnd : v >= lowEnd) && (box.highOpen ? v < highEnd : v <= highEnd);
@@ -139,6 +167,7 @@ FoundBox Describe(QWidget* window, QLineEdit* e) {
         b.range = e->property("numberRange").toString().toStdString();
     }
     b.blank = e->property("numberBlank").toBool();
+    b.whole = e->property("numberWhole").toBool();
     return b;
 }
 
@@ -152,9 +181,14 @@ QLineEdit* BoxNamed(QWidget* window, const std::string& name) {
     return nullptr;
 }
 
-// The button that reads the window's number boxes: the one marked so, else
-// the default button (what Enter in a box presses).
-QPushButton* SaveButton(QWidget* window) {
+// The button that reads `box`: its own where it has one, else the window's
+// marked one, else the default button (what Enter in a box presses).
+QAbstractButton* SaveButton(QWidget* window, const QLineEdit* box) {
+    if (const QVariant own = box->property("numberButton"); own.isValid()) {
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->objectName() == own.toString() && b->isVisibleTo(window) && b->isEnabled()) return b;
+        return nullptr;
+    }
     QPushButton* fallback = nullptr;
     for (QPushButton* b : window->findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(window) || !b->isEnabled()) continue;
@@ -165,7 +199,7 @@ QPushButton* SaveButton(QWidget* window) {
 }
 
 // A button that starts a run or a move once the boxes hold.
-bool Starts(const QPushButton* button) { return button->property("numberStart").toBool(); }
+bool Starts(const QAbstractButton* button) { return button->property("numberStart").toBool(); }
 
 // What a refusal must leave as it was: the run and position files and every
 // grid and list the operator sees.
@@ -240,6 +274,39 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
              view.ListSetSelected(0, true);
              f->CommandEdit_Click();
          }},
+        {"FormANALYZE",
+         [](QWidget* w) {
+             // Analysis Options comes up for the selected unknowns (a
+             // wavescan has none).
+             auto* f = static_cast<FormANALYZE*>(w);
+             if (f->OptionUnknown->isEnabled()) f->OptionUnknown->click();
+             if (f->CommandOptions->isEnabled()) f->CommandOptions->click();
+         }},
+        {"FormDIGITIZE",
+         [](QWidget* w) {
+             // The dialogs of its buttons: traverse, grids, cluster, image.
+             auto* f = static_cast<FormDIGITIZE*>(w);
+             for (QPushButton* b : {f->Command6, f->Command5, f->CommandPolygon, f->CommandCluster,
+                                    f->CommandDigitizeImage}) {
+                 if (!f->isVisible()) return;
+                 if (b->isEnabled()) b->click();
+             }
+         }},
+        {"FormPLOT",
+         [](QWidget* w) {
+             // The wavescan drawn, as the operator draws it to model its
+             // background.
+             auto* f = static_cast<FormPLOT*>(w);
+             if (!f->OptionWavescan->isEnabled()) return;
+             f->OptionWavescan->click();
+             if (f->ListPlot->selectedItems().isEmpty() || !f->CommandOutput->isEnabled()) return;
+             f->CommandOutput->click();
+         }},
+        {"FormGRAPH",
+         [](QWidget* w) {
+             auto* f = static_cast<FormGRAPH*>(w);
+             if (f->CommandModelBackground->isEnabled()) f->CommandModelBackground->click();
+         }},
         {"FormGETELM",
          [](QWidget* w) {
              auto* f = static_cast<FormGETELM*>(w);
@@ -253,9 +320,57 @@ const std::map<std::string, std::function<void(QWidget*)>>& NestedEditors() {
     return editors;
 }
 
-class NumberBoxesTest : public test::ExampleRunTest {
+// What the operator has done in a window before typing into one of its boxes,
+// where the window checks more than the box: the traverse runs between two
+// points, and the polygon has its three corners.
+const std::map<std::string, std::function<void(QWidget*)>>& Preparations() {
+    static const std::map<std::string, std::function<void(QWidget*)>> preparations = {
+        {"FormTRAVERSE",
+         [](QWidget* w) {
+             auto* f = static_cast<FormTRAVERSE*>(w);
+             const double start = Val(f->TextXStartPosition->text().toStdString());
+             f->TextXStopPosition->setText(QString::fromStdString(Shortest(start > 0 ? start - 1 : start + 1)));
+             f->TextNumberOfPoints->setText("2");
+         }},
+        {"FormGRIDP",
+         [](QWidget*) {
+             DigitizeSettings.Boundary = {};
+             for (const auto& [x, y] : {std::pair{0.f, 0.f}, {0.1f, 0.f}, {0.f, 0.1f}}) {
+                 DigitizeSettings.Boundary.X.push_back(x);
+                 DigitizeSettings.Boundary.Y.push_back(y);
+                 DigitizeSettings.Boundary.Z.push_back(0);
+                 DigitizeSettings.Boundary.W.push_back(0);
+             }
+             DigitizeSettings.BoundaryCount = 3;
+         }},
+    };
+    return preparations;
+}
+
+// The modes of a window that show boxes it hides as it opens, each as the
+// operator puts the window in it: the background models with a parameter,
+// and Plot!'s plain samples with the minimum total filter on.
+const std::map<std::string, std::vector<std::function<void(QWidget*)>>>& Modes() {
+    static const std::map<std::string, std::vector<std::function<void(QWidget*)>>> modes = {
+        {"FormMODEL",
+         {[](QWidget* w) { static_cast<FormMODEL*>(w)->OptionOffPeakCorrectionType[4]->click(); },
+          [](QWidget* w) { static_cast<FormMODEL*>(w)->OptionOffPeakCorrectionType[5]->click(); },
+          [](QWidget* w) { static_cast<FormMODEL*>(w)->OptionOffPeakCorrectionType[6]->click(); }}},
+        {"FormPLOT",
+         {[](QWidget* w) {
+             auto* f = static_cast<FormPLOT*>(w);
+             f->OptionUnknown->click();
+             if (!f->CheckMinimumTotal->isChecked()) f->CheckMinimumTotal->click();
+         }}},
+    };
+    return modes;
+}
+
+class NumberBoxesTest : public test::ExampleRunTest, public ::testing::WithParamInterface<Locale> {
 protected:
     void SetUp() override {
+        // The program as it starts under the operator's locale.
+        if (GetParam() == Locale::Comma) comma_.emplace();
         test::ExampleRunTest::SetUp();
         if (HasFatalFailure()) return;
         // A digitized unknown for the position sample editor.
@@ -279,67 +394,146 @@ protected:
         PositionRecord point;
         point.GrainNumber = 1;
         PositionAddPosition(row, 1, point);
+        AddWavescan();
         op().boxes.clear();
     }
+    void TearDown() override {
+        test::ExampleRunTest::TearDown();
+        comma_.reset();
+    }
 
-    // Opens every window the program opens by name (the analysis editors of
-    // Analyze!'s buttons after Analyze! itself), each visited as it shows.
-    static void OpenEveryWindow(const std::function<void(QWidget*)>& visit) {
-        // Each window, then the editor of its first grid row where it has one.
-        test::WindowVisitor visitor([&visit](QWidget* w) {
-            const QPointer<QWidget> shown(w);
-            visit(w);
-            if (!shown || !shown->isVisible()) return;
-            const auto nested = NestedEditors().find(shown->objectName().toStdString());
-            if (nested != NestedEditors().end()) nested->second(shown);
-        });
+    std::optional<test::CommaDecimalLocale> comma_;
+
+    // A wavescan across the first channel's peak of the run's first sample,
+    // its last sample, for the graph window's background model.
+    static void AddWavescan() {
+        auto scan = std::make_unique<SampleRecord>();
+        DataGetMDBSample(1, *scan);
+        scan->Types = 3;
+        scan->Sets = 1;
+        scan->Names = "scan";
+        constexpr int points = 41;
+        const float on = scan->OnPeak[1], step = std::fabs(scan->HiPeak[1] - scan->LoPeak[1]) / (points - 1);
+        ASSERT_GT(step, 0);
+        for (int j = 1; j <= points; ++j) {
+            if (j > 1) {
+                scan->Status[j] = scan->Status[1];
+                scan->OnBeamCount[j] = scan->OnBeamCount[1];
+                scan->HiBeamCount[j] = scan->HiBeamCount[1];
+                scan->OnBeamCountsArray[j] = scan->OnBeamCountsArray[1];
+                scan->HiBeamCountsArray[j] = scan->HiBeamCountsArray[1];
+                scan->StagePositions[j] = scan->StagePositions[1];
+                scan->DateTime[j] = scan->DateTime[1] + j / 86400.0;
+                for (int c = 1; c <= scan->ChannelCount; ++c) {
+                    scan->OnCountTime[c][j] = scan->OnCountTime[c][1];
+                    scan->HiCountTime[c][j] = scan->HiCountTime[c][1];
+                    scan->LoCountTime[c][j] = scan->LoCountTime[c][1];
+                    scan->OnCount[c][j] = scan->OnCount[c][1];
+                    scan->HiCount[c][j] = scan->HiCount[c][1];
+                    scan->LoCount[c][j] = scan->LoCount[c][1];
+                }
+            }
+            scan->Number[j] = static_cast<std::int16_t>(1000 + j);
+            // The spectrometer position, and a peak of 900 cps over 40.
+            const float x = on + step * static_cast<float>(j - 1 - points / 2);
+            scan->HiCount[1][j] = x;
+            scan->OnCount[1][j] = 40 + 900 * std::exp(-0.5f * std::pow((x - on) / (4 * step), 2.0f));
+        }
+        scan->DataRows = scan->GoodDataRows = points;
+        DataReplaceAddSample(0, static_cast<std::int16_t>(SampleIndex.NumberOfSamples + 1), *scan);
+        DataGetMDBIndex(Files.RunFileName);
+    }
+
+    // The names the program opens its windows by (the analysis editors of
+    // Analyze!'s buttons after Analyze! itself), and the empirical values
+    // window as the APF command opens it.
+    static std::vector<std::string> OpenerNames() {
         std::vector<std::string> names;
         // The sample conditions dialog edits the sample its caller loads
         // first: it comes up through the Analyze editor below.
         for (const std::string& name : RegisteredWindowNames())
             if (name.rfind("Form", 0) == 0 && name != "FormGETCOND") names.push_back(name);
         for (const char* editor : {"GetElmAll", "GetSpecAll", "GetNameAll", "GetCondAll"}) names.push_back(editor);
+        names.push_back(kEmpiricalApfs);
+        return names;
+    }
+    static constexpr const char* kEmpiricalApfs = "EmpiricalAPFs";
+
+    // Opens the windows the program opens by `names`, as it opens them, each
+    // visited as it shows (with the name it was opened by), then the editor
+    // of its first grid row where it has one.
+    static void OpenWindows(const std::vector<std::string>& names,
+                            const std::function<void(const std::string&, QWidget*)>& visit) {
+        std::string opener;
+        test::WindowVisitor visitor([&visit, &opener](QWidget* w) {
+            const QPointer<QWidget> shown(w);
+            visit(opener, w);
+            if (!shown || !shown->isVisible()) return;
+            const auto nested = NestedEditors().find(shown->objectName().toStdString());
+            if (nested != NestedEditors().end()) nested->second(shown);
+        });
         for (const std::string& name : names) {
+            opener = name;
             try {
-                ShowRegisteredWindow(name, name, "NumberBoxesTest");
+                if (name == kEmpiricalApfs) {
+                    // The registry's opening shows the MACs.
+                    TarvFormEmpiricalAPFs();
+                } else {
+                    // The cup positions are loaded before the stage window
+                    // shows them, as the nominal beam measurement and the
+                    // conditions dialog open it.
+                    if (name == "FormFARADAYSTAGE") FaradayStageLoad();
+                    ShowRegisteredWindow(name, name, "NumberBoxesTest");
+                }
             } catch (const Abort&) {
             }
             QApplication::processEvents();
         }
-        // The empirical values window as the APF command opens it (the
-        // registry's opening shows the MACs).
-        try {
-            TarvFormEmpiricalAPFs();
-        } catch (const Abort&) {
-        }
-        QApplication::processEvents();
     }
-
 };
 
-TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfItsRange) {
+TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfItsRange) {
     // The number boxes of every window, as the windows come up.
     std::vector<FoundBox> found;
     std::set<std::string> seen;
-    OpenEveryWindow([&](QWidget* w) {
-        for (QLineEdit* e : NumberBoxesOf(w)) {
-            const FoundBox b = Describe(w, e);
-            if (seen.insert(b.window + "." + b.name).second) found.push_back(b);
-        }
+    // The name each window with number boxes first came up under, so that
+    // the typing reopens that window alone.
+    std::map<std::string, std::string> openerOf;
+    OpenWindows(OpenerNames(), [&](const std::string& opener, QWidget* w) {
+        const auto collect = [&](int mode) {
+            for (QLineEdit* e : NumberBoxesOf(w)) {
+                FoundBox b = Describe(w, e);
+                b.mode = mode;
+                if (seen.insert(b.window + "." + b.name).second) found.push_back(b);
+                openerOf.emplace(b.window, opener);
+            }
+        };
+        collect(-1);
+        if (const auto modes = Modes().find(w->objectName().toStdString()); modes != Modes().end())
+            for (std::size_t m = 0; m < modes->second.size() && w->isVisible(); ++m) {
+                modes->second[m](w);
+                collect(static_cast<int>(m));
+            }
     });
     std::set<std::string> windows;
     for (const FoundBox& b : found) windows.insert(b.window);
     // The editors whose boxes went round the checker are among them.
     for (const char* w : {"FormSETELM", "FormSETTIM", "FormGETTIM", "FormGETDEAD", "FormEMP", "FormSPECIAL",
-                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE"})
+                          "FormVIRTUAL", "FormSETPHA", "FormCOND", "FormGETPEAK", "FormSETPEAK", "FormSETOPT", "FormPOSEDIT", "FormAUTOMATE", "FormMOVE", "FormOPTIONS",
+                          "FormIMAGE", "FormGRID", "FormGRIDP", "FormTRAVERSE", "FormCLUSTER", "FormFARADAYSTAGE",
+                          "FormFIDUCONF", "FormMAN", "FormMODEL", "FormPLOT", "FormXRAY"})
         EXPECT_TRUE(windows.count(w)) << w << " showed no number box";
+    for (const char* box : {"FormMOVE.TextIncrement", "FormVIRTUAL.ComboMotor", "FormMODEL.TextExponentialBase",
+                            "FormMODEL.TextSlopeHighCoefficient", "FormMODEL.TextSlopeLowCoefficient",
+                            "FormPLOT.TextMinimumTotal", "FormXRAY.TextMinimumKLM", "FormXRAY.TextKev"})
+        EXPECT_TRUE(seen.count(box)) << box << " is not marked";
 
     // What to type: the hostile texts, and each end of a known range.
     std::vector<Typing> work;
     for (const FoundBox& b : found) {
         for (const Hostile& h : kHostile) {
             if (h.text[0] == '\0' && b.blank) continue;
-            const std::optional<bool> takes = Takes(b, h.value);
+            const std::optional<bool> takes = Takes(b, GetParam() == Locale::Comma ? h.commaValue : h.value);
             if (takes) work.push_back({b, h.text, *takes});
         }
         if (b.ranged) {
@@ -351,22 +545,27 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
 
     // Each typing in its window as the window opens, the window's other boxes
     // as loaded; a window that takes a value closes, and the next typing waits
-    // for it to open again.
+    // for it to open again, as the program opens it.
     std::size_t next = 0;
-    int rounds = 0;
-    while (next < work.size() && rounds++ < 200) {
+    while (next < work.size()) {
         const std::size_t before = next;
-        OpenEveryWindow([&](QWidget* w) {
+        OpenWindows({openerOf.at(work[next].box.window)}, [&](const std::string&, QWidget* w) {
             const std::string window = w->objectName().toStdString();
+            if (next < work.size() && work[next].box.window == window)
+                if (const auto prepare = Preparations().find(window); prepare != Preparations().end())
+                    prepare->second(w);
             std::map<std::string, QString> loaded;
             for (QLineEdit* e : NumberBoxesOf(w)) loaded[Describe(w, e).name] = e->text();
             while (next < work.size() && work[next].box.window == window && w->isVisible()) {
+                // A box of another mode is typed into with the window in it.
+                const int mode = work[next].box.mode;
+                if (mode >= 0) Modes().at(window)[static_cast<std::size_t>(mode)](w);
                 // A box the window shows in another of its modes waits for it.
                 QLineEdit* box = BoxNamed(w, work[next].box.name);
                 if (!box) break;
                 const Typing& t = work[next++];
                 SCOPED_TRACE(window + " " + t.box.caption + " <- \"" + t.text + "\"");
-                QPushButton* save = SaveButton(w);
+                QAbstractButton* save = SaveButton(w, box);
                 if (!save) {
                     ADD_FAILURE() << "no button reads the box";
                     continue;
@@ -392,10 +591,13 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
                 } else {
                     ASSERT_NE(naming, "") << "nothing refused it naming the box"
                                           << (op().boxes.size() > shown ? ": " + op().boxes.back().text : "");
+                    // The range as the box states it, or where the box knows
+                    // none, a statement of one.
                     if (t.box.ranged) {
                         EXPECT_NE(naming.find(t.box.range), std::string::npos) << naming;
+                    } else {
+                        EXPECT_NE(naming.find("must be"), std::string::npos) << naming;
                     }
-                    EXPECT_NE(naming.find("must be"), std::string::npos) << naming;
                     // A box of one grid row names the row too.
                     const QVariant row =
                         box->property("numberRow").isValid() ? box->property("numberRow") : w->property("numberRow");
@@ -417,6 +619,11 @@ TEST_F(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, NumberBoxesTest, ::testing::Values(Locale::C, Locale::Comma),
+                         [](const ::testing::TestParamInfo<Locale>& info) {
+                             return std::string(info.param == Locale::C ? "C" : "de_DE");
+                         });
 
 }  // namespace
 }  // namespace tarvelin

@@ -6,10 +6,13 @@
 
 #include "base/clock.h"
 #include "base/files.h"
+#include "base/text.h"
 #include "instrument/faraday_stage.h"
 #include "instrument/process_flags.h"
 #include "instrument/realtime_beam.h"
 #include "instrument_fixture.h"
+#include "support/comma_locale.h"
+#include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
@@ -163,7 +166,7 @@ TEST_F(BeamTest, TheOperatorTypesTheCurrentWhenTheCupIsRead) {
     UseRecorder(3);
     Settings.FaradayCupType = 1;
     RealTimeStartFaraday(1, 30);
-    op().inputs = {std::string("12.5 nA")};
+    op().inputs = {std::string("12.5")};
     RealTimeGetFaraday();
     EXPECT_FLOAT_EQ(Counting.FaradayCurrent, 12.5f);
     EXPECT_TRUE(Counting.FaradayDone);
@@ -177,6 +180,62 @@ TEST_F(BeamTest, TheOperatorTypesTheCurrentWhenTheCupIsRead) {
     EXPECT_THROW(RealTimeGetFaraday2(current), Abort);
     EXPECT_EQ(op().boxes.size(), boxes);
     EXPECT_FLOAT_EQ(Instrument.LastEnteredBeamCurrent, 12.5f);
+}
+
+// A current typed into the prompt is read as a box's number: whatever the
+// range cannot take is refused naming the current, the text and the range,
+// and the prompt asks again; the operator's cancel then stores nothing.
+TEST_F(BeamTest, ATypedCurrentIsRefusedOrTakenAsTheNumberMeant) {
+    UseRecorder(3);
+    Settings.FaradayCupType = 1;
+    struct Prompt {
+        const char* name;
+        void (*get)(float&);
+        test::TypedBoxRange range;
+        float& lastEntered;
+    };
+    const Prompt prompts[] = {
+        {"beam", RealTimeGetFaraday2, {"Beam current", "between 0 and 10000", 0, 10000},
+         Instrument.LastEnteredBeamCurrent},
+        {"absorbed", RealTimeGetAbsorbed2, {"Absorbed current", "between -10000 and 10000", -10000, 10000},
+         Instrument.LastEnteredAbsorbedCurrent},
+    };
+    for (const Prompt& p : prompts) {
+        SCOPED_TRACE(p.name);
+        p.lastEntered = 3.5f;
+        float current = -1;
+        std::size_t asked = 0;
+        test::ExpectTypedInputs(
+            op(), p.range,
+            {.type =
+                 [&](const std::string& text) {
+                     current = -1;
+                     asked = op().inputPrompts.size();
+                     // What the range cannot take is asked again: the cancel
+                     // answers the second prompt.
+                     op().inputs = {text, std::nullopt};
+                 },
+             .ok =
+                 [&] {
+                     try {
+                         p.get(current);
+                     } catch (const Abort&) {
+                         EXPECT_EQ(op().inputPrompts.size(), asked + 2) << "a refusal asks again";
+                         throw;
+                     }
+                 },
+             .stored = [&] { return StrNoBlank(p.lastEntered) + " " + StrNoBlank(current); },
+             .value = [&] { return double(current); }});
+        // A slip costs one more answer: the next is taken.
+        test::CommaDecimalLocale comma;
+        op().inputs = {std::string("12abc"), std::string("12,5")};
+        const std::size_t shown = op().boxes.size();
+        p.get(current);
+        EXPECT_FLOAT_EQ(current, 12.5f);
+        EXPECT_FLOAT_EQ(p.lastEntered, 12.5f);
+        ASSERT_EQ(op().boxes.size(), shown + 1);
+        EXPECT_EQ(op().boxes.back().text, p.range.name + " 12abc is not a number (must be " + p.range.range + ")");
+    }
 }
 
 TEST_F(BeamTest, ACountingInterfaceIsPolledUntilItsCountEnds) {

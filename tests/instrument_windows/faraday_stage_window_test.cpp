@@ -52,7 +52,7 @@ TEST_F(FaradayStageWindowTest, ARefusedValueKeepsTheWindowOpen) {
     w.TextPosition[4]->setText("95");
     w.Command1->click();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(LastBox().text, "Invalid motor position for tilt motor");
+    EXPECT_EQ(LastBox().text, "T Axis 95 is out of range (must be between 0 and 90)");
     w.TextPosition[4]->setText("45");
     w.Command1->click();
     EXPECT_FALSE(w.isVisible());

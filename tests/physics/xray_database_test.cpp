@@ -147,13 +147,13 @@ TEST_F(XrayDatabaseTest, NewRangeChecksAndTheWindowsOwnVoltage) {
     struct Case {
         const char *minimum, *kev, *start, *stop, *message;
     } cases[] = {
-        {".0099", "20", "9.8", "10.1", "Minimum KLM intensity out of range"},
-        {"10.1", "20", "9.8", "10.1", "Minimum KLM intensity out of range"},
-        {".5", ".9", "9.8", "10.1", "Kilovolts value is out of range (must be between 1 and 100)"},
-        {".5", "100.1", "9.8", "10.1", "Kilovolts value is out of range (must be between 1 and 100)"},
-        {".5", "20", ".4", "10.1", "Minimum angstroms value is out of range"},
-        {".5", "20", "200.1", "10.1", "Minimum angstroms value is out of range"},
-        {".5", "20", "9.8", "200.1", "Maximum angstroms value is out of range"},
+        {".0099", "20", "9.8", "10.1", "Minimum Intensity .0099 is out of range (must be between 0.01 and 10)"},
+        {"10.1", "20", "9.8", "10.1", "Minimum Intensity 10.1 is out of range (must be between 0.01 and 10)"},
+        {".5", ".9", "9.8", "10.1", "KeV .9 is out of range (must be between 1 and 100)"},
+        {".5", "100.1", "9.8", "10.1", "KeV 100.1 is out of range (must be between 1 and 100)"},
+        {".5", "20", ".4", "10.1", "Start Angstroms .4 is out of range (must be between 0.5 and 200)"},
+        {".5", "20", "200.1", "10.1", "Start Angstroms 200.1 is out of range (must be between 0.5 and 200)"},
+        {".5", "20", "9.8", "200.1", "Stop Angstroms 200.1 is out of range (must be between 0.5 and 200)"},
         {".01", "20", "200", "199", nullptr},
         {"10", "20", "5", "6", nullptr},
     };
@@ -188,7 +188,7 @@ TEST_F(XrayDatabaseTest, NewRangeReadsTheOperatorsDecimalCommaWhole) {
     XrayWindow.TextStop = "2,25";
     EXPECT_THROW(XrayLoadNewRange(), Abort);
     ASSERT_EQ(op().boxes.size(), 1u);
-    EXPECT_EQ(op().boxes[0].text, "Minimum angstroms value is out of range");
+    EXPECT_EQ(op().boxes[0].text, "Start Angstroms 1,9 is not a number (must be between 0.5 and 200)");
     op().boxes.clear();
     {
         const test::CommaDecimalLocale german;
@@ -198,7 +198,7 @@ TEST_F(XrayDatabaseTest, NewRangeReadsTheOperatorsDecimalCommaWhole) {
         EXPECT_FLOAT_EQ(XrayLines.XrayRangeStop, 2.25f);
         XrayWindow.TextStart = "1,9x";
         EXPECT_THROW(XrayLoadNewRange(), Abort);
-        EXPECT_EQ(op().boxes.back().text, "Minimum angstroms value is out of range");
+        EXPECT_EQ(op().boxes.back().text, "Start Angstroms 1,9x is not a number (must be between 0.5 and 200)");
     }
 }
 

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         PhysicsTest::SetUp();
         controls.Graph1 = &graph;
-        controls.TextXray = "100";
+        controls.YRange = 100;
         list.Fill({Row(26, "Fe", "ka1", 1.936f, 150), Row(26, "Fe", "lg9", 2.5f, 0.1f), Row(26, "Fe", "k", 1.743f, 0, "ABS"),
                    Row(25, "Mn", "ka1", 2.1f, 75)});
         list.Selected.assign(list.Count(), true);

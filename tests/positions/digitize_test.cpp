@@ -125,6 +125,7 @@ protected:
     std::string Last() { return op().boxes.empty() ? "" : op().boxes.back().text; }
 
     test::Restore<DigitizeSettingsState> digitize_{DigitizeSettings};
+    test::Restore<ImageDigitizeState> image_{ImageDigitize};
     test::Restore<InstrumentState> instrument_{Instrument};
 };
 
@@ -147,7 +148,8 @@ TEST_F(DigitizeTest, TraverseDialogAndPoints) {
         {"zero distance", {"4", "4", "0"}, {"4", "4", "0"}, false, "3", "0", "Traverse is zero distance in length",
          {}, "", "", ""},
         {"one point", {"0", "0", "0"}, {"10", "0", "0"}, false, "1", "0",
-         "Must have at least two points in a traverse", {}, "", "", ""},
+         "Must have at least two points in a traverse (Number Of Points 1 must be between 2 and 32767)", {}, "", "",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,24 +448,25 @@ TEST_F(DigitizeTest, ClusterOutlines) {
 TEST_F(DigitizeTest, RefusalsKeepTheirDialogAndMessage) {
     const std::vector<Refusal> cases = {
         {"no cluster points", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "0"; }), "DigitizeCluster",
-         "Number of Cluster Points are out of range (must be between 1 and 10000)"},
+         "Number of Cluster Points 0 is out of range (must be between 1 and 10000)"},
         {"10001 cluster points", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "10001"; }), "DigitizeCluster",
-         "Number of Cluster Points are out of range (must be between 1 and 10000)"},
+         "Number of Cluster Points 10001 is out of range (must be between 1 and 10000)"},
         {"0.009 microns apart", SaveCluster([](ClusterFields& f) { f.MinimumDistance = "0.009"; }), "DigitizeCluster",
-         "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)"},
+         "Cluster Minimum Distance 0.009 is out of range (must be between 0.01 and 1000)"},
         {"2 outline points", SaveCluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = "2"; }), "DigitizeCluster",
-         "Number of Boundary Points are out of range (must be between 3 and 1000)"},
+         "Number of Boundary Points 2 is out of range (must be between 3 and 1000)"},
         {"diameter", SaveCluster([](ClusterFields& f) { f.Diameter = "0.05"; }), "DigitizeCluster",
-         "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
+         "Diameter of Cluster 0.05 is out of range (must be between 0.1 and 10,000 microns)"},
         {"width, round chosen", SaveCluster([](ClusterFields& f) { f.Width = "10001"; }), "DigitizeCluster",
-         "Width of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
+         "Width of Cluster 10001 is out of range (must be between 0.1 and 10,000 microns)"},
         {"traverse of one point",
          [] {
              TraverseFields f = Traverse({"0", "0", "0"}, {"10", "0", "0"}, "1");
              f.TotalDistance = "10";
              DigitizeSaveTraverse(f);
          },
-         "DigitizeSaveTraverse", "Must have at least two points in a traverse"},
+         "DigitizeSaveTraverse",
+         "Must have at least two points in a traverse (Number Of Points 1 must be between 2 and 32767)"},
         {"grid without distance", [] { DigitizeSaveGrid(Grid(0, 0, 0, 0, "1", "1")); }, "DigitizeSaveGrid",
          "X or Y grid distance is zero"},
     };
@@ -519,6 +522,8 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         return [edit] {
             ImageFields f;
             f.Averages = "5";
+            f.Channel = 1;
+            f.SizeIndex = 3;
             f.Magnification = "400";
             f.Kilovolts = "15";
             f.NumberOfPoints = "50";
@@ -526,7 +531,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
             DigitizeImageSave(f);
         };
     };
-    const std::string clusterPoints = "Number of Cluster Points are out of range (must be between 1 and 10000)";
+    const std::string clusterPoints = " (must be between 1 and 10000)";
     const std::vector<Refusal> cases = {
         {"letters", traverse([](TraverseFields& f) { f.Start[0] = "abc"; }), "DigitizeSaveTraverse",
          "X Start Position abc is not a number " + xLimits},
@@ -539,13 +544,15 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         {"end off the stage", traverse([](TraverseFields& f) { f.Start[0] = "1e308"; }), "DigitizeSaveTraverse",
          "X Start Position 1e308 is out of range " + xLimits},
         {"NaN points", traverse([](TraverseFields& f) { f.NumberOfPoints = "NaN"; }), "DigitizeSaveTraverse",
-         "Number Of Points NaN is not a number"},
+         "Number Of Points NaN is not a number (must be between 2 and 32767)"},
         {"blank points", traverse([](TraverseFields& f) { f.NumberOfPoints = ""; }), "DigitizeSaveTraverse",
-         "Number Of Points is blank"},
+         "Number Of Points is blank (must be between 2 and 32767)"},
         {"1e308 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "1e308"; }), "DigitizeSaveTraverse",
-         "Too many points in a traverse (must be between 2 and 32767)"},
+         "Too many points in a traverse (Number Of Points 1e308 must be between 2 and 32767)"},
         {"32768 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "32768"; }), "DigitizeSaveTraverse",
-         "Too many points in a traverse (must be between 2 and 32767)"},
+         "Too many points in a traverse (Number Of Points 32768 must be between 2 and 32767)"},
+        {"-1e308 points", traverse([](TraverseFields& f) { f.NumberOfPoints = "-1e308"; }), "DigitizeSaveTraverse",
+         "Must have at least two points in a traverse (Number Of Points -1e308 must be between 2 and 32767)"},
         {"step option, step of letters", traverse([](TraverseFields& f) {
              f.UseStepSize = true;
              f.StepSizeInMicrons = "abc";
@@ -567,29 +574,43 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
          },
          "DigitizeSaveGrid", "Y Grid Step Size In Microns 3x is not a number " + steps},
         {"cluster points blank", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = ""; }), "DigitizeCluster",
-         clusterPoints},
+         "Number of Cluster Points is blank" + clusterPoints},
         {"cluster points letters", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "abc"; }), "DigitizeCluster",
-         clusterPoints},
+         "Number of Cluster Points abc is not a number" + clusterPoints},
         {"cluster points 12abc", SaveCluster([](ClusterFields& f) { f.NumberOfPoints = "12abc"; }), "DigitizeCluster",
-         clusterPoints},
+         "Number of Cluster Points 12abc is not a number" + clusterPoints},
         {"cluster distance NaN", SaveCluster([](ClusterFields& f) { f.MinimumDistance = "NaN"; }), "DigitizeCluster",
-         "Cluster Minimum Distance is out of range (must be between 0.01 and 1000)"},
+         "Cluster Minimum Distance NaN is not a number (must be between 0.01 and 1000)"},
         {"cluster outline blank", SaveCluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = " "; }),
-         "DigitizeCluster", "Number of Boundary Points are out of range (must be between 3 and 1000)"},
+         "DigitizeCluster", "Number of Boundary Points is blank (must be between 3 and 1000)"},
         {"cluster diameter 1e308", SaveCluster([](ClusterFields& f) { f.Diameter = "1e308"; }), "DigitizeCluster",
-         "Diameter of Cluster is out of range (must be between 0.1 and 10,000 microns)"},
+         "Diameter of Cluster 1e308 is out of range (must be between 0.1 and 10,000 microns)"},
+        // Nothing is kept when a later box is refused.
+        {"cluster width after good points", SaveCluster([](ClusterFields& f) {
+             f.NumberOfPoints = "77";
+             f.Width = "abc";
+         }),
+         "DigitizeCluster", "Width of Cluster abc is not a number (must be between 0.1 and 10,000 microns)"},
         {"image averages blank", image([](ImageFields& f) { f.Averages = ""; }), "DigitizeImageSave",
-         "A/D averages are out of range (must be between 1 and 1000)"},
+         "A/D averages is blank (must be between 1 and 1000)"},
+        {"image averages 0,5", image([](ImageFields& f) { f.Averages = "0,5"; }), "DigitizeImageSave",
+         "A/D averages 0,5 is not a number (must be between 1 and 1000)"},
+        {"image averages 1001", image([](ImageFields& f) { f.Averages = "1001"; }), "DigitizeImageSave",
+         "A/D averages 1001 is out of range (must be between 1 and 1000)"},
+        {"image magnification 5", image([](ImageFields& f) { f.Magnification = "5"; }), "DigitizeImageSave",
+         "Magnification 5 is out of range (must be between 10 and 100000)"},
         {"image magnification", image([](ImageFields& f) { f.Magnification = "4OO"; }), "DigitizeImageSave",
          "Magnification 4OO is not a number (must be between 10 and 100000)"},
         {"image kilovolts", image([](ImageFields& f) { f.Kilovolts = "inf"; }), "DigitizeImageSave",
          "Kilovolts inf is not a number (must be between 1 and 100)"},
         {"image points NaN", image([](ImageFields& f) { f.NumberOfPoints = "NaN"; }), "DigitizeImageSave",
-         "Number of Points NaN is not a number"},
+         "Number of Points NaN is not a number (must be between 2 and 32000)"},
         {"image points blank", image([](ImageFields& f) { f.NumberOfPoints = ""; }), "DigitizeImageSave",
-         "Number of Points is blank"},
+         "Number of Points is blank (must be between 2 and 32000)"},
         {"image points 1e308", image([](ImageFields& f) { f.NumberOfPoints = "1e308"; }), "DigitizeImageSave",
-         "Too many points in a traverse"},
+         "Too many points in a traverse (Number of Points 1e308 must be between 2 and 32000)"},
+        {"image points 1", image([](ImageFields& f) { f.NumberOfPoints = "1"; }), "DigitizeImageSave",
+         "Must have at least two points in a traverse (Number of Points 1 must be between 2 and 32000)"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -597,10 +618,26 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         // The image dialog's magnification is not kept when its kilovolts
         // are refused.
         Settings.DefaultMagnification = 1234;
+        ImageDigitize.ImageAverages = 77;
+        ImageDigitize.ImageChannel = 2;
+        ImageDigitize.ImageSizeIndex = 0;
+        ImageDigitize.ImageWidth = ImageDigitize.ImageHeight = 0;
+        const ImageDigitizeState image = ImageDigitize;
         ExpectRefused(c);
         EXPECT_EQ(Settings.DefaultMagnification, 1234);
+        // Nor the image's averages, channel or size.
+        EXPECT_EQ(ImageDigitize.ImageAverages, image.ImageAverages);
+        EXPECT_EQ(ImageDigitize.ImageChannel, image.ImageChannel);
+        EXPECT_EQ(ImageDigitize.ImageSizeIndex, image.ImageSizeIndex);
+        EXPECT_EQ(ImageDigitize.ImageWidth, image.ImageWidth);
         EXPECT_EQ(DigitizeSettings.TraverseNumberOfPoints, 0);
         EXPECT_EQ(DigitizeSettings.GridXSteps, 0);
+        // Nor a grid's corners (the polygon's extent included).
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(DigitizeSettings.GridStart[k], 0) << k;
+            EXPECT_EQ(DigitizeSettings.GridStop[k], 0) << k;
+        }
+        EXPECT_EQ(DigitizeSettings.ClusterNumberOfPoints, 0);
     }
 }
 

@@ -319,9 +319,17 @@ TEST_F(FiducialSetsTest, TheEditWindowRefusesBadPointsAndStaysOpen) {
     };
     const Case cases[] = {
         {"unequal W", 2, 3, "1", "All W motor positions must be the same for a fiducial set", "FiducialSaveConfirm"},
-        {"X past the limit", 1, 0, "10000.5", "Fiducials position is out of stage limits", "FiducialCheckFiducials"},
-        {"Z past the limit", 3, 2, "-501", "Fiducials position is out of stage limits", "FiducialCheckFiducials"},
-        {"a text", 2, 1, "12abc", "The Y position of fiducial point 2 (12abc) is not a number", "FiducialSaveConfirm"},
+        // Each refusal names the point's box, the text typed and the axis's travel.
+        {"X past the limit", 1, 0, "10000.5",
+         "The X position of fiducial point 1 10000.5 is out of range (must be " + FiducialCoordinateBox(1, 1).Range +
+             ")",
+         "FiducialSaveConfirm"},
+        {"Z past the limit", 3, 2, "-501",
+         "The Z position of fiducial point 3 -501 is out of range (must be between -500 and 500)",
+         "FiducialSaveConfirm"},
+        {"a text", 2, 1, "12abc",
+         "The Y position of fiducial point 2 12abc is not a number (must be " + FiducialCoordinateBox(2, 2).Range + ")",
+         "FiducialSaveConfirm"},
         {"X at the limit", 1, 0, "10000", "", ""},
     };
     for (const Case& c : cases) {
@@ -338,7 +346,9 @@ TEST_F(FiducialSetsTest, TheEditWindowRefusesBadPointsAndStaysOpen) {
             EXPECT_EQ(FiducialWork.FiducialNewPoints[1][1], 10000);
             continue;
         }
+        const FiducialPoints before = FiducialWork.FiducialNewPoints;
         EXPECT_THROW(FiducialSaveConfirm(f), Abort);
+        EXPECT_EQ(FiducialWork.FiducialNewPoints, before) << "a refusal keeps nothing";
         ASSERT_FALSE(op().boxes.empty());
         EXPECT_EQ(LastBox().text, c.message);
         EXPECT_EQ(LastBox().title, c.title);

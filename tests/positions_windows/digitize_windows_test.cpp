@@ -206,7 +206,8 @@ TEST_F(DigitizeWindowsTest, TraverseDialogRefusesUntilItsPointsAreValid) {
         form->TextXStopPosition->setText("10");
         form->Command1->click();
         EXPECT_TRUE(form->isVisible()) << "refused, open";
-        EXPECT_EQ(op().boxes.back().text, "Must have at least two points in a traverse");
+        EXPECT_EQ(op().boxes.back().text,
+                  "Must have at least two points in a traverse (Number Of Points 0 must be between 2 and 32767)");
         form->TextNumberOfPoints->setText("3");
         form->Command1->click();
     });
@@ -228,7 +229,7 @@ TEST_F(DigitizeWindowsTest, ClusterDialogCancelDigitizesNothing) {
     });
     digitize->CommandCluster->click();
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
-    EXPECT_EQ(op().boxes.back().text, "Number of Cluster Points are out of range (must be between 1 and 10000)");
+    EXPECT_EQ(op().boxes.back().text, "Number of Cluster Points 0 is out of range (must be between 1 and 10000)");
 }
 
 // --- The Image window.
@@ -388,7 +389,7 @@ TEST_F(ImageWindowTest, NothingIsDigitizedWithoutAnImage) {
     EXPECT_EQ(PositionGetNumberOfRows(1), 0);
     image->TextAverages->setText("1001");
     image->CommandStartImage->click();
-    EXPECT_EQ(op().boxes.back().text, "A/D averages are out of range (must be between 1 and 1000)");
+    EXPECT_EQ(op().boxes.back().text, "A/D averages 1001 is out of range (must be between 1 and 1000)");
     EXPECT_FALSE(ImageDigitize.ImageInProgress);
 }
 

@@ -98,6 +98,31 @@ TEST_F(PositionWindowsTest, TheEditorKeepsTheOperatorsEntriesOnARefusal) {
     EXPECT_EQ(Rows("SELECT Names, KiloVolts FROM Sample"), std::vector<std::string>{"Renamed|20"});
 }
 
+// A beam centre box is open to typing on exactly the axes the stage has, and
+// each such box is read: on three axes W is shown but cannot be typed, on
+// four it is stored.
+TEST_F(PositionWindowsTest, TheEditorTakesABeamCentreOnEveryAxisTheStageHasAndOnNoOther) {
+    AddSample(1, 2, 3, "Three", {Point(10, 20)});
+    for (const int axes : {3, 4}) {
+        SCOPED_TRACE(axes);
+        Settings.NumberOfStageMotors = static_cast<std::int16_t>(axes);
+        Settings.WMotor = static_cast<std::int16_t>(Settings.ZMotor + 1);
+        Tables.MotLoLimit[Settings.WMotor] = -100;
+        Tables.MotHiLimit[Settings.WMotor] = 100;
+        PositionSampleRecord s;
+        PositionGetSample(1, s);
+        FormPOSEDIT form;
+        form.PositionEditLoad(s);
+        for (int a = 0; a < 3; ++a) EXPECT_TRUE(form.TextBeamCenter[a]->isEnabled()) << a;
+        EXPECT_EQ(form.TextBeamCenter[3]->isEnabled(), axes == 4);
+        form.TextBeamCenter[3]->setText("7");
+        form.Command1_Click();
+        EXPECT_EQ(form.result(), QDialog::Accepted) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        PositionGetSample(1, s);
+        EXPECT_EQ(s.BeamCenter[4], axes == 4 ? 7.0f : 0.0f);
+    }
+}
+
 TEST_F(PositionWindowsTest, ThePositionsButtonsAndAutomateReachTheRegisteredWindows) {
     EXPECT_TRUE(WindowRegistered("FormPOSITION"));
     EXPECT_TRUE(WindowRegistered("FormPOSEDIT"));
@@ -135,7 +160,9 @@ TEST_F(PositionWindowsTest, AutomatesFiducialsButtonManagesTheSets) {
             e->TextX[0]->setText("20000");
             e->CommandOK->click();
             EXPECT_TRUE(e->isVisible());
-            EXPECT_EQ(op().boxes.back().text, "Fiducials position is out of stage limits");
+            EXPECT_EQ(op().boxes.back().text.rfind("The X position of fiducial point 1 20000 is out of range (must be ", 0),
+                      0u)
+                << op().boxes.back().text;
             e->TextX[0]->setText("5");
             e->TextDescription->setText("Mount A, re-measured");
             e->CommandOK->click();

@@ -247,6 +247,24 @@ TEST_F(PlotTest, MinimumTotalFiltersOnTheSamplesOwnTotalsEvenForRawItems) {
     c().TextMinimumTotal = " 90";
     ASSERT_TRUE(Output());
     EXPECT_EQ(drawn.back().data.m, 2);
+    // What the filter cannot take is refused naming the text and the range,
+    // and nothing is gathered; the operator's decimal comma is taken.
+    const std::size_t graphs = drawn.size();
+    for (const char* typed : {"abc", "12abc", "1e39", "-5", "98,5"}) {
+        SCOPED_TRACE(typed);
+        c().TextMinimumTotal = typed;
+        EXPECT_FALSE(Output());
+        EXPECT_EQ(drawn.size(), graphs);
+        const bool number = std::string(typed) == "1e39" || std::string(typed) == "-5";
+        EXPECT_EQ(LastBox(), std::string("Minimum Total ") + typed + (number ? " is out of range" : " is not a number") +
+                                 " (must be between 0 and 1000)");
+        EXPECT_EQ(PlotSetup.PlotMinimumTotal, 90);
+    }
+    test::CommaDecimalLocale comma;
+    c().TextMinimumTotal = "98,5";
+    ASSERT_TRUE(Output());
+    EXPECT_EQ(drawn.back().data.m, 1);
+    EXPECT_EQ(PlotSetup.PlotMinimumTotal, 98.5f);
 }
 
 TEST_F(PlotTest, LineNumbersAgainstElementalPercentsWithAndWithoutAverage) {
@@ -396,11 +414,11 @@ TEST_F(PlotTest, RefusalsNameWhatIsMissing) {
     ChooseY({"Fe On Peak Counts"});
     EXPECT_FALSE(Output());
     EXPECT_EQ(LastBox(), "No Y-Axis Data Selected");
+    // With the filter off its box is not in the way.
     c().TextMinimumTotal = "abc";
     c().ListZAxis.SelectOnly(Find("X Stage Coordinates"));
     ASSERT_TRUE(Output());
-    EXPECT_EQ(op().boxes.back().title, "PlotGetData");
-    EXPECT_EQ(c().TextMinimumTotal, " 98");
+    EXPECT_EQ(c().TextMinimumTotal, "abc");
 }
 
 TEST_F(PlotTest, PrinterTargetGathersOneGraphPerSampleGroup) {

@@ -233,7 +233,7 @@ TEST_F(GraphWindowsTest, LineWindowLoadsARangeHighlightsAnElementAndMarksTheGrap
     graph.Graph1->SetLeftTitle("LIF cps");
     graph.Graph1->SetBottomTitle("Angstroms");
     graph.Graph1->Draw();
-    graph.Controls.TextXray = "6";
+    graph.Controls.YRange = 6;
     graph.Controls.ListXray = XrayWindow.ListXray;
     window->Graph = &graph.Controls;
     XrayWindow.CommandGraphSelectedEnabled = true;

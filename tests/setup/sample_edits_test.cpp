@@ -25,6 +25,7 @@
 #include "physics/conversions.h"
 #include "setup/sample_edits.h"
 #include "setup/setup_records.h"
+#include "support/comma_locale.h"
 
 namespace tarvelin {
 namespace {
@@ -378,10 +379,13 @@ TEST_F(SampleEditsTest, ASpecifiedConcentrationMustBeAPercent) {
         bool oxide;
         const char* message;
     } cases[] = {
-        {"abc", false, "The concentration entered for ti is not a number"},
-        {"-5", false, "The concentration of ti must be between 0 and 100 elemental weight percent"},
-        {"250", false, "The concentration of ti must be between 0 and 100 elemental weight percent"},
-        {"", true, "The concentration entered for ti is not a number"},
+        {"abc", false, "Concentration of ti abc is not a number (must be between 0 and 100)"},
+        {"12abc", false, "Concentration of ti 12abc is not a number (must be between 0 and 100)"},
+        {"12,5", false, "Concentration of ti 12,5 is not a number (must be between 0 and 100)"},
+        {"-5", false, "Concentration of ti -5 is out of range (must be between 0 and 100)"},
+        {"250", true, "Concentration of ti 250 is out of range (must be between 0 and 100)"},
+        {"1e39", false, "Concentration of ti 1e39 is out of range (must be between 0 and 100)"},
+        {"", true, "Concentration of ti is blank (must be between 0 and 100)"},
     };
     GetSpecAll(list, [&] {
         for (const auto& c : cases) {
@@ -393,6 +397,13 @@ TEST_F(SampleEditsTest, ASpecifiedConcentrationMustBeAPercent) {
             EXPECT_EQ(LastBox().text, c.message);
             EXPECT_EQ(GetSpec.GetSpecWorkSample.ElmPercent[2], 0.0f);
         }
+        // Under a locale of the decimal comma, "12,5" is 12.5 percent.
+        test::CommaDecimalLocale comma;
+        GetSpec.OptionEnterOxide = false;
+        GetSpecSetSpecLoadElement(2);
+        GetSpec.TextComposition = "12,5";
+        GetSpecSetSpecSave();
+        EXPECT_EQ(GetSpec.GetSpecWorkSample.ElmPercent[2], 12.5f);
         return false;  // Cancel
     });
     EXPECT_EQ(Load(1)->ElmPercent[2], 0.0f);

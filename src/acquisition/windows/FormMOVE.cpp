@@ -268,6 +268,9 @@ void FormMOVE::MoveLoadMove() {
     for (int i = 0; i < kMoveSpecBoxes && i < tunable; ++i) mark(TextSpecTargetPos[i], MoveSpecBoxMotor(i));
     for (int i = 0; i < kMoveStageBoxes && i < axes; ++i) mark(TextStageTargetPos[i], MoveStageBoxMotor(i));
     MiscNumberStart(CommandGo);
+    // The increment is read by its own arrows, which step it and move nothing.
+    MiscNumberBox(TextIncrement, MoveIncrementBox().Box());
+    MiscNumberReadBy(TextIncrement, SpinIncrement.up);
 
     for (int i = 0; i < kMoveSpecBoxes && i < tunable; ++i) {
         const int scaler = Settings.NumberOfFixedSpecs + i + 1;

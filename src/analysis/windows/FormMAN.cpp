@@ -21,6 +21,7 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/windows/graph_adapter.h"
+#include "base/windows/window_helpers.h"
 
 namespace tarvelin {
 
@@ -78,6 +79,11 @@ FormMAN::FormMAN(QWidget* parent) : TarvDialog(parent), state_(std::make_unique<
     TextTakeOff->setEnabled(false);
     TextKev = Named<QLineEdit>(this, "TextKev", "");
     Command4 = Named<QPushButton>(this, "Command4", "Re-Load >>");
+    // "Re-Load >>" reads the conditions.
+    MiscNumberBox(TextTakeOff, MANTakeOffBox().Box());
+    MiscNumberBox(TextKev, MANKiloVoltBox().Box());
+    MiscNumberReadBy(TextTakeOff, Command4);
+    MiscNumberReadBy(TextKev, Command4);
     Command3 = Named<QPushButton>(this, "Command3", "Update Fit");
     Command5 = Named<QPushButton>(this, "Command5", "Defaults");
     CommandPrint = Named<QPushButton>(this, "CommandPrint", "Print");

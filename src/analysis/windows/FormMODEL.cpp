@@ -68,6 +68,7 @@ FormMODEL::FormMODEL(TarvGraph& graph, GraphWindowControls& controls, QWidget* p
     TextExponentialBase = box("TextExponentialBase");
     TextSlopeHighCoefficient = box("TextSlopeHighCoefficient");
     TextSlopeLowCoefficient = box("TextSlopeLowCoefficient");
+    for (int k = 4; k <= 6; ++k) MiscNumberBox(ModelParameterBox(k), ModelParameterTypedBox(k));
     SpinButtonSlopeHigh = spin("SpinButtonSlopeHigh");
     SpinButtonSlopeLow = spin("SpinButtonSlopeLow");
     typeLayout->addWidget(TextExponentialBase, 4, 1);
@@ -164,6 +165,10 @@ FormMODEL::FormMODEL(TarvGraph& graph, GraphWindowControls& controls, QWidget* p
     main->addLayout(left);
     main->addLayout(right, 1);
 
+    // What is typed is taken into samples by the assignment (and drawn by
+    // the fit on every repaint).
+    for (int k = 4; k <= 6; ++k) MiscNumberReadBy(ModelParameterBox(k), CommandAssignBackground);
+
     connect(models_, &QButtonGroup::idClicked, this, [this](int k) { OptionOffPeakCorrectionType_Click(k); });
     connect(CommandUpdateFit, &QPushButton::clicked, this, [this] { Redraw(); });
     const auto spinned = [this](QSpinBox* s, QLineEdit* box) {
@@ -199,6 +204,10 @@ FormMODEL::FormMODEL(TarvGraph& graph, GraphWindowControls& controls, QWidget* p
 FormMODEL::~FormMODEL() {
     graph_.SDKPaint = previousPaint_;
     PlotGlobals.ModelWindowVisible = false;
+}
+
+QLineEdit* FormMODEL::ModelParameterBox(int k) const {
+    return k == 4 ? TextExponentialBase : k == 5 ? TextSlopeHighCoefficient : TextSlopeLowCoefficient;
 }
 
 void FormMODEL::ModelLoad(const SampleRecord& sample) {

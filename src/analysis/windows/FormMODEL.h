@@ -61,6 +61,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The parameter box of model `k` (4 to 6).
+    QLineEdit* ModelParameterBox(int k) const;
     void ReadControls();
     void ShowState();
     void Redraw();

@@ -15,6 +15,7 @@
 
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/quantity_ranges.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
@@ -133,6 +134,10 @@ FormOPTIONS::FormOPTIONS(OptionsRecords& records, const std::vector<std::string>
     connect(CheckDisplayAsOxide, &QCheckBox::clicked, this, [this] { CheckDisplayAsOxide_Click(); });
     connect(CheckFormula, &QCheckBox::clicked, this, [this] { CheckFormula_Click(); });
     connect(mineralGroup_, &QButtonGroup::idClicked, this, [this](int group) { OptionMineral_Click(group); });
+
+    MiscNumberBox(TextStoichiometry, quantity::kCalculationRatio.Box(kStoichiometryRatio), true);
+    MiscNumberBox(TextRelative, quantity::kCalculationRatio.Box(kRelativeRatio), true);
+    MiscNumberBox(TextFormula, quantity::kCalculationRatio.Box(kFormulaBasis), true);
 
     EntryPoint("OptionsLoad", [this] {
         state_ = OptionsLoad(records_);

@@ -225,4 +225,10 @@ void MiscNumberSave(QPushButton* button) { button->setProperty("numberSave", tru
 
 void MiscNumberStart(QPushButton* button) { button->setProperty("numberStart", true); }
 
+void MiscNumberWhole(QLineEdit* box) { box->setProperty("numberWhole", true); }
+
+void MiscNumberReadBy(QLineEdit* box, QAbstractButton* button) {
+    box->setProperty("numberButton", button->objectName());
+}
+
 }  // namespace tarvelin

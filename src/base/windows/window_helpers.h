@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+class QAbstractButton;
 class QBoxLayout;
 class QButtonGroup;
 class QComboBox;
@@ -84,5 +85,11 @@ void MiscNumberSave(QPushButton* button);
 // starts an activity on the instrument (a run, a move): a check of the boxes
 // clicks it only with a text it must refuse, and then nothing may start.
 void MiscNumberStart(QPushButton* button);
+// Marks a box that takes whole numbers only, refusing a fraction rather than
+// rounding it (a spectrometer's number).
+void MiscNumberWhole(QLineEdit* box);
+// Marks a box read by a button of its own rather than by the window's (the
+// Move window's increment, read by its arrows): the check presses that one.
+void MiscNumberReadBy(QLineEdit* box, QAbstractButton* button);
 
 }  // namespace tarvelin

@@ -159,6 +159,10 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
     // A blank intensity is one not measured yet.
     MiscNumberBox(TextFitIntensity1, "Fit intensity 1", true);
     MiscNumberBox(TextFitIntensity2, "Fit intensity 2", true);
+    if (ComboMotor->lineEdit()) {
+        MiscNumberBox(ComboMotor->lineEdit(), VirtualSpectrometerBox().Box());
+        MiscNumberWhole(ComboMotor->lineEdit());
+    }
     MiscNumberSave(command1);
 
     for (int z = 1; z <= MAXELM; ++z) {

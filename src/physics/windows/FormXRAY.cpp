@@ -80,6 +80,10 @@ FormXRAY::FormXRAY(QWidget* parent) : TarvDialog(parent) {
     TextStart = box("TextStart");
     TextStop = box("TextStop");
     TextKev = box("TextKev");
+    MiscNumberBox(TextMinimumKLM, XrayMinimumIntensityBox());
+    MiscNumberBox(TextStart, XrayStartBox());
+    MiscNumberBox(TextStop, XrayStopBox());
+    MiscNumberBox(TextKev, XrayKevBox());
     auto* boxes = new QGridLayout;
     boxes->addWidget(new QLabel("Minimum Intensity", this), 0, 0);
     boxes->addWidget(TextMinimumKLM, 0, 1);
@@ -105,6 +109,10 @@ FormXRAY::FormXRAY(QWidget* parent) : TarvDialog(parent) {
     auto* main = new QHBoxLayout(this);
     main->addWidget(frame, 1);
     main->addLayout(side);
+
+    // "Load New Range" reads every box; "Graph Selected" is there only
+    // over a graph.
+    for (QLineEdit* b : {TextMinimumKLM, TextStart, TextStop, TextKev}) MiscNumberReadBy(b, Command3);
 
     connect(Command4, &QPushButton::clicked, this, [this] { MiscCopyList(1, ListXray); });
     connect(Command5, &QPushButton::clicked, this, [this] { MiscCopyList(2, ListXray); });

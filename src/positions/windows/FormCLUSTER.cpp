@@ -9,6 +9,8 @@
 
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/windows/window_helpers.h"
+#include "positions/digitize.h"
 #include "positions/windows/digitize_widgets.h"
 
 namespace tarvelin {
@@ -57,6 +59,12 @@ FormCLUSTER::FormCLUSTER(QWidget* parent) : TarvDialog(parent) {
     layout->addWidget(options);
     layout->addWidget(type);
     layout->addLayout(buttons);
+    const ClusterBoxes& boxes = DigitizeClusterBoxes();
+    MiscNumberBox(TextClusterNumberofPoints, boxes.Points);
+    MiscNumberBox(TextMinimumDistance, boxes.MinimumDistance);
+    MiscNumberBox(TextBoundaryNumberofPoints, boxes.BoundaryPoints);
+    MiscNumberBox(TextDiameterofCluster, boxes.Diameter);
+    MiscNumberBox(TextWidthofCluster, boxes.Width);
     connect(CommandOK, &QPushButton::clicked, this, &FormCLUSTER::CommandOK_Click);
     connect(CommandCancel, &QPushButton::clicked, this, [this] {
         Flags.CancelFlag = true;

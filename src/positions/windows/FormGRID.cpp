@@ -60,6 +60,14 @@ FormGRID::FormGRID(QWidget* parent) : TarvDialog(parent) {
     layout->addWidget(steps);
     layout->addLayout(MiscOkCancelRow(this, Command1, Command2));
 
+    // As DigitizeSaveGrid names them; a corner's range is its axis's.
+    const char* axes[] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        MiscNumberBox(e.Start[static_cast<std::size_t>(i)], std::string(axes[i]) + " Start Position");
+        MiscNumberBox(e.Stop[static_cast<std::size_t>(i)], std::string(axes[i]) + " Stop Position");
+    }
+    MiscNumberBox(TextXGridStepSizeInMicrons, "X Grid Step Size In Microns");
+    MiscNumberBox(TextYGridStepSizeInMicrons, "Y Grid Step Size In Microns");
     connect(Command1, &QPushButton::clicked, this, &FormGRID::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     for (int which = 1; which <= 2; ++which) {

@@ -85,6 +85,8 @@ FormGRIDP::FormGRIDP(QWidget* parent) : TarvDialog(parent) {
     layout->addLayout(MiscOkCancelRow(this, Command1, Command2));
     resize(900, 480);
 
+    MiscNumberBox(TextXGridStepSizeInMicrons, "X Grid Step Size In Microns");
+    MiscNumberBox(TextYGridStepSizeInMicrons, "Y Grid Step Size In Microns");
     connect(Command1, &QPushButton::clicked, this, &FormGRIDP::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command3, &QPushButton::clicked, this, &FormGRIDP::Command3_Click);

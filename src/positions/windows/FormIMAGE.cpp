@@ -20,8 +20,10 @@
 #include "base/globals.h"
 #include "base/number_format.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/windows/window_helpers.h"
 #include "acquisition/moves.h"
 #include "database/position_samples.h"
 #include "positions/digitize.h"
@@ -130,6 +132,11 @@ FormIMAGE::FormIMAGE(FormDIGITIZE* digitize) : TarvDialog(digitize), digitize_(d
 
     Image1->mouseDown = [this](QPointF at) { Image1_MouseDown(at); };
     Image1->mouseMove = [this](QPointF at) { Image1_MouseMove(at); };
+    // "Close" reads every box, as "Start Image" does before it starts.
+    MiscNumberBox(TextAverages, quantity::kImageAverages.Name, quantity::kImageAverages);
+    MiscNumberBox(TextMagnification, quantity::kMagnification.Name, quantity::kMagnification);
+    MiscNumberBox(TextKilovolts, quantity::kKilovolts.Name, quantity::kKilovolts);
+    MiscNumberBox(TextNumberofPoints, "Number of Points");
     connect(CommandClose, &QPushButton::clicked, this, &FormIMAGE::CommandClose_Click);
     connect(CommandStartImage, &QPushButton::clicked, this, &FormIMAGE::CommandStartImage_Click);
     connect(CommandStopImage, &QPushButton::clicked, this, [] { Flags.AbortFlag = true; });

@@ -166,6 +166,8 @@ void FormPOSEDIT::PositionEditLoad(const PositionSampleRecord& sample) {
     TextMagnification->setText(Q(f.Magnification));
     for (int a = 0; a < 4; ++a) TextBeamCenter[a]->setText(Q(f.BeamCenter[a]));
     MarkNumberBoxes();
+    // A centre the stage has no axis for is never read: it is shown, not typed.
+    for (int a = 0; a < 4; ++a) TextBeamCenter[a]->setEnabled(PositionEditCenterMotor(a) != 0);
     TextTakeOff->setEnabled(false);
     TextKiloVolts->setEnabled(Settings.OperatingVoltagePresent);
     TextBeamCurrent->setEnabled(Settings.BeamCurrentPresent);

@@ -61,6 +61,13 @@ FormTRAVERSE::FormTRAVERSE(QWidget* parent) : TarvDialog(parent) {
     layout->addWidget(options);
     layout->addLayout(MiscOkCancelRow(this, Command1, Command2));
 
+    // As DigitizeSaveTraverse names them; an end's range is its axis's.
+    const char* axes[] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        MiscNumberBox(e.Start[static_cast<std::size_t>(i)], std::string(axes[i]) + " Start Position");
+        MiscNumberBox(e.Stop[static_cast<std::size_t>(i)], std::string(axes[i]) + " Stop Position");
+    }
+    MiscNumberBox(TextNumberOfPoints, "Number Of Points");
     connect(Command1, &QPushButton::clicked, this, &FormTRAVERSE::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Command3, &QPushButton::clicked, this, [this] {

@@ -132,6 +132,16 @@ void WidgetPositionView::GridAppend(const PositionGridRow& row) {
     // The newest points stay in view while they are digitized.
     if (r + 1 >= 12) g->scrollToItem(g->item(r, 0), QAbstractItemView::PositionAtBottom);
 }
+void WidgetPositionView::GridAppendAll(const std::vector<PositionGridRow>& rows) {
+    QTableWidget* g = c_.GridDigitize;
+    const int first = g->rowCount();
+    g->setRowCount(first + static_cast<int>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (int col = 0; col < 7; ++col)
+            g->setItem(first + static_cast<int>(i), col, new QTableWidgetItem(Q(rows[i][static_cast<std::size_t>(col)])));
+    const int last = g->rowCount() - 1;
+    if (!rows.empty() && last + 1 >= 12) g->scrollToItem(g->item(last, 0), QAbstractItemView::PositionAtBottom);
+}
 int WidgetPositionView::GridPointRows() const { return c_.GridDigitize->rowCount(); }
 PositionGridRow WidgetPositionView::GridRow(int row) const {
     PositionGridRow text;

@@ -61,6 +61,7 @@ public:
     void SetOrderEnabled(bool enabled) override;
     void GridClear() override;
     void GridAppend(const PositionGridRow& row) override;
+    void GridAppendAll(const std::vector<PositionGridRow>& rows) override;
     int GridPointRows() const override;
     PositionGridRow GridRow(int row) const override;
     void GridSetText(int row, int column, const std::string& text) override;

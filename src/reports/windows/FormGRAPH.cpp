@@ -390,7 +390,7 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
 
         XrayLoadSample(sample);
         g.Draw();
-        form.Controls.TextXray = StrNoBlank(static_cast<float>(g.SDKInfo(3) - g.SDKInfo(4)));
+        form.Controls.YRange = g.SDKInfo(3) - g.SDKInfo(4);
         if (wavescan && code != 21) {
             SampleRecord& graphSample = XrayLines.XrayGraphSample;
             ElementGetData(graphSample);

@@ -17,10 +17,12 @@
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/progress.h"
+#include "base/quantity_ranges.h"
 #include "base/waits.h"
 #include "base/window_registry.h"
 #include "base/windows/qt_text.h"
 #include "base/windows/screen_fit.h"
+#include "base/windows/window_helpers.h"
 #include "database/samples.h"
 #include "reports/windows/FormGRAPH.h"
 
@@ -125,6 +127,7 @@ FormPLOT::FormPLOT(QWidget* parent) : TarvDialog(parent), Session(std::make_shar
     TextMinimumTotal = new QLineEdit(this);
     TextMinimumTotal->setObjectName("TextMinimumTotal");
     TextMinimumTotal->setMaximumWidth(70);
+    MiscNumberBox(TextMinimumTotal, quantity::kPlotMinimumTotal.Name, quantity::kPlotMinimumTotal);
     auto* filters = new QVBoxLayout;
     filters->addWidget(CheckAnalyzedOnly);
     filters->addWidget(CheckAverageOnly);

@@ -362,10 +362,14 @@ FormSPECIAL::FormSPECIAL(QWidget* parent) : TarvDialog(parent) {
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
-    MiscNumberBox(TextVolatileCountIntervals1, "Volatile Count Time Intervals", quantity::kVolatileCountIntervals);
-    MiscNumberBox(TextVolatileCountIntervals2, "Volatile Count Time Intervals", quantity::kVolatileCountIntervals);
-    MiscNumberBox(TextVolatileXIncrement, "Stage X Increment", quantity::kStageIncrement);
-    MiscNumberBox(TextVolatileYIncrement, "Stage Y Increment", quantity::kStageIncrement);
+    // Counts and microns are rounded to whole: what rounds to an end is in.
+    const auto rounded = [](QLineEdit* box, std::string_view caption, const QuantityRange& q) {
+        MiscNumberBox(box, RoundedBox(q, caption, q.RangeText()));
+    };
+    rounded(TextVolatileCountIntervals1, "Volatile Count Time Intervals", quantity::kVolatileCountIntervals);
+    rounded(TextVolatileCountIntervals2, "Volatile Count Time Intervals", quantity::kVolatileCountIntervals);
+    rounded(TextVolatileXIncrement, "Stage X Increment", quantity::kStageIncrement);
+    rounded(TextVolatileYIncrement, "Stage Y Increment", quantity::kStageIncrement);
     MiscNumberBox(TextQuickscanSpeed, QuickscanSpeedBox());
     layout->addLayout(buttons);
 
