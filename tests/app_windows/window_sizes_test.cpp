@@ -386,7 +386,6 @@ TEST_F(WindowSizesTest, TheConditionsOpenAtTheSizeOfTheirSamples) {
             EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << captions.back();
             EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << captions.back();
         }
-        w->grab().save(QString("/tmp/FormGETCOND-%1.png").arg(captions.size()));
         w->reject();
     };
 
