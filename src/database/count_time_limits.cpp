@@ -12,12 +12,29 @@ namespace tarvelin {
 
 namespace {
 
-std::int16_t SelfCalibrationIntervals() {
+float BoxTime(const SampleRecord& s, int c, CountedBox box) {
+    return box == CountedOnPeak   ? s.LastOnCountTime[c]
+           : box == CountedHiPeak ? s.LastHiCountTime[c]
+                                  : s.LastLoCountTime[c];
+}
+
+}  // namespace
+
+std::int16_t VolatileCountIntervals() {
     const std::int16_t n = SpecialAcquisition.VolatileCountIntervals;
     return n > 0 ? n : 5;
 }
 
-}  // namespace
+CountedTime CountOf(const SampleRecord& s, int c, CountedBox box, bool unknown, bool alternating,
+                    bool selfCalibration) {
+    const bool fixed = s.Motor[c] == 0;
+    const float time = BoxTime(s, c, box);
+    const float factor = s.LastCountFactor[c];
+    if (selfCalibration && unknown && box == CountedOnPeak)
+        return {(fixed ? time : time * factor) / static_cast<float>(VolatileCountIntervals()), false};
+    if (fixed || (unknown && !alternating)) return {time * factor, true};
+    return {time, false};
+}
 
 std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& s, const CountLimitQuestion& q, int first,
                                                       int last) {
@@ -30,29 +47,21 @@ std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& s, con
         const bool fixed = s.Motor[c] == 0;
         if (q.AsStarted && (s.DisableAcqFlag[c] == 1 || (!fixed && s.IntegratedIntensitiesUseIntegratedFlag[c])))
             continue;
-        // A fixed spectrometer counts every sample by its factor; a tunable
-        // one counts only unknowns by it, each cycle at the base time when
-        // they alternate.
-        const bool factored = fixed || (unknown && !q.Alternating);
         const bool selfCalibration =
-            q.AsStarted && unknown && SpecialAcquisition.SelfCalibrationVolatileFlag && (fixed || s.Order[c] == 1);
+            q.AsStarted && SpecialAcquisition.SelfCalibrationVolatileFlag && (fixed || s.Order[c] == 1);
         const bool offPeaks = !fixed && !(q.AsStarted && s.BackgroundType[c] == 1);
-        const float factor = s.LastCountFactor[c];
         for (const CountedBox box : {CountedOnPeak, CountedHiPeak, CountedLoPeak}) {
             if (box != CountedOnPeak && !offPeaks) continue;
-            const float time = box == CountedOnPeak ? s.LastOnCountTime[c]
-                               : box == CountedHiPeak ? s.LastHiCountTime[c]
-                                                      : s.LastLoCountTime[c];
-            bool applied = factored;
-            float counted = applied ? time * factor : time;
-            if (selfCalibration && box == CountedOnPeak) {
-                // The self calibration's first count is split into intervals;
-                // a fixed one leaves its factor out.
-                if (fixed) applied = false;
-                counted = (fixed ? time : time * factor) / static_cast<float>(SelfCalibrationIntervals());
-            }
-            if (counted <= most) continue;
-            return CountBeyondLimit{c, box, q.Type, fixed, time, applied ? factor : 1.0f, applied, counted};
+            const CountedTime count = CountOf(s, c, box, unknown, q.Alternating, selfCalibration);
+            if (count.Counted <= most) continue;
+            return CountBeyondLimit{c,
+                                    box,
+                                    q.Type,
+                                    fixed,
+                                    BoxTime(s, c, box),
+                                    count.FactorApplied ? s.LastCountFactor[c] : 1.0f,
+                                    count.FactorApplied,
+                                    count.Counted};
         }
     }
     return std::nullopt;

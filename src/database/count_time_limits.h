@@ -45,6 +45,21 @@ struct CountBeyondLimit {
     float Counted = 0;
 };
 
+// The intervals a volatile self calibration or acquisition splits a count into.
+std::int16_t VolatileCountIntervals();
+
+// What one count of `box` on channel `c` asks of the interface: its time,
+// times the unknown count factor where the acquisition applies it (every
+// count of a fixed spectrometer, an unknown's counts on a tunable one unless
+// they alternate), split into the intervals of a self calibration's first
+// count, which on a fixed spectrometer leaves the factor out.
+struct CountedTime {
+    float Counted = 0;
+    bool FactorApplied = false;
+};
+CountedTime CountOf(const SampleRecord& sample, int c, CountedBox box, bool unknown, bool alternating,
+                    bool selfCalibration);
+
 // The first count of channels `first`..`last` (0, 0: every analysed
 // channel) of `sample` beyond the interface's limit; none when all fit.
 std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& sample, const CountLimitQuestion& question,
