@@ -36,6 +36,7 @@
 #include "base/window_registry.h"
 #include "database/automation_setups.h"
 #include "database/run_options.h"
+#include "database/count_time_limits.h"
 #include "database/current_parameters.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
@@ -172,6 +173,10 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
         CurrentCheckRealTime(sample);
+        // A count the interface cannot take would stop the line half counted.
+        if (const auto beyond = FirstCountBeyondLimit(
+                sample, {sample.Types, RunOptions.UseAlternatingOnAndOffPeakAcquisition, true}))
+            Warn(kStartTitle, CountBeyondLimitText(sample, *beyond));
         // A sample ordered before every spectrometer took the conditions in
         // one shared order could have two of them wait for each other.
         if (sample.CombinedConditionsFlag) GetOptOrder2(sample);

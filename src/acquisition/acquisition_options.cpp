@@ -1,9 +1,11 @@
 #include "acquisition/acquisition_options.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "acquisition/acquisition_order.h"
+#include "acquisition/current_acquisition.h"
 #include "analysis/sample_counts_printout.h"
 #include "analysis/wave_printouts.h"
 #include "base/errors.h"
@@ -17,6 +19,7 @@
 #include "base/smtp_mail.h"
 #include "base/text.h"
 #include "base/typed_number.h"
+#include "database/count_time_limits.h"
 #include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
@@ -214,6 +217,16 @@ void GetOptSave() {
         Fail(title, "E-Mail Address To Report Errors \"" + address +
                         "\" is not a plain e-mail address (one name@host, without blanks, line breaks or angle brackets)");
     if (ed.TextSMTPAddressToEnabled && address.empty() && notify) Fail(title, "E-mail notification address is blank");
+
+    // Turning alternating acquisition off multiplies each unknown count by
+    // its factor: the next sample, counting the current times, must still
+    // be counted by the interface.
+    const bool alternating = ed.Check[CheckUseAlternatingOnAndOffPeakAcquisition];
+    if (alternating != RunOptions.UseAlternatingOnAndOffPeakAcquisition) {
+        auto next = std::make_unique<SampleRecord>(ed.OptSample);
+        CurrentUpdateSample(CurrentUpdateMode::CountTimes, *next);
+        CheckNextStartCounts(title, *next, alternating);
+    }
 
     const ProgramSettings savedSettings = Settings;
     const RunOptionSet savedOptions = RunOptions;

@@ -1,6 +1,7 @@
 #include "acquisition/count_times.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "analysis/count_corrections.h"
@@ -17,6 +18,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/typed_number.h"
+#include "database/count_time_limits.h"
 #include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "database/samples.h"
@@ -28,9 +30,9 @@ namespace {
 constexpr int kFirstBoxColumn = 4;
 
 // The boxes of the dialog as its refusals name them, and their quantities.
-constexpr std::array<const char*, kCountTimeBoxes> kBoxCaptions = {
-    "On-Peak count time", "Hi-Peak count time", "Lo-Peak count time", "Unknown maximum count",
-    "Unknown count factor", "Wave count time", "Peak count time", "Quick count time"};
+constexpr std::array<std::string_view, kCountTimeBoxes> kBoxCaptions = {
+    kCountedBoxCaptions[CountedOnPeak], kCountedBoxCaptions[CountedHiPeak], kCountedBoxCaptions[CountedLoPeak],
+    "Unknown maximum count", kCountFactorCaption, "Wave count time", "Peak count time", "Quick count time"};
 // A time box holds what the configured interface counts: the start refuses
 // any other.
 QuantityRange BoxQuantity(int box) {
@@ -94,7 +96,7 @@ std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) 
         const auto i = static_cast<std::size_t>(b);
         // A wavescan sample keeps its on- and off-peak times as they are.
         if (ed.TimeSample.Types == 3 && (b == BoxOnTime || b == BoxHiTime || b == BoxLoTime)) continue;
-        const std::string caption = whose + kBoxCaptions[i];
+        const std::string caption = whose + std::string(kBoxCaptions[i]);
         TypedBox checked = CountTimeDialogBox(b);
         checked.Caption = caption;
         const double v = CheckedTypedNumber("GetTimSetTimSave", checked, ed.Text[i], {}, MsgBoxStyle::Exclamation);
@@ -105,28 +107,28 @@ std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) 
         else
             cells[i] = TimeText(static_cast<float>(v));
     }
-    // An unknown counts its on- and off-peak times times its count factor
-    // (each time as it is when they alternate), as the cells keep them: the
-    // start refuses a product beyond what the interface counts.
-    const SampleRecord& s = ed.TimeSample;
-    if (s.Types == 2 && !RunOptions.UseAlternatingOnAndOffPeakAcquisition) {
-        const auto kept = [&](int b) {
-            return static_cast<float>(TypedNumber(cells[static_cast<std::size_t>(b)]).value_or(0));
-        };
-        const float factor = kept(BoxUnknownFactor);
-        const float most = ProgramData.MaximumCountTime;
-        for (const int b : {BoxOnTime, BoxHiTime, BoxLoTime}) {
-            if (cells[static_cast<std::size_t>(b)].empty()) continue;
-            const float time = kept(b);
-            if (time * factor <= most) continue;
-            Fail("GetTimSetTimSave",
-                 whose + kBoxCaptions[static_cast<std::size_t>(b)] + " " + StrPlain(time) + " s times the " +
-                     kBoxCaptions[BoxUnknownFactor] + " " + StrPlain(factor) + " is " + StrPlain(time * factor) +
-                     " s, more than the interface counts (at most " + StrPlain(most) + " s)",
-                 MsgBoxStyle::Exclamation);
-        }
-    }
     return cells;
+}
+
+// The rows as `cells` would leave them (a box left out keeps its cell) must
+// hold what the next start of a standard and of an unknown counts. A
+// wavescan's on- and off-peak boxes are not edited here.
+void CheckCounted(const std::vector<int>& rows, const std::array<std::string, kCountTimeBoxes>& cells) {
+    const CountTimesEditor& ed = CountTimes;
+    if (ed.TimeSample.Types == 3) return;
+    auto candidate = std::make_unique<SampleRecord>(ed.TimeSample);
+    for (const int row : rows) {
+        const auto value = [&](int b) {
+            const std::string& cell = cells[static_cast<std::size_t>(b)];
+            return static_cast<float>(TypedNumber(cell.empty() ? Cell(row, kFirstBoxColumn + b) : cell).value_or(0));
+        };
+        candidate->LastOnCountTime[row] = value(BoxOnTime);
+        candidate->LastHiCountTime[row] = value(BoxHiTime);
+        candidate->LastLoCountTime[row] = value(BoxLoTime);
+        candidate->LastCountFactor[row] = value(BoxUnknownFactor);
+        CheckNextStartCounts("GetTimSetTimSave", *candidate, RunOptions.UseAlternatingOnAndOffPeakAcquisition, row,
+                             row);
+    }
 }
 
 // Writes checked cells into grid row `row`; a box left out keeps its cell.
@@ -254,7 +256,9 @@ void GetTimSetTimSave() {
     if (!RowOfTheGrid(row)) return;
     const SampleRecord& s = ed.TimeSample;
     // Every box is checked before a cell changes.
-    WriteRow(row, CheckedBoxes(Trim(s.Symbol[row] + " " + s.Xray[row]) + " "));
+    const auto cells = CheckedBoxes(Trim(s.Symbol[row] + " " + s.Xray[row]) + " ");
+    CheckCounted({row}, cells);
+    WriteRow(row, cells);
     GetTimSave2();
     ed.Estimate = TimeUpdate(ed.TimeSample);
 }
@@ -272,6 +276,7 @@ void GetTimSetTimSaveAll() {
     if (rows.empty()) return;
     // One check for every selected row: a refusal leaves every row as it was.
     const auto cells = CheckedBoxes("");
+    CheckCounted(rows, cells);
     for (const int row : rows) {
         ed.SelectedChannel = row;
         WriteRow(row, cells);
@@ -307,6 +312,11 @@ void GetTimSave() {
         const auto r = ParseRow(i);
         if (!r) Fail(title, "Count times of channel " + std::to_string(i) + " are not numbers", MsgBoxStyle::Information);
         rows[static_cast<std::size_t>(i)] = *r;
+    }
+    if (ed.TimeSample.Types != 3) {
+        auto candidate = std::make_unique<SampleRecord>(ed.TimeSample);
+        for (int i = 1; i <= n; ++i) StoreRow(rows[static_cast<std::size_t>(i)], i, *candidate);
+        CheckNextStartCounts(title, *candidate, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
     }
 
     if (nominal == 0 && RunOptions.UseBeamDriftCorrectionFlag)

@@ -8,6 +8,7 @@
 
 #include "acquisition/channel_lookups.h"
 #include "analysis/element_editor.h"
+#include "analysis/standard_assignments.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/file_info_globals.h"
@@ -686,6 +687,14 @@ void GetElmSetElmSave() {
     const float apf = Checked(quantity::kAreaPeakFactor, "Specified APF", f.SpecifiedAPF);
     if (s.SpecifiedAreaPeakFactor[c] == 1 && apf != 1) gApfSwitched = true;
     s.SpecifiedAreaPeakFactor[c] = apf;
+
+    // What was assigned for the channel's old element measures none of the
+    // new one.
+    const std::string& before = ed.ElementWorkSample.Symbol[c];
+    if (!Trim(before).empty() && !MiscStringsAreSame(before, s.Symbol[c])) {
+        auto scratch = std::make_unique<SampleRecord>();
+        GetElmChangedElement(s, c, *scratch, kSaveTitle);
+    }
 
     ed.ElementWorkSample = std::move(s);
     for (auto& commit : commits) commit();

@@ -20,6 +20,7 @@
 #include "base/run_lists.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/count_time_limits.h"
 #include "database/sample_rows.h"
 #include "database/special_acquisition.h"
 #include "database/volatile.h"
@@ -46,10 +47,7 @@ std::int64_t NowMs() { return Clock().Milliseconds(); }
 int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
 int Fixed() { return std::min<int>(Settings.NumberOfFixedSpecs, kMaxSpectrometers); }
 
-std::int16_t Intervals() {
-    const std::int16_t n = SpecialAcquisition.VolatileCountIntervals;
-    return n > 0 ? n : 5;
-}
+std::int16_t Intervals() { return VolatileCountIntervals(); }
 
 std::string Element(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
@@ -176,9 +174,9 @@ void TakeConditionBeam(std::int16_t c, SampleRecord& sample) {
         sample.HiBeamCountsArray[line][c] = Counting.AbsorbedCurrent / Counting.AbsorbedTime;
 }
 
-void OffPeakStart(std::int16_t s, std::int16_t n, std::int16_t c, float base, SampleRecord& sample) {
-    float time = base;
-    if (Unknown(sample) && !RunOptions.UseAlternatingOnAndOffPeakAcquisition) time *= sample.LastCountFactor[c];
+void OffPeakStart(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box, SampleRecord& sample) {
+    const float time =
+        CountOf(sample, c, box, Unknown(sample), RunOptions.UseAlternatingOnAndOffPeakAcquisition, false).Counted;
     StartCount(s, n, c, time, sample.LastMaxCount[c], sample);
 }
 
@@ -249,18 +247,17 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
         case S::StartOnCounts: {
             RecalbHoldElementPositions(s, sample, c);
             if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
-            float time = sample.LastOnCountTime[c];
+            const float time = CountOf(sample, c, CountedOnPeak, Unknown(sample),
+                                       RunOptions.UseAlternatingOnAndOffPeakAcquisition,
+                                       SelfCalibrationElement(s, sample))
+                                   .Counted;
             std::int32_t maximum = ProgramData.DefaultMaxCount;
             if (Unknown(sample)) {
-                time = sample.LastOnCountTime[c] * sample.LastCountFactor[c];
                 maximum = sample.LastMaxCount[c];
-                if (SelfCalibrationElement(s, sample)) {
-                    time = sample.LastOnCountTime[c] * sample.LastCountFactor[c] / static_cast<float>(Intervals());
+                if (SelfCalibrationElement(s, sample))
                     ++e.VolIntervalCount[c];
-                } else if (RunOptions.UseAlternatingOnAndOffPeakAcquisition) {
-                    time = sample.LastOnCountTime[c];
+                else if (RunOptions.UseAlternatingOnAndOffPeakAcquisition)
                     ++e.AltCycleCount[c];
-                }
             }
             if (RunOptions.AcquisitionMotionFlag > 0 && !e.SampleBeamUnblanked) {
                 RealTimeFaraday(2);
@@ -313,7 +310,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             Enter(state, since, S::StartHiCounts);
             break;
         case S::StartHiCounts:
-            OffPeakStart(s, n, c, sample.LastHiCountTime[c], sample);
+            OffPeakStart(s, n, c, CountedHiPeak, sample);
             Enter(state, since, S::WaitHiCounts);
             break;
         case S::WaitHiCounts: {
@@ -338,7 +335,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             Enter(state, since, S::StartLoCounts);
             break;
         case S::StartLoCounts:
-            OffPeakStart(s, n, c, sample.LastLoCountTime[c], sample);
+            OffPeakStart(s, n, c, CountedLoPeak, sample);
             Enter(state, since, S::WaitLoCounts);
             break;
         case S::WaitLoCounts: {
@@ -590,11 +587,10 @@ void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleReco
                                      sample.InteDiffMode[c], sample.DeadTime[c]);
             RealTimeSetDetector(f, sample.DetectorSlitSize[c], sample.DetectorSlitPosition[c],
                                 sample.DetectorMode[c]);
-            float time = sample.LastOnCountTime[c] * sample.LastCountFactor[c];
-            if (selfCalibration) {
-                time = sample.LastOnCountTime[c] / static_cast<float>(Intervals());
-                ++e.VolIntervalCount[c];
-            }
+            const float time = CountOf(sample, c, CountedOnPeak, Unknown(sample),
+                                       RunOptions.UseAlternatingOnAndOffPeakAcquisition, selfCalibration)
+                                   .Counted;
+            if (selfCalibration) ++e.VolIntervalCount[c];
             RealTimeStartCounts(f, time, sample.LastMaxCount[c], c, sample);
             e.FixedStartPending[f] = false;
             e.FixedStartMs[f] = NowMs();

@@ -26,6 +26,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "database/count_time_limits.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "database/special_acquisition.h"
@@ -44,10 +45,7 @@ constexpr std::string_view kElementTitle = "AcquireDoVolatileElement";
 
 enum VolatileStep : std::int16_t { MoveOnPeak = 7, WaitMoveOnPeak, StartOnCounts, WaitOnCounts };
 
-std::int16_t Intervals() {
-    const std::int16_t n = SpecialAcquisition.VolatileCountIntervals;
-    return n > 0 ? n : 5;
-}
+std::int16_t Intervals() { return VolatileCountIntervals(); }
 
 void Enter(std::int16_t state) {
     VolatileEngine.VolatileState = state;

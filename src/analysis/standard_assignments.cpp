@@ -42,52 +42,88 @@ const std::string kAddStandard =
     "Change the standard assignment or use the Add Standards to Run menu under the Standard main menu to add the "
     "standard to the run and acquire data for it.";
 
-}  // namespace
-
-void GetElmLoadDefaultStds(SampleRecord& sample, SampleRecord& scratch) {
-    const SampleRecord& s = sample;
-    bool missing = false;
-    for (int k = 1; k <= s.AnalyzedChannelCount; ++k)
-        if (s.StdAssign[k] == 0) missing = true;
-    if (!missing) return;
+// For each of `channels` of `s`, the run standard richest in its element
+// (ties: the one listed first) when it holds at least MinimumStandardPercent,
+// else 0. Each run standard is read once into `scratch`.
+std::vector<std::int16_t> RichestStandards(const SampleRecord& s, const std::vector<int>& channels,
+                                           SampleRecord& scratch) {
     const int n = RunStandardList.NumberOfStandards;
-    if (n == 0)
-        Fail("GetElmLoadDefaultStds",
-             "No standards in this run. To add standards, click the Standard | Add Standards to Run menu in the main "
-             "window and try again.");
-
-    // Concentration of each channel's element in each run standard.
-    std::vector<std::vector<float>> c(static_cast<std::size_t>(s.AnalyzedChannelCount) + 1,
-                                      std::vector<float>(static_cast<std::size_t>(n) + 1, 0.0f));
+    std::vector<std::vector<float>> c(channels.size(), std::vector<float>(static_cast<std::size_t>(n) + 1, 0.0f));
     for (int j = 1; j <= n; ++j) {
         StandardGetMDBStandard(RunStandardList.StandardNumbers[j], scratch);
         RunTimeGuard("GetElmLoadDefaultStds", [&] {
-            for (int k = 1; k <= s.AnalyzedChannelCount; ++k)
-                c[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] = PercentIn(scratch, s.Symbol[k]);
+            for (std::size_t k = 0; k < channels.size(); ++k)
+                c[k][static_cast<std::size_t>(j)] = PercentIn(scratch, s.Symbol[channels[k]]);
         });
     }
-    bool assigned = false;
-    for (int k = 1; k <= sample.AnalyzedChannelCount; ++k) {
-        if (sample.StdAssign[k] != 0) continue;
-        // The first standard with the strictly highest concentration wins.
+    std::vector<std::int16_t> richest(channels.size(), 0);
+    for (std::size_t k = 0; k < channels.size(); ++k) {
         int best = 0;
         for (int j = 1; j <= n; ++j)
-            if (best == 0 || c[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] >
-                                 c[static_cast<std::size_t>(k)][static_cast<std::size_t>(best)])
-                best = j;
-        if (best > 0 &&
-            c[static_cast<std::size_t>(k)][static_cast<std::size_t>(best)] >= ProgramData.MinimumStandardPercent) {
-            sample.StdAssign[k] = RunStandardList.StandardNumbers[best];
-            assigned = true;
-        }
+            if (best == 0 || c[k][static_cast<std::size_t>(j)] > c[k][static_cast<std::size_t>(best)]) best = j;
+        if (best > 0 && c[k][static_cast<std::size_t>(best)] >= ProgramData.MinimumStandardPercent)
+            richest[k] = RunStandardList.StandardNumbers[best];
     }
-    if (!assigned) return;
+    return richest;
+}
+
+void TellDefaultsLoaded() {
     const std::string text =
         "Default standard assignments were loaded for the sample(s) based on the highest concentration of the "
         "element in the standards. It may be necessary to modify these default standard assignments for best "
         "results.";
     if (Flags.AutomateInProgress) MiscMsgBoxTim("GetElmLoadDefaultStds", text, 10.0f);
     else Operator().MsgBox(text, MsgBoxStyle::Information, "GetElmLoadDefaultStds");
+}
+
+}  // namespace
+
+void GetElmLoadDefaultStds(SampleRecord& sample, SampleRecord& scratch) {
+    std::vector<int> missing;
+    for (int k = 1; k <= sample.AnalyzedChannelCount; ++k)
+        if (sample.StdAssign[k] == 0) missing.push_back(k);
+    if (missing.empty()) return;
+    if (RunStandardList.NumberOfStandards == 0)
+        Fail("GetElmLoadDefaultStds",
+             "No standards in this run. To add standards, click the Standard | Add Standards to Run menu in the main "
+             "window and try again.");
+    const std::vector<std::int16_t> richest = RichestStandards(sample, missing, scratch);
+    bool assigned = false;
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+        if (richest[k] == 0) continue;
+        sample.StdAssign[missing[k]] = richest[k];
+        assigned = true;
+    }
+    if (assigned) TellDefaultsLoaded();
+}
+
+void GetElmChangedElement(SampleRecord& sample, int chan, SampleRecord& scratch, std::string_view title) {
+    SampleRecord& s = sample;
+    s.StdAssign[chan] = 0;
+    s.StdAssignsFlag[chan] = 0;
+    for (int k = 1; k <= MAXINTF; ++k) {
+        s.IntfElement[k][chan].clear();
+        s.IntfStd[k][chan] = 0;
+    }
+    for (int k = 1; k <= MAXMAN; ++k) s.MANStdAssign[k][chan] = 0;
+    s.VolatileCorrectionUnks[chan] = 0;
+    s.VolatileFitSlope[chan] = 0;
+    s.VolatileFitDeviation[chan] = 0;
+    if (Trim(s.Xray[chan]).empty() || (s.Types != 1 && s.Types != 2)) return;
+    const std::int16_t richest =
+        RunStandardList.NumberOfStandards > 0 ? RichestStandards(s, {chan}, scratch).front() : std::int16_t{0};
+    if (richest != 0) {
+        s.StdAssign[chan] = richest;
+        TellDefaultsLoaded();
+        return;
+    }
+    const std::string element = Trim(s.Symbol[chan]);
+    Operator().MsgBox("No standard of this run holds " + element + ": channel " + std::to_string(chan) + " (" +
+                          element + " " + Trim(s.Xray[chan]) +
+                          ") has no standard assigned. Add a standard holding it with the Add Standards to Run menu "
+                          "under the Standard main menu, or assign one with the Standard Assignments button in the "
+                          "ANALYZE! window.",
+                      MsgBoxStyle::Information, title);
 }
 
 void GetElmCheckStdAssigns() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/volatile_correction.h"
@@ -20,6 +21,13 @@ namespace tarvelin {
 // at least MinimumStandardPercent; `scratch` is overwritten. Nothing happens
 // when every channel has a standard; a run without standards is reported.
 void GetElmLoadDefaultStds(SampleRecord& sample, SampleRecord& scratch);
+
+// Channel `chan` of `sample` now holds another element: the standard,
+// interference, volatile and MAN assignments chosen for the old one go, and
+// an analysed channel of a standard or an unknown takes the run standard
+// richest in its new element. Where no run standard holds it, says so
+// (titled `title`) naming the channel; `scratch` is overwritten.
+void GetElmChangedElement(SampleRecord& sample, int chan, SampleRecord& scratch, std::string_view title);
 
 // Checks the standard and interference assignments of the editor's sample;
 // the first failure is shown titled "GetElmCheckStdAssigns" and throws Abort.

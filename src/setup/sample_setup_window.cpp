@@ -1,6 +1,7 @@
 #include "setup/sample_setup_window.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "analysis/element_editor.h"
@@ -12,6 +13,8 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/count_time_limits.h"
+#include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/sample_setups.h"
 #include "database/samples.h"
@@ -39,6 +42,23 @@ void ShowSample(const SampleRecord& sample) {
     auto& w = SampleSetupWindow;
     w.LabelSampleName = TypeLoadDescription(sample);
     w.ListElements = SetupLoadList(sample);
+}
+
+// The setups chosen for a new sample bring their count times and factors
+// with them: refused, before anything is taken, when the next start of a
+// standard or an unknown could not count them.
+void CheckSetupCounts() {
+    const auto& w = SampleSetupWindow;
+    std::vector<std::int16_t> rows;
+    for (const auto& r : w.ListSetupSample)
+        if (r.Selected) rows.push_back(r.SetupRow);
+    if (!MultiSelect(w.SetupSamMode) && rows.size() > 1) rows.erase(rows.begin(), rows.end() - 1);
+    auto setup = std::make_unique<SampleRecord>();
+    for (std::int16_t row : rows) {
+        std::string description;
+        DataSampleSetup(1, row, description, *setup);
+        CheckNextStartCounts("SetupSampleSave", *setup, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+    }
 }
 
 }  // namespace
@@ -128,6 +148,7 @@ void SetupSampleSave() {
     auto& w = SampleSetupWindow;
     const std::int16_t mode = w.SetupSamMode;
     if (mode == 0) return;
+    if (mode <= 3) CheckSetupCounts();
     if (MultiSelect(mode)) {
         auto& options = RunOptions;
         options.MultipleSetupCount = 0;

@@ -14,7 +14,9 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/count_time_limits.h"
 #include "database/file_setups.h"
+#include "database/run_options.h"
 #include "physics/type_helpers.h"
 #include "setup/new_sample.h"
 #include "setup/sample_setup_window.h"
@@ -169,6 +171,9 @@ void SetupRunSave() {
     if (Trim(Files.RunFileName).empty()) Fail(title, "No Tarvelin database file was selected for loading the file setup");
     const auto row = static_cast<std::int16_t>(w.ListSamples[static_cast<std::size_t>(w.ListSamplesIndex)].Data);
     if (row == 0) Fail(title, "No sample was selected for loading the file setup");
+    // The new sample takes the setup's count times and factors.
+    if (w.SetupRunMode == 1)
+        CheckNextStartCounts(title, w.SetupRunWorkSample, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
     RunOptions.FileSetupName = Files.RunFileName;
     RunOptions.FileSetupNumber = row;
     if (w.SetupRunMode == 2) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/program_data.h"
+#include "base/text.h"
+
 #include <QDir>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +94,46 @@ TEST_F(SampleSetupWindowTest, ASingleChoiceKeepsTheSamplesIdentityAndSetsTheRunD
     EXPECT_EQ(NewSample.NewWorkingSample.Numbers, 42);
     EXPECT_FLOAT_EQ(NewSample.NewWorkingSample.KiloVolts, 20);
     EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, 20);
+}
+
+// A setup brings its count times and factors to the next sample: one the
+// interface could not count is refused before any setup is taken, in a
+// single and in a multiple choice.
+TEST_F(SampleSetupWindowTest, ASetupTheNextStartCouldNotCountIsRefused) {
+    test::Restore<ProgramDataState> data{ProgramData};
+    ProgramData.MaximumCountTime = 600;
+    SampleRecord seven = Row(7);
+    seven.LastOnCountTime[1] = 301;
+    seven.LastCountFactor[1] = 2;
+    DataReplaceAddSample(1, 7, seven);
+    const std::string refusal = Trim(seven.Symbol[1] + " " + seven.Xray[1]) +
+                                " On-Peak count time 301 s times the Unknown count factor 2 is 602 s, more than the "
+                                "interface counts (at most 600 s) when " +
+                                (seven.Motor[1] == 0 ? "a standard is acquired on its fixed spectrometer"
+                                                     : "an unknown is acquired");
+    for (const std::int16_t mode : {std::int16_t{2}, std::int16_t{3}}) {
+        SCOPED_TRACE(mode);
+        RunOptions.SetupNumber = 0;
+        RunOptions.MultipleSetupCount = 0;
+        RunOptions.MultipleSetupNumbers.clear();
+        SampleSetupWindow.SetupSamMode = mode;
+        SetupSampleLoad(Sample(2, "Prepared"));
+        SetupSampleClick(IndexOf(4));
+        SetupSampleClick(IndexOf(7), true);
+        op().boxes.clear();
+        EXPECT_THROW(SetupSampleSave(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "SetupSampleSave");
+        EXPECT_EQ(op().boxes[0].text, refusal);
+        EXPECT_EQ(RunOptions.SetupNumber, 0);
+        EXPECT_EQ(RunOptions.MultipleSetupCount, 0);
+        // At the limit itself the setup is taken.
+        seven.LastOnCountTime[1] = 300;
+        DataReplaceAddSample(1, 7, seven);
+        EXPECT_NO_THROW(SetupSampleSave());
+        seven.LastOnCountTime[1] = 301;
+        DataReplaceAddSample(1, 7, seven);
+    }
 }
 
 TEST_F(SampleSetupWindowTest, OkWithNothingSelectedIsACancel) {

@@ -400,10 +400,12 @@ TEST_F(QuantityOwnersTest, TheCountTimesEditorRefusesWhatTheStartRefusesForEachI
              "Fe ka Lo-Peak count time " + Text(in.least / 2) + " is out of range " + limit},
             {BoxOnTime, Text(in.most / 2), "3", false,
              "Fe ka On-Peak count time " + Text(in.most / 2) + " s times the Unknown count factor 3 is " +
-                 Text(in.most / 2 * 3) + " s, more than the interface counts (at most " + most + " s)"},
+                 Text(in.most / 2 * 3) + " s, more than the interface counts (at most " + most +
+                 " s) when an unknown is acquired"},
             {BoxHiTime, Text(in.most / 4 + 1), "4", false,
              "Fe ka Hi-Peak count time " + Text(in.most / 4 + 1) + " s times the Unknown count factor 4 is " +
-                 Text((in.most / 4 + 1) * 4) + " s, more than the interface counts (at most " + most + " s)"},
+                 Text((in.most / 4 + 1) * 4) + " s, more than the interface counts (at most " + most +
+                 " s) when an unknown is acquired"},
             {BoxWaveTime, Text(in.most + 0.5), "1", false,
              "Fe ka Wave count time " + Text(in.most + 0.5) + " is out of range " + limit},
         };
@@ -418,13 +420,18 @@ TEST_F(QuantityOwnersTest, TheCountTimesEditorRefusesWhatTheStartRefusesForEachI
             const float counted = static_cast<float>(Val(c.time)) * static_cast<float>(Val(c.factor));
             EXPECT_EQ(startTakes(counted), c.taken) << "the start agrees";
         }
-        // A standard counts its times alone, whatever the factor box holds.
+        // A standard counts its tunable times alone, but the factor its closed
+        // box carries is the one the unknowns after it count by.
         sample.Types = 1;
-        EXPECT_TRUE(editorTakes(BoxOnTime, most, "3"));
+        EXPECT_TRUE(editorTakes(BoxOnTime, most, "1"));
+        EXPECT_FALSE(editorTakes(BoxOnTime, most, "3"));
         sample.Types = 2;
         // Alternating on- and off-peak counts, an unknown counts each time alone.
         RunOptions.UseAlternatingOnAndOffPeakAcquisition = true;
         EXPECT_TRUE(editorTakes(BoxOnTime, most, "3"));
+        sample.Types = 1;
+        EXPECT_TRUE(editorTakes(BoxOnTime, most, "3"));
+        sample.Types = 2;
         RunOptions.UseAlternatingOnAndOffPeakAcquisition = false;
     }
 }

@@ -1,0 +1,75 @@
+#pragma once
+// The single counts a standard or an unknown asks of the interface: each
+// on- and off-peak time of a channel, times the unknown count factor where
+// the acquisition applies it. The start of an acquisition refuses a count
+// beyond what the interface counts before anything is measured, and every
+// window that changes a time, a factor or the alternating option asks the
+// same question of the samples that follow.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+// The boxes a counted time comes from, as the refusals name them.
+enum CountedBox { CountedOnPeak, CountedHiPeak, CountedLoPeak };
+inline constexpr std::array<std::string_view, 3> kCountedBoxCaptions = {"On-Peak count time", "Hi-Peak count time",
+                                                                        "Lo-Peak count time"};
+inline constexpr std::string_view kCountFactorCaption = "Unknown count factor";
+
+// Who asks. `AsStarted` takes the sample as the start finds it: channels
+// with acquisition disabled or on an integrated scan are not counted, a MAN
+// background counts no off-peaks, and a volatile self calibration splits the
+// first count of each spectrometer. Otherwise every channel's on- and
+// off-peak times are taken as a later sample could count them, whatever
+// these channel flags become.
+struct CountLimitQuestion {
+    std::int16_t Type = 2;  // 1 standard, 2 unknown
+    bool Alternating = false;
+    bool AsStarted = false;
+};
+
+struct CountBeyondLimit {
+    int Channel = 0;
+    CountedBox Box = CountedOnPeak;
+    std::int16_t Type = 2;
+    bool Fixed = false;
+    float Time = 0;
+    float Factor = 1;  // 1 when the acquisition applies none
+    bool FactorApplied = false;
+    float Counted = 0;
+};
+
+// The intervals a volatile self calibration or acquisition splits a count into.
+std::int16_t VolatileCountIntervals();
+
+// What one count of `box` on channel `c` asks of the interface: its time,
+// times the unknown count factor where the acquisition applies it (every
+// count of a fixed spectrometer, an unknown's counts on a tunable one unless
+// they alternate), split into the intervals of a self calibration's first
+// count, which on a fixed spectrometer leaves the factor out.
+struct CountedTime {
+    float Counted = 0;
+    bool FactorApplied = false;
+};
+CountedTime CountOf(const SampleRecord& sample, int c, CountedBox box, bool unknown, bool alternating,
+                    bool selfCalibration);
+
+// The first count of channels `first`..`last` (0, 0: every analysed
+// channel) of `sample` beyond the interface's limit; none when all fit.
+std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& sample, const CountLimitQuestion& question,
+                                                      int first = 0, int last = 0);
+// Names the channel, the box, the time, the factor, what is counted and the limit.
+std::string CountBeyondLimitText(const SampleRecord& sample, const CountBeyondLimit& count);
+// Refuses (titled `title`, an exclamation) the first count of channels
+// `first`..`last` that the next start of a standard or of an unknown would
+// refuse with alternating acquisition as `alternating` says.
+void CheckNextStartCounts(std::string_view title, const SampleRecord& sample, bool alternating, int first = 0,
+                          int last = 0);
+
+}  // namespace tarvelin

@@ -1,0 +1,200 @@
+// The interface's longest count against what the editors take: the Count
+// Times window and the Acquisition Options take exactly what the next start
+// of a standard or an unknown counts, the limit itself included, and the
+// start refuses the rest before anything is counted.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "acquisition/acquisition_options.h"
+#include "acquisition/count_times.h"
+#include "base/errors.h"
+#include "base/program_data.h"
+#include "database/current_parameters.h"
+#include "database/run_options.h"
+#include "sample_acquisition_fixture.h"
+
+namespace tarvelin {
+namespace {
+
+constexpr int kFe = 1;  // tunable spectrometer 1
+constexpr int kSi = 2;  // the fixed spectrometer
+
+class CountLimitsTest : public test::SampleAcquisitionTest {
+protected:
+    void SetUp() override {
+        SampleAcquisitionTest::SetUp();
+        ProgramData.MaximumCountTime = 600;
+    }
+
+    static bool Accepted(const std::function<void()>& body) {
+        try {
+            body();
+            return true;
+        } catch (const Abort&) {
+            return false;
+        }
+    }
+
+    static void Alternate(bool on) {
+        RunOptions.UseAlternatingOnAndOffPeakAcquisition = on;
+        DataRun(2);
+    }
+
+    // A sample of `type` as the run's current one, counting `time` s on the
+    // peak of `chan` with the current count factor `factor` (the factor a
+    // standard carries for the unknowns after it).
+    std::int16_t AddCounting(std::int16_t type, int chan, float time, float factor) {
+        SampleRecord s = Sample(type, type == 1 ? "Iron" : "Glass", type == 1 ? 102 : 0);
+        s.LastOnCountTime[chan] = time;
+        s.LastCountFactor[chan] = factor;
+        const std::int16_t row = Add(s);
+        CurrentParameters.CurUnknownCountFactor[chan] = factor;
+        DataCurrent(2, s);
+        return row;
+    }
+
+    // The start on the run's current sample: its refusal, empty when it starts
+    // (and is stopped at once).
+    std::string StartRefusal() {
+        op().boxes.clear();
+        if (Accepted([&] { Start(); })) {
+            AcquireStop(AcquireStopMode::Sample);
+            op().boxes.clear();
+            return "";
+        }
+        EXPECT_EQ(op().boxes.size(), 1u);
+        const std::string text = op().boxes.empty() ? "" : op().boxes.back().text;
+        if (!op().boxes.empty()) {
+            EXPECT_EQ(op().boxes.back().title, "AcquireStartSample");
+        }
+        op().boxes.clear();
+        return text;
+    }
+
+private:
+    test::Restore<CountTimesEditor> times_{CountTimes};
+    test::Restore<AcquisitionOptionsEditor> options_{AcquisitionOptions};
+    test::Restore<RunOptionSet> runOptions_{RunOptions};
+};
+
+std::string Beyond(int chan, float time, float factor, std::int16_t type) {
+    const std::string element = chan == kFe ? "Fe ka" : "Si ka";
+    std::string text = element + " On-Peak count time " + std::to_string(static_cast<int>(time)) +
+                       " s times the Unknown count factor " + std::to_string(static_cast<int>(factor)) + " is " +
+                       std::to_string(static_cast<int>(time * factor)) +
+                       " s, more than the interface counts (at most 600 s) when " +
+                       (type == 1 ? "a standard" : "an unknown") + " is acquired";
+    if (type == 1) text += " on its fixed spectrometer";
+    return text;
+}
+
+// Last sample a standard or an unknown, a tunable or a fixed channel,
+// alternating on or off, factor 1 or 2: the dialog takes a time exactly when
+// neither start after it refuses it, and each start refuses what it would
+// count beyond 600 s, naming box, time, factor, product and limit.
+TEST_F(CountLimitsTest, TheCountTimesDialogTakesWhatTheNextStartOfEitherTypeCounts) {
+    for (const std::int16_t last : {std::int16_t{1}, std::int16_t{2}})
+        for (const int chan : {kFe, kSi})
+            for (const bool alternating : {true, false})
+                for (const float factor : {1.0f, 2.0f})
+                    for (const float time : {300.0f, 301.0f}) {
+                        SCOPED_TRACE("last type " + std::to_string(last) + (chan == kFe ? " tunable" : " fixed") +
+                                     (alternating ? " alternating" : "") + " factor " + std::to_string(factor) +
+                                     " time " + std::to_string(time));
+                        Alternate(alternating);
+                        // What each start counts, by hand: a fixed spectrometer
+                        // counts every sample by the factor, a tunable one only
+                        // unknowns, and those per cycle when they alternate.
+                        const bool fixed = chan == kSi;
+                        const float standardCounts = fixed ? time * factor : time;
+                        const float unknownCounts = fixed || !alternating ? time * factor : time;
+                        const std::string standardRefusal =
+                            standardCounts > 600 ? Beyond(chan, time, factor, 1) : "";
+                        const std::string unknownRefusal = unknownCounts > 600 ? Beyond(chan, time, factor, 2) : "";
+
+                        AddCounting(last, chan, 1, factor);
+                        GetTimLoad();
+                        ASSERT_TRUE(GetTimSetTimLoadElement(chan));
+                        CountTimes.Text[BoxOnTime] = std::to_string(static_cast<int>(time));
+                        op().boxes.clear();
+                        const bool taken = Accepted([] { GetTimSetTimSaveAll(); });
+                        const std::string& first = standardRefusal.empty() ? unknownRefusal : standardRefusal;
+                        EXPECT_EQ(taken, first.empty());
+                        if (!taken) {
+                            ASSERT_EQ(op().boxes.size(), 1u);
+                            EXPECT_EQ(op().boxes[0].title, "GetTimSetTimSave");
+                            EXPECT_EQ(op().boxes[0].text, first);
+                        }
+                        if (taken) {
+                            EXPECT_TRUE(Accepted([] { GetTimSave(); }));
+                        }
+                        op().boxes.clear();
+
+                        for (const std::int16_t next : {std::int16_t{1}, std::int16_t{2}}) {
+                            SCOPED_TRACE("next type " + std::to_string(next));
+                            const std::int16_t row = AddCounting(next, chan, time, factor);
+                            EXPECT_EQ(StartRefusal(), next == 1 ? standardRefusal : unknownRefusal);
+                            EXPECT_EQ(Row(row).DataRows, 0);
+                        }
+                    }
+}
+
+// Alternating acquisition counts an unknown's times once per cycle: turning
+// it off in Acquisition Options is refused while the current times times
+// their factor pass the limit, and taken at the limit itself.
+TEST_F(CountLimitsTest, TurningAlternatingOffIsRefusedWhenTheNextUnknownCouldNotBeCounted) {
+    for (const float time : {400.0f, 300.0f}) {
+        SCOPED_TRACE(time);
+        Alternate(true);
+        AddCounting(2, kFe, time, 2);
+        GetOptLoad();
+        AcquisitionOptions.Check[CheckUseAlternatingOnAndOffPeakAcquisition] = false;
+        op().boxes.clear();
+        const bool taken = Accepted([] { GetOptSave(); });
+        EXPECT_EQ(taken, time * 2 <= 600);
+        if (!taken) {
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes[0].title, "GetOptSave");
+            EXPECT_EQ(op().boxes[0].text, Beyond(kFe, time, 2, 2));
+            EXPECT_TRUE(RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+            DataRun(1);
+            EXPECT_TRUE(RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+        } else {
+            EXPECT_FALSE(RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+        }
+        // Off all the same, the start refuses exactly what the window did.
+        Alternate(false);
+        op().boxes.clear();
+        EXPECT_EQ(StartRefusal(), taken ? "" : Beyond(kFe, time, 2, 2));
+    }
+}
+
+// The start takes the sample as it counts it: a channel whose acquisition is
+// disabled, or whose background is MAN, asks nothing of its boxes.
+TEST_F(CountLimitsTest, TheStartLeavesOutWhatItDoesNotCount) {
+    Alternate(false);
+    SampleRecord s = Sample(2, "Glass");
+    s.LastOnCountTime[kFe] = 400;
+    s.LastHiCountTime[kFe] = 400;
+    s.LastLoCountTime[kFe] = 400;
+    s.LastCountFactor[kFe] = 2;
+    s.DisableAcqFlag[kFe] = 1;
+    Add(s);
+    EXPECT_EQ(StartRefusal(), "");
+    s.DisableAcqFlag[kFe] = 0;
+    s.LastOnCountTime[kFe] = 10;
+    s.BackgroundType[kFe] = 1;
+    Add(s);
+    EXPECT_EQ(StartRefusal(), "");
+    s.BackgroundType[kFe] = 0;
+    Add(s);
+    EXPECT_EQ(StartRefusal(),
+              "Fe ka Hi-Peak count time 400 s times the Unknown count factor 2 is 800 s, more than the interface "
+              "counts (at most 600 s) when an unknown is acquired");
+}
+
+}  // namespace
+}  // namespace tarvelin
