@@ -22,6 +22,7 @@
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "database/run_access.h"
 #include "physics/background_models.h"
 #include "physics/type_helpers.h"
 
@@ -162,22 +163,34 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
 
 bool HasBeamReading(float beam) { return std::isfinite(beam) && beam > 0; }
 
+// Whether a beam was read on line j at all: the line's reading, or in a
+// combined-conditions sample the reading of any counted channel's conditions.
+bool LineBeamRead(int j, const SampleRecord& s) {
+    if (!s.CombinedConditionsFlag) return HasBeamReading(s.OnBeamCount[j]);
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+        if (s.DisableAcqFlag[i] != 1 && HasBeamReading(s.OnBeamCountsArray[j][i])) return true;
+    return false;
+}
+
+// The set beam current of channel i's conditions in the units the beam is
+// read in (the counts of a reading per nanoampere).
+float SetBeam(int i, const SampleRecord& s) {
+    return (s.CombinedConditionsFlag ? s.BeamCurrentArray[i] : s.BeamCurrents) * BeamUnitFactor();
+}
+
 // A combined-conditions line is normalised channel by channel, so a channel
 // without a beam reading of its own conditions would stay at the beam it was
 // counted at while the others are brought to the nominal beam: such a line
-// is not used, and the log says which channel lacks its reading. A line
-// without any reading is left as a line of one beam of 0 is. A channel whose
-// acquisition is disabled was never counted and carries no reading of its
-// own: it refuses nothing.
+// is not used, and the log says which channel lacks its reading. On a line
+// without any reading the set currents stand in for all of its channels. A
+// channel whose acquisition is disabled was never counted and carries no
+// reading of its own: it refuses nothing.
 void RefuseLinesWithoutChannelBeam(SampleRecord& s) {
     if (!s.CombinedConditionsFlag || !RunOptions.UseBeamDriftCorrectionFlag || ProgramData.NominalBeam == 0) return;
     const auto counted = [&](int i) { return s.DisableAcqFlag[i] != 1; };
     for (int j = 1; j <= s.DataRows; ++j) {
         if (s.Status[j] == 0) continue;
-        bool any = false;
-        for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-            any = any || (counted(i) && HasBeamReading(s.OnBeamCountsArray[j][i]));
-        if (!any) continue;
+        if (!LineBeamRead(j, s)) continue;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
             if (!counted(i) || HasBeamReading(s.OnBeamCountsArray[j][i])) continue;
             IOWriteLog("WARNING- " + ChannelText(j, i, s) +
@@ -249,6 +262,37 @@ void DataCorrectDataBeamDrift2(float& rate, float beam) {
         CheckFinite(measured);
         rate = measured;
     });
+}
+
+float DataCorrectDataLineBeam(int line, int chan, const SampleRecord& sample) {
+    const auto& s = sample;
+    const float reading = s.CombinedConditionsFlag ? s.OnBeamCountsArray[line][chan] : s.OnBeamCount[line];
+    if (LineBeamRead(line, s)) return reading;
+    const float set = SetBeam(chan, s);
+    return HasBeamReading(set) ? set : reading;
+}
+
+bool DataCorrectDataUsesSetBeams(const SampleRecord& sample) {
+    const auto& s = sample;
+    for (int j = 1; j <= s.DataRows; ++j) {
+        if (s.Status[j] == 0 || LineBeamRead(j, s)) continue;
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+            if (BeamDriftApplies(SetBeam(i, s))) return true;
+    }
+    return false;
+}
+
+void TypeSetBeamsStandIn(const SampleRecord& sample, const PerChannel<bool>& standards) {
+    std::string channels;
+    for (int i = 1; i <= sample.AnalyzedChannelCount; ++i)
+        if (standards[i])
+            channels += (channels.empty() ? "" : ", ") + Trim(sample.Symbol[i]) + " " + Trim(sample.Xray[i]);
+    const bool own = DataCorrectDataUsesSetBeams(sample);
+    if (!own && channels.empty()) return;
+    std::string what = own ? TypeLoadString(sample) : std::string();
+    if (!channels.empty()) what += (own ? " and on " : "") + std::string("the standards of ") + channels;
+    IOWriteLog("WARNING- No beam current was read on " + what +
+               ": the set beam current of each channel's conditions stands in for the reading");
 }
 
 void DataCorrectDataBackground(int line, int chan, SampleRecord& sample) {
@@ -327,7 +371,7 @@ void DataCorrectData(std::int16_t mode, SampleRecord& sample) {
         RefuseLinesWithoutChannelBeam(s);
         for (int j = 1; j <= s.DataRows; ++j)
             eachRate(j, [&](float& rate, int i, const std::string&) {
-                DataCorrectDataBeamDrift(rate, s.CombinedConditionsFlag ? s.OnBeamCountsArray[j][i] : s.OnBeamCount[j]);
+                DataCorrectDataBeamDrift(rate, DataCorrectDataLineBeam(j, i, s));
             });
 
         if (!wavescan && s.IntegratedIntensitiesUseFlags) {

@@ -36,6 +36,25 @@ void DataCorrectDataDeadTime2(float& rate, float deadTime);
 void DataCorrectDataBeamDrift(float& rate, float beam);
 void DataCorrectDataBeamDrift2(float& rate, float beam);
 
+// The beam current the rates of channel `chan` on data line `line` (both
+// counted from 1) are normalised by: the line's reading, or in a sample of
+// combined conditions the reading made under the channel's own conditions.
+// On a line where no beam was read at all (beam measurement off on sample
+// acquisitions, or a line stored without one) the set beam current of the
+// channel's conditions stands in for the reading, in the readings' units, so
+// that counts at different currents still compare per nanoampere. 0 when
+// there is neither.
+float DataCorrectDataLineBeam(int line, int chan, const SampleRecord& sample);
+
+// Whether the correction of `sample` normalises a good line by set beam
+// currents standing in for readings that were not taken.
+bool DataCorrectDataUsesSetBeams(const SampleRecord& sample);
+
+// Says once in the log, for the analysis of `sample`, that set beam currents
+// stood in for readings on the sample itself or on the standards of the
+// channels marked in `standards`; nothing when none did.
+void TypeSetBeamsStandIn(const SampleRecord& sample, const PerChannel<bool>& standards);
+
 // Forms and subtracts the off-peak background of channel `chan` on data line
 // `line` (both counted from 1).
 void DataCorrectDataBackground(int line, int chan, SampleRecord& sample);
