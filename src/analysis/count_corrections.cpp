@@ -20,9 +20,9 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
-#include "database/run_access.h"
 #include "physics/background_models.h"
 #include "physics/type_helpers.h"
 
@@ -53,7 +53,7 @@ std::string DeadTimeText(float rate, float deadTime) {
 
 // A beam that is no reading (0, negative or no number) scales nothing.
 bool BeamDriftApplies(float beam) {
-    return RunOptions.UseBeamDriftCorrectionFlag && std::isfinite(beam) && beam > 0 && ProgramData.NominalBeam != 0;
+    return RunOptions.UseBeamDriftCorrectionFlag && HasBeamReading(beam) && ProgramData.NominalBeam != 0;
 }
 
 std::string ChannelText(int line, int chan, const SampleRecord& s) {
@@ -161,23 +161,6 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
     CheckFinite(s.CorrectedCounts(i, j));
 }
 
-bool HasBeamReading(float beam) { return std::isfinite(beam) && beam > 0; }
-
-// Whether a beam was read on line j at all: the line's reading, or in a
-// combined-conditions sample the reading of any counted channel's conditions.
-bool LineBeamRead(int j, const SampleRecord& s) {
-    if (!s.CombinedConditionsFlag) return HasBeamReading(s.OnBeamCount[j]);
-    for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-        if (s.DisableAcqFlag[i] != 1 && HasBeamReading(s.OnBeamCountsArray[j][i])) return true;
-    return false;
-}
-
-// The set beam current of channel i's conditions in the units the beam is
-// read in (the counts of a reading per nanoampere).
-float SetBeam(int i, const SampleRecord& s) {
-    return (s.CombinedConditionsFlag ? s.BeamCurrentArray[i] : s.BeamCurrents) * BeamUnitFactor();
-}
-
 // A combined-conditions line is normalised channel by channel, so a channel
 // without a beam reading of its own conditions would stay at the beam it was
 // counted at while the others are brought to the nominal beam: such a line
@@ -190,7 +173,7 @@ void RefuseLinesWithoutChannelBeam(SampleRecord& s) {
     const auto counted = [&](int i) { return s.DisableAcqFlag[i] != 1; };
     for (int j = 1; j <= s.DataRows; ++j) {
         if (s.Status[j] == 0) continue;
-        if (!LineBeamRead(j, s)) continue;
+        if (!SampleLineBeamRead(s, j)) continue;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
             if (!counted(i) || HasBeamReading(s.OnBeamCountsArray[j][i])) continue;
             IOWriteLog("WARNING- " + ChannelText(j, i, s) +
@@ -264,20 +247,12 @@ void DataCorrectDataBeamDrift2(float& rate, float beam) {
     });
 }
 
-float DataCorrectDataLineBeam(int line, int chan, const SampleRecord& sample) {
-    const auto& s = sample;
-    const float reading = s.CombinedConditionsFlag ? s.OnBeamCountsArray[line][chan] : s.OnBeamCount[line];
-    if (LineBeamRead(line, s)) return reading;
-    const float set = SetBeam(chan, s);
-    return HasBeamReading(set) ? set : reading;
-}
-
 bool DataCorrectDataUsesSetBeams(const SampleRecord& sample) {
     const auto& s = sample;
     for (int j = 1; j <= s.DataRows; ++j) {
-        if (s.Status[j] == 0 || LineBeamRead(j, s)) continue;
+        if (s.Status[j] == 0 || SampleLineBeamRead(s, j)) continue;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-            if (BeamDriftApplies(SetBeam(i, s))) return true;
+            if (BeamDriftApplies(SampleLineBeam(s, j, i))) return true;
     }
     return false;
 }
@@ -371,7 +346,7 @@ void DataCorrectData(std::int16_t mode, SampleRecord& sample) {
         RefuseLinesWithoutChannelBeam(s);
         for (int j = 1; j <= s.DataRows; ++j)
             eachRate(j, [&](float& rate, int i, const std::string&) {
-                DataCorrectDataBeamDrift(rate, DataCorrectDataLineBeam(j, i, s));
+                DataCorrectDataBeamDrift(rate, SampleLineBeam(s, j, i));
             });
 
         if (!wavescan && s.IntegratedIntensitiesUseFlags) {

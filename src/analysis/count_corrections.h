@@ -36,16 +36,6 @@ void DataCorrectDataDeadTime2(float& rate, float deadTime);
 void DataCorrectDataBeamDrift(float& rate, float beam);
 void DataCorrectDataBeamDrift2(float& rate, float beam);
 
-// The beam current the rates of channel `chan` on data line `line` (both
-// counted from 1) are normalised by: the line's reading, or in a sample of
-// combined conditions the reading made under the channel's own conditions.
-// On a line where no beam was read at all (beam measurement off on sample
-// acquisitions, or a line stored without one) the set beam current of the
-// channel's conditions stands in for the reading, in the readings' units, so
-// that counts at different currents still compare per nanoampere. 0 when
-// there is neither.
-float DataCorrectDataLineBeam(int line, int chan, const SampleRecord& sample);
-
 // Whether the correction of `sample` normalises a good line by set beam
 // currents standing in for readings that were not taken.
 bool DataCorrectDataUsesSetBeams(const SampleRecord& sample);

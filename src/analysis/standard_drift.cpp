@@ -18,6 +18,7 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/text.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
@@ -168,7 +169,7 @@ bool CombinedLinesNotNormalised(const SampleRecord& s) {
     for (int j = 1; j <= s.DataRows; ++j) {
         if (s.Status[j] == 0) continue;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-            if (s.DisableAcqFlag[i] != 1 && DataCorrectDataLineBeam(j, i, s) > 0) return false;
+            if (s.DisableAcqFlag[i] != 1 && SampleLineBeam(s, j, i) > 0) return false;
     }
     return true;
 }

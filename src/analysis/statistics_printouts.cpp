@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/program_data.h"
+#include "base/sample_conditions.h"
 
 namespace tarvelin {
 
@@ -42,15 +43,7 @@ void TypeCalculateOneSigma(int kind, int first, int last, AverageRecord& average
         for (int chan = first; chan <= last; ++chan) {
             const float time = times.Averages[chan];
             double counts = static_cast<double>(average.Averages[chan]) * time;
-            // The average beam the channel's rates were normalised by.
-            double sum = 0;
-            int good = 0;
-            for (int line = 1; line <= s.DataRows; ++line)
-                if (s.Status[line] != 0) {
-                    sum += DataCorrectDataLineBeam(line, chan, s);
-                    ++good;
-                }
-            const float beam = good > 0 ? static_cast<float>(sum / good) : 0.0f;
+            const float beam = SampleMeanLineBeam(s, chan);
             float b = 1, d = 1;
             DataCorrectDataBeamDrift(b, beam);
             DataCorrectDataDeadTime(d, s.DeadTime[chan]);

@@ -8,7 +8,9 @@
 #include "analysis/statistics_printouts.h"
 #include "analysis_fixture.h"
 #include "base/errors.h"
+#include "base/sample_conditions.h"
 #include "physics/statistics.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 namespace {
@@ -400,7 +402,7 @@ TEST_F(CountCorrectionTest, StatisticsUndoASetCurrentAsTheyUndoAReading) {
         const auto set = make(0);
         for (int j = 1; j <= 2; ++j)
             for (int i = 1; i <= 2; ++i) {
-                EXPECT_EQ(DataCorrectDataLineBeam(j, i, *set), 10);
+                EXPECT_EQ(SampleLineBeam(*set, j, i), 10);
                 EXPECT_EQ(set->CorrectedCounts(i, j), read->CorrectedCounts(i, j));
                 EXPECT_EQ(ConvertAnalyticalSensitivity2(j, i, *set), ConvertAnalyticalSensitivity2(j, i, *read));
             }
@@ -412,6 +414,11 @@ TEST_F(CountCorrectionTest, StatisticsUndoASetCurrentAsTheyUndoAReading) {
             TypeCalculateOneSigma(1, 1, 2, average, *s);
             EXPECT_FLOAT_EQ(average.Sigmas[1], 20);
             EXPECT_FLOAT_EQ(average.Sigmas[2], 20);
+            // A root of 100 over 10 s at half the nominal beam: 100 / sqrt(5).
+            average.Sigmas[1] = average.Sigmas[2] = 100;
+            TypeAdjustSquareRoots(1, average, *s);
+            EXPECT_FLOAT_EQ(average.Sigmas[1], 44.72136f);
+            EXPECT_FLOAT_EQ(average.Sigmas[2], 44.72136f);
         }
     }
 }
