@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/count_corrections.h"
 #include "analysis/drift_interpolation.h"
 #include "analysis/standard_kfactors.h"
 #include "analysis/standard_preparation.h"
@@ -318,6 +319,7 @@ void SampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& s
         a.ReloadFlag = false;
         RunOptions.UpdateStandardsFlag = false;
     }
+    TypeSetBeamsStandIn(sample, {});
     ElementGetData(sample);
     if (sample.Types == 1) {
         Yield("Loading Standard Specified Elements...");

@@ -20,6 +20,7 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "physics/background_models.h"
@@ -52,7 +53,7 @@ std::string DeadTimeText(float rate, float deadTime) {
 
 // A beam that is no reading (0, negative or no number) scales nothing.
 bool BeamDriftApplies(float beam) {
-    return RunOptions.UseBeamDriftCorrectionFlag && std::isfinite(beam) && beam > 0 && ProgramData.NominalBeam != 0;
+    return RunOptions.UseBeamDriftCorrectionFlag && HasBeamReading(beam) && ProgramData.NominalBeam != 0;
 }
 
 std::string ChannelText(int line, int chan, const SampleRecord& s) {
@@ -160,24 +161,19 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
     CheckFinite(s.CorrectedCounts(i, j));
 }
 
-bool HasBeamReading(float beam) { return std::isfinite(beam) && beam > 0; }
-
 // A combined-conditions line is normalised channel by channel, so a channel
 // without a beam reading of its own conditions would stay at the beam it was
 // counted at while the others are brought to the nominal beam: such a line
-// is not used, and the log says which channel lacks its reading. A line
-// without any reading is left as a line of one beam of 0 is. A channel whose
-// acquisition is disabled was never counted and carries no reading of its
-// own: it refuses nothing.
+// is not used, and the log says which channel lacks its reading. On a line
+// without any reading the set currents stand in for all of its channels. A
+// channel whose acquisition is disabled was never counted and carries no
+// reading of its own: it refuses nothing.
 void RefuseLinesWithoutChannelBeam(SampleRecord& s) {
     if (!s.CombinedConditionsFlag || !RunOptions.UseBeamDriftCorrectionFlag || ProgramData.NominalBeam == 0) return;
     const auto counted = [&](int i) { return s.DisableAcqFlag[i] != 1; };
     for (int j = 1; j <= s.DataRows; ++j) {
         if (s.Status[j] == 0) continue;
-        bool any = false;
-        for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-            any = any || (counted(i) && HasBeamReading(s.OnBeamCountsArray[j][i]));
-        if (!any) continue;
+        if (!SampleLineBeamRead(s, j)) continue;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
             if (!counted(i) || HasBeamReading(s.OnBeamCountsArray[j][i])) continue;
             IOWriteLog("WARNING- " + ChannelText(j, i, s) +
@@ -249,6 +245,29 @@ void DataCorrectDataBeamDrift2(float& rate, float beam) {
         CheckFinite(measured);
         rate = measured;
     });
+}
+
+bool DataCorrectDataUsesSetBeams(const SampleRecord& sample) {
+    const auto& s = sample;
+    for (int j = 1; j <= s.DataRows; ++j) {
+        if (s.Status[j] == 0 || SampleLineBeamRead(s, j)) continue;
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+            if (BeamDriftApplies(SampleLineBeam(s, j, i))) return true;
+    }
+    return false;
+}
+
+void TypeSetBeamsStandIn(const SampleRecord& sample, const PerChannel<bool>& standards) {
+    std::string channels;
+    for (int i = 1; i <= sample.AnalyzedChannelCount; ++i)
+        if (standards[i])
+            channels += (channels.empty() ? "" : ", ") + Trim(sample.Symbol[i]) + " " + Trim(sample.Xray[i]);
+    const bool own = DataCorrectDataUsesSetBeams(sample);
+    if (!own && channels.empty()) return;
+    std::string what = own ? TypeLoadString(sample) : std::string();
+    if (!channels.empty()) what += (own ? " and on " : "") + std::string("the standards of ") + channels;
+    IOWriteLog("WARNING- No beam current was read on " + what +
+               ": the set beam current of each channel's conditions stands in for the reading");
 }
 
 void DataCorrectDataBackground(int line, int chan, SampleRecord& sample) {
@@ -327,7 +346,7 @@ void DataCorrectData(std::int16_t mode, SampleRecord& sample) {
         RefuseLinesWithoutChannelBeam(s);
         for (int j = 1; j <= s.DataRows; ++j)
             eachRate(j, [&](float& rate, int i, const std::string&) {
-                DataCorrectDataBeamDrift(rate, s.CombinedConditionsFlag ? s.OnBeamCountsArray[j][i] : s.OnBeamCount[j]);
+                DataCorrectDataBeamDrift(rate, SampleLineBeam(s, j, i));
             });
 
         if (!wavescan && s.IntegratedIntensitiesUseFlags) {

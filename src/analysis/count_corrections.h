@@ -36,6 +36,15 @@ void DataCorrectDataDeadTime2(float& rate, float deadTime);
 void DataCorrectDataBeamDrift(float& rate, float beam);
 void DataCorrectDataBeamDrift2(float& rate, float beam);
 
+// Whether the correction of `sample` normalises a good line by set beam
+// currents standing in for readings that were not taken.
+bool DataCorrectDataUsesSetBeams(const SampleRecord& sample);
+
+// Says once in the log, for the analysis of `sample`, that set beam currents
+// stood in for readings on the sample itself or on the standards of the
+// channels marked in `standards`; nothing when none did.
+void TypeSetBeamsStandIn(const SampleRecord& sample, const PerChannel<bool>& standards);
+
 // Forms and subtracts the off-peak background of channel `chan` on data line
 // `line` (both counted from 1).
 void DataCorrectDataBackground(int line, int chan, SampleRecord& sample);

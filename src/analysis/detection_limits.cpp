@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/search.h"
 #include "base/text.h"
 #include "physics/statistics.h"
@@ -34,10 +35,6 @@ float BackgroundCountTime(int i, int j, const SampleRecord& s) {
     case 3: return s.LoCountTime[i][j];
     default: return s.HiCountTime[i][j] + s.LoCountTime[i][j];
     }
-}
-
-float LineBeam(int i, int j, const SampleRecord& s) {
-    return s.CombinedConditionsFlag ? s.OnBeamCountsArray[j][i] : s.OnBeamCount[j];
 }
 
 // Counts per second normalised to the nominal beam back to counts as measured.
@@ -170,7 +167,7 @@ void SigmaOfLine(float& sigmaRate, float& sigmaK, float& sigmaC, int i, int j, c
     const AnalysisRecord& a = c.Analysis;
     float total = 1;
     AnalyzeReturnAnalysisFactors2(AnalysisFactorKind::ZAF, total, i, j, s, c.LineResults);
-    const float beam = LineBeam(i, j, s);
+    const float beam = SampleLineBeam(s, j, i);
     float fb = 1, fd = 1;
     DataCorrectDataBeamDrift(fb, beam);
     DataCorrectDataDeadTime(fd, s.DeadTime[i]);
@@ -217,7 +214,7 @@ float ConvertDetectionLimits2(int line, int chan, const ChannelByLine<float>& fa
         }
 
         t.BackgroundCountTime = BackgroundCountTime(i, j, s);
-        t.Beam = LineBeam(i, j, s);
+        t.Beam = SampleLineBeam(s, j, i);
         t.RawBackground = UndoBeam(s.BackgroundCounts(i, j) * t.BackgroundCountTime, t.Beam);
         if (t.RawBackground < 0 || t.BackgroundCountTime <= 0) return 0;
         t.RawBackgroundDeviation = std::sqrt(t.RawBackground);
@@ -234,7 +231,7 @@ float ConvertAnalyticalSensitivity2(int line, int chan, const SampleRecord& samp
         const float tP = s.OnCountTime[i][j];
         const float tB = BackgroundCountTime(i, j, s);
         if (s.BackgroundCounts(i, j) < 0 || tP <= 0 || tB == 0) return 0;
-        const float beam = LineBeam(i, j, s);
+        const float beam = SampleLineBeam(s, j, i);
         float peak = s.OnCount[i][j] * tP;
         if (peak == 0) return 0;
         peak = UndoBeam(peak, beam);

@@ -18,6 +18,7 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/text.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
@@ -35,6 +36,7 @@ constexpr std::string_view kCrLf = "\r\n";
 
 void ClearStandardSets(StandardDriftArrays& d) {
     d.StdDriftSetCounts.fill(0);
+    d.StdDriftSetBeams.fill(false);
     for (int c = 1; c <= MAXCHAN; ++c) {
         for (auto* a : {&d.StdDriftCounts[c], &d.StdDriftBackgrounds[c], &d.StdDriftCountTimes[c], &d.StdDriftBeams[c]})
             a->fill(0);
@@ -124,11 +126,13 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
     MathArrayAverage(backgrounds, standard.BackgroundCounts, standard.DataRows, standard.AnalyzedChannelCount + 1,
                      standard);
     const int number = standard.Numbers;
+    const bool setBeams = DataCorrectDataUsesSetBeams(standard);
 
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
         if (sample.StdAssign[i] != number) continue;
         const int m = MatchingChannel(i, sample, standard);
         if (m == 0) continue;
+        if (setBeams) d.StdDriftSetBeams[i] = true;
         if (d.StdDriftSetCounts[i] > MAXSET - 1)
             Warn("Too many assigned standard data sets for standard number " + Str(number) + ". " +
                  "Delete some standard sets for this standard number and try again.");
@@ -147,6 +151,7 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
             if (sample.IntfStd[k][i] != number) continue;
             const int m = MatchingChannel(i, sample, standard);
             if (m == 0) continue;
+            if (setBeams) d.StdDriftSetBeams[i] = true;
             if (d.IntfDriftSetCounts[i][k] > MAXSET - 1)
                 Warn("Too many assigned standard interference data sets for standard number " + Str(number) + ". " +
                      "Delete some standard interference sets for this standard number and try again.");
@@ -158,13 +163,13 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
 }
 
 // True when no line of a combined-conditions sample is brought to the
-// nominal beam: no beam was measured on it, or nothing is normalised.
+// nominal beam: nothing is normalised, or no channel has a beam, read or set.
 bool CombinedLinesNotNormalised(const SampleRecord& s) {
     if (!RunOptions.UseBeamDriftCorrectionFlag || ProgramData.NominalBeam == 0) return true;
     for (int j = 1; j <= s.DataRows; ++j) {
         if (s.Status[j] == 0) continue;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-            if (s.DisableAcqFlag[i] != 1 && s.OnBeamCountsArray[j][i] > 0) return false;
+            if (s.DisableAcqFlag[i] != 1 && SampleLineBeam(s, j, i) > 0) return false;
     }
     return true;
 }
@@ -181,20 +186,20 @@ void MarkOtherBeam(const SampleRecord& sample, const SampleRecord& standard, Per
     }
 }
 
-// Without a beam reading on either side, counts at another beam current than
-// the standard's cannot be compared: said once for the sample, naming the
-// channels, rather than left to numbers that cannot be right.
+// With nothing normalised to the nominal beam, counts at another beam current
+// than the standard's cannot be compared: said once for the sample, naming
+// the channels, rather than left to numbers that cannot be right.
 void WarnOtherBeam(const SampleRecord& s, const PerChannel<bool>& other) {
     std::string channels;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
         if (other[i]) channels += (channels.empty() ? "" : ", ") + s.Symbol[i] + " " + s.Xray[i] + " at " +
                                   StrNoBlank(s.BeamCurrentArray[i]) + " nA";
     if (channels.empty()) return;
-    IOWriteLog("WARNING- The counts of " + TypeLoadString(s) + " are not normalised to a measured beam current, and "
+    IOWriteLog("WARNING- The counts of " + TypeLoadString(s) + " are not normalised to the nominal beam current, and "
                "its channels " + channels +
                " are counted at another beam current than their standards: their concentrations are not on the "
-               "standards' footing and cannot be right. Measure the beam on sample acquisitions, or acquire the "
-               "standards at the same beam currents.");
+               "standards' footing and cannot be right. Turn on the beam drift correction with a nominal beam "
+               "current, or acquire the standards at the same beam currents.");
 }
 
 void CheckComplete(const SampleRecord& s, const StandardDriftArrays& d) {

@@ -44,6 +44,10 @@ struct StandardDriftArrays {
     ChannelBySlotBySet<double> IntfDriftTimes{};
     ChannelBySlotBySet<std::int16_t> IntfDriftBackgroundTypes{};
 
+    // Whether a set of the channel's assigned or interference standards was
+    // normalised by set beam currents standing in for readings not taken.
+    PerChannel<bool> StdDriftSetBeams{};
+
     // The MAN standards of each channel (filled by the MAN calibration).
     MANDriftArrays MAN;
 };

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/program_data.h"
+#include "base/sample_conditions.h"
 
 namespace tarvelin {
 
@@ -39,26 +40,10 @@ void TypeCalculateOneSigma(int kind, int first, int last, AverageRecord& average
         const ChannelByLine<float>& t = kind == 2 ? s.HiCountTime : kind == 3 ? s.LoCountTime : s.OnCountTime;
         AverageRecord times;
         MathArrayAverage(times, t, s.DataRows, s.AnalyzedChannelCount, s);
-        float lineBeam = 0;
-        if (!s.CombinedConditionsFlag) {
-            CountAverageRecord counts;
-            MathCountAverage(counts, s);
-            lineBeam = counts.AverageBeamCurrent;
-        }
         for (int chan = first; chan <= last; ++chan) {
             const float time = times.Averages[chan];
             double counts = static_cast<double>(average.Averages[chan]) * time;
-            float beam = lineBeam;
-            if (s.CombinedConditionsFlag) {
-                double sum = 0;
-                int good = 0;
-                for (int line = 1; line <= s.DataRows; ++line)
-                    if (s.Status[line] != 0) {
-                        sum += s.OnBeamCountsArray[line][chan];
-                        ++good;
-                    }
-                beam = good > 0 ? static_cast<float>(sum / good) : 0.0f;
-            }
+            const float beam = SampleMeanLineBeam(s, chan);
             float b = 1, d = 1;
             DataCorrectDataBeamDrift(b, beam);
             DataCorrectDataDeadTime(d, s.DeadTime[chan]);

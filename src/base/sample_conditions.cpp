@@ -1,5 +1,8 @@
 #include "base/sample_conditions.h"
 
+#include <cmath>
+
+#include "base/settings.h"
 #include "base/text.h"
 
 namespace tarvelin {
@@ -41,6 +44,40 @@ std::string SampleConditionsDisagreement(const SampleRecord& sample) {
                    Trim(sample.Xray[chan]) + ") " + what + " " + channel + ", sample " + own;
     }
     return {};
+}
+
+float BeamUnitFactor() {
+    const float factor = Settings.FaradayCountsToCurrentFactor;
+    return factor == 0 ? 1.0f : factor;
+}
+
+bool HasBeamReading(float beam) { return std::isfinite(beam) && beam > 0; }
+
+bool SampleLineBeamRead(const SampleRecord& sample, int line) {
+    const auto& s = sample;
+    if (!s.CombinedConditionsFlag) return HasBeamReading(s.OnBeamCount[line]);
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
+        if (s.DisableAcqFlag[i] != 1 && HasBeamReading(s.OnBeamCountsArray[line][i])) return true;
+    return false;
+}
+
+float SampleLineBeam(const SampleRecord& sample, int line, int chan) {
+    const auto& s = sample;
+    const float reading = s.CombinedConditionsFlag ? s.OnBeamCountsArray[line][chan] : s.OnBeamCount[line];
+    if (SampleLineBeamRead(s, line)) return reading;
+    const float set = (s.CombinedConditionsFlag ? s.BeamCurrentArray[chan] : s.BeamCurrents) * BeamUnitFactor();
+    return HasBeamReading(set) ? set : reading;
+}
+
+float SampleMeanLineBeam(const SampleRecord& sample, int chan) {
+    float sum = 0;
+    int good = 0;
+    for (int line = 1; line <= sample.DataRows; ++line)
+        if (sample.Status[line] != 0) {
+            sum += SampleLineBeam(sample, line, chan);
+            ++good;
+        }
+    return good > 0 ? sum / static_cast<float>(good) : 0.0f;
 }
 
 }  // namespace tarvelin

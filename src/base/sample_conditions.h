@@ -19,4 +19,31 @@ void SampleConditionsToChannels(SampleRecord& sample);
 // combined-conditions sample).
 std::string SampleConditionsDisagreement(const SampleRecord& sample);
 
+// The factor between the beam values the instrument reads (and the run
+// stores) and nanoamperes. A factor of 0 was never set and converts nothing,
+// so no beam value is divided by it.
+float BeamUnitFactor();
+
+// Whether `beam` is a beam current reading: 0, negative or no number is none.
+bool HasBeamReading(float beam);
+
+// Whether a beam was read on data line `line` at all: the line's reading, or
+// in a combined-conditions sample the reading of any counted channel's
+// conditions.
+bool SampleLineBeamRead(const SampleRecord& sample, int line);
+
+// The beam current the rates of channel `chan` on data line `line` (both
+// counted from 1) are normalised by: the line's reading, or in a sample of
+// combined conditions the reading made under the channel's own conditions.
+// On a line where no beam was read at all (beam measurement off on sample
+// acquisitions, or a line stored without one) the set beam current of the
+// channel's conditions stands in for the reading, in the readings' units, so
+// that counts at different currents still compare per nanoampere. The
+// reading (0) when there is no set current either.
+float SampleLineBeam(const SampleRecord& sample, int line, int chan);
+
+// SampleLineBeam of channel `chan` averaged over the good lines (summed in
+// single precision, in line order); 0 without a good line.
+float SampleMeanLineBeam(const SampleRecord& sample, int chan);
+
 }  // namespace tarvelin

@@ -19,9 +19,4 @@ Database OpenRunFile(bool readOnly) {
                           readOnly || RunFileSwitch::PointedElsewhere());
 }
 
-float BeamUnitFactor() {
-    const float factor = Settings.FaradayCountsToCurrentFactor;
-    return factor == 0 ? 1.0f : factor;
-}
-
 }  // namespace tarvelin

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/sample_conditions.h"
 #include "base/one_based.h"
 #include "base/operator.h"
 #include "database/engine.h"
@@ -26,10 +27,6 @@ Database OpenRunFile(bool readOnly);
 
 // A flag as the files store it: -1 true, 0 false.
 inline Value FlagValue(bool flag) { return Value(flag ? -1 : 0); }
-
-// The factor between stored beam values and the run's beam units. A factor
-// of 0 was never set and converts nothing, so no beam value is divided by it.
-float BeamUnitFactor();
 
 // One more in a 16-bit count; past its range is the "Overflow" run-time error.
 inline void Bump(std::int16_t& count) { count = CheckedInt16(count + 1); }

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/program_data.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
 
@@ -92,20 +93,16 @@ void TypeAdjustSquareRoots(int kind, AverageRecord& average, const SampleRecord&
                 kind == 2 ? sample.HiCountTime : kind == 3 ? sample.LoCountTime : sample.OnCountTime;
             MathArrayAverage(times, t, sample.DataRows, n, sample);
         }
-        // The line beams sit in the row after the analysed channels.
-        float beam = 0;
         const float nominal = ProgramData.NominalBeam;
-        if (nominal != 0 && !sample.CorrectedCounts.Empty()) {
-            AverageRecord beams;
-            MathArrayAverage(beams, sample.CorrectedCounts, sample.DataRows, n + 1, sample);
-            beam = beams.Averages[n + 1];
-        }
+        const bool corrected = !sample.CorrectedCounts.Empty();
         // A channel without a usable time or beam keeps its unadjusted root.
         auto root = [](double v) {
             if (v < 0 || !std::isfinite(v)) ThrowRunTimeError(kInvalidCall);
             return std::sqrt(v);
         };
         for (int chan = 1; chan <= n; ++chan) {
+            // The beam the channel's rates were normalised by.
+            const float beam = nominal != 0 && corrected ? SampleMeanLineBeam(sample, chan) : 0.0f;
             float& sigma = average.Sigmas[chan];
             if (nominal != 0 && beam != 0) sigma = static_cast<float>(sigma / root(beam / nominal));
             const float time = times.Averages[chan];

@@ -32,9 +32,9 @@ void TypeGetRange(int kind, int block, std::int16_t& first, std::int16_t& last, 
 
 // Turns the square-root row of `average` (the square root of each analysed
 // channel's mean rate) into the counting one sigma of that mean: divided by
-// the square root of the mean beam of the good lines (row
-// AnalyzedChannelCount + 1 of CorrectedCounts) over the nominal beam, when
-// both are nonzero, and by the square root of the channel's mean count time
+// the square root of the mean beam the channel's rates were normalised by
+// over the good lines (SampleMeanLineBeam) over the nominal beam, when both
+// are nonzero and the counts are corrected, and by the square root of the channel's mean count time
 // over the good lines of kind `kind` (0 the mean of high and low off-peak,
 // 1 on-peak, 2 high off-peak, 3 low off-peak), when that is nonzero. Without
 // a usable time or beam the unadjusted root stays.

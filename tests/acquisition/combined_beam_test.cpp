@@ -115,6 +115,9 @@ protected:
         }
     }
 
+    // The beam current of the Ni and Mn standards (Cr's and Fe's are at 30 nA).
+    float niMnStandardBeam = 10;
+
     // The standards of `layout`, then the combined unknown with two lines; its
     // row, and the simulated composition of the unknown by channel.
     // `adjust` changes the unknown before it is stored.
@@ -126,7 +129,7 @@ protected:
             if (std::none_of(layout.begin(), layout.end(), [&](const Channel& c) { return c.symbol == std::string(symbol); }))
                 continue;
             const bool shared = Shared(symbol);
-            Add(Metals(1, name, StandardOf(symbol), layout, shared ? 15 : 20, shared ? 30 : 10, false));
+            Add(Metals(1, name, StandardOf(symbol), layout, shared ? 15 : 20, shared ? 30 : niMnStandardBeam, false));
             Acquire();
         }
         SampleRecord unknown = Metals(2, "alloy", 0, layout, 15, sharedBeam, true, sharedBeam);
@@ -372,51 +375,80 @@ TEST_F(CombinedBeam, ADisabledChannelNeitherHoldsTheConditionsNorRefusesTheLines
         }
 }
 
-// With no beam measured on sample acquisitions neither the standards nor the
-// combined unknown are normalised: a condition at the standards' own beam
-// comes out right, and one at another beam is said once, naming the sample.
-TEST_F(CombinedBeam, WithoutTheBeamMeasuredTheUnknownStaysOnTheStandardsFooting) {
+// With no beam measured on sample acquisitions the set beam current of each
+// channel's conditions (and of its standard's) stands in for the reading, so
+// that counts at different currents compare per nanoampere: every element
+// comes out as the simulator holds it and the log says once that set
+// currents stood in. A sample at its standards' currents gives the numbers of
+// counts compared as they were counted: the same numbers when every current
+// is the nominal beam, and the same to float rounding when it is not.
+TEST_F(CombinedBeam, WithoutTheBeamMeasuredTheSetCurrentsStandIn) {
     struct Case {
         const char* what;
-        float sharedBeam;  // Cr and Fe; their standards are at 30 nA
-        bool warned;
+        float cr, fe, ni;     // set currents of the unknown's channels; Cr's and Fe's standards are at 30 nA
+        float niStandard;     // the set current of Ni's standard
+        bool standardsRead;   // the beam measured on the standards, not on the unknown
+        const char* standIn;  // what the log names after the sample
+        float sameAsUncorrected;  // relative difference from counts compared as counted; < 0: not compared
     };
-    const Case cases[] = {{"every condition at its standards' beam", 30, false},
-                          {"Cr and Fe at 100 nA", 100, true}};
+    const char* standards = " and on the standards of Cr ka, Ni ka, Fe ka";
+    const Case cases[] = {
+        {"every current the nominal beam of 30 nA", 30, 30, 30, 30, false, standards, 0},
+        {"every condition at its standard's current, Ni at 10 nA", 30, 30, 10, 10, false, standards, 1e-5f},
+        {"Cr at 50, Fe at 100 and Ni at 20 nA", 50, 100, 20, 10, false, standards, -1},
+        {"standards read, the unknown at 50, 100 and 20 nA not", 50, 100, 20, 10, true, "", -1},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenMetalsRun("NOBEAM" + std::to_string(&c - cases) + ".MDB");
-        RunOptions.StdUnkMeasureFaradayFlag = false;
+        RunOptions.StdUnkMeasureFaradayFlag = c.standardsRead;
         DataRun(2);
+        niMnStandardBeam = c.niStandard;
         PerChannel<float> composition{};
-        const std::int16_t row = AcquireAll({{"Cr", 1}, {"Ni", 2}, {"Fe", 1}}, composition, c.sharedBeam);
+        const std::int16_t row = AcquireAll({{"Cr", 1}, {"Ni", 2}, {"Fe", 1}}, composition, 100, [&](SampleRecord& s) {
+            s.BeamCurrentArray[1] = c.cr;
+            s.BeamCurrentArray[2] = c.ni;
+            s.BeamCurrentArray[3] = c.fe;
+            RunOptions.StdUnkMeasureFaradayFlag = false;
+            DataRun(2);
+        });
         ASSERT_FALSE(HasFailure());
         SampleRecord s = Row(row);
+        ASSERT_EQ(s.DataRows, 2);
         for (int l = 1; l <= s.DataRows; ++l)
             for (int ch = 1; ch <= 3; ++ch) EXPECT_EQ(s.OnBeamCountsArray[l][ch], 0) << s.Symbol[ch];
+
         Log.LogBuffer.clear();
         op().logWindow.clear();
-        const std::vector<float> totals = Analyse(s);
+        ExpectBothLinesAsSimulated(s, composition, 3);
+        for (int l = 1; l <= 2; ++l)
+            for (int ch = 1; ch <= 3; ++ch)
+                EXPECT_NEAR(records.Context.Analysis.LineWtPercents(ch, l), composition[ch], 0.02f * composition[ch])
+                    << s.Symbol[ch] << " line " << l;
         const std::string log = op().logWindow + Log.LogBuffer;
-        const std::string warning = "WARNING- The counts of " + TypeLoadString(s) +
-                                    " are not normalised to a measured beam current, and its channels Cr ka at 100 "
-                                    "nA, Fe ka at 100 nA are counted at another beam current than their standards";
-        const std::size_t at = log.find(warning);
-        EXPECT_EQ(at != std::string::npos, c.warned) << log;
-        if (at != std::string::npos) {
-            EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << "said once";
-        }
-        ASSERT_EQ(totals.size(), 2u);
+        const std::string standIn = "WARNING- No beam current was read on " + TypeLoadString(s) + c.standIn +
+                                    ": the set beam current of each channel's conditions stands in for the reading";
+        const std::size_t at = log.find(standIn);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find("No beam current was read", at + standIn.size()), std::string::npos) << "said once: " << log;
+        EXPECT_EQ(log.find("not normalised"), std::string::npos) << log;
+
+        if (c.sameAsUncorrected < 0) continue;
+        const Grid2<float> normalised = records.Context.Analysis.LineWtPercents;
+        RunOptions.UseBeamDriftCorrectionFlag = false;
+        RunOptions.UpdateStandardsFlag = true;
+        SampleRecord raw = Row(row);
+        Analyse(raw);
+        RunOptions.UseBeamDriftCorrectionFlag = true;
+        RunOptions.UpdateStandardsFlag = true;
         for (int l = 1; l <= 2; ++l)
             for (int ch = 1; ch <= 3; ++ch) {
-                const float wt = records.Context.Analysis.LineWtPercents(ch, l);
-                // Unnormalised, a count at 100 nA against a standard at 30 nA
-                // comes out far too high: nothing is normalised behind the
-                // operator's back, and the warning says why.
-                if (Shared(s.Symbol[ch]) && c.sharedBeam != 30)
-                    EXPECT_GT(wt, 2 * composition[ch]) << s.Symbol[ch] << " line " << l;
+                const float uncorrected = records.Context.Analysis.LineWtPercents(ch, l);
+                if (c.sameAsUncorrected == 0)
+                    EXPECT_EQ(normalised(ch, l), uncorrected) << s.Symbol[ch] << " line " << l;
                 else
-                    EXPECT_NEAR(wt, composition[ch], 0.05f * composition[ch]) << s.Symbol[ch] << " line " << l;
+                    EXPECT_NEAR(normalised(ch, l), uncorrected, c.sameAsUncorrected * uncorrected)
+                        << s.Symbol[ch] << " line " << l;
             }
     }
 }

@@ -4,8 +4,13 @@
 #include <string>
 
 #include "analysis/count_corrections.h"
+#include "analysis/detection_limits.h"
+#include "analysis/statistics_printouts.h"
 #include "analysis_fixture.h"
 #include "base/errors.h"
+#include "base/sample_conditions.h"
+#include "physics/statistics.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 namespace {
@@ -251,7 +256,7 @@ TEST_F(CountCorrectionTest, AChannelWithoutItsBeamReadingKeepsItsLineOut) {
         {"channel 1 without a reading", true, true, 0, 40, true},
         {"a reading that is no number", true, true, 40, nan, true},
         {"a negative reading", true, true, 40, -5, true},
-        {"no channel of the line has a reading: left as a line of beam 0", true, true, 0, 0, false},
+        {"no channel of the line has a reading nor a set current: left as a line of beam 0", true, true, 0, 0, false},
         {"no beam drift correction", true, false, 40, 0, false},
         {"one beam per line", false, true, 40, 0, false},
     };
@@ -281,6 +286,141 @@ TEST_F(CountCorrectionTest, AChannelWithoutItsBeamReadingKeepsItsLineOut) {
         EXPECT_FLOAT_EQ(s->CorrectedCounts(2, 3), 1203 - 50);
     }
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// On a line without any beam reading the set beam current of each channel's
+// conditions stands in for it, in the units the beam is read in, so that
+// counts compare per nanoampere; a line with a reading keeps its reading, and
+// the beam row keeps what was read.
+TEST_F(CountCorrectionTest, TheSetCurrentStandsInOnALineWithoutAReading) {
+    struct Case {
+        const char* what;
+        bool combined, drift;
+        float read1, read2;  // the readings of lines 1 and 2 (of every channel's conditions when combined)
+        float set1, set2;    // the set currents of channels 1 and 2 (the sample's is set1)
+        float factor;        // counts of a beam reading per nanoampere
+        float scale11, scale12, scale22;  // the factor on channel 1 line 1, channel 1 line 2, channel 2 line 2
+        bool usesSet;
+    } cases[] = {
+        {"line 2 without a reading", false, true, 40, 0, 10, 10, 1, 0.5f, 2, 2, true},
+        {"every line read: the set current is not used", false, true, 40, 10, 80, 80, 1, 0.5f, 2, 2, false},
+        {"a reading of 4 counts per nanoampere", false, true, 0, 0, 10, 10, 4, 0.5f, 0.5f, 0.5f, true},
+        {"combined: each channel its own set current", true, true, 0, 0, 40, 10, 1, 0.5f, 0.5f, 2, true},
+        {"combined: line 1 read, line 2 not", true, true, 40, 0, 10, 40, 1, 0.5f, 2, 0.5f, true},
+        {"no set current: the rates stay", false, true, 0, 0, 0, 0, 1, 1, 1, 1, false},
+        {"no beam drift correction", false, false, 0, 0, 10, 10, 1, 1, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions.UseBeamDriftCorrectionFlag = c.drift;
+        Settings.FaradayCountsToCurrentFactor = c.factor;
+        auto s = SmallSample(2, 2);
+        s->CombinedConditionsFlag = c.combined;
+        s->BeamCurrents = c.set1;
+        s->BeamCurrentArray[1] = c.set1;
+        s->BeamCurrentArray[2] = c.set2;
+        for (int i = 1; i <= 2; ++i) {
+            s->OnBeamCountsArray[1][i] = c.read1;
+            s->OnBeamCountsArray[2][i] = c.read2;
+        }
+        s->OnBeamCount[1] = c.combined ? 20 : c.read1;
+        s->OnBeamCount[2] = c.combined ? 20 : c.read2;
+        EXPECT_EQ(DataCorrectDataUsesSetBeams(*s), c.usesSet);
+        DataCorrectData(0, *s);
+        // Net rate (on-peak 1000 + 100 x channel + line, background 50) times the factor.
+        EXPECT_FLOAT_EQ(s->CorrectedCounts(1, 1), (1101 - 50) * c.scale11);
+        EXPECT_FLOAT_EQ(s->CorrectedCounts(1, 2), (1102 - 50) * c.scale12);
+        EXPECT_FLOAT_EQ(s->CorrectedCounts(2, 2), (1202 - 50) * c.scale22);
+        EXPECT_EQ(s->CorrectedCounts(3, 2), s->OnBeamCount[2]);
+        EXPECT_EQ(s->GoodDataRows, 2);
+    }
+    EXPECT_EQ(Logged(), "");
+}
+
+// Set currents that stood in are said once for an analysis, naming the
+// sample, the standards of the channels, or both; lines not analysed and
+// samples read throughout say nothing.
+TEST_F(CountCorrectionTest, SetCurrentsStandingInAreSaidOnceWithWhereTheyStoodIn) {
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    const std::string tail = ": the set beam current of each channel's conditions stands in for the reading\r\n";
+    struct Case {
+        const char* what;
+        bool unread;      // line 2 of the sample has no reading
+        bool deleted;     // and line 2 is deleted
+        bool std1, std2;  // the standards of channels 1 and 2 stood in
+        std::string logged;
+    } cases[] = {
+        {"every reading taken", false, false, false, false, ""},
+        {"an unread line of the sample", true, false, false, false,
+         "WARNING- No beam current was read on Un    1 glass" + tail},
+        {"the unread line deleted", true, true, false, false, ""},
+        {"the standard of Fe", false, false, false, true, "WARNING- No beam current was read on the standards of Fe ka" + tail},
+        {"both", true, false, true, true,
+         "WARNING- No beam current was read on Un    1 glass and on the standards of Si ka, Fe ka" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
+        auto s = SmallSample(2, 2);
+        s->BeamCurrents = 20;
+        if (c.unread) s->OnBeamCount[2] = 0;
+        if (c.deleted) s->Status[2] = 0;
+        PerChannel<bool> standards{};
+        standards[1] = c.std1;
+        standards[2] = c.std2;
+        TypeSetBeamsStandIn(*s, standards);
+        EXPECT_EQ(Logged(), c.logged);
+    }
+}
+
+// The statistics take a normalised rate back to the counts measured, with the
+// beam it was normalised by: a set current standing in is undone exactly as a
+// reading of the same value is.
+TEST_F(CountCorrectionTest, StatisticsUndoASetCurrentAsTheyUndoAReading) {
+    RunOptions.UseBeamDriftCorrectionFlag = true;
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "combined conditions" : "one set of conditions");
+        auto make = [&](float reading) {
+            auto s = SmallSample(2, 2);
+            s->CombinedConditionsFlag = combined;
+            s->BeamCurrents = 10;
+            for (int i = 1; i <= 2; ++i) {
+                s->BeamCurrentArray[i] = 10;
+                for (int j = 1; j <= 2; ++j) {
+                    s->OnBeamCountsArray[j][i] = reading;
+                    s->OnCountTime[i][j] = 10;
+                    s->HiCountTime[i][j] = 5;
+                    s->LoCountTime[i][j] = 5;
+                }
+            }
+            for (int j = 1; j <= 2; ++j) s->OnBeamCount[j] = reading;
+            DataCorrectData(0, *s);
+            return s;
+        };
+        const auto read = make(10);
+        const auto set = make(0);
+        for (int j = 1; j <= 2; ++j)
+            for (int i = 1; i <= 2; ++i) {
+                EXPECT_EQ(SampleLineBeam(*set, j, i), 10);
+                EXPECT_EQ(set->CorrectedCounts(i, j), read->CorrectedCounts(i, j));
+                EXPECT_EQ(ConvertAnalyticalSensitivity2(j, i, *set), ConvertAnalyticalSensitivity2(j, i, *read));
+            }
+        // 2000 cps for 10 s normalised from 10 to 20 nA: 10000 counts
+        // measured, whose root 100 is 20 cps at the nominal beam.
+        for (const auto* s : {read.get(), set.get()}) {
+            AverageRecord average;
+            average.Averages[1] = average.Averages[2] = 2000;
+            TypeCalculateOneSigma(1, 1, 2, average, *s);
+            EXPECT_FLOAT_EQ(average.Sigmas[1], 20);
+            EXPECT_FLOAT_EQ(average.Sigmas[2], 20);
+            // A root of 100 over 10 s at half the nominal beam: 100 / sqrt(5).
+            average.Sigmas[1] = average.Sigmas[2] = 100;
+            TypeAdjustSquareRoots(1, average, *s);
+            EXPECT_FLOAT_EQ(average.Sigmas[1], 44.72136f);
+            EXPECT_FLOAT_EQ(average.Sigmas[2], 44.72136f);
+        }
+    }
 }
 
 TEST_F(CountCorrectionTest, WavescansManChannelsAndTheManForAllMode) {

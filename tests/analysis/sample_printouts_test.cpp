@@ -74,6 +74,7 @@ protected:
                 r.LastMaxCount[i] = 100000000;
                 r.LastHiCountTime[i] = r.LastLoCountTime[i] = 5;
             }
+            r.OnBeamCount[j] = beams[j - 1];
             r.CorrectedCounts(4, j) = beams[j - 1];
             r.BackgroundCounts(4, j) = 5;
             for (int axis = 1; axis <= 3; ++axis) r.StagePositions[j][axis] = static_cast<float>(axis * 10 + j) / 4;
