@@ -17,4 +17,9 @@ struct PlotGraphData {
     bool NthBars = false;                        // "Plot Nth Bars" of the plot window
 };
 
+// The title of an axis that holds the Y items `texts`: one item's own text;
+// of several, the words their texts end in alike ("Elemental Percents" of
+// Mg and Fe's), or, where they share none, the texts one after another.
+std::string SharedItemTitle(const std::vector<std::string>& texts);
+
 }  // namespace tarvelin

@@ -105,13 +105,16 @@ TEST_F(Graph3DTest, TheViewHoldsOneSeriesPerItemAndDrawsThePoints) {
 namespace tarvelin {
 namespace {
 
-PlotGraphData Alloys() {
+// Fe, Cr and one to three Y items of an alloy series; every Y item lies
+// between 7.96 and 55.51, so the vertical axis spans 0 to 60 whatever their
+// number.
+PlotGraphData Alloys(int j = 1) {
+    static const char* const kItems[] = {"Mg Elemental Percents", "Fe Elemental Percents", "Si Elemental Percents"};
     PlotGraphData d;
     d.m = 30;
-    d.j = 1;
+    d.j = j;
     d.XText = "Fe Elemental Percents";
     d.MiddleText = "Cr Elemental Percents";
-    d.YTexts = {"Ni Elemental Percents"};
     std::vector<float> y, z;
     for (int p = 0; p < d.m; ++p) {
         const float t = static_cast<float>(p) / (d.m - 1);
@@ -119,9 +122,15 @@ PlotGraphData Alloys() {
         y.push_back(7.96f + 47.55f * std::fabs(std::sin(7.0f * t)));
         z.push_back(12.5f + 9.3f * t * t);
     }
-    d.Y = {y};
-    d.Middle = {z};
-    d.Errors = {std::vector<float>(30, 0)};
+    for (int s = 0; s < j; ++s) {
+        std::vector<float> ys = y;
+        if (s > 0)
+            for (float& v : ys) v = 7.96f + (v - 7.96f) * (1.0f - 0.3f * static_cast<float>(s));
+        d.Y.push_back(ys);
+        d.Middle.push_back(z);
+        d.Errors.push_back(std::vector<float>(30, 0));
+        d.YTexts.push_back(j == 1 ? "Ni Elemental Percents" : kItems[s]);
+    }
     return d;
 }
 
@@ -255,25 +264,51 @@ QString LoadFace(const PinnedFace& face) {
     return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
 }
 
+// Of two items or more the legend shows one entry for each item, in its
+// colour and with its whole text; of one it is hidden (the axis names it).
+void ExpectLegendTellsItemsApart(Graph3DView& view, const PlotGraphData& data, const std::string& where) {
+    EXPECT_EQ(view.Legend()->isVisible(), data.j > 1) << where;
+    if (data.j == 1) return;
+    const QList<QWidget*> entries = view.Legend()->findChildren<QWidget*>("LegendEntry");
+    ASSERT_EQ(entries.size(), data.j) << where;
+    const QList<QScatter3DSeries*> series = view.Scatter()->seriesList();
+    for (int s = 0; s < data.j; ++s) {
+        const auto* text = entries[s]->findChild<QLabel*>("LegendText");
+        const auto* swatch = entries[s]->findChild<QLabel*>("LegendSwatch");
+        ASSERT_TRUE(text && swatch) << where;
+        EXPECT_EQ(text->text().toStdString(), data.YTexts[static_cast<std::size_t>(s)]) << where;
+        EXPECT_GE(text->width(), text->sizeHint().width()) << where << " " << s;
+        EXPECT_TRUE(entries[s]->isVisible()) << where << " " << s;
+        EXPECT_TRUE(view.Legend()->rect().contains(entries[s]->geometry())) << where << " " << s;
+        const QImage box = swatch->pixmap().toImage();
+        EXPECT_EQ(box.pixelColor(box.width() / 2, box.height() / 2), series[s]->baseColor()) << where << " " << s;
+    }
+    // The colours differ from item to item.
+    for (int s = 1; s < data.j; ++s) EXPECT_NE(series[s]->baseColor(), series[s - 1]->baseColor()) << where;
+}
+
 // Every camera position the view allows, at the sizes the window gives it,
 // in each pinned face: every axis shows its title and at least two tick
 // labels, on round grid lines, and no label or title touches another.
 // The camera cannot be tipped beyond the elevations that allow this. Each
 // face is its own test, so that the two sweeps can run side by side.
-class Graph3DFaceTest : public Graph3DTest, public ::testing::WithParamInterface<PinnedFace> {};
+class Graph3DFaceTest : public Graph3DTest, public ::testing::WithParamInterface<std::tuple<PinnedFace, int>> {};
 
 TEST_P(Graph3DFaceTest, EveryAxisShowsItsTitleAndTwoLabelsApartFromEveryCamera) {
     if (!Graph3DAvailable()) GTEST_SKIP() << "no OpenGL on this display (run under xvfb: graph3d_xvfb)";
+    const auto& [face, items] = GetParam();
     FormGRAPH form;
     SampleRecord sample;
     PlotOffPeaks offPeaks;
-    PlotGraphData data = Alloys();
-    data.YTexts = {"Mg Elemental Percents"};
+    PlotGraphData data = Alloys(items);
+    if (items == 1) data.YTexts = {"Mg Elemental Percents"};
     PlotLoadGraph(form, 21, false, false, 0, 0, false, data, sample, offPeaks);
     ASSERT_NE(form.View3D, nullptr);
     form.show();
     QApplication::processEvents();
     Graph3DView& view = *form.View3D;
+    // The vertical axis is titled for what its items hold.
+    EXPECT_EQ(view.Axis(1)->title().toStdString(), items == 1 ? "Mg Elemental Percents" : "Elemental Percents");
     Q3DCamera* camera = view.Scatter()->scene()->activeCamera();
     // The opening camera is one the view allows.
     EXPECT_GE(camera->yRotation(), kGraph3DLowestElevation);
@@ -289,13 +324,21 @@ TEST_P(Graph3DFaceTest, EveryAxisShowsItsTitleAndTwoLabelsApartFromEveryCamera) 
     const QSize sizes[] = {view.Widget()->size(), {640, 440}, {1040, 700}, {640, 700}};
     const QFont opened = view.Scatter()->activeTheme()->font();
     {
-        const PinnedFace& face = GetParam();
         const QString family = LoadFace(face);
         ASSERT_FALSE(family.isEmpty()) << face.file << " is missing: scripts/setup installs " << face.package;
         QFont font = opened;
         font.setFamily(family);
         view.Scatter()->activeTheme()->setFont(font);
         ASSERT_EQ(QFontInfo(view.Scatter()->activeTheme()->font()).family(), family);
+        // The legend, under the view, in the window's own font.
+        QFont windowFont = view.Legend()->font();
+        windowFont.setFamily(family);
+        view.Legend()->setFont(windowFont);
+        for (const QSize& size : sizes) {
+            view.Widget()->resize(size);
+            QApplication::processEvents();
+            ExpectLegendTellsItemsApart(view, data, QString("%1 %2x%3").arg(family).arg(size.width()).arg(size.height()).toStdString());
+        }
         for (const QSize& size : sizes)
             for (float elevation = kGraph3DLowestElevation; elevation <= kGraph3DHighestElevation; elevation += 5)
                 for (float turn = -180; turn <= 180; turn += 15) {
@@ -343,8 +386,161 @@ TEST_P(Graph3DFaceTest, EveryAxisShowsItsTitleAndTwoLabelsApartFromEveryCamera) 
     view.Scatter()->activeTheme()->setFont(opened);
 }
 
-INSTANTIATE_TEST_SUITE_P(PinnedFaces, Graph3DFaceTest, ::testing::ValuesIn(kPinnedFaces),
-                         [](const ::testing::TestParamInfo<PinnedFace>& info) { return std::string(info.param.name); });
+// One, two and three Y items in each face; each is its own test so that
+// the sweeps can run side by side.
+INSTANTIATE_TEST_SUITE_P(PinnedFaces, Graph3DFaceTest,
+                         ::testing::Combine(::testing::ValuesIn(kPinnedFaces), ::testing::Values(1, 2, 3)),
+                         [](const ::testing::TestParamInfo<std::tuple<PinnedFace, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "Items";
+                         });
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// How an axis title lies on screen, read from the view drawn with the title
+// "M" and a row of underscores: the direction the text runs in (from the M
+// on) and the direction its letters stand up in (from the underscores
+// toward the top of the M), both with y upward, and the title's height
+// across over its length along.
+struct TitleReading {
+    bool found = false;
+    QPointF along, up;
+    double aspect = 0;
+};
+
+TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size) {
+    QValue3DAxis* axis = view.Axis(a);
+    const QString kept = axis->title();
+    bool shown[3];
+    for (int b = 0; b < 3; ++b) {
+        shown[b] = view.Axis(b)->isTitleVisible();
+        view.Axis(b)->setTitleVisible(b == a);
+    }
+    axis->setTitle("M____________");
+    const QImage with = view.Render(size).convertToFormat(QImage::Format_RGB32);
+    axis->setTitleVisible(false);
+    const QImage without = view.Render(size).convertToFormat(QImage::Format_RGB32);
+    axis->setTitle(kept);
+    for (int b = 0; b < 3; ++b) view.Axis(b)->setTitleVisible(shown[b]);
+    // The title's pixels are those it changes; its text is drawn in blue on
+    // green (the box's edges, blended with the white around it, are not).
+    std::vector<QPointF> box, text;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb p = with.pixel(x, y);
+            if (p == without.pixel(x, y)) continue;
+            box.emplace_back(x, -y);
+            if (qBlue(p) > 60 && qRed(p) < 40) text.emplace_back(x, -y);
+        }
+    TitleReading r;
+    if (box.size() < 100 || text.size() < 30) return r;
+    QPointF mid;
+    for (const QPointF& p : box) mid += p;
+    mid /= static_cast<double>(box.size());
+    double xx = 0, yy = 0, xy = 0;
+    for (const QPointF& p : box) {
+        const QPointF d = p - mid;
+        xx += d.x() * d.x();
+        yy += d.y() * d.y();
+        xy += d.x() * d.y();
+    }
+    const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
+    const QPointF e1(std::cos(angle), std::sin(angle)), e2(-e1.y(), e1.x());
+    const auto along = [&](const QPointF& p) { return QPointF::dotProduct(p - mid, e1); };
+    const auto across = [&](const QPointF& p) { return QPointF::dotProduct(p - mid, e2); };
+    double lo = 1e9, hi = -1e9, low = 1e9, high = -1e9;
+    for (const QPointF& p : box) {
+        lo = std::min(lo, along(p));
+        hi = std::max(hi, along(p));
+        low = std::min(low, across(p));
+        high = std::max(high, across(p));
+    }
+    r.aspect = (high - low) / (hi - lo);
+    // The M fills the text's height at one end; the underscores are a thin
+    // line, at the foot of the letters.
+    double first = 1e9, last = -1e9;
+    for (const QPointF& p : text) {
+        first = std::min(first, along(p));
+        last = std::max(last, along(p));
+    }
+    const double end = 0.08 * (last - first);
+    double spread[2][2] = {{1e9, -1e9}, {1e9, -1e9}};
+    for (const QPointF& p : text) {
+        const int at = along(p) < first + end ? 0 : along(p) > last - end ? 1 : -1;
+        if (at < 0) continue;
+        spread[at][0] = std::min(spread[at][0], across(p));
+        spread[at][1] = std::max(spread[at][1], across(p));
+    }
+    const int m = spread[0][1] - spread[0][0] > spread[1][1] - spread[1][0] ? 0 : 1;
+    const int line = 1 - m;
+    r.along = m == 0 ? e1 : -e1;
+    const double foot = (spread[line][0] + spread[line][1]) / 2, top = (spread[m][0] + spread[m][1]) / 2;
+    r.up = top > foot ? e2 : -e2;
+    r.found = true;
+    return r;
+}
+
+// The camera's limits and the turns where a floor axis is seen side-on
+// (just at, and past, each quarter turn) and from a corner: every title
+// reads the right way round, runs no further than a little past upright,
+// and keeps at least half the length it shows where it is seen square on.
+TEST_F(Graph3DTest, EveryTitleReadsAtTheElevationLimitsAndSideOn) {
+    if (!Graph3DAvailable()) GTEST_SKIP() << "no OpenGL on this display (run under xvfb: graph3d_xvfb)";
+    FormGRAPH form;
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    PlotLoadGraph(form, 21, false, false, 0, 0, false, Alloys(2), sample, offPeaks);
+    ASSERT_NE(form.View3D, nullptr);
+    form.show();
+    QApplication::processEvents();
+    Graph3DView& view = *form.View3D;
+    Q3DScatter* graph = view.Scatter();
+    Q3DTheme* theme = graph->activeTheme();
+    theme->setBackgroundEnabled(false);
+    theme->setGridEnabled(false);
+    theme->setWindowColor(Qt::white);
+    theme->setLabelBackgroundEnabled(true);
+    theme->setLabelBorderEnabled(false);
+    theme->setLabelBackgroundColor(QColor(0, 255, 0));
+    theme->setLabelTextColor(QColor(0, 0, 255));
+    for (QScatter3DSeries* s : graph->seriesList()) s->setVisible(false);
+    Q3DCamera* camera = graph->scene()->activeCamera();
+    const QSize size(1280, 880);
+    std::vector<float> turns;
+    for (const float quarter : {-180.0f, -90.0f, 0.0f, 90.0f})
+        for (const float past : {0.0f, 0.01f, 0.03f, 0.1f, 0.3f}) turns.push_back(quarter + past);
+    for (const float corner : {-135.0f, -45.0f, 45.0f, 135.0f}) turns.push_back(corner);
+    double flattest = 1e9;
+    std::vector<std::pair<std::string, double>> aspects;
+    for (const float elevation : {kGraph3DLowestElevation, kGraph3DHighestElevation})
+        for (const float turn : turns) {
+            camera->setCameraPosition(turn, elevation, camera->zoomLevel());
+            for (int a = 0; a < 3; ++a) {
+                const std::string where = QString("turn %1 (camera %2) elevation %3 axis %4")
+                                              .arg(turn)
+                                              .arg(camera->xRotation())
+                                              .arg(elevation)
+                                              .arg(a)
+                                              .toStdString();
+                const TitleReading r = ReadTitle(view, a, size);
+                ASSERT_TRUE(r.found) << where << ": no title to read";
+                // Not mirrored: the letters stand to the left of the way
+                // the text runs.
+                EXPECT_GT(r.along.x() * r.up.y() - r.along.y() * r.up.x(), 0) << where << " mirrored";
+                // Not upside down: the text runs rightward, or up or down
+                // with at most a 30-degree lean back.
+                EXPECT_GT(r.along.x(), -0.5) << where << " upside down, running " << r.along.x() << ","
+                                             << r.along.y();
+                flattest = std::min(flattest, r.aspect);
+                aspects.emplace_back(where, r.aspect);
+            }
+        }
+    for (const auto& [where, aspect] : aspects) EXPECT_LT(aspect, 2 * flattest) << where << " squashed";
+}
 
 }  // namespace
 }  // namespace tarvelin

@@ -187,7 +187,7 @@ void FormGRAPH::showEvent(QShowEvent* event) {
 bool FormGRAPH::PrintGraph() {
     if (!View3D) return ZoomPrintGraph(*Graph1);
     return ZoomPrintWith([this](QPaintDevice& device, const QRect& target, bool monochrome) {
-        QImage image = View3D->Render(QSize(1600, 1100));
+        QImage image = View3D->Picture(QSize(1600, 1100));
         if (monochrome) image = image.convertToFormat(QImage::Format_Grayscale8);
         QPainter painter(&device);
         const QSize fitted = image.size().scaled(target.size(), Qt::KeepAspectRatio);

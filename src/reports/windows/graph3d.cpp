@@ -1,8 +1,13 @@
 #include "reports/windows/graph3d.h"
 
 #include <QFontMetricsF>
-#include <QPointF>
+#include <QGridLayout>
+#include <QLabel>
 #include <QOpenGLContext>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointF>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScatter>
@@ -108,8 +113,18 @@ bool Graph3DAvailable() {
 
 Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
     scatter_ = new Q3DScatter();
-    container_ = QWidget::createWindowContainer(scatter_, parent);
+    holder_ = new QWidget(parent);
+    auto* column = new QVBoxLayout(holder_);
+    column->setContentsMargins(0, 0, 0, 0);
+    container_ = QWidget::createWindowContainer(scatter_, holder_);
     container_->setObjectName("Graph3D");
+    column->addWidget(container_, 1);
+    legend_ = new QWidget(holder_);
+    legend_->setObjectName("Legend");
+    legendRows_ = new QGridLayout(legend_);
+    legendRows_->setContentsMargins(4, 2, 4, 2);
+    column->addWidget(legend_);
+    legend_->hide();
     container_->setMinimumSize(640, 440);
     container_->setFocusPolicy(Qt::StrongFocus);
     scatter_->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
@@ -143,9 +158,13 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
         const float held = std::clamp(elevation, kGraph3DLowestElevation, kGraph3DHighestElevation);
         if (held != elevation) camera->setYRotation(held);
     });
-    // Turned exactly half round, the view draws none of its labels.
+    // Just past a quarter turn the camera goes back to clear of it.
     connect(camera, &Q3DCamera::xRotationChanged, this, [camera](float turn) {
-        if (std::abs(turn) == 180) camera->setXRotation(std::copysign(179.9f, turn));
+        const float past = std::fmod(turn + 360, 90.0f);
+        if (past >= kGraph3DQuarterTurnClearance) return;
+        float clear = turn - past - kGraph3DQuarterTurnClearance;
+        if (clear <= -180) clear += 360;
+        camera->setXRotation(clear);
     });
     connect(camera, &Q3DCamera::xRotationChanged, this, &Graph3DView::Relabel);
     // The room a label takes follows its font.
@@ -164,7 +183,13 @@ void Graph3DView::Load(const PlotGraphData& data) {
     }
     scatter_->axisX()->setTitle(QString::fromStdString(data.XText));
     scatter_->axisZ()->setTitle(QString::fromStdString(data.MiddleText));
-    scatter_->axisY()->setTitle(data.j == 1 ? QString::fromStdString(data.YTexts.at(0)) : QString());
+    // Of several items the vertical axis is titled for what they share, and
+    // the legend tells their colours apart.
+    scatter_->axisY()->setTitle(QString::fromStdString(SharedItemTitle(data.YTexts)));
+    while (QLayoutItem* row = legendRows_->takeAt(0)) {
+        delete row->widget();
+        delete row;
+    }
     const bool many = data.m > 1000;
     scatter_->setOptimizationHints(many ? QAbstract3DGraph::OptimizationStatic : QAbstract3DGraph::OptimizationDefault);
     const auto missing = [](float v) { return v == kNotAnalyzedValue || !std::isfinite(v); };
@@ -188,11 +213,29 @@ void Graph3DView::Load(const PlotGraphData& data) {
         auto* series = new QScatter3DSeries;
         series->dataProxy()->resetArray(array);
         series->setName(QString::fromStdString(data.YTexts.at(si)));
-        series->setBaseColor(TarvGraph::PaletteColour(3 + 2 * (s % 6)));
+        const QColor colour = TarvGraph::PaletteColour(3 + 2 * (s % 6));
+        series->setBaseColor(colour);
+        // Three items a row, in the order of the sets.
+        constexpr int kLegendColumns = 3;
+        auto* entry = new QWidget(legend_);
+        entry->setObjectName("LegendEntry");
+        auto* line = new QHBoxLayout(entry);
+        line->setContentsMargins(0, 0, 8, 0);
+        auto* swatch = new QLabel(entry);
+        swatch->setObjectName("LegendSwatch");
+        QPixmap box(12, 12);
+        box.fill(colour);
+        swatch->setPixmap(box);
+        line->addWidget(swatch);
+        auto* text = new QLabel(series->name(), entry);
+        text->setObjectName("LegendText");
+        line->addWidget(text, 1);
+        legendRows_->addWidget(entry, s / kLegendColumns, s % kLegendColumns);
         series->setMesh(many ? QAbstract3DSeries::MeshPoint : QAbstract3DSeries::MeshSphere);
         series->setItemSize(many ? 0.0f : 0.08f);
         scatter_->addSeries(series);
     }
+    legend_->setVisible(data.j > 1);
     // Round ticks over a range that just holds the points.
     for (int a = 0; a < 3; ++a) {
         if (!(lo[a] <= hi[a])) lo[a] = hi[a] = 0;
@@ -268,5 +311,20 @@ int Graph3DView::PointCount(int series) const {
 }
 
 QImage Graph3DView::Render(const QSize& size) { return scatter_->renderToImage(0, size); }
+
+QImage Graph3DView::Picture(const QSize& size) {
+    const QImage scene = Render(size);
+    if (legend_->isHidden()) return scene;
+    // The legend as the window shows it, widened to the picture's width.
+    const QPixmap legend = legend_->grab();
+    const double scale = static_cast<double>(size.width()) / std::max(1, legend.width());
+    const int below = static_cast<int>(std::lround(legend.height() * scale));
+    QImage picture(size.width(), size.height() + below, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, scene);
+    painter.drawPixmap(QRect(0, size.height(), size.width(), below), legend);
+    return picture;
+}
 
 }  // namespace tarvelin

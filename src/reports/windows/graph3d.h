@@ -12,6 +12,7 @@
 #include "reports/plot_graph_data.h"
 
 class QWidget;
+class QGridLayout;
 class Q3DScatter;
 class QValue3DAxis;
 
@@ -21,11 +22,16 @@ namespace tarvelin {
 inline constexpr double kGraph3DLabelPointSize = 40;
 
 // The elevations (degrees) the camera keeps between. Seen level, a floor axis
-// turned toward the viewer is seen end-on, and seen from above so is the
-// vertical one: no layout keeps their labels and titles apart. Within these
-// every axis shows its title and at least two tick labels, none touching.
+// turned toward the viewer is seen end-on; seen from higher than the upper
+// one, the vertical axis's title, which stands along it, is foreshortened
+// and tips over. Within these every axis shows its title, readable, and at
+// least two tick labels, none touching.
 inline constexpr float kGraph3DLowestElevation = 30;
-inline constexpr float kGraph3DHighestElevation = 60;
+inline constexpr float kGraph3DHighestElevation = 45;
+// How far (degrees) the camera's turn keeps past a quarter turn: just past
+// one, where a floor axis is seen side-on, its title is drawn squashed and
+// mirrored, and exactly half round no label at all.
+inline constexpr float kGraph3DQuarterTurnClearance = 0.2f;
 
 // Whether an OpenGL context can be made on this display.
 bool Graph3DAvailable();
@@ -37,8 +43,11 @@ public:
     explicit Graph3DView(QWidget* parent);
     ~Graph3DView() override;
 
-    // The widget that holds the view.
-    QWidget* Widget() const { return container_; }
+    // The widget that holds the view and, below it, its legend.
+    QWidget* Widget() const { return holder_; }
+    // Which colour is which Y item: shown for two items or more, one
+    // "LegendEntry" row each (a swatch of the item's colour, its text).
+    QWidget* Legend() const { return legend_; }
     // One series per Y item; missing values are left out. Above 1,000
     // points the points are drawn as flat points and the view is kept
     // static between changes, which large maps need to turn smoothly.
@@ -52,6 +61,8 @@ public:
     Q3DScatter* Scatter() const { return scatter_; }
     // The view drawn into an image of `size`.
     QImage Render(const QSize& size);
+    // The view at `size` with its legend below it, as it is printed.
+    QImage Picture(const QSize& size);
 
 private:
     // Labels each axis on the grid lines that have room on screen as the
@@ -61,6 +72,9 @@ private:
     Q3DScatter* scatter_ = nullptr;
     RoundRange ranges_[3];
     QWidget* container_ = nullptr;
+    QWidget* holder_ = nullptr;
+    QWidget* legend_ = nullptr;
+    QGridLayout* legendRows_ = nullptr;
 };
 
 }  // namespace tarvelin
