@@ -59,8 +59,10 @@ struct PeakCenterState {
     PerChannel<Array1<float, kMaxPeakPoints>> PeakPointPositions{};
     PerChannel<Array1<float, kMaxPeakPoints>> PeakPointCounts{};
 
-    // The scratch record the running peak center works on.
+    // The scratch record the running peak center works on, and the label of
+    // the run's sample it was taken from.
     SampleRecord Sample;
+    std::string SampleLabel;
 };
 
 inline PeakCenterState PeakCenter;
