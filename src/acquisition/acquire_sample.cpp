@@ -77,7 +77,7 @@ bool Deflected(const SampleRecord& sample) {
 void SendConditions(SampleRecord& sample) {
     ActivityConditionsStart(
         sample, ActivityVisits::SpectrometerOrder, [&](std::int16_t c) { return !AcquisitionDisabled(sample, c); },
-        Label(sample));
+        SampleGetRowOfSample(sample));
 }
 
 void InstallTickSteps() {

@@ -17,10 +17,14 @@ namespace tarvelin {
 
 namespace {
 
-// The label of the sample of the activity running now.
-std::string& RunningLabel() {
-    static std::string label;
-    return label;
+// The run's row of the sample of the activity running now, and its name.
+struct RunningSample {
+    std::int16_t Row = 0;
+    std::string Name;
+};
+RunningSample& Running() {
+    static RunningSample running;
+    return running;
 }
 
 std::string Element(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
@@ -51,14 +55,9 @@ PerChannel<bool> ActivityChannels(const SampleRecord& sample, ActivityVisits how
     return visits;
 }
 
-std::string ActivitySampleLabel(const SampleRecord& sample) {
-    const std::int16_t row = SampleGetRowOfSample(sample);
-    return row > 0 ? SampleGetString(row) : sample.Names;
-}
-
 void ActivityConditionsStart(SampleRecord& sample, ActivityVisits how, const CountsChannel& counts,
-                             const std::string& label) {
-    RunningLabel() = label;
+                             std::int16_t row) {
+    Running() = {row, sample.Names};
     if (!sample.CombinedConditionsFlag) {
         RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
                               sample.ColumnConditionMethods, sample.ColumnConditionStrings);
@@ -103,8 +102,10 @@ void ActivityConditionsGuard(std::string_view title, const SampleRecord& sample,
     if (!(b.InForce == ChannelConditions{}))
         text += "; the column holds " + StrNoBlank(b.InForce.KiloVolts) + " kV, " + StrNoBlank(b.InForce.BeamCurrent) +
                 " nA";
+    // Labelled as the run lists the sample now.
+    const std::string label = Running().Row > 0 ? SampleGetString(Running().Row) : Running().Name;
     Fail(title,
-         "The spectrometers of sample " + RunningLabel() + " wait for column conditions that none of them can be given (" +
+         "The spectrometers of sample " + label + " wait for column conditions that none of them can be given (" +
              text + "); " + std::string(stopped),
          MsgBoxStyle::Exclamation);
 }

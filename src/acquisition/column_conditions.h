@@ -30,17 +30,14 @@ enum class ActivityVisits { SpectrometerOrder, EveryChannel };
 // The channels an activity visiting `how` comes to and counts.
 PerChannel<bool> ActivityChannels(const SampleRecord& sample, ActivityVisits how, const CountsChannel& counts);
 
-// The sample's label for messages: as the run lists it, else its name.
-std::string ActivitySampleLabel(const SampleRecord& sample);
-
-// Starts the column for an activity on `sample` (called `label` in
-// messages). A combined-conditions sample is ordered so that every
+// Starts the column for an activity on `sample`, the run's sample at `row`
+// (0 none; messages then call it by its name). A combined-conditions sample is ordered so that every
 // spectrometer takes the conditions in one shared order, then the
 // bookkeeping forgets what was sent and done and waits only for the channels
 // the activity counts; the conditions go to the column per channel in Set
 // Column. Any other sample's own conditions are sent now.
 void ActivityConditionsStart(SampleRecord& sample, ActivityVisits how, const CountsChannel& counts,
-                             const std::string& label);
+                             std::int16_t row);
 
 // The activity is done with `chan`, whether it counted it or gave it up: the
 // channel holds its conditions no longer.

@@ -778,7 +778,7 @@ namespace {
 void PeakConditionsStart(SampleRecord& sample) {
     ActivityConditionsStart(
         sample, ActivityVisits::SpectrometerOrder, [&](std::int16_t c) { return PeakChannelCounted(c, sample); },
-        PeakCenter.SampleLabel);
+        PeakCenter.SampleRow);
 }
 
 // After the pre-scan: the operator picks the start positions, the search
@@ -869,7 +869,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         // The search counts on a scratch record: the working sample keeps its
         // type and lines for whatever writes it back later.
         p.Sample = sample;
-        p.SampleLabel = ActivitySampleLabel(sample);
+        p.SampleRow = SampleGetRowOfSample(sample);
         SampleRecord& work = p.Sample;
         DataCurrent(1, work);
         work.DataRows = 0;

@@ -130,7 +130,7 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
         RunTimeGuard(kStartTitle, [&] {
             // Every channel is counted, one at a time, a disabled one too.
             ActivityConditionsStart(
-                sample, ActivityVisits::EveryChannel, [](std::int16_t) { return true; }, ActivitySampleLabel(sample));
+                sample, ActivityVisits::EveryChannel, [](std::int16_t) { return true; }, SampleGetRowOfSample(sample));
             InitRealTime();
             SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });
             Flags.VolatileInProgress = true;

@@ -119,7 +119,7 @@ int StageIntervalMs() { return static_cast<int>(std::lround(RunOptions.WavescanX
 void ScanConditionsStart(SampleRecord& sample, bool quick) {
     ActivityConditionsStart(
         sample, ActivityVisits::SpectrometerOrder,
-        [&](std::int16_t c) { return quick || !AcquisitionDisabled(sample, c); }, ActivitySampleLabel(sample));
+        [&](std::int16_t c) { return quick || !AcquisitionDisabled(sample, c); }, SampleGetRowOfSample(sample));
 }
 
 void InstallTickSteps() {
@@ -215,7 +215,11 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
     }
     if (e.ScanLine[c] > kLinesPerSample) NextSegment(c, sample);
     const std::int16_t row = e.ScanSampleRow[c];
+    // The scan goes on in the orders it started with (a combined sample is
+    // re-ordered at the start), whatever order the stored row keeps.
+    const auto order = sample.Order;
     DataGetMDBSampleOnly(row, sample);
+    sample.Order = order;
     const std::int16_t L = e.ScanLine[c];
     XrayGetOffsets(1, sample);
     FillPoint(c, L, sample, rate, time, position);
