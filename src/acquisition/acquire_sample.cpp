@@ -4,7 +4,6 @@
 
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
-#include "acquisition/acquisition_order.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/column_conditions.h"
 #include "acquisition/current_acquisition.h"
