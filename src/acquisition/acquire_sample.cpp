@@ -4,8 +4,8 @@
 
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
-#include "acquisition/acquisition_order.h"
 #include "acquisition/channel_lookups.h"
+#include "acquisition/column_conditions.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
 #include "acquisition/position_count_tick.h"
@@ -73,16 +73,11 @@ bool Deflected(const SampleRecord& sample) {
     return (sample.Types == 2 || sample.Types == 3) && Flags.AutomateInProgress && RunOptions.UseBeamDeflection;
 }
 
-// The sample's conditions to the column, or for a combined-conditions sample
-// a fresh start of the per-element bookkeeping.
-void SendConditions(const SampleRecord& sample) {
-    if (sample.CombinedConditionsFlag) {
-        RealTimeChangedCondition(ConditionMode::Reset, 0, sample);
-        RealTimeConditionIsDifferent(ConditionMode::Reset, 0, sample);
-    } else {
-        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
-                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
-    }
+// The column for the acquisition, which counts every channel not disabled.
+void SendConditions(SampleRecord& sample) {
+    ActivityConditionsStart(
+        sample, ActivityVisits::SpectrometerOrder, [&](std::int16_t c) { return !AcquisitionDisabled(sample, c); },
+        SampleGetRowOfSample(sample));
 }
 
 void InstallTickSteps() {
@@ -125,7 +120,7 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
     RunTimeGuard(kStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
-            if (sample.DisableAcqFlag[c] == 1)
+            if (AcquisitionDisabled(sample, c))
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.Types == 3)
             Warn(kStartTitle,
@@ -177,9 +172,6 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
         if (const auto beyond = FirstCountBeyondLimit(
                 sample, {sample.Types, RunOptions.UseAlternatingOnAndOffPeakAcquisition, true}))
             Warn(kStartTitle, CountBeyondLimitText(sample, *beyond));
-        // A sample ordered before every spectrometer took the conditions in
-        // one shared order could have two of them wait for each other.
-        if (sample.CombinedConditionsFlag) GetOptOrder2(sample);
     });
 
     // 6-8: the engine's own state and the simulated intensities.

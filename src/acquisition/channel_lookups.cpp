@@ -39,10 +39,6 @@ void FillUnset(ChannelConditions& inForce, const ChannelConditions& c) {
     if (inForce.ColumnConditionString == "-1") inForce.ColumnConditionString = c.ColumnConditionString;
 }
 
-// A channel whose acquisition is disabled is never counted, so it never
-// holds its conditions' release.
-bool Acquired(const SampleRecord& s, int chan) { return s.DisableAcqFlag[chan] != 1; }
-
 // The rank of a channel's conditions in the order every spectrometer takes
 // them: the first channel (in channel order) with those conditions. One
 // order shared by all spectrometers is what keeps two of them from each
@@ -54,44 +50,74 @@ int GroupRank(const SampleRecord& s, std::int16_t chan) {
     return chan;
 }
 
+// The condition in force is released once every channel `waitedFor` that
+// shares `chan`'s conditions is done.
+template <class WaitedFor>
+void ReleaseWhenDone(ChannelConditions& inForce, const PerChannel<bool>& done, std::int16_t chan,
+                     const SampleRecord& sample, WaitedFor waitedFor) {
+    for (int i = 1; i <= Analyzed(sample); ++i)
+        if (waitedFor(i) && !done[i] && RealTimeSameCondition(static_cast<std::int16_t>(i), chan, sample)) return;
+    inForce = ChannelConditions{};
+}
+
 // True when a channel still to be counted has conditions ranked before
 // `chan`'s: those are set first.
-bool EarlierGroupPending(const PerChannel<bool>& done, std::int16_t chan, const SampleRecord& s) {
+bool EarlierGroupPending(const CombinedConditionState& b, std::int16_t chan, const SampleRecord& s) {
     const int rank = GroupRank(s, chan);
     for (int i = 1; i <= Analyzed(s); ++i) {
-        if (done[i] || !Acquired(s, i) || s.Motor[i] <= 0) continue;
+        if (b.Done[i] || !b.Visits[i]) continue;
         if (GroupRank(s, static_cast<std::int16_t>(i)) < rank) return true;
     }
     return false;
 }
 
-// `acquisition`: the bookkeeping of a running acquisition, which opens the
-// conditions in their shared order and does not wait for channels that are
-// not acquired; else the order editor's grouping on one spectrometer.
-bool ChangedCondition(ChannelConditions& inForce, PerChannel<bool>& done, ConditionMode mode, std::int16_t chan,
-                      std::int16_t spectrometer, const SampleRecord& sample, bool acquisition) {
+// The bookkeeping of a running activity: the conditions open in their shared
+// order, and only the channels it will count are waited for.
+bool ChangedCondition(CombinedConditionState& b, ConditionMode mode, std::int16_t chan, const SampleRecord& sample) {
+    switch (mode) {
+        case ConditionMode::Reset:
+            b.Done.fill(false);
+            b.Waiting.fill(false);
+            b.Visits.fill(false);
+            for (int i = 1; i <= Analyzed(sample); ++i) b.Visits[i] = sample.Motor[i] > 0;
+            b.InForce = ChannelConditions{};
+            return false;
+        case ConditionMode::Check: {
+            const ChannelConditions c = ChannelConditionsOf(chan, sample);
+            bool wait = !b.Done[chan] && b.InForce == ChannelConditions{} && EarlierGroupPending(b, chan, sample);
+            if (!wait) {
+                FillUnset(b.InForce, c);
+                wait = !b.Done[chan] && Differs(b.InForce, c);
+            }
+            b.Waiting[chan] = wait;
+            return wait;
+        }
+        case ConditionMode::Finished: {
+            b.Done[chan] = true;
+            b.Waiting[chan] = false;
+            ReleaseWhenDone(b.InForce, b.Done, chan, sample, [&](int i) { return b.Visits[i]; });
+            return false;
+        }
+    }
+    return false;
+}
+
+// The order editor's grouping on one spectrometer: every channel is waited
+// for, and the groups open in the order the channels ask.
+bool ChangedCondition2(ChannelConditions& inForce, PerChannel<bool>& done, ConditionMode mode, std::int16_t chan,
+                       std::int16_t spectrometer, const SampleRecord& sample) {
     switch (mode) {
         case ConditionMode::Reset:
             done.fill(false);
             inForce = ChannelConditions{};
             return false;
-        case ConditionMode::Check: {
-            const ChannelConditions c = ChannelConditionsOf(chan, sample);
-            if (acquisition && !done[chan] && inForce == ChannelConditions{} &&
-                EarlierGroupPending(done, chan, sample))
-                return true;
-            FillUnset(inForce, c);
-            return !done[chan] && Differs(inForce, c);
-        }
+        case ConditionMode::Check:
+            FillUnset(inForce, ChannelConditionsOf(chan, sample));
+            return !done[chan] && Differs(inForce, ChannelConditionsOf(chan, sample));
         case ConditionMode::Finished: {
             done[chan] = true;
-            bool all = true;
-            for (int i = 1; i <= Analyzed(sample) && all; ++i) {
-                if (spectrometer > 0 && sample.Motor[i] != spectrometer) continue;
-                if (acquisition && !Acquired(sample, i)) continue;
-                if (RealTimeSameCondition(static_cast<std::int16_t>(i), chan, sample) && !done[i]) all = false;
-            }
-            if (all) inForce = ChannelConditions{};
+            ReleaseWhenDone(inForce, done, chan, sample,
+                            [&](int i) { return spectrometer <= 0 || sample.Motor[i] == spectrometer; });
             return false;
         }
     }
@@ -176,8 +202,10 @@ bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const S
 
 bool RealTimeChangedCondition(ConditionMode mode, std::int16_t chan, const SampleRecord& sample) {
     if (mode != ConditionMode::Reset) CheckChannel("RealTimeChangedCondition", chan);
-    return ChangedCondition(CombinedConditions.InForce, CombinedConditions.Done, mode, chan, 0, sample, true);
+    return ChangedCondition(CombinedConditions, mode, chan, sample);
 }
+
+void RealTimeConditionVisits(const PerChannel<bool>& visits) { CombinedConditions.Visits = visits; }
 
 int RealTimeConditionRank(std::int16_t chan, const SampleRecord& sample) {
     CheckChannel("RealTimeConditionRank", chan);
@@ -203,15 +231,20 @@ bool RealTimeConditionHeld(std::int16_t chan, const SampleRecord& sample) {
     CheckChannel("RealTimeConditionHeld", chan);
     const CombinedConditionState& b = CombinedConditions;
     if (b.Done[chan]) return false;
-    if (b.InForce == ChannelConditions{}) return EarlierGroupPending(b.Done, chan, sample);
+    if (b.InForce == ChannelConditions{}) return EarlierGroupPending(b, chan, sample);
     return Differs(b.InForce, ChannelConditionsOf(chan, sample));
+}
+
+bool RealTimeConditionWaiting(std::int16_t chan, const SampleRecord& sample) {
+    CheckChannel("RealTimeConditionWaiting", chan);
+    return CombinedConditions.Waiting[chan] && RealTimeConditionHeld(chan, sample);
 }
 
 bool RealTimeChangedCondition2(ConditionMode mode, std::int16_t chan, std::int16_t spectrometer,
                                const SampleRecord& sample) {
     if (mode != ConditionMode::Reset) CheckChannel("RealTimeChangedCondition2", chan);
-    return ChangedCondition(CombinedConditions.InForce2, CombinedConditions.Done2, mode, chan,
-                            mode == ConditionMode::Finished ? spectrometer : std::int16_t{0}, sample, false);
+    return ChangedCondition2(CombinedConditions.InForce2, CombinedConditions.Done2, mode, chan,
+                             mode == ConditionMode::Finished ? spectrometer : std::int16_t{0}, sample);
 }
 
 void RealTimeConfirmFaraday() {

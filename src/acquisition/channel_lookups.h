@@ -38,6 +38,12 @@ struct CombinedConditionState {
     // The condition in force and the channels done, for acquisition.
     ChannelConditions InForce;
     PerChannel<bool> Done{};
+    // The channels the running activity will count: only these are waited
+    // for. A reset names every analysed channel on a tunable spectrometer;
+    // the activity then names its own (column_conditions.h).
+    PerChannel<bool> Visits{};
+    // The channels whose last check in Set Column had them wait.
+    PerChannel<bool> Waiting{};
     // The same for the order editor's grouping.
     ChannelConditions InForce2;
     PerChannel<bool> Done2{};
@@ -70,13 +76,16 @@ bool RealTimeSameCondition(std::int16_t a, std::int16_t b, const SampleRecord& s
 // first channel after a reset, and when the channel's conditions differ from
 // the last sent; they then become the last sent.
 bool RealTimeConditionIsDifferent(ConditionMode mode, std::int16_t chan, const SampleRecord& sample);
-// Reset: no channel done, no condition in force. Check: with no condition in
-// force, the channel opens its conditions unless a channel still to be
-// counted has conditions ranked before them (RealTimeConditionRank); True
-// when `chan` is not done and must wait. Finished: marks `chan` done and
-// releases the condition once every acquired channel sharing it is done (a
-// channel whose acquisition is disabled is never waited for).
+// Reset: no channel done, no condition in force, every analysed channel on
+// a tunable spectrometer to be counted. Check: with no condition in force,
+// the channel opens its conditions unless a channel still to be counted has
+// conditions ranked before them (RealTimeConditionRank); True when `chan` is
+// not done and must wait. Finished: marks `chan` done and releases the
+// condition once every channel to be counted that shares it is done.
 bool RealTimeChangedCondition(ConditionMode mode, std::int16_t chan, const SampleRecord& sample);
+// After a reset: the channels the activity will count, the only ones waited
+// for.
+void RealTimeConditionVisits(const PerChannel<bool>& visits);
 // The rank of `chan`'s conditions in the one order every spectrometer takes
 // them in: the first channel, in channel order, with the same conditions.
 int RealTimeConditionRank(std::int16_t chan, const SampleRecord& sample);
@@ -87,6 +96,9 @@ std::int16_t RealTimeNextChannelByCondition(std::int16_t chan, const SampleRecor
 // True when `chan`, not yet counted, must wait for other conditions than its
 // own; asks without changing the bookkeeping.
 bool RealTimeConditionHeld(std::int16_t chan, const SampleRecord& sample);
+// True when `chan` waits in Set Column (its last check had it wait) and is
+// still held there.
+bool RealTimeConditionWaiting(std::int16_t chan, const SampleRecord& sample);
 // The order editor's grouping on its own state; Finished looks only at the
 // channels of `spectrometer`, and every channel is waited for.
 bool RealTimeChangedCondition2(ConditionMode mode, std::int16_t chan, std::int16_t spectrometer,

@@ -141,7 +141,7 @@ void GetElmSetElmLoadForm() {
     f.Oxygens = s.Symbol[c].empty() ? "" : std::to_string(s.NumOxd[c]);
     f.Charge = Fmt(s.AtomicCharge[c], Fmt8d3);
     f.DisableQuant = s.DisableQuantFlag[c] == 1;
-    f.DisableAcq = s.DisableAcqFlag[c] == 1;
+    f.DisableAcq = AcquisitionDisabled(s, c);
     const int type = s.ElmOffPeakCorrectionType[c];
     f.OffPeakType = type >= 0 && type <= 7 ? type : 0;
     f.ExponentialBase = Fmt(s.BackgroundExponentialBase[c], Fmt8d4);

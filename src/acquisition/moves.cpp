@@ -494,8 +494,8 @@ void MoveReturntoPeak(const SampleRecord& sample) {
     for (int s = 1; s <= Tunable(); ++s) {
         const auto spectrometer = static_cast<std::int16_t>(s);
         std::int16_t chan = RealTimeGetChannelNumber(spectrometer, 1, sample);
-        if (chan > 0 && sample.DisableAcqFlag[chan]) chan = RealTimeGetChannelNumber(spectrometer, 2, sample);
-        if (chan > 0 && sample.DisableAcqFlag[chan]) chan = RealTimeGetChannelNumber(spectrometer, 3, sample);
+        if (chan > 0 && AcquisitionDisabled(sample, chan)) chan = RealTimeGetChannelNumber(spectrometer, 2, sample);
+        if (chan > 0 && AcquisitionDisabled(sample, chan)) chan = RealTimeGetChannelNumber(spectrometer, 3, sample);
         if (chan <= 0) continue;
         MoveLoadMotor(spectrometer, sample.OnPeak[chan]);
         MoveLoadCrystal(spectrometer, sample.Crystal[chan]);

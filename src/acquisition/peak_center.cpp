@@ -11,6 +11,7 @@
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
+#include "acquisition/column_conditions.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
@@ -161,10 +162,12 @@ bool CountsDone(std::int16_t n, std::int16_t c, float& cps, float& time, std::st
     return true;
 }
 
-// The element is done (peaked or given up): the spectrometer's next one.
-void NextElement(std::int16_t s) {
+// The element is done (peaked or given up): the spectrometer's next one,
+// and the element holds the column's conditions no longer.
+void NextElement(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     ++PeakCenter.PeakSpecOrder[s];
     PeakCenter.PeakSpecState[s] = 1;
+    ActivityChannelDone(c, sample);
 }
 
 std::string Cps(float v) { return FormatA8(v, "######.0"); }
@@ -199,7 +202,8 @@ template <class Step>
 void PeakSearchStep(std::string_view title, std::int16_t s, std::int16_t n, std::int16_t c, const PeakStateNames& list,
                     SampleRecord& sample, Step step) {
     PeakCenterState& p = PeakCenter;
-    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, p.PeakSpecState, p.PeakSpecOrder, sample))
+        return;
     std::int16_t& state = p.PeakSpecState[s];
     std::int64_t& since = p.PeakSpecStateSinceMs[s];
     AcquireDoCrystalPHA(s, n, c, StateNameList(list), sample, state, since);
@@ -262,7 +266,7 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             if (backgroundCps == 0) Warn(title, "No background counts on spectrometer " + N(s));
             p.PeakIntensities[c][1] = onCps;
             p.PeakToBackgrounds[c][1] = onCps / backgroundCps;
-            if (WeakPeak(s, c, sample)) return NextElement(s);
+            if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
             IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], onCps, hiCps, loCps,
                                     p.PeakToBackgrounds[c][1]));
             state = 19;
@@ -274,7 +278,7 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
 
 void GiveUp(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     IOWriteLog("Unable to finish peak center for " + Name(c, sample) + " on spectrometer " + N(s));
-    NextElement(s);
+    NextElement(s, c, sample);
 }
 
 }  // namespace
@@ -352,8 +356,7 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                     w.StepSize[c] = -w.StepSize[c] / 2;
                 if (std::fabs(w.StepSize[c]) < CurrentParameters.CurPeakingStopSize[c]) {
                     p.PeakCenteredFlags[c] = true;
-                    NextElement(s);
-                    if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                    NextElement(s, c, sample);
                     sample.OnPeak[c] = w.LastPosition[c];
                     p.PeakIntensities[c][2] = w.LastCps[c];
                     p.PeakToBackgrounds[c][2] = w.LastCps[c] / w.BackgroundCps[c];
@@ -494,8 +497,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 p.PeakIntensities[c][2] = cps;
                 p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
                 p.PeakCenteredFlags[c] = true;
-                NextElement(s);
-                if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                NextElement(s, c, sample);
                 sample.OnPeak[c] = Instrument.MotorPositions[s];
                 IOWriteLog(PositionLine("Stop  pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], cps,
                                         w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][2]));
@@ -523,7 +525,7 @@ std::int64_t SearchWaitLimitMs(float countTime) {
 bool NoCentroid(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     if (!CentroidInterface() || ROMPeakPositions[s] > 0) return false;
     IOWriteLog("No Centroid on Spectrometer " + N(s) + " for " + Name(c, sample) + " " + sample.Crystal[c]);
-    NextElement(s);
+    NextElement(s, c, sample);
     return true;
 }
 
@@ -590,7 +592,7 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 if (w.BackgroundCps[c] == 0) Warn(kROMTitle, "No background counts on spectrometer " + N(s));
                 p.PeakIntensities[c][1] = w.OnCps[c];
                 p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
-                if (WeakPeak(s, c, sample)) return NextElement(s);
+                if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
                 IOWriteLog(PositionLine("Start pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], w.OnCps[c],
                                         w.HiCps[c], w.LoCps[c], p.PeakToBackgrounds[c][1]));
                 state = 19;
@@ -626,8 +628,7 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 p.PeakIntensities[c][2] = cps;
                 p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
                 p.PeakCenteredFlags[c] = true;
-                NextElement(s);
-                if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                NextElement(s, c, sample);
                 RealTimeGetMotorPosition(s);
                 sample.OnPeak[c] = Instrument.MotorPositions[s];
                 IOWriteLog(PositionLine("Stop  pos, cps and P/B for ", s, c, sample, sample.OnPeak[c], cps,
@@ -717,12 +718,6 @@ void PeakLogNotCentered() {
 
 namespace {
 
-bool SkipForStandard(std::int16_t c, const SampleRecord& sample) {
-    return Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag &&
-           PeakSelections.AutomatePeakStandardNumber > 0 &&
-           sample.StdAssign[c] != PeakSelections.AutomatePeakStandardNumber;
-}
-
 void FinishPeak(SampleRecord& sample) {
     PeakCenterState& p = PeakCenter;
     const int method = RunOptions.PeakCenterMethodFlag;
@@ -754,7 +749,7 @@ void AcquireDoPeak(SampleRecord& sample) {
             const std::int16_t c = RealTimeGetChannelNumber(s, p.PeakSpecOrder[s], sample);
             if (c <= 0) continue;
             finished = false;
-            if (SkipForStandard(c, sample) || !PeakSelections.PeakSelectFlags[c]) {
+            if (!PeakChannelCounted(c, sample)) {
                 ++p.PeakSpecOrder[s];
                 continue;
             }
@@ -769,27 +764,29 @@ void AcquireDoPeak(SampleRecord& sample) {
             if (method == 0 || method == 1) status += " " + N(p.PeakAttempts[c]);
             status += ", ";
         }
-        if (!finished) Operator().StatusAutoShow(status);
+        if (finished) return;
+        ActivityConditionsGuard("AcquireDoPeak", sample, "the peak center was stopped");
+        Operator().StatusAutoShow(status);
     });
     if (finished) FinishPeak(sample);
 }
 
 namespace {
 
-void SendConditions(const SampleRecord& sample) {
-    if (sample.CombinedConditionsFlag) {
-        RealTimeChangedCondition(ConditionMode::Reset, 0, sample);
-        RealTimeConditionIsDifferent(ConditionMode::Reset, 0, sample);
-    } else {
-        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
-                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
-    }
+// The column for the peak center's pre-scan or search: only the channels it
+// counts are waited for.
+void PeakConditionsStart(SampleRecord& sample) {
+    ActivityConditionsStart(
+        sample, ActivityVisits::SpectrometerOrder, [&](std::int16_t c) { return PeakChannelCounted(c, sample); },
+        PeakCenter.SampleRow);
 }
 
-// After the pre-scan: the operator picks the start positions, and the
-// search that follows times its waits from now.
+// After the pre-scan: the operator picks the start positions, the search
+// starts the column afresh with the channels still selected, and it times
+// its waits from now.
 void PeakHandOver(std::int16_t standard, SampleRecord& sample) {
     PeakSelectPeak(standard, sample);
+    PeakConditionsStart(sample);
     const std::int64_t now = Clock().Milliseconds();
     for (int s = 1; s <= kMaxSpectrometers; ++s) PeakCenter.PeakSpecStateSinceMs[s] = now;
 }
@@ -872,6 +869,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         // The search counts on a scratch record: the working sample keeps its
         // type and lines for whatever writes it back later.
         p.Sample = sample;
+        p.SampleRow = SampleGetRowOfSample(sample);
         SampleRecord& work = p.Sample;
         DataCurrent(1, work);
         work.DataRows = 0;
@@ -903,7 +901,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
 
     try {
         RunTimeGuard(kStartTitle, [&] {
-            SendConditions(p.Sample);
+            PeakConditionsStart(p.Sample);
             RealTimeFaraday(2);
             MoveUpdateFaraday(BeamButtonWindow::Move);
             MoveUpdateFaraday(BeamButtonWindow::StageMap);

@@ -59,8 +59,10 @@ struct PeakCenterState {
     PerChannel<Array1<float, kMaxPeakPoints>> PeakPointPositions{};
     PerChannel<Array1<float, kMaxPeakPoints>> PeakPointCounts{};
 
-    // The scratch record the running peak center works on.
+    // The scratch record the running peak center works on, and the run's row
+    // of the sample it was taken from (0 none).
     SampleRecord Sample;
+    std::int16_t SampleRow = 0;
 };
 
 inline PeakCenterState PeakCenter;

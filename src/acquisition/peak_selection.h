@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "base/globals.h"
 #include "base/sample_record.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 
@@ -17,5 +19,15 @@ struct PeakSelection {
 };
 
 inline PeakSelection PeakSelections;
+
+// Whether a peak center (and its pre-scan) counts channel `chan` when a
+// spectrometer comes to it: selected, and during automation with assigned
+// standard peaking, assigned to the standard being peaked.
+inline bool PeakChannelCounted(std::int16_t chan, const SampleRecord& sample) {
+    const PeakSelection& p = PeakSelections;
+    if (!p.PeakSelectFlags[chan]) return false;
+    return !(Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag && p.AutomatePeakStandardNumber > 0 &&
+             sample.StdAssign[chan] != p.AutomatePeakStandardNumber);
+}
 
 }  // namespace tarvelin

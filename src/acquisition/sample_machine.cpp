@@ -7,6 +7,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/beam_current.h"
 #include "acquisition/channel_lookups.h"
+#include "acquisition/column_conditions.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
 #include "base/clock.h"
@@ -145,7 +146,7 @@ void FinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::in
     }
     ++e.SpecAcquisitionOrder[s];
     Enter(state, since, S::MoveCrystalFlip);
-    if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+    ActivityChannelDone(c, sample);
 }
 
 bool AbsorbedMeasured() {
@@ -355,52 +356,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
     }
 }
 
-// Names each waiting channel with its conditions.
-std::string WaitingText(const SampleRecord& sample) {
-    std::string text;
-    for (int si = 1; si <= Tunable(); ++si) {
-        const auto s = static_cast<std::int16_t>(si);
-        const std::int16_t c = RealTimeGetChannelNumber(s, SampleEngine.SpecAcquisitionOrder[s], sample);
-        if (c <= 0) continue;
-        if (!text.empty()) text += "; ";
-        text += Element(c, sample) + " on spectrometer " + StrNoBlank(si) + " waits for " +
-                StrNoBlank(sample.KiloVoltsArray[c]) + " kV, " + StrNoBlank(sample.BeamCurrentArray[c]) + " nA, " +
-                StrNoBlank(sample.BeamSizeArray[c]) + " um, take-off " + StrNoBlank(sample.TakeOffArray[c]);
-    }
-    const ChannelConditions& held = CombinedConditions.InForce;
-    if (!(held == ChannelConditions{}))
-        text += "; the column holds " + StrNoBlank(held.KiloVolts) + " kV, " + StrNoBlank(held.BeamCurrent) + " nA";
-    return text;
-}
-
-// Every spectrometer still counting waits in Set Column for conditions that
-// another one's channels hold: nothing can change any more, so the wait is
-// reported rather than kept for ever.
-void CheckConditionDeadlock(const SampleRecord& sample) {
-    if (!sample.CombinedConditionsFlag) return;
-    bool any = false;
-    for (int si = 1; si <= Tunable(); ++si) {
-        const auto s = static_cast<std::int16_t>(si);
-        const std::int16_t c = RealTimeGetChannelNumber(s, SampleEngine.SpecAcquisitionOrder[s], sample);
-        if (c <= 0 || sample.DisableAcqFlag[c] == 1) continue;
-        if (!HeldForConditions(s, c, sample)) return;
-        any = true;
-    }
-    if (!any) return;
-    const std::int16_t row = SampleGetRowOfSample(sample);
-    Fail(kTunableTitle,
-         "The spectrometers of sample " + (row > 0 ? SampleGetString(row) : sample.Names) +
-             " wait for column conditions that none of them can be given (" + WaitingText(sample) +
-             "); the acquisition was stopped and the line is not stored",
-         MsgBoxStyle::Exclamation);
-}
-
 }  // namespace
-
-bool HeldForConditions(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
-    if (!sample.CombinedConditionsFlag || s < 1 || s > kMaxSpectrometers) return false;
-    return SampleEngine.SpecAcquisitionState[s] == I(S::SetColumn) && RealTimeConditionHeld(c, sample);
-}
 
 void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
                     StateNameList list, std::int16_t state, std::int64_t sinceMs, std::int64_t limitMs) {
@@ -446,22 +402,20 @@ void ResetSampleEngine() {
     }
 }
 
-bool RealTimeSynchronous(std::int16_t s, const SampleRecord& sample) {
+bool RealTimeSynchronous(std::int16_t s, const SpectrometerSteps& states, const SpectrometerSteps& orders,
+                         const SampleRecord& sample) {
     bool allowed = true;
     RunTimeGuard("RealTimeSynchronous", [&] {
-        const SampleEngineState& e = SampleEngine;
         for (int i = 1; i <= Tunable(); ++i) {
             if (i == s) continue;
             const auto si = static_cast<std::int16_t>(i);
-            const std::int16_t ci = RealTimeGetChannelNumber(si, e.SpecAcquisitionOrder[i], sample);
+            const std::int16_t ci = RealTimeGetChannelNumber(si, orders[i], sample);
             if (ci == 0) continue;
             // A spectrometer waiting for its conditions waits for the others
             // to finish theirs: it holds none of them back.
-            if (HeldForConditions(si, ci, sample)) continue;
-            if (e.SpecAcquisitionOrder[i] < e.SpecAcquisitionOrder[s]) allowed = false;
-            if (e.SpecAcquisitionOrder[i] == e.SpecAcquisitionOrder[s] &&
-                e.SpecAcquisitionState[i] < e.SpecAcquisitionState[s])
-                allowed = false;
+            if (sample.CombinedConditionsFlag && RealTimeConditionWaiting(ci, sample)) continue;
+            if (orders[i] < orders[s]) allowed = false;
+            if (orders[i] == orders[s] && states[i] < states[s]) allowed = false;
         }
     });
     return allowed;
@@ -546,7 +500,9 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
 void AcquireDoSampleTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
                             SampleRecord& sample) {
     SampleEngineState& e = SampleEngine;
-    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    if (RunOptions.AcquisitionMotionFlag > 0 &&
+        !RealTimeSynchronous(s, e.SpecAcquisitionState, e.SpecAcquisitionOrder, sample))
+        return;
     std::int16_t state = e.SpecAcquisitionState[s];
     std::int64_t since = e.SpecStateSinceMs[s];
     // Every change of state is kept even when a later step of the call fails.
@@ -650,7 +606,7 @@ void AcquireDoSample(AcquireRecords& records) {
         for (int fi = 1; fi <= Fixed(); ++fi) {
             const auto f = static_cast<std::int16_t>(fi);
             const std::int16_t c = RealTimeGetFixedChannel(f, sample);
-            if (c <= 0 || sample.DisableAcqFlag[c] != 0) continue;
+            if (c <= 0 || AcquisitionDisabled(sample, c)) continue;
             bool done = false;
             AcquireDoSampleFixed(done, f, c, sample);
             if (!done) fixedDone = false;
@@ -660,7 +616,7 @@ void AcquireDoSample(AcquireRecords& records) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, e.SpecAcquisitionOrder[s], sample);
             if (c <= 0) continue;
-            if (sample.DisableAcqFlag[c] == 1) {
+            if (AcquisitionDisabled(sample, c)) {
                 // A disabled element costs this tick and nothing else.
                 ++e.SpecAcquisitionOrder[s];
                 return;
@@ -672,7 +628,8 @@ void AcquireDoSample(AcquireRecords& records) {
                       std::string(StateName(list, e.SpecAcquisitionState[s])) + ", ";
         }
 
-        if (!tunableDone) CheckConditionDeadlock(sample);
+        if (!tunableDone)
+            ActivityConditionsGuard(kTunableTitle, sample, "the acquisition was stopped and the line is not stored");
 
         const bool cup = Settings.FaradayCupPresent;
         if (Settings.AbsorbedCurrentPresent && RunOptions.AbsorbedCurrentMeasureFlag &&

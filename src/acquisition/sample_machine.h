@@ -141,14 +141,15 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
 // counts are in the line.
 void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleRecord& sample);
 
-// Whether spectrometer `s` may take its step in synchronous motion mode: no
-// other spectrometer with an element left is behind it, a spectrometer
-// waiting in Set Column for its conditions aside.
-bool RealTimeSynchronous(std::int16_t s, const SampleRecord& sample);
+// A machine's state index or acquisition order number per spectrometer.
+using SpectrometerSteps = Array1<std::int16_t, kMaxSpectrometers>;
 
-// True when spectrometer `s` of a combined-conditions sample waits in Set
-// Column with channel `c` for other column conditions than its own.
-bool HeldForConditions(std::int16_t s, std::int16_t c, const SampleRecord& sample);
+// Whether spectrometer `s` may take its step in synchronous motion mode,
+// given the machine's `states` and `orders`: no other spectrometer with an
+// element left is behind it, a spectrometer waiting in Set Column for its
+// conditions aside.
+bool RealTimeSynchronous(std::int16_t s, const SpectrometerSteps& states, const SpectrometerSteps& orders,
+                         const SampleRecord& sample);
 
 // Fails, naming the counter, when a count reported done with no time (its
 // rate would be infinite).

@@ -7,6 +7,7 @@
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
+#include "acquisition/column_conditions.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
@@ -125,13 +126,9 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
     });
     try {
         RunTimeGuard(kStartTitle, [&] {
-            if (sample.CombinedConditionsFlag) {
-                RealTimeChangedCondition(ConditionMode::Reset, 0, sample);
-                RealTimeConditionIsDifferent(ConditionMode::Reset, 0, sample);
-            } else {
-                RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
-                                      sample.ColumnConditionMethods, sample.ColumnConditionStrings);
-            }
+            // Every channel is counted, one at a time, a disabled one too.
+            ActivityConditionsStart(
+                sample, ActivityVisits::EveryChannel, [](std::int16_t) { return true; }, SampleGetRowOfSample(sample));
             InitRealTime();
             SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });
             Flags.VolatileInProgress = true;
@@ -171,6 +168,7 @@ void AcquireDoVolatile(SampleRecord& sample) {
             AcquireDoVolatileElement(s, n, c, list, sample);
             status += sample.Symbol[c] + " " + sample.Xray[c] + " " +
                       std::string(StateName(list, VolatileEngine.VolatileState)) + ", ";
+            ActivityConditionsGuard("AcquireDoVolatile", sample, "the volatile acquisition was stopped");
             break;
         }
     });
@@ -288,7 +286,7 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                     v.VolatileChannel = sample.CombinedConditionsFlag ? RealTimeNextChannelByCondition(c, sample)
                                                                       : static_cast<std::int16_t>(c + 1);
                     Enter(1);
-                    if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+                    ActivityChannelDone(c, sample);
                 }
                 break;
             }

@@ -12,6 +12,7 @@
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
+#include "acquisition/column_conditions.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/moves.h"
 #include "acquisition/new_sample.h"
@@ -113,16 +114,12 @@ std::string Num(int v) { return (v < 0 ? "" : " ") + std::to_string(v); }
 
 int StageIntervalMs() { return static_cast<int>(std::lround(RunOptions.WavescanXIncrementInterval * 1000.0f)); }
 
-// The sample's conditions to the column; a combined-conditions sample sets
-// them per element.
-void SendConditions(const SampleRecord& sample) {
-    if (sample.CombinedConditionsFlag) {
-        RealTimeChangedCondition(ConditionMode::Reset, 0, sample);
-        RealTimeConditionIsDifferent(ConditionMode::Reset, 0, sample);
-    } else {
-        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
-                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
-    }
+// The column for a scan: a wavescan counts every channel not disabled, a
+// quickscan every channel.
+void ScanConditionsStart(SampleRecord& sample, bool quick) {
+    ActivityConditionsStart(
+        sample, ActivityVisits::SpectrometerOrder,
+        [&](std::int16_t c) { return quick || !AcquisitionDisabled(sample, c); }, SampleGetRowOfSample(sample));
 }
 
 void InstallTickSteps() {
@@ -132,10 +129,10 @@ void InstallTickSteps() {
 }
 
 // The instrument part of both starts; a failure leaves the beam idle.
-void StartInstrument(const SampleRecord& sample, AcquireStopMode stopMode, std::string_view title, bool quick) {
+void StartInstrument(SampleRecord& sample, AcquireStopMode stopMode, std::string_view title, bool quick) {
     try {
         RunTimeGuard(title, [&] {
-            SendConditions(sample);
+            ScanConditionsStart(sample, quick);
             if (!quick && sample.Types != 1 && Flags.AutomateInProgress && RunOptions.UseBeamDeflection) {
                 RealTimeSetMagnification(sample.Magnification);
                 const auto& centre = AutomationSetups.AutomateStagePosition;
@@ -218,7 +215,11 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
     }
     if (e.ScanLine[c] > kLinesPerSample) NextSegment(c, sample);
     const std::int16_t row = e.ScanSampleRow[c];
+    // The scan goes on in the orders it started with (a combined sample is
+    // re-ordered at the start), whatever order the stored row keeps.
+    const auto order = sample.Order;
     DataGetMDBSampleOnly(row, sample);
+    sample.Order = order;
     const std::int16_t L = e.ScanLine[c];
     XrayGetOffsets(1, sample);
     FillPoint(c, L, sample, rate, time, position);
@@ -257,7 +258,7 @@ bool PollCounts(std::int16_t n, std::int16_t c, double& counts, float& time) {
 void FinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::int16_t& state, std::int64_t& since) {
     ++SampleEngine.SpecAcquisitionOrder[s];
     Enter(state, since, 1);
-    if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, c, sample);
+    ActivityChannelDone(c, sample);
 }
 
 // Runs `serve` on the spectrometer's state, keeping every change of state
@@ -382,7 +383,7 @@ void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, Sample
         if (sample.Types != 3)
             Warn(kStartTitle, "The current sample is not a wavescan sample, please create a new wavescan sample");
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
-            if (sample.DisableAcqFlag[c] == 1)
+            if (AcquisitionDisabled(sample, c))
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.DataRows > 0)
             Warn(kStartTitle,
@@ -401,7 +402,10 @@ void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, Sample
 
 void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
                            SampleRecord& sample) {
-    if (RunOptions.AcquisitionMotionFlag > 0 && !RealTimeSynchronous(s, sample)) return;
+    const SampleEngineState& se = SampleEngine;
+    if (RunOptions.AcquisitionMotionFlag > 0 &&
+        !RealTimeSynchronous(s, se.SpecAcquisitionState, se.SpecAcquisitionOrder, sample))
+        return;
     WithState(s, [&](std::int16_t& state, std::int64_t& since) {
         AcquireDoCrystalPHA(s, n, c, list, sample, state, since);
         if (state < I(SS::Move)) return;
@@ -483,21 +487,16 @@ void AcquireDoWavescan(SampleRecord& sample) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, se.SpecAcquisitionOrder[s], sample);
             if (c <= 0) continue;
-            if (pre) {
-                const bool other = Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag &&
-                                   PeakSelections.AutomatePeakStandardNumber > 0 &&
-                                   sample.StdAssign[c] != PeakSelections.AutomatePeakStandardNumber;
-                if (!PeakSelections.PeakSelectFlags[c] || other) {
-                    ++se.SpecAcquisitionOrder[s];
-                    finished = false;
-                    continue;
-                }
+            if (pre && !PeakChannelCounted(c, sample)) {
+                ++se.SpecAcquisitionOrder[s];
+                finished = false;
+                continue;
             }
             const std::int16_t points = pre ? e.PeakPoints[c] : e.WavePoints[c];
             if (se.SpecAcquisitionState[s] == 1)
                 WavescanInitGraph(s, points, pre ? e.PeakLo[c] : e.WaveLo[c], pre ? e.PeakHi[c] : e.WaveHi[c],
                                   Title(c, sample));
-            if (sample.DisableAcqFlag[c] == 1) {
+            if (AcquisitionDisabled(sample, c)) {
                 // A disabled element costs this tick and nothing else.
                 ++se.SpecAcquisitionOrder[s];
                 finished = false;
@@ -509,6 +508,9 @@ void AcquireDoWavescan(SampleRecord& sample) {
             status += sample.Symbol[c] + " " + sample.Xray[c] + " (" + StrNoBlank(si) + ")" + Num(e.ScanPoint[c]) + "/" +
                       Num(points) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
         }
+        if (!finished)
+            ActivityConditionsGuard("AcquireDoWavescan", sample,
+                                    pre ? "the peak center was stopped" : "the wavescan was stopped");
     });
     e.StatusText = status;
     if (!finished) {
@@ -523,10 +525,9 @@ void AcquireDoWavescan(SampleRecord& sample) {
         PeakSelect()(PeakSelections.AutomatePeakStandardNumber, sample);
     else
         RunOptions.PeakCenterPreScanFlag = false;
+    // The search that follows set the column afresh when it took over.
     if (Flags.PeakInProgress) {
         if (!Flags.AutomateInProgress) Operator().StatusAutoShow("");
-        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
-                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
         if (RunOptions.UsePeakingXIncrement) WavescanWindow().StartStageTimer(StageIntervalMs());
     }
 }
@@ -639,6 +640,7 @@ void AcquireDoQuickscan(SampleRecord& sample) {
                       ", ";
             finished = false;
         }
+        if (!finished) ActivityConditionsGuard("AcquireDoQuickscan", sample, "the quickscan was stopped");
     });
     e.StatusText = status;
     if (!finished) {

@@ -435,7 +435,7 @@ void TypeWarnings(const SampleRecord& sample) {
         for (int i = 1; i <= n; ++i)
             if (s.StdAssignsFlag[i] == 1) IOWriteLog("WARNING- Using Virtual Standard Intensity For " + ChannelText(s, i));
         for (int i = 1; i <= n; ++i)
-            if (s.DisableAcqFlag[i] == 1) IOWriteLog("WARNING- Acquisition is Disabled For " + ChannelText(s, i));
+            if (AcquisitionDisabled(s, i)) IOWriteLog("WARNING- Acquisition is Disabled For " + ChannelText(s, i));
         for (int i = 1; i <= n; ++i)
             if (s.DisableQuantFlag[i] == 1) IOWriteLog("WARNING- Quantitation is Disabled For " + ChannelText(s, i));
     });

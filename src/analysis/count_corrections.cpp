@@ -170,7 +170,7 @@ void CorrectBackground(int j, int i, SampleRecord& s, BackgroundWarnings& warned
 // reading of its own: it refuses nothing.
 void RefuseLinesWithoutChannelBeam(SampleRecord& s) {
     if (!s.CombinedConditionsFlag || !RunOptions.UseBeamDriftCorrectionFlag || ProgramData.NominalBeam == 0) return;
-    const auto counted = [&](int i) { return s.DisableAcqFlag[i] != 1; };
+    const auto counted = [&](int i) { return !AcquisitionDisabled(s, i); };
     for (int j = 1; j <= s.DataRows; ++j) {
         if (s.Status[j] == 0) continue;
         if (!SampleLineBeamRead(s, j)) continue;

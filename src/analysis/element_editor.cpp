@@ -265,7 +265,7 @@ void GetElmSaveAll() {
 std::array<std::string, 7> GetElmUpdate(int chan, const SampleRecord& s, int mode) {
     std::array<std::string, 7> row;
     row[0] = std::to_string(chan);
-    const bool da = s.DisableAcqFlag[chan] == 1, dq = s.DisableQuantFlag[chan] == 1;
+    const bool da = AcquisitionDisabled(s, chan), dq = s.DisableQuantFlag[chan] == 1;
     if (da) row[0] += "-DA";
     if (dq) row[0] += "-DQ";
     row[1] = s.Symbol[chan];

@@ -4,7 +4,7 @@ namespace tarvelin {
 
 std::string LogElementField(const SampleRecord& sample, int chan) {
     std::string text = sample.Symbol[chan] + " " + sample.Xray[chan];
-    if (sample.DisableAcqFlag[chan] == 1) text += "-D";
+    if (AcquisitionDisabled(sample, chan)) text += "-D";
     return LogField(text);
 }
 

@@ -70,7 +70,7 @@ void AddMANSets(const SampleRecord& sample, const SampleRecord& standard, MANDri
                 continue;
             if (sample.IntegratedIntensitiesUseIntegratedFlag[i] != standard.IntegratedIntensitiesUseIntegratedFlag[m])
                 continue;
-            if (standard.DisableAcqFlag[m]) continue;
+            if (AcquisitionDisabled(standard, m)) continue;
             if (man.MANStdSetCounts(i, j) >= MAXSET) {
                 if (warnedTooMany.insert(number).second)
                     Operator().MsgBox("WARNING- Too many MAN standardizations on standard " + Str(number) + " for " +

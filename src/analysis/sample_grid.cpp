@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kTitle = "SampleLoadGrid";
 
 bool ChannelDisabled(const SampleRecord& sample, int chan) {
-    return sample.DisableQuantFlag[chan] == 1 || sample.DisableAcqFlag[chan] == 1;
+    return sample.DisableQuantFlag[chan] == 1 || AcquisitionDisabled(sample, chan);
 }
 
 std::string Heading(int table, const SampleRecord& sample, int chan) {

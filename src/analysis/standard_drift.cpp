@@ -108,7 +108,7 @@ int MatchingChannel(int i, const SampleRecord& sample, const SampleRecord& stand
         (sample.TakeOffArray[i] != standard.TakeOffArray[m] || sample.KiloVoltsArray[i] != standard.KiloVoltsArray[m]))
         return 0;
     if (sample.IntegratedIntensitiesUseIntegratedFlag[i] != standard.IntegratedIntensitiesUseIntegratedFlag[m]) return 0;
-    if (standard.DisableAcqFlag[m]) return 0;
+    if (AcquisitionDisabled(standard, m)) return 0;
     return m;
 }
 
@@ -169,7 +169,7 @@ bool CombinedLinesNotNormalised(const SampleRecord& s) {
     for (int j = 1; j <= s.DataRows; ++j) {
         if (s.Status[j] == 0) continue;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-            if (s.DisableAcqFlag[i] != 1 && SampleLineBeam(s, j, i) > 0) return false;
+            if (!AcquisitionDisabled(s, i) && SampleLineBeam(s, j, i) > 0) return false;
     }
     return true;
 }
@@ -178,7 +178,7 @@ bool CombinedLinesNotNormalised(const SampleRecord& s) {
 // current than a standard set assigned to them.
 void MarkOtherBeam(const SampleRecord& sample, const SampleRecord& standard, PerChannel<bool>& other) {
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
-        if (sample.StdAssign[i] != standard.Numbers || sample.DisableAcqFlag[i] == 1) continue;
+        if (sample.StdAssign[i] != standard.Numbers || AcquisitionDisabled(sample, i)) continue;
         const int m = MatchingChannel(i, sample, standard);
         if (m == 0) continue;
         const float beam = standard.CombinedConditionsFlag ? standard.BeamCurrentArray[m] : standard.BeamCurrents;

@@ -57,7 +57,7 @@ bool SampleLineBeamRead(const SampleRecord& sample, int line) {
     const auto& s = sample;
     if (!s.CombinedConditionsFlag) return HasBeamReading(s.OnBeamCount[line]);
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
-        if (s.DisableAcqFlag[i] != 1 && HasBeamReading(s.OnBeamCountsArray[line][i])) return true;
+        if (!AcquisitionDisabled(s, i) && HasBeamReading(s.OnBeamCountsArray[line][i])) return true;
     return false;
 }
 

@@ -229,4 +229,9 @@ void CopyChannelConditions(const SampleRecord& from, int fromChan, SampleRecord&
 // order of the other channels stay.
 void InitElement(int chan, SampleRecord& sample);
 
+// True when channel `chan` is not to be acquired. Any value other than 0 in
+// its flag disables it, whichever version wrote it: the acquisition, the
+// scans and the analysis all read the flag this one way.
+inline bool AcquisitionDisabled(const SampleRecord& sample, int chan) { return sample.DisableAcqFlag[chan] != 0; }
+
 }  // namespace tarvelin

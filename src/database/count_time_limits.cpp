@@ -45,7 +45,7 @@ std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& s, con
     const float most = ProgramData.MaximumCountTime;
     for (int c = first; c <= last; ++c) {
         const bool fixed = s.Motor[c] == 0;
-        if (q.AsStarted && (s.DisableAcqFlag[c] == 1 || (!fixed && s.IntegratedIntensitiesUseIntegratedFlag[c])))
+        if (q.AsStarted && (AcquisitionDisabled(s, c) || (!fixed && s.IntegratedIntensitiesUseIntegratedFlag[c])))
             continue;
         const bool selfCalibration =
             q.AsStarted && SpecialAcquisition.SelfCalibrationVolatileFlag && (fixed || s.Order[c] == 1);

@@ -104,14 +104,22 @@ TEST_F(ChannelLookupsTest, CombinedConditionsRunGroupByGroup) {
     RealTimeChangedCondition(M::Finished, 4, s);
     EXPECT_FALSE(RealTimeChangedCondition(M::Check, 5, s));
 
-    // A channel whose acquisition is disabled is never counted: its
-    // conditions are released without it.
-    s.DisableAcqFlag[3] = 1;
+    // A channel the activity will not count is never waited for: its
+    // conditions are released without it, and it holds no later group back.
     RealTimeChangedCondition(M::Reset, 0, s);
+    PerChannel<bool> visits{};
+    visits[1] = visits[2] = visits[4] = visits[5] = true;
+    RealTimeConditionVisits(visits);
     EXPECT_FALSE(RealTimeChangedCondition(M::Check, 1, s));
     RealTimeChangedCondition(M::Finished, 1, s);
     EXPECT_FALSE(RealTimeChangedCondition(M::Check, 2, s));
-    s.DisableAcqFlag[3] = 0;
+    // A channel that had to wait is known to wait until it passes.
+    RealTimeChangedCondition(M::Reset, 0, s);
+    EXPECT_TRUE(RealTimeChangedCondition(M::Check, 5, s));
+    EXPECT_TRUE(RealTimeConditionWaiting(5, s));
+    EXPECT_FALSE(RealTimeConditionWaiting(1, s)) << "channel 1 never asked";
+    EXPECT_FALSE(RealTimeChangedCondition(M::Check, 1, s));
+    EXPECT_TRUE(RealTimeConditionWaiting(5, s));
 
     // One channel at a time, the channels follow their conditions' ranks.
     std::vector<int> sequence;

@@ -270,7 +270,10 @@ TEST_F(SampleAcquisition, SynchronousModeHoldsASpectrometerAheadOfAnother) {
             SampleEngine.SpecAcquisitionState[i + 1] = c.state[i];
         }
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(RealTimeSynchronous(static_cast<std::int16_t>(i + 1), s), c.allowed[i]) << "spectrometer " << i + 1;
+            EXPECT_EQ(RealTimeSynchronous(static_cast<std::int16_t>(i + 1), SampleEngine.SpecAcquisitionState,
+                                          SampleEngine.SpecAcquisitionOrder, s),
+                      c.allowed[i])
+                << "spectrometer " << i + 1;
     }
 }
 
