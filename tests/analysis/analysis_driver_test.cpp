@@ -593,19 +593,40 @@ TEST_F(AnalysisRunTest, ASampleWithNoAnalysableLineIsSkippedAndTheBatchGoesOn) {
     Log.LogBuffer.clear();
     op().logWindow.clear();
 
+    DataGetMDBSample(refused, *sample);
+    const std::string label = TypeLoadString(*sample);
+    const std::string box =
+        "Left out, no data line can be analysed (the log names the channels without a beam current reading):\r\n" +
+        label;
     Select({unknownRows[0], refused, unknownRows[1]});
     ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().text);
-    EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(results.size(), 2u);
     EXPECT_EQ(results.count(1), 1u);
     EXPECT_EQ(results.count(2), 1u) << "the sample after the refused one is analysed";
-    DataGetMDBSample(refused, *sample);
     const std::string log = op().logWindow + Log.LogBuffer;
-    EXPECT_NE(log.find("WARNING- No data line of " + TypeLoadString(*sample) +
+    EXPECT_NE(log.find("WARNING- No data line of " + label +
                        " can be analysed; the log names the channels without a beam current reading; the sample is "
                        "skipped"),
               std::string::npos)
         << log;
+    // Named once more in one box at the end; the k-ratios and the spreadsheet
+    // hand on the last sample, which was analysed.
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AnalyzeAll");
+    EXPECT_EQ(op().boxes[0].text, box);
+    EXPECT_TRUE(window.CommandKRawsEnabled);
+    op().boxes.clear();
+
+    // A batch ending on it leaves nothing for them to hand on.
+    results.clear();
+    Select({unknownRows[0], refused});
+    ASSERT_NO_THROW(Analyze());
+    EXPECT_EQ(results.size(), 1u);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, box);
+    EXPECT_FALSE(window.CommandKRawsEnabled);
+    EXPECT_FALSE(window.CommandExcelEnabled);
+    op().boxes.clear();
 
     // Alone, it is refused with a box, as before.
     results.clear();
