@@ -570,11 +570,19 @@ protected:
             }
         EXPECT_EQ(naming, 1);
     }
-    // The Fe and Ni weight percents of a written line, as the analysis gives
-    // them (70 and 20).
-    static void ExpectSteel(double fe, double ni, const std::string& where) {
-        EXPECT_NEAR(fe, 70, 0.5) << where;
-        EXPECT_NEAR(ni, 20, 0.5) << where;
+    // The Fe and Ni weight percents of a written line, under the heading
+    // `heading`, as the analysis gives them (70 and 20).
+    static void ExpectSteel(const std::vector<std::string>& heading, const std::vector<std::string>& line,
+                            const std::string& where) {
+        const auto column = [&](const char* text) {
+            const auto at = std::find_if(heading.begin(), heading.end(),
+                                         [&](const std::string& h) { return Trim(h) == text; });
+            EXPECT_NE(at, heading.end()) << text;
+            const auto k = static_cast<std::size_t>(at - heading.begin());
+            return k < line.size() ? std::stod(line[k]) : 0.0;
+        };
+        EXPECT_NEAR(column("Fe WT%"), 70, 0.5) << where;
+        EXPECT_NEAR(column("Ni WT%"), 20, 0.5) << where;
     }
     std::string label;
 };
@@ -586,7 +594,8 @@ TEST_F(LeftOutTest, Format1) {
     ASSERT_EQ(rows.size(), 1u + 3 + 3);  // one heading, three lines of each written sample
     for (std::size_t r = 1; r < rows.size(); ++r) {
         EXPECT_EQ(Trim(rows[r][0]), r <= 3 ? "First" : "Last") << r;
-        ExpectSteel(std::stod(rows[r][1]), std::stod(rows[r][2]), "line " + std::to_string(r));
+        EXPECT_NEAR(std::stod(rows[r][1]), 70, 0.5) << r;  // Fe
+        EXPECT_NEAR(std::stod(rows[r][2]), 20, 0.5) << r;  // Ni
     }
     ExpectNamedInTheLogAndOneBox("OutputSaveCustom1");
 }
@@ -599,10 +608,7 @@ TEST_F(LeftOutTest, Format2) {
         const CsvRows rows = ReadCsv(Read(files[f]), '\t');
         ASSERT_EQ(rows.size(), 6u + 1 + 3);
         EXPECT_NE(rows[5][0].find(f == 0 ? "First" : "Last"), std::string::npos) << rows[5][0];
-        const auto fe = std::find(rows[6].begin(), rows[6].end(), "  Fe WT%") - rows[6].begin();
-        for (std::size_t r = 7; r < rows.size(); ++r)
-            ExpectSteel(std::stod(rows[r][static_cast<std::size_t>(fe)]),
-                        std::stod(rows[r][static_cast<std::size_t>(fe + 1)]), files[f]);
+        for (std::size_t r = 7; r < rows.size(); ++r) ExpectSteel(rows[6], rows[r], files[f]);
     }
     ExpectNamedInTheLogAndOneBox("OutputSaveCustom2");
 }
@@ -616,11 +622,7 @@ TEST_F(LeftOutTest, Format3) {
     ASSERT_EQ(rows.size(), 5u + 2 * (1 + 1 + 3));  // run lines; label, heading, three lines each
     EXPECT_NE(rows[5][0].find("First"), std::string::npos);
     EXPECT_NE(rows[10][0].find("Last"), std::string::npos);
-    for (std::size_t r : {7u, 8u, 9u, 12u, 13u, 14u}) {
-        const auto fe = std::find(rows[6].begin(), rows[6].end(), "  Fe WT%") - rows[6].begin();
-        ExpectSteel(std::stod(rows[r][static_cast<std::size_t>(fe)]), std::stod(rows[r][static_cast<std::size_t>(fe + 1)]),
-                    "row " + std::to_string(r));
-    }
+    for (std::size_t r : {7u, 8u, 9u, 12u, 13u, 14u}) ExpectSteel(rows[6], rows[r], "row " + std::to_string(r));
     ExpectNamedInTheLogAndOneBox("OutputSaveCustom3");
 }
 
@@ -632,10 +634,7 @@ TEST_F(LeftOutTest, Format4) {
     ASSERT_EQ(rows.size(), 6u + 1 + 2);  // run and type lines, one heading, a line per written sample
     EXPECT_NE(rows[7][0].find("First"), std::string::npos);
     EXPECT_NE(rows[8][0].find("Last"), std::string::npos);
-    const auto fe = std::find(rows[6].begin(), rows[6].end(), "  Fe WT%") - rows[6].begin();
-    for (std::size_t r : {7u, 8u})
-        ExpectSteel(std::stod(rows[r][static_cast<std::size_t>(fe)]), std::stod(rows[r][static_cast<std::size_t>(fe + 1)]),
-                    rows[r][0]);
+    for (std::size_t r : {7u, 8u}) ExpectSteel(rows[6], rows[r], rows[r][0]);
     ExpectNamedInTheLogAndOneBox("OutputSaveCustom4");
 }
 

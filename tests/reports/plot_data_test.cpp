@@ -320,8 +320,9 @@ TEST_F(PlotTest, ASampleWithNoAnalysableLineIsLeftOutByName) {
         ASSERT_EQ(drawn.size(), 1u);
         const PlotGraphData& d = drawn[0].data;
         ASSERT_EQ(d.m, 6);  // three lines of the first and three of the last
-        if (k.value > 0)
+        if (k.value > 0) {
             for (float y : d.Y[0]) EXPECT_NEAR(y, k.value, 0.5);
+        }
         const std::string log = op().logWindow + Log.LogBuffer;
         EXPECT_NE(log.find("WARNING- No data line of " + label + " can be analysed"), std::string::npos) << log;
         ASSERT_EQ(op().boxes.size(), 1u);

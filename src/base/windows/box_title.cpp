@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QVariant>
@@ -33,7 +34,14 @@ void FitTitle(QDialog& box) {
     const bool fixed = box.minimumWidth() == box.maximumWidth();
     const int need = TitleBarWidth(box, box.windowTitle());
     if (!fixed) {
-        box.setMinimumWidth(std::max(box.minimumWidth(), need));
+        // A layout that sets its window's least size (as a dialog's often
+        // does, built as late as its first size hint) keeps the room only
+        // as one of its items.
+        (void)box.sizeHint();
+        if (QLayout* layout = box.layout())
+            layout->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+        else
+            box.setMinimumWidth(std::max(box.minimumWidth(), need));
         return;
     }
     if (!box.property(kOwnWidth).isValid()) box.setProperty(kOwnWidth, box.width());

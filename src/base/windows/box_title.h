@@ -22,7 +22,8 @@ void FitTitle(QMessageBox& box);
 
 // A dialog at least as wide as its title needs. One of fixed size, its
 // controls placed by hand, grows and keeps its controls centred; called
-// again with another title it starts from its own width.
+// again with another title it starts from its own width. One laid out keeps
+// the room in its layout: once for such a box.
 void FitTitle(QDialog& box);
 
 }  // namespace tarvelin
