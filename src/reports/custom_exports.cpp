@@ -73,8 +73,8 @@ void CreatedBox(std::string_view title, const std::vector<std::string>& files, s
 }
 
 void OutputBox(std::string_view title, bool written, const std::string& fileName, const LeftOutSamples& left) {
-    ExportClosingBox(title, (written ? "Sample data was output to file " : "No sample data was output to file ") + fileName,
-               left);
+    const std::string text = written ? "Sample data was output to file " : "No sample data was output to file ";
+    ExportClosingBox(title, text + fileName, left);
 }
 
 // The proposed output name of formats #3 and #4: the run file's folder and

@@ -308,7 +308,10 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
                      {.type = field(&SetPeakForm::MinPB), .ok = save, .stored = stored, .value = [&] {
                           return c.CurMinimumPeakToBackground[1];
                       }}});
-    boxes.push_back({{.name = "minimum peak counts", .range = "at least 10", .low = 10, .high = 3.4e38},
+    boxes.push_back({{.name = "minimum peak counts",
+                      .range = "between 10 and 3.402823E+38",
+                      .low = 10,
+                      .high = 3.4e38},
                      {.type = field(&SetPeakForm::MinPeakCounts), .ok = save, .stored = stored, .value = [&] {
                           return c.CurMinimumPeakCount[1];
                       }}});
