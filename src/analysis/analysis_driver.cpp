@@ -184,7 +184,7 @@ void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 
 namespace {
 
-std::string NoAnalysableLine(const SampleRecord& sample) {
+std::string NoAnalysableLineText(const SampleRecord& sample) {
     return "No data line of " + TypeLoadString(sample) +
            " can be analysed; the log names the channels without a beam current reading";
 }
@@ -222,7 +222,42 @@ bool AnalyzeSingleLines(AnalysisContext& context, SampleRecord& sample, SampleRe
 
 void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                    AnalyzeWindowControls* window) {
-    if (!AnalyzeSingleLines(context, sample, standard, window)) Fail("AnalyzeSingle", NoAnalysableLine(sample));
+    if (!AnalyzeSingleLines(context, sample, standard, window)) Fail("AnalyzeSingle", NoAnalysableLineText(sample));
+}
+
+bool LeftOutSamples::Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
+                             AnalyzeWindowControls* window) {
+    if (AnalyzeSingleLines(context, sample, standard, window)) return true;
+    NoAnalysableLine(sample);
+    return false;
+}
+
+void LeftOutSamples::NoAnalysableLine(const SampleRecord& sample) {
+    IOWriteLog("WARNING- " + NoAnalysableLineText(sample) + "; the sample is skipped");
+    LeaveOut(TypeLoadString(sample),
+             "Left out, no data line can be analysed (the log names the channels without a beam current reading)");
+}
+
+void LeftOutSamples::LeaveOut(std::string label, std::string reason) {
+    left_.push_back({std::move(label), std::move(reason)});
+}
+
+std::string LeftOutSamples::BoxText() const {
+    std::vector<std::string> reasons;
+    for (const Left& l : left_)
+        if (std::find(reasons.begin(), reasons.end(), l.Reason) == reasons.end()) reasons.push_back(l.Reason);
+    std::string text;
+    for (const std::string& reason : reasons) {
+        if (!text.empty()) text += "\r\n\r\n";
+        text += reason + ":";
+        for (const Left& l : left_)
+            if (l.Reason == reason) text += "\r\n" + l.Label;
+    }
+    return text;
+}
+
+void LeftOutSamples::Tell(std::string_view title) const {
+    if (!Empty()) Operator().MsgBox(BoxText(), MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, title);
 }
 
 void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, SampleRecord& sample) {
@@ -304,23 +339,28 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     // The samples share their standards: each standard's correction is
     // computed once for the whole batch.
     const RepeatedWorkScope batch;
+    LeftOutSamples left;
+    // The k-ratio and spreadsheet commands hand on the sample loaded last:
+    // not when the batch has not analysed it.
+    bool lastAnalysed = true;
     for (const std::int16_t row : rows) {
         if (SampleIndex.SampleTypes[row] == 3) continue;
         {
             AnalysisPhaseTimer timer(AnalysisPhase::Loading);
             DataGetMDBSample(row, sample);
         }
+        lastAnalysed = false;
         context.LineResults.AnalysisLineUnselected.fill(false);
         if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample, context.LineResults);
         if (sample.GoodDataRows > 0) {
             if (!several) {
                 AnalyzeSingle(context, sample, standard, &window);
-            } else if (!AnalyzeSingleLines(context, sample, standard, &window)) {
+            } else if (!left.Analyze(context, sample, standard, &window)) {
                 // One sample the corrections refuse whole does not keep the
                 // samples after it from their analysis.
-                IOWriteLog("WARNING- " + NoAnalysableLine(sample) + "; the sample is skipped");
                 continue;
             }
+            lastAnalysed = true;
             if (window.CheckPauseBetweenSamples) {
                 if (window.Show) window.Show();
                 MiscDoEvents(1);
@@ -333,6 +373,11 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
         }
     }
     EnableKRawsAndExcel(window);
+    if (!lastAnalysed) {
+        window.CommandKRawsEnabled = window.CommandExcelEnabled = false;
+        Changed(window);
+    }
+    left.Tell("AnalyzeAll");
     MiscDoEvents(1);
 }
 

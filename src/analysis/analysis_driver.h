@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/analysis_context.h"
@@ -56,6 +58,39 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
 // sample without good lines. Refused while another analysis runs.
 void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                    AnalyzeWindowControls* window = nullptr);
+
+// The samples a walk over several samples (the Analyze window's batch, every
+// export) leaves out. Each is named in the log as it is left out, and all of
+// them together in one box at the end, so that a batch or a file that lacks
+// a sample says so while every other sample is analysed or written whole.
+class LeftOutSamples {
+public:
+    // AnalyzeSingle for one sample of the walk: false when the count
+    // corrections refused every line of it; nothing is calculated then and the
+    // sample is left out.
+    bool Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
+                 AnalyzeWindowControls* window = nullptr);
+    // Leaves out a sample whose counts the corrections refused on every line.
+    void NoAnalysableLine(const SampleRecord& sample);
+    // A sample the caller leaves out for a reason of its own: `reason` heads
+    // its group in the box; the caller has logged why.
+    void LeaveOut(std::string label, std::string reason);
+
+    bool Empty() const { return left_.empty(); }
+    // The samples by reason, each reason followed by its samples' labels, one
+    // to a line; empty when none was left out. For a box the caller shows
+    // at the end anyway.
+    std::string BoxText() const;
+    // The one box of a walk that shows none of its own: a warning titled
+    // `title` with BoxText, when a sample was left out.
+    void Tell(std::string_view title) const;
+
+private:
+    struct Left {
+        std::string Label, Reason;
+    };
+    std::vector<Left> left_;
+};
 
 // The per-sample calculation of the ZAF, phi-rho-z and alpha-factor methods.
 void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard);

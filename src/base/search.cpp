@@ -140,9 +140,13 @@ std::string MiscGetSymbolFromString(std::string_view text) {
     });
 }
 
+std::string InvalidSymbolText(std::string_view kind, std::string_view typed) {
+    return "Invalid " + std::string(kind) + " symbol \"" + std::string(typed) + "\"";
+}
+
 std::int16_t MiscElementToNumber(std::string_view symbol) {
     const std::int16_t n = IPOS1(100, symbol, Tables.ElementSymbols);
-    if (n == 0) Fail("MiscElementToNumber", "Invalid element symbol");
+    if (n == 0) Fail("MiscElementToNumber", InvalidSymbolText("element", symbol));
     return n;
 }
 

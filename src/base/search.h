@@ -43,6 +43,9 @@ std::string MiscGetSymbolFromString(std::string_view text);
 
 // The atomic number of an element symbol, 1 to 100.
 std::int16_t MiscElementToNumber(std::string_view symbol);
+// The refusal of a symbol that names no `kind` ("element", "xray"), with
+// the text as it was given: Invalid element symbol "Xq".
+std::string InvalidSymbolText(std::string_view kind, std::string_view typed);
 
 // Capitalises a symbol or line name: "si" gives "Si", "ka" gives "Ka".
 std::string MiscAutoUcase(std::string_view text);

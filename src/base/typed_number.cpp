@@ -90,17 +90,18 @@ bool TypedBox::Holds(double v) const {
 
 std::string TypedBox::RangeText() const {
     if (!Range.empty()) return std::string(Range);
-    const std::string low = StrPlain(Low), high = StrPlain(High);
+    // An end at the largest single is stated as a single writes it: a
+    // number beyond it is refused too, and the refusal says where it ends.
+    constexpr double most = std::numeric_limits<float>::max();
+    const auto end = [](double v) { return std::fabs(v) == most ? StrPlain(static_cast<float>(v)) : StrPlain(v); };
+    const std::string low = end(Low), high = end(High);
     // A count rounded to whole: its ends lie half a unit out.
     const bool halves = std::fabs(Low - std::floor(Low) - 0.5) < 1e-9 && std::fabs(High - std::floor(High) - 0.5) < 1e-9;
     if (!LowOpen && HighOpen && halves)
         return "between " + StrPlain(std::ceil(Low)) + " and " + StrPlain(std::floor(High));
-    // An upper end that is the largest single bounds nothing a single holds.
-    const bool noHigh = High >= std::numeric_limits<float>::max() && Low > -std::numeric_limits<float>::max();
     if (LowOpen && HighOpen) return "greater than " + low + " and less than " + high;
-    if (LowOpen) return noHigh ? "greater than " + low : "greater than " + low + " and at most " + high;
+    if (LowOpen) return "greater than " + low + " and at most " + high;
     if (HighOpen) return "at least " + low + " and less than " + high;
-    if (noHigh) return "at least " + low;
     return "between " + low + " and " + high;
 }
 

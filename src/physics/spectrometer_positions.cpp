@@ -60,10 +60,10 @@ std::string ChannelName(int chan, const SampleRecord& sample) {
 void XrayGetKevLambda(std::string_view symbol, std::string& line, float& keV, float& angstroms) {
     constexpr const char* title = "XrayGetKevLambda";
     const std::int16_t z = RunTimeGuard(title, [&] { return ElementPosition(symbol); });
-    if (z == 0) Fail(title, "Invalid element symbol");
+    if (z == 0) Fail(title, InvalidSymbolText("element", symbol));
     if (Trim(line).empty()) line = Tables.ElementDefaultXrays[z];
     const std::int16_t l = RunTimeGuard(title, [&] { return LinePosition(line); });
-    if (l == 0) Fail(title, "Invalid xray symbol");
+    if (l == 0) Fail(title, InvalidSymbolText("xray", line));
     const float eV = RunTimeGuard(title, [&] {
         SingleRecordFile lines(Files.XLineFile, kXrayRecordBytes);
         return ReadElementRecord(lines, z, kLineValues)[static_cast<std::size_t>(l - 1)];

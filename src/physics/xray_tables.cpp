@@ -94,7 +94,7 @@ std::string XrayGetMACTable(std::string_view emitterSymbol) {
     ZAFSetMACFile();
     const std::int16_t ze =
         RunTimeGuard(title, [&] { return IPOS1(MAXELM, emitterSymbol, Span1<const std::string>(Tables.ElementSymbols)); });
-    if (ze == 0) Fail(title, "Invalid element symbol", MsgBoxStyle::Stop);
+    if (ze == 0) Fail(title, InvalidSymbolText("element", emitterSymbol), MsgBoxStyle::Stop);
     return RunTimeGuard(title, [&] {
         SingleRecordFile table(ProgramData.MACFile, kMACRecordBytes);
         const std::vector<float> record = table.Read(ze, kMACRecordValues);

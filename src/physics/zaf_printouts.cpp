@@ -34,6 +34,15 @@ std::string SymbolAndLine(const ZAFRecord& zaf, int row) {
     return A8(SymbolOf(zaf, row) + " " + Vocabularies.XrayNames[zaf.LineCode[row]]);
 }
 
+// An absorber is listed once: an oxide sample whose oxygen is a channel as
+// well carries oxygen in a second row, the stoichiometric one, with the same
+// coefficients.
+bool FirstRowOfElement(const ZAFRecord& zaf, int row) {
+    for (int d = 1; d < row; ++d)
+        if (zaf.AtomicNumber[d] == zaf.AtomicNumber[row]) return false;
+    return true;
+}
+
 std::string NameColumns(const ZAFRecord& zaf, int emitter, int absorber) {
     return A8(SymbolOf(zaf, emitter)) + A8(Vocabularies.XrayNames[zaf.LineCode[emitter]]) + A8(SymbolOf(zaf, absorber));
 }
@@ -45,6 +54,7 @@ void ListEmpirical(const ZAFRecord& zaf, std::int16_t kind, Listed listed, Forma
     for (int a = 1; a <= zaf.EmitterCount; ++a) {
         if (!IsEmitterRow(zaf, a)) continue;
         for (int d = 1; d <= zaf.RowCount; ++d) {
+            if (!FirstRowOfElement(zaf, d)) continue;
             float value = 0;
             std::string comment;
             EmpLoadMACAPF(kind, static_cast<std::int16_t>(zaf.AtomicNumber[a]), zaf.LineCode[a],
@@ -71,9 +81,9 @@ void ZAFPrintMAC2(const ZAFRecord& zaf) {
         IOWriteLog(Header("MAC"));
         for (int a = 1; a <= zaf.EmitterCount; ++a) {
             if (!IsEmitterRow(zaf, a)) continue;
-            for (int d = 1; d <= zaf.RowCount; ++d) {
-                IOWriteLog(NameColumns(zaf, a, d) + "  " + FormatNumber(zaf.MAC[a][d], FmtE4));
-            }
+            for (int d = 1; d <= zaf.RowCount; ++d)
+                if (FirstRowOfElement(zaf, d))
+                    IOWriteLog(NameColumns(zaf, a, d) + "  " + FormatNumber(zaf.MAC[a][d], FmtE4));
         }
         IOWriteLog("");
         IOWriteLog("Empirical Mass Absorption Coefficients From:");

@@ -65,10 +65,16 @@ void NeedSamples(std::int16_t type, std::string_view title) {
     if (type == 1 && RunStandardList.NumberOfStandards == 0) Refuse(title, "No standard samples in run");
 }
 
-void CreatedBox(std::string_view title, const std::vector<std::string>& files, std::string_view tail) {
+void CreatedBox(std::string_view title, const std::vector<std::string>& files, std::string_view tail,
+                const LeftOutSamples& left) {
     std::string text = "The following files were created for unknown sample data output:\r\n";
     for (const std::string& f : files) text += f + "\r\n";
-    Operator().MsgBox(text + std::string(tail), MsgBoxStyle::OkOnly + MsgBoxStyle::Information, title);
+    ExportClosingBox(title, text + std::string(tail), left);
+}
+
+void OutputBox(std::string_view title, bool written, const std::string& fileName, const LeftOutSamples& left) {
+    const std::string text = written ? "Sample data was output to file " : "No sample data was output to file ";
+    ExportClosingBox(title, text + fileName, left);
 }
 
 // The proposed output name of formats #3 and #4: the run file's folder and
@@ -315,14 +321,17 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
     NeedSamples(2, title);
     DataRun(1);
     std::vector<Custom1File> files;
+    LeftOutSamples left;
     int lines = 0;
     ExportForEachSample(2, sample, [&](std::int16_t row) {
         if (Trim(sample.FileSetupNames).empty()) {
             IOWriteLog("Warning- No file setup name found for sample " + SampleGetString(row));
             sample.FileSetupNames = Files.RunFileName;
         }
+        // Analysed before its file is opened: a setup whose every sample is
+        // left out gets no file.
+        if (!left.Analyze(context, sample, standard)) return;
         Custom1File& f = OutPutSaveCustom1Open(files, sample);
-        AnalyzeSingle(context, sample, standard);
         // A sample with other channels than the one before gets its own heading.
         const std::string heading = " " + OutputSaveCustom1ColumnString(f.OxideFlag, sample);
         if (heading != f.LastHeading) {
@@ -342,7 +351,7 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
         f.File->Close();
         names.push_back(f.Name);
     }
-    CreatedBox(title, names, "");
+    CreatedBox(title, names, "", left);
     return names;
 }
 
@@ -359,9 +368,16 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
     RelativePoint last;
     float distance = 0, step = 0;
     auto f = std::make_unique<Custom2Factors>();
+    LeftOutSamples left;
+    // A continuation joins the file of the sample before it only when that
+    // sample was written.
+    bool joinable = false;
     ExportForEachSample(2, sample, [&](std::int16_t row) {
-        AnalyzeSingle(context, sample, standard);
-        if (!out || sample.Names != "continued") {
+        if (!left.Analyze(context, sample, standard)) {
+            joinable = false;
+            return;
+        }
+        if (!joinable || sample.Names != "continued") {
             distance = 0;
             last = {};
             std::string name = ExportFileNameNoExtension(Files.RunFileName) + " " + SampleGetString(row) + " ";
@@ -384,6 +400,7 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
                 out->WriteLine(ExportQuoted(text));
             out->WriteLine(OutputSaveCustom2ColumnString(sample));
         }
+        joinable = true;
         const AnalysisLineResults& r = context.LineResults;
         AnalyzeReturnAnalysisFactors(AnalysisFactorKind::KFactors, f->KFactors, sample, r);
         AnalyzeReturnAnalysisFactors(AnalysisFactorKind::AtomicNumber, f->ZCor, sample, r);
@@ -400,9 +417,9 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
     });
     if (out) out->Close();
     if (names.empty())
-        Operator().MsgBox("No samples were output. ", MsgBoxStyle::OkOnly + MsgBoxStyle::Information, title);
+        ExportClosingBox(title, "No samples were output. ", left);
     else
-        CreatedBox(title, names, ". ");
+        CreatedBox(title, names, ". ", left);
     if (!names.empty() && Operator().MsgBox("Do you want to send the custom data files to Excel?",
                                             MsgBoxStyle::YesNo + MsgBoxStyle::Question,
                                             "OutputSaveCustom2SendToExcel") != MsgBoxAnswer::No) {
@@ -435,8 +452,13 @@ void OutputSaveCustom3(AnalysisContext& context, SampleRecord& sample, SampleRec
     int written = 0;
     RelativePoint last;
     float distance = 0, step = 0;
+    LeftOutSamples left;
     ExportForEachSample(type, sample, [&](std::int16_t row) {
-        AnalyzeSingle(context, sample, standard);
+        if (!left.Analyze(context, sample, standard)) {
+            // Its continuation starts a block of its own.
+            first = true;
+            return;
+        }
         PercentTablesOf(t->Percents, context, sample);
         AnalyzeGetCorrectionFactorsError(t->Totals, t->Betas, t->StdCounts, context.LineResults);
         ConvertDetectionLimits(0, DetectionFactors(*t), t->StdCounts, context.Analysis, sample);
@@ -458,8 +480,7 @@ void OutputSaveCustom3(AnalysisContext& context, SampleRecord& sample, SampleRec
         }
     });
     out.Close();
-    Operator().MsgBox((written ? "Sample data was output to file " : "No sample data was output to file ") + fileName,
-                      MsgBoxStyle::OkOnly + MsgBoxStyle::Information, title);
+    OutputBox(title, written > 0, fileName, left);
 }
 
 // ---------------------------------------------------------------- format #4
@@ -489,8 +510,9 @@ void OutputSaveCustom4(int outputType, int sampleType, bool sortFlag, int format
          oxide = std::make_unique<AverageRecord>();
     std::string lastHeading;
     int written = 0;
+    LeftOutSamples left;
     ExportForEachSample(static_cast<std::int16_t>(sampleType), sample, [&](std::int16_t) {
-        AnalyzeSingle(context, sample, standard);
+        if (!left.Analyze(context, sample, standard)) return;
         const std::vector<int> order = OutputOrder(sortFlag, sample);
         AnalysisRecord& a = context.Analysis;
         const int n = sample.ChannelCount;
@@ -527,8 +549,7 @@ void OutputSaveCustom4(int outputType, int sampleType, bool sortFlag, int format
         ++written;
     });
     out.Close();
-    Operator().MsgBox((written ? "Sample data was output to file " : "No sample data was output to file ") + fileName,
-                      MsgBoxStyle::OkOnly + MsgBoxStyle::Information, title);
+    OutputBox(title, written > 0, fileName, left);
 }
 
 // ---------------------------------------------------------------- commands

@@ -1,7 +1,8 @@
 #pragma once
 // The custom analysis export formats of the Output menu. Each recalculates
 // every sample it writes with the run's own analysis, then writes text files
-// that spreadsheets and lab databases read:
+// that spreadsheets and lab databases read; a sample with no line that can be
+// analysed is left out, named in the log and in the closing box:
 //  #1 one comma-separated file per file setup, weight percents per line;
 //  #2 one tab-separated file per unknown with counts, errors and factors;
 //  #3 one tab-separated file of the unknowns or the standards, per line,

@@ -93,6 +93,11 @@ void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::fun
     }
 }
 
+void ExportClosingBox(std::string_view title, std::string text, const LeftOutSamples& left) {
+    if (!left.Empty()) text += "\r\n\r\n" + left.BoxText();
+    Operator().MsgBox(text, MsgBoxStyle::OkOnly + MsgBoxStyle::Information, title);
+}
+
 void PlotGetRelativeMicrons(int line, RelativePoint& last, float& step, float& distance, const SampleRecord& sample) {
     RunTimeGuard("PlotGetRelativeMicrons", [&] {
         const float x = sample.StagePositions[line][1];

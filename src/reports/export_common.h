@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "analysis/analysis_context.h"
+#include "analysis/analysis_driver.h"
 #include "base/sample_record.h"
 
 namespace tarvelin {
@@ -60,6 +61,10 @@ bool ExportAskOverwrite(const std::string& fullName, std::string_view title);
 // loaded into `sample`; the analysis status window shows "Loading data for "
 // and the sample's label, and a Cancel there stops the export (Abort).
 void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::function<void(std::int16_t row)>& body);
+
+// The information box an export closes with, `text` followed by the samples
+// it left out, when there are any.
+void ExportClosingBox(std::string_view title, std::string text, const LeftOutSamples& left);
 
 // The stage point a traverse came from; `has` is false before the first
 // point, so a point at X or Y = 0 is a point like any other.

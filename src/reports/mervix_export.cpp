@@ -31,25 +31,26 @@ void OutputSaveMervixCheck() {
         Fail(kTitle, "Mervix output require ZAF or Phi-Rho-z methods", MsgBoxStyle::Exclamation);
 }
 
-std::vector<std::string> OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context,
-                                                SampleRecord& sample, SampleRecord& standard) {
+LeftOutSamples OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context, SampleRecord& sample,
+                                      SampleRecord& standard) {
     OutputSaveMervixCheck();
     DataRun(1);
     auto kRaws = std::make_unique<ChannelByLine<float>>();
-    std::vector<std::string> refused;
+    LeftOutSamples left;
     ExportForEachSample(2, sample, [&](std::int16_t row) {
         // A record carries one voltage; a sample counted at several would be
         // corrected at the wrong one for some of its elements, and a record
         // per voltage would leave each without the others' elements for its
         // matrix.
         if (sample.CombinedConditionsFlag) {
-            refused.push_back(SampleGetString(row));
-            IOWriteLog("WARNING- " + refused.back() +
+            const std::string label = SampleGetString(row);
+            IOWriteLog("WARNING- " + label +
                        " is not written to the Mervix file: its elements are counted at different conditions, and "
                        "a Mervix record holds one voltage and take-off angle");
+            left.LeaveOut(label, "Not written, counted at combined conditions (a Mervix record holds one voltage)");
             return;
         }
-        AnalyzeSingle(context, sample, standard);
+        if (!left.Analyze(context, sample, standard)) return;
         AnalyzeReturnAnalysisFactors(AnalysisFactorKind::KRaw, *kRaws, sample, context.LineResults);
         const SampleRecord& s = sample;
         for (int j = 1; j <= s.DataRows; ++j) {
@@ -72,7 +73,7 @@ std::vector<std::string> OutputSaveMervixFormat(ExportTextFile& out, AnalysisCon
             }
         }
     });
-    return refused;
+    return left;
 }
 
 void TarvFormOutputSaveMervixFormat() {
@@ -86,19 +87,14 @@ void TarvFormOutputSaveMervixFormat() {
         OutputSaveMervixCheck();
         std::string fileName = "untitled.dat";
         IOGetFileName(FileDialogMode::SaveNew, "DAT", fileName);
-        std::vector<std::string> refused;
+        LeftOutSamples left;
         {
             ExportTextFile out(fileName, "TarvFormOutputSaveMervixFormat");
             StatusFormShown shown(ProgressWindow::AnalysisStatus);
-            refused = OutputSaveMervixFormat(out, *context, *sample, *standard);
+            left = OutputSaveMervixFormat(out, *context, *sample, *standard);
             out.Close();
         }
-        std::string text = "Mervix format output saved to : " + fileName;
-        if (!refused.empty()) {
-            text += "\r\n\r\nNot written, counted at combined conditions (a Mervix record holds one voltage):";
-            for (const std::string& name : refused) text += "\r\n" + name;
-        }
-        Operator().MsgBox(text, MsgBoxStyle::OkOnly + MsgBoxStyle::Information, "TarvFormOutputSaveMervixFormat");
+        ExportClosingBox("TarvFormOutputSaveMervixFormat", "Mervix format output saved to : " + fileName, left);
     });
 }
 

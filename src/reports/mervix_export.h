@@ -3,10 +3,8 @@
 // per good data line of every unknown, the raw k-ratios of the run's own
 // analysis with the sample's conditions and calculation options.
 
-#include <string>
-#include <vector>
-
 #include "analysis/analysis_context.h"
+#include "analysis/analysis_driver.h"
 #include "base/sample_record.h"
 #include "reports/export_common.h"
 
@@ -18,10 +16,10 @@ namespace tarvelin {
 void OutputSaveMervixCheck();
 
 // Writes the records of every unknown into `out`. An unknown counted at
-// combined conditions is not written (the log says so); the labels of those
-// are returned.
-std::vector<std::string> OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context,
-                                                SampleRecord& sample, SampleRecord& standard);
+// combined conditions, or one with no line that can be analysed, is not
+// written (the log says so); those are returned.
+LeftOutSamples OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& context, SampleRecord& sample,
+                                      SampleRecord& standard);
 
 // The menu command: checks the run, asks for the file, writes it and says
 // where.

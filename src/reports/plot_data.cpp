@@ -717,6 +717,7 @@ void PlotGetData(int mode, int code, PlotSession& session) {
     auto tables = std::make_unique<PlotErrorTables>();
     PlotRunningState state;
     bool formulaAsked = false;
+    LeftOutSamples left;
 
     StatusFormStart(ProgressWindow::AnalysisStatus);
     MiscDoEvents(1);
@@ -752,7 +753,7 @@ void PlotGetData(int mode, int code, PlotSession& session) {
         if (needsAnalysis) {
             sample.MineralFlags = 0;
             sample.DetectionLimitsFlags = false;
-            AnalyzeSingle(context, sample, session.PlotScratchSample);
+            if (!left.Analyze(context, sample, session.PlotScratchSample)) continue;
             if (needsErrors) {
                 AnalyzeGetCorrectionFactorsError(tables->TotalCorrections, tables->StdBetas, tables->StdIntensities,
                                                  context.LineResults);
@@ -764,7 +765,14 @@ void PlotGetData(int mode, int code, PlotSession& session) {
                 tables->AnalyticalSensitivities = context.Analysis.LineConvertedPercents;
             }
         } else {
+            const bool hadGoodLines = sample.GoodDataRows > 0;
             DataCorrectData(RunOptions.UseMANOnOffPeakElementsFlag ? 1 : 0, sample);
+            // Counts the corrections refused on every line are left out as an
+            // analysis leaves them out.
+            if (hadGoodLines && sample.GoodDataRows <= 0 && !c.CheckIncludeDeletedPoints) {
+                left.NoAnalysableLine(sample);
+                continue;
+            }
             ElementGetData(sample);
         }
 
@@ -825,6 +833,7 @@ void PlotGetData(int mode, int code, PlotSession& session) {
     }
     StatusFormHide(ProgressWindow::AnalysisStatus);
     MiscDoEvents(1);
+    left.Tell(title);
 
     const int m = static_cast<int>(xs.size());
     if (m == 0) Fail(title, "No data points to plot or output");

@@ -145,6 +145,7 @@ void OutputStrataGemSave(StrataGemView& view) {
     InitSample(*sample);
     InitSample(*standard);
     std::vector<std::int16_t> standards;
+    LeftOutSamples left;
     {
         Hourglass busy;
         StatusFormShown shown(ProgressWindow::AnalysisStatus);
@@ -155,7 +156,7 @@ void OutputStrataGemSave(StrataGemView& view) {
             StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + label);
             DataGetMDBSample(row, *sample);
             StatusFormStep(ProgressWindow::AnalysisStatus, "Analyzing data for " + label);
-            AnalyzeSingle(*context, *sample, *standard);
+            if (!left.Analyze(*context, *sample, *standard)) continue;
             StatusFormStep(ProgressWindow::AnalysisStatus, "Writing data for " + label);
             if (first) OutputStrataGemWrite(out, *sample);
             first = false;
@@ -165,8 +166,7 @@ void OutputStrataGemSave(StrataGemView& view) {
         if (!StrataGem.StrataGemNoStandardCompositions) OutputStrataGemWriteStandard(out, standards);
         out.Close();
     }
-    Operator().MsgBox("Thin film k-ratio data was output to file " + fileName,
-                      MsgBoxStyle::OkOnly + MsgBoxStyle::Information, kSave);
+    ExportClosingBox(kSave, "Thin film k-ratio data was output to file " + fileName, left);
 }
 
 }  // namespace tarvelin

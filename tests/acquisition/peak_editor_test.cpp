@@ -186,8 +186,8 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
          "201"},
         {"counts 10", [](SetPeakForm& f) { f.MinPeakCounts = "10"; }, ""},
         {"counts 9", [](SetPeakForm& f) { f.MinPeakCounts = "9"; },
-         "Spectrometer minimum peak Counts is out of range for spectrometer 1 (must be at least 10): Fe ka Minimum "
-         "Peak Counts (cps) 9"},
+         "Spectrometer minimum peak Counts is out of range for spectrometer 1 (must be between 10 and 3.402823E+38): "
+         "Fe ka Minimum Peak Counts (cps) 9"},
         {"wavescan 0 points", [](SetPeakForm& f) { f.WavePoints = "0"; },
          "Number of wavescan points must be between 2 and 32767: Fe ka Wavescan Points 0"},
         {"wavescan 1 point", [](SetPeakForm& f) { f.WavePoints = "1"; },
@@ -308,7 +308,10 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
                      {.type = field(&SetPeakForm::MinPB), .ok = save, .stored = stored, .value = [&] {
                           return c.CurMinimumPeakToBackground[1];
                       }}});
-    boxes.push_back({{.name = "minimum peak counts", .range = "at least 10", .low = 10, .high = 3.4e38},
+    boxes.push_back({{.name = "minimum peak counts",
+                      .range = "between 10 and 3.402823E+38",
+                      .low = 10,
+                      .high = 3.4e38},
                      {.type = field(&SetPeakForm::MinPeakCounts), .ok = save, .stored = stored, .value = [&] {
                           return c.CurMinimumPeakCount[1];
                       }}});

@@ -571,10 +571,12 @@ TEST_F(AnalysisRunTest, CombinedAnalysisOfTwoSamplesMeasuringDifferentElements) 
 }
 
 // In a batch, a sample whose every line the count corrections refuse is
-// reported in the log and skipped; the samples after it are analysed.
+// reported in the log and in one box at the end, and skipped; the samples
+// after it are analysed.
 TEST_F(AnalysisRunTest, ASampleWithNoAnalysableLineIsSkippedAndTheBatchGoesOn) {
     BuildRun();
     RunOptions.UseBeamDriftCorrectionFlag = true;
+    RunOptions.CorrectionFlag = 0;  // the k-ratios are offered after an analysis
     ProgramData.NominalBeam = 20;
     DataRun(2);
     // Unknown 1 again as a combined-conditions sample whose Cr channel has no
@@ -589,23 +591,51 @@ TEST_F(AnalysisRunTest, ASampleWithNoAnalysableLineIsSkippedAndTheBatchGoesOn) {
     }
     DataReplaceAddSample(0, ++rows, *sample);
     const std::int16_t refused = rows;
+    // Unknown 2 again after it.
+    DataGetMDBSample(unknownRows[1], *sample);
+    sample->Numbers = 4;
+    sample->Names = "Steel D";
+    for (int j = 1; j <= sample->DataRows; ++j) sample->Number[j] = static_cast<std::int16_t>(++lineNumbers);
+    DataReplaceAddSample(0, ++rows, *sample);
+    const std::int16_t after = rows;
     DataGetMDBIndex(Files.RunFileName);
     Log.LogBuffer.clear();
     op().logWindow.clear();
 
-    Select({unknownRows[0], refused, unknownRows[1]});
+    DataGetMDBSample(refused, *sample);
+    const std::string label = TypeLoadString(*sample);
+    const std::string box =
+        "Left out, no data line can be analysed (the log names the channels without a beam current reading):\r\n" +
+        label;
+    Select({unknownRows[0], refused, after});
     ASSERT_NO_THROW(Analyze()) << (op().boxes.empty() ? "" : op().boxes.back().text);
-    EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(results.size(), 2u);
     EXPECT_EQ(results.count(1), 1u);
-    EXPECT_EQ(results.count(2), 1u) << "the sample after the refused one is analysed";
-    DataGetMDBSample(refused, *sample);
+    EXPECT_EQ(results.count(4), 1u) << "the sample after the refused one is analysed";
     const std::string log = op().logWindow + Log.LogBuffer;
-    EXPECT_NE(log.find("WARNING- No data line of " + TypeLoadString(*sample) +
+    EXPECT_NE(log.find("WARNING- No data line of " + label +
                        " can be analysed; the log names the channels without a beam current reading; the sample is "
                        "skipped"),
               std::string::npos)
         << log;
+    // Named once more in one box at the end; the k-ratios and the spreadsheet
+    // hand on the last sample, which was analysed.
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AnalyzeAll");
+    EXPECT_EQ(op().boxes[0].text, box);
+    EXPECT_TRUE(window.CommandKRawsEnabled);
+    op().boxes.clear();
+
+    // A batch ending on it leaves nothing for them to hand on.
+    results.clear();
+    Select({unknownRows[0], refused});
+    ASSERT_NO_THROW(Analyze());
+    EXPECT_EQ(results.size(), 1u);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text, box);
+    EXPECT_FALSE(window.CommandKRawsEnabled);
+    EXPECT_FALSE(window.CommandExcelEnabled);
+    op().boxes.clear();
 
     // Alone, it is refused with a box, as before.
     results.clear();

@@ -165,7 +165,7 @@ TEST_F(ElementSearchTest, ElementToNumber) {
     EXPECT_THROW(MiscElementToNumber("Zz"), Abort);
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "MiscElementToNumber");
-    EXPECT_EQ(op().boxes[0].text, "Invalid element symbol");
+    EXPECT_EQ(op().boxes[0].text, "Invalid element symbol \"Zz\"");
     EXPECT_EQ(op().boxes[0].style, 48);
 }
 

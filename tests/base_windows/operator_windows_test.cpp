@@ -33,6 +33,7 @@
 #include "base/windows/FormMSGBOXALL.h"
 #include "base/windows/FormMSGBOXPASSWORD.h"
 #include "base/windows/FormMSGBOXTIM.h"
+#include "base/windows/box_title.h"
 #include "base/windows/modal_give_way.h"
 #include "base/windows/qt_operator.h"
 #include "base/windows/window_helpers.h"
@@ -228,6 +229,53 @@ TEST(QtOperatorMsgBox, StyleGivesButtonsIconAndDefaultButton) {
         EXPECT_EQ(title, "MoveStage");
         EXPECT_EQ(text, "Stage limit reached");
     }
+}
+
+// However short its text, a box is as wide as its title needs, measured with
+// the box's own font: a window manager cuts a title wider than its window.
+TEST(QtOperatorBoxes, EachBoxIsWideEnoughForItsTitle) {
+    const std::string title = "RealTimeGetFaraday2 XrayGetMACTable";
+    QtOperator op;
+    const std::pair<const char*, std::function<void()>> boxes[] = {
+        {"message", [&] { op.MsgBox("x", 0, title); }},
+        {"input", [&] { op.InputBox("x", title, ""); }},
+        {"timed", [&] { op.MsgBoxTim(title, "x", 0); }},
+        {"four buttons", [&] { op.MsgBoxAll(title, "x"); }},
+        {"password", [&] { op.PasswordBox("x", title); }},
+    };
+    for (const auto& [kind, show] : boxes) {
+        SCOPED_TRACE(kind);
+        QString shownTitle;
+        int width = 0, need = 0;
+        bool inside = true;
+        WhenModalShows([&](QWidget* w) {
+            ASSERT_NE(w, nullptr);
+            shownTitle = w->windowTitle();
+            width = w->width();
+            need = TitleBarWidth(*w, shownTitle);
+            for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow() && child->isVisible())
+                    inside = inside && child->x() >= 0 && child->geometry().right() < width;
+            qobject_cast<QDialog*>(w)->done(QDialog::Rejected);
+        });
+        show();
+        EXPECT_EQ(shownTitle.toStdString(), title);
+        EXPECT_GE(width, need);
+        EXPECT_TRUE(inside) << "every control stays within the box";
+    }
+    // A box of fixed size given a shorter title afterwards goes back to its
+    // own width and place.
+    FormMSGBOXALL box;
+    const int own = box.width();
+    const QRect label = box.Label1->geometry();
+    box.setWindowTitle(QString::fromStdString(title + " " + title + " " + title));
+    FitTitle(box);
+    EXPECT_GT(box.width(), own);
+    EXPECT_EQ(box.Label1->x(), label.x() + (box.width() - own) / 2) << "the controls stay centred";
+    box.setWindowTitle("T");
+    FitTitle(box);
+    EXPECT_EQ(box.width(), own);
+    EXPECT_EQ(box.Label1->geometry(), label);
 }
 
 TEST(QtOperatorMsgBox, EachButtonAndEscapeGiveTheirAnswer) {

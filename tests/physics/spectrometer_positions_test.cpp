@@ -149,8 +149,8 @@ TEST_F(PositionsTest, KevLambdaOfALine) {
         const char* line;
         std::string text;
     } cases[] = {
-        {"zz", "ka", "Invalid element symbol"},
-        {"fe", "kc", "Invalid xray symbol"},
+        {"zz", "ka", "Invalid element symbol \"zz\""},
+        {"fe", "kc", "Invalid xray symbol \"kc\""},
         {"fe", "ma", "No x-ray data found in " + folder() + "XLINE.DAT for fe ma"},
     };
     for (const auto& c : cases) {

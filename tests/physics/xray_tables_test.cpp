@@ -64,7 +64,7 @@ TEST_F(TablesTest, MACTableOfTheTypedEmitter) {
     EXPECT_EQ(op().inputPrompts[0].text, "Enter the emitter element symbol for MAC table");
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "XrayGetMACTable");
-    EXPECT_EQ(op().boxes[0].text, "Invalid element symbol");
+    EXPECT_EQ(op().boxes[0].text, "Invalid element symbol \"zz\"");  // the text as typed
     EXPECT_EQ(Logged(), "");
 
     XrayGetTable(4);

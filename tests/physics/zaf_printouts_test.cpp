@@ -84,6 +84,38 @@ TEST_F(PrintoutTest, EmpiricalListingsShowOnlyValuesInUse) {
     EXPECT_NE(log.find("      Fe      ka      Ni  9.8500e+01"), std::string::npos) << log;
 }
 
+// An oxide sample whose oxygen is one of its channels carries oxygen in two
+// rows, the channel's and the stoichiometric one: each listing names every
+// absorber of an emitter once.
+TEST_F(PrintoutTest, AnAbsorberInTwoRowsIsListedOnce) {
+    FillRecord();
+    ZAFRecord& r = *record;
+    r.RowCount = 4;
+    SetRow(4, 8, 0, 20);
+    r.MAC[1][3] = r.MAC[1][4] = 125.5f;
+    EmpValues.EmpMACEmitters[1] = 26;
+    EmpValues.EmpMACXrays[1] = 1;
+    EmpValues.EmpMACAbsorbers[1] = 8;
+    EmpValues.EmpMACValues[1] = 130;
+    EmpValues.EmpMACStrings[1] = "measured";
+    EmpValues.EmpAPFEmitters[1] = 26;
+    EmpValues.EmpAPFXrays[1] = 1;
+    EmpValues.EmpAPFAbsorbers[1] = 8;
+    EmpValues.EmpAPFValues[1] = 1.05f;
+    ZAFPrintMAC2(r);
+    ZAFPrintAPF2(r);
+    const std::string log = Logged();
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("      Fe      ka       O  1.2550e+02"), 1) << log;
+    EXPECT_EQ(count("      Fe      ka       O  1.3000e+02    measured"), 1) << log;
+    EXPECT_EQ(count("      Fe      ka       O    1.0500"), 1) << log;
+    EXPECT_EQ(count("      Fe      ka      Ni"), 1) << log;
+}
+
 class LabelRecorder : public ZAFTotalsView {
 public:
     void SetLabelCaption(std::string_view label, std::string_view caption) override {

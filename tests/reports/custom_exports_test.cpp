@@ -538,6 +538,127 @@ TEST_F(ExportTest, StrataGemRefusesOnlyARunWithoutUnknownsAndWithoutStandards) {
     }
 }
 
+// ---------------------------------------------------------------- a sample left out
+
+// Three unknowns, the middle one with no line that can be analysed: every
+// export writes the first and the last whole, and names the middle one in
+// the log and in one box at the end.
+class LeftOutTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        BuildRun({test::Unknown(1, "First"), test::NoAnalysableLine(2, "Broken"), test::Unknown(3, "Last")});
+        CorrectBeamDrift();
+        for (std::int16_t r = 1; r <= SampleIndex.NumberOfSamples; ++r)
+            if (SampleIndex.SampleNames[r] == "Broken") label = LabelOfRow(r);
+        ASSERT_FALSE(label.empty());
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
+    }
+    void ExpectNamedInTheLogAndOneBox(const std::string& closingTitle) {
+        const std::string log = op().logWindow + Log.LogBuffer;
+        EXPECT_NE(log.find("WARNING- No data line of " + label + " can be analysed"), std::string::npos) << log;
+        int naming = 0;
+        for (const auto& b : op().boxes)
+            if (b.text.find(label) != std::string::npos) {
+                ++naming;
+                EXPECT_EQ(b.title, closingTitle);
+                EXPECT_NE(b.text.find("Left out, no data line can be analysed (the log names the channels without a "
+                                      "beam current reading):\r\n" + label),
+                          std::string::npos)
+                    << b.text;
+            }
+        EXPECT_EQ(naming, 1);
+    }
+    // The Fe and Ni weight percents of a written line, under the heading
+    // `heading`, as the analysis gives them (70 and 20).
+    static void ExpectSteel(const std::vector<std::string>& heading, const std::vector<std::string>& line,
+                            const std::string& where) {
+        const auto column = [&](const char* text) {
+            const auto at = std::find_if(heading.begin(), heading.end(),
+                                         [&](const std::string& h) { return Trim(h) == text; });
+            EXPECT_NE(at, heading.end()) << text;
+            const auto k = static_cast<std::size_t>(at - heading.begin());
+            return k < line.size() ? std::stod(line[k]) : 0.0;
+        };
+        EXPECT_NEAR(column("Fe WT%"), 70, 0.5) << where;
+        EXPECT_NEAR(column("Ni WT%"), 20, 0.5) << where;
+    }
+    std::string label;
+};
+
+TEST_F(LeftOutTest, Format1) {
+    const std::vector<std::string> files = OutputSaveCustom1(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 1u);
+    const CsvRows rows = ReadCsv(Read(files[0]));
+    ASSERT_EQ(rows.size(), 1u + 3 + 3);  // one heading, three lines of each written sample
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        EXPECT_EQ(Trim(rows[r][0]), r <= 3 ? "First" : "Last") << r;
+        EXPECT_NEAR(std::stod(rows[r][1]), 70, 0.5) << r;  // Fe
+        EXPECT_NEAR(std::stod(rows[r][2]), 20, 0.5) << r;  // Ni
+    }
+    ExpectNamedInTheLogAndOneBox("OutputSaveCustom1");
+}
+
+TEST_F(LeftOutTest, Format2) {
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};
+    const std::vector<std::string> files = OutputSaveCustom2(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f) {
+        const CsvRows rows = ReadCsv(Read(files[f]), '\t');
+        ASSERT_EQ(rows.size(), 6u + 1 + 3);
+        EXPECT_NE(rows[5][0].find(f == 0 ? "First" : "Last"), std::string::npos) << rows[5][0];
+        for (std::size_t r = 7; r < rows.size(); ++r) ExpectSteel(rows[6], rows[r], files[f]);
+    }
+    ExpectNamedInTheLogAndOneBox("OutputSaveCustom2");
+}
+
+TEST_F(LeftOutTest, Format3) {
+    const std::string file = folder() + "F3.DAT";
+    op().answers = {MsgBoxAnswer::Yes};
+    op().fileAnswers = {file};
+    OutputSaveCustom3(*context, *sample, *standard);
+    const CsvRows rows = ReadCsv(Read(file), '\t');
+    ASSERT_EQ(rows.size(), 5u + 2 * (1 + 1 + 3));  // run lines; label, heading, three lines each
+    EXPECT_NE(rows[5][0].find("First"), std::string::npos);
+    EXPECT_NE(rows[10][0].find("Last"), std::string::npos);
+    for (std::size_t r : {7u, 8u, 9u, 12u, 13u, 14u}) ExpectSteel(rows[6], rows[r], "row " + std::to_string(r));
+    ExpectNamedInTheLogAndOneBox("OutputSaveCustom3");
+}
+
+TEST_F(LeftOutTest, Format4) {
+    const std::string file = folder() + "F4.DAT";
+    op().fileAnswers = {file};
+    OutputSaveCustom4(1, 2, false, 0, *context, *sample, *standard);
+    const CsvRows rows = ReadCsv(Read(file), '\t');
+    ASSERT_EQ(rows.size(), 6u + 1 + 2);  // run and type lines, one heading, a line per written sample
+    EXPECT_NE(rows[7][0].find("First"), std::string::npos);
+    EXPECT_NE(rows[8][0].find("Last"), std::string::npos);
+    for (std::size_t r : {7u, 8u}) ExpectSteel(rows[6], rows[r], rows[r][0]);
+    ExpectNamedInTheLogAndOneBox("OutputSaveCustom4");
+}
+
+TEST_F(LeftOutTest, StrataGem) {
+    StrataGemView view;
+    OutputStrataGemLoad(view);
+    ASSERT_EQ(view.ListSelected.ListCount(), 3u);
+    view.ListSelected.Selected = {true, true, true};
+    const std::string file = folder() + "S.txt";
+    op().fileAnswers = {file};
+    OutputStrataGemSave(view);
+    const std::vector<std::string> lines = Lines(Read(file));
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[3], "# First");  // the header names the first sample written
+    int ks = 0;
+    for (const Block& b : Blocks(lines))
+        if (b.head.rfind("$K ", 0) == 0) {
+            ++ks;
+            EXPECT_EQ(b.lines.size(), 3u) << b.head;
+        }
+    EXPECT_EQ(ks, 2 * 3);  // Fe, Ni and Cr of the first and of the last
+    ExpectNamedInTheLogAndOneBox("OutputStrataGemSave");
+}
+
 // ---------------------------------------------------------------- every column
 
 // The calculation options of the unknown, and the spreadsheet's choice of

@@ -31,6 +31,7 @@
 #include "physics/element_checks.h"
 #include "physics/conversions.h"
 #include "physics/physics_fixture.h"
+#include "physics/type_helpers.h"
 #include "physics/zaf_iteration.h"
 #include "physics/zaf_record.h"
 
@@ -154,6 +155,20 @@ inline ExportSample Unknown(int number, std::string name) {
     ExportSample e;
     e.number = number;
     e.name = std::move(name);
+    return e;
+}
+
+// An unknown counted at combined conditions whose Cr channel has no beam
+// reading of its own on any line: with the beam drift correction on (see
+// ExportRunTest::CorrectBeamDrift) the count corrections refuse every line of
+// it, so it has no line that can be analysed.
+inline ExportSample NoAnalysableLine(int number, std::string name) {
+    ExportSample e = Unknown(number, std::move(name));
+    e.adjust = [](SampleRecord& s) {
+        s.CombinedConditionsFlag = true;
+        for (int j = 1; j <= s.DataRows; ++j)
+            for (int i = 1; i <= s.ChannelCount; ++i) s.OnBeamCountsArray[j][i] = i == 3 ? 0 : 20;
+    };
     return e;
 }
 
@@ -394,6 +409,21 @@ protected:
         for (const ExportSample& u : unknowns) Store(u);
         DataGetMDBIndex(Files.RunFileName);
         DataRun(2);
+    }
+
+    // The beam drift correction on at a nominal beam of 20 nA, the beam of
+    // every line: it changes no count, but refuses a line whose channel has
+    // no beam reading of its own.
+    void CorrectBeamDrift() {
+        RunOptions.UseBeamDriftCorrectionFlag = true;
+        ProgramData.NominalBeam = 20;
+        DataRun(2);
+    }
+    // The label the log and the boxes give the unknown of run row `row`.
+    static std::string LabelOfRow(std::int16_t row) {
+        auto s = std::make_unique<SampleRecord>();
+        DataGetMDBSample(row, *s);
+        return TypeLoadString(*s);
     }
 
     std::string UserFile(const std::string& name) const { return folder() + "UserData/" + name; }

@@ -292,6 +292,45 @@ TEST_F(PlotTest, LineNumbersAgainstElementalPercentsWithAndWithoutAverage) {
     EXPECT_EQ(a.PointLabels[0], "1");
 }
 
+// Of three samples the middle one has no line that can be analysed: the
+// graph holds the first and the last whole, and the middle one is named in
+// the log and in one box, whether the items need the analysis or only the
+// corrected counts.
+TEST_F(PlotTest, ASampleWithNoAnalysableLineIsLeftOutByName) {
+    BuildRun({Unknown(1, "First"), test::NoAnalysableLine(2, "Broken"), Unknown(3, "Last")});
+    CorrectBeamDrift();
+    std::string label;
+    for (std::int16_t r = 1; r <= SampleIndex.NumberOfSamples; ++r)
+        if (SampleIndex.SampleNames[r] == "Broken") label = LabelOfRow(r);
+    const struct {
+        const char* item;
+        float value;
+    } cases[] = {{"Fe Elemental Percents", 70}, {"Fe On Counts", 0}};
+    Load();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.item);
+        drawn.clear();
+        op().boxes.clear();
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
+        SelectSamples({0, 1, 2});
+        ChooseX("Line Numbers");
+        ChooseY({k.item});
+        ASSERT_TRUE(Output()) << LastBox();
+        ASSERT_EQ(drawn.size(), 1u);
+        const PlotGraphData& d = drawn[0].data;
+        ASSERT_EQ(d.m, 6);  // three lines of the first and three of the last
+        if (k.value > 0) {
+            for (float y : d.Y[0]) EXPECT_NEAR(y, k.value, 0.5);
+        }
+        const std::string log = op().logWindow + Log.LogBuffer;
+        EXPECT_NE(log.find("WARNING- No data line of " + label + " can be analysed"), std::string::npos) << log;
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "PlotGetData");
+        EXPECT_NE(op().boxes[0].text.find(label), std::string::npos) << op().boxes[0].text;
+    }
+}
+
 TEST_F(PlotTest, AverageCountsOnlyTheValuesPresent) {
     // Six standard lines come first: the unknown's lines are 7, 8 and 9.
     BuildRun({Unknown(1, "Steel").Lines(3).Deleted({2})});

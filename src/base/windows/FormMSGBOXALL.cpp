@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "base/operator.h"
+#include "base/windows/box_title.h"
 
 namespace tarvelin {
 
@@ -40,6 +41,7 @@ FormMSGBOXALL::FormMSGBOXALL(QWidget* parent) : TarvDialog(parent) {
 
 std::int16_t FormMSGBOXALL::Ask(const QString& caption, const QString& question) {
     setWindowTitle(caption);
+    FitTitle(*this);
     Label1->setText(question);
     exec();
     return MsgBoxAllAnswer;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "base/text.h"
+#include "base/windows/box_title.h"
 
 namespace tarvelin {
 
@@ -39,6 +40,7 @@ FormMSGBOXPASSWORD::FormMSGBOXPASSWORD(QWidget* parent) : TarvDialog(parent) {
 
 std::optional<std::string> FormMSGBOXPASSWORD::Ask(const QString& caption, const QString& label) {
     setWindowTitle(caption);
+    FitTitle(*this);
     Label1->setText(label);
     TextPassword->clear();
     PasswordText.reset();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/windows/box_title.h"
+
 namespace tarvelin {
 
 FormMSGBOXTIM::FormMSGBOXTIM(QWidget* parent) : TarvDialog(parent) {
@@ -43,6 +45,7 @@ FormMSGBOXTIM::FormMSGBOXTIM(QWidget* parent) : TarvDialog(parent) {
 
 void FormMSGBOXTIM::Prepare(const QString& caption, const QString& text, float seconds) {
     setWindowTitle(caption);
+    FitTitle(*this);
     Label1->setText(text);
     // Any time at all arms the timer, however short: a timed box always closes.
     const long ms = seconds > 0 ? std::max(1L, std::lround(static_cast<double>(seconds) * 1000.0)) : 0;

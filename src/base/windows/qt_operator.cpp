@@ -25,6 +25,7 @@
 #include "base/errors.h"
 #include "base/file_dialogs.h"
 #include "base/windows/FormMSGBOXALL.h"
+#include "base/windows/box_title.h"
 #include "base/windows/FormMSGBOXPASSWORD.h"
 #include "base/windows/FormMSGBOXTIM.h"
 #include "base/windows/FormSTATUS.h"
@@ -255,6 +256,7 @@ void QtOperator::Notice(std::string_view caption, std::string_view text) {
                                 QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    FitTitle(*box);
     box->show();
 }
 
@@ -385,6 +387,7 @@ MsgBoxAnswer QtOperator::MsgBox(std::string_view text, int style, std::string_vi
                                      : MsgBoxStyle::DefaultButton(style) == MsgBoxStyle::DefaultButton2 ? 1
                                                                                                         : 0;
     if (defaultIndex < specs.size()) box.setDefaultButton(specs[defaultIndex].button);
+    FitTitle(box);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto& s : specs)
         if (s.button == pressed) return s.answer;
@@ -397,11 +400,15 @@ MsgBoxAnswer QtOperator::MsgBox(std::string_view text, int style, std::string_vi
 std::optional<std::string> QtOperator::InputBox(std::string_view prompt, std::string_view title,
                                                 std::string_view defaultText) {
     const HourglassLifted lifted(hourglassDepth_);
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), ToQ(title), ToQ(prompt), QLineEdit::Normal, ToQ(defaultText), &ok);
-    if (!ok) return std::nullopt;
-    return text.toStdString();
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(ToQ(title));
+    dialog.setLabelText(ToQ(prompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(ToQ(defaultText));
+    FitTitle(dialog);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
 }
 
 void QtOperator::SetHourglass(bool busy) {
