@@ -1,5 +1,6 @@
 #include "base/sample_conditions.h"
 
+#include "base/quantity_ranges.h"
 #include "base/text.h"
 
 namespace tarvelin {
@@ -39,6 +40,23 @@ std::string SampleConditionsDisagreement(const SampleRecord& sample) {
         if (!what.empty())
             return "channel " + std::to_string(chan) + " (" + Trim(sample.Symbol[chan]) + " " +
                    Trim(sample.Xray[chan]) + ") " + what + " " + channel + ", sample " + own;
+    }
+    return {};
+}
+
+std::string SampleConditionsUnsendable(const SampleRecord& sample) {
+    if (!sample.CombinedConditionsFlag) {
+        const std::string text =
+            ConditionsUnsendable(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes);
+        return text.empty() ? text : "holds " + text;
+    }
+    for (int chan = 1; chan <= sample.AnalyzedChannelCount && chan <= MAXCHAN; ++chan) {
+        if (sample.Motor[chan] <= 0 || sample.DisableAcqFlag[chan] == 1) continue;
+        const std::string text = ConditionsUnsendable(sample.TakeOffArray[chan], sample.KiloVoltsArray[chan],
+                                                      sample.BeamCurrentArray[chan], sample.BeamSizeArray[chan]);
+        if (!text.empty())
+            return "channel " + std::to_string(chan) + " (" + Trim(sample.Symbol[chan]) + " " +
+                   Trim(sample.Xray[chan]) + ") holds " + text;
     }
     return {};
 }

@@ -19,4 +19,12 @@ void SampleConditionsToChannels(SampleRecord& sample);
 // combined-conditions sample).
 std::string SampleConditionsDisagreement(const SampleRecord& sample);
 
+// The first condition of a sample that the instrument cannot be set to, as
+// "holds kilovolts 150 kV, which the instrument cannot be set to (must be
+// between 1 and 100)"; empty when every one can be sent. A sample is sent
+// its own conditions; a combined-conditions sample those of each analysed
+// channel that a tunable spectrometer acquires, told with the channel
+// ("channel 2 (Fe ka) holds ...").
+std::string SampleConditionsUnsendable(const SampleRecord& sample);
+
 }  // namespace tarvelin
