@@ -33,16 +33,16 @@ std::string QuantityRange::RangeText() const {
     return Box({}).RangeText();
 }
 
-std::string QuantityRange::Unsendable(double value) const {
+std::string QuantityRange::Unsendable(float value) const {
     if (Holds(value)) return {};
     std::string text = LCase(std::string(Name)) + " " + StrPlain(value);
     if (!Unit.empty()) text += " " + std::string(Unit);
     return text + ", which the instrument cannot be set to (must be " + RangeText() + ")";
 }
 
-std::string ConditionsUnsendable(double takeoff, double kilovolts, double current, double size) {
+std::string ConditionsUnsendable(float takeoff, float kilovolts, float current, float size) {
     using namespace quantity;
-    for (const auto& [value, sent] : {std::pair<double, const QuantityRange&>{takeoff, kTakeoff},
+    for (const auto& [value, sent] : {std::pair<float, const QuantityRange&>{takeoff, kTakeoff},
                                       {kilovolts, kKilovolts},
                                       {current, kBeamCurrent},
                                       {size, kBeamSize}})

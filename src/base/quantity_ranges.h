@@ -56,7 +56,7 @@ struct QuantityRange {
     // What a refusal says of `value` where it is to be sent within this range
     // and cannot be: "beam current 0.05 nA, which the instrument cannot be
     // set to (must be between 0.1 and 1000)"; empty when it can be sent.
-    std::string Unsendable(double value) const;
+    std::string Unsendable(float value) const;
     // True when every value of this range is one of `outer`.
     constexpr bool Within(double outerLow, double outerHigh) const { return Low >= outerLow && High <= outerHigh; }
 };
@@ -210,7 +210,7 @@ static_assert(kNominalBeamCounts.Within(kStoredNominalBeam.Low, kStoredNominalBe
 // sent them, that it cannot be set to, told as QuantityRange::Unsendable
 // tells it; empty when all four can be sent. The method of the column
 // condition does not matter: a named condition is sent with the four.
-std::string ConditionsUnsendable(double takeoff, double kilovolts, double current, double size);
+std::string ConditionsUnsendable(float takeoff, float kilovolts, float current, float size);
 
 // The largest dead time in seconds, as it is kept: the largest in
 // microseconds divided by 1E6, in single precision.
