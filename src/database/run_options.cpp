@@ -158,7 +158,8 @@ void SayNotTaken(std::string_view column, const std::string& stored, const std::
 // Keeps `own` in place of a loaded value outside `range`, and says so.
 void HoldRunValue(float& value, float own, const QuantityRange& range, std::string_view column) {
     if (range.HoldsSingle(value)) return;
-    SayNotTaken(column, StrPlain(value), "out of range (must be " + range.RangeText() + ")", StrPlain(own) + " is used");
+    SayNotTaken(column, StrPlain(value), "out of range (must be " + range.RangeText() + ")",
+                StrPlain(own) + " is used");
     value = own;
 }
 

@@ -335,7 +335,8 @@ TEST_F(BeamTest, ConditionsOutsideTheirRangesAreRefusedNamingTheValueAndItsRange
             EXPECT_NO_THROW(RealTimeSetConditions(c.takeoff, c.kv, c.current, c.size, 0, ""));
         } else {
             EXPECT_THROW(RealTimeSetConditions(c.takeoff, c.kv, c.current, c.size, 0, ""), Abort);
-            EXPECT_EQ(LastBox().text, std::string("Takeoff, kilovolts, beam current or beam size is invalid: ") + c.refused);
+            EXPECT_EQ(LastBox().text,
+                      std::string("Takeoff, kilovolts, beam current or beam size is invalid: ") + c.refused);
             EXPECT_EQ(driver.Names(), std::vector<std::string>{"Faraday 1"});
         }
     }
