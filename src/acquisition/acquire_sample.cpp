@@ -105,7 +105,15 @@ void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::s
         Warn(title, "Too many data points in the current run. Please start another run.");
 }
 
+void AcquireCheckSendable(const SampleRecord& sample, std::string_view title) {
+    const std::string unsendable = SampleConditionsUnsendable(sample);
+    if (unsendable.empty()) return;
+    Warn(title, "Sample " + Label(sample) + " " + unsendable +
+                    ". Please set the sample's analytical conditions again, or start a new sample, and try again.");
+}
+
 void AcquireCheckConditions(const SampleRecord& sample, std::string_view title) {
+    AcquireCheckSendable(sample, title);
     const std::string disagreement = SampleConditionsDisagreement(sample);
     if (disagreement.empty()) return;
     Warn(title, "The analytical conditions of sample " + Label(sample) + " disagree with those of its elements (" +

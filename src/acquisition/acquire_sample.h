@@ -34,8 +34,14 @@ void AcquireFinishLine(AcquireRecords& records);
 // run whose line numbers would pass the last one after `lines` more lines.
 void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title);
 
+// Refuses to measure a sample at conditions the instrument cannot be set to
+// (a stored sample keeps whatever conditions were stored), naming the sample,
+// the quantity, its value and its range, before anything is sent.
+void AcquireCheckSendable(const SampleRecord& sample, std::string_view title);
+
 // Refuses to measure a sample whose elements carry other conditions than the
-// sample itself: its lines would be counted at one beam and read at another.
+// sample itself: its lines would be counted at one beam and read at another;
+// and one the instrument cannot be set to (AcquireCheckSendable).
 void AcquireCheckConditions(const SampleRecord& sample, std::string_view title);
 
 // The "Elements/Cations" and "Analytical Conditions" buttons.

@@ -843,6 +843,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         }
         if (sample.AnalyzedChannelCount <= 0)
             Warn(kStartTitle, "No analyzed elements in last unknown sample to perform peak center");
+        AcquireCheckSendable(sample, kStartTitle);
         bool any = false;
         for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
             const auto c = static_cast<std::int16_t>(ci);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "acquisition/acquire_sample.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
@@ -385,6 +386,7 @@ PHADistribution GetPHAGetPHADistribution() {
     const int n = Settings.PHAIntervals;
     const float t = Settings.PHACountTime;
     const std::int16_t scaler = Scaler(chan);
+    AcquireCheckSendable(s, title);
     RealTimeSetConditions(s.TakeOffs, s.KiloVolts, s.BeamCurrents, s.BeamSizes, s.ColumnConditionMethods,
                           s.ColumnConditionStrings);
 

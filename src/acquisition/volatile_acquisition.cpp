@@ -115,6 +115,7 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
              MsgBoxStyle::Exclamation);
     CurrentCheckRealTime(sample);
     NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample);
+    AcquireCheckSendable(sample, kStartTitle);
     RunTimeGuard(kStartTitle, [&] {
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
         VolatileEngine = {};

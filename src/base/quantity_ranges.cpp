@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/program_data.h"
 #include "base/settings.h"
@@ -30,6 +31,23 @@ bool QuantityRange::HoldsSingle(double v) const {
 
 std::string QuantityRange::RangeText() const {
     return Box({}).RangeText();
+}
+
+std::string QuantityRange::Unsendable(float value) const {
+    if (Holds(value)) return {};
+    std::string text = LCase(std::string(Name)) + " " + StrPlain(value);
+    if (!Unit.empty()) text += " " + std::string(Unit);
+    return text + ", which the instrument cannot be set to (must be " + RangeText() + ")";
+}
+
+std::string ConditionsUnsendable(float takeoff, float kilovolts, float current, float size) {
+    using namespace quantity;
+    for (const auto& [value, sent] : {std::pair<float, const QuantityRange&>{takeoff, kTakeoff},
+                                      {kilovolts, kKilovolts},
+                                      {current, kBeamCurrent},
+                                      {size, kBeamSize}})
+        if (std::string text = sent.Unsendable(value); !text.empty()) return text;
+    return {};
 }
 
 TypedBox QuantityRange::Box(std::string_view caption) const {

@@ -53,6 +53,10 @@ struct QuantityRange {
     // A typed box holding this quantity, as its refusal names it. `caption`
     // must outlive the box.
     TypedBox Box(std::string_view caption) const;
+    // What a refusal says of `value` where it is to be sent within this range
+    // and cannot be: "beam current 0.05 nA, which the instrument cannot be
+    // set to (must be between 0.1 and 1000)"; empty when it can be sent.
+    std::string Unsendable(float value) const;
     // True when every value of this range is one of `outer`.
     constexpr bool Within(double outerLow, double outerHigh) const { return Low >= outerLow && High <= outerHigh; }
 };
@@ -134,9 +138,9 @@ inline constexpr QuantityRange kBeamAverages{"Beam averages", 1, 1000, ""};
 inline constexpr QuantityRange kNominalBeamCurrent{"Nominal beam", 0, kBeamCurrentReading.High, "nA"};
 inline constexpr QuantityRange kNominalBeamCounts{"Nominal beam", 0, kCountRateReading.High, "cps"};
 // Stored: the run file's nominal beam is loaded as written, whatever an
-// earlier version measured or was typed; only a value that is no number is
-// not taken.
-inline constexpr QuantityRange kStoredNominalBeam{"Nominal beam", -kMostSingle, kMostSingle, ""};
+// earlier version measured or was typed; a value that is no number, or one
+// below 0, which no beam is, is taken as not measured (0).
+inline constexpr QuantityRange kStoredNominalBeam{"Nominal beam", 0, kMostSingle, ""};
 // A current the operator reads off the meter and types where the Faraday cup
 // gives no reading: a reading, typed.
 inline constexpr QuantityRange kEnteredBeamCurrent = kBeamCurrentReading;
@@ -201,6 +205,12 @@ static_assert(kMagnificationReading.Within(kStoredMagnification.Low, kStoredMagn
 static_assert(kNominalBeamCurrent.Within(kStoredNominalBeam.Low, kStoredNominalBeam.High));
 static_assert(kNominalBeamCounts.Within(kStoredNominalBeam.Low, kStoredNominalBeam.High));
 }  // namespace quantity
+
+// The first of the four column conditions, in the order the instrument is
+// sent them, that it cannot be set to, told as QuantityRange::Unsendable
+// tells it; empty when all four can be sent. The method of the column
+// condition does not matter: a named condition is sent with the four.
+std::string ConditionsUnsendable(float takeoff, float kilovolts, float current, float size);
 
 // The largest dead time in seconds, as it is kept: the largest in
 // microseconds divided by 1E6, in single precision.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
 
@@ -78,6 +79,23 @@ float SampleMeanLineBeam(const SampleRecord& sample, int chan) {
             ++good;
         }
     return good > 0 ? sum / static_cast<float>(good) : 0.0f;
+}
+
+std::string SampleConditionsUnsendable(const SampleRecord& sample) {
+    if (!sample.CombinedConditionsFlag) {
+        const std::string text =
+            ConditionsUnsendable(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes);
+        return text.empty() ? text : "holds " + text;
+    }
+    for (int chan = 1; chan <= sample.AnalyzedChannelCount && chan <= MAXCHAN; ++chan) {
+        if (sample.Motor[chan] <= 0 || AcquisitionDisabled(sample, chan)) continue;
+        const std::string text = ConditionsUnsendable(sample.TakeOffArray[chan], sample.KiloVoltsArray[chan],
+                                                      sample.BeamCurrentArray[chan], sample.BeamSizeArray[chan]);
+        if (!text.empty())
+            return "channel " + std::to_string(chan) + " (" + Trim(sample.Symbol[chan]) + " " +
+                   Trim(sample.Xray[chan]) + ") holds " + text;
+    }
+    return {};
 }
 
 }  // namespace tarvelin

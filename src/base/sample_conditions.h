@@ -46,4 +46,12 @@ float SampleLineBeam(const SampleRecord& sample, int line, int chan);
 // single precision, in line order); 0 without a good line.
 float SampleMeanLineBeam(const SampleRecord& sample, int chan);
 
+// The first condition of a sample that the instrument cannot be set to, as
+// "holds kilovolts 150 kV, which the instrument cannot be set to (must be
+// between 1 and 100)"; empty when every one can be sent. A sample is sent
+// its own conditions; a combined-conditions sample those of each analysed
+// channel that a tunable spectrometer acquires, told with the channel
+// ("channel 2 (Fe ka) holds ...").
+std::string SampleConditionsUnsendable(const SampleRecord& sample);
+
 }  // namespace tarvelin

@@ -27,6 +27,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace tarvelin {
 
@@ -1596,6 +1597,32 @@ void CompactDatabase(const std::string& source, const std::string& dest) {
     if (std::filesystem::exists(dest, ec)) throw DatabaseError("Database " + dest + " already exists.");
     Database db = Database::Open(source, true, false);
     db.CompactInto(dest);
+}
+
+// The characters of a field's value a message shows.
+constexpr std::size_t kShownLength = 64;
+
+std::string StoredValueText(const Recordset& rs, std::string_view name) {
+    if (!rs.HasField(name)) return "?";
+    const Value v = rs.Get(name);
+    if (v.IsNull()) return "Null";
+    if (!v.IsText()) return StrNoBlank(v.Number());
+    const std::string& text = std::get<std::string>(v.raw());
+    const bool utf8 = Utf8TextFault(text) != "it is not UTF-8 text";
+    std::string shown = "\"";
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && !utf8)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", ch);
+            shown += hex;
+        } else {
+            shown += c;
+        }
+    }
+    shown += '"';
+    if (Utf8Length(shown) > kShownLength) shown = std::string(Utf8Left(shown, kShownLength)) + "...";
+    return shown;
 }
 
 }  // namespace tarvelin

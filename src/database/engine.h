@@ -157,6 +157,12 @@ private:
     bool noMatch_ = false;
 };
 
+// A field's value as the file holds it, for the messages that name it: a
+// number, Null, or a text in quotes with its control characters and stray
+// bytes written as hex codes (<1B>); past 64 characters it is cut ("...").
+// "?" for a field the record does not have.
+std::string StoredValueText(const Recordset& rs, std::string_view name);
+
 class Database {
 public:
     // Creates a new, empty database file; fails when a file of that name exists.

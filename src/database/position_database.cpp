@@ -112,9 +112,6 @@ std::vector<UpgradeStep> UpgradeSteps() {
     };
 }
 
-// The characters of a field's value a message shows.
-constexpr std::size_t kShownLength = 64;
-
 std::string Between(double low, double high) {
     return "out of range (must be between " + StrNoBlank(low) + " and " + StrNoBlank(high) + ")";
 }
@@ -155,37 +152,10 @@ const std::string& PositionDatabaseFileName() {
     return Files.PositionDatabaseFile;
 }
 
-// A field's value as the file holds it, for the messages that name it: a
-// text in quotes with its control characters and stray bytes written as
-// hex codes, so that the message shows what the operator cannot see, and
-// cut at 64 characters, so that a long one cannot swamp the message.
-std::string PositionRawValue(const Recordset& rs, std::string_view name) {
-    if (!rs.HasField(name)) return "?";
-    const Value v = rs.Get(name);
-    if (v.IsNull()) return "Null";
-    if (!v.IsText()) return StrNoBlank(v.Number());
-    const std::string& text = std::get<std::string>(v.raw());
-    const bool utf8 = Utf8TextFault(text) != "it is not UTF-8 text";
-    std::string shown = "\"";
-    for (const char c : text) {
-        const auto ch = static_cast<unsigned char>(c);
-        if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && !utf8)) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<%02X>", ch);
-            shown += hex;
-        } else {
-            shown += c;
-        }
-    }
-    shown += '"';
-    if (Utf8Length(shown) > kShownLength) shown = std::string(Utf8Left(shown, kShownLength)) + "...";
-    return shown;
-}
-
 PositionFields::PositionFields(const Recordset& rs, const Database& db, std::string_view table)
     : rs_(rs), path_(db.Path()), table_(table) {}
 
-std::string PositionFields::Raw(std::string_view name) const { return PositionRawValue(rs_, name); }
+std::string PositionFields::Raw(std::string_view name) const { return StoredValueText(rs_, name); }
 
 void PositionFields::Refuse(std::string_view name, const DatabaseError& e) const {
     std::string text = e.what();
@@ -252,7 +222,7 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
         {"BeamCenterZ", -FLT_MAX, FLT_MAX, false}, {"BeamCenterW", -FLT_MAX, FLT_MAX, false},
     };
     auto named = [&](std::string_view name, const std::string& fault) {
-        return std::string(name) + " " + PositionRawValue(rs, name) + ", " + fault;
+        return std::string(name) + " " + StoredValueText(rs, name) + ", " + fault;
     };
     for (const Number& n : numbers) {
         if (!rs.HasField(n.name)) continue;
@@ -297,7 +267,7 @@ void PositionReportUnownedPoints(Database& db, std::string_view title) {
     if (rs.Eof()) return;
     const long count = rs.Long("N");
     std::string text = "Row " + StrNoBlank(static_cast<double>(rs.Long("R"))) + " of table Position in " + db.Path() +
-                       " has PosToRow " + PositionRawValue(rs, "P") +
+                       " has PosToRow " + StoredValueText(rs, "P") +
                        ", which is no position sample row: its point belongs to no sample";
     if (count > 1) text += " (" + StrNoBlank(static_cast<double>(count)) + " points of the file belong to no sample)";
     static std::set<std::string> shown;

@@ -48,11 +48,6 @@ private:
     std::string path_, table_;
 };
 
-// A field's value as the file holds it, for the messages that name it: a
-// number, Null, or a text in quotes with its control characters and stray
-// bytes written as hex codes (<1B>); past 64 characters it is cut ("...").
-std::string PositionRawValue(const Recordset& rs, std::string_view name);
-
 // Why the current record of table Sample cannot be taken as a position
 // sample, or "" when it can: the field, its value as the file holds it and
 // the range that holds ("BeamCurrents -5, out of range (must be between 0

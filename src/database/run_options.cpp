@@ -1,6 +1,8 @@
 #include "database/run_options.h"
 
 #include <cmath>
+#include <optional>
+#include <set>
 #include <type_traits>
 
 #include "base/errors.h"
@@ -143,17 +145,58 @@ void ForEachColumnInFile(RunOptionGlobals& g, F&& f) {
 // A factor of 0 or 1 means the file and the program hold the same number.
 bool Converts(float factor) { return factor != 0.0f && factor != 1.0f; }
 
-// Keeps `own` in place of a loaded value outside `range`, and says so in the
-// log once for the file, column and value.
+// Says in the log, once for the file, column and value, that a stored value
+// of table Run is not taken, why, and what the program holds instead.
+void SayNotTaken(std::string_view column, const std::string& stored, const std::string& why,
+                 const std::string& used) {
+    static std::set<std::string> said;
+    std::string text = "Table Run in " + Files.RunFileName + " has a " + std::string(column) + " of " + stored +
+                       ", " + why + "; " + used;
+    if (said.insert(text).second) IOWriteLog(text);
+}
+
+// Keeps `own` in place of a loaded value outside `range`, and says so.
 void HoldRunValue(float& value, float own, const QuantityRange& range, std::string_view column) {
     if (range.HoldsSingle(value)) return;
-    static std::string said;
-    std::string text = "Table Run in " + Files.RunFileName + " has a " + std::string(column) + " of " +
-                       StrPlain(value) + ", out of range (must be " + range.RangeText() + "); " + StrPlain(own) +
-                       " is used";
-    if (text != said) IOWriteLog(text);
-    said = std::move(text);
+    SayNotTaken(column, StrPlain(value), "out of range (must be " + range.RangeText() + ")",
+                StrPlain(own) + " is used");
     value = own;
+}
+
+// The conditions new samples start from: one the file holds as no number
+// keeps the one the program holds; one the instrument cannot
+// be set to is kept as stored, and refused, naming the sample, when a sample
+// made at it is acquired.
+bool IsDefaultCondition(std::string_view column) {
+    for (std::string_view c : {"DefaultTakeOff", "DefaultKilovolts", "DefaultBeamCurrent", "DefaultBeamSize"})
+        if (c == column) return true;
+    return false;
+}
+
+// A value the file holds that is no value of its column, named with the
+// table, the value and the file.
+[[noreturn]] void RefuseUnreadable(const Recordset& rs, std::string_view column, const DatabaseError& e) {
+    std::string reason = e.what();
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    throw DatabaseError("Table Run in " + Files.RunFileName + " has " + std::string(column) + " " +
+                        StoredValueText(rs, column) + ", which cannot be read: " + reason);
+}
+
+// The nominal beam is the reference the run's counts were normalised to,
+// loaded as stored whatever was measured or typed then, so that a
+// re-analysis gives the results it gave. One that is no number (Null, a
+// text, NaN, past a single once converted) or below 0 was never a beam
+// current: it is taken as not measured (0), so that the next acquisition
+// asks for it again.
+float LoadNominalBeam(const std::optional<double>& stored, const std::string& storedText, float factor) {
+    const char* why = "which is no number";
+    if (stored) {
+        const double current = Converts(factor) ? *stored / factor : *stored;
+        if (quantity::kStoredNominalBeam.HoldsSingle(current)) return static_cast<float>(current);
+        if (std::isfinite(current) && std::fabs(current) <= quantity::kMostSingle) why = "which is no beam current";
+    }
+    SayNotTaken(kNominalBeam, storedText, why, "it is taken as not measured (0)");
+    return 0;
 }
 
 void LoadRunOptions(Database& db, RunOptionGlobals& g) {
@@ -171,16 +214,38 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
     if (rs.RecordCount() != 1)
         throw RunRefusal{"Table Run in " + Files.RunFileName + " has " + StrNoBlank(static_cast<int>(rs.RecordCount())) +
                          " rows; a run has exactly one"};
+    std::optional<double> storedNominal;
+    std::string storedNominalText;
     ForEachColumnInFile(g, [&](const RunOptionColumn& c, auto* field) {
         using T = std::remove_pointer_t<decltype(field)>;
-        if constexpr (std::is_same_v<T, bool>)
-            *field = rs.Integer(c.Column) != 0;
-        else if constexpr (std::is_same_v<T, std::int16_t>)
-            *field = rs.Integer(c.Column);
-        else if constexpr (std::is_same_v<T, float>)
-            *field = rs.Single(c.Column);
-        else
-            *field = rs.Text(c.Column);
+        try {
+            if constexpr (std::is_same_v<T, bool>) {
+                *field = rs.Integer(c.Column) != 0;
+            } else if constexpr (std::is_same_v<T, std::int16_t>) {
+                *field = rs.Integer(c.Column);
+            } else if constexpr (std::is_same_v<T, float>) {
+                if (c.Column == kNominalBeam) {
+                    storedNominalText = StoredValueText(rs, c.Column);
+                    try {
+                        storedNominal = rs.Single(c.Column);
+                    } catch (const DatabaseError&) {
+                    }
+                } else if (IsDefaultCondition(c.Column)) {
+                    try {
+                        *field = rs.Single(c.Column);
+                    } catch (const DatabaseError&) {
+                        SayNotTaken(c.Column, StoredValueText(rs, c.Column), "which is no number",
+                                    StrPlain(*field) + " is used");
+                    }
+                } else {
+                    *field = rs.Single(c.Column);
+                }
+            } else {
+                *field = rs.Text(c.Column);
+            }
+        } catch (const DatabaseError& e) {
+            RefuseUnreadable(rs, c.Column, e);
+        }
     });
 
     if (g.Options.CorrectionFlag < 0 || g.Options.CorrectionFlag > 4)
@@ -194,19 +259,12 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
         g.Options.IELC = 1;
     }
 
-    const float factor = g.Settings.FaradayCountsToCurrentFactor;
-    if (Converts(factor)) {
-        g.Data.NominalBeam /= factor;
-        if (!std::isfinite(g.Data.NominalBeam)) ThrowRunTimeError(kOverflow);
-    }
-    // The nominal beam is the reference the run's counts were normalised
-    // to: loaded as stored, whatever was measured or typed then, so that a
-    // re-analysis gives the results it gave. Only one that is no number is
-    // not taken (0, "not measured", so that the next acquisition asks for
-    // it again). A beam count time is sent: one the Count Times boxes could
-    // not hold (a damaged run, or one written for another counter) keeps the
-    // program's own.
-    HoldRunValue(g.Data.NominalBeam, 0, quantity::kStoredNominalBeam, kNominalBeam);
+    if (InFile(kColumns[0]))
+        g.Data.NominalBeam =
+            LoadNominalBeam(storedNominal, storedNominalText, g.Settings.FaradayCountsToCurrentFactor);
+    // A beam count time is sent: one the Count Times boxes could not hold (a
+    // damaged run, or one written for another counter) keeps the program's
+    // own.
     HoldRunValue(g.Settings.FaradayCountTime, ownCountTime, FaradayCountRange(g.Settings), "FaradayCountTime");
 }
 

@@ -151,7 +151,7 @@ const std::vector<const Column*>& Present(std::span<const Column> columns, std::
     return it->second;
 }
 
-void Read(const Recordset& rs, std::string_view column, const FieldRef& field) {
+void ReadField(const Recordset& rs, std::string_view column, const FieldRef& field) {
     std::visit(
         [&](auto* f) {
             using T = std::remove_pointer_t<decltype(f)>;
@@ -165,6 +165,15 @@ void Read(const Recordset& rs, std::string_view column, const FieldRef& field) {
             else *f = CutOutsideText(rs.Text(column));
         },
         field);
+}
+
+void Read(const Recordset& rs, std::string_view column, const FieldRef& field, const UnreadableColumn& unreadable) {
+    try {
+        ReadField(rs, column, field);
+    } catch (const DatabaseError& e) {
+        unreadable(column, e);
+        throw;
+    }
 }
 
 void Write(Recordset& rs, std::string_view column, const FieldRef& field) {
@@ -188,13 +197,14 @@ const std::vector<const ChannelColumn*>& ChannelColumnsOfRun() {
     return Present<ChannelColumn>(kChannelColumns, "Element");
 }
 
-void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample) {
-    for (const SampleColumn* c : columns) Read(rs, c->Name, c->Field(sample));
+void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample,
+                 const UnreadableColumn& unreadable) {
+    for (const SampleColumn* c : columns) Read(rs, c->Name, c->Field(sample), unreadable);
 }
 
 void ReadColumns(const Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample,
-                 int chan) {
-    for (const ChannelColumn* c : columns) Read(rs, c->Name, c->Field(sample, chan));
+                 int chan, const UnreadableColumn& unreadable) {
+    for (const ChannelColumn* c : columns) Read(rs, c->Name, c->Field(sample, chan), unreadable);
 }
 
 void WriteColumns(Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample) {

@@ -4,6 +4,7 @@
 // same columns under the same version gates; and the writers of the rows of
 // one data line, shared by a whole-sample save and an acquisition's new line.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,10 +34,15 @@ struct ChannelColumn {
 const std::vector<const SampleColumn*>& SampleColumnsOfRun();
 const std::vector<const ChannelColumn*>& ChannelColumnsOfRun();
 
-// Reads the current record into the fields; flags read true when not 0.
-void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample);
+// Reads the current record into the fields; flags read true when not 0. A
+// value that is no value of its field (Null, a text, NaN, a number past the
+// field's type) is handed to `unreadable` with the engine's error, which
+// must throw; the error itself is thrown when it does not.
+using UnreadableColumn = std::function<void(std::string_view column, const DatabaseError& error)>;
+void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample,
+                 const UnreadableColumn& unreadable);
 void ReadColumns(const Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample,
-                 int chan);
+                 int chan, const UnreadableColumn& unreadable);
 // Sets the columns of the record being added from the fields; flags as 0 or -1.
 void WriteColumns(Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample);
 void WriteColumns(Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample, int chan);

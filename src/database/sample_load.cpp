@@ -42,6 +42,20 @@ using StoredFlags = PerChannel<std::int16_t>;
                     std::string(table) + ", " + std::string(where) + ")");
 }
 
+// A value the file holds that is no value of its column (Null, a text, NaN,
+// a number past the column's type), named with the sample, the table, the
+// record and the file, so that the operator can find the damage.
+UnreadableColumn RefuseUnreadable(std::string_view title, int row, std::string_view table, std::string where,
+                                  const Recordset& rs) {
+    return [=, &rs](std::string_view column, const DatabaseError& e) {
+        std::string reason = e.what();
+        if (!reason.empty() && reason.back() == '.') reason.pop_back();
+        Fail(title, SampleOfRow(row) + " has " + std::string(column) + " " + StoredValueText(rs, column) + " in " +
+                        Files.RunFileName + " (table " + std::string(table) + ", " + where +
+                        "), which cannot be read: " + reason);
+    };
+}
+
 void CheckChannel(std::string_view title, int row, int chan, std::string_view table) {
     if (chan < 1 || chan > MAXCHAN)
         Refuse(title, row, "an invalid element channel", table,
@@ -94,7 +108,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
             if (rs.NoMatch())
                 Fail(title, SampleOfRow(row) + " was not found in " + Files.RunFileName + " (table Sample, row " +
                                 StrNoBlank(static_cast<int>(row)) + ")");
-            ReadColumns(rs, SampleColumnsOfRun(), s);
+            ReadColumns(rs, SampleColumnsOfRun(), s,
+                        RefuseUnreadable(title, row, "Sample", "row " + StrNoBlank(static_cast<int>(row)), rs));
         }
         if (!RunFileHas("Sample", "DifferenceElementFlags")) DeriveElementFlags(s);
 
@@ -111,7 +126,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
             if (seenChannels[chan])
                 Refuse(title, row, "a repeated element channel", "Element", "channel " + StrNoBlank(chan));
             seenChannels[chan] = true;
-            ReadColumns(rs, channelColumns, s, chan);
+            ReadColumns(rs, channelColumns, s, chan,
+                        RefuseUnreadable(title, row, "Element", "channel " + StrNoBlank(chan), rs));
             Bump(s.ChannelCount);
             if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
             if (storedIntegrated) integrated[chan] = rs.Integer("IntegratedIntensitiesUseIntegratedFlag");

@@ -44,10 +44,9 @@ void RealTimeSetConditions(float takeoff, float kilovolts, float current, float 
     constexpr std::string_view title = "RealTimeSetConditions";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        using namespace quantity;
-        if (!kTakeoff.Holds(takeoff) || !kKilovolts.Holds(kilovolts) || !kBeamCurrent.Holds(current) ||
-            !kBeamSize.Holds(size))
-            RealTimeFail(title, "Takeoff, kilovolts, beam current or beam size is invalid");
+        if (const std::string unsendable = ConditionsUnsendable(takeoff, kilovolts, current, size);
+            !unsendable.empty())
+            RealTimeFail(title, "Takeoff, kilovolts, beam current or beam size is invalid: " + unsendable);
         if (method == 1 && Trim(condition).empty()) RealTimeFail(title, "Specified column condition string is blank");
 
         Instrument.ConditionsChangedFlag = method != Instrument.LastConditionMethod;

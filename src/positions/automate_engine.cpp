@@ -207,11 +207,10 @@ void StepConfirm() {
 // the program cannot send is refused as the sample is acquired at it, naming
 // the sample and the value, before any setting changes.
 void RefuseUnsendable(const PositionSampleRecord& s, float value, const QuantityRange& sent) {
-    if (sent.Holds(value)) return;
-    std::string text = "Position sample " + Trim(s.Names) + " (row " + StrNoBlank(static_cast<int>(s.RowOrder)) +
-                       ") holds " + LCase(std::string(sent.Name)) + " " + StrPlain(value);
-    if (!sent.Unit.empty()) text += " " + std::string(sent.Unit);
-    Fail("AutomateNewSample", text + ", which the instrument cannot be set to (must be " + sent.RangeText() + ")");
+    const std::string unsendable = sent.Unsendable(value);
+    if (unsendable.empty()) return;
+    Fail("AutomateNewSample", "Position sample " + Trim(s.Names) + " (row " +
+                                  StrNoBlank(static_cast<int>(s.RowOrder)) + ") holds " + unsendable);
 }
 
 void StepNewSample(AcquireRecords& records) {

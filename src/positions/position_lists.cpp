@@ -125,7 +125,7 @@ void PositionLoadList(std::int16_t type, PositionView& view) {
              rs.MoveNext()) {
             if (std::string fault = PositionSampleRowFault(rs, fiducialSets); !fault.empty()) {
                 if (faults++ == 0) {
-                    firstRow = PositionRawValue(rs, "RowOrder");
+                    firstRow = StoredValueText(rs, "RowOrder");
                     firstFault = std::move(fault);
                 }
                 continue;

@@ -3,6 +3,8 @@
 // version in the temporary program folder, an empty sample index, and the
 // settings, options and tables put back after each test.
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +65,13 @@ protected:
     }
 
     static Database OpenFile(bool readOnly = true) { return Database::Open(Files.RunFileName, true, readOnly); }
+
+    // Runs SQL on the open run's file past the engine's own checks, as a
+    // hand edit or another program writes it (a text in a number column).
+    static void AlterFile(const std::string& sql) {
+        SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+        raw.exec(sql);
+    }
 
     // Rows of `table`, optionally those meeting `where` with its parameters.
     static long Rows(const std::string& table, const std::string& where = "", const Params& params = {}) {

@@ -185,11 +185,9 @@ TEST_F(RunOptionsTest, TheFileHoldsTheNominalBeamInFaradayCounts) {
     }
 }
 
-// A nominal beam is the reference the run was normalised to: loaded as
-// stored, beyond what a measurement takes included. A beam count time the
-// Count Times boxes could not hold is not taken from the file: the program
-// keeps its own and the log says which, once.
-TEST_F(RunOptionsTest, TheNominalBeamLoadsAsStoredAndABeamCountTimeTheBoxesCannotHoldDoesNot) {
+// A beam count time the Count Times boxes could not hold is not taken from
+// the file: the program keeps its own and the log says which, once.
+TEST_F(RunOptionsTest, ABeamCountTimeTheBoxesCannotHoldIsNotTaken) {
     const struct Case {
         const char* column;
         int interface;     // 1 with counter-timer 0: the count time is in seconds
@@ -199,14 +197,6 @@ TEST_F(RunOptionsTest, TheNominalBeamLoadsAsStoredAndABeamCountTimeTheBoxesCanno
         float loaded;      // what the program holds after the load
         bool kept = true;  // the stored value taken, with no line in the log
     } cases[] = {
-        // Nominal beam: anything a number.
-        {"NominalBeam", 0, "nA", 1, 1000, 1000},
-        {"NominalBeam", 0, "nA", 1, 1000.5f, 1000.5f},
-        {"NominalBeam", 0, "nA", 1, 12000, 12000},
-        {"NominalBeam", 0, "nA", 1, -0.25f, -0.25f},
-        {"NominalBeam", 0, "nA", 100, 150000, 1500},  // kept, once converted
-        {"NominalBeam", 0, "cps", 1, 5000, 5000},
-        {"NominalBeam", 0, "cps", 1, 2e8f, 2e8f},
         // Beam count time: 1 to 1000 averages, or 0.1 to 1000000 s on the
         // maker's own board; out of range keeps the settings file's value.
         {"FaradayCountTime", 0, "nA", 1, 0.5f, 7, false},
@@ -227,9 +217,7 @@ TEST_F(RunOptionsTest, TheNominalBeamLoadsAsStoredAndABeamCountTimeTheBoxesCanno
         op().logWindow.clear();
         Log.LogBuffer.clear();
         DataRun(1);
-        const float loaded =
-            std::string_view(c.column) == "NominalBeam" ? ProgramData.NominalBeam : Settings.FaradayCountTime;
-        EXPECT_EQ(loaded, c.loaded);
+        EXPECT_EQ(Settings.FaradayCountTime, c.loaded);
         const std::string log = Log.LogBuffer + op().logWindow;
         if (c.kept) {
             EXPECT_EQ(log.find(c.column), std::string::npos) << log;
@@ -242,6 +230,112 @@ TEST_F(RunOptionsTest, TheNominalBeamLoadsAsStoredAndABeamCountTimeTheBoxesCanno
             EXPECT_EQ((Log.LogBuffer + op().logWindow).size(), said);
         }
         EXPECT_TRUE(op().boxes.empty());
+    }
+}
+
+// The nominal beam is the reference the run was normalised to: any beam
+// current is loaded as stored, beyond what a measurement takes included. One
+// that is no number or below 0 was never measured: it loads as not measured
+// (0), so that the next acquisition asks for it, with one line in the log
+// naming the file; nothing is refused.
+TEST_F(RunOptionsTest, ANominalBeamThatIsNoBeamCurrentLoadsAsNotMeasured) {
+    const struct Case {
+        const char* stored;  // SQL
+        const char* units;
+        float factor;
+        float loaded;
+        const char* said;  // the log's reason, empty when taken as stored
+    } cases[] = {
+        {"NULL", "nA", 1, 0, "Null, which is no number"},
+        {"'nan'", "nA", 1, 0, "\"nan\", which is no number"},
+        {"'NaN'", "nA", 100, 0, "\"NaN\", which is no number"},
+        {"1e308", "nA", 1, 0, "1E+308, which is no number"},
+        {"9e39", "nA", 1, 0, "9E+39, which is no number"},
+        {"3e38", "nA", 0.001f, 0, "3E+38, which is no number"},  // past a single once converted
+        {"-30", "nA", 1, 0, "-30, which is no beam current"},
+        {"-0.25", "nA", 1, 0, "-.25, which is no beam current"},
+        {"-3000", "cps", 100, 0, "-3000, which is no beam current"},
+        {"0", "nA", 1, 0, ""},
+        {"0.05", "nA", 1, 0.05f, ""},
+        {"1000.5", "nA", 1, 1000.5f, ""},
+        {"1500", "nA", 1, 1500, ""},
+        {"20000", "nA", 1, 20000, ""},
+        {"150000", "nA", 100, 1500, ""},  // kept, once converted
+        {"2e8", "cps", 1, 2e8f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + std::to_string(c.factor));
+        OpenRun(ProgramData.ProgramVersion, "NOMINAL" + std::to_string(&c - cases) + ".MDB");
+        Settings.FaradayCountsToCurrentFactor = c.factor;
+        ProgramData.FaradayCurrentUnits = c.units;
+        RunOptions.UseDriftFlag = true;
+        DataRun(2);
+        AlterFile(std::string("UPDATE Run SET NominalBeam = ") + c.stored);
+        ProgramData.NominalBeam = 3;
+        RunOptions.UseDriftFlag = false;
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
+        DataRun(1);
+        EXPECT_EQ(ProgramData.NominalBeam, c.loaded);
+        EXPECT_TRUE(RunOptions.UseDriftFlag);  // the rest of the record is loaded
+        EXPECT_TRUE(op().boxes.empty());
+        const std::string log = Log.LogBuffer;
+        if (*c.said == 0) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(log, "Table Run in " + Files.RunFileName + " has a NominalBeam of " + c.said +
+                               "; it is taken as not measured (0)\r\n");
+            // Said once, however often the run's options are read again.
+            DataRun(1);
+            EXPECT_EQ(Log.LogBuffer, log);
+        }
+        // What is saved back is what the program holds: not measured.
+        DataRun(2);
+        EXPECT_EQ(Column("NominalBeam").Number(), c.loaded * c.factor);
+    }
+}
+
+// The conditions new samples start from load as stored, those the
+// instrument cannot be set to included (a sample made at them is refused by
+// name when it is acquired); one that is no number keeps the program's own,
+// said once in the log.
+TEST_F(RunOptionsTest, DefaultConditionsLoadAsStoredOrKeepTheProgramsOwnWhenNoNumber) {
+    using PS = ProgramSettings;
+    const struct Case {
+        const char* column;
+        float PS::*global;
+        const char* stored;  // SQL
+        float loaded;
+        const char* said;  // after "has a <column> of ", empty when taken as stored
+    } cases[] = {
+        {"DefaultKilovolts", &PS::DefaultKiloVolts, "150", 150, ""},
+        {"DefaultKilovolts", &PS::DefaultKiloVolts, "0", 0, ""},
+        {"DefaultKilovolts", &PS::DefaultKiloVolts, "NULL", 15, "Null, which is no number; 15 is used"},
+        {"DefaultBeamCurrent", &PS::DefaultBeamCurrent, "-20", -20, ""},
+        {"DefaultBeamCurrent", &PS::DefaultBeamCurrent, "1500", 1500, ""},
+        {"DefaultBeamCurrent", &PS::DefaultBeamCurrent, "'nan'", 30, "\"nan\", which is no number; 30 is used"},
+        {"DefaultTakeOff", &PS::DefaultTakeOff, "9e39", 40, "9E+39, which is no number; 40 is used"},
+        {"DefaultBeamSize", &PS::DefaultBeamSize, "600", 600, ""},
+        {"DefaultBeamSize", &PS::DefaultBeamSize, "1e308", 2.5f, "1E+308, which is no number; 2.5 is used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.stored);
+        OpenRun(ProgramData.ProgramVersion, "DEFAULTS" + std::to_string(&c - cases) + ".MDB");
+        Settings.DefaultKiloVolts = 15;
+        Settings.DefaultBeamCurrent = 30;
+        Settings.DefaultTakeOff = 40;
+        Settings.DefaultBeamSize = 2.5f;
+        DataRun(2);
+        AlterFile("UPDATE Run SET " + std::string(c.column) + " = " + c.stored);
+        Log.LogBuffer.clear();
+        DataRun(1);
+        EXPECT_EQ(Settings.*c.global, c.loaded);
+        EXPECT_TRUE(op().boxes.empty());
+        if (*c.said == 0)
+            EXPECT_EQ(Log.LogBuffer, "");
+        else
+            EXPECT_EQ(Log.LogBuffer,
+                      "Table Run in " + Files.RunFileName + " has a " + c.column + " of " + c.said + "\r\n");
     }
 }
 
@@ -339,7 +433,9 @@ TEST_F(RunOptionsTest, AFailedLoadKeepsEveryOptionAndShowsOneBox) {
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "DataRun");
     EXPECT_EQ(op().boxes[0].style, MsgBoxStyle::Stop);
-    EXPECT_EQ(op().boxes[0].text, "Invalid use of Null in field UseDriftFlag.");
+    EXPECT_EQ(op().boxes[0].text, "Table Run in " + Files.RunFileName +
+                                      " has UseDriftFlag Null, which cannot be read: Invalid use of Null in field "
+                                      "UseDriftFlag");
 
     OpenFile(false).Execute("DELETE FROM Run");
     EXPECT_THROW(DataRun(1), Abort);

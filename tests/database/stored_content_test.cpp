@@ -136,6 +136,74 @@ TEST_F(StoredContentTest, ImpossibleContentIsRefusedNamingTableSampleAndValue) {
     }
 }
 
+// A sample's conditions and its channels' own are loaded as any version
+// stored them, values the instrument cannot be set to included (refused by
+// name only when the sample is acquired at them). One that is no number at
+// all is refused, naming the sample, the table, the record, the value and the
+// file.
+TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefusedNamingSampleAndFile) {
+    const struct Where {
+        const char* table;
+        const char* column;  // as the file names it
+        const char* read;    // as the loader reads it
+        float SampleRecord::*field;
+        PerChannel<float> SampleRecord::*array;
+        const char* record;
+    } places[] = {
+        {"Sample", "KiloVolts", "KiloVolts", &SampleRecord::KiloVolts, nullptr, "row 1"},
+        {"Sample", "TakeOffs", "TakeOffs", &SampleRecord::TakeOffs, nullptr, "row 1"},
+        {"Sample", "BeamCurrents", "BeamCurrents", &SampleRecord::BeamCurrents, nullptr, "row 1"},
+        {"Sample", "BeamSizes", "BeamSizes", &SampleRecord::BeamSizes, nullptr, "row 1"},
+        {"Sample", "Magnification", "Magnification", &SampleRecord::Magnification, nullptr, "row 1"},
+        {"Element", "KilovoltsArray", "KiloVoltsArray", nullptr, &SampleRecord::KiloVoltsArray, "channel 2"},
+        {"Element", "TakeoffArray", "TakeOffArray", nullptr, &SampleRecord::TakeOffArray, "channel 2"},
+        {"Element", "BeamCurrentArray", "BeamCurrentArray", nullptr, &SampleRecord::BeamCurrentArray, "channel 2"},
+        {"Element", "BeamSizeArray", "BeamSizeArray", nullptr, &SampleRecord::BeamSizeArray, "channel 2"},
+    };
+    const struct Stored {
+        const char* sql;
+        float loaded;        // as stored
+        const char* shown;   // the value as the refusal shows it; empty when loaded
+        const char* reason;  // the engine's, before the column's name
+    } values[] = {
+        {"NULL", 0, "Null", "Invalid use of Null in field "},
+        {"'nan'", 0, "\"nan\"", "Data type conversion error in field "},
+        {"1e308", 0, "1E+308", "Overflow reading field "},
+        {"9e39", 0, "9E+39", "Overflow reading field "},
+        {"-20", -20, "", ""},
+        {"0", 0, "", ""},
+        {"0.05", 0.05f, "", ""},
+        {"150", 150, "", ""},
+        {"1500", 1500, "", ""},
+        {"150000", 150000, "", ""},
+    };
+    int n = 0;
+    for (const Where& w : places) {
+        for (const Stored& v : values) {
+            SCOPED_TRACE(std::string(w.column) + " " + v.sql);
+            StoreUnknown(1, "COND" + std::to_string(n++) + ".MDB");
+            AlterFile(std::string("UPDATE ") + w.table + " SET " + w.column + " = " + v.sql +
+                      (w.array ? " WHERE ElementOrder = 2" : ""));
+            op().boxes.clear();
+            Log.LogBuffer.clear();
+            SampleRecord loaded;
+            if (*v.shown == 0) {
+                DataGetMDBSample(1, loaded);
+                EXPECT_EQ(w.array ? (loaded.*w.array)[2] : loaded.*w.field, v.loaded);
+                EXPECT_TRUE(op().boxes.empty());
+                EXPECT_EQ(Log.LogBuffer, "");
+                continue;
+            }
+            EXPECT_THROW(DataGetMDBSample(1, loaded), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(LastBox().title, "DataGetMDBSampleOnly");
+            EXPECT_EQ(LastBox().text, std::string("Sample  7 Basalt has ") + w.read + " " + v.shown + " in " +
+                                          Files.RunFileName + " (table " + w.table + ", " + w.record +
+                                          "), which cannot be read: " + v.reason + w.read);
+        }
+    }
+}
+
 TEST_F(StoredContentTest, AFileOfAnotherProgramIsNamedAndSaidNotToBeARun) {
     const std::string text = folder() + "NOTES.MDB";
     {

@@ -304,24 +304,39 @@ TEST_F(FaradayStageTripTest, ACountingReadingMakesOneTripForTheWholeMeasurement)
     EXPECT_TRUE(Counting.FaradayDone);
 }
 
-TEST_F(BeamTest, ConditionsOutsideTheirRangesAreRefused) {
+// A refusal names the first value the instrument cannot be set to, with its
+// range, and nothing reaches the driver but the blanking.
+TEST_F(BeamTest, ConditionsOutsideTheirRangesAreRefusedNamingTheValueAndItsRange) {
     RecordingDriver& driver = UseRecorder(3);
     struct Case {
         float takeoff, kv, current, size;
-        bool ok;
+        const char* refused;  // after "...is invalid: "; empty when taken
     };
     const Case cases[] = {
-        {40, 15, 20, 1, true},   {1, 1, 0.1f, 0, true},     {90, 100, 1000, 500, true}, {0.5f, 15, 20, 1, false},
-        {91, 15, 20, 1, false},  {40, 101, 20, 1, false},   {40, 0.5f, 20, 1, false},   {40, 15, 0.05f, 1, false},
-        {40, 15, 1001, 1, false}, {40, 15, 20, 501, false}, {40, 15, 20, -1, false},
+        {40, 15, 20, 1, ""},
+        {1, 1, 0.1f, 0, ""},
+        {90, 100, 1000, 500, ""},
+        {0.5f, 15, 20, 1, "takeoff 0.5 degrees, which the instrument cannot be set to (must be between 1 and 90)"},
+        {91, 15, 20, 1, "takeoff 91 degrees, which the instrument cannot be set to (must be between 1 and 90)"},
+        {40, 101, 20, 1, "kilovolts 101 kV, which the instrument cannot be set to (must be between 1 and 100)"},
+        {40, 0.5f, 20, 1, "kilovolts 0.5 kV, which the instrument cannot be set to (must be between 1 and 100)"},
+        {40, 15, 0.05f, 1,
+         "beam current 0.05 nA, which the instrument cannot be set to (must be between 0.1 and 1000)"},
+        {40, 15, 1001, 1, "beam current 1001 nA, which the instrument cannot be set to (must be between 0.1 and 1000)"},
+        {40, 15, 20, 501, "beam size 501 um, which the instrument cannot be set to (must be between 0 and 500)"},
+        {40, 15, 20, -1, "beam size -1 um, which the instrument cannot be set to (must be between 0 and 500)"},
+        // The first of several, in the order the four are sent.
+        {0, 150, -20, 600, "takeoff 0 degrees, which the instrument cannot be set to (must be between 1 and 90)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
         driver.calls.clear();
-        if (c.ok) {
+        if (*c.refused == 0) {
             EXPECT_NO_THROW(RealTimeSetConditions(c.takeoff, c.kv, c.current, c.size, 0, ""));
         } else {
             EXPECT_THROW(RealTimeSetConditions(c.takeoff, c.kv, c.current, c.size, 0, ""), Abort);
-            EXPECT_EQ(LastBox().text, "Takeoff, kilovolts, beam current or beam size is invalid");
+            EXPECT_EQ(LastBox().text,
+                      std::string("Takeoff, kilovolts, beam current or beam size is invalid: ") + c.refused);
             EXPECT_EQ(driver.Names(), std::vector<std::string>{"Faraday 1"});
         }
     }
