@@ -28,6 +28,11 @@ void RegisterWindow(std::string_view name, std::function<void()> show) {
 
 bool WindowRegistered(std::string_view name) { return Windows().find(name) != Windows().end(); }
 
+std::function<void()> RegisteredWindow(std::string_view name) {
+    const auto it = Windows().find(name);
+    return it == Windows().end() ? std::function<void()>{} : it->second;
+}
+
 std::vector<std::string> RegisteredWindowNames() {
     std::vector<std::string> names;
     for (const auto& entry : Windows()) names.push_back(entry.first);

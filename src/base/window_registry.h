@@ -18,6 +18,8 @@ namespace tarvelin {
 // Registers (or, with an empty function, removes) the way to show `name`.
 void RegisterWindow(std::string_view name, std::function<void()> show);
 bool WindowRegistered(std::string_view name);
+// The way `name` is shown now (empty when none is registered).
+std::function<void()> RegisteredWindow(std::string_view name);
 // Every name registered now, in alphabetical order.
 std::vector<std::string> RegisteredWindowNames();
 

@@ -11,9 +11,14 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
+#include "acquisition/peak_selection.h"
 #include "acquisition/sample_acquisition_fixture.h"
+#include "acquisition/wavescan.h"
 #include "acquisition/windows/FormACQUIRE.h"
+#include "acquisition/windows/FormWAVESCAN.h"
 #include "acquisition_windows/shown_acquire.h"
 #include "base/activity_start.h"
 
@@ -37,6 +42,8 @@ protected:
         onPump = {};
         op().onBox = {};
         acquire.reset();
+        if (FormWAVESCAN* w = LoadedFormWAVESCAN()) delete w;
+        WavescanGraphs = {};
         SampleAcquisitionTest::TearDown();
     }
 
@@ -62,6 +69,9 @@ protected:
     }
 
     std::unique_ptr<FormACQUIRE> acquire;
+
+private:
+    test::Restore<PeakSelection> peaking_{PeakSelections};
 };
 
 // The count ends while the refusal waits for its OK, or the close comes while
@@ -116,6 +126,116 @@ TEST_F(AcquireCloseStatusTest, StatusBoxClosesWithTheCountAfterARefusedClose) {
         EXPECT_FALSE(AnyTickActivity());
         EXPECT_FALSE(op().statusAuto.visible);
         EXPECT_TRUE(acquire->isVisible());
+    }
+}
+
+// Every acquisition, in every state from the click that starts it (its
+// conditions being set) through its ticks to its stop, is one activity for
+// the operator's close: each close is refused while it runs, the acquisition
+// goes on to its end, and once it has ended the window closes.
+TEST_F(AcquireCloseStatusTest, EveryStateOfEveryAcquisitionRefusesTheClose) {
+    // A wavescan of Fe ka over a few points, the current sample.
+    const auto addScan = [&] {
+        SampleRecord s = Sample(3, "Scan");
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        s.Symbol[2].clear();
+        s.Xray[2].clear();
+        SampleRecord loaded = Row(Add(s));
+        DataCurrent(1, loaded);
+        CurrentParameters.CurWaveScanLoPeak[1] = 47000;
+        CurrentParameters.CurWaveScanHiPeak[1] = 49000;
+        CurrentParameters.CurWaveScanPoint[1] = 4;
+        CurrentParameters.CurWaveCountTime[1] = 0.2f;
+        CurrentParameters.CurQuickCountTime[1] = 0.2f;
+        DataCurrent(2, loaded);
+    };
+    const struct Case {
+        const char* name;
+        AcquireButton button;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"standard", AcquireButton::CommandStartSample, [] {}},
+        {"volatile", AcquireButton::CommandStartSample,
+         [&] {
+             SpecialAcquisition.AssignedCalibrationVolatileFlag = true;
+             SpecialAcquisition.VolatileCountIntervals = 2;
+             SpecialAcquisition.VolatileSampleName = "Volatile glass";
+             Add(Sample(2, "Glass"));
+         }},
+        {"peak centre", AcquireButton::CommandStartPeakCenter,
+         [] {
+             RunOptions.PeakCenterPreScanFlag = false;
+             PeakSelections = {};
+             PeakSelections.PeakSelectFlags[1] = true;
+         }},
+        {"wavescan", AcquireButton::CommandStartWavescan, addScan},
+        {"quick scan", AcquireButton::CommandStartWavescan,
+         [&] {
+             for (int m = 1; m <= 2; ++m) {
+                 Tables.MotLoLimit[m] = 47000;
+                 Tables.MotHiLimit[m] = 49000;
+             }
+             SpecialAcquisition.QuickWavescanFlag = true;
+             SpecialAcquisition.QuickWavescanSampleName = "Quick";
+             SpecialAcquisition.QuickscanSpeed = 40;
+             addScan();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpecialAcquisition = {};
+        c.arrange();
+        acquire->Form_Activate();
+        op().boxes.clear();
+        const int lines = Row(SampleIndex.NumberOfSamples).DataRows;
+
+        // The operator's close at every turn of the event loop while the
+        // acquisition starts or runs, and between its ticks.
+        int attempts = 0;
+        bool starting = false;
+        std::set<std::string> shown;
+        const auto close = [&] {
+            ++attempts;
+            shown.insert(op().statusAuto.label);
+            if (OperatorCloses()) {
+                ADD_FAILURE() << "closed under \"" << op().statusAuto.label << "\"";
+                acquire->show();
+            }
+        };
+        onPump = [&] {
+            if (starting || AnyTickActivity()) close();
+            QCoreApplication::processEvents();
+        };
+        starting = true;
+        acquire->button(c.button)->click();
+        starting = false;
+        ASSERT_TRUE(AnyTickActivity()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        const int inStart = attempts;
+        for (int i = 0; i < 20000 && AnyTickActivity(); ++i) {
+            TickWindow();
+            if (AnyTickActivity()) close();
+        }
+        onPump = [] { QCoreApplication::processEvents(); };
+        ASSERT_FALSE(AnyTickActivity());
+
+        EXPECT_GT(inStart, 0);
+        EXPECT_GT(attempts, inStart + 2);
+        EXPECT_EQ(Refusals(), attempts);
+        bool conditions = false;
+        for (const std::string& label : shown) conditions |= label.rfind("Setting operating conditions", 0) == 0;
+        EXPECT_TRUE(conditions) << "no close while the conditions were set";
+        // The acquisition went on and stored what it measured.
+        if (c.button != AcquireButton::CommandStartPeakCenter) {
+            EXPECT_GT(Row(SampleIndex.NumberOfSamples).DataRows, lines);
+        }
+        EXPECT_TRUE(acquire->isVisible());
+
+        // Ended, the window closes.
+        op().boxes.clear();
+        EXPECT_TRUE(OperatorCloses());
+        EXPECT_EQ(Refusals(), 0);
+        acquire->show();
+        QApplication::processEvents();
     }
 }
 

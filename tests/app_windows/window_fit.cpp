@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -57,23 +58,54 @@ QRect InWindow(const QWidget* w, const QWidget* window, QRect r) {
 
 std::string Size(QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
 
-// A scroll bar over a window's controls is there only where the screen is too
-// small for them: where the window, grown by what its content lacks, would
-// still fit the free laptop screen, the bar need not be there.
-void CheckScrollBars(const QScrollArea* a, const QWidget* window, std::vector<std::string>& faults) {
+std::string Bars(bool across, bool down) {
+    return across && down ? "scroll bars" : across ? "horizontal scroll bar" : "vertical scroll bar";
+}
+
+// The controls of a window are laid out to fit the laptop screen: a scroll
+// bar over them hides some of them there.
+void CheckScrollBars(const QScrollArea* a, std::vector<std::string>& faults) {
     const QWidget* content = a->widget();
     if (!content) return;
     const bool across = a->horizontalScrollBar()->isVisible();
     const bool down = a->verticalScrollBar()->isVisible();
     if (!across && !down) return;
     const QSize need = content->sizeHint().expandedTo(content->minimumSizeHint());
-    const QSize lack = (need - a->viewport()->size()).expandedTo(QSize(0, 0));
+    faults.push_back("the " + Bars(across, down) + " of " + Name(a) + " hide some of its controls: they need " +
+                     Size(need) + " px, it shows " + Size(a->viewport()->size()));
+}
+
+// The whole content of a table or list, its headings and frame included.
+QSize ItemViewContent(const QAbstractItemView* v) {
+    const int frame = 2 * v->frameWidth();
+    if (const auto* t = qobject_cast<const QTableView*>(v)) {
+        const QHeaderView* across = t->horizontalHeader();
+        const QHeaderView* down = t->verticalHeader();
+        return {frame + across->length() + (down->isVisible() ? down->width() : 0),
+                frame + down->length() + (across->isVisible() ? across->height() : 0)};
+    }
+    if (!v->model()) return {};
+    int width = 0, height = 0;
+    for (int r = 0; r < v->model()->rowCount(v->rootIndex()); ++r) height += v->sizeHintForRow(r);
+    width = v->sizeHintForColumn(0);
+    return {frame + width, frame + height};
+}
+
+// A table or list scrolls only where the screen is too small for what it
+// holds: where the window, grown by what the view lacks, would still fit the
+// free laptop screen, its rows and columns are there to be shown whole.
+void CheckItemViewScrollBars(const QAbstractItemView* v, const QWidget* window, std::vector<std::string>& faults) {
+    if (!qobject_cast<const QTableView*>(v) && !qobject_cast<const QListView*>(v)) return;
+    const bool across = v->horizontalScrollBar()->isVisible();
+    const bool down = v->verticalScrollBar()->isVisible();
+    if (!across && !down) return;
+    const QSize need = ItemViewContent(v);
+    const QSize lack = (need - v->size()).expandedTo(QSize(0, 0));
     const QSize whole = window->size() + lack;
     if (whole.width() > kLaptopFree.width() || whole.height() > kLaptopFree.height()) return;
-    faults.push_back(std::string("the ") + (across && down ? "scroll bars" : across ? "horizontal scroll bar" : "vertical scroll bar") +
-                     " of " + Name(a) + " need not be there: its content needs " + Size(need) + " px, it shows " +
-                     Size(a->viewport()->size()) + "; the window would be " + Size(whole) + " px, within the " +
-                     Size(kLaptopFree) + " the screen leaves");
+    faults.push_back("the " + Bars(across, down) + " of " + Name(v) + " hide some of its rows or columns: they need " +
+                     Size(need) + " px, it is " + Size(v->size()) + "; the window would be " + Size(whole) +
+                     " px, within the " + Size(kLaptopFree) + " the screen leaves");
 }
 
 void CheckLabel(const QLabel* l, std::vector<std::string>& faults) {
@@ -245,7 +277,8 @@ std::vector<std::string> WindowFaults(QWidget* window) {
         if (within && !within->rect().contains(InWindow(w, within, w->rect())))
             faults.push_back(Name(w) + " lies partly outside the " + (within == window ? "window" : "content of " + Name(area)) +
                              ": " + Place(InWindow(w, within, w->rect())) + " in " + Place(within->rect()));
-        if (auto* a = qobject_cast<QScrollArea*>(w)) CheckScrollBars(a, window, faults);
+        if (auto* a = qobject_cast<QScrollArea*>(w)) CheckScrollBars(a, faults);
+        if (auto* v = qobject_cast<QAbstractItemView*>(w)) CheckItemViewScrollBars(v, window, faults);
         if (auto* l = qobject_cast<QLabel*>(w)) CheckLabel(l, faults);
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             CheckButton(b, faults);

@@ -26,8 +26,9 @@ inline constexpr QSize kLaptopFree(kLaptopWidth - 16, kLaptopHeight - 40);
 //   opens smaller than its layout's least size;
 // - a control lies partly outside the window, or outside the content of the
 //   scroll area it lies in;
-// - a scroll area over controls shows a scroll bar where the window, grown
-//   by what the content lacks, would still fit the free laptop screen;
+// - a scroll area over controls shows a scroll bar;
+// - a table or list shows a scroll bar where the window, grown by what it
+//   lacks of its rows and columns, would still fit the free laptop screen;
 // - a label, button, check box, option, group box title, combo box or text
 //   box is narrower (or, for a label, lower) than its text;
 // - a table or tree column is narrower than the widest cell it shows, or

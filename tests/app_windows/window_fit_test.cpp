@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -161,6 +163,44 @@ TEST(WindowFaultsTest, AWindowLargerThanTheLaptopOrAControlOutsideItIsNamed) {
         QApplication::processEvents();
         const std::string faults = Joined(WindowFaults(&window));
         EXPECT_NE(faults.find("Command1 lies partly outside the window"), std::string::npos) << faults;
+    }
+}
+
+// A scroll bar over a window's controls hides some of them on the laptop
+// screen; a grid's scroll bar does so only where the window, grown by what
+// the grid lacks, would still fit the screen: a grid of a few rows is shown
+// whole, one of hundreds scrolls.
+TEST(WindowFaultsTest, AScrollBarThatHidesWhatTheScreenHasRoomForIsNamed) {
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* area = new QScrollArea(&window);
+        area->setObjectName("AreaChoices");
+        auto* content = new QLabel("Absorption", area);
+        content->setMinimumSize(300, 400);
+        area->setWidget(content);
+        layout->addWidget(area);
+        window.resize(200, 200);
+        window.show();
+        QApplication::processEvents();
+        const std::string faults = Joined(WindowFaults(&window));
+        EXPECT_NE(faults.find("scroll bars of AreaChoices hide some of its controls"), std::string::npos) << faults;
+    }
+    for (const int rows : {6, 400}) {
+        SCOPED_TRACE(rows);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* grid = new QTableWidget(rows, 2, &window);
+        grid->setObjectName("GridElementList");
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 2; ++c) grid->setItem(r, c, new QTableWidgetItem("ti"));
+        layout->addWidget(grid);
+        window.resize(300, 120);
+        window.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+        const std::string faults = Joined(WindowFaults(&window));
+        EXPECT_EQ(faults.find("vertical scroll bar of GridElementList") != std::string::npos, rows == 6) << faults;
     }
 }
 

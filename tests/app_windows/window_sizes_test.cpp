@@ -100,6 +100,8 @@
 #include "analysis/element_editor.h"
 #include "app_windows/window_fit.h"
 #include "base/window_registry.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
 #include "database/samples.h"
 #include "positions/windows/FormCLUSTER.h"
 #include "positions/windows/FormCONFIRM.h"
@@ -185,6 +187,31 @@ protected:
             }
         return sample;
     }
+
+    // Three standards of the run and a traverse of an unknown in the
+    // position database.
+    static void AddPositionSamples() {
+        for (int i = 1; i <= 4; ++i) {
+            std::int16_t row = 0;
+            PositionGetNewRow(row);
+            PositionSampleRecord sample;
+            sample.Types = i <= 3 ? 1 : 2;
+            sample.Numbers = static_cast<std::int16_t>(i <= 3 ? RunStandardList.StandardNumbers[i] : 1);
+            sample.Names = i <= 3 ? RunStandardList.StandardNames[i] : "basalt traverse";
+            sample.TakeOffs = 40;
+            sample.KiloVolts = 15;
+            sample.BeamCurrents = 20;
+            sample.BeamSizes = 1;
+            PositionAddSample(row, sample);
+            for (std::int16_t n = 1; n <= (i <= 3 ? 3 : 40); ++n) {
+                PositionRecord point;
+                point.StageX = -12.5f + 0.2625f * n;
+                point.StageY = 8.125f;
+                point.GrainNumber = 1;
+                PositionAddPosition(row, n, point);
+            }
+        }
+    }
 };
 
 // A status text of the kind peak centering writes for five spectrometers.
@@ -209,6 +236,27 @@ TEST_F(WindowSizesTest, EveryWindowFitsASmallScreenAndShowsItsTextsWhole) {
         acquire->TimerPositionCount_Timer();
         acquire->Refresh();
         EXPECT_FALSE(acquire->LabelRealTimePositions->text().isEmpty());
+    };
+    // The automation's lists: three standards and a traverse of an unknown
+    // in the position database, the traverse's points shown.
+    ASSERT_GE(RunStandardList.NumberOfStandards, 3);
+    try {
+        if (!std::filesystem::exists(Files.PositionDatabaseFile)) PositionOpenNewFile();
+        AddPositionSamples();
+    } catch (const Abort&) {
+        FAIL() << (op().boxes.empty() ? "" : op().boxes.back().text);
+    }
+    catcher.prepare["FormAUTOMATE"] = [](QWidget* w) {
+        PositionControls& c = static_cast<FormAUTOMATE*>(w)->controls;
+        c.OptionAllSamples->click();
+        ASSERT_EQ(c.ListDigitize->count(), 4);
+        QListWidgetItem* traverse = nullptr;
+        for (int i = 0; i < c.ListDigitize->count(); ++i)
+            if (c.ListDigitize->item(i)->text().contains("basalt traverse")) traverse = c.ListDigitize->item(i);
+        ASSERT_NE(traverse, nullptr);
+        c.ListDigitize->setCurrentItem(traverse);
+        emit c.ListDigitize->itemDoubleClicked(traverse);
+        EXPECT_EQ(c.GridDigitize->rowCount(), 40);
     };
     catcher.prepare["FormSTAGEMAP"] = [](QWidget* w) {
         // The longer of the Faraday captions.

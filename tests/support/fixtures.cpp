@@ -7,6 +7,7 @@
 
 #include "base/progress.h"
 #include "base/run_lists.h"
+#include "base/window_registry.h"
 
 namespace tarvelin::test {
 
@@ -23,6 +24,8 @@ void FillSampleIndex(const std::vector<IndexRow>& rows) {
 }
 
 void CoreTest::SetUp() {
+    savedWindows_.clear();
+    for (const std::string& name : RegisteredWindowNames()) savedWindows_.emplace_back(name, RegisteredWindow(name));
     auto op = std::make_unique<ScriptedOperator>();
     op_ = op.get();
     savedOperator_ = SetOperator(std::move(op));
@@ -44,6 +47,8 @@ void CoreTest::TearDown() {
     SetOperator(std::move(savedOperator_));
     Flags = {};
     StatusFlags = {};
+    for (const std::string& name : RegisteredWindowNames()) RegisterWindow(name, {});
+    for (const auto& [name, show] : savedWindows_) RegisterWindow(name, show);
 }
 
 void ProgramFolderTest::SetUp() {

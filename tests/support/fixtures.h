@@ -63,6 +63,9 @@ private:
     std::unique_ptr<OperatorInterface> savedOperator_;
     std::unique_ptr<ClockSource> savedClock_;
     std::function<void()> savedPump_;
+    // The windows registered when the test began: a test that replaces or
+    // removes one leaves the next test the program's own.
+    std::vector<std::pair<std::string, std::function<void()>>> savedWindows_;
 };
 
 // A CoreTest with its own empty program folder in a temporary directory:

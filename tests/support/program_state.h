@@ -8,6 +8,7 @@
 
 #include "acquisition/move_window.h"
 #include "app/demo_counts.h"
+#include "analysis/element_editor.h"
 #include "app/tarv_form.h"
 #include "base/config_tables.h"
 #include "base/ini_file.h"
@@ -97,6 +98,8 @@ private:
     Restore<ProgramDataState> data_{ProgramData};
     Restore<MainFormState> mainForm_{MainForm};
     Restore<DemoIntensityState> demo_{DemoIntensities};
+    // The mode the Analyze window's editor buttons leave behind.
+    Restore<ElementEditorState> editor_{ElementEditor};
 };
 
 }  // namespace tarvelin::test

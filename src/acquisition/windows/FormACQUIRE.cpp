@@ -165,17 +165,18 @@ void FormACQUIRE::TimerPositionCount_Timer() { AcquirePositionCountTick(records_
 void FormACQUIRE::TimerProcess_Timer() { AcquireProcessTick(); }
 
 void FormACQUIRE::closeEvent(QCloseEvent* e) {
-    // The operator may not close the window under a running activity; the
-    // window then stays loaded, hidden, and its timers keep running.
-    if (e->spontaneous() && AnyTickActivity()) {
+    // The operator may not close the window under a running activity, from
+    // the click that starts it (its conditions being set) to its stop.
+    if (e->spontaneous() && AnyActivityOrStart()) {
         Operator().MsgBox("Please cancel the sample automation or acquisition before closing the Acquire window",
                           MsgBoxStyle::Exclamation, "Acquire");
         // The activity runs on while the box waits and may have ended, its
         // status box closed with it: one shown now would stay, empty.
-        if (AnyTickActivity() && !Operator().StatusAutoVisible()) Operator().StatusAutoShow("");
+        if (AnyActivityOrStart() && !Operator().StatusAutoVisible()) Operator().StatusAutoShow("");
         e->ignore();
         return;
     }
+    // Closed, the window stays loaded, hidden, and its timers keep running.
     e->accept();
     // The motion and position windows work through this window's tick.
     for (const char* name : {"FormMOVE", "FormPOSITION", "FormSTAGEMAP", "FormLOCATE"})

@@ -20,6 +20,7 @@
 #include "base/quantity_ranges.h"
 #include "base/window_registry.h"
 #include "base/windows/grid_rows.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 
 namespace tarvelin {
@@ -42,6 +43,7 @@ FormGETPEAK::FormGETPEAK(QWidget* parent) : CancellableDialog(parent) {
     auto* frame = new QGroupBox("Click Element Row to Edit Peak and Scan Parameters", this);
     auto* lf = new QVBoxLayout(frame);
     GridElementList = new QTableWidget(frame);
+    MiscShowWhole(GridElementList);
     GridElementList->setObjectName("GridElementList");
     GridElementList->setColumnCount(8);
     GridElementList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -102,6 +104,7 @@ FormGETPEAK::FormGETPEAK(QWidget* parent) : CancellableDialog(parent) {
     Flags.CancelFlag = false;
     resize(760, 600);
     Refresh();
+    MiscFitToScreen(this);
 }
 
 void FormGETPEAK::Refresh() {

@@ -54,6 +54,7 @@ FormGETTIM::FormGETTIM(QWidget* parent) : TarvDialog(parent) {
     auto* frame = new QGroupBox("Click Element Row to Edit Count Times", this);
     auto* lf = new QVBoxLayout(frame);
     GridElementList = new QTableWidget(frame);
+    MiscShowWhole(GridElementList);
     GridElementList->setObjectName("GridElementList");
     GridElementList->setColumnCount(kCountTimeGridColumns);
     GridElementList->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "base/activity_start.h"
 #include "base/globals.h"
 #include "base/operator.h"
 #include "base/program_data.h"
@@ -30,10 +31,11 @@ constexpr int kFrameHeight = 40;
 
 constexpr std::string_view kCancelQuestion = "Are you sure you want to cancel the current automation action?";
 
-// An activity the operator must cancel before the window may close.
+// An activity the operator must cancel before the window may close; its
+// start (the conditions being set) is the activity already.
 bool ActivityRunning() {
     const ProgramFlags& f = Flags;
-    return f.MoveInProgress || f.AutomateInProgress || f.SampleInProgress || f.VolatileInProgress ||
+    return ActivityStart.ActivityStarting || f.MoveInProgress || f.AutomateInProgress || f.SampleInProgress || f.VolatileInProgress ||
            f.WavescanInProgress || f.QuickscanInProgress || (f.PeakInProgress && RunOptions.PeakCenterPreScanFlag);
 }
 

@@ -1,5 +1,6 @@
 #include "base/windows/screen_fit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -50,6 +51,8 @@ QScrollArea* MiscScrollArea(QWidget* content, QWidget* parent) {
     return area;
 }
 
+void MiscShowWhole(QAbstractScrollArea* view) { view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents); }
+
 namespace {
 
 // The free area of the window's screen, less a title bar and frame.
@@ -66,6 +69,18 @@ QSize WantedSize(QWidget* window) {
     if (!layout) return window->sizeHint();
     for (QScrollArea* area : window->findChildren<QScrollArea*>())
         if (area->window() == window) area->updateGeometry();
+    // A list lays out its rows only when it is next painted: those of one
+    // that shows them whole are laid out now, to be measured, and the frames
+    // and layouts around them hear of their new wish.
+    bool grown = false;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        if (view->window() == window && view->sizeAdjustPolicy() == QAbstractScrollArea::AdjustToContents) {
+            view->doItemsLayout();
+            for (QWidget* w = view; w && w != window; w = w->parentWidget()) w->updateGeometry();
+            grown = true;
+        }
+    if (grown)
+        for (QLayout* l : window->findChildren<QLayout*>()) l->invalidate();
     layout->invalidate();
     QSize wanted = layout->sizeHint();
     // Wrapped texts take the height they need at that width.

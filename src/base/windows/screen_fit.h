@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QAbstractScrollArea;
 class QScrollArea;
 class QWidget;
 
@@ -15,6 +16,11 @@ namespace tarvelin {
 // A frameless scroll area holding `content`: it asks for the content's whole
 // size, and makes do with a small part of it where the screen is smaller.
 QScrollArea* MiscScrollArea(QWidget* content, QWidget* parent);
+
+// A table or list that asks for the room of all its rows and columns: in a
+// window fitted with MiscFitToScreen it shows them whole where the screen
+// has the room, and scrolls only beyond it.
+void MiscShowWhole(QAbstractScrollArea* view);
 
 // Gives `window` the size its layout asks for, cut to the free area of its
 // screen (less its title bar), so it opens whole where it fits and within

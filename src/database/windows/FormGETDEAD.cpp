@@ -14,6 +14,7 @@
 #include "base/globals.h"
 #include "base/quantity_ranges.h"
 #include "base/window_registry.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 #include "database/dead_time_editor.h"
 
@@ -30,6 +31,7 @@ FormGETDEAD::FormGETDEAD(QWidget* parent) : TarvDialog(parent) {
     ListSelected->setObjectName("ListSelected");
     ListSelected->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListSelected->setMinimumSize(320, 240);
+    MiscShowWhole(ListSelected);
     l1->addWidget(ListSelected);
     layout->addWidget(frame1);
     auto* frame2 = new QGroupBox("Enter Scaler Number and Dead Time Value to Update", this);
@@ -65,6 +67,7 @@ FormGETDEAD::FormGETDEAD(QWidget* parent) : TarvDialog(parent) {
         TextDeadTime->setText(QString::fromStdString(GetDead.DeadTimeText));
     });
     Refresh();
+    MiscFitToScreen(this);
 }
 
 void FormGETDEAD::Refresh() {

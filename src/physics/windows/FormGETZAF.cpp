@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 #include "base/errors.h"
 #include "base/program_data.h"
 #include "base/windows/screen_fit.h"
@@ -58,30 +60,20 @@ FormGETZAF::FormGETZAF(ZAFSelections& work, QWidget* parent) : TarvDialog(parent
     auto* flu = new QGroupBox("Fluorescence Corrections", this);
     AddGroup(Flu, "OptionFlu", OptionFlu, 4, &v.IFLUNames[1], flu);
 
+    // Three columns of about equal height, each as wide as its longest
+    // caption, fit a laptop screen; the phi(0) equations follow the
+    // absorption that enables them.
     auto* grid = new QGridLayout;
-    auto* first = new QVBoxLayout;
-    first->addWidget(zafColumn);
-    first->addWidget(bsc);
-    first->addStretch();
-    auto* second = new QVBoxLayout;
-    second->addWidget(mip);
-    second->addWidget(stp);
-    second->addStretch();
-    auto* third = new QVBoxLayout;
-    third->addWidget(bks);
-    third->addWidget(phi);
-    third->addStretch();
-    auto* fourth = new QVBoxLayout;
-    fourth->addWidget(abs);
-    fourth->addWidget(flu);
-    fourth->addStretch();
-    grid->addLayout(first, 0, 0);
-    grid->addLayout(second, 0, 1);
-    grid->addLayout(third, 0, 2);
-    grid->addLayout(fourth, 0, 3);
+    const std::initializer_list<QWidget*> columns[] = {{zafColumn, bsc, stp}, {mip, bks, flu}, {abs, phi}};
+    for (int c = 0; c < 3; ++c) {
+        auto* column = new QVBoxLayout;
+        for (QWidget* w : columns[c]) column->addWidget(w);
+        column->addStretch();
+        grid->addLayout(column, 0, c);
+    }
 
-    // The four columns of choices scroll where the screen is narrower than
-    // they are; the buttons stay in sight below them.
+    // The columns of choices scroll where the screen is smaller than they
+    // are; the buttons stay in sight below them.
     auto* choices = new QWidget;
     choices->setLayout(grid);
     QHBoxLayout* buttons = MiscOkCancelRow(this, Command1, Command2);

@@ -134,11 +134,16 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
 
     auto* optionsFrame = new QGroupBox("Automation Options", this);
     auto* optionsLayout = new QGridLayout(optionsFrame);
+    // The check boxes in two columns, so that the options fit a laptop
+    // screen's height beside the lists.
     int r = 0;
     for (QCheckBox* c : {CheckPeakOnAssignedStandards, CheckUseQuickStandards, CheckUseFilamentStandby, CheckConfirm,
                          CheckUseBeamDeflection, CheckConfirmAllPositionsInSample, CheckCombineMultipleSampleSetups,
-                         CheckUseAutoFocus})
-        optionsLayout->addWidget(c, r++, 0, 1, 2);
+                         CheckUseAutoFocus}) {
+        optionsLayout->addWidget(c, r / 2, r % 2);
+        ++r;
+    }
+    r = (r + 1) / 2;
     auto* styleGroup = new QButtonGroup(this);
     auto* styleRow = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
@@ -211,13 +216,15 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
                       controls.LabelMultipleSetups})
         left->addWidget(l);
     left->addWidget(controls.GridDigitize, 1);
-    // The actions and options are taller than a small screen: they scroll,
+    // Where the screen is smaller than the actions and options they scroll,
     // while Run and Close stay in sight below them.
     auto* choices = new QWidget;
     auto* choicesLayout = new QVBoxLayout(choices);
     choicesLayout->setContentsMargins(0, 0, 0, 0);
-    choicesLayout->addWidget(actionsFrame);
-    choicesLayout->addWidget(basisFrame);
+    auto* actionsAndBasis = new QHBoxLayout;
+    actionsAndBasis->addWidget(actionsFrame);
+    actionsAndBasis->addWidget(basisFrame, 0, Qt::AlignTop);
+    choicesLayout->addLayout(actionsAndBasis);
     choicesLayout->addWidget(optionsFrame);
     choicesLayout->addStretch();
     auto* right = new QVBoxLayout;
@@ -235,7 +242,7 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     // As tall as the screen allows, and wide enough for the grid's columns
     // where the screen has the room.
     MiscFitToScreen(this);
-    const int roomy = screen() ? std::min(1100, screen()->availableGeometry().width() - 16) : 1100;
+    const int roomy = screen() ? std::min(1200, screen()->availableGeometry().width() - 16) : 1200;
     if (width() < roomy) resize(roomy, height());
 
     auto entry = [this](const char* title, auto body) {

@@ -19,6 +19,7 @@
 #include "base/globals.h"
 #include "base/program_data.h"
 #include "base/windows/qt_text.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 #include "setup/sample_edits.h"
 #include "setup/windows/selected_samples.h"
@@ -50,8 +51,9 @@ FormGETSPEC::FormGETSPEC(QWidget* parent) : TarvDialog(parent) {
     GridElementList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridElementList->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridElementList->verticalHeader()->hide();
+    MiscShowWhole(GridElementList);
     lg->addWidget(GridElementList);
-    layout->addWidget(frame);
+    layout->addWidget(frame, 1);
     QPushButton *ok = nullptr, *cancel = nullptr;
     layout->addLayout(MiscOkCancelRow(this, ok, cancel));
     Timer1 = new QTimer(this);
@@ -69,6 +71,7 @@ FormGETSPEC::FormGETSPEC(QWidget* parent) : TarvDialog(parent) {
     for (const std::string& s : GetSpec.Selected) ListSelected->addItem(Q(s));
     (GetSpec.OptionEnterOxide ? OptionEnterOxide : OptionEnterElemental)->setChecked(true);
     Refresh();
+    MiscFitToScreen(this);
 }
 
 void FormGETSPEC::Refresh() {
@@ -81,6 +84,7 @@ void FormGETSPEC::Refresh() {
         for (int c = 0; c < 7; ++c)
             GridElementList->setItem(static_cast<int>(r) - 1, c,
                                      new QTableWidgetItem(Q(rows[r][static_cast<std::size_t>(c)])));
+    GridElementList->resizeColumnsToContents();
     CommandClear->setEnabled(GetSpec.ClearEnabled);
 }
 

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QListWidget>
 
+#include "base/windows/screen_fit.h"
+
 namespace tarvelin {
 
 // Adds the "Selected Samples" frame to `layout`; returns its list, named
@@ -16,6 +18,7 @@ inline QListWidget* AddSelectedSamplesFrame(QWidget* parent, QBoxLayout* layout)
     auto* list = new QListWidget(selected);
     list->setObjectName("ListSelected");
     list->setEnabled(false);
+    MiscShowWhole(list);
     ls->addWidget(list);
     layout->addWidget(selected);
     return list;

@@ -224,12 +224,15 @@ FormSETUPRUN::FormSETUPRUN(QWidget* parent) : TarvDialog(parent) {
     QFont fixed("Monospace");
     fixed.setStyleHint(QFont::TypeWriter);
     ListRun->setFont(fixed);
+    MiscShowWhole(ListRun);
     layout->addWidget(ListRun);
     auto* lower = new QHBoxLayout;
     auto* samples = new QGroupBox("Samples List", this);
     (new QVBoxLayout(samples))->addWidget(ListSamples = List(samples, "ListSamples"));
     auto* elements = new QGroupBox("Element List", this);
     (new QVBoxLayout(elements))->addWidget(ListElements = List(elements, "ListElements"));
+    MiscShowWhole(ListSamples);
+    MiscShowWhole(ListElements);
     lower->addWidget(samples);
     lower->addWidget(elements);
     layout->addLayout(lower);
@@ -276,6 +279,7 @@ FormSETUPRUN::FormSETUPRUN(QWidget* parent) : TarvDialog(parent) {
         Flags.CancelFlag = true;
         reject();
     });
+    MiscFitToScreen(this);
 }
 
 QString FormSETUPRUN::HelpKey() const { return Q(SetupRunWindow.HelpContext.empty() ? "FormSETUPRUN" : SetupRunWindow.HelpContext); }
