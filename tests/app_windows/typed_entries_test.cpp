@@ -120,7 +120,9 @@ TEST_F(TypedEntriesTest, ATypedEntryIsTheEntryChosen) {
 
     op().boxes.clear();
     form->findChild<QPushButton*>("Command1")->click();
-    for (const auto& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+    // Channel 1 held another element, so Fe's default standard is loaded and said so.
+    for (const auto& b : op().boxes)
+        if (b.title != "GetElmLoadDefaultStds") ADD_FAILURE() << b.title << ": " << b.text;
     EXPECT_EQ(ElementEditor.ElementWorkSample.Motor[1], 2);
     EXPECT_EQ(ElementEditor.ElementWorkSample.Crystal[1], "LIF");
     EXPECT_EQ(ElementEditor.ElementWorkSample.OnPeak[1], fe.toFloat());
