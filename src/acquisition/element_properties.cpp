@@ -75,7 +75,7 @@ int ElementIndex(const std::string& text) {
 // 1..6 for a line, 7 for the empty line, 0 for anything else.
 int XrayIndex(const std::string& text) { return Trim(text).empty() ? 7 : IPOS1(6, text, Vocabularies.XrayNames); }
 
-std::string Fmt(float v, std::string_view pattern) { return Trim(FormatNumber(v, pattern)); }
+std::string Fmt(float v, std::string_view pattern) { return BoxNumber(v, pattern); }
 std::string Auto(float v) { return Trim(MiscAutoFormat(v)); }
 // A box's number as the proposals read it while the operator types: what
 // is no number yet reads 0. The save reads every box through the checker.
@@ -447,16 +447,9 @@ float Checked(const QuantityRange& q, std::string_view caption, const std::strin
 }
 
 // A whole number of the dialog (cations, oxygens): the typed number rounded,
-// as the list shows them.
+// as the list shows them, and the rounded number held to the range.
 int CheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    TypedBox box = q.Box(caption);
-    // The ends as the rounding takes them.
-    box.Low -= 0.5;
-    box.High += 0.5;
-    box.HighOpen = true;
-    const std::string range = q.RangeText();
-    box.Range = range;
-    return static_cast<int>(std::lround(CheckedTypedNumber(kSaveTitle, box, typed)));
+    return static_cast<int>(CheckedTypedWhole(kSaveTitle, q.Box(caption), typed));
 }
 
 // A number of the dialog of any size a single holds, checked afterwards

@@ -81,6 +81,11 @@ std::optional<double> TypedNumberInRange(std::string_view text, double low, doub
     return value;
 }
 
+std::string BoxNumber(float v, std::string_view pattern) {
+    const std::string shown = Trim(FormatNumber(v, pattern));
+    return shown.find_first_of("0123456789") == std::string::npos ? std::string("0") : shown;
+}
+
 bool TypedBox::Holds(double v) const {
     if (!std::isfinite(v)) return false;
     const bool aboveLow = LowOpen ? v > Low : v >= Low;
@@ -124,6 +129,16 @@ float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::strin
     stored.High = static_cast<float>(std::clamp(box.High, -most, most));
     if (!stored.Holds(single)) Refuse(title, box, typed, true, outOfRange, style);
     return single;
+}
+
+double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed, Halves halves,
+                         std::string_view outOfRange, int style) {
+    const std::optional<double> value = ReadTyped(typed);
+    if (!value || std::isnan(*value)) Refuse(title, box, typed, false, outOfRange, style);
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double whole = halves == Halves::ToEven ? std::nearbyint(*value) : std::round(*value);
+    if (!box.Holds(whole)) Refuse(title, box, typed, true, outOfRange, style);
+    return whole + 0.0;  // "-0.4" is 0, not -0
 }
 
 namespace {

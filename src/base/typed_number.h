@@ -34,6 +34,12 @@ std::optional<double> TypedNumberOrBlank(std::string_view text, double blank);
 // A typed number within [low, high], or nothing.
 std::optional<double> TypedNumberInRange(std::string_view text, double low, double high);
 
+// A number as a box shows it: written with `pattern` and trimmed, so that the
+// box reads back what it shows. A pattern with no digit it always writes
+// ("#######.") leaves a value that rounds to 0 as its point alone, which no
+// box reads as a number: such a value shows as "0".
+std::string BoxNumber(float v, std::string_view pattern);
+
 // A box that takes a number, as its refusal names it.
 struct TypedBox {
     std::string_view Caption;  // the box as the operator knows it: "PHA baseline"
@@ -68,6 +74,17 @@ double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::stri
 // rounds to an end outside it passes.
 float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
                          std::string_view outOfRange = {}, int style = 48);
+
+// How a box of whole numbers rounds a fraction typed into it.
+enum class Halves { AwayFromZero, ToEven };
+
+// A whole number the operator typed into `box`: the typed number rounded
+// (halves as `halves` says) and the rounded number held to the range, so that
+// a text rounding outside it ("-0.5" to -1 in a box of 0 to 9) is refused as
+// out of range and one rounding inside it ("9.4") is taken. Refused as
+// CheckedTypedNumber refuses.
+double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed,
+                         Halves halves = Halves::AwayFromZero, std::string_view outOfRange = {}, int style = 48);
 
 // A number the operator types into a prompt, read as a box's: a text the
 // range cannot take is refused as a box's is (naming the prompt's quantity,

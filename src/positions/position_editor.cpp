@@ -43,11 +43,7 @@ double SetupNumber(std::string_view title, std::string_view caption, const std::
 // A whole number of a box that the position database keeps in 16 bits;
 // else the refusal naming the box, the text typed and the range.
 std::int16_t Short(std::string_view title, std::string_view caption, const std::string& text) {
-    const double v = CheckedTypedNumber(title,
-                                        {.Caption = caption, .Low = -32768.5, .High = 32767.5, .LowOpen = true,
-                                         .HighOpen = true, .Range = "between -32768 and 32767"},
-                                        text);
-    return static_cast<std::int16_t>(std::lround(v));
+    return static_cast<std::int16_t>(CheckedTypedWhole(title, {.Caption = caption, .Low = -32768, .High = 32767}, text));
 }
 
 }  // namespace

@@ -167,6 +167,69 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
     EXPECT_FLOAT_EQ(Tables.ScalerDeadTimes[2], 2e-5f);
 }
 
+// Cations and oxygens are whole numbers: the typed number is rounded, halves
+// away from zero, and the rounded number is what the range must hold.
+TEST_F(ElementPropertiesTest, AWholeNumberIsCheckedAsItIsRounded) {
+    const struct Case {
+        std::string ElementPropertiesForm::*field;
+        const char* typed;
+        int stored;            // what the channel keeps when taken
+        const char* refusal;   // empty when taken
+    } cases[] = {
+        {&ElementPropertiesForm::Oxygens, "-0.5", 0, "Oxygens -0.5 is out of range (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Oxygens, "-0.49", 0, ""},
+        {&ElementPropertiesForm::Oxygens, "-0", 0, ""},
+        {&ElementPropertiesForm::Oxygens, "0.4", 0, ""},
+        {&ElementPropertiesForm::Oxygens, "0.5", 1, ""},
+        {&ElementPropertiesForm::Oxygens, "9.49", 9, ""},
+        {&ElementPropertiesForm::Oxygens, "9.5", 0, "Oxygens 9.5 is out of range (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Oxygens, "1e39", 0, "Oxygens 1e39 is out of range (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Cations, "0.49", 0, "Cations 0.49 is out of range (must be between 1 and 9)"},
+        {&ElementPropertiesForm::Cations, "0.5", 1, ""},
+        {&ElementPropertiesForm::Cations, "2.5", 3, ""},
+        {&ElementPropertiesForm::Cations, "9.5", 0, "Cations 9.5 is out of range (must be between 1 and 9)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Load();
+        const auto oxygens = Tables.ElementOxygens, cations = Tables.ElementCations;
+        ElementForm.*c.field = c.typed;
+        op().boxes.clear();
+        const SampleRecord& after = ElementEditor.ElementWorkSample;
+        const bool isOxygens = c.field == &ElementPropertiesForm::Oxygens;
+        if (*c.refusal) {
+            EXPECT_THROW(GetElmSetElmSave(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes.back().text, c.refusal);
+            EXPECT_EQ(after.NumOxd[1], 3);
+            EXPECT_EQ(after.NumCat[1], 2);
+            EXPECT_EQ(Tables.ElementOxygens, oxygens);
+            EXPECT_EQ(Tables.ElementCations, cations);
+        } else {
+            ASSERT_NO_THROW(GetElmSetElmSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+            EXPECT_EQ(isOxygens ? after.NumOxd[1] : after.NumCat[1], c.stored);
+            EXPECT_EQ(isOxygens ? Tables.ElementOxygens[26] : Tables.ElementCations[26], c.stored);
+        }
+    }
+}
+
+// A box shows a text its own save reads back: a bias of 0, which the
+// dialog's pattern writes as its point alone, shows as 0 and is saved as 0.
+TEST_F(ElementPropertiesTest, ABiasOfZeroShowsATextTheSaveTakes) {
+    for (const float bias : {0.0f, 0.4f}) {
+        SCOPED_TRACE(bias);
+        sample.Bias[1] = bias;
+        Load();
+        EXPECT_EQ(ElementForm.Bias, "0");
+        op().boxes.clear();
+        ASSERT_NO_THROW(GetElmSetElmSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        EXPECT_EQ(ElementEditor.ElementWorkSample.Bias[1], 0.0f);
+    }
+    sample.Bias[1] = 1699.6f;
+    Load();
+    EXPECT_EQ(ElementForm.Bias, "1700.");
+}
+
 TEST_F(ElementPropertiesTest, IntegratedIntensitiesRefuseSameSideOffPeaksAndMAN) {
     const struct Case {
         const char* hi;
