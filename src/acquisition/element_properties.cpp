@@ -456,7 +456,7 @@ int CheckedWhole(const QuantityRange& q, std::string_view caption, const std::st
 // against a range of its own.
 float CheckedSingle(std::string_view caption, const std::string& typed) {
     constexpr double most = std::numeric_limits<float>::max();
-    return CheckedTypedSingle(kSaveTitle, {.Caption = caption, .Low = -most, .High = most, .Range = "a number"},
+    return CheckedTypedSingle(kSaveTitle, {.Caption = std::string(caption), .Low = -most, .High = most},
                               typed);
 }
 
@@ -653,23 +653,18 @@ void GetElmSetElmSave() {
     // steps; elsewhere a step left from an older span must not block a save.
     if (f.Integrated && s.BackgroundType[c] == 0) {
         const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
-        const std::string initialRange = "between " + Trim(Str(d / 600)) + " and " + Trim(Str(d / 3));
-        const std::string minimumRange = "between " + Trim(Str(d / 6000)) + " and " + Trim(Str(d / 3));
-        initial = CheckedTypedSingle(kSaveTitle,
-                                     {.Caption = "Integrated intensity initial step size", .Low = d / 600.0,
-                                      .High = d / 3.0, .Range = initialRange},
-                                     f.InitialStep);
-        minimum = CheckedTypedSingle(kSaveTitle,
-                                     {.Caption = "Integrated intensity minimum step size", .Low = d / 6000.0,
-                                      .High = d / 3.0, .Range = minimumRange},
-                                     f.MinimumStep);
+        initial = CheckedTypedSingle(
+            kSaveTitle, {.Caption = "Integrated intensity initial step size", .Low = d / 600, .High = d / 3},
+            f.InitialStep);
+        minimum = CheckedTypedSingle(
+            kSaveTitle, {.Caption = "Integrated intensity minimum step size", .Low = d / 6000, .High = d / 3},
+            f.MinimumStep);
     } else {
         // A step is never negative; 0 is a step not yet set, which the
         // editor fills from the off-peak span once there is one.
         constexpr double most = std::numeric_limits<float>::max();
         const auto step = [&](std::string_view caption, const std::string& typed) {
-            return CheckedTypedSingle(kSaveTitle, {.Caption = caption, .Low = 0, .High = most, .Range = "not below 0"},
-                                      typed);
+            return CheckedTypedSingle(kSaveTitle, {.Caption = std::string(caption), .Low = 0, .High = most}, typed);
         };
         initial = step("Integrated intensity initial step size", f.InitialStep);
         minimum = step("Integrated intensity minimum step size", f.MinimumStep);

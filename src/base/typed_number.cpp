@@ -93,13 +93,21 @@ bool TypedBox::Holds(double v) const {
     return aboveLow && belowHigh;
 }
 
+std::string RangeEndText(double v) {
+    const auto single = static_cast<float>(v);
+    // A whole number reads alike in both, and a double spells it out longer.
+    return static_cast<double>(single) == v && v != std::floor(v) ? StrPlain(single) : StrPlain(v);
+}
+
 std::string TypedBox::RangeText() const {
-    if (!Range.empty()) return std::string(Range);
-    const std::string low = StrPlain(Low), high = StrPlain(High);
+    if (!Range.empty()) return Range;
+    const std::string low = RangeEndText(Low), high = RangeEndText(High);
     // A count rounded to whole: its ends lie half a unit out.
     const bool halves = std::fabs(Low - std::floor(Low) - 0.5) < 1e-9 && std::fabs(High - std::floor(High) - 0.5) < 1e-9;
     if (!LowOpen && HighOpen && halves)
-        return "between " + StrPlain(std::ceil(Low)) + " and " + StrPlain(std::floor(High));
+        return "between " + RangeEndText(std::ceil(Low)) + " and " + RangeEndText(std::floor(High));
+    // Ends that are the largest singles bound nothing a single holds.
+    if (Low <= -std::numeric_limits<float>::max() && High >= std::numeric_limits<float>::max()) return "a number";
     // An upper end that is the largest single bounds nothing a single holds.
     const bool noHigh = High >= std::numeric_limits<float>::max() && Low > -std::numeric_limits<float>::max();
     if (LowOpen && HighOpen) return "greater than " + low + " and less than " + high;

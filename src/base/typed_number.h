@@ -40,24 +40,24 @@ std::optional<double> TypedNumberInRange(std::string_view text, double low, doub
 // box reads as a number: such a value shows as "0".
 std::string BoxNumber(float v, std::string_view pattern);
 
-// A box that takes a number, as its refusal names it.
+// An end of a range as a refusal writes it: a fraction that a single holds
+// exactly (a span worked out in single precision) in a single's digits, any
+// other as a double: "0.1666667", "0.1", "100000000".
+std::string RangeEndText(double v);
+
+// A box that takes a number, as its refusal names it. It holds its own
+// words, so that a box whose range is worked out as its window opens (a
+// motor's travel, the spectrometers configured) is one like any other.
 struct TypedBox {
-    std::string_view Caption;  // the box as the operator knows it: "PHA baseline"
+    std::string Caption;  // the box as the operator knows it: "PHA baseline"
     double Low = 0, High = 0;
     bool LowOpen = false, HighOpen = false;  // the end itself lies outside
-    // How the refusal states the range; "between <Low> and <High>" when empty.
-    std::string_view Range = {};
+    // How the refusal states the range where its ends cannot ("a number");
+    // from the ends when empty: "between <Low> and <High>".
+    std::string Range = {};
 
     bool Holds(double v) const;
     std::string RangeText() const;
-};
-
-// A box whose range is worked out as its window opens (a motor's travel, the
-// spectrometers configured), holding its own words.
-struct WorkedOutBox {
-    std::string Caption, Range;
-    double Low = 0, High = 0;
-    TypedBox Box() const { return {.Caption = Caption, .Low = Low, .High = High, .Range = Range}; }
 };
 
 // What the operator typed into `box`, within its range; anything else is

@@ -268,22 +268,22 @@ TEST_F(ElementPropertiesTest, TheStepRangeHoldsForAnIntegratedScanOnly) {
         {true, "50500", "49500", "1", "5",
          "Integrated intensity initial step size 1 is out of range (must be between 1.666667 and 333.3333)"},
         {true, "50500", "49500", "100", "334",
-         "Integrated intensity minimum step size 334 is out of range (must be between .1666667 and 333.3333)"},
+         "Integrated intensity minimum step size 334 is out of range (must be between 0.1666667 and 333.3333)"},
         {true, "50500", "49500", "1.7", "0.17", ""},
         // Off-peaks 100 apart.
         {true, "50050", "49950", "40", "5",
-         "Integrated intensity initial step size 40 is out of range (must be between .1666667 and 33.33333)"},
+         "Integrated intensity initial step size 40 is out of range (must be between 0.1666667 and 33.33333)"},
         {false, "50050", "49950", "100", "5", ""},
         {false, "50050", "49950", "abc", "5",
-         "Integrated intensity initial step size abc is not a number (must be not below 0)"},
+         "Integrated intensity initial step size abc is not a number (must be at least 0)"},
         // A step is never negative, integrated intensities on or off.
         {false, "50050", "49950", "-5", "5",
-         "Integrated intensity initial step size -5 is out of range (must be not below 0)"},
+         "Integrated intensity initial step size -5 is out of range (must be at least 0)"},
         {false, "50050", "49950", "5", "-0.5",
-         "Integrated intensity minimum step size -0.5 is out of range (must be not below 0)"},
+         "Integrated intensity minimum step size -0.5 is out of range (must be at least 0)"},
         {false, "50050", "49950", "0", "0", ""},
         {true, "50050", "49950", "-5", "1",
-         "Integrated intensity initial step size -5 is out of range (must be between .1666667 and 33.33333)"},
+         "Integrated intensity initial step size -5 is out of range (must be between 0.1666667 and 33.33333)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.initial) + " " + c.minimum + (c.integrated ? " integrated" : ""));
