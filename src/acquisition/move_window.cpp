@@ -177,7 +177,9 @@ TypedBox MoveIncrementBox() {
     return {.Caption = "The increment", .Low = -travel, .High = travel};
 }
 
-float MoveReadIncrement(const std::string& text) { return CheckedTypedSingle("MoveReadIncrement", MoveIncrementBox(), text); }
+float MoveReadIncrement(const std::string& text) {
+    return CheckedTypedSingle("MoveReadIncrement", MoveIncrementBox(), text);
+}
 
 void MoveStepStage(int axis, bool up, float increment) {
     const bool reversed = axis == 1 ? Settings.JoyStickXPolarity : Settings.JoyStickYPolarity;

@@ -181,7 +181,8 @@ void VirtualMotorUpdate() {
 }
 
 TypedBox VirtualSpectrometerBox() {
-    return {.Caption = "Spectrometer", .Low = 1, .High = static_cast<double>(std::max<int>(Settings.NumberOfTunableSpecs, 1))};
+    const int tunable = std::max<int>(Settings.NumberOfTunableSpecs, 1);
+    return {.Caption = "Spectrometer", .Low = 1, .High = static_cast<double>(tunable)};
 }
 
 void VirtualSave() {
@@ -213,8 +214,8 @@ void VirtualSave() {
     const TypedBox spectrometer = VirtualSpectrometerBox();
     const double m = CheckedTypedNumber(title, spectrometer, e.ComboMotor);
     if (m != std::floor(m))
-        Fail(title, spectrometer.Caption + " " + Trim(e.ComboMotor) + " is not a whole number (must be a whole number " +
-                        spectrometer.RangeText() + ")");
+        Fail(title, spectrometer.Caption + " " + Trim(e.ComboMotor) +
+                        " is not a whole number (must be a whole number " + spectrometer.RangeText() + ")");
     v.VirMotor = static_cast<std::int16_t>(m);
     const std::int16_t c = CrystalIndex(v.VirMotor, e.ComboCrystal);
     if (c == 0) Fail(title, "Invalid crystal or crystal not available for this spectrometer");

@@ -43,7 +43,8 @@ double SetupNumber(std::string_view title, const TypedBox& box, const std::strin
 // A whole number of a box that the position database keeps in 16 bits;
 // else the refusal naming the box, the text typed and the range.
 std::int16_t Short(std::string_view title, std::string_view caption, const std::string& text) {
-    return static_cast<std::int16_t>(CheckedTypedWhole(title, {.Caption = std::string(caption), .Low = -32768, .High = 32767}, text));
+    const TypedBox box{.Caption = std::string(caption), .Low = -32768, .High = 32767};
+    return static_cast<std::int16_t>(CheckedTypedWhole(title, box, text));
 }
 
 }  // namespace
@@ -151,12 +152,11 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
 
     const TypedBox setupBox = PositionEditSetupBox();
     const bool listed = f.SetupIndex >= 0 && static_cast<std::size_t>(f.SetupIndex) < f.Setups.size();
-    const std::string setupText =
-        listed ? StrNoBlank(static_cast<int>(f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data)) : Trim(f.SetupNumber);
+    const std::int16_t chosen = listed ? f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data : std::int16_t{0};
+    const std::string setupText = listed ? StrNoBlank(static_cast<int>(chosen)) : Trim(f.SetupNumber);
     const std::string setupRefusal =
         "Setup number " + setupText + " is invalid for this run (must be " + setupBox.RangeText() + ")";
-    const double setup = listed ? f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data
-                                : SetupNumber(title, setupBox, f.SetupNumber, setupRefusal);
+    const double setup = listed ? chosen : SetupNumber(title, setupBox, f.SetupNumber, setupRefusal);
     if (!setupBox.Holds(setup)) Fail(title, setupRefusal);
     if (!f.FileSetupName.empty() && !FileExists(f.FileSetupName)) Fail(title, "File setup name does not exist");
     const double fileSetup = SetupNumber(title, PositionEditFileSetupBox(), f.FileSetupNumber);

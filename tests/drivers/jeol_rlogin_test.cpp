@@ -138,8 +138,8 @@ TEST_F(JeolRloginTest, AFailedOperationBlanksTheBeamFirstAndNamesTheFault) {
          "Reply (spc_posit read 2 1 40000 7) on Jeol Rlogin interface [1] announces 2 values and holds 3" + Where()},
         {"xm_command spc_posit 1 1 45000", "spc_posit set -2 1 x", [] { JeolRloginMoveMotor(1, 45000); },
          "JeolRloginGetResponse",
-         "Reply (spc_posit set -2 1 x) on Jeol Rlogin interface [1] holds more than the code and unit of an error reply" +
-             Where()},
+         "Reply (spc_posit set -2 1 x) on Jeol Rlogin interface [1] holds more than the code and unit of an error "
+         "reply" + Where()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -133,7 +133,8 @@ TEST_F(RloginLinkTest, ABadReplyIsReportedNamingItsLineAndConnectionAndFilesNoth
          "Reply (spc_posit read 1 1 5) on Jeol Rlogin interface [1] announces 1 values and holds 2"},
         {"spc_posit set 0 1", "Reply (spc_posit set 0 1) on Jeol Rlogin interface [1] announces 0 values and holds 1"},
         {"spc_posit set -2 1 x",
-         "Reply (spc_posit set -2 1 x) on Jeol Rlogin interface [1] holds more than the code and unit of an error reply"},
+         "Reply (spc_posit set -2 1 x) on Jeol Rlogin interface [1] holds more than the code and unit of an error "
+         "reply"},
         {"spc_posit read 2 7 5",
          "Reply (spc_posit read 2 7 5) on Jeol Rlogin interface [1] names spectrometer 7, outside 1 to 2"},
         {"spc_posit set -6 0",
