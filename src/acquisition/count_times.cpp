@@ -171,10 +171,10 @@ void GetTimLoad() {
 
         if (BeamCountTimeIsSeconds()) {
             ed.LabelFaradayCountTime = "Beam Count Time";
-            ed.TextFaradayCountTime = FormatNumber(Settings.FaradayCountTime, Fmt8d2);
+            ed.TextFaradayCountTime = BoxNumber(Settings.FaradayCountTime, Fmt8d2);
         } else {
             ed.LabelFaradayCountTime = "Beam Averages";
-            ed.TextFaradayCountTime = FormatNumber(Settings.FaradayCountTime, Fmt8d0);
+            ed.TextFaradayCountTime = BoxNumber(Settings.FaradayCountTime, Fmt8d0);
         }
         ed.LabelNominalBeam = "Nominal Beam (" + ProgramData.FaradayCurrentUnits + ")";
         ed.TextNominalBeam = Trim(MiscAutoFormat(ProgramData.NominalBeam));

@@ -76,7 +76,7 @@ int ElementIndex(const std::string& text) {
 // 1..6 for a line, 7 for the empty line, 0 for anything else.
 int XrayIndex(const std::string& text) { return Trim(text).empty() ? 7 : IPOS1(6, text, Vocabularies.XrayNames); }
 
-std::string Fmt(float v, std::string_view pattern) { return Trim(FormatNumber(v, pattern)); }
+std::string Fmt(float v, std::string_view pattern) { return BoxNumber(v, pattern); }
 std::string Auto(float v) { return Trim(MiscAutoFormat(v)); }
 // A box's number as the proposals read it while the operator types: what
 // is no number yet reads 0. The save reads every box through the checker.
@@ -448,23 +448,16 @@ float Checked(const QuantityRange& q, std::string_view caption, const std::strin
 }
 
 // A whole number of the dialog (cations, oxygens): the typed number rounded,
-// as the list shows them.
+// as the list shows them, and the rounded number held to the range.
 int CheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    TypedBox box = q.Box(caption);
-    // The ends as the rounding takes them.
-    box.Low -= 0.5;
-    box.High += 0.5;
-    box.HighOpen = true;
-    const std::string range = q.RangeText();
-    box.Range = range;
-    return static_cast<int>(std::lround(CheckedTypedNumber(kSaveTitle, box, typed)));
+    return static_cast<int>(CheckedTypedWhole(kSaveTitle, q.Box(caption), typed));
 }
 
 // A number of the dialog of any size a single holds, checked afterwards
 // against a range of its own.
 float CheckedSingle(std::string_view caption, const std::string& typed) {
     constexpr double most = std::numeric_limits<float>::max();
-    return CheckedTypedSingle(kSaveTitle, {.Caption = caption, .Low = -most, .High = most, .Range = "a number"},
+    return CheckedTypedSingle(kSaveTitle, {.Caption = std::string(caption), .Low = -most, .High = most},
                               typed);
 }
 
@@ -661,23 +654,18 @@ void GetElmSetElmSave() {
     // steps; elsewhere a step left from an older span must not block a save.
     if (f.Integrated && s.BackgroundType[c] == 0) {
         const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
-        const std::string initialRange = "between " + Trim(Str(d / 600)) + " and " + Trim(Str(d / 3));
-        const std::string minimumRange = "between " + Trim(Str(d / 6000)) + " and " + Trim(Str(d / 3));
-        initial = CheckedTypedSingle(kSaveTitle,
-                                     {.Caption = "Integrated intensity initial step size", .Low = d / 600.0,
-                                      .High = d / 3.0, .Range = initialRange},
-                                     f.InitialStep);
-        minimum = CheckedTypedSingle(kSaveTitle,
-                                     {.Caption = "Integrated intensity minimum step size", .Low = d / 6000.0,
-                                      .High = d / 3.0, .Range = minimumRange},
-                                     f.MinimumStep);
+        initial = CheckedTypedSingle(
+            kSaveTitle, {.Caption = "Integrated intensity initial step size", .Low = d / 600, .High = d / 3},
+            f.InitialStep);
+        minimum = CheckedTypedSingle(
+            kSaveTitle, {.Caption = "Integrated intensity minimum step size", .Low = d / 6000, .High = d / 3},
+            f.MinimumStep);
     } else {
         // A step is never negative; 0 is a step not yet set, which the
         // editor fills from the off-peak span once there is one.
         constexpr double most = std::numeric_limits<float>::max();
         const auto step = [&](std::string_view caption, const std::string& typed) {
-            return CheckedTypedSingle(kSaveTitle, {.Caption = caption, .Low = 0, .High = most, .Range = "not below 0"},
-                                      typed);
+            return CheckedTypedSingle(kSaveTitle, {.Caption = std::string(caption), .Low = 0, .High = most}, typed);
         };
         initial = step("Integrated intensity initial step size", f.InitialStep);
         minimum = step("Integrated intensity minimum step size", f.MinimumStep);

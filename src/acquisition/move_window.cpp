@@ -59,9 +59,7 @@ std::string MoveMotorName(std::int16_t motor) {
     return Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ")";
 }
 
-std::string MoveMotorRange(std::int16_t motor) {
-    return "between " + StrNoBlank(Tables.MotLoLimit[motor]) + " and " + StrNoBlank(Tables.MotHiLimit[motor]);
-}
+std::string MoveMotorRange(std::int16_t motor) { return MiscMotorTravel(motor).RangeText(); }
 
 std::int16_t MoveStageBoxMotor(int index) {
     if (index < 0 || index >= Axes()) return 0;
@@ -99,7 +97,7 @@ void MoveGetMotorCrystalText(const MoveBoxes& boxes) {
     // here, the text typed is still at hand to be named.
     ForEachBox(boxes, [&](std::int16_t m, const std::string& text) {
         if (MiscDifferenceIsSmall(targets[m], Instrument.MotorPositions[m], 1e-5f)) return;
-        if (!(Tables.MotLoLimit[m] <= targets[m] && targets[m] <= Tables.MotHiLimit[m]))
+        if (!MiscMotorTravel(m).Holds(targets[m]))
             Fail(title, "Target position " + Trim(text) + " of " + MoveMotorName(m) +
                             " is outside its limits (must be " + MoveMotorRange(m) + ")",
                  MsgBoxStyle::Exclamation);
@@ -167,20 +165,20 @@ void MoveInitIncrement() {
 
 std::string MoveIncrementText(float increment) { return Trim(FormatNumber(increment, "##.00000")); }
 
-WorkedOutBox MoveIncrementBox() {
-    float travel = 0;
+TypedBox MoveIncrementBox() {
+    // A step of the stage reaches at most across its longer travel.
+    double travel = 0;
     for (const std::int16_t m : {Settings.XMotor, Settings.YMotor})
-        if (m >= 1 && m <= MAXMOTOR) travel = std::max(travel, std::fabs(Tables.MotHiLimit[m] - Tables.MotLoLimit[m]));
+        if (m >= 1 && m <= MAXMOTOR) {
+            const QuantityRange axis = MiscMotorTravel(m);
+            travel = std::max(travel, std::fabs(axis.High - axis.Low));
+        }
     if (travel == 0) travel = std::numeric_limits<float>::max();
-    return {.Caption = "The increment",
-            .Range = "between " + StrNoBlank(-travel) + " and " + StrNoBlank(travel),
-            .Low = -travel,
-            .High = travel};
+    return {.Caption = "The increment", .Low = -travel, .High = travel};
 }
 
 float MoveReadIncrement(const std::string& text) {
-    const WorkedOutBox box = MoveIncrementBox();
-    return CheckedTypedSingle("MoveReadIncrement", box.Box(), text);
+    return CheckedTypedSingle("MoveReadIncrement", MoveIncrementBox(), text);
 }
 
 void MoveStepStage(int axis, bool up, float increment) {
@@ -220,8 +218,7 @@ void MoveSave(const MoveBoxes& boxes, const MoveBoxes& shown) {
         const float v = BoxValue(title, m, text);
         if (!MiscMotorInBounds(m, v))
             Fail(title, "Motor position " + StrNoBlank(v) + " is out of range for motor " + Tables.MotorLabels[m] +
-                            " (must be between " + StrNoBlank(Tables.MotLoLimit[m]) + " and " +
-                            StrNoBlank(Tables.MotHiLimit[m]) + ")");
+                            " (must be " + MoveMotorRange(m) + ")");
         values[m] = v;
     };
     for (int i = 0; i < Tunable(); ++i)

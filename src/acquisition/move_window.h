@@ -75,7 +75,7 @@ void MoveInitIncrement();
 // The increment as its box shows it ("##.00000").
 std::string MoveIncrementText(float increment);
 // The increment box: a step is at most the travel of the axes it steps.
-WorkedOutBox MoveIncrementBox();
+TypedBox MoveIncrementBox();
 // Reads the increment box; refuses a text that is not a number.
 float MoveReadIncrement(const std::string& text);
 // Steps the stage axis (1 X, 2 Y) by the increment, up or down, reversed

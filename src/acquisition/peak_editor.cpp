@@ -427,7 +427,9 @@ void GetPeakSetPeakSave() {
     const auto read = [&](const std::string& text, std::string_view caption, std::string_view range,
                           const std::string& outside) {
         const std::string named = element + std::string(caption);
-        return CheckedTypedSingle(title, {.Caption = named, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
+        return CheckedTypedSingle(title,
+                                  {.Caption = named, .Low = -kMostSingle, .High = kMostSingle,
+                                   .Range = std::string(range)},
                                   text, outside);
     };
     // With angstroms chosen the operator typed there: such a box that is no

@@ -158,11 +158,11 @@ void GetPHASetPHALoad(const PHAValues& v) {
                                                       : "Enter PHA Properties For: " + s.Symbol[chan] + " " + s.Xray[chan];
     f.DetectorFrameCaption = "Enter Detector Parameters For";
     RunTimeGuard("GetPHASetPHALoad", [&] {
-        f.TextBaseline = FormatNumber(v.Baseline, Fmt8d2);
-        f.TextWindow = FormatNumber(v.Window, Fmt8d2);
-        f.TextGain = FormatNumber(v.Gain, Fmt8d2);
-        f.TextBias = FormatNumber(v.Bias, Fmt8d0);
-        f.TextDeadTime = FormatNumber(v.DeadTime * 1000000.0f, Fmt8d2);
+        f.TextBaseline = BoxNumber(v.Baseline, Fmt8d2);
+        f.TextWindow = BoxNumber(v.Window, Fmt8d2);
+        f.TextGain = BoxNumber(v.Gain, Fmt8d2);
+        f.TextBias = BoxNumber(v.Bias, Fmt8d0);
+        f.TextDeadTime = BoxNumber(v.DeadTime * 1000000.0f, Fmt8d2);
     });
     f.CheckInteDiffMode = v.InteDiffMode != 0;
     const int scaler = Scaler(chan);

@@ -374,28 +374,22 @@ void MANDefault(int channel, MANWindowState& w) {
     MANFitData(channel, w);
 }
 
-WorkedOutBox MANTakeOffBox() {
-    const QuantityRange& angle = quantity::kTakeoff;
-    return {.Caption = "Take off value", .Range = angle.RangeText(), .Low = angle.Low, .High = angle.High};
-}
+TypedBox MANTakeOffBox() { return quantity::kTakeoff.Box("Take off value"); }
 
-WorkedOutBox MANKiloVoltBox() {
-    const QuantityRange& kv = quantity::kKilovolts;
-    return {.Caption = "KeV value", .Range = "from" + Str(kv.Low) + " to" + Str(kv.High) + " KeV", .Low = kv.Low,
-            .High = kv.High};
-}
+TypedBox MANKiloVoltBox() { return quantity::kKilovolts.Box("KeV value"); }
 
 void MANReload(MANWindowState& w) {
     constexpr std::string_view title = "MANReload";
     // The conditions are typed: ones the program cannot work at are refused
     // before the window's channels are thrown away.
-    const WorkedOutBox angle = MANTakeOffBox(), kv = MANKiloVoltBox();
-    const float takeOff = CheckedTypedSingle(title, angle.Box(), w.TextTakeOff,
+    const TypedBox angle = MANTakeOffBox(), kv = MANKiloVoltBox();
+    const float takeOff = CheckedTypedSingle(title, angle, w.TextTakeOff,
                                              "Take off value " + Trim(w.TextTakeOff) + " is out of range (must be " +
-                                                 angle.Range + "). Enter a take off angle in degrees and click Re-Load.");
-    const float kiloVolts = CheckedTypedSingle(
-        title, kv.Box(), w.TextKev,
-        "KeV value " + Trim(w.TextKev) + " is out of range. Enter a value " + kv.Range + " and click Re-Load.");
+                                                 angle.RangeText() +
+                                                 "). Enter a take off angle in degrees and click Re-Load.");
+    const float kiloVolts = CheckedTypedSingle(title, kv, w.TextKev,
+                                               "KeV value " + Trim(w.TextKev) + " is out of range (must be " +
+                                                   kv.RangeText() + "). Enter a value in KeV and click Re-Load.");
     w.MANTakeOff = takeOff;
     w.MANKiloVolts = kiloVolts;
     MANLoadAll(kMANLoadForWindow, w);

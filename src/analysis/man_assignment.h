@@ -103,8 +103,8 @@ void MANShowFit(int channel, MANWindowState& w);   // grid click
 void MANUpdateFit(int channel, MANWindowState& w); // "Update Fit"
 void MANDefault(int channel, MANWindowState& w);   // "Defaults"
 // The conditions' boxes as "Re-Load >>" reads them.
-WorkedOutBox MANTakeOffBox();
-WorkedOutBox MANKiloVoltBox();
+TypedBox MANTakeOffBox();
+TypedBox MANKiloVoltBox();
 void MANReload(MANWindowState& w);                 // "Re-Load >>"
 void MANSave(MANWindowState& w);                   // "OK"
 

@@ -28,6 +28,11 @@ std::int16_t SpectrometerIndex(std::string_view title, std::int16_t spectrometer
 
 }  // namespace
 
+QuantityRange MiscMotorTravel(std::int16_t motor) {
+    if (motor < 1 || motor > MAXMOTOR) Fail("MiscMotorTravel", "Invalid motor number " + std::to_string(motor));
+    return {.Name = "", .Low = Tables.MotLoLimit[motor], .High = Tables.MotHiLimit[motor]};
+}
+
 bool MiscMotorInBounds(std::int16_t motor, float position) {
     if (motor == 0) return true;
     // The range comes first: an invalid motor has no flag to look at.
@@ -35,7 +40,7 @@ bool MiscMotorInBounds(std::int16_t motor, float position) {
         Fail("MiscMotorInBounds", "Invalid motor number");
     return RunTimeGuard("MiscMotorInBounds", [&] {
         if (Instrument.MotorMovingFlags[motor]) return true;
-        return Tables.MotLoLimit[motor] <= position && position <= Tables.MotHiLimit[motor];
+        return MiscMotorTravel(motor).Holds(position);
     });
 }
 

@@ -7,11 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/quantity_ranges.h"
+
 namespace tarvelin {
 
-// True when `position` lies within the motor's travel limits (both
-// included); motor 0 and a motor whose limit test is switched off are always
-// within. An invalid motor number is reported and never answers "within".
+// The travel of motor `motor` (1 to MAXMOTOR), its limits both included: the
+// one range every box and refusal about a position of it states. Any other
+// motor number is reported.
+QuantityRange MiscMotorTravel(std::int16_t motor);
+// True when `position` lies within the motor's travel (MiscMotorTravel);
+// motor 0 and a motor whose limit test is switched off are always within.
+// An invalid motor number is reported and never answers "within".
 bool MiscMotorInBounds(std::int16_t motor, float position);
 
 // The last position (1-based) of `name` among the spectrometer's entries,

@@ -52,7 +52,7 @@ std::string ConditionsUnsendable(float takeoff, float kilovolts, float current, 
 
 TypedBox QuantityRange::Box(std::string_view caption) const {
     return TypedBox{
-        .Caption = caption, .Low = Low, .High = High, .LowOpen = LowOpen, .HighOpen = HighOpen};
+        .Caption = std::string(caption), .Low = Low, .High = High, .LowOpen = LowOpen, .HighOpen = HighOpen};
 }
 
 bool DeadTimeSecondsHold(double seconds) {

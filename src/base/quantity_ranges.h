@@ -50,8 +50,7 @@ struct QuantityRange {
     // The range as a refusal states it, from its ends (TypedBox::RangeText):
     // "between 0.1 and 1000".
     std::string RangeText() const;
-    // A typed box holding this quantity, as its refusal names it. `caption`
-    // must outlive the box.
+    // A typed box holding this quantity, as its refusal names it.
     TypedBox Box(std::string_view caption) const;
     // What a refusal says of `value` where it is to be sent within this range
     // and cannot be: "beam current 0.05 nA, which the instrument cannot be
@@ -192,6 +191,19 @@ inline constexpr QuantityRange kPlotMinimumTotal{"Minimum Total", 0, 1000, "wt%"
 // settings file's default as well), and the wavelengths it spans.
 inline constexpr QuantityRange kMinimumKLMIntensity{"Minimum KLM intensity", 0.01, 10, ""};
 inline constexpr QuantityRange kXrayLineAngstroms{"Angstroms", 0.5, 200, "A"};
+// The Faraday cup's stage tilt and rotation, as its window takes them and the
+// stage is sent them.
+inline constexpr QuantityRange kStageTilt{"Tilt", 0, 90, "degrees"};
+inline constexpr QuantityRange kStageRotation{"Rotation", 0, 360, "degrees"};
+// The digitizing dialogs: a cluster's points and size, and the points of an
+// image's traverse.
+inline constexpr QuantityRange kClusterPoints{"Number of Cluster Points", 1, 10000, ""};
+inline constexpr QuantityRange kClusterMinimumDistance{"Cluster Minimum Distance", 0.01, 1000, "um"};
+inline constexpr QuantityRange kClusterBoundaryPoints{"Number of Boundary Points", 3, 1000, ""};
+inline constexpr QuantityRange kClusterSize{"Cluster size", 0.1, 10000, "um"};
+inline constexpr QuantityRange kImageTraversePoints{"Number of Points", 2, 32000, ""};
+// A position sample's file setup: a sample row of another run.
+inline constexpr QuantityRange kFileSetupNumber{"File setup number", 0, 2000, ""};
 // A specified concentration as typed, elemental or oxide.
 inline constexpr QuantityRange kSpecifiedConcentration{"Concentration", 0, 100, "wt%"};
 

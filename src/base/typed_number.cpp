@@ -81,6 +81,11 @@ std::optional<double> TypedNumberInRange(std::string_view text, double low, doub
     return value;
 }
 
+std::string BoxNumber(float v, std::string_view pattern) {
+    const std::string shown = Trim(FormatNumber(v, pattern));
+    return shown.find_first_of("0123456789") == std::string::npos ? std::string("0") : shown;
+}
+
 bool TypedBox::Holds(double v) const {
     if (!std::isfinite(v)) return false;
     const bool aboveLow = LowOpen ? v > Low : v >= Low;
@@ -88,17 +93,23 @@ bool TypedBox::Holds(double v) const {
     return aboveLow && belowHigh;
 }
 
+std::string RangeEndText(double v) {
+    const auto single = static_cast<float>(v);
+    // A whole number reads alike in both, and a double spells it out longer.
+    return static_cast<double>(single) == v && v != std::floor(v) ? StrPlain(single) : StrPlain(v);
+}
+
 std::string TypedBox::RangeText() const {
-    if (!Range.empty()) return std::string(Range);
+    if (!Range.empty()) return Range;
     // An end at the largest single is stated as a single writes it: a
     // number beyond it is refused too, and the refusal says where it ends.
     constexpr double most = std::numeric_limits<float>::max();
-    const auto end = [](double v) { return std::fabs(v) == most ? StrPlain(static_cast<float>(v)) : StrPlain(v); };
+    const auto end = [](double v) { return std::fabs(v) == most ? StrPlain(static_cast<float>(v)) : RangeEndText(v); };
     const std::string low = end(Low), high = end(High);
     // A count rounded to whole: its ends lie half a unit out.
     const bool halves = std::fabs(Low - std::floor(Low) - 0.5) < 1e-9 && std::fabs(High - std::floor(High) - 0.5) < 1e-9;
     if (!LowOpen && HighOpen && halves)
-        return "between " + StrPlain(std::ceil(Low)) + " and " + StrPlain(std::floor(High));
+        return "between " + RangeEndText(std::ceil(Low)) + " and " + RangeEndText(std::floor(High));
     if (LowOpen && HighOpen) return "greater than " + low + " and less than " + high;
     if (LowOpen) return "greater than " + low + " and at most " + high;
     if (HighOpen) return "at least " + low + " and less than " + high;
@@ -125,6 +136,16 @@ float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::strin
     stored.High = static_cast<float>(std::clamp(box.High, -most, most));
     if (!stored.Holds(single)) Refuse(title, box, typed, true, outOfRange, style);
     return single;
+}
+
+double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed, Halves halves,
+                         std::string_view outOfRange, int style) {
+    const std::optional<double> value = ReadTyped(typed);
+    if (!value || std::isnan(*value)) Refuse(title, box, typed, false, outOfRange, style);
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double whole = halves == Halves::ToEven ? std::nearbyint(*value) : std::round(*value);
+    if (!box.Holds(whole)) Refuse(title, box, typed, true, outOfRange, style);
+    return whole + 0.0;  // "-0.4" is 0, not -0
 }
 
 namespace {

@@ -34,24 +34,30 @@ std::optional<double> TypedNumberOrBlank(std::string_view text, double blank);
 // A typed number within [low, high], or nothing.
 std::optional<double> TypedNumberInRange(std::string_view text, double low, double high);
 
-// A box that takes a number, as its refusal names it.
+// A number as a box shows it: written with `pattern` and trimmed, so that the
+// box reads back what it shows. A pattern with no digit it always writes
+// ("#######.") leaves a value that rounds to 0 as its point alone, which no
+// box reads as a number: such a value shows as "0".
+std::string BoxNumber(float v, std::string_view pattern);
+
+// An end of a range as a refusal writes it: a fraction that a single holds
+// exactly (a span worked out in single precision) in a single's digits, any
+// other as a double: "0.1666667", "0.1", "100000000".
+std::string RangeEndText(double v);
+
+// A box that takes a number, as its refusal names it. It holds its own
+// words, so that a box whose range is worked out as its window opens (a
+// motor's travel, the spectrometers configured) is one like any other.
 struct TypedBox {
-    std::string_view Caption;  // the box as the operator knows it: "PHA baseline"
+    std::string Caption;  // the box as the operator knows it: "PHA baseline"
     double Low = 0, High = 0;
     bool LowOpen = false, HighOpen = false;  // the end itself lies outside
-    // How the refusal states the range; "between <Low> and <High>" when empty.
-    std::string_view Range = {};
+    // How the refusal states the range where its ends cannot ("a number");
+    // from the ends when empty: "between <Low> and <High>".
+    std::string Range = {};
 
     bool Holds(double v) const;
     std::string RangeText() const;
-};
-
-// A box whose range is worked out as its window opens (a motor's travel, the
-// spectrometers configured), holding its own words.
-struct WorkedOutBox {
-    std::string Caption, Range;
-    double Low = 0, High = 0;
-    TypedBox Box() const { return {.Caption = Caption, .Low = Low, .High = High, .Range = Range}; }
 };
 
 // What the operator typed into `box`, within its range; anything else is
@@ -68,6 +74,17 @@ double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::stri
 // rounds to an end outside it passes.
 float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
                          std::string_view outOfRange = {}, int style = 48);
+
+// How a box of whole numbers rounds a fraction typed into it.
+enum class Halves { AwayFromZero, ToEven };
+
+// A whole number the operator typed into `box`: the typed number rounded
+// (halves as `halves` says) and the rounded number held to the range, so that
+// a text rounding outside it ("-0.5" to -1 in a box of 0 to 9) is refused as
+// out of range and one rounding inside it ("9.4") is taken. Refused as
+// CheckedTypedNumber refuses.
+double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed,
+                         Halves halves = Halves::AwayFromZero, std::string_view outOfRange = {}, int style = 48);
 
 // A number the operator types into a prompt, read as a box's: a text the
 // range cannot take is refused as a box's is (naming the prompt's quantity,

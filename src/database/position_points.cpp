@@ -58,13 +58,9 @@ void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const Posit
     for (int i = 1; i <= axes; ++i) {
         const auto motor = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs + i);
         const float x = coordinates[i - 1];
-        if (!MiscMotorInBounds(motor, x)) {
-            const auto [low, high] = RunTimeGuard(title, [&] {
-                return std::pair{Tables.MotLoLimit[motor], Tables.MotHiLimit[motor]};
-            });
-            Fail(title, "Position " + Str(x) + " is out of bounds for motor " + Str(motor) + " (must be between " +
-                            Str(low) + " and " + Str(high) + ")" + std::string(where));
-        }
+        if (!MiscMotorInBounds(motor, x))
+            Fail(title, "Position " + Str(x) + " is out of bounds for motor " + Str(motor) + " (must be " +
+                            MiscMotorTravel(motor).RangeText() + ")" + std::string(where));
     }
     if (point.GrainNumber <= 0)
         Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid" + std::string(where));

@@ -113,6 +113,15 @@ int IntegerField(std::string_view title, const std::string& command, const std::
     return static_cast<int>(v);
 }
 
+// A reply holding more fields than its command's shape announces is a reply
+// of another shape: no field of it is taken.
+void CheckNoMoreFields(std::string_view title, const std::string& command, const std::string& whole,
+                       const std::string& rest, int announced) {
+    if (Trim(rest).empty()) return;
+    PGTFail(title, "The reply of the " + Peer() + " to command " + command + " holds more fields than the " +
+                       std::to_string(announced) + " it announces: " + CutOutsideText(whole));
+}
+
 void CheckStatus(std::string_view title, const std::string& command, int status) {
     if (status != 0) PGTFail(title, PGTStatusText(command, status));
 }
@@ -121,7 +130,9 @@ void CheckStatus(std::string_view title, const std::string& command, int status)
 void Command(std::string_view title, const std::string& command) {
     const std::string reply = Exchange(title, command);
     std::string rest = reply;
-    CheckStatus(title, command, IntegerField(title, command, reply, rest));
+    const int status = IntegerField(title, command, reply, rest);
+    CheckStatus(title, command, status);
+    CheckNoMoreFields(title, command, reply, rest, 1);
 }
 
 }  // namespace
@@ -193,6 +204,7 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         const int n = IntegerField(title, "13", query, rest);
         if (n == 0) PGTFail(title, "PGT EDS returned no elements");
         if (n < 0 || n > kPGTMaxElements) PGTFail(title, "PGT EDS returned too many elements (" + StrNoBlank(n) + ")");
+        CheckNoMoreFields(title, "13", query, rest, 3);
 
         const std::string fetched = Exchange(title, "14");
         RealTimeTrace("Status, atomicnumbers, concentrations: " + CutOutsideText(fetched));
@@ -201,6 +213,7 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         std::vector<EDSElementResult> results(static_cast<std::size_t>(n));
         for (auto& r : results) r.atomicNumber = static_cast<std::int16_t>(IntegerField(title, "14", fetched, rest));
         for (auto& r : results) r.concentration = static_cast<float>(Field(title, "14", fetched, rest));
+        CheckNoMoreFields(title, "14", fetched, rest, 1 + 2 * n);
 
         for (const auto& r : results) {
             // A finite reply field may still be beyond a single-precision number.

@@ -103,20 +103,13 @@ void FaradayStageLoad() {
     });
 }
 
-WorkedOutBox FaradayStageBox(int k) {
+TypedBox FaradayStageBox(int k) {
     static constexpr const char* captions[] = {"X Axis", "Y Axis", "Z Axis", "W Axis", "T Axis", "R Axis"};
-    WorkedOutBox box;
-    box.Caption = captions[std::clamp(k, 1, 6) - 1];
-    if (k == 5) {
-        box.High = 90;
-    } else if (k == 6) {
-        box.High = 360;
-    } else if (const std::int16_t m = AxisMotor(k); m >= 1 && m <= MAXMOTOR) {
-        box.Low = Tables.MotLoLimit[m];
-        box.High = Tables.MotHiLimit[m];
-    }
-    box.Range = "between " + StrNoBlank(box.Low) + " and " + StrNoBlank(box.High);
-    return box;
+    const std::string caption = captions[std::clamp(k, 1, 6) - 1];
+    if (k == 5) return quantity::kStageTilt.Box(caption);
+    if (k == 6) return quantity::kStageRotation.Box(caption);
+    if (const std::int16_t m = AxisMotor(k); m >= 1 && m <= MAXMOTOR) return MiscMotorTravel(m).Box(caption);
+    return {.Caption = caption};
 }
 
 void FaradayStageSave() {
@@ -129,8 +122,7 @@ void FaradayStageSave() {
         // stage lacks keeps its position.
         for (int k = 1; k <= 6; ++k) {
             if (k <= 4 && !HasAxis(k)) continue;
-            const WorkedOutBox box = FaradayStageBox(k);
-            values[k] = CheckedTypedSingle(title, box.Box(), w.TextPosition[static_cast<std::size_t>(k - 1)]);
+            values[k] = CheckedTypedSingle(title, FaradayStageBox(k), w.TextPosition[static_cast<std::size_t>(k - 1)]);
         }
         Settings.FaradayStagePositions = values;
     });

@@ -37,7 +37,7 @@ void FaradayStageLoad();
 void FaradayStageSave();
 // The position box of axis `k` (1 X … 4 W, 5 tilt, 6 rotation) as the save
 // names it: within its motor's travel, tilt 0 to 90, rotation 0 to 360.
-WorkedOutBox FaradayStageBox(int k);
+TypedBox FaradayStageBox(int k);
 // The present stage position and tilt/rotation into the boxes.
 void FaradayStageUpdate();
 // Measures the beam current at the cup and shows it.

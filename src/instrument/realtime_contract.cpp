@@ -66,8 +66,9 @@ constexpr ReadingRange kBeamSizeReading{q::kBeamSizeReading};
 // A magnification read is kept with the position samples as read; one the
 // program cannot set is refused only when a sample is acquired at it.
 constexpr ReadingRange kMagnificationReading{q::kMagnificationReading};
-constexpr ReadingRange kTiltReading{{"Tilt", 0, 90, "degrees"}};
-constexpr ReadingRange kRotationReading{{"Rotation", 0, 360, "degrees"}};
+// The stage reads back what it is set to.
+constexpr ReadingRange kTiltReading{q::kStageTilt};
+constexpr ReadingRange kRotationReading{q::kStageRotation};
 constexpr ReadingRange kPHABaselineReading{q::kPHABaselineReading};
 constexpr ReadingRange kPHAWindowReading{q::kPHAWindowReading};
 constexpr ReadingRange kPHAGainReading{q::kPHAGainReading};
@@ -80,12 +81,6 @@ constexpr ReadingRange kPHADeadTimeReading{{"Dead time", q::kDeadTime.Low, kMost
 namespace {
 constexpr bool Encloses(const ReadingRange& reading, const QuantityRange& sent) {
     return sent.Within(reading.range.Low, reading.range.High);
-}
-// An end as the messages show it: one that a single holds exactly (the
-// largest dead time in seconds) in a single's digits.
-std::string EndText(double v) {
-    const auto single = static_cast<float>(v);
-    return static_cast<double>(single) == v ? StrPlain(single) : StrPlain(v);
 }
 }  // namespace
 static_assert(Encloses(kBeamCurrentReading, quantity::kBeamCurrent));
@@ -102,7 +97,7 @@ static_assert(Encloses(kPHABiasReading, quantity::kPHABias));
 
 std::string ReadingRange::Rule() const {
     if (!words.empty()) return std::string(words);
-    std::string text = "a finite number from " + EndText(range.Low) + " to " + EndText(range.High);
+    std::string text = "a finite number from " + RangeEndText(range.Low) + " to " + RangeEndText(range.High);
     if (!range.Unit.empty()) text += " " + std::string(range.Unit);
     return text;
 }

@@ -460,10 +460,11 @@ void RealTimeSetTiltRotation(float tilt, float rotation) {
         // The ranges a reading of the same position is held to.
         const auto shown = [](float v) { return std::isfinite(v) ? Str(v) : ReadingText(v); };
         if (!kTiltReading.Holds(tilt))
-            RealTimeFail(title, "Tilt position " + shown(tilt) + " is out of range (must be between 0 and 90)");
+            RealTimeFail(title, "Tilt position " + shown(tilt) + " is out of range (must be " +
+                                    kTiltReading.range.RangeText() + ")");
         if (!kRotationReading.Holds(rotation))
-            RealTimeFail(title,
-                         "Rotation position " + shown(rotation) + " is out of range (must be between 0 and 360)");
+            RealTimeFail(title, "Rotation position " + shown(rotation) + " is out of range (must be " +
+                                    kRotationReading.range.RangeText() + ")");
         RealTimeTrace("Setting tilt/rotation, " + Str(tilt) + Str(rotation));
         if (Type() == 0 || Type() == 8)
             if (StageDriver* driver = StageDriverFor()) driver->SetTiltRotation(tilt, rotation);

@@ -180,12 +180,9 @@ void VirtualMotorUpdate() {
         e.ComboCrystal = CrystalName(motor, CrystalIndex(motor, Tables.ElementDefaultCrystals[z]));
 }
 
-WorkedOutBox VirtualSpectrometerBox() {
-    const int n = std::max<int>(Settings.NumberOfTunableSpecs, 1);
-    return {.Caption = "Spectrometer",
-            .Range = "a whole number between 1 and " + std::to_string(n),
-            .Low = 1,
-            .High = static_cast<double>(n)};
+TypedBox VirtualSpectrometerBox() {
+    const int tunable = std::max<int>(Settings.NumberOfTunableSpecs, 1);
+    return {.Caption = "Spectrometer", .Low = 1, .High = static_cast<double>(tunable)};
 }
 
 void VirtualSave() {
@@ -200,10 +197,8 @@ void VirtualSave() {
     // refuses; anything else typed must be a number.
     const auto intensity = [&](std::string_view caption, const std::string& text) {
         if (Trim(text).empty()) return 0.0f;
-        return CheckedTypedSingle(title,
-                                  {.Caption = caption, .Low = 0, .High = std::numeric_limits<float>::max(),
-                                   .Range = "zero or greater"},
-                                  text);
+        return CheckedTypedSingle(
+            title, {.Caption = std::string(caption), .Low = 0, .High = std::numeric_limits<float>::max()}, text);
     };
     v.VirFitIntensity1 = intensity("Fit intensity 1", e.TextFitIntensity1);
     v.VirFitIntensity2 = intensity("Fit intensity 2", e.TextFitIntensity2);
@@ -216,11 +211,11 @@ void VirtualSave() {
     float keV = 0, angstroms = 0;
     XrayGetKevLambda(SymbolOf(z), line, keV, angstroms);
     v.VirXray = x;
-    const WorkedOutBox spectrometer = VirtualSpectrometerBox();
-    const double m = CheckedTypedNumber(title, spectrometer.Box(), e.ComboMotor);
+    const TypedBox spectrometer = VirtualSpectrometerBox();
+    const double m = CheckedTypedNumber(title, spectrometer, e.ComboMotor);
     if (m != std::floor(m))
-        Fail(title, spectrometer.Caption + " " + Trim(e.ComboMotor) + " is not a whole number (must be " +
-                        spectrometer.Range + ")");
+        Fail(title, spectrometer.Caption + " " + Trim(e.ComboMotor) +
+                        " is not a whole number (must be a whole number " + spectrometer.RangeText() + ")");
     v.VirMotor = static_cast<std::int16_t>(m);
     const std::int16_t c = CrystalIndex(v.VirMotor, e.ComboCrystal);
     if (c == 0) Fail(title, "Invalid crystal or crystal not available for this spectrometer");

@@ -38,7 +38,7 @@ void VirtualLoad();
 // Shows VirtualWork in the boxes.
 void VirtualUpdate();
 // The spectrometer box: the number of a tunable spectrometer.
-WorkedOutBox VirtualSpectrometerBox();
+TypedBox VirtualSpectrometerBox();
 // Reads and checks the boxes into VirtualWork ("Add" and "Close").
 void VirtualSave();
 // "Add" after VirtualSave: checks, calculates and stores VirtualWork.

@@ -31,16 +31,10 @@ double Checked(const QuantityRange& q, std::string_view caption, const std::stri
     return CheckedTypedNumber(kTitle, q.Box(caption), typed);
 }
 
-// A whole number of such a box, rounded as the options always were.
+// A whole number of such a box, rounded as the options always were, and the
+// rounded number held to the range.
 std::int16_t CheckedWhole(const QuantityRange& q, std::string_view caption, const std::string& typed) {
-    TypedBox box = q.Box(caption);
-    // The numbers that round to an end are inside.
-    box.Low -= 0.5;
-    box.High += 0.5;
-    box.LowOpen = box.HighOpen = true;
-    const std::string range = q.RangeText();
-    box.Range = range;
-    return static_cast<std::int16_t>(std::lround(CheckedTypedNumber(kTitle, box, typed)));
+    return static_cast<std::int16_t>(CheckedTypedWhole(kTitle, q.Box(caption), typed));
 }
 
 }  // namespace

@@ -52,8 +52,7 @@ std::string NotANumber(std::string_view caption, const std::string& text) {
 // the box and what it holds: read as 0 or as its leading digits, it would
 // quietly become a point the operator never asked for.
 double TypedIn(std::string_view title, std::string_view caption, const std::string& text, double low, double high) {
-    const std::string range = "between " + StrNoBlank(low) + " and " + StrNoBlank(high);
-    return CheckedTypedNumber(title, {.Caption = caption, .Low = low, .High = high, .Range = range}, text);
+    return CheckedTypedNumber(title, {.Caption = std::string(caption), .Low = low, .High = high}, text);
 }
 
 // A box read while the operator types: nothing until it holds a number a
@@ -69,9 +68,8 @@ std::optional<float> Typing(const std::string& text) {
 std::optional<std::pair<double, double>> StageTravel(std::string_view title, int axis) {
     if (axis > std::min<int>(Settings.NumberOfStageMotors, MAXAXES)) return std::nullopt;
     const auto motor = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs + axis);
-    std::pair<double, double> travel;
-    RunTimeGuard(title, [&] { travel = {Tables.MotLoLimit[motor], Tables.MotHiLimit[motor]}; });
-    return travel;
+    const QuantityRange travel = RunTimeGuard(title, [&] { return MiscMotorTravel(motor); });
+    return std::pair{travel.Low, travel.High};
 }
 
 // Stage X, Y and Z typed as the end of a traverse: each axis the file checks
@@ -481,6 +479,10 @@ void DigitizeLoadTraverse(TraverseFields& f) {
     DigitizeUpdateDistance(f);
 }
 
+TypedBox DigitizeTraversePointsBox() {
+    return {.Caption = "Number Of Points", .Low = 2, .High = static_cast<double>(kMaxPointNumber)};
+}
+
 void DigitizeSaveTraverse(const TraverseFields& f) {
     static constexpr std::string_view title = "DigitizeSaveTraverse";
     // Every box is read and checked before anything is kept.
@@ -493,13 +495,14 @@ void DigitizeSaveTraverse(const TraverseFields& f) {
     double sum = 0;
     for (int k = 1; k <= 3; ++k) sum += (double(stop[k]) - start[k]) * (double(stop[k]) - start[k]);
     if (!(sum > 0)) Fail(title, "Traverse is zero distance in length");
-    const std::string mustBe = " must be between 2 and" + BlankLed(kMaxPointNumber);
+    const TypedBox pointsBox = DigitizeTraversePointsBox();
+    const std::string mustBe = " must be " + pointsBox.RangeText();
     const std::optional<double> typedNumber = TypedNumber(f.NumberOfPoints);
     if (!typedNumber) Fail(title, NotANumber("Number Of Points", f.NumberOfPoints) + " (" + Trim(mustBe) + ")");
     const std::string named = " (Number Of Points " + Trim(f.NumberOfPoints) + mustBe + ")";
-    if (*typedNumber < 2) Fail(title, "Must have at least two points in a traverse" + named);
+    if (*typedNumber < pointsBox.Low) Fail(title, "Must have at least two points in a traverse" + named);
     // More than a position sample can number could never be stored whole.
-    if (RoundEven(std::min(*typedNumber, 1e9)) > kMaxPointNumber) Fail(title, "Too many points in a traverse" + named);
+    if (RoundEven(std::min(*typedNumber, 1e9)) > pointsBox.High) Fail(title, "Too many points in a traverse" + named);
     const long n = RoundEven(*typedNumber);
     // The step box only says how the points were worked out; in the
     // step-size option it must hold the step.
@@ -943,14 +946,13 @@ ClusterFields DigitizeClusterLoad() {
 }
 
 const ClusterBoxes& DigitizeClusterBoxes() {
+    using namespace quantity;
     static const ClusterBoxes boxes{
-        .Points = {.Caption = "Number of Cluster Points", .Low = 1, .High = 10000},
-        .MinimumDistance = {.Caption = "Cluster Minimum Distance", .Low = 0.01, .High = 1000},
-        .BoundaryPoints = {.Caption = "Number of Boundary Points", .Low = 3, .High = 1000},
-        .Diameter = {.Caption = "Diameter of Cluster", .Low = 0.1, .High = 10000,
-                     .Range = "between 0.1 and 10,000 microns"},
-        .Width = {.Caption = "Width of Cluster", .Low = 0.1, .High = 10000,
-                  .Range = "between 0.1 and 10,000 microns"},
+        .Points = kClusterPoints.Box(kClusterPoints.Name),
+        .MinimumDistance = kClusterMinimumDistance.Box(kClusterMinimumDistance.Name),
+        .BoundaryPoints = kClusterBoundaryPoints.Box(kClusterBoundaryPoints.Name),
+        .Diameter = kClusterSize.Box("Diameter of Cluster"),
+        .Width = kClusterSize.Box("Width of Cluster"),
     };
     return boxes;
 }

@@ -203,6 +203,9 @@ struct ClusterBoxes {
     TypedBox Points, MinimumDistance, BoundaryPoints, Diameter, Width;
 };
 const ClusterBoxes& DigitizeClusterBoxes();
+// The number of points of a traverse: at least two, at most as many as a
+// position sample can number.
+TypedBox DigitizeTraversePointsBox();
 // Reads every box before it keeps any: a refusal leaves the settings as they
 // were.
 void DigitizeClusterSave(const ClusterFields& fields);

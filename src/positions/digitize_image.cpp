@@ -63,15 +63,17 @@ void DigitizeImageSave(const ImageFields& f) {
     const float averages = ranged(f.Averages, quantity::kImageAverages);
     const float magnification = ranged(f.Magnification, quantity::kMagnification);
     const float kilovolts = ranged(f.Kilovolts, quantity::kKilovolts);
+    const QuantityRange& pointRange = quantity::kImageTraversePoints;
+    const std::string must = " must be " + pointRange.RangeText();
     const std::optional<double> typedPoints = TypedNumber(f.NumberOfPoints);
     if (!typedPoints)
         Fail(title, (Trim(f.NumberOfPoints).empty() ? std::string("Number of Points is blank")
                                                     : "Number of Points " + Trim(f.NumberOfPoints) + " is not a number") +
-                        " (must be between 2 and 32000)");
+                        " (" + Trim(must) + ")");
     const double points = *typedPoints;
-    const std::string named = " (Number of Points " + Trim(f.NumberOfPoints) + " must be between 2 and 32000)";
-    if (points < 2) Fail(title, "Must have at least two points in a traverse" + named);
-    if (points > 32000) Fail(title, "Too many points in a traverse" + named);
+    const std::string named = " (Number of Points " + Trim(f.NumberOfPoints) + must + ")";
+    if (points < pointRange.Low) Fail(title, "Must have at least two points in a traverse" + named);
+    if (points > pointRange.High) Fail(title, "Too many points in a traverse" + named);
     s.ImageChannel = f.Channel == 1 ? 1 : 2;
     s.ImageAverages = static_cast<std::int16_t>(std::nearbyint(averages));
     s.ImageSizeIndex = std::clamp(f.SizeIndex, 0, 3);

@@ -114,30 +114,20 @@ bool AllZero(const FiducialPoints& points) {
 }
 
 float ReadCoordinate(const std::string& text, int point, int axis) {
-    const WorkedOutBox box = FiducialCoordinateBox(point, axis);
-    return CheckedTypedSingle("FiducialSaveConfirm", box.Box(), text);
+    return CheckedTypedSingle("FiducialSaveConfirm", FiducialCoordinateBox(point, axis), text);
 }
 
 }  // namespace
 
-WorkedOutBox FiducialCoordinateBox(int point, int axis) {
+TypedBox FiducialCoordinateBox(int point, int axis) {
     static constexpr const char* kAxes = "XYZW";
-    WorkedOutBox box{.Caption = "The " + std::string(1, kAxes[std::clamp(axis, 1, 4) - 1]) +
-                                " position of fiducial point" + Str(point),
-                     .Range = {},
-                     .Low = -std::numeric_limits<float>::max(),
-                     .High = std::numeric_limits<float>::max()};
+    const std::string caption =
+        "The " + std::string(1, kAxes[std::clamp(axis, 1, 4) - 1]) + " position of fiducial point" + Str(point);
     // An axis the stage has holds the point to its travel; one it lacks
     // keeps any number it was loaded with.
     const std::int16_t m = axis <= std::max(StageAxes(), 2) ? AxisMotor(axis) : std::int16_t{0};
-    if (m >= 1 && m <= MAXMOTOR) {
-        box.Low = Tables.MotLoLimit[m];
-        box.High = Tables.MotHiLimit[m];
-        box.Range = "between " + StrNoBlank(box.Low) + " and " + StrNoBlank(box.High);
-    } else {
-        box.Range = "a number";
-    }
-    return box;
+    if (m >= 1 && m <= MAXMOTOR) return MiscMotorTravel(m).Box(caption);
+    return {.Caption = caption, .Low = -std::numeric_limits<float>::max(), .High = std::numeric_limits<float>::max()};
 }
 
 // ---------------------------------------------------------------- the set window

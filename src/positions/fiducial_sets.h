@@ -111,7 +111,7 @@ FiducialConfirmFields FiducialConfirmLoad(std::int16_t mode);
 void FiducialSaveConfirm(const FiducialConfirmFields& fields);
 // The box of one coordinate of one point (1 to 3; axis 1 X … 4 W) as the
 // save names it, within its axis's travel.
-WorkedOutBox FiducialCoordinateBox(int point, int axis);
+TypedBox FiducialCoordinateBox(int point, int axis);
 // The edit window's "Update" of point row 0..2: the current stage position.
 void FiducialUpdate(int row, FiducialConfirmFields& fields);
 // Refuses a new point outside the limits of the stage's axes.

@@ -34,20 +34,17 @@ bool FileExists(const std::string& name) {
 }
 
 // A setup number as typed, 0 (none) for a blank box.
-double SetupNumber(std::string_view title, std::string_view caption, const std::string& text, double most,
-                   const std::string& refusal) {
+double SetupNumber(std::string_view title, const TypedBox& box, const std::string& text,
+                   const std::string& refusal = {}) {
     if (Trim(text).empty()) return 0;
-    return CheckedTypedNumber(title, {.Caption = caption, .Low = 0, .High = most}, text, refusal);
+    return CheckedTypedWhole(title, box, text, Halves::AwayFromZero, refusal);
 }
 
 // A whole number of a box that the position database keeps in 16 bits;
 // else the refusal naming the box, the text typed and the range.
 std::int16_t Short(std::string_view title, std::string_view caption, const std::string& text) {
-    const double v = CheckedTypedNumber(title,
-                                        {.Caption = caption, .Low = -32768.5, .High = 32767.5, .LowOpen = true,
-                                         .HighOpen = true, .Range = "between -32768 and 32767"},
-                                        text);
-    return static_cast<std::int16_t>(std::lround(v));
+    const TypedBox box{.Caption = std::string(caption), .Low = -32768, .High = 32767};
+    return static_cast<std::int16_t>(CheckedTypedWhole(title, box, text));
 }
 
 }  // namespace
@@ -106,7 +103,12 @@ void PositionEditGetSetupNumbers(const std::string& fileName, PositionEditFields
         if (StrNoBlank(static_cast<int>(f.Setups[i].Data)) == Trim(shown)) f.SetupIndex = static_cast<int>(i);
 }
 
-PositionEditBox PositionEditFileSetupBox() { return {"File setup number", "between 0 and 2000", 0, 2000}; }
+TypedBox PositionEditSetupBox() {
+    const double most = Files.RunFileName.empty() ? 32767 : SampleIndex.NumberOfSamples;
+    return {.Caption = "Setup number", .Low = 0, .High = most};
+}
+
+TypedBox PositionEditFileSetupBox() { return quantity::kFileSetupNumber.Box(quantity::kFileSetupNumber.Name); }
 
 std::int16_t PositionEditCenterMotor(int axis) {
     const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
@@ -115,16 +117,11 @@ std::int16_t PositionEditCenterMotor(int axis) {
     return m >= 1 && m <= MAXMOTOR ? m : std::int16_t{0};
 }
 
-PositionEditBox PositionEditCenterBox(int axis) {
+TypedBox PositionEditCenterBox(int axis) {
     static constexpr const char* axisNames[] = {"X", "Y", "Z", "W"};
-    PositionEditBox b;
-    b.Caption = std::string("Beam Center ") + axisNames[std::clamp(axis, 0, 3)];
-    if (const std::int16_t m = PositionEditCenterMotor(axis)) {
-        b.Low = Tables.MotLoLimit[m];
-        b.High = Tables.MotHiLimit[m];
-        b.Range = "between " + StrNoBlank(Tables.MotLoLimit[m]) + " and " + StrNoBlank(Tables.MotHiLimit[m]);
-    }
-    return b;
+    const std::string caption = std::string("Beam Center ") + axisNames[std::clamp(axis, 0, 3)];
+    if (const std::int16_t m = PositionEditCenterMotor(axis)) return MiscMotorTravel(m).Box(caption);
+    return {.Caption = caption};
 }
 
 void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f) {
@@ -153,18 +150,16 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
     s.ColumnConditionMethods = f.UseColumnConditionString ? 1 : 0;
     s.ColumnConditionStrings = f.ColumnConditionString;
 
-    const double setup =
-        f.SetupIndex >= 0 && static_cast<std::size_t>(f.SetupIndex) < f.Setups.size()
-            ? f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data
-            : SetupNumber(title, "Setup number", f.SetupNumber, 32767, "Setup number is invalid for this run");
-    if (setup < 0 || (!Files.RunFileName.empty() && setup > SampleIndex.NumberOfSamples))
-        Fail(title, "Setup number is invalid for this run");
+    const TypedBox setupBox = PositionEditSetupBox();
+    const bool listed = f.SetupIndex >= 0 && static_cast<std::size_t>(f.SetupIndex) < f.Setups.size();
+    const std::int16_t chosen = listed ? f.Setups[static_cast<std::size_t>(f.SetupIndex)].Data : std::int16_t{0};
+    const std::string setupText = listed ? StrNoBlank(static_cast<int>(chosen)) : Trim(f.SetupNumber);
+    const std::string setupRefusal =
+        "Setup number " + setupText + " is invalid for this run (must be " + setupBox.RangeText() + ")";
+    const double setup = listed ? chosen : SetupNumber(title, setupBox, f.SetupNumber, setupRefusal);
+    if (!setupBox.Holds(setup)) Fail(title, setupRefusal);
     if (!f.FileSetupName.empty() && !FileExists(f.FileSetupName)) Fail(title, "File setup name does not exist");
-    const PositionEditBox fileSetupBox = PositionEditFileSetupBox();
-    const double fileSetup =
-        SetupNumber(title, fileSetupBox.Caption, f.FileSetupNumber, fileSetupBox.High,
-                    fileSetupBox.Caption + " " + Trim(f.FileSetupNumber) + " is out of range (must be " +
-                        fileSetupBox.Range + ")");
+    const double fileSetup = SetupNumber(title, PositionEditFileSetupBox(), f.FileSetupNumber);
     const float magnification =
         CheckedTypedSingle(title, quantity::kMagnification.Box("Magnification"), f.Magnification,
                            "Magnification " + Trim(f.Magnification) + " is out of range! (must be " +
@@ -173,18 +168,20 @@ void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& f)
         // Z is taken only with a third axis, W with a fourth: the others keep
         // what was loaded.
         if (a >= Settings.NumberOfStageMotors) break;
-        const PositionEditBox center = PositionEditCenterBox(a);
-        const std::string refusal =
-            center.Caption + " position " + Trim(f.BeamCenter[a]) + " is out of range! (must be " + center.Range + ")";
+        const TypedBox center = PositionEditCenterBox(a);
+        const std::string refusal = center.Caption + " position " + Trim(f.BeamCenter[a]) +
+                                    " is out of range! (must be " + center.RangeText() + ")";
+        // Any number first, so that the refusal of one beyond a single names
+        // the travel as the motor's check does.
         const float v = CheckedTypedSingle(
-            title, {.Caption = center.Caption, .Low = -kMostSingle, .High = kMostSingle, .Range = center.Range},
+            title, {.Caption = center.Caption, .Low = -kMostSingle, .High = kMostSingle, .Range = center.RangeText()},
             f.BeamCenter[a], refusal);
         if (!MiscMotorInBounds(PositionEditCenterMotor(a), v)) Fail(title, refusal);
         s.BeamCenter[a + 1] = v;
     }
-    s.SetupNumbers = static_cast<std::int16_t>(std::lround(setup));
+    s.SetupNumbers = static_cast<std::int16_t>(setup);
     s.FileSetupNames = f.FileSetupName;
-    s.FileSetupNumbers = static_cast<std::int16_t>(std::lround(fileSetup));
+    s.FileSetupNumbers = static_cast<std::int16_t>(fileSetup);
     s.Magnification = magnification;
     PositionEditSample(s.RowOrder, s);
     sample = s;

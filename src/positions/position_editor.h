@@ -47,17 +47,15 @@ void PositionEditGetSetupNumbers(const std::string& fileName, PositionEditFields
 // axes the stage lacks as loaded) and sets AutomateReloadFlag.
 void PositionEditSave(PositionSampleRecord& sample, const PositionEditFields& fields);
 
-// A number box of the editor as its save names it and holds it.
-struct PositionEditBox {
-    std::string Caption, Range;
-    double Low = 0, High = 0;
-    TypedBox Box() const { return {.Caption = Caption, .Low = Low, .High = High, .Range = Range}; }
-};
+// The number boxes of the editor as its save names them and holds them.
+// The setup number: a sample row of the open run, 0 for none (any row a
+// position sample can name while no run is open).
+TypedBox PositionEditSetupBox();
 // The file setup number: 0 to 2000, blank for none.
-PositionEditBox PositionEditFileSetupBox();
+TypedBox PositionEditFileSetupBox();
 // The beam centre of stage axis `axis` (0 X … 3 W), within its motor's
 // travel; the motor is 0 where the stage has no such axis.
-PositionEditBox PositionEditCenterBox(int axis);
+TypedBox PositionEditCenterBox(int axis);
 std::int16_t PositionEditCenterMotor(int axis);
 
 }  // namespace tarvelin

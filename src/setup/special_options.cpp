@@ -33,10 +33,7 @@ std::string DefaultName(std::string_view suffix) {
 // A typed whole number of `q`'s range, rounded half to even as the dialog
 // always did; else the refusal naming the box, the text and the range.
 double Rounded(const QuantityRange& q, std::string_view caption, const std::string& text) {
-    const std::string range = q.RangeText();
-    const double v = std::nearbyint(CheckedTypedNumber(kTitle, RoundedBox(q, caption, range), text));
-    if (!q.Holds(v)) CheckedTypedNumber(kTitle, q.Box(caption), text);
-    return v;
+    return CheckedTypedWhole(kTitle, q.Box(caption), text, Halves::ToEven);
 }
 
 }  // namespace

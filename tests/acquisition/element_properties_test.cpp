@@ -167,6 +167,69 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
     EXPECT_FLOAT_EQ(Tables.ScalerDeadTimes[2], 2e-5f);
 }
 
+// Cations and oxygens are whole numbers: the typed number is rounded, halves
+// away from zero, and the rounded number is what the range must hold.
+TEST_F(ElementPropertiesTest, AWholeNumberIsCheckedAsItIsRounded) {
+    const struct Case {
+        std::string ElementPropertiesForm::*field;
+        const char* typed;
+        int stored;            // what the channel keeps when taken
+        const char* refusal;   // empty when taken
+    } cases[] = {
+        {&ElementPropertiesForm::Oxygens, "-0.5", 0, "Oxygens -0.5 is out of range (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Oxygens, "-0.49", 0, ""},
+        {&ElementPropertiesForm::Oxygens, "-0", 0, ""},
+        {&ElementPropertiesForm::Oxygens, "0.4", 0, ""},
+        {&ElementPropertiesForm::Oxygens, "0.5", 1, ""},
+        {&ElementPropertiesForm::Oxygens, "9.49", 9, ""},
+        {&ElementPropertiesForm::Oxygens, "9.5", 0, "Oxygens 9.5 is out of range (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Oxygens, "1e39", 0, "Oxygens 1e39 is out of range (must be between 0 and 9)"},
+        {&ElementPropertiesForm::Cations, "0.49", 0, "Cations 0.49 is out of range (must be between 1 and 9)"},
+        {&ElementPropertiesForm::Cations, "0.5", 1, ""},
+        {&ElementPropertiesForm::Cations, "2.5", 3, ""},
+        {&ElementPropertiesForm::Cations, "9.5", 0, "Cations 9.5 is out of range (must be between 1 and 9)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Load();
+        const auto oxygens = Tables.ElementOxygens, cations = Tables.ElementCations;
+        ElementForm.*c.field = c.typed;
+        op().boxes.clear();
+        const SampleRecord& after = ElementEditor.ElementWorkSample;
+        const bool isOxygens = c.field == &ElementPropertiesForm::Oxygens;
+        if (*c.refusal) {
+            EXPECT_THROW(GetElmSetElmSave(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes.back().text, c.refusal);
+            EXPECT_EQ(after.NumOxd[1], 3);
+            EXPECT_EQ(after.NumCat[1], 2);
+            EXPECT_EQ(Tables.ElementOxygens, oxygens);
+            EXPECT_EQ(Tables.ElementCations, cations);
+        } else {
+            ASSERT_NO_THROW(GetElmSetElmSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+            EXPECT_EQ(isOxygens ? after.NumOxd[1] : after.NumCat[1], c.stored);
+            EXPECT_EQ(isOxygens ? Tables.ElementOxygens[26] : Tables.ElementCations[26], c.stored);
+        }
+    }
+}
+
+// A box shows a text its own save reads back: a bias of 0, which the
+// dialog's pattern writes as its point alone, shows as 0 and is saved as 0.
+TEST_F(ElementPropertiesTest, ABiasOfZeroShowsATextTheSaveTakes) {
+    for (const float bias : {0.0f, 0.4f}) {
+        SCOPED_TRACE(bias);
+        sample.Bias[1] = bias;
+        Load();
+        EXPECT_EQ(ElementForm.Bias, "0");
+        op().boxes.clear();
+        ASSERT_NO_THROW(GetElmSetElmSave()) << (op().boxes.empty() ? "" : op().boxes.back().text);
+        EXPECT_EQ(ElementEditor.ElementWorkSample.Bias[1], 0.0f);
+    }
+    sample.Bias[1] = 1699.6f;
+    Load();
+    EXPECT_EQ(ElementForm.Bias, "1700.");
+}
+
 TEST_F(ElementPropertiesTest, IntegratedIntensitiesRefuseSameSideOffPeaksAndMAN) {
     const struct Case {
         const char* hi;
@@ -205,22 +268,22 @@ TEST_F(ElementPropertiesTest, TheStepRangeHoldsForAnIntegratedScanOnly) {
         {true, "50500", "49500", "1", "5",
          "Integrated intensity initial step size 1 is out of range (must be between 1.666667 and 333.3333)"},
         {true, "50500", "49500", "100", "334",
-         "Integrated intensity minimum step size 334 is out of range (must be between .1666667 and 333.3333)"},
+         "Integrated intensity minimum step size 334 is out of range (must be between 0.1666667 and 333.3333)"},
         {true, "50500", "49500", "1.7", "0.17", ""},
         // Off-peaks 100 apart.
         {true, "50050", "49950", "40", "5",
-         "Integrated intensity initial step size 40 is out of range (must be between .1666667 and 33.33333)"},
+         "Integrated intensity initial step size 40 is out of range (must be between 0.1666667 and 33.33333)"},
         {false, "50050", "49950", "100", "5", ""},
         {false, "50050", "49950", "abc", "5",
-         "Integrated intensity initial step size abc is not a number (must be not below 0)"},
+         "Integrated intensity initial step size abc is not a number (must be at least 0)"},
         // A step is never negative, integrated intensities on or off.
         {false, "50050", "49950", "-5", "5",
-         "Integrated intensity initial step size -5 is out of range (must be not below 0)"},
+         "Integrated intensity initial step size -5 is out of range (must be at least 0)"},
         {false, "50050", "49950", "5", "-0.5",
-         "Integrated intensity minimum step size -0.5 is out of range (must be not below 0)"},
+         "Integrated intensity minimum step size -0.5 is out of range (must be at least 0)"},
         {false, "50050", "49950", "0", "0", ""},
         {true, "50050", "49950", "-5", "1",
-         "Integrated intensity initial step size -5 is out of range (must be between .1666667 and 33.33333)"},
+         "Integrated intensity initial step size -5 is out of range (must be between 0.1666667 and 33.33333)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.initial) + " " + c.minimum + (c.integrated ? " integrated" : ""));

@@ -212,18 +212,23 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
 TEST_F(PHAEditorTest, SettingsAnotherEditorStoredAtAnEndSaveAgain) {
     struct Case {
         const char* what;
-        float baseline, deadTime;
+        float baseline, deadTime, bias;
+        const char* biasShown;
     };
     const Case cases[] = {
-        {"dead time 15 us", 0.5f, 15e-6f},
-        {"dead time 0", 0.5f, 0},
-        {"baseline 0", 0, 2.5e-6f},
+        {"dead time 15 us", 0.5f, 15e-6f, 1650, "1650."},
+        {"dead time 0", 0.5f, 0, 1650, "1650."},
+        {"baseline 0", 0, 2.5e-6f, 1650, "1650."},
+        // The bias pattern writes 0 as its point alone: the box shows 0.
+        {"bias 0", 0.5f, 2.5e-6f, 0, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CurrentParameters.CurBaseline[1] = c.baseline;
         CurrentParameters.CurDeadTime[1] = c.deadTime;
+        CurrentParameters.CurBias[1] = c.bias;
         ASSERT_TRUE(GetPHASetPHALoadElement(1));
+        EXPECT_EQ(PHAEditor.Form.TextBias, c.biasShown);
         PHAEditor.Form.TextGain = "70";
         try {
             GetPHASetPHASaveAll();
@@ -233,6 +238,7 @@ TEST_F(PHAEditorTest, SettingsAnotherEditorStoredAtAnEndSaveAgain) {
         EXPECT_FLOAT_EQ(CurrentParameters.CurGain[1], 70);
         EXPECT_FLOAT_EQ(CurrentParameters.CurBaseline[1], c.baseline);
         EXPECT_NEAR(CurrentParameters.CurDeadTime[1], c.deadTime, 1e-12);
+        EXPECT_FLOAT_EQ(CurrentParameters.CurBias[1], c.bias);
     }
 }
 

@@ -213,7 +213,7 @@ TEST_F(MANWindowTest, AReloadTakesOnlyAVoltageTheProgramWorksAt) {
         float MANWindowState::*value;
     } boxes[] = {
         {{"Take off value", "between 1 and 90", 1, 90}, &MANWindowState::TextTakeOff, &MANWindowState::MANTakeOff},
-        {{"KeV value", "from 1 to 100 KeV", 1, 100}, &MANWindowState::TextKev, &MANWindowState::MANKiloVolts},
+        {{"KeV value", "between 1 and 100", 1, 100}, &MANWindowState::TextKev, &MANWindowState::MANKiloVolts},
     };
     for (const auto& b : boxes)
         test::ExpectTypedInputs(op(), b.box,
@@ -231,7 +231,7 @@ TEST_F(MANWindowTest, AReloadTakesOnlyAVoltageTheProgramWorksAt) {
     EXPECT_THROW(MANReload(*w), Abort);
     EXPECT_EQ(op().boxes.back().title, "MANReload");
     EXPECT_EQ(op().boxes.back().text,
-              "KeV value -15 is out of range. Enter a value from 1 to 100 KeV and click Re-Load.");
+              "KeV value -15 is out of range (must be between 1 and 100). Enter a value in KeV and click Re-Load.");
     // A voltage nothing was measured at: the window empties, with a warning only.
     op().boxes.clear();
     w->TextKev = "20";

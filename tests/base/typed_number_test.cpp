@@ -2,8 +2,11 @@
 
 #include <optional>
 
+#include "base/errors.h"
+#include "base/format_strings.h"
 #include "base/typed_number.h"
 #include "support/comma_locale.h"
+#include "support/fixtures.h"
 
 namespace tarvelin {
 namespace {
@@ -50,6 +53,75 @@ TEST(TypedNumber, BlankAndRange) {
         {"", std::nullopt}, {"NaN", std::nullopt}, {"1e308", std::nullopt}, {"-inf", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(TypedNumberInRange(c.text, 2, 32767), c.value) << c.text;
+}
+
+using WholeNumberTest = test::CoreTest;
+
+// A whole number is held to its range as it is rounded: what rounds outside
+// is refused naming the box, the text and the range, whichever way halves go.
+TEST_F(WholeNumberTest, TheRoundedNumberIsHeldToTheRange) {
+    const TypedBox box{.Caption = "Oxygens", .Low = 0, .High = 9};
+    struct Case {
+        const char* text;
+        Halves halves;
+        std::optional<double> value;  // nothing when refused
+    };
+    const Case cases[] = {
+        {"-0.5", Halves::AwayFromZero, std::nullopt},
+        {"-0.5", Halves::ToEven, 0},
+        {"-0.49", Halves::AwayFromZero, 0},
+        {"-1.5", Halves::ToEven, std::nullopt},
+        {"0.5", Halves::AwayFromZero, 1},
+        {"0.5", Halves::ToEven, 0},
+        {"8.5", Halves::ToEven, 8},
+        {"9.5", Halves::AwayFromZero, std::nullopt},
+        {"9.5", Halves::ToEven, std::nullopt},
+        {"9.4999", Halves::AwayFromZero, 9},
+        {"1e39", Halves::AwayFromZero, std::nullopt},
+        {"-1e308", Halves::ToEven, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        op().boxes.clear();
+        if (c.value) {
+            const double v = CheckedTypedWhole("Save", box, c.text, c.halves);
+            EXPECT_EQ(v, *c.value);
+            EXPECT_FALSE(std::signbit(v)) << "a rounded zero is 0, not -0";
+            EXPECT_TRUE(op().boxes.empty());
+        } else {
+            EXPECT_THROW(CheckedTypedWhole("Save", box, c.text, c.halves), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes.back().title, "Save");
+            EXPECT_EQ(op().boxes.back().text,
+                      "Oxygens " + std::string(c.text) + " is out of range (must be between 0 and 9)");
+        }
+    }
+    op().boxes.clear();
+    EXPECT_THROW(CheckedTypedWhole("Save", box, "NaN"), Abort);
+    EXPECT_EQ(op().boxes.back().text, "Oxygens NaN is not a number (must be between 0 and 9)");
+}
+
+// What a box shows, it reads back: a pattern that writes a value rounding to
+// 0 as its point alone shows 0; anything else shows as the pattern writes it.
+TEST(BoxNumber, EveryTextShownReadsBack) {
+    struct Case {
+        float v;
+        std::string_view pattern;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, Fmt8d0, "0"},         {0.4f, Fmt8d0, "0"},         {-0.4f, Fmt8d0, "0"},
+        {1650, Fmt8d0, "1650."},  {0, Fmt8d2, ".00"},          {-2.5f, Fmt8d2, "-2.50"},
+        {0, Fmt10d0, "0"},        {1e6f, Fmt12d0, "1000000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.v));
+        const std::string shown = BoxNumber(c.v, c.pattern);
+        EXPECT_EQ(shown, c.shown);
+        const std::optional<double> read = TypedNumber(shown);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_NEAR(*read, c.v, 0.5);
+    }
 }
 
 }  // namespace

@@ -199,14 +199,14 @@ TEST_F(PositionSamplesTest, PointLimitsAreTestedOnTheConfiguredAxesOnly) {
     const Case cases[] = {
         {3, Point(100, -200, 300), ""},
         {3, Point(-100, 200, -300), ""},
-        {3, Point(100.001f, 0, 0), "Position  100.001 is out of bounds for motor  3 (must be between -100 and  100)"},
-        {3, Point(0, -200.001f, 0), "Position -200.001 is out of bounds for motor  4 (must be between -200 and  200)"},
-        {3, Point(0, 0, 300.001f), "Position  300.001 is out of bounds for motor  5 (must be between -300 and  300)"},
+        {3, Point(100.001f, 0, 0), "Position  100.001 is out of bounds for motor  3 (must be between -100 and 100)"},
+        {3, Point(0, -200.001f, 0), "Position -200.001 is out of bounds for motor  4 (must be between -200 and 200)"},
+        {3, Point(0, 0, 300.001f), "Position  300.001 is out of bounds for motor  5 (must be between -300 and 300)"},
         {3, Point(0, 0, 0, 1000), ""},
         {2, Point(0, 0, 5000, 5000), ""},
-        {2, Point(-100.001f, 0), "Position -100.001 is out of bounds for motor  3 (must be between -100 and  100)"},
+        {2, Point(-100.001f, 0), "Position -100.001 is out of bounds for motor  3 (must be between -100 and 100)"},
         {4, Point(0, 0, 0, 400), ""},
-        {4, Point(0, 0, 0, 400.001f), "Position  400.001 is out of bounds for motor  6 (must be between -400 and  400)"},
+        {4, Point(0, 0, 0, 400.001f), "Position  400.001 is out of bounds for motor  6 (must be between -400 and 400)"},
     };
     for (const Case& c : cases) {
         Settings.NumberOfStageMotors = c.axes;

@@ -132,7 +132,14 @@ TEST_F(JeolRloginTest, AFailedOperationBlanksTheBeamFirstAndNamesTheFault) {
         {"xm_command spc_cryst 2 1", "spc_cryst read 2 1 x", [] { JeolRloginGetCrystalStatus(1); },
          "JeolRloginGetCrystalStatus",
          "Value 2 (x) of the spc_cryst reply on Jeol Rlogin interface [1] is not a number" + Where()},
-        {"xm_command spc_posit 2 1", "spc_posit read 2 1 40000 more", [] { JeolRloginGetMotorPosition(1); }, "", ""},
+        // A value more than announced shifts which word is which.
+        {"xm_command spc_posit 2 1", "spc_posit read 2 1 40000 7", [] { JeolRloginGetMotorPosition(1); },
+         "JeolRloginGetResponse",
+         "Reply (spc_posit read 2 1 40000 7) on Jeol Rlogin interface [1] announces 2 values and holds 3" + Where()},
+        {"xm_command spc_posit 1 1 45000", "spc_posit set -2 1 x", [] { JeolRloginMoveMotor(1, 45000); },
+         "JeolRloginGetResponse",
+         "Reply (spc_posit set -2 1 x) on Jeol Rlogin interface [1] holds more than the code and unit of an error "
+         "reply" + Where()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -102,7 +102,7 @@ TEST_F(RloginLinkTest, RepliesAreParsedWordByWord) {
         {"SPC_CRYNAME Read 3 1 2 \"LIF\"", 1, "spc_cryname", 2, 0, 1, {"1", "2", "lif"}},
         {"stg_posit read 3 1.5 -2 30", 0, "stg_posit", 2, 0, 0, {"1.5", "-2", "30"}},
         {"eos_pcd set 0", 0, "eos_pcd", 1, 0, 0, {}},
-        {"stg_bmcur read 2 0 3.5E-08 extra", 0, "stg_bmcur", 2, 0, 0, {"0", "3.5e-08"}},
+        {"stg_bmcur read 2 0 3.5E-08", 0, "stg_bmcur", 2, 0, 0, {"0", "3.5e-08"}},
     };
     RloginNoBlank quiet;
     for (const Case& c : cases) {
@@ -129,6 +129,12 @@ TEST_F(RloginLinkTest, ABadReplyIsReportedNamingItsLineAndConnectionAndFilesNoth
          "Reply (spc_posit read x 1 5) on Jeol Rlogin interface [1] holds x where a whole number is expected"},
         {"spc_posit read 3 1 5",
          "Reply (spc_posit read 3 1 5) on Jeol Rlogin interface [1] announces 3 values and holds 2"},
+        {"spc_posit read 1 1 5",
+         "Reply (spc_posit read 1 1 5) on Jeol Rlogin interface [1] announces 1 values and holds 2"},
+        {"spc_posit set 0 1", "Reply (spc_posit set 0 1) on Jeol Rlogin interface [1] announces 0 values and holds 1"},
+        {"spc_posit set -2 1 x",
+         "Reply (spc_posit set -2 1 x) on Jeol Rlogin interface [1] holds more than the code and unit of an error "
+         "reply"},
         {"spc_posit read 2 7 5",
          "Reply (spc_posit read 2 7 5) on Jeol Rlogin interface [1] names spectrometer 7, outside 1 to 2"},
         {"spc_posit set -6 0",

@@ -52,13 +52,12 @@ TEST_F(FaradayStageTest, SaveChecksEveryBoxBeforeItKeepsAny) {
         std::string message;
     };
     // Each refusal names the axis, the text typed and the range.
-    const auto range = [](int k) { return " (must be " + FaradayStageBox(k).Range + ")"; };
     const Case cases[] = {
-        {{"20000", "0", "0", "1", "0", "0"}, "X Axis 20000 is out of range" + range(1)},
-        {{"0", "0", "0", "9", "0", "0"}, "W Axis 9 is out of range" + range(4)},
+        {{"20000", "0", "0", "1", "0", "0"}, "X Axis 20000 is out of range (must be between -10000 and 10000)"},
+        {{"0", "0", "0", "9", "0", "0"}, "W Axis 9 is out of range (must be between 0 and 6)"},
         {{"100", "200", "0", "1", "95", "0"}, "T Axis 95 is out of range (must be between 0 and 90)"},
         {{"100", "200", "0", "1", "45", "361"}, "R Axis 361 is out of range (must be between 0 and 360)"},
-        {{"100", "12abc", "0", "1", "45", "0"}, "Y Axis 12abc is not a number" + range(2)},
+        {{"100", "12abc", "0", "1", "45", "0"}, "Y Axis 12abc is not a number (must be between -10000 and 10000)"},
         {{"100", "200", "0", "1", "45", ""}, "R Axis is blank (must be between 0 and 360)"},
     };
     const StagePosition6 before = Settings.FaradayStagePositions;

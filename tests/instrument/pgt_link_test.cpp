@@ -292,6 +292,52 @@ TEST_F(PGTLinkTest, EveryStatusHasItsMessage) {
     }
 }
 
+// A reply holding more fields than its shape announces would shift which
+// field is which (a second atomic number read as the first concentration):
+// it is refused, naming the server and the reply, and nothing is written.
+TEST_F(PGTLinkTest, AReplyHoldingMoreFieldsThanItAnnouncesIsRefused) {
+    struct Case {
+        const char* command;
+        const char* reply;
+        const char* title;
+        int announced;
+    };
+    const Case cases[] = {
+        {"10", "0 0", "PGTEDSInit", 1},
+        {"11", "0 5", "PGTEDSStart", 1},
+        {"12", "0 -1", "PGTEDSStop", 1},
+        {"13", "0 1 1 7", "PGTEDSGet", 3},
+        // One element announced, two sent.
+        {"14", "0 26 12 55.5 40.25", "PGTEDSGet", 3},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        peer->commands.clear();
+        op().boxes.clear();
+        const std::string command = c.command;
+        if (command == "14") Answer("13", {"0 1 1\r"});
+        Answer(command, {std::string(c.reply) + "\r"});
+        SampleRecord s = Sample({{"Fe", true}, {"Mg", true}});
+        bool done = false;
+        EXPECT_THROW(
+            {
+                if (command == "10") PGTEDSInit();
+                if (command == "11") PGTEDSStart(s);
+                if (command == "12") PGTEDSStop();
+                if (command >= "13") PGTEDSGet(done, s);
+            },
+            Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(LastBox().title, c.title);
+        EXPECT_EQ(LastBox().text, "The reply of the " + Peer() + " to command " + command +
+                                      " holds more fields than the " + std::to_string(c.announced) +
+                                      " it announces: " + c.reply);
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(s.WeightPercent.Empty());
+    }
+}
+
 TEST_F(PGTLinkTest, APeerThatClosesInTheMiddleOfAReplyFailsTheCommand) {
     Connect();
     peer->closeAfterReply = true;

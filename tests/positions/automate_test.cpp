@@ -71,6 +71,11 @@ TEST_F(AutomateTest, SaveRefusesEachValueOutOfItsRange) {
         {&AutomateFields::IncrementX, "101", refusal(x, "101", "between -100 and 100")},
         {&AutomateFields::IncrementX, "-101", refusal(x, "-101", "between -100 and 100")},
         {&AutomateFields::IncrementX, "abc", refusal(x, "abc", "between -100 and 100", false)},
+        // Rounded halves away from zero, then held to the range.
+        {&AutomateFields::IncrementX, "100.49", ""},
+        {&AutomateFields::IncrementX, "-100.5", refusal(x, "-100.5", "between -100 and 100")},
+        {&AutomateFields::StandardPointsToAcquire, "0.5", ""},
+        {&AutomateFields::StandardPointsToAcquire, "0.49", refusal(points, "0.49", "between 1 and 50")},
         {&AutomateFields::IncrementY, "-100", ""},
         {&AutomateFields::IncrementY, "101", refusal(y, "101", "between -100 and 100")},
         {&AutomateFields::IncrementY, "-101", refusal(y, "-101", "between -100 and 100")},

@@ -456,9 +456,9 @@ TEST_F(DigitizeTest, RefusalsKeepTheirDialogAndMessage) {
         {"2 outline points", SaveCluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = "2"; }), "DigitizeCluster",
          "Number of Boundary Points 2 is out of range (must be between 3 and 1000)"},
         {"diameter", SaveCluster([](ClusterFields& f) { f.Diameter = "0.05"; }), "DigitizeCluster",
-         "Diameter of Cluster 0.05 is out of range (must be between 0.1 and 10,000 microns)"},
+         "Diameter of Cluster 0.05 is out of range (must be between 0.1 and 10000)"},
         {"width, round chosen", SaveCluster([](ClusterFields& f) { f.Width = "10001"; }), "DigitizeCluster",
-         "Width of Cluster 10001 is out of range (must be between 0.1 and 10,000 microns)"},
+         "Width of Cluster 10001 is out of range (must be between 0.1 and 10000)"},
         {"traverse of one point",
          [] {
              TraverseFields f = Traverse({"0", "0", "0"}, {"10", "0", "0"}, "1");
@@ -486,12 +486,11 @@ TEST_F(DigitizeTest, RefusalsKeepTheirDialogAndMessage) {
 // letters and one beyond the box's range are refused naming the box (or with
 // the dialog's own range message), and nothing is kept or stored.
 TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
-    const std::string maxSingle = StrNoBlank(double(std::numeric_limits<float>::max()));
     const std::string xLimits =
         "(must be between " + StrNoBlank(double(Tables.MotLoLimit[3])) + " and " + StrNoBlank(double(Tables.MotHiLimit[3])) + ")";
     // The range of a stage axis's box: its travel, or any single without a motor.
     const auto limits = [&](int axis) {
-        if (axis > Settings.NumberOfStageMotors) return "(must be between -" + maxSingle + " and " + maxSingle + ")";
+        if (axis > Settings.NumberOfStageMotors) return std::string("(must be a number)");
         const int motor = Settings.NumberOfTunableSpecs + axis;
         return "(must be between " + StrNoBlank(double(Tables.MotLoLimit[motor])) + " and " +
                StrNoBlank(double(Tables.MotHiLimit[motor])) + ")";
@@ -557,7 +556,7 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
              f.UseStepSize = true;
              f.StepSizeInMicrons = "abc";
          }),
-         "DigitizeSaveTraverse", "Step Size in Microns abc is not a number (must be between 0 and " + maxSingle + ")"},
+         "DigitizeSaveTraverse", "Step Size in Microns abc is not a number (must be at least 0)"},
         {"grid corner", grid([](GridFields& f) { f.Start[1] = "abc"; }), "DigitizeSaveGrid",
          "Y Start Position abc is not a number " + corners(2)},
         {"grid step blank", grid([](GridFields& f) { f.XStep = ""; }), "DigitizeSaveGrid",
@@ -584,13 +583,13 @@ TEST_F(DigitizeTest, TypedValuesThatAreNoNumbersAreRefused) {
         {"cluster outline blank", SaveCluster([](ClusterFields& f) { f.BoundaryNumberOfPoints = " "; }),
          "DigitizeCluster", "Number of Boundary Points is blank (must be between 3 and 1000)"},
         {"cluster diameter 1e308", SaveCluster([](ClusterFields& f) { f.Diameter = "1e308"; }), "DigitizeCluster",
-         "Diameter of Cluster 1e308 is out of range (must be between 0.1 and 10,000 microns)"},
+         "Diameter of Cluster 1e308 is out of range (must be between 0.1 and 10000)"},
         // Nothing is kept when a later box is refused.
         {"cluster width after good points", SaveCluster([](ClusterFields& f) {
              f.NumberOfPoints = "77";
              f.Width = "abc";
          }),
-         "DigitizeCluster", "Width of Cluster abc is not a number (must be between 0.1 and 10,000 microns)"},
+         "DigitizeCluster", "Width of Cluster abc is not a number (must be between 0.1 and 10000)"},
         {"image averages blank", image([](ImageFields& f) { f.Averages = ""; }), "DigitizeImageSave",
          "A/D averages is blank (must be between 1 and 1000)"},
         {"image averages 0,5", image([](ImageFields& f) { f.Averages = "0,5"; }), "DigitizeImageSave",
@@ -653,7 +652,6 @@ TEST_F(DigitizeTest, AGridCornerFarOffTheStageIsRefusedWithItsAxisRange) {
     Tables.MotHiLimit[x] = 200;
     Tables.MotLoLimit[y] = -50;
     Tables.MotHiLimit[y] = 30;
-    const std::string maxSingle = StrNoBlank(double(std::numeric_limits<float>::max()));
     const std::string xRange = "(must be between -200 and 400)", yRange = "(must be between -130 and 110)";
     struct Case {
         const char* name;
@@ -671,7 +669,7 @@ TEST_F(DigitizeTest, AGridCornerFarOffTheStageIsRefusedWithItsAxisRange) {
         {"Y within X's range but past its own", 3, {"0", "0", "0"}, {"10", "300", "0"},
          "Y Stop Position 300 is out of range " + yRange},
         {"Z the stage has not, past a single", 2, {"0", "0", "1e39"}, {"10", "20", "0"},
-         "Z Start Position 1e39 is out of range (must be between -" + maxSingle + " and " + maxSingle + ")"},
+         "Z Start Position 1e39 is out of range (must be a number)"},
         {"corners just off the stage", 3, {"-20", "-60", "0"}, {"10", "20", "0"}, ""},
         {"corners at the widened ends", 3, {"400", "110", "0"}, {"-200", "-130", "0"}, ""},
         {"Z the stage has not, far off", 2, {"0", "0", "1e30"}, {"60", "60", "-1e30"}, ""},

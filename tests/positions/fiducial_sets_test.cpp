@@ -321,14 +321,13 @@ TEST_F(FiducialSetsTest, TheEditWindowRefusesBadPointsAndStaysOpen) {
         {"unequal W", 2, 3, "1", "All W motor positions must be the same for a fiducial set", "FiducialSaveConfirm"},
         // Each refusal names the point's box, the text typed and the axis's travel.
         {"X past the limit", 1, 0, "10000.5",
-         "The X position of fiducial point 1 10000.5 is out of range (must be " + FiducialCoordinateBox(1, 1).Range +
-             ")",
+         "The X position of fiducial point 1 10000.5 is out of range (must be between -10000 and 10000)",
          "FiducialSaveConfirm"},
         {"Z past the limit", 3, 2, "-501",
          "The Z position of fiducial point 3 -501 is out of range (must be between -500 and 500)",
          "FiducialSaveConfirm"},
         {"a text", 2, 1, "12abc",
-         "The Y position of fiducial point 2 12abc is not a number (must be " + FiducialCoordinateBox(2, 2).Range + ")",
+         "The Y position of fiducial point 2 12abc is not a number (must be between -10000 and 10000)",
          "FiducialSaveConfirm"},
         {"X at the limit", 1, 0, "10000", "", ""},
     };

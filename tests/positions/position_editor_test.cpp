@@ -97,7 +97,7 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
              SampleIndex.NumberOfSamples = 12;
              f.SetupNumber = "13";
          },
-         "Setup number is invalid for this run"},
+         "Setup number 13 is invalid for this run (must be between 0 and 12)"},
         {"setup 12 of 12 samples",
          [](auto& f) {
              Files.RunFileName = "open.MDB";
@@ -106,7 +106,39 @@ TEST_F(PositionEditorTest, EachBadFieldIsRefusedWithItsMessageAndNothingWritten)
          },
          ""},
         {"setup 13 without a run", [](auto& f) { f.SetupNumber = "13"; }, ""},
-        {"setup -1", [](auto& f) { f.SetupNumber = "-1"; }, "Setup number is invalid for this run"},
+        {"setup -1", [](auto& f) { f.SetupNumber = "-1"; },
+         "Setup number -1 is invalid for this run (must be between 0 and 32767)"},
+        {"setup -5 of 12 samples",
+         [](auto& f) {
+             Files.RunFileName = "open.MDB";
+             SampleIndex.NumberOfSamples = 12;
+             f.SetupNumber = "-5";
+         },
+         "Setup number -5 is invalid for this run (must be between 0 and 12)"},
+        {"setup 12.4 of 12 samples, rounded",
+         [](auto& f) {
+             Files.RunFileName = "open.MDB";
+             SampleIndex.NumberOfSamples = 12;
+             f.SetupNumber = "12.4";
+         },
+         ""},
+        {"setup 12.5 of 12 samples, rounded",
+         [](auto& f) {
+             Files.RunFileName = "open.MDB";
+             SampleIndex.NumberOfSamples = 12;
+             f.SetupNumber = "12.5";
+         },
+         "Setup number 12.5 is invalid for this run (must be between 0 and 12)"},
+        {"setup 1e39", [](auto& f) { f.SetupNumber = "1e39"; },
+         "Setup number 1e39 is invalid for this run (must be between 0 and 32767)"},
+        {"setup chosen from the list beyond the run's samples",
+         [](auto& f) {
+             Files.RunFileName = "open.MDB";
+             SampleIndex.NumberOfSamples = 12;
+             f.Setups = {{"14 gone", 14}};
+             f.SetupIndex = 0;
+         },
+         "Setup number 14 is invalid for this run (must be between 0 and 12)"},
         {"missing file setup", [](auto& f) { f.FileSetupName = "/nowhere/setup.MDB"; },
          "File setup name does not exist"},
         {"file setup 2001", [](auto& f) { f.FileSetupNumber = "2001"; },
@@ -190,16 +222,21 @@ TEST_F(PositionEditorTest, EveryNumberBoxRefusesWhatItCannotTake) {
                                  .ok = [this] { PositionEditSave(sample, edited); },
                                  .stored = stored,
                                  .value = saved(b.column)});
-    // The setup numbers: blank is none; text that is no number is refused.
-    for (const char* typed : {"12abc", "1e39"}) {
+    // The setup numbers: blank is none; text that is no number is refused
+    // naming the text and the range.
+    const std::pair<const char*, const char*> setups[] = {
+        {"12abc", "Setup number 12abc is not a number (must be between 0 and 32767)"},
+        {"1e39", "Setup number 1e39 is invalid for this run (must be between 0 and 32767)"},
+    };
+    for (const auto& [typed, refusal] : setups) {
         SCOPED_TRACE(typed);
         edited = fields;
         edited.SetupNumber = typed;
         const std::string before = Dump();
         EXPECT_THROW(PositionEditSave(sample, edited), Abort);
         EXPECT_EQ(Dump(), before);
+        EXPECT_EQ(op().boxes.back().text, refusal);
     }
-    EXPECT_EQ(op().boxes.back().text, "Setup number is invalid for this run");
     edited = fields;
     edited.FileSetupNumber = "3x";
     EXPECT_THROW(PositionEditSave(sample, edited), Abort);

@@ -259,17 +259,13 @@ void FormMOVE::MoveLoadMove() {
     // Go holds each target to its motor's travel before anything moves.
     const auto mark = [](QLineEdit* box, std::int16_t motor) {
         if (motor < 1 || motor > MAXMOTOR) return;
-        const std::string caption = MoveMotorName(motor), range = MoveMotorRange(motor);
-        MiscNumberBox(box, {.Caption = caption,
-                            .Low = Tables.MotLoLimit[motor],
-                            .High = Tables.MotHiLimit[motor],
-                            .Range = range});
+        MiscNumberBox(box, MiscMotorTravel(motor).Box(MoveMotorName(motor)));
     };
     for (int i = 0; i < kMoveSpecBoxes && i < tunable; ++i) mark(TextSpecTargetPos[i], MoveSpecBoxMotor(i));
     for (int i = 0; i < kMoveStageBoxes && i < axes; ++i) mark(TextStageTargetPos[i], MoveStageBoxMotor(i));
     MiscNumberStart(CommandGo);
     // The increment is read by its own arrows, which step it and move nothing.
-    MiscNumberBox(TextIncrement, MoveIncrementBox().Box());
+    MiscNumberBox(TextIncrement, MoveIncrementBox());
     MiscNumberReadBy(TextIncrement, SpinIncrement.up);
 
     for (int i = 0; i < kMoveSpecBoxes && i < tunable; ++i) {

@@ -80,8 +80,8 @@ FormMAN::FormMAN(QWidget* parent) : TarvDialog(parent), state_(std::make_unique<
     TextKev = Named<QLineEdit>(this, "TextKev", "");
     Command4 = Named<QPushButton>(this, "Command4", "Re-Load >>");
     // "Re-Load >>" reads the conditions.
-    MiscNumberBox(TextTakeOff, MANTakeOffBox().Box());
-    MiscNumberBox(TextKev, MANKiloVoltBox().Box());
+    MiscNumberBox(TextTakeOff, MANTakeOffBox());
+    MiscNumberBox(TextKev, MANKiloVoltBox());
     MiscNumberReadBy(TextTakeOff, Command4);
     MiscNumberReadBy(TextKev, Command4);
     Command3 = Named<QPushButton>(this, "Command3", "Update Fit");

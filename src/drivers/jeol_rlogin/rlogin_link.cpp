@@ -680,12 +680,18 @@ JeolRloginCommand JeolRloginParseReply(const std::string& line, std::int16_t c) 
     const long third = whole(2);
     if (third < 0) {
         if (words.size() < 4) LinkFail(title, ReplyText(line, c) + " is incomplete");
+        // An error reply is its code and unit alone: a word more is a line
+        // of another shape, which no part of it can be trusted from.
+        if (words.size() > 4)
+            LinkFail(title, ReplyText(line, c) + " holds more than the code and unit of an error reply");
         reply.ErrorCode = static_cast<std::int16_t>(third);
         reply.UnitNumber = static_cast<std::int16_t>(whole(3));
         reply.NumberOfData = 0;
     } else {
         reply.UnitNumber = c;
-        if (static_cast<std::size_t>(third) > words.size() - 3)
+        // Fewer values than announced leave some unread, more shift which
+        // word is which: either way the reply is not the one announced.
+        if (static_cast<std::size_t>(third) != words.size() - 3)
             LinkFail(title, ReplyText(line, c) + " announces " + std::to_string(third) + " values and holds " +
                                   std::to_string(words.size() - 3));
         reply.NumberOfData = static_cast<std::int16_t>(third);

@@ -68,7 +68,7 @@ void FormFARADAYSTAGE::ShowTexts() {
     for (std::size_t k = 0; k < 6; ++k) {
         TextPosition[k]->setText(QString::fromStdString(FaradayStageForm.TextPosition[k]));
         TextPosition[k]->setEnabled(FaradayStageForm.Enabled[k]);
-        MiscNumberBox(TextPosition[k], FaradayStageBox(static_cast<int>(k) + 1).Box());
+        MiscNumberBox(TextPosition[k], FaradayStageBox(static_cast<int>(k) + 1));
     }
 }
 

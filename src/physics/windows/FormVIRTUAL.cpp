@@ -160,7 +160,7 @@ FormVIRTUAL::FormVIRTUAL(QWidget* parent) : TarvDialog(parent) {
     MiscNumberBox(TextFitIntensity1, "Fit intensity 1", true);
     MiscNumberBox(TextFitIntensity2, "Fit intensity 2", true);
     if (ComboMotor->lineEdit()) {
-        MiscNumberBox(ComboMotor->lineEdit(), VirtualSpectrometerBox().Box());
+        MiscNumberBox(ComboMotor->lineEdit(), VirtualSpectrometerBox());
         MiscNumberWhole(ComboMotor->lineEdit());
     }
     MiscNumberSave(command1);

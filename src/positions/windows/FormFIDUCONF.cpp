@@ -90,7 +90,7 @@ void FormFIDUCONF::Show(const FiducialConfirmFields& f) {
         TextY[i]->setEnabled(!f.ViewOnly);
         TextZ[i]->setEnabled(f.ZEnabled);
         TextW[i]->setEnabled(f.WEnabled);
-        for (int a = 0; a < 4; ++a) MiscNumberBox(boxes[a], FiducialCoordinateBox(i + 1, a + 1).Box());
+        for (int a = 0; a < 4; ++a) MiscNumberBox(boxes[a], FiducialCoordinateBox(i + 1, a + 1));
         CommandUpdate[i]->setEnabled(!f.ViewOnly);
     }
     TextDescription->setEnabled(!f.ViewOnly);

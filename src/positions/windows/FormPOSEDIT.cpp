@@ -180,15 +180,15 @@ void FormPOSEDIT::MarkNumberBoxes() {
     MiscNumberBox(TextKiloVolts, "Kilovolts", quantity::kKilovolts);
     MiscNumberBox(TextBeamCurrent, "Beam Current", quantity::kBeamCurrent);
     MiscNumberBox(TextBeamSize, "Beam Size", quantity::kBeamSize);
-    const PositionEditBox fileSetup = PositionEditFileSetupBox();
-    MiscNumberBox(TextFileSetupNumber, fileSetup.Box(), true);
+    // A setup typed rather than chosen from the run's list; blank is none.
+    MiscNumberBox(ComboSetupNumber->lineEdit(), PositionEditSetupBox(), true);
+    MiscNumberBox(TextFileSetupNumber, PositionEditFileSetupBox(), true);
     MiscNumberBox(TextMagnification, "Magnification", quantity::kMagnification);
     // A centre is held to its stage motor's travel; the axes the stage lacks
     // keep what was loaded.
     for (int a = 0; a < 4; ++a) {
         if (PositionEditCenterMotor(a) == 0) continue;
-        const PositionEditBox center = PositionEditCenterBox(a);
-        MiscNumberBox(TextBeamCenter[a], center.Box());
+        MiscNumberBox(TextBeamCenter[a], PositionEditCenterBox(a));
     }
 }
 
