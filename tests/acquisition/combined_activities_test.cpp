@@ -288,13 +288,7 @@ TEST_F(CombinedActivities, AutomatedPeakCenterOnAssignedStandardsEndsInEveryOrde
 }
 TEST_F(CombinedActivities, WavescanEndsInEveryOrderAndSelection) { RunTable(Activity::Wavescan); }
 TEST_F(CombinedActivities, QuickscanEndsInEveryOrder) {
-    for (int m = 1; m <= 2; ++m) {
-        Tables.MotLoLimit[m] = 47000;
-        Tables.MotHiLimit[m] = 49000;
-    }
-    SpecialAcquisition.QuickWavescanFlag = true;
-    SpecialAcquisition.QuickWavescanSampleName = "Quick";
-    SpecialAcquisition.QuickscanSpeed = 40;
+    test::PrepareQuickscans();
     RunTable(Activity::Quickscan);
 }
 

@@ -451,13 +451,7 @@ class Quickscans : public Wavescans {
 protected:
     void SetUp() override {
         Wavescans::SetUp();
-        for (int m = 1; m <= 2; ++m) {
-            Tables.MotLoLimit[m] = 47000;
-            Tables.MotHiLimit[m] = 49000;
-        }
-        SpecialAcquisition.QuickWavescanFlag = true;
-        SpecialAcquisition.QuickWavescanSampleName = "Quick";
-        SpecialAcquisition.QuickscanSpeed = 40;
+        test::PrepareQuickscans();
     }
     void StartQuick() {
         AcquireStartQuickscan(records.Context.Analysis, records.WorkingSample, records.StandardSample);

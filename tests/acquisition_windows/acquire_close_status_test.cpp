@@ -171,13 +171,7 @@ TEST_F(AcquireCloseStatusTest, EveryStateOfEveryAcquisitionRefusesTheClose) {
         {"wavescan", AcquireButton::CommandStartWavescan, addScan},
         {"quick scan", AcquireButton::CommandStartWavescan,
          [&] {
-             for (int m = 1; m <= 2; ++m) {
-                 Tables.MotLoLimit[m] = 47000;
-                 Tables.MotHiLimit[m] = 49000;
-             }
-             SpecialAcquisition.QuickWavescanFlag = true;
-             SpecialAcquisition.QuickWavescanSampleName = "Quick";
-             SpecialAcquisition.QuickscanSpeed = 40;
+             test::PrepareQuickscans();
              addScan();
          }},
     };

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/config_tables.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
 #include "base/window_registry.h"
+#include "database/special_acquisition.h"
 
 namespace tarvelin::test {
 
@@ -87,6 +89,16 @@ std::string ProgramFolderTest::ReadFile(const std::string& name) const {
 void ProgramFolderTest::AgeFile(const std::string& name) const {
     namespace fs = std::filesystem;
     fs::last_write_time(folder() + name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+void PrepareQuickscans() {
+    for (int m = 1; m <= 2; ++m) {
+        Tables.MotLoLimit[m] = 47000;
+        Tables.MotHiLimit[m] = 49000;
+    }
+    SpecialAcquisition.QuickWavescanFlag = true;
+    SpecialAcquisition.QuickWavescanSampleName = "Quick";
+    SpecialAcquisition.QuickscanSpeed = 40;
 }
 
 }  // namespace tarvelin::test

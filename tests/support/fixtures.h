@@ -44,6 +44,11 @@ private:
     T saved_;
 };
 
+// Quick wavescans on spectrometers 1 and 2 over a short travel at 40 % speed,
+// named "Quick", so that a quickscan ends within a few hundred ticks. The
+// fixture of the test puts the tables and options back.
+void PrepareQuickscans();
+
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override;
