@@ -110,7 +110,7 @@ void AcquireStop(AcquireStopMode mode) {
 }
 
 bool AcquireStopToClose(std::string_view title, std::string_view question) {
-    if (!AnyTickActivity()) return true;
+    if (!AnyActivityOrStart()) return true;
     const std::string running = Flags.AutomateInProgress ? "Sample automation" : "An acquisition";
     const MsgBoxAnswer answer =
         Operator().MsgBox(running + " is in progress. " + std::string(question),
@@ -121,10 +121,12 @@ bool AcquireStopToClose(std::string_view title, std::string_view question) {
 }
 
 void AcquireStopForClose() {
-    if (!AnyTickActivity()) return;
+    if (!AnyActivityOrStart()) return;
     RunOptions.AutomatePaused = false;
     Flags.AbortFlag = true;
-    if (AcquirePositionCountTickRunning()) return;
+    // A start under way sees the abort in its waits and unwinds itself; what
+    // it started is stopped on the close's next try.
+    if (AcquirePositionCountTickRunning() || !AnyTickActivity()) return;
     // As the tick stops an aborted automation: no "Automation Completed".
     Flags.AutomateInProgress = false;
     try {

@@ -31,6 +31,7 @@
 #include "app/windows/FormSPLASH.h"
 #include "app/windows/program_run.h"
 #include "base/files.h"
+#include "base/activity_start.h"
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/progress.h"
@@ -391,6 +392,42 @@ TEST_F(ProgramTest, ClosingDuringAnAnalysisStopsItFirst) {
     EXPECT_TRUE(Files.RunFileName.empty());
     EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"FormMAIN", "TarvFormCloseFile"}));
     StatusFlags.AnalysisCancelFlag = false;
+}
+
+// The operator's close while an acquisition is being started (its
+// conditions set, window events let through) is asked about as the running
+// acquisition is: No keeps the run and the start; Yes aborts the start and
+// the program closes once the start has unwound.
+TEST_F(ProgramTest, ClosingDuringAnAcquisitionsStartStopsItFirst) {
+    Start(false);
+    NewRun("BUSYSTART.MDB");
+    window->show();
+    op().boxes.clear();
+    const test::Restore<ActivityStartState> keepStart{ActivityStart};
+    Flags.AbortFlag = false;
+    ActivityStart.ActivityStarting = true;
+    op().answers = {MsgBoxAnswer::No};
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Flags.AbortFlag);
+    EXPECT_FALSE(Files.RunFileName.empty());
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "FormMAIN");
+    EXPECT_EQ(op().boxes[0].text, "An acquisition is in progress. Do you want to stop it and close Tarvelin?");
+
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Yes, MsgBoxAnswer::Yes};
+    window->close();
+    EXPECT_TRUE(Flags.AbortFlag);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Files.RunFileName.empty());
+
+    ActivityStart.ActivityStarting = false;  // the start saw the abort and failed
+    while (window->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(Files.RunFileName.empty());
+    EXPECT_EQ(BoxTitles(), (std::vector<std::string>{"FormMAIN", "TarvFormCloseFile"}));
+    Flags.AbortFlag = false;
 }
 
 TEST_F(ProgramTest, PlotOpensThePlotWindowWhichClosesWithTheRun) {

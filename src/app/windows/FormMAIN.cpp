@@ -681,7 +681,9 @@ FormMAIN::CloseOutcome FormMAIN::CloseRequest(UnloadMode mode) {
         return systemClose_ || mode == UnloadMode::AppWindows || mode == UnloadMode::AppTaskManager;
     };
     if (forced() && (startingUp_ || QThread::currentThread()->loopLevel() > 1)) return CloseOutcome::TryAgain;
-    if (closeAfterStop_ || analysing() || AnyTickActivity()) {
+    // The operator's start of an activity counts as the activity: its
+    // conditions may be being set, and the run must outlive it.
+    if (closeAfterStop_ || analysing() || AnyActivityOrStart()) {
         if (!closeAfterStop_) {
             bool stop = forced();
             constexpr std::string_view question = "Do you want to stop it and close Tarvelin?";
@@ -699,7 +701,7 @@ FormMAIN::CloseOutcome FormMAIN::CloseRequest(UnloadMode mode) {
         // An acquisition that ran under the analysis is stopped too once the
         // analysis has unwound.
         if (!analysing()) EntryPoint("Form_QueryUnload", [] { AcquireStopForClose(); });
-        if (analysing() || AnyTickActivity()) return CloseOutcome::TryAgain;
+        if (analysing() || AnyActivityOrStart()) return CloseOutcome::TryAgain;
     }
     closeAfterStop_ = false;
     // A system close that came under the operator's questions closes as the
