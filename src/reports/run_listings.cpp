@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/analysis_context.h"
+#include "analysis/analysis_driver.h"
 #include "analysis/count_corrections.h"
 #include "analysis/log_tables.h"
 #include "analysis/run_header.h"
@@ -217,6 +218,7 @@ void TarvFormTypeIntensities() {
     IOWriteLog("");
     IOWriteLog("Listing all standard average intensities in file " + Files.RunFileName + "...");
     auto average = std::make_unique<CountAverageRecord>();
+    LeftOutSamples leftOut;
     for (int r = 1; r <= SampleIndex.NumberOfSamples; ++r) {
         const auto row = static_cast<std::int16_t>(r);
         if (SampleIndex.SampleTypes[row] != 1) continue;
@@ -224,7 +226,11 @@ void TarvFormTypeIntensities() {
         MiscDoEvents(1);
         if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
         DataGetMDBSample(row, *sample);
+        const bool hadGoodLines = sample->GoodDataRows > 0;
         DataCorrectData(0, *sample);
+        // A standard whose every line the corrections refused has no average
+        // to list: it is named rather than silently missing.
+        if (hadGoodLines && sample->GoodDataRows <= 0) leftOut.NoAnalysableLine(*sample);
         if (sample->DataRows <= 0 || sample->GoodDataRows <= 0) continue;
         MathCountAverage(*average, *sample);
         RunTimeGuard(title, [&] {
@@ -245,6 +251,7 @@ void TarvFormTypeIntensities() {
         });
     }
     reset();
+    leftOut.Tell(title);
 }
 
 void TarvFormTypeStandards() {

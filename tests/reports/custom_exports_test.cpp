@@ -14,6 +14,7 @@
 #include "analysis/analysis_driver.h"
 #include "analysis/detection_limits.h"
 #include "base/excel_link.h"
+#include "base/format_strings.h"
 #include "base/log.h"
 #include "base/number_format.h"
 #include "base/text.h"
@@ -21,6 +22,7 @@
 #include "reports/export_common.h"
 #include "reports/mervix_export.h"
 #include "physics/line_results.h"
+#include "reports/run_listings.h"
 #include "reports/stratagem_export.h"
 #include "support/comma_locale.h"
 #include "support/csv_reader.h"
@@ -657,6 +659,23 @@ TEST_F(LeftOutTest, StrataGem) {
         }
     EXPECT_EQ(ks, 2 * 3);  // Fe, Ni and Cr of the first and of the last
     ExpectNamedInTheLogAndOneBox("OutputStrataGemSave");
+}
+
+// The Run menu's standard counts listing: a standard whose lines the count
+// corrections all refuse is named, the others are listed.
+TEST_F(LeftOutTest, StandardCountsListing) {
+    ExportSample broken = test::NoAnalysableLine(channels[0].standard, "Broken standard");
+    broken.type = 1;
+    const std::int16_t row = Store(broken);
+    DataGetMDBIndex(Files.RunFileName);
+    label = LabelOfRow(row);
+    TarvFormTypeIntensities();
+    ExpectNamedInTheLogAndOneBox("TarvFormTypeIntensities");
+    const std::string log = op().logWindow + Log.LogBuffer;
+    for (const test::ExportChannel& c : channels)
+        EXPECT_NE(log.find("\r\n" + FormatText(FormatNumber(static_cast<float>(c.standard), FmtI5), FmtA5)),
+                  std::string::npos)
+            << c.symbol << "\n" << log;
 }
 
 // ---------------------------------------------------------------- every column
