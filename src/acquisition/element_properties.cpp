@@ -578,8 +578,7 @@ void GetElmSetElmSave() {
             hi = CheckedSingle("Hi off peak spectrometer position", f.HiPeak);
             lo = CheckedSingle("Low off peak spectrometer position", f.LoPeak);
             const auto m = static_cast<std::int16_t>(motor);
-            const std::string limits = s.Crystal[c] + " crystal (must be between " + Str(Tables.MotLoLimit[m]) +
-                                       " and " + Str(Tables.MotHiLimit[m]) + ")";
+            const std::string limits = s.Crystal[c] + " crystal (must be " + MiscMotorTravelText(m, true) + ")";
             const auto typed = [](const std::string& text) { return " " + Trim(text) + " "; };
             if (!MiscMotorInBounds(m, on))
                 Refuse("On peak spectrometer position" + typed(f.OnPeak) + "is out of range for " + limits);

@@ -54,13 +54,10 @@ void CheckMotor(std::string_view title, int motor) {
         Fail(title, "Invalid motor number " + StrNoBlank(motor), MsgBoxStyle::Exclamation);
 }
 
-std::string Limits(int motor) {
-    return "(must be between " + StrNoBlank(Tables.MotLoLimit[motor]) + " and " + StrNoBlank(Tables.MotHiLimit[motor]) +
-           ")";
-}
+std::string Limits(int motor) { return "(must be " + MiscMotorTravelText(static_cast<std::int16_t>(motor)) + ")"; }
 
 bool WithinLimits(int motor, float position) {
-    return std::isfinite(position) && Tables.MotLoLimit[motor] <= position && position <= Tables.MotHiLimit[motor];
+    return MiscMotorTravel(static_cast<std::int16_t>(motor)).Holds(position);
 }
 
 void Enter(MoveRequestEntry& r, MoveStep step) {

@@ -396,9 +396,10 @@ std::string GetPeakSetPeakRow() {
 
 std::string GetPeakPositionRange(float& low, float& high) {
     const std::int16_t motor = Motor();
-    low = Tables.MotLoLimit[motor];
-    high = Tables.MotHiLimit[motor];
-    return "between " + Str(low) + " and " + Str(high);
+    const QuantityRange travel = MiscMotorTravel(motor);
+    low = static_cast<float>(travel.Low);
+    high = static_cast<float>(travel.High);
+    return MiscMotorTravelText(motor, true);
 }
 
 void GetPeakSetPeakSave() {

@@ -19,6 +19,7 @@
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/hardware_lookups.h"
 #include "base/instrument_state.h"
 #include "base/main_form.h"
 #include "base/operator.h"
@@ -71,11 +72,11 @@ float StageStep(std::int16_t motor, float microns) {
     const float units = Tables.MotUnitsToAngstromMicron[motor];
     const float step = units != 0 ? microns / units : microns;
     const float target = Instrument.MotorPositions[motor] + step;
-    if (target < Tables.MotLoLimit[motor] || target > Tables.MotHiLimit[motor])
+    if (!MiscMotorTravel(motor).Holds(target))
         Fail(kElementTitle,
              "Cannot move " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ") to " +
-                 StrNoBlank(target) + " for the next volatile spot: outside its limits " +
-                 StrNoBlank(Tables.MotLoLimit[motor]) + " to " + StrNoBlank(Tables.MotHiLimit[motor]),
+                 StrNoBlank(target) + " for the next volatile spot: outside its limits (must be " +
+                 MiscMotorTravelText(motor) + ")",
              MsgBoxStyle::Exclamation);
     return step;
 }

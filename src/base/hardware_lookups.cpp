@@ -33,6 +33,12 @@ QuantityRange MiscMotorTravel(std::int16_t motor) {
     return {.Name = "", .Low = Tables.MotLoLimit[motor], .High = Tables.MotHiLimit[motor]};
 }
 
+std::string MiscMotorTravelText(std::int16_t motor, bool leadingBlank) {
+    const QuantityRange travel = MiscMotorTravel(motor);
+    if (!leadingBlank) return travel.RangeText();
+    return "between " + Str(static_cast<float>(travel.Low)) + " and " + Str(static_cast<float>(travel.High));
+}
+
 bool MiscMotorInBounds(std::int16_t motor, float position) {
     if (motor == 0) return true;
     // The range comes first: an invalid motor has no flag to look at.

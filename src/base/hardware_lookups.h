@@ -15,6 +15,10 @@ namespace tarvelin {
 // one range every box and refusal about a position of it states. Any other
 // motor number is reported.
 QuantityRange MiscMotorTravel(std::int16_t motor);
+// The travel as a refusal states it: "between -10.5 and 80.25". With
+// `leadingBlank` each end is joined as a number is joined into a message, a
+// blank before one not negative: "between -10.5 and  80.25".
+std::string MiscMotorTravelText(std::int16_t motor, bool leadingBlank = false);
 // True when `position` lies within the motor's travel (MiscMotorTravel);
 // motor 0 and a motor whose limit test is switched off are always within.
 // An invalid motor number is reported and never answers "within".

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
+#include "base/hardware_lookups.h"
 #include "base/log.h"
 #include "base/main_form.h"
 #include "base/program_data.h"
@@ -124,9 +125,8 @@ void CheckFaradayStagePosition() {
     for (int k = 1; k <= axisCount; ++k) {
         const int motor = motors[k - 1];
         const float position = Settings.FaradayStagePositions[k];
-        const bool inside = RunTimeGuard("InitData", [&] {
-            return position >= Tables.MotLoLimit[motor] && position <= Tables.MotHiLimit[motor];
-        });
+        const bool inside =
+            RunTimeGuard("InitData", [&] { return MiscMotorTravel(static_cast<std::int16_t>(motor)).Holds(position); });
         if (!inside)
             FailAndEnd("InitData", std::string("Faraday Cup ") + axes[k - 1] + " Stage Position out of range in " +
                                        Files.ProgramIniFile);

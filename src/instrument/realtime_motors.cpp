@@ -30,7 +30,7 @@ void CheckMotorNumber(std::string_view title, std::int16_t motor, std::string_vi
 }
 
 std::string Limits(std::int16_t motor) {
-    return " (must be between " + Str(Tables.MotLoLimit[motor]) + " and " + Str(Tables.MotHiLimit[motor]) + ")";
+    return " (must be " + MiscMotorTravelText(motor, true) + ")";
 }
 
 [[noreturn]] void ReadingOutOfLimits(std::string_view title, std::int16_t motor, float value) {

@@ -210,11 +210,10 @@ void XrayPlotChangeOffPeaks(int which, float position, const GraphWindowControls
         constexpr const char* title = "XrayPlotChangeOffPeaks";
         const char* name = which == 1 ? "high" : "low";
         const std::int16_t motor = sample.Motor[chan];
-        if (motor >= 1 && motor <= MAXMOTOR && !MiscMotorInBounds(motor, position))
+        if (motor >= 1 && motor <= MAXMOTOR && !MiscMotorTravel(motor).Holds(position))
             Fail(title, "The clicked " + std::string(name) + " off-peak position" + Str(position) +
-                            " lies outside the travel of spectrometer" + Str(static_cast<int>(motor)) + " (" +
-                            StrNoBlank(Tables.MotLoLimit[motor]) + " to " + StrNoBlank(Tables.MotHiLimit[motor]) +
-                            "); the off-peak position was not changed");
+                            " lies outside the travel of spectrometer" + Str(static_cast<int>(motor)) + " (must be " +
+                            MiscMotorTravelText(motor) + "); the off-peak position was not changed");
         const float onPeak = sample.OnPeak[chan];
         if (onPeak > 0 && (which == 1 ? position <= onPeak : position >= onPeak))
             Fail(title, "The clicked " + std::string(name) + " off-peak position" + Str(position) + " must lie " +

@@ -167,6 +167,40 @@ TEST_F(ElementPropertiesTest, EachRefusedFieldNamesItsLimitsAndChangesNothing) {
     EXPECT_FLOAT_EQ(Tables.ScalerDeadTimes[2], 2e-5f);
 }
 
+// A travel that is not symmetric and ends on a fraction: each position box
+// takes both ends, refuses just past either and states the motor's travel
+// with its ends joined as numbers are into a message.
+TEST_F(ElementPropertiesTest, SpectrometerPositionsAreHeldToTheMotorsTravel) {
+    Tables.MotLoLimit[1] = 20000.5f;
+    Tables.MotHiLimit[1] = 79999.75f;
+    const std::string range = " is out of range for LIF crystal (must be between  20000.5 and  79999.75)";
+    const struct Box {
+        std::string ElementPropertiesForm::*field;
+        const char* caption;
+    } boxes[] = {{&ElementPropertiesForm::OnPeak, "On peak spectrometer position"},
+                 {&ElementPropertiesForm::HiPeak, "Hi off peak spectrometer position"},
+                 {&ElementPropertiesForm::LoPeak, "Low off peak spectrometer position"}};
+    const struct Case {
+        const char* typed;
+        bool taken;
+    } cases[] = {{"20000.5", true}, {"79999.75", true}, {"20000.49", false}, {"79999.77", false}};
+    for (const Box& b : boxes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(b.caption) + " " + c.typed);
+            Load();
+            ElementForm.*b.field = c.typed;
+            op().boxes.clear();
+            if (c.taken) {
+                EXPECT_NO_THROW(GetElmSetElmSave());
+                EXPECT_TRUE(op().boxes.empty());
+                continue;
+            }
+            EXPECT_THROW(GetElmSetElmSave(), Abort);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.back().text, std::string(b.caption) + " " + c.typed + range);
+        }
+}
+
 // Cations and oxygens are whole numbers: the typed number is rounded, halves
 // away from zero, and the rounded number is what the range must hold.
 TEST_F(ElementPropertiesTest, AWholeNumberIsCheckedAsItIsRounded) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,6 +371,55 @@ TEST_F(MovesTest, RelativeMovesAreLimitTested) {
     MoveMotorIncrement(true, 3, 500);
     EXPECT_EQ(Count(d, "MoveMotor 3 9500"), 1);
     EXPECT_FALSE(Instrument.MotorMovingFlags[3]);
+}
+
+// A travel that is not symmetric and ends on a fraction: a move to either end
+// is made, one just past it is refused stating the motor's travel.
+TEST_F(MovesTest, MovesAreHeldToTheMotorsTravel) {
+    test::RecordingDriver& d = UseRecorder();
+    Tables.MotLoLimit[3] = -9000.5f;
+    Tables.MotHiLimit[3] = 10000.25f;
+    const std::string travel = " (must be between -9000.5 and 10000.25)";
+    const auto start = [](float target) {
+        MoveLoadCurrent();
+        MoveLoadMotor(3, target);
+        MoveStartMove(false);
+    };
+    // The reading the increment is added to lies off a whole position.
+    const auto increment = [&](float by) {
+        d.positions = {0.25f};
+        MoveMotorIncrement(false, 3, by);
+    };
+    const struct Case {
+        std::function<void(float)> move;
+        float value;
+        std::string refusal;  // empty: the move is made
+    } cases[] = {
+        {start, 10000.25f, ""},
+        {start, -9000.5f, ""},
+        {start, 10000.27f, "Target position 10000.27 of X (motor 3) is outside its limits" + travel},
+        {start, -9000.52f, "Target position -9000.52 of X (motor 3) is outside its limits" + travel},
+        {increment, 10000.0f, ""},
+        {increment, -9000.75f, ""},
+        {increment, 10000.02f, "Cannot move X (motor 3) to 10000.27: outside its limits" + travel},
+        {increment, -9000.77f, "Cannot move X (motor 3) to -9000.52: outside its limits" + travel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        d.calls.clear();
+        op().boxes.clear();
+        if (c.refusal.empty()) {
+            EXPECT_NO_THROW(c.move(c.value));
+            RunMove();
+            EXPECT_TRUE(op().boxes.empty());
+            EXPECT_EQ(Count(d, "MoveMotor 3 "), 1);
+        } else {
+            EXPECT_THROW(c.move(c.value), Abort);
+            EXPECT_EQ(LastBox().text, c.refusal);
+            EXPECT_EQ(Count(d, "MoveMotor"), 0);
+        }
+        EXPECT_FALSE(Flags.MoveInProgress);
+    }
 }
 
 TEST_F(MovesTest, StoppingKeepsTheBusyFlagWhileAnotherActivityRuns) {

@@ -229,6 +229,40 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
     }
 }
 
+// A travel that is not symmetric and ends on a fraction: the wavescan
+// limits take both ends, refuse just past either and state the motor's
+// travel in general format.
+TEST_F(PeakEditorTest, ThePositionsAreHeldToTheMotorsTravel) {
+    Tables.MotLoLimit[1] = 20000.5f;
+    Tables.MotHiLimit[1] = 79999.5f;
+    const std::string range = "Spectrometer on/hi/lo/wavescan/peakscan position is out of range for spectrometer 1 "
+                              "(must be between  20000.5 and  79999.5): Fe ka ";
+    const struct Case {
+        int box;
+        const char* typed;
+        std::string refusal;  // empty: taken
+    } cases[] = {{kWaveHiPeak, "79999.5", ""},
+                 {kWaveLoPeak, "20000.5", ""},
+                 {kWaveHiPeak, "79999.6", range + "Wavescan High 79999.6"},
+                 {kWaveLoPeak, "20000.4", range + "Wavescan Low 20000.4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
+        SetPeakSpecText(c.box, c.typed);
+        const std::size_t boxes = op().boxes.size();
+        if (c.refusal.empty()) {
+            EXPECT_NO_THROW(GetPeakSetPeakSave());
+            EXPECT_EQ(op().boxes.size(), boxes);
+            EXPECT_FLOAT_EQ(c.box == kWaveHiPeak ? CurrentParameters.CurWaveScanHiPeak[1]
+                                                 : CurrentParameters.CurWaveScanLoPeak[1],
+                            std::stof(c.typed));
+        } else {
+            EXPECT_THROW(GetPeakSetPeakSave(), Abort);
+            EXPECT_EQ(LastBox().text, c.refusal);
+        }
+    }
+}
+
 // Every box of the dialog and of the stage step reads the whole text: what
 // it cannot take is refused naming the box and its range, and nothing of the
 // channel or the run is stored.

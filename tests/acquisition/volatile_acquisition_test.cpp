@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "instrument/demo/demo.h"
 #include "killed_runs.h"
 #include "sample_acquisition_fixture.h"
 
@@ -112,6 +113,50 @@ TEST_F(VolatileAcquisition, ASpotPastTheStageLimitStopsBeforeMoving) {
     // The lines already stored stay.
     EXPECT_EQ(Row(SampleIndex.NumberOfSamples).DataRows, 5);
 }
+
+// A travel that is not symmetric and ends on a fraction: the third spot on
+// either end is taken, one just past it is refused naming the axis's travel.
+// The increments are whole microns; the stage starts off a whole position.
+struct StageTravelCase {
+    float start, increment, low, high;
+    std::string refusal;  // empty: every spot is taken
+};
+
+class VolatileStageTravel : public VolatileAcquisition, public ::testing::WithParamInterface<StageTravelCase> {};
+
+TEST_P(VolatileStageTravel, TheSpotsAreHeldToTheStageTravel) {
+    const StageTravelCase& c = GetParam();
+    Instrument.MotorPositions[3] = Demo.DemoTargetPositions[3] = c.start;
+    Instrument.MotorPositions[4] = Demo.DemoTargetPositions[4] = 0;
+    SpecialAcquisition.VolatileXIncrement = c.increment;
+    Tables.MotLoLimit[3] = c.low;
+    Tables.MotHiLimit[3] = c.high;
+    AcquireButtonClick(AcquireButton::CommandStartSample);
+    ASSERT_TRUE(Flags.VolatileInProgress);
+    const auto spots = Run();
+    EXPECT_FALSE(Flags.VolatileInProgress);
+    ASSERT_EQ(spots.size(), c.refusal.empty() ? 3u : 2u);
+    EXPECT_FLOAT_EQ(spots.back().first, c.start + static_cast<float>(spots.size()) * c.increment);
+    if (c.refusal.empty()) {
+        EXPECT_TRUE(op().boxes.empty());
+        return;
+    }
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.back().title, "AcquireDoVolatileElement");
+    EXPECT_EQ(op().boxes.back().text, c.refusal);
+    op().boxes.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EitherEnd, VolatileStageTravel,
+    ::testing::Values(StageTravelCase{0.75f, 10, -12.5f, 30.75f, ""},
+                      StageTravelCase{0.75f, 10, -12.5f, 30.74f,
+                                      "Cannot move X (motor 3) to 30.75 for the next volatile spot: outside its "
+                                      "limits (must be between -12.5 and 30.74)"},
+                      StageTravelCase{-0.75f, -10, -30.75f, 12.5f, ""},
+                      StageTravelCase{-0.75f, -10, -30.74f, 12.5f,
+                                      "Cannot move X (motor 3) to -30.75 for the next volatile spot: outside its "
+                                      "limits (must be between -30.74 and 12.5)"}));
 
 TEST_F(VolatileAcquisition, ARunWithoutRoomForEveryIntervalIsRefusedBeforeTheSampleIsMade) {
     SampleIndex.LastLineNumber = 31996;

@@ -63,6 +63,28 @@ TEST_F(HardwareLookupTest, PositionsWithinTheLimitsIncludeBothLimits) {
     EXPECT_TRUE(MiscMotorInBounds(1, 5000.f));
 }
 
+// The travel states itself in both forms its refusals use: plain, and with
+// each end joined as a number is into a message (a blank before one not
+// negative). Below 1 the plain form writes the zero, the joined one does not.
+TEST_F(HardwareLookupTest, TheTravelStatesItsEndsInEitherForm) {
+    const struct Case {
+        float low, high;
+        const char* plain;
+        const char* joined;
+    } cases[] = {
+        {-12.5f, 40.25f, "between -12.5 and 40.25", "between -12.5 and  40.25"},
+        {0.5f, 80000.75f, "between 0.5 and 80000.75", "between  .5 and  80000.75"},
+        {-0.25f, 0, "between -0.25 and 0", "between -.25 and  0"},
+    };
+    for (const Case& c : cases) {
+        Tables.MotLoLimit[2] = c.low;
+        Tables.MotHiLimit[2] = c.high;
+        EXPECT_EQ(MiscMotorTravelText(2), c.plain);
+        EXPECT_EQ(MiscMotorTravelText(2, true), c.joined);
+    }
+    EXPECT_THROW(MiscMotorTravelText(0), Abort);
+}
+
 TEST_F(HardwareLookupTest, InvalidMotorIsReportedAndNeverWithinBounds) {
     for (const std::int16_t motor : {std::int16_t{8}, std::int16_t{-1}, std::int16_t{14}}) {
         op().boxes.clear();

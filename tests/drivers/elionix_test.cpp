@@ -223,6 +223,43 @@ TEST_F(ElionixTest, TheCloseParksWithinTheLimitsAndSavesThePositions) {
     EXPECT_FALSE(Elionix.ElionixInitialized);
 }
 
+// A travel that is not symmetric and ends on a fraction: the park position
+// on either end is parked at, one just past it is not and the box states the
+// travel. A motor still moving does not widen it.
+TEST_F(ElionixTest, TheParkIsHeldToTheSpectrometersTravel) {
+    const struct Case {
+        float low, high;
+        bool moving;
+        std::string refusal;  // empty: parked
+    } cases[] = {
+        {49.5f, 250, false, ""},
+        {250, 300.5f, false, ""},
+        {49.5f, 249.75f, false, "(must be between  49.5 and  249.75)"},
+        {250.25f, 300.5f, false, "(must be between  250.25 and  300.5)"},
+        {49.5f, 249.75f, true, "(must be between  49.5 and  249.75)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high));
+        Tables.MotLoLimit[1] = c.low;
+        Tables.MotHiLimit[1] = c.high;
+        Instrument.MotorPositions[1] = (c.low + c.high) / 2;  // the positions saved are within
+        Open();
+        Instrument.MotorMovingFlags[1] = c.moving;
+        elionix_->calls.clear();
+        op().boxes.clear();
+        ElionixCloseInterface();
+        Instrument.MotorMovingFlags[1] = false;
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(op().boxes.empty());
+            EXPECT_EQ(elionix_->CallsOf("Wssp 250000").size(), 1u);
+            continue;
+        }
+        ExpectBox("ElionixCloseInterface", "The park position  250 is out of limits for motor Spec1 " + c.refusal +
+                                               ", so the spectrometer was not parked");
+        EXPECT_TRUE(elionix_->CallsOf("Wssp 250000").empty());
+    }
+}
+
 TEST_F(ElionixTest, APositionOutOfLimitsAsksBeforeTheFileIsReplaced) {
     Open();
     ElionixCloseInterface();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -133,6 +134,52 @@ TEST_F(DispatchTest, AMoveOutsideTheLimitsNamesTheMotorAndItsRange) {
     EXPECT_NO_THROW(RealTimeMoveMotor(2, target));
     RealTimeStopAllMotors();
     EXPECT_FALSE(Instrument.MotorMovingFlags[2]);
+}
+
+// A travel that is not symmetric and ends on a fraction: each command and
+// reading takes both ends and refuses just past either, stating the motor's
+// travel with its ends joined as numbers are into a message.
+TEST_F(DispatchTest, TargetsAndReadingsAreHeldToTheMotorsTravel) {
+    Tables.MotLoLimit[3] = -9000.5f;
+    Tables.MotHiLimit[3] = 10000.25f;
+    const std::string travel = " (must be between -9000.5 and  10000.25)";
+    const struct Operation {
+        const char* what;
+        std::function<void(float)> call;
+        std::string refusal;  // the refusal's text before the travel, after the value
+        const char* lead;     // the refusal's text before the value
+    } operations[] = {
+        {"move", [](float v) { RealTimeMoveMotor(3, v); }, " to move to is out of limits for motor X",
+         "Motor position "},
+        {"set", [](float v) { RealTimeSetMotor(3, v); }, " to set is out of limits for motor X", "Motor position "},
+        {"stage move",
+         [](float v) {
+             float w = 1;
+             RealTimeMoveStageMotors(1, v, 0, 0, w);
+         },
+         " to move to is out of limits", "X motor position "},
+        {"reading",
+         [this](float v) {
+             UseRecorder(3).positions = {v};
+             RealTimeGetMotorPosition(3);
+             EXPECT_EQ(Instrument.MotorPositions[3], v);
+         },
+         " is out of limits for motor X", "Motor position "},
+    };
+    for (const Operation& o : operations)
+        for (const auto& [v, taken] : {std::pair{-9000.5f, true}, std::pair{10000.25f, true},
+                                       std::pair{-9000.52f, false}, std::pair{10000.27f, false}}) {
+            SCOPED_TRACE(std::string(o.what) + " " + Str(v));
+            UseRecorder(3);
+            op().boxes.clear();
+            if (taken) {
+                EXPECT_NO_THROW(o.call(v));
+                EXPECT_TRUE(op().boxes.empty());
+                continue;
+            }
+            EXPECT_THROW(o.call(v), Abort);
+            EXPECT_EQ(LastBox().text, o.lead + Str(v) + o.refusal + travel);
+        }
 }
 
 // A target that is not a number is refused naming the motor and the value,

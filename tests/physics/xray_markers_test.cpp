@@ -107,6 +107,46 @@ TEST_F(XrayMarkersTest, ChannelPositionsInSpectrometerUnits) {
     EXPECT_EQ(BackgroundModel.ModelLoPeak, PlotGlobals.PlotLoPeak);
 }
 
+// A travel that is not symmetric and ends on a fraction: an off-peak clicked
+// on either end is taken, one just past it is refused stating the travel.
+TEST_F(XrayMarkersTest, AClickedOffPeakIsHeldToTheSpectrometersTravel) {
+    SampleRecord& s = XrayLines.XrayGraphSample;
+    s.ChannelCount = s.AnalyzedChannelCount = 1;
+    s.Symbol[1] = "Fe";
+    s.Xray[1] = "ka";
+    s.Motor[1] = 1;
+    s.Crystal[1] = "LIF";
+    controls.TextChannel = "1";
+    controls.TextWavescan = "1";
+    Tables.MotLoLimit[1] = 20000.5f;
+    Tables.MotHiLimit[1] = 79999.75f;
+    const std::string travel =
+        " lies outside the travel of spectrometer 1 (must be between 20000.5 and 79999.75); the off-peak position "
+        "was not changed";
+    const struct Case {
+        int which;
+        float position;
+        std::string refusal;  // empty: taken
+    } cases[] = {{1, 79999.75f, ""},
+                 {2, 20000.5f, ""},
+                 {1, 79999.77f, "The clicked high off-peak position 79999.77" + travel},
+                 {2, 20000.49f, "The clicked low off-peak position 20000.49" + travel}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        PlotGlobals.PlotHiPeak = PlotGlobals.PlotLoPeak = 50000;
+        op().boxes.clear();
+        float& stored = c.which == 1 ? PlotGlobals.PlotHiPeak : PlotGlobals.PlotLoPeak;
+        if (c.refusal.empty()) {
+            EXPECT_NO_THROW(XrayPlotChangeOffPeaks(c.which, c.position, controls));
+            EXPECT_EQ(stored, c.position);
+            continue;
+        }
+        EXPECT_THROW(XrayPlotChangeOffPeaks(c.which, c.position, controls), Abort);
+        EXPECT_EQ(op().boxes.back().text, c.refusal);
+        EXPECT_EQ(stored, 50000);
+    }
+}
+
 TEST_F(XrayMarkersTest, ASpectrometerGraphListsTheLinesWithinTheMotorLimits) {
     CopyShippedFile("XRAY.MDB");
     test::Restore<XrayWindowControls> savedWindow{XrayWindow};

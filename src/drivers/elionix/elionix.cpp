@@ -174,16 +174,15 @@ void ElionixCloseInterface() {
             IOWriteLog("Closing Elionix interface");
             Debug("Setting detector mode to " + Tables.DetectorModeStrings[Row(1)][1]);
             ElionixSetDetector(3, 1, 1, 1, 1);
-            if (MiscMotorInBounds(1, kElionixParkPosition)) {
+            if (MiscMotorTravel(1).Holds(kElionixParkPosition)) {
                 Debug("Moving spectrometer to 250");
                 ElionixMoveMotor(1, kElionixParkPosition);
                 ElionixGetMotorStatus(1);
             } else {
                 // Parking would drive the spectrometer past its limits.
                 Operator().MsgBox("The park position " + Str(kElionixParkPosition) +
-                                      " is out of limits for motor " + Tables.MotorLabels[1] + " (must be between " +
-                                      Str(Tables.MotLoLimit[1]) + " and " + Str(Tables.MotHiLimit[1]) +
-                                      "), so the spectrometer was not parked",
+                                      " is out of limits for motor " + Tables.MotorLabels[1] + " (must be " +
+                                      MiscMotorTravelText(1, true) + "), so the spectrometer was not parked",
                                   MsgBoxStyle::Exclamation, title);
             }
             InstrumentSaveCrystalMotorPositions();
