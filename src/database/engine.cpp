@@ -1652,7 +1652,10 @@ constexpr std::size_t kShownLength = 64;
 
 std::string StoredValueText(const Recordset& rs, std::string_view name) {
     if (!rs.HasField(name)) return "?";
-    const Value v = rs.Get(name);
+    return StoredValueText(rs.Get(name));
+}
+
+std::string StoredValueText(const Value& v) {
     if (v.IsNull()) return "Null";
     if (!v.IsText()) {
         // An infinity stored as a number, as SQLite itself shows it.

@@ -188,6 +188,7 @@ private:
 // bytes written as hex codes (<1B>); past 64 characters it is cut ("...").
 // "?" for a field the record does not have.
 std::string StoredValueText(const Recordset& rs, std::string_view name);
+std::string StoredValueText(const Value& v);
 
 class Database {
 public:
