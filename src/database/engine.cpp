@@ -1462,36 +1462,84 @@ Value Recordset::Get(std::string_view name) const { return impl_->At(name); }
 
 std::string Recordset::Text(std::string_view name) const { return impl_->At(name).Text(); }
 
+UnreadableValue::UnreadableValue(std::string reason, std::string table, std::int64_t record, std::string file,
+                                 std::string column, std::string stored)
+    : DatabaseError((table.empty() ? std::string("A record read from ")
+                                   : "Record " + (record ? StrNoBlank(static_cast<double>(record)) + " " : "") +
+                                         "of table " + table + " in ") +
+                    file + " has " + column + " " + stored + ", which cannot be read: " + reason),
+      reason_(std::move(reason)),
+      table_(std::move(table)),
+      file_(std::move(file)),
+      column_(std::move(column)),
+      stored_(std::move(stored)),
+      record_(record) {}
+
+std::string UnreadableValue::OwnedBy(std::string_view owner) const {
+    std::string where;
+    if (!table_.empty()) where = " (table " + table_;
+    if (record_) where += (where.empty() ? " (record " : ", record ") + StrNoBlank(static_cast<double>(record_));
+    if (!where.empty()) where += ")";
+    return std::string(owner) + " has " + column_ + " " + stored_ + " in " + file_ + where +
+           ", which cannot be read: " + reason_;
+}
+
+std::string DatabaseReason(const DatabaseError& e) {
+    if (const auto* unreadable = dynamic_cast<const UnreadableValue*>(&e)) return unreadable->Reason();
+    std::string reason = e.what();
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return reason;
+}
+
 namespace {
-double NumberOf(const Value& v, std::string_view name) {
-    if (v.IsNull()) throw DatabaseError("Invalid use of Null in field " + std::string(name) + ".");
-    const double d = v.IsText() ? TextToNumber(std::get<std::string>(v.raw()), name) : v.Number();
+// The number a typed read converts, or why it cannot: the engine's reason,
+// with no place named yet.
+std::optional<std::string> NumberFault(const Value& v, std::string_view name, double& d) {
+    if (v.IsNull()) return "Invalid use of Null in field " + std::string(name);
+    try {
+        d = v.IsText() ? TextToNumber(std::get<std::string>(v.raw()), name) : v.Number();
+    } catch (const DatabaseError& e) {
+        return DatabaseReason(e);
+    }
     // "NaN" or "inf" stored as text (or an infinity stored as a number) is no
     // value of any column type: never let it pass as a number.
-    if (!std::isfinite(d)) throw DatabaseError("Data type conversion error in field " + std::string(name) + ".");
-    return d;
+    if (!std::isfinite(d)) return "Data type conversion error in field " + std::string(name);
+    return std::nullopt;
 }
 }  // namespace
 
+// Reads a column as a number within [low, high] (rounded first when `whole`).
+double Recordset::Number(std::string_view name, double low, double high, bool whole) const {
+    double d = 0;
+    std::optional<std::string> fault = NumberFault(impl_->At(name), name, d);
+    if (!fault) {
+        if (whole) d = std::nearbyint(d);
+        if (d < low || d > high) fault = "Overflow reading field " + std::string(name);
+    }
+    if (!fault) return d;
+    const auto c = impl_->conn.lock();
+    const bool stored = impl_->mode == Impl::Mode::None && impl_->Updatable();
+    throw UnreadableValue(std::move(*fault), impl_->table, stored ? impl_->Current().rowid : 0,
+                          c ? c->path : std::string("?"), std::string(name), StoredValueText(*this, name));
+}
+
 std::int16_t Recordset::Integer(std::string_view name) const {
-    const double d = std::nearbyint(NumberOf(impl_->At(name), name));
-    if (d < -32768.0 || d > 32767.0) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
-    return static_cast<std::int16_t>(d);
+    return static_cast<std::int16_t>(Number(name, -32768.0, 32767.0, true));
 }
 
 std::int32_t Recordset::Long(std::string_view name) const {
-    const double d = std::nearbyint(NumberOf(impl_->At(name), name));
-    if (d < -2147483648.0 || d > 2147483647.0) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
-    return static_cast<std::int32_t>(d);
+    return static_cast<std::int32_t>(Number(name, -2147483648.0, 2147483647.0, true));
 }
 
 float Recordset::Single(std::string_view name) const {
-    const double d = NumberOf(impl_->At(name), name);
-    if (std::fabs(d) >= kSingleOverflow) throw DatabaseError("Overflow reading field " + std::string(name) + ".");
-    return static_cast<float>(d);
+    // The largest magnitude that still rounds to a finite single.
+    static const double most = std::nextafter(kSingleOverflow, 0.0);
+    return static_cast<float>(Number(name, -most, most, false));
 }
 
-double Recordset::Date(std::string_view name) const { return NumberOf(impl_->At(name), name); }
+double Recordset::Date(std::string_view name) const {
+    return Number(name, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), false);
+}
 
 void Recordset::AddNew() {
     if (!impl_->Updatable()) throw DatabaseError("Database or object is read-only.");
@@ -1604,9 +1652,17 @@ constexpr std::size_t kShownLength = 64;
 
 std::string StoredValueText(const Recordset& rs, std::string_view name) {
     if (!rs.HasField(name)) return "?";
-    const Value v = rs.Get(name);
+    return StoredValueText(rs.Get(name));
+}
+
+std::string StoredValueText(const Value& v) {
     if (v.IsNull()) return "Null";
-    if (!v.IsText()) return StrNoBlank(v.Number());
+    if (!v.IsText()) {
+        // An infinity stored as a number, as SQLite itself shows it.
+        const double d = v.Number();
+        if (std::isinf(d)) return d < 0 ? "-Inf" : "Inf";
+        return std::isnan(d) ? "NaN" : StrNoBlank(d);
+    }
     const std::string& text = std::get<std::string>(v.raw());
     const bool utf8 = Utf8TextFault(text) != "it is not UTF-8 text";
     std::string shown = "\"";

@@ -46,6 +46,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A stored value that is no value of its column's type (Null, a text that is
+// no number, NaN, past the type's range), met by a typed read: its text names
+// the record (by its rowid), the table, the file, the column and the value as
+// stored, and ends with the engine's own reason, so that the damage can be
+// found with any SQLite tool.
+class UnreadableValue : public DatabaseError {
+public:
+    UnreadableValue(std::string reason, std::string table, std::int64_t record, std::string file, std::string column,
+                    std::string stored);
+    // The engine's reason alone, as "Invalid use of Null in field KiloVolts".
+    const std::string& Reason() const { return reason_; }
+    // The same refusal for a record that belongs to `owner` ("Sample 7
+    // Basalt"): "<owner> has <column> <value> in <file> (table <table>,
+    // record <rowid>), which cannot be read: <reason>".
+    std::string OwnedBy(std::string_view owner) const;
+
+private:
+    std::string reason_, table_, file_, column_, stored_;
+    std::int64_t record_ = 0;  // 0: the record has no rowid yet, or is one of a joined selection
+};
+
+// The engine's reason of a failure without its closing full stop, for a
+// message that names the value's place itself.
+std::string DatabaseReason(const DatabaseError& e);
+
 enum class FieldType { Integer, Long, Single, Date, Text };
 
 struct FieldDef {
@@ -150,6 +175,7 @@ public:
     void Delete();  // deletes the current record
 
 private:
+    double Number(std::string_view name, double low, double high, bool whole) const;
     friend class Database;
     struct Impl;
     explicit Recordset(std::unique_ptr<Impl> impl);
@@ -162,6 +188,7 @@ private:
 // bytes written as hex codes (<1B>); past 64 characters it is cut ("...").
 // "?" for a field the record does not have.
 std::string StoredValueText(const Recordset& rs, std::string_view name);
+std::string StoredValueText(const Value& v);
 
 class Database {
 public:

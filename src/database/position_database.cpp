@@ -158,8 +158,7 @@ PositionFields::PositionFields(const Recordset& rs, const Database& db, std::str
 std::string PositionFields::Raw(std::string_view name) const { return StoredValueText(rs_, name); }
 
 void PositionFields::Refuse(std::string_view name, const DatabaseError& e) const {
-    std::string text = e.what();
-    if (!text.empty() && text.back() == '.') text.pop_back();
+    const std::string text = DatabaseReason(e);
     std::string record;
     if (table_ == "Position")
         record = "sample row " + Raw("PosToRow") + ", point " + Raw("PosOrder");

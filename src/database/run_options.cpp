@@ -176,10 +176,8 @@ bool IsDefaultCondition(std::string_view column) {
 // A value the file holds that is no value of its column, named with the
 // table, the value and the file.
 [[noreturn]] void RefuseUnreadable(const Recordset& rs, std::string_view column, const DatabaseError& e) {
-    std::string reason = e.what();
-    if (!reason.empty() && reason.back() == '.') reason.pop_back();
     throw DatabaseError("Table Run in " + Files.RunFileName + " has " + std::string(column) + " " +
-                        StoredValueText(rs, column) + ", which cannot be read: " + reason);
+                        StoredValueText(rs, column) + ", which cannot be read: " + DatabaseReason(e));
 }
 
 // The nominal beam is the reference the run's counts were normalised to,

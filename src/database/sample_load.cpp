@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -48,12 +49,21 @@ using StoredFlags = PerChannel<std::int16_t>;
 UnreadableColumn RefuseUnreadable(std::string_view title, int row, std::string_view table, std::string where,
                                   const Recordset& rs) {
     return [=, &rs](std::string_view column, const DatabaseError& e) {
-        std::string reason = e.what();
-        if (!reason.empty() && reason.back() == '.') reason.pop_back();
         Fail(title, SampleOfRow(row) + " has " + std::string(column) + " " + StoredValueText(rs, column) + " in " +
                         Files.RunFileName + " (table " + std::string(table) + ", " + where +
-                        "), which cannot be read: " + reason);
+                        "), which cannot be read: " + DatabaseReason(e));
     };
+}
+
+// Runs the load of sample row `row`'s records: a stored value no column type
+// holds, met anywhere in them, is refused naming the sample as well.
+template <class F>
+void NamingSample(std::string_view title, int row, F&& load) {
+    try {
+        std::forward<F>(load)();
+    } catch (const UnreadableValue& e) {
+        Fail(title, e.OwnedBy(SampleOfRow(row)));
+    }
 }
 
 void CheckChannel(std::string_view title, int row, int chan, std::string_view table) {
@@ -99,86 +109,88 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
     integrated.fill(0);
 
     RunTimeGuard(title, [&] {
-        Hourglass busy;
-        std::optional<Database> opened;
-        Database& db = (keep ? *keep : opened).emplace(OpenRunFile(true));
-        {
-            Recordset rs = db.OpenTable("Sample");
-            rs.Seek("Sample Rows", row);
-            if (rs.NoMatch())
-                Fail(title, SampleOfRow(row) + " was not found in " + Files.RunFileName + " (table Sample, row " +
-                                StrNoBlank(static_cast<int>(row)) + ")");
-            ReadColumns(rs, SampleColumnsOfRun(), s,
-                        RefuseUnreadable(title, row, "Sample", "row " + StrNoBlank(static_cast<int>(row)), rs));
-        }
-        if (!RunFileHas("Sample", "DifferenceElementFlags")) DeriveElementFlags(s);
-
-        const bool storedCharge = RunFileHas("Element", "AtomicCharge");
-        const bool storedIntegrated = RunFileHas("Element", "IntegratedIntensitiesUseIntegratedFlag");
-        const auto& channelColumns = ChannelColumnsOfRun();
-        s.AnalyzedChannelCount = 0;
-        s.ChannelCount = 0;
-        std::array<bool, MAXCHAN + 1> seenChannels{};
-        for (Recordset rs = db.Select("SELECT Element.* FROM Element WHERE Element.ElementToRow = ?", {row});
-             !rs.Eof(); rs.MoveNext()) {
-            const int chan = rs.Integer("ElementOrder");
-            CheckChannel(title, row, chan, "Element");
-            if (seenChannels[chan])
-                Refuse(title, row, "a repeated element channel", "Element", "channel " + StrNoBlank(chan));
-            seenChannels[chan] = true;
-            ReadColumns(rs, channelColumns, s, chan,
-                        RefuseUnreadable(title, row, "Element", "channel " + StrNoBlank(chan), rs));
-            Bump(s.ChannelCount);
-            if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
-            if (storedIntegrated) integrated[chan] = rs.Integer("IntegratedIntensitiesUseIntegratedFlag");
-            if (!storedCharge) {
-                const int ip = IPOS1(MAXELM, s.Symbol[chan], Tables.ElementSymbols);
-                if (ip > 0) s.AtomicCharge[chan] = Tables.ElementCharges[ip];
+        NamingSample(title, row, [&] {
+            Hourglass busy;
+            std::optional<Database> opened;
+            Database& db = (keep ? *keep : opened).emplace(OpenRunFile(true));
+            {
+                Recordset rs = db.OpenTable("Sample");
+                rs.Seek("Sample Rows", row);
+                if (rs.NoMatch())
+                    Fail(title, SampleOfRow(row) + " was not found in " + Files.RunFileName + " (table Sample, row " +
+                                    StrNoBlank(static_cast<int>(row)) + ")");
+                ReadColumns(rs, SampleColumnsOfRun(), s,
+                            RefuseUnreadable(title, row, "Sample", "row " + StrNoBlank(static_cast<int>(row)), rs));
             }
-        }
+            if (!RunFileHas("Sample", "DifferenceElementFlags")) DeriveElementFlags(s);
 
-        const float beamFactor = BeamUnitFactor();
-        s.DataRows = 0;
-        s.GoodDataRows = 0;
-        std::array<bool, MAXROW + 1> seenLines{};
-        std::set<int> numbers;
-        for (Recordset rs = db.Select("SELECT Line.* FROM Line WHERE Line.LineToRow = ?", {row}); !rs.Eof();
-             rs.MoveNext()) {
-            const int line = rs.Integer("LineOrder");
-            CheckLine(title, row, line, "Line");
-            if (seenLines[line]) Refuse(title, row, "a repeated sample row", "Line", "line " + StrNoBlank(line));
-            seenLines[line] = true;
-            const int number = rs.Integer("Number");
-            if (number <= 0)
-                Refuse(title, row, "an invalid line number", "Line",
-                       "line " + StrNoBlank(line) + ", number " + StrNoBlank(number));
-            if (!numbers.insert(number).second)
-                Refuse(title, row, "a repeated line number", "Line",
-                       "line " + StrNoBlank(line) + ", number " + StrNoBlank(number));
-            s.Number[line] = static_cast<std::int16_t>(number);
-            s.Status[line] = rs.Integer("Status");
-            Bump(s.DataRows);
-            if (s.Status[line] != 0) Bump(s.GoodDataRows);
-            s.OnBeamCount[line] = rs.Single("OnBeamCount") / beamFactor;
-            s.HiBeamCount[line] = rs.Single("HiBeamCount") / beamFactor;
-            s.DateTime[line] = rs.Date("DateTime");
-            s.StagePositions[line][1] = rs.Single("StageX");
-            s.StagePositions[line][2] = rs.Single("StageY");
-            s.StagePositions[line][3] = rs.Single("StageZ");
-            s.StagePositions[line][4] = rs.Single("StageW");
-        }
-
-        if (RunFileHas("Multiple") && s.CombinedConditionsFlag) {
-            s.MultipleSetupCount = 0;
-            s.MultipleSetupNumbers.clear();
-            for (Recordset rs = db.Select("SELECT Multiple.* FROM Multiple WHERE Multiple.MulToRow = ? "
-                                          "ORDER BY Multiple.MulOrder ASC",
-                                          {row});
+            const bool storedCharge = RunFileHas("Element", "AtomicCharge");
+            const bool storedIntegrated = RunFileHas("Element", "IntegratedIntensitiesUseIntegratedFlag");
+            const auto& channelColumns = ChannelColumnsOfRun();
+            s.AnalyzedChannelCount = 0;
+            s.ChannelCount = 0;
+            std::array<bool, MAXCHAN + 1> seenChannels{};
+            for (Recordset rs = db.Select("SELECT Element.* FROM Element WHERE Element.ElementToRow = ?", {row});
                  !rs.Eof(); rs.MoveNext()) {
-                Bump(s.MultipleSetupCount);
-                s.MultipleSetupNumbers.push_back(rs.Integer("MultipleSetupNumbers"));
+                const int chan = rs.Integer("ElementOrder");
+                CheckChannel(title, row, chan, "Element");
+                if (seenChannels[chan])
+                    Refuse(title, row, "a repeated element channel", "Element", "channel " + StrNoBlank(chan));
+                seenChannels[chan] = true;
+                ReadColumns(rs, channelColumns, s, chan,
+                            RefuseUnreadable(title, row, "Element", "channel " + StrNoBlank(chan), rs));
+                Bump(s.ChannelCount);
+                if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
+                if (storedIntegrated) integrated[chan] = rs.Integer("IntegratedIntensitiesUseIntegratedFlag");
+                if (!storedCharge) {
+                    const int ip = IPOS1(MAXELM, s.Symbol[chan], Tables.ElementSymbols);
+                    if (ip > 0) s.AtomicCharge[chan] = Tables.ElementCharges[ip];
+                }
             }
-        }
+
+            const float beamFactor = BeamUnitFactor();
+            s.DataRows = 0;
+            s.GoodDataRows = 0;
+            std::array<bool, MAXROW + 1> seenLines{};
+            std::set<int> numbers;
+            for (Recordset rs = db.Select("SELECT Line.* FROM Line WHERE Line.LineToRow = ?", {row}); !rs.Eof();
+                 rs.MoveNext()) {
+                const int line = rs.Integer("LineOrder");
+                CheckLine(title, row, line, "Line");
+                if (seenLines[line]) Refuse(title, row, "a repeated sample row", "Line", "line " + StrNoBlank(line));
+                seenLines[line] = true;
+                const int number = rs.Integer("Number");
+                if (number <= 0)
+                    Refuse(title, row, "an invalid line number", "Line",
+                           "line " + StrNoBlank(line) + ", number " + StrNoBlank(number));
+                if (!numbers.insert(number).second)
+                    Refuse(title, row, "a repeated line number", "Line",
+                           "line " + StrNoBlank(line) + ", number " + StrNoBlank(number));
+                s.Number[line] = static_cast<std::int16_t>(number);
+                s.Status[line] = rs.Integer("Status");
+                Bump(s.DataRows);
+                if (s.Status[line] != 0) Bump(s.GoodDataRows);
+                s.OnBeamCount[line] = rs.Single("OnBeamCount") / beamFactor;
+                s.HiBeamCount[line] = rs.Single("HiBeamCount") / beamFactor;
+                s.DateTime[line] = rs.Date("DateTime");
+                s.StagePositions[line][1] = rs.Single("StageX");
+                s.StagePositions[line][2] = rs.Single("StageY");
+                s.StagePositions[line][3] = rs.Single("StageZ");
+                s.StagePositions[line][4] = rs.Single("StageW");
+            }
+
+            if (RunFileHas("Multiple") && s.CombinedConditionsFlag) {
+                s.MultipleSetupCount = 0;
+                s.MultipleSetupNumbers.clear();
+                for (Recordset rs = db.Select("SELECT Multiple.* FROM Multiple WHERE Multiple.MulToRow = ? "
+                                              "ORDER BY Multiple.MulOrder ASC",
+                                              {row});
+                     !rs.Eof(); rs.MoveNext()) {
+                    Bump(s.MultipleSetupCount);
+                    s.MultipleSetupNumbers.push_back(rs.Integer("MultipleSetupNumbers"));
+                }
+            }
+        });
     });
 }
 
@@ -363,7 +375,7 @@ void DataGetMDBSample(std::int16_t row, SampleRecord& sample) {
     LoadSampleOnly(row, sample, integrated, &db);
     StoredCells counted{};
     RunTimeGuard(title, [&] {
-        LoadCounts(*db, row, sample, integrated, counted);
+        NamingSample(title, row, [&] { LoadCounts(*db, row, sample, integrated, counted); });
         db.reset();
     });
     SetAsideLinesWithoutCounts(row, sample, counted);

@@ -64,6 +64,18 @@ double StrictNumber(const SetupShownRecord& r, std::string_view column) {
     return v.Number();
 }
 
+// A single of the shown record: a number past the single range (1e308, 9e39)
+// or an infinity would be taken as an infinity, so it is refused naming the
+// record, the column, the value and the file.
+float Single(const SetupShownRecord& r, std::string_view column, bool strict = false) {
+    const double d = strict ? StrictNumber(r, column) : Number(r, column);
+    const float f = static_cast<float>(d);
+    if (std::isfinite(f)) return f;
+    throw UnreadableValue(
+        (std::isfinite(d) ? "Overflow reading field " : "Data type conversion error in field ") + std::string(column),
+        "Setup", r.RowId, Files.SetupDatabaseFile, std::string(column), StoredValueText(r.Get(column)));
+}
+
 std::int16_t IntegerOf(double d) { return CheckedInt16(static_cast<long long>(std::llround(d))); }
 
 std::string Cut(std::string_view text, int size) { return CutText(text, size); }
@@ -342,33 +354,33 @@ void SetupNewElement() {
         work.NumOxd[ch] = IntegerOf(Number(r, "NumOxd"));
         work.Motor[ch] = IntegerOf(Number(r, "Motor"));
         work.Crystal[ch] = Cut(r.Get("Crystal").Text(), 12);
-        work.Crystal2d[ch] = static_cast<float>(Number(r, "2d"));
-        work.K[ch] = static_cast<float>(Number(r, "K"));
-        work.OnPeak[ch] = static_cast<float>(Number(r, "OnPeak"));
-        work.HiPeak[ch] = static_cast<float>(Number(r, "HiPeak"));
-        work.LoPeak[ch] = static_cast<float>(Number(r, "LoPeak"));
-        work.BaseLine[ch] = static_cast<float>(Number(r, "BaseLine"));
-        work.Window[ch] = static_cast<float>(Number(r, "Window"));
-        work.Gain[ch] = static_cast<float>(Number(r, "Gain"));
-        work.Bias[ch] = static_cast<float>(Number(r, "Bias"));
+        work.Crystal2d[ch] = Single(r, "2d");
+        work.K[ch] = Single(r, "K");
+        work.OnPeak[ch] = Single(r, "OnPeak");
+        work.HiPeak[ch] = Single(r, "HiPeak");
+        work.LoPeak[ch] = Single(r, "LoPeak");
+        work.BaseLine[ch] = Single(r, "BaseLine");
+        work.Window[ch] = Single(r, "Window");
+        work.Gain[ch] = Single(r, "Gain");
+        work.Bias[ch] = Single(r, "Bias");
         work.InteDiffMode[ch] = IntegerOf(Number(r, "InteDiffMode"));
         work.DetectorSlitSize[ch] = r.Get("DetectorSlitSize").Text();
         work.DetectorSlitPosition[ch] = r.Get("DetectorSlitPosition").Text();
         work.DetectorMode[ch] = r.Get("DetectorMode").Text();
         work.IntegratedIntensitiesUseIntegratedFlag[ch] = StrictNumber(r, "IntegratedIntensitiesUseIntegratedFlag") != 0;
         work.IntegratedIntensitiesInitialStepSize[ch] =
-            static_cast<float>(StrictNumber(r, "IntegratedIntensitiesInitialStepSize"));
+            Single(r, "IntegratedIntensitiesInitialStepSize", true);
         work.IntegratedIntensitiesMinimumStepSize[ch] =
-            static_cast<float>(StrictNumber(r, "IntegratedIntensitiesMinimumStepSize"));
+            Single(r, "IntegratedIntensitiesMinimumStepSize", true);
         work.BackgroundType[ch] = IntegerOf(Number(r, "BackgroundType"));
-        work.DeadTime[ch] = static_cast<float>(Number(r, "DeadTime"));
+        work.DeadTime[ch] = Single(r, "DeadTime");
         work.ElmOffPeakCorrectionType[ch] = IntegerOf(Number(r, "OffPeakCorrectionType"));
-        work.BackgroundExponentialBase[ch] = static_cast<float>(Number(r, "BackgroundExponentialBase"));
-        work.BackgroundSlopeCoefficients[1][ch] = static_cast<float>(Number(r, "BackgroundSlopeHighCoefficient"));
-        work.BackgroundSlopeCoefficients[2][ch] = static_cast<float>(Number(r, "BackgroundSlopeLowCoefficient"));
+        work.BackgroundExponentialBase[ch] = Single(r, "BackgroundExponentialBase");
+        work.BackgroundSlopeCoefficients[1][ch] = Single(r, "BackgroundSlopeHighCoefficient");
+        work.BackgroundSlopeCoefficients[2][ch] = Single(r, "BackgroundSlopeLowCoefficient");
         for (int k = 1; k <= 3; ++k)
             work.BackgroundPolynomialCoefficients[k][ch] =
-                static_cast<float>(Number(r, "BackgroundPolynomialCoefficient" + std::to_string(k)));
+                Single(r, "BackgroundPolynomialCoefficient" + std::to_string(k));
     });
 
     // The channel takes its place among the analysed or the specified
@@ -379,24 +391,26 @@ void SetupNewElement() {
     Setups.NewChannel = static_cast<std::int16_t>(ch);
     DataCurrent(1, work);
     RunTimeGuard(title, [&] {
-        auto& c = CurrentParameters;
-        c.CurWaveScanHiPeak[ch] = static_cast<float>(Number(r, "WaveScanHiPeak"));
-        c.CurWaveScanLoPeak[ch] = static_cast<float>(Number(r, "WaveScanLoPeak"));
+        // Taken whole once every value read: a refused one leaves the run's as they were.
+        CurrentParameterArrays c = CurrentParameters;
+        c.CurWaveScanHiPeak[ch] = Single(r, "WaveScanHiPeak");
+        c.CurWaveScanLoPeak[ch] = Single(r, "WaveScanLoPeak");
         c.CurWaveScanPoint[ch] = IntegerOf(Number(r, "WaveScanPoint"));
-        c.CurPeakScanHiPeak[ch] = static_cast<float>(Number(r, "PeakScanHiPeak"));
-        c.CurPeakScanLoPeak[ch] = static_cast<float>(Number(r, "PeakScanLoPeak"));
+        c.CurPeakScanHiPeak[ch] = Single(r, "PeakScanHiPeak");
+        c.CurPeakScanLoPeak[ch] = Single(r, "PeakScanLoPeak");
         c.CurPeakScanPoint[ch] = IntegerOf(Number(r, "PeakScanPoint"));
-        c.CurPeakingStartSize[ch] = static_cast<float>(Number(r, "PeakingStartSize"));
-        c.CurPeakingStopSize[ch] = static_cast<float>(Number(r, "PeakingStopSize"));
-        c.CurMinimumPeakToBackground[ch] = static_cast<float>(Number(r, "MinimumPeakToBackground"));
-        c.CurMinimumPeakCount[ch] = static_cast<float>(Number(r, "MinimumPeakCount"));
+        c.CurPeakingStartSize[ch] = Single(r, "PeakingStartSize");
+        c.CurPeakingStopSize[ch] = Single(r, "PeakingStopSize");
+        c.CurMinimumPeakToBackground[ch] = Single(r, "MinimumPeakToBackground");
+        c.CurMinimumPeakCount[ch] = Single(r, "MinimumPeakCount");
         c.CurMaximumPeakAttempt[ch] = IntegerOf(Number(r, "MaximumPeakAttempt"));
-        c.CurWaveCountTime[ch] = static_cast<float>(Number(r, "WaveCountTime"));
-        c.CurPeakCountTime[ch] = static_cast<float>(Number(r, "PeakCountTime"));
+        c.CurWaveCountTime[ch] = Single(r, "WaveCountTime");
+        c.CurPeakCountTime[ch] = Single(r, "PeakCountTime");
         if (c.CurWaveCountTime[ch] == 0) c.CurWaveCountTime[ch] = Settings.DefaultWavescanCountTime;
         if (c.CurPeakCountTime[ch] == 0) c.CurPeakCountTime[ch] = Settings.DefaultPeakingCountTime;
         work.LastWaveCountTime[ch] = c.CurWaveCountTime[ch];
         work.LastPeakCountTime[ch] = c.CurPeakCountTime[ch];
+        CurrentParameters = std::move(c);
     });
     DataCurrent(2, work);
     s = std::move(work);

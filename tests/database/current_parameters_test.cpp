@@ -261,7 +261,8 @@ TEST_F(CurrentParametersTest, FailuresChangeNothing) {
     EXPECT_THROW(DataCurrent(1, s), Abort);
     EXPECT_EQ(CurrentParameters.CurOnPeak[1], 99.0f);
     ASSERT_EQ(op().boxes.size(), 2u);
-    EXPECT_EQ(op().boxes[1].text, "Invalid use of Null in field CurGain.");
+    EXPECT_EQ(op().boxes[1].text, "Record 1 of table Current in " + Files.RunFileName +
+                                      " has CurGain Null, which cannot be read: Invalid use of Null in field CurGain");
 
     Files.RunFileName.clear();
     EXPECT_THROW(DataCurrent(1, s), Abort);

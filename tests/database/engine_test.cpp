@@ -396,7 +396,9 @@ TEST_F(EngineTest, ExecuteWritesThroughTheColumnTypes) {
 TEST_F(EngineTest, NonFiniteNumbersAreConversionErrors) {
     Database db = NewProbe();
     AddProbe(db, 1, 1);
-    for (const char* stored : {"'NaN'", "'nan'", "'inf'", "'-Infinity'", "9e999"}) {
+    const std::pair<const char*, const char*> values[] = {
+        {"'NaN'", "\"NaN\""}, {"'nan'", "\"nan\""}, {"'inf'", "\"inf\""}, {"'-Infinity'", "\"-Infinity\""}, {"9e999", "Inf"}};
+    for (const auto& [stored, shown] : values) {
         db.Sql().exec(std::string("UPDATE Probe SET Number = ") + stored + ", Total = " + stored +
                       ", TakeoffArray = " + stored + ", DateTime = " + stored);
         Recordset rs = db.OpenTable("Probe");
@@ -410,8 +412,15 @@ TEST_F(EngineTest, NonFiniteNumbersAreConversionErrors) {
             try {
                 read();
                 ADD_FAILURE() << stored << " read from " << column;
-            } catch (const DatabaseError& e) {
-                EXPECT_EQ(std::string(e.what()), std::string("Data type conversion error in field ") + column + ".");
+            } catch (const UnreadableValue& e) {
+                // The record, table, file, column and value as stored, then the engine's reason.
+                const std::string reason = std::string("Data type conversion error in field ") + column;
+                EXPECT_EQ(e.Reason(), reason);
+                EXPECT_EQ(std::string(e.what()), "Record 1 of table Probe in " + db.Path() + " has " + column + " " +
+                                                     shown + ", which cannot be read: " + reason);
+                EXPECT_EQ(e.OwnedBy("Sample 3 Glass"), std::string("Sample 3 Glass has ") + column + " " + shown +
+                                                            " in " + db.Path() + " (table Probe, record 1)" +
+                                                            ", which cannot be read: " + reason);
             }
         }
     }

@@ -145,10 +145,11 @@ TEST_F(FileInfoTest, CustomTextsExistFromVersionTwoPointOhFive) {
     }
 }
 
-// A version that is no number passes no gate: the file is refused with the
-// engine's conversion error, and the open run's version stays.
+// A version that is no number passes no gate: the file is refused naming the
+// record, the value and the file, and the open run's version stays.
 TEST_F(FileInfoTest, ANonFiniteVersionIsRefused) {
-    for (const char* stored : {"'NaN'", "'Infinity'", "9e999"}) {
+    const std::pair<const char*, const char*> values[] = {{"'NaN'", "\"NaN\""}, {"'Infinity'", "\"Infinity\""}, {"9e999", "Inf"}};
+    for (const auto& [stored, shown] : values) {
         op().boxes.clear();
         const std::string path = MakeFile("odd.mdb", "TARVELIN", 6.0f);
         Database::Open(path, true, false).Sql().exec(std::string("UPDATE File SET Version = ") + stored);
@@ -156,7 +157,8 @@ TEST_F(FileInfoTest, ANonFiniteVersionIsRefused) {
         EXPECT_THROW(FileInfoLoadData(DatabaseKind::Run, path), Abort) << stored;
         ASSERT_EQ(op().boxes.size(), 1u);
         EXPECT_EQ(op().boxes[0].title, "FileInfoGetVersion");
-        EXPECT_EQ(op().boxes[0].text, "Data type conversion error in field Version.");
+        EXPECT_EQ(op().boxes[0].text, "Record 1 of table File in " + path + " has Version " + shown +
+                                          ", which cannot be read: Data type conversion error in field Version");
         EXPECT_EQ(op().boxes[0].style, 16);
         EXPECT_EQ(FileInfo.RunFileVersion, 6.09f);
         std::filesystem::remove(path);

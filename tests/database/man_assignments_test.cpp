@@ -106,7 +106,9 @@ TEST_F(MANTest, AFailedLoadLeavesTheAssignmentsAlone) {
     EXPECT_EQ(Slots(s, 1), std::vector<int>{9});
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "DataMAN");
-    EXPECT_EQ(op().boxes[0].text, "Invalid use of Null in field MANAbsCorFlag.");
+    EXPECT_EQ(op().boxes[0].text, "Record 1 of table MAN in " + Files.RunFileName +
+                                      " has MANAbsCorFlag Null, which cannot be read: Invalid use of Null in field "
+                                      "MANAbsCorFlag");
 }
 
 // The rows of several identities interleaved: each channel takes its own,

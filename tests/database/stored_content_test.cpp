@@ -15,7 +15,11 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "database/current_parameters.h"
+#include "database/file_info.h"
+#include "database/man_assignments.h"
 #include "database/run_options.h"
+#include "database/run_tables.h"
 #include "database/samples.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
@@ -200,6 +204,92 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefused
             EXPECT_EQ(LastBox().text, std::string("Sample  7 Basalt has ") + w.read + " " + v.shown + " in " +
                                           Files.RunFileName + " (table " + w.table + ", " + w.record +
                                           "), which cannot be read: " + v.reason + w.read);
+        }
+    }
+}
+
+// A value no column type holds, written by another tool into any table a run
+// load reads, is refused naming the record (and the sample it belongs to),
+// the table, the file, the column and the value as stored, ending with the
+// engine's reason.
+TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
+    const struct Where {
+        const char* table;
+        const char* column;
+        const char* rows;  // the damaged records
+        const char* title;
+        bool owned;  // the record belongs to sample 7 Basalt
+        std::function<void()> load;
+    } places[] = {
+        {"Current", "CurGain", "CurSymbol = 'Al'", "DataCurrent", false,
+         [] { DataCurrent(1, test::FullSample(3, 3, 1)); }},
+        {"MAN", "MANAbsCorFlag", "MANStdAssign = 5", "DataMAN", false,
+         [] {
+             SampleRecord s = test::FullSample(3, 3, 1);
+             DataMAN(1, s);
+         }},
+        {"File", "Version", "1", "FileInfoGetVersion", false,
+         [] { FileInfoGetVersion(Files.RunFileName, "TARVELIN"); }},
+        {"Standard", "StandardNumber", "StandardName = 'Fe metal'", "DataStandard", false, [] { DataStandard(1); }},
+        {"Motor", "MotHiLimit", "MotNumber = 1", "DataMotor", false, [] { DataMotor(1); }},
+        {"Sample", "Sets", "RowOrder = 1", "DataGetMDBIndex", false, [] { DataGetMDBIndex(Files.RunFileName); }},
+        {"Line", "HiBeamCount", "LineOrder = 1", "DataGetMDBSampleOnly", true,
+         [] {
+             SampleRecord s;
+             DataGetMDBSample(1, s);
+         }},
+        {"Count", "HiCountTime", "ElementOrder = 2", "DataGetMDBSample", true,
+         [] {
+             SampleRecord s;
+             DataGetMDBSample(1, s);
+         }},
+    };
+    const struct Stored {
+        const char* sql;
+        const char* shown;
+        const char* reason;  // before the column's name
+    } values[] = {
+        {"NULL", "Null", "Invalid use of Null in field "},
+        {"'nan'", "\"nan\"", "Data type conversion error in field "},
+        {"1e308", "1E+308", "Overflow reading field "},
+        {"9e39", "9E+39", "Overflow reading field "},
+    };
+    int n = 0;
+    for (const Where& w : places) {
+        for (const Stored& v : values) {
+            SCOPED_TRACE(std::string(w.table) + "." + w.column + " " + v.sql);
+            StoreUnknown(1, "TABLE" + std::to_string(n++) + ".MDB");
+            SampleRecord s = test::FullSample(3, 3, 1);
+            DataCurrent(2, s);
+            s.MANStdAssign[1][2] = 5;
+            DataMAN(2, s);
+            AddRow("Standard", {{"StandardNumber", 26}, {"StandardName", "Fe metal"}});
+            for (int motor = 1; motor <= 2; ++motor)
+                AddRow("Motor", {{"MotNumber", motor},
+                                 {"MotHiLimit", 80000.0f},
+                                 {"MotLoLimit", 20000.0f * motor},
+                                 {"MotUnitsToAngstromMicron", 0.00001f}});
+            std::int64_t record = 0;
+            {
+                // Another tool's write, and the rowid it shows for the record.
+                SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+                const std::string where = std::string(" WHERE ") + w.rows;
+                SQLite::Statement found(raw, std::string("SELECT rowid FROM ") + w.table + where);
+                ASSERT_TRUE(found.executeStep());
+                record = found.getColumn(0).getInt64();
+                ASSERT_FALSE(found.executeStep());
+                raw.exec(std::string("UPDATE ") + w.table + " SET " + w.column + " = " + v.sql + where);
+            }
+            op().boxes.clear();
+            EXPECT_THROW(w.load(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(LastBox().title, w.title);
+            const std::string at = " (table " + std::string(w.table) + ", record " + std::to_string(record) + ")";
+            const std::string said = std::string(w.column) + " " + v.shown;
+            const std::string why = ", which cannot be read: " + std::string(v.reason) + w.column;
+            EXPECT_EQ(LastBox().text, w.owned ? "Sample  7 Basalt has " + said + " in " + Files.RunFileName + at + why
+                                              : "Record " + std::to_string(record) + " of table " + w.table + " in " +
+                                                    Files.RunFileName + " has " + said + why);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <filesystem>
 #include <string>
 
@@ -216,6 +218,59 @@ TEST_F(SetupRecordsTest, RefusalsNameTheElementAndChangeNothing) {
     EXPECT_EQ(op().boxes.back().text, "Too many elements in the current sample");
     Database db = Open();
     EXPECT_EQ(db.OpenTable("Setup").RecordCount(), 2);
+}
+
+// A number another tool wrote past the single range would reach the new
+// channel as an infinity: it is refused naming the record, the column, the
+// value and the file. Null and a text that is no number are taken as 0, as
+// they always were.
+TEST_F(SetupRecordsTest, ANumberPastTheSingleRangeIsRefusedNamingItsRecord) {
+    const struct Stored {
+        const char* sql;
+        const char* shown;   // empty: taken as 0
+        const char* reason;  // before the column's name
+    } values[] = {
+        {"1e308", "1E+308", "Overflow reading field "},
+        {"9e39", "9E+39", "Overflow reading field "},
+        {"9e999", "Inf", "Data type conversion error in field "},
+        {"NULL", "", ""},
+        {"'nan'", "", ""},
+    };
+    const struct Where {
+        const char* column;
+        PerChannel<float> SampleRecord::*array;
+    } places[] = {{"OnPeak", &SampleRecord::OnPeak}, {"Gain", &SampleRecord::Gain}};
+    for (const Where& w : places) {
+        for (const Stored& v : values) {
+            SCOPED_TRACE(std::string(w.column) + " " + v.sql);
+            std::filesystem::remove(Files.SetupDatabaseFile);
+            SetupOpenNewFile();
+            AddElementRecord("Si", 46000.0);
+            AddElementRecord("Fe", 46001.0);
+            {
+                SQLite::Database raw(Files.SetupDatabaseFile, SQLite::OPEN_READWRITE);
+                raw.exec(std::string("UPDATE Setup SET ") + w.column + " = " + v.sql + " WHERE Element = 'Fe'");
+            }
+            SampleRecord target;
+            InitSample(target);
+            SetupLoad(target);
+            SetupDataMoveLast();
+            op().boxes.clear();
+            if (*v.shown == 0) {
+                SetupNewElement();
+                EXPECT_TRUE(op().boxes.empty());
+                EXPECT_EQ((Setups.SetupWorkingSample.*w.array)[Setups.NewChannel], 0.0f);
+                continue;
+            }
+            EXPECT_THROW(SetupNewElement(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "SetupNewElement");
+            EXPECT_EQ(op().boxes[0].text, "Record 2 of table Setup in " + Files.SetupDatabaseFile + " has " +
+                                              w.column + " " + v.shown + ", which cannot be read: " + v.reason +
+                                              w.column);
+            EXPECT_EQ(Setups.SetupWorkingSample.ChannelCount, 0);
+        }
+    }
 }
 
 TEST_F(SetupRecordsTest, TheSearchFiltersByElementSymbolsOnly) {
