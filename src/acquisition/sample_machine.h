@@ -141,7 +141,7 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
 // counts are in the line.
 void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleRecord& sample);
 
-// A machine's state index or acquisition order number per spectrometer.
+// A machine's state index or acquisition order number, one for each spectrometer.
 using SpectrometerSteps = Array1<std::int16_t, kMaxSpectrometers>;
 
 // Whether spectrometer `s` may take its step in synchronous motion mode,

@@ -36,6 +36,16 @@ protected:
                    Row(25, "Mn", "ka1", 2.1f, 75)});
         list.Selected.assign(list.Count(), true);
     }
+    // The graph's sample: one analysed channel, Fe ka on LIF of spectrometer 1.
+    static SampleRecord& FeKaOnLif() {
+        SampleRecord& s = XrayLines.XrayGraphSample;
+        s.ChannelCount = s.AnalyzedChannelCount = 1;
+        s.Symbol[1] = "Fe";
+        s.Xray[1] = "ka";
+        s.Motor[1] = 1;
+        s.Crystal[1] = "LIF";
+        return s;
+    }
     RecordingGraph graph;
     GraphWindowControls controls;
     XrayLineList list;
@@ -66,12 +76,7 @@ TEST_F(XrayMarkersTest, LinesRiseWithTheirIntensityAndEdgesToTheTop) {
 }
 
 TEST_F(XrayMarkersTest, ChannelPositionsInSpectrometerUnits) {
-    SampleRecord& s = XrayLines.XrayGraphSample;
-    s.ChannelCount = s.AnalyzedChannelCount = 1;
-    s.Symbol[1] = "Fe";
-    s.Xray[1] = "ka";
-    s.Motor[1] = 1;
-    s.Crystal[1] = "LIF";
+    SampleRecord& s = FeKaOnLif();
     s.Crystal2d[1] = 4.0267f;
     s.K[1] = 0.000058f;
     s.PeakOffset[1] = 100;
@@ -110,12 +115,7 @@ TEST_F(XrayMarkersTest, ChannelPositionsInSpectrometerUnits) {
 // A travel that is not symmetric and ends on a fraction: an off-peak clicked
 // on either end is taken, one just past it is refused stating the travel.
 TEST_F(XrayMarkersTest, AClickedOffPeakIsHeldToTheSpectrometersTravel) {
-    SampleRecord& s = XrayLines.XrayGraphSample;
-    s.ChannelCount = s.AnalyzedChannelCount = 1;
-    s.Symbol[1] = "Fe";
-    s.Xray[1] = "ka";
-    s.Motor[1] = 1;
-    s.Crystal[1] = "LIF";
+    FeKaOnLif();
     controls.TextChannel = "1";
     controls.TextWavescan = "1";
     Tables.MotLoLimit[1] = 20000.5f;

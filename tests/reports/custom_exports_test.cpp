@@ -59,6 +59,18 @@ protected:
         ExportRunTest::TearDown();
     }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+    // The StrataGem export of the run's three samples, all selected, into
+    // S.txt of the test folder; its lines.
+    std::vector<std::string> StrataGemOfThree() {
+        StrataGemView view;
+        OutputStrataGemLoad(view);
+        EXPECT_EQ(view.ListSelected.ListCount(), 3u);
+        view.ListSelected.Selected = {true, true, true};
+        const std::string file = folder() + "S.txt";
+        op().fileAnswers = {file};
+        OutputStrataGemSave(view);
+        return Lines(Read(file));
+    }
     // The records, sample and standard an export works on.
     std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
     std::unique_ptr<SampleRecord> sample = std::make_unique<SampleRecord>();
@@ -431,14 +443,7 @@ std::vector<Block> Blocks(const std::vector<std::string>& lines) {
 
 TEST_F(ExportTest, StrataGemWritesOneHeaderAKBlockPerChannelAndVoltageAndEachStandardOnce) {
     BuildRun({test::Unknown(1, "F10").Kv(10), test::Unknown(2, "F15").Kv(15), test::Unknown(3, "F20").Kv(20)});
-    StrataGemView view;
-    OutputStrataGemLoad(view);
-    ASSERT_EQ(view.ListSelected.ListCount(), 3u);
-    view.ListSelected.Selected = {true, true, true};
-    const std::string file = folder() + "S.txt";
-    op().fileAnswers = {file};
-    OutputStrataGemSave(view);
-    const std::vector<Block> blocks = Blocks(Lines(Read(file)));
+    const std::vector<Block> blocks = Blocks(StrataGemOfThree());
     int headers = 0, ks = 0, stds = 0;
     for (const Block& b : blocks) {
         headers += b.head.rfind("#", 0) == 0;
@@ -454,7 +459,7 @@ TEST_F(ExportTest, StrataGemWritesOneHeaderAKBlockPerChannelAndVoltageAndEachSta
     const auto st = std::find_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.head == "$Std STD-1"; });
     ASSERT_NE(st, blocks.end());
     EXPECT_EQ(st->lines, (std::vector<std::string>{"0.0", "26 100"}));
-    EXPECT_EQ(op().boxes.back().text, "Thin film k-ratio data was output to file " + file);
+    EXPECT_EQ(op().boxes.back().text, "Thin film k-ratio data was output to file " + folder() + "S.txt");
 }
 
 TEST_F(ExportTest, StrataGemSetsNegativeKRatiosTo00001AndLeavesOutAChannelAveragingNothing) {
@@ -641,14 +646,7 @@ TEST_F(LeftOutTest, Format4) {
 }
 
 TEST_F(LeftOutTest, StrataGem) {
-    StrataGemView view;
-    OutputStrataGemLoad(view);
-    ASSERT_EQ(view.ListSelected.ListCount(), 3u);
-    view.ListSelected.Selected = {true, true, true};
-    const std::string file = folder() + "S.txt";
-    op().fileAnswers = {file};
-    OutputStrataGemSave(view);
-    const std::vector<std::string> lines = Lines(Read(file));
+    const std::vector<std::string> lines = StrataGemOfThree();
     ASSERT_GT(lines.size(), 3u);
     EXPECT_EQ(lines[3], "# First");  // the header names the first sample written
     int ks = 0;
