@@ -235,6 +235,9 @@ TEST_F(SesameTest, AReplyOfAnotherShapeIsRefusedByName) {
 // later command; a controller that never stops sending is refused by name
 // before its lines can be taken for a reply.
 TEST_F(SesameTest, AFloodOfLinesNeverAnswersALaterCommand) {
+    // Few passes of the pump within the reply time: each drops at most a
+    // few buffers, so a flood of a megabyte outlasts it.
+    pumpStepMs = 500;
     Start();
     std::string flood = "3.5";
     for (int i = 0; i < 20000; ++i) flood += "\r5";
@@ -253,7 +256,7 @@ TEST_F(SesameTest, AFloodOfLinesNeverAnswersALaterCommand) {
     // still sending when the next command is due.
     std::string endless = "3.5";
     const std::string line = "\r" + std::string(255, '5');
-    while (endless.size() < (std::size_t{8} << 20)) endless += line;
+    while (endless.size() < (std::size_t{1} << 20)) endless += line;
     replies["INQ BECUR2"] = endless;
     SESAMEGetAbsorbed(absorbed);
     EXPECT_FLOAT_EQ(absorbed, 3.5f);
