@@ -17,7 +17,7 @@ namespace tarvelin::test {
 class PGTLinkTest : public EDSTest {
 protected:
     void SetUp() override {
-        EnsurePGTApplication();
+        EnsureApplication();
         EDSTest::SetUp();
         peer = std::make_unique<PGTPeer>();
         pumpStepMs = 10;

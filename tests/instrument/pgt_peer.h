@@ -3,8 +3,8 @@
 // and answers each from `replies` (one queued answer per command, in turn)
 // or, when none is queued there, from `answer`. An answer is a list of
 // pieces sent on successive passes of the event pump, each connection in
-// its own order; an empty piece is a pass of silence, and kDrop closes the
-// connection instead. A command without an answer gets none. What a
+// its own order; an empty piece is a pass of silence, and kDropPiece closes
+// the connection instead. A command without an answer gets none. What a
 // connection the program closed still had to say is lost with it.
 
 #include <QCoreApplication>
@@ -18,21 +18,14 @@
 #include <string>
 #include <vector>
 
-namespace tarvelin::test {
+#include "support/core_application.h"
+#include "support/loopback_pieces.h"
 
-// The sockets need an event loop of their own thread.
-inline void EnsurePGTApplication() {
-    static int argc = 1;
-    static char name[] = "test_instrument";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+namespace tarvelin::test {
 
 class PGTPeer {
 public:
     using Pieces = std::vector<std::string>;
-    static constexpr const char* kDrop = "\x01drop";
 
     std::vector<std::string> commands;
     std::map<std::string, std::deque<Pieces>> replies;
@@ -79,23 +72,9 @@ public:
 
     // One pass of the event pump: the next piece of each connection's answers.
     void Pump() {
-        for (auto& c : clients_) {
-            if (c->pending.empty() || !c->socket) continue;
-            if (c->socket->state() != QAbstractSocket::ConnectedState) {
-                c->pending.clear();
-                continue;
-            }
-            const std::string piece = c->pending.front();
-            c->pending.pop_front();
-            if (piece == kDrop) {
-                c->socket->abort();
-                c->pending.clear();
-                continue;
-            }
-            c->socket->write(piece.data(), static_cast<qint64>(piece.size()));
-            c->socket->flush();
-            if (c->pending.empty() && closeAfterReply) c->socket->disconnectFromHost();
-        }
+        for (auto& c : clients_)
+            if (SendNextPiece(c->socket, c->pending) && c->pending.empty() && closeAfterReply)
+                c->socket->disconnectFromHost();
     }
 
 private:
@@ -110,6 +89,7 @@ private:
         return nullptr;
     }
     void Receive(Client& c) {
+        if (!c.socket) return;
         c.received += c.socket->readAll().toStdString();
         for (auto at = c.received.find('\r'); at != std::string::npos; at = c.received.find('\r')) {
             const std::string command = c.received.substr(0, at);

@@ -139,7 +139,7 @@ TEST_F(PGTResyncTest, AnAbandonedCommandNeverAnswersALaterOne) {
                     expected = "has too few fields";
                     break;
                 case Abandon::ResetThenBack:
-                    pieces = {PGTPeer::kDrop};
+                    pieces = {kDropPiece};
                     expected = "closed the connection before replying to command " + command;
                     break;
             }
