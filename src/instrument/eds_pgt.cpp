@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/search.h"
@@ -50,10 +51,6 @@ void Reconnect() {
     RealTimeTrace("PGT EDS socket reopened");
 }
 
-// Sends `command` and waits for its reply line, pumping events meanwhile.
-// The wait ends on the stop flag (quietly), on a closed connection, and
-// after kPGTReplySeconds on the program's clock, so that a server that
-// never answers cannot hold the program for ever.
 // The link's own drop of a flooding server, reported once with the server's name.
 void ReportOverflow(std::string_view title, std::string_view when, const std::string& command) {
     if (PGTSocket.SocketOverflow.empty()) return;
@@ -62,20 +59,31 @@ void ReportOverflow(std::string_view title, std::string_view when, const std::st
                        ": the connection was dropped");
 }
 
+// Sends `command` and waits for its reply line, pumping events meanwhile.
+// The wait ends on the stop flag (quietly), on a closed connection, and
+// after kPGTReplySeconds on the program's clock, so that a server that
+// never answers cannot hold the program for ever. The link stays unsettled
+// until the caller has taken the reply whole.
 std::string Exchange(std::string_view title, const std::string& command) {
     // A flood that came between commands is reported before the link is made again.
     ReportOverflow(title, "before", command);
-    if (!SocketIsOpen()) {
+    if (!SocketIsOpen() || PGTSocket.Unsettled) {
         if (!Server().named)
             PGTFail(title, "The " + Peer() + " is not connected: command " + command + " cannot be sent");
+        if (SocketIsOpen())
+            IOWriteLog("PGT EDS: the connection to the " + Peer() + " is made again before command " + command +
+                       ": the reply to the command before was not taken");
         Reconnect();
     }
-    // A late or repeated reply to an earlier command must not answer this one.
+    // A repeated reply to an earlier command must not answer this one.
     if (const int stale = SocketDiscardData(); stale > 0)
         RealTimeTrace("PGT EDS: " + StrNoBlank(stale) + " reply line(s) left from an earlier command discarded");
+    PGTSocket.Unsettled = true;
     SocketSendData(command);
     const std::int64_t start = Clock().Milliseconds();
     for (;;) {
+        // What the connection holds is taken even when no notice of it came.
+        SocketBufferData();
         std::string line;
         SocketGetData(line);
         if (!Trim(line).empty()) return line;
@@ -133,6 +141,7 @@ void Command(std::string_view title, const std::string& command) {
     const int status = IntegerField(title, command, reply, rest);
     CheckStatus(title, command, status);
     CheckNoMoreFields(title, command, reply, rest, 1);
+    PGTSocket.Unsettled = false;
 }
 
 }  // namespace
@@ -200,11 +209,14 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         RealTimeTrace("Status, done, numberofelements: " + CutOutsideText(query));
         std::string rest = query;
         CheckStatus(title, "13", IntegerField(title, "13", query, rest));
-        if (IntegerField(title, "13", query, rest) == 0) return;
+        // The reply has its three fields whether the acquisition is done or not.
+        const int finished = IntegerField(title, "13", query, rest);
         const int n = IntegerField(title, "13", query, rest);
+        CheckNoMoreFields(title, "13", query, rest, 3);
+        PGTSocket.Unsettled = false;
+        if (finished == 0) return;
         if (n == 0) PGTFail(title, "PGT EDS returned no elements");
         if (n < 0 || n > kPGTMaxElements) PGTFail(title, "PGT EDS returned too many elements (" + StrNoBlank(n) + ")");
-        CheckNoMoreFields(title, "13", query, rest, 3);
 
         const std::string fetched = Exchange(title, "14");
         RealTimeTrace("Status, atomicnumbers, concentrations: " + CutOutsideText(fetched));
@@ -214,6 +226,7 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         for (auto& r : results) r.atomicNumber = static_cast<std::int16_t>(IntegerField(title, "14", fetched, rest));
         for (auto& r : results) r.concentration = static_cast<float>(Field(title, "14", fetched, rest));
         CheckNoMoreFields(title, "14", fetched, rest, 1 + 2 * n);
+        PGTSocket.Unsettled = false;
 
         for (const auto& r : results) {
             // A finite reply field may still be beyond a single-precision number.

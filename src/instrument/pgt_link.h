@@ -26,6 +26,12 @@ struct PGTSocketState {
     // below: "sent a reply line longer than ..."), for the waiting driver to
     // report with the server's name; empty otherwise.
     std::string SocketOverflow;
+    // A command went out and its reply was not taken whole (the wait ran
+    // out or was stopped, the connection closed, the reply was refused):
+    // the reply may still come, or the one refused may have been an earlier
+    // command's, so the connection is made afresh before the next command
+    // and nothing of the old one can answer it.
+    bool Unsettled = false;
 };
 
 inline PGTSocketState PGTSocket;

@@ -45,6 +45,7 @@ void SocketInitSocket(const std::string& lineTerminator) {
     RunTimeGuard("SocketInitSocket", [&] {
         PGTSocket.SocketReceiveBuffer.clear();
         PGTSocket.SocketOverflow.clear();
+        PGTSocket.Unsettled = false;
         if (QTcpSocket* old = Connection()) {
             old->disconnect();
             old->abort();

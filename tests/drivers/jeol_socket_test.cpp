@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/current_crystals.h"
 #include "base/log.h"
 #include "instrument/realtime.h"
@@ -140,6 +142,47 @@ TEST_F(JeolSocketTest, EachMotorReadsItsOwnValue) {
                 {"spectrometer 2", 2, 40002}};
     for (const auto& r : rows) EXPECT_FLOAT_EQ(JeolGetMotorPosition(r.number), r.position) << r.motor;
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// A response holding more or fewer values than its command's shape (one
+// for a spectrometer, X, Y and Z for the stage) is refused naming the
+// response, its count and the instrument computer; none of its values is
+// taken, and the next read takes its own.
+TEST_F(JeolSocketTest, AResponseOfAnotherShapeIsRefusedByName) {
+    BlockPeer peer;
+    Settings.WDSIPAddress = "127.0.0.1";
+    Settings.WDSServicePort = std::to_string(peer.Port());
+    JeolInitInterface();
+    const std::string where = " (127.0.0.1 port " + Settings.WDSServicePort + ")";
+    const struct {
+        const char* name;
+        std::int16_t motor;
+        std::vector<std::int32_t> values;
+        const char* message;
+        float next;  // what the read after it takes
+    } cases[] = {
+        {"SPOR", 1, {45000, 7}, "The SPOR response for unit 1 holds 2 data values, not the 1 of its command", 40001},
+        {"SPOR", 2, {}, "The SPOR response for unit 2 holds 0 data values, not the 1 of its command", 40002},
+        {"GPOR", 3, {45000, 3400, 150, 9}, "The GPOR response for unit 1 holds 4 data values, not the 3 of its command",
+         -1200},
+        {"GPOR", 4, {45000, 3400}, "The GPOR response for unit 1 holds 2 data values, not the 3 of its command", 3400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        op().boxes.clear();
+        bool once = true;
+        peer.script = [&](const std::string& name, int unit) -> std::vector<std::string> {
+            if (!std::exchange(once, false)) return {};
+            return {Control(Block(name, unit, c.values))};
+        };
+        EXPECT_THROW(JeolGetMotorPosition(c.motor), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes.back().title, "JeolGetMotorPosition");
+        EXPECT_EQ(op().boxes.back().text, c.message + where);
+        op().boxes.clear();
+        EXPECT_FLOAT_EQ(JeolGetMotorPosition(c.motor), c.next);
+        EXPECT_TRUE(op().boxes.empty());
+    }
 }
 
 TEST_F(JeolSocketTest, TheOtherOperationsAnswerWithoutTheInstrument) {

@@ -20,15 +20,10 @@
 #include <string>
 #include <vector>
 
-namespace tarvelin::test {
+#include "support/core_application.h"
+#include "support/loopback_pieces.h"
 
-inline void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_drivers";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
+namespace tarvelin::test {
 
 struct PeerReply {
     std::vector<std::string> pieces;  // sent one per pass, after the echo
@@ -74,25 +69,7 @@ public:
 
     // One pass: the next piece of each connection's pending output.
     void Pump() {
-        for (auto& c : clients_) {
-            if (c->pending.empty() || !c->socket) continue;
-            // What a connection the program closed still had to say is lost
-            // with it.
-            if (c->socket->state() != QAbstractSocket::ConnectedState) {
-                c->pending.clear();
-                continue;
-            }
-            const std::string piece = c->pending.front();
-            c->pending.pop_front();
-            if (piece == kDrop) {
-                c->socket->abort();
-                c->socket = nullptr;
-                c->pending.clear();
-                continue;
-            }
-            c->socket->write(piece.data(), static_cast<qint64>(piece.size()));
-            c->socket->flush();
-        }
+        for (auto& c : clients_) SendNextPiece(c->socket, c->pending);
     }
     // Closes every connection as an instrument computer that stops would.
     void DropAll() {
@@ -111,7 +88,6 @@ public:
     }
 
 private:
-    static constexpr const char* kDrop = "\x01drop";
     struct Client {
         QTcpSocket* socket = nullptr;
         std::string received;
@@ -162,7 +138,7 @@ private:
                 reply = answer(line);
             }
             if (reply && reply->drop) {
-                c.pending.push_back(kDrop);
+                c.pending.push_back(kDropPiece);
                 continue;
             }
             if (!reply || reply->echo) c.pending.push_back(line + "\r\n");

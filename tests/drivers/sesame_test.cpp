@@ -169,6 +169,118 @@ TEST_F(SesameTest, ASilentControllerIsGivenUp) {
     EXPECT_EQ(op().boxes.size(), 1u);  // no blank over the silent line
 }
 
+// A reply holding more than the one number its command asks for is refused
+// quoting it, whichever column the value is read from; nothing of it is
+// taken, and the next read takes its own value.
+TEST_F(SesameTest, AReplyOfAnotherShapeIsRefusedByName) {
+    struct Case {
+        const char* command;
+        const char* reply;
+        const char* title;
+        std::function<double()> read;
+        double value;  // what the read takes from the usual reply
+    };
+    const auto faraday = [] {
+        float c = 0;
+        SESAMEGetFaraday(c);
+        return static_cast<double>(c);
+    };
+    const auto counts = [] {
+        double c = 0;
+        float elapsed = 0;
+        SESAMEGetCounts(1, c, elapsed);
+        return c;
+    };
+    const auto elapsed = [] {
+        double c = 0;
+        float e = 0;
+        SESAMEGetCounts(1, c, e);
+        return static_cast<double>(e);
+    };
+    const auto position = [](std::int16_t motor) {
+        return [motor] { return static_cast<double>(SESAMEGetMotorPosition(motor)); };
+    };
+    const Case cases[] = {
+        {"INQ BECUR1", "25.5 3", "SESAMEGetFaraday", faraday, 25.5},
+        {"INQ BECUR1", "5 25.5", "SESAMEGetFaraday", faraday, 25.5},
+        {"1INQ SP", "40000.5 12", "SESAMEGetMotorPosition", position(1), 40000.5},
+        // The stage position from the reply's 14th character on.
+        {"INQ X", "X POSITION = 1250.25 7", "SESAMEGetMotorPosition", position(3), 1250.25},
+        {"1INQ PRTIME", "PRTIME ... 10.00 4", "SESAMEGetCounts", elapsed, 10},
+        {"1INQ PRCNT", "COUNTS  7 12345", "SESAMEGetCounts", counts, 12345},
+        {"STATUS 1", "0 1", "SESAMEGetMotorStatus", [] { return SESAMEGetMotorStatus(1) ? 1.0 : 0.0; }, 1},
+    };
+    Tables.MotorLabels[3] = "X";
+    replies["INQ X"] = "X POSITION = 1250.25";
+    replies["STATUS 1"] = "0";
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        op().boxes.clear();
+        const std::string usual = replies[c.command];
+        replies[c.command] = c.reply;
+        EXPECT_THROW(c.read(), Abort);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.front().title, c.title);
+        EXPECT_EQ(op().boxes.front().text,
+                  "Reply \"" + std::string(c.reply) + "\" to " + c.command + " holds more than its one value");
+        replies[c.command] = usual;
+        op().boxes.clear();
+        EXPECT_DOUBLE_EQ(c.read(), c.value);
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    }
+}
+
+// Lines the controller sent beyond a reply, however many, never answer a
+// later command; a controller that never stops sending is refused by name
+// before its lines can be taken for a reply.
+TEST_F(SesameTest, AFloodOfLinesNeverAnswersALaterCommand) {
+    // Few passes of the pump within the reply time: each drops at most a
+    // few buffers, so a flood of a megabyte outlasts it.
+    pumpStepMs = 500;
+    Start();
+    std::string flood = "3.5";
+    for (int i = 0; i < 20000; ++i) flood += "\r5";
+    replies["INQ BECUR2"] = flood;
+    float absorbed = 0, faraday = 0;
+    SESAMEGetAbsorbed(absorbed);
+    EXPECT_FLOAT_EQ(absorbed, 3.5f);
+    for (int k = 0; k < 3; ++k) {
+        replies["INQ BECUR1"] = std::to_string(20 + k) + ".5";
+        SESAMEGetFaraday(faraday);
+        EXPECT_FLOAT_EQ(faraday, 20.5f + static_cast<float>(k));
+    }
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+
+    // A flood longer than the reply time lets through: the controller is
+    // still sending when the next command is due.
+    std::string endless = "3.5";
+    const std::string line = "\r" + std::string(255, '5');
+    while (endless.size() < (std::size_t{1} << 20)) endless += line;
+    replies["INQ BECUR2"] = endless;
+    SESAMEGetAbsorbed(absorbed);
+    EXPECT_FLOAT_EQ(absorbed, 3.5f);
+    faraday = 0;
+    EXPECT_THROW(SESAMEGetFaraday(faraday), Abort);
+    EXPECT_EQ(faraday, 0);
+    ASSERT_FALSE(op().boxes.empty());
+    EXPECT_EQ(op().boxes.front().title, "SESAMEStringOutput");
+    EXPECT_EQ(op().boxes.front().text,
+              "The SESAME controller kept sending for more than 10 seconds before INQ BECUR1 (serial port " +
+                  peer.Device() + "): none of its lines can be taken for a reply");
+    // The rest of the flood goes before the line is used again.
+    for (;;) {
+        peer.Settle();
+        if (SerialLinkDiscard() == 0) break;
+    }
+    op().boxes.clear();
+    SerialLinkClear();
+    replies["INQ BECUR1"] = "30.5";
+    SESAMEGetFaraday(faraday);
+    EXPECT_FLOAT_EQ(faraday, 30.5f);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+}
+
 // The PHA values go out times their scaler's factors and come back divided
 // by them (baseline 2, window 4, gain 0.5, bias 1.25 on scaler 2); the
 // controller's dead time is in microseconds and the program's in seconds;

@@ -21,11 +21,17 @@ struct TracorModel {
     int points = 3;        // points of a peak search before the centroid
     float centroid = 41000;
     std::string ahead;     // sent before the next reply to command 2
+    std::map<int, std::string> instead;  // the bytes of the next reply to a command, once
 
     std::optional<std::string> Answer(const std::string& frame) {
         const std::string body = frame.substr(2);
         const int cmd = static_cast<unsigned char>(body[0]);
         if (silent.count(cmd)) return std::nullopt;
+        if (auto it = instead.find(cmd); it != instead.end()) {
+            std::string out = it->second;
+            instead.erase(it);
+            return out;
+        }
         auto at = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };
         switch (cmd) {
             case 5: return Reply(Bytes({5, 1}) + TRACOREncodeReal(vars[{at(1), at(2)}]));
@@ -237,6 +243,84 @@ TEST_F(TracorTest, ALateReplyOfAnAbandonedOperationIsNotTakenForTheNext) {
     EXPECT_EQ(counts, 12345);
     EXPECT_EQ(elapsed, 10);  // the preset time
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// Every reply the driver awaits has its one shape; one with a byte more or
+// less is refused naming its command, its count and its bytes, none of it is
+// taken, and the same operation then takes its own reply.
+TEST_F(TracorTest, AReplyOfAnotherShapeIsRefusedByName) {
+    const std::string real = TRACOREncodeReal(45000);
+    struct Case {
+        const char* what;
+        int command;
+        std::string reply;
+        std::string message;
+        std::function<float()> operation;  // runs the operation to its end; the value it took
+        float value;                       // what it takes from its own reply
+    };
+    const auto counts = [this] {
+        TRACORStartCounts(1, 10);
+        double c = 0;
+        float elapsed = 0;
+        PollUntil([&] { return TRACORGetCounts(1, c, elapsed); });
+        return static_cast<float>(c);
+    };
+    const auto move = [this] {
+        TRACORMoveMotor(1, 500);
+        PollUntil([] { return TRACORGetMotorStatus(1); });
+        return 1.0f;
+    };
+    const auto crystal = [this] {
+        TRACORChangeCrystal(2, "LIF");
+        PollUntil([] { return TRACORGetCrystalStatus(2); });
+        return 1.0f;
+    };
+    const auto peak = [this] {
+        ROMPeakPositions[1] = 0;
+        TRACORROMStartPeak(1, 1);
+        PollUntil([] { return TRACORROMWaitPeak(1); });
+        return ROMPeakPositions[1];
+    };
+    const auto faraday = [] {
+        float current = 0;
+        TRACORGetFaraday(current);
+        return current;
+    };
+    const Case cases[] = {
+        {"counts with a byte more", 24, Reply(Bytes({24, 1}) + real + Bytes({7})),
+         "Input string command number  24 does not match byte count of  7", counts, 12345},
+        {"counts without their real", 24, Reply(Bytes({24, 1})),
+         "Input string command number  24 does not match byte count of  2", counts, 12345},
+        {"a move answered with a real", 24, Reply(Bytes({24, 1}) + real),
+         "Input string command number  24 does not match byte count of  6", move, 1},
+        {"a crystal change with a byte more", 25, Reply(Bytes({25, 2, 0})),
+         "Input string command number  25 does not match byte count of  3", crystal, 1},
+        {"a peak point with a byte more", 24, Reply(Bytes({24, 1}) + real + Bytes({0})),
+         "Input string command number  24 does not match byte count of  7", peak, 41000},
+        {"a centroid with a byte more", 24,
+         Reply(Bytes({24, 1}) + real) + Reply(Bytes({32, 1}) + real + Bytes({0})),
+         "Input string command number  32 does not match byte count of  7", peak, 41000},
+        {"a variable read with a byte more", 5, Reply(Bytes({5, 1}) + TRACOREncodeReal(45000000) + Bytes({0})),
+         "Input string command number  5 does not match byte count of  7", faraday, 25.5f},
+    };
+    Start();
+    model.vars[{0, 2}] = 25500;
+    // A peak search of one point before its centroid.
+    TRACORSetConditions();
+    Tracor.TracorROMPointCount[1] = 1;
+    model.points = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        op().boxes.clear();
+        model.instead[c.command] = c.reply;
+        EXPECT_THROW(c.operation(), Abort);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.front().title, "TRACORStringCheck");
+        EXPECT_EQ(op().boxes.front().text.substr(0, c.message.size()), c.message);
+        op().boxes.clear();
+        EXPECT_FLOAT_EQ(c.operation(), c.value);
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    }
 }
 
 TEST_F(TracorTest, BadStatusesNameTheirMeaning) {

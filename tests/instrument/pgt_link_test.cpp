@@ -1,122 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <deque>
-#include <functional>
-#include <map>
 
 #include "base/clock.h"
-#include "base/program_data.h"
-#include "eds_fixture.h"
-#include "instrument/pgt_link.h"
+#include "pgt_fixture.h"
 
 namespace tarvelin::test {
 namespace {
-
-// The sockets need an event loop of their own thread.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "test_instrument";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
-
-// A PGT server on loopback: it takes command lines ended by a carriage return
-// and answers each from `replies`, one queued answer per command; an answer
-// is a list of pieces sent on successive passes of the event pump. A command
-// without a queued answer gets none.
-class PGTPeer {
-public:
-    std::vector<std::string> commands;
-    std::map<std::string, std::deque<std::vector<std::string>>> replies;
-    bool closeAfterReply = false;
-
-    PGTPeer() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            client_ = server_.nextPendingConnection();
-            ++connections;
-            QObject::connect(client_, &QTcpSocket::readyRead, [this] { Receive(); });
-        });
-    }
-    std::string Port() const { return std::to_string(server_.serverPort()); }
-    bool Connected() const { return client_ != nullptr; }
-    // Closes the connection as a server that stops would.
-    void Drop() {
-        client_->disconnectFromHost();
-        received_.clear();
-        pending_.clear();
-    }
-    int connections = 0;
-
-    // One pass of the event pump: the next piece of a pending answer.
-    void Pump() {
-        if (!client_ || pending_.empty()) return;
-        const std::string piece = pending_.front();
-        pending_.pop_front();
-        client_->write(piece.data(), static_cast<qint64>(piece.size()));
-        client_->flush();
-        if (pending_.empty() && closeAfterReply) client_->disconnectFromHost();
-    }
-
-private:
-    void Receive() {
-        received_ += client_->readAll().toStdString();
-        for (auto at = received_.find('\r'); at != std::string::npos; at = received_.find('\r')) {
-            const std::string command = received_.substr(0, at);
-            received_.erase(0, at + 1);
-            commands.push_back(command);
-            auto& queue = replies[command];
-            if (queue.empty()) continue;
-            for (const std::string& piece : queue.front()) pending_.push_back(piece);
-            queue.pop_front();
-        }
-    }
-    QTcpServer server_;
-    QTcpSocket* client_ = nullptr;
-    std::string received_;
-    std::deque<std::string> pending_;
-};
-
-class PGTLinkTest : public EDSTest {
-protected:
-    void SetUp() override {
-        EnsureApplication();
-        EDSTest::SetUp();
-        peer = std::make_unique<PGTPeer>();
-        pumpStepMs = 10;
-        onPump = [this] {
-            QCoreApplication::processEvents();
-            peer->Pump();
-        };
-        Settings.EDSInterfaceType = 2;
-        Settings.EDSIPAddress = "127.0.0.1";
-        Settings.EDSServicePort = peer->Port();
-        PGTSocket = {};
-    }
-    void TearDown() override {
-        SocketCloseSocket();
-        onPump = nullptr;
-        peer.reset();
-        EDSTest::TearDown();
-    }
-
-    // Opens the link as the program's start-up does and waits for the peer to see it.
-    void Connect() {
-        RealTimeEDSOpen();
-        for (int pass = 0; pass < 1000 && !peer->Connected(); ++pass) PumpEvents();
-        ASSERT_TRUE(peer->Connected());
-    }
-    void Answer(const std::string& command, std::vector<std::string> pieces) {
-        peer->replies[command].push_back(std::move(pieces));
-    }
-    std::string Peer() const { return "PGT EDS server 127.0.0.1, port " + peer->Port(); }
-
-    std::unique_ptr<PGTPeer> peer;
-};
 
 TEST_F(PGTLinkTest, AnAcquisitionRunsOverTheLink) {
     Connect();
@@ -256,6 +146,7 @@ TEST_F(PGTLinkTest, EveryStatusHasItsMessage) {
         {"13", "0 1 41", "PGTEDSGet", "PGT EDS returned too many elements (41)"},
         {"13", "0 1 0", "PGTEDSGet", "PGT EDS returned no elements"},
         {"13", "0 x 1", "PGTEDSGet", ""},
+        {"13", "0 0", "PGTEDSGet", ""},
         {"14", "0 26", "PGTEDSGet", ""},
     };
     Connect();
@@ -307,6 +198,8 @@ TEST_F(PGTLinkTest, AReplyHoldingMoreFieldsThanItAnnouncesIsRefused) {
         {"11", "0 5", "PGTEDSStart", 1},
         {"12", "0 -1", "PGTEDSStop", 1},
         {"13", "0 1 1 7", "PGTEDSGet", 3},
+        // Not done yet: the reply still has its three fields and no more.
+        {"13", "0 0 0 7", "PGTEDSGet", 3},
         // One element announced, two sent.
         {"14", "0 26 12 55.5 40.25", "PGTEDSGet", 3},
     };

@@ -48,14 +48,16 @@ public:
 
     // Returns once the peer has taken and answered every byte written to it
     // before the call. A peer held in writing until the program reads counts
-    // as settled: what it has to say is already waiting to be read.
+    // as settled while its line is full: what it has to say is already
+    // waiting to be read. Once the program has read and made room, the peer
+    // is waited for until it has filled the line again or said all.
     void Settle() {
         std::unique_lock lock(mutex_);
         const std::uint64_t wanted = ++asked_;
         lock.unlock();
         Wake();
         lock.lock();
-        settled_.wait(lock, [&] { return done_ >= wanted || held_ > 0 || stopped_; });
+        settled_.wait(lock, [&] { return done_ >= wanted || (held_ > 0 && !HasRoom()) || stopped_; });
     }
     // Settles every peer alive in the test program.
     static void SettleAll() {
@@ -107,10 +109,10 @@ public:
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR) return;
-            Held(+1);
+            Held(+1, fd);
             pollfd p{fd, POLLOUT, 0};
             poll(&p, 1, 100);
-            Held(-1);
+            Held(-1, fd);
         }
     }
 
@@ -123,10 +125,16 @@ private:
         static std::mutex m;
         return m;
     }
-    void Held(int change) {
+    void Held(int change, int fd) {
         std::lock_guard lock(mutex_);
         held_ += change;
+        heldFd_ = fd;
         settled_.notify_all();
+    }
+    // The line the peer is held on can take more bytes now.
+    bool HasRoom() const {
+        pollfd p{heldFd_, POLLOUT, 0};
+        return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT);
     }
 
     int wake_[2] = {-1, -1};
@@ -134,6 +142,7 @@ private:
     std::condition_variable settled_;
     std::uint64_t asked_ = 0, done_ = 0;
     int held_ = 0;
+    int heldFd_ = -1;
     bool stopped_ = false;
 };
 

@@ -394,7 +394,10 @@ float JeolGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "JeolGetMotorPosition";
     return VendorGuard(nullptr, title, [&] {
         JeolCommandBlock command;
+        // The value read, and how many values the response holds: one for a
+        // spectrometer, X, Y and Z for the stage.
         std::size_t value = 1;
+        std::size_t shape = 1;
         if (motor <= Settings.NumberOfTunableSpecs) {
             command.UnitName = "P";
             command.UnitNumber = static_cast<std::uint8_t>(motor);
@@ -405,6 +408,7 @@ float JeolGetMotorPosition(std::int16_t motor) {
             else if (motor == Settings.YMotor) value = 2;
             else if (motor == Settings.ZMotor) value = 3;
             else SocketFail(title, "Motor " + std::to_string(motor) + " is not a stage axis of the Jeol interface");
+            shape = 3;
             command.UnitName = "G";
             command.UnitNumber = 1;
             command.CommandID = kJeolGporCommand;
@@ -438,10 +442,12 @@ float JeolGetMotorPosition(std::int16_t motor) {
             }
         }
         JeolSocket.Unsettled = false;
-        if (response.DataValues.size() < value)
+        // A response of another shape is another command's, or the
+        // instrument's own layout we do not know: none of its values is taken.
+        if (response.DataValues.size() != shape)
             SocketFail(title, "The " + name + " response for unit " + std::to_string(unit) + " holds " +
-                                  std::to_string(response.DataValues.size()) + " data values, needs " +
-                                  std::to_string(value));
+                                  std::to_string(response.DataValues.size()) + " data values, not the " +
+                                  std::to_string(shape) + " of its command");
         return static_cast<float>(response.DataValues[value - 1]);
     });
 }

@@ -166,6 +166,21 @@ std::int64_t SerialLinkDiscard() {
     return dropped;
 }
 
+bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped) {
+    dropped = SerialLinkDiscard();
+    while (dropped > 0) {
+        // The controller was still talking: quiet means nothing more after a
+        // pass of events and a short look.
+        PumpEvents();
+        if (Flags.AbortFlag) throw Abort{};
+        const std::int64_t more = SerialLinkDiscard();
+        dropped += more;
+        if (more == 0 && !SerialLinkAwaitBytes(kPollMilliseconds)) break;
+        if (Clock().Milliseconds() >= deadlineMs) return false;
+    }
+    return true;
+}
+
 bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
     for (;;) {
         PumpEvents();

@@ -49,6 +49,12 @@ std::int64_t SerialLinkReplyDeadline();
 // buffers go per call, so that a chattering line cannot hold it.
 std::int64_t SerialLinkDiscard();
 
+// Drops what waits on the line, and goes on dropping while the controller
+// keeps sending (events pumped between looks, the operator's stop honoured),
+// so that no line of a flood can pass for the reply to the next command.
+// False when it still sends at `deadlineMs`; `dropped` counts what went.
+bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped);
+
 // Reads and drops bytes up to and including the next `end`, as the read of a
 // byte does (events pumped, line errors and the operator's stop reported);
 // false when it did not come by `deadlineMs`.

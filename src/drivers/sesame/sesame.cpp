@@ -92,8 +92,8 @@ constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
 
 // The number in `reply` from its character `from` (1-based) on, or in its
 // last `last` characters; a reply too short for the column, without a
-// number there or with a number out of its range is refused with the
-// command and the reply quoted, never read as 0.
+// number there, with more than one or with a number out of its range is
+// refused with the command and the reply quoted, never read as 0.
 double NumberIn(std::string_view title, const std::string& command, const std::string& reply, std::size_t from,
                 const ReplyRange& range, std::size_t last = 0) {
     std::string part;
@@ -105,12 +105,13 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
         if (reply.size() < from) DriverFail(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
         part = reply.substr(from - 1);
     }
-    std::string text = Trim(part);
-    auto v = ParseNumber(text);
-    if (!v) {
-        const auto blank = text.find(' ');
-        if (blank != std::string::npos) v = ParseNumber(text.substr(0, blank));
-    }
+    const std::string text = Trim(part);
+    const auto v = ParseNumber(text);
+    // Two numbers where one belongs is a reply of another shape: neither is
+    // taken for the value.
+    const auto blank = text.find_first_of(" \t");
+    if (!v && blank != std::string::npos && ParseNumber(text.substr(0, blank)))
+        DriverFail(title, "Reply \"" + reply + "\" to " + command + " holds more than its one value");
     if (!v || !std::isfinite(*v)) DriverFail(title, "Reply \"" + reply + "\" to " + command + " is not a number");
     if (*v < range.lo || *v > range.hi)
         DriverFail(title, "Reply \"" + reply + "\" to " + command + " is out of range for " + range.what +
@@ -170,8 +171,15 @@ void SESAMEStringOutput(std::string& text) {
         LastCommand() = Trim(text);
         text = LastCommand() + "\r";
         // Every reply answers the command just sent: what waits on the line
-        // now is left from an earlier one.
-        if (const std::int64_t stale = SerialLinkDiscard(); stale > 0 && Flags.DebugMode)
+        // now is left from an earlier one, and a controller that keeps
+        // sending could hand any of its lines to this command.
+        std::int64_t stale = 0;
+        if (!SerialLinkDiscardUntilQuiet(SerialLinkReplyDeadline(), stale))
+            LineFail(title, "The SESAME controller kept sending for more than " +
+                                std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds before " +
+                                LastCommand() + " (serial port " + SerialPortDevice() +
+                                "): none of its lines can be taken for a reply");
+        if (stale > 0 && Flags.DebugMode)
             IOWriteLog("SESAME: " + std::to_string(stale) + " byte(s) left from an earlier command discarded");
         std::string error;
         if (!SerialLinkWrite(text, error)) LineFail(title, error);

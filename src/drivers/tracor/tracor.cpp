@@ -234,7 +234,18 @@ void TRACORStringCheck(int mode, int count, const std::string& frameOrBody) {
             case 5: needed = 6; break;
             case 6: case 7: needed = 2; break;
             default:
+                // Every reply the driver awaits has its one shape: a status
+                // after a move or a crystal change, a status and a real after
+                // a count and each point of a peak search and its centroid.
                 if (command >= 16 && command <= 23 && sub == 1) needed = 2;
+                if (command >= 24 && command <= 31) {
+                    switch (sub) {
+                        case 2: case 7: needed = 2; break;
+                        case 1: case 3: needed = 6; break;
+                        default: break;
+                    }
+                }
+                if (command >= 32 && command <= kTracorCommands) needed = 6;
         }
     }
     if (needed >= 0 && needed != count)
