@@ -328,10 +328,10 @@ protected:
 
     // Runs the activity started to its end, which must come within the
     // tick bound as one box titled `title`: the wait reported naming the
-    // sample (`label`), every text of `parts` and `stopped`, with the beam
-    // blanked.
-    void ExpectWaitReported(const std::string& title, const std::string& label,
-                            std::initializer_list<std::string> parts, const std::string& stopped) {
+    // sample of `row` as the run lists it then, every text of `parts` and
+    // `stopped`, with the beam blanked.
+    void ExpectWaitReported(const std::string& title, std::int16_t row, std::initializer_list<std::string> parts,
+                            const std::string& stopped) {
         op().boxes.clear();
         const int ticks = RunActivity();
         EXPECT_LT(ticks, kTickLimit);
@@ -341,7 +341,7 @@ protected:
         const test::ShownBox box = op().boxes[0];
         op().boxes.clear();
         EXPECT_EQ(box.title, title);
-        EXPECT_NE(box.text.find("The spectrometers of sample " + label + " wait for column conditions"),
+        EXPECT_NE(box.text.find("The spectrometers of sample " + SampleGetString(row) + " wait for column conditions"),
                   std::string::npos)
             << box.text;
         for (const std::string& part : parts) EXPECT_NE(box.text.find(part), std::string::npos) << box.text;
@@ -492,9 +492,14 @@ TEST_F(CombinedActivities, EveryActivityEndsWhateverItPassesOver) {
             const SampleRecord counted =
                 k.activity == Activity::Sample || k.activity == Activity::Volatile ? Row(SampleIndex.NumberOfSamples)
                                                                                   : SampleRecord{};
-            ASSERT_EQ(records.WorkingSample.AnalyzedChannelCount, 4);
-            for (int c = 1; c <= 4; ++c) {
-                const bool fe = c == 1;
+            // A quickscan makes its own sample, of one element per spectrometer.
+            const int channels = records.WorkingSample.AnalyzedChannelCount;
+            if (k.activity == Activity::Quickscan)
+                ASSERT_GE(channels, 2);
+            else
+                ASSERT_EQ(channels, 4);
+            for (int c = 1; c <= channels; ++c) {
+                const bool fe = records.WorkingSample.Symbol[c] == "Fe";
                 const bool expected = fe ? k.counted : true;
                 const std::string element = records.WorkingSample.Symbol[c];
                 switch (k.activity) {
@@ -577,7 +582,7 @@ TEST_F(CombinedActivities, AChannelLeftBehindByAnIdleSpectrometerIsReported) {
         ASSERT_EQ(running.Symbol[1], "Fe");
         running.Order[1] = 2;
         ASSERT_NO_FATAL_FAILURE(ExpectWaitReported(
-            c.title, SampleGetString(SampleIndex.NumberOfSamples),
+            c.title, SampleIndex.NumberOfSamples,
             {"Mn ka on spectrometer 2 waits for 20 kV, 10 nA",
              "Fe ka on spectrometer 1, which it will not come to again, is still to count at 15 kV, 100 nA"},
             c.stopped));
@@ -618,7 +623,7 @@ TEST_F(CombinedActivities, AWaitThatCannotEndStopsEveryActivity) {
             running = &PeakCenter.Sample;
         }
         std::swap(running->Order[2], running->Order[4]);
-        ASSERT_NO_FATAL_FAILURE(ExpectWaitReported(c.title, SampleGetString(row),
+        ASSERT_NO_FATAL_FAILURE(ExpectWaitReported(c.title, row,
                                                    {"Cr ka on spectrometer 1 waits for 20 kV, 10 nA",
                                                     "Mn ka on spectrometer 2 waits for 20 kV, 10 nA",
                                                     "the column holds 15 kV, 100 nA"},

@@ -1470,8 +1470,10 @@ TEST_F(AutomatePeakTest, ACombinedCalibrationWithPreScanPassesOverADisabledChann
     op().boxes.clear();
     ASSERT_NO_FATAL_FAILURE(Run(Acts({4, 6})));
     EXPECT_TRUE(Completed());
+    // Nothing but the confirmation of the start and the end.
     for (const ShownBox& b : op().boxes)
-        if (b.text.find("Automation Completed") == std::string::npos) ADD_FAILURE() << b.title << ": " << b.text;
+        if (b.title != "AutomateConfirmSelected" && b.text.find("Automation Completed") == std::string::npos)
+            ADD_FAILURE() << b.title << ": " << b.text;
     op().boxes.clear();
     EXPECT_EQ(offered, 1) << "only spectrometer 2 was scanned";
     EXPECT_TRUE(PeakCenter.PeakCenteredFlags[1]);
