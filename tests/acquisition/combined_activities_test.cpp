@@ -551,25 +551,28 @@ TEST_F(CombinedActivities, APreScanPassesOverADisabledChannelRankedFirst) {
     Settle();
 }
 
+// Where an activity reports a wait that cannot end, and what it says became
+// of the activity.
+struct StoppedActivity {
+    Activity activity;
+    const char* title;
+    const char* stopped;
+};
+const StoppedActivity kStoppedActivities[] = {
+    {Activity::Sample, "AcquireDoSampleTunable", "the acquisition was stopped and the line is not stored"},
+    {Activity::Peak, "AcquireDoPeak", "the peak center was stopped"},
+    {Activity::PeakPreScan, "AcquireDoWavescan", "the peak center was stopped"},
+    {Activity::Wavescan, "AcquireDoWavescan", "the wavescan was stopped"},
+    {Activity::Quickscan, "AcquireDoQuickscan", "the quickscan was stopped"},
+};
+
 // A channel still to count on a spectrometer that will not come to it again
 // (its order moved past the spectrometer's last while the activity ran)
 // leaves Mn waiting in Set Column for good: every activity reports it,
 // naming the sample and both channels, and stops with the beam blanked.
 TEST_F(CombinedActivities, AChannelLeftBehindByAnIdleSpectrometerIsReported) {
-    struct Case {
-        Activity activity;
-        const char* title;
-        const char* stopped;
-    };
-    const Case cases[] = {
-        {Activity::Sample, "AcquireDoSampleTunable", "the acquisition was stopped and the line is not stored"},
-        {Activity::Peak, "AcquireDoPeak", "the peak center was stopped"},
-        {Activity::PeakPreScan, "AcquireDoWavescan", "the peak center was stopped"},
-        {Activity::Wavescan, "AcquireDoWavescan", "the wavescan was stopped"},
-        {Activity::Quickscan, "AcquireDoQuickscan", "the quickscan was stopped"},
-    };
     test::PrepareQuickscans();
-    for (const Case& c : cases) {
+    for (const StoppedActivity& c : kStoppedActivities) {
         SCOPED_TRACE(Name(c.activity));
         const bool scan = c.activity == Activity::Wavescan || c.activity == Activity::Quickscan;
         AddPair(scan ? 3 : 2, false);
@@ -596,17 +599,8 @@ TEST_F(CombinedActivities, AChannelLeftBehindByAnIdleSpectrometerIsReported) {
 // The wait is reported naming the sample, the waiting channels and their
 // conditions, and the activity stops with the beam blanked.
 TEST_F(CombinedActivities, AWaitThatCannotEndStopsEveryActivity) {
-    struct Case {
-        Activity activity;
-        const char* title;
-        const char* stopped;
-    };
-    const Case cases[] = {
-        {Activity::Peak, "AcquireDoPeak", "the peak center was stopped"},
-        {Activity::PeakPreScan, "AcquireDoWavescan", "the peak center was stopped"},
-        {Activity::Wavescan, "AcquireDoWavescan", "the wavescan was stopped"},
-    };
-    for (const Case& c : cases) {
+    for (const StoppedActivity& c : kStoppedActivities) {
+        if (c.activity == Activity::Sample || c.activity == Activity::Quickscan) continue;
         SCOPED_TRACE(Name(c.activity));
         const std::int16_t row = AddCombined(c.activity == Activity::Wavescan ? 3 : 2, kOrders[0]);
         PeakCenter = {};
