@@ -73,11 +73,9 @@ bool Deflected(const SampleRecord& sample) {
     return (sample.Types == 2 || sample.Types == 3) && Flags.AutomateInProgress && RunOptions.UseBeamDeflection;
 }
 
-// The column for the acquisition, which counts every channel not disabled.
 void SendConditions(SampleRecord& sample) {
-    ActivityConditionsStart(
-        sample, ActivityVisits::SpectrometerOrder, [&](std::int16_t c) { return !AcquisitionDisabled(sample, c); },
-        SampleGetRowOfSample(sample));
+    ActivityConditionsStart(sample, ActivityVisits::SpectrometerOrder, SampleChannelCounted,
+                            SampleGetRowOfSample(sample));
 }
 
 void InstallTickSteps() {

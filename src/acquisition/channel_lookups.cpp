@@ -51,10 +51,12 @@ int GroupRank(const SampleRecord& s, std::int16_t chan) {
 }
 
 // The condition in force is released once every channel `waitedFor` that
-// shares `chan`'s conditions is done.
+// shares `chan`'s conditions is done. A channel done under other conditions
+// (one passed over) releases nothing.
 template <class WaitedFor>
 void ReleaseWhenDone(ChannelConditions& inForce, const PerChannel<bool>& done, std::int16_t chan,
                      const SampleRecord& sample, WaitedFor waitedFor) {
+    if (Differs(inForce, ChannelConditionsOf(chan, sample))) return;
     for (int i = 1; i <= Analyzed(sample); ++i)
         if (waitedFor(i) && !done[i] && RealTimeSameCondition(static_cast<std::int16_t>(i), chan, sample)) return;
     inForce = ChannelConditions{};

@@ -40,7 +40,7 @@ PerChannel<bool> ActivityChannels(const SampleRecord& sample, ActivityVisits how
     PerChannel<bool> visits{};
     const int analysed = std::min<int>(sample.AnalyzedChannelCount, MAXCHAN);
     if (how == ActivityVisits::EveryChannel) {
-        for (int c = 1; c <= analysed; ++c) visits[c] = counts(static_cast<std::int16_t>(c));
+        for (int c = 1; c <= analysed; ++c) visits[c] = counts(static_cast<std::int16_t>(c), sample);
         return visits;
     }
     for (int s = 1; s <= std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); ++s) {
@@ -49,7 +49,7 @@ PerChannel<bool> ActivityChannels(const SampleRecord& sample, ActivityVisits how
         for (int order = 1; order <= analysed; ++order) {
             const std::int16_t c = RealTimeGetChannelNumber(spectrometer, static_cast<std::int16_t>(order), sample);
             if (c <= 0) break;
-            visits[c] = counts(c);
+            visits[c] = counts(c, sample);
         }
     }
     return visits;
@@ -75,28 +75,56 @@ void ActivityChannelDone(std::int16_t chan, const SampleRecord& sample) {
     if (sample.CombinedConditionsFlag) RealTimeChangedCondition(ConditionMode::Finished, chan, sample);
 }
 
-void ActivityConditionsGuard(std::string_view title, const SampleRecord& sample, std::string_view stopped) {
+void ActivityChannelConditionsSend(std::int16_t chan, const SampleRecord& sample) {
+    if (!sample.CombinedConditionsFlag) {
+        RealTimeSetConditions(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes,
+                              sample.ColumnConditionMethods, sample.ColumnConditionStrings);
+        return;
+    }
+    const ChannelConditions c = ChannelConditionsOf(chan, sample);
+    RealTimeSetConditions(c.TakeOff, c.KiloVolts, c.BeamCurrent, c.BeamSize, c.ColumnConditionMethod,
+                          c.ColumnConditionString);
+}
+
+void ActivityConditionsGuard(std::string_view title, const SampleRecord& sample, std::string_view stopped,
+                             const SpectrometerOrders* orders) {
     if (!sample.CombinedConditionsFlag) return;
     const CombinedConditionState& b = CombinedConditions;
-    // Per spectrometer (0 the fixed counters): a channel still to count, and
-    // one of them waiting in Set Column.
-    std::array<bool, MAXCHAN + 1> pending{}, waiting{};
+    // A channel still to count that its spectrometer will not come to again.
+    const auto leftBehind = [&](std::int16_t c) {
+        const std::int16_t s = sample.Motor[c];
+        if (!orders || s < 1 || s > kMaxSpectrometers) return false;
+        const std::int16_t at = (*orders)[s];
+        return sample.Order[c] < at || RealTimeGetChannelNumber(s, at, sample) <= 0;
+    };
+    // Per spectrometer (0 the fixed counters): one of its channels waiting in
+    // Set Column, and a channel still to count that it may yet come to.
+    std::array<bool, MAXCHAN + 1> waiting{}, ahead{};
     std::string text;
     for (int i = 1; i <= std::min<int>(sample.AnalyzedChannelCount, MAXCHAN); ++i) {
         const auto c = static_cast<std::int16_t>(i);
         if (!b.Visits[c] || b.Done[c]) continue;
-        const int s = std::clamp<int>(sample.Motor[c], 0, MAXCHAN);
-        pending[static_cast<std::size_t>(s)] = true;
-        if (!RealTimeConditionWaiting(c, sample)) continue;
-        waiting[static_cast<std::size_t>(s)] = true;
+        const auto s = static_cast<std::size_t>(std::clamp<int>(sample.Motor[c], 0, MAXCHAN));
+        std::string what;
+        if (leftBehind(c)) {
+            what = ", which it will not come to again, is still to count at ";
+        } else if (RealTimeConditionWaiting(c, sample)) {
+            what = " waits for ";
+            waiting[s] = true;
+        } else {
+            ahead[s] = true;
+            continue;
+        }
         if (!text.empty()) text += "; ";
-        text += Element(c, sample) + " on spectrometer " + StrNoBlank(s) + " waits for " +
+        text += Element(c, sample) + " on spectrometer " + StrNoBlank(static_cast<int>(s)) + what +
                 ConditionsText(ChannelConditionsOf(c, sample));
     }
+    // A spectrometer that does not wait and has a channel ahead may still
+    // release the column.
     bool any = false;
-    for (std::size_t s = 0; s < pending.size(); ++s) {
-        if (pending[s] && !waiting[s]) return;
-        any = any || pending[s];
+    for (std::size_t s = 0; s < waiting.size(); ++s) {
+        if (ahead[s] && !waiting[s]) return;
+        any = any || waiting[s];
     }
     if (!any) return;
     if (!(b.InForce == ChannelConditions{}))

@@ -10,17 +10,19 @@
 // still cannot end is reported and stops the activity.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "acquisition/sample_machine.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
 
 namespace tarvelin {
 
-// Whether the activity counts channel `chan` when it comes to it.
-using CountsChannel = std::function<bool(std::int16_t chan)>;
+// Whether the activity counts channel `chan` of `sample` when it comes to
+// it. Each activity has one, which names its channels at the start and
+// decides in its loop which channels it passes over.
+using CountsChannel = bool (*)(std::int16_t chan, const SampleRecord& sample);
 
 // How the activity comes to the channels: each tunable spectrometer through
 // its channels in acquisition order (the first channel of order 1, 2, ...
@@ -39,15 +41,29 @@ PerChannel<bool> ActivityChannels(const SampleRecord& sample, ActivityVisits how
 void ActivityConditionsStart(SampleRecord& sample, ActivityVisits how, const CountsChannel& counts,
                              std::int16_t row);
 
-// The activity is done with `chan`, whether it counted it or gave it up: the
-// channel holds its conditions no longer.
+// The activity is done with `chan`, whether it counted it, gave it up or
+// passed it over: the channel holds its conditions no longer.
 void ActivityChannelDone(std::int16_t chan, const SampleRecord& sample);
 
-// Fails (titled `title`, Abort) when every spectrometer with a channel still
-// to count waits in Set Column for conditions that none of them can be
-// given: the message names the sample, each waiting channel with the
-// conditions it waits for and those the column holds, followed by
-// `stopped` (what became of the activity).
-void ActivityConditionsGuard(std::string_view title, const SampleRecord& sample, std::string_view stopped);
+// Sends the column the conditions channel `chan` of `sample` is counted at:
+// in a combined-conditions sample the channel's own, in any other the
+// sample's.
+void ActivityChannelConditionsSend(std::int16_t chan, const SampleRecord& sample);
+
+// Where each tunable spectrometer is in an activity visiting it in
+// acquisition order: the order number it has come to.
+using SpectrometerOrders = Array1<std::int16_t, kMaxSpectrometers>;
+
+// Fails (titled `title`, Abort) when a channel waits in Set Column for
+// conditions that none of the spectrometers can be given: every spectrometer
+// with a channel still to count waits there, or has left such a channel
+// behind (given `orders`, a channel still to count whose order its
+// spectrometer has passed, or on a spectrometer with nothing more to come to,
+// is never counted). The message names the sample, each waiting channel with
+// the conditions it waits for, each channel left behind with its conditions,
+// and those the column holds, followed by `stopped` (what became of the
+// activity).
+void ActivityConditionsGuard(std::string_view title, const SampleRecord& sample, std::string_view stopped,
+                             const SpectrometerOrders* orders = nullptr);
 
 }  // namespace tarvelin

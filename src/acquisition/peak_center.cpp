@@ -751,6 +751,7 @@ void AcquireDoPeak(SampleRecord& sample) {
             finished = false;
             if (!PeakChannelCounted(c, sample)) {
                 ++p.PeakSpecOrder[s];
+                ActivityChannelDone(c, sample);
                 continue;
             }
             const std::int16_t n = RealTimeGetScalerNumber(c, sample);
@@ -765,7 +766,7 @@ void AcquireDoPeak(SampleRecord& sample) {
             status += ", ";
         }
         if (finished) return;
-        ActivityConditionsGuard("AcquireDoPeak", sample, "the peak center was stopped");
+        ActivityConditionsGuard("AcquireDoPeak", sample, "the peak center was stopped", &p.PeakSpecOrder);
         Operator().StatusAutoShow(status);
     });
     if (finished) FinishPeak(sample);
@@ -775,10 +776,9 @@ namespace {
 
 // The column for the peak center's pre-scan or search: only the channels it
 // counts are waited for.
-void PeakConditionsStart(SampleRecord& sample) {
-    ActivityConditionsStart(
-        sample, ActivityVisits::SpectrometerOrder, [&](std::int16_t c) { return PeakChannelCounted(c, sample); },
-        PeakCenter.SampleRow);
+void PeakConditionsStart(SampleRecord& sample, bool preScan) {
+    ActivityConditionsStart(sample, ActivityVisits::SpectrometerOrder,
+                            preScan ? PreScanChannelCounted : PeakChannelCounted, PeakCenter.SampleRow);
 }
 
 // After the pre-scan: the operator picks the start positions, the search
@@ -786,7 +786,7 @@ void PeakConditionsStart(SampleRecord& sample) {
 // its waits from now.
 void PeakHandOver(std::int16_t standard, SampleRecord& sample) {
     PeakSelectPeak(standard, sample);
-    PeakConditionsStart(sample);
+    PeakConditionsStart(sample, false);
     const std::int64_t now = Clock().Milliseconds();
     for (int s = 1; s <= kMaxSpectrometers; ++s) PeakCenter.PeakSpecStateSinceMs[s] = now;
 }
@@ -902,7 +902,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
 
     try {
         RunTimeGuard(kStartTitle, [&] {
-            PeakConditionsStart(p.Sample);
+            PeakConditionsStart(p.Sample, preScan);
             RealTimeFaraday(2);
             MoveUpdateFaraday(BeamButtonWindow::Move);
             MoveUpdateFaraday(BeamButtonWindow::StageMap);

@@ -29,12 +29,6 @@ constexpr std::string_view kTitle = "PeakSelectPeak";
 constexpr std::int16_t kMaxShownPoints = MAXROW;
 constexpr int kLineColour = 4;
 
-bool Skipped(std::int16_t c, std::int16_t standard, const SampleRecord& sample) {
-    if (!PeakSelections.PeakSelectFlags[c] || sample.Motor[c] <= 0) return true;
-    // The channels of other standards were not scanned either.
-    return Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag && standard > 0 &&
-           sample.StdAssign[c] != standard;
-}
 
 std::string GraphTitle(std::int16_t c, const SampleRecord& sample) {
     return MiscAutoUcase(sample.Symbol[c]) + " " + sample.Xray[c] + " " + sample.Crystal[c];
@@ -94,7 +88,7 @@ float PeakUpdatePosition(int value) {
 
 void PeakSelectAccept() { PeakSelectWindow.SelectPosition = PeakSelectWindow.ShownPosition; }
 
-void PeakSelectPeak(std::int16_t standard, SampleRecord& sample) {
+void PeakSelectPeak(std::int16_t /*standard*/, SampleRecord& sample) {
     PeakWindowState& pw = PeakWindow;
     PeakSelectWindowState& w = PeakSelectWindow;
     SampleRecord& work = pw.PeakSampleRecord;
@@ -107,7 +101,8 @@ void PeakSelectPeak(std::int16_t standard, SampleRecord& sample) {
         const MinimizedAcquireWindow minimized;
         for (int ci = 1; ci <= work.AnalyzedChannelCount; ++ci) {
             const auto c = static_cast<std::int16_t>(ci);
-            if (Skipped(c, standard, work)) continue;
+            // Only the channels the pre-scan scanned have a scan to pick on.
+            if (!PreScanChannelCounted(c, work)) continue;
             ShowScan(c, work);
             w.SelectPosition = work.OnPeak[c];
             w.ShownPosition = work.OnPeak[c];

@@ -36,8 +36,9 @@ struct PeakSelectWindowState {
 inline PeakSelectWindowState PeakSelectWindow;
 
 // Called when the pre-scan of a peak center has ended: lets the operator
-// choose the start position of every selected element of `sample` (during
-// automation on assigned standards, only of those assigned to `standard`).
+// choose the start position of every element of `sample` the pre-scan
+// scanned (PreScanChannelCounted: during automation on assigned standards,
+// only those assigned to `standard`, the standard being peaked).
 // A cancelled element is deselected. With none left: "No elements to
 // perform a peak center on" (titled "PeakSelectPeak", Abort).
 void PeakSelectPeak(std::int16_t standard, SampleRecord& sample);

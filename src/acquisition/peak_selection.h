@@ -20,14 +20,21 @@ struct PeakSelection {
 
 inline PeakSelection PeakSelections;
 
-// Whether a peak center (and its pre-scan) counts channel `chan` when a
-// spectrometer comes to it: selected, and during automation with assigned
-// standard peaking, assigned to the standard being peaked.
+// Whether a peak center's search counts channel `chan` when a spectrometer
+// comes to it: selected, and during automation with assigned standard
+// peaking, assigned to the standard being peaked.
 inline bool PeakChannelCounted(std::int16_t chan, const SampleRecord& sample) {
     const PeakSelection& p = PeakSelections;
     if (!p.PeakSelectFlags[chan]) return false;
     return !(Flags.AutomateInProgress && Settings.PeakOnAssignedStandardsFlag && p.AutomatePeakStandardNumber > 0 &&
              sample.StdAssign[chan] != p.AutomatePeakStandardNumber);
+}
+
+// Whether the pre-scan before the search scans channel `chan`: one the
+// search counts, on a tunable spectrometer, whose acquisition is not
+// disabled. The operator picks start positions on these scans only.
+inline bool PreScanChannelCounted(std::int16_t chan, const SampleRecord& sample) {
+    return sample.Motor[chan] > 0 && !AcquisitionDisabled(sample, chan) && PeakChannelCounted(chan, sample);
 }
 
 }  // namespace tarvelin

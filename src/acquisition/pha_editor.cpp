@@ -4,6 +4,7 @@
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/channel_lookups.h"
+#include "acquisition/column_conditions.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
 #include "analysis/element_editor.h"
@@ -387,8 +388,8 @@ PHADistribution GetPHAGetPHADistribution() {
     const float t = Settings.PHACountTime;
     const std::int16_t scaler = Scaler(chan);
     AcquireCheckSendable(s, title);
-    RealTimeSetConditions(s.TakeOffs, s.KiloVolts, s.BeamCurrents, s.BeamSizes, s.ColumnConditionMethods,
-                          s.ColumnConditionStrings);
+    // A channel of a combined-conditions sample is scanned at its own.
+    ActivityChannelConditionsSend(static_cast<std::int16_t>(chan), s);
 
     PHADistribution d;
     bool restored = false;

@@ -373,6 +373,8 @@ std::int64_t CountWaitLimitMs(float countTime) {
     return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
 }
 
+bool SampleChannelCounted(std::int16_t chan, const SampleRecord& sample) { return !AcquisitionDisabled(sample, chan); }
+
 std::string_view StateName(StateNameList list, std::int16_t index) {
     if (index < 1 || index > static_cast<std::int16_t>(list.size())) return {};
     return list[static_cast<std::size_t>(index - 1)];
@@ -481,10 +483,7 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                     if (RealTimeChangedCondition(ConditionMode::Check, c, sample)) return;
                     if (RealTimeConditionIsDifferent(ConditionMode::Check, c, sample)) {
                         RealTimeLoadPositionCount();
-                        RealTimeSetConditions(sample.TakeOffArray[c], sample.KiloVoltsArray[c],
-                                              sample.BeamCurrentArray[c], sample.BeamSizeArray[c],
-                                              sample.ColumnConditionMethodArray[c],
-                                              sample.ColumnConditionStringArray[c]);
+                        ActivityChannelConditionsSend(c, sample);
                         SampleEngine.SampleStartFaradayPending = RunOptions.StdUnkMeasureFaradayFlag;
                     }
                 }
@@ -606,7 +605,7 @@ void AcquireDoSample(AcquireRecords& records) {
         for (int fi = 1; fi <= Fixed(); ++fi) {
             const auto f = static_cast<std::int16_t>(fi);
             const std::int16_t c = RealTimeGetFixedChannel(f, sample);
-            if (c <= 0 || AcquisitionDisabled(sample, c)) continue;
+            if (c <= 0 || !SampleChannelCounted(c, sample)) continue;
             bool done = false;
             AcquireDoSampleFixed(done, f, c, sample);
             if (!done) fixedDone = false;
@@ -616,9 +615,11 @@ void AcquireDoSample(AcquireRecords& records) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, e.SpecAcquisitionOrder[s], sample);
             if (c <= 0) continue;
-            if (AcquisitionDisabled(sample, c)) {
-                // A disabled element costs this tick and nothing else.
+            if (!SampleChannelCounted(c, sample)) {
+                // A disabled element costs this tick and nothing else, and
+                // holds the column's conditions no longer.
                 ++e.SpecAcquisitionOrder[s];
+                ActivityChannelDone(c, sample);
                 return;
             }
             const std::int16_t n = RealTimeGetScalerNumber(c, sample);
@@ -629,7 +630,8 @@ void AcquireDoSample(AcquireRecords& records) {
         }
 
         if (!tunableDone)
-            ActivityConditionsGuard(kTunableTitle, sample, "the acquisition was stopped and the line is not stored");
+            ActivityConditionsGuard(kTunableTitle, sample, "the acquisition was stopped and the line is not stored",
+                                    &e.SpecAcquisitionOrder);
 
         const bool cup = Settings.FaradayCupPresent;
         if (Settings.AbsorbedCurrentPresent && RunOptions.AbsorbedCurrentMeasureFlag &&

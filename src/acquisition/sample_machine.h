@@ -72,6 +72,10 @@ std::string_view StateName(StateNameList list, std::int16_t index);
 
 inline constexpr int kMaxSpectrometers = 9;
 
+// Whether a standard or unknown acquisition counts channel `chan`: every
+// channel whose acquisition is not disabled.
+bool SampleChannelCounted(std::int16_t chan, const SampleRecord& sample);
+
 // The engine's state for the sample being acquired; reset by the start.
 struct SampleEngineState {
     Array1<std::int16_t, kMaxSpectrometers> SpecAcquisitionOrder{};

@@ -49,6 +49,10 @@ enum VolatileStep : std::int16_t { MoveOnPeak = 7, WaitMoveOnPeak, StartOnCounts
 
 std::int16_t Intervals() { return VolatileCountIntervals(); }
 
+// An assigned calibration counts every channel, one at a time, a disabled
+// one too.
+bool VolatileChannelCounted(std::int16_t, const SampleRecord&) { return true; }
+
 void Enter(std::int16_t state) {
     VolatileEngine.VolatileState = state;
     VolatileEngine.StateSinceMs = Clock().Milliseconds();
@@ -128,9 +132,8 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
     });
     try {
         RunTimeGuard(kStartTitle, [&] {
-            // Every channel is counted, one at a time, a disabled one too.
-            ActivityConditionsStart(
-                sample, ActivityVisits::EveryChannel, [](std::int16_t) { return true; }, SampleGetRowOfSample(sample));
+            ActivityConditionsStart(sample, ActivityVisits::EveryChannel, VolatileChannelCounted,
+                                    SampleGetRowOfSample(sample));
             InitRealTime();
             SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });
             Flags.VolatileInProgress = true;

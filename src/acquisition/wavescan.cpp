@@ -114,12 +114,23 @@ std::string Num(int v) { return (v < 0 ? "" : " ") + std::to_string(v); }
 
 int StageIntervalMs() { return static_cast<int>(std::lround(RunOptions.WavescanXIncrementInterval * 1000.0f)); }
 
-// The column for a scan: a wavescan counts every channel not disabled, a
-// quickscan every channel.
+// A wavescan counts every channel whose acquisition is not disabled.
+bool WavescanChannelCounted(std::int16_t chan, const SampleRecord& sample) {
+    return !AcquisitionDisabled(sample, chan);
+}
+
+// A quickscan scans every channel, a disabled one too.
+bool QuickscanChannelCounted(std::int16_t, const SampleRecord&) { return true; }
+
+// The channels a step scan of `purpose` counts.
+CountsChannel StepScanCounts(std::int16_t purpose) {
+    return purpose == kWavescanPurposePreScan ? PreScanChannelCounted : WavescanChannelCounted;
+}
+
 void ScanConditionsStart(SampleRecord& sample, bool quick) {
-    ActivityConditionsStart(
-        sample, ActivityVisits::SpectrometerOrder,
-        [&](std::int16_t c) { return quick || !AcquisitionDisabled(sample, c); }, SampleGetRowOfSample(sample));
+    ActivityConditionsStart(sample, ActivityVisits::SpectrometerOrder,
+                            quick ? QuickscanChannelCounted : StepScanCounts(kWavescanPurposeStored),
+                            SampleGetRowOfSample(sample));
 }
 
 void InstallTickSteps() {
@@ -335,9 +346,9 @@ PeakSelectProcedure SetPeakSelectPeakProcedure(PeakSelectProcedure procedure) {
 
 void WavescanResetEngine(std::int16_t purpose, const SampleRecord& sample, std::string_view title) {
     const CurrentParameterArrays& cur = CurrentParameters;
-    for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) {
-        if (sample.Motor[c] <= 0) continue;
-        if (purpose == kWavescanPurposePreScan && !PeakSelections.PeakSelectFlags[c]) continue;
+    for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
+        const auto c = static_cast<std::int16_t>(ci);
+        if (sample.Motor[c] <= 0 || !StepScanCounts(purpose)(c, sample)) continue;
         const bool variable = purpose == kWavescanPurposeStored && sample.IntegratedIntensitiesUseIntegratedFlag[c];
         const std::int16_t points = purpose == kWavescanPurposePreScan ? cur.CurPeakScanPoint[c]
                                                                        : cur.CurWaveScanPoint[c];
@@ -487,21 +498,22 @@ void AcquireDoWavescan(SampleRecord& sample) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, se.SpecAcquisitionOrder[s], sample);
             if (c <= 0) continue;
-            if (pre && !PeakChannelCounted(c, sample)) {
+            const bool counted = StepScanCounts(e.Purpose)(c, sample);
+            // A channel passed over holds the column's conditions no longer.
+            if (!counted) {
                 ++se.SpecAcquisitionOrder[s];
                 finished = false;
-                continue;
+                ActivityChannelDone(c, sample);
             }
+            // One not selected for peaking (or another standard's) is not
+            // shown at all.
+            if (!counted && !AcquisitionDisabled(sample, c)) continue;
             const std::int16_t points = pre ? e.PeakPoints[c] : e.WavePoints[c];
             if (se.SpecAcquisitionState[s] == 1)
                 WavescanInitGraph(s, points, pre ? e.PeakLo[c] : e.WaveLo[c], pre ? e.PeakHi[c] : e.WaveHi[c],
                                   Title(c, sample));
-            if (AcquisitionDisabled(sample, c)) {
-                // A disabled element costs this tick and nothing else.
-                ++se.SpecAcquisitionOrder[s];
-                finished = false;
-                return;
-            }
+            // A disabled element costs this tick and nothing else.
+            if (!counted) return;
             const std::int16_t n = RealTimeGetScalerNumber(c, sample);
             AcquireDoWavescanSpec(s, n, c, list, sample);
             finished = false;
@@ -510,7 +522,8 @@ void AcquireDoWavescan(SampleRecord& sample) {
         }
         if (!finished)
             ActivityConditionsGuard("AcquireDoWavescan", sample,
-                                    pre ? "the peak center was stopped" : "the wavescan was stopped");
+                                    pre ? "the peak center was stopped" : "the wavescan was stopped",
+                                    &se.SpecAcquisitionOrder);
     });
     e.StatusText = status;
     if (!finished) {
@@ -640,7 +653,8 @@ void AcquireDoQuickscan(SampleRecord& sample) {
                       ", ";
             finished = false;
         }
-        if (!finished) ActivityConditionsGuard("AcquireDoQuickscan", sample, "the quickscan was stopped");
+        if (!finished)
+            ActivityConditionsGuard("AcquireDoQuickscan", sample, "the quickscan was stopped", &se.SpecAcquisitionOrder);
     });
     e.StatusText = status;
     if (!finished) {

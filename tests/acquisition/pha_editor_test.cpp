@@ -19,8 +19,10 @@
 #include "base/errors.h"
 #include "base/hardware_lookups.h"
 #include "base/log.h"
+#include "base/sample_conditions.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "instrument/demo/demo.h"
 #include "setup/new_sample.h"
 #include "setup/peak_save.h"
 #include "editor_fixture.h"
@@ -401,6 +403,46 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
         const SetPHAForm& f = PHAEditor.Form;
         EXPECT_TRUE(f.CommandSetPHA && f.CommandGetPHA && f.CommandGraphPHA) << "buttons back";
         EXPECT_EQ(op().hourglassDepth, 0);
+    }
+}
+
+// A channel's distribution is counted at the conditions the channel is
+// acquired at: in a combined-conditions sample its own (Cr at 20 kV and
+// 10 nA while the sample holds 15 kV and 20 nA), in any other sample the
+// sample's, whatever its channels hold.
+TEST_F(PHAEditorTest, TheDistributionCountsAtTheChannelsOwnConditions) {
+    struct Case {
+        const char* what;
+        bool combined;
+        int row;
+        float kilovolts, current;
+    };
+    const Case cases[] = {
+        {"Cr of a combined sample", true, 2, 20, 10},
+        {"Fe of a combined sample", true, 1, 15, 20},
+        {"Cr of an ordinary sample", false, 2, 15, 20},
+    };
+    Settings.OperatingVoltagePresent = true;
+    Settings.BeamCurrentPresent = true;
+    Settings.KilovoltChangeDelay = 0;
+    Settings.BeamCurrentChangeDelay = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRecord s = sample;
+        SampleConditionsToChannels(s);
+        s.CombinedConditionsFlag = c.combined;
+        s.KiloVoltsArray[2] = 20;
+        s.BeamCurrentArray[2] = 10;
+        SampleRecord other = s;
+        const auto analysis = std::make_unique<AnalysisRecord>();
+        GetPHALoad(*analysis, s, other);
+        Demo.DemoInstrumentState.KiloVolts = 5;
+        Demo.DemoInstrumentState.BeamCurrent = 1;
+        Open(c.row);
+        GetPHASetPHASave();
+        GetPHAGetPHADistribution();
+        EXPECT_EQ(Demo.DemoInstrumentState.KiloVolts, c.kilovolts);
+        EXPECT_EQ(Demo.DemoInstrumentState.BeamCurrent, c.current);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "acquisition/peak_center.h"
+#include "acquisition/peak_select.h"
 #include "acquisition/peak_selection.h"
 #include "analysis/analysis_driver.h"
 #include "acquisition/sample_acquisition_fixture.h"
@@ -1333,8 +1334,9 @@ protected:
         PeakSelections = {};
         AutomateEngineTest::TearDown();
     }
-    // A new last unknown, its channels stored at the nominal 48000.
-    void AddPeakedUnknown() {
+    // A new last unknown, its channels stored at the nominal 48000, as
+    // `alter` leaves it.
+    void AddPeakedUnknown(const std::function<void(SampleRecord&)>& alter = {}) {
         SampleRecord s = Sample(2, "two fe");
         s.Symbol[2] = "Fe";
         s.Motor[2] = 2;
@@ -1342,6 +1344,7 @@ protected:
         s.Crystal2d[2] = 4.0267f;
         s.BackgroundType[2] = 0;
         s.StdAssign[2] = 101;
+        if (alter) alter(s);
         peaked_ = Add(s);
     }
     // The run's stored on-peak position of channel `c` of the peaked unknown.
@@ -1430,6 +1433,58 @@ TEST_F(AutomatePeakTest, CalibrationRunsPeakTheSelectedChannelsOrEndTheRun) {
         }
     }
     op().boxes.clear();
+}
+
+// The last unknown combines conditions: Fe on spectrometer 1 at 15 kV and
+// 100 nA (ranked first) with its acquisition disabled, Fe on spectrometer 2
+// at 20 kV and 10 nA. An unattended calibration with the pre-scan on scans
+// spectrometer 2 alone, centres both channels (the search counts a disabled
+// channel), and the unknown that follows is acquired without the disabled
+// one; the run completes.
+TEST_F(AutomatePeakTest, ACombinedCalibrationWithPreScanPassesOverADisabledChannel) {
+    NewPositionFile();
+    Settings.BeamCurrentPresent = true;
+    Settings.BeamCurrentChangeDelay = 0;
+    AddPeakedUnknown([](SampleRecord& s) {
+        s.DisableAcqFlag[1] = 1;
+        SampleConditionsToChannels(s);
+        s.CombinedConditionsFlag = true;
+        s.KiloVoltsArray[2] = 20;
+        s.BeamCurrentArray[2] = 10;
+    });
+    PeakSelections.PeakSelectFlags[1] = PeakSelections.PeakSelectFlags[2] = true;
+    RunOptions.PeakCenterPreScanFlag = true;
+    AutomationSetups.AutomatePeakPreScanFlag = true;
+    simulatedPeaks = {{200000, 200000}, {200, 200}, {20, -30}};
+    // The operator takes the start position offered.
+    int offered = 0;
+    RegisterWindow("FormSELECT", [&] {
+        ++offered;
+        PeakUpdatePosition(kSelectScrollStart);
+        PeakSelectAccept();
+        Flags.CancelFlag = false;
+    });
+    AddPositionSample(1, 2, 1, "basalt", Points(1));
+    ListAll();
+    const std::int16_t before = SampleIndex.NumberOfSamples;
+    op().boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Run(Acts({4, 6})));
+    EXPECT_TRUE(Completed());
+    // Nothing but the confirmation of the start and the end.
+    for (const ShownBox& b : op().boxes)
+        if (b.title != "AutomateConfirmSelected" && b.text.find("Automation Completed") == std::string::npos)
+            ADD_FAILURE() << b.title << ": " << b.text;
+    op().boxes.clear();
+    EXPECT_EQ(offered, 1) << "only spectrometer 2 was scanned";
+    EXPECT_TRUE(PeakCenter.PeakCenteredFlags[1]);
+    EXPECT_TRUE(PeakCenter.PeakCenteredFlags[2]);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+    const SampleRecord made = Row(SampleIndex.NumberOfSamples);
+    ASSERT_EQ(made.DataRows, 1);
+    EXPECT_EQ(made.OnCount[1][1], 0);
+    EXPECT_GT(made.OnCount[2][1], 0);
+    RunOptions.PeakCenterPreScanFlag = false;
+    AutomationSetups.AutomatePeakPreScanFlag = false;
 }
 
 // With setups as the new-sample basis the calibration peaks the elements of
