@@ -87,6 +87,15 @@ std::string BoxNumber(float v, std::string_view pattern) {
 }
 
 bool TypedBox::Holds(double v) const {
+    if (Single) {
+        constexpr double most = std::numeric_limits<float>::max();
+        if (!std::isfinite(v) || std::fabs(v) > most) return false;
+        TypedBox stored = *this;
+        stored.Single = false;
+        stored.Low = static_cast<float>(std::clamp(Low, -most, most));
+        stored.High = static_cast<float>(std::clamp(High, -most, most));
+        return stored.Holds(static_cast<double>(static_cast<float>(v)));
+    }
     if (!std::isfinite(v)) return false;
     const bool aboveLow = LowOpen ? v > Low : v >= Low;
     const bool belowHigh = HighOpen ? v < High : v <= High;
@@ -126,16 +135,9 @@ double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::stri
 
 float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
                          std::string_view outOfRange, int style) {
-    constexpr double most = std::numeric_limits<float>::max();
-    const double value = CheckedTypedNumber(title, box, typed, outOfRange, style);
-    if (std::fabs(value) > most) Refuse(title, box, typed, true, outOfRange, style);
-    const auto single = static_cast<float>(value);
-    // The ends as a single holds them, so that a typed end (0.01) stays inside.
     TypedBox stored = box;
-    stored.Low = static_cast<float>(std::clamp(box.Low, -most, most));
-    stored.High = static_cast<float>(std::clamp(box.High, -most, most));
-    if (!stored.Holds(single)) Refuse(title, box, typed, true, outOfRange, style);
-    return single;
+    stored.Single = true;
+    return static_cast<float>(CheckedTypedNumber(title, stored, typed, outOfRange, style));
 }
 
 double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed, Halves halves,

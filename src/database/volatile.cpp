@@ -85,10 +85,10 @@ bool DataVolatileCheckAssignedType(std::int16_t row) {
 
 bool DataVolatileCheckAssignedData(std::int16_t row) {
     return TestSampleRow("DataVolatileCheckAssignedData", row, [row](Database& db, const Recordset&) {
-        // A Null status is not a good line.
+        // The status read as the sample's load reads it.
         for (Recordset rs = db.Select("SELECT Line.* FROM Line WHERE Line.LineToRow = ?", {row}); !rs.Eof();
              rs.MoveNext())
-            if (rs.Get("Status").Number() != 0) return true;
+            if (rs.Integer("Status") != 0) return true;
         return false;
     });
 }

@@ -243,6 +243,25 @@ TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
              SampleRecord s;
              DataGetMDBSample(1, s);
          }},
+        {"Line", "DateTime", "LineOrder = 1", "DataGetMDBSampleOnly", true,
+         [] {
+             SampleRecord s;
+             DataGetMDBSample(1, s);
+         }},
+        // Keys: a record whose link cannot be read belongs to no sample or
+        // channel, and would be passed over without a word.
+        {"Count", "CountToRow", "ElementOrder = 2", "DataGetMDBSampleOnly", false,
+         [] {
+             SampleRecord s;
+             DataGetMDBSample(1, s);
+         }},
+        {"Element", "ElementToRow", "ElementOrder = 3", "DataGetMDBSampleOnly", false,
+         [] {
+             SampleRecord s;
+             DataGetMDBSample(1, s);
+         }},
+        {"Current", "CurMotor", "CurSymbol = 'Al'", "DataCurrent", false,
+         [] { DataCurrent(1, test::FullSample(3, 3, 1)); }},
     };
     const struct Stored {
         const char* sql;
