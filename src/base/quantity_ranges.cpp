@@ -11,12 +11,22 @@
 
 namespace tarvelin {
 
-bool QuantityRange::Holds(double v) const { return Box({}).Holds(v); }
+bool QuantityRange::Holds(double v) const {
+    if (!std::isfinite(v)) return false;
+    const bool aboveLow = LowOpen ? v > Low : v >= Low;
+    const bool belowHigh = HighOpen ? v < High : v <= High;
+    return aboveLow && belowHigh;
+}
 
 bool QuantityRange::HoldsSingle(double v) const {
-    TypedBox stored = Box({});
-    stored.Single = true;
-    return stored.Holds(v);
+    constexpr double most = quantity::kMostSingle;
+    if (!std::isfinite(v) || std::fabs(v) > most) return false;
+    // The ends as a single holds them: a stored 0.01 is the single nearest
+    // 0.01, just below the double end.
+    QuantityRange stored = *this;
+    stored.Low = static_cast<float>(std::clamp(Low, -most, most));
+    stored.High = static_cast<float>(std::clamp(High, -most, most));
+    return stored.Holds(static_cast<double>(static_cast<float>(v)));
 }
 
 std::string QuantityRange::RangeText() const {
@@ -42,8 +52,7 @@ std::string ConditionsUnsendable(float takeoff, float kilovolts, float current, 
 
 TypedBox QuantityRange::Box(std::string_view caption) const {
     return TypedBox{
-        .Caption = std::string(caption), .Low = Low, .High = High, .LowOpen = LowOpen, .HighOpen = HighOpen,
-        .Single = Single};
+        .Caption = std::string(caption), .Low = Low, .High = High, .LowOpen = LowOpen, .HighOpen = HighOpen};
 }
 
 bool DeadTimeSecondsHold(double seconds) {

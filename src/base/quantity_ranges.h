@@ -40,9 +40,6 @@ struct QuantityRange {
     double Low = 0, High = 0;
     std::string_view Unit = {};  // "nA"; empty for a pure number
     bool LowOpen = false, HighOpen = false;  // the end itself lies outside
-    // A quantity kept in single precision (a motor's travel): Holds, and every
-    // box made of it, compares as HoldsSingle does.
-    bool Single = false;
 
     // A finite value within the range.
     bool Holds(double v) const;

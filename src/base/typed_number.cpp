@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/text.h"
 
 namespace tarvelin {
@@ -87,15 +88,6 @@ std::string BoxNumber(float v, std::string_view pattern) {
 }
 
 bool TypedBox::Holds(double v) const {
-    if (Single) {
-        constexpr double most = std::numeric_limits<float>::max();
-        if (!std::isfinite(v) || std::fabs(v) > most) return false;
-        TypedBox stored = *this;
-        stored.Single = false;
-        stored.Low = static_cast<float>(std::clamp(Low, -most, most));
-        stored.High = static_cast<float>(std::clamp(High, -most, most));
-        return stored.Holds(static_cast<double>(static_cast<float>(v)));
-    }
     if (!std::isfinite(v)) return false;
     const bool aboveLow = LowOpen ? v > Low : v >= Low;
     const bool belowHigh = HighOpen ? v < High : v <= High;
@@ -135,9 +127,16 @@ double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::stri
 
 float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
                          std::string_view outOfRange, int style) {
-    TypedBox stored = box;
-    stored.Single = true;
-    return static_cast<float>(CheckedTypedNumber(title, stored, typed, outOfRange, style));
+    const std::optional<double> value = ReadTyped(typed);
+    if (!value || std::isnan(*value)) Refuse(title, box, typed, false, outOfRange, style);
+    // Held in one precision, the one it is kept in, as a motor's travel and
+    // every stored single are: the typed number as the single it becomes,
+    // against the ends as singles hold them, so that the end a refusal names
+    // (25.4, 0.1) is taken however it is typed or shown.
+    const QuantityRange range{
+        .Name = "", .Low = box.Low, .High = box.High, .LowOpen = box.LowOpen, .HighOpen = box.HighOpen};
+    if (!range.HoldsSingle(*value)) Refuse(title, box, typed, true, outOfRange, style);
+    return static_cast<float>(*value);
 }
 
 double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed, Halves halves,

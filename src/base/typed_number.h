@@ -55,10 +55,6 @@ struct TypedBox {
     // How the refusal states the range where its ends cannot ("a number");
     // from the ends when empty: "between <Low> and <High>".
     std::string Range = {};
-    // Kept in single precision: a value is held as the single it is stored
-    // as, against the ends as singles hold them, so that the end a refusal
-    // names (25.4) is taken however it is typed.
-    bool Single = false;
 
     bool Holds(double v) const;
     std::string RangeText() const;

@@ -9,6 +9,7 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 

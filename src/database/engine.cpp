@@ -1,5 +1,7 @@
 #include "database/engine.h"
 
+#include "database/stored_values.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Savepoint.h>
 #include <sqlite3.h>
@@ -1543,6 +1545,9 @@ float StoredSingle(const Value& v, const StoredPlace& at, std::string_view colum
 double StoredDate(const Value& v, const StoredPlace& at, std::string_view column) {
     return StoredNumber(v, at, column, kDateRange);
 }
+double StoredDouble(const Value& v, const StoredPlace& at, std::string_view column) {
+    return StoredNumber(v, at, column, kDoubleRange);
+}
 
 // Reads a column as a number within [low, high] (rounded first when `whole`).
 double Recordset::Number(std::string_view name, double low, double high, bool whole) const {
@@ -1570,10 +1575,6 @@ float Recordset::Single(std::string_view name) const {
 
 double Recordset::Date(std::string_view name) const { return Number(name, kDateRange.low, kDateRange.high, false); }
 
-double Recordset::Double(std::string_view name) const {
-    return Number(name, kDoubleRange.low, kDoubleRange.high, false);
-}
-
 void RefuseUnreadableKeys(Database& db, std::string_view table, std::string_view column) {
     FieldType type = FieldType::Long;
     for (const FieldDef& f : db.Fields(table))
@@ -1588,7 +1589,8 @@ void RefuseUnreadableKeys(Database& db, std::string_view table, std::string_view
                                   {Value(range.low), Value(range.high)});
          !rs.Eof(); rs.MoveNext()) {
         try {
-            rs.Number(column, range.low, range.high, true);
+            if (type == FieldType::Integer) rs.Integer(column);
+            else rs.Long(column);
         } catch (const UnreadableValue& e) {
             // Named as the record it is, not as a record of what was being read.
             throw DatabaseError(e.what());

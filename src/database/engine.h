@@ -164,10 +164,7 @@ public:
     std::int16_t Integer(std::string_view name) const;
     std::int32_t Long(std::string_view name) const;
     float Single(std::string_view name) const;
-    // A day count from year 100 to 9999.
     double Date(std::string_view name) const;
-    // The number as stored, unrounded: a check of its own states its range.
-    double Double(std::string_view name) const;
 
     // Writing: AddNew or Edit, then Set the columns, then Update stores them.
     void AddNew();
@@ -180,31 +177,11 @@ public:
 private:
     double Number(std::string_view name, double low, double high, bool whole) const;
     friend class Database;
-    friend void RefuseUnreadableKeys(Database& db, std::string_view table, std::string_view column);
     struct Impl;
     explicit Recordset(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
     bool noMatch_ = false;
 };
-
-// The typed reads of a value held apart from its recordset (a record a
-// window shows): the same conversions as Recordset's readers, refused as
-// they refuse, naming the record's place.
-struct StoredPlace {
-    std::string Table;
-    std::int64_t Record = 0;  // the rowid; 0 when unknown
-    std::string File;
-};
-std::int16_t StoredInteger(const Value& v, const StoredPlace& at, std::string_view column);
-std::int32_t StoredLong(const Value& v, const StoredPlace& at, std::string_view column);
-float StoredSingle(const Value& v, const StoredPlace& at, std::string_view column);
-double StoredDate(const Value& v, const StoredPlace& at, std::string_view column);
-
-// Refuses, as a typed read does, the first record of `table` whose key
-// `column` (an Integer or Long column that links it to another table's
-// record) holds no value of its type: such a record links to nothing, and
-// would be passed over without a word by every look-up by its key.
-void RefuseUnreadableKeys(Database& db, std::string_view table, std::string_view column);
 
 // A field's value as the file holds it, for the messages that name it: a
 // number, Null, or a text in quotes with its control characters and stray

@@ -21,6 +21,7 @@
 #include "database/run_schema.h"
 #include "database/scratch_file.h"
 #include "database/transactions.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 
@@ -120,7 +121,7 @@ std::string Between(double low, double high) {
 std::string NumberFault(const Recordset& rs, std::string_view name, double low, double high, bool whole) {
     double d = 0;
     try {
-        d = rs.Double(name);  // the number as stored, not rounded
+        d = StoredDouble(rs.Get(name), {}, name);  // the number as stored, not rounded
     } catch (const DatabaseError&) {
         return "which is no number";
     }
@@ -236,7 +237,7 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
             return named(n.name, fault);
     }
     if (rs.HasField("FiducialSets")) {
-        const double set = rs.Double("FiducialSets");
+        const double set = StoredDouble(rs.Get("FiducialSets"), {}, "FiducialSets");
         if (set != 0 && !fiducialSets.count(set)) return named("FiducialSets", "a fiducial set the file does not hold");
     }
     struct Text {

@@ -11,6 +11,7 @@
 #include "database/engine.h"
 #include "database/position_database.h"
 #include "database/transactions.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 

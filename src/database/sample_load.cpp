@@ -21,6 +21,7 @@
 #include "database/sample_columns.h"
 #include "database/sample_offsets.h"
 #include "database/samples.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 

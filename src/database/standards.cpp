@@ -19,6 +19,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/engine.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 

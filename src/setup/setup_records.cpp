@@ -27,6 +27,7 @@
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "database/setup_database.h"
+#include "database/stored_values.h"
 #include "database/transactions.h"
 #include "physics/statistics.h"
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,6 +33,17 @@ protected:
         Tables.MotLoLimit[4] = -0.1f;
         Tables.MotHiLimit[4] = 0.1f;
         for (int m = 3; m <= 4; ++m) Instrument.MotorPositions[m] = 0;
+        // The position sample whose beam centre is edited.
+        PositionSampleRecord s;
+        s.Types = 2;
+        s.Numbers = 5;
+        s.Names = "Mount";
+        s.TakeOffs = 40;
+        s.KiloVolts = 15;
+        s.BeamCurrents = 20;
+        s.BeamSizes = 1;
+        s.Magnification = 400;
+        PositionAddSample(1, s);
     }
 };
 
@@ -64,17 +74,6 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
         {"beam centre",
          [](int axis, const std::string& text) {
              PositionSampleRecord s;
-             s.Types = 2;
-             s.Numbers = 5;
-             s.Names = "Mount";
-             s.TakeOffs = 40;
-             s.KiloVolts = 15;
-             s.BeamCurrents = 20;
-             s.BeamSizes = 1;
-             s.Magnification = 400;
-             std::filesystem::remove(Files.PositionDatabaseFile);
-             PositionOpenNewFile();
-             PositionAddSample(1, s);
              PositionGetSample(1, s);
              PositionEditFields f = PositionEditLoad(s);
              f.BeamCenter[static_cast<std::size_t>(axis - 1)] = text;
