@@ -28,6 +28,7 @@
 #include "base/main_form.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/sample_conditions.h"
 #include "base/settings.h"
@@ -104,7 +105,13 @@ void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::s
 }
 
 void AcquireCheckSendable(const SampleRecord& sample, std::string_view title) {
-    const std::string unsendable = SampleConditionsUnsendable(sample);
+    std::string unsendable = SampleConditionsUnsendable(sample);
+    // The magnification is sent where the beam is deflected onto the point,
+    // to a column that takes one: a stored one it cannot be set to is
+    // refused before anything moves.
+    if (unsendable.empty() && Deflected(sample) && Settings.MagnificationPresent)
+        if (const std::string text = quantity::kMagnification.Unsendable(sample.Magnification); !text.empty())
+            unsendable = "holds " + text;
     if (unsendable.empty()) return;
     Warn(title, "Sample " + Label(sample) + " " + unsendable +
                     ". Please set the sample's analytical conditions again, or start a new sample, and try again.");

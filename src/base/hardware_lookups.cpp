@@ -30,6 +30,8 @@ std::int16_t SpectrometerIndex(std::string_view title, std::int16_t spectrometer
 
 QuantityRange MiscMotorTravel(std::int16_t motor) {
     if (motor < 1 || motor > MAXMOTOR) Fail("MiscMotorTravel", "Invalid motor number " + std::to_string(motor));
+    // The ends are singles, as is every position held to them: a check of a
+    // position compares singles (HoldsSingle, as a typed single box does).
     return {.Name = "", .Low = Tables.MotLoLimit[motor], .High = Tables.MotHiLimit[motor]};
 }
 

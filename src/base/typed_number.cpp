@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "base/operator.h"
+#include "base/quantity_ranges.h"
 #include "base/text.h"
 
 namespace tarvelin {
@@ -126,16 +127,16 @@ double CheckedTypedNumber(std::string_view title, const TypedBox& box, std::stri
 
 float CheckedTypedSingle(std::string_view title, const TypedBox& box, std::string_view typed,
                          std::string_view outOfRange, int style) {
-    constexpr double most = std::numeric_limits<float>::max();
-    const double value = CheckedTypedNumber(title, box, typed, outOfRange, style);
-    if (std::fabs(value) > most) Refuse(title, box, typed, true, outOfRange, style);
-    const auto single = static_cast<float>(value);
-    // The ends as a single holds them, so that a typed end (0.01) stays inside.
-    TypedBox stored = box;
-    stored.Low = static_cast<float>(std::clamp(box.Low, -most, most));
-    stored.High = static_cast<float>(std::clamp(box.High, -most, most));
-    if (!stored.Holds(single)) Refuse(title, box, typed, true, outOfRange, style);
-    return single;
+    const std::optional<double> value = ReadTyped(typed);
+    if (!value || std::isnan(*value)) Refuse(title, box, typed, false, outOfRange, style);
+    // Held in one precision, the one it is kept in, as a motor's travel and
+    // every stored single are: the typed number as the single it becomes,
+    // against the ends as singles hold them, so that the end a refusal names
+    // (25.4, 0.1) is taken however it is typed or shown.
+    const QuantityRange range{
+        .Name = "", .Low = box.Low, .High = box.High, .LowOpen = box.LowOpen, .HighOpen = box.HighOpen};
+    if (!range.HoldsSingle(*value)) Refuse(title, box, typed, true, outOfRange, style);
+    return static_cast<float>(*value);
 }
 
 double CheckedTypedWhole(std::string_view title, const TypedBox& box, std::string_view typed, Halves halves,

@@ -9,6 +9,7 @@
 #include "database/file_info.h"
 #include "database/run_access.h"
 #include "database/transactions.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 
@@ -107,6 +108,9 @@ ChannelKey KeyOf(const SampleRecord& s, int chan) {
 }
 
 void Load(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
+    // A record whose spectrometer cannot be read is no channel's: passed
+    // over, its channel would take the defaults without a word.
+    RefuseUnreadableKeys(db, "Current", "CurMotor");
     Recordset rs = db.OpenTable("Current");
     for (int chan = 1; chan <= sample.ChannelCount; ++chan) {
         for (const CurrentColumn& c : kColumns)

@@ -1,5 +1,7 @@
 #include "database/engine.h"
 
+#include "database/stored_values.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Savepoint.h>
 #include <sqlite3.h>
@@ -1494,7 +1496,8 @@ std::string DatabaseReason(const DatabaseError& e) {
 namespace {
 // The number a typed read converts, or why it cannot: the engine's reason,
 // with no place named yet.
-std::optional<std::string> NumberFault(const Value& v, std::string_view name, double& d) {
+std::optional<std::string> NumberFault(const Value& v, std::string_view name, double low, double high, bool whole,
+                                       double& d) {
     if (v.IsNull()) return "Invalid use of Null in field " + std::string(name);
     try {
         d = v.IsText() ? TextToNumber(std::get<std::string>(v.raw()), name) : v.Number();
@@ -1504,41 +1507,95 @@ std::optional<std::string> NumberFault(const Value& v, std::string_view name, do
     // "NaN" or "inf" stored as text (or an infinity stored as a number) is no
     // value of any column type: never let it pass as a number.
     if (!std::isfinite(d)) return "Data type conversion error in field " + std::string(name);
+    if (whole) d = std::nearbyint(d);
+    if (d < low || d > high) return "Overflow reading field " + std::string(name);
     return std::nullopt;
+}
+
+// The ranges of the typed reads.
+struct TypedRange {
+    double low, high;
+    bool whole;
+};
+constexpr TypedRange kIntegerRange{-32768.0, 32767.0, true};
+constexpr TypedRange kLongRange{-2147483648.0, 2147483647.0, true};
+// The largest magnitude that still rounds to a finite single.
+const TypedRange kSingleRange{-std::nextafter(kSingleOverflow, 0.0), std::nextafter(kSingleOverflow, 0.0), false};
+// A day count of a date: the first day of year 100 to the last of year 9999.
+constexpr TypedRange kDateRange{-657434.0, 2958465.999999, false};
+constexpr TypedRange kDoubleRange{-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), false};
+
+double StoredNumber(const Value& v, const StoredPlace& at, std::string_view column, const TypedRange& range) {
+    double d = 0;
+    std::optional<std::string> fault = NumberFault(v, column, range.low, range.high, range.whole, d);
+    if (!fault) return d;
+    throw UnreadableValue(std::move(*fault), at.Table, at.Record, at.File, std::string(column), StoredValueText(v));
 }
 }  // namespace
 
+std::int16_t StoredInteger(const Value& v, const StoredPlace& at, std::string_view column) {
+    return static_cast<std::int16_t>(StoredNumber(v, at, column, kIntegerRange));
+}
+std::int32_t StoredLong(const Value& v, const StoredPlace& at, std::string_view column) {
+    return static_cast<std::int32_t>(StoredNumber(v, at, column, kLongRange));
+}
+float StoredSingle(const Value& v, const StoredPlace& at, std::string_view column) {
+    return static_cast<float>(StoredNumber(v, at, column, kSingleRange));
+}
+double StoredDate(const Value& v, const StoredPlace& at, std::string_view column) {
+    return StoredNumber(v, at, column, kDateRange);
+}
+double StoredDouble(const Value& v, const StoredPlace& at, std::string_view column) {
+    return StoredNumber(v, at, column, kDoubleRange);
+}
+
 // Reads a column as a number within [low, high] (rounded first when `whole`).
 double Recordset::Number(std::string_view name, double low, double high, bool whole) const {
+    const Value& v = impl_->At(name);
     double d = 0;
-    std::optional<std::string> fault = NumberFault(impl_->At(name), name, d);
-    if (!fault) {
-        if (whole) d = std::nearbyint(d);
-        if (d < low || d > high) fault = "Overflow reading field " + std::string(name);
-    }
-    if (!fault) return d;
+    if (!NumberFault(v, name, low, high, whole, d)) return d;
+    // The place is worked out only for a refusal.
     const auto c = impl_->conn.lock();
     const bool stored = impl_->mode == Impl::Mode::None && impl_->Updatable();
-    throw UnreadableValue(std::move(*fault), impl_->table, stored ? impl_->Current().rowid : 0,
-                          c ? c->path : std::string("?"), std::string(name), StoredValueText(*this, name));
+    return StoredNumber(v, {impl_->table, stored ? impl_->Current().rowid : 0, c ? c->path : std::string("?")}, name,
+                        {low, high, whole});
 }
 
 std::int16_t Recordset::Integer(std::string_view name) const {
-    return static_cast<std::int16_t>(Number(name, -32768.0, 32767.0, true));
+    return static_cast<std::int16_t>(Number(name, kIntegerRange.low, kIntegerRange.high, true));
 }
 
 std::int32_t Recordset::Long(std::string_view name) const {
-    return static_cast<std::int32_t>(Number(name, -2147483648.0, 2147483647.0, true));
+    return static_cast<std::int32_t>(Number(name, kLongRange.low, kLongRange.high, true));
 }
 
 float Recordset::Single(std::string_view name) const {
-    // The largest magnitude that still rounds to a finite single.
-    static const double most = std::nextafter(kSingleOverflow, 0.0);
-    return static_cast<float>(Number(name, -most, most, false));
+    return static_cast<float>(Number(name, kSingleRange.low, kSingleRange.high, false));
 }
 
-double Recordset::Date(std::string_view name) const {
-    return Number(name, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), false);
+double Recordset::Date(std::string_view name) const { return Number(name, kDateRange.low, kDateRange.high, false); }
+
+void RefuseUnreadableKeys(Database& db, std::string_view table, std::string_view column) {
+    FieldType type = FieldType::Long;
+    for (const FieldDef& f : db.Fields(table))
+        if (TextsMatch(f.Name, column)) type = f.Type;
+    const TypedRange& range = type == FieldType::Integer ? kIntegerRange : kLongRange;
+    // Null sorts below every number and a text or blob above: only these
+    // few records can hold what the key's type cannot, and the key's index
+    // finds them.
+    const std::string t(table), c(column);
+    for (Recordset rs = db.Select("SELECT " + t + ".* FROM " + t + " WHERE " + c + " IS NULL OR " + c + " < ? OR " +
+                                      c + " > ? ORDER BY rowid",
+                                  {Value(range.low), Value(range.high)});
+         !rs.Eof(); rs.MoveNext()) {
+        try {
+            if (type == FieldType::Integer) rs.Integer(column);
+            else rs.Long(column);
+        } catch (const UnreadableValue& e) {
+            // Named as the record it is, not as a record of what was being read.
+            throw DatabaseError(e.what());
+        }
+    }
 }
 
 void Recordset::AddNew() {

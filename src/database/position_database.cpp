@@ -21,6 +21,7 @@
 #include "database/run_schema.h"
 #include "database/scratch_file.h"
 #include "database/transactions.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 
@@ -120,7 +121,7 @@ std::string Between(double low, double high) {
 std::string NumberFault(const Recordset& rs, std::string_view name, double low, double high, bool whole) {
     double d = 0;
     try {
-        d = rs.Date(name);  // the number as stored, not rounded
+        d = StoredDouble(rs.Get(name), {}, name);  // the number as stored, not rounded
     } catch (const DatabaseError&) {
         return "which is no number";
     }
@@ -158,18 +159,24 @@ PositionFields::PositionFields(const Recordset& rs, const Database& db, std::str
 std::string PositionFields::Raw(std::string_view name) const { return StoredValueText(rs_, name); }
 
 void PositionFields::Refuse(std::string_view name, const DatabaseError& e) const {
-    const std::string text = DatabaseReason(e);
-    std::string record;
-    if (table_ == "Position")
-        record = "sample row " + Raw("PosToRow") + ", point " + Raw("PosOrder");
-    else if (table_ == "Digitize")
-        record = "sample row " + Raw("DigitizeToRow") + ", boundary point " + Raw("DigitizeOrder");
-    else if (table_ == "Sample")
-        record = "sample row " + Raw("RowOrder");
-    else if (table_ == "Multiple")
-        record = "sample row " + Raw("MulToRow") + ", setup " + Raw("MulOrder");
-    throw DatabaseError(text + ": the value " + Raw(name) + " in table " + table_ +
-                        (record.empty() ? "" : ", " + record) + ", of " + path_);
+    // The record is named by its keys as the file holds them; a refused key
+    // names itself, its record's place and its value, as every loader does.
+    struct Keys {
+        std::string_view table, owner, row, order;
+    };
+    static constexpr Keys kKeys[] = {{"Position", "point", "PosToRow", "PosOrder"},
+                                     {"Digitize", "boundary point", "DigitizeToRow", "DigitizeOrder"},
+                                     {"Sample", "", "RowOrder", ""},
+                                     {"Multiple", "setup", "MulToRow", "MulOrder"}};
+    const auto* unreadable = dynamic_cast<const UnreadableValue*>(&e);
+    for (const Keys& k : kKeys) {
+        if (k.table != table_) continue;
+        if (unreadable && (name == k.row || name == k.order)) throw DatabaseError(e.what());
+        std::string owner = "Position sample row " + Raw(k.row);
+        if (!k.order.empty()) owner += ", " + std::string(k.owner) + " " + Raw(k.order);
+        if (unreadable) throw DatabaseError(unreadable->OwnedBy(owner));
+    }
+    throw DatabaseError(std::string(e.what()));
 }
 
 std::int16_t PositionFields::Integer(std::string_view name) const {
@@ -230,7 +237,7 @@ std::string PositionSampleRowFault(const Recordset& rs, const std::set<double>& 
             return named(n.name, fault);
     }
     if (rs.HasField("FiducialSets")) {
-        const double set = rs.Date("FiducialSets");
+        const double set = StoredDouble(rs.Get("FiducialSets"), {}, "FiducialSets");
         if (set != 0 && !fiducialSets.count(set)) return named("FiducialSets", "a fiducial set the file does not hold");
     }
     struct Text {

@@ -30,10 +30,11 @@ Database PositionOpenDatabase(bool readOnly);
 
 // The fields of the current record of a table of the position database, read
 // as the recordset reads them. A value that is no value of its column (text
-// in a number column, a number beyond it) is refused with the engine's text
-// followed by the value, the table, the record (its sample row and point
-// number as the file holds them) and the file, so that the operator can find
-// the damage.
+// in a number column, a number beyond it) is refused as every loader refuses
+// it, naming the record (its sample row and point number as the file holds
+// them), the column, the value, the file and the table with the record's
+// rowid, so that the operator can find the damage; a refused key names the
+// record by its rowid alone.
 class PositionFields {
 public:
     PositionFields(const Recordset& rs, const Database& db, std::string_view table);

@@ -11,6 +11,7 @@
 #include "database/engine.h"
 #include "database/position_database.h"
 #include "database/transactions.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 
@@ -236,9 +237,11 @@ void PositionGetNewSet(std::int16_t& setNumber) {
     RunTimeGuard("PositionGetNewSet", [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(true);
+        // A key no number of its type would make MAX a text, or past the range.
+        RefuseUnreadableKeys(db, "Fiducial", "FidSetNumber");
         Recordset rs = db.Select("SELECT MAX(FidSetNumber) AS M FROM Fiducial WHERE FidSetNumber <> 0");
         const Value highest = rs.Get("M");
-        setNumber = highest.IsNull() ? std::int16_t{1} : CheckedInt16(static_cast<int>(highest.Number()) + 1);
+        setNumber = highest.IsNull() ? std::int16_t{1} : CheckedInt16(rs.Integer("M") + 1);
     });
 }
 

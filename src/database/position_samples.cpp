@@ -8,6 +8,7 @@
 #include "database/engine.h"
 #include "database/position_database.h"
 #include "database/transactions.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 
@@ -190,9 +191,11 @@ void PositionGetNewRow(std::int16_t& row) {
     RunTimeGuard("PositionGetNewRow", [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(true);
+        // A key no number of its type would make MAX a text, or past the range.
+        RefuseUnreadableKeys(db, "Sample", "RowOrder");
         Recordset rs = db.Select("SELECT MAX(RowOrder) AS M FROM Sample WHERE RowOrder <> 0");
         const Value highest = rs.Get("M");
-        row = highest.IsNull() ? std::int16_t{1} : CheckedInt16(static_cast<int>(highest.Number()) + 1);
+        row = highest.IsNull() ? std::int16_t{1} : CheckedInt16(rs.Integer("M") + 1);
     });
 }
 

@@ -21,6 +21,7 @@
 #include "database/sample_columns.h"
 #include "database/sample_offsets.h"
 #include "database/samples.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 
@@ -122,6 +123,13 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
                 ReadColumns(rs, SampleColumnsOfRun(), s,
                             RefuseUnreadable(title, row, "Sample", "row " + StrNoBlank(static_cast<int>(row)), rs));
             }
+            // A record whose link to its sample cannot be read belongs to no
+            // sample: passed over, it would leave its sample short without a word.
+            static constexpr std::pair<const char*, const char*> kLinks[] = {
+                {"Element", "ElementToRow"}, {"Line", "LineToRow"}, {"Count", "CountToRow"},
+                {"EDS", "EDSToRow"},         {"Inte", "InteToRow"}, {"Multiple", "MulToRow"}};
+            for (const auto& [table, key] : kLinks)
+                if (RunFileHas(table)) RefuseUnreadableKeys(db, table, key);
             if (!RunFileHas("Sample", "DifferenceElementFlags")) DeriveElementFlags(s);
 
             const bool storedCharge = RunFileHas("Element", "AtomicCharge");

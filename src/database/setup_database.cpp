@@ -75,10 +75,12 @@ Value DateFromText(const std::string& text) {
 std::string ExportValue(const Recordset& rs, const FieldDef& f) {
     const Value v = rs.Get(f.Name);
     switch (f.Type) {
-    case FieldType::Integer:
-    case FieldType::Long: return v.IsNull() ? "0" : std::to_string(static_cast<long long>(v.Number()));
-    case FieldType::Single: return v.IsNull() ? "0" : StrNoBlank(static_cast<float>(v.Number()));
-    case FieldType::Date: return v.IsNull() ? "" : GeneralDateText(v.Number());
+    // Through the typed readers: a value its column cannot hold is refused
+    // naming its record rather than written out as another number.
+    case FieldType::Integer: return v.IsNull() ? "0" : std::to_string(rs.Integer(f.Name));
+    case FieldType::Long: return v.IsNull() ? "0" : std::to_string(rs.Long(f.Name));
+    case FieldType::Single: return v.IsNull() ? "0" : StrNoBlank(rs.Single(f.Name));
+    case FieldType::Date: return v.IsNull() ? "" : GeneralDateText(rs.Date(f.Name));
     case FieldType::Text: {
         // The format has no escape for a double quote, which would end the
         // value early when read back: it is written as a single quote.

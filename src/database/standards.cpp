@@ -19,6 +19,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/engine.h"
+#include "database/stored_values.h"
 
 namespace tarvelin {
 
@@ -155,6 +156,9 @@ void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample) {
                 sample.Descriptions = rs.Text("Descriptions");
                 sample.DisplayAsOxideFlags = rs.Integer("DisplayAsOxideFlags") != 0;
             }
+            // An element whose standard cannot be read belongs to none: passed
+            // over, its standard would load without it.
+            RefuseUnreadableKeys(db, "Element", "Number");
             Recordset el = db.Select("SELECT Element.* FROM Element WHERE Element.Number = ?", {standardNumber});
             sample.ChannelCount = 0;
             for (; !el.Eof(); el.MoveNext()) {

@@ -85,10 +85,11 @@ bool DataVolatileCheckAssignedType(std::int16_t row) {
 
 bool DataVolatileCheckAssignedData(std::int16_t row) {
     return TestSampleRow("DataVolatileCheckAssignedData", row, [row](Database& db, const Recordset&) {
-        // A Null status is not a good line.
+        // A Null status is not a good line; any other is read as the
+        // sample's load reads it, so that one no status can be is refused.
         for (Recordset rs = db.Select("SELECT Line.* FROM Line WHERE Line.LineToRow = ?", {row}); !rs.Eof();
              rs.MoveNext())
-            if (rs.Get("Status").Number() != 0) return true;
+            if (!rs.Get("Status").IsNull() && rs.Integer("Status") != 0) return true;
         return false;
     });
 }

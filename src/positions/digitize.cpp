@@ -50,9 +50,11 @@ std::string NotANumber(std::string_view caption, const std::string& text) {
 // A number typed into a box of a digitizing dialog, within [low, high]. A
 // blank box, text that is no number and a number outside are refused naming
 // the box and what it holds: read as 0 or as its leading digits, it would
-// quietly become a point the operator never asked for.
-double TypedIn(std::string_view title, std::string_view caption, const std::string& text, double low, double high) {
-    return CheckedTypedNumber(title, {.Caption = std::string(caption), .Low = low, .High = high}, text);
+// quietly become a point the operator never asked for. Every such box is
+// kept in single precision, as a stage travel is, so that an end the refusal
+// names is taken.
+float TypedIn(std::string_view title, std::string_view caption, const std::string& text, double low, double high) {
+    return CheckedTypedSingle(title, {.Caption = std::string(caption), .Low = low, .High = high}, text);
 }
 
 // A box read while the operator types: nothing until it holds a number a
@@ -77,7 +79,7 @@ std::optional<std::pair<double, double>> StageTravel(std::string_view title, int
 // half stored at its first point outside.
 float TypedCoordinate(std::string_view title, std::string_view caption, const std::string& text, int axis) {
     const auto [low, high] = StageTravel(title, axis).value_or(std::pair{-kMaxSingle, kMaxSingle});
-    return static_cast<float>(TypedIn(title, caption, text, low, high));
+    return TypedIn(title, caption, text, low, high);
 }
 
 // A grid corner: the raster skips what lies off the stage, so a corner may
@@ -90,13 +92,13 @@ float TypedCorner(std::string_view title, std::string_view caption, const std::s
         low = std::max(travel->first - length, -kMaxSingle);
         high = std::min(travel->second + length, kMaxSingle);
     }
-    return static_cast<float>(TypedIn(title, caption, text, low, high));
+    return TypedIn(title, caption, text, low, high);
 }
 
 // A grid step in microns: its sign is dropped, and no stage travels a metre.
 float TypedGridStep(std::string_view title, std::string_view caption, const std::string& text) {
     constexpr double kMostMicrons = 1000000;
-    return static_cast<float>(TypedIn(title, caption, text, -kMostMicrons, kMostMicrons));
+    return TypedIn(title, caption, text, -kMostMicrons, kMostMicrons);
 }
 
 std::string RoomText(long room, long count) {
@@ -508,7 +510,7 @@ void DigitizeSaveTraverse(const TraverseFields& f) {
     // step-size option it must hold the step.
     float stepSize = DigitizeSettings.TraverseStepSize;
     if (f.UseStepSize)
-        stepSize = static_cast<float>(TypedIn(title, "Step Size in Microns", f.StepSizeInMicrons, 0, kMaxSingle));
+        stepSize = TypedIn(title, "Step Size in Microns", f.StepSizeInMicrons, 0, kMaxSingle);
     else if (const std::optional<float> typedStep = Typing(f.StepSizeInMicrons))
         stepSize = *typedStep;
     DigitizeSettingsState& d = DigitizeSettings;

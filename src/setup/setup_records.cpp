@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
@@ -26,6 +27,7 @@
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "database/setup_database.h"
+#include "database/stored_values.h"
 #include "database/transactions.h"
 #include "physics/statistics.h"
 
@@ -53,34 +55,49 @@ float GoodLineAverage(const PerLine<float>& values, const SampleRecord& s) {
     return average.Averages[1];
 }
 
-// A number of the shown record: empty reads as 0.
-double Number(const SetupShownRecord& r, std::string_view column) { return r.Get(column).Number(); }
+// Where the shown record lies, as a refusal of one of its values names it.
+StoredPlace PlaceOf(const SetupShownRecord& r) { return {"Setup", r.RowId, Files.SetupDatabaseFile}; }
 
-// A number of the shown record that must be there.
-double StrictNumber(const SetupShownRecord& r, std::string_view column) {
+// A number of the shown record read as its column's type, as every other
+// table is: one the type cannot hold (past its range, a text that is no
+// number, NaN) is refused naming the record, the table, the file, the column
+// and the value. A column earlier versions left empty (Null) keeps `value`,
+// the new channel's default, and the log says so.
+template <class T>
+void Read(const SetupShownRecord& r, std::string_view column, T& value) {
     const Value v = r.Get(column);
-    if (v.IsNull() || (v.IsText() && Trim(v.Text()).empty()))
-        throw RunTimeError("Type mismatch: " + std::string(column) + " is empty");
-    return v.Number();
+    if (v.IsNull()) {
+        IOWriteLog("Record " + StrNoBlank(static_cast<double>(r.RowId)) + " of table Setup in " +
+                   Files.SetupDatabaseFile + " has " + std::string(column) + " Null; " +
+                   StrNoBlank(static_cast<double>(value)) + " is used");
+        return;
+    }
+    if constexpr (std::is_same_v<T, float>)
+        value = StoredSingle(v, PlaceOf(r), column);
+    else if constexpr (std::is_same_v<T, bool>)
+        value = StoredInteger(v, PlaceOf(r), column) != 0;
+    else
+        value = StoredInteger(v, PlaceOf(r), column);
 }
 
-// A single of the shown record: a number past the single range (1e308, 9e39)
-// or an infinity would be taken as an infinity, so it is refused naming the
-// record, the column, the value and the file.
-float Single(const SetupShownRecord& r, std::string_view column, bool strict = false) {
-    const double d = strict ? StrictNumber(r, column) : Number(r, column);
-    const float f = static_cast<float>(d);
-    if (std::isfinite(f)) return f;
-    throw UnreadableValue(
-        (std::isfinite(d) ? "Overflow reading field " : "Data type conversion error in field ") + std::string(column),
-        "Setup", r.RowId, Files.SetupDatabaseFile, std::string(column), StoredValueText(r.Get(column)));
+// The spectrometer of the shown record: 0 (a fixed spectrometer) or one of
+// the instrument's tunable ones.
+void ReadMotor(const SetupShownRecord& r, std::int16_t& motor) {
+    Read(r, "Motor", motor);
+    if (motor < 0 || motor > Settings.NumberOfTunableSpecs)
+        throw DatabaseError("Record " + StrNoBlank(static_cast<double>(r.RowId)) + " of table Setup in " +
+                            Files.SetupDatabaseFile + " has Motor " + StoredValueText(r.Get("Motor")) +
+                            ", which is no spectrometer of the instrument (must be between 0 and " +
+                            StrNoBlank(static_cast<int>(Settings.NumberOfTunableSpecs)) + ")");
 }
-
-std::int16_t IntegerOf(double d) { return CheckedInt16(static_cast<long long>(std::llround(d))); }
 
 std::string Cut(std::string_view text, int size) { return CutText(text, size); }
 
 }  // namespace
+
+float SetupShownSingle(const SetupShownRecord& r, std::string_view column) {
+    return StoredSingle(r.Get(column), PlaceOf(r), column);
+}
 
 Value SetupShownRecord::Get(std::string_view column) const {
     auto it = Columns.find(UCase(column));
@@ -104,7 +121,7 @@ void SetupDataRefresh() {
         control.Records.clear();
         for (; !rs.Eof(); rs.MoveNext()) {
             SetupShownRecord r;
-            r.RowId = static_cast<std::int64_t>(rs.Get("SetupRowId").Number());
+            r.RowId = rs.Long("SetupRowId");
             for (const auto& f : fields) r.Columns[UCase(f.Name)] = rs.Get(f.Name);
             control.Records.push_back(std::move(r));
         }
@@ -350,37 +367,34 @@ void SetupNewElement() {
         InitElement(ch, work);
         work.Symbol[ch] = Cut(element, 2);
         work.Xray[ch] = Cut(r.Get("Xray").Text(), 2);
-        work.NumCat[ch] = IntegerOf(Number(r, "NumCat"));
-        work.NumOxd[ch] = IntegerOf(Number(r, "NumOxd"));
-        work.Motor[ch] = IntegerOf(Number(r, "Motor"));
+        Read(r, "NumCat", work.NumCat[ch]);
+        Read(r, "NumOxd", work.NumOxd[ch]);
+        ReadMotor(r, work.Motor[ch]);
         work.Crystal[ch] = Cut(r.Get("Crystal").Text(), 12);
-        work.Crystal2d[ch] = Single(r, "2d");
-        work.K[ch] = Single(r, "K");
-        work.OnPeak[ch] = Single(r, "OnPeak");
-        work.HiPeak[ch] = Single(r, "HiPeak");
-        work.LoPeak[ch] = Single(r, "LoPeak");
-        work.BaseLine[ch] = Single(r, "BaseLine");
-        work.Window[ch] = Single(r, "Window");
-        work.Gain[ch] = Single(r, "Gain");
-        work.Bias[ch] = Single(r, "Bias");
-        work.InteDiffMode[ch] = IntegerOf(Number(r, "InteDiffMode"));
+        Read(r, "2d", work.Crystal2d[ch]);
+        Read(r, "K", work.K[ch]);
+        Read(r, "OnPeak", work.OnPeak[ch]);
+        Read(r, "HiPeak", work.HiPeak[ch]);
+        Read(r, "LoPeak", work.LoPeak[ch]);
+        Read(r, "BaseLine", work.BaseLine[ch]);
+        Read(r, "Window", work.Window[ch]);
+        Read(r, "Gain", work.Gain[ch]);
+        Read(r, "Bias", work.Bias[ch]);
+        Read(r, "InteDiffMode", work.InteDiffMode[ch]);
         work.DetectorSlitSize[ch] = r.Get("DetectorSlitSize").Text();
         work.DetectorSlitPosition[ch] = r.Get("DetectorSlitPosition").Text();
         work.DetectorMode[ch] = r.Get("DetectorMode").Text();
-        work.IntegratedIntensitiesUseIntegratedFlag[ch] = StrictNumber(r, "IntegratedIntensitiesUseIntegratedFlag") != 0;
-        work.IntegratedIntensitiesInitialStepSize[ch] =
-            Single(r, "IntegratedIntensitiesInitialStepSize", true);
-        work.IntegratedIntensitiesMinimumStepSize[ch] =
-            Single(r, "IntegratedIntensitiesMinimumStepSize", true);
-        work.BackgroundType[ch] = IntegerOf(Number(r, "BackgroundType"));
-        work.DeadTime[ch] = Single(r, "DeadTime");
-        work.ElmOffPeakCorrectionType[ch] = IntegerOf(Number(r, "OffPeakCorrectionType"));
-        work.BackgroundExponentialBase[ch] = Single(r, "BackgroundExponentialBase");
-        work.BackgroundSlopeCoefficients[1][ch] = Single(r, "BackgroundSlopeHighCoefficient");
-        work.BackgroundSlopeCoefficients[2][ch] = Single(r, "BackgroundSlopeLowCoefficient");
+        Read(r, "IntegratedIntensitiesUseIntegratedFlag", work.IntegratedIntensitiesUseIntegratedFlag[ch]);
+        Read(r, "IntegratedIntensitiesInitialStepSize", work.IntegratedIntensitiesInitialStepSize[ch]);
+        Read(r, "IntegratedIntensitiesMinimumStepSize", work.IntegratedIntensitiesMinimumStepSize[ch]);
+        Read(r, "BackgroundType", work.BackgroundType[ch]);
+        Read(r, "DeadTime", work.DeadTime[ch]);
+        Read(r, "OffPeakCorrectionType", work.ElmOffPeakCorrectionType[ch]);
+        Read(r, "BackgroundExponentialBase", work.BackgroundExponentialBase[ch]);
+        Read(r, "BackgroundSlopeHighCoefficient", work.BackgroundSlopeCoefficients[1][ch]);
+        Read(r, "BackgroundSlopeLowCoefficient", work.BackgroundSlopeCoefficients[2][ch]);
         for (int k = 1; k <= 3; ++k)
-            work.BackgroundPolynomialCoefficients[k][ch] =
-                Single(r, "BackgroundPolynomialCoefficient" + std::to_string(k));
+            Read(r, "BackgroundPolynomialCoefficient" + std::to_string(k), work.BackgroundPolynomialCoefficients[k][ch]);
     });
 
     // The channel takes its place among the analysed or the specified
@@ -393,19 +407,19 @@ void SetupNewElement() {
     RunTimeGuard(title, [&] {
         // Taken whole once every value read: a refused one leaves the run's as they were.
         CurrentParameterArrays c = CurrentParameters;
-        c.CurWaveScanHiPeak[ch] = Single(r, "WaveScanHiPeak");
-        c.CurWaveScanLoPeak[ch] = Single(r, "WaveScanLoPeak");
-        c.CurWaveScanPoint[ch] = IntegerOf(Number(r, "WaveScanPoint"));
-        c.CurPeakScanHiPeak[ch] = Single(r, "PeakScanHiPeak");
-        c.CurPeakScanLoPeak[ch] = Single(r, "PeakScanLoPeak");
-        c.CurPeakScanPoint[ch] = IntegerOf(Number(r, "PeakScanPoint"));
-        c.CurPeakingStartSize[ch] = Single(r, "PeakingStartSize");
-        c.CurPeakingStopSize[ch] = Single(r, "PeakingStopSize");
-        c.CurMinimumPeakToBackground[ch] = Single(r, "MinimumPeakToBackground");
-        c.CurMinimumPeakCount[ch] = Single(r, "MinimumPeakCount");
-        c.CurMaximumPeakAttempt[ch] = IntegerOf(Number(r, "MaximumPeakAttempt"));
-        c.CurWaveCountTime[ch] = Single(r, "WaveCountTime");
-        c.CurPeakCountTime[ch] = Single(r, "PeakCountTime");
+        Read(r, "WaveScanHiPeak", c.CurWaveScanHiPeak[ch]);
+        Read(r, "WaveScanLoPeak", c.CurWaveScanLoPeak[ch]);
+        Read(r, "WaveScanPoint", c.CurWaveScanPoint[ch]);
+        Read(r, "PeakScanHiPeak", c.CurPeakScanHiPeak[ch]);
+        Read(r, "PeakScanLoPeak", c.CurPeakScanLoPeak[ch]);
+        Read(r, "PeakScanPoint", c.CurPeakScanPoint[ch]);
+        Read(r, "PeakingStartSize", c.CurPeakingStartSize[ch]);
+        Read(r, "PeakingStopSize", c.CurPeakingStopSize[ch]);
+        Read(r, "MinimumPeakToBackground", c.CurMinimumPeakToBackground[ch]);
+        Read(r, "MinimumPeakCount", c.CurMinimumPeakCount[ch]);
+        Read(r, "MaximumPeakAttempt", c.CurMaximumPeakAttempt[ch]);
+        Read(r, "WaveCountTime", c.CurWaveCountTime[ch]);
+        Read(r, "PeakCountTime", c.CurPeakCountTime[ch]);
         if (c.CurWaveCountTime[ch] == 0) c.CurWaveCountTime[ch] = Settings.DefaultWavescanCountTime;
         if (c.CurPeakCountTime[ch] == 0) c.CurPeakCountTime[ch] = Settings.DefaultPeakingCountTime;
         work.LastWaveCountTime[ch] = c.CurWaveCountTime[ch];

@@ -23,6 +23,11 @@ struct SetupShownRecord {
     Value Get(std::string_view column) const;
 };
 
+// A number column of a shown record read as the copy into a sample reads it
+// (a single); one no single holds is refused naming its record, table, file,
+// column and value, and a Null one as "Invalid use of Null".
+float SetupShownSingle(const SetupShownRecord& r, std::string_view column);
+
 // The window's view of the database: the record source (every record that
 // names an element, or one element's records, oldest first), the records it
 // gives and the one shown.

@@ -91,6 +91,45 @@ TEST_F(StoredConditions, ASamplesConditionsTheInstrumentCannotBeSetToAreRefusedB
     }
 }
 
+// The magnification is sent where the automation deflects the beam onto its
+// point: a stored one the column cannot be set to is refused, naming the
+// sample, before anything is sent; without deflection it is never sent and
+// blocks nothing.
+TEST_F(StoredConditions, AStoredMagnificationTheColumnCannotBeSetToIsRefusedByNameWhereItIsSent) {
+    const struct Case {
+        const char* stored;
+        bool deflected;
+        const char* refused;
+    } cases[] = {
+        {"-400", true, "magnification -400, which the instrument cannot be set to (must be between 10 and 100000)"},
+        {"5", true, "magnification 5, which the instrument cannot be set to (must be between 10 and 100000)"},
+        {"100001", true,
+         "magnification 100001, which the instrument cannot be set to (must be between 10 and 100000)"},
+        {"-400", false, ""},
+    };
+    Settings.MagnificationPresent = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.deflected ? " deflected" : ""));
+        const std::int16_t row = Add(Sample(2, "Basalt"));
+        AlterFile("UPDATE Sample SET Magnification = " + std::string(c.stored) +
+                  " WHERE RowOrder = " + std::to_string(row));
+        RunOptions.UseBeamDeflection = c.deflected;
+        Flags.AutomateInProgress = c.deflected;
+        if (c.deflected) {
+            Settle();
+            op().boxes.clear();
+            const SampleRecord s = Row(row);
+            EXPECT_THROW(AcquireCheckSendable(s, "AcquireStartSample"), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes.back().text, Refusal(row, std::string("holds ") + c.refused));
+            Flags.AutomateInProgress = false;
+            continue;
+        }
+        EXPECT_EQ(StartOn(row), "");
+    }
+    RunOptions.UseBeamDeflection = false;
+}
+
 // A combined-conditions sample sends each channel's own conditions as its
 // spectrometer reaches it: a channel the instrument cannot be set to refuses
 // the start, named; one whose acquisition is disabled is never sent and

@@ -1,5 +1,6 @@
 #include "database/standards.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -205,6 +206,51 @@ TEST_F(StandardsTest, MissingStandardsAndTooManyElementsAreReported) {
     StandardGetMDBStandard(8, s);
     EXPECT_EQ(s.ChannelCount, 40);
     EXPECT_EQ(op().hourglassDepth, 0);
+}
+
+// An element whose standard number is no number of its column belongs to no
+// standard: passed over, its standard would load without it. It is refused
+// naming its record, the table, the file, the column and the value; a
+// number that is some other standard's is that standard's element.
+TEST_F(StandardsTest, AnElementWhoseStandardCannotBeReadIsRefusedNamingItsRecord) {
+    const struct Stored {
+        const char* sql;
+        const char* shown;   // empty: taken as stored
+        const char* reason;  // before the column's name
+    } values[] = {
+        {"NULL", "Null", "Invalid use of Null in field "},
+        {"'nan'", "\"nan\"", "Data type conversion error in field "},
+        {"''", "\"\"", "Data type conversion error in field "},
+        {"1e308", "1E+308", "Overflow reading field "},
+        {"9e39", "9E+39", "Overflow reading field "},
+        {"-1", "", ""},
+        {"14.0", "", ""},
+    };
+    AddStandard(14, "Quartz", {{"Si", 46.74f, 1, 2}, {"O", 53.26f, 0, 0}});
+    CloseFixture();
+    const std::string file = folder() + "STANDARD.MDB";
+    for (const Stored& v : values) {
+        SCOPED_TRACE(v.sql);
+        {
+            Database db = Database::Open(file, true, false);
+            db.Sql().exec(std::string("UPDATE Element SET Number = ") + v.sql + " WHERE rowid = 2");
+        }
+        op().boxes.clear();
+        SampleRecord s;
+        if (*v.shown == 0) {
+            StandardGetMDBStandard(14, s);
+            EXPECT_TRUE(op().boxes.empty());
+            EXPECT_EQ(s.ChannelCount, std::string_view(v.sql) == "-1" ? 1 : 2);
+        } else {
+            EXPECT_THROW(StandardGetMDBStandard(14, s), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "StandardGetMDBStandard");
+            EXPECT_EQ(op().boxes[0].text, "Record 2 of table Element in " + file + " has Number " + v.shown +
+                                              ", which cannot be read: " + v.reason + "Number");
+        }
+        Database db = Database::Open(file, true, false);
+        db.Sql().exec("UPDATE Element SET Number = 14 WHERE rowid = 2");
+    }
 }
 
 TEST_F(StandardsTest, AMissingDatabaseIsAnEngineError) {

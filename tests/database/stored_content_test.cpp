@@ -213,6 +213,10 @@ TEST_F(StoredContentTest, ConditionsLoadAsStoredAndOnesThatAreNoNumberAreRefused
 // the table, the file, the column and the value as stored, ending with the
 // engine's reason.
 TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
+    const std::function<void()> loadSample = [] {
+        SampleRecord s;
+        DataGetMDBSample(1, s);
+    };
     const struct Where {
         const char* table;
         const char* column;
@@ -233,16 +237,15 @@ TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
         {"Standard", "StandardNumber", "StandardName = 'Fe metal'", "DataStandard", false, [] { DataStandard(1); }},
         {"Motor", "MotHiLimit", "MotNumber = 1", "DataMotor", false, [] { DataMotor(1); }},
         {"Sample", "Sets", "RowOrder = 1", "DataGetMDBIndex", false, [] { DataGetMDBIndex(Files.RunFileName); }},
-        {"Line", "HiBeamCount", "LineOrder = 1", "DataGetMDBSampleOnly", true,
-         [] {
-             SampleRecord s;
-             DataGetMDBSample(1, s);
-         }},
-        {"Count", "HiCountTime", "ElementOrder = 2", "DataGetMDBSample", true,
-         [] {
-             SampleRecord s;
-             DataGetMDBSample(1, s);
-         }},
+        {"Line", "HiBeamCount", "LineOrder = 1", "DataGetMDBSampleOnly", true, loadSample},
+        {"Count", "HiCountTime", "ElementOrder = 2", "DataGetMDBSample", true, loadSample},
+        {"Line", "DateTime", "LineOrder = 1", "DataGetMDBSampleOnly", true, loadSample},
+        // Keys: a record whose link cannot be read belongs to no sample or
+        // channel, and would be passed over without a word.
+        {"Count", "CountToRow", "ElementOrder = 2", "DataGetMDBSampleOnly", false, loadSample},
+        {"Element", "ElementToRow", "ElementOrder = 3", "DataGetMDBSampleOnly", false, loadSample},
+        {"Current", "CurMotor", "CurSymbol = 'Al'", "DataCurrent", false,
+         [] { DataCurrent(1, test::FullSample(3, 3, 1)); }},
     };
     const struct Stored {
         const char* sql;

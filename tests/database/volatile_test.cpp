@@ -92,6 +92,11 @@ TEST_F(VolatileTest, AnAssignedCalibrationIsOfKindTwoWithAGoodLine) {
     AddRow("Line", {{"LineToRow", 1}, {"LineOrder", 1}, {"Number", 1}, {"Status", 0}});
     AddRow("Line", {{"LineToRow", 1}, {"LineOrder", 2}, {"Number", 2}});  // a Null status is not good
     EXPECT_FALSE(DataVolatileCheckAssignedData(1));
+    // A status no status can be is refused, not taken for a good line.
+    AlterFile("INSERT INTO Line (LineToRow, LineOrder, Number, Status) VALUES (1, 4, 4, 'nan')");
+    EXPECT_THROW(DataVolatileCheckAssignedData(1), Abort);
+    EXPECT_NE(LastBox().text.find("has Status \"nan\", which cannot be read"), std::string::npos) << LastBox().text;
+    AlterFile("DELETE FROM Line WHERE LineOrder = 4");
     AddRow("Line", {{"LineToRow", 1}, {"LineOrder", 3}, {"Number", 3}, {"Status", -1}});
     EXPECT_TRUE(DataVolatileCheckAssignedData(1));
 

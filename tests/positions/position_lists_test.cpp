@@ -234,8 +234,23 @@ TEST_F(PositionListsTest, DamagedValuesAreNamedByFileTableRecordAndValue) {
     const std::vector<Case> cases = {
         {"UPDATE Position SET StageX = 'abc' WHERE PosOrder = 2", "UPDATE Position SET StageX = 3 WHERE PosOrder = 2",
          [] { PositionGetSamplePoints(1); }, "PositionGetSamplePoints",
-         "Data type conversion error in field StageX: the value \"abc\" in table Position, sample row 1, point 2, of " +
-             file},
+         "Position sample row 1, point 2 has StageX \"abc\" in " + file +
+             " (table Position, record 2), which cannot be read: Data type conversion error in field StageX"},
+        // A key names itself: the record it would name the point by is the one refused.
+        {"UPDATE Position SET PosOrder = 9e39 WHERE PosOrder = 2", "UPDATE Position SET PosOrder = 2 WHERE rowid = 2",
+         [] { PositionGetSamplePoints(1); }, "PositionGetSamplePoints",
+         "Record 2 of table Position in " + file +
+             " has PosOrder 9E+39, which cannot be read: Overflow reading field PosOrder"},
+        {"UPDATE Position SET PosOrder = NULL WHERE PosOrder = 1", "UPDATE Position SET PosOrder = 1 WHERE rowid = 1",
+         [] {
+             int count = 0;
+             PositionPointArrays points;
+             std::vector<std::int16_t> numbers;
+             PositionGetSampleDataOnly(1, count, points, numbers);
+         },
+         "PositionGetSampleDataOnly",
+         "Record 1 of table Position in " + file +
+             " has PosOrder Null, which cannot be read: Invalid use of Null in field PosOrder"},
         {"UPDATE Position SET GrainNumber = 99999 WHERE PosOrder = 1",
          "UPDATE Position SET GrainNumber = 1 WHERE PosOrder = 1",
          [] {
@@ -243,7 +258,8 @@ TEST_F(PositionListsTest, DamagedValuesAreNamedByFileTableRecordAndValue) {
              PositionGetPosition(1, 1, p);
          },
          "PositionGetPosition",
-         "Overflow reading field GrainNumber: the value 99999 in table Position, sample row 1, point 1, of " + file},
+         "Position sample row 1, point 1 has GrainNumber 99999 in " + file +
+             " (table Position, record 1), which cannot be read: Overflow reading field GrainNumber"},
         {"UPDATE Position SET StageY = 'NaN' WHERE PosOrder = 1", "UPDATE Position SET StageY = 2 WHERE PosOrder = 1",
          [] {
              int count = 0;
@@ -252,15 +268,16 @@ TEST_F(PositionListsTest, DamagedValuesAreNamedByFileTableRecordAndValue) {
              PositionGetSampleDataOnly(1, count, points, numbers);
          },
          "PositionGetSampleDataOnly",
-         "Data type conversion error in field StageY: the value \"NaN\" in table Position, sample row 1, point 1, of " +
-             file},
+         "Position sample row 1, point 1 has StageY \"NaN\" in " + file +
+             " (table Position, record 1), which cannot be read: Data type conversion error in field StageY"},
         {"UPDATE Sample SET BeamCenterX = 'x' WHERE RowOrder = 1", "UPDATE Sample SET BeamCenterX = 0 WHERE RowOrder = 1",
          [] {
              PositionSampleRecord s;
              PositionGetSample(1, s);
          },
          "PositionGetSample",
-         "Data type conversion error in field BeamCenterX: the value \"x\" in table Sample, sample row 1, of " + file},
+         "Position sample row 1 has BeamCenterX \"x\" in " + file +
+             " (table Sample, record 1), which cannot be read: Data type conversion error in field BeamCenterX"},
         {"UPDATE Digitize SET StageZ = '' WHERE DigitizeOrder = 3", "UPDATE Digitize SET StageZ = 0 WHERE DigitizeOrder = 3",
          [] {
              int count = 0;
@@ -268,8 +285,8 @@ TEST_F(PositionListsTest, DamagedValuesAreNamedByFileTableRecordAndValue) {
              PositionDigitize(1, 1, count, points);
          },
          "PositionDigitize",
-         "Data type conversion error in field StageZ: the value \"\" in table Digitize, sample row 1, boundary point 3, "
-         "of " + file},
+         "Position sample row 1, boundary point 3 has StageZ \"\" in " + file +
+             " (table Digitize, record 3), which cannot be read: Data type conversion error in field StageZ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);

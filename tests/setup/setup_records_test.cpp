@@ -3,12 +3,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "analysis/element_editor.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
 #include "database/run_fixture.h"
@@ -220,55 +222,148 @@ TEST_F(SetupRecordsTest, RefusalsNameTheElementAndChangeNothing) {
     EXPECT_EQ(db.OpenTable("Setup").RecordCount(), 2);
 }
 
-// A number another tool wrote past the single range would reach the new
-// channel as an infinity: it is refused naming the record, the column, the
-// value and the file. Null and a text that is no number are taken as 0, as
-// they always were.
-TEST_F(SetupRecordsTest, ANumberPastTheSingleRangeIsRefusedNamingItsRecord) {
+// Every number column of a setup record is read as its column's type, as
+// every other table is: a value the type cannot hold (past its range, a text
+// that is no number, NaN) is refused naming the record, the table, the file,
+// the column and the value, and nothing reaches the sample or the run; a
+// column earlier versions left empty (Null) takes the new channel's default
+// and the log says so; anything else is taken as stored, save a motor that
+// is none of the instrument's spectrometers.
+TEST_F(SetupRecordsTest, EveryNumberColumnIsReadAsItsTypeAndRefusedNamingItsRecord) {
+    using Reader = std::function<double(const SampleRecord&, int)>;
+    const auto channel = [](auto member) {
+        return Reader([member](const SampleRecord& s, int ch) { return static_cast<double>((s.*member)[ch]); });
+    };
+    const auto current = [](auto member) {
+        return Reader([member](const SampleRecord&, int ch) { return static_cast<double>((CurrentParameters.*member)[ch]); });
+    };
+    const auto coefficient = [](auto member, int k) {
+        return Reader([member, k](const SampleRecord& s, int ch) { return static_cast<double>((s.*member)[k][ch]); });
+    };
+    using S = SampleRecord;
+    using C = CurrentParameterArrays;
+    const struct Column {
+        const char* name;
+        Reader taken;
+        bool whole;
+    } columns[] = {
+        {"NumCat", channel(&S::NumCat), true},
+        {"NumOxd", channel(&S::NumOxd), true},
+        {"Motor", channel(&S::Motor), true},
+        {"2d", channel(&S::Crystal2d), false},
+        {"K", channel(&S::K), false},
+        {"OnPeak", channel(&S::OnPeak), false},
+        {"HiPeak", channel(&S::HiPeak), false},
+        {"LoPeak", channel(&S::LoPeak), false},
+        {"BaseLine", channel(&S::BaseLine), false},
+        {"Window", channel(&S::Window), false},
+        {"Gain", channel(&S::Gain), false},
+        {"Bias", channel(&S::Bias), false},
+        {"InteDiffMode", channel(&S::InteDiffMode), true},
+        {"IntegratedIntensitiesUseIntegratedFlag", channel(&S::IntegratedIntensitiesUseIntegratedFlag), true},
+        {"IntegratedIntensitiesInitialStepSize", channel(&S::IntegratedIntensitiesInitialStepSize), false},
+        {"IntegratedIntensitiesMinimumStepSize", channel(&S::IntegratedIntensitiesMinimumStepSize), false},
+        {"BackgroundType", channel(&S::BackgroundType), true},
+        {"DeadTime", channel(&S::DeadTime), false},
+        {"OffPeakCorrectionType", channel(&S::ElmOffPeakCorrectionType), true},
+        {"BackgroundExponentialBase", channel(&S::BackgroundExponentialBase), false},
+        {"BackgroundSlopeHighCoefficient", coefficient(&S::BackgroundSlopeCoefficients, 1), false},
+        {"BackgroundSlopeLowCoefficient", coefficient(&S::BackgroundSlopeCoefficients, 2), false},
+        {"BackgroundPolynomialCoefficient1", coefficient(&S::BackgroundPolynomialCoefficients, 1), false},
+        {"BackgroundPolynomialCoefficient2", coefficient(&S::BackgroundPolynomialCoefficients, 2), false},
+        {"BackgroundPolynomialCoefficient3", coefficient(&S::BackgroundPolynomialCoefficients, 3), false},
+        {"WaveScanHiPeak", current(&C::CurWaveScanHiPeak), false},
+        {"WaveScanLoPeak", current(&C::CurWaveScanLoPeak), false},
+        {"WaveScanPoint", current(&C::CurWaveScanPoint), true},
+        {"PeakScanHiPeak", current(&C::CurPeakScanHiPeak), false},
+        {"PeakScanLoPeak", current(&C::CurPeakScanLoPeak), false},
+        {"PeakScanPoint", current(&C::CurPeakScanPoint), true},
+        {"PeakingStartSize", current(&C::CurPeakingStartSize), false},
+        {"PeakingStopSize", current(&C::CurPeakingStopSize), false},
+        {"MinimumPeakToBackground", current(&C::CurMinimumPeakToBackground), false},
+        {"MinimumPeakCount", current(&C::CurMinimumPeakCount), false},
+        {"MaximumPeakAttempt", current(&C::CurMaximumPeakAttempt), true},
+        {"WaveCountTime", current(&C::CurWaveCountTime), false},
+        {"PeakCountTime", current(&C::CurPeakCountTime), false},
+    };
+    enum class Outcome { Refused, Default, Stored };
     const struct Stored {
         const char* sql;
-        const char* shown;   // empty: taken as 0
+        Outcome outcome;
+        const char* shown;   // the value as the refusal names it
         const char* reason;  // before the column's name
+        double value;        // taken as stored
     } values[] = {
-        {"1e308", "1E+308", "Overflow reading field "},
-        {"9e39", "9E+39", "Overflow reading field "},
-        {"9e999", "Inf", "Data type conversion error in field "},
-        {"NULL", "", ""},
-        {"'nan'", "", ""},
+        {"NULL", Outcome::Default, "", "", 0},
+        {"'nan'", Outcome::Refused, "\"nan\"", "Data type conversion error in field ", 0},
+        {"''", Outcome::Refused, "\"\"", "Data type conversion error in field ", 0},
+        {"1e308", Outcome::Refused, "1E+308", "Overflow reading field ", 0},
+        {"9e39", Outcome::Refused, "9E+39", "Overflow reading field ", 0},
+        {"-1", Outcome::Stored, "", "", -1},
+        // As an earlier version wrote a whole number: in floating point.
+        {"3.0", Outcome::Stored, "", "", 3},
     };
-    const struct Where {
-        const char* column;
-        PerChannel<float> SampleRecord::*array;
-    } places[] = {{"OnPeak", &SampleRecord::OnPeak}, {"Gain", &SampleRecord::Gain}};
-    for (const Where& w : places) {
+
+    // Five spectrometers: motor 3 is one of them, -1 none.
+    Settings.NumberOfTunableSpecs = 5;
+    DataRun(2);  // the run holds it: loading the channel list reloads the run's options
+    SetupLoad(Standard());
+    SetupAddToDatabase(3);
+    const std::string saved = Files.SetupDatabaseFile + ".saved";
+    std::filesystem::copy_file(Files.SetupDatabaseFile, saved);
+    const std::string file = Files.SetupDatabaseFile;
+    const std::string record = "Record 1 of table Setup in " + file + " has ";
+    for (const Column& c : columns) {
         for (const Stored& v : values) {
-            SCOPED_TRACE(std::string(w.column) + " " + v.sql);
-            std::filesystem::remove(Files.SetupDatabaseFile);
-            SetupOpenNewFile();
-            AddElementRecord("Si", 46000.0);
-            AddElementRecord("Fe", 46001.0);
-            {
-                SQLite::Database raw(Files.SetupDatabaseFile, SQLite::OPEN_READWRITE);
-                raw.exec(std::string("UPDATE Setup SET ") + w.column + " = " + v.sql + " WHERE Element = 'Fe'");
-            }
+            SCOPED_TRACE(std::string(c.name) + " " + v.sql);
+            std::filesystem::copy_file(saved, file, std::filesystem::copy_options::overwrite_existing);
             SampleRecord target;
             InitSample(target);
             SetupLoad(target);
+            {
+                SQLite::Database raw(file, SQLite::OPEN_READWRITE);
+                raw.exec(std::string("UPDATE Setup SET \"") + c.name + "\" = " + v.sql);
+            }
+            SetupDataRefresh();
             SetupDataMoveLast();
+            const CurrentParameterArrays before = CurrentParameters;
             op().boxes.clear();
-            if (*v.shown == 0) {
-                SetupNewElement();
-                EXPECT_TRUE(op().boxes.empty());
-                EXPECT_EQ((Setups.SetupWorkingSample.*w.array)[Setups.NewChannel], 0.0f);
+            Log.LogBuffer.clear();
+            const bool motor = std::string_view(c.name) == "Motor";
+            // A channel on a tunable spectrometer asks for the X-ray data files,
+            // which this fixture has not: motor 3 is taken as any whole number is.
+            if (motor && v.value == 3) continue;
+            if (v.outcome == Outcome::Refused || (motor && v.value == -1)) {
+                EXPECT_THROW(SetupNewElement(), Abort);
+                ASSERT_EQ(op().boxes.size(), 1u);
+                EXPECT_EQ(op().boxes[0].title, "SetupNewElement");
+                EXPECT_EQ(op().boxes[0].text,
+                          motor && v.value == -1
+                              ? record + "Motor -1, which is no spectrometer of the instrument (must be between 0 and " +
+                                    std::to_string(Settings.NumberOfTunableSpecs) + ")"
+                              : record + c.name + " " + v.shown + ", which cannot be read: " + v.reason + c.name);
+                EXPECT_EQ(Setups.SetupWorkingSample.ChannelCount, 0);
+                EXPECT_EQ(CurrentParameters.CurPeakScanHiPeak, before.CurPeakScanHiPeak);
                 continue;
             }
-            EXPECT_THROW(SetupNewElement(), Abort);
-            ASSERT_EQ(op().boxes.size(), 1u);
-            EXPECT_EQ(op().boxes[0].title, "SetupNewElement");
-            EXPECT_EQ(op().boxes[0].text, "Record 2 of table Setup in " + Files.SetupDatabaseFile + " has " +
-                                              w.column + " " + v.shown + ", which cannot be read: " + v.reason +
-                                              w.column);
-            EXPECT_EQ(Setups.SetupWorkingSample.ChannelCount, 0);
+            EXPECT_NO_THROW(SetupNewElement());
+            for (const auto& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+            if (!op().boxes.empty()) continue;
+            const int ch = Setups.NewChannel;
+            const double taken = c.taken(Setups.SetupWorkingSample, ch);
+            const std::string log = Log.LogBuffer + op().logWindow;
+            if (v.outcome == Outcome::Default) {
+                // The channel's default, as the channel list then settles it.
+                EXPECT_NE(log.find(record + c.name + " Null; "), std::string::npos) << log;
+                if (motor) {
+                    EXPECT_EQ(taken, 0);
+                }
+                continue;
+            }
+            EXPECT_EQ(log.find(c.name), std::string::npos) << log;
+            // A flag is stored as -1 for set.
+            const bool flag = std::string_view(c.name) == "IntegratedIntensitiesUseIntegratedFlag";
+            EXPECT_EQ(taken, flag ? (v.value != 0 ? 1 : 0) : v.value);
         }
     }
 }

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <optional>
+
 #include "analysis/element_editor.h"
 #include "base/clock.h"
 #include "base/errors.h"
@@ -268,21 +271,29 @@ void FormSETUP::ShowRecord() {
     DataSetup->setText(shown ? QString("Record %1 of %2").arg(control.Position + 1).arg(control.Records.size())
                              : QString());
 
-    // The derived labels.
-    const Value type = shown ? shown->Get("BackgroundType") : Value();
-    LabelDatabaseBackgroundTypeA->setText(type.IsNull() ? "" : type.Number() == 0 ? "OFF" : "MAN");
+    // The derived labels, from the values as the copy into the sample reads
+    // them: one it would refuse, or one left empty, derives nothing.
+    const auto number = [&](std::string_view column) -> std::optional<double> {
+        if (!shown || shown->Get(column).IsNull()) return std::nullopt;
+        try {
+            return SetupShownSingle(*shown, column);
+        } catch (const DatabaseError&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<double> type = number("BackgroundType");
+    LabelDatabaseBackgroundTypeA->setText(!type ? "" : *type == 0 ? "OFF" : "MAN");
     static const char* const kModels[] = {"LIN", "AVG", "HI", "LOW", "EXP", "S-HI", "S-LO", "POLY"};
-    const Value model = shown ? shown->Get("OffPeakCorrectionType") : Value();
-    const int m = static_cast<int>(model.Number());
-    LabelDatabaseOffPeakTypeA->setText(model.IsNull() || m < 0 || m > 7 ? "" : kModels[m]);
-    if (shown) {
-        const double on = shown->Get("OnPeak").Number();
-        LabelDatabaseHiPeakA->setText(ToQ(StrNoBlank(static_cast<float>(shown->Get("HiPeak").Number() - on))));
-        LabelDatabaseLoPeakA->setText(ToQ(StrNoBlank(static_cast<float>(shown->Get("LoPeak").Number() - on))));
-    } else {
-        LabelDatabaseHiPeakA->setText("0");
-        LabelDatabaseLoPeakA->setText("0");
-    }
+    const std::optional<double> model = number("OffPeakCorrectionType");
+    const bool listed = model && *model >= 0 && *model <= 7 && *model == std::floor(*model);
+    LabelDatabaseOffPeakTypeA->setText(listed ? kModels[static_cast<int>(*model)] : "");
+    const auto offset = [&](std::string_view column) {
+        const std::optional<double> on = number("OnPeak"), off = number(column);
+        if (!shown) return QString("0");
+        return on && off ? ToQ(StrNoBlank(static_cast<float>(*off - *on))) : QString();
+    };
+    LabelDatabaseHiPeakA->setText(offset("HiPeak"));
+    LabelDatabaseLoPeakA->setText(offset("LoPeak"));
 }
 
 std::int16_t FormSETUP::SelectedChannel() const {
