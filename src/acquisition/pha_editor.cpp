@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "acquisition/acquire_sample.h"
+#include "acquisition/start_check.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
@@ -386,7 +387,7 @@ PHADistribution GetPHAGetPHADistribution() {
     const int n = Settings.PHAIntervals;
     const float t = Settings.PHACountTime;
     const std::int16_t scaler = Scaler(chan);
-    AcquireCheckSendable(s, title);
+    ActivityStartCheck(title, s, StartCounts::PHADistribution, static_cast<std::int16_t>(chan));
     RealTimeSetConditions(s.TakeOffs, s.KiloVolts, s.BeamCurrents, s.BeamSizes, s.ColumnConditionMethods,
                           s.ColumnConditionStrings);
 

@@ -13,6 +13,7 @@
 #include "acquisition/moves.h"
 #include "acquisition/new_sample.h"
 #include "acquisition/position_count_tick.h"
+#include "acquisition/start_check.h"
 #include "analysis/count_corrections.h"
 #include "analysis/sample_counts_printout.h"
 #include "base/clock.h"
@@ -114,9 +115,9 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
              "Too many data points on sample " + SpecialAcquisition.VolatileSampleName +
                  ". Please start another sample.",
              MsgBoxStyle::Exclamation);
-    CurrentCheckRealTime(sample);
-    NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample);
-    AcquireCheckSendable(sample, kStartTitle);
+    NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample, [](const SampleRecord& made) {
+        ActivityStartCheck(kStartTitle, made, StartCounts::AssignedCalibration);
+    });
     RunTimeGuard(kStartTitle, [&] {
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
         VolatileEngine = {};
@@ -233,7 +234,7 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
             case StartOnCounts: {
                 if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
                 const float time =
-                    sample.LastOnCountTime[c] * sample.LastCountFactor[c] / static_cast<float>(Intervals());
+                    CountOf(sample, c, CountedOnPeak, true, false, CountSplit::AssignedCalibration).Counted;
                 v.CountTime = time;
                 RealTimeStartCounts(n, time, ProgramData.DefaultMaxCount, c, sample);
                 Enter(WaitOnCounts);

@@ -98,7 +98,7 @@ TEST_F(SampleSetupWindowTest, ASingleChoiceKeepsTheSamplesIdentityAndSetsTheRunD
 
 // A setup brings its count times and factors to the next sample: one the
 // interface could not count is refused before any setup is taken, in a
-// single and in a multiple choice.
+// single and in a multiple choice, for a new sample and for automation.
 TEST_F(SampleSetupWindowTest, ASetupTheNextStartCouldNotCountIsRefused) {
     test::Restore<ProgramDataState> data{ProgramData};
     ProgramData.MaximumCountTime = 600;
@@ -111,7 +111,7 @@ TEST_F(SampleSetupWindowTest, ASetupTheNextStartCouldNotCountIsRefused) {
                                 "interface counts (at most 600 s) when " +
                                 (seven.Motor[1] == 0 ? "a standard is acquired on its fixed spectrometer"
                                                      : "an unknown is acquired");
-    for (const std::int16_t mode : {std::int16_t{2}, std::int16_t{3}}) {
+    for (const std::int16_t mode : {std::int16_t{2}, std::int16_t{3}, std::int16_t{4}, std::int16_t{5}}) {
         SCOPED_TRACE(mode);
         RunOptions.SetupNumber = 0;
         RunOptions.MultipleSetupCount = 0;
@@ -130,6 +130,8 @@ TEST_F(SampleSetupWindowTest, ASetupTheNextStartCouldNotCountIsRefused) {
         // At the limit itself the setup is taken.
         seven.LastOnCountTime[1] = 300;
         DataReplaceAddSample(1, 7, seven);
+        // Automation asks whether the selected position samples take it too.
+        if (mode >= 4) op().answers.push_back(MsgBoxAnswer::No);
         EXPECT_NO_THROW(SetupSampleSave());
         seven.LastOnCountTime[1] = 301;
         DataReplaceAddSample(1, 7, seven);
@@ -275,6 +277,37 @@ TEST_F(FileSetupTest, TheTemplateNeedsAnAnalysedOrEnergyDispersiveElement) {
     SetupRunSave();
     EXPECT_EQ(NewSample.NewWorkingSample.ChannelCount, 1);
     Files.RunFileName = openRun_;
+}
+
+// A file setup chosen for automation brings its count times to each
+// automated sample: one the interface could not count is refused when it is
+// chosen, as for a new sample, and nothing is taken.
+TEST_F(FileSetupTest, AFileSetupTheNextStartCouldNotCountIsRefusedInEveryMode) {
+    test::Restore<ProgramDataState> data{ProgramData};
+    ProgramData.MaximumCountTime = 600;
+    for (const std::int16_t mode : {std::int16_t{1}, std::int16_t{2}}) {
+        SCOPED_TRACE(mode);
+        RunOptions.FileSetupName.clear();
+        RunOptions.FileSetupNumber = 0;
+        SetupRunWindow.SetupRunMode = mode;
+        SetupRunLoad();
+        SampleRecord& t = SetupRunWindow.SetupRunWorkSample;
+        t.LastOnCountTime[1] = 301;
+        t.LastCountFactor[1] = 2;
+        op().boxes.clear();
+        EXPECT_THROW(SetupRunSave(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "SetupRunSave");
+        EXPECT_EQ(op().boxes[0].text, Trim(t.Symbol[1] + " " + t.Xray[1]) +
+                                          " On-Peak count time 301 s times the Unknown count factor 2 is 602 s, more "
+                                          "than the interface counts (at most 600 s) when " +
+                                          (t.Motor[1] == 0 ? "a standard is acquired on its fixed spectrometer"
+                                                           : "an unknown is acquired"));
+        EXPECT_TRUE(RunOptions.FileSetupName.empty());
+        EXPECT_EQ(RunOptions.FileSetupNumber, 0);
+        op().boxes.clear();
+        Files.RunFileName = openRun_;
+    }
 }
 
 TEST_F(FileSetupTest, AnEmptyFolderListsNothingAndOkIsACancel) {
