@@ -22,7 +22,7 @@ namespace {
 std::string_view Caption(StartCounts counts) {
     switch (counts) {
         case StartCounts::PeakCenter: return "Peaking count time";
-        case StartCounts::PreScan: return "Peak scan count time";
+        case StartCounts::PreScan: return "Peaking count time";
         case StartCounts::Wavescan: return "Wave Scan count time";
         case StartCounts::Quickscan: return "Quick Scan count time";
         case StartCounts::PHADistribution: return "PHA count time";
@@ -80,12 +80,14 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
         const float time = ScanCountTime(sample, c, counts);
         if (InterfaceCounts(time)) continue;
         const bool below = !(time > ProgramData.MaximumCountTime);
-        Refuse(title, sample,
-               Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(counts)) + " " +
-                   StrPlain(time) + " s, " +
-                   (below ? "less than the interface counts (at least " + StrPlain(ProgramData.MinimumCountTime)
-                          : "more than the interface counts (at most " + StrPlain(ProgramData.MaximumCountTime)) +
-                   " s)");
+        std::string text = Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(counts)) + " ";
+        if (counts == StartCounts::PreScan)
+            text += StrPlain(sample.LastPeakCountTime[c]) + " s counts " + StrPlain(time) +
+                    " s on each point of the peak scan, ";
+        else
+            text += StrPlain(time) + " s, ";
+        text += InterfaceCountsLimitText(below);
+        Refuse(title, sample, text);
     }
 }
 

@@ -51,6 +51,11 @@ bool InterfaceCounts(float seconds) {
     return seconds >= ProgramData.MinimumCountTime && seconds <= ProgramData.MaximumCountTime;
 }
 
+std::string InterfaceCountsLimitText(bool below) {
+    return below ? "less than the interface counts (at least " + StrPlain(ProgramData.MinimumCountTime) + " s)"
+                 : "more than the interface counts (at most " + StrPlain(ProgramData.MaximumCountTime) + " s)";
+}
+
 std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& s, const CountLimitQuestion& q, int first,
                                                       int last) {
     const int analysed = std::min<int>(s.AnalyzedChannelCount, MAXCHAN);
@@ -113,8 +118,7 @@ std::string CountBeyondLimitText(const SampleRecord& s, const CountBeyondLimit& 
         text += " is " + StrPlain(n.Counted) + " s,";
     else if (n.Counted != n.Time)
         text += " counts " + StrPlain(n.Counted) + " s,";
-    text += n.Below ? " less than the interface counts (at least " + StrPlain(ProgramData.MinimumCountTime) + " s)"
-                    : " more than the interface counts (at most " + StrPlain(ProgramData.MaximumCountTime) + " s)";
+    text += " " + InterfaceCountsLimitText(n.Below);
     text += std::string(" when ") + (n.Type == 1 ? "a standard" : "an unknown") + " is acquired";
     if (n.Type == 1 && n.FactorApplied) text += " on its fixed spectrometer";
     return text;

@@ -79,6 +79,9 @@ CountedTime CountOf(const SampleRecord& sample, int c, CountedBox box, bool unkn
 // Whether the interface counts `seconds` in one count: within its least and
 // most count time (CountTimeRange), each end included.
 bool InterfaceCounts(float seconds);
+// How a refusal says which end a count outside them passes: "less than the
+// interface counts (at least 0.1 s)" or "more than ... (at most 600 s)".
+std::string InterfaceCountsLimitText(bool below);
 
 // The first count of channels `first`..`last` (0, 0: every analysed
 // channel) of `sample` outside the interface's limits; none when all fit.

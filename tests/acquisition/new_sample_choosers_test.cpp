@@ -495,6 +495,55 @@ TEST_F(SpecialOptionsTest, BothIncrementsZeroAreRefusedOnlyForAVolatileAcquisiti
     }
 }
 
+// A volatile calibration splits the current sample's on-peak counts into
+// the intervals chosen: a mode and number of intervals whose interval the
+// interface could not count are refused, naming the time, the intervals and
+// the least count, and the options stay as they were.
+TEST_F(SpecialOptionsTest, IntervalsTheInterfaceCouldNotCountAreRefused) {
+    test::Restore<ProgramDataState> data{ProgramData};
+    ProgramData.MinimumCountTime = 0.1f;
+    SampleRecord last = Row(SampleIndex.NumberOfSamples);
+    last.LastOnCountTime[1] = 0.4f;
+    last.LastCountFactor[1] = 1;
+    DataReplaceAddSample(1, SampleIndex.NumberOfSamples, last);
+    struct Case {
+        SpecialMode mode;
+        const char* intervals;
+        bool taken;
+    };
+    const Case cases[] = {
+        {SpecialMode::SelfCalibration, "5", false}, {SpecialMode::AssignedCalibration, "5", false},
+        {SpecialMode::SelfCalibration, "4", true},  {SpecialMode::AssignedCalibration, "4", true},
+        {SpecialMode::Normal, "50", true},          {SpecialMode::QuickWavescan, "50", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.intervals) + " intervals, mode " + std::to_string(static_cast<int>(c.mode)));
+        SpecialAcquisition = {};
+        SpecialView v;
+        SpecialLoad(v);
+        v.TextVolatileXIncrement = "5";
+        v.TextVolatileCountIntervals1 = v.TextVolatileCountIntervals2 = c.intervals;
+        v.Mode = c.mode;
+        op().boxes.clear();
+        if (c.taken) {
+            EXPECT_NO_THROW(SpecialSave(v));
+            EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, std::stoi(c.intervals));
+            continue;
+        }
+        EXPECT_THROW(SpecialSave(v), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "SpecialSave");
+        EXPECT_NE(op().boxes[0].text.find(" On-Peak count time 0.4 s"), std::string::npos) << op().boxes[0].text;
+        EXPECT_NE(op().boxes[0].text.find("counts 0.08 s in each of 5 intervals, less than the interface counts (at "
+                                          "least 0.1 s) when an unknown is acquired"),
+                  std::string::npos)
+            << op().boxes[0].text;
+        EXPECT_FALSE(SpecialAcquisition.SelfCalibrationVolatileFlag);
+        EXPECT_FALSE(SpecialAcquisition.AssignedCalibrationVolatileFlag);
+        EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, 0);
+    }
+}
+
 TEST_F(SpecialOptionsTest, OneModeIsSetAndSelfCalibrationStoresTheVolatileOption) {
     RunOptions.SetupNumber = 3;
     SpecialView v;

@@ -12,6 +12,7 @@
 
 #include "acquisition/peak_selection.h"
 #include "acquisition/wavescan.h"
+#include "base/config_tables.h"
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "database/special_acquisition.h"
@@ -185,20 +186,59 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
             ASSERT_EQ(op().boxes.size(), 1u);
             const test::ShownBox box = op().boxes[0];
             op().boxes.clear();
-            EXPECT_EQ(box.title, info.title);
+            const bool travel = std::string(fault.what) == "Fe's peak out of travel";
+            EXPECT_EQ(box.title, travel ? "CurrentCheckRealTime" : info.title);
+            EXPECT_NE(box.text.find("Basalt 7"), std::string::npos) << box.text;
             EXPECT_NE(box.text.find(fault.named), std::string::npos) << box.text;
-            const bool channel = fault.named == "Fe ka";
-            // The position check names the element with its position.
-            if (!channel && std::string(fault.what) != "Fe's peak out of travel") {
-                EXPECT_NE(box.text.find("Basalt 7"), std::string::npos) << box.text;
+            if (travel) {
+                EXPECT_NE(box.text.find("Fe ka"), std::string::npos) << box.text;
+                EXPECT_NE(box.text.find("(must be between 47000 and 49000)"), std::string::npos) << box.text;
             }
-            if (channel) {
-                EXPECT_NE(box.text.find("Basalt 7"), std::string::npos) << box.text;
+            if (fault.named == "Fe ka") {
                 const bool below = std::string(fault.what) == "a count of 0.05 s";
                 EXPECT_NE(box.text.find(below ? "(at least 0.1 s)" : "(at most 600 s)"), std::string::npos)
                     << box.text;
             }
         }
+}
+
+// The volatile calibration steps the stage once a channel: a last spot
+// outside the stage's travel is refused at the start, naming the axis, the
+// spot, the sample and the travel, with nothing made or moved.
+TEST_F(StartChecks, AVolatileCalibrationWhoseLastSpotLeavesTheStageIsRefused) {
+    const Fault none{"", [](Act, SampleRecord&) {}, ""};
+    const std::int16_t x = Settings.XMotor;
+    Tables.MotLoLimit[x] = -100;
+    Instrument.MotorPositions[x] = 0;
+    for (const float high : {15.0f, 20.0f}) {
+        SCOPED_TRACE(high);
+        Tables.MotHiLimit[x] = high;
+        Arrange(kStarts[1], none);
+        const std::int16_t samples = SampleIndex.NumberOfSamples;
+        test::RecordingDriver& recorder = Recorder();
+        op().boxes.clear();
+        if (high < 20) {
+            EXPECT_THROW(Run(Act::Volatile), Abort);
+            RestoreDriver();
+            EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front().what;
+            EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "AcquireStartVolatile");
+            EXPECT_EQ(op().boxes[0].text.find("Cannot move " + Tables.MotorLabels[x]), 0u) << op().boxes[0].text;
+            EXPECT_NE(op().boxes[0].text.find(") to 20 for the last volatile spot of sample "), std::string::npos)
+                << op().boxes[0].text;
+            EXPECT_NE(op().boxes[0].text.find("Volatile glass"), std::string::npos) << op().boxes[0].text;
+            EXPECT_NE(op().boxes[0].text.find("(must be between -100 and 15)"), std::string::npos)
+                << op().boxes[0].text;
+        } else {
+            EXPECT_NO_THROW(Run(Act::Volatile));
+            RestoreDriver();
+            EXPECT_TRUE(Flags.VolatileInProgress);
+            EXPECT_EQ(SampleIndex.NumberOfSamples, samples + 1);
+            AcquireStop(AcquireStopMode::Volatile);
+        }
+        op().boxes.clear();
+    }
 }
 
 // The same starts with every count at the interface's limits start and
