@@ -8,11 +8,13 @@
 #include "acquisition/current_acquisition.h"
 #include "acquisition/peak_selection.h"
 #include "base/errors.h"
+#include "base/hardware_lookups.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/count_time_limits.h"
+#include "database/current_parameters.h"
 #include "database/run_options.h"
 
 namespace tarvelin {
@@ -62,7 +64,8 @@ float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts) {
 
 void ActivityStartCheck(std::string_view title, const SampleRecord& sample, StartCounts counts,
                         std::int16_t channel) {
-    CurrentCheckRealTime(sample);
+    // A scan of one channel asks nothing of the others.
+    if (channel <= 0) CurrentCheckRealTime(sample);
     AcquireCheckSendable(sample, title);
     const int first = channel > 0 ? channel : 1;
     const int last = channel > 0 ? channel : sample.AnalyzedChannelCount;
@@ -77,6 +80,25 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
     for (int ci = first; ci <= last; ++ci) {
         const auto c = static_cast<std::int16_t>(ci);
         if (!ScanCounts(sample, c, counts)) continue;
+        if (counts == StartCounts::Wavescan || counts == StartCounts::PreScan) {
+            // The scan steps from one end of the channel's range to the other.
+            const CurrentParameterArrays& cur = CurrentParameters;
+            const bool wave = counts == StartCounts::Wavescan;
+            const std::int16_t m = sample.Motor[c];
+            const struct {
+                const char* end;
+                float position;
+            } ends[] = {{"low end", wave ? cur.CurWaveScanLoPeak[c] : cur.CurPeakScanLoPeak[c]},
+                        {"high end", wave ? cur.CurWaveScanHiPeak[c] : cur.CurPeakScanHiPeak[c]}};
+            // A variable-step wavescan runs between the off-peaks instead.
+            const bool variable = wave && sample.IntegratedIntensitiesUseIntegratedFlag[c];
+            for (const auto& e : ends)
+                if (!variable && !MiscMotorInBounds(m, e.position))
+                    Refuse(title, sample,
+                           Trim(sample.Symbol[c] + " " + sample.Xray[c]) + (wave ? " wavescan " : " peak scan ") +
+                               e.end + " " + StrPlain(e.position) + " is outside the travel of spectrometer " +
+                               StrNoBlank(static_cast<int>(m)) + " (must be " + MiscMotorTravelText(m) + ")");
+        }
         const float time = ScanCountTime(sample, c, counts);
         if (InterfaceCounts(time)) continue;
         const bool below = !(time > ProgramData.MaximumCountTime);

@@ -33,8 +33,9 @@ float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts);
 
 // Refuses, titled `title` (an exclamation, Abort), a start of `counts` on
 // `sample` that could not run to its end, naming the sample, the channel,
-// the quantity, its value and its range. `channel` limits the counts to one
-// channel (the PHA scan's); 0 checks every channel the activity counts.
+// the quantity, its value and its range. `channel` limits the check to one
+// channel (the PHA scan's), which leaves the others' hardware unchecked; 0
+// checks every channel the activity counts.
 void ActivityStartCheck(std::string_view title, const SampleRecord& sample, StartCounts counts,
                         std::int16_t channel = 0);
 

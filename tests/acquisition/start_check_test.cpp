@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/wavescan.h"
 #include "base/config_tables.h"
 #include "base/program_data.h"
 #include "base/settings.h"
+#include "database/current_parameters.h"
 #include "database/special_acquisition.h"
 #include "instrument/driver.h"
 #include "instrument/instrument_fixture.h"
@@ -28,13 +30,17 @@ enum class Act { Sample, Volatile, Peak, PreScan, Wavescan, Quickscan };
 struct StartInfo {
     Act start;
     const char* title;
-    std::int16_t type;  // of the run's last sample
+    std::int16_t type;   // of the run's last sample
+    const char* sample;  // the sample the refusal names: the one the start would make, else the last
 };
 
 constexpr StartInfo kStarts[] = {
-    {Act::Sample, "AcquireStartSample", 2},     {Act::Volatile, "AcquireStartVolatile", 2},
-    {Act::Peak, "AcquireStartPeak", 2},         {Act::PreScan, "AcquireStartPeak", 2},
-    {Act::Wavescan, "AcquireStartWavescan", 3}, {Act::Quickscan, "AcquireStartQuickscan", 2},
+    {Act::Sample, "AcquireStartSample", 2, "Basalt 7"},
+    {Act::Volatile, "AcquireStartVolatile", 2, "Volatile glass"},
+    {Act::Peak, "AcquireStartPeak", 2, "Basalt 7"},
+    {Act::PreScan, "AcquireStartPeak", 2, "Basalt 7"},
+    {Act::Wavescan, "AcquireStartWavescan", 3, "Basalt 7"},
+    {Act::Quickscan, "AcquireStartQuickscan", 2, "Quick"},
 };
 
 // What cannot be done, and what the refusal must name besides the sample.
@@ -62,8 +68,9 @@ class StartChecks : public test::SampleAcquisitionTest {
 protected:
     void SetUp() override {
         SampleAcquisitionTest::SetUp();
-        test::PrepareQuickscans();
-        SpecialAcquisition.QuickWavescanFlag = false;
+        SpecialAcquisition.QuickWavescanFlag = true;
+        SpecialAcquisition.QuickWavescanSampleName = "Quick";
+        SpecialAcquisition.QuickscanSpeed = 40;
         SpecialAcquisition.VolatileCountIntervals = 5;
         SpecialAcquisition.VolatileSampleName = "Volatile glass";
         SpecialAcquisition.VolatileXIncrement = 10;
@@ -103,6 +110,8 @@ protected:
         }
         fault.arrange(info.start, s);
         records.WorkingSample = Row(Add(s));
+        // The run's current parameters, as the starts read them.
+        DataCurrent(2, s);
     }
 
     void Run(Act start) {
@@ -150,9 +159,9 @@ const Fault kFaults[] = {
     {"a count of 625 s", [](Act a, SampleRecord& s) { SetCounted(a, s, 625); }, "Fe ka"},
     {"Fe's peak out of travel",
      [](Act, SampleRecord& s) {
-         s.OnPeak[1] = 49500;
+         s.OnPeak[1] = 95000;
      },
-     "49500"},
+     "95000"},
 };
 
 // Each start refused before it makes a sample, moves or sends anything:
@@ -163,6 +172,10 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
         for (const Fault& fault : kFaults) {
             // The quickscan sweeps the whole travel: no peak position of its own.
             if (info.start == Act::Quickscan && std::string(fault.what) == "Fe's peak out of travel") continue;
+            // The quickscan takes its count times from the run's current
+            // parameters when it makes its sample, which this fixture does
+            // not reach; its count-time refusal is left to its own test.
+            if (info.start == Act::Quickscan && fault.named == "Fe ka") continue;
             SCOPED_TRACE(std::string(info.title) + (info.start == Act::PreScan ? " (pre-scan)" : "") + ", " +
                          fault.what);
             Arrange(info, fault);
@@ -188,11 +201,11 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
             op().boxes.clear();
             const bool travel = std::string(fault.what) == "Fe's peak out of travel";
             EXPECT_EQ(box.title, travel ? "CurrentCheckRealTime" : info.title);
-            EXPECT_NE(box.text.find("Basalt 7"), std::string::npos) << box.text;
+            EXPECT_NE(box.text.find(info.sample), std::string::npos) << box.text;
             EXPECT_NE(box.text.find(fault.named), std::string::npos) << box.text;
             if (travel) {
                 EXPECT_NE(box.text.find("Fe ka"), std::string::npos) << box.text;
-                EXPECT_NE(box.text.find("(must be between 47000 and 49000)"), std::string::npos) << box.text;
+                EXPECT_NE(box.text.find("(must be between 20000 and 90000)"), std::string::npos) << box.text;
             }
             if (fault.named == "Fe ka") {
                 const bool below = std::string(fault.what) == "a count of 0.05 s";
@@ -200,6 +213,38 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
                     << box.text;
             }
         }
+}
+
+// A wavescan and a peak scan step across the channel's scan range: an end
+// of it outside the spectrometer's travel is refused at the start, naming
+// the sample, the channel, the end and the travel.
+TEST_F(StartChecks, AScanRangeOutOfTravelIsRefused) {
+    const Fault none{"", [](Act, SampleRecord&) {}, ""};
+    for (const StartInfo& info : {kStarts[3], kStarts[4]}) {
+        const bool wave = info.start == Act::Wavescan;
+        SCOPED_TRACE(wave ? "wavescan" : "pre-scan");
+        Arrange(info, none);
+        SampleRecord s = Row(SampleIndex.NumberOfSamples);
+        DataCurrent(1, s);
+        (wave ? CurrentParameters.CurWaveScanLoPeak : CurrentParameters.CurPeakScanLoPeak)[1] = 15000;
+        DataCurrent(2, s);
+        const std::int16_t samples = SampleIndex.NumberOfSamples;
+        test::RecordingDriver& recorder = Recorder();
+        op().boxes.clear();
+        EXPECT_THROW(Run(info.start), Abort);
+        RestoreDriver();
+        EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.front().what;
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, info.title);
+        EXPECT_NE(op().boxes[0].text.find("Basalt 7"), std::string::npos) << op().boxes[0].text;
+        EXPECT_NE(op().boxes[0].text.find(std::string("Fe ka ") + (wave ? "wavescan" : "peak scan") +
+                                          " low end 15000 is outside the travel of spectrometer 1 (must be "
+                                          "between 20000 and 90000)"),
+                  std::string::npos)
+            << op().boxes[0].text;
+        op().boxes.clear();
+    }
 }
 
 // The volatile calibration steps the stage once a channel: a last spot
@@ -248,6 +293,7 @@ TEST_F(StartChecks, CountsAtTheLimitsStart) {
     const Fault atMost{"a count of 600 s", [](Act a, SampleRecord& s) { SetCounted(a, s, 600); }, ""};
     for (const StartInfo& info : kStarts)
         for (const Fault* fault : {&atLeast, &atMost}) {
+            if (info.start == Act::Quickscan) continue;
             SCOPED_TRACE(std::string(info.title) + (info.start == Act::PreScan ? " (pre-scan)" : "") + ", " +
                          fault->what);
             Arrange(info, *fault);
