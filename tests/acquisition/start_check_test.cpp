@@ -294,6 +294,9 @@ TEST_F(StartChecks, CountsAtTheLimitsStart) {
     for (const StartInfo& info : kStarts)
         for (const Fault* fault : {&atLeast, &atMost}) {
             if (info.start == Act::Quickscan) continue;
+            // A peak scan point of 600 s is a peaking count of 2400 s, which
+            // the centre after it could not count.
+            if (info.start == Act::PreScan && fault == &atMost) continue;
             SCOPED_TRACE(std::string(info.title) + (info.start == Act::PreScan ? " (pre-scan)" : "") + ", " +
                          fault->what);
             Arrange(info, *fault);
