@@ -3,6 +3,7 @@
 #include <string>
 
 #include "acquisition/acquire_stop.h"
+#include "acquisition/start_check.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/column_conditions.h"
@@ -65,10 +66,7 @@ constinit DemoCountsProcedure demoCounts = nullptr;
     Fail(title, text, MsgBoxStyle::Exclamation);
 }
 
-std::string Label(const SampleRecord& sample) {
-    const std::int16_t row = SampleGetRowOfSample(sample);
-    return row > 0 ? SampleGetString(row) : sample.Names;
-}
+std::string Label(const SampleRecord& sample) { return AcquireSampleLabel(sample); }
 
 bool Deflected(const SampleRecord& sample) {
     return (sample.Types == 2 || sample.Types == 3) && Flags.AutomateInProgress && RunOptions.UseBeamDeflection;
@@ -95,6 +93,11 @@ DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure) {
 void AcquireLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
                            SampleRecord& standard) {
     if (demoCounts) demoCounts(standardNumber, analysis, sample, standard);
+}
+
+std::string AcquireSampleLabel(const SampleRecord& sample) {
+    const std::int16_t row = SampleGetRowOfSample(sample);
+    return row > 0 ? SampleGetString(row) : sample.Names;
 }
 
 void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title) {
@@ -180,11 +183,8 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
         if (Flags.AutomateInProgress && Settings.AutoAnalyzeFlag) GetElmLoadDefaultStds(sample, standard);
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
-        CurrentCheckRealTime(sample);
         // A count the interface cannot take would stop the line half counted.
-        if (const auto beyond = FirstCountBeyondLimit(
-                sample, {sample.Types, RunOptions.UseAlternatingOnAndOffPeakAcquisition, true}))
-            Warn(kStartTitle, CountBeyondLimitText(sample, *beyond));
+        ActivityStartCheck(kStartTitle, sample, StartCounts::SampleLines);
     });
 
     // 6-8: the engine's own state and the simulated intensities.

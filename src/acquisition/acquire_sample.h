@@ -6,6 +6,8 @@
 // failure ends through AcquireStop so the beam goes back to its idle state.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/analysis_record.h"
 #include "base/sample_record.h"
@@ -29,6 +31,10 @@ void AcquireSaveData(std::int16_t motor, SampleRecord& sample);
 // analyses it when asked, returns the spectrometers to their peaks and beeps.
 // A line that cannot be stored leaves no row and the counters as they were.
 void AcquireFinishLine(AcquireRecords& records);
+
+// The sample as a message names it: its row's text once it is in the run,
+// else its name.
+std::string AcquireSampleLabel(const SampleRecord& sample);
 
 // Refuses a start that could not store its line: the sample's 50 lines, or a
 // run whose line numbers would pass the last one after `lines` more lines.

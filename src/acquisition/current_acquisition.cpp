@@ -43,7 +43,11 @@ void FillZero(T& entry, T value) {
 
 [[noreturn]] void Refuse(const std::string& text) { Fail("CurrentCheckRealTime", text, MsgBoxStyle::Exclamation); }
 
-std::string Label(const SampleRecord& s) { return SampleGetString(SampleGetRowOfSample(s)); }
+// A sample not yet in the run (a start checks it before it makes it) by its name.
+std::string Label(const SampleRecord& s) {
+    const std::int16_t row = SampleGetRowOfSample(s);
+    return row > 0 ? SampleGetString(row) : s.Names;
+}
 
 std::string Element(const SampleRecord& s, int i) { return s.Symbol[i] + " " + s.Xray[i]; }
 
@@ -222,7 +226,9 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
             } positions[] = {{"On peak ", sample.OnPeak[i]}, {"Hi peak ", sample.HiPeak[i]}, {"Lo peak ", sample.LoPeak[i]}};
             for (const auto& p : positions)
                 if (!MiscMotorInBounds(static_cast<std::int16_t>(m), p.value))
-                    Refuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray + " on spectrometer " + specNumber);
+                    Refuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray + " on spectrometer " +
+                           specNumber + " of sample " + Label(sample) + " (must be " +
+                           MiscMotorTravelText(static_cast<std::int16_t>(m)) + ")");
         }
         // The ranges the PHA is set in: a setting any editor takes must not
         // block the start.

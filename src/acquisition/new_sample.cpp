@@ -474,7 +474,8 @@ void NewMakeQuickWavescan(SampleRecord& sample) {
 // ---- A: the routine ----
 
 void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::string& name,
-                      const std::string& description, SampleRecord& sample) {
+                      const std::string& description, SampleRecord& sample,
+                      const std::function<void(const SampleRecord&)>& check) {
     NewSample.NewSampleSetupLoadedFlag = false;
     NewSample.NewFileSetupLoadedFlag = false;
     PendingUndo().reset();
@@ -576,6 +577,7 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         // numbering fills the header's unset conditions from the defaults.
         SampleConditionsToChannels(sample);
         try {
+            if (check) check(sample);
             DataReplaceAddSample(0, SampleIndex.NumberOfSamples, sample);
         } catch (const Abort&) {
             DataMakeNewSample(static_cast<std::int16_t>(-kind), sample);

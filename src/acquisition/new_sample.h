@@ -6,6 +6,7 @@
 // setup/new_sample.h, where the choosers hand their result over.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ inline NewSampleDialogState NewSampleDialog;
 // Makes the new sample: type 0 asks in the dialog, 1 to 3 a standard of
 // number `standard`, an unknown or a wavescan named `name`. On success
 // `sample` holds the new last row of the run. A failure or a cancel throws
-// Abort with no row added and the open run's tables as they were.
+// Abort with no row added and the open run's tables as they were. `check`,
+// when given, sees the sample as it will be written, numbered and with its
+// conditions, count times and positions, and refuses it (Abort) before the
+// run holds it: a start checks what it will do before it makes its sample.
 void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::string& name,
-                      const std::string& description, SampleRecord& sample);
+                      const std::string& description, SampleRecord& sample,
+                      const std::function<void(const SampleRecord&)>& check = {});
 
 // The base sample of `type` into the working record, with its conditions
 // and current parameters.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acquisition/acquire_sample.h"
+#include "acquisition/start_check.h"
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
@@ -876,7 +877,13 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         work.DataRows = 0;
         work.Types = 3;
         CurrentUpdateSample(CurrentUpdateMode::Everything, work);
-        CurrentCheckRealTime(work);
+        {
+            // Checked as the sample it peaks on, which the refusal names.
+            SampleRecord checked = work;
+            checked.Types = sample.Types;
+            ActivityStartCheck(kStartTitle, checked, StartCounts::PeakCenter);
+            if (preScan) ActivityStartCheck(kStartTitle, checked, StartCounts::PreScan);
+        }
 
         ResetSampleEngine();
         for (int s = 1; s <= kMaxSpectrometers; ++s) {

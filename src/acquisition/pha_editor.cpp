@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "acquisition/acquire_sample.h"
+#include "acquisition/start_check.h"
 #include "acquisition/channel_lookups.h"
 #include "acquisition/column_conditions.h"
 #include "acquisition/crystal_positions.h"
@@ -387,7 +388,7 @@ PHADistribution GetPHAGetPHADistribution() {
     const int n = Settings.PHAIntervals;
     const float t = Settings.PHACountTime;
     const std::int16_t scaler = Scaler(chan);
-    AcquireCheckSendable(s, title);
+    ActivityStartCheck(title, s, StartCounts::PHADistribution, static_cast<std::int16_t>(chan));
     // A channel of a combined-conditions sample is scanned at its own.
     ActivityChannelConditionsSend(static_cast<std::int16_t>(chan), s);
 

@@ -80,6 +80,13 @@ bool Integrated(std::int16_t c, const SampleRecord& sample) {
     return sample.Motor[c] > 0 && sample.IntegratedIntensitiesUseIntegratedFlag[c];
 }
 
+// How long the count channel `c` started on spectrometer `s` may take: an
+// integrated scan moves to and counts each of its points for the time.
+std::int64_t CountWaitMs(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
+    const std::int64_t one = CountLimitMs(SampleEngine.SpecCountTime[s]);
+    return Integrated(c, sample) ? one * RealTimeIntegratedMostPoints(sample, c) : one;
+}
+
 void Move(std::int16_t s, float target) { RealTimeMoveMotor(s, target); }
 
 bool MotorDone(std::int16_t s) {
@@ -271,7 +278,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
         case S::WaitOnCounts: {
             double counts = 0;
             float time = 0;
-            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountLimitMs(e.SpecCountTime[s]));
+            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
             const double rate = CountRate(counts, time, n, kTunableTitle);
             sample.OnCount[c][L] = static_cast<float>(rate);
             sample.OnCountTime[c][L] = time;
@@ -317,7 +324,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
         case S::WaitHiCounts: {
             double counts = 0;
             float time = 0;
-            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountLimitMs(e.SpecCountTime[s]));
+            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
             sample.HiCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
             sample.HiCountTime[c][L] = time;
             if (Alternating(s, sample)) {
@@ -342,7 +349,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
         case S::WaitLoCounts: {
             double counts = 0;
             float time = 0;
-            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountLimitMs(e.SpecCountTime[s]));
+            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
             sample.LoCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
             sample.LoCountTime[c][L] = time;
             if (Alternating(s, sample)) {

@@ -13,6 +13,7 @@
 #include "acquisition/moves.h"
 #include "acquisition/new_sample.h"
 #include "acquisition/position_count_tick.h"
+#include "acquisition/start_check.h"
 #include "analysis/count_corrections.h"
 #include "analysis/sample_counts_printout.h"
 #include "base/clock.h"
@@ -70,33 +71,51 @@ void CheckWait(std::int16_t s, std::int16_t c, const SampleRecord& sample, State
          MsgBoxStyle::Exclamation);
 }
 
-// The stage step of an axis in motor units; refused, before any axis moves,
-// when it would leave the axis's limits.
-float StageStep(std::int16_t motor, float microns) {
+// The stage step of an axis in motor units.
+float StepUnits(std::int16_t motor, float microns) {
     const float units = Tables.MotUnitsToAngstromMicron[motor];
-    const float step = units != 0 ? microns / units : microns;
-    const float target = Instrument.MotorPositions[motor] + step;
-    if (!MiscMotorTravel(motor).Holds(target))
-        Fail(kElementTitle,
-             "Cannot move " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ") to " +
-                 StrNoBlank(target) + " for the next volatile spot: outside its limits (must be " +
-                 MiscMotorTravelText(motor) + ")",
-             MsgBoxStyle::Exclamation);
-    return step;
+    return units != 0 ? microns / units : microns;
 }
 
-// Each channel is measured on a fresh spot, X then Y.
+// Refuses, titled `title`, a spot `steps` steps on from where the axis was
+// last read that would leave the axis's limits.
+void CheckSpot(std::string_view title, std::int16_t motor, float microns, int steps, std::string_view which) {
+    const float target = Instrument.MotorPositions[motor] + static_cast<float>(steps) * StepUnits(motor, microns);
+    if (!MiscMotorTravel(motor).Holds(target))
+        Fail(title,
+             "Cannot move " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ") to " +
+                 StrNoBlank(target) + " for " + std::string(which) + ": outside its limits (must be " +
+                 MiscMotorTravelText(motor) + ")",
+             MsgBoxStyle::Exclamation);
+}
+
+struct StageAxes {
+    std::int16_t X = Settings.XMotor, Y = Settings.YMotor;
+    bool HasX = Settings.NumberOfStageMotors >= 1 && X >= 1 && X <= MAXMOTOR;
+    bool HasY = Settings.NumberOfStageMotors >= 2 && Y >= 1 && Y <= MAXMOTOR;
+};
+
+// Each channel is measured on a fresh spot, X then Y; refused, before any
+// axis moves, when it would leave the axis's limits.
 void MoveToFreshSpot() {
     const auto& special = SpecialAcquisition;
-    const std::int16_t x = Settings.XMotor, y = Settings.YMotor;
-    const bool hasX = Settings.NumberOfStageMotors >= 1 && x >= 1 && x <= MAXMOTOR;
-    const bool hasY = Settings.NumberOfStageMotors >= 2 && y >= 1 && y <= MAXMOTOR;
-    if (hasX) RealTimeGetMotorPosition(x);
-    if (hasY) RealTimeGetMotorPosition(y);
-    const float dx = hasX ? StageStep(x, special.VolatileXIncrement) : 0;
-    const float dy = hasY ? StageStep(y, special.VolatileYIncrement) : 0;
-    if (hasX) MoveMotorIncrement(true, x, dx);
-    if (hasY) MoveMotorIncrement(true, y, dy);
+    const StageAxes a;
+    if (a.HasX) RealTimeGetMotorPosition(a.X);
+    if (a.HasY) RealTimeGetMotorPosition(a.Y);
+    if (a.HasX) CheckSpot(kElementTitle, a.X, special.VolatileXIncrement, 1, "the next volatile spot");
+    if (a.HasY) CheckSpot(kElementTitle, a.Y, special.VolatileYIncrement, 1, "the next volatile spot");
+    if (a.HasX) MoveMotorIncrement(true, a.X, StepUnits(a.X, special.VolatileXIncrement));
+    if (a.HasY) MoveMotorIncrement(true, a.Y, StepUnits(a.Y, special.VolatileYIncrement));
+}
+
+// The start: the last spot, one step a channel from where the stage was
+// last read, stays within the stage's travel.
+void CheckSpots(const SampleRecord& sample) {
+    const auto& special = SpecialAcquisition;
+    const StageAxes a;
+    const std::string which = "the last volatile spot of sample " + AcquireSampleLabel(sample);
+    if (a.HasX) CheckSpot(kStartTitle, a.X, special.VolatileXIncrement, sample.AnalyzedChannelCount, which);
+    if (a.HasY) CheckSpot(kStartTitle, a.Y, special.VolatileYIncrement, sample.AnalyzedChannelCount, which);
 }
 
 }  // namespace
@@ -118,9 +137,10 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
              "Too many data points on sample " + SpecialAcquisition.VolatileSampleName +
                  ". Please start another sample.",
              MsgBoxStyle::Exclamation);
-    CurrentCheckRealTime(sample);
-    NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample);
-    AcquireCheckSendable(sample, kStartTitle);
+    NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample, [](const SampleRecord& made) {
+        ActivityStartCheck(kStartTitle, made, StartCounts::AssignedCalibration);
+        CheckSpots(made);
+    });
     RunTimeGuard(kStartTitle, [&] {
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
         VolatileEngine = {};
@@ -236,7 +256,7 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
             case StartOnCounts: {
                 if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
                 const float time =
-                    sample.LastOnCountTime[c] * sample.LastCountFactor[c] / static_cast<float>(Intervals());
+                    CountOf(sample, c, CountedOnPeak, true, false, CountSplit::AssignedCalibration).Counted;
                 v.CountTime = time;
                 RealTimeStartCounts(n, time, ProgramData.DefaultMaxCount, c, sample);
                 Enter(WaitOnCounts);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "acquisition/acquire_sample.h"
+#include "acquisition/start_check.h"
 #include "acquisition/acquire_stop.h"
 #include "acquisition/acquire_window.h"
 #include "acquisition/channel_lookups.h"
@@ -402,7 +403,7 @@ void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, Sample
         AcquireCheckConditions(sample, kStartTitle);
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
-        CurrentCheckRealTime(sample);
+        ActivityStartCheck(kStartTitle, sample, StartCounts::Wavescan);
         WavescanResetEngine(kWavescanPurposeStored, sample, kStartTitle);
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
         XrayGetOffsets(0, sample);
@@ -465,7 +466,7 @@ void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, State
                     break;
                 case SS::StartCounts: {
                     if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
-                    const float time = pre ? e.PeakCountTime[c] / 4.0f : e.WaveCountTime[c];
+                    const float time = pre ? PreScanCountTime(e.PeakCountTime[c]) : e.WaveCountTime[c];
                     SampleEngine.SpecCountTime[s] = time;
                     RealTimeStartCounts(n, time, ProgramData.DefaultMaxCount, c, sample);
                     Enter(state, since, I(SS::WaitCounts));
@@ -561,17 +562,18 @@ void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, Sampl
     if (SampleIndex.NumberOfSamples <= 0)
         Warn(kQuickStartTitle, "There is no current sample, please start a new sample");
     WavescanWindow().Unload();
-    NewMakeNewSample(3, 0, SpecialAcquisition.QuickWavescanSampleName, "", sample);
+    NewMakeNewSample(3, 0, SpecialAcquisition.QuickWavescanSampleName, "", sample, [](const SampleRecord& made) {
+        for (int c = 1; c <= made.AnalyzedChannelCount; ++c)
+            if (made.Motor[c] > 0 && !(made.LastQuickCountTime[c] > 0))
+                Warn(kQuickStartTitle, "The quickscan count time of " + Element(c, made) +
+                                           " must be above 0 (see Count Times)");
+        ActivityStartCheck(kQuickStartTitle, made, StartCounts::Quickscan);
+    });
     RunTimeGuard(kQuickStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
-        CurrentCheckRealTime(sample);
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
-        for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
-            if (sample.Motor[c] > 0 && !(sample.LastQuickCountTime[c] > 0))
-                Warn(kQuickStartTitle, "The quickscan count time of " + Element(c, sample) +
-                                           " must be above 0 (see Count Times)");
         WavescanResetEngine(kWavescanPurposeStored, SampleRecord{}, kQuickStartTitle);
         for (int c = 1; c <= MAXCHAN; ++c) WavescanEngine.QuickCountTime[c] = sample.LastQuickCountTime[c];
         XrayGetOffsets(0, sample);

@@ -1,6 +1,8 @@
 #include "database/count_time_limits.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/operator.h"
@@ -25,15 +27,33 @@ std::int16_t VolatileCountIntervals() {
     return n > 0 ? n : 5;
 }
 
-CountedTime CountOf(const SampleRecord& s, int c, CountedBox box, bool unknown, bool alternating,
-                    bool selfCalibration) {
+CountedTime CountOf(const SampleRecord& s, int c, CountedBox box, bool unknown, bool alternating, CountSplit split) {
     const bool fixed = s.Motor[c] == 0;
     const float time = BoxTime(s, c, box);
     const float factor = s.LastCountFactor[c];
-    if (selfCalibration && unknown && box == CountedOnPeak)
-        return {(fixed ? time : time * factor) / static_cast<float>(VolatileCountIntervals()), false};
+    const auto intervals = static_cast<float>(VolatileCountIntervals());
+    if (unknown && box == CountedOnPeak) {
+        if (split == CountSplit::AssignedCalibration) return {time * factor / intervals, true};
+        if (split == CountSplit::SelfCalibration)
+            return fixed ? CountedTime{time / intervals, false} : CountedTime{time * factor / intervals, true};
+    }
     if (fixed || (unknown && !alternating)) return {time * factor, true};
     return {time, false};
+}
+
+CountedTime CountOf(const SampleRecord& s, int c, CountedBox box, bool unknown, bool alternating,
+                    bool selfCalibration) {
+    return CountOf(s, c, box, unknown, alternating, selfCalibration ? CountSplit::SelfCalibration : CountSplit::Whole);
+}
+
+bool InterfaceCounts(float seconds) {
+    // As the interface's counter compares them, in single precision.
+    return seconds >= ProgramData.MinimumCountTime && seconds <= ProgramData.MaximumCountTime;
+}
+
+std::string InterfaceCountsLimitText(bool below) {
+    return below ? "less than the interface counts (at least " + StrPlain(ProgramData.MinimumCountTime) + " s)"
+                 : "more than the interface counts (at most " + StrPlain(ProgramData.MaximumCountTime) + " s)";
 }
 
 std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& s, const CountLimitQuestion& q, int first,
@@ -41,27 +61,47 @@ std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& s, con
     const int analysed = std::min<int>(s.AnalyzedChannelCount, MAXCHAN);
     if (first <= 0) first = 1;
     if (last <= 0 || last > analysed) last = analysed;
-    const bool unknown = q.Type == 2;
-    const float most = ProgramData.MaximumCountTime;
+    const bool unknown = q.Type == 2 || q.AssignedCalibration;
+    const auto& special = SpecialAcquisition;
     for (int c = first; c <= last; ++c) {
         const bool fixed = s.Motor[c] == 0;
-        if (q.AsStarted && (AcquisitionDisabled(s, c) || (!fixed && s.IntegratedIntensitiesUseIntegratedFlag[c])))
-            continue;
-        const bool selfCalibration =
-            q.AsStarted && SpecialAcquisition.SelfCalibrationVolatileFlag && (fixed || s.Order[c] == 1);
-        const bool offPeaks = !fixed && !(q.AsStarted && s.BackgroundType[c] == 1);
+        if (q.AsStarted && !q.AssignedCalibration && AcquisitionDisabled(s, c)) continue;
+        // The splits this channel's counts may be taken in.
+        std::vector<CountSplit> splits;
+        if (q.AssignedCalibration) {
+            splits = {CountSplit::AssignedCalibration};
+        } else if (q.AsStarted) {
+            const bool self = special.SelfCalibrationVolatileFlag && (fixed || s.Order[c] == 1);
+            splits = {self ? CountSplit::SelfCalibration : CountSplit::Whole};
+        } else {
+            splits = {CountSplit::Whole};
+            if (unknown && special.SelfCalibrationVolatileFlag) splits.push_back(CountSplit::SelfCalibration);
+            if (unknown && special.AssignedCalibrationVolatileFlag) splits.push_back(CountSplit::AssignedCalibration);
+        }
+        const bool manBackground = s.BackgroundType[c] == 1;
+        const bool offPeaks = !fixed && !q.AssignedCalibration && !(q.AsStarted && manBackground);
         for (const CountedBox box : {CountedOnPeak, CountedHiPeak, CountedLoPeak}) {
             if (box != CountedOnPeak && !offPeaks) continue;
-            const CountedTime count = CountOf(s, c, box, unknown, q.Alternating, selfCalibration);
-            if (count.Counted <= most) continue;
-            return CountBeyondLimit{c,
-                                    box,
-                                    q.Type,
-                                    fixed,
-                                    BoxTime(s, c, box),
-                                    count.FactorApplied ? s.LastCountFactor[c] : 1.0f,
-                                    count.FactorApplied,
-                                    count.Counted};
+            for (const CountSplit split : splits) {
+                const bool divided = split != CountSplit::Whole && unknown && box == CountedOnPeak;
+                if (split != CountSplit::Whole && !divided) continue;
+                const CountedTime count = CountOf(s, c, box, unknown, q.Alternating, split);
+                const bool below = count.Counted < ProgramData.MinimumCountTime || std::isnan(count.Counted);
+                // A MAN background's off-peak time counts nothing: only a
+                // start that counts it holds it to the least.
+                if (below && box != CountedOnPeak && manBackground) continue;
+                if (InterfaceCounts(count.Counted)) continue;
+                return CountBeyondLimit{c,
+                                        box,
+                                        q.Type,
+                                        fixed,
+                                        BoxTime(s, c, box),
+                                        count.FactorApplied ? s.LastCountFactor[c] : 1.0f,
+                                        count.FactorApplied,
+                                        count.Counted,
+                                        below,
+                                        divided ? VolatileCountIntervals() : std::int16_t{0}};
+            }
         }
     }
     return std::nullopt;
@@ -71,13 +111,15 @@ std::string CountBeyondLimitText(const SampleRecord& s, const CountBeyondLimit& 
     std::string text = Trim(s.Symbol[n.Channel] + " " + s.Xray[n.Channel]) + " " +
                        std::string(kCountedBoxCaptions[static_cast<std::size_t>(n.Box)]) + " " + StrPlain(n.Time) +
                        " s";
-    if (n.FactorApplied)
-        text += " times the " + std::string(kCountFactorCaption) + " " + StrPlain(n.Factor) + " is " +
-                StrPlain(n.Counted) + " s,";
+    if (n.FactorApplied) text += " times the " + std::string(kCountFactorCaption) + " " + StrPlain(n.Factor);
+    if (n.Intervals > 0)
+        text += " counts " + StrPlain(n.Counted) + " s in each of " + std::to_string(n.Intervals) + " intervals,";
+    else if (n.FactorApplied)
+        text += " is " + StrPlain(n.Counted) + " s,";
     else if (n.Counted != n.Time)
         text += " counts " + StrPlain(n.Counted) + " s,";
-    text += " more than the interface counts (at most " + StrPlain(ProgramData.MaximumCountTime) + " s) when " +
-            (n.Type == 1 ? "a standard" : "an unknown") + " is acquired";
+    text += " " + InterfaceCountsLimitText(n.Below);
+    text += std::string(" when ") + (n.Type == 1 ? "a standard" : "an unknown") + " is acquired";
     if (n.Type == 1 && n.FactorApplied) text += " on its fixed spectrometer";
     return text;
 }

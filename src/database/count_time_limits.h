@@ -22,18 +22,30 @@ inline constexpr std::array<std::string_view, 3> kCountedBoxCaptions = {"On-Peak
                                                                         "Lo-Peak count time"};
 inline constexpr std::string_view kCountFactorCaption = "Unknown count factor";
 
+// How a count is split into the intervals of a volatile calibration: not
+// at all, the first count of each spectrometer of a self calibration, or
+// every channel's on-peak count of an assigned calibration (which applies
+// the unknown count factor on a fixed spectrometer too).
+enum class CountSplit { Whole, SelfCalibration, AssignedCalibration };
+
 // Who asks. `AsStarted` takes the sample as the start finds it: channels
-// with acquisition disabled or on an integrated scan are not counted, a MAN
-// background counts no off-peaks, and a volatile self calibration splits the
-// first count of each spectrometer. Otherwise every channel's on- and
-// off-peak times are taken as a later sample could count them, whatever
-// these channel flags become.
+// with acquisition disabled are not counted, a MAN background counts no
+// off-peaks, a volatile self calibration splits the first count of each
+// spectrometer, and an assigned calibration (`AssignedCalibration`) counts
+// every channel's on-peak time in intervals, a disabled one too. Each step
+// of an integrated scan counts the time an ordinary count would. Otherwise
+// every channel's on- and off-peak times are taken as a later sample could
+// count them, whatever these channel flags become, and in the intervals of
+// the volatile calibration the special options now ask for.
 struct CountLimitQuestion {
     std::int16_t Type = 2;  // 1 standard, 2 unknown
     bool Alternating = false;
     bool AsStarted = false;
+    bool AssignedCalibration = false;
 };
 
+// A count outside what the interface counts, below its least (`Below`) or
+// above its most.
 struct CountBeyondLimit {
     int Channel = 0;
     CountedBox Box = CountedOnPeak;
@@ -43,6 +55,8 @@ struct CountBeyondLimit {
     float Factor = 1;  // 1 when the acquisition applies none
     bool FactorApplied = false;
     float Counted = 0;
+    bool Below = false;
+    std::int16_t Intervals = 0;  // the intervals a volatile calibration splits it into; 0 when whole
 };
 
 // The intervals a volatile self calibration or acquisition splits a count into.
@@ -58,13 +72,23 @@ struct CountedTime {
     bool FactorApplied = false;
 };
 CountedTime CountOf(const SampleRecord& sample, int c, CountedBox box, bool unknown, bool alternating,
+                    CountSplit split);
+CountedTime CountOf(const SampleRecord& sample, int c, CountedBox box, bool unknown, bool alternating,
                     bool selfCalibration);
 
+// Whether the interface counts `seconds` in one count: within its least and
+// most count time (CountTimeRange), each end included.
+bool InterfaceCounts(float seconds);
+// How a refusal says which end a count outside them passes: "less than the
+// interface counts (at least 0.1 s)" or "more than ... (at most 600 s)".
+std::string InterfaceCountsLimitText(bool below);
+
 // The first count of channels `first`..`last` (0, 0: every analysed
-// channel) of `sample` beyond the interface's limit; none when all fit.
+// channel) of `sample` outside the interface's limits; none when all fit.
 std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& sample, const CountLimitQuestion& question,
                                                       int first = 0, int last = 0);
-// Names the channel, the box, the time, the factor, what is counted and the limit.
+// Names the channel, the box, the time, the factor, the intervals, what is
+// counted and the limit it passes.
 std::string CountBeyondLimitText(const SampleRecord& sample, const CountBeyondLimit& count);
 // Refuses (titled `title`, an exclamation) the first count of channels
 // `first`..`last` that the next start of a standard or of an unknown would

@@ -51,6 +51,17 @@ float Rate(float counts, float countTime) { return countTime > 0 ? counts / coun
 
 }  // namespace
 
+std::int32_t RealTimeIntegratedMostPoints(const SampleRecord& sample, std::int16_t channel) {
+    const double width = std::fabs(static_cast<double>(sample.HiPeak[channel]) - sample.LoPeak[channel]);
+    const double step = sample.IntegratedIntensitiesMinimumStepSize[channel];
+    // A scan without a step never starts (RealTimeStartIntegratedCounts).
+    if (!(step > 0) || !std::isfinite(width)) return 1;
+    // One more for the last point, clamped onto the far end, and one for a
+    // step rounding short of it in single precision.
+    const double points = std::ceil(width / step) + 2;
+    return points < 1e6 ? static_cast<std::int32_t>(points) : 1000000;
+}
+
 void RealTimeStartIntegratedCounts(std::int16_t m, float countTime, std::int32_t maxCounts, std::int16_t channel,
                                    const SampleRecord& sample) {
     constexpr std::string_view title = "RealTimeStartIntegratedCounts";

@@ -19,6 +19,10 @@ void RealTimeStartIntegratedCounts(std::int16_t spectrometer, float countTime, s
                                    std::int16_t channel, const SampleRecord& sample);
 // Answers finished once the scan has ended; otherwise advances it one step.
 void RealTimeDoIntegratedCount(std::int16_t scaler, std::int16_t spectrometer, std::int16_t channel, bool& finished);
+// The most points the scan of `channel` can take: one on its first end and
+// one more each step of at least its minimum step until the other end. Each
+// point moves and counts the scan's count time.
+std::int32_t RealTimeIntegratedMostPoints(const SampleRecord& sample, std::int16_t channel);
 // Copies the scan's points into the sample at data line `row`.
 void RealTimeReturnIntegrated(std::int16_t row, std::int16_t channel, std::int16_t spectrometer, SampleRecord& sample);
 

@@ -5,6 +5,7 @@
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_stop.h"
 #include "acquisition/new_sample.h"
+#include "acquisition/start_check.h"
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/position_count_tick.h"
@@ -213,6 +214,15 @@ void RefuseUnsendable(const PositionSampleRecord& s, float value, const Quantity
                                   StrNoBlank(static_cast<int>(s.RowOrder)) + ") holds " + unsendable);
 }
 
+// A point's sample is checked as its start will check it, before the run
+// holds it: a point that cannot be acquired leaves no empty sample behind.
+void CheckPointStart(const SampleRecord& made) {
+    if (made.Types == 3)
+        ActivityStartCheck("AcquireStartWavescan", made, StartCounts::Wavescan);
+    else
+        ActivityStartCheck("AcquireStartSample", made, StartCounts::SampleLines);
+}
+
 void StepNewSample(AcquireRecords& records) {
     AutomationEngineState& e = E();
     if (e.AutomateAction < 4) return;
@@ -258,7 +268,7 @@ void StepNewSample(AcquireRecords& records) {
                 description = RunStandardList.StandardDescriptions[k];
             }
         }
-        NewMakeNewSample(s.Types, s.Numbers, name, description, records.WorkingSample);
+        NewMakeNewSample(s.Types, s.Numbers, name, description, records.WorkingSample, CheckPointStart);
         int count = 0;
         PositionPointArrays boundary;
         PositionDigitize(1, s.RowOrder, count, boundary);
@@ -272,7 +282,7 @@ void StepNewSample(AcquireRecords& records) {
             DataDigitized(2, SampleIndex.NumberOfSamples, points);
         }
     } else if (s.Types != 1) {
-        NewMakeNewSample(s.Types, s.Numbers, "continued", s.Descriptions, records.WorkingSample);
+        NewMakeNewSample(s.Types, s.Numbers, "continued", s.Descriptions, records.WorkingSample, CheckPointStart);
     }
     AcquireUpdateSample(SampleIndex.NumberOfSamples, records.WorkingSample);
 }

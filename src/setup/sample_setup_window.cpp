@@ -148,7 +148,9 @@ void SetupSampleSave() {
     auto& w = SampleSetupWindow;
     const std::int16_t mode = w.SetupSamMode;
     if (mode == 0) return;
-    if (mode <= 3) CheckSetupCounts();
+    // The setups chosen for automation (modes 4 and 5) are counted by the
+    // unattended run: refused now, as the others are.
+    CheckSetupCounts();
     if (MultiSelect(mode)) {
         auto& options = RunOptions;
         options.MultipleSetupCount = 0;

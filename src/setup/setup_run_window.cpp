@@ -171,9 +171,9 @@ void SetupRunSave() {
     if (Trim(Files.RunFileName).empty()) Fail(title, "No Tarvelin database file was selected for loading the file setup");
     const auto row = static_cast<std::int16_t>(w.ListSamples[static_cast<std::size_t>(w.ListSamplesIndex)].Data);
     if (row == 0) Fail(title, "No sample was selected for loading the file setup");
-    // The new sample takes the setup's count times and factors.
-    if (w.SetupRunMode == 1)
-        CheckNextStartCounts(title, w.SetupRunWorkSample, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+    // The new sample, or each automated one, takes the setup's count times
+    // and factors.
+    CheckNextStartCounts(title, w.SetupRunWorkSample, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
     RunOptions.FileSetupName = Files.RunFileName;
     RunOptions.FileSetupNumber = row;
     if (w.SetupRunMode == 2) {

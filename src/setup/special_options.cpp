@@ -1,6 +1,7 @@
 #include "setup/special_options.h"
 
 #include <cmath>
+#include <memory>
 
 #include "base/errors.h"
 #include "base/program_data.h"
@@ -9,8 +10,10 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/typed_number.h"
+#include "database/count_time_limits.h"
 #include "database/file_info.h"
 #include "database/run_options.h"
+#include "database/samples.h"
 #include "database/special_acquisition.h"
 
 namespace tarvelin {
@@ -88,6 +91,31 @@ void SpecialLoad(SpecialView& view) {
     });
 }
 
+namespace {
+
+// A volatile calibration splits the on-peak counts into its intervals: the
+// mode and intervals chosen are refused while the next start could not
+// count an interval of the run's current sample, and the options kept.
+void CheckVolatileIntervals(SpecialMode mode, std::int16_t intervals) {
+    if (SampleIndex.NumberOfSamples <= 0) return;
+    auto& sp = SpecialAcquisition;
+    const SpecialAcquisitionOptions was = sp;
+    sp.VolatileCountIntervals = intervals;
+    sp.SelfCalibrationVolatileFlag = mode == SpecialMode::SelfCalibration;
+    sp.AssignedCalibrationVolatileFlag = mode == SpecialMode::AssignedCalibration;
+    try {
+        auto last = std::make_unique<SampleRecord>();
+        DataGetMDBSample(SampleIndex.NumberOfSamples, *last);
+        CheckNextStartCounts(kTitle, *last, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+    } catch (...) {
+        sp = was;
+        throw;
+    }
+    sp = was;
+}
+
+}  // namespace
+
 void SpecialSave(const SpecialView& view) {
     auto& sp = SpecialAcquisition;
 
@@ -107,6 +135,7 @@ void SpecialSave(const SpecialView& view) {
     const bool volatileMode = view.Mode == SpecialMode::SelfCalibration || view.Mode == SpecialMode::AssignedCalibration;
     if (volatileMode && x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
     const float speed = CheckedTypedSingle(kTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
+    CheckVolatileIntervals(view.Mode, static_cast<std::int16_t>(intervals));
 
     sp.VolatileSampleName = view.TextName1;
     sp.VolatileCountIntervals = static_cast<std::int16_t>(intervals);

@@ -10,10 +10,14 @@
 
 #include "acquisition/acquisition_options.h"
 #include "acquisition/count_times.h"
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/program_data.h"
+#include "base/text.h"
 #include "database/current_parameters.h"
 #include "database/run_options.h"
+#include "database/sample_rows.h"
+#include "database/special_acquisition.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -56,9 +60,10 @@ protected:
         return row;
     }
 
-    // The start on the run's current sample: its refusal, empty when it starts
-    // (and is stopped at once).
+    // The start on the run's current sample: its refusal after the sample it
+    // names, empty when it starts (and is stopped at once).
     std::string StartRefusal() {
+        const std::string named = "Sample " + SampleGetString(SampleIndex.NumberOfSamples) + ": ";
         op().boxes.clear();
         if (Accepted([&] { Start(); })) {
             AcquireStop(AcquireStopMode::Sample);
@@ -71,7 +76,8 @@ protected:
             EXPECT_EQ(op().boxes.back().title, "AcquireStartSample");
         }
         op().boxes.clear();
-        return text;
+        EXPECT_EQ(text.rfind(named, 0), 0u) << text;
+        return text.rfind(named, 0) == 0 ? text.substr(named.size()) : text;
     }
 
 private:
@@ -194,6 +200,97 @@ TEST_F(CountLimitsTest, TheStartLeavesOutWhatItDoesNotCount) {
     EXPECT_EQ(StartRefusal(),
               "Fe ka Hi-Peak count time 400 s times the Unknown count factor 2 is 800 s, more than the interface "
               "counts (at most 600 s) when an unknown is acquired");
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// A self calibration counts each first element's on-peak time in its
+// intervals: Count Times and the start refuse an interval below the
+// interface's least count, naming the time, the intervals and the limit,
+// and take one at the least itself. The fixed spectrometer's interval
+// leaves the factor out, a tunable one's keeps it.
+TEST_F(CountLimitsTest, ASelfCalibrationIntervalBelowTheLeastCountIsRefused) {
+    ProgramData.MinimumCountTime = 0.1f;
+    SpecialAcquisition.SelfCalibrationVolatileFlag = true;
+    SpecialAcquisition.VolatileCountIntervals = 5;
+    Alternate(false);
+    struct Case {
+        int chan;
+        float time, factor;
+        std::string refusal;  // empty: taken
+    };
+    const Case cases[] = {
+        {kFe, 0.2f, 1,
+         "Fe ka On-Peak count time 0.2 s times the Unknown count factor 1 counts 0.04 s in each of 5 intervals, less "
+         "than the interface counts (at least 0.1 s) when an unknown is acquired"},
+        {kFe, 0.25f, 2, ""},
+        {kFe, 0.5f, 1, ""},
+        {kSi, 0.25f, 2,
+         "Si ka On-Peak count time 0.25 s counts 0.05 s in each of 5 intervals, less than the interface counts (at "
+         "least 0.1 s) when an unknown is acquired"},
+        {kSi, 0.5f, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chan) + " " + std::to_string(c.time) + " x" + std::to_string(c.factor));
+        AddCounting(2, c.chan, 1, c.factor);
+        GetTimLoad();
+        ASSERT_TRUE(GetTimSetTimLoadElement(c.chan));
+        CountTimes.Text[BoxOnTime] = StrPlain(c.time);
+        op().boxes.clear();
+        EXPECT_EQ(Accepted([] { GetTimSetTimSaveAll(); }), c.refusal.empty());
+        if (!c.refusal.empty()) {
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].text, c.refusal);
+        }
+        op().boxes.clear();
+        const std::int16_t row = AddCounting(2, c.chan, c.time, c.factor);
+        EXPECT_EQ(StartRefusal(), c.refusal);
+        EXPECT_EQ(Row(row).DataRows, 0);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, row);
+    }
+}
+
+// Each step of an integrated scan is one count of the on-peak time (times
+// the factor for an unknown): a step past the interface's most is refused
+// at the start; one within runs to its end, however many steps the scan
+// takes, without the wait's guard stopping it.
+TEST_F(CountLimitsTest, AnIntegratedScanIsCheckedPerStepAndWaitedForWhole) {
+    Alternate(false);
+    const auto integrated = [&](float factor) {
+        SampleRecord s = Sample(2, "Glass");
+        s.IntegratedIntensitiesUseIntegratedFlag[kFe] = true;
+        s.IntegratedIntensitiesInitialStepSize[kFe] = 150;
+        s.IntegratedIntensitiesMinimumStepSize[kFe] = 150;
+        s.LastOnCountTime[kFe] = 400;
+        s.LastCountFactor[kFe] = factor;
+        const std::int16_t row = Add(s);
+        CurrentParameters.CurUnknownCountFactor[kFe] = factor;
+        DataCurrent(2, s);
+        return row;
+    };
+    std::int16_t row = integrated(2);
+    EXPECT_EQ(StartRefusal(),
+              "Fe ka On-Peak count time 400 s times the Unknown count factor 2 is 800 s, more than the interface "
+              "counts (at most 600 s) when an unknown is acquired");
+    EXPECT_EQ(Row(row).DataRows, 0);
+
+    row = integrated(1);
+    op().boxes.clear();
+    const std::int64_t started = Clock().Milliseconds();
+    Start();
+    ASSERT_TRUE(Flags.SampleInProgress);
+    RunToEnd(40000);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+    op().boxes.clear();
+    EXPECT_EQ(Row(row).DataRows, 1);
+    EXPECT_GT(Row(row).OnCount[kFe][1], 0);
+    // The scan took several steps of 400 s: longer than one count's wait.
+    EXPECT_GT(Clock().Milliseconds() - started, 2 * 400 * 1000);
 }
 
 }  // namespace

@@ -87,14 +87,14 @@ TEST_F(CurrentAcquisitionTest, TheCheckRefusesTheFirstFaultWithItsMessage) {
          "Crystal flipping is not available for Fe ka on spectrometer  1. Please flip the crystal manually, update the "
          "current crystal positions and try again."},
         {"on-peak past the limit", [](SampleRecord& s) { s.OnPeak[1] = 95000; },
-         "On peak  95000 is out of range for Fe ka on spectrometer  1"},
+         "On peak  95000 is out of range for Fe ka on spectrometer  1 of sample  (must be between 20000 and 90000)"},
         {"low off-peak past the limit", [](SampleRecord& s) { s.LoPeak[1] = 19000; },
-         "Lo peak  19000 is out of range for Fe ka on spectrometer  1"},
+         "Lo peak  19000 is out of range for Fe ka on spectrometer  1 of sample  (must be between 20000 and 90000)"},
         {"baseline 0 after the limits", [](SampleRecord& s) {
              s.BaseLine[1] = 0;
              s.HiPeak[1] = 99000;
          },
-         "Hi peak  99000 is out of range for Fe ka on spectrometer  1"},
+         "Hi peak  99000 is out of range for Fe ka on spectrometer  1 of sample  (must be between 20000 and 90000)"},
         {"baseline beyond 15", [](SampleRecord& s) { s.BaseLine[1] = 15.5f; }, "Invalid PHA parameter on Fe ka"},
         {"dead time beyond 99 us", [](SampleRecord& s) { s.DeadTime[1] = 0.0001f; }, "Invalid PHA parameter on Fe ka"},
         {"slit size", [](SampleRecord&) { Settings.DetectorSlitSizePresent = true; },

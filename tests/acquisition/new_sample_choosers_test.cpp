@@ -98,7 +98,7 @@ TEST_F(SampleSetupWindowTest, ASingleChoiceKeepsTheSamplesIdentityAndSetsTheRunD
 
 // A setup brings its count times and factors to the next sample: one the
 // interface could not count is refused before any setup is taken, in a
-// single and in a multiple choice.
+// single and in a multiple choice, for a new sample and for automation.
 TEST_F(SampleSetupWindowTest, ASetupTheNextStartCouldNotCountIsRefused) {
     test::Restore<ProgramDataState> data{ProgramData};
     ProgramData.MaximumCountTime = 600;
@@ -111,7 +111,7 @@ TEST_F(SampleSetupWindowTest, ASetupTheNextStartCouldNotCountIsRefused) {
                                 "interface counts (at most 600 s) when " +
                                 (seven.Motor[1] == 0 ? "a standard is acquired on its fixed spectrometer"
                                                      : "an unknown is acquired");
-    for (const std::int16_t mode : {std::int16_t{2}, std::int16_t{3}}) {
+    for (const std::int16_t mode : {std::int16_t{2}, std::int16_t{3}, std::int16_t{4}, std::int16_t{5}}) {
         SCOPED_TRACE(mode);
         RunOptions.SetupNumber = 0;
         RunOptions.MultipleSetupCount = 0;
@@ -130,6 +130,8 @@ TEST_F(SampleSetupWindowTest, ASetupTheNextStartCouldNotCountIsRefused) {
         // At the limit itself the setup is taken.
         seven.LastOnCountTime[1] = 300;
         DataReplaceAddSample(1, 7, seven);
+        // Automation asks whether the selected position samples take it too.
+        if (mode >= 4) op().answers.push_back(MsgBoxAnswer::No);
         EXPECT_NO_THROW(SetupSampleSave());
         seven.LastOnCountTime[1] = 301;
         DataReplaceAddSample(1, 7, seven);
@@ -275,6 +277,37 @@ TEST_F(FileSetupTest, TheTemplateNeedsAnAnalysedOrEnergyDispersiveElement) {
     SetupRunSave();
     EXPECT_EQ(NewSample.NewWorkingSample.ChannelCount, 1);
     Files.RunFileName = openRun_;
+}
+
+// A file setup chosen for automation brings its count times to each
+// automated sample: one the interface could not count is refused when it is
+// chosen, as for a new sample, and nothing is taken.
+TEST_F(FileSetupTest, AFileSetupTheNextStartCouldNotCountIsRefusedInEveryMode) {
+    test::Restore<ProgramDataState> data{ProgramData};
+    ProgramData.MaximumCountTime = 600;
+    for (const std::int16_t mode : {std::int16_t{1}, std::int16_t{2}}) {
+        SCOPED_TRACE(mode);
+        RunOptions.FileSetupName.clear();
+        RunOptions.FileSetupNumber = 0;
+        SetupRunWindow.SetupRunMode = mode;
+        SetupRunLoad();
+        SampleRecord& t = SetupRunWindow.SetupRunWorkSample;
+        t.LastOnCountTime[1] = 301;
+        t.LastCountFactor[1] = 2;
+        op().boxes.clear();
+        EXPECT_THROW(SetupRunSave(), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "SetupRunSave");
+        EXPECT_EQ(op().boxes[0].text, Trim(t.Symbol[1] + " " + t.Xray[1]) +
+                                          " On-Peak count time 301 s times the Unknown count factor 2 is 602 s, more "
+                                          "than the interface counts (at most 600 s) when " +
+                                          (t.Motor[1] == 0 ? "a standard is acquired on its fixed spectrometer"
+                                                           : "an unknown is acquired"));
+        EXPECT_TRUE(RunOptions.FileSetupName.empty());
+        EXPECT_EQ(RunOptions.FileSetupNumber, 0);
+        op().boxes.clear();
+        Files.RunFileName = openRun_;
+    }
 }
 
 TEST_F(FileSetupTest, AnEmptyFolderListsNothingAndOkIsACancel) {
@@ -459,6 +492,55 @@ TEST_F(SpecialOptionsTest, BothIncrementsZeroAreRefusedOnlyForAVolatileAcquisiti
             SpecialSave(v);
             EXPECT_TRUE(op().boxes.empty());
         }
+    }
+}
+
+// A volatile calibration splits the current sample's on-peak counts into
+// the intervals chosen: a mode and number of intervals whose interval the
+// interface could not count are refused, naming the time, the intervals and
+// the least count, and the options stay as they were.
+TEST_F(SpecialOptionsTest, IntervalsTheInterfaceCouldNotCountAreRefused) {
+    test::Restore<ProgramDataState> data{ProgramData};
+    ProgramData.MinimumCountTime = 0.1f;
+    SampleRecord last = Row(SampleIndex.NumberOfSamples);
+    last.LastOnCountTime[1] = 0.4f;
+    last.LastCountFactor[1] = 1;
+    DataReplaceAddSample(1, SampleIndex.NumberOfSamples, last);
+    struct Case {
+        SpecialMode mode;
+        const char* intervals;
+        bool taken;
+    };
+    const Case cases[] = {
+        {SpecialMode::SelfCalibration, "5", false}, {SpecialMode::AssignedCalibration, "5", false},
+        {SpecialMode::SelfCalibration, "4", true},  {SpecialMode::AssignedCalibration, "4", true},
+        {SpecialMode::Normal, "50", true},          {SpecialMode::QuickWavescan, "50", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.intervals) + " intervals, mode " + std::to_string(static_cast<int>(c.mode)));
+        SpecialAcquisition = {};
+        SpecialView v;
+        SpecialLoad(v);
+        v.TextVolatileXIncrement = "5";
+        v.TextVolatileCountIntervals1 = v.TextVolatileCountIntervals2 = c.intervals;
+        v.Mode = c.mode;
+        op().boxes.clear();
+        if (c.taken) {
+            EXPECT_NO_THROW(SpecialSave(v));
+            EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, std::stoi(c.intervals));
+            continue;
+        }
+        EXPECT_THROW(SpecialSave(v), Abort);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "SpecialSave");
+        EXPECT_NE(op().boxes[0].text.find(" On-Peak count time 0.4 s"), std::string::npos) << op().boxes[0].text;
+        EXPECT_NE(op().boxes[0].text.find("counts 0.08 s in each of 5 intervals, less than the interface counts (at "
+                                          "least 0.1 s) when an unknown is acquired"),
+                  std::string::npos)
+            << op().boxes[0].text;
+        EXPECT_FALSE(SpecialAcquisition.SelfCalibrationVolatileFlag);
+        EXPECT_FALSE(SpecialAcquisition.AssignedCalibrationVolatileFlag);
+        EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, 0);
     }
 }
 

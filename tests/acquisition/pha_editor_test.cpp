@@ -354,12 +354,13 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
         std::function<void()> arrange;
         bool succeeds;
         std::string box;  // the failure's message, if any
+        bool refusedAtStart = false;  // before anything is sent
     };
     int passes = 0;
     const Case cases[] = {
         {"measured", [] {}, true, ""},
         {"a count without count time", [] { Settings.PHACountTime = 0; }, false,
-         "Count time is zero on scaler  2 for Feka"},
+         "Fe ka PHA count time 0 s, less than the interface counts (at least 0.01 s)", true},
         {"stopped", [&] { onPump = [&] {
              if (++passes == 5) Flags.AbortFlag = true;
          }; },
@@ -378,6 +379,17 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
         GetPHASetPHASave();  // the channel's own settings: baseline 1, window 8
         c.arrange();
         const std::size_t boxes = op().boxes.size();
+        const std::size_t sent = Sent().size();
+        const std::string logBefore = op().logWindow + Log.LogBuffer;
+        if (c.refusedAtStart) {
+            EXPECT_THROW(GetPHAGetPHADistribution(), Abort);
+            EXPECT_TRUE(plots.empty());
+            EXPECT_EQ(LastBox().title, "GetPHAGetPHADistribution");
+            EXPECT_NE(LastBox().text.find(c.box), std::string::npos) << LastBox().text;
+            EXPECT_EQ(Sent().size(), sent);
+            EXPECT_EQ(op().logWindow + Log.LogBuffer, logBefore) << "nothing sent";
+            continue;
+        }
         if (c.succeeds) {
             const PHADistribution d = GetPHAGetPHADistribution();
             EXPECT_EQ(d.Levels, (std::vector<float>{1, 2.6f, 4.2f, 5.8f, 7.4f}));

@@ -97,9 +97,10 @@ TEST_F(VolatileAcquisition, AKillAtAnyMomentLeavesNoLineWithoutItsCounts) {
 }
 
 TEST_F(VolatileAcquisition, ASpotPastTheStageLimitStopsBeforeMoving) {
-    Tables.MotHiLimit[3] = 25;
     AcquireButtonClick(AcquireButton::CommandStartSample);
     ASSERT_TRUE(Flags.VolatileInProgress);
+    // Narrowed once the start has checked every spot against the travel.
+    Tables.MotHiLimit[3] = 25;
     const auto spots = Run();
     EXPECT_FALSE(Flags.VolatileInProgress);
     const std::vector<std::pair<float, float>> expected = {{10, 5}, {20, 10}};
@@ -115,7 +116,8 @@ TEST_F(VolatileAcquisition, ASpotPastTheStageLimitStopsBeforeMoving) {
 }
 
 // A travel that is not symmetric and ends on a fraction: the third spot on
-// either end is taken, one just past it is refused naming the axis's travel.
+// either end is taken, one just past it is refused at the start naming the
+// axis's travel.
 // The increments are whole microns; the stage starts off a whole position.
 struct StageTravelCase {
     float start, increment, low, high;
@@ -131,20 +133,31 @@ TEST_P(VolatileStageTravel, TheSpotsAreHeldToTheStageTravel) {
     SpecialAcquisition.VolatileXIncrement = c.increment;
     Tables.MotLoLimit[3] = c.low;
     Tables.MotHiLimit[3] = c.high;
+    if (!c.refusal.empty()) {
+        // The last spot is checked at the start: nothing is made or moved.
+        const std::int16_t samples = SampleIndex.NumberOfSamples;
+        EXPECT_THROW(AcquireButtonClick(AcquireButton::CommandStartSample), Abort);
+        EXPECT_FALSE(Flags.VolatileInProgress);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+        EXPECT_FLOAT_EQ(Instrument.MotorPositions[3], c.start);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "AcquireStartVolatile");
+        const std::string& text = op().boxes[0].text;
+        EXPECT_EQ(text.rfind(c.refusal.substr(0, c.refusal.find(" for ")) + " for the last volatile spot of sample ", 0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("Volatile glass: " + c.refusal.substr(c.refusal.find("outside"))), std::string::npos)
+            << text;
+        op().boxes.clear();
+        return;
+    }
     AcquireButtonClick(AcquireButton::CommandStartSample);
     ASSERT_TRUE(Flags.VolatileInProgress);
     const auto spots = Run();
     EXPECT_FALSE(Flags.VolatileInProgress);
-    ASSERT_EQ(spots.size(), c.refusal.empty() ? 3u : 2u);
+    ASSERT_EQ(spots.size(), 3u);
     EXPECT_FLOAT_EQ(spots.back().first, c.start + static_cast<float>(spots.size()) * c.increment);
-    if (c.refusal.empty()) {
-        EXPECT_TRUE(op().boxes.empty());
-        return;
-    }
-    ASSERT_FALSE(op().boxes.empty());
-    EXPECT_EQ(op().boxes.back().title, "AcquireDoVolatileElement");
-    EXPECT_EQ(op().boxes.back().text, c.refusal);
-    op().boxes.clear();
+    EXPECT_TRUE(op().boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

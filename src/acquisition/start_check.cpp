@@ -1,0 +1,116 @@
+#include "acquisition/start_check.h"
+
+#include <cmath>
+#include <string>
+
+#include "acquisition/acquire_sample.h"
+#include "acquisition/channel_lookups.h"
+#include "acquisition/current_acquisition.h"
+#include "acquisition/peak_selection.h"
+#include "base/errors.h"
+#include "base/hardware_lookups.h"
+#include "base/operator.h"
+#include "base/program_data.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "database/count_time_limits.h"
+#include "database/current_parameters.h"
+#include "database/run_options.h"
+
+namespace tarvelin {
+
+namespace {
+
+std::string_view Caption(StartCounts counts) {
+    switch (counts) {
+        case StartCounts::PeakCenter: return "Peaking count time";
+        case StartCounts::PreScan: return "Peaking count time";
+        case StartCounts::Wavescan: return "Wave Scan count time";
+        case StartCounts::Quickscan: return "Quick Scan count time";
+        case StartCounts::PHADistribution: return "PHA count time";
+        default: return "Count time";
+    }
+}
+
+// Whether the scan `counts` counts channel `c`.
+bool ScanCounts(const SampleRecord& sample, std::int16_t c, StartCounts counts) {
+    const bool tunable = sample.Motor[c] > 0;
+    switch (counts) {
+        case StartCounts::PeakCenter:
+        case StartCounts::PreScan: return tunable && PeakChannelCounted(c, sample);
+        case StartCounts::Wavescan: return tunable && !AcquisitionDisabled(sample, c);
+        case StartCounts::Quickscan: return tunable;
+        case StartCounts::PHADistribution: return true;
+        default: return false;
+    }
+}
+
+[[noreturn]] void Refuse(std::string_view title, const SampleRecord& sample, const std::string& text) {
+    Fail(title, "Sample " + AcquireSampleLabel(sample) + ": " + text, MsgBoxStyle::Exclamation);
+}
+
+}  // namespace
+
+float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts) {
+    switch (counts) {
+        case StartCounts::PeakCenter: return sample.LastPeakCountTime[c];
+        case StartCounts::PreScan: return PreScanCountTime(sample.LastPeakCountTime[c]);
+        case StartCounts::Wavescan: return sample.LastWaveCountTime[c];
+        case StartCounts::Quickscan: return sample.LastQuickCountTime[c];
+        case StartCounts::PHADistribution: return Settings.PHACountTime;
+        default: return 0;
+    }
+}
+
+void ActivityStartCheck(std::string_view title, const SampleRecord& sample, StartCounts counts,
+                        std::int16_t channel) {
+    // A scan of one channel asks nothing of the others.
+    if (channel <= 0) CurrentCheckRealTime(sample);
+    AcquireCheckSendable(sample, title);
+    const int first = channel > 0 ? channel : 1;
+    const int last = channel > 0 ? channel : sample.AnalyzedChannelCount;
+    if (counts == StartCounts::SampleLines || counts == StartCounts::AssignedCalibration) {
+        const bool assigned = counts == StartCounts::AssignedCalibration;
+        const CountLimitQuestion question{assigned ? std::int16_t{2} : sample.Types,
+                                          RunOptions.UseAlternatingOnAndOffPeakAcquisition, true, assigned};
+        if (const auto outside = FirstCountBeyondLimit(sample, question, first, last))
+            Refuse(title, sample, CountBeyondLimitText(sample, *outside));
+        return;
+    }
+    for (int ci = first; ci <= last; ++ci) {
+        const auto c = static_cast<std::int16_t>(ci);
+        if (!ScanCounts(sample, c, counts)) continue;
+        if (counts == StartCounts::Wavescan || counts == StartCounts::PreScan) {
+            // The scan steps from one end of the channel's range to the other.
+            const CurrentParameterArrays& cur = CurrentParameters;
+            const bool wave = counts == StartCounts::Wavescan;
+            const std::int16_t m = sample.Motor[c];
+            const struct {
+                const char* end;
+                float position;
+            } ends[] = {{"low end", wave ? cur.CurWaveScanLoPeak[c] : cur.CurPeakScanLoPeak[c]},
+                        {"high end", wave ? cur.CurWaveScanHiPeak[c] : cur.CurPeakScanHiPeak[c]}};
+            // A variable-step wavescan runs between the off-peaks instead.
+            const bool variable = wave && sample.IntegratedIntensitiesUseIntegratedFlag[c];
+            for (const auto& e : ends)
+                if (!variable && !MiscMotorInBounds(m, e.position))
+                    Refuse(title, sample,
+                           Trim(sample.Symbol[c] + " " + sample.Xray[c]) + (wave ? " wavescan " : " peak scan ") +
+                               e.end + " " + StrPlain(e.position) + " is outside the travel of spectrometer " +
+                               StrNoBlank(static_cast<int>(m)) + " (must be " + MiscMotorTravelText(m) + ")");
+        }
+        const float time = ScanCountTime(sample, c, counts);
+        if (InterfaceCounts(time)) continue;
+        const bool below = !(time > ProgramData.MaximumCountTime);
+        std::string text = Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(counts)) + " ";
+        if (counts == StartCounts::PreScan)
+            text += StrPlain(sample.LastPeakCountTime[c]) + " s counts " + StrPlain(time) +
+                    " s on each point of the peak scan, ";
+        else
+            text += StrPlain(time) + " s, ";
+        text += InterfaceCountsLimitText(below);
+        Refuse(title, sample, text);
+    }
+}
+
+}  // namespace tarvelin

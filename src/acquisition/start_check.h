@@ -1,0 +1,42 @@
+#pragma once
+// The one check every activity start passes before it makes a sample, moves
+// a motor or sends anything to the instrument: the channels are ones the
+// hardware measures, in travel (CurrentCheckRealTime); the conditions are
+// ones the instrument can be set to (AcquireCheckSendable); and every count
+// the activity will ask of the interface is one it counts.
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/sample_record.h"
+
+namespace tarvelin {
+
+// What an activity counts.
+enum class StartCounts {
+    SampleLines,          // the on- and off-peak counts of a standard or unknown line
+    AssignedCalibration,  // every channel's on-peak count, in the volatile intervals
+    PeakCenter,           // the peaking count of each channel selected for peaking
+    PreScan,              // the peak scan before a peak centre, on each selected channel
+    Wavescan,             // each point of the wavescan of each channel not disabled
+    Quickscan,            // each count of the quickscan of each tunable channel
+    PHADistribution,      // each window of the PHA scan of one channel
+};
+
+// The peak scan looks only for where the peak lies: each of its points
+// counts a quarter of the peaking time.
+inline float PreScanCountTime(float peakingTime) { return peakingTime / 4.0f; }
+
+// The time one count of channel `c` takes in a scan `counts` names (not the
+// on- and off-peak counts of a line, which CountOf owns).
+float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts);
+
+// Refuses, titled `title` (an exclamation, Abort), a start of `counts` on
+// `sample` that could not run to its end, naming the sample, the channel,
+// the quantity, its value and its range. `channel` limits the check to one
+// channel (the PHA scan's), which leaves the others' hardware unchecked; 0
+// checks every channel the activity counts.
+void ActivityStartCheck(std::string_view title, const SampleRecord& sample, StartCounts counts,
+                        std::int16_t channel = 0);
+
+}  // namespace tarvelin
