@@ -272,11 +272,15 @@ TEST_F(SampleEditsTest, VolatileAssignmentsAreCheckedAgainstHowEachSampleWasAcqu
              SampleGetString2(*t) + ", channel  2"},
         {"self calibration not acquired so", 1, 1,
          "Cannot assign a self volatile correction to a sample that was not acquired using the self volatile "
-         "acquisition mode (see the Special Options button in the Acquire! window)"},
-        {"assigned sample missing", 1, 8, "Volatile assigned unknown sample  8 does not exist in this run"},
+         "acquisition mode (see the Special Options button in the Acquire! window), see sample " +
+             SampleGetString2(*t) + ", channel  1"},
+        {"assigned sample missing", 1, 8,
+         "Volatile assigned unknown sample  8 does not exist in this run, see sample " + SampleGetString2(*t) +
+             ", channel  1"},
         {"assigned sample not acquired so", 1, 9,
          "Cannot assign an assigned volatile correction to a sample that was not acquired using the assigned "
-         "volatile acquisition mode (see the Special Options button in the Acquire! window)"},
+         "volatile acquisition mode (see the Special Options button in the Acquire! window), see sample " +
+             SampleGetString2(*t) + ", channel  1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,7 +299,9 @@ TEST_F(SampleEditsTest, VolatileAssignmentsAreCheckedAgainstHowEachSampleWasAcqu
     e->VolatileCorrectionUnks[1] = 2;
     EXPECT_THROW(GetElmCheckVolatile(*e, *self, 2), Abort);
     EXPECT_EQ(LastBox().text,
-              "Cannot assign a self volatile correction to a sample that has no self volatile acquisition data");
+              "Cannot assign a self volatile correction to a sample that has no self volatile acquisition data, see "
+              "sample " +
+                  SampleGetString2(*self) + ", channel  1");
 
     // In the whole edit a refused sample is not written.
     ElementEditor.GetElmMode = 2;
