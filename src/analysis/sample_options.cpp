@@ -285,21 +285,20 @@ void OptionsAll(const SampleListBox& list,
     for (std::int16_t row : rows) labels.push_back(SampleGetString(row));
     if (!edit(*records, labels)) return;
 
-    std::string skipped;
-    for (std::int16_t row : rows) {
-        SampleRecord& work = records->OptionsWorkSample;
-        DataGetMDBSample(row, work);
-        if (!OptionsCopyToSample(records->OptionsSample, work)) {
-            const std::string label = TypeLoadString(work);
-            IOWriteLog("OptionsAll: " + label + " has no " + records->OptionsSample.FormulaElements +
-                       " channel; its formula and mineral settings were kept");
-            skipped += "\n" + label;
-        }
-        DataReplaceAddSample(1, row, work);
+    std::vector<std::string> skipped;
+    DataEditSamples(rows, [&](std::int16_t, SampleRecord& work) {
+        if (!OptionsCopyToSample(records->OptionsSample, work)) skipped.push_back(TypeLoadString(work));
+        return true;
+    });
+    std::string named;
+    for (const std::string& label : skipped) {
+        IOWriteLog("OptionsAll: " + label + " has no " + records->OptionsSample.FormulaElements +
+                   " channel; its formula and mineral settings were kept");
+        named += "\n" + label;
     }
     if (!skipped.empty())
         Operator().MsgBox("These samples have no " + records->OptionsSample.FormulaElements +
-                              " channel and keep their own formula and mineral settings:" + skipped,
+                              " channel and keep their own formula and mineral settings:" + named,
                           MsgBoxStyle::Information, "OptionsAll");
 }
 

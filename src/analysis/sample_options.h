@@ -86,7 +86,7 @@ bool OptionsCopyToSample(const SampleRecord& options, SampleRecord& target);
 // "Calculation Options" of the Analyze window: the options of the first
 // selected sample edited by `edit` (the dialog; false when cancelled, given
 // the records and the labels of the selected samples), then written into
-// every selected sample, each in one write. Samples lacking the formula
+// every selected sample, all in one write. Samples lacking the formula
 // element are named in the log and in a closing information box.
 void OptionsAll(const SampleListBox& list,
                 const std::function<bool(OptionsRecords& records, const std::vector<std::string>& labels)>& edit);

@@ -109,6 +109,8 @@ void GetElmChangedElement(SampleRecord& sample, int chan, SampleRecord& scratch,
     s.VolatileCorrectionUnks[chan] = 0;
     s.VolatileFitSlope[chan] = 0;
     s.VolatileFitDeviation[chan] = 0;
+    // A concentration given for the old element is none of the new one's.
+    s.ElmPercent[chan] = 0;
     if (Trim(s.Xray[chan]).empty() || (s.Types != 1 && s.Types != 2)) return;
     const std::int16_t richest =
         RunStandardList.NumberOfStandards > 0 ? RichestStandards(s, {chan}, scratch).front() : std::int16_t{0};

@@ -24,6 +24,9 @@ void GetElmLoadDefaultStds(SampleRecord& sample, SampleRecord& scratch);
 
 // Channel `chan` of `sample` now holds another element: the standard,
 // interference, volatile and MAN assignments chosen for the old one go, and
+// so does its concentration (a specified channel's); the references of the
+// other channels to the old element go when the sample is normalised
+// (GetElmCheckAssignments), unless another analysed channel still holds it;
 // an analysed channel of a standard or an unknown takes the run standard
 // richest in its new element. Where no run standard holds it, says so
 // (titled `title`) naming the channel; `scratch` is overwritten.

@@ -1,4 +1,6 @@
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -134,32 +136,67 @@ void AddSampleRows(Database& db, std::int16_t row, SampleRecord& s) {
     }
 }
 
-}  // namespace
+// Replaces or adds each sample at its row on the open run file `db`; the
+// caller holds the transaction.
+void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacement>& samples) {
+    if (replace)
+        for (const SampleReplacement& r : samples) {
+            Recordset rs = db.OpenTable("Sample");
+            rs.Seek("Sample Rows", r.row);
+            if (rs.NoMatch())
+                Fail(kTitle, "Sample row number " + Str(r.row) + " was not found in " + Files.RunFileName);
+        }
+    TransactionGuard tx(kTitle, Files.RunFileName);
+    for (const SampleReplacement& r : samples) {
+        if (replace) DeleteSampleRows(db, r.row, *r.sample);
+        {
+            Recordset rs = db.OpenTable("Sample");
+            rs.Seek("Sample Rows", r.row);
+            if (!rs.NoMatch())
+                Fail(kTitle, "Sample row number " + Str(r.row) + " already exists in " + Files.RunFileName);
+        }
+        CompleteRecord(*r.sample);
+        AddSampleRows(db, r.row, *r.sample);
+    }
+    tx.Commit();
+}
 
-void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sample) {
-    const bool replace = mode == 1;
-    CheckRequest(row, sample);
+void ReplaceAdd(bool replace, const std::vector<SampleReplacement>& samples) {
+    for (const SampleReplacement& r : samples) CheckRequest(r.row, *r.sample);
     RunTimeGuard(kTitle, [&] {
         Hourglass busy;
         Database db = OpenRunFile(false);
-        if (replace) {
-            Recordset rs = db.OpenTable("Sample");
-            rs.Seek("Sample Rows", row);
-            if (rs.NoMatch())
-                Fail(kTitle, "Sample row number " + Str(row) + " was not found in " + Files.RunFileName);
-        }
-        TransactionGuard tx(kTitle, Files.RunFileName);
-        if (replace) DeleteSampleRows(db, row, sample);
-        {
-            Recordset rs = db.OpenTable("Sample");
-            rs.Seek("Sample Rows", row);
-            if (!rs.NoMatch())
-                Fail(kTitle, "Sample row number " + Str(row) + " already exists in " + Files.RunFileName);
-        }
-        CompleteRecord(sample);
-        AddSampleRows(db, row, sample);
-        tx.Commit();
+        WriteSamples(db, replace, samples);
     });
+}
+
+}  // namespace
+
+void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sample) {
+    ReplaceAdd(mode == 1, {{row, &sample}});
+}
+
+void DataReplaceSamples(const std::vector<SampleReplacement>& samples) {
+    if (!samples.empty()) ReplaceAdd(true, samples);
+}
+
+std::vector<std::int16_t> DataEditSamples(const std::vector<std::int16_t>& rows,
+                                          const std::function<bool(std::int16_t row, SampleRecord& sample)>& edit) {
+    std::vector<std::unique_ptr<SampleRecord>> edited;
+    std::vector<SampleReplacement> writes;
+    std::vector<std::int16_t> kept;
+    for (const std::int16_t row : rows) {
+        auto sample = std::make_unique<SampleRecord>();
+        DataGetMDBSample(row, *sample);
+        if (!edit(row, *sample)) {
+            kept.push_back(row);
+            continue;
+        }
+        writes.push_back({row, sample.get()});
+        edited.push_back(std::move(sample));
+    }
+    DataReplaceSamples(writes);
+    return kept;
 }
 
 }  // namespace tarvelin

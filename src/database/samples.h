@@ -48,6 +48,26 @@ void DataGetMDBSample(std::int16_t row, SampleRecord& sample);
 // integrated-intensity flags of a sample without data before writing.
 void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sample);
 
+// A sample to write at its run row.
+struct SampleReplacement {
+    std::int16_t row = 0;
+    SampleRecord* sample = nullptr;
+};
+// Replaces every stored sample at its row in one transaction: every request
+// is checked before anything is written, and a failure on any sample leaves
+// every sample of the run as it was.
+void DataReplaceSamples(const std::vector<SampleReplacement>& samples);
+
+// An edit carried into several stored samples. `edit` is given each sample
+// of `rows` in turn, loaded from the run; it refuses the whole edit by
+// throwing Abort after its message (naming the sample and channel), and
+// returns false for a sample it leaves as it is. Every sample is read and
+// edited before any is written; the edited ones are then written together
+// (DataReplaceSamples), so that a refusal or a failed write changes none.
+// Returns the rows left as they were.
+std::vector<std::int16_t> DataEditSamples(const std::vector<std::int16_t>& rows,
+                                          const std::function<bool(std::int16_t row, SampleRecord& sample)>& edit);
+
 // Type 1 to 3 reserves the next index row for a new standard, unknown or
 // wavescan and completes the record for DataReplaceAddSample at row
 // NumberOfSamples. Type -1 to -3, after that write failed, takes the

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/quantity_ranges.h"
@@ -278,15 +279,15 @@ void GetCondAll(const SampleListBox& list, const std::function<bool()>& showDial
     // The dialog's result is the template for every sample: it is not
     // reloaded from the run, where a template with data keeps its own values.
     const SampleRecord result = ed.CondSample2;
-    SampleRecord s;
-    for (const std::int16_t row : rows) {
-        InitSample(s);
-        DataGetMDBSample(row, s);
-        if (s.DataRows > 0) continue;
+    const std::vector<std::int16_t> kept = DataEditSamples(rows, [&](std::int16_t, SampleRecord& s) {
+        if (s.DataRows > 0) return false;
         ApplyConditions(s, result.TakeOffs, result.KiloVolts, result.BeamCurrents, result.BeamSizes,
                         result.ColumnConditionMethods, result.ColumnConditionStrings);
-        DataReplaceAddSample(1, row, s);
-    }
+        return true;
+    });
+    // Measured samples keep the conditions they were measured at.
+    for (const std::int16_t row : kept)
+        IOWriteLog("GetCondAll: " + SampleGetString(row) + " has data; its conditions were kept");
 }
 
 void CondLoad(int mode) {

@@ -98,7 +98,8 @@ void GetCondSave();
 void GetCondReturn(SampleRecord& sample);
 // The Analyze window's "Conditions" for every selected sample of `list`:
 // `showDialog` shows the dialog modally and answers true for its OK. Samples
-// with data are left as they are.
+// with data are left as they are, each named in the log; the others are
+// written together, so that a failed write changes none.
 void GetCondAll(const SampleListBox& list, const std::function<bool()>& showDialog);
 
 // Fills the defaults dialog from the run defaults; mode 0 enables the boxes

@@ -145,30 +145,34 @@ void GetElmCheckVolatile(const SampleRecord& e, const SampleRecord& t, std::int1
         if (p == 0) continue;
         const std::int16_t v = VolatileFor(e, j, t);
         if (v <= 0) continue;
+        // Every selected sample is checked before any is written: the
+        // refusal says which one and which channel cannot take it.
+        const auto refuse = [&](const std::string& text) {
+            Fail(title, text + ", see sample " + SampleGetString2(t) + ", channel " + Str(p));
+        };
         if (t.Order[p] != 1)
-            Fail(title, "Cannot assign a volatile correction to an element that is not the first element acquired on "
-                        "the spectrometer, see sample " +
-                            SampleGetString2(t) + ", channel " + Str(p));
+            refuse("Cannot assign a volatile correction to an element that is not the first element acquired on "
+                   "the spectrometer");
         const bool typed = FileInfo.RunFileVersion >= 4.84f;
         if (v == t.Numbers) {
             if (typed && t.VolatileAcquisitionTypes != 1)
-                Fail(title, "Cannot assign a self volatile correction to a sample that was not acquired using the "
-                            "self volatile acquisition mode (see the Special Options button in the Acquire! window)");
+                refuse("Cannot assign a self volatile correction to a sample that was not acquired using the "
+                       "self volatile acquisition mode (see the Special Options button in the Acquire! window)");
             if (t.DataRows > 0 && !DataVolatileCheckSelfData(row, 1, static_cast<std::int16_t>(p)))
-                Fail(title, "Cannot assign a self volatile correction to a sample that has no self volatile "
-                            "acquisition data");
+                refuse("Cannot assign a self volatile correction to a sample that has no self volatile "
+                       "acquisition data");
             continue;
         }
         std::int16_t assigned = 0;
         SampleGetRow(assigned, v, 2, 1);
         if (assigned == 0)
-            Fail(title, "Volatile assigned unknown sample " + Str(static_cast<int>(v)) + " does not exist in this run");
+            refuse("Volatile assigned unknown sample " + Str(static_cast<int>(v)) + " does not exist in this run");
         if (typed && !DataVolatileCheckAssignedType(assigned))
-            Fail(title, "Cannot assign an assigned volatile correction to a sample that was not acquired using the "
-                        "assigned volatile acquisition mode (see the Special Options button in the Acquire! window)");
+            refuse("Cannot assign an assigned volatile correction to a sample that was not acquired using the "
+                   "assigned volatile acquisition mode (see the Special Options button in the Acquire! window)");
         if (!DataVolatileCheckAssignedData(assigned))
-            Fail(title, "Cannot assign an assigned volatile correction to a sample that has no assigned volatile "
-                        "acquisition data");
+            refuse("Cannot assign an assigned volatile correction to a sample that has no assigned volatile "
+                   "acquisition data");
     }
 }
 
@@ -185,13 +189,12 @@ void GetElmAll(const SampleListBox& list) {
     GetElmLoad(*edited);
     if (!ShowElementList()) return;
     const SampleRecord& e = ed.ElementEditorSample;
-    for (std::int16_t row : rows) {
-        SampleRecord& t = ed.ElementWorkSample;
-        DataGetMDBSample(row, t);
+    DataEditSamples(rows, [&](std::int16_t row, SampleRecord& t) {
         if (mode == 2) GetElmCheckVolatile(e, t, row);
         GetElmApply(mode, e, t);
-        DataReplaceAddSample(1, row, t);
-    }
+        ed.ElementWorkSample = t;
+        return true;
+    });
 }
 
 // ------------------------------------------------------ specified elements
@@ -214,17 +217,16 @@ void GetSpecAll(const SampleListBox& list, const EditDialog& grid) {
     if (!grid() || Flags.CancelFlag) return;
     MiscDoEvents(1);
     const SampleRecord& e = g.GetSpecSample;
-    for (std::int16_t row : rows) {
-        SampleRecord& t = g.GetSpecWorkSample;
-        DataGetMDBSample(row, t);
+    DataEditSamples(rows, [&](std::int16_t, SampleRecord& t) {
         for (int j = e.AnalyzedChannelCount + 1; j <= e.ChannelCount; ++j) {
             int k = 0;
             for (int i = 1; i <= t.ChannelCount && k == 0; ++i)
                 if (MiscStringsAreSame(t.Symbol[i], e.Symbol[j])) k = i;
             if (k > t.AnalyzedChannelCount) t.ElmPercent[k] = e.ElmPercent[j];
         }
-        DataReplaceAddSample(1, row, t);
-    }
+        g.GetSpecWorkSample = t;
+        return true;
+    });
 }
 
 void GetSpecLoad() {
@@ -356,14 +358,16 @@ void GetNameAll(const SampleListBox& list, const EditDialog& dialog, const std::
     Flags.CancelFlag = false;
     if (!dialog() || Flags.CancelFlag) return;
     MiscDoEvents(1);
-    for (std::int16_t row : rows) {
-        SampleRecord& t = g.GetNameWorkSample;
-        DataGetMDBSample(row, t);
+    DataEditSamples(rows, [&](std::int16_t, SampleRecord& t) {
         t.Names = g.GetNameSample.Names;
         t.Descriptions = g.GetNameSample.Descriptions;
-        DataReplaceAddSample(1, row, t);
-        SampleIndex.SampleNames[row] = t.Names;
-        SampleIndex.SampleDescriptions[row] = t.Descriptions;
+        g.GetNameWorkSample = t;
+        return true;
+    });
+    // The index follows the run only once every sample is written.
+    for (std::int16_t row : rows) {
+        SampleIndex.SampleNames[row] = g.GetNameSample.Names;
+        SampleIndex.SampleDescriptions[row] = g.GetNameSample.Descriptions;
     }
     if (refresh) refresh();
 }

@@ -28,10 +28,12 @@ using EditDialog = std::function<bool()>;
 // assignments), channels matched by element, line, spectrometer and crystal.
 void GetElmApply(int mode, const SampleRecord& e, SampleRecord& t);
 // The volatile assignments of `e` checked against how `t` (at run row `row`)
-// was acquired; a refusal is a warning titled "GetElmAll" and Abort.
+// was acquired; a refusal is a warning titled "GetElmAll" naming the sample
+// and channel, and Abort.
 void GetElmCheckVolatile(const SampleRecord& e, const SampleRecord& t, std::int16_t row);
 // The button: the first selected sample edited in the element grid (mode
-// ElementEditor.GetElmMode), then carried into every selected sample.
+// ElementEditor.GetElmMode), then carried into every selected sample; a
+// sample that refuses it leaves every selected sample as it was.
 void GetElmAll(const SampleListBox& list);
 
 // ------------------------------------------------------ specified elements

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "acquisition/element_properties.h"
@@ -96,6 +97,66 @@ TEST_F(ElementChangeTest, AChangedElementDropsTheOldAssignmentsAndTakesItsOwnDef
         } else {
             EXPECT_TRUE(op().boxes.empty());
         }
+    }
+}
+
+// What the rest of the sample says about the old element: another channel's
+// interference by it and the formula basis go once no analysed channel holds
+// it, and stay (then meaning the channel that still holds it) when one does;
+// a specified channel given another element loses the old one's
+// concentration.
+TEST_F(ElementChangeTest, WhatTheSampleSaysOfTheOldElementFollowsTheChange) {
+    constexpr int kTi = 3;  // a specified channel
+    const struct Case {
+        const char* what;
+        int chan;
+        const char* element;
+        const char* xray;
+        bool feLeft;  // another analysed channel still holds Fe
+        std::function<void(const SampleRecord&)> check;
+    } cases[] = {
+        {"Fe interfering with Si, Fe gone", kFe, "Ni", "ka", false,
+         [](const SampleRecord& w) {
+             EXPECT_EQ(w.IntfElement[1][kSi], "");
+             EXPECT_EQ(w.IntfStd[1][kSi], 0);
+             EXPECT_EQ(w.FormulaElements, "");
+             EXPECT_FALSE(w.FormulaElementFlags);
+         }},
+        {"Fe interfering with Si, Fe still on its la line", kFe, "Ni", "ka", true,
+         [](const SampleRecord& w) {
+             EXPECT_EQ(w.IntfElement[1][kSi], "Fe");
+             EXPECT_EQ(w.IntfStd[1][kSi], 102);
+             EXPECT_EQ(w.FormulaElements, "Fe");
+             EXPECT_TRUE(w.FormulaElementFlags);
+         }},
+        {"a specified element changed", kTi, "Zr", "", false,
+         [](const SampleRecord& w) {
+             EXPECT_EQ(w.Symbol[kTi], "Zr");
+             EXPECT_EQ(w.ElmPercent[kTi], 0.0f);
+         }},
+        {"a specified element written otherwise", kTi, "ti", "", false,
+         [](const SampleRecord& w) { EXPECT_EQ(w.ElmPercent[kTi], 2.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRecord s = Assigned();
+        if (c.feLeft) AddChannel(s, "Fe", 1, 2, "LIF", "la");
+        s.FormulaElementFlags = true;
+        s.FormulaElements = "Fe";
+        const int ti = ++s.ChannelCount;
+        s.Symbol[ti] = "Ti";
+        s.NumCat[ti] = 1;
+        s.NumOxd[ti] = 2;
+        s.ElmPercent[ti] = 2.5f;
+        GetElmSetElmLoad(c.chan == kTi ? ti : c.chan, s);
+        GetElmSetElmLoadForm();
+        ElementForm.Element = c.element;
+        ElementForm.XRay = c.xray;
+        GetElmSetElmSaveElement();
+        const SampleRecord& w = ElementEditor.ElementWorkSample;
+        ASSERT_EQ(w.AnalyzedChannelCount, c.feLeft ? 3 : 2);
+        ASSERT_EQ(w.ChannelCount, w.AnalyzedChannelCount + 1);
+        c.check(w);
     }
 }
 

@@ -18,7 +18,11 @@
 #include "base/run_lists.h"
 #include "base/text.h"
 #include "base/table_reader.h"
+#include "database/plain_sqlite.h"
 #include "database/run_fixture.h"
+#include "database/transactions.h"
+#include "analysis/sample_options.h"
+#include "setup/conditions.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
@@ -268,11 +272,15 @@ TEST_F(SampleEditsTest, VolatileAssignmentsAreCheckedAgainstHowEachSampleWasAcqu
              SampleGetString2(*t) + ", channel  2"},
         {"self calibration not acquired so", 1, 1,
          "Cannot assign a self volatile correction to a sample that was not acquired using the self volatile "
-         "acquisition mode (see the Special Options button in the Acquire! window)"},
-        {"assigned sample missing", 1, 8, "Volatile assigned unknown sample  8 does not exist in this run"},
+         "acquisition mode (see the Special Options button in the Acquire! window), see sample " +
+             SampleGetString2(*t) + ", channel  1"},
+        {"assigned sample missing", 1, 8,
+         "Volatile assigned unknown sample  8 does not exist in this run, see sample " + SampleGetString2(*t) +
+             ", channel  1"},
         {"assigned sample not acquired so", 1, 9,
          "Cannot assign an assigned volatile correction to a sample that was not acquired using the assigned "
-         "volatile acquisition mode (see the Special Options button in the Acquire! window)"},
+         "volatile acquisition mode (see the Special Options button in the Acquire! window), see sample " +
+             SampleGetString2(*t) + ", channel  1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,7 +299,9 @@ TEST_F(SampleEditsTest, VolatileAssignmentsAreCheckedAgainstHowEachSampleWasAcqu
     e->VolatileCorrectionUnks[1] = 2;
     EXPECT_THROW(GetElmCheckVolatile(*e, *self, 2), Abort);
     EXPECT_EQ(LastBox().text,
-              "Cannot assign a self volatile correction to a sample that has no self volatile acquisition data");
+              "Cannot assign a self volatile correction to a sample that has no self volatile acquisition data, see "
+              "sample " +
+                  SampleGetString2(*self) + ", channel  1");
 
     // In the whole edit a refused sample is not written.
     ElementEditor.GetElmMode = 2;
@@ -709,6 +719,129 @@ TEST_F(SampleEditsTest, EachAssignmentReachesItsOwnFieldOfEverySelectedSampleOnl
                             << g.name << " of channel " << i << " of sample " << r;
             }
         }
+    }
+}
+
+// An edit over several samples is checked on every selected sample before
+// any is written, and written in one piece: refused by the last selected
+// sample (its volatile assignment, or the run refusing to store it), it
+// leaves every sample's stored rows exactly as they were; allowed, it
+// reaches the first and the last alike.
+TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
+    const auto conditions = [](SampleListBox& l) {
+        GetCondAll(l, [] {
+            SampleConditions.CondSample2.KiloVolts = 20;
+            return true;
+        });
+    };
+    const auto options = [](SampleListBox& l) {
+        OptionsAll(l, [](OptionsRecords& r, const std::vector<std::string>&) {
+            r.OptionsSample.DetectionLimitsFlags = true;
+            return true;
+        });
+    };
+    const auto elements = [](int mode, std::function<void(SampleRecord&)> edit) {
+        return [mode, edit](SampleListBox& l) {
+            ElementEditor.GetElmMode = static_cast<std::int16_t>(mode);
+            SetElementListDialog([edit] {
+                ElementEditor.ElementEditorSample = ElementEditor.ElementWorkSample;
+                edit(ElementEditor.ElementEditorSample);
+                return true;
+            });
+            GetElmAll(l);
+        };
+    };
+    const auto specified = [](SampleListBox& l) {
+        GetSpecAll(l, [] {
+            GetSpec.GetSpecSample.ElmPercent[3] = 12.5f;
+            return true;
+        });
+    };
+    const auto names = [](SampleListBox& l) {
+        GetNameAll(
+            l,
+            [] {
+                GetName.TextName = "Renamed";
+                GetNameSave();
+                return true;
+            },
+            [] {});
+    };
+    const std::string volatileRefusal =
+        "Cannot assign a volatile correction to an element that is not the first element acquired on the "
+        "spectrometer, see sample ";
+    const struct Case {
+        const char* editor;
+        std::function<void(SampleListBox&)> run;
+        std::function<bool(const SampleRecord&)> edited;
+        bool volatileOnLast;  // the edit assigns a volatile calibration the last sample cannot take
+    } cases[] = {
+        {"cations", elements(1, [](SampleRecord& e) { e.NumCat[2] = 3; }),
+         [](const SampleRecord& s) { return s.NumCat[2] == 3; }, false},
+        {"standard assignments", elements(2, [](SampleRecord& e) { e.StdAssign[1] = 33; }),
+         [](const SampleRecord& s) { return s.StdAssign[1] == 33; }, false},
+        {"volatile assignment",
+         elements(2,
+                  [](SampleRecord& e) {
+                      e.StdAssign[1] = 33;
+                      e.VolatileCorrectionUnks[2] = e.Numbers;
+                  }),
+         [](const SampleRecord& s) { return s.StdAssign[1] == 33 && s.VolatileCorrectionUnks[2] == s.Numbers; },
+         true},
+        {"specified concentrations", specified, [](const SampleRecord& s) { return s.ElmPercent[3] == 12.5f; },
+         false},
+        {"names", names, [](const SampleRecord& s) { return s.Names == "Renamed"; }, false},
+        {"conditions", conditions, [](const SampleRecord& s) { return s.KiloVolts == 20; }, false},
+        {"calculation options", options, [](const SampleRecord& s) { return s.DetectionLimitsFlags; }, false},
+    };
+    test::MakeStandardDatabase(folder() + "STANDARD.MDB", {{33, "Albite", {{"na", 8.8f}, {"si", 32}, {"o", 48.8f}}}});
+    ProgramData.StandardDatabaseFile = folder() + "STANDARD.MDB";
+    constexpr int kLast = 3;
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        OpenRun(ProgramData.ProgramVersion, "RUN" + std::to_string(++run) + ".MDB");
+        DataRun(2);
+        RunStandardList.NumberOfStandards = 1;
+        RunStandardList.StandardNumbers[1] = 33;
+        std::vector<std::unique_ptr<SampleRecord>> samples;
+        for (int n = 1; n <= kLast; ++n) {
+            auto s = Make(n, {{"si", "ka"}, {"na", "ka", 2, "TAP"}, {"ti", ""}});
+            s->VolatileAcquisitionTypes = 1;
+            s->StdAssign[2] = 33;
+            if (n == kLast && c.volatileOnLast) s->Order[2] = 2;
+            samples.push_back(std::move(s));
+        }
+        Store(std::move(samples));
+        const std::string before = test::PlainSqlite(Files.RunFileName).Dump();
+
+        std::string expected;
+        if (c.volatileOnLast) {
+            expected = volatileRefusal + SampleGetString2(*Load(kLast)) + ", channel  2";
+        } else {
+            test::PlainSqlite(Files.RunFileName)
+                .Exec("CREATE TRIGGER refuse BEFORE INSERT ON Sample WHEN NEW.Numbers = " + std::to_string(kLast) +
+                      " BEGIN SELECT RAISE(ABORT, 'sample " + std::to_string(kLast) + " is locked'); END");
+        }
+        const std::string refused = test::PlainSqlite(Files.RunFileName).Dump();
+        op().boxes.clear();
+        EXPECT_THROW(c.run(list), Abort);
+        EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), refused);
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+        ASSERT_FALSE(op().boxes.empty());
+        if (c.volatileOnLast) {
+            EXPECT_EQ(LastBox().title, "GetElmAll");
+            EXPECT_EQ(LastBox().text, expected);
+            continue;
+        }
+        EXPECT_EQ(LastBox().title, "DataReplaceAddSample");
+        EXPECT_NE(LastBox().text.find("sample 3 is locked"), std::string::npos) << LastBox().text;
+
+        // The same edit, the run taking it: every selected sample has it.
+        test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuse");
+        EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), before);
+        c.run(list);
+        for (int row = 1; row <= kLast; ++row) EXPECT_TRUE(c.edited(*Load(row))) << row;
     }
 }
 
