@@ -1,5 +1,5 @@
-// The beam current through the whole road on the simulated instrument:
-// standards at 20 nA and an unknown at 40 nA acquired with the beam read on
+// The beam current through the whole road on the simulated instrument (Fe ka
+// and Si ka): standards at 20 nA and an unknown at 40 nA acquired with the beam read on
 // every line, on none or on some, saved, rewritten and reopened, analysed
 // against a nominal beam of 30 nA. Whatever the counts-to-current factor and
 // wherever the set current stands in for a reading, every element, detection
@@ -51,6 +51,16 @@ protected:
         DataStandard(2);
     }
 
+    // Fe ka on spectrometer 1 (LIF) and Si ka on spectrometer 2 (PET), both
+    // with off-peak backgrounds.
+    static SampleRecord Analysed(std::int16_t type, const std::string& name, std::int16_t number = 0) {
+        SampleRecord s = Sample(type, name, number);
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        AddChannel(s, "Si", 2, 1, "PET");
+        s.BackgroundType[2] = 0;
+        return s;
+    }
+
     void MeasureBeam(bool read) {
         RunOptions.StdUnkMeasureFaradayFlag = read;
         DataRun(2);
@@ -67,10 +77,10 @@ protected:
     std::int16_t AcquireAll(bool standardsRead, const std::vector<bool>& unknownRead) {
         MeasureBeam(standardsRead);
         for (const auto& [name, number] : {std::pair{"Quartz", 101}, std::pair{"Iron", 102}}) {
-            Add(Sample(1, name, static_cast<std::int16_t>(number)));
+            Add(Analysed(1, name, static_cast<std::int16_t>(number)));
             AcquireLine();
         }
-        SampleRecord unknown = Sample(2, "glass");
+        SampleRecord unknown = Analysed(2, "glass");
         unknown.BeamCurrents = kUnknownBeam;
         SampleConditionsToChannels(unknown);
         const std::int16_t row = Add(unknown);
@@ -141,7 +151,6 @@ TEST_F(BeamUnits, EveryElementComesOutAsWithEveryBeamReadWhateverTheFactor) {
         std::vector<bool> read(kLines, c.unknown == Every);
         if (c.unknown == Some) read = {true, false, true};
         const std::int16_t row = AcquireAll(c.standardsRead, read);
-        ASSERT_FALSE(HasFailure());
 
         // Rewritten whole, as every editor of a stored sample does, and reopened.
         SampleRecord stored = Row(row);
@@ -166,7 +175,6 @@ TEST_F(BeamUnits, EveryElementComesOutAsWithEveryBeamReadWhateverTheFactor) {
         EXPECT_FLOAT_EQ(ProgramData.NominalBeam, kNominalBeam);
 
         const Results got = Analyse(s);
-        ASSERT_FALSE(HasFailure());
         if (&c == cases.data()) {
             reference = got;
             continue;
