@@ -113,11 +113,10 @@ void AcquireDoNominal() {
     if (!Counting.FaradayDone) return;
     Operator().StatusAutoHide();
     if (Counting.FaradayTime != 0) {
-        float nominal = Counting.FaradayCurrent / Counting.FaradayTime;
-        if (Settings.FaradayCountsToCurrentFactor != 1) nominal /= Settings.FaradayCountsToCurrentFactor;
+        const float nominal = Counting.FaradayCurrent / Counting.FaradayTime;
         if (!std::isfinite(nominal))
-            Fail("AcquireDoNominal", "The beam current reading gives no nominal beam current (counts to current factor " +
-                                         StrNoBlank(Settings.FaradayCountsToCurrentFactor) + ")");
+            Fail("AcquireDoNominal", "The beam current reading " + StrNoBlank(Counting.FaradayCurrent) + " over " +
+                                         StrNoBlank(Counting.FaradayTime) + " seconds gives no nominal beam current");
         AcquireTakeNominal("AcquireDoNominal", "measured", nominal);
     }
     DataRun(2);

@@ -65,6 +65,8 @@ struct CountingState {
     Array1<double, MAXSCALERS> ScalerCounts{};  // whole counts, exact to the 32-bit counters
     Array1<float, MAXSCALERS> ScalerCountTimes{};
     Array1<bool, MAXSCALERS> ScalerCountsRead = AllRead();
+    // Beam and absorbed currents as currents (BeamCurrentOfReading), over
+    // their times: a rate of 1 is 1 nA.
     float FaradayCurrent = 0;
     float FaradayTime = 0;
     bool FaradayIdle = true;

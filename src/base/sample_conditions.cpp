@@ -47,10 +47,13 @@ std::string SampleConditionsDisagreement(const SampleRecord& sample) {
     return {};
 }
 
-float BeamUnitFactor() {
-    const float factor = Settings.FaradayCountsToCurrentFactor;
-    return factor == 0 ? 1.0f : factor;
-}
+float BeamUnitFactor(float setting) { return setting == 0 ? 1.0f : setting; }
+
+float BeamUnitFactor() { return BeamUnitFactor(Settings.FaradayCountsToCurrentFactor); }
+
+float BeamCurrentOfReading(float reading) { return reading / BeamUnitFactor(); }
+
+float BeamReadingOfCurrent(float current) { return current * BeamUnitFactor(); }
 
 bool HasBeamReading(float beam) { return std::isfinite(beam) && beam > 0; }
 
@@ -66,7 +69,7 @@ float SampleLineBeam(const SampleRecord& sample, int line, int chan) {
     const auto& s = sample;
     const float reading = s.CombinedConditionsFlag ? s.OnBeamCountsArray[line][chan] : s.OnBeamCount[line];
     if (SampleLineBeamRead(s, line)) return reading;
-    const float set = (s.CombinedConditionsFlag ? s.BeamCurrentArray[chan] : s.BeamCurrents) * BeamUnitFactor();
+    const float set = s.CombinedConditionsFlag ? s.BeamCurrentArray[chan] : s.BeamCurrents;
     return HasBeamReading(set) ? set : reading;
 }
 

@@ -19,10 +19,25 @@ void SampleConditionsToChannels(SampleRecord& sample);
 // combined-conditions sample).
 std::string SampleConditionsDisagreement(const SampleRecord& sample);
 
+// A beam current has one unit wherever the program holds it: nanoamperes
+// (counts per second on a counting interface whose factor is 1). The
+// instrument reads, and the run file keeps, Faraday counts: the current times
+// the counts-to-current factor. A reading becomes a current where the
+// instrument layer takes it, and a stored value where a record is written or
+// loaded, through these alone.
+
 // The factor between the beam values the instrument reads (and the run
-// stores) and nanoamperes. A factor of 0 was never set and converts nothing,
-// so no beam value is divided by it.
+// stores) and nanoamperes, of the setting `setting`, or of the program's. A
+// factor of 0 was never set and converts nothing, so no beam value is
+// divided by it.
+float BeamUnitFactor(float setting);
 float BeamUnitFactor();
+
+// The beam current of an instrument reading or stored value.
+float BeamCurrentOfReading(float reading);
+
+// The instrument reading, or stored value, of a beam current.
+float BeamReadingOfCurrent(float current);
 
 // Whether `beam` is a beam current reading: 0, negative or no number is none.
 bool HasBeamReading(float beam);
@@ -37,9 +52,9 @@ bool SampleLineBeamRead(const SampleRecord& sample, int line);
 // combined conditions the reading made under the channel's own conditions.
 // On a line where no beam was read at all (beam measurement off on sample
 // acquisitions, or a line stored without one) the set beam current of the
-// channel's conditions stands in for the reading, in the readings' units, so
-// that counts at different currents still compare per nanoampere. The
-// reading (0) when there is no set current either.
+// channel's conditions stands in for the reading, so that counts at
+// different currents still compare per nanoampere. The reading (0) when
+// there is no set current either.
 float SampleLineBeam(const SampleRecord& sample, int line, int chan);
 
 // SampleLineBeam of channel `chan` averaged over the good lines (summed in

@@ -61,8 +61,7 @@ void DataAddMDBLine(std::int16_t line, const SampleRecord& sample) {
         rs.Seek("Line Numbers", number);
         if (!rs.NoMatch()) Fail(title, "Line " + Str(number) + " already exists in " + Files.RunFileName);
         TransactionGuard tx(title, Files.RunFileName);
-        // Stored as acquired: the beam values of a new line are not yet in the run's units.
-        AddLineRow(rs, row, line, sample, 1.0f);
+        AddLineRow(rs, row, line, sample);
         tx.Commit();
     });
     SampleIndex.SampleDeletedFlags[row] = false;
@@ -112,7 +111,7 @@ void DataAddMDBCounts(std::int16_t chan, std::int16_t row, std::int16_t line, co
             const CountColumnGates gates = CountColumnsOfRun();
             const int last = chan == 0 ? sample.AnalyzedChannelCount : chan;
             Recordset rs = db.OpenTable("Count");
-            for (int c = first; c <= last; ++c) AddCountRow(rs, gates, row, line, c, sample, 1.0f);
+            for (int c = first; c <= last; ++c) AddCountRow(rs, gates, row, line, c, sample);
         }
         if (sample.EDSWeightPercentsFlags) {
             const int last = chan == 0 ? sample.ChannelCount : chan;
@@ -155,13 +154,13 @@ void DataAddMDBLineWithCounts(std::int16_t row, std::int16_t line, const SampleR
         // The line and its counts go in together: a line without its counts
         // would be analysed as zeros.
         TransactionGuard tx(title, Files.RunFileName);
-        AddLineRow(lines, row, line, sample, 1.0f);
+        AddLineRow(lines, row, line, sample);
         const int first = chan == 0 ? 1 : chan;
         {
             const CountColumnGates gates = CountColumnsOfRun();
             const int last = chan == 0 ? sample.AnalyzedChannelCount : chan;
             Recordset rs = db.OpenTable("Count");
-            for (int c = first; c <= last; ++c) AddCountRow(rs, gates, row, line, c, sample, 1.0f);
+            for (int c = first; c <= last; ++c) AddCountRow(rs, gates, row, line, c, sample);
         }
         if (sample.EDSWeightPercentsFlags) {
             const int last = chan == 0 ? sample.ChannelCount : chan;

@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/quantity_ranges.h"
+#include "base/sample_conditions.h"
 #include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
@@ -143,8 +144,6 @@ void ForEachColumnInFile(RunOptionGlobals& g, F&& f) {
 }
 
 // A factor of 0 or 1 means the file and the program hold the same number.
-bool Converts(float factor) { return factor != 0.0f && factor != 1.0f; }
-
 // Says in the log, once for the file, column and value, that a stored value
 // of table Run is not taken, why, and what the program holds instead.
 void SayNotTaken(std::string_view column, const std::string& stored, const std::string& why,
@@ -189,7 +188,7 @@ bool IsDefaultCondition(std::string_view column) {
 float LoadNominalBeam(const std::optional<double>& stored, const std::string& storedText, float factor) {
     const char* why = "which is no number";
     if (stored) {
-        const double current = Converts(factor) ? *stored / factor : *stored;
+        const double current = *stored / BeamUnitFactor(factor);
         if (quantity::kStoredNominalBeam.HoldsSingle(current)) return static_cast<float>(current);
         if (std::isfinite(current) && std::fabs(current) <= quantity::kMostSingle) why = "which is no beam current";
     }
@@ -282,8 +281,8 @@ void SaveRunOptions(Database& db, RunOptionGlobals& g) {
         else
             rs.Set(c.Column, CutText(*field, c.TextSize));
     });
-    const float factor = g.Settings.FaradayCountsToCurrentFactor;
-    if (Converts(factor)) rs.Set(kNominalBeam, g.Data.NominalBeam * factor);
+    const float factor = BeamUnitFactor(g.Settings.FaradayCountsToCurrentFactor);
+    if (factor != 1) rs.Set(kNominalBeam, g.Data.NominalBeam * factor);
     rs.Update();
     tx.Commit();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "base/sample_conditions.h"
 #include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
@@ -215,14 +216,14 @@ void WriteColumns(Recordset& rs, const std::vector<const ChannelColumn*>& column
     for (const ChannelColumn* c : columns) Write(rs, c->Name, c->Field(sample, chan));
 }
 
-void AddLineRow(Recordset& rs, int row, int line, const SampleRecord& s, float beamFactor) {
+void AddLineRow(Recordset& rs, int row, int line, const SampleRecord& s) {
     rs.AddNew();
     rs.Set("LineToRow", row);
     rs.Set("LineOrder", line);
     rs.Set("Number", static_cast<int>(s.Number[line]));
     rs.Set("Status", static_cast<int>(s.Status[line]));
-    rs.Set("OnBeamCount", s.OnBeamCount[line] * beamFactor);
-    rs.Set("HiBeamCount", s.HiBeamCount[line] * beamFactor);
+    rs.Set("OnBeamCount", BeamReadingOfCurrent(s.OnBeamCount[line]));
+    rs.Set("HiBeamCount", BeamReadingOfCurrent(s.HiBeamCount[line]));
     rs.Set("DateTime", s.DateTime[line]);
     rs.Set("StageX", s.StagePositions[line][1]);
     rs.Set("StageY", s.StagePositions[line][2]);
@@ -236,8 +237,7 @@ CountColumnGates CountColumnsOfRun() {
             RunFileHas("Count", "OnBeamCountsArray"), RunFileHas("Count", "HiBeamCountsArray")};
 }
 
-void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line, int chan, const SampleRecord& s,
-                 float beamFactor) {
+void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line, int chan, const SampleRecord& s) {
     rs.AddNew();
     rs.Set("CountToRow", row);
     rs.Set("LineOrder", line);
@@ -250,10 +250,8 @@ void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line
     rs.Set("LoCountTime", s.LoCountTime[chan][line]);
     if (gates.UnknownCountFactor) rs.Set("UnknownCountFactor", s.UnknownCountFactor[line][chan]);
     if (gates.UnknownMaxCount) rs.Set("UnknownMaxCount", static_cast<std::int64_t>(s.UnknownMaxCount[line][chan]));
-    if (gates.OnBeamCountsArray)
-        rs.Set("OnBeamCountsArray", s.OnBeamCountsArray[line][chan] * beamFactor);
-    if (gates.HiBeamCountsArray)
-        rs.Set("HiBeamCountsArray", s.HiBeamCountsArray[line][chan] * beamFactor);
+    if (gates.OnBeamCountsArray) rs.Set("OnBeamCountsArray", BeamReadingOfCurrent(s.OnBeamCountsArray[line][chan]));
+    if (gates.HiBeamCountsArray) rs.Set("HiBeamCountsArray", BeamReadingOfCurrent(s.HiBeamCountsArray[line][chan]));
     rs.Update();
 }
 

@@ -48,9 +48,9 @@ void WriteColumns(Recordset& rs, const std::vector<const SampleColumn*>& columns
 void WriteColumns(Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample, int chan);
 
 // Rows of line `line` of the sample at run row `row`, added to open table
-// recordsets. Beam values are multiplied by `beamFactor` (1 stores them as
-// the record holds them).
-void AddLineRow(Recordset& rs, int row, int line, const SampleRecord& sample, float beamFactor);
+// recordsets. The record's beam currents are stored as the instrument reads
+// them (BeamReadingOfCurrent), as every version has kept them.
+void AddLineRow(Recordset& rs, int row, int line, const SampleRecord& sample);
 // The gated columns of table Count that the open run has, looked up once per write.
 struct CountColumnGates {
     bool UnknownCountFactor = false;
@@ -59,8 +59,7 @@ struct CountColumnGates {
     bool HiBeamCountsArray = false;
 };
 CountColumnGates CountColumnsOfRun();
-void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line, int chan, const SampleRecord& sample,
-                 float beamFactor);
+void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line, int chan, const SampleRecord& sample);
 void AddEDSRow(Recordset& rs, int row, int line, int chan, const SampleRecord& sample);
 // One row per point of the channel's integrated-intensity scan on the line.
 void AddInteRows(Recordset& rs, int row, int line, int chan, const SampleRecord& sample);

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -156,7 +157,6 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
                 }
             }
 
-            const float beamFactor = BeamUnitFactor();
             s.DataRows = 0;
             s.GoodDataRows = 0;
             std::array<bool, MAXROW + 1> seenLines{};
@@ -178,8 +178,8 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
                 s.Status[line] = rs.Integer("Status");
                 Bump(s.DataRows);
                 if (s.Status[line] != 0) Bump(s.GoodDataRows);
-                s.OnBeamCount[line] = rs.Single("OnBeamCount") / beamFactor;
-                s.HiBeamCount[line] = rs.Single("HiBeamCount") / beamFactor;
+                s.OnBeamCount[line] = BeamCurrentOfReading(rs.Single("OnBeamCount"));
+                s.HiBeamCount[line] = BeamCurrentOfReading(rs.Single("HiBeamCount"));
                 s.DateTime[line] = rs.Date("DateTime");
                 s.StagePositions[line][1] = rs.Single("StageX");
                 s.StagePositions[line][2] = rs.Single("StageY");
@@ -217,7 +217,6 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
     s.BackgroundCounts.Redim(MAXCHAN + 1, MAXROW);
 
     Hourglass busy;
-    const float beamFactor = BeamUnitFactor();
     const CountColumnGates gates = CountColumnsOfRun();
     for (Recordset rs = db.Select("SELECT Count.* FROM Count WHERE Count.CountToRow = ?", {row}); !rs.Eof();
          rs.MoveNext()) {
@@ -244,8 +243,10 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
         s.LoCountTime[chan][line] = counts[5];
         if (gates.UnknownCountFactor) s.UnknownCountFactor[line][chan] = rs.Single("UnknownCountFactor");
         if (gates.UnknownMaxCount) s.UnknownMaxCount[line][chan] = rs.Long("UnknownMaxCount");
-        if (gates.OnBeamCountsArray) s.OnBeamCountsArray[line][chan] = rs.Single("OnBeamCountsArray") / beamFactor;
-        if (gates.HiBeamCountsArray) s.HiBeamCountsArray[line][chan] = rs.Single("HiBeamCountsArray") / beamFactor;
+        if (gates.OnBeamCountsArray)
+            s.OnBeamCountsArray[line][chan] = BeamCurrentOfReading(rs.Single("OnBeamCountsArray"));
+        if (gates.HiBeamCountsArray)
+            s.HiBeamCountsArray[line][chan] = BeamCurrentOfReading(rs.Single("HiBeamCountsArray"));
     }
 
     if (s.EDSWeightPercentsFlags) {

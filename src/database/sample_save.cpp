@@ -98,19 +98,16 @@ void AddSampleRows(Database& db, std::int16_t row, SampleRecord& s) {
             rs.Update();
         }
     }
-    // A loaded record holds beam values in the run's units; the file keeps
-    // them as measured.
-    const float beamFactor = BeamUnitFactor();
     {
         Recordset rs = db.OpenTable("Line");
-        for (int line = 1; line <= s.DataRows; ++line) AddLineRow(rs, row, line, s, beamFactor);
+        for (int line = 1; line <= s.DataRows; ++line) AddLineRow(rs, row, line, s);
     }
     {
         const CountColumnGates gates = CountColumnsOfRun();
         Recordset rs = db.OpenTable("Count");
         for (int line = 1; line <= s.DataRows; ++line)
             for (int chan = 1; chan <= s.AnalyzedChannelCount; ++chan)
-                AddCountRow(rs, gates, row, line, chan, s, beamFactor);
+                AddCountRow(rs, gates, row, line, chan, s);
     }
     if (s.EDSWeightPercentsFlags) {
         Recordset rs = db.OpenTable("EDS");

@@ -13,6 +13,7 @@
 #include "base/program_data.h"
 #include "base/quantity_ranges.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
@@ -166,21 +167,23 @@ CurrentKind Absorbed() {
             Instrument.LastEnteredAbsorbedCurrent, true};
 }
 
-// One reading of the driver; a value that is not a finite number in its
-// range is refused before anything is stored. A beam current below 0 is no
-// reading; an absorbed current may be either sign, as the specimen's is.
+// One reading of the driver, taken as a current; a value that is not a
+// finite number in its range is refused before anything is stored. A beam
+// current below 0 is no reading; an absorbed current may be either sign, as
+// the specimen's is.
 bool DriverReading(const CurrentKind& k, float& current, float& time) {
-    float reading = current, readingTime = time;
+    float reading = BeamReadingOfCurrent(current), readingTime = time;
     const bool done = Driver(RealTimeOp::GetFaraday, [&](InstrumentDriver& d) {
         return k.absorbed ? d.GetAbsorbed(reading, readingTime) : d.GetFaraday(reading, readingTime);
     });
     const std::string operation = k.absorbed ? "GetAbsorbed" : "GetFaraday";
+    const float taken = BeamCurrentOfReading(reading);
     RealTimeCheckReading(k.getTitle, RealTimeInterfaceName(Type()), operation,
-                         k.absorbed ? "an absorbed current" : "a beam current", reading,
+                         k.absorbed ? "an absorbed current" : "a beam current", taken,
                          CurrentReadingRange(k.absorbed));
     RealTimeCheckReading(k.getTitle, RealTimeInterfaceName(Type()), operation, "a count time", readingTime,
                          kNonNegativeReading);
-    current = reading;
+    current = taken;
     time = readingTime;
     return done;
 }
@@ -305,7 +308,8 @@ void RealTimeGetFaraday() {
             if (!PollReading(k)) return;
             // The specimen goes back under the beam whatever the reading.
             ReturnFromCup();
-            if (k.current < Settings.MinimumFaradayCounts)
+            // The least beam is a least reading, in the counts the instrument reads.
+            if (BeamReadingOfCurrent(k.current) < Settings.MinimumFaradayCounts)
                 Fail(k.getTitle, "Beam current is near zero (" + Str(k.current) + " " +
                                      ProgramData.FaradayCurrentUnits + "), the filament may be blown, please check");
         } catch (const Abort&) {

@@ -23,7 +23,8 @@ void RealTimeSetConditions(float takeoff, float kilovolts, float current, float 
 void RealTimeGetConditions(float& takeoff, float& kilovolts, float& current, float& size);
 
 // A beam-current measurement: the start inserts the cup (or unblanks), the
-// polls take the reading into Counting.FaradayCurrent until FaradayDone.
+// polls take the reading, as a current, into Counting.FaradayCurrent until
+// FaradayDone.
 // `value` is the number of averages (or the count time on the interface that
 // counts), `nominal` the sample's nominal beam current.
 void RealTimeStartFaraday(float value, float nominal);

@@ -289,9 +289,9 @@ TEST_F(CountCorrectionTest, AChannelWithoutItsBeamReadingKeepsItsLineOut) {
 }
 
 // On a line without any beam reading the set beam current of each channel's
-// conditions stands in for it, in the units the beam is read in, so that
-// counts compare per nanoampere; a line with a reading keeps its reading, and
-// the beam row keeps what was read.
+// conditions stands in for it, so that counts compare per nanoampere: both
+// are nA whatever the counts-to-current factor; a line with a reading keeps
+// its reading, and the beam row keeps what was read.
 TEST_F(CountCorrectionTest, TheSetCurrentStandsInOnALineWithoutAReading) {
     struct Case {
         const char* what;
@@ -304,7 +304,8 @@ TEST_F(CountCorrectionTest, TheSetCurrentStandsInOnALineWithoutAReading) {
     } cases[] = {
         {"line 2 without a reading", false, true, 40, 0, 10, 10, 1, 0.5f, 2, 2, true},
         {"every line read: the set current is not used", false, true, 40, 10, 80, 80, 1, 0.5f, 2, 2, false},
-        {"a reading of 4 counts per nanoampere", false, true, 0, 0, 10, 10, 4, 0.5f, 0.5f, 0.5f, true},
+        {"4 counts per nanoampere: the set current is not scaled", false, true, 0, 0, 10, 10, 4, 2, 2, 2, true},
+        {"100 counts per nanoampere, line 2 without a reading", false, true, 40, 0, 10, 10, 100, 0.5f, 2, 2, true},
         {"combined: each channel its own set current", true, true, 0, 0, 40, 10, 1, 0.5f, 0.5f, 2, true},
         {"combined: line 1 read, line 2 not", true, true, 40, 0, 10, 40, 1, 0.5f, 2, 0.5f, true},
         {"no set current: the rates stay", false, true, 0, 0, 0, 0, 1, 1, 1, 1, false},

@@ -35,7 +35,7 @@ protected:
         s.Number[l] = ++SampleIndex.LastLineNumber;
         s.Status[l] = -1;
         s.DateTime[l] = 46001.25 + l;
-        s.OnBeamCount[l] = 1500;
+        s.OnBeamCount[l] = 15;  // nA
         if (s.WeightPercent.Empty()) s.WeightPercent.Redim(MAXCHAN, MAXROW);
         if (s.InteIncrements.Empty()) s.InteIncrements.Redim(MAXCHAN, MAXROW);
         if (s.IntePositions.Extent1() < 7) {
@@ -45,6 +45,7 @@ protected:
         }
         for (int c = 1; c <= s.ChannelCount; ++c) {
             s.OnCount[c][l] = data.OnCount[c][1];
+            s.OnBeamCountsArray[l][c] = 15.5f;
             s.WeightPercent(c, l) = data.WeightPercent(c, 1);
             s.InteIncrements(c, l) = data.InteIncrements(c, 1);
             for (int p = 1; p <= data.InteIncrements(c, 1); ++p) {
@@ -77,9 +78,11 @@ TEST_F(DataLinesTest, ANewLineIsStoredWithItsCountsAndTheSampleIsNoLongerDeleted
     EXPECT_EQ(Rows("Count"), 10);
     EXPECT_EQ(Rows("EDS"), 12);
     EXPECT_EQ(Rows("Inte"), 3 + 7);
-    // As acquired: the run's units apply only once the line is loaded.
+    // The record holds nA, the file Faraday counts, as every version kept them.
     EXPECT_EQ(OpenFile().OpenTable("Line").Single("OnBeamCount"), 1500);
+    EXPECT_EQ(OpenFile().OpenTable("Count").Single("OnBeamCountsArray"), 1550);
     EXPECT_EQ(sample_.OnBeamCount[1], 15);
+    EXPECT_EQ(sample_.OnBeamCountsArray[1][4], 15.5f);
     EXPECT_EQ(sample_.DataRows, 1);
     EXPECT_EQ(sample_.Number[1], 1);
     EXPECT_EQ(sample_.OnCount[4][1], test::FullSample(12, 12, 1).OnCount[4][1]);

@@ -264,6 +264,49 @@ TEST_F(BeamTest, ANearZeroCurrentIsAPlainWarning) {
     EXPECT_EQ(driver.Names(), std::vector<std::string>{"GetFaraday"});
 }
 
+// A reading is taken as a current in nA whatever the counts-to-current
+// factor: the driver's counts are divided by it, the operator's nA are not,
+// and the range and the least beam apply to what each of them means.
+TEST_F(BeamTest, AReadingIsTakenAsACurrentWhateverTheFactor) {
+    struct Case {
+        const char* what;
+        float factor;             // counts per nA
+        std::int16_t interface;   // 1 counts over its own time, 3 averages
+        std::int16_t cupType;     // above 0: the operator enters the current
+        float reading, time;      // what the driver gives
+        float current;            // Counting.FaradayCurrent afterwards
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"counting, factor 100", 100, 1, 0, 2500, 2, 25, ""},
+        {"averaging, factor 100", 100, 3, 0, 2500, 0, 25, ""},
+        {"averaging, factor 1", 1, 3, 0, 2500, 0, 2500, ""},
+        {"200 nA read as 20000 counts is in range", 100, 3, 0, 20000, 0, 200, ""},
+        {"5 counts are a beam, though only 0.05 nA", 100, 3, 0, 5, 0, 0.05f, ""},
+        {"0.05 counts are none", 2, 3, 0, 0.05f, 0, 0.025f,
+         "Beam current is near zero ( .025 nA), the filament may be blown, please check"},
+        {"entered in nA", 100, 3, 1, 0, 0, 12.5f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.FaradayCountsToCurrentFactor = c.factor;
+        Settings.FaradayCupType = c.cupType;
+        RecordingDriver& driver = UseRecorder(c.interface);
+        RealTimeStartFaraday(1, 30);
+        driver.currents = {{c.reading, c.time, true}};
+        op().inputs = {std::string("12.5")};
+        op().boxes.clear();
+        if (*c.refusal) {
+            EXPECT_THROW(RealTimeGetFaraday(), Abort);
+            EXPECT_EQ(LastBox().text, c.refusal);
+        } else {
+            RealTimeGetFaraday();
+            EXPECT_TRUE(op().boxes.empty()) << LastBox().text;
+        }
+        EXPECT_FLOAT_EQ(Counting.FaradayCurrent, c.current);
+    }
+}
+
 class FaradayStageTripTest : public BeamTest {
 protected:
     void SetUp() override {

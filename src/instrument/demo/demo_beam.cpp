@@ -4,6 +4,7 @@
 #include "base/globals.h"
 #include "base/instrument_state.h"
 #include "base/log.h"
+#include "base/sample_conditions.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -29,14 +30,14 @@ void DemoFaraday(std::int16_t) { CheckInitialized("DemoFaraday"); }
 void DemoStartFaraday(float nominal) {
     Guard("DemoStartFaraday", [&] {
         CheckInitialized("DemoStartFaraday");
-        Demo.DemoFaradayCurrent = nominal * Settings.FaradayCountsToCurrentFactor;
+        Demo.DemoFaradayCurrent = BeamReadingOfCurrent(nominal);
     });
 }
 
 void DemoStartAbsorbed(float nominal) {
     Guard("DemoStartAbsorbed", [&] {
         CheckInitialized("DemoStartAbsorbed");
-        Demo.DemoFaradayCurrent = nominal * Settings.FaradayCountsToCurrentFactor;
+        Demo.DemoFaradayCurrent = BeamReadingOfCurrent(nominal);
     });
 }
 
