@@ -42,6 +42,13 @@ inline NewSampleDialogState NewSampleDialog;
 void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::string& name,
                       const std::string& description, SampleRecord& sample);
 
+// Makes the sample that continues the one at run row `row`, full: named
+// "continued", with its type, standard number and description, and the same
+// elements, channels and conditions (combined or not), whatever the pending
+// setups, the run's defaults or the automation's basis would give a new
+// sample. Fails as NewMakeNewSample does.
+void NewMakeContinuedSample(std::int16_t row, SampleRecord& sample);
+
 // The base sample of `type` into the working record, with its conditions
 // and current parameters.
 void NewLoadLast(std::int16_t type);

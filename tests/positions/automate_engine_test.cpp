@@ -834,6 +834,135 @@ TEST_F(AutomateEngineTest, EverySourceOfConditionsReachesTheHeaderAndEveryChanne
     }
 }
 
+// Each new-sample basis, after a combined and after a single unknown (the
+// run's last, the one a new unknown is based on), with the multiple setups
+// of the combined one still pending: the new sample's header and channels
+// hold the conditions of its basis, and the beam measured on each channel
+// is the one the column was given for it.
+TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombinedOrASingleSample) {
+    Settings.OperatingVoltagePresent = Settings.BeamCurrentPresent = true;
+    Settings.KilovoltChangeDelay = Settings.BeamCurrentChangeDelay = 0;
+    RunOptions.LoadStdDataFromFileSetupFlag = false;
+    struct At {
+        float kiloVolts, beam;
+    };
+    // Fe (spectrometer 1) and Si (fixed) of the fixture's sample at `fe` and
+    // `si`; combined when they differ.
+    const auto unknown = [](const std::string& name, At fe, At si) {
+        SampleRecord s = Sample(2, name);
+        s.KiloVolts = fe.kiloVolts;
+        s.BeamCurrents = fe.beam;
+        SampleConditionsToChannels(s);
+        if (fe.kiloVolts != si.kiloVolts || fe.beam != si.beam) {
+            s.CombinedConditionsFlag = true;
+            s.KiloVoltsArray[2] = si.kiloVolts;
+            s.BeamCurrentArray[2] = si.beam;
+        }
+        return s;
+    };
+    const auto setup = [&](SampleRecord s) {
+        SampleRecord stored = Row(Add(std::move(s)));
+        std::int16_t number = 0;
+        std::string description = stored.Names;
+        DataSampleSetup(2, number, description, stored);
+        return number;
+    };
+    const auto single = [](SampleRecord s, std::int16_t keep) {
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        if (keep == 2) {
+            s.Symbol[1] = s.Symbol[2];
+            s.Xray[1] = s.Xray[2];
+            s.Motor[1] = s.Motor[2];
+            s.Crystal[1] = s.Crystal[2];
+            s.Crystal2d[1] = s.Crystal2d[2];
+            s.BackgroundType[1] = s.BackgroundType[2];
+            s.StdAssign[1] = s.StdAssign[2];
+        }
+        return s;
+    };
+    // A file setup: the sample of another run at 10 kV and 30 nA.
+    const std::string openRun = Files.RunFileName;
+    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+    SampleIndex = {};
+    DataRun(2);
+    Add(unknown("other run", {10, 30}, {10, 30}));
+    const std::string otherRun = Files.RunFileName;
+    Files.RunFileName = openRun;
+    DataGetMDBIndex(openRun);
+    DataRun(1);
+
+    const At digitized{25, 35}, previousFe{15, 100}, previousSi{20, 10};
+    struct Case {
+        const char* what;
+        bool previousCombined;
+        std::int16_t basis;
+        bool combined;
+        At fe, si;
+    };
+    std::vector<Case> cases;
+    for (const bool combinedBefore : {true, false}) {
+        const At si = combinedBefore ? previousSi : previousFe;
+        cases.push_back({"the last unknown", combinedBefore, 0, combinedBefore, previousFe, si});
+        cases.push_back({"digitized conditions", combinedBefore, 1, false, digitized, digitized});
+        cases.push_back({"a sample setup", combinedBefore, 2, false, {20, 40}, {20, 40}});
+        cases.push_back({"a file setup", combinedBefore, 3, false, {10, 30}, {10, 30}});
+        cases.push_back({"multiple setups combined", combinedBefore, 4, true, {12, 50}, {22, 5}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.previousCombined ? " after a combined unknown" : " after a single one"));
+        NewPositionFile();
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        AutomationSetups.CombineMultipleSampleSetups = c.basis == 4;
+        const std::int16_t sampleSetup = setup(unknown("setup", {20, 40}, {20, 40}));
+        const std::int16_t feSetup = setup(single(unknown("Fe setup", {12, 50}, {12, 50}), 1));
+        const std::int16_t siSetup = setup(single(unknown("Si setup", {22, 5}, {22, 5}), 2));
+        // The unknown before, and the setups it was combined from left
+        // pending.
+        Add(unknown("before", previousFe, c.previousCombined ? previousSi : previousFe));
+        RunOptions.MultipleSetupCount = c.previousCombined ? 2 : 0;
+        RunOptions.MultipleSetupNumbers = c.previousCombined ? std::vector<std::int16_t>{feSetup, siSetup}
+                                                             : std::vector<std::int16_t>{};
+        Settings.DefaultKiloVolts = previousFe.kiloVolts;
+        Settings.DefaultBeamCurrent = previousFe.beam;
+
+        PositionSampleRecord p = PositionSample(2, 1, "digitized");
+        p.KiloVolts = digitized.kiloVolts;
+        p.BeamCurrents = digitized.beam;
+        p.SetupNumbers = sampleSetup;
+        p.FileSetupNames = otherRun;
+        p.FileSetupNumbers = 1;
+        p.MultipleSetupCount = 2;
+        p.MultipleSetupNumbers = {feSetup, siSetup};
+        RunOptions.AutomateNewSampleBasisFlag = c.basis;
+        DataRun(2);
+        PositionAddSample(1, p);
+        PositionAddPosition(1, 1, P(100, 200));
+        ListAll();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+        EXPECT_TRUE(Completed());
+        ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+        const SampleRecord made = Row(SampleIndex.NumberOfSamples);
+        ASSERT_EQ(made.DataRows, 1) << "measured";
+        EXPECT_EQ(made.CombinedConditionsFlag, c.combined);
+        if (!c.combined) {
+            EXPECT_EQ(SampleConditionsDisagreement(made), "");
+            EXPECT_FLOAT_EQ(made.KiloVolts, c.fe.kiloVolts);
+            EXPECT_FLOAT_EQ(made.BeamCurrents, c.fe.beam);
+        }
+        for (int ch = 1; ch <= made.AnalyzedChannelCount; ++ch) {
+            const At want = made.Symbol[ch] == "Si" ? c.si : c.fe;
+            SCOPED_TRACE(made.Symbol[ch]);
+            EXPECT_FLOAT_EQ(made.KiloVoltsArray[ch], want.kiloVolts);
+            EXPECT_FLOAT_EQ(made.BeamCurrentArray[ch], want.beam);
+            const float measured = made.CombinedConditionsFlag ? made.OnBeamCountsArray[1][ch] : made.OnBeamCount[1];
+            EXPECT_NEAR(measured, want.beam, 0.01f * want.beam) << "the beam the channel was counted at";
+        }
+        op().boxes.clear();
+    }
+}
+
 TEST_F(AutomateEngineTest, ASecondPointAtTheSameCoordinatesStartsNoStageMove) {
     // The moves a run starts, spectrometer moves included; the two runs
     // differ only in their second point.
