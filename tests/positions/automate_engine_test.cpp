@@ -834,29 +834,37 @@ TEST_F(AutomateEngineTest, EverySourceOfConditionsReachesTheHeaderAndEveryChanne
     }
 }
 
-// Each new-sample basis, after a combined and after a single unknown (the
-// run's last, the one a new unknown is based on), with the multiple setups
-// of the combined one still pending: the new sample's header and channels
-// hold the conditions of its basis, and the beam measured on each channel
-// is the one the column was given for it.
+// Each new-sample basis, after a combined and after a single unknown of Fe
+// and Mn on two spectrometers (the run's last, the one a new unknown is based
+// on), with the multiple setups of the combined one still pending: the new
+// sample's header and channels hold the conditions of its basis, and the
+// beam measured on each channel is the one the column was given for it.
 TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombinedOrASingleSample) {
     Settings.OperatingVoltagePresent = Settings.BeamCurrentPresent = true;
     Settings.KilovoltChangeDelay = Settings.BeamCurrentChangeDelay = 0;
+    Spectrometers.CurrentCrystals[2] = "LIF";
     RunOptions.LoadStdDataFromFileSetupFlag = false;
     struct At {
         float kiloVolts, beam;
     };
-    // Fe (spectrometer 1) and Si (fixed) of the fixture's sample at `fe` and
-    // `si`; combined when they differ.
-    const auto unknown = [](const std::string& name, At fe, At si) {
-        SampleRecord s = Sample(2, name);
-        s.KiloVolts = fe.kiloVolts;
-        s.BeamCurrents = fe.beam;
+    // Fe on spectrometer 1 at `fe` and Mn on spectrometer 2 at `mn` (those
+    // of `symbols`), combined when they differ.
+    const auto unknown = [](const std::string& name, At fe, At mn,
+                            const std::vector<std::string>& symbols = {"Fe", "Mn"}) {
+        SampleRecord s;
+        InitSample(s);
+        s.Types = 2;
+        s.Names = name;
+        s.TakeOffs = 40;
+        s.BeamSizes = 1;
+        s.KiloVolts = symbols.front() == "Fe" ? fe.kiloVolts : mn.kiloVolts;
+        s.BeamCurrents = symbols.front() == "Fe" ? fe.beam : mn.beam;
+        for (const std::string& symbol : symbols) AddChannel(s, symbol, symbol == "Fe" ? 1 : 2, 1, "LIF");
         SampleConditionsToChannels(s);
-        if (fe.kiloVolts != si.kiloVolts || fe.beam != si.beam) {
+        if (symbols.size() == 2 && (fe.kiloVolts != mn.kiloVolts || fe.beam != mn.beam)) {
             s.CombinedConditionsFlag = true;
-            s.KiloVoltsArray[2] = si.kiloVolts;
-            s.BeamCurrentArray[2] = si.beam;
+            s.KiloVoltsArray[2] = mn.kiloVolts;
+            s.BeamCurrentArray[2] = mn.beam;
         }
         return s;
     };
@@ -866,19 +874,6 @@ TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombined
         std::string description = stored.Names;
         DataSampleSetup(2, number, description, stored);
         return number;
-    };
-    const auto single = [](SampleRecord s, std::int16_t keep) {
-        s.AnalyzedChannelCount = s.ChannelCount = 1;
-        if (keep == 2) {
-            s.Symbol[1] = s.Symbol[2];
-            s.Xray[1] = s.Xray[2];
-            s.Motor[1] = s.Motor[2];
-            s.Crystal[1] = s.Crystal[2];
-            s.Crystal2d[1] = s.Crystal2d[2];
-            s.BackgroundType[1] = s.BackgroundType[2];
-            s.StdAssign[1] = s.StdAssign[2];
-        }
-        return s;
     };
     // A file setup: the sample of another run at 10 kV and 30 nA.
     const std::string openRun = Files.RunFileName;
@@ -891,18 +886,18 @@ TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombined
     DataGetMDBIndex(openRun);
     DataRun(1);
 
-    const At digitized{25, 35}, previousFe{15, 100}, previousSi{20, 10};
+    const At digitized{25, 35}, previousFe{15, 100}, previousMn{20, 10};
     struct Case {
         const char* what;
         bool previousCombined;
         std::int16_t basis;
         bool combined;
-        At fe, si;
+        At fe, mn;
     };
     std::vector<Case> cases;
     for (const bool combinedBefore : {true, false}) {
-        const At si = combinedBefore ? previousSi : previousFe;
-        cases.push_back({"the last unknown", combinedBefore, 0, combinedBefore, previousFe, si});
+        const At mn = combinedBefore ? previousMn : previousFe;
+        cases.push_back({"the last unknown", combinedBefore, 0, combinedBefore, previousFe, mn});
         cases.push_back({"digitized conditions", combinedBefore, 1, false, digitized, digitized});
         cases.push_back({"a sample setup", combinedBefore, 2, false, {20, 40}, {20, 40}});
         cases.push_back({"a file setup", combinedBefore, 3, false, {10, 30}, {10, 30}});
@@ -913,15 +908,17 @@ TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombined
         NewPositionFile();
         RunOptions.AutomateNewSampleBasisFlag = 0;
         AutomationSetups.CombineMultipleSampleSetups = c.basis == 4;
+        RunOptions.MultipleSetupCount = 0;
+        RunOptions.MultipleSetupNumbers.clear();
         const std::int16_t sampleSetup = setup(unknown("setup", {20, 40}, {20, 40}));
-        const std::int16_t feSetup = setup(single(unknown("Fe setup", {12, 50}, {12, 50}), 1));
-        const std::int16_t siSetup = setup(single(unknown("Si setup", {22, 5}, {22, 5}), 2));
+        const std::int16_t feSetup = setup(unknown("Fe setup", {12, 50}, {12, 50}, {"Fe"}));
+        const std::int16_t mnSetup = setup(unknown("Mn setup", {22, 5}, {22, 5}, {"Mn"}));
         // The unknown before, and the setups it was combined from left
         // pending.
-        Add(unknown("before", previousFe, c.previousCombined ? previousSi : previousFe));
         RunOptions.MultipleSetupCount = c.previousCombined ? 2 : 0;
-        RunOptions.MultipleSetupNumbers = c.previousCombined ? std::vector<std::int16_t>{feSetup, siSetup}
+        RunOptions.MultipleSetupNumbers = c.previousCombined ? std::vector<std::int16_t>{feSetup, mnSetup}
                                                              : std::vector<std::int16_t>{};
+        Add(unknown("before", previousFe, c.previousCombined ? previousMn : previousFe));
         Settings.DefaultKiloVolts = previousFe.kiloVolts;
         Settings.DefaultBeamCurrent = previousFe.beam;
 
@@ -932,7 +929,7 @@ TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombined
         p.FileSetupNames = otherRun;
         p.FileSetupNumbers = 1;
         p.MultipleSetupCount = 2;
-        p.MultipleSetupNumbers = {feSetup, siSetup};
+        p.MultipleSetupNumbers = {feSetup, mnSetup};
         RunOptions.AutomateNewSampleBasisFlag = c.basis;
         DataRun(2);
         PositionAddSample(1, p);
@@ -952,12 +949,112 @@ TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombined
             EXPECT_FLOAT_EQ(made.BeamCurrents, c.fe.beam);
         }
         for (int ch = 1; ch <= made.AnalyzedChannelCount; ++ch) {
-            const At want = made.Symbol[ch] == "Si" ? c.si : c.fe;
+            const At want = made.Symbol[ch] == "Mn" ? c.mn : c.fe;
             SCOPED_TRACE(made.Symbol[ch]);
             EXPECT_FLOAT_EQ(made.KiloVoltsArray[ch], want.kiloVolts);
             EXPECT_FLOAT_EQ(made.BeamCurrentArray[ch], want.beam);
             const float measured = made.CombinedConditionsFlag ? made.OnBeamCountsArray[1][ch] : made.OnBeamCount[1];
             EXPECT_NEAR(measured, want.beam, 0.01f * want.beam) << "the beam the channel was counted at";
+        }
+        op().boxes.clear();
+    }
+}
+
+// An unknown of 51 points goes on in a continuation after its 50th line:
+// the continuation has the elements, channels and conditions of the sample
+// it continues, and every line of both holds every channel counted at its
+// own conditions. Fe on spectrometer 1 and Mn on 2, from two setups at
+// other conditions or on digitized conditions after a combined unknown.
+TEST_F(AutomateEngineTest, AnAcquisitionPastItsRowsGoesOnAtTheConditionsItWasMadeWith) {
+    Settings.BeamCurrentPresent = true;
+    Settings.BeamCurrentChangeDelay = 0;
+    Spectrometers.CurrentCrystals[2] = "LIF";
+    struct Case {
+        const char* what;
+        std::int16_t basis;
+        float feBeam, mnBeam;
+    };
+    const Case cases[] = {{"multiple setups combined", 4, 100, 10}, {"digitized conditions", 1, 35, 35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewPositionFile();
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        RunOptions.MultipleSetupCount = 0;
+        RunOptions.MultipleSetupNumbers.clear();
+        AutomationSetups.CombineMultipleSampleSetups = c.basis == 4;
+        const auto setup = [&](const std::string& name, float beam, const std::vector<std::string>& symbols) {
+            SampleRecord s;
+            InitSample(s);
+            s.Types = 2;
+            s.Names = name;
+            s.TakeOffs = 40;
+            s.KiloVolts = 15;
+            s.BeamCurrents = beam;
+            s.BeamSizes = 1;
+            for (const std::string& symbol : symbols) AddChannel(s, symbol, symbol == "Fe" ? 1 : 2, 1, "LIF");
+            SampleConditionsToChannels(s);
+            SampleRecord stored = Row(Add(s));
+            std::int16_t number = 0;
+            std::string description = name;
+            DataSampleSetup(2, number, description, stored);
+            return number;
+        };
+        const std::int16_t fe = setup("Fe", 100, {"Fe"});
+        const std::int16_t mn = setup("Mn", 10, {"Mn"});
+        // The last unknown: Fe and Mn combined at 100 and 10 nA.
+        RunOptions.MultipleSetupCount = 2;
+        RunOptions.MultipleSetupNumbers = {fe, mn};
+        {
+            SampleRecord before;
+            InitSample(before);
+            before.Types = 2;
+            before.Names = "before";
+            before.TakeOffs = 40;
+            before.KiloVolts = 15;
+            before.BeamCurrents = 100;
+            before.BeamSizes = 1;
+            AddChannel(before, "Fe", 1, 1, "LIF");
+            AddChannel(before, "Mn", 2, 1, "LIF");
+            SampleConditionsToChannels(before);
+            before.BeamCurrentArray[2] = 10;
+            Add(before);
+        }
+        PositionSampleRecord p = PositionSample(2, 1, "long");
+        p.BeamCurrents = 35;
+        p.MultipleSetupCount = 2;
+        p.MultipleSetupNumbers = {fe, mn};
+        RunOptions.AutomateNewSampleBasisFlag = c.basis;
+        DataRun(2);
+        PositionAddSample(1, p);
+        std::int16_t n = 0;
+        for (const PositionRecord& point : Points(51, 100, 1)) PositionAddPosition(1, ++n, point);
+        ListAll();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+        EXPECT_TRUE(Completed());
+        // No box but the start's question and the end's notice.
+        for (const auto& b : op().boxes)
+            EXPECT_TRUE(b.title == "AutomateConfirmSelected" || b.text.find("Automation Completed") != std::string::npos)
+                << b.title << ": " << b.text;
+        ASSERT_EQ(SampleIndex.NumberOfSamples, before + 2);
+        const int lines[] = {50, 1};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "the first sample" : "the continuation");
+            const SampleRecord s = Row(static_cast<std::int16_t>(before + 1 + k));
+            EXPECT_EQ(s.Names, k == 0 ? "long" : "continued");
+            EXPECT_EQ(s.CombinedConditionsFlag, c.basis == 4);
+            ASSERT_EQ(s.AnalyzedChannelCount, 2);
+            ASSERT_EQ(s.DataRows, lines[k]);
+            for (int ch = 1; ch <= 2; ++ch) {
+                const float beam = s.Symbol[ch] == "Fe" ? c.feBeam : c.mnBeam;
+                EXPECT_FLOAT_EQ(s.BeamCurrentArray[ch], beam) << s.Symbol[ch];
+                for (int l = 1; l <= s.DataRows; ++l) {
+                    EXPECT_GT(s.OnCount[ch][l], 0) << s.Symbol[ch] << " line " << l;
+                    const float measured = s.CombinedConditionsFlag ? s.OnBeamCountsArray[l][ch] : s.OnBeamCount[l];
+                    EXPECT_NEAR(measured, beam, 0.01f * beam) << s.Symbol[ch] << " line " << l;
+                }
+            }
         }
         op().boxes.clear();
     }
