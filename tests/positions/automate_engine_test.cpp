@@ -48,6 +48,11 @@
 namespace tarvelin::test {
 namespace {
 
+// The kilovolts and beam current a channel is counted at.
+struct At {
+    float kiloVolts, beam;
+};
+
 class AutomateEngineTest : public SampleAcquisitionTest {
 protected:
     void SetUp() override {
@@ -137,6 +142,37 @@ protected:
         std::vector<SampleRecord> out;
         for (std::int16_t r = 3; r <= SampleIndex.NumberOfSamples; ++r) out.push_back(Row(r));
         return out;
+    }
+    // An unknown of Fe on spectrometer 1 at `fe` and Mn on spectrometer 2 at
+    // `mn` (those of `symbols`, all on LIF), combined when they differ.
+    static SampleRecord FeMnUnknown(const std::string& name, At fe, At mn,
+                                    const std::vector<std::string>& symbols = {"Fe", "Mn"}) {
+        SampleRecord s;
+        InitSample(s);
+        s.Types = 2;
+        s.Names = name;
+        s.TakeOffs = 40;
+        s.BeamSizes = 1;
+        s.KiloVolts = symbols.front() == "Fe" ? fe.kiloVolts : mn.kiloVolts;
+        s.BeamCurrents = symbols.front() == "Fe" ? fe.beam : mn.beam;
+        for (const std::string& symbol : symbols)
+            AddChannel(s, symbol, symbol == "Fe" ? 1 : 2, 1, "LIF");
+        SampleConditionsToChannels(s);
+        if (symbols.size() == 2 && (fe.kiloVolts != mn.kiloVolts || fe.beam != mn.beam)) {
+            s.CombinedConditionsFlag = true;
+            s.KiloVoltsArray[2] = mn.kiloVolts;
+            s.BeamCurrentArray[2] = mn.beam;
+        }
+        return s;
+    }
+    // Stores `s` as the run's next sample and keeps it as a sample setup;
+    // the setup's number.
+    std::int16_t KeepAsSetup(SampleRecord s) {
+        SampleRecord stored = Row(Add(std::move(s)));
+        std::int16_t number = 0;
+        std::string description = stored.Names;
+        DataSampleSetup(2, number, description, stored);
+        return number;
     }
     static std::vector<PositionRecord> Points(int n, float x0 = 100, float dx = 5) {
         std::vector<PositionRecord> v;
@@ -844,43 +880,13 @@ TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombined
     Settings.KilovoltChangeDelay = Settings.BeamCurrentChangeDelay = 0;
     Spectrometers.CurrentCrystals[2] = "LIF";
     RunOptions.LoadStdDataFromFileSetupFlag = false;
-    struct At {
-        float kiloVolts, beam;
-    };
-    // Fe on spectrometer 1 at `fe` and Mn on spectrometer 2 at `mn` (those
-    // of `symbols`), combined when they differ.
-    const auto unknown = [](const std::string& name, At fe, At mn,
-                            const std::vector<std::string>& symbols = {"Fe", "Mn"}) {
-        SampleRecord s;
-        InitSample(s);
-        s.Types = 2;
-        s.Names = name;
-        s.TakeOffs = 40;
-        s.BeamSizes = 1;
-        s.KiloVolts = symbols.front() == "Fe" ? fe.kiloVolts : mn.kiloVolts;
-        s.BeamCurrents = symbols.front() == "Fe" ? fe.beam : mn.beam;
-        for (const std::string& symbol : symbols) AddChannel(s, symbol, symbol == "Fe" ? 1 : 2, 1, "LIF");
-        SampleConditionsToChannels(s);
-        if (symbols.size() == 2 && (fe.kiloVolts != mn.kiloVolts || fe.beam != mn.beam)) {
-            s.CombinedConditionsFlag = true;
-            s.KiloVoltsArray[2] = mn.kiloVolts;
-            s.BeamCurrentArray[2] = mn.beam;
-        }
-        return s;
-    };
-    const auto setup = [&](SampleRecord s) {
-        SampleRecord stored = Row(Add(std::move(s)));
-        std::int16_t number = 0;
-        std::string description = stored.Names;
-        DataSampleSetup(2, number, description, stored);
-        return number;
-    };
+    const auto setup = [&](SampleRecord s) { return KeepAsSetup(std::move(s)); };
     // A file setup: the sample of another run at 10 kV and 30 nA.
     const std::string openRun = Files.RunFileName;
     OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
     SampleIndex = {};
     DataRun(2);
-    Add(unknown("other run", {10, 30}, {10, 30}));
+    Add(FeMnUnknown("other run", {10, 30}, {10, 30}));
     const std::string otherRun = Files.RunFileName;
     Files.RunFileName = openRun;
     DataGetMDBIndex(openRun);
@@ -910,15 +916,15 @@ TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombined
         AutomationSetups.CombineMultipleSampleSetups = c.basis == 4;
         RunOptions.MultipleSetupCount = 0;
         RunOptions.MultipleSetupNumbers.clear();
-        const std::int16_t sampleSetup = setup(unknown("setup", {20, 40}, {20, 40}));
-        const std::int16_t feSetup = setup(unknown("Fe setup", {12, 50}, {12, 50}, {"Fe"}));
-        const std::int16_t mnSetup = setup(unknown("Mn setup", {22, 5}, {22, 5}, {"Mn"}));
+        const std::int16_t sampleSetup = setup(FeMnUnknown("setup", {20, 40}, {20, 40}));
+        const std::int16_t feSetup = setup(FeMnUnknown("Fe setup", {12, 50}, {12, 50}, {"Fe"}));
+        const std::int16_t mnSetup = setup(FeMnUnknown("Mn setup", {22, 5}, {22, 5}, {"Mn"}));
         // The unknown before, and the setups it was combined from left
         // pending.
         RunOptions.MultipleSetupCount = c.previousCombined ? 2 : 0;
         RunOptions.MultipleSetupNumbers = c.previousCombined ? std::vector<std::int16_t>{feSetup, mnSetup}
                                                              : std::vector<std::int16_t>{};
-        Add(unknown("before", previousFe, c.previousCombined ? previousMn : previousFe));
+        Add(FeMnUnknown("before", previousFe, c.previousCombined ? previousMn : previousFe));
         Settings.DefaultKiloVolts = previousFe.kiloVolts;
         Settings.DefaultBeamCurrent = previousFe.beam;
 
@@ -982,43 +988,13 @@ TEST_F(AutomateEngineTest, AnAcquisitionPastItsRowsGoesOnAtTheConditionsItWasMad
         RunOptions.MultipleSetupCount = 0;
         RunOptions.MultipleSetupNumbers.clear();
         AutomationSetups.CombineMultipleSampleSetups = c.basis == 4;
-        const auto setup = [&](const std::string& name, float beam, const std::vector<std::string>& symbols) {
-            SampleRecord s;
-            InitSample(s);
-            s.Types = 2;
-            s.Names = name;
-            s.TakeOffs = 40;
-            s.KiloVolts = 15;
-            s.BeamCurrents = beam;
-            s.BeamSizes = 1;
-            for (const std::string& symbol : symbols) AddChannel(s, symbol, symbol == "Fe" ? 1 : 2, 1, "LIF");
-            SampleConditionsToChannels(s);
-            SampleRecord stored = Row(Add(s));
-            std::int16_t number = 0;
-            std::string description = name;
-            DataSampleSetup(2, number, description, stored);
-            return number;
-        };
-        const std::int16_t fe = setup("Fe", 100, {"Fe"});
-        const std::int16_t mn = setup("Mn", 10, {"Mn"});
+        const auto setup = [&](SampleRecord s) { return KeepAsSetup(std::move(s)); };
+        const std::int16_t fe = setup(FeMnUnknown("Fe", {15, 100}, {15, 100}, {"Fe"}));
+        const std::int16_t mn = setup(FeMnUnknown("Mn", {15, 10}, {15, 10}, {"Mn"}));
         // The last unknown: Fe and Mn combined at 100 and 10 nA.
         RunOptions.MultipleSetupCount = 2;
         RunOptions.MultipleSetupNumbers = {fe, mn};
-        {
-            SampleRecord before;
-            InitSample(before);
-            before.Types = 2;
-            before.Names = "before";
-            before.TakeOffs = 40;
-            before.KiloVolts = 15;
-            before.BeamCurrents = 100;
-            before.BeamSizes = 1;
-            AddChannel(before, "Fe", 1, 1, "LIF");
-            AddChannel(before, "Mn", 2, 1, "LIF");
-            SampleConditionsToChannels(before);
-            before.BeamCurrentArray[2] = 10;
-            Add(before);
-        }
+        Add(FeMnUnknown("before", {15, 100}, {15, 10}));
         PositionSampleRecord p = PositionSample(2, 1, "long");
         p.BeamCurrents = 35;
         p.MultipleSetupCount = 2;
