@@ -118,6 +118,21 @@ bool LoadLast(std::int16_t type, SampleRecord& sample) {
     }
 }
 
+// The run row of the sample being continued while NewMakeContinuedSample
+// makes its continuation; 0 otherwise.
+std::int16_t& ContinuedRow() {
+    static std::int16_t row = 0;
+    return row;
+}
+
+// Whether the new sample's conditions are the automation's for its basis
+// (digitized conditions, or those of the setups it then applies) rather than
+// those of the sample it is made from. A basis belongs to the automation: a
+// new sample made outside one, and a continuation, are made from their base.
+bool OnAutomationBasis(std::int16_t type) {
+    return type > 0 && ContinuedRow() == 0 && Flags.AutomateInProgress && RunOptions.AutomateNewSampleBasisFlag != 0;
+}
+
 bool HasType(std::int16_t type) {
     const auto& ix = SampleIndex;
     for (int r = 1; r <= ix.NumberOfSamples; ++r)
@@ -133,6 +148,10 @@ void NewLoadLast(std::int16_t type) {
     SampleRecord& w = NewSample.NewWorkingSample;
     if (SampleIndex.NumberOfSamples == 0) return;
     RunTimeGuard("NewLoadLast", [&] {
+        if (ContinuedRow() > 0) {
+            DataGetMDBSample(ContinuedRow(), w);
+            return;
+        }
         switch (type) {
             case 0: DataGetMDBSample(SampleIndex.NumberOfSamples, w); break;
             case 1:
@@ -156,9 +175,10 @@ void NewUpdateConditions(std::int16_t type) {
     if (SampleIndex.NumberOfSamples == 0) return;
     SampleRecord& w = NewSample.NewWorkingSample;
     SampleRecord& last = NewSample.NewScratchSample;
-    DataGetMDBSampleOnly(SampleIndex.NumberOfSamples, last);
+    DataGetMDBSampleOnly(ContinuedRow() > 0 ? ContinuedRow() : SampleIndex.NumberOfSamples, last);
     auto& set = Settings;
-    if (type > 0 && RunOptions.AutomateNewSampleBasisFlag == 0) {
+    const bool onBasis = OnAutomationBasis(type);
+    if (type > 0 && !onBasis) {
         set.DefaultKiloVolts = last.KiloVolts;
         set.DefaultTakeOff = last.TakeOffs;
         set.DefaultBeamCurrent = last.BeamCurrents;
@@ -166,13 +186,17 @@ void NewUpdateConditions(std::int16_t type) {
         set.ColumnConditionMethod = last.ColumnConditionMethods;
         set.ColumnConditionString = last.ColumnConditionStrings;
     }
-    if (type > 0) {
+    if (onBasis) {
         w.KiloVolts = set.DefaultKiloVolts;
         w.TakeOffs = set.DefaultTakeOff;
         w.BeamCurrents = set.DefaultBeamCurrent;
         w.BeamSizes = set.DefaultBeamSize;
         w.ColumnConditionMethods = set.ColumnConditionMethod;
         w.ColumnConditionStrings = set.ColumnConditionString;
+        // The basis's conditions govern every channel: an earlier sample's
+        // combination is not carried into a sample made on them (a setup the
+        // basis applies next brings its own).
+        w.CombinedConditionsFlag = false;
     } else {
         w.KiloVolts = last.KiloVolts;
         w.TakeOffs = last.TakeOffs;
@@ -254,7 +278,7 @@ void NewSampleSetupLoad(std::int16_t mode) {
             break;
         }
         case 3:
-            if (AutomationSetups.CombineMultipleSampleSetups) {
+            if (PendingMultipleSetupsCombined()) {
                 NewCombined(w, NewSample.NewScratchSample);
             } else {
                 const int index = AutomationSetups.MultipleSetupIndex;
@@ -485,24 +509,27 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         NewLoadLast(type);
 
         auto& options = RunOptions;
+        // A continuation is made from the sample it continues, which the
+        // pending setups already made.
+        const bool apply = type > 0 && ContinuedRow() == 0;
         if (options.SetupNumber > 0) {
-            if (type > 0)
+            if (apply)
                 NewSampleSetupLoad(2);
-            else
+            else if (type == 0)
                 options.SetupNumber = 0;
         }
         if (!options.FileSetupName.empty()) {
-            if (type > 0) {
+            if (apply) {
                 NewFileSetupLoad(1);
-            } else {
+            } else if (type == 0) {
                 options.FileSetupName.clear();
                 options.FileSetupNumber = 0;
             }
         }
         if (options.MultipleSetupCount > 0) {
-            if (type > 0) {
+            if (apply) {
                 NewSampleSetupLoad(3);
-            } else {
+            } else if (type == 0) {
                 options.MultipleSetupCount = 0;
                 options.MultipleSetupNumbers.clear();
             }
@@ -570,7 +597,18 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         }
 
         const std::int16_t kind = sample.Types;
+        const SampleRecord before = sample;
         DataMakeNewSample(kind, sample);
+        // The numbering records the pending setups as the sample's own; a
+        // continuation is of the setups of the sample it continues.
+        if (ContinuedRow() > 0) {
+            sample.SetupNumbers = before.SetupNumbers;
+            sample.FileSetupNames = before.FileSetupNames;
+            sample.FileSetupNumbers = before.FileSetupNumbers;
+            sample.MultipleSetupCount = before.MultipleSetupCount;
+            sample.MultipleSetupNumbers = before.MultipleSetupNumbers;
+            sample.CombinedConditionsFlag = before.CombinedConditionsFlag;
+        }
         // Whichever source set the conditions (the defaults, a position
         // sample, a sample or file setup), the channels carried over from the
         // base sample must not keep that sample's. Copied only now: the
@@ -601,6 +639,19 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
 
     if (Flags.AnalyzeInProgress) return;
     NotifySampleListRefresh();
+}
+
+void NewMakeContinuedSample(std::int16_t row, SampleRecord& sample,
+                            const std::function<void(const SampleRecord&)>& check) {
+    if (row < 1 || row > SampleIndex.NumberOfSamples)
+        Fail("NewMakeContinuedSample", "Sample row " + std::to_string(row) + " to continue is not in the run");
+    SampleRecord continued;
+    DataGetMDBSampleOnly(row, continued);
+    struct Scope {
+        explicit Scope(std::int16_t r) { ContinuedRow() = r; }
+        ~Scope() { ContinuedRow() = 0; }
+    } scope(row);
+    NewMakeNewSample(continued.Types, continued.Numbers, "continued", continued.Descriptions, sample, check);
 }
 
 // ---- G: the dialog ----

@@ -47,6 +47,14 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
                       const std::string& description, SampleRecord& sample,
                       const std::function<void(const SampleRecord&)>& check = {});
 
+// Makes the sample that continues the one at run row `row`, full: named
+// "continued", with its type, standard number and description, and the same
+// elements, channels and conditions (combined or not), whatever the pending
+// setups, the run's defaults or the automation's basis would give a new
+// sample. Fails, and takes `check`, as NewMakeNewSample does.
+void NewMakeContinuedSample(std::int16_t row, SampleRecord& sample,
+                            const std::function<void(const SampleRecord&)>& check = {});
+
 // The base sample of `type` into the working record, with its conditions
 // and current parameters.
 void NewLoadLast(std::int16_t type);

@@ -77,6 +77,14 @@ float StepUnits(std::int16_t motor, float microns) {
     return units != 0 ? microns / units : microns;
 }
 
+// The channel measured after `c`, past the last one after every channel.
+// One channel at a time: a combined-conditions sample takes its conditions
+// in their shared order, so no channel waits for conditions a later one
+// holds.
+std::int16_t NextVolatileChannel(std::int16_t c, const SampleRecord& sample) {
+    return sample.CombinedConditionsFlag ? RealTimeNextChannelByCondition(c, sample) : static_cast<std::int16_t>(c + 1);
+}
+
 // Refuses, titled `title`, a spot `steps` steps on from where the axis was
 // last read that would leave the axis's limits.
 void CheckSpot(std::string_view title, std::int16_t motor, float microns, int steps, std::string_view which) {
@@ -274,42 +282,45 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                 const float time = Counting.ScalerCountTimes[n];
                 const double rate = CountRate(counts, time, n, kElementTitle);
                 const std::int16_t t = v.VolatileInterval;
-                DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
-                sample.OnCount[c][t] = static_cast<float>(rate);
-                sample.OnCountTime[c][t] = time;
-                sample.HiCount[c][t] = sample.LoCount[c][t] = 0;
-                sample.HiCountTime[c][t] = sample.LoCountTime[c][t] = 0;
-                sample.UnknownCountFactor[t][c] = sample.LastCountFactor[c];
-                sample.UnknownMaxCount[t][c] = ProgramData.DefaultMaxCount;
-                if (sample.DataRows < t) {
-                    sample.OnBeamCount[t] = 0;
+                const std::int16_t row = SampleIndex.NumberOfSamples;
+                if (!v.LinesLoaded) {
+                    DataGetMDBSample(row, v.Lines);
+                    v.LinesLoaded = true;
+                }
+                SampleRecord& lines = v.Lines;
+                lines.OnCount[c][t] = static_cast<float>(rate);
+                lines.OnCountTime[c][t] = time;
+                lines.HiCount[c][t] = lines.LoCount[c][t] = 0;
+                lines.HiCountTime[c][t] = lines.LoCountTime[c][t] = 0;
+                lines.UnknownCountFactor[t][c] = lines.LastCountFactor[c];
+                lines.UnknownMaxCount[t][c] = ProgramData.DefaultMaxCount;
+                if (lines.DataRows < t) {
+                    // The first channel's spot and time stamp the line; its
+                    // number is taken only when it is stored, so that a line
+                    // never stored leaves no gap in the run's numbering.
+                    lines.OnBeamCount[t] = 0;
                     const std::int16_t lastLine = SampleIndex.LastLineNumber;
-                    const auto rows = sample.DataRows, good = sample.GoodDataRows;
-                    AcquireSaveData(s, sample);
-                    AcquireUpdateSample(SampleGetRowOfSample(sample), sample);
-                    // The interval's line and this channel's counts go in
-                    // together: a line without them would read as zeros.
+                    AcquireSaveData(s, lines);
+                    SampleIndex.LastLineNumber = lastLine;
+                }
+                if (NextVolatileChannel(c, lines) > lines.AnalyzedChannelCount) {
+                    const std::int16_t lastLine = SampleIndex.LastLineNumber;
+                    lines.Number[t] = ++SampleIndex.LastLineNumber;
                     try {
-                        DataAddMDBLineWithCounts(SampleIndex.NumberOfSamples, t, sample, c);
+                        DataAddMDBLineWithCounts(row, t, lines);
                     } catch (const Abort&) {
                         SampleIndex.LastLineNumber = lastLine;
-                        sample.DataRows = rows;
-                        sample.GoodDataRows = good;
                         throw;
                     }
-                } else {
-                    DataAddMDBCounts(c, SampleIndex.NumberOfSamples, t, sample);
                 }
+                sample = lines;
+                AcquireUpdateSample(row, sample);
                 if (t < Intervals()) {
                     v.VolatileInterval = static_cast<std::int16_t>(t + 1);
                     Enter(StartOnCounts);
                 } else {
                     v.VolatileInterval = 1;
-                    // One channel at a time: a combined-conditions sample
-                    // takes its conditions in their shared order, so no
-                    // channel waits for conditions a later one holds.
-                    v.VolatileChannel = sample.CombinedConditionsFlag ? RealTimeNextChannelByCondition(c, sample)
-                                                                      : static_cast<std::int16_t>(c + 1);
+                    v.VolatileChannel = NextVolatileChannel(c, sample);
                     Enter(1);
                     ActivityChannelDone(c, sample);
                 }

@@ -27,6 +27,11 @@ struct VolatileEngineState {
     std::int16_t VolatileInterval = 1;  // also the data line being filled
     std::int64_t StateSinceMs = 0;
     float CountTime = 0;
+    // The sample with the intervals measured so far. A line goes into the
+    // run only once every channel has its interval, so that a line is
+    // stored whole or not at all; until then it lives here.
+    SampleRecord Lines;
+    bool LinesLoaded = false;
 };
 
 inline VolatileEngineState VolatileEngine;

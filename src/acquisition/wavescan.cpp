@@ -181,12 +181,12 @@ void StartInstrument(SampleRecord& sample, AcquireStopMode stopMode, std::string
 
 // The sample a channel's next point goes to: past its 50th line, the next
 // sample of this scan, created by the first channel that needs it.
-void NextSegment(std::int16_t c, SampleRecord& sample) {
+void NextSegment(std::int16_t c) {
     WavescanEngineState& e = WavescanEngine;
     const auto segment = static_cast<std::size_t>(++e.ScanSegment[c]);
     if (segment >= e.ScanRows.size()) {
         SampleRecord created;
-        NewMakeNewSample(3, 0, "continued", sample.Descriptions, created);
+        NewMakeContinuedSample(e.ScanRows.back(), created);
         e.ScanRows.push_back(SampleIndex.NumberOfSamples);
     }
     e.ScanSampleRow[c] = e.ScanRows[segment];
@@ -225,7 +225,7 @@ void StorePoint(std::int16_t s, std::int16_t c, SampleRecord& sample, double cou
         ++e.ScanPoint[c];
         return;
     }
-    if (e.ScanLine[c] > kLinesPerSample) NextSegment(c, sample);
+    if (e.ScanLine[c] > kLinesPerSample) NextSegment(c);
     const std::int16_t row = e.ScanSampleRow[c];
     // The scan goes on in the orders it started with (a combined sample is
     // re-ordered at the start), whatever order the stored row keeps.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/globals.h"
 #include "base/one_based.h"
 
 namespace tarvelin {
@@ -37,6 +38,15 @@ struct AutomationSetupOptions {
 };
 
 inline AutomationSetupOptions AutomationSetups;
+
+// Whether the pending multiple setups make one combined sample: always
+// outside an automation (the New Sample dialog combines what it loads, and
+// whatever is made from them later carries the combination on), and in one
+// when the operator asked for it; else the automation takes them one at a
+// time by MultipleSetupIndex.
+inline bool PendingMultipleSetupsCombined() {
+    return !Flags.AutomateInProgress || AutomationSetups.CombineMultipleSampleSetups;
+}
 
 // The automation's current point and the times of the last acquisition. The
 // beam is deflected from the centre (AutomationSetups.AutomateStagePosition)

@@ -80,7 +80,7 @@ void AttachSetups(SampleRecord& s) {
     s.FileSetupNumbers = o.FileSetupNumber;
     if (o.MultipleSetupCount <= 0) return;
     const Span1<const std::int16_t> setups(o.MultipleSetupNumbers);
-    if (!Flags.AutomateInProgress || AutomationSetups.CombineMultipleSampleSetups) {
+    if (PendingMultipleSetupsCombined()) {
         s.CombinedConditionsFlag = true;
         s.MultipleSetupCount = o.MultipleSetupCount;
         s.MultipleSetupNumbers.clear();

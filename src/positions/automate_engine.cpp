@@ -32,6 +32,7 @@
 #include "database/add_standards.h"
 #include "database/automation_setups.h"
 #include "database/digitized_points.h"
+#include "database/sample_rows.h"
 #include "database/samples.h"
 #include "instrument/backlash.h"
 #include "instrument/imaging.h"
@@ -282,7 +283,7 @@ void StepNewSample(AcquireRecords& records) {
             DataDigitized(2, SampleIndex.NumberOfSamples, points);
         }
     } else if (s.Types != 1) {
-        NewMakeNewSample(s.Types, s.Numbers, "continued", s.Descriptions, records.WorkingSample, CheckPointStart);
+        NewMakeContinuedSample(SampleGetRowOfSample(records.WorkingSample), records.WorkingSample, CheckPointStart);
     }
     AcquireUpdateSample(SampleIndex.NumberOfSamples, records.WorkingSample);
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/sample_conditions.h"
 #include "database/automation_setups.h"
 #include "database/man_assignments.h"
+#include "database/sample_setups.h"
 #include "database/special_acquisition.h"
 #include "new_sample_fixture.h"
 
@@ -155,7 +158,9 @@ TEST_F(NewSampleTest, PendingSetupsAreAppliedByEveryProgrammaticSampleAndCleared
     EXPECT_EQ(SampleIndex.NumberOfSamples, 7);
 }
 
-TEST_F(NewSampleTest, AMultipleSetupEntryIsUsedByIndexAndAZeroIndexIsRefused) {
+TEST_F(NewSampleTest, AnAutomationUsesAMultipleSetupEntryByIndexAndRefusesAZeroIndex) {
+    // One setup at a time is the automation's way of applying them.
+    Flags.AutomateInProgress = true;
     RunOptions.MultipleSetupCount = 1;
     RunOptions.MultipleSetupNumbers = {3};
     SampleRecord s;
@@ -165,11 +170,200 @@ TEST_F(NewSampleTest, AMultipleSetupEntryIsUsedByIndexAndAZeroIndexIsRefused) {
     EXPECT_EQ(SampleIndex.NumberOfSamples, 4);
     AutomationSetups.MultipleSetupIndex = 1;
     NewMakeNewSample(2, 0, "X", "", s);
-    EXPECT_EQ(Row(5).MultipleSetupCount, 1);
+    EXPECT_EQ(Row(5).SetupNumbers, 3) << "the one setup it was made from";
+    EXPECT_FALSE(Row(5).CombinedConditionsFlag);
     RunOptions.SetupNumber = 0;
     RunOptions.MultipleSetupNumbers = {0};
     EXPECT_THROW(NewMakeNewSample(2, 0, "Y", "", s), Abort);
     EXPECT_EQ(LastBox().text, "Multiple setup number is zero");
+}
+
+// Setup 3 (Glass: Si, Fe, Mg at 15 kV, Na specified) and a feldspar setup at
+// 20 kV adding Ca: the pending multiple setups of the New Sample dialog.
+class CombinedSetupsTest : public NewSampleTest {
+protected:
+    void SetUp() override {
+        NewSampleTest::SetUp();
+        SampleRecord feldspar = Sample(2, "Feldspar");
+        feldspar.KiloVolts = 20;
+        feldspar.BeamCurrents = 10;
+        feldspar.Symbol[2] = "Ca";
+        feldspar.Crystal[2] = "PET";
+        feldspar.Crystal2d[2] = 8.75f;
+        feldspar.ChannelCount = feldspar.AnalyzedChannelCount = 2;
+        SampleConditionsToChannels(feldspar);
+        feldspar_ = Add(feldspar);
+        SampleRecord stored = Row(feldspar_);
+        std::int16_t setup = feldspar_;
+        std::string description = "Feldspar setup";
+        DataSampleSetup(2, setup, description, stored);
+        RunOptions.MultipleSetupCount = 2;
+        RunOptions.MultipleSetupNumbers = {3, feldspar_};
+    }
+
+    static std::vector<std::string> Analysed(const SampleRecord& s) {
+        std::vector<std::string> symbols;
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) symbols.push_back(s.Symbol[i]);
+        return symbols;
+    }
+
+    static void ExpectCombination(const SampleRecord& s) {
+        EXPECT_EQ(Analysed(s), (std::vector<std::string>{"Si", "Fe", "Mg", "Ca"}));
+        EXPECT_TRUE(s.CombinedConditionsFlag);
+        EXPECT_EQ(s.MultipleSetupCount, 2);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_FLOAT_EQ(s.KiloVoltsArray[i], 15) << s.Symbol[i];
+            EXPECT_FLOAT_EQ(s.BeamCurrentArray[i], 20) << s.Symbol[i];
+        }
+        EXPECT_FLOAT_EQ(s.KiloVoltsArray[4], 20) << "Ca keeps its setup's conditions";
+        EXPECT_FLOAT_EQ(s.BeamCurrentArray[4], 10) << "Ca keeps its setup's conditions";
+    }
+
+    std::int16_t feldspar_ = 0;
+};
+
+// Outside an automation the pending multiple setups come from the New Sample
+// dialog, which combines them: every later sample made from them (a volatile
+// calibration, a quickscan) is that combination, whatever index or combine
+// option an earlier automation left.
+TEST_F(CombinedSetupsTest, OutsideAnAutomationEveryProgrammaticSampleCombinesThePendingSetups) {
+    struct Case {
+        const char* what;
+        std::int16_t type;
+        std::int16_t index;
+    };
+    const Case cases[] = {{"an unknown, no automation index", 2, 0},
+                          {"a wavescan, no automation index", 3, 0},
+                          {"an unknown, the index an automation left", 2, 1},
+                          {"a wavescan, the index an automation left", 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutomationSetups.CombineMultipleSampleSetups = false;
+        AutomationSetups.MultipleSetupIndex = c.index;
+        SampleRecord s;
+        op().boxes.clear();
+        ASSERT_NO_THROW(NewMakeNewSample(c.type, 0, "Made", "", s));
+        // Only the notice that Si of the second setup is not loaded again.
+        for (const auto& b : op().boxes) EXPECT_EQ(b.title, "AnalyzeCombineSamples") << b.text;
+        op().boxes.clear();
+        const SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+        EXPECT_EQ(stored.Types, c.type);
+        ExpectCombination(stored);
+    }
+}
+
+// A continuation is the sample it continues, with a new name: whatever the
+// pending setups, the run's defaults or the automation's basis would give a
+// new sample made now.
+TEST_F(CombinedSetupsTest, AContinuationTakesTheElementsChannelsAndConditionsOfTheSampleItContinues) {
+    struct Case {
+        const char* what;
+        std::function<std::int16_t()> make;  // the continued sample's row
+        bool automation;
+        std::int16_t basis;
+        bool clearPending;
+    };
+    const auto combined = [this](std::int16_t type) {
+        return [this, type] {
+            AutomationSetups.CombineMultipleSampleSetups = true;
+            SampleRecord s;
+            NewMakeNewSample(type, 0, "Combined", "Its description", s);
+            AutomationSetups.CombineMultipleSampleSetups = false;
+            return SampleIndex.NumberOfSamples;
+        };
+    };
+    const auto fromSetup = [this] {
+        RunOptions.MultipleSetupCount = 0;
+        RunOptions.MultipleSetupNumbers.clear();
+        RunOptions.SetupNumber = feldspar_;
+        SampleRecord s;
+        NewMakeNewSample(2, 0, "Single", "Its description", s);
+        return SampleIndex.NumberOfSamples;
+    };
+    const Case cases[] = {
+        {"combined, outside an automation", combined(2), false, 0, false},
+        {"combined wavescan, outside an automation", combined(3), false, 0, false},
+        {"combined, in an automation on digitized conditions", combined(2), true, 1, false},
+        {"combined, the pending setups cleared since", combined(2), false, 0, true},
+        {"combined, an automation taking setups one at a time", combined(2), true, 4, false},
+        {"from one sample setup, an automation on digitized conditions", fromSetup, true, 1, false},
+        {"from one sample setup, an automation on file setups", fromSetup, true, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions.SetupNumber = 0;
+        RunOptions.MultipleSetupCount = 2;
+        RunOptions.MultipleSetupNumbers = {3, feldspar_};
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        const std::int16_t row = c.make();
+        op().boxes.clear();
+        const SampleRecord continued = Row(row);
+        // What the automation or an editor set since: other defaults, other
+        // pending setups.
+        Settings.DefaultKiloVolts = 25;
+        Settings.DefaultBeamCurrent = 50;
+        RunOptions.AutomateNewSampleBasisFlag = c.basis;
+        Flags.AutomateInProgress = c.automation;
+        AutomationSetups.MultipleSetupIndex = 1;
+        if (c.clearPending) {
+            RunOptions.MultipleSetupCount = 0;
+            RunOptions.MultipleSetupNumbers.clear();
+        }
+        SampleRecord s;
+        op().boxes.clear();
+        ASSERT_NO_THROW(NewMakeContinuedSample(row, s));
+        Flags.AutomateInProgress = false;
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+        ASSERT_EQ(SampleIndex.NumberOfSamples, row + 1);
+        const SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+        EXPECT_EQ(stored.Names, "continued");
+        EXPECT_EQ(stored.Descriptions, "Its description");
+        EXPECT_EQ(stored.Types, continued.Types);
+        EXPECT_EQ(stored.DataRows, 0);
+        EXPECT_EQ(Analysed(stored), Analysed(continued));
+        EXPECT_EQ(stored.CombinedConditionsFlag, continued.CombinedConditionsFlag);
+        EXPECT_EQ(stored.SetupNumbers, continued.SetupNumbers);
+        EXPECT_EQ(stored.MultipleSetupNumbers, continued.MultipleSetupNumbers);
+        EXPECT_FLOAT_EQ(stored.KiloVolts, continued.KiloVolts);
+        EXPECT_FLOAT_EQ(stored.BeamCurrents, continued.BeamCurrents);
+        for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) {
+            EXPECT_FLOAT_EQ(stored.KiloVoltsArray[i], continued.KiloVoltsArray[i]) << stored.Symbol[i];
+            EXPECT_FLOAT_EQ(stored.BeamCurrentArray[i], continued.BeamCurrentArray[i]) << stored.Symbol[i];
+            EXPECT_EQ(stored.Motor[i], continued.Motor[i]) << stored.Symbol[i];
+            EXPECT_EQ(stored.Crystal[i], continued.Crystal[i]) << stored.Symbol[i];
+        }
+        if (continued.CombinedConditionsFlag) ExpectCombination(stored);
+        else {
+            EXPECT_FLOAT_EQ(stored.KiloVolts, 20) << "the setup's, not the defaults";
+        }
+    }
+}
+
+// An automation's basis gives the sample it makes that basis's conditions,
+// for the header and every channel, though the base sample (the run's last
+// unknown) was combined.
+TEST_F(CombinedSetupsTest, OnDigitizedConditionsAnEarlierCombinationIsNotCarriedOn) {
+    AutomationSetups.CombineMultipleSampleSetups = true;
+    SampleRecord s;
+    NewMakeNewSample(2, 0, "Combined", "", s);
+    ASSERT_TRUE(Row(SampleIndex.NumberOfSamples).CombinedConditionsFlag);
+    // The automation's step for a position sample at 25 kV and 50 nA.
+    Flags.AutomateInProgress = true;
+    RunOptions.AutomateNewSampleBasisFlag = 1;
+    Settings.DefaultKiloVolts = 25;
+    Settings.DefaultBeamCurrent = 50;
+    RunOptions.MultipleSetupCount = 0;
+    RunOptions.MultipleSetupNumbers.clear();
+    NewMakeNewSample(2, 0, "Digitized", "", s);
+    const SampleRecord stored = Row(SampleIndex.NumberOfSamples);
+    EXPECT_FALSE(stored.CombinedConditionsFlag);
+    EXPECT_EQ(SampleConditionsDisagreement(stored), "");
+    EXPECT_FLOAT_EQ(stored.KiloVolts, 25);
+    EXPECT_FLOAT_EQ(stored.BeamCurrents, 50);
+    for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) {
+        EXPECT_FLOAT_EQ(stored.KiloVoltsArray[i], 25) << stored.Symbol[i];
+        EXPECT_FLOAT_EQ(stored.BeamCurrentArray[i], 50) << stored.Symbol[i];
+    }
 }
 
 TEST_F(NewSampleTest, BeamDeflectionSizesFollowTheMagnificationForUnknownsOnly) {

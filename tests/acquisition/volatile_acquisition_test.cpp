@@ -89,11 +89,11 @@ TEST_F(VolatileAcquisition, DISABLED_AcquisitionOfAKilledProgram) {
     test::WriteStatementCount();
 }
 
-TEST_F(VolatileAcquisition, AKillAtAnyMomentLeavesNoLineWithoutItsCounts) {
+TEST_F(VolatileAcquisition, AKillAtAnyMomentLeavesEveryStoredLineWithTheCountsOfEveryChannel) {
     // Five lines are made in the whole acquisition: more kills, to land in
     // the few moments that matter.
     test::ExpectEveryKilledRunHasCountsOnEachLine("VolatileAcquisition.DISABLED_AcquisitionOfAKilledProgram",
-                                                  folder() + "kills/", 20);
+                                                  folder() + "kills/", 20, 3);
 }
 
 TEST_F(VolatileAcquisition, ASpotPastTheStageLimitStopsBeforeMoving) {
@@ -111,8 +111,12 @@ TEST_F(VolatileAcquisition, ASpotPastTheStageLimitStopsBeforeMoving) {
     ASSERT_FALSE(op().boxes.empty());
     EXPECT_EQ(op().boxes.back().title, "AcquireDoVolatileElement");
     op().boxes.clear();
-    // The lines already stored stay.
-    EXPECT_EQ(Row(SampleIndex.NumberOfSamples).DataRows, 5);
+    // No line has the third channel's counts, so none is stored, and the
+    // run's line numbers go on where they were.
+    EXPECT_EQ(Row(SampleIndex.NumberOfSamples).DataRows, 0);
+    EXPECT_EQ(Rows("Line"), 0);
+    EXPECT_EQ(Rows("Count"), 0);
+    EXPECT_EQ(SampleIndex.LastLineNumber, 0);
 }
 
 // A travel that is not symmetric and ends on a fraction: the third spot on

@@ -8,13 +8,20 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <tuple>
 #include <sstream>
 #include <string>
 
+#include "acquisition/new_sample.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/wavescan.h"
 #include "base/number_format.h"
+#include "base/sample_conditions.h"
+#include "base/window_registry.h"
 #include "database/current_parameters.h"
+#include "database/sample_setups.h"
 #include "database/special_acquisition.h"
 #include "instrument/realtime.h"
 #include "killed_runs.h"
@@ -268,6 +275,126 @@ TEST_F(Wavescans, ContinuationIsNeverAnotherSample) {
     EXPECT_EQ(continued.Names, "continued");
     EXPECT_EQ(continued.Types, 3);
     EXPECT_EQ(continued.DataRows, 10);
+}
+
+// A wavescan of a sample the New Sample dialog combined from three setups:
+// Fe la on spectrometer 1 at 15 kV and 100 nA; Ni la on 1 and Cr ka on 2 at
+// 20 kV and 10 nA; Mn ka on 2 at 15 kV and 100 nA. Each channel's 60 points
+// pass the first sample's 50 lines, so the scan goes on in a continuation,
+// which must be the same combination: every line of both samples holds a
+// point of every channel, each counted at its own channel's conditions.
+TEST_F(Wavescans, ACombinedScanGoesOnInASampleOfTheSameCombination) {
+    Settings.OperatingVoltagePresent = Settings.BeamCurrentPresent = true;
+    Settings.KilovoltChangeDelay = Settings.BeamCurrentChangeDelay = 0;
+    Spectrometers.CurrentCrystals[2] = "LIF";
+    struct Setup {
+        const char* name;
+        float kiloVolts, beam;
+        std::vector<std::tuple<const char*, std::int16_t, const char*>> channels;
+    };
+    const Setup setups[] = {{"A", 15, 100, {{"Fe", 1, "la"}}},
+                            {"B", 20, 10, {{"Ni", 1, "la"}, {"Cr", 2, "ka"}}},
+                            {"C", 15, 100, {{"Mn", 2, "ka"}}}};
+    std::vector<std::int16_t> numbers;
+    for (const Setup& setup : setups) {
+        SampleRecord s;
+        InitSample(s);
+        s.Types = 2;
+        s.Names = setup.name;
+        s.TakeOffs = 40;
+        s.KiloVolts = setup.kiloVolts;
+        s.BeamCurrents = setup.beam;
+        s.BeamSizes = 1;
+        std::map<int, std::int16_t> orders;
+        for (const auto& [symbol, spectrometer, line] : setup.channels)
+            AddChannel(s, symbol, spectrometer, ++orders[spectrometer], "LIF", line);
+        SampleConditionsToChannels(s);
+        SampleRecord stored = Row(Add(s));
+        std::int16_t number = 0;
+        std::string description = setup.name;
+        DataSampleSetup(2, number, description, stored);
+        numbers.push_back(number);
+    }
+    // The operator: "Wavescan", "Load Multiple Setup" with A, B and C, OK.
+    RegisterWindow("FormSETUPSAM", [&] {
+        RunOptions.MultipleSetupCount = static_cast<std::int16_t>(numbers.size());
+        RunOptions.MultipleSetupNumbers = numbers;
+        Flags.CancelFlag = false;
+    });
+    RegisterWindow("FormNEW", [] {
+        NewOptionClick(3);
+        NewSampleDialog.TextName = "Combined scan";
+        NewLoadButton(3);
+        NewSave();
+        Flags.CancelFlag = false;
+    });
+    NewMakeNewSample(0, 0, "", "", records.WorkingSample);
+    RegisterWindow("FormNEW", {});
+    RegisterWindow("FormSETUPSAM", {});
+    const std::int16_t first = SampleIndex.NumberOfSamples;
+    SampleRecord made = Row(first);
+    ASSERT_TRUE(made.CombinedConditionsFlag);
+    ASSERT_EQ(made.AnalyzedChannelCount, 4);
+    DataCurrent(1, made);
+    for (int c = 1; c <= made.ChannelCount; ++c) {
+        CurrentParameters.CurWaveScanLoPeak[c] = 47000;
+        CurrentParameters.CurWaveScanHiPeak[c] = 49000;
+        CurrentParameters.CurWaveScanPoint[c] = 60;
+        CurrentParameters.CurWaveCountTime[c] = 0.2f;
+    }
+    DataCurrent(2, made);
+    // No setup may be re-applied outside an automation in any other way.
+    AutomationSetups.MultipleSetupIndex = 0;
+    AutomationSetups.CombineMultipleSampleSetups = false;
+
+    op().boxes.clear();
+    StartWavescan();
+    ASSERT_TRUE(Flags.WavescanInProgress);
+    // The column while each spectrometer counts a point, by channel.
+    std::map<std::string, std::set<std::pair<float, float>>> counted;
+    for (int ticks = 0; Flags.WavescanInProgress && ticks < 50000; ++ticks) {
+        Tick();
+        for (std::int16_t sp = 1; sp <= 2; ++sp) {
+            if (SampleEngine.SpecAcquisitionState[sp] != 10) continue;
+            for (int c = 1; c <= made.AnalyzedChannelCount; ++c)
+                if (made.Motor[c] == sp && made.Order[c] == SampleEngine.SpecAcquisitionOrder[sp])
+                    counted[made.Symbol[c]].insert(
+                        {Demo.DemoInstrumentState.KiloVolts, Demo.DemoInstrumentState.BeamCurrent});
+        }
+    }
+    ASSERT_FALSE(Flags.WavescanInProgress);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().title << ": " << op().boxes.front().text;
+
+    ASSERT_EQ(SampleIndex.NumberOfSamples, first + 1);
+    const std::map<std::string, std::pair<float, float>> conditions = {
+        {"Fe", {15, 100}}, {"Ni", {20, 10}}, {"Cr", {20, 10}}, {"Mn", {15, 100}}};
+    for (const auto& [symbol, at] : conditions) {
+        SCOPED_TRACE(symbol);
+        EXPECT_EQ(counted[symbol], (std::set<std::pair<float, float>>{at}));
+    }
+    const int expectedLines[] = {50, 10};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "the first sample" : "the continuation");
+        const SampleRecord s = Row(static_cast<std::int16_t>(first + k));
+        EXPECT_EQ(s.Types, 3);
+        EXPECT_EQ(s.Names, k == 0 ? "Combined scan" : "continued");
+        EXPECT_TRUE(s.CombinedConditionsFlag);
+        ASSERT_EQ(s.AnalyzedChannelCount, 4);
+        ASSERT_EQ(s.DataRows, expectedLines[k]);
+        for (int c = 1; c <= 4; ++c) {
+            EXPECT_EQ(s.Symbol[c], made.Symbol[c]);
+            EXPECT_EQ(s.Xray[c], made.Xray[c]);
+            EXPECT_EQ(s.Motor[c], made.Motor[c]);
+            const auto& at = conditions.at(s.Symbol[c]);
+            EXPECT_FLOAT_EQ(s.KiloVoltsArray[c], at.first) << s.Symbol[c];
+            EXPECT_FLOAT_EQ(s.BeamCurrentArray[c], at.second) << s.Symbol[c];
+            for (int L = 1; L <= s.DataRows; ++L) {
+                EXPECT_GT(s.OnCount[c][L], 0.0f) << s.Symbol[c] << " line " << L;
+                EXPECT_FLOAT_EQ(s.OnCountTime[c][L], 0.2f) << s.Symbol[c] << " line " << L;
+            }
+        }
+    }
+    EXPECT_EQ(Rows("Count"), 60 * 4);
 }
 
 TEST_F(Wavescans, ChannelsOfDifferentLengthsShareLinesAndShowTheirCounters) {

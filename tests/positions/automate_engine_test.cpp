@@ -49,6 +49,11 @@
 namespace tarvelin::test {
 namespace {
 
+// The kilovolts and beam current a channel is counted at.
+struct At {
+    float kiloVolts, beam;
+};
+
 class AutomateEngineTest : public SampleAcquisitionTest {
 protected:
     void SetUp() override {
@@ -138,6 +143,37 @@ protected:
         std::vector<SampleRecord> out;
         for (std::int16_t r = 3; r <= SampleIndex.NumberOfSamples; ++r) out.push_back(Row(r));
         return out;
+    }
+    // An unknown of Fe on spectrometer 1 at `fe` and Mn on spectrometer 2 at
+    // `mn` (those of `symbols`, all on LIF), combined when they differ.
+    static SampleRecord FeMnUnknown(const std::string& name, At fe, At mn,
+                                    const std::vector<std::string>& symbols = {"Fe", "Mn"}) {
+        SampleRecord s;
+        InitSample(s);
+        s.Types = 2;
+        s.Names = name;
+        s.TakeOffs = 40;
+        s.BeamSizes = 1;
+        s.KiloVolts = symbols.front() == "Fe" ? fe.kiloVolts : mn.kiloVolts;
+        s.BeamCurrents = symbols.front() == "Fe" ? fe.beam : mn.beam;
+        for (const std::string& symbol : symbols)
+            AddChannel(s, symbol, symbol == "Fe" ? 1 : 2, 1, "LIF");
+        SampleConditionsToChannels(s);
+        if (symbols.size() == 2 && (fe.kiloVolts != mn.kiloVolts || fe.beam != mn.beam)) {
+            s.CombinedConditionsFlag = true;
+            s.KiloVoltsArray[2] = mn.kiloVolts;
+            s.BeamCurrentArray[2] = mn.beam;
+        }
+        return s;
+    }
+    // Stores `s` as the run's next sample and keeps it as a sample setup;
+    // the setup's number.
+    std::int16_t KeepAsSetup(SampleRecord s) {
+        SampleRecord stored = Row(Add(std::move(s)));
+        std::int16_t number = 0;
+        std::string description = stored.Names;
+        DataSampleSetup(2, number, description, stored);
+        return number;
     }
     static std::vector<PositionRecord> Points(int n, float x0 = 100, float dx = 5) {
         std::vector<PositionRecord> v;
@@ -832,6 +868,172 @@ TEST_F(AutomateEngineTest, EverySourceOfConditionsReachesTheHeaderAndEveryChanne
             ExpectConditions(made, want);
             op().boxes.clear();
         }
+    }
+}
+
+// Each new-sample basis, after a combined and after a single unknown of Fe
+// and Mn on two spectrometers (the run's last, the one a new unknown is based
+// on), with the multiple setups of the combined one still pending: the new
+// sample's header and channels hold the conditions of its basis, and the
+// beam measured on each channel is the one the column was given for it.
+TEST_F(AutomateEngineTest, EachBasisGivesTheNewSampleItsConditionsAfterACombinedOrASingleSample) {
+    Settings.OperatingVoltagePresent = Settings.BeamCurrentPresent = true;
+    Settings.KilovoltChangeDelay = Settings.BeamCurrentChangeDelay = 0;
+    Spectrometers.CurrentCrystals[2] = "LIF";
+    RunOptions.LoadStdDataFromFileSetupFlag = false;
+    const auto setup = [&](SampleRecord s) { return KeepAsSetup(std::move(s)); };
+    // A file setup: the sample of another run at 10 kV and 30 nA.
+    const std::string openRun = Files.RunFileName;
+    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+    SampleIndex = {};
+    DataRun(2);
+    Add(FeMnUnknown("other run", {10, 30}, {10, 30}));
+    const std::string otherRun = Files.RunFileName;
+    Files.RunFileName = openRun;
+    DataGetMDBIndex(openRun);
+    DataRun(1);
+
+    const At digitized{25, 35}, previousFe{15, 100}, previousMn{20, 10};
+    struct Case {
+        const char* what;
+        bool previousCombined;
+        std::int16_t basis;
+        bool combined;
+        At fe, mn;
+    };
+    std::vector<Case> cases;
+    for (const bool combinedBefore : {true, false}) {
+        const At mn = combinedBefore ? previousMn : previousFe;
+        cases.push_back({"the last unknown", combinedBefore, 0, combinedBefore, previousFe, mn});
+        cases.push_back({"digitized conditions", combinedBefore, 1, false, digitized, digitized});
+        cases.push_back({"a sample setup", combinedBefore, 2, false, {20, 40}, {20, 40}});
+        cases.push_back({"a file setup", combinedBefore, 3, false, {10, 30}, {10, 30}});
+        cases.push_back({"multiple setups combined", combinedBefore, 4, true, {12, 50}, {22, 5}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.previousCombined ? " after a combined unknown" : " after a single one"));
+        NewPositionFile();
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        AutomationSetups.CombineMultipleSampleSetups = c.basis == 4;
+        RunOptions.MultipleSetupCount = 0;
+        RunOptions.MultipleSetupNumbers.clear();
+        const std::int16_t sampleSetup = setup(FeMnUnknown("setup", {20, 40}, {20, 40}));
+        const std::int16_t feSetup = setup(FeMnUnknown("Fe setup", {12, 50}, {12, 50}, {"Fe"}));
+        const std::int16_t mnSetup = setup(FeMnUnknown("Mn setup", {22, 5}, {22, 5}, {"Mn"}));
+        // The unknown before, and the setups it was combined from left
+        // pending.
+        RunOptions.MultipleSetupCount = c.previousCombined ? 2 : 0;
+        RunOptions.MultipleSetupNumbers = c.previousCombined ? std::vector<std::int16_t>{feSetup, mnSetup}
+                                                             : std::vector<std::int16_t>{};
+        Add(FeMnUnknown("before", previousFe, c.previousCombined ? previousMn : previousFe));
+        Settings.DefaultKiloVolts = previousFe.kiloVolts;
+        Settings.DefaultBeamCurrent = previousFe.beam;
+
+        PositionSampleRecord p = PositionSample(2, 1, "digitized");
+        p.KiloVolts = digitized.kiloVolts;
+        p.BeamCurrents = digitized.beam;
+        p.SetupNumbers = sampleSetup;
+        p.FileSetupNames = otherRun;
+        p.FileSetupNumbers = 1;
+        p.MultipleSetupCount = 2;
+        p.MultipleSetupNumbers = {feSetup, mnSetup};
+        RunOptions.AutomateNewSampleBasisFlag = c.basis;
+        DataRun(2);
+        PositionAddSample(1, p);
+        PositionAddPosition(1, 1, P(100, 200));
+        ListAll();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+        EXPECT_TRUE(Completed());
+        ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+        const SampleRecord made = Row(SampleIndex.NumberOfSamples);
+        ASSERT_EQ(made.DataRows, 1) << "measured";
+        EXPECT_EQ(made.CombinedConditionsFlag, c.combined);
+        if (!c.combined) {
+            EXPECT_EQ(SampleConditionsDisagreement(made), "");
+            EXPECT_FLOAT_EQ(made.KiloVolts, c.fe.kiloVolts);
+            EXPECT_FLOAT_EQ(made.BeamCurrents, c.fe.beam);
+        }
+        for (int ch = 1; ch <= made.AnalyzedChannelCount; ++ch) {
+            const At want = made.Symbol[ch] == "Mn" ? c.mn : c.fe;
+            SCOPED_TRACE(made.Symbol[ch]);
+            EXPECT_FLOAT_EQ(made.KiloVoltsArray[ch], want.kiloVolts);
+            EXPECT_FLOAT_EQ(made.BeamCurrentArray[ch], want.beam);
+            const float measured = made.CombinedConditionsFlag ? made.OnBeamCountsArray[1][ch] : made.OnBeamCount[1];
+            EXPECT_NEAR(measured, want.beam, 0.01f * want.beam) << "the beam the channel was counted at";
+        }
+        op().boxes.clear();
+    }
+}
+
+// An unknown of 51 points goes on in a continuation after its 50th line:
+// the continuation has the elements, channels and conditions of the sample
+// it continues, and every line of both holds every channel counted at its
+// own conditions. Fe on spectrometer 1 and Mn on 2, from two setups at
+// other conditions or on digitized conditions after a combined unknown.
+TEST_F(AutomateEngineTest, AnAcquisitionPastItsRowsGoesOnAtTheConditionsItWasMadeWith) {
+    Settings.BeamCurrentPresent = true;
+    Settings.BeamCurrentChangeDelay = 0;
+    Spectrometers.CurrentCrystals[2] = "LIF";
+    struct Case {
+        const char* what;
+        std::int16_t basis;
+        float feBeam, mnBeam;
+    };
+    const Case cases[] = {{"multiple setups combined", 4, 100, 10}, {"digitized conditions", 1, 35, 35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewPositionFile();
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        RunOptions.MultipleSetupCount = 0;
+        RunOptions.MultipleSetupNumbers.clear();
+        AutomationSetups.CombineMultipleSampleSetups = c.basis == 4;
+        const auto setup = [&](SampleRecord s) { return KeepAsSetup(std::move(s)); };
+        const std::int16_t fe = setup(FeMnUnknown("Fe", {15, 100}, {15, 100}, {"Fe"}));
+        const std::int16_t mn = setup(FeMnUnknown("Mn", {15, 10}, {15, 10}, {"Mn"}));
+        // The last unknown: Fe and Mn combined at 100 and 10 nA.
+        RunOptions.MultipleSetupCount = 2;
+        RunOptions.MultipleSetupNumbers = {fe, mn};
+        Add(FeMnUnknown("before", {15, 100}, {15, 10}));
+        PositionSampleRecord p = PositionSample(2, 1, "long");
+        p.BeamCurrents = 35;
+        p.MultipleSetupCount = 2;
+        p.MultipleSetupNumbers = {fe, mn};
+        RunOptions.AutomateNewSampleBasisFlag = c.basis;
+        DataRun(2);
+        PositionAddSample(1, p);
+        std::int16_t n = 0;
+        for (const PositionRecord& point : Points(51, 100, 1)) PositionAddPosition(1, ++n, point);
+        ListAll();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+        EXPECT_TRUE(Completed());
+        // No box but the start's question and the end's notice.
+        for (const auto& b : op().boxes)
+            EXPECT_TRUE(b.title == "AutomateConfirmSelected" || b.text.find("Automation Completed") != std::string::npos)
+                << b.title << ": " << b.text;
+        ASSERT_EQ(SampleIndex.NumberOfSamples, before + 2);
+        const int lines[] = {50, 1};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "the first sample" : "the continuation");
+            const SampleRecord s = Row(static_cast<std::int16_t>(before + 1 + k));
+            EXPECT_EQ(s.Names, k == 0 ? "long" : "continued");
+            EXPECT_EQ(s.CombinedConditionsFlag, c.basis == 4);
+            ASSERT_EQ(s.AnalyzedChannelCount, 2);
+            ASSERT_EQ(s.DataRows, lines[k]);
+            for (int ch = 1; ch <= 2; ++ch) {
+                const float beam = s.Symbol[ch] == "Fe" ? c.feBeam : c.mnBeam;
+                EXPECT_FLOAT_EQ(s.BeamCurrentArray[ch], beam) << s.Symbol[ch];
+                for (int l = 1; l <= s.DataRows; ++l) {
+                    EXPECT_GT(s.OnCount[ch][l], 0) << s.Symbol[ch] << " line " << l;
+                    const float measured = s.CombinedConditionsFlag ? s.OnBeamCountsArray[l][ch] : s.OnBeamCount[l];
+                    EXPECT_NEAR(measured, beam, 0.01f * beam) << s.Symbol[ch] << " line " << l;
+                }
+            }
+        }
+        op().boxes.clear();
     }
 }
 
