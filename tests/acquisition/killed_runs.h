@@ -29,12 +29,13 @@ inline void ExpectEveryKilledRunHasCountsOnEachLine(const std::string& filter, c
         EXPECT_EQ(db.One("SELECT COUNT(*) FROM Line WHERE NOT EXISTS (SELECT 1 FROM Count WHERE "
                          "Count.CountToRow = Line.LineToRow AND Count.LineOrder = Line.LineOrder)"),
                   "0");
-        if (channels > 0)
+        if (channels > 0) {
             EXPECT_EQ(db.One("SELECT COUNT(*) FROM Line WHERE (SELECT COUNT(*) FROM Count WHERE "
                              "Count.CountToRow = Line.LineToRow AND Count.LineOrder = Line.LineOrder) <> " +
                              std::to_string(channels)),
                       "0")
                 << "lines without the counts of every channel";
+        }
         lines += std::stoi(db.One("SELECT COUNT(*) FROM Line"));
     });
     // Kills that all came before the first line would prove nothing.
