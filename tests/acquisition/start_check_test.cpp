@@ -110,6 +110,9 @@ protected:
         }
         fault.arrange(info.start, s);
         records.WorkingSample = Row(Add(s));
+        // Count Times keeps the quickscan time in the run's current
+        // parameters too, whence a new quickscan sample takes it.
+        for (int c = 1; c <= 2; ++c) CurrentParameters.CurQuickCountTime[c] = s.LastQuickCountTime[c];
         // The run's current parameters, as the starts read them.
         DataCurrent(2, s);
     }
@@ -172,10 +175,6 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
         for (const Fault& fault : kFaults) {
             // The quickscan sweeps the whole travel: no peak position of its own.
             if (info.start == Act::Quickscan && std::string(fault.what) == "Fe's peak out of travel") continue;
-            // The quickscan takes its count times from the run's current
-            // parameters when it makes its sample, which this fixture does
-            // not reach; its count-time refusal is left to its own test.
-            if (info.start == Act::Quickscan && fault.named == "Fe ka") continue;
             SCOPED_TRACE(std::string(info.title) + (info.start == Act::PreScan ? " (pre-scan)" : "") + ", " +
                          fault.what);
             Arrange(info, fault);
