@@ -492,7 +492,7 @@ TEST_F(CombinedActivities, EveryActivityEndsWhateverItPassesOver) {
             const SampleRecord counted =
                 k.activity == Activity::Sample || k.activity == Activity::Volatile ? Row(SampleIndex.NumberOfSamples)
                                                                                   : SampleRecord{};
-            // A quickscan makes its own sample, of one element per spectrometer.
+            // A quickscan makes a sample of its own, holding one element on each tunable crystal.
             const int channels = records.WorkingSample.AnalyzedChannelCount;
             if (k.activity == Activity::Quickscan)
                 ASSERT_GE(channels, 2);
