@@ -1584,8 +1584,11 @@ void RefuseUnreadableKeys(Database& db, std::string_view table, std::string_view
     // few records can hold what the key's type cannot, and the key's index
     // finds them.
     const std::string t(table), c(column);
-    for (Recordset rs = db.Select("SELECT " + t + ".* FROM " + t + " WHERE " + c + " IS NULL OR " + c + " < ? OR " +
-                                      c + " > ? ORDER BY rowid",
+    // Each end is asked apart: one condition joining them by OR scans the
+    // whole table on every sample loaded.
+    for (Recordset rs = db.Select("SELECT " + t + ".* FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t +
+                                      " WHERE " + c + " IS NULL UNION ALL SELECT rowid FROM " + t + " WHERE " + c +
+                                      " < ? UNION ALL SELECT rowid FROM " + t + " WHERE " + c + " > ?) ORDER BY rowid",
                                   {Value(range.low), Value(range.high)});
          !rs.Eof(); rs.MoveNext()) {
         try {
