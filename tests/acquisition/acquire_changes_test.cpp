@@ -107,18 +107,31 @@ TEST_F(AcquireChanges, ConditionsBecomeTheSampleAndTheRunDefaults) {
 }
 
 // The changed sample is stored with the current parameters or the run's
-// default conditions in one write: the run refusing either leaves every
-// table as it was, and the defaults of the next new sample with them.
+// default conditions in one write: the run refusing either, once the
+// dialog has closed, leaves every table as it was, and the defaults of the
+// next new sample with them.
 TEST_F(AcquireChanges, AChangeTheRunRefusesLeavesTheRunAsItWas) {
     Spectrometers.CurrentCrystals[2] = "LIF";
-    SetElementListDialog([] {
+    // The run refuses `refused` from the moment the dialog closes.
+    const char* refused = nullptr;
+    std::string before;
+    const auto closed = [&] {
+        if (!refused) return;
+        test::PlainSqlite(Files.RunFileName)
+            .Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + refused +
+                  " BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        before = test::PlainSqlite(Files.RunFileName).Dump();
+    };
+    SetElementListDialog([&] {
         AddChannel(ElementEditor.ElementWorkSample, "Mn", 2, 1, "LIF");
         GetElmSaveAll();
+        closed();
         return true;
     });
-    RegisterWindow("FormGETCOND", [] {
+    RegisterWindow("FormGETCOND", [&] {
         SampleConditions.TextKiloVolts = "20";
         GetCondSave();
+        closed();
     });
     struct Case {
         AcquireButton button;
@@ -130,16 +143,20 @@ TEST_F(AcquireChanges, AChangeTheRunRefusesLeavesTheRunAsItWas) {
         SCOPED_TRACE(c.refused);
         const std::int16_t row = Add(Sample(2, c.refused));
         const float kiloVolts = Settings.DefaultKiloVolts;
-        test::PlainSqlite(Files.RunFileName)
-            .Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + c.refused +
-                  " BEGIN SELECT RAISE(ABORT, 'locked'); END");
-        const std::string before = test::PlainSqlite(Files.RunFileName).Dump();
+        refused = c.refused;
         EXPECT_THROW(AcquireButtonClick(c.button), Abort);
+        EXPECT_EQ(LastBox().text, "locked in " + Files.RunFileName);
         EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), before);
         EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, kiloVolts);
         test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuse");
-        EXPECT_EQ(Row(row).AnalyzedChannelCount, 2);
-        EXPECT_FLOAT_EQ(Row(row).KiloVolts, 15);
+        op().boxes.clear();
+
+        // The same change, the run taking it.
+        refused = nullptr;
+        AcquireButtonClick(c.button);
+        const bool elements = c.button == AcquireButton::CommandElements;
+        EXPECT_EQ(Row(row).AnalyzedChannelCount, elements ? 3 : 2);
+        EXPECT_FLOAT_EQ(Row(row).KiloVolts, elements ? 15 : 20);
     }
 }
 
