@@ -291,7 +291,8 @@ void GetOptSave() {
     if (measured) {
         NewSample.CurrentParametersChangedFlag = true;
         if (const std::int16_t stored = SampleGetRowOfSample(work); stored != 0)
-            IOWriteLog("GetOptSave: " + SampleGetString(stored) + " has data; its acquisition order and backgrounds were kept");
+            IOWriteLog("GetOptSave: " + SampleGetString(stored) +
+                       " has data; its acquisition order and backgrounds were kept");
         Operator().MsgBox("Sample specific new parameters will take effect on the next new sample that is started",
                           MsgBoxStyle::Information, title);
         return;
