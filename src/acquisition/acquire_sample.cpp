@@ -335,15 +335,14 @@ void LoadForChange(SampleRecord& sample, std::string_view title, const std::stri
     if (sample.DataRows > 0) Warn(title, refusal);
 }
 
-// Stores the changed sample, brings the current parameters up to it and
-// prints it.
+// Stores the changed sample with the current parameters brought up to it,
+// in one write, and prints it.
 void StoreChanged(SampleRecord& sample) {
     const std::int16_t row = SampleGetRowOfSample(sample);
-    DataReplaceAddSample(1, row, sample);
     DataCurrent(1, sample);
     CurrentGetDefaults(sample);
     DataCurrent(1, sample);
-    DataCurrent(2, sample);
+    DataReplaceSamples({{row, &sample}}, {DataCurrentWrite(sample)});
     XrayGetOffsets(0, sample);
     if (sample.Types == 3)
         TypeWaveCounts(1, sample);
@@ -391,17 +390,23 @@ void AcquireChangeConditions(SampleRecord& sample) {
     GetCondReturn(sample);
     RunTimeGuard(title, [&] {
         if (sample.AnalyzedChannelCount > 0) ElementGetData(sample);
-        // The next new sample starts from these conditions.
+        // The next new sample starts from these conditions, which the run
+        // takes with the sample or, on a failure, neither takes.
         DataRun(1);
+        const ProgramSettings stored = Settings;
         Settings.DefaultTakeOff = sample.TakeOffs;
         Settings.DefaultKiloVolts = sample.KiloVolts;
         Settings.DefaultBeamCurrent = sample.BeamCurrents;
         Settings.DefaultBeamSize = sample.BeamSizes;
         Settings.ColumnConditionMethod = sample.ColumnConditionMethods;
         Settings.ColumnConditionString = sample.ColumnConditionStrings;
-        DataRun(2);
         const std::int16_t row = SampleGetRowOfSample(sample);
-        DataReplaceAddSample(1, row, sample);
+        try {
+            DataReplaceSamples({{row, &sample}}, {DataRunWrite()});
+        } catch (const Abort&) {
+            Settings = stored;
+            throw;
+        }
         if (sample.Types == 3)
             TypeWaveCounts(1, sample);
         else

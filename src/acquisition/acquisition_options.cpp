@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/quantity_ranges.h"
 #include "base/file_info_globals.h"
+#include "base/log.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/program_data.h"
@@ -228,9 +229,16 @@ void GetOptSave() {
         CheckNextStartCounts(title, *next, alternating);
     }
 
+    // The run options, the current parameters and the sample are one save:
+    // written together or, on a failure, none of them, with the program's
+    // own values as they were.
     const ProgramSettings savedSettings = Settings;
     const RunOptionSet savedOptions = RunOptions;
     const EMailOptions savedEMail = EMail;
+    const auto savedCurrent = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    SampleRecord& work = ed.OptWorkSample;
+    const bool measured = work.DataRows > 0;
+    std::int16_t row = 0;
     try {
         RunOptions.AcquisitionOrderFlag = static_cast<std::int16_t>(ed.OptionAcquisitionOrder);
         RunOptions.AcquisitionMotionFlag = static_cast<std::int16_t>(ed.OptionAcquisitionMotion);
@@ -240,50 +248,56 @@ void GetOptSave() {
         }
         RunOptions.ExcelMethodOption = ed.OptionExcelMethod == 1 ? 1 : 0;
         if (ed.TextSMTPAddressToEnabled && !address.empty()) Settings.SMTPAddressTo = address;
-        DataRun(2);
+
+        RunTimeGuard(title, [&] {
+            CurrentParameterArrays& cur = CurrentParameters;
+            const int rows = static_cast<int>(ed.Grid.size()) - 1;
+            for (int i = 1; i <= rows && i <= MAXCHAN; ++i) {
+                const auto order = TypedNumber(Cell(i, 4));
+                cur.CurOrderNumber[i] = static_cast<std::int16_t>(order ? std::lround(*order) : 0);
+                cur.CurStdBackgroundType[i] = Cell(i, 5) == "MAN" ? 1 : 0;
+                cur.CurUnkBackgroundType[i] = Cell(i, 6) == "MAN" ? 1 : 0;
+                cur.CurEDSWeightPercentsElementFlag[i] = Cell(i, 7) == "Yes" ? -1 : 0;
+            }
+            for (int i = 1; i <= MAXCHAN; ++i) work.Order[i] = cur.CurOrderNumber[i];
+            GetOptOrder(RunOptions.AcquisitionOrderFlag, work);
+            // Only the first channel of a spectrometer can carry the volatile
+            // calibration: the others are not counted at the start of a line.
+            for (int i = 1; i <= work.AnalyzedChannelCount; ++i)
+                if (work.Order[i] != 1) work.VolatileCorrectionUnks[i] = 0;
+        });
+
+        std::vector<SampleReplacement> samples;
+        if (!measured) {
+            const CurrentParameterArrays& cur = CurrentParameters;
+            for (int i = 1; i <= MAXCHAN; ++i) {
+                work.Order[i] = cur.CurOrderNumber[i];
+                work.BackgroundType[i] = work.Types == 1 ? cur.CurStdBackgroundType[i] : cur.CurUnkBackgroundType[i];
+                work.EDSWeightPercentsElementFlag[i] = cur.CurEDSWeightPercentsElementFlag[i] != 0;
+            }
+            work.EDSWeightPercentsFlags = RunOptions.AcquireEDSWeightPercentsFlag;
+            row = SampleGetRowOfSample(work);
+            if (row != 0) samples.push_back({row, &work});
+        }
+        DataReplaceSamples(samples, {DataRunWrite(), DataCurrentWrite(work)});
     } catch (const Abort&) {
         Settings = savedSettings;
         RunOptions = savedOptions;
         EMail = savedEMail;
+        CurrentParameters = *savedCurrent;
         throw;
     }
 
-    SampleRecord& work = ed.OptWorkSample;
-    RunTimeGuard(title, [&] {
-        CurrentParameterArrays& cur = CurrentParameters;
-        const int rows = static_cast<int>(ed.Grid.size()) - 1;
-        for (int i = 1; i <= rows && i <= MAXCHAN; ++i) {
-            const auto order = TypedNumber(Cell(i, 4));
-            cur.CurOrderNumber[i] = static_cast<std::int16_t>(order ? std::lround(*order) : 0);
-            cur.CurStdBackgroundType[i] = Cell(i, 5) == "MAN" ? 1 : 0;
-            cur.CurUnkBackgroundType[i] = Cell(i, 6) == "MAN" ? 1 : 0;
-            cur.CurEDSWeightPercentsElementFlag[i] = Cell(i, 7) == "Yes" ? -1 : 0;
-        }
-        for (int i = 1; i <= MAXCHAN; ++i) work.Order[i] = cur.CurOrderNumber[i];
-        GetOptOrder(RunOptions.AcquisitionOrderFlag, work);
-        // Only the first channel of a spectrometer can carry the volatile
-        // calibration: the others are not counted at the start of a line.
-        for (int i = 1; i <= work.AnalyzedChannelCount; ++i)
-            if (work.Order[i] != 1) work.VolatileCorrectionUnks[i] = 0;
-    });
-    DataCurrent(2, work);
-
-    if (work.DataRows > 0) {
+    if (measured) {
         NewSample.CurrentParametersChangedFlag = true;
+        if (const std::int16_t stored = SampleGetRowOfSample(work); stored != 0)
+            IOWriteLog("GetOptSave: " + SampleGetString(stored) +
+                       " has data; its acquisition order and backgrounds were kept");
         Operator().MsgBox("Sample specific new parameters will take effect on the next new sample that is started",
                           MsgBoxStyle::Information, title);
         return;
     }
-    const CurrentParameterArrays& cur = CurrentParameters;
-    for (int i = 1; i <= MAXCHAN; ++i) {
-        work.Order[i] = cur.CurOrderNumber[i];
-        work.BackgroundType[i] = work.Types == 1 ? cur.CurStdBackgroundType[i] : cur.CurUnkBackgroundType[i];
-        work.EDSWeightPercentsElementFlag[i] = cur.CurEDSWeightPercentsElementFlag[i] != 0;
-    }
-    work.EDSWeightPercentsFlags = RunOptions.AcquireEDSWeightPercentsFlag;
-    const std::int16_t row = SampleGetRowOfSample(work);
     if (row == 0) return;
-    DataReplaceAddSample(1, row, work);
     if (work.Types == 3) TypeWaveCounts(1, work);
     else TypeNewCounts(work);
 }

@@ -15,6 +15,7 @@
 #include "base/format_strings.h"
 #include "base/globals.h"
 #include "base/hardware_lookups.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/quantity_ranges.h"
@@ -478,13 +479,11 @@ void GetPHASave() {
     if (last == 0) return;
     SampleRecord& s = e.Sample;
     DataGetMDBSample(last, s);
-    DataCurrent(2, s);
     const CurrentParameterArrays& c = CurrentParameters;
-    if (s.DataRows > 0) {
-        NewSample.CurrentParametersChangedFlag = true;
-        Operator().MsgBox("New parameters will take effect on the next new sample that is started",
-                          MsgBoxStyle::Information, "GetPHASave");
-    } else {
+    // A measured sample keeps the settings it was measured with.
+    const bool measured = s.DataRows > 0;
+    std::vector<SampleReplacement> samples;
+    if (!measured) {
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
             s.BaseLine[i] = c.CurBaseline[i];
             s.Window[i] = c.CurWindow[i];
@@ -497,11 +496,22 @@ void GetPHASave() {
             s.DetectorMode[i] = c.CurDetectorMode[i];
         }
         const std::int16_t row = SampleGetRowOfSample(s);
-        if (row > 0) DataReplaceAddSample(1, row, s);
+        if (row > 0) samples.push_back({row, &s});
+    }
+    // Each channel's scaler is looked up before anything is written.
+    std::vector<std::int16_t> scalers(static_cast<std::size_t>(s.AnalyzedChannelCount) + 1);
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) scalers[static_cast<std::size_t>(i)] = Scaler(i);
+    // The current parameters and the sample land together or not at all.
+    DataReplaceSamples(samples, {DataCurrentWrite(s)});
+    if (measured) {
+        NewSample.CurrentParametersChangedFlag = true;
+        IOWriteLog("GetPHASave: " + SampleGetString(last) + " has data; its PHA settings were kept");
+        Operator().MsgBox("New parameters will take effect on the next new sample that is started",
+                          MsgBoxStyle::Information, "GetPHASave");
     }
     ConfigTables& t = Tables;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
-        const std::int16_t k = Scaler(i);
+        const std::int16_t k = scalers[static_cast<std::size_t>(i)];
         if (k < 1 || k > MAXSPEC) continue;
         t.ScalerBaselines[k] = c.CurBaseline[i];
         t.ScalerWindows[k] = c.CurWindow[i];

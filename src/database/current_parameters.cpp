@@ -144,8 +144,8 @@ void Load(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur)
     }
 }
 
-void Save(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
-    TransactionGuard tx("DataCurrent", Files.RunFileName);
+// Writes the rows inside the caller's transaction.
+void Write(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
     for (int chan = 1; chan <= sample.ChannelCount; ++chan) {
         const ChannelKey key = KeyOf(sample, chan);
         db.Execute("DELETE FROM Current WHERE " + key.Criterion, key.Values);
@@ -188,12 +188,21 @@ void Save(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur)
         }
         rs.Update();
     }
+}
+
+void Save(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
+    TransactionGuard tx("DataCurrent", Files.RunFileName);
+    Write(db, sample, cur);
     tx.Commit();
 }
 
 }  // namespace
 
 std::span<const CurrentColumn> CurrentColumns() { return kColumns; }
+
+RunFileWrite DataCurrentWrite(const SampleRecord& sample) {
+    return {"DataCurrent", [&sample](Database& db) { Write(db, sample, CurrentParameters); }};
+}
 
 void DataCurrent(std::int16_t mode, const SampleRecord& sample) {
     static constexpr std::string_view title = "DataCurrent";

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "base/sample_record.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -86,5 +87,8 @@ std::span<const CurrentColumn> CurrentColumns();
 // and closes the run. Failures are shown titled "DataCurrent" and throw
 // Abort; a load that fails changes no array.
 void DataCurrent(std::int16_t mode, const SampleRecord& sample);
+// Mode 2's write, for a save that stores other tables with it; `sample` is
+// read when the save writes and must live until then.
+RunFileWrite DataCurrentWrite(const SampleRecord& sample);
 
 }  // namespace tarvelin

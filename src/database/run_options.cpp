@@ -265,9 +265,9 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
     HoldRunValue(g.Settings.FaradayCountTime, ownCountTime, FaradayCountRange(g.Settings), "FaradayCountTime");
 }
 
-void SaveRunOptions(Database& db, RunOptionGlobals& g) {
+// Writes the record inside the caller's transaction.
+void WriteRunOptions(Database& db, RunOptionGlobals& g) {
     Recordset rs = db.OpenTable("Run");
-    TransactionGuard tx("DataRun", Files.RunFileName);
     rs.MoveFirst();
     rs.Edit();
     ForEachColumnInFile(g, [&](const RunOptionColumn& c, auto* field) {
@@ -284,6 +284,11 @@ void SaveRunOptions(Database& db, RunOptionGlobals& g) {
     const float factor = BeamUnitFactor(g.Settings.FaradayCountsToCurrentFactor);
     if (factor != 1) rs.Set(kNominalBeam, g.Data.NominalBeam * factor);
     rs.Update();
+}
+
+void SaveRunOptions(Database& db, RunOptionGlobals& g) {
+    TransactionGuard tx("DataRun", Files.RunFileName);
+    WriteRunOptions(db, g);
     tx.Commit();
 }
 
@@ -292,6 +297,13 @@ void SaveRunOptions(Database& db, RunOptionGlobals& g) {
 RunOptionGlobals LiveRunOptionGlobals() { return {Settings, ProgramData, RunOptions}; }
 
 std::span<const RunOptionColumn> RunOptionColumns() { return kColumns; }
+
+RunFileWrite DataRunWrite() {
+    return {"DataRun", [](Database& db) {
+                RunOptionGlobals live = LiveRunOptionGlobals();
+                WriteRunOptions(db, live);
+            }};
+}
 
 void DataRun(std::int16_t mode) {
     static constexpr std::string_view title = "DataRun";

@@ -15,6 +15,7 @@
 
 #include "base/program_data.h"
 #include "base/settings.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -55,5 +56,8 @@ std::span<const RunOptionColumn> RunOptionColumns();
 // a beam current. Failures are shown titled "DataRun" and throw Abort; a load
 // that fails changes no global.
 void DataRun(std::int16_t mode);
+// DataRun mode 2's write of the globals as they are when the save that
+// carries it writes, for a save that stores other tables with them.
+RunFileWrite DataRunWrite();
 
 }  // namespace tarvelin

@@ -133,9 +133,10 @@ void AddSampleRows(Database& db, std::int16_t row, SampleRecord& s) {
     }
 }
 
-// Replaces or adds each sample at its row on the open run file `db`; the
-// caller holds the transaction.
-void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacement>& samples) {
+// Replaces or adds each sample at its row on the open run file `db`, after
+// the other writes of the same save, in one transaction.
+void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacement>& samples,
+                  const std::vector<RunFileWrite>& with) {
     if (replace)
         for (const SampleReplacement& r : samples) {
             Recordset rs = db.OpenTable("Sample");
@@ -144,6 +145,7 @@ void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacemen
                 Fail(kTitle, "Sample row number " + Str(r.row) + " was not found in " + Files.RunFileName);
         }
     TransactionGuard tx(kTitle, Files.RunFileName);
+    for (const RunFileWrite& w : with) RunTimeGuard(w.Procedure, [&] { w.Write(db); });
     for (const SampleReplacement& r : samples) {
         if (replace) DeleteSampleRows(db, r.row, *r.sample);
         {
@@ -158,12 +160,13 @@ void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacemen
     tx.Commit();
 }
 
-void ReplaceAdd(bool replace, const std::vector<SampleReplacement>& samples) {
+void ReplaceAdd(bool replace, const std::vector<SampleReplacement>& samples,
+                const std::vector<RunFileWrite>& with = {}) {
     for (const SampleReplacement& r : samples) CheckRequest(r.row, *r.sample);
     RunTimeGuard(kTitle, [&] {
         Hourglass busy;
         Database db = OpenRunFile(false);
-        WriteSamples(db, replace, samples);
+        WriteSamples(db, replace, samples, with);
     });
 }
 
@@ -173,8 +176,8 @@ void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sam
     ReplaceAdd(mode == 1, {{row, &sample}});
 }
 
-void DataReplaceSamples(const std::vector<SampleReplacement>& samples) {
-    if (!samples.empty()) ReplaceAdd(true, samples);
+void DataReplaceSamples(const std::vector<SampleReplacement>& samples, const std::vector<RunFileWrite>& with) {
+    if (!samples.empty() || !with.empty()) ReplaceAdd(true, samples, with);
 }
 
 std::vector<std::int16_t> DataEditSamples(const std::vector<std::int16_t>& rows,

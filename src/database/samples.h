@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "database/run_file_write.h"
 
 namespace tarvelin {
 
@@ -55,8 +56,11 @@ struct SampleReplacement {
 };
 // Replaces every stored sample at its row in one transaction: every request
 // is checked before anything is written, and a failure on any sample leaves
-// every sample of the run as it was.
-void DataReplaceSamples(const std::vector<SampleReplacement>& samples);
+// every sample of the run as it was. The writes `with` of the same save
+// (its run options, its current parameters) go first into that transaction:
+// a failure anywhere leaves them, too, as they were. With no sample they are
+// still written, in one transaction.
+void DataReplaceSamples(const std::vector<SampleReplacement>& samples, const std::vector<RunFileWrite>& with = {});
 
 // An edit carried into several stored samples. `edit` is given each sample
 // of `rows` in turn, loaded from the run; it refuses the whole edit by

@@ -1,10 +1,14 @@
 #include "setup/peak_save.h"
 
+#include <vector>
+
 #include "base/channel_search.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "base/operator.h"
 #include "base/run_lists.h"
 #include "database/current_parameters.h"
+#include "database/sample_rows.h"
 #include "database/samples.h"
 #include "reports/plot_data.h"
 #include "setup/new_sample.h"
@@ -12,28 +16,36 @@
 namespace tarvelin {
 
 void GetPeakSave(const SampleRecord& sample) {
-    DataCurrent(2, sample);
     const std::int16_t row = SampleIndex.NumberOfSamples;
-    if (row <= 0) return;
     SampleRecord last;
-    DataGetMDBSample(row, last);
-    if (last.DataRows > 0) {
-        NewSample.CurrentParametersChangedFlag = true;
-        if (!Flags.AutomateInProgress)
-            Operator().MsgBox("New parameters will take effect on the next new sample that is started",
-                              MsgBoxStyle::Information, "GetPeakSave");
-        return;
+    bool measured = false;
+    std::vector<SampleReplacement> samples;
+    if (row > 0) {
+        DataGetMDBSample(row, last);
+        // A measured sample keeps the positions it was measured at.
+        measured = last.DataRows > 0;
+        if (!measured) {
+            // The arrays are indexed by the channels of `sample`.
+            const CurrentParameterArrays& c = CurrentParameters;
+            for (int i = 1; i <= last.AnalyzedChannelCount; ++i) {
+                const std::int16_t k = IPOS5(false, i, last, sample);
+                if (k <= 0) continue;
+                last.OnPeak[i] = c.CurOnPeak[k];
+                last.HiPeak[i] = c.CurHiPeak[k];
+                last.LoPeak[i] = c.CurLoPeak[k];
+            }
+            samples.push_back({row, &last});
+        }
     }
-    // The arrays are indexed by the channels of `sample`.
-    const CurrentParameterArrays& c = CurrentParameters;
-    for (int i = 1; i <= last.AnalyzedChannelCount; ++i) {
-        const std::int16_t k = IPOS5(false, i, last, sample);
-        if (k <= 0) continue;
-        last.OnPeak[i] = c.CurOnPeak[k];
-        last.HiPeak[i] = c.CurHiPeak[k];
-        last.LoPeak[i] = c.CurLoPeak[k];
-    }
-    DataReplaceAddSample(1, row, last);
+    // The current parameters and the sample land together or not at all.
+    DataReplaceSamples(samples, {DataCurrentWrite(sample)});
+    if (!measured) return;
+    NewSample.CurrentParametersChangedFlag = true;
+    // The automation centres peaks point after point: it is not told.
+    if (Flags.AutomateInProgress) return;
+    IOWriteLog("GetPeakSave: " + SampleGetString(row) + " has data; its peak positions were kept");
+    Operator().MsgBox("New parameters will take effect on the next new sample that is started",
+                      MsgBoxStyle::Information, "GetPeakSave");
 }
 
 }  // namespace tarvelin

@@ -7,6 +7,7 @@
 
 #include "analysis/element_editor.h"
 #include "base/window_registry.h"
+#include "database/plain_sqlite.h"
 #include "database/sample_rows.h"
 #include "sample_acquisition_fixture.h"
 #include "setup/conditions.h"
@@ -102,6 +103,60 @@ TEST_F(AcquireChanges, ConditionsBecomeTheSampleAndTheRunDefaults) {
         EXPECT_FLOAT_EQ(Row(row).KiloVolts, c.kiloVolts);
         EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, c.cancel ? Settings.DefaultKiloVolts : 20.0f);
         EXPECT_FALSE(op().statusAuto.visible);
+    }
+}
+
+// The changed sample is stored with the current parameters or the run's
+// default conditions in one write: the run refusing either, once the
+// dialog has closed, leaves every table as it was, and the defaults of the
+// next new sample with them.
+TEST_F(AcquireChanges, AChangeTheRunRefusesLeavesTheRunAsItWas) {
+    Spectrometers.CurrentCrystals[2] = "LIF";
+    // The run refuses `refused` from the moment the dialog closes.
+    const char* refused = nullptr;
+    std::string before;
+    const auto closed = [&] {
+        if (!refused) return;
+        test::PlainSqlite(Files.RunFileName)
+            .Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + refused +
+                  " BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        before = test::PlainSqlite(Files.RunFileName).Dump();
+    };
+    SetElementListDialog([&] {
+        AddChannel(ElementEditor.ElementWorkSample, "Mn", 2, 1, "LIF");
+        GetElmSaveAll();
+        closed();
+        return true;
+    });
+    RegisterWindow("FormGETCOND", [&] {
+        SampleConditions.TextKiloVolts = "20";
+        GetCondSave();
+        closed();
+    });
+    struct Case {
+        AcquireButton button;
+        const char* refused;  // the table the run refuses, written after the other
+    };
+    const Case cases[] = {{AcquireButton::CommandElements, "Current"},
+                          {AcquireButton::CommandConditions, "Sample"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const std::int16_t row = Add(Sample(2, c.refused));
+        const float kiloVolts = Settings.DefaultKiloVolts;
+        refused = c.refused;
+        EXPECT_THROW(AcquireButtonClick(c.button), Abort);
+        EXPECT_EQ(LastBox().text, "locked in " + Files.RunFileName);
+        EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), before);
+        EXPECT_FLOAT_EQ(Settings.DefaultKiloVolts, kiloVolts);
+        test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuse");
+        op().boxes.clear();
+
+        // The same change, the run taking it.
+        refused = nullptr;
+        AcquireButtonClick(c.button);
+        const bool elements = c.button == AcquireButton::CommandElements;
+        EXPECT_EQ(Row(row).AnalyzedChannelCount, elements ? 3 : 2);
+        EXPECT_FLOAT_EQ(Row(row).KiloVolts, elements ? 15 : 20);
     }
 }
 

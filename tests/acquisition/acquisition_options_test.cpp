@@ -11,9 +11,11 @@
 #include "base/errors.h"
 #include "base/file_info_globals.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "base/message_boxes.h"
 #include "database/current_parameters.h"
 #include "database/run_options.h"
+#include "database/sample_rows.h"
 #include "editor_run_fixture.h"
 #include "support/typed_inputs.h"
 #include "setup/new_sample.h"
@@ -192,13 +194,18 @@ TEST_F(AcquisitionOptionsTest, OkWritesTheSampleOnlyWithoutDataAndPrintsIt) {
     EditChannel(1, "1", false, true);
     op().boxes.clear();
     op().logWindow.clear();
+    Log.LogBuffer.clear();
     GetOptSave();
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].text, "Sample specific new parameters will take effect on the next new sample that is started");
     EXPECT_EQ(MsgBoxStyle::Icon(op().boxes[0].style), MsgBoxStyle::Information);
     EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
     EXPECT_EQ(Load(last)->BackgroundType[1], 0);
-    EXPECT_TRUE(op().logWindow.empty());
+    EXPECT_TRUE(op().logWindow.empty()) << "not printed";
+    EXPECT_NE(Log.LogBuffer.find("GetOptSave: " + SampleGetString(last) +
+                                 " has data; its acquisition order and backgrounds were kept"),
+              std::string::npos)
+        << Log.LogBuffer;
     CurrentParameters = {};
     DataCurrent(1, *Load(last));
     EXPECT_EQ(CurrentParameters.CurUnkBackgroundType[1], 1);

@@ -18,7 +18,9 @@
 #include "base/text.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "base/log.h"
 #include "database/current_parameters.h"
+#include "database/sample_rows.h"
 #include "setup/new_sample.h"
 #include "setup/peak_save.h"
 #include "editor_fixture.h"
@@ -504,8 +506,12 @@ TEST_F(PeakEditorTest, AMeasuredSampleKeepsItsPositionsAndSaysWhenTheyApply) {
         NewSample.CurrentParametersChangedFlag = false;
         const std::size_t boxes = op().boxes.size();
         CurrentParameters.CurOnPeak[1] = 48070;
+        Log.LogBuffer.clear();
         GetPeakSaveAll();
         EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
+        const std::string kept =
+            "GetPeakSave: " + SampleGetString(SampleIndex.NumberOfSamples) + " has data; its peak positions were kept";
+        EXPECT_EQ(Log.LogBuffer.find(kept) != std::string::npos, !automation) << Log.LogBuffer;
         if (automation) {
             EXPECT_EQ(op().boxes.size(), boxes);
         } else {

@@ -22,6 +22,7 @@
 #include "base/sample_conditions.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "database/sample_rows.h"
 #include "instrument/demo/demo.h"
 #include "setup/new_sample.h"
 #include "setup/peak_save.h"
@@ -472,8 +473,13 @@ TEST_F(PHAEditorTest, AMeasuredSampleKeepsItsSettingsAndTheNoteIsAlwaysShown) {
     MeasureLastSample();
     Flags.AutomateInProgress = true;
     CurrentParameters.CurGain[1] = 99;
+    Log = {};
     GetPHASave();
     Flags.AutomateInProgress = false;
+    EXPECT_NE(Log.LogBuffer.find("GetPHASave: " + SampleGetString(SampleIndex.NumberOfSamples) +
+                                 " has data; its PHA settings were kept"),
+              std::string::npos)
+        << Log.LogBuffer;
     EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
     EXPECT_EQ(LastBox().title, "GetPHASave");
     EXPECT_EQ(LastBox().text, "New parameters will take effect on the next new sample that is started");

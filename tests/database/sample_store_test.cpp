@@ -3,9 +3,12 @@
 #include <string>
 
 #include "base/errors.h"
+#include "database/current_parameters.h"
 #include "database/fiducials.h"
+#include "database/run_options.h"
 #include "database/samples.h"
 #include "database/transactions.h"
+#include "plain_sqlite.h"
 #include "run_fixture.h"
 #include "sample_builder.h"
 
@@ -182,6 +185,65 @@ TEST_F(SampleStoreTest, AFailureHalfWayRollsTheReplaceBack) {
     EXPECT_EQ(loaded.Names, "Basalt glass BCR-2");
     EXPECT_EQ(loaded.DataRows, 2);
     EXPECT_EQ(Rows("Inte", "InteToRow = 1"), 2 * 3);
+}
+
+// An editor's save writes the run options and the current parameters with
+// its samples: the file refusing any one of the writes, the first of them
+// already made, leaves every table as it was, and the refusal is titled
+// with the writer the file refused.
+TEST_F(SampleStoreTest, TheOtherWritesOfASaveLandWithItsSamplesOrNotAtAll) {
+    SampleRecord sample = test::FullSample(2, 2, 1);
+    DataReplaceAddSample(0, 1, sample);
+    SampleRecord empty = test::FullSample(1, 1, 0);
+    empty.Numbers = 8;
+    DataReplaceAddSample(0, 2, empty);
+    Settings.FaradayCountTime = 4;
+    DataRun(2);
+    const std::string asBefore = test::PlainSqlite(Files.RunFileName).Dump();
+    const struct {
+        const char* table;
+        const char* title;
+    } refusals[] = {{"Current", "DataCurrent"}, {"Sample", "DataReplaceAddSample"}};
+    Settings.FaradayCountTime = 9;
+    CurrentParameters.CurOnCountTime[1] = 12.5f;
+    sample.Names = "Remeasured";
+    empty.Names = "Renamed";
+    const std::vector<SampleReplacement> both{{1, &sample}, {2, &empty}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.table);
+        test::PlainSqlite(Files.RunFileName)
+            .Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + r.table +
+                  " BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        const std::string refused = test::PlainSqlite(Files.RunFileName).Dump();
+        EXPECT_THROW(DataReplaceSamples(both, {DataRunWrite(), DataCurrentWrite(sample)}), Abort);
+        EXPECT_EQ(LastBox().title, r.title);
+        EXPECT_NE(LastBox().text.find("locked"), std::string::npos) << LastBox().text;
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+        EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), refused);
+        test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuse");
+        EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), asBefore);
+    }
+
+    DataReplaceSamples(both, {DataRunWrite(), DataCurrentWrite(sample)});
+    Settings.FaradayCountTime = 0;
+    DataRun(1);
+    EXPECT_FLOAT_EQ(Settings.FaradayCountTime, 9);
+    CurrentParameters = {};
+    DataCurrent(1, sample);
+    EXPECT_FLOAT_EQ(CurrentParameters.CurOnCountTime[1], 12.5f);
+    SampleRecord loaded;
+    DataGetMDBSample(1, loaded);
+    EXPECT_EQ(loaded.Names, "Remeasured");
+    EXPECT_EQ(loaded.DataRows, 1);
+    DataGetMDBSample(2, loaded);
+    EXPECT_EQ(loaded.Names, "Renamed");
+
+    // A save without a sample to write still writes the rest.
+    Settings.FaradayCountTime = 11;
+    DataReplaceSamples({}, {DataRunWrite()});
+    Settings.FaradayCountTime = 0;
+    DataRun(1);
+    EXPECT_FLOAT_EQ(Settings.FaradayCountTime, 11);
 }
 
 TEST_F(SampleStoreTest, TextsAreTrimmedAndCutToTheirColumnsButALongFileSetupNameIsRefused) {

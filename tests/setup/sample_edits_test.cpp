@@ -3,26 +3,34 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_options.h"
+#include "acquisition/count_times.h"
+#include "acquisition/peak_editor.h"
+#include "acquisition/pha_editor.h"
 #include "analysis/analysis_fixture.h"
 #include "analysis/element_editor.h"
 #include "analysis/sample_lists.h"
 #include "base/config_readers.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
+#include "base/message_boxes.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "base/text.h"
 #include "base/table_reader.h"
+#include "database/current_parameters.h"
 #include "database/plain_sqlite.h"
 #include "database/run_fixture.h"
 #include "database/transactions.h"
 #include "analysis/sample_options.h"
 #include "setup/conditions.h"
+#include "setup/new_sample.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
@@ -211,6 +219,13 @@ private:
     test::Restore<GetNameState> name_{GetName};
     test::Restore<SetupState> setups_{Setups};
     test::Restore<ProgramFlags> flags_{Flags};
+    test::Restore<ProgramDataState> data_{ProgramData};
+    test::Restore<EMailOptions> email_{EMail};
+    test::Restore<NewSampleState> newSample_{NewSample};
+    test::Restore<CountTimesEditor> countTimes_{CountTimes};
+    test::Restore<PHAEditorState> pha_{PHAEditor};
+    test::Restore<PeakEditorState> peak_{PeakEditor};
+    test::Restore<AcquisitionOptionsEditor> acquisitionOptions_{AcquisitionOptions};
 };
 
 TEST_F(SampleEditsTest, EditedCationsReachEverySelectedSample) {
@@ -722,11 +737,17 @@ TEST_F(SampleEditsTest, EachAssignmentReachesItsOwnFieldOfEverySelectedSampleOnl
     }
 }
 
+// The last of the samples the editors below are given.
+constexpr int kEditedLast = 3;
+
 // An edit over several samples is checked on every selected sample before
 // any is written, and written in one piece: refused by the last selected
 // sample (its volatile assignment, or the run refusing to store it), it
 // leaves every sample's stored rows exactly as they were; allowed, it
-// reaches the first and the last alike.
+// reaches the first and the last alike. The acquisition set-up editors edit
+// the run's last sample together with the run options or the current
+// parameters, which they write first: the run refusing that sample leaves
+// those tables, too, as they were.
 TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
     const auto conditions = [](SampleListBox& l) {
         GetCondAll(l, [] {
@@ -767,6 +788,40 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
             },
             [] {});
     };
+    // The acquisition editors, with the values their dialogs would have
+    // stored; each is checked on the last sample, the Current table and the
+    // Run table alike.
+    const auto countTimes = [](SampleListBox&) {
+        GetTimLoad();
+        for (std::size_t row = 1; row < CountTimes.Grid.size(); ++row)
+            for (int b = 0; b < kCountTimeBoxes; ++b)
+                CountTimes.Grid[row][static_cast<std::size_t>(4 + b)] =
+                    std::array{"10", "5", "5", "100000000", "1", "1", "1", "1"}[static_cast<std::size_t>(b)];
+        CountTimes.Grid[1][4] = "12.50";
+        CountTimes.TextFaradayCountTime = "7";
+        GetTimSave();
+    };
+    const auto pha = [](SampleListBox&) {
+        DataCurrent(1, *Load(kEditedLast));
+        CurrentParameters.CurGain[1] = 64;
+        GetPHASave();
+    };
+    const auto peak = [](SampleListBox&) {
+        PeakEditor.Sample = *Load(kEditedLast);
+        DataCurrent(1, PeakEditor.Sample);
+        CurrentParameters.CurOnPeak[1] = 150;
+        GetPeakSaveAll();
+    };
+    const auto acquisitionOptions = [](SampleListBox&) {
+        GetOptLoad();
+        AcquisitionOptions.Check[CheckReturnToOnPeak] = false;
+        AcquisitionOptions.Grid[1][6] = "MAN";
+        GetOptSave();
+    };
+    const auto current = [](const SampleRecord& s) {
+        DataCurrent(1, s);
+        return CurrentParameters;
+    };
     const std::string volatileRefusal =
         "Cannot assign a volatile correction to an element that is not the first element acquired on the "
         "spectrometer, see sample ";
@@ -775,6 +830,10 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
         std::function<void(SampleListBox&)> run;
         std::function<bool(const SampleRecord&)> edited;
         bool volatileOnLast;  // the edit assigns a volatile calibration the last sample cannot take
+        int firstEdited = 1;  // the editors of the last sample leave the others
+        // The program's own values the save would change, which a refused one
+        // leaves as they were.
+        std::function<std::string()> held = nullptr;
     } cases[] = {
         {"cations", elements(1, [](SampleRecord& e) { e.NumCat[2] = 3; }),
          [](const SampleRecord& s) { return s.NumCat[2] == 3; }, false},
@@ -793,14 +852,43 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
         {"names", names, [](const SampleRecord& s) { return s.Names == "Renamed"; }, false},
         {"conditions", conditions, [](const SampleRecord& s) { return s.KiloVolts == 20; }, false},
         {"calculation options", options, [](const SampleRecord& s) { return s.DetectionLimitsFlags; }, false},
+        {"count times", countTimes,
+         [&](const SampleRecord& s) {
+             DataRun(1);
+             return s.LastOnCountTime[1] == 12.5f && current(s).CurOnCountTime[1] == 12.5f &&
+                    Settings.FaradayCountTime == 7;
+         },
+         false, kEditedLast,
+         [] {
+             return StrPlain(Settings.FaradayCountTime) + StrPlain(ProgramData.NominalBeam) +
+                    StrPlain(CurrentParameters.CurOnCountTime[1]);
+         }},
+        {"PHA", pha, [&](const SampleRecord& s) { return s.Gain[1] == 64 && current(s).CurGain[1] == 64; }, false,
+         kEditedLast},
+        {"peak and scan", peak,
+         [&](const SampleRecord& s) { return s.OnPeak[1] == 150 && current(s).CurOnPeak[1] == 150; }, false,
+         kEditedLast},
+        {"acquisition options", acquisitionOptions,
+         [&](const SampleRecord& s) {
+             DataRun(1);
+             return s.BackgroundType[1] == 1 && current(s).CurUnkBackgroundType[1] == 1 &&
+                    !RunOptions.ReturnToOnPeakFlag;
+         },
+         false, kEditedLast,
+         [] {
+             return StrPlain(RunOptions.ReturnToOnPeakFlag) + StrPlain(CurrentParameters.CurUnkBackgroundType[1]);
+         }},
     };
     test::MakeStandardDatabase(folder() + "STANDARD.MDB", {{33, "Albite", {{"na", 8.8f}, {"si", 32}, {"o", 48.8f}}}});
     ProgramData.StandardDatabaseFile = folder() + "STANDARD.MDB";
-    constexpr int kLast = 3;
+    constexpr int kLast = kEditedLast;
     int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.editor);
         OpenRun(ProgramData.ProgramVersion, "RUN" + std::to_string(++run) + ".MDB");
+        Settings.FaradayCountTime = 3;
+        Settings.NumberOfTunableSpecs = 2;
+        RunOptions.ReturnToOnPeakFlag = true;
         DataRun(2);
         RunStandardList.NumberOfStandards = 1;
         RunStandardList.StandardNumbers[1] = 33;
@@ -825,8 +913,15 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
         }
         const std::string refused = test::PlainSqlite(Files.RunFileName).Dump();
         op().boxes.clear();
+        // The program holds what the run holds, as the editors find it.
+        DataRun(1);
+        DataCurrent(1, *Load(kLast));
+        const std::string held = c.held ? c.held() : "";
         EXPECT_THROW(c.run(list), Abort);
         EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), refused);
+        if (c.held) {
+            EXPECT_EQ(c.held(), held);
+        }
         EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
         ASSERT_FALSE(op().boxes.empty());
         if (c.volatileOnLast) {
@@ -841,7 +936,7 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
         test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuse");
         EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), before);
         c.run(list);
-        for (int row = 1; row <= kLast; ++row) EXPECT_TRUE(c.edited(*Load(row))) << row;
+        for (int row = c.firstEdited; row <= kLast; ++row) EXPECT_TRUE(c.edited(*Load(row))) << row;
     }
 }
 
