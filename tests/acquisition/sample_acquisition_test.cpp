@@ -59,7 +59,6 @@ protected:
 
     long Lines() { return Rows("Line"); }
     long Counts() { return Rows("Count"); }
-
 };
 
 // ------------------------------------------------------------ the states

@@ -154,7 +154,6 @@ protected:
         return Flags.SampleInProgress || Flags.VolatileInProgress || Flags.PeakInProgress ||
                Flags.WavescanInProgress || Flags.QuickscanInProgress;
     }
-
 };
 
 const Fault kFaults[] = {
