@@ -107,8 +107,8 @@ void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::s
         Warn(title, "Too many data points in the current run. Please start another run.");
 }
 
-void AcquireCheckSendable(const SampleRecord& sample, std::string_view title) {
-    std::string unsendable = SampleConditionsUnsendable(sample);
+void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, const PerChannel<bool>& sent) {
+    std::string unsendable = SampleConditionsUnsendable(sample, sent);
     // The magnification is sent where the beam is deflected onto the point,
     // to a column that takes one: a stored one it cannot be set to is
     // refused before anything moves.

@@ -42,12 +42,17 @@ void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::s
 
 // Refuses to measure a sample at conditions the instrument cannot be set to
 // (a stored sample keeps whatever conditions were stored), naming the sample,
-// the quantity, its value and its range, before anything is sent.
-void AcquireCheckSendable(const SampleRecord& sample, std::string_view title);
+// the quantity, its value and its range, before anything is sent. Of a
+// combined-conditions sample only the channels in `sent` are sent their own
+// conditions; which those are the activity decides, so that by default none
+// is checked here and the activity's start check (ActivityStartCheck) checks
+// them.
+void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, const PerChannel<bool>& sent = {});
 
 // Refuses to measure a sample whose elements carry other conditions than the
 // sample itself: its lines would be counted at one beam and read at another;
-// and one the instrument cannot be set to (AcquireCheckSendable).
+// and one the instrument cannot be set to (AcquireCheckSendable, which leaves
+// a combined-conditions sample's channels to the start check).
 void AcquireCheckConditions(const SampleRecord& sample, std::string_view title);
 
 // The "Elements/Cations" and "Analytical Conditions" buttons.

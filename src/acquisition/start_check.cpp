@@ -1,12 +1,17 @@
 #include "acquisition/start_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/channel_lookups.h"
+#include "acquisition/column_conditions.h"
 #include "acquisition/current_acquisition.h"
 #include "acquisition/peak_selection.h"
+#include "acquisition/sample_machine.h"
+#include "acquisition/volatile_acquisition.h"
+#include "acquisition/wavescan.h"
 #include "base/errors.h"
 #include "base/hardware_lookups.h"
 #include "base/operator.h"
@@ -32,17 +37,53 @@ std::string_view Caption(StartCounts counts) {
     }
 }
 
-// Whether the scan `counts` counts channel `c`.
-bool ScanCounts(const SampleRecord& sample, std::int16_t c, StartCounts counts) {
-    const bool tunable = sample.Motor[c] > 0;
+// Counts every channel it is given: the PHA scan, of the one channel it
+// scans, disabled or not.
+bool EveryChannelCounted(std::int16_t, const SampleRecord&) { return true; }
+
+// What an activity counts, as it names it to the column at its start
+// (ActivityConditionsStart) and skips by in its loop.
+struct ActivityCounting {
+    ActivityVisits Visits;
+    CountsChannel Counts;
+    // The fixed spectrometers count alongside the tunable ones, under the
+    // conditions the column holds for those.
+    bool FixedCount = false;
+};
+
+ActivityCounting CountingOf(StartCounts counts) {
     switch (counts) {
-        case StartCounts::PeakCenter:
-        case StartCounts::PreScan: return tunable && PeakChannelCounted(c, sample);
-        case StartCounts::Wavescan: return tunable && !AcquisitionDisabled(sample, c);
-        case StartCounts::Quickscan: return tunable;
-        case StartCounts::PHADistribution: return true;
-        default: return false;
+        case StartCounts::SampleLines: return {ActivityVisits::SpectrometerOrder, SampleChannelCounted, true};
+        case StartCounts::AssignedCalibration: return {ActivityVisits::EveryChannel, VolatileChannelCounted};
+        case StartCounts::PeakCenter: return {ActivityVisits::SpectrometerOrder, PeakChannelCounted};
+        case StartCounts::PreScan: return {ActivityVisits::SpectrometerOrder, PreScanChannelCounted};
+        case StartCounts::Wavescan: return {ActivityVisits::SpectrometerOrder, WavescanChannelCounted};
+        case StartCounts::Quickscan: return {ActivityVisits::SpectrometerOrder, QuickscanChannelCounted};
+        case StartCounts::PHADistribution: break;
     }
+    return {ActivityVisits::EveryChannel, EveryChannelCounted};
+}
+
+// The channels an activity sends its own conditions for (of a
+// combined-conditions sample), and those it counts; `channel` > 0 keeps
+// only that one.
+struct StartChannels {
+    PerChannel<bool> Sent{}, Counted{};
+};
+
+StartChannels ChannelsOf(const SampleRecord& sample, StartCounts counts, std::int16_t channel) {
+    const ActivityCounting a = CountingOf(counts);
+    StartChannels ch;
+    ch.Sent = ActivityChannels(sample, a.Visits, a.Counts);
+    for (int ci = 1; ci <= std::min<int>(sample.AnalyzedChannelCount, MAXCHAN); ++ci) {
+        const auto c = static_cast<std::int16_t>(ci);
+        if (channel > 0 && c != channel) {
+            ch.Sent[c] = false;
+            continue;
+        }
+        ch.Counted[c] = ch.Sent[c] || (a.FixedCount && sample.Motor[c] == 0 && a.Counts(c, sample));
+    }
+    return ch;
 }
 
 [[noreturn]] void Refuse(std::string_view title, const SampleRecord& sample, const std::string& text) {
@@ -66,20 +107,20 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
                         std::int16_t channel) {
     // A scan of one channel asks nothing of the others.
     if (channel <= 0) CurrentCheckRealTime(sample);
-    AcquireCheckSendable(sample, title);
-    const int first = channel > 0 ? channel : 1;
-    const int last = channel > 0 ? channel : sample.AnalyzedChannelCount;
+    const StartChannels channels = ChannelsOf(sample, counts, channel);
+    AcquireCheckSendable(sample, title, channels.Sent);
     if (counts == StartCounts::SampleLines || counts == StartCounts::AssignedCalibration) {
         const bool assigned = counts == StartCounts::AssignedCalibration;
         const CountLimitQuestion question{assigned ? std::int16_t{2} : sample.Types,
-                                          RunOptions.UseAlternatingOnAndOffPeakAcquisition, true, assigned};
-        if (const auto outside = FirstCountBeyondLimit(sample, question, first, last))
+                                          RunOptions.UseAlternatingOnAndOffPeakAcquisition, true, assigned,
+                                          &channels.Counted};
+        if (const auto outside = FirstCountBeyondLimit(sample, question))
             Refuse(title, sample, CountBeyondLimitText(sample, *outside));
         return;
     }
-    for (int ci = first; ci <= last; ++ci) {
+    for (int ci = 1; ci <= std::min<int>(sample.AnalyzedChannelCount, MAXCHAN); ++ci) {
         const auto c = static_cast<std::int16_t>(ci);
-        if (!ScanCounts(sample, c, counts)) continue;
+        if (!channels.Counted[c]) continue;
         if (counts == StartCounts::Wavescan || counts == StartCounts::PreScan) {
             // The scan steps from one end of the channel's range to the other.
             const CurrentParameterArrays& cur = CurrentParameters;

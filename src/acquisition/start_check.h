@@ -1,9 +1,11 @@
 #pragma once
 // The one check every activity start passes before it makes a sample, moves
 // a motor or sends anything to the instrument: the channels are ones the
-// hardware measures, in travel (CurrentCheckRealTime); the conditions are
-// ones the instrument can be set to (AcquireCheckSendable); and every count
-// the activity will ask of the interface is one it counts.
+// hardware measures, in travel (CurrentCheckRealTime); and of exactly the
+// channels the activity counts, by the same predicate it names them to the
+// column with, the conditions are ones the instrument can be set to
+// (AcquireCheckSendable), every count it will ask of the interface is one it
+// counts, and every scan stays within travel.
 
 #include <cstdint>
 #include <string_view>
@@ -12,7 +14,10 @@
 
 namespace tarvelin {
 
-// What an activity counts.
+// What an activity counts. Each stands for the activity's own counting
+// predicate (SampleChannelCounted, VolatileChannelCounted,
+// PeakChannelCounted, PreScanChannelCounted, WavescanChannelCounted,
+// QuickscanChannelCounted), which decides which channels are checked.
 enum class StartCounts {
     SampleLines,          // the on- and off-peak counts of a standard or unknown line
     AssignedCalibration,  // every channel's on-peak count, in the volatile intervals

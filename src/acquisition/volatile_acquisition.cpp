@@ -50,10 +50,6 @@ enum VolatileStep : std::int16_t { MoveOnPeak = 7, WaitMoveOnPeak, StartOnCounts
 
 std::int16_t Intervals() { return VolatileCountIntervals(); }
 
-// An assigned calibration counts every channel, one at a time, a disabled
-// one too.
-bool VolatileChannelCounted(std::int16_t, const SampleRecord&) { return true; }
-
 void Enter(std::int16_t state) {
     VolatileEngine.VolatileState = state;
     VolatileEngine.StateSinceMs = Clock().Milliseconds();

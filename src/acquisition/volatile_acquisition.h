@@ -21,6 +21,10 @@ inline constexpr std::array<std::string_view, 10> kVolatileStateNames = {
     "Set Column",        "Move On Peak",           "Wait Move On Peak", "Start On Counts", "Wait On Counts",
 };
 
+// An assigned calibration counts every channel, one at a time, a disabled
+// one too.
+inline bool VolatileChannelCounted(std::int16_t, const SampleRecord&) { return true; }
+
 struct VolatileEngineState {
     std::int16_t VolatileChannel = 1;   // the channel being acquired
     std::int16_t VolatileState = 1;     // index into kVolatileStateNames

@@ -115,14 +115,6 @@ std::string Num(int v) { return (v < 0 ? "" : " ") + std::to_string(v); }
 
 int StageIntervalMs() { return static_cast<int>(std::lround(RunOptions.WavescanXIncrementInterval * 1000.0f)); }
 
-// A wavescan counts every channel whose acquisition is not disabled.
-bool WavescanChannelCounted(std::int16_t chan, const SampleRecord& sample) {
-    return !AcquisitionDisabled(sample, chan);
-}
-
-// A quickscan scans every channel, a disabled one too.
-bool QuickscanChannelCounted(std::int16_t, const SampleRecord&) { return true; }
-
 // The channels a step scan of `purpose` counts.
 CountsChannel StepScanCounts(std::int16_t purpose) {
     return purpose == kWavescanPurposePreScan ? PreScanChannelCounted : WavescanChannelCounted;

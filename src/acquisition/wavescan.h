@@ -30,6 +30,14 @@ const std::vector<std::string_view>& QuickscanStateNames();
 inline constexpr std::int16_t kWavescanPurposeStored = 1;
 inline constexpr std::int16_t kWavescanPurposePreScan = 2;
 
+// A wavescan counts every channel whose acquisition is not disabled.
+inline bool WavescanChannelCounted(std::int16_t chan, const SampleRecord& sample) {
+    return !AcquisitionDisabled(sample, chan);
+}
+
+// A quickscan scans every channel, a disabled one too.
+inline bool QuickscanChannelCounted(std::int16_t, const SampleRecord&) { return true; }
+
 // One point of a pre-scan, kept in memory.
 struct PreScanPoint {
     float Position = 0;   // motor units

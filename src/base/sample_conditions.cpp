@@ -84,14 +84,14 @@ float SampleMeanLineBeam(const SampleRecord& sample, int chan) {
     return good > 0 ? sum / static_cast<float>(good) : 0.0f;
 }
 
-std::string SampleConditionsUnsendable(const SampleRecord& sample) {
+std::string SampleConditionsUnsendable(const SampleRecord& sample, const PerChannel<bool>& sent) {
     if (!sample.CombinedConditionsFlag) {
         const std::string text =
             ConditionsUnsendable(sample.TakeOffs, sample.KiloVolts, sample.BeamCurrents, sample.BeamSizes);
         return text.empty() ? text : "holds " + text;
     }
     for (int chan = 1; chan <= sample.AnalyzedChannelCount && chan <= MAXCHAN; ++chan) {
-        if (sample.Motor[chan] <= 0 || AcquisitionDisabled(sample, chan)) continue;
+        if (!sent[chan]) continue;
         const std::string text = ConditionsUnsendable(sample.TakeOffArray[chan], sample.KiloVoltsArray[chan],
                                                       sample.BeamCurrentArray[chan], sample.BeamSizeArray[chan]);
         if (!text.empty())

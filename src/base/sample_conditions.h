@@ -64,9 +64,9 @@ float SampleMeanLineBeam(const SampleRecord& sample, int chan);
 // The first condition of a sample that the instrument cannot be set to, as
 // "holds kilovolts 150 kV, which the instrument cannot be set to (must be
 // between 1 and 100)"; empty when every one can be sent. A sample is sent
-// its own conditions; a combined-conditions sample those of each analysed
-// channel that a tunable spectrometer acquires, told with the channel
-// ("channel 2 (Fe ka) holds ...").
-std::string SampleConditionsUnsendable(const SampleRecord& sample);
+// its own conditions; a combined-conditions sample those of each channel in
+// `sent`, the channels the activity comes to and counts, told with the
+// channel ("channel 2 (Fe ka) holds ...").
+std::string SampleConditionsUnsendable(const SampleRecord& sample, const PerChannel<bool>& sent);
 
 }  // namespace tarvelin

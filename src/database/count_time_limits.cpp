@@ -65,7 +65,7 @@ std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& s, con
     const auto& special = SpecialAcquisition;
     for (int c = first; c <= last; ++c) {
         const bool fixed = s.Motor[c] == 0;
-        if (q.AsStarted && !q.AssignedCalibration && AcquisitionDisabled(s, c)) continue;
+        if (q.Counted && !(*q.Counted)[c]) continue;
         // The splits this channel's counts may be taken in.
         std::vector<CountSplit> splits;
         if (q.AssignedCalibration) {

@@ -28,20 +28,22 @@ inline constexpr std::string_view kCountFactorCaption = "Unknown count factor";
 // the unknown count factor on a fixed spectrometer too).
 enum class CountSplit { Whole, SelfCalibration, AssignedCalibration };
 
-// Who asks. `AsStarted` takes the sample as the start finds it: channels
-// with acquisition disabled are not counted, a MAN background counts no
-// off-peaks, a volatile self calibration splits the first count of each
-// spectrometer, and an assigned calibration (`AssignedCalibration`) counts
-// every channel's on-peak time in intervals, a disabled one too. Each step
-// of an integrated scan counts the time an ordinary count would. Otherwise
-// every channel's on- and off-peak times are taken as a later sample could
-// count them, whatever these channel flags become, and in the intervals of
-// the volatile calibration the special options now ask for.
+// Who asks. `AsStarted` takes the sample as the start finds it: a MAN
+// background counts no off-peaks, a volatile self calibration splits the
+// first count of each spectrometer, and an assigned calibration
+// (`AssignedCalibration`) counts every channel's on-peak time in intervals.
+// Each step of an integrated scan counts the time an ordinary count would.
+// Otherwise every channel's on- and off-peak times are taken as a later
+// sample could count them, whatever the channel flags become, and in the
+// intervals of the volatile calibration the special options now ask for.
+// `Counted`, where given, holds the channels the activity counts (the start
+// knows which); the others are not asked about.
 struct CountLimitQuestion {
     std::int16_t Type = 2;  // 1 standard, 2 unknown
     bool Alternating = false;
     bool AsStarted = false;
     bool AssignedCalibration = false;
+    const PerChannel<bool>* Counted = nullptr;
 };
 
 // A count outside what the interface counts, below its least (`Below`) or

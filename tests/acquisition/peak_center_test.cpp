@@ -6,13 +6,10 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
-#include "instrument/driver.h"
-#include "instrument/instrument_fixture.h"
 #include "base/number_format.h"
 #include "database/current_parameters.h"
 #include "sample_acquisition_fixture.h"
@@ -439,12 +436,7 @@ TEST_F(PeakCentering, AWaitThatNeverEndsStopsThePeakCenterNamingItsState) {
         op().boxes.clear();
         RunOptions.PeakCenterMethodFlag = c.method;
         AddFe();
-        std::unique_ptr<InstrumentDriver> saved;
-        if (c.stuckMotor) {
-            auto driver = std::make_unique<test::RecordingDriver>();
-            driver->motorDone = false;
-            saved = SetInterfaceDriver(0, std::move(driver));
-        }
+        if (c.stuckMotor) Recorder().motorDone = false;
         StartPeak(30);
         ASSERT_TRUE(Flags.PeakInProgress);
         if (!c.stuckMotor) {
@@ -454,7 +446,7 @@ TEST_F(PeakCentering, AWaitThatNeverEndsStopsThePeakCenterNamingItsState) {
             Demo.DemoCountTimes[2] = 1.0e9f;
         }
         const int ticks = RunPeak(5000);
-        if (saved) SetInterfaceDriver(0, std::move(saved));
+        RestoreDriver();
         EXPECT_FALSE(Flags.PeakInProgress);
         // The time-out in 0.2 s ticks, counted from the wait's start.
         EXPECT_GE(ticks, c.seconds * 5);

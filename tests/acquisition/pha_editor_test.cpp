@@ -459,6 +459,59 @@ TEST_F(PHAEditorTest, TheDistributionCountsAtTheChannelsOwnConditions) {
     }
 }
 
+// The distribution sends the conditions of the one channel it scans: of a
+// combined-conditions sample, Cr at 150 kV is refused when Cr is scanned,
+// disabled or not, naming the channel, the value and the range, before
+// anything is sent; Fe is scanned at its own 15 kV whatever Cr holds.
+TEST_F(PHAEditorTest, TheDistributionChecksTheConditionsOfTheChannelItScansAndNoOther) {
+    const struct Case {
+        const char* what;
+        int row;
+        bool disabled;
+        bool refused;
+    } cases[] = {
+        {"Cr scanned", 2, false, true},
+        {"Cr scanned, its acquisition disabled", 2, true, true},
+        {"Fe scanned", 1, false, false},
+    };
+    Settings.OperatingVoltagePresent = true;
+    Settings.KilovoltChangeDelay = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRecord s = sample;
+        SampleConditionsToChannels(s);
+        s.CombinedConditionsFlag = true;
+        s.KiloVoltsArray[2] = 150;
+        s.DisableAcqFlag[2] = c.disabled ? 1 : 0;
+        SampleRecord other = s;
+        const auto analysis = std::make_unique<AnalysisRecord>();
+        GetPHALoad(*analysis, s, other);
+        Demo.DemoInstrumentState.KiloVolts = 5;
+        Open(c.row);
+        GetPHASetPHASave();
+        plots.clear();
+        const std::size_t boxes = op().boxes.size();
+        const std::size_t sent = Sent().size();
+        if (!c.refused) {
+            GetPHAGetPHADistribution();
+            EXPECT_EQ(Demo.DemoInstrumentState.KiloVolts, 15);
+            EXPECT_EQ(plots.size(), 1u);
+            EXPECT_EQ(op().boxes.size(), boxes);
+            continue;
+        }
+        EXPECT_THROW(GetPHAGetPHADistribution(), Abort);
+        EXPECT_TRUE(plots.empty());
+        EXPECT_EQ(Sent().size(), sent);
+        EXPECT_EQ(Demo.DemoInstrumentState.KiloVolts, 5);
+        ASSERT_EQ(op().boxes.size(), boxes + 1);
+        EXPECT_EQ(LastBox().title, "GetPHAGetPHADistribution");
+        EXPECT_NE(LastBox().text.find("channel 2 (Cr ka) holds kilovolts 150 kV, which the instrument cannot be set "
+                                      "to (must be between 1 and 100)"),
+                  std::string::npos)
+            << LastBox().text;
+    }
+}
+
 TEST_F(PHAEditorTest, ThePlotNamesTheChannelAndItsSettings) {
     Open(1);
     GetPHASetPHASave();

@@ -6,6 +6,7 @@
 // move the driven clock by the tick interval.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "acquisition/acquire_sample.h"
@@ -32,6 +33,8 @@
 #include "database/samples.h"
 #include "instrument/demo/demo.h"
 #include "instrument/demo/demo_intensities.h"
+#include "instrument/driver.h"
+#include "instrument/instrument_fixture.h"
 
 namespace tarvelin::test {
 
@@ -81,6 +84,7 @@ protected:
     }
 
     void TearDown() override {
+        RestoreDriver();
         if (HasFailure())
             for (const ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
         SetAcquireWindowRecords(nullptr);
@@ -171,9 +175,23 @@ protected:
         return s;
     }
 
+    // The recording driver as the simulated instrument's driver.
+    RecordingDriver& Recorder() {
+        auto driver = std::make_unique<RecordingDriver>();
+        RecordingDriver& ref = *driver;
+        auto previous = SetInterfaceDriver(0, std::move(driver));
+        if (!savedDriver_) savedDriver_ = std::move(previous);
+        return ref;
+    }
+    // The simulated instrument's own driver back.
+    void RestoreDriver() {
+        if (savedDriver_) SetInterfaceDriver(0, std::move(savedDriver_));
+    }
+
     AcquireRecords records;
 
 private:
+    std::unique_ptr<InstrumentDriver> savedDriver_;
     Restore<ProgramDataState> data_{ProgramData};
     Restore<SpectrometerState> crystals_{Spectrometers};
     Restore<ProgramFlags> flags_{Flags};

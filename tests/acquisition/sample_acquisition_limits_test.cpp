@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 #include "database/engine.h"
 #include "database/sample_rows.h"
-#include "instrument/driver.h"
-#include "instrument/instrument_fixture.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -148,13 +145,11 @@ TEST_F(AcquisitionLimits, AMoveThatNeverEndsStopsTheAcquisitionNamingItsState) {
     SampleRecord s = Sample(2, "Stuck");
     s.AnalyzedChannelCount = s.ChannelCount = 1;
     Add(s);
-    auto driver = std::make_unique<test::RecordingDriver>();
-    driver->motorDone = false;
+    Recorder().motorDone = false;
     RunOptions.StdUnkMeasureFaradayFlag = false;
-    auto saved = SetInterfaceDriver(0, std::move(driver));
     Start();
     const int ticks = RunToEnd(5000);
-    SetInterfaceDriver(0, std::move(saved));
+    RestoreDriver();
     EXPECT_FALSE(Flags.SampleInProgress);
     // Five minutes of 0.2 s ticks.
     EXPECT_GE(ticks, 1500);
@@ -175,14 +170,12 @@ namespace {
 
 TEST_F(AcquisitionLimits, AStartThatFailsAfterTheBeamWentOnStopsThroughTheSampleStop) {
     Add(Sample(2, "Half started"));
-    auto driver = std::make_unique<test::RecordingDriver>();
-    test::RecordingDriver& recorder = *driver;
+    test::RecordingDriver& recorder = Recorder();
     // The positions cannot be read: the start fails after the cup came out.
     recorder.failWhen = "GetMotorPosition";
-    auto saved = SetInterfaceDriver(0, std::move(driver));
     EXPECT_THROW(Start(), Abort);
     const auto names = recorder.Names();
-    SetInterfaceDriver(0, std::move(saved));
+    RestoreDriver();
     op().boxes.clear();
     EXPECT_FALSE(Flags.SampleInProgress);
     const auto at = [&](const std::string& what) {

@@ -5,15 +5,12 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/engine.h"
 #include "database/run_access.h"
 #include "database/sample_rows.h"
-#include "instrument/driver.h"
-#include "instrument/instrument_fixture.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -62,26 +59,6 @@ protected:
 
     long Lines() { return Rows("Line"); }
     long Counts() { return Rows("Count"); }
-
-    // The recording driver as the simulated instrument's driver.
-    test::RecordingDriver& Recorder() {
-        auto driver = std::make_unique<test::RecordingDriver>();
-        test::RecordingDriver& ref = *driver;
-        auto previous = SetInterfaceDriver(0, std::move(driver));
-        if (!saved_) saved_ = std::move(previous);
-        return ref;
-    }
-    // The simulated instrument's own driver back.
-    void RestoreDriver() {
-        if (saved_) SetInterfaceDriver(0, std::move(saved_));
-    }
-    void TearDown() override {
-        RestoreDriver();
-        SampleAcquisitionTest::TearDown();
-    }
-
-private:
-    std::unique_ptr<InstrumentDriver> saved_;
 };
 
 // ------------------------------------------------------------ the states

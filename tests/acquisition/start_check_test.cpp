@@ -6,20 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/wavescan.h"
 #include "base/config_tables.h"
 #include "base/program_data.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "database/current_parameters.h"
 #include "database/special_acquisition.h"
-#include "instrument/driver.h"
-#include "instrument/instrument_fixture.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -43,12 +43,26 @@ constexpr StartInfo kStarts[] = {
     {Act::Quickscan, "AcquireStartQuickscan", 2, "Quick"},
 };
 
-// What cannot be done, and what the refusal must name besides the sample.
+// What cannot be done, and what the refusal must name besides the sample;
+// the starts that pass over what cannot be done start as usual.
 struct Fault {
     const char* what;
     std::function<void(Act, SampleRecord&)> arrange;
     std::string named;  // the channel and value (or the quantity and value)
+    std::vector<Act> passOver = {};
 };
+
+// The sample's conditions on each of its channels, Fe's (on spectrometer 1)
+// then made 150 kV, its acquisition disabled when `disabled`.
+void CombinedFeAt150kV(SampleRecord& s, bool disabled) {
+    SampleConditionsToChannels(s);
+    s.CombinedConditionsFlag = true;
+    s.KiloVoltsArray[1] = 150;
+    s.DisableAcqFlag[1] = disabled ? 1 : 0;
+}
+
+constexpr const char* kFeAt150kV =
+    "channel 1 (Fe ka) holds kilovolts 150 kV, which the instrument cannot be set to (must be between 1 and 100)";
 
 // The count time an activity counts on Fe ka set so that one count is
 // `counted` seconds: the volatile calibration splits the on-peak time into
@@ -78,22 +92,6 @@ protected:
         ProgramData.MinimumCountTime = 0.1f;
         ProgramData.MaximumCountTime = 600;
     }
-    void TearDown() override {
-        RestoreDriver();
-        SampleAcquisitionTest::TearDown();
-    }
-
-    test::RecordingDriver& Recorder() {
-        auto driver = std::make_unique<test::RecordingDriver>();
-        test::RecordingDriver& ref = *driver;
-        auto previous = SetInterfaceDriver(0, std::move(driver));
-        if (!saved_) saved_ = std::move(previous);
-        return ref;
-    }
-    void RestoreDriver() {
-        if (saved_) SetInterfaceDriver(0, std::move(saved_));
-    }
-
     // The run's last sample for `start`: Fe ka on spectrometer 1 and Si ka
     // on the fixed one, peak scan and wavescan ranges within travel, Fe
     // selected for peaking; `fault` spoils it.
@@ -109,6 +107,13 @@ protected:
             s.LastQuickCountTime[c] = 1;
         }
         fault.arrange(info.start, s);
+        // A quickscan takes its elements and their conditions from the run's
+        // last wavescan sample, not from an earlier row's.
+        if (info.start == Act::Quickscan) {
+            SampleRecord wavescan = s;
+            wavescan.Types = 3;
+            Add(wavescan);
+        }
         records.WorkingSample = Row(Add(s));
         // Count Times keeps the quickscan time in the run's current
         // parameters too, whence a new quickscan sample takes it.
@@ -149,9 +154,6 @@ protected:
         return Flags.SampleInProgress || Flags.VolatileInProgress || Flags.PeakInProgress ||
                Flags.WavescanInProgress || Flags.QuickscanInProgress;
     }
-
-private:
-    std::unique_ptr<InstrumentDriver> saved_;
 };
 
 const Fault kFaults[] = {
@@ -165,6 +167,11 @@ const Fault kFaults[] = {
          s.OnPeak[1] = 95000;
      },
      "95000"},
+    {"a combined sample's Fe at 150 kV", [](Act, SampleRecord& s) { CombinedFeAt150kV(s, false); }, kFeAt150kV},
+    // The peak search, the assigned calibration and the quickscan count a
+    // disabled channel too; sample acquisition and the wavescan pass it by.
+    {"a combined sample's disabled Fe at 150 kV", [](Act, SampleRecord& s) { CombinedFeAt150kV(s, true); },
+     kFeAt150kV, {Act::Sample, Act::Wavescan}},
 };
 
 // Each start refused before it makes a sample, moves or sends anything:
@@ -179,6 +186,16 @@ TEST_F(StartChecks, EachStartRefusesWhatItCannotDoBeforeItMakesMovesOrSends) {
                          fault.what);
             Arrange(info, fault);
             const std::int16_t samples = SampleIndex.NumberOfSamples;
+            if (std::find(fault.passOver.begin(), fault.passOver.end(), info.start) != fault.passOver.end()) {
+                op().boxes.clear();
+                EXPECT_NO_THROW(Run(info.start));
+                for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+                EXPECT_TRUE(Running());
+                AcquireStop(StopMode(info.start));
+                Settle();
+                op().boxes.clear();
+                continue;
+            }
             const long lines = Rows("Line");
             const float beam = Instrument.LastSentBeamCurrent;
             const bool beamOn = Instrument.BeamOn;
