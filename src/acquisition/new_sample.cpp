@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "acquisition/acquire_window.h"
 #include "acquisition/acquisition_order.h"
@@ -432,6 +433,26 @@ void NewUndoFileSetup() {
     }
 }
 
+void NewKeepFileSetup() { PendingUndo().reset(); }
+
+namespace {
+
+std::int16_t& MadeForActivity() {
+    static std::int16_t row = 0;
+    return row;
+}
+
+}  // namespace
+
+void NewMadeForActivity(std::int16_t row) { MadeForActivity() = row; }
+
+void NewTakeBackUnusedSample() {
+    const std::int16_t row = std::exchange(MadeForActivity(), std::int16_t{0});
+    if (row == 0 || !DataRemoveEmptySample(row)) return;
+    if (AcquireRecords* records = AcquireWindowRecords()) AcquireLoad(records->WorkingSample);
+    NotifySampleListRefresh();
+}
+
 // ---- Quick standards and quick wavescans ----
 
 void NewMakeQuickStandard(std::int16_t standard, SampleRecord& sample, SampleRecord& scratch) {
@@ -502,7 +523,7 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
                       const std::function<void(const SampleRecord&)>& check) {
     NewSample.NewSampleSetupLoadedFlag = false;
     NewSample.NewFileSetupLoadedFlag = false;
-    PendingUndo().reset();
+    NewKeepFileSetup();
     try {
         SampleRecord& w = NewSample.NewWorkingSample;
         w = sample;
@@ -625,7 +646,7 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         NewUndoFileSetup();
         throw;
     }
-    PendingUndo().reset();
+    NewKeepFileSetup();
 
     NewSample.CurrentParametersChangedFlag = false;
     if (!(Flags.AutomateInProgress && RunOptions.UseQuickStandardsFlag)) CurrentUpdateCurrent(sample);

@@ -285,6 +285,43 @@ TEST_F(StartChecks, AVolatileCalibrationWhoseLastSpotLeavesTheStageIsRefused) {
     }
 }
 
+// A start that makes its sample and then fails at its first count (the
+// instrument refuses it) leaves no empty sample: the run's samples and the
+// acquisition window's sample are as before the start.
+TEST_F(StartChecks, AStartWhoseFirstCountFailsLeavesNoSampleBehind) {
+    const Fault none{"", [](Act, SampleRecord&) {}, ""};
+    for (const StartInfo& info : {kStarts[1], kStarts[5]}) {
+        SCOPED_TRACE(info.title);
+        Arrange(info, none);
+        const auto stored = StoredSamples();
+        const std::int16_t samples = SampleIndex.NumberOfSamples, unknowns = SampleIndex.NumberOfUnknowns,
+                           wavescans = SampleIndex.NumberOfWavescans;
+        test::RecordingDriver& recorder = Recorder();
+        recorder.faultCall = "StartCounts";
+        recorder.faultText = "Counter does not answer";
+        op().boxes.clear();
+        ASSERT_NO_THROW(Run(info.start));
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples + 1) << "the start made its sample";
+        for (int i = 0; Running() && i < 2000; ++i) Tick();
+        EXPECT_FALSE(Running());
+        bool started = false;
+        for (const test::RecordingDriver::Call& c : recorder.calls) started = started || c.what.starts_with("StartCounts");
+        RestoreDriver();
+        EXPECT_TRUE(started) << "the count was tried";
+        bool shown = false;
+        for (const test::ShownBox& b : op().boxes) shown = shown || b.text.find("Counter does not answer") != std::string::npos;
+        EXPECT_TRUE(shown) << "the failure was shown";
+        op().boxes.clear();
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+        EXPECT_EQ(SampleIndex.NumberOfUnknowns, unknowns);
+        EXPECT_EQ(SampleIndex.NumberOfWavescans, wavescans);
+        EXPECT_EQ(StoredSamples(), stored);
+        EXPECT_EQ(records.WorkingSample.Names, "Basalt 7") << "the window shows the run's last sample again";
+        Settle();
+        op().boxes.clear();
+    }
+}
+
 // The same starts with every count at the interface's limits start and
 // are stopped at once: the limits themselves are counted.
 TEST_F(StartChecks, CountsAtTheLimitsStart) {

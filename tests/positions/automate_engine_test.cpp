@@ -1772,6 +1772,94 @@ TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
     op().boxes.clear();
 }
 
+// Calibrating on assigned standards gives the last unknown's unassigned
+// channel a default standard, and the run keeps it. A calibration the start
+// refuses (conditions the column cannot be set to, a peaking count past the
+// interface's limit) leaves every stored sample as it was, no spectrometer
+// moved, and names the sample and the bad value.
+TEST_F(AutomatePeakTest, ARefusedCalibrationOnAssignedStandardsLeavesTheStoredSamples) {
+    struct Case {
+        const char* what;
+        float kiloVolts;
+        float peakCount;      // Count Times' peaking time of Fe on spectrometer 1
+        const char* refusal;  // in the box titled by the start; empty: the run completes
+    };
+    const Case cases[] = {
+        {"nothing wrong", 15, 1, ""},
+        {"150 kV", 150, 1, "150"},
+        {"a peaking count of 625 s", 15, 625, "(at most 600 s)"},
+    };
+    ProgramData.MinimumCountTime = 0.1f;
+    ProgramData.MaximumCountTime = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewPositionFile();
+        AddPeakedUnknown([&](SampleRecord& s) {
+            s.StdAssign[1] = 0;
+            s.KiloVolts = c.kiloVolts;
+            SampleConditionsToChannels(s);
+            s.LastPeakCountTime[1] = c.peakCount;
+        });
+        PeakSelections.PeakSelectFlags[1] = PeakSelections.PeakSelectFlags[2] = true;
+        Settings.PeakOnAssignedStandardsFlag = true;
+        simulatedPeaks = {{200000, 200000}, {200, 200}, {20, -30}};
+        AddPositionSample(1, 1, 102, "Iron", Points(1));
+        ListAll();
+        const auto stored = StoredSamples();
+        const std::int16_t samples = SampleIndex.NumberOfSamples;
+        const float spectrometer1 = Instrument.MotorPositions[1], spectrometer2 = Instrument.MotorPositions[2];
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({4})));
+        EXPECT_EQ(Completed(), *c.refusal == 0);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(Row(peaked_).StdAssign[1], 102) << "the default standard is kept";
+            EXPECT_NEAR(StoredOnPeak(1), 48020, 4);
+            continue;
+        }
+        bool refused = false;
+        for (const ShownBox& b : op().boxes)
+            refused = refused || (b.title == "AcquireStartPeak" && b.text.find("two fe") != std::string::npos &&
+                                  b.text.find(c.refusal) != std::string::npos);
+        EXPECT_TRUE(refused) << (op().boxes.empty() ? std::string() : op().boxes.back().text);
+        EXPECT_EQ(StoredSamples(), stored);
+        EXPECT_EQ(Row(peaked_).StdAssign[1], 0);
+        EXPECT_EQ(Instrument.MotorPositions[1], spectrometer1);
+        EXPECT_EQ(Instrument.MotorPositions[2], spectrometer2);
+        EXPECT_FLOAT_EQ(StoredOnPeak(1), 48000);
+    }
+    op().boxes.clear();
+}
+
+// A point whose first count fails ends the run without the empty sample the
+// point made: the run's samples are as before it.
+TEST_F(AutomateEngineTest, APointWhoseFirstCountFailsLeavesNoSampleBehind) {
+    AddPositionSample(1, 2, 1, "basalt", Points(2));
+    ListAll();
+    const auto stored = StoredSamples();
+    const std::int16_t samples = SampleIndex.NumberOfSamples, unknowns = SampleIndex.NumberOfUnknowns;
+    op().boxes.clear();
+    AcquireStartAutomate(view, Acts({6}));
+    for (int i = 0; !Flags.SampleInProgress && Flags.AutomateInProgress && i < 400000; ++i) Tick();
+    ASSERT_TRUE(Flags.SampleInProgress);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, samples + 1) << "the point made its sample";
+    // The fixed spectrometer's counter reports its first count done with no time.
+    Tick();
+    Demo.DemoCountTimes[1] = 0;
+    for (int i = 0; Flags.AutomateInProgress && i < 400000; ++i) Tick();
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    EXPECT_FALSE(Completed());
+    bool shown = false;
+    for (const ShownBox& b : op().boxes) shown = shown || b.title == "RealTimeGetCounts";
+    EXPECT_TRUE(shown);
+    op().boxes.clear();
+    EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+    EXPECT_EQ(SampleIndex.NumberOfUnknowns, unknowns);
+    EXPECT_EQ(StoredSamples(), stored);
+    EXPECT_EQ(records.WorkingSample.Names, "base");
+}
+
 // A position sample keeps conditions an earlier version stored (a beam the
 // conditions dialog once took, a magnification a field-emission column
 // reported): it stays listed, and acquiring it at them is refused, naming
