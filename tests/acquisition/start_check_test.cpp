@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
@@ -285,31 +286,34 @@ TEST_F(StartChecks, AVolatileCalibrationWhoseLastSpotLeavesTheStageIsRefused) {
     }
 }
 
-// A start that makes its sample and then fails at its first count (the
-// instrument refuses it) leaves no empty sample: the run's samples and the
-// acquisition window's sample are as before the start.
-TEST_F(StartChecks, AStartWhoseFirstCountFailsLeavesNoSampleBehind) {
+// A start that makes its sample and then fails at the instrument before
+// its first line (the volatile calibration's first count, the quickscan's
+// sweep) leaves no empty sample: the run's samples and the acquisition
+// window's sample are as before the start.
+TEST_F(StartChecks, AStartWhoseInstrumentFailsBeforeTheFirstLineLeavesNoSampleBehind) {
     const Fault none{"", [](Act, SampleRecord&) {}, ""};
-    for (const StartInfo& info : {kStarts[1], kStarts[5]}) {
+    const std::pair<StartInfo, const char*> cases[] = {{kStarts[1], "StartCounts"}, {kStarts[5], "ChangeSpeed"}};
+    for (const auto& [info, failing] : cases) {
         SCOPED_TRACE(info.title);
         Arrange(info, none);
         const auto stored = StoredSamples();
         const std::int16_t samples = SampleIndex.NumberOfSamples, unknowns = SampleIndex.NumberOfUnknowns,
                            wavescans = SampleIndex.NumberOfWavescans;
         test::RecordingDriver& recorder = Recorder();
-        recorder.faultCall = "StartCounts";
-        recorder.faultText = "Counter does not answer";
+        recorder.faultCall = failing;
+        recorder.faultText = "The instrument does not answer";
         op().boxes.clear();
         ASSERT_NO_THROW(Run(info.start));
         EXPECT_EQ(SampleIndex.NumberOfSamples, samples + 1) << "the start made its sample";
         for (int i = 0; Running() && i < 2000; ++i) Tick();
         EXPECT_FALSE(Running());
-        bool started = false;
-        for (const test::RecordingDriver::Call& c : recorder.calls) started = started || c.what.starts_with("StartCounts");
+        bool tried = false;
+        for (const test::RecordingDriver::Call& c : recorder.calls) tried = tried || c.what.starts_with(failing);
         RestoreDriver();
-        EXPECT_TRUE(started) << "the count was tried";
+        EXPECT_TRUE(tried);
         bool shown = false;
-        for (const test::ShownBox& b : op().boxes) shown = shown || b.text.find("Counter does not answer") != std::string::npos;
+        for (const test::ShownBox& b : op().boxes)
+            shown = shown || b.text.find("The instrument does not answer") != std::string::npos;
         EXPECT_TRUE(shown) << "the failure was shown";
         op().boxes.clear();
         EXPECT_EQ(SampleIndex.NumberOfSamples, samples);

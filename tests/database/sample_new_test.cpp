@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/globals.h"
@@ -270,14 +271,24 @@ TEST_F(NewSampleTest, OnlyAnEmptyLastSampleIsTakenBackWithEveryRowKeyedToIt) {
         SCOPED_TRACE(c.what);
         OpenRun(ProgramData.ProgramVersion, std::string("REMOVE") + std::to_string(&c - cases) + ".MDB");
         SampleIndex = {};
+        // Made without lines, as every new sample; its lines stored after.
+        const auto withLines = [](std::int16_t type, SampleRecord sample, int n) {
+            const std::int16_t at = Make(type, sample);
+            sample.DataRows = static_cast<std::int16_t>(n);
+            for (int line = 1; line <= n; ++line) {
+                sample.Number[line] = ++SampleIndex.LastLineNumber;
+                DataAddMDBLineWithCounts(at, static_cast<std::int16_t>(line), sample);
+            }
+            return std::pair{at, sample};
+        };
         SampleRecord first = test::FullSample(2, 2, 1, 1);
         first.Names = "First";
-        const std::int16_t kept = Make(2, first);
+        const std::int16_t kept = withLines(2, first, 1).first;
         const SampleIndexTable before = SampleIndex;
         const long elements = Rows("Element"), lines = Rows("Line");
-        SampleRecord s = test::FullSample(2, 2, c.lines, 2);
-        s.Names = "Candidate";
-        const std::int16_t row = Make(c.type, s);
+        SampleRecord candidate = test::FullSample(2, 2, c.lines, 2);
+        candidate.Names = "Candidate";
+        const auto [row, s] = withLines(c.type, candidate, c.lines);
         DigitizedPoints points;
         points.Count = 2;
         points.X = {1, 2};

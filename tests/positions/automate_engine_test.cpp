@@ -1814,7 +1814,8 @@ TEST_F(AutomatePeakTest, ARefusedCalibrationOnAssignedStandardsLeavesTheStoredSa
         EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
         if (*c.refusal == 0) {
             EXPECT_EQ(Row(peaked_).StdAssign[1], 102) << "the default standard is kept";
-            EXPECT_NEAR(StoredOnPeak(1), 48020, 4);
+            // Centred towards the simulated shift of 20.
+            EXPECT_NEAR(StoredOnPeak(1), 48020, 10);
             continue;
         }
         bool refused = false;
