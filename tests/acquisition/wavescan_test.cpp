@@ -609,6 +609,32 @@ TEST_F(Quickscans, StoreMeanPositionsContinueAndRestoreTheSpeed) {
     EXPECT_GT(s.HiCount[1][1], QuickscanLowEnd(1));
 }
 
+// The quickscan counts the time Count Times keeps, the one its start
+// checked on the sample it made, not the last wavescan's; under automation
+// (quick standards among its options) no quickscan starts at all.
+TEST_F(Quickscans, TheCountTimeCheckedIsTheOneCounted) {
+    const std::int16_t before = AddScan(10, false);
+    ASSERT_NE(Row(before).LastQuickCountTime[1], 0.3f);
+    SampleRecord last = Row(before);
+    DataCurrent(1, last);
+    CurrentParameters.CurQuickCountTime[1] = 0.3f;
+    DataCurrent(2, last);
+    RunOptions.UseQuickStandardsFlag = true;
+    Flags.AutomateInProgress = true;
+    EXPECT_THROW(AcquireButtonClick(AcquireButton::CommandStartWavescan), Abort);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+    EXPECT_FALSE(Flags.QuickscanInProgress);
+    Flags.AutomateInProgress = false;
+    op().boxes.clear();
+    AcquireButtonClick(AcquireButton::CommandStartWavescan);
+    ASSERT_TRUE(Flags.QuickscanInProgress);
+    EXPECT_FLOAT_EQ(Row(static_cast<std::int16_t>(before + 1)).LastQuickCountTime[1], 0.3f);
+    EXPECT_FLOAT_EQ(WavescanEngine.QuickCountTime[1], 0.3f);
+    Flags.AbortFlag = true;
+    Tick();
+    EXPECT_FALSE(Flags.QuickscanInProgress);
+}
+
 TEST_F(Quickscans, PointIsTheMeanOfTheIntervalsEnds) {
     AddScan(10, false);
     StartQuick();
