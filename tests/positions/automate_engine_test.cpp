@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -1557,6 +1558,27 @@ protected:
         return CurrentParameters.CurOnPeak[c];
     }
 
+    // Another run, OTHER.MDB, whose first sample `name` counts Fe on
+    // spectrometer 2 alone, as `alter` leaves it; the open run stays the
+    // open one. The other run's file and the sample's row.
+    std::pair<std::string, std::int16_t> OtherRun(const std::string& name,
+                                                  const std::function<void(SampleRecord&)>& alter = {}) {
+        const std::string openRun = Files.RunFileName;
+        OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+        SampleIndex = {};
+        DataRun(2);
+        SampleRecord elsewhere = Sample(2, name);
+        elsewhere.Motor[1] = 2;
+        elsewhere.AnalyzedChannelCount = elsewhere.ChannelCount = 1;
+        if (alter) alter(elsewhere);
+        const std::int16_t row = Add(elsewhere);
+        const std::string other = Files.RunFileName;
+        Files.RunFileName = openRun;
+        DataGetMDBIndex(openRun);
+        DataRun(1);
+        return {other, row};
+    }
+
     std::int16_t peaked_ = 0;
 
 private:
@@ -1713,18 +1735,7 @@ TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
     };
     // The file setup: another run whose first sample counts Fe on
     // spectrometer 2 alone.
-    const std::string openRun = Files.RunFileName;
-    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
-    SampleIndex = {};
-    DataRun(2);
-    SampleRecord elsewhere = Sample(2, "spectrometer two");
-    elsewhere.Motor[1] = 2;
-    elsewhere.AnalyzedChannelCount = elsewhere.ChannelCount = 1;
-    const std::int16_t otherRow = Add(elsewhere);
-    const std::string otherRun = Files.RunFileName;
-    Files.RunFileName = openRun;
-    DataGetMDBIndex(openRun);
-    DataRun(1);
+    const auto [otherRun, otherRow] = OtherRun("spectrometer two");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NewPositionFile();
@@ -1837,20 +1848,10 @@ TEST_F(AutomatePeakTest, ARefusedCalibrationOnAssignedStandardsLeavesTheStoredSa
 // the column cannot be set to) leaves the open run's tables as they were
 // before the setup was read into it.
 TEST_F(AutomatePeakTest, ARefusedCalibrationOnAFileSetupTakesTheSetupBack) {
-    const std::string openRun = Files.RunFileName;
-    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
-    SampleIndex = {};
-    DataRun(2);
-    SampleRecord elsewhere = Sample(2, "at 150 kV");
-    elsewhere.KiloVolts = 150;
-    elsewhere.Motor[1] = 2;
-    elsewhere.OnPeak[1] = 47000;
-    elsewhere.AnalyzedChannelCount = elsewhere.ChannelCount = 1;
-    const std::int16_t otherRow = Add(elsewhere);
-    const std::string otherRun = Files.RunFileName;
-    Files.RunFileName = openRun;
-    DataGetMDBIndex(openRun);
-    DataRun(1);
+    const auto [otherRun, otherRow] = OtherRun("at 150 kV", [](SampleRecord& s) {
+        s.KiloVolts = 150;
+        s.OnPeak[1] = 47000;
+    });
     NewPositionFile();
     AddPeakedUnknown();
     RunOptions.AutomateNewSampleBasisFlag = 3;
