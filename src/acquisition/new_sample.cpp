@@ -45,7 +45,8 @@ namespace tarvelin {
 
 namespace {
 
-// What a file setup wrote into the open run, kept until the sample exists.
+// What the setups applied for a new sample wrote into the open run, kept
+// until the sample exists.
 struct FileSetupUndo {
     RunTablesSnapshot Tables;
     RunOptionSet Options;
@@ -54,6 +55,17 @@ struct FileSetupUndo {
 std::optional<FileSetupUndo>& PendingUndo() {
     static std::optional<FileSetupUndo> undo;
     return undo;
+}
+
+// Keeps what the open run holds, for the case the sample the setups are
+// applied for is not made (the first setup applied keeps it).
+void KeepRunForUndo() {
+    if (PendingUndo()) return;
+    FileSetupUndo undo;
+    undo.Tables = DataSnapshotRunTables({"Current", "MAN", "Run", "Empirical"});
+    undo.Options = RunOptions;
+    undo.AutoAnalyzeFlag = Settings.AutoAnalyzeFlag;
+    PendingUndo() = std::move(undo);
 }
 
 const char* const kChangedWarning =
@@ -269,6 +281,9 @@ void NewSampleSetupLoad(std::int16_t mode) {
     constexpr std::string_view title = "NewSampleSetupLoad";
     SampleRecord& w = NewSample.NewWorkingSample;
     if (mode == 0 || mode == 1) AskChanged("sample setup", title);
+    // A pending setup is applied for a sample a start makes: the setup's
+    // current parameters replace the run's, which a refused start restores.
+    if (mode == 2 || mode == 3) KeepRunForUndo();
     auto& options = RunOptions;
     switch (mode) {
         case 2: {
@@ -344,16 +359,9 @@ void NewFileSetupLoad(std::int16_t mode) {
     SampleRecord& w = NewSample.NewWorkingSample;
     if (mode == 0) AskChanged("file setup", title);
     auto& options = RunOptions;
-    // Keep what the open run holds, for the case the sample is not made:
-    // reading the other run replaces the open run's options in memory, and
+    // Reading the other run replaces the open run's options in memory, and
     // saving them replaces its tables.
-    if (!PendingUndo()) {
-        FileSetupUndo undo;
-        undo.Tables = DataSnapshotRunTables({"Current", "MAN", "Run", "Empirical"});
-        undo.Options = RunOptions;
-        undo.AutoAnalyzeFlag = Settings.AutoAnalyzeFlag;
-        PendingUndo() = std::move(undo);
-    }
+    KeepRunForUndo();
     {
         RunFileSwitch other;
         if (mode == 1) {

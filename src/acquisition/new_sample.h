@@ -100,10 +100,11 @@ void NewMadeForActivity(std::int16_t row);
 // it holds no line, and the acquisition window shows the run's last sample.
 void NewTakeBackUnusedSample();
 
-// Undoes what a file setup wrote into the open run when the creation that
-// applied it does not end with a sample (nothing when none was applied).
+// Undoes what a file setup, or a pending sample or multiple setup, wrote
+// into the open run when the creation that applied it does not end with a
+// sample (nothing when none was applied).
 void NewUndoFileSetup();
-// Keeps what a file setup wrote: the creation that applied it has its
+// Keeps what the setups wrote: the creation that applied them has its
 // sample, and a later creation's undo must not reach back past it.
 void NewKeepFileSetup();
 

@@ -1844,51 +1844,64 @@ TEST_F(AutomatePeakTest, ARefusedCalibrationOnAssignedStandardsLeavesTheStoredSa
     op().boxes.clear();
 }
 
-// A calibration on a file setup whose sample the start refuses (conditions
-// the column cannot be set to) leaves the open run's tables as they were
-// before the setup was read into it.
-TEST_F(AutomatePeakTest, ARefusedCalibrationOnAFileSetupTakesTheSetupBack) {
-    const auto [otherRun, otherRow] = OtherRun("at 150 kV", [](SampleRecord& s) {
+// A calibration on a sample or file setup whose sample the start refuses
+// (conditions the column cannot be set to) leaves the open run's tables and
+// samples as they were before the setup was applied to it.
+TEST_F(AutomatePeakTest, ARefusedCalibrationOnASetupTakesTheSetupBack) {
+    const auto at150 = [](SampleRecord& s) {
         s.KiloVolts = 150;
         s.OnPeak[1] = 47000;
-    });
-    NewPositionFile();
-    AddPeakedUnknown();
-    RunOptions.AutomateNewSampleBasisFlag = 3;
-    DataRun(2);
-    PositionSampleRecord p = PositionSample(2, 1, "basalt");
-    p.FileSetupNames = otherRun;
-    p.FileSetupNumbers = otherRow;
-    PositionAddSample(1, p);
-    PositionAddPosition(1, 1, P(100, 200));
-    ListAll();
+    };
+    const auto [otherRun, otherRow] = OtherRun("at 150 kV", at150);
     const std::vector<std::string> tables = {"Current", "MAN", "Run", "Empirical"};
     const auto rows = [&] {
         std::vector<std::vector<std::vector<Value>>> out;
         for (const auto& t : DataSnapshotRunTables(tables).Tables) out.push_back(t.Rows);
         return out;
     };
-    const auto before = rows();
-    const auto stored = StoredSamples();
-    op().boxes.clear();
-    ASSERT_NO_FATAL_FAILURE(Run(Acts({4})));
-    EXPECT_FALSE(Completed());
-    bool refused = false;
-    for (const ShownBox& b : op().boxes)
-        refused = refused || (b.title == "AcquireStartPeak" && b.text.find("150") != std::string::npos);
-    EXPECT_TRUE(refused) << (op().boxes.empty() ? std::string() : op().boxes.back().text);
-    op().boxes.clear();
-    const auto after = rows();
-    ASSERT_EQ(after.size(), before.size());
-    for (std::size_t t = 0; t < before.size(); ++t) {
-        SCOPED_TRACE(tables[t]);
-        ASSERT_EQ(after[t].size(), before[t].size());
-        for (std::size_t r = 0; r < before[t].size(); ++r)
-            for (std::size_t v = 0; v < before[t][r].size(); ++v)
-                EXPECT_TRUE(after[t][r][v].raw() == before[t][r][v].raw()) << "row " << r << " column " << v;
+    for (const std::int16_t basis : {2, 3}) {
+        SCOPED_TRACE(basis == 2 ? "a sample setup" : "a file setup");
+        NewPositionFile();
+        SampleRecord setupSample = Sample(2, "at 150 kV");
+        setupSample.Motor[1] = 2;
+        setupSample.AnalyzedChannelCount = setupSample.ChannelCount = 1;
+        at150(setupSample);
+        SampleConditionsToChannels(setupSample);
+        const std::int16_t setup = KeepAsSetup(setupSample);
+        AddPeakedUnknown();
+        RunOptions.AutomateNewSampleBasisFlag = basis;
+        DataRun(2);
+        PositionSampleRecord p = PositionSample(2, 1, "basalt");
+        if (basis == 2) p.SetupNumbers = setup;
+        if (basis == 3) {
+            p.FileSetupNames = otherRun;
+            p.FileSetupNumbers = otherRow;
+        }
+        PositionAddSample(1, p);
+        PositionAddPosition(1, 1, P(100, 200));
+        ListAll();
+        const auto before = rows();
+        const auto stored = StoredSamples();
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({4})));
+        EXPECT_FALSE(Completed());
+        bool refused = false;
+        for (const ShownBox& b : op().boxes)
+            refused = refused || (b.title == "AcquireStartPeak" && b.text.find("150") != std::string::npos);
+        EXPECT_TRUE(refused) << (op().boxes.empty() ? std::string() : op().boxes.back().text);
+        op().boxes.clear();
+        const auto after = rows();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t t = 0; t < before.size(); ++t) {
+            SCOPED_TRACE(tables[t]);
+            ASSERT_EQ(after[t].size(), before[t].size());
+            for (std::size_t r = 0; r < before[t].size(); ++r)
+                for (std::size_t v = 0; v < before[t][r].size(); ++v)
+                    EXPECT_TRUE(after[t][r][v].raw() == before[t][r][v].raw()) << "row " << r << " column " << v;
+        }
+        EXPECT_EQ(StoredSamples(), stored);
+        EXPECT_FLOAT_EQ(StoredOnPeak(1), 48000);
     }
-    EXPECT_EQ(StoredSamples(), stored);
-    EXPECT_FLOAT_EQ(StoredOnPeak(1), 48000);
 }
 
 // A point whose first count fails ends the run without the empty sample the
