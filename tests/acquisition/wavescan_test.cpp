@@ -574,6 +574,28 @@ TEST_F(Wavescans, AKillAtAnyMomentLeavesNoLineWithoutItsCounts) {
     test::ExpectEveryKilledRunHasCountsOnEachLine("Wavescans.DISABLED_ScanOfAKilledProgram", folder() + "kills/", 6);
 }
 
+// The sample a long scan continues in is taken back when the scan stops
+// before the first point reaches it (here that point cannot be stored: the
+// run's line numbers are used up); the sample the scan filled stays.
+TEST_F(Wavescans, AContinuationNoPointReachedIsTakenBack) {
+    const std::int16_t first = AddScan(60, false);
+    StartWavescan();
+    ASSERT_TRUE(Flags.WavescanInProgress);
+    for (int i = 0; i < 50000 && WavescanEngine.ScanLine[1] <= 50; ++i) Tick();
+    ASSERT_EQ(WavescanEngine.ScanLine[1], 51);
+    const std::int16_t lastLine = SampleIndex.LastLineNumber;
+    SampleIndex.LastLineNumber = MAXLINENUMBER;
+    RunScan(2000);
+    EXPECT_FALSE(Flags.WavescanInProgress);
+    EXPECT_FALSE(op().boxes.empty()) << "the failed point was shown";
+    op().boxes.clear();
+    SampleIndex.LastLineNumber = lastLine;
+    EXPECT_EQ(SampleIndex.NumberOfSamples, first);
+    EXPECT_EQ(Rows("Sample"), first);
+    EXPECT_EQ(Row(first).DataRows, 50);
+    EXPECT_EQ(records.WorkingSample.Names, "Scan");
+}
+
 class Quickscans : public Wavescans {
 protected:
     void SetUp() override {
