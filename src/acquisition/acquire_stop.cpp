@@ -5,6 +5,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/crystal_positions.h"
 #include "acquisition/moves.h"
+#include "acquisition/new_sample.h"
 #include "acquisition/peak_center.h"
 #include "acquisition/position_count_tick.h"
 #include "acquisition/sample_machine.h"
@@ -101,6 +102,7 @@ void AcquireStop(AcquireStopMode mode) {
     attempt([] { RealTimeGetAllPositions(); });
     attempt([] { RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write); });
     attempt([] { RecalbWriteHeldElementPositions(); });
+    attempt([] { NewTakeBackUnusedSample(); });
     if (!Flags.AutomateInProgress) attempt([] { RealtimeProcessFlagsSet(2, 0); });
     // The stop lets window events through while the flags still say running:
     // a refused close of the acquisition window may have shown the status

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "acquisition/acquire_window.h"
 #include "acquisition/acquisition_order.h"
@@ -44,7 +45,8 @@ namespace tarvelin {
 
 namespace {
 
-// What a file setup wrote into the open run, kept until the sample exists.
+// What the setups applied for a new sample wrote into the open run, kept
+// until the sample exists.
 struct FileSetupUndo {
     RunTablesSnapshot Tables;
     RunOptionSet Options;
@@ -53,6 +55,17 @@ struct FileSetupUndo {
 std::optional<FileSetupUndo>& PendingUndo() {
     static std::optional<FileSetupUndo> undo;
     return undo;
+}
+
+// Keeps what the open run holds, for the case the sample the setups are
+// applied for is not made (the first setup applied keeps it).
+void KeepRunForUndo() {
+    if (PendingUndo()) return;
+    FileSetupUndo undo;
+    undo.Tables = DataSnapshotRunTables({"Current", "MAN", "Run", "Empirical"});
+    undo.Options = RunOptions;
+    undo.AutoAnalyzeFlag = Settings.AutoAnalyzeFlag;
+    PendingUndo() = std::move(undo);
 }
 
 const char* const kChangedWarning =
@@ -268,6 +281,9 @@ void NewSampleSetupLoad(std::int16_t mode) {
     constexpr std::string_view title = "NewSampleSetupLoad";
     SampleRecord& w = NewSample.NewWorkingSample;
     if (mode == 0 || mode == 1) AskChanged("sample setup", title);
+    // A pending setup is applied for a sample a start makes: the setup's
+    // current parameters replace the run's, which a refused start restores.
+    if (mode == 2 || mode == 3) KeepRunForUndo();
     auto& options = RunOptions;
     switch (mode) {
         case 2: {
@@ -343,16 +359,9 @@ void NewFileSetupLoad(std::int16_t mode) {
     SampleRecord& w = NewSample.NewWorkingSample;
     if (mode == 0) AskChanged("file setup", title);
     auto& options = RunOptions;
-    // Keep what the open run holds, for the case the sample is not made:
-    // reading the other run replaces the open run's options in memory, and
+    // Reading the other run replaces the open run's options in memory, and
     // saving them replaces its tables.
-    if (!PendingUndo()) {
-        FileSetupUndo undo;
-        undo.Tables = DataSnapshotRunTables({"Current", "MAN", "Run", "Empirical"});
-        undo.Options = RunOptions;
-        undo.AutoAnalyzeFlag = Settings.AutoAnalyzeFlag;
-        PendingUndo() = std::move(undo);
-    }
+    KeepRunForUndo();
     {
         RunFileSwitch other;
         if (mode == 1) {
@@ -432,6 +441,26 @@ void NewUndoFileSetup() {
     }
 }
 
+void NewKeepFileSetup() { PendingUndo().reset(); }
+
+namespace {
+
+std::int16_t& MadeForActivity() {
+    static std::int16_t row = 0;
+    return row;
+}
+
+}  // namespace
+
+void NewMadeForActivity(std::int16_t row) { MadeForActivity() = row; }
+
+void NewTakeBackUnusedSample() {
+    const std::int16_t row = std::exchange(MadeForActivity(), std::int16_t{0});
+    if (row == 0 || !DataRemoveEmptySample(row)) return;
+    if (AcquireRecords* records = AcquireWindowRecords()) AcquireLoad(records->WorkingSample);
+    NotifySampleListRefresh();
+}
+
 // ---- Quick standards and quick wavescans ----
 
 void NewMakeQuickStandard(std::int16_t standard, SampleRecord& sample, SampleRecord& scratch) {
@@ -502,7 +531,7 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
                       const std::function<void(const SampleRecord&)>& check) {
     NewSample.NewSampleSetupLoadedFlag = false;
     NewSample.NewFileSetupLoadedFlag = false;
-    PendingUndo().reset();
+    NewKeepFileSetup();
     try {
         SampleRecord& w = NewSample.NewWorkingSample;
         w = sample;
@@ -625,7 +654,7 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
         NewUndoFileSetup();
         throw;
     }
-    PendingUndo().reset();
+    NewKeepFileSetup();
 
     NewSample.CurrentParametersChangedFlag = false;
     if (!(Flags.AutomateInProgress && RunOptions.UseQuickStandardsFlag)) CurrentUpdateCurrent(sample);

@@ -90,8 +90,22 @@ void NewListStandardsClick(int index);
 void NewLoadButton(int button);
 void NewSave();
 
-// Undoes what a file setup wrote into the open run when the creation that
-// applied it does not end with a sample (nothing when none was applied).
+// The sample at run row `row` that a start made for the activity it starts
+// (a volatile acquisition, a quickscan, an automated point, a wavescan's next
+// segment). Until the activity has stored a line in it, the activity's end
+// (AcquireStop) takes it back: a start that fails at its first count, or an
+// activity stopped before its first line, leaves no empty sample behind.
+void NewMadeForActivity(std::int16_t row);
+// At the end of an activity: the sample its start made goes from the run when
+// it holds no line, and the acquisition window shows the run's last sample.
+void NewTakeBackUnusedSample();
+
+// Undoes what a file setup, or a pending sample or multiple setup, wrote
+// into the open run when the creation that applied it does not end with a
+// sample (nothing when none was applied).
 void NewUndoFileSetup();
+// Keeps what the setups wrote: the creation that applied them has its
+// sample, and a later creation's undo must not reach back past it.
+void NewKeepFileSetup();
 
 }  // namespace tarvelin

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ void SampleFromPendingSetups(SampleRecord& sample) {
     // As the operator set it for this run: a file setup brings the other
     // run's options along.
     const bool assigned = Settings.PeakOnAssignedStandardsFlag;
+    NewKeepFileSetup();
     try {
         if (o.SetupNumber > 0) NewSampleSetupLoad(2);
         if (!o.FileSetupName.empty()) NewFileSetupLoad(1);
@@ -820,6 +822,22 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
     const bool preScan = RunOptions.PeakCenterPreScanFlag;
 
     bool nothing = false;
+    // The last sample with the default standards assigned, for the run once
+    // the start is not refused: a refused start leaves the run's samples as
+    // they were.
+    std::unique_ptr<SampleRecord> reassigned;
+    const auto keep = [&] {
+        if (reassigned) DataReplaceAddSample(1, SampleGetRowOfSample(*reassigned), *reassigned);
+        if (fromSetups) NewKeepFileSetup();
+    };
+    // What a file setup wrote for a refused sample goes too; `keep` keeps it
+    // for a start that goes on.
+    struct UndoSetups {
+        bool armed;
+        ~UndoSetups() {
+            if (armed) NewUndoFileSetup();
+        }
+    } undoSetups{fromSetups};
     RunTimeGuard(kStartTitle, [&] {
         if (fromSetups) {
             SampleFromPendingSetups(sample);
@@ -831,7 +849,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         }
         if (automation && !fromSetups && Settings.PeakOnAssignedStandardsFlag) {
             GetElmLoadDefaultStds(sample, standard);
-            DataReplaceAddSample(1, SampleGetRowOfSample(sample), sample);
+            reassigned = std::make_unique<SampleRecord>(sample);
         }
         if (automation && RunOptions.AutomateNewSampleBasisFlag == 1) {
             sample.KiloVolts = Settings.DefaultKiloVolts;
@@ -846,21 +864,11 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             Warn(kStartTitle, "No analyzed elements in last unknown sample to perform peak center");
         AcquireCheckSendable(sample, kStartTitle);
         bool any = false;
-        for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
-            const auto c = static_cast<std::int16_t>(ci);
-            if (PeakSelections.PeakSelectFlags[c]) PeakInitPeakCenterArray(c);
-            if (!automation) {
-                p.PeakCenteredFlags[c] = false;
-                if (PeakSelections.PeakSelectFlags[c]) {
-                    p.PeakIntensities[c] = {};
-                    p.PeakToBackgrounds[c] = {};
-                }
-            }
-            if (PeakSelections.PeakSelectFlags[c]) any = true;
-        }
+        for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) any = any || PeakSelections.PeakSelectFlags[c];
         if (!any) {
             if (automation) {
                 IOWriteLog("WARNING: No elements to peak on sample " + AutomationSetups.AutomatePeakStandardName);
+                keep();
                 nothing = true;
                 return;
             }
@@ -883,6 +891,18 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             checked.Types = sample.Types;
             ActivityStartCheck(kStartTitle, checked, StartCounts::PeakCenter);
             if (preScan) ActivityStartCheck(kStartTitle, checked, StartCounts::PreScan);
+        }
+        keep();
+        for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
+            const auto c = static_cast<std::int16_t>(ci);
+            if (PeakSelections.PeakSelectFlags[c]) PeakInitPeakCenterArray(c);
+            if (!automation) {
+                p.PeakCenteredFlags[c] = false;
+                if (PeakSelections.PeakSelectFlags[c]) {
+                    p.PeakIntensities[c] = {};
+                    p.PeakToBackgrounds[c] = {};
+                }
+            }
         }
 
         ResetSampleEngine();

@@ -145,6 +145,7 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
         ActivityStartCheck(kStartTitle, made, StartCounts::AssignedCalibration);
         CheckSpots(made);
     });
+    NewMadeForActivity(SampleIndex.NumberOfSamples);
     RunTimeGuard(kStartTitle, [&] {
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
         VolatileEngine = {};

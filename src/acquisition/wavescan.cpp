@@ -180,6 +180,7 @@ void NextSegment(std::int16_t c) {
         SampleRecord created;
         NewMakeContinuedSample(e.ScanRows.back(), created);
         e.ScanRows.push_back(SampleIndex.NumberOfSamples);
+        NewMadeForActivity(SampleIndex.NumberOfSamples);
     }
     e.ScanSampleRow[c] = e.ScanRows[segment];
     e.ScanLine[c] = 1;
@@ -561,6 +562,7 @@ void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, Sampl
                                            " must be above 0 (see Count Times)");
         ActivityStartCheck(kQuickStartTitle, made, StartCounts::Quickscan);
     });
+    NewMadeForActivity(SampleIndex.NumberOfSamples);
     RunTimeGuard(kQuickStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         DataCurrent(1, sample);

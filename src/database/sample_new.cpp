@@ -8,11 +8,14 @@
 #include "base/settings.h"
 #include "database/automation_setups.h"
 #include "database/fiducials.h"
+#include "database/file_info.h"
 #include "database/position_fiducial.h"
 #include "database/run_access.h"
+#include "database/run_schema.h"
 #include "database/sample_offsets.h"
 #include "database/samples.h"
 #include "database/special_acquisition.h"
+#include "database/transactions.h"
 
 namespace tarvelin {
 
@@ -121,6 +124,29 @@ void DataMakeNewSample(std::int16_t type, SampleRecord& sample) {
         PositionFiducial(1, sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions);
         DataFiducial(2, sample.FiducialSetNumbers, sample.FidDescription, sample.FidPositions);
     }
+}
+
+bool DataRemoveEmptySample(std::int16_t row) {
+    static constexpr std::string_view title = "DataRemoveEmptySample";
+    const auto& ix = SampleIndex;
+    if (row < 1 || row != ix.NumberOfSamples) return false;
+    bool removed = false;
+    WithRunDatabase(title, [&](Database& db) {
+        if (db.Select("SELECT LineToRow FROM Line WHERE LineToRow = ?", {Value(row)}).RecordCount() > 0) return;
+        // The schema says which tables hold a part of a sample: the sample's
+        // own row and every table keyed to it.
+        TransactionGuard tx(title, Files.RunFileName);
+        for (const TableDef& def : RunTableDefs()) {
+            if (!RunFileHas(def.Name)) continue;
+            for (const FieldDef& f : def.Fields)
+                if ((def.Name == "Sample" && f.Name == "RowOrder") || f.Name.ends_with("ToRow"))
+                    db.Execute("DELETE FROM " + def.Name + " WHERE " + f.Name + " = ?", {Value(row)});
+        }
+        tx.Commit();
+        removed = true;
+    });
+    if (removed) UndoReservation(ix.SampleTypes[row]);
+    return removed;
 }
 
 }  // namespace tarvelin

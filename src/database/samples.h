@@ -78,6 +78,12 @@ std::vector<std::int16_t> DataEditSamples(const std::vector<std::int16_t>& rows,
 // reservation back so the index is exactly as before; it then throws Abort.
 void DataMakeNewSample(std::int16_t type, SampleRecord& sample);
 
+// Takes back the sample at run row `row` when it is the run's last and
+// holds no data line: its rows leave every table keyed by the sample's row,
+// in one transaction, and the index is as before DataMakeNewSample reserved
+// it. A sample with a line, or not the last, is kept: false.
+bool DataRemoveEmptySample(std::int16_t row);
+
 // Adds line `line` (1 to 50) of the record as a new Line row of the run.
 void DataAddMDBLine(std::int16_t line, const SampleRecord& sample);
 

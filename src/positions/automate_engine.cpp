@@ -270,6 +270,7 @@ void StepNewSample(AcquireRecords& records) {
             }
         }
         NewMakeNewSample(s.Types, s.Numbers, name, description, records.WorkingSample, CheckPointStart);
+        NewMadeForActivity(SampleIndex.NumberOfSamples);
         int count = 0;
         PositionPointArrays boundary;
         PositionDigitize(1, s.RowOrder, count, boundary);
@@ -284,6 +285,7 @@ void StepNewSample(AcquireRecords& records) {
         }
     } else if (s.Types != 1) {
         NewMakeContinuedSample(SampleGetRowOfSample(records.WorkingSample), records.WorkingSample, CheckPointStart);
+        NewMadeForActivity(SampleIndex.NumberOfSamples);
     }
     AcquireUpdateSample(SampleIndex.NumberOfSamples, records.WorkingSample);
 }

@@ -332,8 +332,12 @@ protected:
     // `stopped`, with the beam blanked.
     void ExpectWaitReported(const std::string& title, std::int16_t row, std::initializer_list<std::string> parts,
                             const std::string& stopped) {
+        const std::string atStart = SampleGetString(row);
         op().boxes.clear();
         const int ticks = RunActivity();
+        // A sample the start made that no line reached is gone again: the box
+        // named it as the run listed it.
+        const std::string sample = row <= SampleIndex.NumberOfSamples ? SampleGetString(row) : atStart;
         EXPECT_LT(ticks, kTickLimit);
         EXPECT_FALSE(Running());
         EXPECT_FALSE(Instrument.BeamOn);
@@ -341,7 +345,7 @@ protected:
         const test::ShownBox box = op().boxes[0];
         op().boxes.clear();
         EXPECT_EQ(box.title, title);
-        EXPECT_NE(box.text.find("The spectrometers of sample " + SampleGetString(row) + " wait for column conditions"),
+        EXPECT_NE(box.text.find("The spectrometers of sample " + sample + " wait for column conditions"),
                   std::string::npos)
             << box.text;
         for (const std::string& part : parts) EXPECT_NE(box.text.find(part), std::string::npos) << box.text;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/peak_center.h"
@@ -298,6 +299,46 @@ TEST_F(StartChecks, AVolatileCalibrationWhoseLastSpotLeavesTheStageIsRefused) {
             EXPECT_EQ(SampleIndex.NumberOfSamples, samples + 1);
             AcquireStop(AcquireStopMode::Volatile);
         }
+        op().boxes.clear();
+    }
+}
+
+// A start that makes its sample and then fails at the instrument before
+// its first line (the volatile calibration's first count, the quickscan's
+// sweep) leaves no empty sample: the run's samples and the acquisition
+// window's sample are as before the start.
+TEST_F(StartChecks, AStartWhoseInstrumentFailsBeforeTheFirstLineLeavesNoSampleBehind) {
+    const Fault none{"", [](Act, SampleRecord&) {}, ""};
+    const std::pair<StartInfo, const char*> cases[] = {{kStarts[1], "StartCounts"}, {kStarts[5], "ChangeSpeed"}};
+    for (const auto& [info, failing] : cases) {
+        SCOPED_TRACE(info.title);
+        Arrange(info, none);
+        const auto stored = StoredSamples();
+        const std::int16_t samples = SampleIndex.NumberOfSamples, unknowns = SampleIndex.NumberOfUnknowns,
+                           wavescans = SampleIndex.NumberOfWavescans;
+        test::RecordingDriver& recorder = Recorder();
+        recorder.faultCall = failing;
+        recorder.faultText = "The instrument does not answer";
+        op().boxes.clear();
+        ASSERT_NO_THROW(Run(info.start));
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples + 1) << "the start made its sample";
+        for (int i = 0; Running() && i < 2000; ++i) Tick();
+        EXPECT_FALSE(Running());
+        bool tried = false;
+        for (const test::RecordingDriver::Call& c : recorder.calls) tried = tried || c.what.starts_with(failing);
+        RestoreDriver();
+        EXPECT_TRUE(tried);
+        bool shown = false;
+        for (const test::ShownBox& b : op().boxes)
+            shown = shown || b.text.find("The instrument does not answer") != std::string::npos;
+        EXPECT_TRUE(shown) << "the failure was shown";
+        op().boxes.clear();
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+        EXPECT_EQ(SampleIndex.NumberOfUnknowns, unknowns);
+        EXPECT_EQ(SampleIndex.NumberOfWavescans, wavescans);
+        EXPECT_EQ(StoredSamples(), stored);
+        EXPECT_EQ(records.WorkingSample.Names, "Basalt 7") << "the window shows the run's last sample again";
+        Settle();
         op().boxes.clear();
     }
 }

@@ -574,6 +574,28 @@ TEST_F(Wavescans, AKillAtAnyMomentLeavesNoLineWithoutItsCounts) {
     test::ExpectEveryKilledRunHasCountsOnEachLine("Wavescans.DISABLED_ScanOfAKilledProgram", folder() + "kills/", 6);
 }
 
+// The sample a long scan continues in is taken back when the scan stops
+// before the first point reaches it (here that point cannot be stored: the
+// run's line numbers are used up); the sample the scan filled stays.
+TEST_F(Wavescans, AContinuationNoPointReachedIsTakenBack) {
+    const std::int16_t first = AddScan(60, false);
+    StartWavescan();
+    ASSERT_TRUE(Flags.WavescanInProgress);
+    for (int i = 0; i < 50000 && WavescanEngine.ScanLine[1] <= 50; ++i) Tick();
+    ASSERT_EQ(WavescanEngine.ScanLine[1], 51);
+    const std::int16_t lastLine = SampleIndex.LastLineNumber;
+    SampleIndex.LastLineNumber = MAXLINENUMBER;
+    RunScan(2000);
+    EXPECT_FALSE(Flags.WavescanInProgress);
+    EXPECT_FALSE(op().boxes.empty()) << "the failed point was shown";
+    op().boxes.clear();
+    SampleIndex.LastLineNumber = lastLine;
+    EXPECT_EQ(SampleIndex.NumberOfSamples, first);
+    EXPECT_EQ(Rows("Sample"), first);
+    EXPECT_EQ(Row(first).DataRows, 50);
+    EXPECT_EQ(records.WorkingSample.Names, "Scan");
+}
+
 class Quickscans : public Wavescans {
 protected:
     void SetUp() override {
@@ -607,6 +629,32 @@ TEST_F(Quickscans, StoreMeanPositionsContinueAndRestoreTheSpeed) {
     for (int L = 2; L <= s.DataRows; ++L) EXPECT_LT(s.HiCount[1][L], s.HiCount[1][L - 1]) << L;
     EXPECT_LT(s.HiCount[1][1], QuickscanHighEnd(1));
     EXPECT_GT(s.HiCount[1][1], QuickscanLowEnd(1));
+}
+
+// The quickscan counts the time Count Times keeps, the one its start
+// checked on the sample it made, not the last wavescan's; under automation
+// (quick standards among its options) no quickscan starts at all.
+TEST_F(Quickscans, TheCountTimeCheckedIsTheOneCounted) {
+    const std::int16_t before = AddScan(10, false);
+    ASSERT_NE(Row(before).LastQuickCountTime[1], 0.3f);
+    SampleRecord last = Row(before);
+    DataCurrent(1, last);
+    CurrentParameters.CurQuickCountTime[1] = 0.3f;
+    DataCurrent(2, last);
+    RunOptions.UseQuickStandardsFlag = true;
+    Flags.AutomateInProgress = true;
+    EXPECT_THROW(AcquireButtonClick(AcquireButton::CommandStartWavescan), Abort);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+    EXPECT_FALSE(Flags.QuickscanInProgress);
+    Flags.AutomateInProgress = false;
+    op().boxes.clear();
+    AcquireButtonClick(AcquireButton::CommandStartWavescan);
+    ASSERT_TRUE(Flags.QuickscanInProgress);
+    EXPECT_FLOAT_EQ(Row(static_cast<std::int16_t>(before + 1)).LastQuickCountTime[1], 0.3f);
+    EXPECT_FLOAT_EQ(WavescanEngine.QuickCountTime[1], 0.3f);
+    Flags.AbortFlag = true;
+    Tick();
+    EXPECT_FALSE(Flags.QuickscanInProgress);
 }
 
 TEST_F(Quickscans, PointIsTheMeanOfTheIntervalsEnds) {

@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "database/empirical_factors.h"
 #include "database/engine.h"
 #include "database/file_info.h"
+#include "database/file_setups.h"
 #include "database/run_schema.h"
 #include "database/run_tables.h"
 #include "database/special_acquisition.h"
@@ -77,6 +80,32 @@ protected:
     static long Rows(const std::string& table, const std::string& where = "", const Params& params = {}) {
         Database db = OpenFile();
         return db.Select("SELECT * FROM " + table + (where.empty() ? "" : " WHERE " + where), params).RecordCount();
+    }
+
+    // Every row of the tables that hold the run's samples, their lines and
+    // counts, each row as text with its numbers to the last digit: equal
+    // before and after, nothing of a sample was written.
+    static std::map<std::string, std::vector<std::string>> StoredSamples() {
+        std::map<std::string, std::vector<std::string>> out;
+        const RunTablesSnapshot snapshot = DataSnapshotRunTables(
+            {"Sample", "Line", "Element", "Count", "Volatile", "Multiple", "Inte", "Digitize", "EDS", "Fiducial"});
+        for (const RunTablesSnapshot::Table& t : snapshot.Tables)
+            for (const std::vector<Value>& row : t.Rows) {
+                std::string text;
+                for (const Value& v : row) {
+                    char number[32];
+                    if (v.IsNull()) text += "Null";
+                    else if (v.IsText()) text += "'" + v.Text() + "'";
+                    else if (const auto* i = std::get_if<std::int64_t>(&v.raw())) text += std::to_string(*i);
+                    else {
+                        std::snprintf(number, sizeof number, "%.17g", v.Number());
+                        text += number;
+                    }
+                    text += ",";
+                }
+                out[t.Name].push_back(text);
+            }
+        return out;
     }
 
     // Adds one row of column values to `table` of the open run.

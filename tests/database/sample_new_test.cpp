@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/globals.h"
+#include "database/digitized_points.h"
 #include "database/fiducials.h"
 #include "database/samples.h"
 #include "run_fixture.h"
@@ -245,6 +247,82 @@ TEST_F(NewSampleTest, TakingBackAFailedWriteRestoresTheIndexExactly) {
     SampleRecord again = Edited("Again", 12);
     Make(1, again);
     EXPECT_EQ(again.Sets, 2);
+}
+
+// A sample made for an activity that stored no line in it is taken back
+// with every row keyed to it (its channels, its digitized points), and the
+// index numbers on as if it had never been made. One with a line, or one
+// that is no longer the last, is kept.
+TEST_F(NewSampleTest, OnlyAnEmptyLastSampleIsTakenBackWithEveryRowKeyedToIt) {
+    struct Case {
+        const char* what;
+        std::int16_t type;
+        int lines;       // data lines of the candidate
+        bool followed;   // another sample was made after it
+        bool removed;
+    };
+    const Case cases[] = {
+        {"an empty unknown", 2, 0, false, true},
+        {"an empty wavescan", 3, 0, false, true},
+        {"an unknown with a line", 2, 1, false, false},
+        {"an empty unknown no longer last", 2, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenRun(ProgramData.ProgramVersion, std::string("REMOVE") + std::to_string(&c - cases) + ".MDB");
+        SampleIndex = {};
+        // Made without lines, as every new sample; its lines stored after.
+        const auto withLines = [](std::int16_t type, SampleRecord sample, int n) {
+            const std::int16_t at = Make(type, sample);
+            sample.DataRows = static_cast<std::int16_t>(n);
+            for (int line = 1; line <= n; ++line) {
+                sample.Number[line] = ++SampleIndex.LastLineNumber;
+                DataAddMDBLineWithCounts(at, static_cast<std::int16_t>(line), sample);
+            }
+            return std::pair{at, sample};
+        };
+        SampleRecord first = test::FullSample(2, 2, 1, 1);
+        first.Names = "First";
+        const std::int16_t kept = withLines(2, first, 1).first;
+        const SampleIndexTable before = SampleIndex;
+        const long elements = Rows("Element"), lines = Rows("Line");
+        SampleRecord candidate = test::FullSample(2, 2, c.lines, 2);
+        candidate.Names = "Candidate";
+        const auto [row, s] = withLines(c.type, candidate, c.lines);
+        DigitizedPoints points;
+        points.Count = 2;
+        points.X = {1, 2};
+        points.Y = {3, 4};
+        points.Z = {5, 6};
+        points.W = {0, 0};
+        DataDigitized(2, row, points);
+        if (c.followed) {
+            SampleRecord after = test::FullSample(2, 2, 0);
+            after.Names = "After";
+            Make(2, after);
+        }
+        const SampleIndexTable made = SampleIndex;
+        EXPECT_EQ(DataRemoveEmptySample(row), c.removed);
+        if (c.removed) {
+            EXPECT_TRUE(SameIndex(before, SampleIndex));
+            EXPECT_EQ(Rows("Sample"), 1);
+            EXPECT_EQ(Rows("Element"), elements);
+            EXPECT_EQ(Rows("Line"), lines);
+            EXPECT_EQ(Rows("Digitize"), 0);
+            SampleRecord next = test::FullSample(2, 2, 0);
+            EXPECT_EQ(Make(c.type, next), row);
+            EXPECT_EQ(next.Numbers, s.Numbers) << "numbered as the one taken back";
+        } else {
+            EXPECT_TRUE(SameIndex(made, SampleIndex));
+            EXPECT_EQ(Rows("Digitize"), 2);
+            EXPECT_EQ(Rows("Sample", "RowOrder = ?", {Value(row)}), 1);
+        }
+        SampleRecord loaded;
+        DataGetMDBSample(kept, loaded);
+        EXPECT_EQ(loaded.Names, "First");
+        EXPECT_EQ(loaded.DataRows, 1);
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    }
 }
 
 TEST_F(NewSampleTest, TakingBackTheFirstSampleOfARunEmptiesTheIndex) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "base/smtp_mail.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "database/file_setups.h"
 #include "database/position_database.h"
 #include "database/position_fixture.h"
 #include "database/position_samples.h"
@@ -1556,6 +1558,27 @@ protected:
         return CurrentParameters.CurOnPeak[c];
     }
 
+    // Another run, OTHER.MDB, whose first sample `name` counts Fe on
+    // spectrometer 2 alone, as `alter` leaves it; the open run stays the
+    // open one. The other run's file and the sample's row.
+    std::pair<std::string, std::int16_t> OtherRun(const std::string& name,
+                                                  const std::function<void(SampleRecord&)>& alter = {}) {
+        const std::string openRun = Files.RunFileName;
+        OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
+        SampleIndex = {};
+        DataRun(2);
+        SampleRecord elsewhere = Sample(2, name);
+        elsewhere.Motor[1] = 2;
+        elsewhere.AnalyzedChannelCount = elsewhere.ChannelCount = 1;
+        if (alter) alter(elsewhere);
+        const std::int16_t row = Add(elsewhere);
+        const std::string other = Files.RunFileName;
+        Files.RunFileName = openRun;
+        DataGetMDBIndex(openRun);
+        DataRun(1);
+        return {other, row};
+    }
+
     std::int16_t peaked_ = 0;
 
 private:
@@ -1712,18 +1735,7 @@ TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
     };
     // The file setup: another run whose first sample counts Fe on
     // spectrometer 2 alone.
-    const std::string openRun = Files.RunFileName;
-    OpenRun(ProgramData.ProgramVersion, "OTHER.MDB");
-    SampleIndex = {};
-    DataRun(2);
-    SampleRecord elsewhere = Sample(2, "spectrometer two");
-    elsewhere.Motor[1] = 2;
-    elsewhere.AnalyzedChannelCount = elsewhere.ChannelCount = 1;
-    const std::int16_t otherRow = Add(elsewhere);
-    const std::string otherRun = Files.RunFileName;
-    Files.RunFileName = openRun;
-    DataGetMDBIndex(openRun);
-    DataRun(1);
+    const auto [otherRun, otherRow] = OtherRun("spectrometer two");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NewPositionFile();
@@ -1770,6 +1782,155 @@ TEST_F(AutomatePeakTest, OnSetupsTheCalibrationPeaksTheElementsOfTheSetup) {
         EXPECT_EQ(op().logWindow.find("WARNING: No elements to peak on sample") != std::string::npos, !c.peaked);
     }
     op().boxes.clear();
+}
+
+// Calibrating on assigned standards gives the last unknown's unassigned
+// channel a default standard, and the run keeps it. A calibration the start
+// refuses (conditions the column cannot be set to, a peaking count past the
+// interface's limit) leaves every stored sample as it was, no spectrometer
+// moved, and names the sample and the bad value.
+TEST_F(AutomatePeakTest, ARefusedCalibrationOnAssignedStandardsLeavesTheStoredSamples) {
+    struct Case {
+        const char* what;
+        float kiloVolts;
+        float peakCount;      // Count Times' peaking time of Fe on spectrometer 1
+        const char* refusal;  // in the box titled by the start; empty: the run completes
+    };
+    const Case cases[] = {
+        {"nothing wrong", 15, 1, ""},
+        {"150 kV", 150, 1, "150"},
+        {"a peaking count of 625 s", 15, 625, "(at most 600 s)"},
+    };
+    ProgramData.MinimumCountTime = 0.1f;
+    ProgramData.MaximumCountTime = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewPositionFile();
+        AddPeakedUnknown([&](SampleRecord& s) {
+            s.StdAssign[1] = 0;
+            s.KiloVolts = c.kiloVolts;
+            SampleConditionsToChannels(s);
+            s.LastPeakCountTime[1] = c.peakCount;
+        });
+        PeakSelections.PeakSelectFlags[1] = PeakSelections.PeakSelectFlags[2] = true;
+        Settings.PeakOnAssignedStandardsFlag = true;
+        simulatedPeaks = {{200000, 200000}, {200, 200}, {20, -30}};
+        AddPositionSample(1, 1, 102, "Iron", Points(1));
+        ListAll();
+        const auto stored = StoredSamples();
+        const std::int16_t samples = SampleIndex.NumberOfSamples;
+        const float spectrometer1 = Instrument.MotorPositions[1], spectrometer2 = Instrument.MotorPositions[2];
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({4})));
+        EXPECT_EQ(Completed(), *c.refusal == 0);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(Row(peaked_).StdAssign[1], 102) << "the default standard is kept";
+            // Centred towards the simulated shift of 20.
+            EXPECT_NEAR(StoredOnPeak(1), 48020, 10);
+            continue;
+        }
+        bool refused = false;
+        for (const ShownBox& b : op().boxes)
+            refused = refused || (b.title == "AcquireStartPeak" && b.text.find("two fe") != std::string::npos &&
+                                  b.text.find(c.refusal) != std::string::npos);
+        EXPECT_TRUE(refused) << (op().boxes.empty() ? std::string() : op().boxes.back().text);
+        EXPECT_EQ(StoredSamples(), stored);
+        EXPECT_EQ(Row(peaked_).StdAssign[1], 0);
+        EXPECT_EQ(Instrument.MotorPositions[1], spectrometer1);
+        EXPECT_EQ(Instrument.MotorPositions[2], spectrometer2);
+        EXPECT_FLOAT_EQ(StoredOnPeak(1), 48000);
+    }
+    op().boxes.clear();
+}
+
+// A calibration on a sample or file setup whose sample the start refuses
+// (conditions the column cannot be set to) leaves the open run's tables and
+// samples as they were before the setup was applied to it.
+TEST_F(AutomatePeakTest, ARefusedCalibrationOnASetupTakesTheSetupBack) {
+    const auto at150 = [](SampleRecord& s) {
+        s.KiloVolts = 150;
+        s.OnPeak[1] = 47000;
+    };
+    const auto [otherRun, otherRow] = OtherRun("at 150 kV", at150);
+    const std::vector<std::string> tables = {"Current", "MAN", "Run", "Empirical"};
+    const auto rows = [&] {
+        std::vector<std::vector<std::vector<Value>>> out;
+        for (const auto& t : DataSnapshotRunTables(tables).Tables) out.push_back(t.Rows);
+        return out;
+    };
+    for (const std::int16_t basis : {2, 3}) {
+        SCOPED_TRACE(basis == 2 ? "a sample setup" : "a file setup");
+        NewPositionFile();
+        SampleRecord setupSample = Sample(2, "at 150 kV");
+        setupSample.Motor[1] = 2;
+        setupSample.AnalyzedChannelCount = setupSample.ChannelCount = 1;
+        at150(setupSample);
+        SampleConditionsToChannels(setupSample);
+        const std::int16_t setup = KeepAsSetup(setupSample);
+        AddPeakedUnknown();
+        RunOptions.AutomateNewSampleBasisFlag = basis;
+        DataRun(2);
+        PositionSampleRecord p = PositionSample(2, 1, "basalt");
+        if (basis == 2) p.SetupNumbers = setup;
+        if (basis == 3) {
+            p.FileSetupNames = otherRun;
+            p.FileSetupNumbers = otherRow;
+        }
+        PositionAddSample(1, p);
+        PositionAddPosition(1, 1, P(100, 200));
+        ListAll();
+        const auto before = rows();
+        const auto stored = StoredSamples();
+        op().boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({4})));
+        EXPECT_FALSE(Completed());
+        bool refused = false;
+        for (const ShownBox& b : op().boxes)
+            refused = refused || (b.title == "AcquireStartPeak" && b.text.find("150") != std::string::npos);
+        EXPECT_TRUE(refused) << (op().boxes.empty() ? std::string() : op().boxes.back().text);
+        op().boxes.clear();
+        const auto after = rows();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t t = 0; t < before.size(); ++t) {
+            SCOPED_TRACE(tables[t]);
+            ASSERT_EQ(after[t].size(), before[t].size());
+            for (std::size_t r = 0; r < before[t].size(); ++r)
+                for (std::size_t v = 0; v < before[t][r].size(); ++v)
+                    EXPECT_TRUE(after[t][r][v].raw() == before[t][r][v].raw()) << "row " << r << " column " << v;
+        }
+        EXPECT_EQ(StoredSamples(), stored);
+        EXPECT_FLOAT_EQ(StoredOnPeak(1), 48000);
+    }
+}
+
+// A point whose first count fails ends the run without the empty sample the
+// point made: the run's samples are as before it.
+TEST_F(AutomateEngineTest, APointWhoseFirstCountFailsLeavesNoSampleBehind) {
+    AddPositionSample(1, 2, 1, "basalt", Points(2));
+    ListAll();
+    const auto stored = StoredSamples();
+    const std::int16_t samples = SampleIndex.NumberOfSamples, unknowns = SampleIndex.NumberOfUnknowns;
+    op().boxes.clear();
+    AcquireStartAutomate(view, Acts({6}));
+    for (int i = 0; !Flags.SampleInProgress && Flags.AutomateInProgress && i < 400000; ++i) Tick();
+    ASSERT_TRUE(Flags.SampleInProgress);
+    ASSERT_EQ(SampleIndex.NumberOfSamples, samples + 1) << "the point made its sample";
+    // The fixed spectrometer's counter reports its first count done with no time.
+    Tick();
+    Demo.DemoCountTimes[1] = 0;
+    for (int i = 0; Flags.AutomateInProgress && i < 400000; ++i) Tick();
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_FALSE(Flags.SampleInProgress);
+    EXPECT_FALSE(Completed());
+    bool shown = false;
+    for (const ShownBox& b : op().boxes) shown = shown || b.title == "RealTimeGetCounts";
+    EXPECT_TRUE(shown);
+    op().boxes.clear();
+    EXPECT_EQ(SampleIndex.NumberOfSamples, samples);
+    EXPECT_EQ(SampleIndex.NumberOfUnknowns, unknowns);
+    EXPECT_EQ(StoredSamples(), stored);
+    EXPECT_EQ(records.WorkingSample.Names, "base");
 }
 
 // A position sample keeps conditions an earlier version stored (a beam the
