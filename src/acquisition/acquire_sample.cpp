@@ -73,8 +73,7 @@ bool Deflected(const SampleRecord& sample) {
 }
 
 void SendConditions(SampleRecord& sample) {
-    ActivityConditionsStart(sample, ActivityVisits::SpectrometerOrder, SampleChannelCounted,
-                            SampleGetRowOfSample(sample));
+    StartColumnConditions(sample, StartCounts::SampleLines, SampleGetRowOfSample(sample));
 }
 
 void InstallTickSteps() {

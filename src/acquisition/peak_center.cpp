@@ -780,8 +780,7 @@ namespace {
 // The column for the peak center's pre-scan or search: only the channels it
 // counts are waited for.
 void PeakConditionsStart(SampleRecord& sample, bool preScan) {
-    ActivityConditionsStart(sample, ActivityVisits::SpectrometerOrder,
-                            preScan ? PreScanChannelCounted : PeakChannelCounted, PeakCenter.SampleRow);
+    StartColumnConditions(sample, preScan ? StartCounts::PreScan : StartCounts::PeakCenter, PeakCenter.SampleRow);
 }
 
 // After the pre-scan: the operator picks the start positions, the search

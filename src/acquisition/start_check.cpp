@@ -41,8 +41,8 @@ std::string_view Caption(StartCounts counts) {
 // scans, disabled or not.
 bool EveryChannelCounted(std::int16_t, const SampleRecord&) { return true; }
 
-// What an activity counts, as it names it to the column at its start
-// (ActivityConditionsStart) and skips by in its loop.
+// What an activity counts, as it names it to the column at its start and
+// skips by in its loop.
 struct ActivityCounting {
     ActivityVisits Visits;
     CountsChannel Counts;
@@ -152,6 +152,11 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
         text += InterfaceCountsLimitText(below);
         Refuse(title, sample, text);
     }
+}
+
+void StartColumnConditions(SampleRecord& sample, StartCounts counts, std::int16_t row) {
+    const ActivityCounting a = CountingOf(counts);
+    ActivityConditionsStart(sample, a.Visits, a.Counts, row);
 }
 
 }  // namespace tarvelin

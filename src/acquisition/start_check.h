@@ -44,4 +44,9 @@ float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts);
 void ActivityStartCheck(std::string_view title, const SampleRecord& sample, StartCounts counts,
                         std::int16_t channel = 0);
 
+// Names to the column's owner (ActivityConditionsStart) the channels the
+// activity `counts` counts, as its start check saw them: the one place an
+// activity's counting is paired with how it comes to its channels.
+void StartColumnConditions(SampleRecord& sample, StartCounts counts, std::int16_t row);
+
 }  // namespace tarvelin

@@ -157,8 +157,7 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
     });
     try {
         RunTimeGuard(kStartTitle, [&] {
-            ActivityConditionsStart(sample, ActivityVisits::EveryChannel, VolatileChannelCounted,
-                                    SampleGetRowOfSample(sample));
+            StartColumnConditions(sample, StartCounts::AssignedCalibration, SampleGetRowOfSample(sample));
             InitRealTime();
             SetTickStep(TickActivity::Volatile, [](AcquireRecords& r) { AcquireDoVolatile(r.WorkingSample); });
             Flags.VolatileInProgress = true;

@@ -121,9 +121,8 @@ CountsChannel StepScanCounts(std::int16_t purpose) {
 }
 
 void ScanConditionsStart(SampleRecord& sample, bool quick) {
-    ActivityConditionsStart(sample, ActivityVisits::SpectrometerOrder,
-                            quick ? QuickscanChannelCounted : StepScanCounts(kWavescanPurposeStored),
-                            SampleGetRowOfSample(sample));
+    StartColumnConditions(sample, quick ? StartCounts::Quickscan : StartCounts::Wavescan,
+                          SampleGetRowOfSample(sample));
 }
 
 void InstallTickSteps() {
