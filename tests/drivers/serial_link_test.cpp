@@ -142,6 +142,10 @@ TEST_F(SerialLinkTest, TheClearEndsOnAChatteringLine) {
     // it sends until it has seen the stop, so the test never hangs.
     while (!stopped) SerialLinkClear();
     talker.join();
+    // What the talker wrote last may still be on its way down the line: a
+    // mark sent after it arrives after all of it, and then the line is quiet.
+    peer.Send("#");
+    for (unsigned char b = 0; b != '#';) ASSERT_TRUE(SerialLinkReadByte(b, SerialLinkReplyDeadline()));
     // Once the line is quiet a clear leaves nothing behind, and what the
     // controller says afterwards arrives whole and in order.
     SerialLinkClear();
