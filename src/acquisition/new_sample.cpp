@@ -681,6 +681,7 @@ void NewMakeContinuedSample(std::int16_t row, SampleRecord& sample,
         ~Scope() { ContinuedRow() = 0; }
     } scope(row);
     NewMakeNewSample(continued.Types, continued.Numbers, "continued", continued.Descriptions, sample, check);
+    NewMadeForActivity(SampleIndex.NumberOfSamples);
 }
 
 // ---- G: the dialog ----

@@ -51,7 +51,8 @@ void NewMakeNewSample(std::int16_t type, std::int16_t standard, const std::strin
 // "continued", with its type, standard number and description, and the same
 // elements, channels and conditions (combined or not), whatever the pending
 // setups, the run's defaults or the automation's basis would give a new
-// sample. Fails, and takes `check`, as NewMakeNewSample does.
+// sample. Fails, and takes `check`, as NewMakeNewSample does. A continued
+// sample is made only for the activity that fills it (NewMadeForActivity).
 void NewMakeContinuedSample(std::int16_t row, SampleRecord& sample,
                             const std::function<void(const SampleRecord&)>& check = {});
 

@@ -179,7 +179,6 @@ void NextSegment(std::int16_t c) {
         SampleRecord created;
         NewMakeContinuedSample(e.ScanRows.back(), created);
         e.ScanRows.push_back(SampleIndex.NumberOfSamples);
-        NewMadeForActivity(SampleIndex.NumberOfSamples);
     }
     e.ScanSampleRow[c] = e.ScanRows[segment];
     e.ScanLine[c] = 1;

@@ -285,7 +285,6 @@ void StepNewSample(AcquireRecords& records) {
         }
     } else if (s.Types != 1) {
         NewMakeContinuedSample(SampleGetRowOfSample(records.WorkingSample), records.WorkingSample, CheckPointStart);
-        NewMadeForActivity(SampleIndex.NumberOfSamples);
     }
     AcquireUpdateSample(SampleIndex.NumberOfSamples, records.WorkingSample);
 }

@@ -42,13 +42,7 @@ protected:
         RunOptions.UseBeamDriftCorrectionFlag = true;
         RunOptions.StdUnkMeasureFaradayFlag = true;
         DataRun(2);
-        RunStandardList = {};
-        RunStandardList.NumberOfStandards = 2;
-        RunStandardList.StandardNumbers[1] = 101;
-        RunStandardList.StandardNames[1] = "Quartz";
-        RunStandardList.StandardNumbers[2] = 102;
-        RunStandardList.StandardNames[2] = "Iron";
-        DataStandard(2);
+        ListTwoStandards();
     }
 
     // Fe ka on spectrometer 1 (LIF) and Si ka on spectrometer 2 (PET), both

@@ -123,17 +123,43 @@ protected:
         SampleAcquisitionTest::TearDown();
     }
 
-    // The combined sample of `type` in `orders`, its channels outside
-    // `disabled` acquired.
-    std::int16_t AddCombined(std::int16_t type, const Orders& orders, const bool* disabled = nullptr) {
+    // A combined sample of `type` named `name`, at 15 kV and 100 nA before
+    // its channels are given their own conditions.
+    static SampleRecord Combined(std::int16_t type, const char* name) {
         SampleRecord s;
         InitSample(s);
         s.Types = type;
-        s.Names = "Combined";
+        s.Names = name;
         s.TakeOffs = 40;
         s.KiloVolts = 15;
         s.BeamCurrents = 100;
         s.BeamSizes = 1;
+        return s;
+    }
+
+    // Stores `s` with the run's scan ranges and count times for each of its
+    // channels and, given `orders`, its current orders (the stored ones,
+    // which the peak center takes).
+    std::int16_t StoreCombined(SampleRecord& s, const std::int16_t* orders) {
+        const std::int16_t row = Add(s);
+        SampleRecord loaded = Row(row);
+        DataCurrent(1, loaded);
+        for (int c = 1; c <= s.AnalyzedChannelCount; ++c) {
+            if (orders) CurrentParameters.CurOrderNumber[c] = orders[c - 1];
+            CurrentParameters.CurWaveScanLoPeak[c] = CurrentParameters.CurPeakScanLoPeak[c] = 47800;
+            CurrentParameters.CurWaveScanHiPeak[c] = CurrentParameters.CurPeakScanHiPeak[c] = 48200;
+            CurrentParameters.CurWaveCountTime[c] = 0.2f;
+            CurrentParameters.CurPeakCountTime[c] = 0.4f;
+            CurrentParameters.CurQuickCountTime[c] = 0.2f;
+        }
+        DataCurrent(2, loaded);
+        return row;
+    }
+
+    // The combined sample of `type` in `orders`, its channels outside
+    // `disabled` acquired.
+    std::int16_t AddCombined(std::int16_t type, const Orders& orders, const bool* disabled = nullptr) {
+        SampleRecord s = Combined(type, "Combined");
         const char* symbols[] = {"Fe", "Mn", "Cr", "Ni"};
         const std::int16_t spectrometers[] = {1, 2, 1, 2};
         const std::int16_t standards[] = {102, 105, 103, 104};
@@ -148,35 +174,14 @@ protected:
             s.KiloVoltsArray[c] = 20;
             s.BeamCurrentArray[c] = 10;
         }
-        const std::int16_t row = Add(s);
-        // The run's current orders are the stored ones, which the peak
-        // center takes.
-        SampleRecord loaded = Row(row);
-        DataCurrent(1, loaded);
-        for (int c = 1; c <= 4; ++c) {
-            CurrentParameters.CurOrderNumber[c] = orders.order[c - 1];
-            CurrentParameters.CurWaveScanLoPeak[c] = CurrentParameters.CurPeakScanLoPeak[c] = 47800;
-            CurrentParameters.CurWaveScanHiPeak[c] = CurrentParameters.CurPeakScanHiPeak[c] = 48200;
-            CurrentParameters.CurWaveCountTime[c] = 0.2f;
-            CurrentParameters.CurPeakCountTime[c] = 0.4f;
-            CurrentParameters.CurQuickCountTime[c] = 0.2f;
-        }
-        DataCurrent(2, loaded);
-        return row;
+        return StoreCombined(s, orders.order);
     }
 
     // Fe on spectrometer 1 at 15 kV and 100 nA (ranked first) and Mn on
     // spectrometer 2 at 20 kV and 10 nA, each the first of its spectrometer;
     // Fe's acquisition disabled when `disabledFe`.
     std::int16_t AddPair(std::int16_t type, bool disabledFe) {
-        SampleRecord s;
-        InitSample(s);
-        s.Types = type;
-        s.Names = "Pair";
-        s.TakeOffs = 40;
-        s.KiloVolts = 15;
-        s.BeamCurrents = 100;
-        s.BeamSizes = 1;
+        SampleRecord s = Combined(type, "Pair");
         AddChannel(s, "Fe", 1, 1, "LIF");
         AddChannel(s, "Mn", 2, 1, "LIF");
         s.DisableAcqFlag[1] = disabledFe ? 1 : 0;
@@ -184,18 +189,7 @@ protected:
         s.CombinedConditionsFlag = true;
         s.KiloVoltsArray[2] = 20;
         s.BeamCurrentArray[2] = 10;
-        const std::int16_t row = Add(s);
-        SampleRecord loaded = Row(row);
-        DataCurrent(1, loaded);
-        for (int c = 1; c <= 2; ++c) {
-            CurrentParameters.CurWaveScanLoPeak[c] = CurrentParameters.CurPeakScanLoPeak[c] = 47800;
-            CurrentParameters.CurWaveScanHiPeak[c] = CurrentParameters.CurPeakScanHiPeak[c] = 48200;
-            CurrentParameters.CurWaveCountTime[c] = 0.2f;
-            CurrentParameters.CurPeakCountTime[c] = 0.4f;
-            CurrentParameters.CurQuickCountTime[c] = 0.2f;
-        }
-        DataCurrent(2, loaded);
-        return row;
+        return StoreCombined(s, nullptr);
     }
 
     // A strong peak on every channel, and one too weak to centre on

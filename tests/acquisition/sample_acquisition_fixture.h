@@ -73,12 +73,7 @@ protected:
         Demo.DemoNoiseFlag = false;
         for (int m = 1; m <= 2; ++m) Instrument.MotorPositions[m] = 50000;
         DataRun(2);
-        RunStandardList.NumberOfStandards = 2;
-        RunStandardList.StandardNumbers[1] = 101;
-        RunStandardList.StandardNames[1] = "Quartz";
-        RunStandardList.StandardNumbers[2] = 102;
-        RunStandardList.StandardNames[2] = "Iron";
-        DataStandard(2);
+        ListTwoStandards();
         SetAcquireWindowRecords(&records);
         op().boxes.clear();
     }
@@ -97,6 +92,17 @@ protected:
 
     // Fe ka on spectrometer 1 (LIF) and Si ka on the fixed spectrometer, one
     // second on every position, conditions 15 kV and 20 nA.
+    // The open run's standards: quartz (101) and iron (102).
+    static void ListTwoStandards() {
+        RunStandardList = {};
+        RunStandardList.NumberOfStandards = 2;
+        RunStandardList.StandardNumbers[1] = 101;
+        RunStandardList.StandardNames[1] = "Quartz";
+        RunStandardList.StandardNumbers[2] = 102;
+        RunStandardList.StandardNames[2] = "Iron";
+        DataStandard(2);
+    }
+
     static SampleRecord Sample(std::int16_t type, const std::string& name, std::int16_t number = 0) {
         SampleRecord s;
         InitSample(s);

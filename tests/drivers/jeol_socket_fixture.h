@@ -14,6 +14,7 @@
 #include "drivers/jeol_socket/jeol_socket.h"
 #include "instrument/instrument_fixture.h"
 #include "rlogin_peer.h"
+#include "support/loopback_pieces.h"
 
 namespace tarvelin::test {
 
@@ -51,19 +52,13 @@ public:
     std::function<std::vector<std::string>(const std::string& name, int unit)> script;
 
     BlockPeer() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        port_ = server_.serverPort();
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                client_ = s;
-                data_.clear();
-                ++connections;
-                // Each piece goes out at once, not held for an acknowledgement.
-                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
-                    if (s == client_) Receive();
-                });
-            }
+        port_ = ListenOnLoopback(server_, [this](QTcpSocket* s) {
+            client_ = s;
+            data_.clear();
+            ++connections;
+            QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                if (s == client_) Receive();
+            });
         });
     }
     std::uint16_t Port() const { return port_; }

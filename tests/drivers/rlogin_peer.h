@@ -44,20 +44,13 @@ public:
     std::function<std::optional<PeerReply>(const std::string&)> answer;
 
     RloginPeer() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        port_ = server_.serverPort();
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                auto c = std::make_unique<Client>();
-                c->socket = s;
-                // Each piece goes out at once: the test's time runs faster
-                // than the delayed acknowledgements Nagle's rule would wait for.
-                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                sourcePorts.push_back(s->peerPort());
-                Client* raw = c.get();
-                QObject::connect(s, &QTcpSocket::readyRead, [this, raw] { Receive(*raw); });
-                clients_.push_back(std::move(c));
-            }
+        port_ = ListenOnLoopback(server_, [this](QTcpSocket* s) {
+            auto c = std::make_unique<Client>();
+            c->socket = s;
+            sourcePorts.push_back(s->peerPort());
+            Client* raw = c.get();
+            QObject::connect(s, &QTcpSocket::readyRead, [this, raw] { Receive(*raw); });
+            clients_.push_back(std::move(c));
         });
     }
     std::uint16_t Port() const { return port_; }

@@ -34,19 +34,13 @@ public:
     int connections = 0;
 
     PGTPeer() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        port_ = server_.serverPort();
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                auto c = std::make_unique<Client>();
-                c->socket = s;
-                // Each piece goes out at once, as its own segment.
-                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                Client* raw = c.get();
-                QObject::connect(s, &QTcpSocket::readyRead, [this, raw] { Receive(*raw); });
-                clients_.push_back(std::move(c));
-                ++connections;
-            }
+        port_ = ListenOnLoopback(server_, [this](QTcpSocket* s) {
+            auto c = std::make_unique<Client>();
+            c->socket = s;
+            Client* raw = c.get();
+            QObject::connect(s, &QTcpSocket::readyRead, [this, raw] { Receive(*raw); });
+            clients_.push_back(std::move(c));
+            ++connections;
         });
     }
     std::string Port() const { return std::to_string(port_); }

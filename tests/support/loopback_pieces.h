@@ -3,9 +3,12 @@
 // pass of the event pump, so that a test decides how a reply is cut and how
 // late it comes.
 
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace tarvelin::test {
 
@@ -32,6 +35,21 @@ inline bool SendNextPiece(QTcpSocket*& socket, std::deque<std::string>& pending)
     socket->write(piece.data(), static_cast<qint64>(piece.size()));
     socket->flush();
     return true;
+}
+
+// Listens on a free loopback port of `server`, which it returns, and hands
+// `accepted` each connection the program opens. Every write on it goes out
+// at once as its own segment: the tests' time runs faster than the delayed
+// acknowledgements Nagle's rule would wait for.
+inline quint16 ListenOnLoopback(QTcpServer& server, std::function<void(QTcpSocket*)> accepted) {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [&server, accepted = std::move(accepted)] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            accepted(s);
+        }
+    });
+    return server.serverPort();
 }
 
 }  // namespace tarvelin::test
