@@ -123,7 +123,7 @@ TEST_F(JeolSocketTest, PositionsComeBackFromTheInstrumentWithinTheBound) {
     EXPECT_THROW(JeolGetMotorPosition(1), Abort);
     EXPECT_NEAR((Clock().Now() - since) * 86400, 10, 0.5);
     ASSERT_FALSE(op().boxes.empty());
-    EXPECT_EQ(op().boxes.front().text, "No SPOR response from the Jeol socket interface for unit 1 within  10 seconds (" +
+    EXPECT_EQ(op().boxes.front().text, "No SPOR response from the Jeol socket interface for unit 1 within 10 seconds (" +
                                            Settings.WDSIPAddress + " port " + Settings.WDSServicePort + ")");
 }
 
