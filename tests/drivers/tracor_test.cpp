@@ -249,6 +249,31 @@ TEST_F(TracorTest, ALateReplyOfAnAbandonedOperationIsNotTakenForTheNext) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+// A move given up before its reply came leaves that reply owed: the next
+// move on the motor waits for it, so that the late status of the move given
+// up (stopped from the controller's keyboard) never ends the new one.
+TEST_F(TracorTest, AMoveGivenUpIsSettledBeforeTheNextAndNeverEndsIt) {
+    Start();
+    model.silent.insert(24);
+    TRACORMoveMotor(1, 500);
+    EXPECT_FALSE(TRACORGetMotorStatus(1));
+    // The controller ends the first move late, then the second.
+    int passes = 0;
+    onPump = [&] {
+        PeerSettling::SettleAll();
+        QCoreApplication::processEvents();
+        ++passes;
+        if (passes == 20) peer.Send(Reply(Bytes({24, 133})));
+        if (passes == 40) peer.Send(Reply(Bytes({24, 1})));
+    };
+    peer.ClearRequests();
+    TRACORMoveMotor(1, 600);
+    PollUntil([] { return TRACORGetMotorStatus(1); });
+    EXPECT_GE(passes, 40);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    EXPECT_EQ(peer.Requests(), std::vector<std::string>{TRACORFrame(Bytes({24, 7, 2}) + TRACOREncodeReal(600) + Bytes({7}))});
+}
+
 // Every reply the driver awaits has its one shape; one with a byte more or
 // less is refused naming its command, its count and its bytes, none of it is
 // taken, and the same operation then takes its own reply.
