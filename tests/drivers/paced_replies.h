@@ -133,7 +133,8 @@ inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& b
         case Fate::Late: return PacedReplies::After(dueMs + replyMs + 1000, bytes);
         case Fate::StopMidRead: {
             const std::size_t half = bytes.size() / 2;
-            PacedReplies::Reply r{{{dueMs + stepMs, bytes.substr(0, half)}, {2000, bytes.substr(half)}}, false, std::nullopt};
+            PacedReplies::Reply r{
+                {{dueMs + stepMs, bytes.substr(0, half)}, {2000, bytes.substr(half)}}, false, std::nullopt};
             r.stopAfterMs = 2 * stepMs;
             return r;
         }

@@ -47,10 +47,8 @@ public:
 private:
     PacedReplies& paced_;
     std::mutex mutex_;
-    std::map<std::string, std::string> replies_{{"INQ AUTOBL", "Y"},
-                                                {"STATUS 1", "0"},
-                                                {"1INQ PRTIME", "PRTIME ... 10.00"},
-                                                {"INQ WINDOW", "3.00"}};
+    std::map<std::string, std::string> replies_{
+        {"INQ AUTOBL", "Y"}, {"STATUS 1", "0"}, {"1INQ PRTIME", "PRTIME ... 10.00"}, {"INQ WINDOW", "3.00"}};
     std::optional<std::pair<std::string, Fate>> armed_;
 };
 
@@ -109,14 +107,16 @@ protected:
              },
              [](int v) { return static_cast<double>(static_cast<float>(v + 0.25)); }},
             // The crystals alternate, so that a read one behind takes the other.
-            {"a crystal code", "1INQ XTAL", [](PacedSesame& m, int v) { m.Set("1INQ XTAL", v % 2 ? "LIF   ON" : "PET   ON"); },
+            {"a crystal code", "1INQ XTAL",
+             [](PacedSesame& m, int v) { m.Set("1INQ XTAL", v % 2 ? "LIF   ON" : "PET   ON"); },
              [] {
                  std::string crystal;
                  SESAMEGetCrystalPosition(1, crystal);
                  return crystal == "LIF" ? 1.0 : crystal == "PET" ? 0.0 : -1.0;
              },
              [](int v) { return v % 2; }},
-            {"a PHA setting", "INQ BASELI", [](PacedSesame& m, int v) { m.Set("INQ BASELI", std::to_string(v % 1000) + ".50"); },
+            {"a PHA setting", "INQ BASELI",
+             [](PacedSesame& m, int v) { m.Set("INQ BASELI", std::to_string(v % 1000) + ".50"); },
              [] {
                  PHASettings pha;
                  SESAMEGetPHAParameters(1, pha);

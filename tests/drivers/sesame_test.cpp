@@ -380,33 +380,63 @@ TEST_F(SesameTest, EveryCommandGoesOutTextForTextForEachSetting) {
         {"crystal LIF on spectrometer 2", [] { SESAMEChangeCrystal(2, " LIF "); }, {"DEFSP 2", "XTAL LIF"}},
         {"crystal PET on spectrometer 1", [] { SESAMEChangeCrystal(1, "PET"); }, {"DEFSP 1", "XTAL PET"}},
         {"crystal status asked", [] { SESAMEGetCrystalStatus(2); }, {"STATUS 2"}},
-        {"crystal status waited for", [] { Tables.ScalerCrystalChangeTimes[2] = 1; SESAMEGetCrystalStatus(2); }, {}},
-        {"crystal in place", [] { std::string c; SESAMEGetCrystalPosition(2, c); }, {"2INQ XTAL"}},
+        {"crystal status waited for",
+         [] {
+             Tables.ScalerCrystalChangeTimes[2] = 1;
+             SESAMEGetCrystalStatus(2);
+         },
+         {}},
+        {"crystal in place",
+         [] {
+             std::string c;
+             SESAMEGetCrystalPosition(2, c);
+         },
+         {"2INQ XTAL"}},
         {"count of 10 s on scaler 1", [] { SESAMEStartCounts(1, 10); }, {"1PRTIME 10.00", "1PREXEC"}},
         {"count of 0.25 s on scaler 2", [] { SESAMEStartCounts(2, 0.25f); }, {"2PRTIME .25", "2PREXEC"}},
         {"count of 100 s on scaler 2", [] { SESAMEStartCounts(2, 100); }, {"2PRTIME 100.00", "2PREXEC"}},
-        {"counts of scaler 2", [] { double c = 0; float e = 0; SESAMEGetCounts(2, c, e); },
+        {"counts of scaler 2",
+         [] {
+             double c = 0;
+             float e = 0;
+             SESAMEGetCounts(2, c, e);
+         },
          {"STATUS 2", "2INQ PRTIME", "2INQ PRCNT"}},
         {"stop all counters", [] { SESAMEStopAllCounters(); }, {"STOP ALL"}},
-        {"PHA baseline and window", setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600}, true, false, false),
+        {"PHA baseline and window",
+         setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600}, true, false, false),
          {"DEFSP 2", "2BASELI  1.50", "WINDOW  5.00"}},
-        {"PHA gain and bias", setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600}, false, true, false),
+        {"PHA gain and bias",
+         setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600}, false, true, false),
          {"DEFSP 2", "GAIN     1.50", "BIAS  2000"}},
-        {"PHA differential window", setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 1, .mode = -1}, false, false, true),
+        {"PHA differential window",
+         setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 1, .mode = -1}, false, false, true),
          {"DEFSP 2", "WINDOW  5.00"}},
-        {"PHA integral window", setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 1, .mode = 0}, false, false, true),
+        {"PHA integral window",
+         setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 1, .mode = 0}, false, false, true),
          {"DEFSP 2", "WINDOW 37.00"}},
         {"PHA every board, integral",
          setPHA(2, {.baseline = 2.5f, .window = 1, .gain = 0.75f, .bias = 800, .mode = 0}, true, true, true),
          {"DEFSP 2", "2BASELI  5.00", "WINDOW  4.00", "GAIN      .38", "BIAS  1000", "WINDOW 30.00"}},
         {"PHA read, boards only", getPHA(true, false, false, false), {"DEFSP 2", "INQ BASELI", "INQ WINDOW"}},
-        {"PHA read, every item", getPHA(true, true, true, true),
+        {"PHA read, every item",
+         getPHA(true, true, true, true),
          {"DEFSP 2", "INQ BASELI", "INQ WINDOW", "INQ GAIN", "INQ BIAS", "INQ DEDTIM"}},
         {"conditions", [] { SESAMESetConditions(); }, {"EXIT", "EXIT", "EXIT", "SPECT", "PRESET"}},
         {"Faraday in", [] { SESAMEFaraday(1); }, {"IN"}},
         {"Faraday out", [] { SESAMEFaraday(2); }, {"OUT"}},
-        {"beam current", [] { float c = 0; SESAMEGetFaraday(c); }, {"INQ BECUR1"}},
-        {"absorbed current", [] { float c = 0; SESAMEGetAbsorbed(c); }, {"INQ BECUR2"}},
+        {"beam current",
+         [] {
+             float c = 0;
+             SESAMEGetFaraday(c);
+         },
+         {"INQ BECUR1"}},
+        {"absorbed current",
+         [] {
+             float c = 0;
+             SESAMEGetAbsorbed(c);
+         },
+         {"INQ BECUR2"}},
         {"peak search on spectrometer 2", [] { SESAMEROMStartPeak(2); }, {"2PEAK"}},
         {"peak search status", [] { SESAMEROMWaitPeak(2); }, {"STATUS 2"}},
     };

@@ -45,12 +45,17 @@ public:
         std::string reply;
         std::int64_t due = 0;
         switch (cmd) {
-            case 5: reply = TRACORFrame(Bytes({5, 1}) + TRACOREncodeReal(vars_[{at(1), at(2)}])); break;
+            case 5:
+                reply = TRACORFrame(Bytes({5, 1}) + TRACOREncodeReal(vars_[{at(1), at(2)}]));
+                break;
             case 6:
                 vars_[{at(1), at(2)}] = TRACORDecodeReal(body.substr(3, 4));
                 reply = TRACORFrame(Bytes({6, 1}));
                 break;
-            case 2: case 9: reply = TRACORFrame(Bytes({cmd})); break;
+            case 2:
+            case 9:
+                reply = TRACORFrame(Bytes({cmd}));
+                break;
             default:
                 if (at(1) == 1) {
                     reply = TRACORFrame(Bytes({cmd, 1}) + TRACOREncodeReal(counts_));

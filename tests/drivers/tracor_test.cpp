@@ -271,7 +271,8 @@ TEST_F(TracorTest, AMoveGivenUpIsSettledBeforeTheNextAndNeverEndsIt) {
     PollUntil([] { return TRACORGetMotorStatus(1); });
     EXPECT_GE(passes, 40);
     EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-    EXPECT_EQ(peer.Requests(), std::vector<std::string>{TRACORFrame(Bytes({24, 7, 2}) + TRACOREncodeReal(600) + Bytes({7}))});
+    EXPECT_EQ(peer.Requests(),
+              std::vector<std::string>{TRACORFrame(Bytes({24, 7, 2}) + TRACOREncodeReal(600) + Bytes({7}))});
 }
 
 // Every reply the driver awaits has its one shape; one with a byte more or

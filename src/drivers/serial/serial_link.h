@@ -60,8 +60,7 @@ std::int64_t SerialLinkDiscard(const SerialBytesSeen& seen = nullptr);
 // keeps sending (events pumped between looks, the operator's stop honoured),
 // so that no line of a flood can pass for the reply to the next command.
 // False when it still sends at `deadlineMs`; `dropped` counts what went.
-bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped,
-                                 const SerialBytesSeen& seen = nullptr);
+bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped, const SerialBytesSeen& seen = nullptr);
 
 // Reads and drops bytes up to and including the next `end`, as the read of a
 // byte does (events pumped, line errors and the operator's stop reported);

@@ -107,8 +107,7 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
                 const ReplyRange& range, std::size_t last = 0) {
     std::string part;
     if (last > 0) {
-        if (reply.size() < last)
-            Refuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
+        if (reply.size() < last) Refuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
         part = reply.substr(reply.size() - last);
     } else {
         if (reply.size() < from) Refuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
@@ -123,8 +122,8 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
         Refuse(title, "Reply \"" + reply + "\" to " + command + " holds more than its one value");
     if (!v || !std::isfinite(*v)) Refuse(title, "Reply \"" + reply + "\" to " + command + " is not a number");
     if (*v < range.lo || *v > range.hi)
-        Refuse(title, "Reply \"" + reply + "\" to " + command + " is out of range for " + range.what +
-                              " (" + Trim(Str(range.lo)) + " to " + Trim(Str(range.hi)) + ")");
+        Refuse(title, "Reply \"" + reply + "\" to " + command + " is out of range for " + range.what + " (" +
+                          Trim(Str(range.lo)) + " to " + Trim(Str(range.hi)) + ")");
     return *v;
 }
 

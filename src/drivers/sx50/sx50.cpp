@@ -661,12 +661,13 @@ void SX50SetColumnCondition(float, float kiloVolts, float beamCurrent, float, co
             return;
         std::string reply;
         SX50StringWriteRead(1, 1, "SETU " + trimmed, reply);
-        PollUntil(title, Settings.ColumnConditionChangeDelay, kSX50SettleSeconds,
-                  "Column condition " + trimmed + " did not settle within " + Trim(Str(kSX50SettleSeconds)) + " seconds",
-                  [&] {
-                      SX50StringWriteRead(1, 2, "SETU WAIT", reply);
-                      return ConsoleNumber(title, "SETU WAIT", reply) <= 0;
-                  });
+        PollUntil(
+            title, Settings.ColumnConditionChangeDelay, kSX50SettleSeconds,
+            "Column condition " + trimmed + " did not settle within " + Trim(Str(kSX50SettleSeconds)) + " seconds",
+            [&] {
+                SX50StringWriteRead(1, 2, "SETU WAIT", reply);
+                return ConsoleNumber(title, "SETU WAIT", reply) <= 0;
+            });
         SX50.SX50LastConditions.LastColumnCondition = trimmed;
     });
 }

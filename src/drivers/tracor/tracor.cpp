@@ -175,8 +175,7 @@ float RealAt(std::string_view title, int command, const std::string& reply, std:
     if (reply.size() < at + 4)
         Refuse(title, command, "Reply from the TRACOR controller is too short for its value: " + Dump(reply));
     const float v = TRACORDecodeReal(reply.substr(at, 4));
-    if (!std::isfinite(v))
-        Refuse(title, command, "Reply from the TRACOR controller holds no number: " + Dump(reply));
+    if (!std::isfinite(v)) Refuse(title, command, "Reply from the TRACOR controller holds no number: " + Dump(reply));
     return v;
 }
 
@@ -191,7 +190,8 @@ public:
         for (char c : bytes) {
             if (lost_) return;
             got += c;
-            if (Byte(got, 0) != kTracorStartByte || (got.size() >= 2 && (Byte(got, 1) < 1 || Byte(got, 1) > kTracorMaxReply))) {
+            if (Byte(got, 0) != kTracorStartByte ||
+                (got.size() >= 2 && (Byte(got, 1) < 1 || Byte(got, 1) > kTracorMaxReply))) {
                 got.clear();
                 lost_ = true;
                 return;
@@ -652,8 +652,8 @@ void TRACORStartCounts(std::int16_t scaler, float countTime) {
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(1) + TRACOREncodeReal(countTime));
         // Its reply comes at the end of the count; a reply owed by an earlier
         // count comes ahead of it.
-        Replies().Await(command, Clock().Milliseconds() +
-                                     static_cast<std::int64_t>((countTime + kSerialReplySeconds) * 1000.0));
+        Replies().Await(command,
+                        Clock().Milliseconds() + static_cast<std::int64_t>((countTime + kSerialReplySeconds) * 1000.0));
         Tracor.TracorCountTimes[scaler] = countTime;
         Tracor.TracorCountStarts[scaler] = Clock().Now();
     });
