@@ -44,8 +44,9 @@ void BM_TracorFrameBuiltCheckedAndFiled(benchmark::State& state) {
         TRACORStringCheck(1, static_cast<unsigned char>(frame[1]), frame);
         const std::string body = Bytes({5, 1}) + TRACOREncodeReal(45000.5f);
         TRACORStringCheck(2, static_cast<int>(body.size()), body);
-        Tracor.TracorMailboxes.File(5, body.substr(1));
-        benchmark::DoNotOptimize(Tracor.TracorMailboxes.Take(5));
+        Tracor.TracorMailboxes.Await(5);
+        Tracor.TracorMailboxes.Arrived(5, body.substr(1));
+        benchmark::DoNotOptimize(Tracor.TracorMailboxes.Take(5, 0));
     }
 }
 BENCHMARK(BM_TracorFrameBuiltCheckedAndFiled);
@@ -76,6 +77,8 @@ void BM_TracorTickOfFiveSpectrometers(benchmark::State& state) {
     for (int s = 1; s <= 5; ++s) replies += TRACORFrame(Bytes({23 + s, 1}) + TRACOREncodeReal(1000.0f * s));
     for (auto _ : state) {
         state.PauseTiming();
+        // Each spectrometer's count went out and awaits its reply.
+        for (int s = 1; s <= 5; ++s) Tracor.TracorMailboxes.Await(23 + s);
         if (write(master, replies.data(), replies.size()) < 0) state.SkipWithError("peer write");
         state.ResumeTiming();
         int done = 0;

@@ -89,6 +89,14 @@ void CheckCountRow(ScriptedOperator& op, ManualClock& clock, std::int16_t scaler
     if (row.arrange) row.arrange();
     const CountExpectation& e = row.expect;
     bool done = true;
+    // Polls until the count is done, for at most its count time and twice
+    // the reply time on the driven clock: a reply that may be an earlier
+    // count's, owed to the line, is taken only once the reply time is over.
+    const auto pollUntilDone = [&] {
+        const std::int64_t until = clock.Milliseconds() + static_cast<std::int64_t>(countTime * 1000) + 2 * kReplyMs;
+        for (int poll = 0; poll < 100000 && !done && clock.Milliseconds() < until; ++poll)
+            RealTimeGetCounts(scaler, 1, done);
+    };
     switch (e.kind) {
         case CountExpectation::Running:
             RealTimeGetCounts(scaler, 1, done);
@@ -100,7 +108,7 @@ void CheckCountRow(ScriptedOperator& op, ManualClock& clock, std::int16_t scaler
             break;
         case CountExpectation::Finished: {
             done = false;
-            for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(scaler, 1, done);
+            pollUntilDone();
             EXPECT_TRUE(done);
             EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
             EXPECT_EQ(Counting.ScalerCounts[scaler], e.counts);
@@ -134,7 +142,7 @@ void CheckCountRow(ScriptedOperator& op, ManualClock& clock, std::int16_t scaler
                 op.boxes.clear();
                 if (answerAsItShould) answerAsItShould();
                 done = false;
-                for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(scaler, 1, done);
+                pollUntilDone();
                 EXPECT_TRUE(done);
                 EXPECT_EQ(Counting.ScalerCounts[scaler], *e.thenCounts);
                 EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
@@ -460,7 +468,7 @@ void ExpectTracorCountEndsWith(ScriptedOperator& op, PumpedPeer& peer, float cou
     RealTimeGetCounts(2, 1, done);
     EXPECT_FALSE(done);
     peer.Send(TracorCountReply(counts));
-    for (int poll = 0; poll < 20 && !done; ++poll) RealTimeGetCounts(2, 1, done);
+    for (int poll = 0; poll < 100000 && !done; ++poll) RealTimeGetCounts(2, 1, done);
     EXPECT_TRUE(done);
     EXPECT_EQ(Counting.ScalerCounts[2], counts);
     EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().title << ": " << op.boxes.front().text;
@@ -940,7 +948,7 @@ TEST_F(SocketContractTest, AHostilePeerNeverAnswersALaterCommand) {
         {"a duplicated reply block", answer({spor + spor}), "", ""},
         {"a flood of stale replies", answer({flood}), "", ""},
         {"half a block, then silence", answer({spor.substr(0, 20)}),
-         "No SPOR response from the Jeol socket interface for unit 1 within  10 seconds", ""},
+         "No SPOR response from the Jeol socket interface for unit 1 within 10 seconds", ""},
         {"an out-of-range value", [&] { position = 999999; },
          "Motor position  999999 is out of limits for motor 1 (must be between  20000 and  90000)", ""},
         {"a disconnect mid-reply", answer({spor.substr(0, 20), BlockPeer::kClose}),

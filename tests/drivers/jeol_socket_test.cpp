@@ -123,8 +123,9 @@ TEST_F(JeolSocketTest, PositionsComeBackFromTheInstrumentWithinTheBound) {
     EXPECT_THROW(JeolGetMotorPosition(1), Abort);
     EXPECT_NEAR((Clock().Now() - since) * 86400, 10, 0.5);
     ASSERT_FALSE(op().boxes.empty());
-    EXPECT_EQ(op().boxes.front().text, "No SPOR response from the Jeol socket interface for unit 1 within  10 seconds (" +
-                                           Settings.WDSIPAddress + " port " + Settings.WDSServicePort + ")");
+    EXPECT_EQ(op().boxes.front().text,
+              "No SPOR response from the Jeol socket interface for unit 1 within 10 seconds (" + Settings.WDSIPAddress +
+                  " port " + Settings.WDSServicePort + ")");
 }
 
 // The stage read answers X, Y and Z as its data values 1, 2 and 3 (the

@@ -163,4 +163,58 @@ TEST_F(SerialLinkTest, TheClearEndsOnAChatteringLine) {
 
 }  // namespace
 
+// The ledger of owed replies: each case gives the replies of one key that
+// came, in order, after a command awaited its own, with what the line owed
+// ahead of it, and which of them the command takes (and when).
+TEST(SerialReplyLedgerRules, ACommandTakesTheReplyAfterEveryOwedOne) {
+    struct Case {
+        const char* what;
+        int owed;                         // replies owed ahead of the command
+        std::vector<std::string> came;    // replies that came after it went out
+        std::string takenBeforeDeadline;  // "" none
+        std::string takenAtDeadline;      // "" none
+        int owedAfter;                    // what the line owes once the command has its reply or gave up
+    } cases[] = {
+        {"nothing owed: the first reply is its own", 0, {"own"}, "own", "own", 0},
+        {"one owed and paid ahead", 1, {"late", "own"}, "own", "own", 0},
+        {"two owed and paid ahead", 2, {"late1", "late2", "own"}, "own", "own", 0},
+        {"one owed and lost: the last by the deadline", 1, {"own"}, "", "own", 0},
+        {"two owed, one lost", 2, {"late", "own"}, "", "own", 0},
+        {"nothing came: its own is owed too", 1, {}, "", "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool atDeadline : {false, true}) {
+            SerialReplyLedger ledger;
+            ledger.Owe(5, c.owed);
+            ledger.Await(5, 1000);
+            for (const std::string& r : c.came) ledger.Arrived(5, r);
+            const std::string& expected = atDeadline ? c.takenAtDeadline : c.takenBeforeDeadline;
+            const auto taken = ledger.Take(5, atDeadline ? 1000 : 999);
+            EXPECT_EQ(taken.value_or(""), expected) << (atDeadline ? "at" : "before") << " the deadline";
+            if (!taken) ledger.GiveUp(5);
+            if (atDeadline) {
+                EXPECT_EQ(ledger.Owed(5), c.owedAfter);
+            }
+        }
+    }
+    // A reply nobody awaits answers no later command, nor does one of
+    // another key; a refused reply leaves the command's own owed.
+    SerialReplyLedger ledger;
+    ledger.Arrived(5, "unasked");
+    ledger.Await(6);
+    ledger.Arrived(5, "other key");
+    ledger.Await(5);
+    EXPECT_FALSE(ledger.Take(5, 0));
+    ledger.Arrived(5, "own");
+    EXPECT_EQ(ledger.Take(5, 0).value_or(""), "own");
+    ledger.Refused(5);
+    ledger.Await(5);
+    ledger.Arrived(5, "the refused one's own, late");
+    EXPECT_FALSE(ledger.Take(5, 0));  // no deadline: only a reply known as its own
+    ledger.Arrived(5, "own");
+    EXPECT_EQ(ledger.Take(5, 0).value_or(""), "own");
+    EXPECT_EQ(ledger.Owed(5), 0);
+}
+
 }  // namespace tarvelin::test

@@ -313,6 +313,143 @@ TEST_F(SesameTest, PHAValuesDeadTimeAndCurrentsConvertByTheirFactorsAndUnits) {
     for (const auto& r : rows) EXPECT_FLOAT_EQ(r.read, r.expected) << r.value;
 }
 
+// Every command line the driver sends, text for text, for each setting that
+// changes it: spectrometers and stage axes, crystals, count times, the PHA
+// boards present and the integral and differential modes, the Faraday cup,
+// the stops, the conditions and the peak search. Scaler 2's factors are
+// unequal (baseline 2, window 4, gain 0.5, bias 1.25), so that a value sent
+// without its factor, or with another's, shows.
+TEST_F(SesameTest, EveryCommandGoesOutTextForTextForEachSetting) {
+    Restore<ProgramSettings> settings{Settings};
+    Tables.MotorLabels[2] = "2";
+    Tables.MotorLabels[3] = "X";
+    Tables.MotorLabels[4] = "Y";
+    Tables.MotorLabels[5] = "Z";
+    Tables.ScalerBaselineFactors[2] = 2;
+    Tables.ScalerWindowFactors[2] = 4;
+    Tables.ScalerGainFactors[2] = 0.5f;
+    Tables.ScalerBiasFactors[2] = 1.25f;
+    ProgramData.PHAVoltageRange = 10;
+    replies["2INQ SP"] = "250";
+    replies["INQ Z"] = "Z POSITION = 12.5";
+    replies["STATUS 2"] = "0";
+    replies["STATUS 8"] = "0";
+    replies["2INQ XTAL"] = "PET   ON";
+    replies["2INQ PRTIME"] = "PRTIME ... 2.50";
+    replies["2INQ PRCNT"] = "COUNTS       77";
+    for (const char* q : {"INQ BASELI", "INQ WINDOW", "INQ GAIN", "INQ BIAS", "INQ DEDTIM"}) replies[q] = "2";
+    replies["INQ BECUR2"] = "3.5";
+    Start();
+    const auto pha = [](bool hardware, bool gainBias, bool inteDiff, bool deadTime) {
+        Settings.PHAHardwarePresent = hardware;
+        Settings.PHAGainBiasPresent = gainBias;
+        Settings.PHAInteDiffPresent = inteDiff;
+        Settings.PHADeadtimePresent = deadTime;
+    };
+    const auto setPHA = [pha](std::int16_t scaler, PHASettings values, bool hw, bool gb, bool id) {
+        return [=] {
+            pha(hw, gb, id, false);
+            SESAMESetPHAParameters(scaler, values);
+        };
+    };
+    const auto getPHA = [pha](bool hw, bool gb, bool id, bool dt) {
+        return [=] {
+            pha(hw, gb, id, dt);
+            PHASettings read;
+            SESAMEGetPHAParameters(2, read);
+        };
+    };
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"move spectrometer 2", [] { SESAMEMoveMotor(2, 41000.25f); }, {"2SP 41000.2500"}},
+        {"move spectrometer 1 below 1", [] { SESAMEMoveMotor(1, 0.5f); }, {"1SP .5000"}},
+        {"move stage X", [] { SESAMEMoveMotor(3, -1250.125f); }, {"X -1250.1250"}},
+        {"move stage Z", [] { SESAMEMoveMotor(5, 12); }, {"Z 12.0000"}},
+        {"status of spectrometer 2", [] { SESAMEGetMotorStatus(2); }, {"STATUS 2"}},
+        {"status of stage Z", [] { SESAMEGetMotorStatus(5); }, {"STATUS 8"}},
+        {"position of spectrometer 2", [] { SESAMEGetMotorPosition(2); }, {"2INQ SP"}},
+        {"position of stage Z", [] { SESAMEGetMotorPosition(5); }, {"INQ Z"}},
+        {"redefine spectrometer 2", [] { SESAMESetMotor(2, 40000); }, {"DEFSP 2", "2SPRPOS 40000.0000"}},
+        {"redefine stage Y", [] { SESAMESetMotor(4, -7.5f); }, {"DEFST Y", "STRPOS -7.5000"}},
+        {"stop all motors", [] { SESAMEStopAllMotors(); }, {"STOP ALL"}},
+        {"crystal LIF on spectrometer 2", [] { SESAMEChangeCrystal(2, " LIF "); }, {"DEFSP 2", "XTAL LIF"}},
+        {"crystal PET on spectrometer 1", [] { SESAMEChangeCrystal(1, "PET"); }, {"DEFSP 1", "XTAL PET"}},
+        {"crystal status asked", [] { SESAMEGetCrystalStatus(2); }, {"STATUS 2"}},
+        {"crystal status waited for",
+         [] {
+             Tables.ScalerCrystalChangeTimes[2] = 1;
+             SESAMEGetCrystalStatus(2);
+         },
+         {}},
+        {"crystal in place",
+         [] {
+             std::string c;
+             SESAMEGetCrystalPosition(2, c);
+         },
+         {"2INQ XTAL"}},
+        {"count of 10 s on scaler 1", [] { SESAMEStartCounts(1, 10); }, {"1PRTIME 10.00", "1PREXEC"}},
+        {"count of 0.25 s on scaler 2", [] { SESAMEStartCounts(2, 0.25f); }, {"2PRTIME .25", "2PREXEC"}},
+        {"count of 100 s on scaler 2", [] { SESAMEStartCounts(2, 100); }, {"2PRTIME 100.00", "2PREXEC"}},
+        {"counts of scaler 2",
+         [] {
+             double c = 0;
+             float e = 0;
+             SESAMEGetCounts(2, c, e);
+         },
+         {"STATUS 2", "2INQ PRTIME", "2INQ PRCNT"}},
+        {"stop all counters", [] { SESAMEStopAllCounters(); }, {"STOP ALL"}},
+        {"PHA baseline and window",
+         setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600}, true, false, false),
+         {"DEFSP 2", "2BASELI  1.50", "WINDOW  5.00"}},
+        {"PHA gain and bias",
+         setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 3, .bias = 1600}, false, true, false),
+         {"DEFSP 2", "GAIN     1.50", "BIAS  2000"}},
+        {"PHA differential window",
+         setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 1, .mode = -1}, false, false, true),
+         {"DEFSP 2", "WINDOW  5.00"}},
+        {"PHA integral window",
+         setPHA(2, {.baseline = 0.75f, .window = 1.25f, .gain = 1, .mode = 0}, false, false, true),
+         {"DEFSP 2", "WINDOW 37.00"}},
+        {"PHA every board, integral",
+         setPHA(2, {.baseline = 2.5f, .window = 1, .gain = 0.75f, .bias = 800, .mode = 0}, true, true, true),
+         {"DEFSP 2", "2BASELI  5.00", "WINDOW  4.00", "GAIN      .38", "BIAS  1000", "WINDOW 30.00"}},
+        {"PHA read, boards only", getPHA(true, false, false, false), {"DEFSP 2", "INQ BASELI", "INQ WINDOW"}},
+        {"PHA read, every item",
+         getPHA(true, true, true, true),
+         {"DEFSP 2", "INQ BASELI", "INQ WINDOW", "INQ GAIN", "INQ BIAS", "INQ DEDTIM"}},
+        {"conditions", [] { SESAMESetConditions(); }, {"EXIT", "EXIT", "EXIT", "SPECT", "PRESET"}},
+        {"Faraday in", [] { SESAMEFaraday(1); }, {"IN"}},
+        {"Faraday out", [] { SESAMEFaraday(2); }, {"OUT"}},
+        {"beam current",
+         [] {
+             float c = 0;
+             SESAMEGetFaraday(c);
+         },
+         {"INQ BECUR1"}},
+        {"absorbed current",
+         [] {
+             float c = 0;
+             SESAMEGetAbsorbed(c);
+         },
+         {"INQ BECUR2"}},
+        {"peak search on spectrometer 2", [] { SESAMEROMStartPeak(2); }, {"2PEAK"}},
+        {"peak search status", [] { SESAMEROMWaitPeak(2); }, {"STATUS 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        op().boxes.clear();
+        peer.ClearRequests();
+        c.run();
+        EXPECT_EQ(Commands(), c.lines);
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    }
+}
+
 }  // namespace
 
 }  // namespace tarvelin::test

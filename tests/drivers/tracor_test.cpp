@@ -166,6 +166,7 @@ TEST_F(TracorTest, BadRepliesAreRefusedNamingTheirBytes) {
     op().boxes.clear();
     const std::string data = "0123456789abcdefghijklmnopqrstu";
     ASSERT_EQ(data.size(), 31u);
+    Tracor.TracorMailboxes.Await(10);
     peer.Send(Bytes({170, 32, 10}) + data);
     PollUntil([] { return SerialLinkAwaitBytes(5); });
     EXPECT_EQ(TRACORCheckPACResponse(10), data);
@@ -201,6 +202,9 @@ TEST_F(TracorTest, RemoteModeIsFoundBehindAnotherReply) {
 
 TEST_F(TracorTest, RepliesWithoutDataCountAsPresentAndOthersWaitInTheirMailbox) {
     Start();
+    // Commands 9 and 5 went out; their replies come together.
+    Tracor.TracorMailboxes.Await(9);
+    Tracor.TracorMailboxes.Await(5);
     peer.Send(Reply(Bytes({9})) + Reply(Bytes({5, 1}) + TRACOREncodeReal(7)));
     PollUntil([] { return SerialLinkAwaitBytes(5); });
     EXPECT_EQ(TRACORCheckPACResponse(9), Bytes({1}));
@@ -243,6 +247,32 @@ TEST_F(TracorTest, ALateReplyOfAnAbandonedOperationIsNotTakenForTheNext) {
     EXPECT_EQ(counts, 12345);
     EXPECT_EQ(elapsed, 10);  // the preset time
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// A move given up before its reply came leaves that reply owed: the next
+// move on the motor waits for it, so that the late status of the move given
+// up (stopped from the controller's keyboard) never ends the new one.
+TEST_F(TracorTest, AMoveGivenUpIsSettledBeforeTheNextAndNeverEndsIt) {
+    Start();
+    model.silent.insert(24);
+    TRACORMoveMotor(1, 500);
+    EXPECT_FALSE(TRACORGetMotorStatus(1));
+    // The controller ends the first move late, then the second.
+    int passes = 0;
+    onPump = [&] {
+        PeerSettling::SettleAll();
+        QCoreApplication::processEvents();
+        ++passes;
+        if (passes == 20) peer.Send(Reply(Bytes({24, 133})));
+        if (passes == 40) peer.Send(Reply(Bytes({24, 1})));
+    };
+    peer.ClearRequests();
+    TRACORMoveMotor(1, 600);
+    PollUntil([] { return TRACORGetMotorStatus(1); });
+    EXPECT_GE(passes, 40);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    EXPECT_EQ(peer.Requests(),
+              std::vector<std::string>{TRACORFrame(Bytes({24, 7, 2}) + TRACOREncodeReal(600) + Bytes({7}))});
 }
 
 // Every reply the driver awaits has its one shape; one with a byte more or
@@ -325,8 +355,8 @@ TEST_F(TracorTest, AReplyOfAnotherShapeIsRefusedByName) {
 
 TEST_F(TracorTest, BadStatusesNameTheirMeaning) {
     Start();
-    peer.Send(Reply(Bytes({25, 254})));
-    PollUntil([] { return SerialLinkAwaitBytes(5); });
+    model.instead[25] = Reply(Bytes({25, 254}));
+    TRACORMoveMotor(2, 500);
     EXPECT_THROW(PollUntil([] { return TRACORGetMotorStatus(2); }), Abort);
     const ShownBox& box = op().boxes.front();
     EXPECT_EQ(box.title, "TRACORGetMotorStatus");
@@ -520,6 +550,142 @@ TEST_F(TracorTest, EachValueConvertsByItsFactorAndUnit) {
     EXPECT_EQ(peer.Requests().at(0), TRACORFrame(Bytes({24, 3}) + TRACOREncodeReal(41000) + TRACOREncodeReal(15) +
                                                      TRACOREncodeReal(2)));
     PollUntil([] { return TRACORROMWaitPeak(1); });
+}
+
+// Every frame the driver sends, byte for byte, for each setting that changes
+// it: the motors and their backlash types, the crystals by code, the count
+// times, the PHA boards present and the integral and differential modes,
+// the Faraday cup, the stops, the conditions and the peak search. Scaler 2's
+// factors are unequal (baseline 2, window 4, bias 1.25), so that a value
+// sent without its factor, or with another's, shows.
+TEST_F(TracorTest, EveryCommandGoesOutByteForByteForEachSetting) {
+    Restore<CountingState> counting{Counting};
+    Restore<InstrumentState> instrument{Instrument};
+    Restore<ProgramSettings> settings{Settings};
+    Start();
+    Tables.ScalerBaselineFactors[2] = 2;
+    Tables.ScalerWindowFactors[2] = 4;
+    Tables.ScalerBiasFactors[2] = 1.25f;
+    ProgramData.PHAVoltageRange = 10;
+    const auto real = [](float v) { return TRACOREncodeReal(v); };
+    const auto pha = [](bool hardware, bool gainBias, bool inteDiff, bool deadTime) {
+        Settings.PHAHardwarePresent = hardware;
+        Settings.PHAGainBiasPresent = gainBias;
+        Settings.PHAInteDiffPresent = inteDiff;
+        Settings.PHADeadtimePresent = deadTime;
+    };
+    const auto move = [this](std::int16_t motor, float target, int specType, int stageType) {
+        return [=, this] {
+            Settings.SpecBacklashType = static_cast<std::int16_t>(specType);
+            Settings.StageBacklashType = static_cast<std::int16_t>(stageType);
+            TRACORMoveMotor(motor, target);
+            PollUntil([&] { return TRACORGetMotorStatus(motor); });
+        };
+    };
+    const auto crystal = [this](std::int16_t s, const char* name) {
+        return [=, this] {
+            TRACORChangeCrystal(s, name);
+            PollUntil([&] { return TRACORGetCrystalStatus(s); });
+        };
+    };
+    const auto count = [this](std::int16_t scaler, float seconds) {
+        return [=, this] {
+            TRACORStartCounts(scaler, seconds);
+            double c = 0;
+            float e = 0;
+            PollUntil([&] { return TRACORGetCounts(scaler, c, e); });
+        };
+    };
+    const auto setPHA = [pha](std::int16_t scaler, PHASettings values, bool hw, bool gb, bool id) {
+        return [=] {
+            pha(hw, gb, id, false);
+            TRACORSetPHAParameters(scaler, values);
+        };
+    };
+    const auto getPHA = [pha](bool hw, bool gb, bool id, bool dt) {
+        return [=] {
+            pha(hw, gb, id, dt);
+            PHASettings read;
+            TRACORGetPHAParameters(2, read);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::string> bodies;
+    };
+    const Case cases[] = {
+        {"remote from local", [this] { model.vars[{255, 10}] = 0; TRACORSetRemote(true); },
+         {Bytes({5, 255, 10}), Bytes({2, 1})}},
+        {"local from remote", [] { TRACORSetRemote(false); }, {Bytes({5, 255, 10}), Bytes({2, 0})}},
+        {"remote when remote", [this] { model.vars[{255, 10}] = 1; TRACORSetRemote(true); }, {Bytes({5, 255, 10})}},
+        {"stop all", [] { TRACORStopAll(); }, {Bytes({9})}},
+        {"spectrometer 1, backlash type 1", move(1, 41000.5f, 1, 2), {Bytes({24, 7, 2}) + real(41000.5f) + Bytes({7})}},
+        {"spectrometer 2, backlash type 2", move(2, 250, 2, 1), {Bytes({25, 7, 1}) + real(250) + Bytes({7})}},
+        {"spectrometer 2, no backlash", move(2, 250, 0, 1), {Bytes({25, 7, 0}) + real(250) + Bytes({7})}},
+        {"stage X, backlash type 1", move(3, -1250.25f, 2, 1), {Bytes({16, 1, 2}) + real(-1250.25f) + Bytes({7})}},
+        {"stage Y, backlash type 2", move(4, 300, 1, 2), {Bytes({17, 1, 1}) + real(300) + Bytes({7})}},
+        {"stage Z", move(5, 12.5f, 1, 1), {Bytes({18, 1, 2}) + real(12.5f) + Bytes({7})}},
+        {"position of spectrometer 2", [] { TRACORGetMotorPosition(2); }, {Bytes({5, 17, 1})}},
+        {"position of stage Z", [] { TRACORGetMotorPosition(5); }, {Bytes({5, 3, 1})}},
+        {"redefine spectrometer 1", [] { TRACORSetMotor(1, 40000); }, {Bytes({6, 16, 1}) + real(40000)}},
+        {"redefine stage Y", [] { TRACORSetMotor(4, -7.5f); }, {Bytes({6, 2, 1}) + real(-7.5f)}},
+        {"stop all motors", [] { TRACORStopAllMotors(); },
+         {Bytes({6, 255, 14}) + real(16), Bytes({6, 255, 14}) + real(17), Bytes({6, 255, 14}) + real(1),
+          Bytes({6, 255, 14}) + real(2), Bytes({6, 255, 14}) + real(3)}},
+        {"crystal PET on spectrometer 1", crystal(1, "PET"), {Bytes({24, 2, 1})}},
+        {"crystal TAP on spectrometer 2", crystal(2, "tap"), {Bytes({25, 2, 4})}},
+        {"crystal SPCL on spectrometer 2", crystal(2, "SPCL"), {Bytes({25, 2, 17})}},
+        {"count of 10 s on scaler 1", count(1, 10), {Bytes({24, 1}) + real(10)}},
+        {"count of 0.25 s on scaler 2", count(2, 0.25f), {Bytes({25, 1}) + real(0.25f)}},
+        {"stop all counters", [] { TRACORStopAllCounters(); },
+         {Bytes({6, 255, 14}) + real(16), Bytes({6, 255, 14}) + real(17)}},
+        {"PHA baseline and window", setPHA(2, {.baseline = 0.75f, .window = 1.25f, .bias = 1600}, true, false, false),
+         {Bytes({6, 17, 7}) + real(1.5f), Bytes({6, 17, 8}) + real(5)}},
+        {"PHA bias", setPHA(2, {.baseline = 0.75f, .window = 1.25f, .bias = 1600}, false, true, false),
+         {Bytes({6, 17, 9}) + real(2000)}},
+        {"PHA differential window", setPHA(2, {.baseline = 0.75f, .window = 1.25f, .mode = -1}, false, false, true),
+         {Bytes({6, 17, 8}) + real(5)}},
+        {"PHA integral window", setPHA(2, {.baseline = 0.75f, .window = 1.25f, .mode = 0}, false, false, true),
+         {Bytes({6, 17, 8}) + real(37)}},
+        {"PHA every board, integral", setPHA(2, {.baseline = 2.5f, .window = 1, .bias = 800, .mode = 0}, true, true, true),
+         {Bytes({6, 17, 7}) + real(5), Bytes({6, 17, 8}) + real(4), Bytes({6, 17, 9}) + real(1000),
+          Bytes({6, 17, 8}) + real(30)}},
+        {"PHA read, boards only", getPHA(true, false, false, false), {Bytes({5, 17, 7}), Bytes({5, 17, 8})}},
+        {"PHA read, every item", getPHA(true, true, true, true),
+         {Bytes({5, 17, 7}), Bytes({5, 17, 8}), Bytes({5, 17, 9}), Bytes({5, 17, 10})}},
+        {"PHA read, nothing present", getPHA(false, false, false, false), {}},
+        {"conditions", [] { TRACORSetConditions(); }, {Bytes({6, 255, 3}) + real(40)}},
+        {"Faraday in", [] { TRACORFaraday(1); }, {Bytes({6, 0, 3}) + real(0)}},
+        {"Faraday out", [] { TRACORFaraday(2); }, {Bytes({6, 0, 3}) + real(1)}},
+        {"beam current", [] { float c = 0; TRACORGetFaraday(c); }, {Bytes({5, 0, 2})}},
+        {"absorbed current", [] { float c = 0; TRACORGetAbsorbed(c); }, {Bytes({5, 0, 1})}},
+        {"peak search on spectrometer 2",
+         [this] {
+             Tracor.TracorROMPointCount[2] = 40;
+             model.points = 40;
+             Tables.MotorStepsPerUnit[2] = 5;
+             Counting.ScalerCountTimes[2] = 6;
+             Instrument.MotorPositions[2] = 52000;
+             TRACORROMStartPeak(2, 4);
+             PollUntil([] { return TRACORROMWaitPeak(2); });
+         },
+         // step 5 x 4 x 10 / 40 = 5, dwell 6 / 4
+         {Bytes({25, 3}) + real(52000) + real(5) + real(1.5f)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        op().boxes.clear();
+        peer.ClearRequests();
+        c.run();
+        std::vector<std::string> expected;
+        for (const std::string& body : c.bodies) expected.push_back(TRACORFrame(body));
+        const std::vector<std::string> sent = peer.Requests();
+        EXPECT_EQ(sent.size(), expected.size());
+        for (std::size_t i = 0; i < std::min(sent.size(), expected.size()); ++i)
+            EXPECT_EQ(TRACORConvertASCII(sent[i]), TRACORConvertASCII(expected[i])) << "frame " << i;
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    }
 }
 
 }  // namespace

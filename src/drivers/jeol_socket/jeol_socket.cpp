@@ -428,7 +428,7 @@ float JeolGetMotorPosition(std::int16_t motor) {
             if (Clock().Now() > deadline) {
                 Socket2RestartAfterPartialBlock();
                 SocketFail(title, "No " + name + " response from the Jeol socket interface for unit " +
-                                      std::to_string(unit) + " within " + Str(kJeolResponseSeconds) + " seconds");
+                                      std::to_string(unit) + " within " + Trim(Str(kJeolResponseSeconds)) + " seconds");
             }
             PumpEvents();
             if (Flags.AbortFlag) throw Abort{};

@@ -136,6 +136,9 @@ std::int64_t SerialLinkReplyDeadline() {
 bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
     for (;;) {
         PumpEvents();
+        // A stop ends the read before it takes a byte, so that no byte of a
+        // reply under way is lost to the replies that follow it.
+        if (Flags.AbortFlag) throw Abort{};
         QSerialPort* port = TheLink().port.get();
         if (!port || !port->isOpen()) return false;
         if (port->bytesAvailable() == 0) port->waitForReadyRead(kPollMilliseconds);
@@ -153,7 +156,13 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
     }
 }
 
-std::int64_t SerialLinkDiscard() {
+namespace {
+void Seen(const SerialBytesSeen& seen, const QByteArray& bytes) {
+    if (seen && !bytes.isEmpty()) seen(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+}  // namespace
+
+std::int64_t SerialLinkDiscard(const SerialBytesSeen& seen) {
     QSerialPort* port = TheLink().port.get();
     if (!port || !port->isOpen()) return 0;
     std::int64_t dropped = 0;
@@ -161,19 +170,20 @@ std::int64_t SerialLinkDiscard() {
     while (dropped < kSerialDiscardLimit) {
         const QByteArray stale = port->read(kSerialBufferSize);
         if (stale.isEmpty() && !port->waitForReadyRead(0)) break;
+        Seen(seen, stale);
         dropped += stale.size();
     }
     return dropped;
 }
 
-bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped) {
-    dropped = SerialLinkDiscard();
+bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped, const SerialBytesSeen& seen) {
+    dropped = SerialLinkDiscard(seen);
     while (dropped > 0) {
         // The controller was still talking: quiet means nothing more after a
         // pass of events and a short look.
         PumpEvents();
         if (Flags.AbortFlag) throw Abort{};
-        const std::int64_t more = SerialLinkDiscard();
+        const std::int64_t more = SerialLinkDiscard(seen);
         dropped += more;
         if (more == 0 && !SerialLinkAwaitBytes(kPollMilliseconds)) break;
         if (Clock().Milliseconds() >= deadlineMs) return false;
@@ -198,19 +208,116 @@ bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
     }
 }
 
-void SerialLinkClear() {
+void SerialLinkClear(const SerialBytesSeen& seen) {
     QSerialPort* port = TheLink().port.get();
     if (!port || !port->isOpen()) return;
     port->clear(QSerialPort::Output);
     port->waitForReadyRead(0);
-    port->readAll();
+    Seen(seen, port->readAll());
     // One more buffer at most: a line that never stops talking cannot hold us.
     qint64 dropped = 0;
     while (dropped < kSerialBufferSize && port->waitForReadyRead(0)) {
         const QByteArray more = port->read(kSerialBufferSize - dropped);
         if (more.isEmpty()) break;
+        Seen(seen, more);
         dropped += more.size();
     }
+}
+
+void SerialReplyLedger::Await(int key, std::int64_t deadlineMs) {
+    Slot& s = slots_[key];
+    // A reply that came for an earlier command and was never taken has been
+    // counted; one still to come stays in `due`.
+    s.held.reset();
+    s.own = false;
+    s.awaiting = true;
+    s.deadline = deadlineMs;
+    ++s.due;
+}
+
+void SerialReplyLedger::Arrived(int key, std::string reply) {
+    Slot& s = slots_[key];
+    if (s.due > 0) --s.due;
+    if (!s.awaiting) return;  // paid, or asked by nobody: dropped
+    s.held = std::move(reply);
+    s.own = s.due == 0;
+}
+
+std::optional<std::string> SerialReplyLedger::Take(int key, std::int64_t nowMs) {
+    const auto it = slots_.find(key);
+    if (it == slots_.end()) return std::nullopt;
+    Slot& s = it->second;
+    if (!s.awaiting || !s.held || (!s.own && nowMs < s.deadline)) return std::nullopt;
+    // Taken at its deadline, the replies owed ahead of it did not come.
+    if (!s.own) s.due = 0;
+    std::optional<std::string> reply = std::move(s.held);
+    s.held.reset();
+    s.own = false;
+    s.awaiting = false;
+    return reply;
+}
+
+void SerialReplyLedger::GiveUp(int key) {
+    const auto it = slots_.find(key);
+    if (it == slots_.end()) return;
+    // A reply held but not known as its own may have been an owed one: the
+    // awaited reply then still comes, and is counted in `due`.
+    it->second.held.reset();
+    it->second.own = false;
+    it->second.awaiting = false;
+}
+
+void SerialReplyLedger::Refused(int key) { Owe(key, 1); }
+
+void SerialReplyLedger::Owe(int key, int replies) {
+    if (replies > 0) slots_[key].due += replies;
+}
+
+void SerialReplyLedger::WriteOff(int key) {
+    const auto it = slots_.find(key);
+    if (it != slots_.end()) it->second.due = 0;
+}
+
+bool SerialReplyLedger::Awaiting(int key) const {
+    const auto it = slots_.find(key);
+    return it != slots_.end() && it->second.awaiting;
+}
+
+int SerialReplyLedger::Owed(int key) const {
+    const auto it = slots_.find(key);
+    return it == slots_.end() ? 0 : it->second.due;
+}
+
+std::int64_t SerialReplyLedger::Deadline(int key) const {
+    const auto it = slots_.find(key);
+    return it == slots_.end() ? kNoDeadline : it->second.deadline;
+}
+
+void SerialReplyLedger::File(int key, std::string reply) {
+    Slot& s = slots_[key];
+    s.awaiting = true;
+    s.held = std::move(reply);
+    s.own = true;
+}
+
+void SerialReplyLedger::Empty(int key) {
+    const auto it = slots_.find(key);
+    if (it == slots_.end()) return;
+    it->second.held.reset();
+    it->second.own = false;
+}
+
+void SerialReplyLedger::Clear() {
+    for (auto& [key, s] : slots_) {
+        s.held.reset();
+        s.own = false;
+    }
+}
+
+std::size_t SerialReplyLedger::Filled() const {
+    std::size_t n = 0;
+    for (const auto& [key, s] : slots_) n += s.held ? 1 : 0;
+    return n;
 }
 
 }  // namespace tarvelin

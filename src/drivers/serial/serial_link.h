@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -44,16 +47,20 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs);
 // The deadline of a reply awaited from now.
 std::int64_t SerialLinkReplyDeadline();
 
+// Each stretch of bytes a discard or a clear drops, in order, so that the
+// driver can count the replies that went with them.
+using SerialBytesSeen = std::function<void(std::string_view bytes)>;
+
 // Drops what waits on the line now, before a command whose reply must not be
 // taken from an earlier one; the number of bytes dropped. At most a few
 // buffers go per call, so that a chattering line cannot hold it.
-std::int64_t SerialLinkDiscard();
+std::int64_t SerialLinkDiscard(const SerialBytesSeen& seen = nullptr);
 
 // Drops what waits on the line, and goes on dropping while the controller
 // keeps sending (events pumped between looks, the operator's stop honoured),
 // so that no line of a flood can pass for the reply to the next command.
 // False when it still sends at `deadlineMs`; `dropped` counts what went.
-bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped);
+bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped, const SerialBytesSeen& seen = nullptr);
 
 // Reads and drops bytes up to and including the next `end`, as the read of a
 // byte does (events pumped, line errors and the operator's stop reported);
@@ -62,7 +69,75 @@ bool SerialLinkSkipLine(char end, std::int64_t deadlineMs);
 
 // Drops unsent bytes, what was received and at most one buffer more, so that
 // a chattering line cannot hold the clear.
-void SerialLinkClear();
+void SerialLinkClear(const SerialBytesSeen& seen = nullptr);
+
+// The replies a serial controller owes, each under the key of what it
+// answers (the Tracor command number; one key for all of SESAME's lines),
+// and the reply each waiting command may take.
+//
+// The controller answers in order, so the reply to a command that was not
+// answered whole (its wait ran out or was stopped, its reply was refused,
+// the port failed) still comes, if it comes at all, ahead of the reply to
+// the next command of its key. The ledger counts those owed replies: a
+// command awaiting its reply takes the reply that comes after all of them,
+// or, when some never come, the last one that came by its deadline. So a
+// late reply never answers a later command, a lost one holds nothing up for
+// longer than a reply time, and a good reply is kept.
+class SerialReplyLedger {
+public:
+    static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+
+    // A command of `key` went out and its reply is awaited. With a deadline
+    // (on the program clock's millisecond count), a reply that came is taken
+    // once it is due, even though replies still owed ahead of it may be lost;
+    // without one, only a reply known to be the command's own is taken. A
+    // reply of the key that came and was not taken goes; one still to come
+    // is owed ahead of this command's.
+    void Await(int key, std::int64_t deadlineMs = kNoDeadline);
+    // A whole reply of `key` came: a reply owed is paid and dropped, one that
+    // nobody awaits is dropped, and the awaited one is held for its command.
+    void Arrived(int key, std::string reply);
+    // The reply held for the command awaiting `key`, once it is known to be
+    // its own or its deadline has come (`nowMs`); the command then awaits
+    // nothing more, and what was still owed ahead of it counts as lost.
+    std::optional<std::string> Take(int key, std::int64_t nowMs);
+    // The command awaiting `key` is given up: a reply it still awaits is owed.
+    void GiveUp(int key);
+    // The reply taken for `key` was refused: it may have been another's, so
+    // the command's own may still come, and is owed.
+    void Refused(int key);
+    // `replies` more of `key` are still to come (one command answered by
+    // several replies, given up part way).
+    void Owe(int key, int replies);
+    // Writes off what `key` is owed (replies that did not come in a wait
+    // made for them).
+    void WriteOff(int key);
+
+    bool Awaiting(int key) const;
+    // Replies of `key` still to come: the owed ones and an awaited one that
+    // has not come; all of them come ahead of a new command's own.
+    int Owed(int key) const;
+    std::int64_t Deadline(int key) const;
+
+    // Files `reply` as the one awaited under `key`, known to be its own.
+    void File(int key, std::string reply);
+    // Drops the reply held under `key`.
+    void Empty(int key);
+    // Drops every reply held; what is owed stays owed.
+    void Clear();
+    // Replies held and not yet taken.
+    std::size_t Filled() const;
+
+private:
+    struct Slot {
+        int due = 0;  // replies still to come: the owed ones and an awaited one
+        bool awaiting = false;
+        std::optional<std::string> held;
+        bool own = false;  // the held reply came after every owed one
+        std::int64_t deadline = kNoDeadline;
+    };
+    std::map<int, Slot> slots_;
+};
 
 // The box text of a line-error event code of the port (1001..1010), "" for
 // any other code.

@@ -1,6 +1,8 @@
 #include "drivers/sesame/sesame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/clock.h"
 #include "base/config_tables.h"
@@ -90,6 +92,13 @@ constexpr ReplyRange kSecondsRange{"an elapsed time", 0, 4294.967296};
 constexpr ReplyRange kCurrentRange{"a beam current", 0, 3.4e38};
 constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
 
+// A reply that is not what its command asks for may be another command's:
+// this command's own may still come, and the line owes it.
+[[noreturn]] void Refuse(std::string_view title, std::string_view text) {
+    Sesame.SESAMEReplies.Refused(kSesameReplyKey);
+    DriverFail(title, text);
+}
+
 // The number in `reply` from its character `from` (1-based) on, or in its
 // last `last` characters; a reply too short for the column, without a
 // number there, with more than one or with a number out of its range is
@@ -98,11 +107,10 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
                 const ReplyRange& range, std::size_t last = 0) {
     std::string part;
     if (last > 0) {
-        if (reply.size() < last)
-            DriverFail(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
+        if (reply.size() < last) Refuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
         part = reply.substr(reply.size() - last);
     } else {
-        if (reply.size() < from) DriverFail(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
+        if (reply.size() < from) Refuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
         part = reply.substr(from - 1);
     }
     const std::string text = Trim(part);
@@ -111,11 +119,11 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
     // taken for the value.
     const auto blank = text.find_first_of(" \t");
     if (!v && blank != std::string::npos && ParseNumber(text.substr(0, blank)))
-        DriverFail(title, "Reply \"" + reply + "\" to " + command + " holds more than its one value");
-    if (!v || !std::isfinite(*v)) DriverFail(title, "Reply \"" + reply + "\" to " + command + " is not a number");
+        Refuse(title, "Reply \"" + reply + "\" to " + command + " holds more than its one value");
+    if (!v || !std::isfinite(*v)) Refuse(title, "Reply \"" + reply + "\" to " + command + " is not a number");
     if (*v < range.lo || *v > range.hi)
-        DriverFail(title, "Reply \"" + reply + "\" to " + command + " is out of range for " + range.what +
-                              " (" + Trim(Str(range.lo)) + " to " + Trim(Str(range.hi)) + ")");
+        Refuse(title, "Reply \"" + reply + "\" to " + command + " is out of range for " + range.what + " (" +
+                          Trim(Str(range.lo)) + " to " + Trim(Str(range.hi)) + ")");
     return *v;
 }
 
@@ -156,6 +164,49 @@ constexpr float kGains[] = {0, 0.75f, 1, 1.5f, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48
 
 void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 
+std::string NoReplyText() {
+    return "No reply from the SESAME controller to " + LastCommand() + " within " +
+           std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " + SerialPortDevice() + ")";
+}
+
+// The replies among bytes dropped from the line: each carriage return ends
+// one. A line cut off by the drop ends later, and its end must not pass for
+// a reply: when nothing is owed, that line is.
+void CountDroppedLines(std::string_view bytes) {
+    for (char c : bytes)
+        if (c == '\r') Sesame.SESAMEReplies.Arrived(kSesameReplyKey, std::string());
+    if (!bytes.empty() && bytes.back() != '\r' && Sesame.SESAMEReplies.Owed(kSesameReplyKey) == 0)
+        Sesame.SESAMEReplies.Refused(kSesameReplyKey);
+}
+
+// One reply line: the characters up to a carriage return, at most 32, not
+// empty. Nothing when no character of it came by `deadline`; a line begun is
+// read to its end within the reply time.
+std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadline) {
+    std::string reply;
+    bool begun = false;
+    for (;;) {
+        unsigned char c = 0;
+        if (!SerialLinkReadByte(c, deadline)) {
+            if (!begun) return std::nullopt;
+            LineFail(title, NoReplyText());
+        }
+        if (!begun) deadline = std::max(deadline, SerialLinkReplyDeadline());
+        begun = true;
+        if (c == '\r') break;
+        reply += static_cast<char>(c);
+        if (reply.size() > kSesameReplyMaxLength) {
+            // The rest of the line goes with it, or the next commands
+            // would take its pieces for their replies.
+            SerialLinkSkipLine('\r', deadline);
+            LineFail(title, "Input string is too long");
+        }
+    }
+    if (Flags.DebugMode) IOWriteLog("SESAME string input: " + reply);
+    if (reply.empty()) LineFail(title, "Input string is zero length");
+    return reply;
+}
+
 }  // namespace
 
 std::string SesamePosition(float v) { return Trim(FormatNumber(v, "####.0000")); }
@@ -172,9 +223,10 @@ void SESAMEStringOutput(std::string& text) {
         text = LastCommand() + "\r";
         // Every reply answers the command just sent: what waits on the line
         // now is left from an earlier one, and a controller that keeps
-        // sending could hand any of its lines to this command.
+        // sending could hand any of its lines to this command. The lines
+        // dropped pay what the controller owes.
         std::int64_t stale = 0;
-        if (!SerialLinkDiscardUntilQuiet(SerialLinkReplyDeadline(), stale))
+        if (!SerialLinkDiscardUntilQuiet(SerialLinkReplyDeadline(), stale, CountDroppedLines))
             LineFail(title, "The SESAME controller kept sending for more than " +
                                 std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds before " +
                                 LastCommand() + " (serial port " + SerialPortDevice() +
@@ -189,26 +241,11 @@ void SESAMEStringOutput(std::string& text) {
 std::string SESAMEStringInput() {
     constexpr std::string_view title = "SESAMEStringInput";
     return LineGuard(title, [&] {
-        const std::int64_t deadline = SerialLinkReplyDeadline();
-        std::string reply;
-        for (;;) {
-            unsigned char c = 0;
-            if (!SerialLinkReadByte(c, deadline))
-                LineFail(title, "No reply from the SESAME controller to " + LastCommand() + " within " +
-                                    std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " +
-                                    SerialPortDevice() + ")");
-            if (c == '\r') break;
-            reply += static_cast<char>(c);
-            if (reply.size() > kSesameReplyMaxLength) {
-                // The rest of the line goes with it, or the next commands
-                // would take its pieces for their replies.
-                SerialLinkSkipLine('\r', deadline);
-                LineFail(title, "Input string is too long");
-            }
-        }
-        if (Flags.DebugMode) IOWriteLog("SESAME string input: " + reply);
-        if (reply.empty()) LineFail(title, "Input string is zero length");
-        return reply;
+        std::optional<std::string> reply = ReadLine(title, SerialLinkReplyDeadline());
+        if (!reply) LineFail(title, NoReplyText());
+        // A line read here is one the controller no longer owes.
+        Sesame.SESAMEReplies.Arrived(kSesameReplyKey, *reply);
+        return *reply;
     });
 }
 
@@ -221,11 +258,33 @@ void SESAMEString(std::int16_t mode, std::string& text) {
             Reading() { Sesame.SESAMEReadInProgress = true; }
             ~Reading() { Sesame.SESAMEReadInProgress = false; }
         } reading;
-        text = SESAMEStringInput();
+        SerialReplyLedger& replies = Sesame.SESAMEReplies;
+        replies.Await(kSesameReplyKey, SerialLinkReplyDeadline());
+        try {
+            // Lines owed by earlier commands come first; this command's own
+            // is the one after them, or the last that came by the reply
+            // time when some of them were lost.
+            for (;;) {
+                if (auto own = replies.Take(kSesameReplyKey, Clock().Milliseconds())) {
+                    text = std::move(*own);
+                    return;
+                }
+                const bool held = replies.Filled() > 0;
+                std::optional<std::string> line = ReadLine("SESAMEStringInput", replies.Deadline(kSesameReplyKey));
+                if (line) {
+                    replies.Arrived(kSesameReplyKey, std::move(*line));
+                    continue;
+                }
+                if (!held) LineFail("SESAMEStringInput", NoReplyText());
+            }
+        } catch (const Abort&) {
+            replies.GiveUp(kSesameReplyKey);
+            throw;
+        }
     });
 }
 
-void SESAMEStringClear() { SerialLinkClear(); }
+void SESAMEStringClear() { SerialLinkClear(CountDroppedLines); }
 
 void SESAMEInitInterface() {
     constexpr std::string_view title = "SESAMEInitInterface";
@@ -350,8 +409,10 @@ void SESAMEGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
         const std::string reply = Ask(Digits(spectrometer) + "INQ XTAL");
         const std::string name = reply.substr(0, 6);
         const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(Fixed() + spectrometer), name);
-        if (index == 0)
+        if (index == 0) {
+            Sesame.SESAMEReplies.Refused(kSesameReplyKey);
             VendorReport(title, Trim(name) + " is not a valid crystal on spectrometer " + Str(spectrometer));
+        }
         crystal = Tables.CrystalNames[Fixed() + spectrometer][index];
         Spectrometers.CurrentCrystals[spectrometer] = crystal;
     });

@@ -8,15 +8,22 @@
 #include <memory>
 #include <string>
 
+#include "drivers/serial/serial_link.h"
 #include "instrument/driver.h"
 
 namespace tarvelin {
 
 inline constexpr std::size_t kSesameReplyMaxLength = 32;
 
+// Every reply is a line and the lines carry no name of what they answer:
+// one key holds them all.
+inline constexpr int kSesameReplyKey = 0;
+
 struct SesameState {
     std::string SESAMEAutoBlankSetting;
     bool SESAMEReadInProgress = false;
+    // The replies the controller owes and the one a command awaits.
+    SerialReplyLedger SESAMEReplies;
 };
 inline SesameState Sesame;
 

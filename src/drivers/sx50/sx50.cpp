@@ -661,12 +661,13 @@ void SX50SetColumnCondition(float, float kiloVolts, float beamCurrent, float, co
             return;
         std::string reply;
         SX50StringWriteRead(1, 1, "SETU " + trimmed, reply);
-        PollUntil(title, Settings.ColumnConditionChangeDelay, kSX50SettleSeconds,
-                  "Column condition " + trimmed + " did not settle within " + Str(kSX50SettleSeconds) + " seconds",
-                  [&] {
-                      SX50StringWriteRead(1, 2, "SETU WAIT", reply);
-                      return ConsoleNumber(title, "SETU WAIT", reply) <= 0;
-                  });
+        PollUntil(
+            title, Settings.ColumnConditionChangeDelay, kSX50SettleSeconds,
+            "Column condition " + trimmed + " did not settle within " + Trim(Str(kSX50SettleSeconds)) + " seconds",
+            [&] {
+                SX50StringWriteRead(1, 2, "SETU WAIT", reply);
+                return ConsoleNumber(title, "SETU WAIT", reply) <= 0;
+            });
         SX50.SX50LastConditions.LastColumnCondition = trimmed;
     });
 }
@@ -724,7 +725,7 @@ void SX50AutoFocus() {
         NeedHandle(title);
         SX50GetError(Lib().SX_StartAutoFocus(H()), title);
         PollUntil(title, Settings.RealTimeInterval, kSX50SettleSeconds,
-                  "Auto focus did not finish within " + Str(kSX50SettleSeconds) + " seconds", [&] {
+                  "Auto focus did not finish within " + Trim(Str(kSX50SettleSeconds)) + " seconds", [&] {
                       std::int16_t status = 0;
                       SX50GetError(Lib().SX_ReadAutoFocusStatus(H(), status), title);
                       return status == 0;

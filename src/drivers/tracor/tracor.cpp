@@ -27,6 +27,7 @@ namespace {
 // How long one look for a reply may block, so that the window stays
 // responsive while the controller answers.
 constexpr int kAwaitPollMs = 5;
+constexpr std::int64_t kReplyMs = static_cast<std::int64_t>(kSerialReplySeconds * 1000);
 
 int Tunable() { return Settings.NumberOfTunableSpecs; }
 int Fixed() { return Settings.NumberOfFixedSpecs; }
@@ -74,46 +75,139 @@ struct ReadFlag {
     ~ReadFlag() { Tracor.TracorReadInProgress = false; }
 };
 
+SerialReplyLedger& Replies() { return Tracor.TracorMailboxes; }
+
 // Reads one byte of a frame within the reply time.
 unsigned char FrameByte(std::int64_t deadline) {
     unsigned char b = 0;
-    if (!SerialLinkReadByte(b, deadline))
+    if (!SerialLinkReadByte(b, deadline)) {
+        // A frame whose bytes stopped for the reply time is over: its rest is
+        // not coming, and what comes next begins a frame. The reply it began
+        // came, broken, and is owed no more.
+        std::string& got = Tracor.TracorPartialFrame;
+        if (got.size() >= 3) {
+            const int command = Byte(got, 2);
+            if (command >= 1 && command <= kTracorCommands) {
+                Replies().Arrived(command, std::string());
+                Replies().Empty(command);
+            }
+        }
+        got.clear();
         LineFail("TRACORStringInput", "No reply from the TRACOR controller within " +
                                           std::to_string(static_cast<int>(kSerialReplySeconds)) +
                                           " seconds while a frame was being read (serial port " + SerialPortDevice() +
                                           ")");
+    }
     return b;
 }
 
-// Sends a command body and waits, within the reply time, for the reply to
-// `command`; its data out.
+// Waits, within the deadline the ledger holds for `command`, for the reply
+// to the command just sent; its data out.
 std::string Await(std::string_view title, int command, const std::string& what) {
-    const std::int64_t deadline = SerialLinkReplyDeadline();
+    struct GiveUpUnlessTaken {
+        int command;
+        bool taken = false;
+        ~GiveUpUnlessTaken() {
+            if (!taken) Replies().GiveUp(command);
+        }
+    } wait{command};
     for (;;) {
         std::string reply = TRACORCheckPACResponse(command);
-        if (!reply.empty()) return reply;
+        wait.taken = !reply.empty();
+        if (wait.taken) return reply;
         SerialLinkAwaitBytes(kAwaitPollMs);
-        if (Clock().Milliseconds() >= deadline)
+        if (Clock().Milliseconds() >= Replies().Deadline(command)) {
+            // A reply that came by now is this command's, however many
+            // owed ahead of it were lost.
+            reply = TRACORCheckPACResponse(command);
+            wait.taken = !reply.empty();
+            if (wait.taken) return reply;
             LineFail(title, "No reply from the TRACOR controller to " + what + " within " +
                                 std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " +
                                 SerialPortDevice() + ")");
+        }
     }
 }
 
 void Send(const std::string& body) { TRACORStringOutput(TRACORFrame(body)); }
 
-int StatusOf(std::string_view title, const std::string& reply) {
-    if (reply.empty()) DriverFail(title, "Empty reply from the TRACOR controller");
+// Sends a command body whose reply is awaited within the reply time.
+void SendAwaited(int command, const std::string& body) {
+    Send(body);
+    Replies().Await(command, SerialLinkReplyDeadline());
+}
+
+// Before a command whose reply is only polled for, what its commands still
+// owe is waited for, for up to the reply time, so that the reply polled for
+// is its own: the replies that come are filed (and dropped as paid), and
+// what has not come by then counts as lost. An earlier command of the same
+// number that was never polled to its end is given up first.
+void SettleOwed(std::initializer_list<int> commands) {
+    const auto owed = [&] {
+        for (int c : commands)
+            if (Replies().Owed(c) > 0) return true;
+        return false;
+    };
+    for (int c : commands) Replies().GiveUp(c);
+    if (!owed()) return;
+    const std::int64_t deadline = SerialLinkReplyDeadline();
+    while (owed() && Clock().Milliseconds() < deadline) {
+        TRACORCheckPACResponse(0);
+        SerialLinkAwaitBytes(kAwaitPollMs);
+    }
+    if (owed() && Flags.DebugMode) IOWriteLog("TRACOR: a reply owed by an earlier command never came");
+    for (int c : commands) Replies().WriteOff(c);
+}
+
+// A reply that is not what its command asks for may be another's: the
+// command's own may still come, and is owed.
+[[noreturn]] void Refuse(std::string_view title, int command, std::string_view text) {
+    Replies().Refused(command);
+    DriverFail(title, text);
+}
+
+int StatusOf(std::string_view title, int command, const std::string& reply) {
+    if (reply.empty()) Refuse(title, command, "Empty reply from the TRACOR controller");
     return Byte(reply, 0);
 }
 
-float RealAt(std::string_view title, const std::string& reply, std::size_t at) {
+float RealAt(std::string_view title, int command, const std::string& reply, std::size_t at) {
     if (reply.size() < at + 4)
-        DriverFail(title, "Reply from the TRACOR controller is too short for its value: " + Dump(reply));
+        Refuse(title, command, "Reply from the TRACOR controller is too short for its value: " + Dump(reply));
     const float v = TRACORDecodeReal(reply.substr(at, 4));
-    if (!std::isfinite(v)) DriverFail(title, "Reply from the TRACOR controller holds no number: " + Dump(reply));
+    if (!std::isfinite(v)) Refuse(title, command, "Reply from the TRACOR controller holds no number: " + Dump(reply));
     return v;
 }
+
+// The replies among bytes dropped from the line, counted as come so that
+// what the controller owed is paid: whole frames, the first of them perhaps
+// the rest of a frame cut off. Bytes out of step with the frames end the
+// count, and no frame is begun from them.
+class DroppedFrames {
+public:
+    void operator()(std::string_view bytes) {
+        std::string& got = Tracor.TracorPartialFrame;
+        for (char c : bytes) {
+            if (lost_) return;
+            got += c;
+            if (Byte(got, 0) != kTracorStartByte ||
+                (got.size() >= 2 && (Byte(got, 1) < 1 || Byte(got, 1) > kTracorMaxReply))) {
+                got.clear();
+                lost_ = true;
+                return;
+            }
+            if (got.size() >= 3 && got.size() == static_cast<std::size_t>(Byte(got, 1)) + 2) {
+                const int command = Byte(got, 2);
+                if (command >= 1 && command <= kTracorCommands) Replies().Arrived(command, std::string());
+                got.clear();
+            }
+        }
+        if (!got.empty()) Tracor.TracorPartialAt = Clock().Milliseconds();
+    }
+
+private:
+    bool lost_ = false;
+};
 
 void CheckMotor(std::string_view title, std::int16_t motor) {
     if (motor < 1 || motor > Tunable() + Settings.NumberOfStageMotors)
@@ -268,14 +362,30 @@ void TRACORStringOutput(const std::string& frame) {
 std::string TRACORStringInput() {
     constexpr std::string_view title = "TRACORStringInput";
     return LineGuard(title, [&] {
+        std::string& got = Tracor.TracorPartialFrame;
+        // The rest of a frame cut off longer ago than the reply time is not
+        // coming: what comes now begins a frame.
+        if (!got.empty() && Clock().Milliseconds() - Tracor.TracorPartialAt > kReplyMs) got.clear();
         const std::int64_t deadline = SerialLinkReplyDeadline();
-        const int b1 = FrameByte(deadline);
-        const int b2 = FrameByte(deadline);
+        const auto more = [&] {
+            got += static_cast<char>(FrameByte(deadline));
+            Tracor.TracorPartialAt = Clock().Milliseconds();
+        };
+        while (got.size() < 2) more();
+        const int b1 = Byte(got, 0);
+        const int b2 = Byte(got, 1);
         const std::string bytes = "\nTRACOR Input String: 1st byte = " + Str(b1) + ", 2nd byte = " + Str(b2);
-        if (b1 != kTracorStartByte) LineFail(title, "Input string does not begin with an ASCII <170>" + bytes);
-        if (b2 < 1 || b2 > kTracorMaxReply) LineFail(title, "Bad byte count " + Str(b2) + " in input string" + bytes);
-        std::string body;
-        for (int i = 0; i < b2; ++i) body += static_cast<char>(FrameByte(deadline));
+        if (b1 != kTracorStartByte || b2 < 1 || b2 > kTracorMaxReply) {
+            got.clear();
+            // Out of step with the frames: what waits is dropped without a
+            // frame begun from it.
+            SerialLinkClear();
+            if (b1 != kTracorStartByte) LineFail(title, "Input string does not begin with an ASCII <170>" + bytes);
+            LineFail(title, "Bad byte count " + Str(b2) + " in input string" + bytes);
+        }
+        while (got.size() < static_cast<std::size_t>(b2) + 2) more();
+        const std::string body = got.substr(2);
+        got.clear();
         TRACORStringCheck(2, b2, body);
         if (Flags.DebugMode) IOWriteLog("TRACOR input string: " + Dump(body));
         return body;
@@ -294,16 +404,16 @@ std::string TRACORCheckPACResponse(int command) {
         }
         const int n = Byte(body, 0);
         if (n < 1 || n > kTracorCommands)
-            LineFail(title, "Returned PAC command number " + Str(n) + " is not a valid PAC command number\nTRACOR String: " +
-                                Dump(body));
+            LineFail(title, "Returned PAC command number " + Str(n) +
+                                " is not a valid PAC command number\nTRACOR String: " + Dump(body));
         std::string data = body.substr(1);
-        Tracor.TracorMailboxes.File(n, data.empty() ? std::string(1, '\x01') : data);
+        Replies().Arrived(n, data.empty() ? std::string(1, '\x01') : data);
     }
-    return Tracor.TracorMailboxes.Take(command).value_or(std::string());
+    return Replies().Take(command, Clock().Milliseconds()).value_or(std::string());
 }
 
 void TRACORStringClear() {
-    SerialLinkClear();
+    SerialLinkClear(DroppedFrames());
     Tracor.TracorMailboxes.Clear();
 }
 
@@ -333,22 +443,23 @@ std::string TRACORStatusText(int status) {
 float TRACORVariableRead(int device, int variable) {
     constexpr std::string_view title = "TRACORVariableRead";
     return Guard(title, [&] {
-        Send(std::string(1, '\x05') + TRACOREncodeByte(device) + TRACOREncodeByte(variable));
+        SendAwaited(5, std::string(1, '\x05') + TRACOREncodeByte(device) + TRACOREncodeByte(variable));
         const std::string reply =
             Await(title, 5, "the read of variable " + std::to_string(variable) + " of device " + std::to_string(device));
-        const int status = StatusOf(title, reply);
+        const int status = StatusOf(title, 5, reply);
         if (status != 1) DriverFail(title, "Bad read status returned from PAC" + TRACORStatusText(status));
-        return RealAt(title, reply, 1);
+        return RealAt(title, 5, reply, 1);
     });
 }
 
 void TRACORVariableWrite(int device, int variable, float value) {
     constexpr std::string_view title = "TRACORVariableWrite";
     Guard(title, [&] {
-        Send(std::string(1, '\x06') + TRACOREncodeByte(device) + TRACOREncodeByte(variable) + TRACOREncodeReal(value));
+        SendAwaited(6, std::string(1, '\x06') + TRACOREncodeByte(device) + TRACOREncodeByte(variable) +
+                           TRACOREncodeReal(value));
         const std::string reply = Await(title, 6, "the write of variable " + std::to_string(variable) + " of device " +
                                                       std::to_string(device));
-        const int status = StatusOf(title, reply);
+        const int status = StatusOf(title, 6, reply);
         if (status != 1) DriverFail(title, "Bad write status returned from PAC" + TRACORStatusText(status));
     });
 }
@@ -359,14 +470,21 @@ void TRACORSetRemote(bool remote) {
         const float state = TRACORVariableRead(255, 10);
         const bool isRemote = std::trunc(state) == 1;
         if (remote == isRemote) return;
-        Tracor.TracorMailboxes.Empty(2);
         Send(std::string(1, '\x02') + TRACOREncodeByte(remote ? 1 : 0));
-        // Other replies may come first: keep filing them through the wait.
         const std::int64_t until = Clock().Milliseconds() + 5000;
-        while (Clock().Milliseconds() < until) {
-            if (!TRACORCheckPACResponse(2).empty()) return;
-            SerialLinkAwaitBytes(kAwaitPollMs);
+        Replies().Await(2, until);
+        // Other replies may come first: keep filing them through the wait.
+        try {
+            for (;;) {
+                if (!TRACORCheckPACResponse(2).empty()) return;
+                if (Clock().Milliseconds() >= until) break;
+                SerialLinkAwaitBytes(kAwaitPollMs);
+            }
+        } catch (const Abort&) {
+            Replies().GiveUp(2);
+            throw;
         }
+        Replies().GiveUp(2);
         VendorReport(title, remote ? "Change to remote mode did not succeed" : "Change to local mode did not succeed");
     });
 }
@@ -374,8 +492,7 @@ void TRACORSetRemote(bool remote) {
 void TRACORStopAll() {
     constexpr std::string_view title = "TRACORStopAll";
     Guard(title, [&] {
-        Tracor.TracorMailboxes.Empty(9);
-        Send(std::string(1, '\x09'));
+        SendAwaited(9, std::string(1, '\x09'));
         Await(title, 9, "the stop of all activities");
     });
 }
@@ -431,9 +548,10 @@ void TRACORMoveMotor(std::int16_t motor, float target) {
         const int type = spectrometer ? Settings.SpecBacklashType : Settings.StageBacklashType;
         const int backlash = type == 1 ? 2 : type == 2 ? 1 : 0;
         // A late reply of an operation given up must not pass for this one.
-        Tracor.TracorMailboxes.Empty(command);
+        SettleOwed({command});
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(spectrometer ? 7 : 1) + TRACOREncodeByte(backlash) +
              TRACOREncodeReal(target) + TRACOREncodeByte(7));
+        Replies().Await(command);
     });
 }
 
@@ -481,8 +599,9 @@ void TRACORChangeCrystal(std::int16_t spectrometer, const std::string& crystal) 
             if (UCase(Trim(crystal)) == TracorCrystalCodes()[static_cast<std::size_t>(c)]) code = c;
         if (code == 0) DriverFail(title, "Crystal code for " + crystal + " not found");
         const int command = TRACORConvertMotorToCommand(spectrometer);
-        Tracor.TracorMailboxes.Empty(command);
+        SettleOwed({command});
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(2) + TRACOREncodeByte(code));
+        Replies().Await(command);
     });
 }
 
@@ -530,8 +649,11 @@ void TRACORStartCounts(std::int16_t scaler, float countTime) {
                                     SerialPortDevice() + ")");
             TRACORCheckPACResponse(0);
         }
-        Tracor.TracorMailboxes.Empty(command);
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(1) + TRACOREncodeReal(countTime));
+        // Its reply comes at the end of the count; a reply owed by an earlier
+        // count comes ahead of it.
+        Replies().Await(command,
+                        Clock().Milliseconds() + static_cast<std::int64_t>((countTime + kSerialReplySeconds) * 1000.0));
         Tracor.TracorCountTimes[scaler] = countTime;
         Tracor.TracorCountStarts[scaler] = Clock().Now();
     });
@@ -542,22 +664,25 @@ bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
     return Guard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
         CheckSpectrometer(title, s);
-        const std::string reply = TRACORCheckPACResponse(TRACORConvertMotorToCommand(s));
+        const int command = TRACORConvertMotorToCommand(s);
+        const std::string reply = TRACORCheckPACResponse(command);
         if (reply.empty()) {
             // The controller answers only at the end: a running count reports
             // the time since its start, never 0, which the dispatcher refuses.
             const double seconds = (Clock().Now() - Tracor.TracorCountStarts[scaler]) * 86400.0;
-            if (seconds > Tracor.TracorCountTimes[scaler] + kSerialReplySeconds)
+            if (seconds > Tracor.TracorCountTimes[scaler] + kSerialReplySeconds) {
+                Replies().GiveUp(command);
                 DriverFail(title, "No reply from the TRACOR controller to the count on scaler " + Str(scaler) +
                                       " within " + std::to_string(static_cast<int>(kSerialReplySeconds)) +
                                       " seconds after its count time of" + Str(Tracor.TracorCountTimes[scaler]) +
                                       " seconds (serial port " + SerialPortDevice() + ")");
+            }
             elapsed = seconds <= 0 ? 0.0001f : static_cast<float>(seconds);
             return false;
         }
         const int status = Byte(reply, 0);
         if (status != 1) DriverFail(title, "Bad status returned for scaler " + Str(scaler) + TRACORStatusText(status));
-        const float value = RealAt(title, reply, 1);
+        const float value = RealAt(title, command, reply, 1);
         counts = value;
         elapsed = Tracor.TracorCountTimes[scaler];
         return true;
@@ -643,18 +768,25 @@ void TRACORROMStartPeak(std::int16_t spectrometer, float size) {
         CheckSpectrometer(title, spectrometer);
         // Before any conditions the controller has no point count yet.
         if (Tracor.TracorROMPointCount[spectrometer] <= 0) TRACORSetConditions();
+        const int command = TRACORConvertMotorToCommand(spectrometer);
+        // A search given up part way still sends the points after the one
+        // it awaited.
+        const int index = Tracor.TracorROMPointIndex[spectrometer];
+        if (Replies().Awaiting(command) && index >= 1 && index < Tracor.TracorROMPointCount[spectrometer])
+            Replies().Owe(command, Tracor.TracorROMPointCount[spectrometer] - index);
         Tracor.TracorROMPointIndex[spectrometer] = 1;
         const double step = std::clamp(static_cast<double>(Tables.MotorStepsPerUnit[spectrometer]) * size * 10 /
                                            Tracor.TracorROMPointCount[spectrometer],
                                        1.0, 400.0);
-        const int command = TRACORConvertMotorToCommand(spectrometer);
-        Tracor.TracorMailboxes.Empty(command);
-        Tracor.TracorMailboxes.Empty(command + 8);
+        SettleOwed({command, command + 8});
         const std::int16_t scaler = static_cast<std::int16_t>(Fixed() + spectrometer);
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(3) +
              TRACOREncodeReal(Instrument.MotorPositions[spectrometer]) +
              TRACOREncodeReal(static_cast<float>(std::round(step))) +
              TRACOREncodeReal(Counting.ScalerCountTimes[scaler] / 4));
+        // Each point is awaited in turn, then the centroid.
+        Replies().Await(command);
+        Replies().Await(command + 8);
     });
 }
 
@@ -670,7 +802,7 @@ bool TRACORROMWaitPeak(std::int16_t spectrometer) {
         const int status = Byte(reply, 0);
         if (status != 1)
             DriverFail(title, "Bad status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
-        const float value = RealAt(title, reply, 1);
+        const float value = RealAt(title, command, reply, 1);
         if (!final) {
             if (index <= kTracorMaxPoints) {
                 Tracor.TracorROMPointValues[spectrometer][index] = value;
@@ -680,6 +812,7 @@ bool TRACORROMWaitPeak(std::int16_t spectrometer) {
                                " is " + Str(value));
             }
             ++index;
+            if (index <= Tracor.TracorROMPointCount[spectrometer]) Replies().Await(command);
             return false;
         }
         IOWriteLog("ROM peak center on spectrometer " + Str(spectrometer) + " centroid is " + Str(value));

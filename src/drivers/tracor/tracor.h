@@ -12,6 +12,7 @@
 
 #include "base/config_tables.h"
 #include "base/one_based.h"
+#include "drivers/serial/serial_link.h"
 #include "drivers/vendor_driver.h"
 #include "instrument/driver.h"
 
@@ -24,9 +25,16 @@ inline constexpr int kTracorMaxPoints = 50;
 inline constexpr int kTracorCrystalCodes = 17;
 
 struct TracorState {
-    ReplyMailbox<int, std::string> TracorMailboxes;
+    // Under each command number: the reply awaited and the replies the
+    // controller still owes.
+    SerialReplyLedger TracorMailboxes;
     std::array<int, kTracorCommands + 1> TracorLastSubcommands{};
     bool TracorReadInProgress = false;
+    // The bytes of a frame whose read was cut off (a stop, a line error, the
+    // reply time), and when its last byte came: the rest of it is read as
+    // part of it, never as a frame of its own.
+    std::string TracorPartialFrame;
+    std::int64_t TracorPartialAt = 0;
     Array1<float, MAXSPEC> TracorCountTimes{};
     // When the count last started (the program clock's day count).
     Array1<double, MAXSPEC> TracorCountStarts{};

@@ -1,0 +1,151 @@
+#pragma once
+// A controller that answers its commands in order, each reply when its time
+// has come: at once, later on the driven clock, in pieces, or never. The
+// peer's thread queues the replies as the commands arrive; the test's event
+// pump hands them to the line, the first first, so that no reply overtakes
+// one queued before it. A reply may also wait for the next command's reply
+// and go out just ahead of it, and the operator's stop may be pressed while
+// a reply is under way.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/globals.h"
+#include "support/byte_peer.h"
+
+namespace tarvelin::test {
+
+class PacedReplies {
+public:
+    struct Piece {
+        std::int64_t afterMs = 0;  // after the command came, or after the piece before
+        std::string bytes;
+    };
+    struct Reply {
+        std::vector<Piece> pieces;
+        // Held until the next command's reply is queued, then sent ahead of it.
+        bool aheadOfNext = false;
+        // The operator stops this long after the reply's first piece went out.
+        std::optional<std::int64_t> stopAfterMs;
+    };
+
+    static Reply Now(std::string bytes) { return {{{0, std::move(bytes)}}, false, std::nullopt}; }
+    static Reply After(std::int64_t ms, std::string bytes) { return {{{ms, std::move(bytes)}}, false, std::nullopt}; }
+    // One piece for each byte, `gapMs` apart.
+    static Reply ByteByByte(const std::string& bytes, std::int64_t gapMs) {
+        Reply r;
+        for (char c : bytes) r.pieces.push_back({gapMs, std::string(1, c)});
+        return r;
+    }
+
+    // The peer's thread: a command came and this is what answers it.
+    void Queue(Reply reply) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::move(reply), std::nullopt, 0});
+    }
+
+    // The test's thread, on each pass of the event pump: sends what is due
+    // at `nowMs`.
+    void Pump(BytePeer& peer, std::int64_t nowMs) {
+        std::vector<std::string> out;
+        {
+            std::lock_guard lock(mutex_);
+            for (Entry& e : queue_)
+                if (!e.since) e.since = nowMs;  // the command came during this pass
+            if (stopAtMs_ && nowMs >= *stopAtMs_) {
+                Flags.AbortFlag = true;
+                stopAtMs_.reset();
+            }
+            while (!queue_.empty()) {
+                Entry& e = queue_.front();
+                if (e.reply.aheadOfNext && queue_.size() == 1) break;
+                if (e.piece >= e.reply.pieces.size()) {
+                    queue_.pop_front();
+                    continue;
+                }
+                const Piece& p = e.reply.pieces[e.piece];
+                if (!e.reply.aheadOfNext && nowMs < *e.since + p.afterMs) break;
+                out.push_back(p.bytes);
+                if (e.piece == 0 && e.reply.stopAfterMs) stopAtMs_ = nowMs + *e.reply.stopAfterMs;
+                ++e.piece;
+                e.since = nowMs;
+                // One piece a pass at most while more of this reply is to come.
+                if (e.piece < e.reply.pieces.size() && !e.reply.aheadOfNext) break;
+            }
+        }
+        for (const std::string& bytes : out) peer.Send(bytes);
+    }
+
+    bool Idle() {
+        std::lock_guard lock(mutex_);
+        return queue_.empty() && !stopAtMs_;
+    }
+
+private:
+    struct Entry {
+        Reply reply;
+        std::optional<std::int64_t> since;
+        std::size_t piece;
+    };
+    std::mutex mutex_;
+    std::deque<Entry> queue_;
+    std::optional<std::int64_t> stopAtMs_;
+};
+
+}  // namespace tarvelin::test
+
+namespace tarvelin::test {
+
+// How the reply to the command a case is about goes wrong, or right.
+enum class Fate { Lost, LostThenAheadOfNext, Late, StopMidRead, SplitAtEveryByte, JustInside };
+
+struct FateRow {
+    Fate fate;
+    const char* name;
+    bool answered;  // the read takes its own reply
+    bool boxed;     // a failed read shows a box (a stop shows none)
+};
+
+inline const FateRow kFates[] = {
+    {Fate::Lost, "lost", false, true},
+    {Fate::LostThenAheadOfNext, "lost, then sent just ahead of the next reply", false, true},
+    {Fate::Late, "late past the reply time", false, true},
+    {Fate::StopMidRead, "stopped mid-read", false, false},
+    {Fate::SplitAtEveryByte, "split at every byte", true, false},
+    {Fate::JustInside, "just inside the reply time", true, false},
+};
+
+// The reply `bytes`, due `dueMs` after its command (the count time of a
+// count, 0 otherwise), as the fate shapes it; nothing when it is lost.
+inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& bytes, std::int64_t dueMs,
+                                                 std::int64_t replyMs, std::int64_t stepMs) {
+    switch (fate) {
+        case Fate::Lost: return std::nullopt;
+        case Fate::LostThenAheadOfNext: {
+            PacedReplies::Reply r = PacedReplies::Now(bytes);
+            r.aheadOfNext = true;
+            return r;
+        }
+        case Fate::Late: return PacedReplies::After(dueMs + replyMs + 1000, bytes);
+        case Fate::StopMidRead: {
+            const std::size_t half = bytes.size() / 2;
+            PacedReplies::Reply r{
+                {{dueMs + stepMs, bytes.substr(0, half)}, {2000, bytes.substr(half)}}, false, std::nullopt};
+            r.stopAfterMs = 2 * stepMs;
+            return r;
+        }
+        case Fate::SplitAtEveryByte: {
+            PacedReplies::Reply r = PacedReplies::ByteByByte(bytes, stepMs);
+            r.pieces.front().afterMs += dueMs;
+            return r;
+        }
+        case Fate::JustInside: return PacedReplies::After(dueMs + replyMs - 500, bytes);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvelin::test

@@ -1,0 +1,185 @@
+// A SESAME read whose reply was lost, came late, was stopped mid-read or came
+// in pieces never hands its reply to a later read: after each, every read of
+// every kind takes the value its own command was answered with.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+#include "drivers/sesame/sesame.h"
+#include "paced_replies.h"
+#include "serial_fixture.h"
+
+namespace tarvelin::test {
+namespace {
+
+// The controller: the reply line of each command that asks for something,
+// and the fate of the next reply to one command.
+class PacedSesame {
+public:
+    explicit PacedSesame(PacedReplies& paced) : paced_(paced) {}
+
+    void Set(const std::string& command, std::string reply) {
+        std::lock_guard lock(mutex_);
+        replies_[command] = std::move(reply);
+    }
+    void Arm(std::string command, Fate fate) {
+        std::lock_guard lock(mutex_);
+        armed_ = {std::move(command), fate};
+    }
+
+    std::optional<std::string> Answer(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        const std::string command = line.substr(0, line.size() - 1);
+        const auto it = replies_.find(command);
+        if (it == replies_.end()) return std::nullopt;
+        const std::string reply = it->second + "\r";
+        std::optional<PacedReplies::Reply> shaped = PacedReplies::Now(reply);
+        if (armed_ && armed_->first == command) {
+            shaped = Shaped(armed_->second, reply, 0, static_cast<std::int64_t>(kSerialReplySeconds * 1000), 50);
+            armed_.reset();
+        }
+        if (shaped) paced_.Queue(std::move(*shaped));
+        return std::nullopt;
+    }
+
+private:
+    PacedReplies& paced_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> replies_{
+        {"INQ AUTOBL", "Y"}, {"STATUS 1", "0"}, {"1INQ PRTIME", "PRTIME ... 10.00"}, {"INQ WINDOW", "3.00"}};
+    std::optional<std::pair<std::string, Fate>> armed_;
+};
+
+std::string EightWide(int v) {
+    std::string s = std::to_string(v);
+    return std::string(8 - s.size(), ' ') + s;
+}
+
+class SesameResyncTest : public SerialDriverTest {
+protected:
+    void SetUp() override {
+        SerialDriverTest::SetUp();
+        Settings.InterfaceType = 3;
+        Settings.PHAHardwarePresent = true;
+        UseDevice(peer.Device());
+        peer.SetAnswer([this](const std::string& l) { return model.Answer(l); });
+        onPump = [this] {
+            PeerSettling::SettleAll();
+            QCoreApplication::processEvents();
+            paced.Pump(peer, clock().Milliseconds());
+        };
+        Sesame = {};
+        SESAMEInitInterface();
+        ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    }
+    void TearDown() override {
+        onPump = nullptr;
+        SerialDriverTest::TearDown();
+    }
+
+    struct Kind {
+        const char* name;
+        std::string command;  // the command whose reply meets the case
+        std::function<void(PacedSesame&, int)> set;
+        std::function<double()> read;
+        std::function<double(int)> expected;
+    };
+    static std::vector<Kind> Kinds() {
+        return {
+            {"a motor position", "1INQ SP", [](PacedSesame& m, int v) { m.Set("1INQ SP", std::to_string(v) + ".5"); },
+             [] { return static_cast<double>(SESAMEGetMotorPosition(1)); }, [](int v) { return v + 0.5; }},
+            {"a count", "1INQ PRCNT", [](PacedSesame& m, int v) { m.Set("1INQ PRCNT", "COUNTS " + EightWide(v)); },
+             [] {
+                 double counts = -1;
+                 float elapsed = 0;
+                 SESAMEGetCounts(1, counts, elapsed);
+                 return counts;
+             },
+             [](int v) { return v; }},
+            {"the beam current", "INQ BECUR1",
+             [](PacedSesame& m, int v) { m.Set("INQ BECUR1", std::to_string(v) + ".25"); },
+             [] {
+                 float current = 0;
+                 SESAMEGetFaraday(current);
+                 return static_cast<double>(current);
+             },
+             [](int v) { return static_cast<double>(static_cast<float>(v + 0.25)); }},
+            // The crystals alternate, so that a read one behind takes the other.
+            {"a crystal code", "1INQ XTAL",
+             [](PacedSesame& m, int v) { m.Set("1INQ XTAL", v % 2 ? "LIF   ON" : "PET   ON"); },
+             [] {
+                 std::string crystal;
+                 SESAMEGetCrystalPosition(1, crystal);
+                 return crystal == "LIF" ? 1.0 : crystal == "PET" ? 0.0 : -1.0;
+             },
+             [](int v) { return v % 2; }},
+            {"a PHA setting", "INQ BASELI",
+             [](PacedSesame& m, int v) { m.Set("INQ BASELI", std::to_string(v % 1000) + ".50"); },
+             [] {
+                 PHASettings pha;
+                 SESAMEGetPHAParameters(1, pha);
+                 return static_cast<double>(pha.baseline);
+             },
+             [](int v) { return static_cast<double>(static_cast<float>(v % 1000 + 0.5)); }},
+        };
+    }
+
+    void ExpectReadsRight(int reads) {
+        const std::vector<Kind> kinds = Kinds();
+        for (int k = 0; k < reads; ++k) {
+            const Kind& kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
+            const int value = next++;
+            kind.set(model, value);
+            op().boxes.clear();
+            double got = 0;
+            try {
+                got = kind.read();
+            } catch (const Abort&) {
+                ADD_FAILURE() << "read " << k << " (" << kind.name
+                              << "): " << (op().boxes.empty() ? "stopped" : op().boxes.back().text);
+                continue;
+            }
+            EXPECT_EQ(got, kind.expected(value)) << "read " << k << " (" << kind.name << ")";
+            EXPECT_TRUE(op().boxes.empty()) << "read " << k << ": " << op().boxes.front().text;
+        }
+    }
+
+    PacedReplies paced;
+    PacedSesame model{paced};
+    BytePeer peer{LineFrame};
+    int next = 31001;
+};
+
+TEST_F(SesameResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {
+    ExpectReadsRight(5);
+    for (const Kind& kind : Kinds()) {
+        for (const FateRow& row : kFates) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
+            const int value = next++;
+            kind.set(model, value);
+            model.Arm(kind.command, row.fate);
+            op().boxes.clear();
+            if (row.answered) {
+                double got = 0;
+                EXPECT_NO_THROW(got = kind.read());
+                EXPECT_EQ(got, kind.expected(value));
+                EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+            } else {
+                EXPECT_THROW(kind.read(), Abort);
+                EXPECT_EQ(op().boxes.empty(), !row.boxed);
+                if (row.boxed && !op().boxes.empty()) {
+                    EXPECT_NE(op().boxes.front().text.find("No reply from the SESAME controller to " + kind.command),
+                              std::string::npos)
+                        << op().boxes.front().text;
+                }
+            }
+            Flags.AbortFlag = false;
+            ExpectReadsRight(20);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvelin::test

@@ -1,0 +1,219 @@
+// A Tracor read whose reply was lost, came late, was stopped mid-read or came
+// in pieces never hands its reply to a later read: after each, every read of
+// every kind takes the value its own command was answered with.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <mutex>
+
+#include "drivers/tracor/tracor.h"
+#include "paced_replies.h"
+#include "serial_fixture.h"
+
+namespace tarvelin::test {
+namespace {
+
+constexpr std::int64_t kCountMs = 1000;  // the count time of every count read here
+
+// The controller: variables by device and variable, the counts of the next
+// count, and the fate of the next reply to one kind of command.
+class PacedTracor {
+public:
+    explicit PacedTracor(PacedReplies& paced) : paced_(paced) {}
+
+    void Set(int device, int variable, float value) {
+        std::lock_guard lock(mutex_);
+        vars_[{device, variable}] = value;
+    }
+    void SetCounts(float counts) {
+        std::lock_guard lock(mutex_);
+        counts_ = counts;
+    }
+    // The next command whose body begins with `prefix` meets `fate`.
+    void Arm(std::string prefix, Fate fate) {
+        std::lock_guard lock(mutex_);
+        armed_ = {std::move(prefix), fate};
+    }
+
+    std::optional<std::string> Answer(const std::string& frame) {
+        std::lock_guard lock(mutex_);
+        const std::string body = frame.substr(2);
+        const auto at = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };
+        const int cmd = at(0);
+        std::string reply;
+        std::int64_t due = 0;
+        switch (cmd) {
+            case 5:
+                reply = TRACORFrame(Bytes({5, 1}) + TRACOREncodeReal(vars_[{at(1), at(2)}]));
+                break;
+            case 6:
+                vars_[{at(1), at(2)}] = TRACORDecodeReal(body.substr(3, 4));
+                reply = TRACORFrame(Bytes({6, 1}));
+                break;
+            case 2:
+            case 9:
+                reply = TRACORFrame(Bytes({cmd}));
+                break;
+            default:
+                if (at(1) == 1) {
+                    reply = TRACORFrame(Bytes({cmd, 1}) + TRACOREncodeReal(counts_));
+                    due = kCountMs;
+                } else {
+                    reply = TRACORFrame(Bytes({cmd, 1}));
+                }
+        }
+        std::optional<PacedReplies::Reply> shaped = PacedReplies::After(due, reply);
+        if (armed_ && body.compare(0, armed_->first.size(), armed_->first) == 0) {
+            shaped = Shaped(armed_->second, reply, due, static_cast<std::int64_t>(kSerialReplySeconds * 1000), 50);
+            armed_.reset();
+        }
+        if (shaped) paced_.Queue(std::move(*shaped));
+        return std::nullopt;
+    }
+
+private:
+    PacedReplies& paced_;
+    std::mutex mutex_;
+    std::map<std::pair<int, int>, float> vars_{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}};
+    float counts_ = 0;
+    std::optional<std::pair<std::string, Fate>> armed_;
+};
+
+class TracorResyncTest : public SerialDriverTest {
+protected:
+    void SetUp() override {
+        SerialDriverTest::SetUp();
+        Settings.InterfaceType = 4;
+        Settings.PHAHardwarePresent = true;
+        UseDevice(peer.Device());
+        peer.SetAnswer([this](const std::string& f) { return model.Answer(f); });
+        onPump = [this] {
+            PeerSettling::SettleAll();
+            QCoreApplication::processEvents();
+            paced.Pump(peer, clock().Milliseconds());
+        };
+        Tracor = {};
+        TRACORInitInterface();
+        ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    }
+    void TearDown() override {
+        // Whatever is still queued goes before the peer does.
+        onPump = nullptr;
+        SerialDriverTest::TearDown();
+    }
+
+    // One kind of read: the body its command begins with, how the controller
+    // is given the value a read is to find, and the read with what it took.
+    struct Kind {
+        const char* name;
+        std::string command;
+        std::function<void(PacedTracor&, int)> set;
+        std::function<double()> read;
+        std::function<double(int)> expected;
+    };
+    std::vector<Kind> Kinds() {
+        return {
+            {"a motor position", Bytes({5, 16, 1}), [](PacedTracor& m, int v) { m.Set(16, 1, static_cast<float>(v)); },
+             [] { return static_cast<double>(TRACORGetMotorPosition(1)); }, [](int v) { return v; }},
+            {"a count", Bytes({24, 1}), [](PacedTracor& m, int v) { m.SetCounts(static_cast<float>(v)); },
+             [this] {
+                 TRACORStartCounts(1, kCountMs / 1000.0f);
+                 double counts = -1;
+                 float elapsed = 0;
+                 const auto until = clock().Milliseconds() + 60000;
+                 while (!TRACORGetCounts(1, counts, elapsed)) {
+                     SerialLinkAwaitBytes(5);
+                     PumpEvents();
+                     if (clock().Milliseconds() > until) {
+                         ADD_FAILURE() << "the count never ended";
+                         return -1.0;
+                     }
+                 }
+                 return counts;
+             },
+             [](int v) { return v; }},
+            {"the beam current", Bytes({5, 0, 2}), [](PacedTracor& m, int v) { m.Set(0, 2, static_cast<float>(v)); },
+             [] {
+                 float current = 0;
+                 TRACORGetFaraday(current);
+                 return static_cast<double>(current);
+             },
+             [](int v) { return static_cast<double>(static_cast<float>(v) / 1000); }},
+            {"a crystal code", Bytes({5, 16, 11}),
+             [](PacedTracor& m, int v) { m.Set(16, 11, static_cast<float>(v % kTracorCrystalCodes + 1)); },
+             [] { return static_cast<double>(TRACORVariableRead(16, 11)); },
+             [](int v) { return v % kTracorCrystalCodes + 1; }},
+            {"a PHA setting", Bytes({5, 16, 7}),
+             [](PacedTracor& m, int v) {
+                 m.Set(16, 7, static_cast<float>(v) / 8);
+                 m.Set(16, 8, 3);
+             },
+             [] {
+                 PHASettings pha;
+                 TRACORGetPHAParameters(1, pha);
+                 return static_cast<double>(pha.baseline);
+             },
+             [](int v) { return static_cast<double>(static_cast<float>(v) / 8); }},
+        };
+    }
+
+    // Reads of every kind in turn, each with a value of its own, every one
+    // right and without a box.
+    void ExpectReadsRight(int reads) {
+        const std::vector<Kind> kinds = Kinds();
+        for (int k = 0; k < reads; ++k) {
+            const Kind& kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
+            const int value = next++;
+            kind.set(model, value);
+            op().boxes.clear();
+            double got = 0;
+            try {
+                got = kind.read();
+            } catch (const Abort&) {
+                ADD_FAILURE() << "read " << k << " (" << kind.name
+                              << "): " << (op().boxes.empty() ? "stopped" : op().boxes.back().text);
+                continue;
+            }
+            EXPECT_EQ(got, kind.expected(value)) << "read " << k << " (" << kind.name << ")";
+            EXPECT_TRUE(op().boxes.empty()) << "read " << k << ": " << op().boxes.front().text;
+        }
+    }
+
+    PacedReplies paced;
+    PacedTracor model{paced};
+    BytePeer peer{CountedFrame};
+    int next = 31001;
+};
+
+TEST_F(TracorResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {
+    ExpectReadsRight(5);
+    for (const Kind& kind : Kinds()) {
+        for (const FateRow& row : kFates) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
+            const int value = next++;
+            kind.set(model, value);
+            model.Arm(kind.command, row.fate);
+            op().boxes.clear();
+            if (row.answered) {
+                double got = 0;
+                EXPECT_NO_THROW(got = kind.read());
+                EXPECT_EQ(got, kind.expected(value));
+                EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+            } else {
+                EXPECT_THROW(kind.read(), Abort);
+                EXPECT_EQ(op().boxes.empty(), !row.boxed);
+                if (row.boxed && !op().boxes.empty()) {
+                    EXPECT_NE(op().boxes.front().text.find("No reply from the TRACOR controller"), std::string::npos)
+                        << op().boxes.front().text;
+                }
+            }
+            Flags.AbortFlag = false;
+            ExpectReadsRight(20);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvelin::test
