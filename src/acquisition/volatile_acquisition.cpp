@@ -141,11 +141,8 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
              "Too many data points on sample " + SpecialAcquisition.VolatileSampleName +
                  ". Please start another sample.",
              MsgBoxStyle::Exclamation);
-    // The calibration sample takes the conditions of the run's last one,
-    // which a refusal names: the one it would make is not kept.
-    const std::string basis = SampleGetString(SampleIndex.NumberOfSamples);
-    NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample, [&](const SampleRecord& made) {
-        ActivityStartCheck(kStartTitle, made, StartCounts::AssignedCalibration, 0, basis);
+    NewMakeNewSample(2, 0, SpecialAcquisition.VolatileSampleName, "", sample, [](const SampleRecord& made) {
+        ActivityStartCheck(kStartTitle, made, StartCounts::AssignedCalibration);
         CheckSpots(made);
     });
     NewMadeForActivity(SampleIndex.NumberOfSamples);
