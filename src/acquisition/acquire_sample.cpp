@@ -106,7 +106,8 @@ void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::s
         Warn(title, "Too many data points in the current run. Please start another run.");
 }
 
-void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, const PerChannel<bool>& sent) {
+void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, const PerChannel<bool>& sent,
+                          std::string_view named) {
     std::string unsendable = SampleConditionsUnsendable(sample, sent);
     // The magnification is sent where the beam is deflected onto the point,
     // to a column that takes one: a stored one it cannot be set to is
@@ -115,7 +116,7 @@ void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, co
         if (const std::string text = quantity::kMagnification.Unsendable(sample.Magnification); !text.empty())
             unsendable = "holds " + text;
     if (unsendable.empty()) return;
-    Warn(title, "Sample " + Label(sample) + " " + unsendable +
+    Warn(title, "Sample " + (named.empty() ? Label(sample) : std::string(named)) + " " + unsendable +
                     ". Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
 

@@ -46,8 +46,10 @@ void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::s
 // combined-conditions sample only the channels in `sent` are sent their own
 // conditions; which those are the activity decides, so that by default none
 // is checked here and the activity's start check (ActivityStartCheck) checks
-// them.
-void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, const PerChannel<bool>& sent = {});
+// them. A sample made for the activity and not yet in the run is named as
+// `named`, the sample whose conditions it took.
+void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, const PerChannel<bool>& sent = {},
+                          std::string_view named = {});
 
 // Refuses to measure a sample whose elements carry other conditions than the
 // sample itself: its lines would be counted at one beam and read at another;

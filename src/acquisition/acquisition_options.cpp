@@ -220,13 +220,14 @@ void GetOptSave() {
     if (ed.TextSMTPAddressToEnabled && address.empty() && notify) Fail(title, "E-mail notification address is blank");
 
     // Turning alternating acquisition off multiplies each unknown count by
-    // its factor: the next sample, counting the current times, must still
-    // be counted by the interface.
+    // its factor: the next sample, counting the current times, and every
+    // pending setup must still be counted by the interface.
     const bool alternating = ed.Check[CheckUseAlternatingOnAndOffPeakAcquisition];
     if (alternating != RunOptions.UseAlternatingOnAndOffPeakAcquisition) {
         auto next = std::make_unique<SampleRecord>(ed.OptSample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, *next);
         CheckNextStartCounts(title, *next, alternating);
+        CheckPendingSetupCounts(title, alternating);
     }
 
     // The run options, the current parameters and the sample are one save:

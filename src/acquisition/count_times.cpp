@@ -87,8 +87,11 @@ void StoreRow(const RowTimes& r, int chan, SampleRecord& s) {
     s.LastQuickCountTime[chan] = r.Quick;
 }
 
-// The cells the dialog's boxes give a grid row, every box checked: a
-// refusal names the box and the element it was typed for (`whose`).
+// The cells the dialog's boxes give a grid row, every box the operator can
+// edit checked: a refusal names the box and the element it was typed for
+// (`whose`). A box the dialog disables is not what the save decides and
+// never blocks it: what it shows is taken where its box holds it, else the
+// cell stays as it is, and the activity that counts its time checks it.
 std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) {
     const CountTimesEditor& ed = CountTimes;
     std::array<std::string, kCountTimeBoxes> cells;
@@ -99,7 +102,14 @@ std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) 
         const std::string caption = whose + std::string(kBoxCaptions[i]);
         TypedBox checked = CountTimeDialogBox(b);
         checked.Caption = caption;
-        const double v = CheckedTypedNumber("GetTimSetTimSave", checked, ed.Text[i], {}, MsgBoxStyle::Exclamation);
+        double v = 0;
+        if (ed.Enabled[i]) {
+            v = CheckedTypedNumber("GetTimSetTimSave", checked, ed.Text[i], {}, MsgBoxStyle::Exclamation);
+        } else {
+            const auto shown = TypedNumber(ed.Text[i]);
+            if (!shown || !checked.Holds(*shown)) continue;
+            v = *shown;
+        }
         if (b == BoxUnknownMax)
             cells[i] = std::to_string(static_cast<std::int32_t>(std::round(v)));
         else if (b == BoxUnknownFactor)

@@ -66,14 +66,20 @@ std::int64_t CountLimitMs(float countTime) { return CountWaitLimitMs(countTime);
 
 bool Unknown(const SampleRecord& sample) { return sample.Types == 2; }
 
-// The first element of spectrometer `s` of a self-calibration unknown.
-bool SelfCalibrationElement(std::int16_t s, const SampleRecord& sample) {
-    return Unknown(sample) && SpecialAcquisition.SelfCalibrationVolatileFlag &&
-           SampleEngine.SpecAcquisitionOrder[s] == 1;
+// The channel whose on-peak count a volatile self calibration splits.
+bool SelfCalibrationElement(std::int16_t c, const SampleRecord& sample) {
+    return StartedSplit(sample, c, CountedOnPeak) == CountSplit::SelfCalibration;
 }
 
-bool Alternating(std::int16_t s, const SampleRecord& sample) {
-    return Unknown(sample) && RunOptions.UseAlternatingOnAndOffPeakAcquisition && !SelfCalibrationElement(s, sample);
+// What the acquisition counts for `box` of channel `c`.
+float StartedCount(std::int16_t c, CountedBox box, const SampleRecord& sample) {
+    return CountOf(sample, c, box, Unknown(sample), RunOptions.UseAlternatingOnAndOffPeakAcquisition,
+                   StartedSplit(sample, c, box))
+        .Counted;
+}
+
+bool Alternating(std::int16_t c, const SampleRecord& sample) {
+    return Unknown(sample) && RunOptions.UseAlternatingOnAndOffPeakAcquisition && !SelfCalibrationElement(c, sample);
 }
 
 bool Integrated(std::int16_t c, const SampleRecord& sample) {
@@ -133,7 +139,7 @@ void FinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::in
                    std::int16_t n) {
     SampleEngineState& e = SampleEngine;
     const std::int16_t L = Line(sample);
-    if (Alternating(s, sample)) {
+    if (Alternating(c, sample)) {
         // Compared as reals: a factor of 2.5 takes a third cycle.
         if (static_cast<double>(e.AltCycleCount[c]) < static_cast<double>(sample.LastCountFactor[c])) {
             Enter(state, since, S::MoveOnPeak);
@@ -183,9 +189,7 @@ void TakeConditionBeam(std::int16_t c, SampleRecord& sample) {
 }
 
 void OffPeakStart(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box, SampleRecord& sample) {
-    const float time =
-        CountOf(sample, c, box, Unknown(sample), RunOptions.UseAlternatingOnAndOffPeakAcquisition, false).Counted;
-    StartCount(s, n, c, time, sample.LastMaxCount[c], sample);
+    StartCount(s, n, c, StartedCount(c, box, sample), sample.LastMaxCount[c], sample);
 }
 
 // States 7 to 24.
@@ -255,14 +259,11 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
         case S::StartOnCounts: {
             RecalbHoldElementPositions(s, sample, c);
             if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
-            const float time = CountOf(sample, c, CountedOnPeak, Unknown(sample),
-                                       RunOptions.UseAlternatingOnAndOffPeakAcquisition,
-                                       SelfCalibrationElement(s, sample))
-                                   .Counted;
+            const float time = StartedCount(c, CountedOnPeak, sample);
             std::int32_t maximum = ProgramData.DefaultMaxCount;
             if (Unknown(sample)) {
                 maximum = sample.LastMaxCount[c];
-                if (SelfCalibrationElement(s, sample))
+                if (SelfCalibrationElement(c, sample))
                     ++e.VolIntervalCount[c];
                 else if (RunOptions.UseAlternatingOnAndOffPeakAcquisition)
                     ++e.AltCycleCount[c];
@@ -284,7 +285,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             sample.OnCountTime[c][L] = time;
             sample.UnknownCountFactor[L][c] = sample.LastCountFactor[c];
             sample.UnknownMaxCount[L][c] = sample.LastMaxCount[c];
-            if (SelfCalibrationElement(s, sample)) {
+            if (SelfCalibrationElement(c, sample)) {
                 DataVolatileSendData(SampleIndex.NumberOfSamples, L, c, e.VolIntervalCount[c], static_cast<float>(rate),
                                      time, Clock().Now());
                 e.VolAccCounts[c] += counts;
@@ -297,7 +298,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                     static_cast<float>(CountRate(e.VolAccCounts[c], static_cast<float>(e.VolAccTime[c]), n,
                                                  kTunableTitle));
                 sample.OnCountTime[c][L] = static_cast<float>(e.VolAccTime[c]);
-            } else if (Alternating(s, sample)) {
+            } else if (Alternating(c, sample)) {
                 e.AltOnCounts[c] += counts;
                 e.AltOnTime[c] += time;
             }
@@ -327,7 +328,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
             sample.HiCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
             sample.HiCountTime[c][L] = time;
-            if (Alternating(s, sample)) {
+            if (Alternating(c, sample)) {
                 e.AltHiCounts[c] += counts;
                 e.AltHiTime[c] += time;
             }
@@ -352,7 +353,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
             sample.LoCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
             sample.LoCountTime[c][L] = time;
-            if (Alternating(s, sample)) {
+            if (Alternating(c, sample)) {
                 e.AltLoCounts[c] += counts;
                 e.AltLoTime[c] += time;
             }
@@ -539,7 +540,7 @@ void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleReco
         }
         CheckLine(sample);
         const std::int16_t L = Line(sample);
-        const bool selfCalibration = Unknown(sample) && SpecialAcquisition.SelfCalibrationVolatileFlag;
+        const bool selfCalibration = SelfCalibrationElement(c, sample);
         if (e.FixedStartPending[f]) {
             // Refused before the counter is touched.
             if (sample.CombinedConditionsFlag)
@@ -549,9 +550,7 @@ void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleReco
                                      sample.InteDiffMode[c], sample.DeadTime[c]);
             RealTimeSetDetector(f, sample.DetectorSlitSize[c], sample.DetectorSlitPosition[c],
                                 sample.DetectorMode[c]);
-            const float time = CountOf(sample, c, CountedOnPeak, Unknown(sample),
-                                       RunOptions.UseAlternatingOnAndOffPeakAcquisition, selfCalibration)
-                                   .Counted;
+            const float time = StartedCount(c, CountedOnPeak, sample);
             if (selfCalibration) ++e.VolIntervalCount[c];
             RealTimeStartCounts(f, time, sample.LastMaxCount[c], c, sample);
             e.FixedStartPending[f] = false;

@@ -86,8 +86,10 @@ StartChannels ChannelsOf(const SampleRecord& sample, StartCounts counts, std::in
     return ch;
 }
 
-[[noreturn]] void Refuse(std::string_view title, const SampleRecord& sample, const std::string& text) {
-    Fail(title, "Sample " + AcquireSampleLabel(sample) + ": " + text, MsgBoxStyle::Exclamation);
+[[noreturn]] void Refuse(std::string_view title, const SampleRecord& sample, std::string_view named,
+                         const std::string& text) {
+    Fail(title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + ": " + text,
+         MsgBoxStyle::Exclamation);
 }
 
 }  // namespace
@@ -104,18 +106,18 @@ float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts) {
 }
 
 void ActivityStartCheck(std::string_view title, const SampleRecord& sample, StartCounts counts,
-                        std::int16_t channel) {
+                        std::int16_t channel, std::string_view named) {
     // A scan of one channel asks nothing of the others.
     if (channel <= 0) CurrentCheckRealTime(sample);
     const StartChannels channels = ChannelsOf(sample, counts, channel);
-    AcquireCheckSendable(sample, title, channels.Sent);
+    AcquireCheckSendable(sample, title, channels.Sent, named);
     if (counts == StartCounts::SampleLines || counts == StartCounts::AssignedCalibration) {
         const bool assigned = counts == StartCounts::AssignedCalibration;
         const CountLimitQuestion question{assigned ? std::int16_t{2} : sample.Types,
                                           RunOptions.UseAlternatingOnAndOffPeakAcquisition, true, assigned,
                                           &channels.Counted};
         if (const auto outside = FirstCountBeyondLimit(sample, question))
-            Refuse(title, sample, CountBeyondLimitText(sample, *outside));
+            Refuse(title, sample, named, CountBeyondLimitText(sample, *outside));
         return;
     }
     for (int ci = 1; ci <= std::min<int>(sample.AnalyzedChannelCount, MAXCHAN); ++ci) {
@@ -135,7 +137,7 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
             const bool variable = wave && sample.IntegratedIntensitiesUseIntegratedFlag[c];
             for (const auto& e : ends)
                 if (!variable && !MiscMotorInBounds(m, e.position))
-                    Refuse(title, sample,
+                    Refuse(title, sample, named,
                            Trim(sample.Symbol[c] + " " + sample.Xray[c]) + (wave ? " wavescan " : " peak scan ") +
                                e.end + " " + StrPlain(e.position) + " is outside the travel of spectrometer " +
                                StrNoBlank(static_cast<int>(m)) + " (must be " + MiscMotorTravelText(m) + ")");
@@ -150,7 +152,7 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
         else
             text += StrPlain(time) + " s, ";
         text += InterfaceCountsLimitText(below);
-        Refuse(title, sample, text);
+        Refuse(title, sample, named, text);
     }
 }
 

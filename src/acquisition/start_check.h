@@ -40,9 +40,11 @@ float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts);
 // `sample` that could not run to its end, naming the sample, the channel,
 // the quantity, its value and its range. `channel` limits the check to one
 // channel (the PHA scan's), which leaves the others' hardware unchecked; 0
-// checks every channel the activity counts.
+// checks every channel the activity counts. A sample the activity made and
+// the run does not hold yet is named as `named`, the sample whose conditions
+// and times it took.
 void ActivityStartCheck(std::string_view title, const SampleRecord& sample, StartCounts counts,
-                        std::int16_t channel = 0);
+                        std::int16_t channel = 0, std::string_view named = {});
 
 // Names to the column's owner (ActivityConditionsStart) the channels the
 // activity `counts` counts, as its start check saw them: the one place an

@@ -553,12 +553,15 @@ void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, Sampl
     if (SampleIndex.NumberOfSamples <= 0)
         Warn(kQuickStartTitle, "There is no current sample, please start a new sample");
     WavescanWindow().Unload();
-    NewMakeNewSample(3, 0, SpecialAcquisition.QuickWavescanSampleName, "", sample, [](const SampleRecord& made) {
+    // The scan's sample takes the conditions of the run's last one, which a
+    // refusal names: the one it would make is not kept.
+    const std::string basis = SampleGetString(SampleIndex.NumberOfSamples);
+    NewMakeNewSample(3, 0, SpecialAcquisition.QuickWavescanSampleName, "", sample, [&](const SampleRecord& made) {
         for (int c = 1; c <= made.AnalyzedChannelCount; ++c)
             if (made.Motor[c] > 0 && !(made.LastQuickCountTime[c] > 0))
                 Warn(kQuickStartTitle, "The quickscan count time of " + Element(c, made) +
                                            " must be above 0 (see Count Times)");
-        ActivityStartCheck(kQuickStartTitle, made, StartCounts::Quickscan);
+        ActivityStartCheck(kQuickStartTitle, made, StartCounts::Quickscan, 0, basis);
     });
     NewMadeForActivity(SampleIndex.NumberOfSamples);
     RunTimeGuard(kQuickStartTitle, [&] {

@@ -82,6 +82,7 @@ void Calculate(AnalysisContext& context, SampleRecord& sample, SampleRecord& sta
 
     StatusFormStep(kStatus, "Loading Standard Arrays...");
     UpdateAnalyze(context, s, standard);
+    CheckBeamsNormalisedAlike("AnalyzeSample", s, context.Drift.StdDriftSetBeams, context.Drift.StdDriftReadBeams);
     TypeSetBeamsStandIn(s, context.Drift.StdDriftSetBeams);
     if (RunOptions.CorrectionFlag > 0) {
         AnalysisPhaseTimer timer(AnalysisPhase::SetUp);

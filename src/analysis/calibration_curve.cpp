@@ -23,6 +23,7 @@
 #include "base/program_data.h"
 #include "base/progress.h"
 #include "base/run_lists.h"
+#include "base/sample_conditions.h"
 #include "base/search.h"
 #include "base/text.h"
 #include "base/waits.h"
@@ -96,6 +97,9 @@ void GetStandards(CurveStandardArrays& curve, const SampleRecord& sample, Sample
         Yield("Loading Count Data for " + SampleGetString(static_cast<std::int16_t>(row)));
         if (!UpdateLoadStandardRow(row, 0, sample, standard)) continue;
         if (standard.TakeOffs != sample.TakeOffs || standard.KiloVolts != sample.KiloVolts) continue;
+        CheckBeamsNormalisedAlike(title, standard);
+        const bool setBeams = DataCorrectDataUsesSetBeams(standard);
+        const bool readBeams = SampleBeamsRead(standard).Read;
         CountAverageRecord counts;
         MathCountAverage(counts, standard);
         const int number = standard.Numbers;
@@ -109,6 +113,8 @@ void GetStandards(CurveStandardArrays& curve, const SampleRecord& sample, Sample
                 Fail(title, "Too many standard data sets for standard number " + Str(number) + ". " +
                                 "Delete some standard sets for this standard number and try again.");
             ++sets;
+            if (setBeams) curve.CurveSetBeams[c] = true;
+            if (readBeams) curve.CurveReadBeams[c] = true;
             (offPeak ? curve.CurveOffPeakCounts : curve.CurveMANCounts)(c, p, sets) = counts.Averages[m];
             (offPeak ? curve.CurveOffPeakTimes : curve.CurveMANTimes)(c, p, sets) = counts.AverageDateTime;
         }
@@ -319,6 +325,7 @@ void SampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& s
         a.ReloadFlag = false;
         RunOptions.UpdateStandardsFlag = false;
     }
+    CheckBeamsNormalisedAlike("AnalyzeSampleCurve", sample, context.Curve.CurveSetBeams, context.Curve.CurveReadBeams);
     TypeSetBeamsStandIn(sample, {});
     ElementGetData(sample);
     if (sample.Types == 1) {

@@ -25,8 +25,13 @@ struct CurveStandardArrays {
     // Whether run standard s holds the element of channel c [c][s], from its
     // published composition.
     Array1<Array1<bool, MAXSTD>, MAXCHAN> CurveStandardHasElement{};
+    // Whether a set of channel c's standards was normalised by set beam
+    // currents standing in for readings, and whether one had readings.
+    PerChannel<bool> CurveSetBeams{}, CurveReadBeams{};
 
     void Clear() {
+        CurveSetBeams.fill(false);
+        CurveReadBeams.fill(false);
         for (Grid3<float>* g : {&CurveOffPeakCounts, &CurveMANCounts}) g->Redim(MAXCHAN, MAXSTD, MAXSET);
         for (Grid3<double>* g : {&CurveOffPeakTimes, &CurveMANTimes}) g->Redim(MAXCHAN, MAXSTD, MAXSET);
     }

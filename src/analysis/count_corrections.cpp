@@ -257,6 +257,32 @@ bool DataCorrectDataUsesSetBeams(const SampleRecord& sample) {
     return false;
 }
 
+void CheckBeamsNormalisedAlike(std::string_view title, const SampleRecord& sample,
+                               const PerChannel<bool>& standardsSet, const PerChannel<bool>& standardsRead) {
+    if (!BeamReadingsAreCountRates() || !RunOptions.UseBeamDriftCorrectionFlag || ProgramData.NominalBeam == 0) return;
+    const SampleBeamReadings own = SampleBeamsRead(sample);
+    const std::string units = ProgramData.FaradayCurrentUnits;
+    const std::string standIn =
+        ": a set beam current (nA) cannot stand in for a reading in " + units +
+        ". Acquire the sample and its standards alike, all with or all without the beam current measured, or "
+        "disable the lines of one kind.";
+    if (own.Read && own.NotRead)
+        Fail(title,
+             "Sample " + TypeLoadString(sample) + " has lines with a beam current reading in " + units +
+                 " and lines without one" + standIn,
+             MsgBoxStyle::Exclamation);
+    for (int i = 1; i <= sample.AnalyzedChannelCount && i <= MAXCHAN; ++i) {
+        const bool setOther = own.Read && standardsSet[i];
+        const bool readOther = own.NotRead && standardsRead[i];
+        if (!setOther && !readOther) continue;
+        const std::string channel = Trim(sample.Symbol[i]) + " " + Trim(sample.Xray[i]);
+        Fail(title,
+             "Sample " + TypeLoadString(sample) + (own.Read ? " has" : " has no") + " beam current readings in " +
+                 units + ", but a standard of " + channel + (own.Read ? " has none" : " has") + standIn,
+             MsgBoxStyle::Exclamation);
+    }
+}
+
 void TypeSetBeamsStandIn(const SampleRecord& sample, const PerChannel<bool>& standards) {
     std::string channels;
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i)

@@ -40,6 +40,16 @@ void DataCorrectDataBeamDrift2(float& rate, float beam);
 // currents standing in for readings that were not taken.
 bool DataCorrectDataUsesSetBeams(const SampleRecord& sample);
 
+// Where the beam readings are count rates, to which no set beam current
+// converts, lines read and lines not read cannot be normalised alike:
+// refused, titled `title`, naming the sample and the unit, are a sample
+// whose good lines mix them, and one read where the standards of a channel
+// stood in set currents (`standardsSet`) or not read where they were read
+// (`standardsRead`). Nothing is refused while nothing is normalised to the
+// nominal beam.
+void CheckBeamsNormalisedAlike(std::string_view title, const SampleRecord& sample,
+                               const PerChannel<bool>& standardsSet = {}, const PerChannel<bool>& standardsRead = {});
+
 // Says once in the log, for the analysis of `sample`, that set beam currents
 // stood in for readings on the sample itself or on the standards of the
 // channels marked in `standards`; nothing when none did.

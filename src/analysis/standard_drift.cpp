@@ -37,6 +37,7 @@ constexpr std::string_view kCrLf = "\r\n";
 void ClearStandardSets(StandardDriftArrays& d) {
     d.StdDriftSetCounts.fill(0);
     d.StdDriftSetBeams.fill(false);
+    d.StdDriftReadBeams.fill(false);
     for (int c = 1; c <= MAXCHAN; ++c) {
         for (auto* a : {&d.StdDriftCounts[c], &d.StdDriftBackgrounds[c], &d.StdDriftCountTimes[c], &d.StdDriftBeams[c]})
             a->fill(0);
@@ -127,12 +128,15 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
                      standard);
     const int number = standard.Numbers;
     const bool setBeams = DataCorrectDataUsesSetBeams(standard);
+    const bool readBeams = SampleBeamsRead(standard).Read;
+    CheckBeamsNormalisedAlike(kTitle, standard);
 
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i) {
         if (sample.StdAssign[i] != number) continue;
         const int m = MatchingChannel(i, sample, standard);
         if (m == 0) continue;
         if (setBeams) d.StdDriftSetBeams[i] = true;
+        if (readBeams) d.StdDriftReadBeams[i] = true;
         if (d.StdDriftSetCounts[i] > MAXSET - 1)
             Warn("Too many assigned standard data sets for standard number " + Str(number) + ". " +
                  "Delete some standard sets for this standard number and try again.");
@@ -152,6 +156,8 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
             const int m = MatchingChannel(i, sample, standard);
             if (m == 0) continue;
             if (setBeams) d.StdDriftSetBeams[i] = true;
+            if (readBeams) d.StdDriftReadBeams[i] = true;
+        if (readBeams) d.StdDriftReadBeams[i] = true;
             if (d.IntfDriftSetCounts[i][k] > MAXSET - 1)
                 Warn("Too many assigned standard interference data sets for standard number " + Str(number) + ". " +
                      "Delete some standard interference sets for this standard number and try again.");

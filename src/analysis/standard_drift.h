@@ -47,6 +47,9 @@ struct StandardDriftArrays {
     // Whether a set of the channel's assigned or interference standards was
     // normalised by set beam currents standing in for readings not taken.
     PerChannel<bool> StdDriftSetBeams{};
+    // Whether a set of the channel's assigned or interference standards had
+    // beam current readings.
+    PerChannel<bool> StdDriftReadBeams{};
 
     // The MAN standards of each channel (filled by the MAN calibration).
     MANDriftArrays MAN;

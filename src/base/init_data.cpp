@@ -99,15 +99,10 @@ void SetRunOptionDefaults() {
 
 void SetInterfaceLimits() {
     auto& d = ProgramData;
-    switch (Settings.InterfaceType) {
-        case 3: d.PHAVoltageRange = 10, d.MinimumCountTime = 0.01f, d.MaximumCountTime = 4294; break;
-        case 4: d.PHAVoltageRange = 10, d.MinimumCountTime = 0.1f, d.MaximumCountTime = 1000000; break;
-        case 5:
-        case 6: d.PHAVoltageRange = 5, d.MinimumCountTime = 0.01f, d.MaximumCountTime = 1000000; break;
-        case 7: d.PHAVoltageRange = 10, d.MinimumCountTime = 0.01f, d.MaximumCountTime = 100000; break;
-        case 8: d.PHAVoltageRange = 10, d.MinimumCountTime = 0.1f, d.MaximumCountTime = 600; break;
-        default: d.PHAVoltageRange = 10, d.MinimumCountTime = 0.01f, d.MaximumCountTime = 1000000; break;
-    }
+    d.PHAVoltageRange = Settings.InterfaceType == 5 || Settings.InterfaceType == 6 ? 5 : 10;
+    const InterfaceCountLimits counted = CountLimitsOfInterface(Settings.InterfaceType);
+    d.MinimumCountTime = counted.Least;
+    d.MaximumCountTime = counted.Most;
     if (Settings.PHAHardwareType == 1) d.PHAVoltageRange *= 2;
     d.DefaultMaxCount = 100000000;
     d.FaradayCurrentUnits =

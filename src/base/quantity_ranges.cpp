@@ -75,14 +75,35 @@ const QuantityRange& NominalBeamRange(std::string_view currentUnits) {
     return currentUnits == "cps" ? quantity::kNominalBeamCounts : quantity::kNominalBeamCurrent;
 }
 
-QuantityRange CountTimeRange() {
+InterfaceCountLimits CountLimitsOfInterface(int interfaceType) {
+    switch (interfaceType) {
+        case 3: return {0.01f, 4294};
+        case 4: return {0.1f, 1000000};
+        case 7: return {0.01f, 100000};
+        case 8: return {0.1f, 600};
+        default: return {0.01f, 1000000};
+    }
+}
+
+namespace {
+
+QuantityRange CountTimeRange(float least, float most) {
     // The limits are singles: as the decimals they were written as, so that
     // a typed 0.01 is the 0.01 the start compares in single precision.
     const auto decimal = [](float v) { return Val(StrPlain(v)); };
     QuantityRange r = quantity::kCountTime;
-    r.Low = decimal(ProgramData.MinimumCountTime);
-    r.High = decimal(ProgramData.MaximumCountTime);
+    r.Low = decimal(least);
+    r.High = decimal(most);
     return r;
+}
+
+}  // namespace
+
+QuantityRange CountTimeRange() { return CountTimeRange(ProgramData.MinimumCountTime, ProgramData.MaximumCountTime); }
+
+QuantityRange CountTimeRange(const ProgramSettings& settings) {
+    const InterfaceCountLimits limits = CountLimitsOfInterface(settings.InterfaceType);
+    return CountTimeRange(limits.Least, limits.Most);
 }
 
 QuantityRange WithinCountLimits(const QuantityRange& q) {

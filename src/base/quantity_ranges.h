@@ -241,9 +241,20 @@ const QuantityRange& FaradayCountRange(const ProgramSettings& settings);
 // The nominal beam's range in the program's current units ("nA" or "cps").
 const QuantityRange& NominalBeamRange(std::string_view currentUnits);
 
+// The least and most time (s) one count of the interface of `interfaceType`
+// takes, as its counter compares them (in single precision).
+struct InterfaceCountLimits {
+    float Least = 0.01f;
+    float Most = 1000000;
+};
+InterfaceCountLimits CountLimitsOfInterface(int interfaceType);
+
 // The count time the configured interface counts (ProgramData's limits,
 // set for the interface at start-up).
 QuantityRange CountTimeRange();
+// The same of the interface `settings` configure, for the count times the
+// settings file gives every new channel.
+QuantityRange CountTimeRange(const ProgramSettings& settings);
 // `q`, a time of one count, as much of it as the configured interface counts.
 QuantityRange WithinCountLimits(const QuantityRange& q);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/program_data.h"
 #include "base/quantity_ranges.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -65,10 +66,26 @@ bool SampleLineBeamRead(const SampleRecord& sample, int line) {
     return false;
 }
 
+bool BeamReadingsAreCountRates() { return ProgramData.FaradayCurrentUnits == "cps"; }
+
+SampleBeamReadings SampleBeamsRead(const SampleRecord& sample) {
+    SampleBeamReadings r;
+    for (int line = 1; line <= sample.DataRows && line <= MAXROW; ++line) {
+        if (sample.Status[line] == 0) continue;
+        (SampleLineBeamRead(sample, line) ? r.Read : r.NotRead) = true;
+    }
+    return r;
+}
+
+bool SampleSetBeamStandsIn(const SampleRecord& sample) {
+    return !BeamReadingsAreCountRates() || !SampleBeamsRead(sample).Read;
+}
+
 float SampleLineBeam(const SampleRecord& sample, int line, int chan) {
     const auto& s = sample;
     const float reading = s.CombinedConditionsFlag ? s.OnBeamCountsArray[line][chan] : s.OnBeamCount[line];
     if (SampleLineBeamRead(s, line)) return reading;
+    if (!SampleSetBeamStandsIn(s)) return reading;
     const float set = s.CombinedConditionsFlag ? s.BeamCurrentArray[chan] : s.BeamCurrents;
     return HasBeamReading(set) ? set : reading;
 }

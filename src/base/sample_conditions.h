@@ -47,14 +47,34 @@ bool HasBeamReading(float beam);
 // conditions.
 bool SampleLineBeamRead(const SampleRecord& sample, int line);
 
+// Whether the beam readings are count rates ("cps": the counting interface
+// with a counts-to-current factor of 1), to which no set beam current in
+// nanoamperes converts.
+bool BeamReadingsAreCountRates();
+
+// Of a sample's good lines: whether a beam was read on some (`Read`), and
+// whether on some it was not (`NotRead`).
+struct SampleBeamReadings {
+    bool Read = false;
+    bool NotRead = false;
+};
+SampleBeamReadings SampleBeamsRead(const SampleRecord& sample);
+
+// Whether the set beam current of a line's conditions may stand in for the
+// reading of a line where none was taken: it is in the readings' unit, or
+// (readings being count rates) no good line of the sample was read, so that
+// every line of it is normalised alike.
+bool SampleSetBeamStandsIn(const SampleRecord& sample);
+
 // The beam current the rates of channel `chan` on data line `line` (both
 // counted from 1) are normalised by: the line's reading, or in a sample of
 // combined conditions the reading made under the channel's own conditions.
 // On a line where no beam was read at all (beam measurement off on sample
 // acquisitions, or a line stored without one) the set beam current of the
 // channel's conditions stands in for the reading, so that counts at
-// different currents still compare per nanoampere. The reading (0) when
-// there is no set current either.
+// different currents still compare per nanoampere, where it may
+// (SampleSetBeamStandsIn). The reading (0) when there is no set current
+// either, or when it may not stand in.
 float SampleLineBeam(const SampleRecord& sample, int line, int chan);
 
 // SampleLineBeam of channel `chan` averaged over the good lines (summed in

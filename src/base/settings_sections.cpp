@@ -385,7 +385,13 @@ const KeyRow kCounting[] = {
     {"QuickscanCountTime", Real, "0.5", Range(quantity::kCountTime), "Default Quickscan Count Time out of range in ", Default, &PS::DefaultQuickscanCountTime},
 };
 
-void ReadCounting(RowReader& r) { SectionCursor(r, "Counting", kCounting).ReadRest(); }
+void ReadCounting(RowReader& r) {
+    // Every new channel takes these times: each is one the configured
+    // interface counts, or its key is refused and the default taken.
+    SectionCursor c(r, "Counting", kCounting);
+    const Check counted = Range(CountTimeRange(r.settings()));
+    for (const KeyRow& row : kCounting) c.ReadWithCheck(row.key, counted);
+}
 
 // --- PHA -------------------------------------------------------------------
 

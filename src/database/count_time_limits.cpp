@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/file_setups.h"
+#include "database/sample_rows.h"
+#include "database/sample_setups.h"
 #include "database/special_acquisition.h"
 
 namespace tarvelin {
@@ -25,6 +29,22 @@ float BoxTime(const SampleRecord& s, int c, CountedBox box) {
 std::int16_t VolatileCountIntervals() {
     const std::int16_t n = SpecialAcquisition.VolatileCountIntervals;
     return n > 0 ? n : 5;
+}
+
+namespace {
+
+CountSplit SplitAsStarted(const SampleRecord& s, int c, CountedBox box, bool unknown) {
+    if (c < 1 || c > MAXCHAN) return CountSplit::Whole;
+    const bool first = s.Motor[c] == 0 || s.Order[c] == 1;
+    return unknown && SpecialAcquisition.SelfCalibrationVolatileFlag && first && box == CountedOnPeak
+               ? CountSplit::SelfCalibration
+               : CountSplit::Whole;
+}
+
+}  // namespace
+
+CountSplit StartedSplit(const SampleRecord& s, int c, CountedBox box) {
+    return SplitAsStarted(s, c, box, s.Types == 2);
 }
 
 CountedTime CountOf(const SampleRecord& s, int c, CountedBox box, bool unknown, bool alternating, CountSplit split) {
@@ -67,21 +87,21 @@ std::optional<CountBeyondLimit> FirstCountBeyondLimit(const SampleRecord& s, con
         const bool fixed = s.Motor[c] == 0;
         if (q.Counted && !(*q.Counted)[c]) continue;
         // The splits this channel's counts may be taken in.
-        std::vector<CountSplit> splits;
-        if (q.AssignedCalibration) {
-            splits = {CountSplit::AssignedCalibration};
-        } else if (q.AsStarted) {
-            const bool self = special.SelfCalibrationVolatileFlag && (fixed || s.Order[c] == 1);
-            splits = {self ? CountSplit::SelfCalibration : CountSplit::Whole};
-        } else {
-            splits = {CountSplit::Whole};
-            if (unknown && special.SelfCalibrationVolatileFlag) splits.push_back(CountSplit::SelfCalibration);
-            if (unknown && special.AssignedCalibrationVolatileFlag) splits.push_back(CountSplit::AssignedCalibration);
-        }
         const bool manBackground = s.BackgroundType[c] == 1;
         const bool offPeaks = !fixed && !q.AssignedCalibration && !(q.AsStarted && manBackground);
         for (const CountedBox box : {CountedOnPeak, CountedHiPeak, CountedLoPeak}) {
             if (box != CountedOnPeak && !offPeaks) continue;
+            std::vector<CountSplit> splits;
+            if (q.AssignedCalibration) {
+                splits = {CountSplit::AssignedCalibration};
+            } else if (q.AsStarted) {
+                splits = {SplitAsStarted(s, c, box, unknown)};
+            } else {
+                splits = {CountSplit::Whole};
+                if (unknown && special.SelfCalibrationVolatileFlag) splits.push_back(CountSplit::SelfCalibration);
+                if (unknown && special.AssignedCalibrationVolatileFlag)
+                    splits.push_back(CountSplit::AssignedCalibration);
+            }
             for (const CountSplit split : splits) {
                 const bool divided = split != CountSplit::Whole && unknown && box == CountedOnPeak;
                 if (split != CountSplit::Whole && !divided) continue;
@@ -124,10 +144,48 @@ std::string CountBeyondLimitText(const SampleRecord& s, const CountBeyondLimit& 
     return text;
 }
 
+namespace {
+
+// The first refusal CheckNextStartCounts would give, empty when none.
+std::string NextStartRefusal(const SampleRecord& sample, bool alternating) {
+    for (const std::int16_t type : {std::int16_t{1}, std::int16_t{2}}) {
+        const auto beyond = FirstCountBeyondLimit(sample, {type, alternating, false});
+        if (beyond) return CountBeyondLimitText(sample, *beyond);
+    }
+    return {};
+}
+
+}  // namespace
+
 void CheckNextStartCounts(std::string_view title, const SampleRecord& sample, bool alternating, int first, int last) {
     for (const std::int16_t type : {std::int16_t{1}, std::int16_t{2}}) {
         const auto beyond = FirstCountBeyondLimit(sample, {type, alternating, false}, first, last);
         if (beyond) Fail(title, CountBeyondLimitText(sample, *beyond), MsgBoxStyle::Exclamation);
+    }
+}
+
+void CheckPendingSetupCounts(std::string_view title, bool alternating) {
+    const RunOptionSet& o = RunOptions;
+    auto setup = std::make_unique<SampleRecord>();
+    const auto check = [&](const std::string& named) {
+        const std::string refusal = NextStartRefusal(*setup, alternating);
+        if (!refusal.empty()) Fail(title, named + ": " + refusal, MsgBoxStyle::Exclamation);
+    };
+    const auto sampleSetup = [&](std::string_view kind, std::int16_t row) {
+        if (row <= 0) return;
+        std::string description;
+        DataSampleSetup(1, row, description, *setup);
+        check(std::string(kind) + " " + SampleGetString(row));
+    };
+    sampleSetup("Sample setup", o.SetupNumber);
+    for (int k = 0; k < o.MultipleSetupCount && k < static_cast<int>(o.MultipleSetupNumbers.size()); ++k)
+        sampleSetup("Multiple setup", o.MultipleSetupNumbers[static_cast<std::size_t>(k)]);
+    if (!o.FileSetupName.empty()) {
+        const std::string file = o.FileSetupName;
+        std::int16_t row = o.FileSetupNumber;
+        std::string user, fileTitle;
+        DataFileSetupLoad(file, user, fileTitle, row, *setup);
+        check("File setup " + file + " (" + StrNoBlank(static_cast<int>(row)) + ")");
     }
 }
 

@@ -64,6 +64,14 @@ struct CountBeyondLimit {
 // The intervals a volatile self calibration or acquisition splits a count into.
 std::int16_t VolatileCountIntervals();
 
+// How a standard or unknown acquisition, once started, splits the count of
+// `box` on channel `c`: with the volatile self calibration chosen, an
+// unknown's on-peak count of the first element of each spectrometer (a
+// fixed spectrometer counts one element) in its intervals; every other count
+// (its off-peaks, the later elements, a standard's) whole. The acquisition
+// counts by it and its start checks by it.
+CountSplit StartedSplit(const SampleRecord& sample, int c, CountedBox box);
+
 // What one count of `box` on channel `c` asks of the interface: its time,
 // times the unknown count factor where the acquisition applies it (every
 // count of a fixed spectrometer, an unknown's counts on a tunable one unless
@@ -97,5 +105,9 @@ std::string CountBeyondLimitText(const SampleRecord& sample, const CountBeyondLi
 // refuse with alternating acquisition as `alternating` says.
 void CheckNextStartCounts(std::string_view title, const SampleRecord& sample, bool alternating, int first = 0,
                           int last = 0);
+// The same of every pending sample, multiple and file setup (the samples the
+// next new ones are made from, RunOptions), each as its setup holds it,
+// naming the setup: "Sample setup Un 3 Glass: Fe ka ...".
+void CheckPendingSetupCounts(std::string_view title, bool alternating);
 
 }  // namespace tarvelin

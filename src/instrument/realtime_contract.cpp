@@ -12,6 +12,7 @@
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/quantity_ranges.h"
+#include "base/sample_conditions.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/waits.h"
@@ -103,7 +104,7 @@ std::string ReadingRange::Rule() const {
 }
 
 const ReadingRange& CurrentReadingRange(bool absorbed) {
-    if (ProgramData.FaradayCurrentUnits == "cps") return absorbed ? kCountRateEitherSign : kCountRateReading;
+    if (BeamReadingsAreCountRates()) return absorbed ? kCountRateEitherSign : kCountRateReading;
     return absorbed ? kAbsorbedCurrentReading : kBeamCurrentReading;
 }
 

@@ -95,18 +95,21 @@ namespace {
 
 // A volatile calibration splits the on-peak counts into its intervals: the
 // mode and intervals chosen are refused while the next start could not
-// count an interval of the run's current sample, and the options kept.
+// count an interval of the run's current sample or of a pending setup, and
+// the options kept.
 void CheckVolatileIntervals(SpecialMode mode, std::int16_t intervals) {
-    if (SampleIndex.NumberOfSamples <= 0) return;
     auto& sp = SpecialAcquisition;
     const SpecialAcquisitionOptions was = sp;
     sp.VolatileCountIntervals = intervals;
     sp.SelfCalibrationVolatileFlag = mode == SpecialMode::SelfCalibration;
     sp.AssignedCalibrationVolatileFlag = mode == SpecialMode::AssignedCalibration;
     try {
-        auto last = std::make_unique<SampleRecord>();
-        DataGetMDBSample(SampleIndex.NumberOfSamples, *last);
-        CheckNextStartCounts(kTitle, *last, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+        if (SampleIndex.NumberOfSamples > 0) {
+            auto last = std::make_unique<SampleRecord>();
+            DataGetMDBSample(SampleIndex.NumberOfSamples, *last);
+            CheckNextStartCounts(kTitle, *last, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+        }
+        CheckPendingSetupCounts(kTitle, RunOptions.UseAlternatingOnAndOffPeakAcquisition);
     } catch (...) {
         sp = was;
         throw;

@@ -16,6 +16,7 @@
 #include "base/random.h"
 #include "base/sample_conditions.h"
 #include "physics/line_results.h"
+#include "physics/type_helpers.h"
 #include "sample_acquisition_fixture.h"
 
 namespace tarvelin {
@@ -176,6 +177,62 @@ TEST_F(BeamUnits, EveryElementComesOutAsWithEveryBeamReadWhateverTheFactor) {
         ExpectSame(got.weights, reference.weights, "weight percent");
         ExpectSame(got.limits, reference.limits, "detection limit");
         ExpectSame(got.sigmas, reference.sigmas, "one-sigma of the concentration");
+    }
+}
+
+// On the counting interface with a factor of 1 the readings are count rates
+// ("cps"), to which no set current converts: a set current stands in only
+// where nothing compared with it was read, and a sample that mixes lines
+// read and not read, or one read where its standards were not (or the other
+// way round), is refused naming the sample and the unit. At a factor of 100
+// (nA) every case comes out as with every beam read.
+TEST_F(BeamUnits, WithReadingsInCountsASetCurrentNeverStandsBesideAReading) {
+    enum Read { Every, None, Some };
+    struct Case {
+        float factor;
+        Read unknown;
+        bool standardsRead;
+        bool refused;
+    };
+    const Case cases[] = {
+        // The reference first: every beam read, in nA.
+        {100, Every, true, false}, {100, None, true, false}, {100, Some, true, false},
+        {100, Every, false, false}, {100, None, false, false}, {100, Some, false, false},
+        {1, Every, true, false},   {1, None, false, false},  {1, Some, true, true},
+        {1, Some, false, true},    {1, None, true, true},    {1, Every, false, true},
+    };
+    Results reference;
+    for (const Case& c : cases) {
+        const std::string what = "factor " + std::to_string(c.factor) + ", unknown read on " +
+                                 (c.unknown == Every ? "every line" : c.unknown == None ? "no line" : "lines 1 and 3") +
+                                 (c.standardsRead ? ", standards read" : ", standards not read");
+        SCOPED_TRACE(what);
+        Settings.FaradayCountsToCurrentFactor = c.factor;
+        // The units the counting interface (type 1) gives at this factor.
+        ProgramData.FaradayCurrentUnits = c.factor == 1 ? "cps" : "nA";
+        OpenBeamRun("CPS" + std::to_string(&c - cases) + ".MDB");
+        Randomize(11);
+        std::vector<bool> read(kLines, c.unknown == Every);
+        if (c.unknown == Some) read = {true, false, true};
+        const std::int16_t row = AcquireAll(c.standardsRead, read);
+        SampleRecord s = Row(row);
+        op().boxes.clear();
+        if (c.refused) {
+            EXPECT_THROW(Analyse(s), Abort);
+            ASSERT_FALSE(op().boxes.empty());
+            const std::string text = op().boxes.back().text;
+            EXPECT_NE(text.find("Sample " + TypeLoadString(s) + " has"), std::string::npos) << text;
+            EXPECT_NE(text.find("reading in cps"), std::string::npos) << text;
+            op().boxes.clear();
+            continue;
+        }
+        const Results got = Analyse(s);
+        if (&c == cases) {
+            reference = got;
+            continue;
+        }
+        ExpectSame(got.weights, reference.weights, "weight percent");
+        ExpectSame(got.limits, reference.limits, "detection limit");
     }
 }
 

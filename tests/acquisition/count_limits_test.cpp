@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/acquisition_options.h"
 #include "acquisition/count_times.h"
@@ -14,9 +15,11 @@
 #include "base/errors.h"
 #include "base/program_data.h"
 #include "base/text.h"
+#include "database/count_time_limits.h"
 #include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
+#include "database/sample_setups.h"
 #include "database/special_acquisition.h"
 #include "sample_acquisition_fixture.h"
 
@@ -291,6 +294,229 @@ TEST_F(CountLimitsTest, AnIntegratedScanIsCheckedPerStepAndWaitedForWhole) {
     EXPECT_GT(Row(row).OnCount[kFe][1], 0);
     // The scan took several steps of 400 s: longer than one count's wait.
     EXPECT_GT(Clock().Milliseconds() - started, 2 * 400 * 1000);
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// One count of a box on a channel, as the start and the acquisition see it.
+struct LimitCase {
+    std::int16_t type;  // 1 standard, 2 unknown
+    int chan;           // kFe tunable, kSi fixed
+    bool selfCalibration;
+    CountedBox box;
+    bool most;  // the interface's most (else its least)
+    bool past;  // one step past the limit (else at it)
+};
+
+std::string LimitCaseName(const LimitCase& c) {
+    return std::string(c.type == 1 ? "standard" : "unknown") + (c.chan == kFe ? " tunable" : " fixed") +
+           (c.selfCalibration ? " self calibration" : "") + " " +
+           std::string(kCountedBoxCaptions[static_cast<std::size_t>(c.box)]) + (c.past ? " past " : " at ") +
+           (c.most ? "most" : "least");
+}
+
+// Every start of a standard or an unknown, on a tunable or the fixed
+// spectrometer, with the volatile self calibration chosen or not, refuses
+// exactly the counts the acquisition could not count, at and one step past
+// the interface's least and most count, naming the channel and the box;
+// what it passes runs to its end and stores, for each box, the time the
+// sample holds for it as the acquisition counts it.
+TEST_F(CountLimitsTest, TheStartRefusesExactlyWhatTheAcquisitionCouldNotCount) {
+    constexpr float kLeast = 0.1f, kMost = 30, kFactor = 2;
+    constexpr int kIntervals = 5;
+    ProgramData.MinimumCountTime = kLeast;
+    ProgramData.MaximumCountTime = kMost;
+    SpecialAcquisition.VolatileCountIntervals = kIntervals;
+    Alternate(false);
+    // The times of each box, different and well inside the limits.
+    const float base[3] = {1.5f, 2.5f, 3.5f};
+
+    std::vector<LimitCase> cases;
+    for (const std::int16_t type : {std::int16_t{1}, std::int16_t{2}})
+        for (const int chan : {kFe, kSi})
+            for (const bool self : {false, true})
+                for (const CountedBox box : {CountedOnPeak, CountedHiPeak, CountedLoPeak}) {
+                    if (chan == kSi && box != CountedOnPeak) continue;
+                    for (const bool most : {true, false})
+                        for (const bool past : {false, true}) cases.push_back({type, chan, self, box, most, past});
+                }
+
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(LimitCaseName(c));
+        SpecialAcquisition.SelfCalibrationVolatileFlag = c.selfCalibration;
+        const bool unknown = c.type == 2;
+        // By hand: what one count of box b of channel ch is per second of its
+        // time, and into how many counts the acquisition splits it.
+        const auto perSecond = [&](int ch, int b) -> float {
+            const bool onFixed = ch == kSi;
+            const bool split = unknown && c.selfCalibration && b == CountedOnPeak;
+            if (onFixed) return split ? 1.0f / kIntervals : kFactor;
+            if (split) return kFactor / kIntervals;
+            return unknown ? kFactor : 1.0f;
+        };
+        const auto counts = [&](int b) { return unknown && c.selfCalibration && b == CountedOnPeak ? kIntervals : 1; };
+        const float limit = c.most ? kMost : kLeast;
+        const float counted = c.past ? (c.most ? kMost + 1 : kLeast - 0.01f) : limit;
+        const float time = counted / perSecond(c.chan, c.box);
+
+        SampleRecord s = Sample(c.type, unknown ? "Glass" : "Iron", unknown ? 0 : 102);
+        for (const int ch : {kFe, kSi}) {
+            s.LastOnCountTime[ch] = base[0];
+            s.LastHiCountTime[ch] = base[1];
+            s.LastLoCountTime[ch] = base[2];
+            s.LastCountFactor[ch] = kFactor;
+        }
+        (c.box == CountedOnPeak   ? s.LastOnCountTime
+         : c.box == CountedHiPeak ? s.LastHiCountTime
+                                  : s.LastLoCountTime)[c.chan] = time;
+        s.BackgroundType[kFe] = 0;
+        const std::int16_t row = Add(s);
+        for (const int ch : {kFe, kSi}) CurrentParameters.CurUnknownCountFactor[ch] = kFactor;
+        DataCurrent(2, s);
+
+        // What the interface is asked: the same product, as the acquisition forms it.
+        EXPECT_FLOAT_EQ(CountOf(s, c.chan, c.box, unknown, false, StartedSplit(s, c.chan, c.box)).Counted, counted);
+
+        if (c.past) {
+            const std::string refusal = StartRefusal();
+            const std::string names =
+                Trim(s.Symbol[c.chan] + " " + s.Xray[c.chan]) + " " +
+                std::string(kCountedBoxCaptions[static_cast<std::size_t>(c.box)]) + " ";
+            EXPECT_EQ(refusal.rfind(names, 0), 0u) << refusal;
+            EXPECT_NE(refusal.find(InterfaceCountsLimitText(!c.most)), std::string::npos) << refusal;
+            EXPECT_EQ(Row(row).DataRows, 0);
+            continue;
+        }
+        op().boxes.clear();
+        Settle();
+        Start();
+        ASSERT_TRUE(Flags.SampleInProgress);
+        RunToEnd(40000);
+        EXPECT_FALSE(Flags.SampleInProgress);
+        for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+        op().boxes.clear();
+        const SampleRecord stored = Row(row);
+        ASSERT_EQ(stored.DataRows, 1);
+        // Each box's stored time: every count of it, added up.
+        for (const int ch : {kFe, kSi}) {
+            const float on = ch == c.chan && c.box == CountedOnPeak ? time : base[0];
+            EXPECT_NEAR(stored.OnCountTime[ch][1], on * perSecond(ch, CountedOnPeak) * counts(CountedOnPeak),
+                        1e-4 * on)
+                << "channel " << ch;
+            if (ch == kSi) continue;
+            const float hi = c.chan == kFe && c.box == CountedHiPeak ? time : base[1];
+            const float lo = c.chan == kFe && c.box == CountedLoPeak ? time : base[2];
+            EXPECT_NEAR(stored.HiCountTime[ch][1], hi * perSecond(ch, CountedHiPeak), 1e-4 * hi);
+            EXPECT_NEAR(stored.LoCountTime[ch][1], lo * perSecond(ch, CountedLoPeak), 1e-4 * lo);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// The Quick box is disabled for an unknown: a quick time the interface
+// cannot count (as an older settings file gave new channels) neither blocks
+// the edit of another box nor is changed by it.
+TEST_F(CountLimitsTest, ADisabledBoxTheInterfaceCannotCountBlocksNoEdit) {
+    ProgramData.MinimumCountTime = 0.1f;
+    ProgramData.NominalBeam = 20;
+    Alternate(false);
+    SampleRecord s = Sample(2, "Glass");
+    s.LastQuickCountTime[kFe] = 0.05f;
+    const std::int16_t row = Add(s);
+    GetTimLoad();
+    ASSERT_TRUE(GetTimSetTimLoadElement(kFe));
+    ASSERT_FALSE(CountTimes.Enabled[BoxQuickTime]);
+    CountTimes.Text[BoxOnTime] = "2";
+    op().boxes.clear();
+    EXPECT_TRUE(Accepted([] { GetTimSetTimSaveAll(); }));
+    EXPECT_TRUE(Accepted([] { GetTimSave(); }));
+    for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
+    op().boxes.clear();
+    const SampleRecord stored = Row(row);
+    EXPECT_FLOAT_EQ(stored.LastOnCountTime[kFe], 2);
+    EXPECT_FLOAT_EQ(stored.LastQuickCountTime[kFe], 0.05f);
+    // The start of the unknown counts no quick time and passes.
+    EXPECT_EQ(StartRefusal(), "");
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+namespace tarvelin {
+namespace {
+
+// The next samples may be made from a pending sample, multiple or file
+// setup: turning alternating acquisition off is refused while one of them
+// could not then be counted, naming it, and the option is kept.
+TEST_F(CountLimitsTest, TurningAlternatingOffIsRefusedForAPendingSetupNamingIt) {
+    test::Restore<RunOptionSet> options{RunOptions};
+    Alternate(true);
+    // 400 s times 2 is counted once alternating is off.
+    const std::int16_t setup = AddCounting(2, kFe, 400, 2);
+    {
+        SampleRecord s = Row(setup);
+        std::string description = "Long";
+        std::int16_t row = setup;
+        DataSampleSetup(2, row, description, s);
+    }
+    AddCounting(2, kFe, 10, 2);
+    const std::string refusal = ": " + Beyond(kFe, 400, 2, 2);
+    struct Case {
+        const char* what;
+        std::function<void()> pend;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"sample setup", [&] { RunOptions.SetupNumber = setup; }, "Sample setup " + SampleGetString(setup)},
+        {"multiple setup",
+         [&] {
+             RunOptions.MultipleSetupCount = 1;
+             RunOptions.MultipleSetupNumbers = {setup};
+         },
+         "Multiple setup " + SampleGetString(setup)},
+        {"file setup",
+         [&] {
+             RunOptions.FileSetupName = Files.RunFileName;
+             RunOptions.FileSetupNumber = setup;
+         },
+         "File setup " + Files.RunFileName + " (" + std::to_string(setup) + ")"},
+    };
+    const std::string run = Files.RunFileName;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions.SetupNumber = 0;
+        RunOptions.MultipleSetupCount = 0;
+        RunOptions.MultipleSetupNumbers.clear();
+        RunOptions.FileSetupName.clear();
+        RunOptions.FileSetupNumber = 0;
+        c.pend();
+        GetOptLoad();
+        AcquisitionOptions.Check[CheckUseAlternatingOnAndOffPeakAcquisition] = false;
+        op().boxes.clear();
+        EXPECT_FALSE(Accepted([] { GetOptSave(); }));
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "GetOptSave");
+        EXPECT_EQ(op().boxes[0].text, c.named + refusal);
+        op().boxes.clear();
+        EXPECT_TRUE(RunOptions.UseAlternatingOnAndOffPeakAcquisition);
+        EXPECT_EQ(Files.RunFileName, run);
+    }
+    // With none pending, the last sample alone decides: taken.
+    RunOptions.FileSetupName.clear();
+    RunOptions.FileSetupNumber = 0;
+    GetOptLoad();
+    AcquisitionOptions.Check[CheckUseAlternatingOnAndOffPeakAcquisition] = false;
+    EXPECT_TRUE(Accepted([] { GetOptSave(); }));
+    EXPECT_FALSE(RunOptions.UseAlternatingOnAndOffPeakAcquisition);
 }
 
 }  // namespace

@@ -38,13 +38,15 @@ private:
 };
 
 // Each box of the dialog takes its quantity's range; a refusal names the
-// box, the element of the row it was typed for, the text and the range.
+// box, the element of the row it was typed for, the text and the range. The
+// scan times are edited (and checked) on a wavescan, whose boxes they are.
 TEST_F(CountTimesTest, TheDialogChecksEachValueAgainstItsRangeAndNamesTheBoxAndTheRow) {
     struct Case {
         int row;
         int box;
         const char* text;
         const char* refusal;  // nullptr: accepted
+        std::int16_t type = 2;
     };
     const Case cases[] = {
         {1, BoxOnTime, "0.009", "Si ka On-Peak count time 0.009 is out of range (must be between 0.01 and 1000000)"},
@@ -52,10 +54,10 @@ TEST_F(CountTimesTest, TheDialogChecksEachValueAgainstItsRangeAndNamesTheBoxAndT
         {1, BoxOnTime, "1000000", nullptr},
         {2, BoxHiTime, "1000001", "Fe ka Hi-Peak count time 1000001 is out of range (must be between 0.01 and 1000000)"},
         {2, BoxLoTime, " 1O ", "Fe ka Lo-Peak count time 1O is not a number (must be between 0.01 and 1000000)"},
-        {2, BoxWaveTime, "0", "Fe ka Wave count time 0 is out of range (must be between 0.01 and 1000000)"},
-        {1, BoxPeakTime, "", "Si ka Peak count time is blank (must be between 0.01 and 1000000)"},
-        {1, BoxQuickTime, "1e6", nullptr},
-        {1, BoxQuickTime, "12abc", "Si ka Quick count time 12abc is not a number (must be between 0.01 and 1000000)"},
+        {2, BoxWaveTime, "0", "Fe ka Wave count time 0 is out of range (must be between 0.01 and 1000000)", 3},
+        {1, BoxPeakTime, "", "Si ka Peak count time is blank (must be between 0.01 and 1000000)", 3},
+        {1, BoxQuickTime, "1e6", nullptr, 3},
+        {1, BoxQuickTime, "12abc", "Si ka Quick count time 12abc is not a number (must be between 0.01 and 1000000)", 3},
         {1, BoxUnknownFactor, "x2", "Si ka Unknown count factor x2 is not a number (must be between 1 and 1000)"},
         {2, BoxUnknownFactor, "0.5", "Fe ka Unknown count factor 0.5 is out of range (must be between 1 and 1000)"},
         {1, BoxUnknownFactor, "1", nullptr},
@@ -68,10 +70,13 @@ TEST_F(CountTimesTest, TheDialogChecksEachValueAgainstItsRangeAndNamesTheBoxAndT
         {1, BoxUnknownMax, "100000001",
          "Si ka Unknown maximum count 100000001 is out of range (must be between 100 and 100000000)"},
     };
-    auto s = Sample(2, 2, 0);
-    Store(*s);
+    std::int16_t stored = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.box) + " " + c.text);
+        if (c.type != stored) {
+            Store(*Sample(c.type, 2, 0));
+            stored = c.type;
+        }
         GetTimLoad();
         OpenDialog(c.row);
         CountTimes.Text[static_cast<std::size_t>(c.box)] = c.text;
@@ -94,7 +99,7 @@ TEST_F(CountTimesTest, ARefusedBoxLeavesEveryRowAsItWas) {
     auto s = Sample(2, 3, 0);
     Store(*s);
     for (const bool selected : {false, true}) {
-        for (const int box : {BoxUnknownMax, BoxUnknownFactor, BoxQuickTime}) {
+        for (const int box : {BoxLoTime, BoxUnknownMax, BoxUnknownFactor}) {
             SCOPED_TRACE(std::string(selected ? "selected rows " : "one row ") + std::to_string(box));
             GetTimLoad();
             CountTimes.CheckUpdateSelectedElements = selected;

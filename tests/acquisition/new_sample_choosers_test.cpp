@@ -15,6 +15,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/file_setups.h"
+#include "database/sample_rows.h"
 #include "database/special_acquisition.h"
 #include "new_sample_fixture.h"
 #include "support/comma_locale.h"
@@ -542,6 +543,69 @@ TEST_F(SpecialOptionsTest, IntervalsTheInterfaceCouldNotCountAreRefused) {
         EXPECT_FALSE(SpecialAcquisition.AssignedCalibrationVolatileFlag);
         EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, 0);
     }
+}
+
+// The next samples may be made from a pending sample, multiple or file
+// setup (chosen through the dialog's Setups button or elsewhere): intervals
+// one of them could not count are refused, naming it, and the options kept.
+TEST_F(SpecialOptionsTest, IntervalsAPendingSetupCouldNotCountAreRefusedNamingIt) {
+    test::Restore<ProgramDataState> data{ProgramData};
+    test::Restore<RunOptionSet> options{RunOptions};
+    ProgramData.MinimumCountTime = 0.1f;
+    constexpr std::int16_t kSetup = 3;
+    SampleRecord setup = Row(kSetup);
+    setup.LastOnCountTime[1] = 0.3f;  // Si on the fixed spectrometer
+    DataReplaceAddSample(1, kSetup, setup);
+    const std::string refusal = ": Si ka On-Peak count time 0.3 s counts 0.06 s in each of 5 intervals, less than the "
+                                "interface counts (at least 0.1 s) when an unknown is acquired";
+    struct Case {
+        const char* what;
+        std::function<void()> pend;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"sample setup", [] { RunOptions.SetupNumber = kSetup; }, "Sample setup " + SampleGetString(kSetup)},
+        {"multiple setup",
+         [] {
+             RunOptions.MultipleSetupCount = 1;
+             RunOptions.MultipleSetupNumbers = {kSetup};
+         },
+         "Multiple setup " + SampleGetString(kSetup)},
+        {"file setup",
+         [] {
+             RunOptions.FileSetupName = Files.RunFileName;
+             RunOptions.FileSetupNumber = kSetup;
+         },
+         "File setup " + Files.RunFileName + " (3)"},
+    };
+    const std::string run = Files.RunFileName;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* intervals : {"5", "2"}) {
+            SpecialAcquisition = {};
+            SpecialView v;
+            SpecialLoad(v);
+            RunOptions.MultipleSetupCount = 0;
+            RunOptions.MultipleSetupNumbers.clear();
+            c.pend();
+            v.TextVolatileXIncrement = "5";
+            v.TextVolatileCountIntervals1 = intervals;
+            v.Mode = SpecialMode::SelfCalibration;
+            op().boxes.clear();
+            if (std::string(intervals) == "2") {
+                EXPECT_NO_THROW(SpecialSave(v));
+                EXPECT_TRUE(SpecialAcquisition.SelfCalibrationVolatileFlag);
+                continue;
+            }
+            EXPECT_THROW(SpecialSave(v), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "SpecialSave");
+            EXPECT_EQ(op().boxes[0].text, c.named + refusal);
+            EXPECT_FALSE(SpecialAcquisition.SelfCalibrationVolatileFlag);
+            EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, 0);
+        }
+    }
+    EXPECT_EQ(Files.RunFileName, run);
 }
 
 TEST_F(SpecialOptionsTest, OneModeIsSetAndSelfCalibrationStoresTheVolatileOption) {

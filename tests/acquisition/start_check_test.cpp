@@ -32,7 +32,10 @@ struct StartInfo {
     Act start;
     const char* title;
     std::int16_t type;   // of the run's last sample
-    const char* sample;  // the sample the refusal names: the one the start would make, else the last
+    // The sample the refusal names: the run's last, or the one the start
+    // makes (the volatile calibration); the quickscan's, which is not kept,
+    // by the last, whose conditions and times it takes.
+    const char* sample;
 };
 
 constexpr StartInfo kStarts[] = {
@@ -41,7 +44,7 @@ constexpr StartInfo kStarts[] = {
     {Act::Peak, "AcquireStartPeak", 2, "Basalt 7"},
     {Act::PreScan, "AcquireStartPeak", 2, "Basalt 7"},
     {Act::Wavescan, "AcquireStartWavescan", 3, "Basalt 7"},
-    {Act::Quickscan, "AcquireStartQuickscan", 2, "Quick"},
+    {Act::Quickscan, "AcquireStartQuickscan", 2, "Basalt 7"},
 };
 
 // What cannot be done, and what the refusal must name besides the sample;

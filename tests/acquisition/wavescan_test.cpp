@@ -21,6 +21,7 @@
 #include "base/sample_conditions.h"
 #include "base/window_registry.h"
 #include "database/current_parameters.h"
+#include "database/sample_rows.h"
 #include "database/sample_setups.h"
 #include "database/special_acquisition.h"
 #include "instrument/realtime.h"
@@ -655,6 +656,28 @@ TEST_F(Quickscans, TheCountTimeCheckedIsTheOneCounted) {
     Flags.AbortFlag = true;
     Tick();
     EXPECT_FALSE(Flags.QuickscanInProgress);
+}
+
+// The quickscan's sample takes the conditions of the run's last one: a
+// refusal of them names that sample, not the one it would have made.
+TEST_F(Quickscans, ARefusedStartNamesTheSampleWhoseConditionsItTakes) {
+    AddScan(10, false);
+    SampleRecord hot = Sample(2, "hot");
+    hot.KiloVolts = 150;
+    SampleConditionsToChannels(hot);
+    const std::int16_t row = Add(hot);
+    op().boxes.clear();
+    EXPECT_THROW(StartQuick(), Abort);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, row);
+    EXPECT_FALSE(Flags.QuickscanInProgress);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text.rfind("Sample " + SampleGetString(row) +
+                                           " holds kilovolts 150 kV, which the instrument cannot be set to",
+                                       0),
+              0u)
+        << op().boxes[0].text;
+    EXPECT_NE(SampleGetString(row).find("hot"), std::string::npos);
+    op().boxes.clear();
 }
 
 TEST_F(Quickscans, PointIsTheMeanOfTheIntervalsEnds) {

@@ -505,6 +505,12 @@ TEST_F(SettingsTest, EveryLimitAtAndBeyondItsEnds) {
         {"Counting", "PeakingCountTime", {"0.01", "1000000"}, {"0.0099", "1000100"}, "Default Peaking Count Time out of range in ", false, ""},
         {"Counting", "WavescanCountTime", {"0.01", "1000000"}, {"0.0099", "1000100"}, "Default Wavescan Count Time out of range in ", false, ""},
         {"Counting", "QuickscanCountTime", {"0.01", "1000000"}, {"0.0099", "1000100"}, "Default Quickscan Count Time out of range in ", false, ""},
+        // A time every new channel takes is one the configured interface counts.
+        {"Counting", "QuickscanCountTime", {"0.1", "600"}, {"0.05", "0.099", "601"}, "Default Quickscan Count Time out of range in ", false, "[Hardware]\nInterfaceType=8\n"},
+        {"Counting", "OnPeakCountTime", {"0.1", "600"}, {"0.099", "601"}, "Default On Peak Count Time out of range in ", false, "[Hardware]\nInterfaceType=8\n"},
+        {"Counting", "OffPeakCountTime", {"0.01", "4294"}, {"0.0099", "4295"}, "Default Off Peak Count Time out of range in ", false, "[Hardware]\nInterfaceType=3\n"},
+        {"Counting", "PeakingCountTime", {"0.1", "600"}, {"0.099", "601"}, "Default Peaking Count Time out of range in ", false, "[Hardware]\nInterfaceType=8\n"},
+        {"Counting", "WavescanCountTime", {"0.1", "600"}, {"0.099", "601"}, "Default Wavescan Count Time out of range in ", false, "[Hardware]\nInterfaceType=8\n"},
         {"PHA", "PHAHardwareType", {"0", "1"}, {"-1", "2"}, "PHA Hardware Type is out of range in ", false, ""},
         {"PHA", "PHAHardwareDeviceName", {"<128>"}, {"<129>"}, "PHA Hardware device name is too long in ", true, "[Hardware]\nInterfaceType=1\n"},
         {"PHA", "PHAHardwareNumberofBoards", {"1", "8"}, {"0", "9"}, "PHA Hardware Number of Boards is out of range in ", true, "[Hardware]\nInterfaceType=1\n[PHA]\nPHAHardwarePresent=1\nPHAHardwareNumberofChannels=8\n"},
