@@ -66,7 +66,7 @@ TEST_F(OperatorHoldTest, AQuestionInsideATransactionFailsAndIsReportedAfterIt) {
 TEST_F(OperatorHoldTest, AQuestionAfterTheTransactionShowsWhatWasKeptFirst) {
     HoldOperator(false);
     Operator().MsgBox("kept", MsgBoxStyle::Exclamation, "First");
-    op().answers = {MsgBoxAnswer::No};
+    op().answers = {MsgBoxAnswer::Ok, MsgBoxAnswer::No};  // the kept box is answered first
     EXPECT_EQ(Operator().MsgBox("Go on?", MsgBoxStyle::YesNo, "Second"), MsgBoxAnswer::No);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"First", "Second"}));
     ReleaseOperator(false);
