@@ -1,6 +1,8 @@
 #include "acquisition/acquire_sample.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "acquisition/acquire_stop.h"
 #include "acquisition/start_check.h"
@@ -335,14 +337,30 @@ void LoadForChange(SampleRecord& sample, std::string_view title, const std::stri
     if (sample.DataRows > 0) Warn(title, refusal);
 }
 
+// Runs a change's store; a refused store leaves the working sample and the
+// current parameters as they were before the change.
+template <class F>
+void StoreOrPutBack(SampleRecord& sample, const SampleRecord& before, F&& store) {
+    const auto current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    try {
+        std::forward<F>(store)();
+    } catch (const Abort&) {
+        CurrentParameters = *current;
+        sample = before;
+        throw;
+    }
+}
+
 // Stores the changed sample with the current parameters brought up to it,
 // in one write, and prints it.
-void StoreChanged(SampleRecord& sample) {
+void StoreChanged(SampleRecord& sample, const SampleRecord& before) {
     const std::int16_t row = SampleGetRowOfSample(sample);
-    DataCurrent(1, sample);
-    CurrentGetDefaults(sample);
-    DataCurrent(1, sample);
-    DataReplaceSamples({{row, &sample}}, {DataCurrentWrite(sample)});
+    StoreOrPutBack(sample, before, [&] {
+        DataCurrent(1, sample);
+        CurrentGetDefaults(sample);
+        DataCurrent(1, sample);
+        DataReplaceSamples({{row, &sample}}, {DataCurrentWrite(sample)});
+    });
     XrayGetOffsets(0, sample);
     if (sample.Types == 3)
         TypeWaveCounts(1, sample);
@@ -364,10 +382,11 @@ void AcquireChangeElements(SampleRecord& sample) {
         RunOptions.MultipleSetupCount = 0;
         RunOptions.MultipleSetupNumbers.clear();
     });
+    const auto before = std::make_unique<SampleRecord>(sample);
     if (!GetElmEditSample(sample)) return;
     RunTimeGuard(title, [&] {
         if (sample.AnalyzedChannelCount > 0) ElementGetData(sample);
-        StoreChanged(sample);
+        StoreChanged(sample, *before);
         AcquireUpdateSample(SampleGetRowOfSample(sample), sample);
     });
 }
@@ -382,6 +401,7 @@ void AcquireChangeConditions(SampleRecord& sample) {
         RunOptions.FileSetupName.clear();
         RunOptions.FileSetupNumber = 0;
     });
+    const auto before = std::make_unique<SampleRecord>(sample);
     GetCondLoad(sample);
     SampleConditions.ListSelected = {Label(sample)};
     Flags.CancelFlag = false;
@@ -402,7 +422,7 @@ void AcquireChangeConditions(SampleRecord& sample) {
         Settings.ColumnConditionString = sample.ColumnConditionStrings;
         const std::int16_t row = SampleGetRowOfSample(sample);
         try {
-            DataReplaceSamples({{row, &sample}}, {DataRunWrite()});
+            StoreOrPutBack(sample, *before, [&] { DataReplaceSamples({{row, &sample}}, {DataRunWrite()}); });
         } catch (const Abort&) {
             Settings = stored;
             throw;

@@ -95,7 +95,7 @@ void GetOptLoadList() {
         static const char* const headers[kOptionGridColumns] = {"Channel", "Element", "Spectro", "Crystal",
                                                                 "Order",   "Std Bgd", "Unk Bgd", "EDS"};
         for (int c = 0; c < kOptionGridColumns; ++c) Cell(0, c) = headers[c];
-        const CurrentParameterArrays& cur = CurrentParameters;
+        const CurrentParameterArrays& cur = ed.Current;
         for (int i = 1; i <= rows; ++i) {
             Cell(i, 0) = StrNoBlank(i);
             Cell(i, 1) = s.Symbol[i] + " " + s.Xray[i];
@@ -113,8 +113,21 @@ void GetOptLoadList() {
 }
 
 void GetOptChangeOrder(int rule) {
-    AcquisitionOptions.OptionAcquisitionOrder = rule;
-    RunTimeGuard("GetOptChangeOrder", [&] { GetOptOrder(rule, AcquisitionOptions.OptWorkSample); });
+    AcquisitionOptionsEditor& ed = AcquisitionOptions;
+    ed.OptionAcquisitionOrder = rule;
+    // The order rules write the program's order as well: it is kept as it
+    // is until the window's save, and the editor takes the new order.
+    const PerChannel<std::int16_t> programOrder = CurrentParameters.CurOrderNumber;
+    try {
+        RunTimeGuard("GetOptChangeOrder", [&] { GetOptOrder(rule, ed.OptWorkSample); });
+    } catch (const Abort&) {
+        CurrentParameters.CurOrderNumber = programOrder;
+        throw;
+    }
+    const SampleRecord& work = ed.OptWorkSample;
+    for (int i = 1; i <= work.AnalyzedChannelCount && i <= MAXCHAN; ++i)
+        ed.Current.CurOrderNumber[i] = CurrentParameters.CurOrderNumber[i];
+    CurrentParameters.CurOrderNumber = programOrder;
     GetOptLoadList();
 }
 
@@ -134,6 +147,7 @@ void GetOptLoad() {
         if (SampleIndex.NumberOfSamples > 0) DataGetMDBSample(SampleIndex.NumberOfSamples, ed.OptSample);
         DataRun(1);
         DataCurrent(1, ed.OptSample);
+        ed.Current = CurrentParameters;
         ed.OptWorkSample = ed.OptSample;
         ed.OptChannel = 0;
         ed.CheckEnabled.fill(true);
@@ -197,7 +211,7 @@ void GetOptSetOptSave() {
     if (ed.OrderNumberEnabled)
         order = CheckedTypedNumber(title, quantity::kAcquisitionOrder.Box(kOrderNumberCaption), ed.TextOrderNumber);
     RunTimeGuard(title, [&] {
-        CurrentParameterArrays& cur = CurrentParameters;
+        CurrentParameterArrays& cur = ed.Current;
         if (order) cur.CurOrderNumber[c] = static_cast<std::int16_t>(std::lround(*order));
         cur.CurStdBackgroundType[c] = ed.StdBackgroundMAN ? 1 : 0;
         cur.CurUnkBackgroundType[c] = ed.UnkBackgroundMAN ? 1 : 0;

@@ -13,6 +13,7 @@
 
 #include "analysis/sample_lists.h"
 #include "base/sample_record.h"
+#include "database/current_parameters.h"
 
 namespace tarvelin {
 
@@ -53,6 +54,10 @@ struct AcquisitionOptionsEditor {
     SampleRecord OptSample;      // the run's current sample as loaded
     SampleRecord OptWorkSample;  // the copy the order rules rework
     int OptChannel = 0;
+    // The current parameters as the grid shows and the channel dialog edits
+    // them, loaded with the window: the program's own change only when the
+    // window's save lands.
+    CurrentParameterArrays Current;
 
     // "Acquisition Options".
     int OptionAcquisitionOrder = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "acquisition/crystal_positions.h"
@@ -63,20 +64,22 @@ void Refresh() {
 std::int16_t Motor() { return PeakEditor.Sample.Motor[PeakEditor.Channel]; }
 
 // The current-parameter array of each twin box.
-PerChannel<float>& CurrentOf(int box) {
-    CurrentParameterArrays& c = CurrentParameters;
+PerChannel<float> CurrentParameterArrays::*CurrentMember(int box) {
     switch (box) {
-        case kOnPeak: return c.CurOnPeak;
-        case kHiPeak: return c.CurHiPeak;
-        case kLoPeak: return c.CurLoPeak;
-        case kWaveHiPeak: return c.CurWaveScanHiPeak;
-        case kWaveLoPeak: return c.CurWaveScanLoPeak;
-        case kPeakHiPeak: return c.CurPeakScanHiPeak;
-        case kPeakLoPeak: return c.CurPeakScanLoPeak;
-        case kStartSize: return c.CurPeakingStartSize;
-        default: return c.CurPeakingStopSize;
+        case kOnPeak: return &CurrentParameterArrays::CurOnPeak;
+        case kHiPeak: return &CurrentParameterArrays::CurHiPeak;
+        case kLoPeak: return &CurrentParameterArrays::CurLoPeak;
+        case kWaveHiPeak: return &CurrentParameterArrays::CurWaveScanHiPeak;
+        case kWaveLoPeak: return &CurrentParameterArrays::CurWaveScanLoPeak;
+        case kPeakHiPeak: return &CurrentParameterArrays::CurPeakScanHiPeak;
+        case kPeakLoPeak: return &CurrentParameterArrays::CurPeakScanLoPeak;
+        case kStartSize: return &CurrentParameterArrays::CurPeakingStartSize;
+        default: return &CurrentParameterArrays::CurPeakingStopSize;
     }
 }
+
+// The editor's array of each twin box.
+PerChannel<float>& CurrentOf(int box) { return PeakEditor.Current.*CurrentMember(box); }
 
 // Rounds halves to the even integer, as the points and attempts are stored.
 std::int16_t RoundEven(float v) { return static_cast<std::int16_t>(std::nearbyint(v)); }
@@ -145,7 +148,12 @@ void GetPeakLoad() {
     if (SampleIndex.NumberOfSamples > 0) DataGetMDBSample(SampleIndex.NumberOfSamples, e.Sample);
     if (e.Sample.AnalyzedChannelCount <= 0) Fail("GetPeakLoad", "No analyzed elements in current sample");
     DataCurrent(1, e.Sample);
+    // The editor starts from the run's parameters with the defaults of the
+    // positions the run has none for; the program keeps the run's own.
+    const auto stored = std::make_unique<CurrentParameterArrays>(CurrentParameters);
     CurrentGetDefaults(e.Sample);
+    e.Current = CurrentParameters;
+    CurrentParameters = *stored;
     GetPeakLoadList(1);
     e.View = 1;
     if (Settings.NumberOfStageMotors <= 0) {
@@ -165,7 +173,7 @@ void GetPeakLoad() {
 void GetPeakLoadList(int view) {
     PeakEditorState& e = PeakEditor;
     SampleRecord& s = e.Sample;
-    const CurrentParameterArrays& c = CurrentParameters;
+    const CurrentParameterArrays& c = PeakEditor.Current;
     e.View = view;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) s.OnPeak[i] = c.CurOnPeak[i];
     RunTimeGuard("GetPeakLoadList", [&] { XrayGetOffsets(1, s); });
@@ -216,7 +224,26 @@ void GetPeakSaveAll() {
                                       "Increment Interval of " + Trim(e.TextWavescanXIncrementInterval) +
                                           " seconds is out of range! (must be " + wait.RangeText() + ")");
     }
-    GetPeakSave(e.Sample);
+    // The editor's parameters become the program's with the save that stores
+    // them; a refused save leaves the program's as the file holds them and
+    // the window on the operator's edit.
+    const auto saved = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    CurrentParameterArrays& cur = CurrentParameters;
+    const CurrentParameterArrays& edited = e.Current;
+    for (int i = 1; i <= e.Sample.AnalyzedChannelCount && i <= MAXCHAN; ++i) {
+        for (int b = 0; b < kPeakBoxes; ++b) (cur.*CurrentMember(b))[i] = (edited.*CurrentMember(b))[i];
+        cur.CurWaveScanPoint[i] = edited.CurWaveScanPoint[i];
+        cur.CurPeakScanPoint[i] = edited.CurPeakScanPoint[i];
+        cur.CurMinimumPeakToBackground[i] = edited.CurMinimumPeakToBackground[i];
+        cur.CurMinimumPeakCount[i] = edited.CurMinimumPeakCount[i];
+        cur.CurMaximumPeakAttempt[i] = edited.CurMaximumPeakAttempt[i];
+    }
+    try {
+        GetPeakSave(e.Sample);
+    } catch (const Abort&) {
+        CurrentParameters = *saved;
+        throw;
+    }
     if (e.StageEnabled) {
         RunOptions.UseWavescanXIncrement = e.CheckWavescanXIncrement;
         RunOptions.UsePeakingXIncrement = e.CheckPeakingXIncrement;
@@ -240,7 +267,7 @@ void GetPeakSetPeakLoad() {
     PeakEditorState& e = PeakEditor;
     const SampleRecord& s = e.Sample;
     const int chan = e.Channel;
-    const CurrentParameterArrays& c = CurrentParameters;
+    const CurrentParameterArrays& c = PeakEditor.Current;
     e.Form = {};
     SetPeakForm& f = e.Form;
     f.FrameCaption = "Enter Peak and Scan Properties For: " + s.Symbol[chan] + " " + s.Xray[chan] + " " +
@@ -283,7 +310,7 @@ void GetPeakSetPeakUpdate() {
     const int chan = e.Channel;
     if (chan < 1 || chan > e.Sample.AnalyzedChannelCount) return;
     SetPeakChooseRelative(false);
-    const float shift = Value(e.Form.Spec[kOnPeak]) - CurrentParameters.CurOnPeak[chan];
+    const float shift = Value(e.Form.Spec[kOnPeak]) - e.Current.CurOnPeak[chan];
     const std::int16_t motor = Motor();
     for (int b = kHiPeak; b <= kPeakLoPeak; ++b) {
         float v = CurrentOf(b)[chan] + shift;
@@ -536,7 +563,7 @@ void GetPeakSetPeakSave() {
                   triesRange.RangeText() + ")",
               "Maximum Peaking Attempts", f.MaxTry));
 
-    CurrentParameterArrays& c = CurrentParameters;
+    CurrentParameterArrays& c = PeakEditor.Current;
     for (int b = 0; b < kPeakBoxes; ++b) CurrentOf(b)[chan] = v[static_cast<std::size_t>(b)];
     c.CurWaveScanPoint[chan] = wavePoints;
     c.CurPeakScanPoint[chan] = peakPoints;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "database/current_parameters.h"
 
 namespace tarvelin {
 
@@ -59,6 +60,9 @@ struct PeakEditorState {
     bool CheckWavescanXIncrement = false, CheckPeakingXIncrement = false;
     std::string TextWavescanXIncrement, TextWavescanXIncrementInterval;
     SetPeakForm Form;
+    // The current parameters as the editor shows and edits them, loaded with
+    // the window: the program's own change only when the window's save lands.
+    CurrentParameterArrays Current;
     // The open windows show the model again (the dialog's enables change
     // during a move); empty without windows.
     std::function<void()> Refresh;

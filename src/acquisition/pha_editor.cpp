@@ -1,6 +1,7 @@
 #include "acquisition/pha_editor.h"
 
 #include <cmath>
+#include <memory>
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/start_check.h"
@@ -105,6 +106,7 @@ void GetPHALoad(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& sa
         e.Sample = sample;
     }
     DataCurrent(1, e.Sample);
+    e.Current = CurrentParameters;
     const int count = e.Sample.AnalyzedChannelCount;
     e.Grid.assign(static_cast<std::size_t>(count) + 1, {});
     e.Grid[0] = {"Channel", "Element", "Spectro",  "Crystal",   "Baseline",  "Window",   "Inte/Diff",
@@ -123,7 +125,7 @@ void GetPHALoad(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& sa
 void GetPHAUpdate(int row) {
     PHAEditorState& e = PHAEditor;
     if (row < 1 || static_cast<std::size_t>(row) >= e.Grid.size()) return;
-    const CurrentParameterArrays& c = CurrentParameters;
+    const CurrentParameterArrays& c = PHAEditor.Current;
     auto& r = e.Grid[static_cast<std::size_t>(row)];
     RunTimeGuard("GetPHAUpdate", [&] {
         r[4] = FormatNumber(c.CurBaseline[row], Fmt8d2);
@@ -142,7 +144,7 @@ bool GetPHASetPHALoadElement(int row) {
     PHAEditorState& e = PHAEditor;
     e.Channel = row;
     if (row <= 0 || row > e.Sample.AnalyzedChannelCount) return false;
-    const CurrentParameterArrays& c = CurrentParameters;
+    const CurrentParameterArrays& c = PHAEditor.Current;
     GetPHASetPHALoad({c.CurBaseline[row], c.CurWindow[row], c.CurGain[row], c.CurBias[row], c.CurInteDiffMode[row],
                       c.CurDeadTime[row], c.CurDetectorSlitSize[row], c.CurDetectorSlitPosition[row],
                       c.CurDetectorMode[row]});
@@ -261,8 +263,12 @@ void SendPHA(int chan, const PHAValues& v) {
     RealTimeSetDetector(scaler, v.DetectorSlitSize, v.DetectorSlitPosition, v.DetectorMode);
 }
 
-void StoreCurrent(int chan, const PHAValues& v) {
-    CurrentParameterArrays& c = CurrentParameters;
+PHAValues ValuesOf(const CurrentParameterArrays& c, int chan) {
+    return {c.CurBaseline[chan], c.CurWindow[chan], c.CurGain[chan], c.CurBias[chan], c.CurInteDiffMode[chan],
+            c.CurDeadTime[chan], c.CurDetectorSlitSize[chan], c.CurDetectorSlitPosition[chan], c.CurDetectorMode[chan]};
+}
+
+void StoreCurrent(CurrentParameterArrays& c, int chan, const PHAValues& v) {
     c.CurBaseline[chan] = v.Baseline;
     c.CurWindow[chan] = v.Window;
     c.CurGain[chan] = v.Gain;
@@ -285,7 +291,7 @@ void GetPHASetPHASave() {
     const PHADialogValues d = GetPHASetPHASaveElement();
     StoreRunWide(d);
     SendPHA(PHAEditor.Channel, d.Values);
-    StoreCurrent(PHAEditor.Channel, d.Values);
+    StoreCurrent(PHAEditor.Current, PHAEditor.Channel, d.Values);
 }
 
 void GetPHASetPHASaveAll() {
@@ -315,7 +321,7 @@ void GetPHASetPHASaveAll() {
         e.Channel = rows[k];
         StoreRunWide(checked[k]);
         SendPHA(rows[k], checked[k].Values);
-        StoreCurrent(rows[k], checked[k].Values);
+        StoreCurrent(e.Current, rows[k], checked[k].Values);
         GetPHAUpdate(rows[k]);
     }
 }
@@ -385,7 +391,7 @@ PHADistribution GetPHAGetPHADistribution() {
     PHAEditorState& e = PHAEditor;
     const int chan = e.Channel;
     SampleRecord& s = e.Sample;
-    const CurrentParameterArrays& c = CurrentParameters;
+    const CurrentParameterArrays& c = PHAEditor.Current;
     const int n = Settings.PHAIntervals;
     const float t = Settings.PHACountTime;
     const std::int16_t scaler = Scaler(chan);
@@ -459,7 +465,7 @@ PHADistribution GetPHAGetPHADistribution() {
 }
 
 PHAPlotData GetPHAPlotData(const PHADistribution& d, int chan, const SampleRecord& sample) {
-    const CurrentParameterArrays& c = CurrentParameters;
+    const CurrentParameterArrays& c = PHAEditor.Current;
     PHAPlotData p;
     p.YTitle = sample.Symbol[chan] + " Counts";
     p.GraphTitle = sample.Crystal[chan] + " Gain" + Str(c.CurGain[chan]) + " Bias" + Str(c.CurBias[chan]);
@@ -479,6 +485,11 @@ void GetPHASave() {
     if (last == 0) return;
     SampleRecord& s = e.Sample;
     DataGetMDBSample(last, s);
+    // The editor's settings become the program's with the save that stores
+    // them; a refused save leaves the program's as the file holds them and
+    // the window on the operator's edit.
+    const auto saved = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) StoreCurrent(CurrentParameters, i, ValuesOf(e.Current, i));
     const CurrentParameterArrays& c = CurrentParameters;
     // A measured sample keeps the settings it was measured with.
     const bool measured = s.DataRows > 0;
@@ -502,7 +513,12 @@ void GetPHASave() {
     std::vector<std::int16_t> scalers(static_cast<std::size_t>(s.AnalyzedChannelCount) + 1);
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) scalers[static_cast<std::size_t>(i)] = Scaler(i);
     // The current parameters and the sample land together or not at all.
-    DataReplaceSamples(samples, {DataCurrentWrite(s)});
+    try {
+        DataReplaceSamples(samples, {DataCurrentWrite(s)});
+    } catch (const Abort&) {
+        CurrentParameters = *saved;
+        throw;
+    }
     if (measured) {
         NewSample.CurrentParametersChangedFlag = true;
         IOWriteLog("GetPHASave: " + SampleGetString(last) + " has data; its PHA settings were kept");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/sample_record.h"
+#include "database/current_parameters.h"
 
 namespace tarvelin {
 
@@ -50,6 +51,9 @@ struct PHAEditorState {
     // The grid rows selected (index = row); missing rows are not selected.
     std::vector<bool> Selected;
     SetPHAForm Form;
+    // The current parameters as the editor shows and edits them, loaded with
+    // the window: the program's own change only when the window's save lands.
+    CurrentParameterArrays Current;
     // The open windows show the model again; empty without windows.
     std::function<void()> Refresh;
 };

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <cmath>
 
+#include "base/operator_hold.h"
+
 namespace tarvelin {
 
 namespace {
@@ -72,7 +74,12 @@ std::unique_ptr<ClockSource> SetClock(std::unique_ptr<ClockSource> clock) {
     return previous;
 }
 
-void PumpEvents() { Pump()(); }
+void PumpEvents() {
+    // An event run inside a database transaction could start another writer
+    // inside it: while one is open the events wait.
+    if (OperatorHeldFirmly()) return;
+    Pump()();
+}
 
 std::function<void()> SetEventPump(std::function<void()> pump) {
     auto previous = std::move(Pump());

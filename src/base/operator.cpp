@@ -1,8 +1,12 @@
 #include "base/operator.h"
 
 #include <atomic>
+#include <deque>
+#include <utility>
 
+#include "base/errors.h"
 #include "base/globals.h"
+#include "base/operator_hold.h"
 
 namespace tarvelin {
 
@@ -27,12 +31,153 @@ std::atomic<std::uint64_t>& UseCount() {
     return count;
 }
 
+struct Holds {
+    int firm = 0;
+    int loose = 0;
+};
+Holds& HoldCount() {
+    static Holds holds;
+    return holds;
+}
+
+// A box that only tells something, kept while the operator is held.
+struct KeptBox {
+    enum class Kind { Box, Timed, Notice } kind = Kind::Box;
+    std::string title;
+    std::string text;
+    int style = 0;
+    float seconds = 0;
+};
+std::deque<KeptBox>& Kept() {
+    static std::deque<KeptBox> kept;
+    return kept;
+}
+
+// Shows what was kept, oldest first. A box's own loop may start work that
+// holds and releases the operator again; what is left is then shown by that
+// release, in the same order.
+void ShowKept(bool evenHeld = false) {
+    while (!Kept().empty() && (evenHeld || !OperatorHeld())) {
+        const KeptBox b = std::move(Kept().front());
+        Kept().pop_front();
+        OperatorInterface& op = *Installed();
+        try {
+            switch (b.kind) {
+                case KeptBox::Kind::Box: op.MsgBox(b.text, b.style, b.title); break;
+                case KeptBox::Kind::Timed: op.MsgBoxTim(b.title, b.text, b.seconds); break;
+                case KeptBox::Kind::Notice: op.Notice(b.title, b.text); break;
+            }
+        } catch (...) {
+            // shown from a release, which may run while a failure unwinds:
+            // nothing may leave it
+        }
+    }
+}
+
+// What Operator() hands out while held: it keeps what only tells, refuses
+// what asks while a transaction is open, and passes on the rest.
+class HeldOperator final : public OperatorInterface {
+public:
+    MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
+        if (OperatorHeld() && MsgBoxStyle::Buttons(style) == MsgBoxStyle::OkOnly) {
+            Kept().push_back({KeptBox::Kind::Box, std::string(title), std::string(text), style, 0});
+            return MsgBoxAnswer::Ok;
+        }
+        Asking();
+        return Real().MsgBox(text, style, title);
+    }
+    std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
+                                        std::string_view defaultText) override {
+        Asking();
+        return Real().InputBox(prompt, title, defaultText);
+    }
+    std::optional<std::string> PasswordBox(std::string_view prompt, std::string_view title) override {
+        Asking();
+        return Real().PasswordBox(prompt, title);
+    }
+    void SetHourglass(bool busy) override { Real().SetHourglass(busy); }
+    void MsgBoxTim(std::string_view caption, std::string_view text, float seconds) override {
+        if (!OperatorHeld()) return Real().MsgBoxTim(caption, text, seconds);
+        Kept().push_back({KeptBox::Kind::Timed, std::string(caption), std::string(text), 0, seconds});
+    }
+    void Notice(std::string_view caption, std::string_view text) override {
+        if (!OperatorHeld()) return Real().Notice(caption, text);
+        Kept().push_back({KeptBox::Kind::Notice, std::string(caption), std::string(text), 0, 0});
+    }
+    std::int16_t MsgBoxAll(std::string_view caption, std::string_view question) override {
+        Asking();
+        return Real().MsgBoxAll(caption, question);
+    }
+    std::optional<std::string> GetFileName(const FileDialogRequest& request) override {
+        Asking();
+        return Real().GetFileName(request);
+    }
+    std::optional<std::string> BrowseForFolder(std::string_view startFolder, std::string_view title) override {
+        Asking();
+        return Real().BrowseForFolder(startFolder, title);
+    }
+    std::int64_t LogWindowLength() override { return Real().LogWindowLength(); }
+    void LogWindowRemoveStart(std::int64_t count) override { Real().LogWindowRemoveStart(count); }
+    void LogWindowAppend(std::string_view text, const LogFont& font) override { Real().LogWindowAppend(text, font); }
+    bool PrintLogWindow() override {
+        Asking();
+        return Real().PrintLogWindow();
+    }
+    bool PrintSetup() override {
+        Asking();
+        return Real().PrintSetup();
+    }
+    bool ChooseLogFont(LogFont& font) override {
+        Asking();
+        return Real().ChooseLogFont(font);
+    }
+    void ShowFileInfo() override {
+        Asking();
+        Real().ShowFileInfo();
+    }
+    void ProgressShow(ProgressWindow window) override { Real().ProgressShow(window); }
+    void ProgressHide(ProgressWindow window) override { Real().ProgressHide(window); }
+    void ProgressLabel(ProgressWindow window, std::string_view text) override { Real().ProgressLabel(window, text); }
+    void ProgressEnableNext(bool enabled) override { Real().ProgressEnableNext(enabled); }
+    void StatusAutoShow(std::string_view text) override { Real().StatusAutoShow(text); }
+    void StatusAutoHide() override { Real().StatusAutoHide(); }
+    bool StatusAutoVisible() override { return Real().StatusAutoVisible(); }
+    void Beep() override { Real().Beep(); }
+
+private:
+    static OperatorInterface& Real() { return *Installed(); }
+    // A question waits on the operator: inside a transaction it is refused;
+    // otherwise what was kept is shown before it.
+    static void Asking() {
+        if (OperatorHeldFirmly()) ThrowRunTimeError(kQuestionInTransaction);
+        ShowKept(true);
+    }
+};
+
+HeldOperator& Held() {
+    static HeldOperator held;
+    return held;
+}
+
 }  // namespace
 
 OperatorInterface& Operator() {
     UseCount().fetch_add(1, std::memory_order_relaxed);
+    if (OperatorHeld() || !Kept().empty()) return Held();
     return *Installed();
 }
+
+void HoldOperator(bool firm) { ++(firm ? HoldCount().firm : HoldCount().loose); }
+
+void ReleaseOperator(bool firm) {
+    int& count = firm ? HoldCount().firm : HoldCount().loose;
+    if (count > 0) --count;
+    if (!OperatorHeld()) ShowKept();
+}
+
+bool OperatorHeld() { return HoldCount().firm > 0 || HoldCount().loose > 0; }
+
+bool OperatorHeldFirmly() { return HoldCount().firm > 0; }
 
 std::uint64_t OperatorUseCount() { return UseCount().load(std::memory_order_relaxed); }
 

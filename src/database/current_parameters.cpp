@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
+#include "database/save_take_back.h"
 #include "database/transactions.h"
 #include "database/stored_values.h"
 
@@ -196,12 +197,27 @@ void Save(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur)
     tx.Commit();
 }
 
+// After a refused write the program holds what the run holds: the arrays of
+// the sample's channels are read again from the file the write left as it
+// was. A read that fails too leaves them as they are.
+void TakeBack(Database& db, const SampleRecord& sample) {
+    try {
+        CurrentParameterArrays loaded = CurrentParameters;
+        Load(db, sample, loaded);
+        CurrentParameters = std::move(loaded);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 std::span<const CurrentColumn> CurrentColumns() { return kColumns; }
 
 RunFileWrite DataCurrentWrite(const SampleRecord& sample) {
-    return {"DataCurrent", [&sample](Database& db) { Write(db, sample, CurrentParameters); }};
+    return {"DataCurrent", [&sample](Database& db) {
+                if (SaveTakingBack()) return TakeBack(db, sample);
+                Write(db, sample, CurrentParameters);
+            }};
 }
 
 void DataCurrent(std::int16_t mode, const SampleRecord& sample) {
@@ -214,7 +230,13 @@ void DataCurrent(std::int16_t mode, const SampleRecord& sample) {
         return;
     }
     WithRunDatabase(title, [&](Database& db) {
-        if (mode == 2) Save(db, sample, CurrentParameters);
+        if (mode != 2) return;
+        try {
+            Save(db, sample, CurrentParameters);
+        } catch (...) {
+            TakeBack(db, sample);
+            throw;
+        }
     });
 }
 

@@ -28,6 +28,7 @@
 #include <unordered_map>
 
 #include "base/clock.h"
+#include "base/operator_hold.h"
 #include "base/text.h"
 #include "base/utf8.h"
 
@@ -477,11 +478,20 @@ struct Database::Connection {
     bool readOnly = false;
     std::uint64_t device = 0, inode = 0;
     int schemaVersion = 0;
+    // Whether this connection holds the operator: one that took part in a
+    // transaction does until it is closed, so that a failure is reported
+    // once the file is free again (an exclusive connection keeps its lock
+    // after the rollback).
+    bool holdsOperator = false;
 
     void Begin() {
         NoteUsing(path);
         Engine([&] { db->exec("BEGIN"); });
         inTransaction = true;
+        if (!holdsOperator) {
+            holdsOperator = true;
+            HoldOperator(false);
+        }
     }
     void Commit() {
         NoteUsing(path);
@@ -654,7 +664,9 @@ void Database::Close() {
             conn_->reusable = false;
         }
     }
+    const bool heldOperator = std::exchange(conn_->holdsOperator, false);
     ParkConnection(std::move(conn_));
+    if (heldOperator) ReleaseOperator(false);
 }
 
 bool Database::IsOpen() const { return conn_ != nullptr; }

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
+#include "database/save_take_back.h"
 #include "database/transactions.h"
 
 namespace tarvelin {
@@ -292,6 +293,23 @@ void SaveRunOptions(Database& db, RunOptionGlobals& g) {
     tx.Commit();
 }
 
+// After a refused write the program holds what the run holds: the run
+// options are read again from the file the write left as it was. A read
+// that fails too leaves them as they are.
+void TakeBackRunOptions(Database& db) {
+    try {
+        ProgramSettings settings = Settings;
+        ProgramDataState data = ProgramData;
+        RunOptionSet options = RunOptions;
+        RunOptionGlobals loaded{settings, data, options};
+        LoadRunOptions(db, loaded);
+        RunOptionGlobals live = LiveRunOptionGlobals();
+        for (const RunOptionColumn& c : kColumns)
+            std::visit([&](auto* to) { *to = *std::get<decltype(to)>(c.Global(loaded)); }, c.Global(live));
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 RunOptionGlobals LiveRunOptionGlobals() { return {Settings, ProgramData, RunOptions}; }
@@ -300,6 +318,7 @@ std::span<const RunOptionColumn> RunOptionColumns() { return kColumns; }
 
 RunFileWrite DataRunWrite() {
     return {"DataRun", [](Database& db) {
+                if (SaveTakingBack()) return TakeBackRunOptions(db);
                 RunOptionGlobals live = LiveRunOptionGlobals();
                 WriteRunOptions(db, live);
             }};
@@ -312,7 +331,12 @@ void DataRun(std::int16_t mode) {
         WithRunDatabase(title, [&](Database& db) {
             if (mode == 2) {
                 RunOptionGlobals live = LiveRunOptionGlobals();
-                SaveRunOptions(db, live);
+                try {
+                    SaveRunOptions(db, live);
+                } catch (...) {
+                    TakeBackRunOptions(db);
+                    throw;
+                }
             }
         });
         return;

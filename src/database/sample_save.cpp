@@ -13,6 +13,7 @@
 #include "database/run_access.h"
 #include "database/sample_columns.h"
 #include "database/samples.h"
+#include "database/save_take_back.h"
 #include "database/transactions.h"
 
 namespace tarvelin {
@@ -144,20 +145,28 @@ void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacemen
             if (rs.NoMatch())
                 Fail(kTitle, "Sample row number " + Str(r.row) + " was not found in " + Files.RunFileName);
         }
-    TransactionGuard tx(kTitle, Files.RunFileName);
-    for (const RunFileWrite& w : with) RunTimeGuard(w.Procedure, [&] { w.Write(db); });
-    for (const SampleReplacement& r : samples) {
-        if (replace) DeleteSampleRows(db, r.row, *r.sample);
-        {
-            Recordset rs = db.OpenTable("Sample");
-            rs.Seek("Sample Rows", r.row);
-            if (!rs.NoMatch())
-                Fail(kTitle, "Sample row number " + Str(r.row) + " already exists in " + Files.RunFileName);
+    try {
+        TransactionGuard tx(kTitle, Files.RunFileName);
+        for (const RunFileWrite& w : with) RunTimeGuard(w.Procedure, [&] { w.Write(db); });
+        for (const SampleReplacement& r : samples) {
+            if (replace) DeleteSampleRows(db, r.row, *r.sample);
+            {
+                Recordset rs = db.OpenTable("Sample");
+                rs.Seek("Sample Rows", r.row);
+                if (!rs.NoMatch())
+                    Fail(kTitle, "Sample row number " + Str(r.row) + " already exists in " + Files.RunFileName);
+            }
+            CompleteRecord(*r.sample);
+            AddSampleRows(db, r.row, *r.sample);
         }
-        CompleteRecord(*r.sample);
-        AddSampleRows(db, r.row, *r.sample);
+        tx.Commit();
+    } catch (...) {
+        // Rolled back: the program's values that the other writes store are
+        // put back to what the file holds.
+        const SaveTakeBack takingBack;
+        for (const RunFileWrite& w : with) w.Write(db);
+        throw;
     }
-    tx.Commit();
 }
 
 void ReplaceAdd(bool replace, const std::vector<SampleReplacement>& samples,
@@ -170,7 +179,13 @@ void ReplaceAdd(bool replace, const std::vector<SampleReplacement>& samples,
     });
 }
 
+int g_takingBack = 0;
+
 }  // namespace
+
+bool SaveTakingBack() { return g_takingBack > 0; }
+SaveTakeBack::SaveTakeBack() { ++g_takingBack; }
+SaveTakeBack::~SaveTakeBack() { --g_takingBack; }
 
 void DataReplaceAddSample(std::int16_t mode, std::int16_t row, SampleRecord& sample) {
     ReplaceAdd(mode == 1, {{row, &sample}});

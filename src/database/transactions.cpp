@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/operator.h"
+#include "base/operator_hold.h"
 #include "database/engine.h"
 
 namespace tarvelin {
@@ -11,6 +12,22 @@ constexpr std::string_view kCrLf = "\r\n";
 
 void Warn(std::string_view title, const std::string& text) {
     Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
+}
+
+// The operator is held firmly from a begin until the transaction has ended
+// (base/operator_hold.h): whatever a writer reports inside it is shown after
+// its commit or rollback, no question is asked and no event runs, so that
+// nothing else can write inside it.
+bool g_holding = false;
+void HoldForTransaction() {
+    if (g_holding) return;
+    g_holding = true;
+    HoldOperator(true);
+}
+void ReleaseForTransaction() {
+    if (!g_holding) return;
+    g_holding = false;
+    ReleaseOperator(true);
 }
 }  // namespace
 
@@ -30,9 +47,11 @@ void TransactionBegin(std::string_view procedureName, std::string_view databaseN
                             "be reported to Omvelt technical support " + "immediately (if not sooner).");
             Workspace::CommitTransaction();
             Transactions.TransactionPendingFlag = 0;
+            ReleaseForTransaction();
         }
         Workspace::BeginTransaction();
         Transactions.TransactionPendingFlag = 1;
+        HoldForTransaction();
     });
 }
 
@@ -42,6 +61,7 @@ void TransactionCommit(std::string_view procedureName, std::string_view database
         if (Transactions.TransactionPendingFlag == 1) {
             Workspace::CommitTransaction();
             Transactions.TransactionPendingFlag = 0;
+            ReleaseForTransaction();
             return;
         }
         Warn(title, "A COMMIT transaction process was attempted by procedure " + std::string(procedureName) +
@@ -58,6 +78,11 @@ void TransactionCommit(std::string_view procedureName, std::string_view database
 
 void TransactionRollback(std::string_view procedureName, std::string_view databaseName) {
     static constexpr std::string_view title = "TransactionRollback";
+    // A rollback the engine refuses leaves nothing more to undo: its
+    // failure, and what the writer reported, must still be shown.
+    struct Release {
+        ~Release() { ReleaseForTransaction(); }
+    } release;
     RunTimeGuard(title, [&] {
         if (Transactions.TransactionPendingFlag == 1) {
             Workspace::RollbackTransaction();
@@ -77,6 +102,9 @@ void TransactionRollback(std::string_view procedureName, std::string_view databa
 void TransactionUnload(std::string_view procedureName) {
     static constexpr std::string_view title = "TransactionUnload";
     if (Transactions.TransactionPendingFlag == 0) return;
+    // The program is ending: the question is the one asked with a
+    // transaction open.
+    ReleaseForTransaction();
     RunTimeGuard(title, [&] {
         const auto answer = Operator().MsgBox(
             "The program is attempting to terminate the application, " + std::string("from procedure ") +

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -357,14 +358,30 @@ void DigitizeRun::End() {
 
 namespace {
 
-// Runs a generator whose points are stored into the selected sample, all in
-// one transaction; true when it ran to its end.
+// Stores generated points into the selected sample in one transaction,
+// inside which no event may run.
+void StorePoints(DigitizeContext& context, const std::vector<PositionRecord>& points) {
+    if (points.empty()) return;
+    PositionPointBatch batch;
+    for (const PositionRecord& p : points) DigitizeAddPosition(p, context.view);
+    batch.End();
+}
+
+// Runs a generator, which shows its progress and lets the operator cancel
+// between points, and then stores what it made; what it made before a stop
+// or a failure is stored too. True when it ran to its end.
 template <class F>
 bool StoreGenerated(DigitizeContext& context, F&& generate) {
-    PositionPointBatch batch;
-    const DigitizePointSink add = [&](const PositionRecord& p) { DigitizeAddPosition(p, context.view); };
-    const bool done = std::forward<F>(generate)(add);
-    batch.End();
+    std::vector<PositionRecord> points;
+    const DigitizePointSink add = [&](const PositionRecord& p) { points.push_back(p); };
+    bool done = false;
+    try {
+        done = std::forward<F>(generate)(add);
+    } catch (const Abort&) {
+        StorePoints(context, points);
+        throw;
+    }
+    StorePoints(context, points);
     return done;
 }
 

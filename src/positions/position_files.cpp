@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -468,8 +469,21 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
     std::set<std::int16_t> declined;
     std::int16_t pointCounter = 0;
     std::int16_t lastType = 0;
-    // The points of one sample go in under one transaction.
-    std::optional<PositionPointBatch> batch;
+    // The points of one sample go in under one transaction, once the sample's
+    // lines are read: the status line, with its Cancel, runs no events inside it.
+    struct PendingPoint {
+        std::int16_t row, number;
+        PositionRecord point;
+        std::string where;
+    };
+    std::vector<PendingPoint> pending;
+    const auto store = [&] {
+        if (pending.empty()) return;
+        PositionPointBatch batch;
+        for (const PendingPoint& p : pending) PositionAddPosition(p.row, p.number, p.point, p.where);
+        batch.End();
+        pending.clear();
+    };
     for (std::size_t k = 0; k < items.size(); ++k) {
         const PositionFileLine& l = items[k];
         lastType = l.Type;
@@ -477,7 +491,7 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
         if (l.Type == 1) {
             if (declined.count(l.Number)) continue;
             if (!havePrevious || l.Number != currentStandard || currentRow == 0) {
-                batch.reset();
+                store();
                 std::int16_t row = 0, count = 0;
                 PositionCheckStandard(l.Number, row, count);
                 if (row != 0) {
@@ -500,7 +514,7 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
             begins = !havePrevious || l.Name != previousName || currentStandard != 0 || currentRow == 0;
         }
         if (begins) {
-            batch.reset();
+            store();
             if (currentRow != 0) AutomateUpdateBeamCenter(currentRow);
             PositionSampleRecord s;
             s.Types = l.Type;
@@ -533,7 +547,6 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
             s.FidDescription = fidDescription;
             PositionGetNewRow(currentRow);
             PositionAddSample(currentRow, s);
-            batch.emplace();
             sample = s;
             pointCounter = 0;
         }
@@ -565,12 +578,11 @@ int AutomateImportPositions(const std::string& fileName, PositionSampleRecord& s
             Fail(title, "Sample " + l.Name + " in " + fileName + " has more than" +
                             Str(static_cast<int>(kMaxPointNumber)) + " points, more than a position sample can number");
         ++pointCounter;
-        PositionAddPosition(currentRow, pointCounter, point,
-                            " on line " + Str(itemLines[k]) + " in " + fileName);
+        pending.push_back({currentRow, pointCounter, point, " on line " + Str(itemLines[k]) + " in " + fileName});
         status.Line(std::string(l.Type == 1 ? "Importing standard " : "Importing sample ") + l.Name +
                     " (row=" + Str(static_cast<int>(pointCounter)) + ")...");
     }
-    batch.reset();
+    store();
     if (currentRow != 0) AutomateUpdateBeamCenter(currentRow);
     copy.Keep();
     kept = true;

@@ -223,7 +223,7 @@ TEST_F(AcquisitionOptionsTest, UserOrderNumbersRankTheChannelsAndOthersLoseTheVo
     // A number that is no order is refused naming the box and its range,
     // and leaves the order.
     const auto orders = [] {
-        const CurrentParameterArrays& c = CurrentParameters;
+        const CurrentParameterArrays& c = AcquisitionOptions.Current;
         return std::to_string(c.CurOrderNumber[1]) + " " + std::to_string(c.CurOrderNumber[2]) + " " +
                std::to_string(c.CurOrderNumber[3]);
     };
@@ -233,7 +233,7 @@ TEST_F(AcquisitionOptionsTest, UserOrderNumbersRankTheChannelsAndOthersLoseTheVo
         AcquisitionOptions.TextOrderNumber = bad;
         EXPECT_THROW(GetOptSetOptSave(), Abort);
         EXPECT_EQ(LastBox().title, "GetOptSetOptSave");
-        EXPECT_EQ(CurrentParameters.CurOrderNumber[1], 5);
+        EXPECT_EQ(AcquisitionOptions.Current.CurOrderNumber[1], 5);
     }
     EXPECT_EQ(LastBox().text, "Spectrometer Order Number x is not a number (must be between 1 and 39)");
     test::ExpectTypedInputs(
@@ -245,7 +245,7 @@ TEST_F(AcquisitionOptionsTest, UserOrderNumbersRankTheChannelsAndOthersLoseTheVo
              },
          .ok = [] { GetOptSetOptSave(); },
          .stored = orders,
-         .value = [] { return CurrentParameters.CurOrderNumber[1]; }});
+         .value = [] { return AcquisitionOptions.Current.CurOrderNumber[1]; }});
     GetOptSave();
     auto stored = Load(row);
     EXPECT_EQ(stored->Order[1], 1);

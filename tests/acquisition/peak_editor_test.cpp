@@ -36,7 +36,7 @@ protected:
         PeakEditor = {};
         GetPeakLoad();
         // Stored limits of Fe ka that no default gives.
-        CurrentParameterArrays& c = CurrentParameters;
+        CurrentParameterArrays& c = PeakEditor.Current;
         c.CurOnPeak[1] = 48000;
         c.CurHiPeak[1] = 48300;
         c.CurLoPeak[1] = 47700;
@@ -60,7 +60,7 @@ protected:
 
     // Every value the dialog edits, for channel 1.
     static std::vector<float> Edited() {
-        const CurrentParameterArrays& c = CurrentParameters;
+        const CurrentParameterArrays& c = PeakEditor.Current;
         return {c.CurOnPeak[1],           c.CurHiPeak[1],
                 c.CurLoPeak[1],           c.CurWaveScanHiPeak[1],
                 c.CurWaveScanLoPeak[1],   static_cast<float>(c.CurWaveScanPoint[1]),
@@ -104,7 +104,7 @@ TEST_F(PeakEditorTest, AnEditedOnPeakMovesTheLimitsWithinTheTravel) {
         EXPECT_FLOAT_EQ(Val(Spec(kWaveHiPeak)), c.waveHi);
         EXPECT_FLOAT_EQ(Val(Spec(kWaveLoPeak)), c.waveLo);
     }
-    EXPECT_FLOAT_EQ(CurrentParameters.CurHiPeak[1], 48300) << "nothing stored before OK";
+    EXPECT_FLOAT_EQ(PeakEditor.Current.CurHiPeak[1], 48300) << "nothing stored before OK";
 }
 
 TEST_F(PeakEditorTest, RelativeOffsetsAndBackAndTheirTwins) {
@@ -211,16 +211,16 @@ TEST_F(PeakEditorTest, TheSaveChecksEveryBoxBeforeStoringAny) {
         if (c.refusal.empty()) {
             EXPECT_NO_THROW(GetPeakSetPeakSave());
             EXPECT_EQ(op().boxes.size(), boxes);
-            EXPECT_FLOAT_EQ(CurrentParameters.CurOnPeak[1], 48100);
-            CurrentParameters.CurOnPeak[1] = 48000;
-            CurrentParameters.CurHiPeak[1] = 48300;
-            CurrentParameters.CurLoPeak[1] = 47700;
-            CurrentParameters.CurWaveScanHiPeak[1] = 52000;
-            CurrentParameters.CurWaveScanLoPeak[1] = 44000;
-            CurrentParameters.CurPeakScanHiPeak[1] = 48200;
-            CurrentParameters.CurPeakScanLoPeak[1] = 47800;
-            CurrentParameters.CurPeakingStartSize[1] = 40;
-            CurrentParameters.CurPeakingStopSize[1] = 2;
+            EXPECT_FLOAT_EQ(PeakEditor.Current.CurOnPeak[1], 48100);
+            PeakEditor.Current.CurOnPeak[1] = 48000;
+            PeakEditor.Current.CurHiPeak[1] = 48300;
+            PeakEditor.Current.CurLoPeak[1] = 47700;
+            PeakEditor.Current.CurWaveScanHiPeak[1] = 52000;
+            PeakEditor.Current.CurWaveScanLoPeak[1] = 44000;
+            PeakEditor.Current.CurPeakScanHiPeak[1] = 48200;
+            PeakEditor.Current.CurPeakScanLoPeak[1] = 47800;
+            PeakEditor.Current.CurPeakingStartSize[1] = 40;
+            PeakEditor.Current.CurPeakingStopSize[1] = 2;
         } else {
             EXPECT_THROW(GetPeakSetPeakSave(), Abort);
             ASSERT_EQ(op().boxes.size(), boxes + 1);
@@ -255,8 +255,8 @@ TEST_F(PeakEditorTest, ThePositionsAreHeldToTheMotorsTravel) {
         if (c.refusal.empty()) {
             EXPECT_NO_THROW(GetPeakSetPeakSave());
             EXPECT_EQ(op().boxes.size(), boxes);
-            EXPECT_FLOAT_EQ(c.box == kWaveHiPeak ? CurrentParameters.CurWaveScanHiPeak[1]
-                                                 : CurrentParameters.CurWaveScanLoPeak[1],
+            EXPECT_FLOAT_EQ(c.box == kWaveHiPeak ? PeakEditor.Current.CurWaveScanHiPeak[1]
+                                                 : PeakEditor.Current.CurWaveScanLoPeak[1],
                             std::stof(c.typed));
         } else {
             EXPECT_THROW(GetPeakSetPeakSave(), Abort);
@@ -288,7 +288,7 @@ TEST_F(PeakEditorTest, EveryBoxRefusesWhatItCannotTake) {
             PeakEditor.Form.*member = text;
         };
     };
-    const CurrentParameterArrays& c = CurrentParameters;
+    const CurrentParameterArrays& c = PeakEditor.Current;
     const auto save = [] { GetPeakSetPeakSave(); };
     struct Checked {
         test::TypedBoxRange box;
@@ -400,8 +400,8 @@ TEST_F(PeakEditorTest, PeakScanPointsBeyondFiftyAreRefusedAndWavescanPointsAreNo
     PeakEditor.Form.PeakPoints = "50";
     GetPeakSetPeakSave();
     GetPeakLoadList(3);
-    EXPECT_EQ(CurrentParameters.CurWaveScanPoint[1], 80);
-    EXPECT_EQ(CurrentParameters.CurPeakScanPoint[1], 50);
+    EXPECT_EQ(PeakEditor.Current.CurWaveScanPoint[1], 80);
+    EXPECT_EQ(PeakEditor.Current.CurPeakScanPoint[1], 50);
     EXPECT_FLOAT_EQ(static_cast<float>(Val(PeakEditor.Grid[1][6])), 50) << "the grid is filled again";
 }
 
@@ -433,7 +433,7 @@ TEST_F(PeakEditorTest, TheStageStepIsCheckedBeforeTheRunIsWritten) {
         PeakEditor.CheckWavescanXIncrement = true;
         PeakEditor.TextWavescanXIncrement = c.size;
         PeakEditor.TextWavescanXIncrementInterval = c.interval;
-        CurrentParameters.CurOnPeak[1] = onPeak + 10;
+        PeakEditor.Current.CurOnPeak[1] = onPeak + 10;
         SampleRecord stored;
         if (c.refusal.empty()) {
             GetPeakSaveAll();
@@ -505,7 +505,7 @@ TEST_F(PeakEditorTest, AMeasuredSampleKeepsItsPositionsAndSaysWhenTheyApply) {
         Flags.AutomateInProgress = automation;
         NewSample.CurrentParametersChangedFlag = false;
         const std::size_t boxes = op().boxes.size();
-        CurrentParameters.CurOnPeak[1] = 48070;
+        PeakEditor.Current.CurOnPeak[1] = 48070;
         Log.LogBuffer.clear();
         GetPeakSaveAll();
         EXPECT_TRUE(NewSample.CurrentParametersChangedFlag);
@@ -526,7 +526,7 @@ TEST_F(PeakEditorTest, AMeasuredSampleKeepsItsPositionsAndSaysWhenTheyApply) {
         DataCurrent(1, stored);
         EXPECT_FLOAT_EQ(CurrentParameters.CurOnPeak[1], 48070) << "the Current table takes them";
         GetPeakLoad();
-        CurrentParameters.CurHiPeak[1] = 48300;
+        PeakEditor.Current.CurHiPeak[1] = 48300;
     }
     Flags.AutomateInProgress = false;
 }
@@ -611,7 +611,7 @@ TEST_F(PeakEditorTest, UpdateOnPeakTakesThePresentPositionOnlyOnYes) {
     EXPECT_FALSE(PeakEditor.Form.Relative);
     EXPECT_NEAR(SpecValue(kOnPeak), position, 0.05f);
     EXPECT_NEAR(SpecValue(kHiPeak), 48300 + (position - 48000), 0.05f) << "the limits follow";
-    EXPECT_FLOAT_EQ(CurrentParameters.CurOnPeak[1], 48000) << "stored only by OK";
+    EXPECT_FLOAT_EQ(PeakEditor.Current.CurOnPeak[1], 48000) << "stored only by OK";
 }
 
 // Every value of every channel holds its own number; each box changed alone
@@ -731,12 +731,12 @@ TEST_F(PeakEditorTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
     for (int i = 1; i <= kChannels; ++i)
         for (int f = 0; f < kFields; ++f) {
             expected[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)] = start(f, i);
-            put(CurrentParameters, f, i, start(f, i));
+            put(PeakEditor.Current, f, i, start(f, i));
         }
     // The fixed channel has no positions of its own; its other values do.
     for (int f = On; f <= PeakLo; ++f) {
         expected[3][static_cast<std::size_t>(f)] = 0;
-        put(CurrentParameters, f, 3, 0);
+        put(PeakEditor.Current, f, 3, 0);
     }
     // The stage step, each value its own.
     PeakEditor.CheckWavescanXIncrement = true;

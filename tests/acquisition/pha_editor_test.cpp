@@ -181,7 +181,7 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
         Settings.PHAHardwarePresent = true;
         Settings.PHACountTime = 0.5f;
         Settings.PHAIntervals = 5;
-        CurrentParameters.CurGain[1] = 32;
+        PHAEditor.Current.CurGain[1] = 32;
         Open(1);
         c.edit(PHAEditor.Form);
         const std::size_t sent = Sent().size();
@@ -192,13 +192,13 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
                 ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
             }
             EXPECT_EQ(Sent().size(), sent + 1);
-            EXPECT_NE(CurrentParameters.CurGain[1], 32);
+            EXPECT_NE(PHAEditor.Current.CurGain[1], 32);
         } else {
             EXPECT_THROW(GetPHASetPHASaveAll(), Abort);
             EXPECT_EQ(LastBox().title, c.title);
             EXPECT_EQ(LastBox().text, c.refusal);
             EXPECT_EQ(Sent().size(), sent) << "nothing sent";
-            EXPECT_FLOAT_EQ(CurrentParameters.CurGain[1], 32) << "nothing stored";
+            EXPECT_FLOAT_EQ(PHAEditor.Current.CurGain[1], 32) << "nothing stored";
             EXPECT_FLOAT_EQ(Settings.PHACountTime, 0.5f);
         }
     }
@@ -207,7 +207,7 @@ TEST_F(PHAEditorTest, TheDialogChecksEachItemBeforeStoringAny) {
     Open(1);
     PHAEditor.Form.TextDeadTime = "99";
     GetPHASetPHASaveAll();
-    EXPECT_FLOAT_EQ(CurrentParameters.CurDeadTime[1], 0.000099f);
+    EXPECT_FLOAT_EQ(PHAEditor.Current.CurDeadTime[1], 0.000099f);
 }
 
 // A setting another editor stored at an end of its range opens in the
@@ -227,9 +227,9 @@ TEST_F(PHAEditorTest, SettingsAnotherEditorStoredAtAnEndSaveAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CurrentParameters.CurBaseline[1] = c.baseline;
-        CurrentParameters.CurDeadTime[1] = c.deadTime;
-        CurrentParameters.CurBias[1] = c.bias;
+        PHAEditor.Current.CurBaseline[1] = c.baseline;
+        PHAEditor.Current.CurDeadTime[1] = c.deadTime;
+        PHAEditor.Current.CurBias[1] = c.bias;
         ASSERT_TRUE(GetPHASetPHALoadElement(1));
         EXPECT_EQ(PHAEditor.Form.TextBias, c.biasShown);
         PHAEditor.Form.TextGain = "70";
@@ -238,10 +238,10 @@ TEST_F(PHAEditorTest, SettingsAnotherEditorStoredAtAnEndSaveAgain) {
         } catch (const Abort&) {
             ADD_FAILURE() << LastBox().title << ": " << LastBox().text;
         }
-        EXPECT_FLOAT_EQ(CurrentParameters.CurGain[1], 70);
-        EXPECT_FLOAT_EQ(CurrentParameters.CurBaseline[1], c.baseline);
-        EXPECT_NEAR(CurrentParameters.CurDeadTime[1], c.deadTime, 1e-12);
-        EXPECT_FLOAT_EQ(CurrentParameters.CurBias[1], c.bias);
+        EXPECT_FLOAT_EQ(PHAEditor.Current.CurGain[1], 70);
+        EXPECT_FLOAT_EQ(PHAEditor.Current.CurBaseline[1], c.baseline);
+        EXPECT_NEAR(PHAEditor.Current.CurDeadTime[1], c.deadTime, 1e-12);
+        EXPECT_FLOAT_EQ(PHAEditor.Current.CurBias[1], c.bias);
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(PHAEditorTest, SettingsAnotherEditorStoredAtAnEndSaveAgain) {
 // refused naming the box and its range, and neither sent nor stored.
 TEST_F(PHAEditorTest, EveryBoxRefusesWhatItCannotTake) {
     const auto stored = [] {
-        const CurrentParameterArrays& c = CurrentParameters;
+        const CurrentParameterArrays& c = PHAEditor.Current;
         return StrPlain(c.CurBaseline[1]) + " " + StrPlain(c.CurWindow[1]) + " " + StrPlain(c.CurGain[1]) + " " +
                StrPlain(c.CurBias[1]) + " " + StrPlain(c.CurDeadTime[1]) + " " + StrPlain(Settings.PHACountTime) + " " +
                StrPlain(static_cast<int>(Settings.PHAIntervals));
@@ -261,7 +261,7 @@ TEST_F(PHAEditorTest, EveryBoxRefusesWhatItCannotTake) {
         bool lowOpen;
         std::function<double()> value;
     };
-    const CurrentParameterArrays& c = CurrentParameters;
+    const CurrentParameterArrays& c = PHAEditor.Current;
     const Box boxes[] = {
         {"PHA baseline", &SetPHAForm::TextBaseline, 0, 15, false, [&] { return c.CurBaseline[1]; }},
         {"PHA window", &SetPHAForm::TextWindow, 0, 15, false, [&] { return c.CurWindow[1]; }},
@@ -304,13 +304,13 @@ TEST_F(PHAEditorTest, SelectedRowsGoEachToTheirOwnScalerOrNoneDoes) {
     PHAEditor.Form.ComboSlitSize = "narrow";
     EXPECT_THROW(GetPHASetPHASaveAll(), Abort);
     EXPECT_TRUE(Sent().empty());
-    EXPECT_FLOAT_EQ(CurrentParameters.CurGain[1], 32);
+    EXPECT_FLOAT_EQ(PHAEditor.Current.CurGain[1], 32);
     Settings.DetectorSlitSizePresent = false;
     GetPHASetPHASaveAll();
     const float dt = 3e-6f;
     EXPECT_EQ(Sent(), (std::vector<std::string>{Trace(2, 1, 8, 64, 1700, 0, dt), Trace(3, 1, 8, 64, 1700, 0, dt)}));
-    EXPECT_FLOAT_EQ(CurrentParameters.CurGain[2], 64);
-    EXPECT_FLOAT_EQ(CurrentParameters.CurGain[3], 32) << "the unselected row";
+    EXPECT_FLOAT_EQ(PHAEditor.Current.CurGain[2], 64);
+    EXPECT_FLOAT_EQ(PHAEditor.Current.CurGain[3], 32) << "the unselected row";
     EXPECT_EQ(Trim(PHAEditor.Grid[2][7]), "64.00");
 }
 
@@ -525,7 +525,7 @@ TEST_F(PHAEditorTest, ThePlotNamesTheChannelAndItsSettings) {
 TEST_F(PHAEditorTest, AMeasuredSampleKeepsItsSettingsAndTheNoteIsAlwaysShown) {
     MeasureLastSample();
     Flags.AutomateInProgress = true;
-    CurrentParameters.CurGain[1] = 99;
+    PHAEditor.Current.CurGain[1] = 99;
     Log = {};
     GetPHASave();
     Flags.AutomateInProgress = false;
@@ -558,11 +558,11 @@ TEST_F(PHAEditorTest, TheListOKMakesEachChannelTheDefaultOfItsScaler) {
     Tables.NumberOfSlitSizes[2] = 2;
     Tables.SlitSizeStrings[2][1] = "Narrow";
     Tables.SlitSizeStrings[2][2] = "Wide";
-    CurrentParameters.CurBias[1] = 1600;
-    CurrentParameters.CurBias[4] = 1750;
-    CurrentParameters.CurDetectorSlitSize[1] = "Wide";
-    CurrentParameters.CurDetectorSlitSize[4] = "Unknown";
-    CurrentParameters.CurInteDiffMode[4] = -1;
+    PHAEditor.Current.CurBias[1] = 1600;
+    PHAEditor.Current.CurBias[4] = 1750;
+    PHAEditor.Current.CurDetectorSlitSize[1] = "Wide";
+    PHAEditor.Current.CurDetectorSlitSize[4] = "Unknown";
+    PHAEditor.Current.CurInteDiffMode[4] = -1;
     Tables.DefaultSlitSizeIndexes[2] = 1;
     GetPHASave();
     EXPECT_FLOAT_EQ(Tables.ScalerBiases[2], 1750) << "the later channel on the scaler wins";
@@ -681,7 +681,7 @@ TEST_F(PHAEditorTest, EachBoxStoresIntoItsOwnFieldOfItsOwnChannel) {
                              : f == SlitPosition ? Tables.SlitPositionStrings[k][j] : Tables.DetectorModeStrings[k][j];
     };
     const auto put = [&](int f, int i, double v) {
-        CurrentParameterArrays& c = CurrentParameters;
+        CurrentParameterArrays& c = PHAEditor.Current;
         switch (f) {
             case Baseline: c.CurBaseline[i] = static_cast<float>(v); break;
             case Window: c.CurWindow[i] = static_cast<float>(v); break;
@@ -783,7 +783,7 @@ TEST_F(PHAEditorTest, EachBoxStoresIntoItsOwnFieldOfEverySelectedChannelAndNoOth
     // Each field of channel i as text: as the current parameters hold it, as
     // the sample does, and the box it is typed into.
     const auto current = [](int f, int i) -> std::string {
-        const CurrentParameterArrays& c = CurrentParameters;
+        const CurrentParameterArrays& c = PHAEditor.Current;
         switch (f) {
             case Baseline: return StrPlain(c.CurBaseline[i]);
             case Window: return StrPlain(c.CurWindow[i]);
@@ -810,7 +810,7 @@ TEST_F(PHAEditorTest, EachBoxStoresIntoItsOwnFieldOfEverySelectedChannelAndNoOth
         }
     };
     const auto set = [](int f, int i, const std::string& text) {
-        CurrentParameterArrays& c = CurrentParameters;
+        CurrentParameterArrays& c = PHAEditor.Current;
         const auto v = static_cast<float>(Val(text));
         switch (f) {
             case Baseline: c.CurBaseline[i] = v; break;

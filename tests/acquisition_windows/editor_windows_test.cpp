@@ -81,7 +81,7 @@ TEST_F(EditorWindowsTest, PeakAndScanFromTheButtonToTheRun) {
             auto* d = qobject_cast<FormSETPEAK*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             sawDialog = true;
-            const float hi = CurrentParameters.CurHiPeak[1] + 50000 - CurrentParameters.CurOnPeak[1];
+            const float hi = PeakEditor.Current.CurHiPeak[1] + 50000 - PeakEditor.Current.CurOnPeak[1];
             Type(d, "TextSpecOnPeak", "50000");
             EXPECT_NEAR(d->TextSpec[kHiPeak]->text().trimmed().toFloat(), hi, 0.05f);
             EXPECT_FALSE(d->TextAng[kOnPeak]->isEnabled());

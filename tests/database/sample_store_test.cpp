@@ -204,13 +204,16 @@ TEST_F(SampleStoreTest, TheOtherWritesOfASaveLandWithItsSamplesOrNotAtAll) {
         const char* table;
         const char* title;
     } refusals[] = {{"Current", "DataCurrent"}, {"Sample", "DataReplaceAddSample"}};
-    Settings.FaradayCountTime = 9;
-    CurrentParameters.CurOnCountTime[1] = 12.5f;
+    CurrentParameters = {};
+    DataCurrent(1, sample);
+    const float storedTime = CurrentParameters.CurOnCountTime[1];
     sample.Names = "Remeasured";
     empty.Names = "Renamed";
     const std::vector<SampleReplacement> both{{1, &sample}, {2, &empty}};
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.table);
+        Settings.FaradayCountTime = 9;
+        CurrentParameters.CurOnCountTime[1] = 12.5f;
         test::PlainSqlite(Files.RunFileName)
             .Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + r.table +
                   " BEGIN SELECT RAISE(ABORT, 'locked'); END");
@@ -220,10 +223,15 @@ TEST_F(SampleStoreTest, TheOtherWritesOfASaveLandWithItsSamplesOrNotAtAll) {
         EXPECT_NE(LastBox().text.find("locked"), std::string::npos) << LastBox().text;
         EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
         EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), refused);
+        // The program holds what the file holds.
+        EXPECT_FLOAT_EQ(Settings.FaradayCountTime, 4);
+        EXPECT_FLOAT_EQ(CurrentParameters.CurOnCountTime[1], storedTime);
         test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuse");
         EXPECT_EQ(test::PlainSqlite(Files.RunFileName).Dump(), asBefore);
     }
 
+    Settings.FaradayCountTime = 9;
+    CurrentParameters.CurOnCountTime[1] = 12.5f;
     DataReplaceSamples(both, {DataRunWrite(), DataCurrentWrite(sample)});
     Settings.FaradayCountTime = 0;
     DataRun(1);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/operator.h"
+#include "base/operator_hold.h"
 #include "database/engine.h"
 #include "database_fixture.h"
 
@@ -59,11 +61,47 @@ TEST_F(TransactionTest, AWriterFailingHalfWayLeavesTheFileAsItWas) {
     EXPECT_TRUE(op().boxes.empty());  // the rollback itself says nothing
 }
 
+// A failure inside a transaction is told once the transaction is rolled
+// back and its file closed: another writer under the box writes on its own.
+TEST_F(TransactionTest, AFailureIsShownAfterTheRollbackOnceItsFileIsClosed) {
+    bool pendingWhenShown = true;
+    op().onBox = [&](const test::ShownBox&) {
+        pendingWhenShown = Transactions.TransactionPendingFlag != 0 || Workspace::Pending() || OperatorHeld();
+        EntryPoint("Other", [&] {
+            Database other = open();
+            TransactionGuard tx("Other", path());
+            AddLine(other, 9);
+            tx.Commit();
+        });
+    };
+    {
+        Database db = open();
+        EXPECT_THROW(RunTimeGuard("DataSaveLine",
+                                  [&] {
+                                      TransactionGuard tx("DataSaveLine", path());
+                                      AddLine(db, 8);
+                                      Fail("DataSaveLine", "refused");
+                                  }),
+                     Abort);
+        EXPECT_TRUE(op().boxes.empty()) << "the file written in the transaction is still open";
+    }
+    op().onBox = nullptr;
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "DataSaveLine");
+    EXPECT_FALSE(pendingWhenShown);
+    EXPECT_EQ(lines(), 1);  // the other writer's line, and none of the refused one
+}
+
 TEST_F(TransactionTest, ASecondBeginWarnsAndCommitsTheFirst) {
     Database db = open();
     TransactionBegin("First", path());
     AddLine(db, 1);
     TransactionBegin("Second", path());
+    EXPECT_TRUE(op().boxes.empty()) << "no box while a transaction is open";
+    AddLine(db, 2);
+    TransactionRollback("Second", path());
+    EXPECT_EQ(db.OpenTable("Line").RecordCount(), 1);  // the second's write is gone at once
+    db.Close();
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "TransactionBegin");
     EXPECT_EQ(op().boxes[0].style, 48);
@@ -72,10 +110,6 @@ TEST_F(TransactionTest, ASecondBeginWarnsAndCommitsTheFirst) {
                                        0),
               0u);
     EXPECT_NE(op().boxes[0].text.find("continue with the new BEGIN transaction. \r\n\r\nHowever"), std::string::npos);
-    AddLine(db, 2);
-    TransactionRollback("Second", path());
-    EXPECT_EQ(db.OpenTable("Line").RecordCount(), 1);  // the second's write is gone at once
-    db.Close();
     EXPECT_EQ(lines(), 1);  // the first transaction's write was committed
 }
 

@@ -27,6 +27,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/windows/qt_operator.h"
+#include "database/engine.h"
 #include "database/transactions.h"
 #include "instrument/process_flags.h"
 #include "database/position_database.h"
@@ -467,7 +468,10 @@ TEST_P(SystemCloseUnderTheQuestionTest, TheSystemsCloseWinsAndEndsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(StartTraverse());
     ASSERT_NO_FATAL_FAILURE(TickUntilCounting(2));
     const int linesAtTheSignal = StoredLines();
-    TransactionBegin("test", run);
+    // A transaction some writer left pending, known to the engine and the
+    // flag: a writer's own holds the operator, under which nothing is asked.
+    Workspace::BeginTransaction();
+    Transactions.TransactionPendingFlag = 1;
     op().boxes.clear();
     Instrument.BeamOn = true;
 

@@ -803,13 +803,15 @@ TEST_F(SampleEditsTest, AnEditRefusedByTheLastSelectedSampleChangesNone) {
     };
     const auto pha = [](SampleListBox&) {
         DataCurrent(1, *Load(kEditedLast));
-        CurrentParameters.CurGain[1] = 64;
+        PHAEditor.Current = CurrentParameters;  // the window's own copy, edited
+        PHAEditor.Current.CurGain[1] = 64;
         GetPHASave();
     };
     const auto peak = [](SampleListBox&) {
         PeakEditor.Sample = *Load(kEditedLast);
         DataCurrent(1, PeakEditor.Sample);
-        CurrentParameters.CurOnPeak[1] = 150;
+        PeakEditor.Current = CurrentParameters;  // the window's own copy, edited
+        PeakEditor.Current.CurOnPeak[1] = 150;
         GetPeakSaveAll();
     };
     const auto acquisitionOptions = [](SampleListBox&) {

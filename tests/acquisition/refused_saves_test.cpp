@@ -1,0 +1,271 @@
+// Each editor save that writes several tables of the run, refused at each of
+// its tables while another command writes under the refusal's box: the box
+// waits until the save is rolled back, the file stays as it was, the
+// program holds what the file holds, and the window keeps the operator's
+// edit, which a second OK stores.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "acquisition/acquisition_options.h"
+#include "acquisition/count_times.h"
+#include "acquisition/current_acquisition.h"
+#include "acquisition/peak_editor.h"
+#include "acquisition/pha_editor.h"
+#include "base/analysis_record.h"
+#include "base/errors.h"
+#include "base/operator.h"
+#include "base/operator_hold.h"
+#include "base/text.h"
+#include "database/current_parameters.h"
+#include "database/engine.h"
+#include "database/plain_sqlite.h"
+#include "database/run_options.h"
+#include "database/transactions.h"
+#include "editor_fixture.h"
+#include "support/typed_inputs.h"
+
+namespace tarvelin {
+namespace {
+
+constexpr const char* kTables[] = {"Run", "Current", "Sample", "Element", "Line", "Count"};
+
+class RefusedSaves : public test::EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        PHAEditor = {};
+        PeakEditor = {};
+        previousDemo_ = SetPHADemoCountsProcedure(nullptr);
+        Settings.FaradayCountTime = 2;
+        RunOptions.UseBeamDriftCorrectionFlag = false;
+        for (int c = 1; c <= sample.ChannelCount; ++c) {
+            sample.LastOnCountTime[c] = 10;
+            sample.LastHiCountTime[c] = sample.LastLoCountTime[c] = 5;
+            sample.LastCountFactor[c] = 1;
+            sample.LastMaxCount[c] = 100000000;
+            sample.LastWaveCountTime[c] = sample.LastPeakCountTime[c] = sample.LastQuickCountTime[c] = 1;
+        }
+        DataReplaceAddSample(1, SampleIndex.NumberOfSamples, sample);
+        CurrentUpdateCurrent(sample);
+        DataCurrent(2, sample);  // the run holds the sample's parameters
+        DataRun(2);
+        DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+    }
+    void TearDown() override {
+        op().onBox = nullptr;
+        SetPHADemoCountsProcedure(previousDemo_);
+        PHAEditor = {};
+        PeakEditor = {};
+        EditorTest::TearDown();
+    }
+
+    // The rows of the tables a save writes, as the file holds them.
+    std::string Tables() const {
+        test::PlainSqlite file(Files.RunFileName);
+        std::string out;
+        for (const char* t : kTables) {
+            out += std::string("[") + t + "]\n";
+            for (const std::string& r : file.Rows(std::string("SELECT * FROM \"") + t + "\" ORDER BY rowid"))
+                out += r + "\n";
+        }
+        return out;
+    }
+
+    // What the program holds of what the run holds, each value named.
+    std::vector<std::string> ProgramValues() const {
+        std::vector<std::string> values;
+        for (const CurrentColumn& c : CurrentColumns())
+            for (int i = 1; i <= stored.ChannelCount; ++i)
+                std::visit(
+                    [&](auto array) {
+                        const auto& v = (CurrentParameters.*array)[i];
+                        std::string text;
+                        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, std::string>)
+                            text = v;
+                        else
+                            text = std::to_string(v);
+                        values.push_back(std::string(c.Column) + "[" + std::to_string(i) + "]=" + text);
+                    },
+                    c.Array);
+        RunOptionGlobals live = LiveRunOptionGlobals();
+        for (const RunOptionColumn& c : RunOptionColumns())
+            std::visit(
+                [&](auto* field) {
+                    std::string text;
+                    if constexpr (std::is_same_v<decltype(field), std::string*>)
+                        text = *field;
+                    else
+                        text = std::to_string(*field);
+                    values.push_back(std::string(c.Column) + "=" + text);
+                },
+                c.Global(live));
+        return values;
+    }
+
+    // The same values read afresh from the file; the program's are put back.
+    std::vector<std::string> FileValues() {
+        const auto current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+        const ProgramSettings settings = Settings;
+        const ProgramDataState data = ProgramData;
+        const RunOptionSet options = RunOptions;
+        DataCurrent(1, stored);
+        DataRun(1);
+        std::vector<std::string> values = ProgramValues();
+        CurrentParameters = *current;
+        Settings = settings;
+        ProgramData = data;
+        RunOptions = options;
+        return values;
+    }
+
+    SampleRecord stored;  // the run's last sample as the file holds it
+
+private:
+    PHADemoCountsProcedure previousDemo_ = nullptr;
+    test::Restore<CountTimesEditor> times_{CountTimes};
+    test::Restore<AcquisitionOptionsEditor> options_{AcquisitionOptions};
+};
+
+struct Editor {
+    const char* name;
+    std::vector<const char*> tables;  // each table its save writes
+    std::function<void()> edit;       // opens the window and makes the operator's edit
+    std::function<void()> ok;         // the window's OK
+    std::function<bool()> editKept;   // the window still shows the edit
+    std::function<bool()> editStored; // the file holds the edit
+};
+
+TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgramAlike) {
+    AnalysisRecord* analysis = new AnalysisRecord;
+    SampleRecord other = sample;
+    const auto storedValue = [](auto get) {
+        SampleRecord s;
+        DataGetMDBSample(SampleIndex.NumberOfSamples, s);
+        return get(s);
+    };
+    const std::vector<Editor> editors = {
+        {"Count Times",
+         {"Run", "Current", "Sample", "Element"},
+         [] {
+             GetTimLoad();
+             ASSERT_TRUE(GetTimSetTimLoadElement(1));
+             CountTimes.Text = {"33", "5", "5", "1000000", "1", "1", "1", "1"};
+             GetTimSetTimSaveAll();
+             CountTimes.TextFaradayCountTime = "9";
+         },
+         [] { GetTimSave(); },
+         [] { return Trim(CountTimes.Grid[1][4]) == "33.00" && CountTimes.TextFaradayCountTime == "9"; },
+         [&] {
+             return storedValue([](const SampleRecord& s) { return s.LastOnCountTime[1]; }) == 33 &&
+                    Settings.FaradayCountTime == 9;
+         }},
+        {"Acquisition Options",
+         {"Run", "Current", "Sample", "Element"},
+         [] {
+             GetOptLoad();
+             ASSERT_TRUE(GetOptSetOptLoadElement(1));
+             AcquisitionOptions.TextOrderNumber = "1";
+             AcquisitionOptions.UnkBackgroundMAN = true;
+             GetOptSetOptSave();
+         },
+         [] { GetOptSave(); },
+         [] { return AcquisitionOptions.Grid[1][6] == "MAN"; },
+         [&] {
+             return storedValue([](const SampleRecord& s) { return s.BackgroundType[1]; }) == 1 &&
+                    CurrentParameters.CurUnkBackgroundType[1] == 1;
+         }},
+        {"PHA",
+         {"Current", "Sample", "Element"},
+         [&] {
+             GetPHALoad(*analysis, sample, other);
+             ASSERT_TRUE(GetPHASetPHALoadElement(1));
+             SetPHAForm& f = PHAEditor.Form;
+             f.TextBaseline = "0.7";
+             f.TextWindow = "4.5";
+             f.TextGain = "32";
+             f.TextBias = "1650";
+             f.TextDeadTime = "2.5";
+             GetPHASetPHASaveAll();
+         },
+         [] { GetPHASave(); },
+         [] { return PHAEditor.Current.CurBaseline[1] == 0.7f; },
+         [&] {
+             return storedValue([](const SampleRecord& s) { return s.BaseLine[1]; }) == 0.7f &&
+                    CurrentParameters.CurBaseline[1] == 0.7f;
+         }},
+        {"Peak",
+         {"Current", "Sample", "Element"},
+         [] {
+             GetPeakLoad();
+             ASSERT_TRUE(GetPeakSetPeakLoadElement(1));
+             SetPeakSpecText(kOnPeak, "48100");
+             GetPeakSetPeakSave();
+         },
+         [] { GetPeakSaveAll(); },
+         [] { return PeakEditor.Current.CurOnPeak[1] == 48100; },
+         [&] {
+             return storedValue([](const SampleRecord& s) { return s.OnPeak[1]; }) == 48100 &&
+                    CurrentParameters.CurOnPeak[1] == 48100;
+         }},
+    };
+    for (const Editor& e : editors) {
+        for (const char* table : e.tables) {
+            SCOPED_TRACE(std::string(e.name) + ", " + table + " refused");
+            ASSERT_NO_FATAL_FAILURE(e.edit());
+            test::PlainSqlite(Files.RunFileName)
+                .Exec(std::string("CREATE TRIGGER refuseAdd BEFORE INSERT ON \"") + table +
+                      "\" BEGIN SELECT RAISE(ABORT, 'locked'); END; CREATE TRIGGER refuseEdit BEFORE UPDATE ON \"" +
+                      table + "\" BEGIN SELECT RAISE(ABORT, 'locked'); END");
+            const std::string before = Tables();
+            const std::vector<std::string> held = FileValues();
+            op().boxes.clear();
+            // While the refusal is shown the operator stores the run options
+            // from elsewhere: the program's are the file's by then.
+            std::vector<std::string> shownInside;
+            bool wrote = false;
+            op().onBox = [&](const test::ShownBox& b) {
+                if (Transactions.TransactionPendingFlag != 0 || Workspace::Pending() || OperatorHeld())
+                    shownInside.push_back(b.title + ": " + b.text);
+                if (wrote) return;
+                wrote = true;
+                EXPECT_EQ(ProgramValues(), held) << "while the refusal is shown";
+                EntryPoint("SecondWriter", [&] { DataRun(2); });
+            };
+            EXPECT_THROW(e.ok(), Abort);
+            op().onBox = nullptr;
+            EXPECT_TRUE(wrote) << "the refusal was shown";
+            EXPECT_TRUE(shownInside.empty()) << shownInside.front();
+            for (const test::ShownBox& b : op().boxes) EXPECT_NE(b.title, "TransactionBegin") << b.text;
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.front().text, "locked in " + Files.RunFileName) << op().boxes.front().title;
+            EXPECT_EQ(Tables(), before);
+            EXPECT_EQ(ProgramValues(), held);
+            EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+
+            // The window still shows the edit; without the refusal it lands.
+            EXPECT_TRUE(e.editKept());
+            test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseAdd; DROP TRIGGER refuseEdit");
+            op().boxes.clear();
+            e.ok();
+            EXPECT_TRUE(e.editStored());
+
+            // The next case starts from the run as it was.
+            CurrentUpdateCurrent(sample);
+            DataReplaceAddSample(1, SampleIndex.NumberOfSamples, sample);
+            DataCurrent(2, sample);
+            Settings.FaradayCountTime = 2;
+            DataRun(2);
+            DataGetMDBSample(SampleIndex.NumberOfSamples, stored);
+        }
+    }
+    delete analysis;
+}
+
+}  // namespace
+}  // namespace tarvelin
