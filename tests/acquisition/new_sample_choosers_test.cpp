@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "analysis/analysis_driver.h"
 #include "base/config_readers.h"
 #include "base/file_dialogs.h"
 #include "base/settings.h"
@@ -467,6 +468,36 @@ TEST_F(AlloyFileSetupTest, ByHand) {
     NewMakeNewSample(0, 0, "", "", s);
     EXPECT_EQ(Files.RunFileName, openRun_);
     ExpectTheSteelsStandardsWithTheirCounts();
+
+    // The new unknown, given the steel's counts, analyses on the copied
+    // standards to the steel's make-up (70 % Fe, 18.5 % Cr).
+    for (const char* f : {"XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
+    const std::int16_t row = SampleIndex.NumberOfSamples;
+    const SampleRecord made = Row(row);
+    SampleRecord steel;
+    {
+        test::Restore<ProgramFiles> files{Files};
+        Files.RunFileName = alloys_;
+        DataGetMDBSample(steel_, steel);
+    }
+    steel.Numbers = made.Numbers;
+    steel.Sets = made.Sets;
+    for (int j = 1; j <= steel.DataRows; ++j) steel.Number[j] = static_cast<std::int16_t>(SampleIndex.LastLineNumber + j);
+    DataReplaceAddSample(1, row, steel);
+    DataGetMDBIndex(openRun_);
+    DataRun(1);
+    auto context = std::make_unique<AnalysisContext>();
+    auto sample = std::make_unique<SampleRecord>(), standard = std::make_unique<SampleRecord>();
+    DataGetMDBSample(row, *sample);
+    AnalyzeSingle(*context, *sample, *standard);
+    int checked = 0;
+    for (int i = 1; i <= sample->AnalyzedChannelCount; ++i) {
+        const double expected = sample->Symbol[i] == "Fe" ? 70 : sample->Symbol[i] == "Cr" ? 18.5 : -1;
+        if (expected < 0) continue;
+        ++checked;
+        EXPECT_NEAR(context->Analysis.LineWtPercents(i, 1), expected, 2) << sample->Symbol[i];
+    }
+    EXPECT_EQ(checked, 2);
     EXPECT_TRUE(RunOptions.LoadStdDataFromFileSetupFlag);
 }
 
