@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "database/file_setups.h"
 #include "database/special_acquisition.h"
+#include "reports/custom_exports.h"
 #include "new_sample_fixture.h"
 #include "support/comma_locale.h"
 #include "setup/special_options.h"
@@ -498,6 +499,20 @@ TEST_F(AlloyFileSetupTest, ByHand) {
         EXPECT_NEAR(context->Analysis.LineWtPercents(i, 1), expected, 2) << sample->Symbol[i];
     }
     EXPECT_EQ(checked, 2);
+
+    // The exports write it whole.
+    op().boxes.clear();
+    const std::vector<std::string> files = OutputSaveCustom1(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 1u + static_cast<std::size_t>(steel.GoodDataRows)) << text;
+    for (const auto& b : op().boxes) {
+        EXPECT_EQ(b.text.find("Left out"), std::string::npos) << b.text;
+    }
+    op().boxes.clear();
     EXPECT_TRUE(RunOptions.LoadStdDataFromFileSetupFlag);
 }
 
