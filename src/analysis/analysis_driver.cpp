@@ -16,6 +16,7 @@
 #include "base/errors.h"
 #include "base/excel_link.h"
 #include "base/globals.h"
+#include "base/held_refusals.h"
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
@@ -228,7 +229,30 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 
 bool LeftOutSamples::Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                              AnalyzeWindowControls* window) {
-    if (AnalyzeSingleLines(context, sample, standard, window)) return true;
+    // The label before the analysis touches the record.
+    const std::string label = TypeLoadString(sample);
+    RefusalsHeld held;
+    bool analysed = false;
+    try {
+        analysed = AnalyzeSingleLines(context, sample, standard, window);
+    } catch (const Abort&) {
+        std::vector<HeldRefusal> refusals = held.Take();
+        // An Abort no refusal went before is the operator's own stop.
+        if (refusals.empty() || StatusFormCancelled(kStatus)) {
+            for (const HeldRefusal& r : refusals) Operator().MsgBox(r.Text, r.Style, r.Title);
+            throw;
+        }
+        for (std::size_t k = 0; k + 1 < refusals.size(); ++k)
+            IOWriteLog("WARNING in " + refusals[k].Title + "- " + refusals[k].Text);
+        const HeldRefusal& refusal = refusals.back();
+        IOWriteLog("WARNING- " + label + " is left out, the analysis refused it (" + refusal.Title +
+                   "): " + refusal.Text);
+        LeaveOut(label, "Left out, the analysis refused it", refusal.Text);
+        return false;
+    }
+    // What the analysis got over and went on from is shown as it would have been.
+    held.Show();
+    if (analysed) return true;
     NoAnalysableLine(sample);
     return false;
 }
@@ -239,8 +263,8 @@ void LeftOutSamples::NoAnalysableLine(const SampleRecord& sample) {
              "Left out, no data line can be analysed (the log names the channels without a beam current reading)");
 }
 
-void LeftOutSamples::LeaveOut(std::string label, std::string reason) {
-    left_.push_back({std::move(label), std::move(reason)});
+void LeftOutSamples::LeaveOut(std::string label, std::string reason, std::string detail) {
+    left_.push_back({std::move(label), std::move(reason), std::move(detail)});
 }
 
 std::string LeftOutSamples::BoxText() const {
@@ -252,7 +276,7 @@ std::string LeftOutSamples::BoxText() const {
         if (!text.empty()) text += "\r\n\r\n";
         text += reason + ":";
         for (const Left& l : left_)
-            if (l.Reason == reason) text += "\r\n" + l.Label;
+            if (l.Reason == reason) text += "\r\n" + l.Label + (l.Detail.empty() ? "" : ": " + l.Detail);
     }
     return text;
 }

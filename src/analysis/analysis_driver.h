@@ -65,16 +65,20 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 // a sample says so while every other sample is analysed or written whole.
 class LeftOutSamples {
 public:
-    // AnalyzeSingle for one sample of the walk: false when the count
-    // corrections refused every line of it; nothing is calculated then and the
-    // sample is left out.
+    // AnalyzeSingle for one sample of the walk: false when the sample is left
+    // out, whatever the analysis refused it for (the count corrections
+    // refused every line of it, a standard it is assigned is not in the run,
+    // ...); the refusal is logged and kept for the box at the end instead of
+    // a box of its own, and the walk goes on. A Cancel, or the operator's own
+    // stop at a question of the analysis, still ends the walk (Abort).
     bool Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                  AnalyzeWindowControls* window = nullptr);
     // Leaves out a sample whose counts the corrections refused on every line.
     void NoAnalysableLine(const SampleRecord& sample);
     // A sample the caller leaves out for a reason of its own: `reason` heads
-    // its group in the box; the caller has logged why.
-    void LeaveOut(std::string label, std::string reason);
+    // its group in the box, `detail` follows the sample's label on its line;
+    // the caller has logged why.
+    void LeaveOut(std::string label, std::string reason, std::string detail = {});
 
     bool Empty() const { return left_.empty(); }
     // The samples by reason, each reason followed by its samples' labels, one
@@ -87,7 +91,7 @@ public:
 
 private:
     struct Left {
-        std::string Label, Reason;
+        std::string Label, Reason, Detail;
     };
     std::vector<Left> left_;
 };

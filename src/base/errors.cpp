@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "base/held_refusals.h"
 #include "base/operator.h"
 
 namespace tarvelin {
@@ -10,8 +11,31 @@ void ThrowRunTimeError(std::string_view description) {
     throw RunTimeError(std::string(description));
 }
 
+namespace {
+constinit RefusalsHeld* holder = nullptr;
+
+void ShowOrHold(std::string_view title, std::string_view text, int style) {
+    if (RefusalsHeld* held = RefusalsHeld::Current())
+        held->Hold({std::string(title), std::string(text), style});
+    else
+        Operator().MsgBox(text, style, title);
+}
+}  // namespace
+
+RefusalsHeld* RefusalsHeld::Current() { return holder; }
+
+RefusalsHeld::RefusalsHeld() : previous_(holder) { holder = this; }
+
+RefusalsHeld::~RefusalsHeld() { holder = previous_; }
+
+std::vector<HeldRefusal> RefusalsHeld::Take() { return std::exchange(held_, {}); }
+
+void RefusalsHeld::Show() {
+    for (const HeldRefusal& r : Take()) Operator().MsgBox(r.Text, r.Style, r.Title);
+}
+
 void Fail(std::string_view title, std::string_view text, int style) {
-    Operator().MsgBox(text, style, title);
+    ShowOrHold(title, text, style);
     throw Abort{};
 }
 
@@ -21,7 +45,7 @@ void FailAndEnd(std::string_view title, std::string_view text, int style) {
 }
 
 void ReportException(std::string_view title, const std::exception& e) {
-    Operator().MsgBox(e.what(), MsgBoxStyle::Stop, title);
+    ShowOrHold(title, e.what(), MsgBoxStyle::Stop);
 }
 
 void EndProgramFromEventLoop(int exitCode) {

@@ -48,6 +48,19 @@ std::string SampleLabel(std::int16_t type, std::int16_t number, std::int16_t set
     }
 }
 
+// Appends to the run's standard list each standard of `listed` it lacks.
+void KeepListed(const RunStandardTable& listed) {
+    auto& list = RunStandardList;
+    for (int i = 1; i <= listed.NumberOfStandards; ++i) {
+        if (IPOS2(list.NumberOfStandards, listed.StandardNumbers[i], list.StandardNumbers) > 0) continue;
+        if (list.NumberOfStandards >= MAXSTD) Fail("DataFileSetupLoadData", "Too many standards in " + Files.RunFileName);
+        const int n = ++list.NumberOfStandards;
+        list.StandardNumbers[n] = listed.StandardNumbers[i];
+        list.StandardNames[n] = listed.StandardNames[i];
+        list.StandardDescriptions[n] = listed.StandardDescriptions[i];
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -58,7 +71,8 @@ RunFileSwitch::RunFileSwitch()
     : savedName_(Files.RunFileName),
       savedVersion_(FileInfo.RunFileVersion),
       savedNominalBeam_(ProgramData.NominalBeam),
-      savedBasis_(RunOptions.AutomateNewSampleBasisFlag) {}
+      savedBasis_(RunOptions.AutomateNewSampleBasisFlag),
+      savedLoadStdData_(RunOptions.LoadStdDataFromFileSetupFlag) {}
 RunFileSwitch::~RunFileSwitch() { Restore(); }
 
 void RunFileSwitch::PointAt(const std::string& fileName, float version) {
@@ -74,6 +88,7 @@ void RunFileSwitch::Restore() {
     FileInfo.RunFileVersion = savedVersion_;
     ProgramData.NominalBeam = savedNominalBeam_;
     RunOptions.AutomateNewSampleBasisFlag = savedBasis_;
+    RunOptions.LoadStdDataFromFileSetupFlag = savedLoadStdData_;
     if (pointed_) --switchesPointed;
     pointed_ = false;
 }
@@ -207,37 +222,45 @@ bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standar
     return result;
 }
 
-void DataFileSetupLoadData(bool& loaded, const std::string& currentFile, const std::string& otherFile,
-                           std::int16_t sourceNumber, const SampleRecord& newSample) {
+void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string otherFile, std::int16_t sourceNumber,
+                           const SampleRecord& newSample) {
     static constexpr std::string_view title = "DataFileSetupLoadData";
     loaded = false;
     RunFileSwitch runFile;
+    // Reading an index starts the standard list afresh from that run's
+    // samples: the standards the list held (those a file setup just added
+    // among them) are kept through it.
+    const RunStandardTable listed = RunStandardList;
     // Whatever happens, the open run's index and standard list are those of
     // its file again when this returns.
     struct ReloadCurrent {
         RunFileSwitch& runFile;
         const std::string& currentFile;
+        const RunStandardTable& listed;
         bool armed = true;
+        void Reload() {
+            DataGetMDBIndex(currentFile);
+            DataStandard(1);
+            KeepListed(listed);
+        }
         ~ReloadCurrent() {
             if (!armed) return;
             runFile.Restore();
             try {
-                DataGetMDBIndex(currentFile);
-                DataStandard(1);
+                Reload();
             } catch (const Abort&) {
                 // reported by the procedure that failed
             }
         }
-    } reload{runFile, currentFile};
+    } reload{runFile, currentFile, listed};
 
     const float a = FileInfoGetVersion(currentFile, "TARVELIN");
     const float b = FileInfoGetVersion(otherFile, "TARVELIN");
 
     DataGetMDBIndex(otherFile);
     const SampleIndexTable other = SampleIndex;
-    DataGetMDBIndex(currentFile);
     runFile.PointAt(currentFile, a);
-    DataStandard(1);
+    reload.Reload();
 
     SampleRecord& work = FileSetupWorkSample;
     for (int k = other.NumberOfSamples; k >= 1; --k) {
@@ -282,8 +305,7 @@ void DataFileSetupLoadData(bool& loaded, const std::string& currentFile, const s
     runFile.Restore();
     reload.armed = false;
     // The list of the run's standards is rebuilt with the copied standards.
-    DataGetMDBIndex(currentFile);
-    DataStandard(1);
+    reload.Reload();
 }
 
 RunTablesSnapshot DataSnapshotRunTables(const std::vector<std::string>& tables) {

@@ -18,8 +18,10 @@
 namespace tarvelin {
 
 // While it lives, the open run's name and version point at `fileName`;
-// the destructor puts the open run's back, with its nominal beam and its
-// new-sample basis, on every path. While it points at another file that file
+// the destructor puts the open run's back, with its nominal beam, its
+// new-sample basis and whether a file setup brings its standard data (the
+// operator's choices of how this run takes file setups, which the other
+// run's options must not replace), on every path. While it points at another file that file
 // is opened read-only by every procedure of the open run, so nothing done
 // meanwhile can write into the other run.
 class RunFileSwitch {
@@ -38,6 +40,7 @@ private:
     float savedVersion_;
     float savedNominalBeam_;
     std::int16_t savedBasis_;
+    bool savedLoadStdData_;
     bool pointed_ = false;
 };
 
@@ -72,8 +75,10 @@ bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standar
 // Copies into `currentFile` (the open run) the newest standard samples of
 // `otherFile` that `newSample` needs and the open run lacks; `loaded` tells
 // whether any was copied. The open run's sample index and standard list are
-// reloaded afterwards.
-void DataFileSetupLoadData(bool& loaded, const std::string& currentFile, const std::string& otherFile,
+// reloaded afterwards, and the standards the list held before stay in it.
+// The names are taken by value: a caller's name of the open run is the
+// file-name global this switches to the other run on the way.
+void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string otherFile,
                            std::int16_t sourceNumber, const SampleRecord& newSample);
 
 // The rows of some tables of the open run, kept so that a file setup that

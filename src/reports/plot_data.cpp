@@ -833,10 +833,12 @@ void PlotGetData(int mode, int code, PlotSession& session) {
     }
     StatusFormHide(ProgressWindow::AnalysisStatus);
     MiscDoEvents(1);
-    left.Tell(title);
-
     const int m = static_cast<int>(xs.size());
-    if (m == 0) Fail(title, "No data points to plot or output");
+    // A selection whose every sample was left out draws nothing: the one box
+    // says so and names them.
+    if (m == 0)
+        Fail(title, "No data points to plot or output" + (left.Empty() ? "" : "\r\n\r\n" + left.BoxText()));
+    left.Tell(title);
     int missingX = 0, missingMiddle = 0, missingY = 0;
     data.m = m;
     data.XText = xText;

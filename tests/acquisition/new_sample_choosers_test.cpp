@@ -11,12 +11,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "analysis/analysis_driver.h"
+#include "base/config_readers.h"
 #include "base/file_dialogs.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/file_setups.h"
 #include "database/sample_rows.h"
 #include "database/special_acquisition.h"
+#include "reports/custom_exports.h"
 #include "new_sample_fixture.h"
 #include "support/comma_locale.h"
 #include "setup/special_options.h"
@@ -381,6 +384,151 @@ TEST_F(FileSetupTest, APendingFileSetupIsAppliedAndItsGlobalsComeBackAfterAFailu
     EXPECT_FLOAT_EQ(ProgramData.NominalBeam, 7);
     EXPECT_EQ(RunOptions.AutomateNewSampleBasisFlag, 3);
     EXPECT_EQ(SampleIndex.NumberOfSamples, 5);
+}
+
+// The shipped alloy run as the file setup of a run of other standards: its
+// "Stainless steel" taken with its standard intensity data, by hand (the New
+// Sample dialog's "Load File Setup", Yes to the data) and by an automated
+// sample's pending setup with "Load Standard Data From File Setup" ticked.
+class AlloyFileSetupTest : public test::NewSampleFixture {
+protected:
+    void SetUp() override {
+        NewSampleFixture::SetUp();
+        // The spectrometers of the shipped configuration, which the alloys
+        // were counted on.
+        Settings.NumberOfFixedSpecs = 0;
+        Settings.NumberOfTunableSpecs = 5;
+        Settings.NumberOfStageMotors = 3;
+        TableReader motors = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/MOTORS.DAT");
+        InitMotors(motors);
+        TableReader scalers = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/SCALERS.DAT");
+        InitScalers(scalers);
+        openRun_ = Files.RunFileName;
+        std::filesystem::create_directories(folder() + "runs");
+        alloys_ = folder() + "runs/JEOLEL.MDB";
+        CopyShippedFile("JEOLEL.MDB");
+        std::filesystem::copy_file(folder() + "JEOLEL.MDB", alloys_);
+        int lastUnknown = -1;
+        for (const FileSetupListItem& item : DataFileSetupLoadSampleList(alloys_, lastUnknown))
+            if (item.Text.find("Stainless steel") != std::string::npos) steel_ = item.RowOrder;
+        ASSERT_GT(steel_, 0);
+        Settings.UserDataDirectory = folder() + "runs/";
+    }
+    // The stainless steel's standards: the run's own, and their samples with
+    // good lines.
+    void ExpectTheSteelsStandardsWithTheirCounts() {
+        SampleRecord steel;
+        {
+            test::Restore<ProgramFiles> files{Files};
+            Files.RunFileName = alloys_;
+            DataGetMDBSample(steel_, steel);
+        }
+        ASSERT_GT(steel.AnalyzedChannelCount, 0);
+        DataGetMDBIndex(openRun_);
+        DataStandard(1);
+        for (int i = 1; i <= steel.AnalyzedChannelCount; ++i) {
+            const std::int16_t number = steel.StdAssign[i];
+            SCOPED_TRACE(number);
+            bool listed = false;
+            for (int k = 1; k <= RunStandardList.NumberOfStandards; ++k)
+                listed = listed || RunStandardList.StandardNumbers[k] == number;
+            EXPECT_TRUE(listed);
+            std::int16_t row = 0;
+            for (int r = 1; r <= SampleIndex.NumberOfSamples; ++r)
+                if (SampleIndex.SampleTypes[r] == 1 && SampleIndex.SampleNumbers[r] == number) row = static_cast<std::int16_t>(r);
+            ASSERT_GT(row, 0);
+            const SampleRecord standard = Row(row);
+            EXPECT_GT(standard.GoodDataRows, 0);
+            EXPECT_GT(standard.OnCount[1][1], 0);
+            EXPECT_EQ(standard.FileSetupNames, alloys_);
+        }
+    }
+    std::string openRun_, alloys_;
+    std::int16_t steel_ = 0;
+
+private:
+    test::Restore<ProgramSettings> settings_{Settings};
+    test::Restore<ConfigTables> tables_{Tables};
+};
+
+TEST_F(AlloyFileSetupTest, ByHand) {
+    Script("FormSETUPRUN", [this] {
+        SetupRunLoad();
+        auto& w = SetupRunWindow;
+        for (std::size_t k = 0; k < w.ListSamples.size(); ++k)
+            if (w.ListSamples[k].Data == steel_) SetupRunGetSelectedFileSample(static_cast<int>(k));
+        SetupRunSave();
+        return true;
+    });
+    Script("FormNEW", [this] {
+        op().answers.push_back(MsgBoxAnswer::Yes);  // the standard data
+        NewLoadButton(2);
+        NewSave();
+        return true;
+    });
+    SampleRecord s;
+    NewMakeNewSample(0, 0, "", "", s);
+    EXPECT_EQ(Files.RunFileName, openRun_);
+    ExpectTheSteelsStandardsWithTheirCounts();
+
+    // The new unknown, given the steel's counts, analyses on the copied
+    // standards to the steel's make-up (70 % Fe, 18.5 % Cr).
+    for (const char* f : {"XFLUR.DAT", "LINEMU.DAT", "ABSORB.DAT"}) CopyShippedFile(f);
+    const std::int16_t row = SampleIndex.NumberOfSamples;
+    const SampleRecord made = Row(row);
+    SampleRecord steel;
+    {
+        test::Restore<ProgramFiles> files{Files};
+        Files.RunFileName = alloys_;
+        DataGetMDBSample(steel_, steel);
+    }
+    steel.Numbers = made.Numbers;
+    steel.Sets = made.Sets;
+    for (int j = 1; j <= steel.DataRows; ++j) steel.Number[j] = static_cast<std::int16_t>(SampleIndex.LastLineNumber + j);
+    DataReplaceAddSample(1, row, steel);
+    DataGetMDBIndex(openRun_);
+    DataRun(1);
+    auto context = std::make_unique<AnalysisContext>();
+    auto sample = std::make_unique<SampleRecord>(), standard = std::make_unique<SampleRecord>();
+    DataGetMDBSample(row, *sample);
+    AnalyzeSingle(*context, *sample, *standard);
+    int checked = 0;
+    for (int i = 1; i <= sample->AnalyzedChannelCount; ++i) {
+        const double expected = sample->Symbol[i] == "Fe" ? 70 : sample->Symbol[i] == "Cr" ? 18.5 : -1;
+        if (expected < 0) continue;
+        ++checked;
+        EXPECT_NEAR(context->Analysis.LineWtPercents(i, 1), expected, 2) << sample->Symbol[i];
+    }
+    EXPECT_EQ(checked, 2);
+
+    // The exports write it whole.
+    op().boxes.clear();
+    const std::vector<std::string> files = OutputSaveCustom1(*context, *sample, *standard);
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 1u + static_cast<std::size_t>(steel.GoodDataRows)) << text;
+    for (const auto& b : op().boxes) {
+        EXPECT_EQ(b.text.find("Left out"), std::string::npos) << b.text;
+    }
+    op().boxes.clear();
+    EXPECT_TRUE(RunOptions.LoadStdDataFromFileSetupFlag);
+}
+
+TEST_F(AlloyFileSetupTest, Automated) {
+    // The operator's tick holds whatever the other run had ticked.
+    Database::Open(alloys_, false, false).Execute("UPDATE Run SET LoadStdDataFromFileSetupFlag = 0");
+    RunOptions.LoadStdDataFromFileSetupFlag = true;
+    RunOptions.FileSetupName = alloys_;
+    RunOptions.FileSetupNumber = steel_;
+    DataRun(2);
+    SampleRecord s;
+    NewMakeNewSample(2, 0, "Steel", "", s);
+    EXPECT_EQ(Files.RunFileName, openRun_);
+    ExpectTheSteelsStandardsWithTheirCounts();
+    EXPECT_TRUE(RunOptions.LoadStdDataFromFileSetupFlag);
 }
 
 // ---- Special options ----

@@ -145,6 +145,24 @@ TEST_F(FileSetupsTest, TheNewestMatchingStandardIsCopiedOnceWithNewLinesAndSets)
     EXPECT_EQ(Rows("Sample"), 1);
 }
 
+// The caller names the open run by its file-name global, which the copy
+// points at the other run on the way; the standards a file setup added to
+// the list before stay in it beside the copied one.
+TEST_F(FileSetupsTest, TheOpenRunNamedByItsGlobalGetsTheCopyAndKeepsItsListedStandards) {
+    RunStandardList.NumberOfStandards = 1;
+    RunStandardList.StandardNumbers[1] = 14;
+    RunStandardList.StandardNames[1] = "Listed";
+    bool loaded = false;
+    DataFileSetupLoadData(loaded, Files.RunFileName, other_, 5, NewSample(15));
+    EXPECT_TRUE(loaded);
+    ExpectCurrentRunRestored();
+    EXPECT_EQ(Rows("Sample"), 1);
+    ASSERT_EQ(RunStandardList.NumberOfStandards, 2);
+    EXPECT_EQ(RunStandardList.StandardNumbers[1], 12);
+    EXPECT_EQ(RunStandardList.StandardNumbers[2], 14);
+    EXPECT_EQ(RunStandardList.StandardNames[2], "Listed");
+}
+
 TEST_F(FileSetupsTest, StandardsOfOtherConditionsOrChannelsAreNotCopied) {
     bool loaded = true;
     DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(10));

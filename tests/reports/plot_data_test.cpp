@@ -331,6 +331,54 @@ TEST_F(PlotTest, ASampleWithNoAnalysableLineIsLeftOutByName) {
     }
 }
 
+// Samples the analysis refuses, for a standard missing from the run or none
+// assigned, between two it analyses: the graph holds the two whole and one
+// box names each refused sample with its refusal. Chosen alone, a refused
+// sample draws nothing and the one box says why.
+TEST_F(PlotTest, ASampleTheAnalysisRefusesIsLeftOutByName) {
+    ExportSample missing = Unknown(5, "Missing std"), unassigned = Unknown(4, "Unassigned");
+    missing.adjust = [](SampleRecord& s) { s.StdAssign[3] = 24; };
+    unassigned.adjust = [](SampleRecord& s) { s.StdAssign[1] = 0; };
+    BuildRun({Unknown(1, "First"), missing, unassigned, Unknown(3, "Last")});
+    std::map<std::string, std::string> labels;
+    for (std::int16_t r = 1; r <= SampleIndex.NumberOfSamples; ++r)
+        labels[SampleIndex.SampleNames[r]] = LabelOfRow(r);
+    Load();
+    ChooseX("Line Numbers");
+    ChooseY({"Fe Elemental Percents"});
+    SelectSamples({0, 1, 2, 3});
+    ASSERT_TRUE(Output()) << LastBox();
+    ASSERT_EQ(drawn.size(), 1u);
+    const PlotGraphData& d = drawn[0].data;
+    ASSERT_EQ(d.m, 6);  // three lines of the first and three of the last
+    for (float y : d.Y[0]) EXPECT_NEAR(y, 70, 0.5);
+    const std::string log = op().logWindow + Log.LogBuffer;
+    ASSERT_EQ(op().boxes.size(), 1u) << LastBox();
+    const std::string& box = op().boxes[0].text;
+    EXPECT_EQ(op().boxes[0].title, "PlotGetData");
+    for (const auto& [name, detail] : {std::pair<std::string, std::string>{"Missing std", "24, the assigned standard for Cr"},
+                                       {"Unassigned", "No standard assigned for Fe"}}) {
+        SCOPED_TRACE(name);
+        const auto line = box.find("\r\n" + labels[name] + ": ");
+        ASSERT_NE(line, std::string::npos) << box;
+        EXPECT_NE(box.find(detail, line), std::string::npos) << box;
+        EXPECT_NE(log.find("WARNING- " + labels[name] + " is left out, the analysis refused it"), std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(box.find(labels["First"]), std::string::npos);
+    EXPECT_EQ(box.find(labels["Last"]), std::string::npos);
+
+    drawn.clear();
+    op().boxes.clear();
+    SelectSamples({1});
+    EXPECT_FALSE(Output());
+    EXPECT_TRUE(drawn.empty());
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "PlotGetData");
+    EXPECT_EQ(op().boxes[0].text.rfind("No data points to plot or output", 0), 0u) << op().boxes[0].text;
+    EXPECT_NE(op().boxes[0].text.find(labels["Missing std"] + ": "), std::string::npos) << op().boxes[0].text;
+}
+
 TEST_F(PlotTest, AverageCountsOnlyTheValuesPresent) {
     // Six standard lines come first: the unknown's lines are 7, 8 and 9.
     BuildRun({Unknown(1, "Steel").Lines(3).Deleted({2})});
