@@ -1,5 +1,7 @@
 #include "base/windows/screen_fit.h"
 
+#include "base/windows/box_title.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -62,6 +64,13 @@ QSize FreeArea(const QWidget* window) {
     return screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
 }
 
+// The width the window's title bar needs to show its title whole, within the
+// screen: a window manager cuts a title wider than its window.
+int TitleWidth(const QWidget* window) {
+    if (window->windowTitle().isEmpty()) return 0;
+    return std::min(TitleBarWidth(*window, window->windowTitle()), FreeArea(window).width());
+}
+
 // The size the window's content asks for now. A scroll area's wish follows
 // its content, which its layout item does not hear of by itself.
 QSize WantedSize(QWidget* window) {
@@ -102,8 +111,8 @@ protected:
         if (e->type() != QEvent::Show || o != parent()) return false;
         auto* window = static_cast<QWidget*>(o);
         const QSize before = window->size();
-        const QSize after =
-            before.expandedTo(WantedSize(window).boundedTo(FreeArea(window))).expandedTo(window->minimumSizeHint());
+        const QSize wanted = WantedSize(window).expandedTo(QSize(TitleWidth(window), 0));
+        const QSize after = before.expandedTo(wanted.boundedTo(FreeArea(window))).expandedTo(window->minimumSizeHint());
         if (after == before) return false;
         // A window placed by the program (a dialog over its owner, a window
         // moved) grows about its centre and stays on its screen; one the
@@ -136,6 +145,7 @@ void MiscFitToScreen(QWidget* window) {
 }
 
 void MiscFitToScreen(QWidget* window, QSize wanted) {
+    wanted = wanted.expandedTo(QSize(TitleWidth(window), 0));
     window->resize(wanted.boundedTo(FreeArea(window)).expandedTo(window->minimumSizeHint()));
     FitAgainOnShow(window);
 }
@@ -191,7 +201,11 @@ bool MiscPlaceClear(QWidget* window, QRect keepFree) {
     const QRect outer = MiscOuterFrame(window);
     const QSize border = outer.size() - window->size();
     const QPoint offset = window->geometry().topLeft() - outer.topLeft();
-    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()).boundedTo(window->size());
+    // A window gives up no width its title needs.
+    const QSize least = window->minimumSizeHint()
+                            .expandedTo(window->minimumSize())
+                            .expandedTo(QSize(TitleWidth(window), 0))
+                            .boundedTo(window->size());
 
     std::vector<std::pair<int, int>> across, down;
     for (const QRect& r : avoid) {
