@@ -201,46 +201,48 @@ bool MiscPlaceClear(QWidget* window, QRect keepFree) {
     const QRect outer = MiscOuterFrame(window);
     const QSize border = outer.size() - window->size();
     const QPoint offset = window->geometry().topLeft() - outer.topLeft();
-    // A window gives up no width its title needs.
-    const QSize least = window->minimumSizeHint()
-                            .expandedTo(window->minimumSize())
-                            .expandedTo(QSize(TitleWidth(window), 0))
-                            .boundedTo(window->size());
+    // A window gives up width its title needs only where no place is clear
+    // without: the readouts it would cover come first.
+    const QSize plain = window->minimumSizeHint().expandedTo(window->minimumSize()).boundedTo(window->size());
+    const QSize titled = plain.expandedTo(QSize(TitleWidth(window), 0)).boundedTo(window->size());
 
     std::vector<std::pair<int, int>> across, down;
     for (const QRect& r : avoid) {
         across.emplace_back(r.left(), r.right());
         down.emplace_back(r.top(), r.bottom());
     }
-    // The window's own size first, then less in eighths of what it may give up,
-    // the larger sizes before the smaller.
-    std::vector<QSize> sizes;
-    for (int w = 0; w <= 8; ++w)
-        for (int h = 0; h <= 8; ++h)
-            sizes.emplace_back(window->width() - (window->width() - least.width()) * w / 8,
-                               window->height() - (window->height() - least.height()) * h / 8);
-    std::stable_sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
-        return static_cast<long>(a.width()) * a.height() > static_cast<long>(b.width()) * b.height();
-    });
-    for (const QSize& size : sizes) {
-        const QSize frame = size + border;
-        QPoint best;
-        long nearest = LONG_MAX;
-        for (int x : Starts(area.left(), area.right(), frame.width(), outer.x(), across))
-            for (int y : Starts(area.top(), area.bottom(), frame.height(), outer.y(), down)) {
-                const QRect place(QPoint(x, y), frame);
-                if (std::any_of(avoid.begin(), avoid.end(), [&](const QRect& r) { return place.intersects(r); }))
-                    continue;
-                const long distance = std::labs(x - outer.x()) + std::labs(y - outer.y());
-                if (distance < nearest) {
-                    nearest = distance;
-                    best = QPoint(x, y);
+    for (const QSize& least : {titled, plain}) {
+        // The window's own size first, then less in eighths of what it may
+        // give up, the larger sizes before the smaller.
+        std::vector<QSize> sizes;
+        for (int w = 0; w <= 8; ++w)
+            for (int h = 0; h <= 8; ++h)
+                sizes.emplace_back(window->width() - (window->width() - least.width()) * w / 8,
+                                   window->height() - (window->height() - least.height()) * h / 8);
+        std::stable_sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
+            return static_cast<long>(a.width()) * a.height() > static_cast<long>(b.width()) * b.height();
+        });
+        for (const QSize& size : sizes) {
+            const QSize frame = size + border;
+            QPoint best;
+            long nearest = LONG_MAX;
+            for (int x : Starts(area.left(), area.right(), frame.width(), outer.x(), across))
+                for (int y : Starts(area.top(), area.bottom(), frame.height(), outer.y(), down)) {
+                    const QRect place(QPoint(x, y), frame);
+                    if (std::any_of(avoid.begin(), avoid.end(), [&](const QRect& r) { return place.intersects(r); }))
+                        continue;
+                    const long distance = std::labs(x - outer.x()) + std::labs(y - outer.y());
+                    if (distance < nearest) {
+                        nearest = distance;
+                        best = QPoint(x, y);
+                    }
                 }
-            }
-        if (nearest == LONG_MAX) continue;
-        if (size != window->size()) window->resize(size);
-        window->move(best + offset - (window->geometry().topLeft() - window->pos()));
-        return true;
+            if (nearest == LONG_MAX) continue;
+            if (size != window->size()) window->resize(size);
+            window->move(best + offset - (window->geometry().topLeft() - window->pos()));
+            return true;
+        }
+        if (least == plain) break;
     }
     return false;
 }
