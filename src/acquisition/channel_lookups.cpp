@@ -1,6 +1,7 @@
 #include "acquisition/channel_lookups.h"
 #include "reports/plot_data.h"
 
+#include <cmath>
 #include <string>
 
 #include "base/config_tables.h"
@@ -144,6 +145,24 @@ std::int16_t RealTimeGetChannelNumber2(std::int16_t scaler, const SampleRecord& 
         if (IsFixedChannel(sample, i) && SymbolIsLabel(sample, i, scaler)) return static_cast<std::int16_t>(i);
     }
     return 0;
+}
+
+std::int16_t RealTimeGetStandingChannel(std::int16_t scaler, const SampleRecord& sample) {
+    if (scaler < 1 || scaler > Fixed() + Tunable() || scaler > MAXSPEC) return 0;
+    if (scaler <= Fixed()) return RealTimeGetFixedChannel(scaler, sample);
+    const int spectrometer = scaler - Fixed();
+    if (spectrometer > MAXMOTOR) return 0;
+    const double here = Instrument.MotorPositions[spectrometer];
+    std::int16_t nearest = 0;
+    double distance = 0;
+    for (int i = 1; i <= Analyzed(sample); ++i) {
+        if (IsFixedChannel(sample, i) || sample.Motor[i] != spectrometer) continue;
+        const double d = std::fabs(double{sample.OnPeak[i]} - here);
+        if (nearest != 0 && !(d < distance)) continue;
+        nearest = static_cast<std::int16_t>(i);
+        distance = d;
+    }
+    return nearest;
 }
 
 std::int16_t RealTimeGetFixedChannel(std::int16_t scaler, const SampleRecord& sample) {

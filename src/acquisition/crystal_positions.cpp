@@ -202,7 +202,7 @@ void RecalbSaveCrystalMotorPositions() {
     CheckCounts(title);
     for (int m = 1; m <= Motors(); ++m) {
         const float p = Instrument.MotorPositions[m];
-        if (MiscMotorInBounds(static_cast<std::int16_t>(m), p)) continue;
+        if (MiscMotorInBounds(static_cast<std::int16_t>(m), p, MotorBound::Read)) continue;
         const MsgBoxAnswer answer = Operator().MsgBox(
             "Motor " + Str(m) + " position: " + Str(p) +
                 " is out of range, are you sure you want to save the motor positions to the TARVELIN.COR file?",

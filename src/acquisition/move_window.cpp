@@ -46,9 +46,10 @@ constexpr double kMostSingle = std::numeric_limits<float>::max();
 
 // The number in a position box; a box that is not a number, or a number no
 // single carries, is refused titled `title`, naming the motor and its range.
-float BoxValue(std::string_view title, std::int16_t motor, const std::string& text) {
+float BoxValue(std::string_view title, std::int16_t motor, const std::string& text,
+               MotorBound bound = MotorBound::Sent) {
     const std::string caption = "The position of " + MoveMotorName(motor);
-    const std::string range = MoveMotorRange(motor);
+    const std::string range = MoveMotorRange(motor, bound);
     return CheckedTypedSingle(title, {.Caption = caption, .Low = -kMostSingle, .High = kMostSingle, .Range = range},
                               text);
 }
@@ -59,7 +60,9 @@ std::string MoveMotorName(std::int16_t motor) {
     return Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ")";
 }
 
-std::string MoveMotorRange(std::int16_t motor) { return MiscMotorTravel(motor).RangeText(); }
+std::string MoveMotorRange(std::int16_t motor, MotorBound bound) {
+    return MiscMotorTravel(motor, bound).RangeText();
+}
 
 std::int16_t MoveStageBoxMotor(int index) {
     if (index < 0 || index >= Axes()) return 0;
@@ -215,10 +218,12 @@ void MoveSave(const MoveBoxes& boxes, const MoveBoxes& shown) {
     const auto check = [&](std::int16_t m, const std::string& text, const std::string& was) {
         changed[m] = Trim(text) != Trim(was);
         if (!changed[m]) return;
-        const float v = BoxValue(title, m, text);
-        if (!MiscMotorInBounds(m, v))
+        // The confirmation states where each motor is: a position it may
+        // read, a little past an end it was sent to.
+        const float v = BoxValue(title, m, text, MotorBound::Read);
+        if (!MiscMotorInBounds(m, v, MotorBound::Read))
             Fail(title, "Motor position " + StrNoBlank(v) + " is out of range for motor " + Tables.MotorLabels[m] +
-                            " (must be " + MoveMotorRange(m) + ")");
+                            " (must be " + MoveMotorRange(m, MotorBound::Read) + ")");
         values[m] = v;
     };
     for (int i = 0; i < Tunable(); ++i)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/hardware_lookups.h"
 #include "base/typed_number.h"
 
 namespace tarvelin {
@@ -42,9 +43,10 @@ MovePositionTexts MovePresentPositions();
 // The motor of a stage box or a spectrometer box; 0 when it is absent.
 std::int16_t MoveStageBoxMotor(int index);
 // A motor as the refusals of its target box name it ("<label> (motor <n>)"),
-// and the travel they state ("between <low> and <high>").
+// and the bound they state ("between <low> and <high>"): its travel for a
+// target, where it may read for the position confirmed.
 std::string MoveMotorName(std::int16_t motor);
-std::string MoveMotorRange(std::int16_t motor);
+std::string MoveMotorRange(std::int16_t motor, MotorBound bound = MotorBound::Sent);
 std::int16_t MoveSpecBoxMotor(int index);
 
 // Builds the move request table from the boxes: a motor is requested when

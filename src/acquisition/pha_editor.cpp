@@ -19,6 +19,7 @@
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/progress.h"
 #include "base/quantity_ranges.h"
 #include "base/run_lists.h"
 #include "base/settings.h"
@@ -436,7 +437,16 @@ PHADistribution GetPHAGetPHADistribution() {
         RealTimeTrace("");
         RealTimeTrace("Total range: " + Str(end - baseline) + ", differential: " + Str((end - baseline) / n) +
                       ", npts: " + Str(n));
-        for (const PHAScanStep& step : PHADistributionSteps(baseline, window, Settings.PHAHardwareType, n)) {
+        // Each level counts for the PHA count time, the whole scan often half
+        // a minute: the operator sees how far it is, and may cancel it.
+        StatusFormShown shown(ProgressWindow::Status);
+        const std::vector<PHAScanStep> steps = PHADistributionSteps(baseline, window, Settings.PHAHardwareType, n);
+        const std::string element = Trim(s.Symbol[chan] + " " + s.Xray[chan]);
+        int level = 0;
+        for (const PHAScanStep& step : steps) {
+            StatusFormStep(ProgressWindow::Status, "PHA distribution of " + element + ": level " + StrNoBlank(++level) +
+                                                       " of " + StrNoBlank(static_cast<int>(steps.size())) +
+                                                       " (baseline " + StrPlain(step.Level) + " V)");
             RealTimeTrace("Baseline: " + Str(step.Level) + ", window: " + Str(step.Window));
             RealTimeSetPHAParameters(scaler, step.Level, step.Window, c.CurGain[chan], c.CurBias[chan], -1,
                                      c.CurDeadTime[chan]);
@@ -446,6 +456,7 @@ PHADistribution GetPHAGetPHADistribution() {
                 RealTimeGetCounts(scaler, static_cast<std::int16_t>(chan), done);
                 if (done) break;
                 MiscDelay(Settings.RealTimeInterval, Clock().Now());
+                if (StatusFormCancelled(ProgressWindow::Status)) throw Abort{};
             }
             const double time = Counting.ScalerCountTimes[scaler];
             const double rate = time > 0 ? Counting.ScalerCounts[scaler] / time : 0.0;

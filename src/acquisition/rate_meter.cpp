@@ -98,13 +98,16 @@ void RateUpdate() {
         float countTime = 1;
         bool done = true;
         if (row.Checked) {
+            // Each row counts its own spectrometer: the channel names what it
+            // stands on (none, on a simulated instrument, counts nothing).
             if (!row.CountStarted) {
-                RealTimeStartCounts(scaler, Settings.RealTimeInterval, ProgramData.DefaultMaxCount, scaler,
+                row.Channel = RealTimeGetStandingChannel(scaler, RateMeter.Sample);
+                RealTimeStartCounts(scaler, Settings.RealTimeInterval, ProgramData.DefaultMaxCount, row.Channel,
                                     RateMeter.Sample);
                 row.CountStarted = true;
             }
             done = false;
-            RealTimeGetCounts(scaler, scaler, done);
+            RealTimeGetCounts(scaler, row.Channel, done);
             counts = Counting.ScalerCounts[scaler];
             countTime = Counting.ScalerCountTimes[scaler];
         }

@@ -49,6 +49,8 @@ struct RateMeterRow {
     bool Checked = true;
     // A count of this scaler is running.
     bool CountStarted = false;
+    // The sample's channel the running count is for (0: none).
+    std::int16_t Channel = 0;
     float SmoothedRate = 0;
     float PeakHold = 0;
     RateDisplay Shown;

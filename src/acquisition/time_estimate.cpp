@@ -26,7 +26,7 @@ constexpr double kWavescanStep = 1;
 // full-travel move. A spectrometer without travel (equal limits) or a
 // position outside its limits costs nothing rather than a division by zero.
 double MoveTime(std::int16_t s, float from, float to) {
-    if (!MiscMotorInBounds(s, from)) return 0;
+    if (!MiscMotorInBounds(s, from, MotorBound::Read)) return 0;
     const double range = static_cast<double>(Tables.MotHiLimit[s]) - static_cast<double>(Tables.MotLoLimit[s]);
     if (!(range > 0)) return 0;
     const double m = kFullTravel * std::fabs(static_cast<double>(from) - static_cast<double>(to)) / range;

@@ -147,6 +147,9 @@ void TarvFormExtendedFormat() {
 }
 
 void InstrumentShutdown() {
+    // A window that drives the instrument on its own timer stops, and leaves
+    // the beam as it leaves it, while the interface is still open.
+    ShutdownStep("FormRATEMETER", [] { MainWindow().UnloadWindow("FormRATEMETER"); });
     ShutdownStep("RecalbSaveCrystalMotorPositions", [] { RecalbSaveCrystalMotorPositions(); });
     ShutdownStep("RealTimeFaraday", [] { RealTimeFaraday(Settings.DefaultBlankBeamFlag ? 1 : 2); });
     ShutdownStep("RealTimeCloseInterface", [] { RealTimeCloseInterface(); });

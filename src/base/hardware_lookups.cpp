@@ -1,5 +1,8 @@
 #include "base/hardware_lookups.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -28,27 +31,55 @@ std::int16_t SpectrometerIndex(std::string_view title, std::int16_t spectrometer
 
 }  // namespace
 
-QuantityRange MiscMotorTravel(std::int16_t motor) {
+namespace {
+
+// A single as its shortest text reads (25.4, not 25.399999618530273): the
+// ends of a widened range are worked out from the numbers the motor file
+// holds.
+double Decimal(float v) { return Val(StrPlain(v)); }
+
+}  // namespace
+
+float MiscMotorReadingSlack(std::int16_t motor) {
+    if (motor < 1 || motor > MAXMOTOR) Fail("MiscMotorReadingSlack", "Invalid motor number " + std::to_string(motor));
+    const double tolerance = std::fabs(Decimal(Tables.MotorTolerances[motor]));
+    const double scale =
+        std::max({1.0, std::fabs(Decimal(Tables.MotLoLimit[motor])), std::fabs(Decimal(Tables.MotHiLimit[motor]))});
+    const double slack = tolerance * scale;
+    if (!std::isfinite(slack) || !(slack > 0)) return 0;
+    // Two significant figures, rounded up, so that the widened ends read as
+    // plainly as the limits do (25.451, not 25.4508).
+    const double unit = std::pow(10.0, std::floor(std::log10(slack)) - 1);
+    return static_cast<float>(std::ceil(slack / unit - 1e-6) * unit);
+}
+
+QuantityRange MiscMotorTravel(std::int16_t motor, MotorBound bound) {
     if (motor < 1 || motor > MAXMOTOR) Fail("MiscMotorTravel", "Invalid motor number " + std::to_string(motor));
     // The ends are singles, as is every position held to them: a check of a
     // position compares singles (HoldsSingle, as a typed single box does).
-    return {.Name = "", .Low = Tables.MotLoLimit[motor], .High = Tables.MotHiLimit[motor]};
+    float low = Tables.MotLoLimit[motor], high = Tables.MotHiLimit[motor];
+    if (bound == MotorBound::Read) {
+        const double slack = Decimal(MiscMotorReadingSlack(motor));
+        low = static_cast<float>(Decimal(low) - slack);
+        high = static_cast<float>(Decimal(high) + slack);
+    }
+    return {.Name = "", .Low = low, .High = high};
 }
 
-std::string MiscMotorTravelText(std::int16_t motor, bool leadingBlank) {
-    const QuantityRange travel = MiscMotorTravel(motor);
+std::string MiscMotorTravelText(std::int16_t motor, bool leadingBlank, MotorBound bound) {
+    const QuantityRange travel = MiscMotorTravel(motor, bound);
     if (!leadingBlank) return travel.RangeText();
     return "between " + Str(static_cast<float>(travel.Low)) + " and " + Str(static_cast<float>(travel.High));
 }
 
-bool MiscMotorInBounds(std::int16_t motor, float position) {
+bool MiscMotorInBounds(std::int16_t motor, float position, MotorBound bound) {
     if (motor == 0) return true;
     // The range comes first: an invalid motor has no flag to look at.
     if (motor < 0 || motor > Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors)
         Fail("MiscMotorInBounds", "Invalid motor number");
     return RunTimeGuard("MiscMotorInBounds", [&] {
         if (Instrument.MotorMovingFlags[motor]) return true;
-        return MiscMotorTravel(motor).Holds(position);
+        return MiscMotorTravel(motor, bound).Holds(position);
     });
 }
 

@@ -11,18 +11,32 @@
 
 namespace tarvelin {
 
-// The travel of motor `motor` (1 to MAXMOTOR), its limits both included: the
+// Which bound a position of a motor is held to. Sent: where the program
+// sends the motor (a move's target, a position typed or computed to be moved
+// to), its travel between the limits of MOTORS.DAT. Read: where the motor is
+// (a position the instrument reports, what the program holds and stores of
+// it, a box shown with it, a redefinition of it): the travel widened at each
+// end by the motor's reading slack, since a motor sent to an end lands and
+// reads back a little past it.
+enum class MotorBound { Sent, Read };
+
+// The bound of motor `motor` (1 to MAXMOTOR), its ends both included: the
 // one range every box and refusal about a position of it states. Any other
 // motor number is reported.
-QuantityRange MiscMotorTravel(std::int16_t motor);
-// The travel as a refusal states it: "between -10.5 and 80.25". With
+QuantityRange MiscMotorTravel(std::int16_t motor, MotorBound bound = MotorBound::Sent);
+// How far past an end of its travel a reported position of the motor may lie:
+// its position tolerance (MOTORS.DAT, a fraction) of the larger magnitude of
+// its ends, and never less than the tolerance in motor units; rounded up to
+// two significant figures.
+float MiscMotorReadingSlack(std::int16_t motor);
+// The bound as a refusal states it: "between -10.5 and 80.25". With
 // `leadingBlank` each end is joined as a number is joined into a message, a
 // blank before one not negative: "between -10.5 and  80.25".
-std::string MiscMotorTravelText(std::int16_t motor, bool leadingBlank = false);
-// True when `position` lies within the motor's travel (MiscMotorTravel);
+std::string MiscMotorTravelText(std::int16_t motor, bool leadingBlank = false, MotorBound bound = MotorBound::Sent);
+// True when `position` lies within the motor's bound (MiscMotorTravel);
 // motor 0 and a motor whose limit test is switched off are always within.
 // An invalid motor number is reported and never answers "within".
-bool MiscMotorInBounds(std::int16_t motor, float position);
+bool MiscMotorInBounds(std::int16_t motor, float position, MotorBound bound = MotorBound::Sent);
 
 // The last position (1-based) of `name` among the spectrometer's entries,
 // compared trimmed and without regard to letter case; 0 when absent. An

@@ -169,7 +169,7 @@ void RealTimeGetAllPositions() {
         bool outside = false;
         const auto note = [&outside](std::int16_t m) {
             const float p = Instrument.MotorPositions[m];
-            if (!MiscMotorInBounds(m, p) && p != Instrument.LastMotorPositions[m]) outside = true;
+            if (!MiscMotorInBounds(m, p, MotorBound::Read) && p != Instrument.LastMotorPositions[m]) outside = true;
             Instrument.LastMotorPositions[m] = p;
         };
         for (std::int16_t m = 1; m <= t + StageMotors(); ++m) {

@@ -109,8 +109,10 @@ void RealTimeStartCounts(std::int16_t scaler, float countTime, std::int32_t maxC
         // must not let the next read return the previous counts.
         Counting.ScalerCountsRead[scaler] = false;
         if (countTime == 0)
-            RealTimeFail(title, "Count time is zero on scaler " + Str(scaler) + " for " + sample.Symbol[channel] +
-                                    sample.Xray[channel]);
+            RealTimeFail(title, "Count time is zero on scaler " + Str(scaler) +
+                                    (PerChannel<std::string>::InRange(channel)
+                                         ? " for " + sample.Symbol[channel] + sample.Xray[channel]
+                                         : std::string()));
         if (countTime < ProgramData.MinimumCountTime)
             RealTimeFail(title, "Count time of " + Str(countTime) + " is smaller than " + Str(ProgramData.MinimumCountTime));
         if (countTime > ProgramData.MaximumCountTime)

@@ -35,20 +35,24 @@ std::string Limits(std::int16_t motor) {
 
 [[noreturn]] void ReadingOutOfLimits(std::string_view title, std::int16_t motor, float value) {
     RealTimeFail(title, "Motor position " + Str(value) + " is out of limits for motor " + Tables.MotorLabels[motor] +
-                            Limits(motor));
+                            " (must be " + MiscMotorTravelText(motor, true, MotorBound::Read) + ")");
 }
 
 // Paces, checks the motor number and, for a target, its limits; `what` says
-// what the target is for ("to move to", "to set").
-void BeginMotorCommand(std::string_view title, std::int16_t motor, float target, std::string_view what) {
+// what the target is for ("to move to", "to set"). A move is held to the
+// travel (MotorBound::Sent); a redefinition states where the motor is, which
+// may be a reading's width past an end it was sent to (MotorBound::Read).
+void BeginMotorCommand(std::string_view title, std::int16_t motor, float target, std::string_view what,
+                       MotorBound bound) {
     RealTimePace();
     CheckMotorNumber(title, motor);
     // Before the limits: a motor free of its limits would take any value,
     // and the number cannot be shown as one.
     if (!std::isfinite(target)) RealTimeFail(title, NonFiniteTargetText(motor, target, what));
-    if (!MiscMotorInBounds(motor, target))
+    if (!MiscMotorInBounds(motor, target, bound))
         RealTimeFail(title, "Motor position " + Str(target) + " " + std::string(what) + " is out of limits for motor " +
-                                Tables.MotorLabels[motor] + Limits(motor));
+                                Tables.MotorLabels[motor] + " (must be " + MiscMotorTravelText(motor, true, bound) +
+                                ")");
 }
 
 // The driver that moves `motor`: on type 8 the spectrometers are the
@@ -119,7 +123,7 @@ void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 void RealTimeMoveMotor(std::int16_t motor, float& position) {
     constexpr std::string_view title = "RealTimeMoveMotor";
     RealTimeGuard(title, [&] {
-        BeginMotorCommand(title, motor, position, "to move to");
+        BeginMotorCommand(title, motor, position, "to move to", MotorBound::Sent);
         const std::int16_t mode = RealTimeGetOperatingMode(motor);
         const float velocity = RealTimeGetVelocity(motor);
         if (mode != 0 && std::fabs(velocity) > 1000) {
@@ -169,7 +173,7 @@ void RealTimeGetMotorPosition(std::int16_t motor) {
         // A vendor link may return a stale or garbled reading: read again a
         // few times before calling it out of limits.
         if (!IsW(motor) && VendorType()) {
-            for (int attempt = 1; !MiscMotorInBounds(motor, value); ++attempt) {
+            for (int attempt = 1; !MiscMotorInBounds(motor, value, MotorBound::Read); ++attempt) {
                 RealTimeTrace("WARNING in RealTimeGetPosition- position " + Str(value) + ", is out of bounds for motor " +
                               Str(motor) + " in RealTimeGetMotorPosition (attempt " + Str(attempt) + ")");
                 if (attempt == 4) ReadingOutOfLimits(title, motor, value);
@@ -205,7 +209,7 @@ void RealTimeGetMotorStatus(std::int16_t motor, bool& done) {
 void RealTimeSetMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "RealTimeSetMotor";
     RealTimeGuard(title, [&] {
-        BeginMotorCommand(title, motor, position, "to set");
+        BeginMotorCommand(title, motor, position, "to set", MotorBound::Read);
         Instrument.MotorPositions[motor] = position;
         if (!IsStageMotor(motor) && Settings.ReadOnlySpecPositions) return;
         if (IsStageMotor(motor) && Settings.ReadOnlyStagePositions) return;
@@ -329,7 +333,7 @@ void RealTimeGetStageMotorPositions() {
                 {Settings.XMotor, x}, {Settings.YMotor, y}, {Settings.ZMotor, z}};
             for (int a = 0; a < std::min(StageMotors(), 3); ++a) {
                 const auto [motor, value] = axes[a];
-                if (!MiscMotorInBounds(motor, value)) ReadingOutOfLimits(title, motor, value);
+                if (!MiscMotorInBounds(motor, value, MotorBound::Read)) ReadingOutOfLimits(title, motor, value);
             }
         }
         p[Settings.XMotor] = x;

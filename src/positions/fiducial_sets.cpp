@@ -123,10 +123,11 @@ TypedBox FiducialCoordinateBox(int point, int axis) {
     static constexpr const char* kAxes = "XYZW";
     const std::string caption =
         "The " + std::string(1, kAxes[std::clamp(axis, 1, 4) - 1]) + " position of fiducial point" + Str(point);
-    // An axis the stage has holds the point to its travel; one it lacks
-    // keeps any number it was loaded with.
+    // An axis the stage has holds the point to where its motor may read (a
+    // point is where the stage stood); one it lacks keeps any number it was
+    // loaded with.
     const std::int16_t m = axis <= std::max(StageAxes(), 2) ? AxisMotor(axis) : std::int16_t{0};
-    if (m >= 1 && m <= MAXMOTOR) return MiscMotorTravel(m).Box(caption);
+    if (m >= 1 && m <= MAXMOTOR) return MiscMotorTravel(m, MotorBound::Read).Box(caption);
     return {.Caption = caption, .Low = -std::numeric_limits<float>::max(), .High = std::numeric_limits<float>::max()};
 }
 
@@ -319,7 +320,7 @@ void FiducialUpdate(int row, FiducialConfirmFields& f) {
 void FiducialCheckFiducials() {
     for (int i = 1; i <= MAXFIDPOINTS; ++i)
         for (int a = 1; a <= std::max(StageAxes(), 2); ++a)
-            if (!MiscMotorInBounds(AxisMotor(a), FiducialWork.FiducialNewPoints[i][a]))
+            if (!MiscMotorInBounds(AxisMotor(a), FiducialWork.FiducialNewPoints[i][a], MotorBound::Read))
                 Fail("FiducialCheckFiducials", "Fiducials position is out of stage limits");
 }
 

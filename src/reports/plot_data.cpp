@@ -401,7 +401,19 @@ void PlotLoadLists(PlotSession& s, int count, const SampleRecord& p) {
             PlotAddItems(c, item);
             return static_cast<int>(c.ListXAxis.Items.size()) - 1;
         };
-        const auto lbl = [&](int i) { return Padded(p.ElementLabel[i]); };
+        // Samples combined may hold one element on two channels (another
+        // line, spectrometer or crystal): their items name what keys them.
+        const auto keyed = [&](int i, const std::string& label) {
+            bool shared = false;
+            for (int k = 1; k <= p.ChannelCount && !shared; ++k)
+                shared = k != i && SameKey(p.Symbol[k], p.Symbol[i]);
+            if (!shared) return Padded(label);
+            std::string key = Trim(label);
+            if (!Trim(p.Xray[i]).empty()) key += " " + Trim(p.Xray[i]);
+            if (p.Motor[i] > 0) key += " (spec " + StrNoBlank(static_cast<int>(p.Motor[i])) + " " + Trim(p.Crystal[i]) + ")";
+            return key;
+        };
+        const auto lbl = [&](int i) { return keyed(i, p.ElementLabel[i]); };
         const auto stageItems = [&] {
             PlotSetup.PlotXStageIndex = plainItem("X Stage Coordinates", PlotQuantity::StageX);
             PlotSetup.PlotYStageIndex = plainItem("Y Stage Coordinates", PlotQuantity::StageY);
@@ -414,7 +426,7 @@ void PlotLoadLists(PlotSession& s, int count, const SampleRecord& p) {
                 if (i == 1) c.ListYAxis.Selected[static_cast<std::size_t>(at)] = true;
             }
             for (int i = 1; i <= count; ++i)
-                channelItem(i, Padded(p.OxideLabel[i]) + " Oxide Percents", PlotQuantity::OxidePercents);
+                channelItem(i, keyed(i, p.OxideLabel[i]) + " Oxide Percents", PlotQuantity::OxidePercents);
             for (int i = 1; i <= count; ++i) channelItem(i, lbl(i) + " Atomic Percents", PlotQuantity::AtomicPercents);
             for (int i = 1; i <= count; ++i) channelItem(i, lbl(i) + " Formula Atoms", PlotQuantity::FormulaAtoms);
             plainItem("Elemental Totals", PlotQuantity::ElementalTotals);

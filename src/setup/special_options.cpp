@@ -134,9 +134,10 @@ void SpecialSave(const SpecialView& view) {
                              view.TextVolatileXIncrement);
     const double y = Rounded(quantity::kStageIncrement, "Stage Y Increment",
                              view.TextVolatileYIncrement);
-    // Only a volatile acquisition steps the stage between its counts.
-    const bool volatileMode = view.Mode == SpecialMode::SelfCalibration || view.Mode == SpecialMode::AssignedCalibration;
-    if (volatileMode && x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
+    // Only the assigned calibration's acquisition steps the stage between
+    // its counts; a self calibration counts its intervals on one spot.
+    const bool steps = view.Mode == SpecialMode::AssignedCalibration;
+    if (steps && x == 0 && y == 0) Fail(kTitle, "Volatile element stage X and Y increment cannot both be zero");
     const float speed = CheckedTypedSingle(kTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
     CheckVolatileIntervals(view.Mode, static_cast<std::int16_t>(intervals));
 

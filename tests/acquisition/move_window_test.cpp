@@ -151,7 +151,8 @@ TEST_F(MoveWindowTest, TheConfirmationChecksEveryBoxFirstAndKeepsUntouchedPositi
     b.TextSpecTargetPos[0] = "40000";
     b.TextStageTargetPos[0] = "99999";
     EXPECT_THROW(MoveSave(b, shown), Abort);
-    EXPECT_EQ(LastBox().text, "Motor position 99999 is out of range for motor X (must be between -10000 and 10000)");
+    // Where the stage may read: its travel and 0.002 of its larger end past each end.
+    EXPECT_EQ(LastBox().text, "Motor position 99999 is out of range for motor X (must be between -10020 and 10020)");
     EXPECT_FLOAT_EQ(Instrument.MotorPositions[1], 50000.123f);
     b.TextStageTargetPos[0] = "x";
     EXPECT_THROW(MoveSave(b, shown), Abort);

@@ -610,10 +610,11 @@ TEST_F(SpecialOptionsTest, TheSpeedTakesTheOperatorsDecimalComma) {
     EXPECT_FLOAT_EQ(SpecialAcquisition.QuickscanSpeed, 12.5f);
 }
 
-// The stage steps only between the counts of a volatile acquisition: the
-// dialog as shipped, with both increments 0, saves in the other modes and is
-// refused only where a step is taken.
-TEST_F(SpecialOptionsTest, BothIncrementsZeroAreRefusedOnlyForAVolatileAcquisition) {
+// The stage steps only between the counts of an assigned calibration (a self
+// calibration counts its intervals on one spot): the dialog as shipped, with
+// both increments 0, saves in the other modes and is refused only where a
+// step is taken.
+TEST_F(SpecialOptionsTest, BothIncrementsZeroAreRefusedOnlyForAnAssignedCalibration) {
     test::Restore<ProgramSettings> settings{Settings};
     Settings.IncrementXForAdditionalPoints = 0;
     Settings.IncrementYForReStandardizations = 0;
@@ -623,7 +624,7 @@ TEST_F(SpecialOptionsTest, BothIncrementsZeroAreRefusedOnlyForAVolatileAcquisiti
     };
     const Case cases[] = {{SpecialMode::Normal, false},
                           {SpecialMode::QuickWavescan, false},
-                          {SpecialMode::SelfCalibration, true},
+                          {SpecialMode::SelfCalibration, false},
                           {SpecialMode::AssignedCalibration, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));

@@ -19,6 +19,7 @@
 #include "base/errors.h"
 #include "base/hardware_lookups.h"
 #include "base/log.h"
+#include "base/progress.h"
 #include "base/sample_conditions.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
@@ -366,6 +367,10 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
              if (++passes == 5) Flags.AbortFlag = true;
          }; },
          false, ""},
+        {"cancelled in its progress window", [&] { op().onProgressLabel = [](ProgressWindow w, const std::string& text) {
+             if (text.find("level 3 of") != std::string::npos) StatusFormCancel(w);
+         }; },
+         false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,6 +378,7 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
         Settings.PHAIntervals = 5;
         Flags.AbortFlag = false;
         onPump = nullptr;
+        op().onProgressLabel = nullptr;
         plots.clear();
         Log = {};
         op().logWindow.clear();
@@ -416,7 +422,27 @@ TEST_F(PHAEditorTest, TheDistributionLeavesTheInstrumentAsFound) {
         const SetPHAForm& f = PHAEditor.Form;
         EXPECT_TRUE(f.CommandSetPHA && f.CommandGetPHA && f.CommandGraphPHA) << "buttons back";
         EXPECT_EQ(op().hourglassDepth, 0);
+        EXPECT_FALSE(op().status.visible) << "the progress window gone";
     }
+    op().onProgressLabel = nullptr;
+}
+
+// The distribution counts each level for the PHA count time, often half a
+// minute in all: its progress window says how far it is.
+TEST_F(PHAEditorTest, TheDistributionShowsHowFarItIs) {
+    Open(1);
+    GetPHASetPHASave();
+    op().status = {};
+    GetPHAGetPHADistribution();
+    EXPECT_EQ(op().status.labels, (std::vector<std::string>{
+                                      "PHA distribution of Fe ka: level 1 of 5 (baseline 1 V)",
+                                      "PHA distribution of Fe ka: level 2 of 5 (baseline 2.6 V)",
+                                      "PHA distribution of Fe ka: level 3 of 5 (baseline 4.2 V)",
+                                      "PHA distribution of Fe ka: level 4 of 5 (baseline 5.8 V)",
+                                      "PHA distribution of Fe ka: level 5 of 5 (baseline 7.4 V)",
+                                  }));
+    EXPECT_EQ(op().status.shown, 1);
+    EXPECT_FALSE(op().status.visible);
 }
 
 // A channel's distribution is counted at the conditions the channel is

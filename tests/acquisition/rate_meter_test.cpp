@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/acquire_window.h"
 #include "acquisition/moves.h"
@@ -167,6 +168,52 @@ TEST_F(RateMeterTest, ASteadyRateIsReachedOnEveryScaler) {
     }
     EXPECT_EQ(RateMeter.Rows[2].Shown.Text, "  3000.0");
     EXPECT_EQ(RateMeter.Rows[4].Shown.Text, "");  // past the last scaler
+}
+
+// Each row counts its own spectrometer, whatever order the sample lists its
+// channels in: a spectrometer with two channels counts the one it stands on,
+// one with none counts nothing there.
+TEST_F(RateMeterTest, EachRowShowsItsOwnSpectrometersRate) {
+    struct Channel {
+        const char* symbol;
+        std::int16_t motor;
+        float rate;
+        bool onPeak;  // where its spectrometer stands
+    };
+    struct Case {
+        const char* what;
+        std::vector<Channel> channels;
+        float want[3];  // rows 1 (fixed Si), 2 (spectrometer 1), 3 (spectrometer 2)
+    };
+    const Case cases[] = {
+        {"channels in another order than the counters",
+         {{"Fe", 2, 30, true}, {"Si", 0, 900, true}, {"Ca", 1, 3000, true}},
+         {900, 3000, 30}},
+        {"two channels on a spectrometer, standing on the second",
+         {{"Ti", 1, 700, false}, {"Si", 0, 900, true}, {"Ca", 1, 3000, true}, {"Fe", 2, 30, true}},
+         {900, 3000, 30}},
+        {"a spectrometer with no channel",
+         {{"Ca", 1, 3000, true}, {"Si", 0, 900, true}},
+         {900, 3000, 0}},
+    };
+    Tables.CrystalType2d[3] = 25.757f;  // the simulated peak's width off its top
+    RealTimeGetAllPositions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRecord sample;
+        DemoIntensities = {};
+        for (const Channel& ch : c.channels) {
+            const int k = AddChannel(sample, ch.symbol, ch.motor, 1, ch.motor == 2 ? "LIF" : "PET");
+            DemoIntensities.DemoPeakIntensities[k] = ch.rate;
+            if (ch.motor > 0)
+                sample.OnPeak[k] = Instrument.MotorPositions[ch.motor] + (ch.onPeak ? 0.0f : 20000.0f);
+        }
+        RateMeter = {};
+        RateLoad(sample);
+        for (int tick = 0; tick < 40; ++tick) RateUpdate();
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NEAR(RateMeter.Rows[i].SmoothedRate, c.want[i - 1], c.want[i - 1] * 1e-3 + 1e-3) << "row " << i;
+    }
 }
 
 TEST_F(RateMeterTest, AnUncheckedRowDecaysAndCountsNothing) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "acquisition/acquire_window.h"
+#include "acquisition/move_window.h"
 #include "acquisition/moves.h"
 #include "acquisition/windows/FormACQUIRE.h"
 #include "acquisition/windows/FormMOVE.h"
@@ -59,7 +60,9 @@ TEST_F(MotionWindowsTest, TheConfirmationKeepsItsWindowOpenOnARefusedValue) {
     w.TextSpecTargetPos[1]->setText("95000");
     w.CommandOK->click();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(LastBox().text, "Motor position 95000 is out of range for motor Spec2 (must be between 20000 and 90000)");
+    // The box states where the motor may read: its travel and the motor's
+    // tolerance of 0.002 of its larger end past each end.
+    EXPECT_EQ(LastBox().text, "Motor position 95000 is out of range for motor Spec2 (must be between 19820 and 90180)");
     EXPECT_FLOAT_EQ(Instrument.MotorPositions[2], 60000);
 
     // Untouched boxes keep the positions to the last digit.
@@ -129,6 +132,39 @@ TEST_F(MotionWindowsTest, TheMoveWindowStartsAMoveAndRefusesATypo) {
 
     w.SpinIncrement.up->click();
     EXPECT_EQ(w.TextIncrement->text(), "11.00000");
+}
+
+// A target typed while the motors still move waits for Go: the move's end
+// refreshes the window without wiping it, and Go then takes it; the target
+// a Go took shows the position again.
+TEST_F(MotionWindowsTest, ATargetTypedDuringAMoveWaitsForGo) {
+    FormMOVE w;
+    w.show();
+    w.MoveLoadMove();
+    const auto type = [](QLineEdit* box, const char* text) {
+        box->setText(text);
+        box->setModified(true);  // as the keyboard leaves it
+    };
+    type(w.TextSpecTargetPos[1], "61000");
+    w.CommandGo->click();
+    ASSERT_TRUE(Flags.MoveInProgress);
+    EXPECT_FALSE(w.CommandGo->isEnabled());
+
+    type(w.TextSpecTargetPos[0], "30000");
+    w.CommandGo->click();  // waits for the move
+    EXPECT_FALSE(Motion.Requests[1].MoveRequested);
+    MoveStop();
+    EXPECT_FALSE(Flags.MoveInProgress);
+    EXPECT_TRUE(w.CommandGo->isEnabled());
+    EXPECT_EQ(w.TextSpecTargetPos[0]->text(), "30000");
+    EXPECT_EQ(w.TextSpecTargetPos[1]->text().toStdString(), MovePresentPositions().TextSpecTargetPos[1]);
+
+    w.CommandGo->click();
+    EXPECT_TRUE(Flags.MoveInProgress);
+    EXPECT_TRUE(Motion.Requests[1].MoveRequested);
+    EXPECT_FLOAT_EQ(Motion.Requests[1].MoveTargetPosition, 30000);
+    MoveStop();
+    EXPECT_EQ(w.TextSpecTargetPos[0]->text().toStdString(), MovePresentPositions().TextSpecTargetPos[0]);
 }
 
 // The window's jogs and stage steps are starts like Go: while another

@@ -27,6 +27,7 @@
 #include "analysis/windows/FormANALYSIS.h"
 #include "analysis/windows/FormANALYZE.h"
 #include "acquisition/windows/FormMOVE2.h"
+#include "acquisition/windows/FormRATEMETER.h"
 #include "app/windows/FormMAIN.h"
 #include "app/windows/FormSPLASH.h"
 #include "app/windows/program_run.h"
@@ -347,6 +348,26 @@ TEST_F(ProgramTest, ExitWithARunAsksOnce) {
     EXPECT_TRUE(Files.RunFileName.empty());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(BoxTitles(), std::vector<std::string>{"TarvFormCloseFile"});
+}
+
+// The rate meter counts on its own timer: the exit stops it, and it leaves
+// the beam as it does, before the interface closes.
+TEST_F(ProgramTest, ExitWithTheRateMeterOpenStopsItBeforeTheInterface) {
+    Start();
+    NewRun("RATE.MDB");
+    ShowFormRATEMETER();
+    const QPointer<FormRATEMETER> meter = LoadedFormRATEMETER();
+    ASSERT_FALSE(meter.isNull());
+    ASSERT_TRUE(meter->TimerRateMeter->isActive());
+    EXPECT_TRUE(Instrument.BeamOn);
+    op().boxes.clear();
+    op().answers.push_back(MsgBoxAnswer::Yes);
+    Click("menuFileExit");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(meter.isNull() || !meter->isVisible());
+    for (const std::string& title : BoxTitles()) EXPECT_NE(title, "DemoFaraday");
+    EXPECT_FALSE(Demo.DemoInitialized);
+    EXPECT_FALSE(Instrument.BeamOn);
 }
 
 // Closing the program while an analysis runs beneath the close (as when it

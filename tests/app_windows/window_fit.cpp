@@ -23,6 +23,10 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
+
+#include "base/windows/box_title.h"
+
 namespace tarvelin::test {
 
 namespace {
@@ -263,6 +267,14 @@ std::vector<std::string> WindowFaults(QWidget* window) {
     if (window->width() < least.width() || window->height() < least.height())
         faults.push_back("the window opens at " + size(window->size()) + " px, less than the " + size(least) +
                          " its controls need");
+
+    // A window manager cuts a title wider than its window.
+    if (!window->windowTitle().isEmpty()) {
+        const int title = std::min(TitleBarWidth(*window, window->windowTitle()), kLaptopFree.width());
+        if (window->width() < title)
+            faults.push_back("the title \"" + window->windowTitle().toStdString() + "\" needs " +
+                             std::to_string(title) + " px; the window opens at " + std::to_string(window->width()));
+    }
 
     std::vector<QAbstractButton*> buttons;
     std::vector<QHeaderView*> headers;

@@ -95,6 +95,7 @@
 #include "acquisition/windows/FormSTAGEMAP.h"
 #include "acquisition/windows/FormWAVESCAN.h"
 #include "acquisition/wavescan.h"
+#include "base/windows/box_title.h"
 #include "base/windows/screen_fit.h"
 #include "acquisition/element_properties.h"
 #include "analysis/element_editor.h"
@@ -556,11 +557,28 @@ TEST_F(WindowSizesTest, TheWindowsOfAScanLeaveEachOthersReadoutsInSight) {
         for (QWidget* w : std::initializer_list<QWidget*>{&acquire, scan, &status}) {
             SCOPED_TRACE(w->objectName().toStdString());
             EXPECT_TRUE(scan->screen()->availableGeometry().contains(MiscOuterFrame(w)));
-            EXPECT_EQ(Lines(WindowFaults(w)), "");
+            std::vector<std::string> faults = WindowFaults(w);
+            // Where the screen leaves it no clear place as wide as its title,
+            // the scan gives up that width rather than cover a readout.
+            if (w == scan)
+                std::erase_if(faults, [](const std::string& f) { return f.rfind("the title ", 0) == 0; });
+            EXPECT_EQ(Lines(faults), "");
         }
         WavescanWindow().Unload();
         QApplication::processEvents();
     }
+}
+
+// The wavescan window alone on the small screen opens as wide as its long
+// title needs, and keeps that width where it steps aside of nothing.
+TEST_F(WindowSizesTest, TheWavescanWindowShowsItsTitleWhole) {
+    FormWAVESCAN* scan = ShowFormWAVESCAN();
+    QApplication::processEvents();
+    ASSERT_TRUE(scan->isVisible());
+    EXPECT_GE(scan->width(), TitleBarWidth(*scan, scan->windowTitle()));
+    EXPECT_EQ(Lines(WindowFaults(scan)), "");
+    WavescanWindow().Unload();
+    QApplication::processEvents();
 }
 
 // The start-position selection after a pre-scan: the scan of the last

@@ -137,38 +137,49 @@ TEST_F(DispatchTest, AMoveOutsideTheLimitsNamesTheMotorAndItsRange) {
 }
 
 // A travel that is not symmetric and ends on a fraction: each command and
-// reading takes both ends and refuses just past either, stating the motor's
-// travel with its ends joined as numbers are into a message.
+// reading takes both ends of its bound and refuses just past either, stating
+// the bound with its ends joined as numbers are into a message.
 TEST_F(DispatchTest, TargetsAndReadingsAreHeldToTheMotorsTravel) {
     Tables.MotLoLimit[3] = -9000.5f;
     Tables.MotHiLimit[3] = 10000.25f;
+    // A move is held to the travel. A reading, and a redefinition of where
+    // the motor is, to where it may read: the travel and the motor's
+    // tolerance (0.002) of its larger end, 20.0005 rounded up to two figures,
+    // past each end.
     const std::string travel = " (must be between -9000.5 and  10000.25)";
+    const std::string reads = " (must be between -9021.5 and  10021.25)";
     const struct Operation {
         const char* what;
         std::function<void(float)> call;
         std::string refusal;  // the refusal's text before the travel, after the value
         const char* lead;     // the refusal's text before the value
+        bool read;
     } operations[] = {
         {"move", [](float v) { RealTimeMoveMotor(3, v); }, " to move to is out of limits for motor X",
-         "Motor position "},
-        {"set", [](float v) { RealTimeSetMotor(3, v); }, " to set is out of limits for motor X", "Motor position "},
+         "Motor position ", false},
+        {"set", [](float v) { RealTimeSetMotor(3, v); }, " to set is out of limits for motor X", "Motor position ",
+         true},
         {"stage move",
          [](float v) {
              float w = 1;
              RealTimeMoveStageMotors(1, v, 0, 0, w);
          },
-         " to move to is out of limits", "X motor position "},
+         " to move to is out of limits", "X motor position ", false},
         {"reading",
          [this](float v) {
              UseRecorder(3).positions = {v};
              RealTimeGetMotorPosition(3);
              EXPECT_EQ(Instrument.MotorPositions[3], v);
          },
-         " is out of limits for motor X", "Motor position "},
+         " is out of limits for motor X", "Motor position ", true},
     };
+    using Value = std::pair<float, bool>;
+    const std::vector<Value> sent = {{-9000.5f, true}, {10000.25f, true}, {-9000.52f, false}, {10000.27f, false}};
+    const std::vector<Value> read = {{-9000.5f, true},   {10000.25f, true},  {-9000.52f, true},
+                                     {10000.27f, true},  {-9021.5f, true},   {10021.25f, true},
+                                     {-9021.52f, false}, {10021.27f, false}};
     for (const Operation& o : operations)
-        for (const auto& [v, taken] : {std::pair{-9000.5f, true}, std::pair{10000.25f, true},
-                                       std::pair{-9000.52f, false}, std::pair{10000.27f, false}}) {
+        for (const auto& [v, taken] : o.read ? read : sent) {
             SCOPED_TRACE(std::string(o.what) + " " + Str(v));
             UseRecorder(3);
             op().boxes.clear();
@@ -178,7 +189,7 @@ TEST_F(DispatchTest, TargetsAndReadingsAreHeldToTheMotorsTravel) {
                 continue;
             }
             EXPECT_THROW(o.call(v), Abort);
-            EXPECT_EQ(LastBox().text, o.lead + Str(v) + o.refusal + travel);
+            EXPECT_EQ(LastBox().text, o.lead + Str(v) + o.refusal + (o.read ? reads : travel));
         }
 }
 
@@ -271,7 +282,7 @@ TEST_F(DispatchTest, VendorReadingsOutsideTheLimitsAreReadAgainThenRefused) {
     Instrument.MotorPositions[1] = 40000;
     EXPECT_THROW(RealTimeGetMotorPosition(1), Abort);
     EXPECT_EQ(LastBox().text,
-              "Motor position  99999 is out of limits for motor Spec1 (must be between  20000 and  90000)");
+              "Motor position  99999 is out of limits for motor Spec1 (must be between  19820 and  90180)");
     EXPECT_EQ(Instrument.MotorPositions[1], 40000);  // the last good reading stands
 
     // The SX-50 link is nudged before its second and third re-read.

@@ -319,17 +319,20 @@ TEST_F(FiducialSetsTest, TheEditWindowRefusesBadPointsAndStaysOpen) {
     };
     const Case cases[] = {
         {"unequal W", 2, 3, "1", "All W motor positions must be the same for a fiducial set", "FiducialSaveConfirm"},
-        // Each refusal names the point's box, the text typed and the axis's travel.
-        {"X past the limit", 1, 0, "10000.5",
-         "The X position of fiducial point 1 10000.5 is out of range (must be between -10000 and 10000)",
+        // Each refusal names the point's box, the text typed and where the
+        // axis may read: its travel, and 0.002 of its larger end past each
+        // end (Z has no tolerance of its own here).
+        {"X past the limit", 1, 0, "10020.5",
+         "The X position of fiducial point 1 10020.5 is out of range (must be between -10020 and 10020)",
          "FiducialSaveConfirm"},
         {"Z past the limit", 3, 2, "-501",
          "The Z position of fiducial point 3 -501 is out of range (must be between -500 and 500)",
          "FiducialSaveConfirm"},
         {"a text", 2, 1, "12abc",
-         "The Y position of fiducial point 2 12abc is not a number (must be between -10000 and 10000)",
+         "The Y position of fiducial point 2 12abc is not a number (must be between -10020 and 10020)",
          "FiducialSaveConfirm"},
         {"X at the limit", 1, 0, "10000", "", ""},
+        {"X read a little past the limit", 1, 0, "10000.5", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -342,7 +345,7 @@ TEST_F(FiducialSetsTest, TheEditWindowRefusesBadPointsAndStaysOpen) {
         op().boxes.clear();
         if (c.message.empty()) {
             EXPECT_NO_THROW(FiducialSaveConfirm(f));
-            EXPECT_EQ(FiducialWork.FiducialNewPoints[1][1], 10000);
+            EXPECT_EQ(FiducialWork.FiducialNewPoints[1][1], std::stof(c.text));
             continue;
         }
         const FiducialPoints before = FiducialWork.FiducialNewPoints;

@@ -1,18 +1,24 @@
 // A stage travel whose ends no binary fraction spells (25.4, 0.1), as a
 // site's motor file may hold it: every box that takes a position takes the
 // end the refusal names, typed or as the window shows it, and refuses the
-// next value a single tells from it, in one precision.
+// next value a single tells from it, in one precision; and a stage that reads
+// back a little past an end it was sent to is taken where it reads.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "acquisition/crystal_positions.h"
 #include "acquisition/move_window.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/number_format.h"
 #include "base/settings.h"
+#include "base/text.h"
+#include "instrument/demo/demo.h"
+#include "instrument/realtime.h"
 #include "instrument/faraday_stage.h"
 #include "positions/digitize.h"
 #include "positions/fiducial_sets.h"
@@ -52,16 +58,23 @@ protected:
 using PositionBox = std::function<void(int axis, const std::string& text)>;
 
 TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
+    // A box of a target holds it to the travel; the fiducial points are
+    // where the stage stood, which it may read a little past an end of its
+    // travel: the travel widened by the motor's reading slack (a tolerance
+    // of 0.002 of the larger end, two figures: 0.051 on X, and 0.002 in
+    // motor units on Y, whose ends are below 1).
     const struct Box {
         const char* name;
         PositionBox take;
+        bool read;
     } boxes[] = {
         {"Faraday cup window",
          [](int axis, const std::string& text) {
              FaradayStageLoad();
              FaradayStageForm.TextPosition[static_cast<std::size_t>(axis - 1)] = text;
              FaradayStageSave();
-         }},
+         },
+         false},
         {"fiducial point",
          [](int axis, const std::string& text) {
              FiducialWork = {};
@@ -70,7 +83,8 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
              FiducialConfirmFields f = FiducialConfirmLoad(1);
              f.Coordinates[1][static_cast<std::size_t>(axis - 1)] = text;
              FiducialSaveConfirm(f);
-         }},
+         },
+         true},
         {"beam centre",
          [](int axis, const std::string& text) {
              PositionSampleRecord s;
@@ -78,7 +92,8 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
              PositionEditFields f = PositionEditLoad(s);
              f.BeamCenter[static_cast<std::size_t>(axis - 1)] = text;
              PositionEditSave(s, f);
-         }},
+         },
+         false},
         {"Move window",
          [](int axis, const std::string& text) {
              const MovePositionTexts shown = MovePresentPositions();
@@ -87,7 +102,8 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
              b.TextSpecTargetPos = shown.TextSpecTargetPos;
              b.TextStageTargetPos[static_cast<std::size_t>(axis - 1)] = text;
              MoveGetMotorCrystalText(b);
-         }},
+         },
+         false},
         {"traverse end",
          [](int axis, const std::string& text) {
              TraverseFields f;
@@ -96,13 +112,15 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
              f.Stop[static_cast<std::size_t>(axis - 1)] = text;
              f.NumberOfPoints = "2";
              DigitizeSaveTraverse(f);
-         }},
+         },
+         false},
     };
-    const struct Typed {
+    struct Typed {
         int axis;
         std::string text;
         bool taken;
-    } texts[] = {
+    };
+    const std::vector<Typed> sent = {
         {1, "25.4", true},
         {1, "-25.4", true},
         {1, MiscAutoFormat(25.4f), true},  // " 25.4000", as the windows show it
@@ -115,8 +133,23 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
         {2, "0.1000001", false},
         {2, "-0.1000001", false},
     };
+    const std::vector<Typed> read = {
+        {1, "25.4", true},
+        {1, MiscAutoFormat(-25.4f), true},
+        {1, "25.40072", true},  // the stage sent to the end reads back past it
+        {1, "25.451", true},
+        {1, "-25.451", true},
+        {1, MiscAutoFormat(25.451f), true},
+        {1, "25.45101", false},
+        {1, "-25.45101", false},
+        {2, "0.1", true},
+        {2, "0.102", true},
+        {2, "-0.102", true},
+        {2, "0.1020001", false},
+        {2, "-0.1020001", false},
+    };
     for (const Box& box : boxes) {
-        for (const Typed& t : texts) {
+        for (const Typed& t : box.read ? read : sent) {
             SCOPED_TRACE(std::string(box.name) + " axis " + std::to_string(t.axis) + " \"" + t.text + "\"");
             op().boxes.clear();
             if (t.taken) {
@@ -126,11 +159,69 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
             }
             EXPECT_THROW(box.take(t.axis, t.text), Abort);
             ASSERT_FALSE(op().boxes.empty());
-            EXPECT_NE(op().boxes.back().text.find(t.axis == 1 ? "between -25.4 and 25.4" : "between -0.1 and 0.1"),
-                      std::string::npos)
-                << op().boxes.back().text;
+            const char* named = t.axis == 1 ? (box.read ? "between -25.451 and 25.451" : "between -25.4 and 25.4")
+                                            : (box.read ? "between -0.102 and 0.102" : "between -0.1 and 0.1");
+            EXPECT_NE(op().boxes.back().text.find(named), std::string::npos) << op().boxes.back().text;
         }
     }
+}
+
+// The simulated stage lands within 0.005 % of a target, past an end when
+// the draw is high at a positive end or low at a negative one: the exit's
+// save of the positions, the position confirmation at the next start and a
+// new fiducial set all take the position read.
+TEST_F(TravelEndsTest, AMotorReadBackPastAnEndIsTakenWhereItReads) {
+    Demo.DemoNoiseFlag = true;
+    for (int m = 1; m <= 2; ++m) Instrument.MotorPositions[m] = 50000;  // the spectrometers mid-travel
+    for (const float draw : {0.0f, 1.0f}) {
+        SetDemoRandomSource([draw] { return draw; });
+        for (std::int16_t m = 1; m <= 4; ++m) {
+            for (const bool high : {false, true}) {
+                const float end = high ? Tables.MotHiLimit[m] : Tables.MotLoLimit[m];
+                SCOPED_TRACE("motor " + std::to_string(m) + (high ? " high" : " low") + " end, draw " +
+                             std::to_string(draw));
+                float target = end;
+                RealTimeMoveMotor(m, target);
+                bool done = false;
+                for (int poll = 0; poll < 1000 && !done; ++poll) RealTimeGetMotorStatus(m, done);
+                ASSERT_TRUE(done);
+                const float read = Instrument.MotorPositions[m];
+                EXPECT_FLOAT_EQ(read, end + (draw - 0.5f) * end / 10000.0f);
+                op().boxes.clear();
+
+                RecalbSaveCrystalMotorPositions();  // the exit
+                EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
+
+                const MovePositionTexts shown = MovePresentPositions();  // the next start's confirmation
+                MoveBoxes boxes;
+                boxes.TextStageTargetPos = shown.TextStageTargetPos;
+                boxes.TextSpecTargetPos = shown.TextSpecTargetPos;
+                MoveBoxes was = boxes;
+                EXPECT_NO_THROW(MoveSave(boxes, was));
+                EXPECT_EQ(Instrument.MotorPositions[m], read);
+                // The operator retypes what the box shows.
+                const bool stage = m > Settings.NumberOfTunableSpecs;
+                const std::size_t box = static_cast<std::size_t>(stage ? m - Settings.NumberOfTunableSpecs - 1 : m - 1);
+                if (stage)
+                    boxes.TextStageTargetPos[box] = StrPlain(read);
+                else
+                    boxes.TextSpecTargetPos[box] = StrPlain(read);
+                EXPECT_NO_THROW(MoveSave(boxes, was));
+                EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
+
+                if (stage) {  // a new fiducial set, every point where the stage stands
+                    FiducialWork = {};
+                    FiducialConfirmFields f = FiducialConfirmLoad(1);
+                    for (int row = 0; row < MAXFIDPOINTS; ++row) FiducialUpdate(row, f);
+                    EXPECT_NO_THROW(FiducialSaveConfirm(f));
+                    EXPECT_EQ(FiducialWork.FiducialNewPoints[1][m - Settings.NumberOfTunableSpecs],
+                              static_cast<float>(Val(StrPlain(read))));
+                }
+
+            }
+        }
+    }
+    SetDemoRandomSource({});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -176,6 +177,35 @@ TEST_F(PlotTest, CombiningKeepsOneChannelPerKeyAndWarnsPastForty) {
     one.Symbol[1] = "Cu", one.Xray[1] = "ka", one.Motor[1] = 1;
     EXPECT_THROW(PlotCombineSamples(controls, one, full), Abort);
     EXPECT_EQ(LastBox(), "Too many elements to combine into a single sample");
+}
+
+// Samples of a run that hold one element on different channels (Ni on two
+// spectrometers): every item of the lists is named once, the shared
+// element's by its line, spectrometer and crystal.
+TEST_F(PlotTest, OneElementOnTwoChannelsIsNamedByItsChannel) {
+    SampleRecord p;
+    p.ChannelCount = p.AnalyzedChannelCount = 3;
+    const struct {
+        const char *symbol, *oxide;
+        std::int16_t motor;
+    } channels[] = {{"Ni", "NiO", 2}, {"Fe", "FeO", 2}, {"Ni", "NiO", 3}};
+    for (int k = 1; k <= 3; ++k) {
+        const auto& ch = channels[k - 1];
+        p.Symbol[k] = p.ElementLabel[k] = ch.symbol;
+        p.OxideLabel[k] = ch.oxide;
+        p.Xray[k] = "ka";
+        p.Motor[k] = ch.motor;
+        p.Crystal[k] = "LIF";
+    }
+    c().SampleType = 2;
+    PlotLoadLists(*session, p.ChannelCount, p);
+    std::set<std::string> texts;
+    for (const PlotItem& item : c().ListYAxis.Items)
+        EXPECT_TRUE(texts.insert(item.Text).second) << item.Text << " twice";
+    for (const char* text : {"Ni ka (spec 2 LIF) Elemental Percents", "Ni ka (spec 3 LIF) Elemental Percents",
+                             "Fe Elemental Percents", "NiO ka (spec 3 LIF) Oxide Percents",
+                             "Ni ka (spec 2 LIF) Raw K-Ratios"})
+        EXPECT_EQ(texts.count(text), 1u) << text;
 }
 
 TEST_F(PlotTest, ACrystalTheSpectrometerDoesNotListIsRefusedNamingTheChannel) {

@@ -485,7 +485,8 @@ TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size) {
 }
 
 // The camera's limits and the turns where a floor axis is seen side-on
-// (just at, and past, each quarter turn) and from a corner: every title
+// (just before, at and past each quarter turn, and the most extreme turn,
+// just below the half turn) and from a corner: every title
 // reads the right way round, runs no further than a little past upright,
 // and keeps at least half the length it shows where it is seen square on.
 TEST_F(Graph3DTest, EveryTitleReadsAtTheElevationLimitsAndSideOn) {
@@ -512,7 +513,9 @@ TEST_F(Graph3DTest, EveryTitleReadsAtTheElevationLimitsAndSideOn) {
     const QSize size(1280, 880);
     std::vector<float> turns;
     for (const float quarter : {-180.0f, -90.0f, 0.0f, 90.0f})
-        for (const float past : {0.0f, 0.01f, 0.03f, 0.1f, 0.3f}) turns.push_back(quarter + past);
+        for (const float past : {-0.1f, -0.01f, 0.0f, 0.01f, 0.03f, 0.1f, 0.3f}) turns.push_back(quarter + past);
+    turns.push_back(179.9f);  // the most extreme turn, from below the half turn
+    turns.push_back(179.99f);
     for (const float corner : {-135.0f, -45.0f, 45.0f, 135.0f}) turns.push_back(corner);
     double flattest = 1e9;
     std::vector<std::pair<std::string, double>> aspects;

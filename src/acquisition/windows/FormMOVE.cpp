@@ -244,6 +244,11 @@ void FormMOVE::LoadMove() {
 }
 
 void FormMOVE::MoveLoadMove() {
+    loading_ = true;
+    struct Loaded {
+        bool& flag;
+        ~Loaded() { flag = false; }
+    } loaded{loading_};
     MoveSetEnables();
     CommandGo->setDefault(true);
     const int tunable = Settings.NumberOfTunableSpecs, axes = Settings.NumberOfStageMotors;
@@ -307,14 +312,25 @@ void FormMOVE::MoveLoadMove() {
 void FormMOVE::MoveUpdateForm() {
     if (Motion.MoveModalFlag) return;
     const MovePositionTexts t = MovePresentPositions();
+    // A target the operator typed (or chose by element) and no Go has taken
+    // yet stays: a move that ends, or the window's activation, must not
+    // wipe it while Go waits for the motors.
+    const auto show = [](QLineEdit* box, const std::string& text) {
+        if (!box->isModified()) box->setText(Q(text));
+    };
     for (int i = 0; i < kMoveStageBoxes; ++i) {
         LabelStage[i]->setText(Q(t.LabelStage[i]));
-        TextStageTargetPos[i]->setText(Q(t.TextStageTargetPos[i]));
+        show(TextStageTargetPos[i], t.TextStageTargetPos[i]);
     }
     for (int i = 0; i < kMoveSpecBoxes; ++i) {
         LabelSpec[i]->setText(Q(t.LabelSpec[i]));
-        TextSpecTargetPos[i]->setText(Q(t.TextSpecTargetPos[i]));
+        show(TextSpecTargetPos[i], t.TextSpecTargetPos[i]);
     }
+}
+
+void FormMOVE::ForgetTypedTargets() {
+    for (QLineEdit* box : TextStageTargetPos) box->setModified(false);
+    for (QLineEdit* box : TextSpecTargetPos) box->setModified(false);
 }
 
 MoveBoxes FormMOVE::Boxes() const {
@@ -340,8 +356,12 @@ void FormMOVE::MoveXrayUpdate(int index) {
         float target = 0;
         if (MoveXrayTarget(index, ComboElement[index]->currentText().trimmed().toStdString(),
                            ComboXRay[index]->currentText().trimmed().toStdString(),
-                           ComboSpecCrystalPos[index]->currentText().toStdString(), target))
+                           ComboSpecCrystalPos[index]->currentText().toStdString(), target)) {
             TextSpecTargetPos[index]->setText(Q(Trim(MiscAutoFormat(target))));
+            // The operator's choice is a target typed; the refresh's own
+            // default is not.
+            TextSpecTargetPos[index]->setModified(!loading_);
+        }
     });
 }
 
@@ -350,6 +370,7 @@ void FormMOVE::CommandGo_Click() {
         OperatorStart("MoveStartMove", [this] {
             MoveGetMotorCrystalText(Boxes());
             MoveStartMove(false);
+            ForgetTypedTargets();
         });
     });
 }
@@ -370,6 +391,7 @@ void FormMOVE::CommandBeamOnOff_Click() {
 void FormMOVE::CommandUpdatePositions_Click() {
     EntryPoint("FormMOVE", [this] {
         RealTimeGetAllPositions();
+        ForgetTypedTargets();
         MoveLoadMove();
     });
 }

@@ -83,7 +83,10 @@ private:
     // The backlash jog of group 1 (the spectrometers) or 2 (the stage).
     void Jog(std::int16_t group);
     MoveBoxes Boxes() const;
+    // Every target box shows the present position again at the next refresh.
+    void ForgetTypedTargets();
     MotionWindowsInterface* previous_ = nullptr;
+    bool loading_ = false;
 };
 
 // Shows the window (loading it the first time) and raises it.

@@ -1,5 +1,7 @@
 #include "base/windows/screen_fit.h"
 
+#include "base/windows/box_title.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -62,6 +64,13 @@ QSize FreeArea(const QWidget* window) {
     return screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
 }
 
+// The width the window's title bar needs to show its title whole, within the
+// screen: a window manager cuts a title wider than its window.
+int TitleWidth(const QWidget* window) {
+    if (window->windowTitle().isEmpty()) return 0;
+    return std::min(TitleBarWidth(*window, window->windowTitle()), FreeArea(window).width());
+}
+
 // The size the window's content asks for now. A scroll area's wish follows
 // its content, which its layout item does not hear of by itself.
 QSize WantedSize(QWidget* window) {
@@ -102,8 +111,8 @@ protected:
         if (e->type() != QEvent::Show || o != parent()) return false;
         auto* window = static_cast<QWidget*>(o);
         const QSize before = window->size();
-        const QSize after =
-            before.expandedTo(WantedSize(window).boundedTo(FreeArea(window))).expandedTo(window->minimumSizeHint());
+        const QSize wanted = WantedSize(window).expandedTo(QSize(TitleWidth(window), 0));
+        const QSize after = before.expandedTo(wanted.boundedTo(FreeArea(window))).expandedTo(window->minimumSizeHint());
         if (after == before) return false;
         // A window placed by the program (a dialog over its owner, a window
         // moved) grows about its centre and stays on its screen; one the
@@ -136,6 +145,7 @@ void MiscFitToScreen(QWidget* window) {
 }
 
 void MiscFitToScreen(QWidget* window, QSize wanted) {
+    wanted = wanted.expandedTo(QSize(TitleWidth(window), 0));
     window->resize(wanted.boundedTo(FreeArea(window)).expandedTo(window->minimumSizeHint()));
     FitAgainOnShow(window);
 }
@@ -191,42 +201,48 @@ bool MiscPlaceClear(QWidget* window, QRect keepFree) {
     const QRect outer = MiscOuterFrame(window);
     const QSize border = outer.size() - window->size();
     const QPoint offset = window->geometry().topLeft() - outer.topLeft();
-    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()).boundedTo(window->size());
+    // A window gives up width its title needs only where no place is clear
+    // without: the readouts it would cover come first.
+    const QSize plain = window->minimumSizeHint().expandedTo(window->minimumSize()).boundedTo(window->size());
+    const QSize titled = plain.expandedTo(QSize(TitleWidth(window), 0)).boundedTo(window->size());
 
     std::vector<std::pair<int, int>> across, down;
     for (const QRect& r : avoid) {
         across.emplace_back(r.left(), r.right());
         down.emplace_back(r.top(), r.bottom());
     }
-    // The window's own size first, then less in eighths of what it may give up,
-    // the larger sizes before the smaller.
-    std::vector<QSize> sizes;
-    for (int w = 0; w <= 8; ++w)
-        for (int h = 0; h <= 8; ++h)
-            sizes.emplace_back(window->width() - (window->width() - least.width()) * w / 8,
-                               window->height() - (window->height() - least.height()) * h / 8);
-    std::stable_sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
-        return static_cast<long>(a.width()) * a.height() > static_cast<long>(b.width()) * b.height();
-    });
-    for (const QSize& size : sizes) {
-        const QSize frame = size + border;
-        QPoint best;
-        long nearest = LONG_MAX;
-        for (int x : Starts(area.left(), area.right(), frame.width(), outer.x(), across))
-            for (int y : Starts(area.top(), area.bottom(), frame.height(), outer.y(), down)) {
-                const QRect place(QPoint(x, y), frame);
-                if (std::any_of(avoid.begin(), avoid.end(), [&](const QRect& r) { return place.intersects(r); }))
-                    continue;
-                const long distance = std::labs(x - outer.x()) + std::labs(y - outer.y());
-                if (distance < nearest) {
-                    nearest = distance;
-                    best = QPoint(x, y);
+    for (const QSize& least : {titled, plain}) {
+        // The window's own size first, then less in eighths of what it may
+        // give up, the larger sizes before the smaller.
+        std::vector<QSize> sizes;
+        for (int w = 0; w <= 8; ++w)
+            for (int h = 0; h <= 8; ++h)
+                sizes.emplace_back(window->width() - (window->width() - least.width()) * w / 8,
+                                   window->height() - (window->height() - least.height()) * h / 8);
+        std::stable_sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
+            return static_cast<long>(a.width()) * a.height() > static_cast<long>(b.width()) * b.height();
+        });
+        for (const QSize& size : sizes) {
+            const QSize frame = size + border;
+            QPoint best;
+            long nearest = LONG_MAX;
+            for (int x : Starts(area.left(), area.right(), frame.width(), outer.x(), across))
+                for (int y : Starts(area.top(), area.bottom(), frame.height(), outer.y(), down)) {
+                    const QRect place(QPoint(x, y), frame);
+                    if (std::any_of(avoid.begin(), avoid.end(), [&](const QRect& r) { return place.intersects(r); }))
+                        continue;
+                    const long distance = std::labs(x - outer.x()) + std::labs(y - outer.y());
+                    if (distance < nearest) {
+                        nearest = distance;
+                        best = QPoint(x, y);
+                    }
                 }
-            }
-        if (nearest == LONG_MAX) continue;
-        if (size != window->size()) window->resize(size);
-        window->move(best + offset - (window->geometry().topLeft() - window->pos()));
-        return true;
+            if (nearest == LONG_MAX) continue;
+            if (size != window->size()) window->resize(size);
+            window->move(best + offset - (window->geometry().topLeft() - window->pos()));
+            return true;
+        }
+        if (least == plain) break;
     }
     return false;
 }

@@ -43,6 +43,9 @@ struct DemoState {
     Array1<std::int16_t, MAXMOTOR> DemoOperatingModes{};  // 0 position, else velocity
     Array1<float, MAXMOTOR> DemoVelocities{};
     PerChannel<float> DemoChannelCounts{};
+    // What each counter's running count reaches: a counter counts what it
+    // was started on, whatever channel a later read names.
+    Array1<float, MAXSPEC> DemoScalerCounts{};
     Array1<float, MAXSPEC> DemoCountTimes{};
     Array1<std::int32_t, MAXSPEC> DemoMaxCounts{};
     float DemoFaradayCurrent = 0;

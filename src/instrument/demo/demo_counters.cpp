@@ -59,6 +59,10 @@ void DemoStartCounts(std::int16_t scaler, float countTime, std::int32_t maxCount
         CheckInitialized("DemoStartCounts");
         Demo.DemoCountTimes[scaler] = countTime;
         Demo.DemoMaxCounts[scaler] = maxCounts;
+        Demo.DemoScalerCounts[scaler] = 0;
+        // A counter standing on no channel of the sample has no element
+        // under it to simulate.
+        if (!PerChannel<float>::InRange(channel)) return;
         const std::int16_t motor = sample.Motor[channel];
         const float f =
             motor < 1 ? 1.0f
@@ -73,19 +77,20 @@ void DemoStartCounts(std::int16_t scaler, float countTime, std::int32_t maxCount
         if (counts < 0) counts = 0;
         if (!Instrument.BeamOn) counts = 0;
         Demo.DemoChannelCounts[channel] = counts;
+        Demo.DemoScalerCounts[scaler] = counts;
     });
 }
 
-bool DemoGetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t channel) {
+bool DemoGetCounts(std::int16_t scaler, float& counts, float& elapsed, std::int16_t) {
     return Guard("DemoGetCounts", [&] {
         CheckInitialized("DemoGetCounts");
         // Each poll is one tick of the acquisition timer.
         elapsed = Counting.ScalerCountTimes[scaler] + Settings.RealTimeInterval;
         const float preset = Demo.DemoCountTimes[scaler];
-        if (preset != 0) counts = Demo.DemoChannelCounts[channel] * elapsed / preset;
+        if (preset != 0) counts = Demo.DemoScalerCounts[scaler] * elapsed / preset;
         if (elapsed >= preset) {
             elapsed = preset;
-            counts = Demo.DemoChannelCounts[channel];
+            counts = Demo.DemoScalerCounts[scaler];
             return true;
         }
         return counts >= static_cast<float>(Demo.DemoMaxCounts[scaler]);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/errors.h"
+#include "base/windows/box_title.h"
 #include "base/windows/window_helpers.h"
 #include "database/position_samples.h"
 #include "positions/digitize.h"
@@ -29,6 +30,8 @@ FormGRID2::FormGRID2(QWidget* parent) : TarvDialog(parent) {
     layout->addLayout(MiscOkCancelRow(this, Command1, Command2));
     connect(Command1, &QPushButton::clicked, this, &FormGRID2::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+    // Its title is longer than its list is wide.
+    FitTitle(*this);
 }
 
 void FormGRID2::DigitizeImportPolygonLoad() {

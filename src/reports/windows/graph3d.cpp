@@ -158,12 +158,18 @@ Graph3DView::Graph3DView(QWidget* parent) : QObject(parent) {
         const float held = std::clamp(elevation, kGraph3DLowestElevation, kGraph3DHighestElevation);
         if (held != elevation) camera->setYRotation(held);
     });
-    // Just past a quarter turn the camera goes back to clear of it.
+    // Near a quarter turn, on either side of it (the half turn, the most
+    // extreme, is approached from below), the camera goes back to clear of
+    // it.
     connect(camera, &Q3DCamera::xRotationChanged, this, [camera](float turn) {
+        constexpr float c = kGraph3DQuarterTurnClearance;
         const float past = std::fmod(turn + 360, 90.0f);
-        if (past >= kGraph3DQuarterTurnClearance) return;
-        float clear = turn - past - kGraph3DQuarterTurnClearance;
+        // The clear turn itself, as a single spells it, is clear.
+        if (past >= c && past <= 90 - c + 1e-3f) return;
+        const float quarter = past < c ? turn - past : turn + (90 - past);
+        float clear = quarter - c;
         if (clear <= -180) clear += 360;
+        if (clear > 180) clear -= 360;
         camera->setXRotation(clear);
     });
     connect(camera, &Q3DCamera::xRotationChanged, this, &Graph3DView::Relabel);

@@ -28,9 +28,9 @@ inline constexpr double kGraph3DLabelPointSize = 40;
 // least two tick labels, none touching.
 inline constexpr float kGraph3DLowestElevation = 30;
 inline constexpr float kGraph3DHighestElevation = 45;
-// How far (degrees) the camera's turn keeps past a quarter turn: just past
-// one, where a floor axis is seen side-on, its title is drawn squashed and
-// mirrored, and exactly half round no label at all.
+// How far (degrees) the camera's turn keeps from a quarter turn, on either
+// side: near one, where a floor axis is seen side-on, its title is drawn
+// squashed and mirrored, and exactly half round no label at all.
 inline constexpr float kGraph3DQuarterTurnClearance = 0.2f;
 
 // Whether an OpenGL context can be made on this display.
