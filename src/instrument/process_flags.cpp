@@ -9,8 +9,13 @@
 #include <string>
 #include <utility>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QString>
@@ -30,6 +35,8 @@ using Flags12 = std::array<long, kProcessFlagCount>;
 // by a crashed instance is taken over.
 constexpr int kLockWaitMs = 2000;
 constexpr int kStaleLockMs = 10000;
+// How often a waiting set looks again at a lock nobody released.
+constexpr int kRecheckMs = 50;
 
 struct ProcessFileFault {
     std::string text;
@@ -47,20 +54,52 @@ class ProcessFileLock {
 public:
     ProcessFileLock() : lock_(FileName() + ".lock") {
         lock_.setStaleLockTime(kStaleLockMs);
-        // QLockFile's own wait sleeps 100 ms and more between attempts; the
-        // lock is held for microseconds, so look again every millisecond.
-        // The wait is for another process, so it is measured on the wall
-        // clock, not the program's.
+        if (lock_.tryLock(0)) return;
+        // QLockFile's own wait sleeps 100 ms and more between attempts, while
+        // the lock is held for microseconds: the wait is woken instead as the
+        // holder removes the lock file. The watch is in place before the next
+        // attempt, so a release between the two is not missed. A holder that
+        // died removes nothing: its lock is looked at again every so often,
+        // for QLockFile to take it over. The wait is for another process, so
+        // it is measured on the wall clock, not the program's.
+        watchFd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        const QByteArray folder = QFile::encodeName(QFileInfo(LockName()).absolutePath());
+        if (watchFd_ >= 0 && inotify_add_watch(watchFd_, folder.constData(), IN_DELETE | IN_MOVED_FROM) < 0)
+            CloseWatch();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
         while (!lock_.tryLock(0)) {
-            if (lock_.error() != QLockFile::LockFailedError || std::chrono::steady_clock::now() > deadline)
+            const auto now = std::chrono::steady_clock::now();
+            if (lock_.error() != QLockFile::LockFailedError || now > deadline) {
+                CloseWatch();
                 throw ProcessFileFault{"Cannot lock " + Files.ProcessFile};
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            if (watchFd_ < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            pollfd ready{watchFd_, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(std::min<long long>(left, kRecheckMs))) > 0) {
+                char events[4096];
+                while (read(watchFd_, events, sizeof events) > 0) {
+                }
+            }
         }
+        CloseWatch();
     }
+    ProcessFileLock(const ProcessFileLock&) = delete;
+    ProcessFileLock& operator=(const ProcessFileLock&) = delete;
+    ~ProcessFileLock() { CloseWatch(); }
 
 private:
+    QString LockName() const { return FileName() + ".lock"; }
+    void CloseWatch() {
+        if (watchFd_ >= 0) close(watchFd_);
+        watchFd_ = -1;
+    }
+
     QLockFile lock_;
+    int watchFd_ = -1;
 };
 
 // Written to a temporary file and renamed over the old one, so a reader sees

@@ -16,6 +16,7 @@
 #include "database/run_fixture.h"
 #include "database/run_options.h"
 #include "database/samples.h"
+#include "setup/new_sample.h"
 
 namespace tarvelin::test {
 
@@ -24,6 +25,9 @@ protected:
     void SetUp() override {
         RunTest::SetUp();
         CurrentParameters = {};
+        // The editors mark the current parameters changed for the next
+        // sample: each test starts with them unchanged, whatever ran before.
+        NewSample = {};
         Settings.NumberOfFixedSpecs = 0;
         Settings.NumberOfTunableSpecs = 2;
         Settings.InterfaceType = 0;
@@ -119,6 +123,7 @@ protected:
 private:
     std::int16_t rows_ = 0;
     int lines_ = 0;
+    Restore<NewSampleState> newSample_{NewSample};
 };
 
 }  // namespace tarvelin::test

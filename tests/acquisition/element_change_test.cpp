@@ -14,24 +14,24 @@
 namespace tarvelin {
 namespace {
 
-constexpr int kFe = 1;  // Fe ka on spectrometer 1
-constexpr int kSi = 2;  // Si ka on the fixed spectrometer
+constexpr int kFeKa = 1;  // Fe ka on spectrometer 1
+constexpr int kSiKa = 2;  // Si ka on the fixed spectrometer
 
 class ElementChangeTest : public test::SampleAcquisitionTest {
 protected:
     // An unknown with every kind of assignment on Fe, and Fe interfering with Si.
     static SampleRecord Assigned() {
         SampleRecord s = Sample(2, "Glass", 7);
-        for (const int c : {kFe, kSi}) s.NumCat[c] = s.NumOxd[c] = 1;
-        s.IntfElement[1][kFe] = "Si";
-        s.IntfStd[1][kFe] = 101;
-        s.VolatileCorrectionUnks[kFe] = 5;
-        s.VolatileFitSlope[kFe] = -0.2f;
-        s.MANStdAssign[1][kFe] = 101;
-        s.MANStdAssign[2][kFe] = 102;
-        s.StdAssignsFlag[kFe] = 1;
-        s.IntfElement[1][kSi] = "Fe";
-        s.IntfStd[1][kSi] = 102;
+        for (const int c : {kFeKa, kSiKa}) s.NumCat[c] = s.NumOxd[c] = 1;
+        s.IntfElement[1][kFeKa] = "Si";
+        s.IntfStd[1][kFeKa] = 101;
+        s.VolatileCorrectionUnks[kFeKa] = 5;
+        s.VolatileFitSlope[kFeKa] = -0.2f;
+        s.MANStdAssign[1][kFeKa] = 101;
+        s.MANStdAssign[2][kFeKa] = 102;
+        s.StdAssignsFlag[kFeKa] = 1;
+        s.IntfElement[1][kSiKa] = "Fe";
+        s.IntfStd[1][kSiKa] = 102;
         return s;
     }
 
@@ -69,7 +69,7 @@ TEST_F(ElementChangeTest, AChangedElementDropsTheOldAssignmentsAndTakesItsOwnDef
         SCOPED_TRACE(std::string(c.element) + " " + c.xray + " type " + std::to_string(c.type));
         SampleRecord s = Assigned();
         s.Types = c.type;
-        GetElmSetElmLoad(kFe, s);
+        GetElmSetElmLoad(kFeKa, s);
         GetElmSetElmLoadForm();
         ElementForm.Element = c.element;
         ElementForm.XRay = c.xray;
@@ -77,7 +77,7 @@ TEST_F(ElementChangeTest, AChangedElementDropsTheOldAssignmentsAndTakesItsOwnDef
         GetElmSetElmSaveElement();
         const SampleRecord& w = ElementEditor.ElementWorkSample;
         ASSERT_EQ(w.AnalyzedChannelCount, 2);
-        const int at = kFe, si = kSi;  // the save keeps the analysed channels in their order
+        const int at = kFeKa, si = kSiKa;  // the save keeps the analysed channels in their order
         EXPECT_EQ(w.Symbol[at], c.element);
         EXPECT_EQ(w.Xray[at], c.xray);
         EXPECT_EQ(w.StdAssign[at], c.standard);
@@ -115,17 +115,17 @@ TEST_F(ElementChangeTest, WhatTheSampleSaysOfTheOldElementFollowsTheChange) {
         bool feLeft;  // another analysed channel still holds Fe
         std::function<void(const SampleRecord&)> check;
     } cases[] = {
-        {"Fe interfering with Si, Fe gone", kFe, "Ni", "ka", false,
+        {"Fe interfering with Si, Fe gone", kFeKa, "Ni", "ka", false,
          [](const SampleRecord& w) {
-             EXPECT_EQ(w.IntfElement[1][kSi], "");
-             EXPECT_EQ(w.IntfStd[1][kSi], 0);
+             EXPECT_EQ(w.IntfElement[1][kSiKa], "");
+             EXPECT_EQ(w.IntfStd[1][kSiKa], 0);
              EXPECT_EQ(w.FormulaElements, "");
              EXPECT_FALSE(w.FormulaElementFlags);
          }},
-        {"Fe interfering with Si, Fe still on its la line", kFe, "Ni", "ka", true,
+        {"Fe interfering with Si, Fe still on its la line", kFeKa, "Ni", "ka", true,
          [](const SampleRecord& w) {
-             EXPECT_EQ(w.IntfElement[1][kSi], "Fe");
-             EXPECT_EQ(w.IntfStd[1][kSi], 102);
+             EXPECT_EQ(w.IntfElement[1][kSiKa], "Fe");
+             EXPECT_EQ(w.IntfStd[1][kSiKa], 102);
              EXPECT_EQ(w.FormulaElements, "Fe");
              EXPECT_TRUE(w.FormulaElementFlags);
          }},

@@ -78,7 +78,7 @@ private:
     test::Restore<PeakSelection> peaking_{PeakSelections};
 };
 
-constexpr const char* kRefusal =
+constexpr const char* kBusyRefusal =
     ": An acquisition, scan, move or automation is already starting or in progress. Please wait until it has "
     "ended, or cancel it, before starting another.";
 
@@ -110,7 +110,7 @@ TEST_F(AcquireStartsTest, ASecondStartInTheSameTurnIsRefusedAndTheLineGoesToTheS
         acquire->button(AcquireButton::CommandStartSample)->click();
 
         EXPECT_FALSE(enabledWhenClicked);
-        EXPECT_EQ(Texts(), std::vector<std::string>{second.title + std::string(kRefusal)});
+        EXPECT_EQ(Texts(), std::vector<std::string>{second.title + std::string(kBusyRefusal)});
         EXPECT_TRUE(Flags.SampleInProgress);
         EXPECT_FALSE(Flags.PeakInProgress || Flags.WavescanInProgress || Flags.QuickscanInProgress);
         EXPECT_FALSE(ActivityStart.ActivityStarting);
@@ -118,7 +118,7 @@ TEST_F(AcquireStartsTest, ASecondStartInTheSameTurnIsRefusedAndTheLineGoesToTheS
         // While it runs every start is refused too.
         op().boxes.clear();
         EntryPoint("FormACQUIRE", [&] { AcquireButtonClick(second.button); });
-        EXPECT_EQ(Texts(), std::vector<std::string>{second.title + std::string(kRefusal)});
+        EXPECT_EQ(Texts(), std::vector<std::string>{second.title + std::string(kBusyRefusal)});
         for (QPushButton* b : acquire->Buttons) EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
 
         ASSERT_NO_FATAL_FAILURE(RunWindowToEnd());

@@ -40,6 +40,9 @@ protected:
         Motion = {};
         MotionForms = {};
         AcquireForm = {};
+        // The move window keeps its increment from one opening to the next:
+        // each test opens it as the program first does.
+        MoveWindow = {};
         UseSimulator();
         Instrument.MotorPositions[1] = 50000.123f;
         Instrument.MotorPositions[2] = 60000;
@@ -47,6 +50,7 @@ protected:
         Instrument.MotorPositions[4] = -20;
     }
     test::Restore<SampleIndexTable> index_{SampleIndex};
+    test::Restore<MoveWindowState> moveWindow_{MoveWindow};
 };
 
 TEST_F(MotionWindowsTest, TheConfirmationKeepsItsWindowOpenOnARefusedValue) {

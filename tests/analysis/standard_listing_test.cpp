@@ -34,7 +34,7 @@ protected:
     }
 };
 
-std::string Lines(const std::vector<std::string>& lines) {
+std::string JoinedLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     return text;
@@ -85,7 +85,7 @@ TEST_F(ListingTest, EveryBlockWithItsSetsAndTheVirtualStandards) {
         expected.push_back(std::string(slot) + " assigned interference elements");
         expected.insert(expected.end(), empty.begin(), empty.end());
     }
-    EXPECT_EQ(Listing(), Lines(expected));
+    EXPECT_EQ(Listing(), JoinedLines(expected));
     EXPECT_TRUE(op().boxes.empty());
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-double Seconds(double seconds) { return test::Hours(0) + seconds / 86400; }
+double AtSeconds(double seconds) { return test::Hours(0) + seconds / 86400; }
 
 // Unknowns of Si ka and Fe ka in a run built by the test; the volatile
 // sections print in debug mode with the volatile correction on.
@@ -53,7 +53,7 @@ protected:
         for (std::size_t k = 0; k < lines.size(); ++k) {
             const int j = static_cast<int>(k) + 1;
             s->Number[j] = static_cast<std::int16_t>(++lineNumbers);
-            s->DateTime[j] = Seconds(lines[k].first);
+            s->DateTime[j] = AtSeconds(lines[k].first);
             s->OnCount[1][j] = lines[k].second;
         }
         s->CorrectedCounts.Redim(MAXCHAN + 1, MAXROW);
@@ -93,7 +93,7 @@ private:
 const std::string kDataHeading = "Line    DateTime                On Peak Counts        ";
 const std::string kFitHeading = "Point   Elapsed Time (sec)      Log (natural) Counts  ";
 
-std::string Row(const std::string& a, const std::string& b, const std::string& c) {
+std::string PrintedRow(const std::string& a, const std::string& b, const std::string& c) {
     return a + std::string(8 - a.size(), ' ') + b + std::string(24 - b.size(), ' ') + c +
            std::string(22 - c.size(), ' ');
 }
@@ -115,11 +115,12 @@ TEST_F(VolatilePrintoutTest, AssignedCalibrationDataAndFit) {
     const std::string label = SampleGetString2(*cal);
     EXPECT_EQ(Section("Volatile (Assigned) Calibration Data", "Fit Data"),
               (Lines{"Volatile (Assigned) Calibration Data from " + label + " for Element: Si", kDataHeading,
-                     Row("1", GeneralDateText(Seconds(0)), "1000.0"), Row("3", GeneralDateText(Seconds(30)), "740.8"),
+                     PrintedRow("1", GeneralDateText(AtSeconds(0)), "1000.0"),
+                     PrintedRow("3", GeneralDateText(AtSeconds(30)), "740.8"),
                      ""}));
     EXPECT_EQ(Section("Volatile (Assigned) Fit Data", "Condition Arrays"),
               (Lines{"Volatile (Assigned) Fit Data (slope = -1.00e-02):", kFitHeading,
-                     Row("1", "0", "6.907755"), Row("2", "30", "6.607755"), ""}));
+                     PrintedRow("1", "0", "6.907755"), PrintedRow("2", "30", "6.607755"), ""}));
     // The slope was fitted on a copy.
     EXPECT_EQ(sample->VolatileFitSlope[1], 0);
 }
@@ -131,20 +132,22 @@ TEST_F(VolatilePrintoutTest, SelfCalibrationPrintsEveryLineThenEveryFit) {
     const std::int16_t row = Store(*sample);
     for (int line : {1, 3}) {
         const double t0 = line * 60.0;
-        DataVolatileSendData(row, static_cast<std::int16_t>(line), 1, 1, 1000, 1, Seconds(t0));
-        DataVolatileSendData(row, static_cast<std::int16_t>(line), 1, 2, 1000 * std::exp(-0.2f), 1, Seconds(t0 + 20));
+        DataVolatileSendData(row, static_cast<std::int16_t>(line), 1, 1, 1000, 1, AtSeconds(t0));
+        DataVolatileSendData(row, static_cast<std::int16_t>(line), 1, 2, 1000 * std::exp(-0.2f), 1, AtSeconds(t0 + 20));
     }
     TypeCounts(0, *sample);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Section("Volatile (Self) Calibration Data for Line  1", "Sample is a"),
               (Lines{"Volatile (Self) Calibration Data for Line  1, Element: Si", kDataHeading,
-                     Row("1", GeneralDateText(Seconds(60)), "1000.0"), Row("1", GeneralDateText(Seconds(80)), "818.7"),
+                     PrintedRow("1", GeneralDateText(AtSeconds(60)), "1000.0"),
+                     PrintedRow("1", GeneralDateText(AtSeconds(80)), "818.7"),
                      "", "Volatile (Self) Calibration Data for Line  3, Element: Si", kDataHeading,
-                     Row("3", GeneralDateText(Seconds(180)), "1000.0"), Row("3", GeneralDateText(Seconds(200)), "818.7"),
+                     PrintedRow("3", GeneralDateText(AtSeconds(180)), "1000.0"),
+                     PrintedRow("3", GeneralDateText(AtSeconds(200)), "818.7"),
                      "", "Volatile (Self) Fit Data (slope = -1.00e-02) for Line  1, Element: Si", kFitHeading,
-                     Row("1", "0", "6.907755"), Row("2", "20", "6.707755"), "",
+                     PrintedRow("1", "0", "6.907755"), PrintedRow("2", "20", "6.707755"), "",
                      "Volatile (Self) Fit Data (slope = -1.00e-02) for Line  3, Element: Si", kFitHeading,
-                     Row("1", "0", "6.907755"), Row("2", "20", "6.707755"), ""}));
+                     PrintedRow("1", "0", "6.907755"), PrintedRow("2", "20", "6.707755"), ""}));
     EXPECT_EQ(sample->VolatileFitSlope[1], 0);
 }
 

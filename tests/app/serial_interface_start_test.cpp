@@ -30,7 +30,7 @@ int CrystalCode(const std::string& name) {
     return 0;
 }
 
-float Mid(int motor) { return (Tables.MotLoLimit[motor] + Tables.MotHiLimit[motor]) / 2; }
+float MidTravel(int motor) { return (Tables.MotLoLimit[motor] + Tables.MotHiLimit[motor]) / 2; }
 
 class SerialInterfaceStartTest : public ProgramStateTest {
 protected:
@@ -76,7 +76,7 @@ TEST_F(SerialInterfaceStartTest, TracorStartsSetsTheDefaultStateAndRunsACycle) {
             float v = vars.count({device, variable}) ? vars[{device, variable}] : 0;
             // Every motor at the middle of its travel until it is moved.
             if (variable == 1 && !vars.count({device, 1}))
-                v = Mid(device >= 16 ? device - 15 : Settings.NumberOfTunableSpecs + device);
+                v = MidTravel(device >= 16 ? device - 15 : Settings.NumberOfTunableSpecs + device);
             if (variable == 11) v = static_cast<float>(CrystalCode(Tables.CrystalNames[device - 15][1]));
             if (device == 255 && variable == 10) v = 1;
             return TRACORFrame(Bytes({5, 1}) + TRACOREncodeReal(v));
@@ -99,7 +99,7 @@ TEST_F(SerialInterfaceStartTest, TracorStartsSetsTheDefaultStateAndRunsACycle) {
     for (int s = 1; s <= Settings.NumberOfTunableSpecs; ++s)
         EXPECT_EQ(Spectrometers.CurrentCrystals[s], Tables.CrystalNames[s][1]);
 
-    float target = Mid(1) + 100;
+    float target = MidTravel(1) + 100;
     RealTimeMoveMotor(1, target);
     bool done = false;
     for (int poll = 0; poll < 200 && !done; ++poll) {
@@ -137,13 +137,13 @@ TEST_F(SerialInterfaceStartTest, SesameStartsSetsTheDefaultStateAndRunsACycle) {
             const std::string label = Trim(Tables.MotorLabels[s]);
             if (c.rfind(label + "SP ", 0) == 0) positions[label] = c.substr(label.size() + 3);
             if (c == label + "INQ SP")
-                return (positions.count(label) ? positions[label] : SesamePosition(Mid(s))) + "\r";
+                return (positions.count(label) ? positions[label] : SesamePosition(MidTravel(s))) + "\r";
             if (c == std::to_string(s) + "INQ XTAL") return Tables.CrystalNames[s][1] + "\r";
             if (c == label + "INQ PRTIME") return std::string("PRTIME ... 5.00\r");
             if (c == label + "INQ PRCNT") return std::string("COUNTS      4321\r");
         }
         for (int m = tunable + 1; m <= tunable + Settings.NumberOfStageMotors; ++m)
-            if (c == "INQ " + Trim(Tables.MotorLabels[m])) return "POSITION  =  " + SesamePosition(Mid(m)) + "\r";
+            if (c == "INQ " + Trim(Tables.MotorLabels[m])) return "POSITION  =  " + SesamePosition(MidTravel(m)) + "\r";
         if (c.rfind("INQ BECUR", 0) == 0) return std::string("20\r");
         return std::nullopt;
     });
@@ -153,7 +153,7 @@ TEST_F(SerialInterfaceStartTest, SesameStartsSetsTheDefaultStateAndRunsACycle) {
     EXPECT_EQ(BoxTitles(), std::vector<std::string>{"RealTimeInitInterface"});
     op().boxes.clear();
 
-    float target = Mid(1) + 100;
+    float target = MidTravel(1) + 100;
     RealTimeMoveMotor(1, target);
     bool done = false;
     RealTimeGetMotorStatus(1, done);

@@ -204,22 +204,31 @@ bool Starts(const QAbstractButton* button) { return button->property("numberStar
 // What a refusal must leave as it was: the run and position files and every
 // grid and list the operator sees.
 std::string Stored() {
-    std::ostringstream out;
+    // Built in one string, each file read whole in one go: the snapshot is
+    // taken twice for every typed text, and a run file streamed in small
+    // pieces through a growing stream took much of the test's time.
+    std::string out;
     for (const std::string& file : {Files.RunFileName, Files.PositionDatabaseFile}) {
         if (file.empty() || !std::filesystem::exists(file)) continue;
-        std::ifstream in(file, std::ios::binary);
-        out << in.rdbuf() << "\n";
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        const std::size_t size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+        const std::size_t at = out.size();
+        out.resize(at + size);
+        in.seekg(0);
+        in.read(out.data() + at, static_cast<std::streamsize>(size));
+        out.resize(at + static_cast<std::size_t>(in.gcount()));
+        out += "\n";
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible()) continue;
         for (QTableWidget* t : w->findChildren<QTableWidget*>())
             for (int r = 0; r < t->rowCount(); ++r)
                 for (int c = 0; c < t->columnCount(); ++c)
-                    if (const QTableWidgetItem* item = t->item(r, c)) out << item->text().toStdString() << "\t";
+                    if (const QTableWidgetItem* item = t->item(r, c)) out += item->text().toStdString() + "\t";
         for (QListWidget* l : w->findChildren<QListWidget*>())
-            for (int r = 0; r < l->count(); ++r) out << l->item(r)->text().toStdString() << "\n";
+            for (int r = 0; r < l->count(); ++r) out += l->item(r)->text().toStdString() + "\n";
     }
-    return out.str();
+    return out;
 }
 
 // How a window opens the editor of one of its grid rows, without waiting for

@@ -19,7 +19,7 @@
 namespace tarvelin {
 namespace {
 
-enum class Outcome { Read, Ended, Stopped };
+enum class ReadOutcome { Read, Ended, Stopped };
 
 std::string Repeat(std::string_view piece, int times) {
     std::string text;
@@ -27,7 +27,9 @@ std::string Repeat(std::string_view piece, int times) {
     return text;
 }
 
-const char* Name(Outcome o) { return o == Outcome::Read ? "read" : o == Outcome::Ended ? "ended" : "stopped"; }
+const char* Name(ReadOutcome o) {
+    return o == ReadOutcome::Read ? "read" : o == ReadOutcome::Ended ? "ended" : "stopped";
+}
 
 class SettingsTest : public test::ProgramFolderTest {
 protected:
@@ -47,18 +49,18 @@ protected:
 
     const std::string& ini() const { return Files.ProgramIniFile; }
 
-    Outcome Read(const std::string& content) {
+    ReadOutcome Read(const std::string& content) {
         WriteFile("TARVELIN.INI", content);
         return ReadAgain();
     }
-    Outcome ReadAgain() {
+    ReadOutcome ReadAgain() {
         try {
             InitINI();
-            return Outcome::Read;
+            return ReadOutcome::Read;
         } catch (const EndProgram&) {
-            return Outcome::Ended;
+            return ReadOutcome::Ended;
         } catch (const Abort&) {
-            return Outcome::Stopped;
+            return ReadOutcome::Stopped;
         }
     }
 
@@ -84,7 +86,7 @@ TEST_F(SettingsTest, PresentButEmptyKeysAtStartUp) {
     EXPECT_EQ(Settings.FileViewer, "");
     EXPECT_EQ(Settings.InterfaceType, 0);  // integer keys always take a value when read
     EXPECT_EQ(Settings.RotationMotorIndexNumber, 0);
-    ASSERT_EQ(Read("[General]\nKiloVolts=\nFileViewer=\n[Hardware]\nRotationMotorIndexNumber=-2\n"), Outcome::Read);
+    ASSERT_EQ(Read("[General]\nKiloVolts=\nFileViewer=\n[Hardware]\nRotationMotorIndexNumber=-2\n"), ReadOutcome::Read);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Default kilovolts out of range in " + ini()});
     EXPECT_EQ(Settings.DefaultKiloVolts, 15.0f);
     EXPECT_EQ(Settings.FileViewer, "");
@@ -93,7 +95,7 @@ TEST_F(SettingsTest, PresentButEmptyKeysAtStartUp) {
     op().boxes.clear();
     Settings.DefaultKiloVolts = 20.0f;
     Settings.FileViewer = "xdg-open";
-    ASSERT_EQ(ReadAgain(), Outcome::Read);
+    ASSERT_EQ(ReadAgain(), ReadOutcome::Read);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Settings.DefaultKiloVolts, 20.0f);
     EXPECT_EQ(Settings.FileViewer, "xdg-open");
@@ -104,7 +106,7 @@ TEST_F(SettingsTest, PresentButEmptyKeysAtStartUp) {
 TEST_F(SettingsTest, FileTextsAreSharedWithTheFileRecord) {
     FileInfo.FileTitle = "Basalt run";
     FileInfo.FileCustom1 = "Geology";
-    ASSERT_EQ(Read("[General]\nTitle=\nCustomText1=Mineralogy\n"), Outcome::Read);
+    ASSERT_EQ(Read("[General]\nTitle=\nCustomText1=Mineralogy\n"), ReadOutcome::Read);
     EXPECT_EQ(FileInfo.FileTitle, "Basalt run");
     EXPECT_EQ(FileInfo.FileCustom1, "Mineralogy");
     EXPECT_EQ(FileInfo.FileUserName, "User Name");
@@ -279,7 +281,7 @@ TEST_F(SettingsTest, KeyAbsentEmptyValidOrOutOfRange) {
         c.before();
         std::string content = c.content;
         if (auto at = content.find("<folder>"); at != std::string::npos) content.replace(at, 8, folder());
-        ASSERT_EQ(Read(content), Outcome::Read);
+        ASSERT_EQ(Read(content), ReadOutcome::Read);
         if (*c.message)
             EXPECT_EQ(Warnings(), std::vector<std::string>{c.message + ini()});
         else
@@ -298,7 +300,7 @@ TEST_F(SettingsTest, UserDataFolderForms) {
         {folder() + "UserData", folder() + "UserData"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(Read("[Software]\nUserDataDirectory=" + c.value + "\n"), Outcome::Read) << c.value;
+        ASSERT_EQ(Read("[Software]\nUserDataDirectory=" + c.value + "\n"), ReadOutcome::Read) << c.value;
         EXPECT_EQ(Settings.UserDataDirectory, c.expected) << c.value;
     }
     EXPECT_TRUE(op().boxes.empty());
@@ -381,7 +383,7 @@ TEST_F(SettingsTest, ChecksThatEndTheProgram) {
         SCOPED_TRACE(c.name);
         Settings = {};
         op().boxes.clear();
-        EXPECT_EQ(Name(Read(c.content)), Name(Outcome::Ended));
+        EXPECT_EQ(Name(Read(c.content)), Name(ReadOutcome::Ended));
         std::string expected = c.message;
         if (auto at = expected.find(f); at != std::string::npos) expected.replace(at, f.size(), ini());
         ASSERT_EQ(op().boxes.size(), 1u);
@@ -556,13 +558,13 @@ TEST_F(SettingsTest, EveryLimitAtAndBeyondItsEnds) {
                 SCOPED_TRACE(std::string(c.key) + "=" + v);
                 Settings = {};
                 op().boxes.clear();
-                const Outcome outcome =
+                const ReadOutcome outcome =
                     Read(std::string(c.before) + "[" + c.section + "]\n" + c.key + "=" + value(v) + "\n");
                 if (accepted) {
-                    EXPECT_STREQ(Name(outcome), Name(Outcome::Read));
+                    EXPECT_STREQ(Name(outcome), Name(ReadOutcome::Read));
                     EXPECT_EQ(Warnings(), std::vector<std::string>{});
                 } else {
-                    EXPECT_STREQ(Name(outcome), Name(c.ends ? Outcome::Ended : Outcome::Read));
+                    EXPECT_STREQ(Name(outcome), Name(c.ends ? ReadOutcome::Ended : ReadOutcome::Read));
                     EXPECT_EQ(Warnings(), std::vector<std::string>{c.message + ini()});
                 }
             }
@@ -582,7 +584,7 @@ TEST_F(SettingsTest, StageBitMapsLoadWhenEveryTestPasses) {
     WriteFile("b.PNG", "");
     ASSERT_EQ(Read("[Standards]\nStageBitMapCount=2\nStageBitMapFile=a.svg,b.PNG\nStageBitMapXmin=0,-100\n"
                    "StageBitMapXmax=25000, 100\nStageBitMapYmin=10,0\nStageBitMapYmax=0,50.5\n"),
-              Outcome::Read);
+              ReadOutcome::Read);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Settings.StageBitMapFiles[2], "b.PNG");
     EXPECT_EQ(Settings.StageBitMapXmax[1], 25000.0f);
@@ -632,7 +634,7 @@ TEST_F(SettingsTest, UnusableValuesAreReportedAndTakeTheDefault) {
         Settings = {};
         Settings.SerialStopBits = 2;
         op().boxes.clear();
-        EXPECT_EQ(Name(Read(std::string(c.content) + "[Serial]\nStopBits=1\n")), Name(Outcome::Read));
+        EXPECT_EQ(Name(Read(std::string(c.content) + "[Serial]\nStopBits=1\n")), Name(ReadOutcome::Read));
         EXPECT_EQ(Warnings(), std::vector<std::string>{"The value \"" + std::string(c.value) + "\" of key " + c.key +
                                                        " in section [" + c.section + "] of " + ini() +
                                                        " is not a number this setting can take; its default " +
@@ -641,13 +643,13 @@ TEST_F(SettingsTest, UnusableValuesAreReportedAndTakeTheDefault) {
         c.check();
         // Read again, the same value is not reported again.
         op().boxes.clear();
-        EXPECT_EQ(Name(ReadAgain()), Name(Outcome::Read));
+        EXPECT_EQ(Name(ReadAgain()), Name(ReadOutcome::Read));
         EXPECT_TRUE(op().boxes.empty());
     }
 }
 
 TEST_F(SettingsTest, LargeValueOfAPlainFlagIsTrue) {
-    ASSERT_EQ(Read("[Hardware]\nJoyStickPresent=40000\n"), Outcome::Read);
+    ASSERT_EQ(Read("[Hardware]\nJoyStickPresent=40000\n"), ReadOutcome::Read);
     EXPECT_TRUE(Settings.JoyStickPresent);
 }
 
@@ -656,7 +658,7 @@ TEST_F(SettingsTest, LargeValueOfAPlainFlagIsTrue) {
 TEST_F(SettingsTest, EmptyFileGivesEveryDefaultAndTwoLogWarnings) {
     Settings.DefaultKiloVolts = 99;  // start from something else to see the reading restore it
     Settings.CounterTimerDeviceNames[1] = "x";
-    ASSERT_EQ(Read(""), Outcome::Read);
+    ASSERT_EQ(Read(""), ReadOutcome::Read);
     EXPECT_TRUE(op().boxes.empty());
     ProgramSettings expected;
     expected.UserDataDirectory = folder() + "UserData";
@@ -669,7 +671,7 @@ TEST_F(SettingsTest, ShippedFileReadsSilently) {
     CopyShippedFile("TARVELIN.INI");
     CopyShippedFile("HOLDER.SVG");
     InitINIStartValues();  // as the program starts
-    ASSERT_EQ(ReadAgain(), Outcome::Read);
+    ASSERT_EQ(ReadAgain(), ReadOutcome::Read);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(Log.LogBuffer, "");
     EXPECT_EQ(Settings.InterfaceType, 0);
@@ -687,11 +689,11 @@ TEST_F(SettingsTest, ShippedFileReadsSilently) {
 
 TEST_F(SettingsTest, PasswordNeverReachesABoxOrTheLog) {
     EXPECT_EQ(Read("[Hardware]\nInterfaceType=7\nRlogin_IPAddress=10.0.0.2\nRlogin_Password=s3cret-pw\nRlogin_Login=\n"),
-              Outcome::Ended);
+              ReadOutcome::Ended);
     EXPECT_EQ(Settings.RloginPasswordText, "");  // read after the login, which ended the reading
     ASSERT_EQ(Read("[Hardware]\nInterfaceType=7\nRlogin_IPAddress=10.0.0.2\nRlogin_Login=probe\nRlogin_Password=s3cret-pw\n"
                    "[General]\nKiloVolts=0\n"),
-              Outcome::Read);
+              ReadOutcome::Read);
     EXPECT_EQ(Settings.RloginPasswordText, "s3cret-pw");
     for (const auto& box : op().boxes) EXPECT_EQ(box.text.find("s3cret"), std::string::npos) << box.text;
     EXPECT_EQ(Log.LogBuffer.find("s3cret"), std::string::npos);
@@ -797,7 +799,7 @@ TEST_F(SettingsTest, RecentFileKeysAreWrittenInPlace) {
     }
 
     // The file still reads silently.
-    EXPECT_EQ(ReadAgain(), Outcome::Read);
+    EXPECT_EQ(ReadAgain(), ReadOutcome::Read);
     EXPECT_TRUE(op().boxes.empty());
 }
 

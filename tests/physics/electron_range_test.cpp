@@ -9,7 +9,7 @@
 namespace tarvelin::test {
 namespace {
 
-std::size_t Count(const std::string& text, const std::string& part) {
+std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
@@ -39,9 +39,9 @@ TEST_F(MatrixTest, RangeAndTransmissionTables) {
         << log;
     EXPECT_NE(log.find("Xray Transmission Efficiency for density =  1"), std::string::npos);
     // Densities go on while something passes 10 micrometres or more.
-    const std::size_t densities = Count(log, "Xray Transmission Efficiency");
+    const std::size_t densities = Occurrences(log, "Xray Transmission Efficiency");
     EXPECT_GE(densities, 1u);
-    EXPECT_EQ(Count(log, "ELEM: "), 2 * densities);
+    EXPECT_EQ(Occurrences(log, "ELEM: "), 2 * densities);
     EXPECT_NE(log.find("THIC: " + std::string(7, ' ') + "1"), std::string::npos);
     EXPECT_TRUE(op().boxes.empty());
 }
