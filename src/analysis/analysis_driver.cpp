@@ -24,6 +24,7 @@
 #include "base/repeated_work.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "database/run_access.h"
 #include "database/run_options.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
@@ -364,6 +365,8 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     // The samples share their standards: each standard's correction is
     // computed once for the whole batch.
     const RepeatedWorkScope batch;
+    // And read the run's file through one connection.
+    const RunReadBatch reading;
     LeftOutSamples left;
     // The k-ratio and spreadsheet commands hand on the sample loaded last:
     // not when the batch has not analysed it.

@@ -267,6 +267,8 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // the folding collation; numbers keep the plain placeholder, so their
 // indexes still serve.
 std::string WithFoldedText(std::string_view sql, const Params& params) {
+    // Without a text among them every placeholder stays as it is.
+    if (std::none_of(params.begin(), params.end(), [](const Value& v) { return v.IsText(); })) return std::string(sql);
     std::string out;
     std::size_t n = 0;
     char quote = 0;
@@ -906,6 +908,62 @@ Database Database::Open(const std::string& path, bool exclusive, bool readOnly) 
     Database db(std::move(conn));
     if (Workspace::Pending()) db.conn_->Begin();
     return db;
+}
+
+std::int64_t Database::DataVersion() {
+    if (!conn_) throw DatabaseError("Object invalid or no longer set.");
+    NoteUsing(conn_->path);
+    return Engine([&] { return KeptFirstValue(*conn_, "PRAGMA data_version"); });
+}
+
+bool Database::StillNamesItsFile() const {
+    if (!conn_) return false;
+    const std::optional<RegularFile> file = LookAtRegularFile(conn_->path);
+    return file && file->id.first == conn_->device && file->id.second == conn_->inode;
+}
+
+void Database::BeginReading() {
+    if (!conn_) throw DatabaseError("Object invalid or no longer set.");
+    NoteUsing(conn_->path);
+    Engine([&] {
+        if (!conn_->inTransaction) FirstRead(*conn_, conn_->exclusive, conn_->readOnly);
+        const int version = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
+        if (version != conn_->schemaVersion) conn_->fields.clear();
+        conn_->schemaVersion = version;
+    });
+}
+
+void Database::EndReading() {
+    if (!conn_) return;
+    NoteUsing(conn_->path);
+    // The normal mode, then a read, which ends by releasing the lock.
+    if (conn_->exclusive)
+        Engine([&] {
+            KeptFirstValue(*conn_, "PRAGMA locking_mode=NORMAL");
+            conn_->schemaVersion = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
+        });
+}
+
+ReadTransaction::ReadTransaction(Database& db) {
+    if (!db.conn_) throw DatabaseError("Object invalid or no longer set.");
+    if (db.conn_->inTransaction) return;
+    db.conn_->Begin();
+    conn_ = db.conn_;
+}
+
+ReadTransaction::~ReadTransaction() {
+    // Only reads were made: ending the transaction gives up the lock and
+    // can lose nothing, so a failure to end it is rolled back.
+    const std::shared_ptr<Database::Connection> c = conn_.lock();
+    if (!c || !c->inTransaction) return;
+    try {
+        c->Commit();
+    } catch (const DatabaseError&) {
+        try {
+            c->Rollback();
+        } catch (const DatabaseError&) {
+        }
+    }
 }
 
 std::vector<std::string> Database::TableNames() {

@@ -232,14 +232,44 @@ public:
 
     SQLite::Database& Sql();
 
+    // A number that changes whenever another connection, of this program or
+    // another, committed a change to the file since it was last asked.
+    std::int64_t DataVersion();
+    // Whether the path the connection was opened by still names its file
+    // (not another one written in its place).
+    bool StillNamesItsFile() const;
+    // A connection kept open for a series of readings: each is begun as an
+    // Open begins its connection (what a crashed writer left is rolled back,
+    // an exclusive connection takes its lock, what the connection knows of
+    // the tables is dropped when another changed them) and ended as a Close
+    // ends it (an exclusive connection lets go of its lock), so that the file
+    // is not held between two readings.
+    void BeginReading();
+    void EndReading();
+
     struct Connection;  // the engine's connection behind this object
 
 private:
     friend class Recordset;
+    friend class ReadTransaction;
     explicit Database(std::shared_ptr<Connection> conn);
     const std::vector<FieldDef>& CachedFields(std::string_view table);
     void TouchTable(std::string_view table, bool created);
     std::shared_ptr<Connection> conn_;
+};
+
+// Reads of several statements that see one state of the file, and take its
+// lock once. Nothing is begun when the connection already has a transaction
+// (the workspace's): its reads are covered by it.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    std::weak_ptr<Database::Connection> conn_;  // empty: begun by someone else
 };
 
 // The one transaction of the program's workspace. While it is pending it

@@ -77,6 +77,49 @@ void Load(Database& db, const SampleRecord& sample, MANFields& f) {
     }
 }
 
+// What Load gives the channels of a sample, kept by the channels' keys for
+// the state of the run's file it was read from: a batch of samples measured
+// alike reads the MAN table once.
+struct KeptMAN {
+    std::uint64_t state = 0;
+    std::vector<std::pair<std::string, MANFields>> byKey;
+};
+
+KeptMAN& KeptMANAssignments() {
+    static KeptMAN kept;
+    return kept;
+}
+
+std::string ChannelKeys(const SampleRecord& sample) {
+    std::string key;
+    for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
+        for (const Value& v : KeyOf(sample, chan)) {
+            key += v.IsText() ? v.Text() : StrNoBlank(v.Number());
+            key += '\0';
+        }
+    }
+    return key;
+}
+
+void LoadReading(RunReading& reading, const SampleRecord& sample, MANFields& f) {
+    if (reading.State() == 0 || sample.AnalyzedChannelCount < 1) return Load(reading.Db(), sample, f);
+    KeptMAN& kept = KeptMANAssignments();
+    if (kept.state != reading.State()) kept = {reading.State(), {}};
+    const std::string key = ChannelKeys(sample);
+    const auto copyChannels = [&sample](const MANFields& from, MANFields& to) {
+        for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
+            to.MANLinearFitOrder[chan] = from.MANLinearFitOrder[chan];
+            to.MANAbsCorFlag[chan] = from.MANAbsCorFlag[chan];
+            for (int slot = 1; slot <= MAXMAN; ++slot) to.MANStdAssign[slot][chan] = from.MANStdAssign[slot][chan];
+        }
+    };
+    for (const auto& [k, fields] : kept.byKey)
+        if (k == key) return copyChannels(fields, f);
+    Load(reading.Db(), sample, f);
+    // A batch meets a few channel set-ups; a run of unlike samples keeps no more.
+    if (kept.byKey.size() < 64) copyChannels(f, kept.byKey.emplace_back(key, MANFields{}).second);
+}
+
 void Save(Database& db, const SampleRecord& sample) {
     TransactionGuard tx("DataMAN", Files.RunFileName);
     for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
@@ -156,7 +199,12 @@ void DataMAN(std::int16_t mode, SampleRecord& sample) {
     RequireRunFile(title);
     if (mode == 1) {
         MANFields loaded{sample.MANStdAssign, sample.MANLinearFitOrder, sample.MANAbsCorFlag};
-        WithRunDatabase(title, [&](Database& db) { Load(db, sample, loaded); });
+        // Read only: nothing is written, and the file is not held as a writer's.
+        RunTimeGuard(title, [&] {
+            Hourglass busy;
+            RunReading reading;
+            LoadReading(reading, sample, loaded);
+        });
         sample.MANStdAssign = loaded.MANStdAssign;
         sample.MANLinearFitOrder = loaded.MANLinearFitOrder;
         sample.MANAbsCorFlag = loaded.MANAbsCorFlag;

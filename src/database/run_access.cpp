@@ -1,16 +1,107 @@
 #include "database/run_access.h"
 
 #include "database/file_setups.h"
+#include "database/stored_values.h"
 
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/program_data.h"
+#include "base/repeated_work.h"
 #include "base/settings.h"
+
+#include <set>
 
 namespace tarvelin {
 
 void RequireRunFile(std::string_view title, std::string_view text) {
     if (Files.RunFileName.empty()) Fail(title, text);
+}
+
+namespace {
+
+struct Batch {
+    int depth = 0;
+    std::optional<Database> db;
+    bool exclusive = false;  // as db was opened
+    std::int64_t dataVersion = -1;
+    std::uint64_t generation = 0;
+    std::uint64_t state = 0;
+    std::set<std::pair<std::string, std::string>> checkedKeys;
+};
+
+Batch& TheBatch() {
+    static Batch batch;
+    return batch;
+}
+
+std::uint64_t NewState() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+}  // namespace
+
+RunReadBatch::RunReadBatch() { ++TheBatch().depth; }
+
+RunReadBatch::~RunReadBatch() {
+    Batch& b = TheBatch();
+    if (--b.depth > 0) return;
+    b.checkedKeys.clear();
+    b.state = 0;
+    b.db.reset();
+}
+
+RunReading::RunReading() {
+    Batch& b = TheBatch();
+    if (b.depth == 0) {
+        db_ = &own_.emplace(OpenRunFile(true));
+        read_.emplace(*db_);
+        return;
+    }
+    // The batch's connection while it reaches the open run's file, as the
+    // run's kind opens it.
+    if (!b.db || b.db->Path() != Files.RunFileName || b.exclusive != ProgramData.RunDatabaseExclusive ||
+        !b.db->StillNamesItsFile()) {
+        b.db.reset();
+        b.state = 0;
+        b.db.emplace(OpenRunFile(true));
+        b.exclusive = ProgramData.RunDatabaseExclusive;
+    } else {
+        b.db->BeginReading();
+    }
+    db_ = &*b.db;
+    batched_ = true;
+    read_.emplace(*db_);
+    const std::int64_t version = db_->DataVersion();
+    const std::uint64_t generation = RepeatedWorkGeneration();
+    if (b.state == 0 || version != b.dataVersion || generation != b.generation) {
+        b.state = NewState();
+        b.dataVersion = version;
+        b.generation = generation;
+        b.checkedKeys.clear();
+    }
+    state_ = b.state;
+}
+
+RunReading::~RunReading() {
+    read_.reset();
+    if (!batched_) return;
+    try {
+        db_->EndReading();
+    } catch (const DatabaseError&) {
+        // Closed instead: a closed connection holds nothing.
+        TheBatch().db.reset();
+        TheBatch().state = 0;
+    }
+}
+
+void RunReading::RefuseUnreadableKeys(std::string_view table, std::string_view column) {
+    Batch& b = TheBatch();
+    const bool kept = state_ != 0 && state_ == b.state;
+    std::pair<std::string, std::string> key(table, column);
+    if (kept && b.checkedKeys.count(key)) return;
+    tarvelin::RefuseUnreadableKeys(*db_, table, column);
+    if (kept) b.checkedKeys.insert(std::move(key));
 }
 
 Database OpenRunFile(bool readOnly) {

@@ -25,6 +25,46 @@ void RequireRunFile(std::string_view title, std::string_view text = kRunFileName
 // Opens the open run's file with the run kind's exclusive option.
 Database OpenRunFile(bool readOnly);
 
+// While a RunReadBatch is open (an analysis of many samples), the readings
+// of the open run's file go through one connection, each reading in a read
+// transaction of its own; the file is held only while one reading lasts.
+// What a batch keeps of the file is kept under a number (State) that changes
+// whenever the file may have changed: another connection committed to it,
+// another file took its name or the run's place, or the repeated work of the
+// batch was forgotten (the operator had control). Outside a batch each
+// reading opens a connection of its own and nothing is kept.
+class RunReadBatch {
+public:
+    RunReadBatch();
+    ~RunReadBatch();
+    RunReadBatch(const RunReadBatch&) = delete;
+    RunReadBatch& operator=(const RunReadBatch&) = delete;
+};
+
+// One reading of the open run's file: its connection, opened for reading
+// only, in a read transaction while the object lives.
+class RunReading {
+public:
+    RunReading();
+    ~RunReading();
+    RunReading(const RunReading&) = delete;
+    RunReading& operator=(const RunReading&) = delete;
+
+    Database& Db() { return *db_; }
+    // 0 outside a batch; otherwise the number of the state of the file this
+    // reading sees, under which a batch may keep what it read.
+    std::uint64_t State() const { return state_; }
+    // RefuseUnreadableKeys, once for each state of the file in a batch.
+    void RefuseUnreadableKeys(std::string_view table, std::string_view column);
+
+private:
+    std::optional<Database> own_;
+    Database* db_ = nullptr;
+    std::optional<ReadTransaction> read_;
+    bool batched_ = false;  // reading through the batch's connection
+    std::uint64_t state_ = 0;
+};
+
 // A flag as the files store it: -1 true, 0 false.
 inline Value FlagValue(bool flag) { return Value(flag ? -1 : 0); }
 

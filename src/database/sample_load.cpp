@@ -101,9 +101,11 @@ void DeriveElementFlags(SampleRecord& s) {
     if (!s.FormulaElements.empty() && s.FormulaRatios != 0) s.FormulaElementFlags = true;
 }
 
-// Loads the sample without its counts; with `keep`, the run's file is left
-// open there for the counts, so that one load reads one state of the file.
-void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, std::optional<Database>* keep = nullptr) {
+// Loads the sample without its counts; with `keep`, the reading of the
+// run's file is left there for the counts, so that one load reads one state
+// of the file.
+void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
+                    std::optional<RunReading>* keep = nullptr) {
     static constexpr std::string_view title = "DataGetMDBSampleOnly";
     if (row == 0) Fail(title, "Sample row is zero");
     InitSample(s);
@@ -113,8 +115,9 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
     RunTimeGuard(title, [&] {
         NamingSample(title, row, [&] {
             Hourglass busy;
-            std::optional<Database> opened;
-            Database& db = (keep ? *keep : opened).emplace(OpenRunFile(true));
+            std::optional<RunReading> opened;
+            RunReading& reading = (keep ? *keep : opened).emplace();
+            Database& db = reading.Db();
             {
                 Recordset rs = db.OpenTable("Sample");
                 rs.Seek("Sample Rows", row);
@@ -130,7 +133,7 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated, 
                 {"Element", "ElementToRow"}, {"Line", "LineToRow"}, {"Count", "CountToRow"},
                 {"EDS", "EDSToRow"},         {"Inte", "InteToRow"}, {"Multiple", "MulToRow"}};
             for (const auto& [table, key] : kLinks)
-                if (RunFileHas(table)) RefuseUnreadableKeys(db, table, key);
+                if (RunFileHas(table)) reading.RefuseUnreadableKeys(table, key);
             if (!RunFileHas("Sample", "DifferenceElementFlags")) DeriveElementFlags(s);
 
             const bool storedCharge = RunFileHas("Element", "AtomicCharge");
@@ -380,12 +383,12 @@ void DataGetMDBSampleOnly(std::int16_t row, SampleRecord& sample) {
 void DataGetMDBSample(std::int16_t row, SampleRecord& sample) {
     static constexpr std::string_view title = "DataGetMDBSample";
     StoredFlags integrated;
-    std::optional<Database> db;
-    LoadSampleOnly(row, sample, integrated, &db);
+    std::optional<RunReading> reading;
+    LoadSampleOnly(row, sample, integrated, &reading);
     StoredCells counted{};
     RunTimeGuard(title, [&] {
-        NamingSample(title, row, [&] { LoadCounts(*db, row, sample, integrated, counted); });
-        db.reset();
+        NamingSample(title, row, [&] { LoadCounts(reading->Db(), row, sample, integrated, counted); });
+        reading.reset();
     });
     SetAsideLinesWithoutCounts(row, sample, counted);
 

@@ -176,9 +176,21 @@ void CompositionPass(ZAFRecord& zaf) {
             for (int i = 1; i <= zaf.RowCount; ++i) macFlu += static_cast<double>(zaf.Fraction[i]) * t.FluorescerMAC[k][i][l];
             ZAFCheckDivisor(macFlu, "the specimen MAC of the fluorescing line", j, zaf);
             const double u = t.MACSmp[j] * zaf.TakeOffCosecant[j] / macFlu;
-            const double v = 333000.0 / (std::pow(e0, 1.65) - std::pow(ec, 1.65)) / macFlu;
+            const double uk = t.FluorescerOvervoltage[j][k];
+            FluorescencePairTerms::Terms& c = FluTerms.Pairs[j][k];
+            if (!c.Known || c.Iflu != iflu || c.E0 != e0 || c.Ec != ec || c.U0 != u0 || c.Uk != uk) {
+                c.LenardDenominator = std::pow(e0, 1.65) - std::pow(ec, 1.65);
+                c.G = ReedIntensityFactor(iflu, uk, u0);
+                c.Iflu = iflu;
+                c.E0 = e0;
+                c.Ec = ec;
+                c.U0 = u0;
+                c.Uk = uk;
+                c.Known = true;
+            }
+            const double v = 333000.0 / c.LenardDenominator / macFlu;
             const double q = std::log(1.0 + u) / u + std::log(1.0 + v) / v;
-            const double g = ReedIntensityFactor(iflu, t.FluorescerOvervoltage[j][k], u0);
+            const double g = c.G;
             const double term = static_cast<double>(zaf.Fraction[k]) * t.LinWt[j][k] * t.FluYld[j][k] * t.JmpFac[j] / 2.0 *
                                 g * (static_cast<double>(zaf.AtomicWeight[j]) / zaf.AtomicWeight[k]) * q *
                                 t.FluorescerMAC[k][j][l] / macFlu;

@@ -31,6 +31,22 @@ struct FluorescenceTables {
 // Kept from the last set-up pass for the composition passes that follow.
 inline FluorescenceTables FluTables;
 
+// What a pair's terms hold that no composition changes: Heinrich's
+// E0^1.65 - Ec^1.65 and Reed's g. Each is kept with the values it was
+// computed from, and a pass that finds other ones computes it anew; so no
+// set-up needs to clear them.
+struct FluorescencePairTerms {
+    struct Terms {
+        bool Known = false;
+        int Iflu = 0;
+        double E0 = 0, Ec = 0, U0 = 0, Uk = 0;
+        double LenardDenominator = 0;
+        double G = 0;
+    };
+    FluorescenceTables::Pair<Terms> Pairs{};
+};
+inline FluorescencePairTerms FluTerms;
+
 // Reed's intensity factor g(x) of the variant, x = (Uk - 1) / (U0 - 1).
 double ReedIntensityFactor(int iflu, double uk, double u0);
 // LinWt of a pair code (1 ka by ka .. 29 ma by ma); 0 for any other code.

@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,10 +15,12 @@
 
 #include "base/errors.h"
 #include "base/log.h"
+#include "base/repeated_work.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
 #include "database/file_info.h"
 #include "database/man_assignments.h"
+#include "database/run_access.h"
 #include "database/run_options.h"
 #include "database/run_tables.h"
 #include "database/samples.h"
@@ -295,6 +298,114 @@ TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
                                                     Files.RunFileName + " has " + said + why);
         }
     }
+}
+
+// A batch of loads reads the file through one connection and checks its
+// keys once, but what it kept never outlives the file it read: a write
+// between two loads, by another tool or by this program through another
+// connection, is seen by the next load, and a damaged key is refused there.
+TEST_F(StoredContentTest, ABatchOfLoadsSeesEveryWriteBetweenTwoLoads) {
+    const struct Writer {
+        const char* name;
+        void (*write)(const std::string& sql);
+    } writers[] = {
+        {"another tool",
+         [](const std::string& sql) {
+             SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+             raw.exec(sql);
+         }},
+        {"this program", [](const std::string& sql) { Alter({sql}); }},
+    };
+    const bool shipped = ProgramData.RunDatabaseExclusive;
+    int n = 0;
+    for (const bool exclusive : {true, false}) {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(w.name) + (exclusive ? ", exclusive" : ", shared"));
+            ProgramData.RunDatabaseExclusive = exclusive;
+            StoreUnknown(3, "BATCH" + std::to_string(n++) + ".MDB");
+            const RepeatedWorkScope scope;
+            const RunReadBatch batch;
+            SampleRecord loaded;
+            DataGetMDBSample(1, loaded);
+            const float first = loaded.OnCount[2][1];
+            w.write("UPDATE Count SET OnCount = 4321.5 WHERE ElementOrder = 2 AND LineOrder = 1");
+            DataGetMDBSample(1, loaded);
+            EXPECT_NE(first, 4321.5f);
+            EXPECT_EQ(loaded.OnCount[2][1], 4321.5f);
+
+            w.write("UPDATE Count SET CountToRow = NULL WHERE ElementOrder = 2 AND LineOrder = 1");
+            op().boxes.clear();
+            EXPECT_THROW(DataGetMDBSample(1, loaded), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(LastBox().title, "DataGetMDBSampleOnly");
+            EXPECT_NE(LastBox().text.find("CountToRow Null"), std::string::npos) << LastBox().text;
+        }
+    }
+    ProgramData.RunDatabaseExclusive = shipped;
+}
+
+// The MAN assignments a batch read are kept for the channels that asked, and
+// read again once the MAN table was written.
+TEST_F(StoredContentTest, ABatchReadsTheMANAssignmentsAgainAfterAWrite) {
+    StoreUnknown(1);
+    SampleRecord s = test::FullSample(3, 3, 1);
+    s.MANStdAssign[1][2] = 5;
+    DataMAN(2, s);
+    const RepeatedWorkScope scope;
+    const RunReadBatch batch;
+    SampleRecord loaded = test::FullSample(3, 3, 1);
+    DataMAN(1, loaded);
+    EXPECT_EQ(loaded.MANStdAssign[1][2], 5);
+    s.MANStdAssign[1][2] = 6;
+    DataMAN(2, s);
+    DataMAN(1, loaded);
+    EXPECT_EQ(loaded.MANStdAssign[1][2], 6);
+    {
+        SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE MAN SET MANStdAssign = 8");
+    }
+    DataMAN(1, loaded);
+    EXPECT_EQ(loaded.MANStdAssign[1][2], 8);
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+// Another file in the run's place, or another run opened, is read as such;
+// and once the operator had control (the batch's repeated work forgotten),
+// nothing read before is kept.
+TEST_F(StoredContentTest, ABatchReadsAnotherFileInTheRunsPlaceOrAnotherRun) {
+    StoreUnknown(2, "TWO.MDB");
+    const std::string two = Files.RunFileName;
+    StoreUnknown(4, "FOUR.MDB");
+    const std::string four = Files.RunFileName;
+    const RepeatedWorkScope scope;
+    const RunReadBatch batch;
+    SampleRecord loaded;
+    DataGetMDBSample(1, loaded);
+    EXPECT_EQ(loaded.DataRows, 4);
+    Files.RunFileName = two;
+    DataGetMDBSample(1, loaded);
+    EXPECT_EQ(loaded.DataRows, 2);
+    Files.RunFileName = four;
+    DataGetMDBSample(1, loaded);
+    EXPECT_EQ(loaded.DataRows, 4);
+    std::filesystem::copy_file(two, four + ".new");
+    std::filesystem::rename(four + ".new", four);
+    DataGetMDBSample(1, loaded);
+    EXPECT_EQ(loaded.DataRows, 2);
+
+    std::uint64_t before = 0;
+    {
+        const RunReading reading;
+        before = reading.State();
+    }
+    {
+        const RunReading reading;
+        EXPECT_EQ(reading.State(), before);
+    }
+    ForgetRepeatedWork();
+    const RunReading reading;
+    EXPECT_NE(before, 0u);
+    EXPECT_NE(reading.State(), before);
 }
 
 TEST_F(StoredContentTest, AFileOfAnotherProgramIsNamedAndSaidNotToBeARun) {

@@ -60,6 +60,38 @@ TEST_F(FluorescenceTest, AnEmitterAtZeroFractionIsStillComputed) {
     EXPECT_GT(record->Fluorescence[1], atHalf);  // more iron to fluoresce it
 }
 
+// A pass keeps the terms that no composition changes, but never past what
+// they were computed from: a pass after the record's voltage, critical
+// energy or fluorescence variant changed gives what a table that never saw
+// the old values gives, to the bit.
+TEST_F(FluorescenceTest, KeptPairTermsFollowTheValuesTheyWereComputedFrom) {
+    struct Case {
+        const char* name;
+        void (*change)(ZAFRecord&);
+    };
+    const Case cases[] = {
+        {"voltage", [](ZAFRecord& r) { r.KiloVolts[1] = 25; }},
+        {"critical energy", [](ZAFRecord& r) { r.CriticalEnergy[1] *= 1.01f; }},
+        {"overvoltage", [](ZAFRecord& r) { r.Overvoltage[1] *= 1.5f; }},
+        {"fluorescer overvoltage", [](ZAFRecord&) { FluTables.FluorescerOvervoltage[1][2] *= 1.2f; }},
+        {"variant", [](ZAFRecord&) { RunOptions.IFLU = 4; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions.IFLU = 1;
+        Pass(Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20), {0.6f, 0.4f});
+        const float before = record->Fluorescence[1];
+        c.change(*record);
+        ZAFFlu(1, *record);
+        const float changed = record->Fluorescence[1];
+        // The same pass with nothing kept.
+        FluTerms = {};
+        ZAFFlu(1, *record);
+        EXPECT_EQ(changed, record->Fluorescence[1]);
+        EXPECT_NE(changed, before);
+    }
+}
+
 TEST_F(FluorescenceTest, NegativeSpecimenMacIsLoggedOncePerSetUpWithoutABox) {
     Pass(Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20), {0.5f, 0.5f});
     record->MAC[1][2] = -1e6f;
