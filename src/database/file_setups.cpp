@@ -58,6 +58,7 @@ RunFileSwitch::RunFileSwitch()
     : savedName_(Files.RunFileName),
       savedVersion_(FileInfo.RunFileVersion),
       savedNominalBeam_(ProgramData.NominalBeam),
+      savedStoredNominalBeam_(ProgramData.StoredNominalBeam),
       savedBasis_(RunOptions.AutomateNewSampleBasisFlag) {}
 RunFileSwitch::~RunFileSwitch() { Restore(); }
 
@@ -73,6 +74,7 @@ void RunFileSwitch::Restore() {
     Files.RunFileName = savedName_;
     FileInfo.RunFileVersion = savedVersion_;
     ProgramData.NominalBeam = savedNominalBeam_;
+    ProgramData.StoredNominalBeam = savedStoredNominalBeam_;
     RunOptions.AutomateNewSampleBasisFlag = savedBasis_;
     if (pointed_) --switchesPointed;
     pointed_ = false;
