@@ -21,9 +21,14 @@ void RefreshStartCommands() {
 
 }  // namespace
 
-bool ActivityStartAllowed() { return !AnyActivityOrStart() && !AcquirePositionCountTickRunning(); }
+bool ActivityStartAllowed() {
+    return !ActivityStart.ProgramClosing && !AnyActivityOrStart() && !AcquirePositionCountTickRunning();
+}
 
 void OperatorStart(std::string_view title, const std::function<void()>& start) {
+    // Once the program is closing nothing starts, and nobody is left to read
+    // why.
+    if (ActivityStart.ProgramClosing) throw Abort{};
     if (!ActivityStartAllowed())
         Fail(title,
              "An acquisition, scan, move or automation is already starting or in progress. Please wait until it "

@@ -13,7 +13,8 @@ bool ActivityStartAllowed();
 
 // The operator's start of an activity (a move, an acquisition, a scan, a
 // peak centering, the nominal beam, a PHA scan or the automation), titled
-// `title`: refused with a warning unless ActivityStartAllowed(). From the
+// `title`: refused with a warning unless ActivityStartAllowed(), and without
+// one once the program is closing. From the
 // click until `start` has returned every start command of every window is
 // disabled, so a second click in the same turn of the event loop finds its
 // button disabled, and its procedure refused.

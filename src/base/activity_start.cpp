@@ -1,5 +1,6 @@
 #include "base/activity_start.h"
 
+#include "base/errors.h"
 #include "base/globals.h"
 
 namespace tarvelin {
@@ -11,5 +12,9 @@ bool AnyTickActivity() {
 }
 
 bool AnyActivityOrStart() { return AnyTickActivity() || ActivityStart.ActivityStarting; }
+
+void StopAtQuestionWhenClosing() {
+    if (ActivityStart.ProgramClosing && !ActivityStart.CloseAsking) throw Abort{};
+}
 
 }  // namespace tarvelin

@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/operator_hold.h"
@@ -74,26 +75,30 @@ void ShowKept(bool evenHeld = false) {
     }
 }
 
-// What Operator() hands out while held: it keeps what only tells, refuses
-// what asks while a transaction is open, and passes on the rest.
-class HeldOperator final : public OperatorInterface {
+// What every caller reaches: the installed implementation under the two
+// rules kept here for every question of every caller. While the operator is
+// held it keeps what only tells and refuses what asks inside a transaction;
+// once the program is closing no question lets an activity or a start go on
+// (StopAtQuestionWhenClosing). A plain box (OK alone) asks nothing.
+class GatedOperator final : public OperatorInterface {
 public:
     MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
         if (OperatorHeld() && MsgBoxStyle::Buttons(style) == MsgBoxStyle::OkOnly) {
             Kept().push_back({KeptBox::Kind::Box, std::string(title), std::string(text), style, 0});
             return MsgBoxAnswer::Ok;
         }
-        Asking();
-        return Real().MsgBox(text, style, title);
+        if (MsgBoxStyle::Buttons(style) == MsgBoxStyle::OkOnly) {
+            ShowKept(true);
+            return Real().MsgBox(text, style, title);
+        }
+        return Asked([&] { return Real().MsgBox(text, style, title); });
     }
     std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
                                         std::string_view defaultText) override {
-        Asking();
-        return Real().InputBox(prompt, title, defaultText);
+        return Asked([&] { return Real().InputBox(prompt, title, defaultText); });
     }
     std::optional<std::string> PasswordBox(std::string_view prompt, std::string_view title) override {
-        Asking();
-        return Real().PasswordBox(prompt, title);
+        return Asked([&] { return Real().PasswordBox(prompt, title); });
     }
     void SetHourglass(bool busy) override { Real().SetHourglass(busy); }
     void MsgBoxTim(std::string_view caption, std::string_view text, float seconds) override {
@@ -105,35 +110,31 @@ public:
         Kept().push_back({KeptBox::Kind::Notice, std::string(caption), std::string(text), 0, 0});
     }
     std::int16_t MsgBoxAll(std::string_view caption, std::string_view question) override {
-        Asking();
-        return Real().MsgBoxAll(caption, question);
+        return Asked([&] { return Real().MsgBoxAll(caption, question); });
     }
     std::optional<std::string> GetFileName(const FileDialogRequest& request) override {
-        Asking();
-        return Real().GetFileName(request);
+        return Asked([&] { return Real().GetFileName(request); });
     }
     std::optional<std::string> BrowseForFolder(std::string_view startFolder, std::string_view title) override {
-        Asking();
-        return Real().BrowseForFolder(startFolder, title);
+        return Asked([&] { return Real().BrowseForFolder(startFolder, title); });
     }
     std::int64_t LogWindowLength() override { return Real().LogWindowLength(); }
     void LogWindowRemoveStart(std::int64_t count) override { Real().LogWindowRemoveStart(count); }
     void LogWindowAppend(std::string_view text, const LogFont& font) override { Real().LogWindowAppend(text, font); }
     bool PrintLogWindow() override {
-        Asking();
-        return Real().PrintLogWindow();
+        return Asked([&] { return Real().PrintLogWindow(); });
     }
     bool PrintSetup() override {
-        Asking();
-        return Real().PrintSetup();
+        return Asked([&] { return Real().PrintSetup(); });
     }
     bool ChooseLogFont(LogFont& font) override {
-        Asking();
-        return Real().ChooseLogFont(font);
+        return Asked([&] { return Real().ChooseLogFont(font); });
     }
     void ShowFileInfo() override {
-        Asking();
-        Real().ShowFileInfo();
+        Asked([&] {
+            Real().ShowFileInfo();
+            return true;
+        });
     }
     void ProgressShow(ProgressWindow window) override { Real().ProgressShow(window); }
     void ProgressHide(ProgressWindow window) override { Real().ProgressHide(window); }
@@ -147,24 +148,25 @@ public:
 private:
     static OperatorInterface& Real() { return *Installed(); }
     // A question waits on the operator: inside a transaction it is refused;
-    // otherwise what was kept is shown before it.
-    static void Asking() {
+    // otherwise what was kept is shown before it, and once the program is
+    // closing the caller is stopped before and after it.
+    template <class Ask>
+    static auto Asked(Ask&& ask) {
         if (OperatorHeldFirmly()) ThrowRunTimeError(kQuestionInTransaction);
         ShowKept(true);
+        StopAtQuestionWhenClosing();
+        auto answer = std::forward<Ask>(ask)();
+        StopAtQuestionWhenClosing();
+        return answer;
     }
 };
-
-HeldOperator& Held() {
-    static HeldOperator held;
-    return held;
-}
 
 }  // namespace
 
 OperatorInterface& Operator() {
     UseCount().fetch_add(1, std::memory_order_relaxed);
-    if (OperatorHeld() || !Kept().empty()) return Held();
-    return *Installed();
+    static GatedOperator gate;
+    return gate;
 }
 
 void HoldOperator(bool firm) { ++(firm ? HoldCount().firm : HoldCount().loose); }

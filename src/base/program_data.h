@@ -24,6 +24,9 @@ struct ProgramDataState {
     bool PositionDatabaseExclusive = true;
     bool XrayDatabaseExclusive = true;
     float NominalBeam = 0;
+    // NominalBeam as the run file stores it, kept beside the current the
+    // load divides from it, so that a save writes back what no edit changed.
+    float StoredNominalBeam = 0;
     bool DebugZAFFlag = false;
 
     // Analysis constants.

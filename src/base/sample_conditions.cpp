@@ -1,6 +1,8 @@
 #include "base/sample_conditions.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/program_data.h"
 #include "base/quantity_ranges.h"
@@ -52,9 +54,25 @@ float BeamUnitFactor(float setting) { return setting == 0 ? 1.0f : setting; }
 
 float BeamUnitFactor() { return BeamUnitFactor(Settings.FaradayCountsToCurrentFactor); }
 
-float BeamCurrentOfReading(float reading) { return reading / BeamUnitFactor(); }
+float BeamCurrentOfReading(float reading, float setting) { return reading / BeamUnitFactor(setting); }
 
-float BeamReadingOfCurrent(float current) { return current * BeamUnitFactor(); }
+float BeamReadingOfCurrent(float current, float setting) { return current * BeamUnitFactor(setting); }
+
+float BeamCurrentOfReading(float reading) { return BeamCurrentOfReading(reading, Settings.FaradayCountsToCurrentFactor); }
+
+float BeamReadingOfCurrent(float current) { return BeamReadingOfCurrent(current, Settings.FaradayCountsToCurrentFactor); }
+
+float BeamReadingToStore(float current, float stored, float setting) {
+    // Bit for bit, as the file holds it: equal as numbers is not enough
+    // (0 and -0).
+    if (std::bit_cast<std::uint32_t>(BeamCurrentOfReading(stored, setting)) == std::bit_cast<std::uint32_t>(current))
+        return stored;
+    return BeamReadingOfCurrent(current, setting);
+}
+
+float BeamReadingToStore(float current, float stored) {
+    return BeamReadingToStore(current, stored, Settings.FaradayCountsToCurrentFactor);
+}
 
 bool HasBeamReading(float beam) { return std::isfinite(beam) && beam > 0; }
 

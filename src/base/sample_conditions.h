@@ -39,6 +39,17 @@ float BeamCurrentOfReading(float reading);
 // The instrument reading, or stored value, of a beam current.
 float BeamReadingOfCurrent(float current);
 
+// The same two of the factor setting `setting` rather than the program's.
+float BeamCurrentOfReading(float reading, float setting);
+float BeamReadingOfCurrent(float current, float setting);
+
+// The value to store for beam current `current` that was loaded from the
+// stored value `stored`: `stored` itself, bit for bit, while `current` is
+// still the current it gives, else the reading of `current`. Of the
+// program's factor, or of the setting `setting`.
+float BeamReadingToStore(float current, float stored);
+float BeamReadingToStore(float current, float stored, float setting);
+
 // Whether `beam` is a beam current reading: 0, negative or no number is none.
 bool HasBeamReading(float beam);
 

@@ -109,6 +109,17 @@ struct SampleRecord {
     LineByChannel<float> HiBeamCountsArray{};
     PerLine<double> DateTime{};
     Array1<Array1<float, MAXAXES>, MAXROW> StagePositions{};  // [line][axis]
+    // The beam values above as the run file stores them, which a load
+    // divides into currents in single precision: that division cannot
+    // always be undone, so a rewrite of a current no edit changed writes
+    // back the stored value itself (BeamReadingToStore).
+    struct StoredBeamValues {
+        PerLine<float> OnBeamCount{};
+        PerLine<float> HiBeamCount{};
+        LineByChannel<float> OnBeamCountsArray{};
+        LineByChannel<float> HiBeamCountsArray{};
+    };
+    StoredBeamValues StoredBeam{};
 
     // Per-channel element and acquisition parameters.
     PerChannel<std::string> Symbol{};

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/activity_start.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/operator.h"
@@ -46,8 +47,11 @@ bool ShowRegisteredWindow(std::string_view name, std::string_view caption, std::
         return false;
     }
     const auto show = it->second;  // the window may register others while it shows
+    // A window asks the operator as a box does.
+    StopAtQuestionWhenClosing();
     Flags.CancelFlag = false;
     show();
+    StopAtQuestionWhenClosing();
     return true;
 }
 

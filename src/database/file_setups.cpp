@@ -71,6 +71,7 @@ RunFileSwitch::RunFileSwitch()
     : savedName_(Files.RunFileName),
       savedVersion_(FileInfo.RunFileVersion),
       savedNominalBeam_(ProgramData.NominalBeam),
+      savedStoredNominalBeam_(ProgramData.StoredNominalBeam),
       savedBasis_(RunOptions.AutomateNewSampleBasisFlag),
       savedLoadStdData_(RunOptions.LoadStdDataFromFileSetupFlag) {}
 RunFileSwitch::~RunFileSwitch() { Restore(); }
@@ -87,6 +88,7 @@ void RunFileSwitch::Restore() {
     Files.RunFileName = savedName_;
     FileInfo.RunFileVersion = savedVersion_;
     ProgramData.NominalBeam = savedNominalBeam_;
+    ProgramData.StoredNominalBeam = savedStoredNominalBeam_;
     RunOptions.AutomateNewSampleBasisFlag = savedBasis_;
     RunOptions.LoadStdDataFromFileSetupFlag = savedLoadStdData_;
     if (pointed_) --switchesPointed;

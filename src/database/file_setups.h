@@ -39,6 +39,7 @@ private:
     std::string savedName_;
     float savedVersion_;
     float savedNominalBeam_;
+    float savedStoredNominalBeam_;
     std::int16_t savedBasis_;
     bool savedLoadStdData_;
     bool pointed_ = false;

@@ -190,7 +190,10 @@ float LoadNominalBeam(const std::optional<double>& stored, const std::string& st
     const char* why = "which is no number";
     if (stored) {
         const double current = *stored / BeamUnitFactor(factor);
-        if (quantity::kStoredNominalBeam.HoldsSingle(current)) return static_cast<float>(current);
+        // Converted as the save converts back, so that what no edit changed
+        // is written back as it was stored.
+        if (quantity::kStoredNominalBeam.HoldsSingle(current))
+            return BeamCurrentOfReading(static_cast<float>(*stored), factor);
         if (std::isfinite(current) && std::fabs(current) <= quantity::kMostSingle) why = "which is no beam current";
     }
     SayNotTaken(kNominalBeam, storedText, why, "it is taken as not measured (0)");
@@ -257,9 +260,11 @@ void LoadRunOptions(Database& db, RunOptionGlobals& g) {
         g.Options.IELC = 1;
     }
 
-    if (InFile(kColumns[0]))
+    if (InFile(kColumns[0])) {
         g.Data.NominalBeam =
             LoadNominalBeam(storedNominal, storedNominalText, g.Settings.FaradayCountsToCurrentFactor);
+        g.Data.StoredNominalBeam = storedNominal ? static_cast<float>(*storedNominal) : 0;
+    }
     // A beam count time is sent: one the Count Times boxes could not hold (a
     // damaged run, or one written for another counter) keeps the program's
     // own.
@@ -282,8 +287,9 @@ void WriteRunOptions(Database& db, RunOptionGlobals& g) {
         else
             rs.Set(c.Column, CutText(*field, c.TextSize));
     });
-    const float factor = BeamUnitFactor(g.Settings.FaradayCountsToCurrentFactor);
-    if (factor != 1) rs.Set(kNominalBeam, g.Data.NominalBeam * factor);
+    const float setting = g.Settings.FaradayCountsToCurrentFactor;
+    if (BeamUnitFactor(setting) != 1)
+        rs.Set(kNominalBeam, BeamReadingToStore(g.Data.NominalBeam, g.Data.StoredNominalBeam, setting));
     rs.Update();
 }
 

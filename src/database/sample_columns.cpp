@@ -222,8 +222,8 @@ void AddLineRow(Recordset& rs, int row, int line, const SampleRecord& s) {
     rs.Set("LineOrder", line);
     rs.Set("Number", static_cast<int>(s.Number[line]));
     rs.Set("Status", static_cast<int>(s.Status[line]));
-    rs.Set("OnBeamCount", BeamReadingOfCurrent(s.OnBeamCount[line]));
-    rs.Set("HiBeamCount", BeamReadingOfCurrent(s.HiBeamCount[line]));
+    rs.Set("OnBeamCount", BeamReadingToStore(s.OnBeamCount[line], s.StoredBeam.OnBeamCount[line]));
+    rs.Set("HiBeamCount", BeamReadingToStore(s.HiBeamCount[line], s.StoredBeam.HiBeamCount[line]));
     rs.Set("DateTime", s.DateTime[line]);
     rs.Set("StageX", s.StagePositions[line][1]);
     rs.Set("StageY", s.StagePositions[line][2]);
@@ -250,8 +250,12 @@ void AddCountRow(Recordset& rs, const CountColumnGates& gates, int row, int line
     rs.Set("LoCountTime", s.LoCountTime[chan][line]);
     if (gates.UnknownCountFactor) rs.Set("UnknownCountFactor", s.UnknownCountFactor[line][chan]);
     if (gates.UnknownMaxCount) rs.Set("UnknownMaxCount", static_cast<std::int64_t>(s.UnknownMaxCount[line][chan]));
-    if (gates.OnBeamCountsArray) rs.Set("OnBeamCountsArray", BeamReadingOfCurrent(s.OnBeamCountsArray[line][chan]));
-    if (gates.HiBeamCountsArray) rs.Set("HiBeamCountsArray", BeamReadingOfCurrent(s.HiBeamCountsArray[line][chan]));
+    if (gates.OnBeamCountsArray)
+        rs.Set("OnBeamCountsArray",
+               BeamReadingToStore(s.OnBeamCountsArray[line][chan], s.StoredBeam.OnBeamCountsArray[line][chan]));
+    if (gates.HiBeamCountsArray)
+        rs.Set("HiBeamCountsArray",
+               BeamReadingToStore(s.HiBeamCountsArray[line][chan], s.StoredBeam.HiBeamCountsArray[line][chan]));
     rs.Update();
 }
 

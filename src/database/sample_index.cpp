@@ -1,6 +1,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/files.h"
@@ -14,6 +15,31 @@
 #include "database/samples.h"
 
 namespace tarvelin {
+
+namespace {
+
+// Runs `read`, a selection of Line's `column` that joins or orders records
+// and so cannot say which record a value it cannot read is of. Such a value
+// is then looked for record by record among those `where` selects, and
+// refused naming its record and table, as every other load names it.
+template <class Read>
+void NamingLineRecord(Database& db, const std::string& column, const std::string& where, const Params& params,
+                      Read&& read) {
+    try {
+        std::forward<Read>(read)();
+    } catch (const UnreadableValue&) {
+        for (Recordset rs = db.Select("SELECT Line.* FROM Line WHERE " + where, params); !rs.Eof(); rs.MoveNext()) {
+            try {
+                rs.Integer(column);
+            } catch (const UnreadableValue& e) {
+                throw DatabaseError(e.what());
+            }
+        }
+        throw;
+    }
+}
+
+}  // namespace
 
 void DataGetMDBIndex(const std::string& fileName) {
     static constexpr std::string_view title = "DataGetMDBIndex";
@@ -65,14 +91,18 @@ void DataGetMDBIndex(const std::string& fileName) {
         }
 
         // A sample counts as not deleted while one of its lines is good (-1).
-        for (Recordset rs = db.Select("SELECT DISTINCT Line.LineToRow FROM Line WHERE Line.Status = ?", {-1});
-             !rs.Eof(); rs.MoveNext()) {
-            const int row = rs.Integer("LineToRow");
-            if (row >= 1 && row <= ix.NumberOfSamples) ix.SampleDeletedFlags[row] = false;
-        }
+        NamingLineRecord(db, "LineToRow", "Line.Status = ?", {-1}, [&] {
+            for (Recordset rs = db.Select("SELECT DISTINCT Line.LineToRow FROM Line WHERE Line.Status = ?", {-1});
+                 !rs.Eof(); rs.MoveNext()) {
+                const int row = rs.Integer("LineToRow");
+                if (row >= 1 && row <= ix.NumberOfSamples) ix.SampleDeletedFlags[row] = false;
+            }
+        });
 
-        Recordset last = db.Select("SELECT Line.Number from Line WHERE Number <> 0 ORDER BY Number DESC");
-        if (!last.Eof()) ix.LastLineNumber = last.Integer("Number");
+        NamingLineRecord(db, "Number", "Line.Number <> ?", {0}, [&] {
+            Recordset last = db.Select("SELECT Line.Number from Line WHERE Number <> 0 ORDER BY Number DESC");
+            if (!last.Eof()) ix.LastLineNumber = last.Integer("Number");
+        });
     });
 }
 

@@ -181,8 +181,10 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
                 s.Status[line] = rs.Integer("Status");
                 Bump(s.DataRows);
                 if (s.Status[line] != 0) Bump(s.GoodDataRows);
-                s.OnBeamCount[line] = BeamCurrentOfReading(rs.Single("OnBeamCount"));
-                s.HiBeamCount[line] = BeamCurrentOfReading(rs.Single("HiBeamCount"));
+                s.StoredBeam.OnBeamCount[line] = rs.Single("OnBeamCount");
+                s.StoredBeam.HiBeamCount[line] = rs.Single("HiBeamCount");
+                s.OnBeamCount[line] = BeamCurrentOfReading(s.StoredBeam.OnBeamCount[line]);
+                s.HiBeamCount[line] = BeamCurrentOfReading(s.StoredBeam.HiBeamCount[line]);
                 s.DateTime[line] = rs.Date("DateTime");
                 s.StagePositions[line][1] = rs.Single("StageX");
                 s.StagePositions[line][2] = rs.Single("StageY");
@@ -246,10 +248,14 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
         s.LoCountTime[chan][line] = counts[5];
         if (gates.UnknownCountFactor) s.UnknownCountFactor[line][chan] = rs.Single("UnknownCountFactor");
         if (gates.UnknownMaxCount) s.UnknownMaxCount[line][chan] = rs.Long("UnknownMaxCount");
-        if (gates.OnBeamCountsArray)
-            s.OnBeamCountsArray[line][chan] = BeamCurrentOfReading(rs.Single("OnBeamCountsArray"));
-        if (gates.HiBeamCountsArray)
-            s.HiBeamCountsArray[line][chan] = BeamCurrentOfReading(rs.Single("HiBeamCountsArray"));
+        if (gates.OnBeamCountsArray) {
+            const float stored = s.StoredBeam.OnBeamCountsArray[line][chan] = rs.Single("OnBeamCountsArray");
+            s.OnBeamCountsArray[line][chan] = BeamCurrentOfReading(stored);
+        }
+        if (gates.HiBeamCountsArray) {
+            const float stored = s.StoredBeam.HiBeamCountsArray[line][chan] = rs.Single("HiBeamCountsArray");
+            s.HiBeamCountsArray[line][chan] = BeamCurrentOfReading(stored);
+        }
     }
 
     if (s.EDSWeightPercentsFlags) {

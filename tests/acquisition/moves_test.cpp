@@ -51,6 +51,7 @@ protected:
     int RunMove(int limit = 2000) {
         int ticks = 0;
         while (Flags.MoveInProgress && ticks < limit) {
+            CountActivityTick();
             AcquirePositionCountTick();
             clock().AdvanceSeconds(Settings.RealTimeInterval);
             ++ticks;

@@ -155,6 +155,7 @@ protected:
 
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
+            CountActivityTick();
             AcquirePositionCountTick(records);
             clock().AdvanceSeconds(Settings.RealTimeInterval);
         }

@@ -332,6 +332,11 @@ TEST_F(Wavescans, ACombinedScanGoesOnInASampleOfTheSameCombination) {
     NewMakeNewSample(0, 0, "", "", records.WorkingSample);
     RegisterWindow("FormNEW", {});
     RegisterWindow("FormSETUPSAM", {});
+    // The setups pending now make another combination (A alone): a scan
+    // that goes on in a fresh sample of them, not in a continuation of the
+    // scanned one, shows.
+    RunOptions.MultipleSetupCount = 1;
+    RunOptions.MultipleSetupNumbers = {numbers[0]};
     const std::int16_t first = SampleIndex.NumberOfSamples;
     SampleRecord made = Row(first);
     ASSERT_TRUE(made.CombinedConditionsFlag);

@@ -227,6 +227,9 @@ TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
         const char* title;
         bool owned;  // the record belongs to sample 7 Basalt
         std::function<void()> load;
+        // The load passes a Null over (the index's last line number counts
+        // numbers only); the sample's own load refuses it.
+        bool nullPassedOver = false;
     } places[] = {
         {"Current", "CurGain", "CurSymbol = 'Al'", "DataCurrent", false,
          [] { DataCurrent(1, test::FullSample(3, 3, 1)); }},
@@ -249,6 +252,11 @@ TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
         {"Element", "ElementToRow", "ElementOrder = 3", "DataGetMDBSampleOnly", false, loadSample},
         {"Current", "CurMotor", "CurSymbol = 'Al'", "DataCurrent", false,
          [] { DataCurrent(1, test::FullSample(3, 3, 1)); }},
+        // The index reads them as a selection of one column, which cannot
+        // say which record a value is of.
+        {"Line", "LineToRow", "LineOrder = 1", "DataGetMDBIndex", false, [] { DataGetMDBIndex(Files.RunFileName); }},
+        {"Line", "Number", "LineOrder = 1", "DataGetMDBIndex", false, [] { DataGetMDBIndex(Files.RunFileName); },
+         true},
     };
     const struct Stored {
         const char* sql;
@@ -263,6 +271,7 @@ TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
     int n = 0;
     for (const Where& w : places) {
         for (const Stored& v : values) {
+            if (w.nullPassedOver && std::string(v.sql) == "NULL") continue;
             SCOPED_TRACE(std::string(w.table) + "." + w.column + " " + v.sql);
             StoreUnknown(1, "TABLE" + std::to_string(n++) + ".MDB");
             SampleRecord s = test::FullSample(3, 3, 1);

@@ -20,11 +20,14 @@
 
 #include <QAction>
 
+#include "acquisition/activity_start.h"
 #include "acquisition/sample_acquisition_fixture.h"
+#include "acquisition/stage_map.h"
 #include "app/tarv_form.h"
 #include "app/windows/FormMAIN.h"
 #include "base/activity_start.h"
 #include "base/clock.h"
+#include "base/errors.h"
 #include "base/files.h"
 #include "base/windows/qt_operator.h"
 #include "database/engine.h"
@@ -540,6 +543,122 @@ INSTANTIATE_TEST_SUITE_P(
                       SystemCloseCase{"CloseBoxSessionEnd", CloseRoad::CloseBox, SystemEnd::SessionEnd},
                       SystemCloseCase{"FileExitSessionEnd", CloseRoad::FileExit, SystemEnd::SessionEnd}),
     [](const ::testing::TestParamInfo<SystemCloseCase>& info) { return std::string(info.param.name); });
+
+// A termination signal while a start's question is up: the box gives way,
+// and whatever it answers the start goes no further. Nothing starts, moves
+// or sends after the signal; the other instances read this one as idle, the
+// interface is closed and the program's loop ends.
+struct StartQuestionCase {
+    const char* name;
+    const char* question;  // the beginning of "title: text"
+    std::function<void(CloseDuringAutomationTest&)> arrange;
+    std::function<void(CloseDuringAutomationTest&)> start;
+};
+
+class TerminationUnderAStartsQuestionTest : public CloseDuringAutomationTest,
+                                            public ::testing::WithParamInterface<StartQuestionCase> {
+public:
+    // As "Run Selected Samples" starts the automation of `actions`.
+    void StartAutomation(std::array<bool, 8> actions) {
+        OperatorStart("AcquireStartAutomate", [&] { AcquireStartAutomate(view, actions); });
+    }
+};
+
+std::array<bool, 8> Acquiring(bool calibrate) {
+    std::array<bool, 8> actions{};
+    actions[3] = calibrate;
+    actions[5] = true;  // acquire the unknowns
+    return actions;
+}
+
+TEST_P(TerminationUnderAStartsQuestionTest, NothingStartsAndTheProgramEnds) {
+    const StartQuestionCase& c = GetParam();
+    const std::string run = Files.RunFileName;
+    FormMAIN window;
+    window.show();
+    c.arrange(*this);
+    const std::int16_t samples = SampleIndex.NumberOfSamples;
+    const float nominal = ProgramData.NominalBeam;
+    std::array<float, 5> motors{};
+    for (int m = 1; m <= 4; ++m) motors[static_cast<std::size_t>(m)] = Instrument.MotorPositions[m];
+    op().boxes.clear();
+
+    int questions = 0;
+    std::vector<bool> busyAfter;  // whether anything ran at each box after the question
+    op().onBox = [&](const test::ShownBox& b) {
+        if (questions > 0) busyAfter.push_back(AnyActivityOrStart() && !Flags.AbortFlag);
+        if ((b.title + ": " + b.text).rfind(c.question, 0) != 0) return;
+        ++questions;
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        QtOperator boxes;
+        op().answers.push_front(boxes.MsgBox(b.text, b.style, b.title));
+    };
+    QTimer::singleShot(0, &window, [&] { EntryPoint("test", [&] { c.start(*this); }); });
+    int passes = 0;
+    QTimer guard;
+    guard.setInterval(0);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (++passes > 200000) QCoreApplication::exit(1);
+    });
+    guard.start();
+    const int exitCode = QCoreApplication::exec();
+    guard.stop();
+    op().onBox = nullptr;
+
+    EXPECT_EQ(exitCode, 0) << "the program went on after the system's close";
+    EXPECT_EQ(questions, 1) << "the question was not asked";
+    EXPECT_FALSE(window.isVisible());
+    for (const bool busy : busyAfter) EXPECT_FALSE(busy) << "something ran on after the question";
+    EXPECT_FALSE(AnyTickActivity());
+    EXPECT_FALSE(ActivityStart.ActivityStarting);
+    EXPECT_FALSE(Flags.AutomateInProgress);
+    EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0)) << "the other instances read this one as busy";
+    EXPECT_FALSE(Demo.DemoInitialized) << "the interface was left open";
+    EXPECT_FALSE(Instrument.BeamOn);
+    for (int m = 1; m <= 4; ++m) EXPECT_EQ(Instrument.MotorPositions[m], motors[static_cast<std::size_t>(m)]) << m;
+    EXPECT_EQ(ProgramData.NominalBeam, nominal) << "the nominal beam was taken";
+    Transactions.TransactionPendingFlag = 0;
+    DataGetMDBIndex(run);
+    EXPECT_EQ(SampleIndex.NumberOfSamples, samples) << "a sample was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, TerminationUnderAStartsQuestionTest,
+    ::testing::Values(
+        // Yes (the default) would run the automation.
+        StartQuestionCase{"AutomationConfirm",
+                          "AutomateConfirmSelected: Number of Standard Position Samples:",
+                          [](CloseDuringAutomationTest&) {},
+                          [](CloseDuringAutomationTest& t) {
+                              static_cast<TerminationUnderAStartsQuestionTest&>(t).StartAutomation(Acquiring(false));
+                          }},
+        // Cancel is the default here; the start stops either way.
+        StartQuestionCase{"AutomationCalibrateNote", "AcquireStartAutomate: Note that Calibrate Peak Positions",
+                          [](CloseDuringAutomationTest&) { RunOptions.AutomateNewSampleBasisFlag = 2; },
+                          [](CloseDuringAutomationTest& t) {
+                              static_cast<TerminationUnderAStartsQuestionTest&>(t).StartAutomation(Acquiring(true));
+                          }},
+        // Yes (the default) would start the nominal beam's measurement.
+        StartQuestionCase{"NominalBeam", "AcquireCheckNominal: Nominal beam current is zero.",
+                          [](CloseDuringAutomationTest&) {
+                              ProgramData.NominalBeam = 0;
+                              DataRun(2);
+                          },
+                          [](CloseDuringAutomationTest&) {
+                              bool asked = false;
+                              AcquireCheckNominal(asked);
+                          }},
+        // OK (the default) would take the Faraday cup out and unblank the beam.
+        StartQuestionCase{"StageMapBeamOn", "RealTimeConfirmFaraday: Beam current may be greater than",
+                          [](CloseDuringAutomationTest&) {
+                              ProgramData.NominalBeam = 0;
+                              DataRun(2);
+                              Settings.FaradayBeamCurrentSafeThreshold = 10;
+                              Settings.DefaultBeamCurrent = 50;
+                              Instrument.BeamOn = false;
+                          },
+                          [](CloseDuringAutomationTest&) { StageMapBeamOnOff(); }}),
+    [](const ::testing::TestParamInfo<StartQuestionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvelin

@@ -25,6 +25,18 @@ void FillSampleIndex(const std::vector<IndexRow>& rows) {
     }
 }
 
+namespace {
+
+[[noreturn]] void BoundReached(const char* what, std::int64_t bound) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name =
+        test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("a test");
+    ADD_FAILURE() << name << " ran its activity past " << bound << " " << what << ": stopped";
+    throw ActivityBoundReached{};
+}
+
+}  // namespace
+
 void CoreTest::SetUp() {
     savedWindows_.clear();
     for (const std::string& name : RegisteredWindowNames()) savedWindows_.emplace_back(name, RegisteredWindow(name));
@@ -34,13 +46,19 @@ void CoreTest::SetUp() {
     auto clock = std::make_unique<ManualClock>();
     clock_ = clock.get();
     savedClock_ = SetClock(std::move(clock));
+    pumps_ = ticks_ = 0;
     savedPump_ = SetEventPump([this] {
+        if (++pumps_ > kPumpBound) BoundReached("passes of the event pump", kPumpBound);
         clock_->Advance(pumpStepMs);
         if (onPump) onPump();
     });
     Flags = {};
     StatusFlags = {};
     MessageText.clear();
+}
+
+void CoreTest::CountActivityTick() {
+    if (++ticks_ > kTickBound) BoundReached("ticks of the acquisition timer", kTickBound);
 }
 
 void CoreTest::TearDown() {

@@ -49,6 +49,11 @@ private:
 // fixture of the test puts the tables and options back.
 void PrepareQuickscans();
 
+// Thrown once a test's activity has run past its bound. No exception of the
+// program's kind, so that no handler of the program takes it for a failure
+// of its own: it unwinds the activity and ends the test, which has failed.
+struct ActivityBoundReached {};
+
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -62,9 +67,21 @@ protected:
     // Runs on each pass of the event pump, after the clock moved.
     std::function<void()> onPump;
 
+    // An activity that does not end (a start let through that should have
+    // been refused, a wait that is never satisfied) would run until the
+    // machine runs out of memory: every pass of the event pump, and every
+    // tick of the acquisition timer a test gives (CountActivityTick), counts
+    // against the test's bound, and past it the test fails naming itself
+    // and the bound, and the activity unwinds (ActivityBoundReached).
+    static constexpr std::int64_t kPumpBound = 20'000'000;
+    static constexpr std::int64_t kTickBound = 5'000'000;
+    void CountActivityTick();
+
 private:
     ScriptedOperator* op_ = nullptr;
     ManualClock* clock_ = nullptr;
+    std::int64_t pumps_ = 0;
+    std::int64_t ticks_ = 0;
     std::unique_ptr<OperatorInterface> savedOperator_;
     std::unique_ptr<ClockSource> savedClock_;
     std::function<void()> savedPump_;

@@ -237,6 +237,7 @@ FormMAIN::~FormMAIN() {
     sessionEnd_.reset();
     terminationSignals_.reset();
     ModalBoxesAnswerAgain();
+    ActivityStart.ProgramClosing = false;
     for (const char* name : {"FormACQUIRE", "FormANALYZE", "FormANALYSIS", "FormGETZAFALL", "FormMAN", "FormXRAY",
                              "TarvFormTypeSummary", "SampleOutputNames", "TarvFormTypeIntensities",
                              "TarvFormTypeStandards"})
@@ -617,6 +618,9 @@ void FormMAIN::StopLogTimer() {
 
 void FormMAIN::SystemClose() {
     systemClose_ = true;
+    // Nobody is left to answer: no question lets an activity or a start go
+    // on, and nothing starts.
+    ActivityStart.ProgramClosing = true;
     // From the signal on the activity stores nothing more: a running tick
     // honours the abort at once; the stop itself, the transaction and the
     // instrument wait for the close from the main loop.
@@ -643,7 +647,9 @@ void FormMAIN::CloseAs(UnloadMode mode) {
 void FormMAIN::closeEvent(QCloseEvent* event) {
     const UnloadMode mode = unloadMode_;
     inCloseEvent_ = true;
+    const bool asking = std::exchange(ActivityStart.CloseAsking, true);
     const CloseOutcome outcome = CloseRequest(mode);
+    ActivityStart.CloseAsking = asking;
     inCloseEvent_ = false;
     if (outcome == CloseOutcome::Closed) {
         event->accept();
