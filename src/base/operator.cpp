@@ -81,6 +81,20 @@ void ShowKept(bool evenHeld = false) {
 // once the program is closing no question lets an activity or a start go on
 // (StopAtQuestionWhenClosing). A plain box (OK alone) asks nothing.
 class GatedOperator final : public OperatorInterface {
+    static OperatorInterface& Real() { return *Installed(); }
+    // A question waits on the operator: inside a transaction it is refused;
+    // otherwise what was kept is shown before it, and once the program is
+    // closing the caller is stopped before and after it.
+    template <class Ask>
+    static auto Asked(Ask&& ask) {
+        if (OperatorHeldFirmly()) ThrowRunTimeError(kQuestionInTransaction);
+        ShowKept(true);
+        StopAtQuestionWhenClosing();
+        auto answer = std::forward<Ask>(ask)();
+        StopAtQuestionWhenClosing();
+        return answer;
+    }
+
 public:
     MsgBoxAnswer MsgBox(std::string_view text, int style, std::string_view title) override {
         if (OperatorHeld() && MsgBoxStyle::Buttons(style) == MsgBoxStyle::OkOnly) {
@@ -144,21 +158,6 @@ public:
     void StatusAutoHide() override { Real().StatusAutoHide(); }
     bool StatusAutoVisible() override { return Real().StatusAutoVisible(); }
     void Beep() override { Real().Beep(); }
-
-private:
-    static OperatorInterface& Real() { return *Installed(); }
-    // A question waits on the operator: inside a transaction it is refused;
-    // otherwise what was kept is shown before it, and once the program is
-    // closing the caller is stopped before and after it.
-    template <class Ask>
-    static auto Asked(Ask&& ask) {
-        if (OperatorHeldFirmly()) ThrowRunTimeError(kQuestionInTransaction);
-        ShowKept(true);
-        StopAtQuestionWhenClosing();
-        auto answer = std::forward<Ask>(ask)();
-        StopAtQuestionWhenClosing();
-        return answer;
-    }
 };
 
 }  // namespace

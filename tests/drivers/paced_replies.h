@@ -9,12 +9,17 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
 #include "base/globals.h"
+#include "support/scripted_operator.h"
 #include "support/byte_peer.h"
 
 namespace tarvelin::test {
@@ -146,6 +151,73 @@ inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& b
         case Fate::JustInside: return PacedReplies::After(dueMs + replyMs - 500, bytes);
     }
     return std::nullopt;
+}
+
+// One kind of read a case is about: how the controller is given a value,
+// how the driver reads it, and what the read must give.
+template <class Model>
+struct PacedReadKind {
+    const char* name;
+    std::string command;  // the command whose reply meets the case
+    std::function<void(Model&, int)> set;
+    std::function<double()> read;
+    std::function<double(int)> expected;
+};
+
+// Reads of every kind in turn, each with a value of its own (`next` on),
+// every one right and without a box.
+template <class Model>
+void ExpectPacedReadsRight(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
+                           ScriptedOperator& op, int reads) {
+    for (int k = 0; k < reads; ++k) {
+        const PacedReadKind<Model>& kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
+        const int value = next++;
+        kind.set(model, value);
+        op.boxes.clear();
+        double got = 0;
+        try {
+            got = kind.read();
+        } catch (const Abort&) {
+            ADD_FAILURE() << "read " << k << " (" << kind.name
+                          << "): " << (op.boxes.empty() ? "stopped" : op.boxes.back().text);
+            continue;
+        }
+        EXPECT_EQ(got, kind.expected(value)) << "read " << k << " (" << kind.name << ")";
+        EXPECT_TRUE(op.boxes.empty()) << "read " << k << ": " << op.boxes.front().text;
+    }
+}
+
+// Each kind of read under each fate of its reply: the read takes its own
+// reply or fails (with a box holding `noReply(kind)`, unless stopped), and
+// the 20 reads after it each take their own.
+template <class Model>
+void ExpectEveryFateSettled(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
+                            ScriptedOperator& op,
+                            const std::function<std::string(const PacedReadKind<Model>&)>& noReply) {
+    ExpectPacedReadsRight(kinds, model, next, op, 5);
+    for (const PacedReadKind<Model>& kind : kinds) {
+        for (const FateRow& row : kFates) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
+            const int value = next++;
+            kind.set(model, value);
+            model.Arm(kind.command, row.fate);
+            op.boxes.clear();
+            if (row.answered) {
+                double got = 0;
+                EXPECT_NO_THROW(got = kind.read());
+                EXPECT_EQ(got, kind.expected(value));
+                EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().text;
+            } else {
+                EXPECT_THROW(kind.read(), Abort);
+                EXPECT_EQ(op.boxes.empty(), !row.boxed);
+                if (row.boxed && !op.boxes.empty()) {
+                    EXPECT_NE(op.boxes.front().text.find(noReply(kind)), std::string::npos) << op.boxes.front().text;
+                }
+            }
+            Flags.AbortFlag = false;
+            ExpectPacedReadsRight(kinds, model, next, op, 20);
+        }
+    }
 }
 
 }  // namespace tarvelin::test

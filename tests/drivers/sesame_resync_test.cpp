@@ -79,13 +79,7 @@ protected:
         SerialDriverTest::TearDown();
     }
 
-    struct Kind {
-        const char* name;
-        std::string command;  // the command whose reply meets the case
-        std::function<void(PacedSesame&, int)> set;
-        std::function<double()> read;
-        std::function<double(int)> expected;
-    };
+    using Kind = PacedReadKind<PacedSesame>;
     static std::vector<Kind> Kinds() {
         return {
             {"a motor position", "1INQ SP", [](PacedSesame& m, int v) { m.Set("1INQ SP", std::to_string(v) + ".5"); },
@@ -126,26 +120,6 @@ protected:
         };
     }
 
-    void ExpectReadsRight(int reads) {
-        const std::vector<Kind> kinds = Kinds();
-        for (int k = 0; k < reads; ++k) {
-            const Kind& kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
-            const int value = next++;
-            kind.set(model, value);
-            op().boxes.clear();
-            double got = 0;
-            try {
-                got = kind.read();
-            } catch (const Abort&) {
-                ADD_FAILURE() << "read " << k << " (" << kind.name
-                              << "): " << (op().boxes.empty() ? "stopped" : op().boxes.back().text);
-                continue;
-            }
-            EXPECT_EQ(got, kind.expected(value)) << "read " << k << " (" << kind.name << ")";
-            EXPECT_TRUE(op().boxes.empty()) << "read " << k << ": " << op().boxes.front().text;
-        }
-    }
-
     PacedReplies paced;
     PacedSesame model{paced};
     BytePeer peer{LineFrame};
@@ -153,32 +127,9 @@ protected:
 };
 
 TEST_F(SesameResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {
-    ExpectReadsRight(5);
-    for (const Kind& kind : Kinds()) {
-        for (const FateRow& row : kFates) {
-            SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
-            const int value = next++;
-            kind.set(model, value);
-            model.Arm(kind.command, row.fate);
-            op().boxes.clear();
-            if (row.answered) {
-                double got = 0;
-                EXPECT_NO_THROW(got = kind.read());
-                EXPECT_EQ(got, kind.expected(value));
-                EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-            } else {
-                EXPECT_THROW(kind.read(), Abort);
-                EXPECT_EQ(op().boxes.empty(), !row.boxed);
-                if (row.boxed && !op().boxes.empty()) {
-                    EXPECT_NE(op().boxes.front().text.find("No reply from the SESAME controller to " + kind.command),
-                              std::string::npos)
-                        << op().boxes.front().text;
-                }
-            }
-            Flags.AbortFlag = false;
-            ExpectReadsRight(20);
-        }
-    }
+    ExpectEveryFateSettled<PacedSesame>(Kinds(), model, next, op(), [](const Kind& kind) {
+        return "No reply from the SESAME controller to " + kind.command;
+    });
 }
 
 }  // namespace

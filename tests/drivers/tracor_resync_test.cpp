@@ -106,13 +106,7 @@ protected:
 
     // One kind of read: the body its command begins with, how the controller
     // is given the value a read is to find, and the read with what it took.
-    struct Kind {
-        const char* name;
-        std::string command;
-        std::function<void(PacedTracor&, int)> set;
-        std::function<double()> read;
-        std::function<double(int)> expected;
-    };
+    using Kind = PacedReadKind<PacedTracor>;
     std::vector<Kind> Kinds() {
         return {
             {"a motor position", Bytes({5, 16, 1}), [](PacedTracor& m, int v) { m.Set(16, 1, static_cast<float>(v)); },
@@ -159,28 +153,6 @@ protected:
         };
     }
 
-    // Reads of every kind in turn, each with a value of its own, every one
-    // right and without a box.
-    void ExpectReadsRight(int reads) {
-        const std::vector<Kind> kinds = Kinds();
-        for (int k = 0; k < reads; ++k) {
-            const Kind& kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
-            const int value = next++;
-            kind.set(model, value);
-            op().boxes.clear();
-            double got = 0;
-            try {
-                got = kind.read();
-            } catch (const Abort&) {
-                ADD_FAILURE() << "read " << k << " (" << kind.name
-                              << "): " << (op().boxes.empty() ? "stopped" : op().boxes.back().text);
-                continue;
-            }
-            EXPECT_EQ(got, kind.expected(value)) << "read " << k << " (" << kind.name << ")";
-            EXPECT_TRUE(op().boxes.empty()) << "read " << k << ": " << op().boxes.front().text;
-        }
-    }
-
     PacedReplies paced;
     PacedTracor model{paced};
     BytePeer peer{CountedFrame};
@@ -188,31 +160,9 @@ protected:
 };
 
 TEST_F(TracorResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {
-    ExpectReadsRight(5);
-    for (const Kind& kind : Kinds()) {
-        for (const FateRow& row : kFates) {
-            SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
-            const int value = next++;
-            kind.set(model, value);
-            model.Arm(kind.command, row.fate);
-            op().boxes.clear();
-            if (row.answered) {
-                double got = 0;
-                EXPECT_NO_THROW(got = kind.read());
-                EXPECT_EQ(got, kind.expected(value));
-                EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-            } else {
-                EXPECT_THROW(kind.read(), Abort);
-                EXPECT_EQ(op().boxes.empty(), !row.boxed);
-                if (row.boxed && !op().boxes.empty()) {
-                    EXPECT_NE(op().boxes.front().text.find("No reply from the TRACOR controller"), std::string::npos)
-                        << op().boxes.front().text;
-                }
-            }
-            Flags.AbortFlag = false;
-            ExpectReadsRight(20);
-        }
-    }
+    ExpectEveryFateSettled<PacedTracor>(Kinds(), model, next, op(), [](const Kind&) {
+        return std::string("No reply from the TRACOR controller");
+    });
 }
 
 }  // namespace
