@@ -486,11 +486,13 @@ struct Database::Connection {
     // after the rollback).
     bool holdsOperator = false;
 
-    void Begin() {
+    // A transaction of reads alone (readsOnly) writes nothing a failure would
+    // have to take back: it holds the operator no more than a plain read.
+    void Begin(bool readsOnly = false) {
         NoteUsing(path);
         Engine([&] { db->exec("BEGIN"); });
         inTransaction = true;
-        if (!holdsOperator) {
+        if (!readsOnly && !holdsOperator) {
             holdsOperator = true;
             HoldOperator(false);
         }
@@ -947,7 +949,7 @@ void Database::EndReading() {
 ReadTransaction::ReadTransaction(Database& db) {
     if (!db.conn_) throw DatabaseError("Object invalid or no longer set.");
     if (db.conn_->inTransaction) return;
-    db.conn_->Begin();
+    db.conn_->Begin(true);
     conn_ = db.conn_;
 }
 

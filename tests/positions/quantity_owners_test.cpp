@@ -372,6 +372,8 @@ TEST_F(QuantityOwnersTest, TheCountTimesEditorRefusesWhatTheStartRefusesForEachI
         CountTimes.Grid.assign(2, std::vector<std::string>(kCountTimeGridColumns, "1"));
         CountTimes.SelectedChannel = 1;
         CountTimes.CheckUpdateSelectedElements = false;
+        // The row shown as the dialog shows it, its boxes enabled for the sample's type.
+        GetTimSetTimLoad();
         CountTimes.Text = {"1", "1", "1", "100000", factor, "1", "1", "1"};
         CountTimes.Text[static_cast<std::size_t>(box)] = time;
         return Accepted([] { GetTimSetTimSave(); });
@@ -390,6 +392,7 @@ TEST_F(QuantityOwnersTest, TheCountTimesEditorRefusesWhatTheStartRefusesForEachI
             std::string time, factor;
             bool taken;
             std::string refusal;
+            std::int16_t types = 2;  // the Wave box is the dialog's on a wavescan only
         } cases[] = {
             {BoxOnTime, most, "1", true, ""},
             {BoxOnTime, Text(in.least), "1", true, ""},
@@ -407,10 +410,11 @@ TEST_F(QuantityOwnersTest, TheCountTimesEditorRefusesWhatTheStartRefusesForEachI
                  Text((in.most / 4 + 1) * 4) + " s, more than the interface counts (at most " + most +
                  " s) when an unknown is acquired"},
             {BoxWaveTime, Text(in.most + 0.5), "1", false,
-             "Fe ka Wave count time " + Text(in.most + 0.5) + " is out of range " + limit},
+             "Fe ka Wave count time " + Text(in.most + 0.5) + " is out of range " + limit, 3},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.time + " x " + c.factor);
+            sample.Types = c.types;
             op().boxes.clear();
             EXPECT_EQ(editorTakes(c.box, c.time, c.factor), c.taken);
             if (!c.taken) {
@@ -419,6 +423,7 @@ TEST_F(QuantityOwnersTest, TheCountTimesEditorRefusesWhatTheStartRefusesForEachI
             }
             const float counted = static_cast<float>(Val(c.time)) * static_cast<float>(Val(c.factor));
             EXPECT_EQ(startTakes(counted), c.taken) << "the start agrees";
+            sample.Types = 2;
         }
         // A standard counts its tunable times alone, but the factor its closed
         // box carries is the one the unknowns after it count by.
