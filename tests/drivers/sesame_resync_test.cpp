@@ -8,8 +8,7 @@
 #include <mutex>
 
 #include "drivers/sesame/sesame.h"
-#include "paced_replies.h"
-#include "serial_fixture.h"
+#include "paced_serial_fixture.h"
 
 namespace tarvelin::test {
 namespace {
@@ -57,26 +56,12 @@ std::string EightWide(int v) {
     return std::string(8 - s.size(), ' ') + s;
 }
 
-class SesameResyncTest : public SerialDriverTest {
+class SesameResyncTest : public PacedSerialTest<PacedSesame, LineFrame> {
 protected:
     void SetUp() override {
         SerialDriverTest::SetUp();
-        Settings.InterfaceType = 3;
-        Settings.PHAHardwarePresent = true;
-        UseDevice(peer.Device());
-        peer.SetAnswer([this](const std::string& l) { return model.Answer(l); });
-        onPump = [this] {
-            PeerSettling::SettleAll();
-            QCoreApplication::processEvents();
-            paced.Pump(peer, clock().Milliseconds());
-        };
         Sesame = {};
-        SESAMEInitInterface();
-        ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-    }
-    void TearDown() override {
-        onPump = nullptr;
-        SerialDriverTest::TearDown();
+        StartPaced(3, SESAMEInitInterface);
     }
 
     using Kind = PacedReadKind<PacedSesame>;
@@ -120,10 +105,6 @@ protected:
         };
     }
 
-    PacedReplies paced;
-    PacedSesame model{paced};
-    BytePeer peer{LineFrame};
-    int next = 31001;
 };
 
 TEST_F(SesameResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {

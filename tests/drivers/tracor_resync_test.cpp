@@ -9,8 +9,7 @@
 #include <mutex>
 
 #include "drivers/tracor/tracor.h"
-#include "paced_replies.h"
-#include "serial_fixture.h"
+#include "paced_serial_fixture.h"
 
 namespace tarvelin::test {
 namespace {
@@ -81,27 +80,12 @@ private:
     std::optional<std::pair<std::string, Fate>> armed_;
 };
 
-class TracorResyncTest : public SerialDriverTest {
+class TracorResyncTest : public PacedSerialTest<PacedTracor, CountedFrame> {
 protected:
     void SetUp() override {
         SerialDriverTest::SetUp();
-        Settings.InterfaceType = 4;
-        Settings.PHAHardwarePresent = true;
-        UseDevice(peer.Device());
-        peer.SetAnswer([this](const std::string& f) { return model.Answer(f); });
-        onPump = [this] {
-            PeerSettling::SettleAll();
-            QCoreApplication::processEvents();
-            paced.Pump(peer, clock().Milliseconds());
-        };
         Tracor = {};
-        TRACORInitInterface();
-        ASSERT_TRUE(op().boxes.empty()) << op().boxes.front().text;
-    }
-    void TearDown() override {
-        // Whatever is still queued goes before the peer does.
-        onPump = nullptr;
-        SerialDriverTest::TearDown();
+        StartPaced(4, TRACORInitInterface);
     }
 
     // One kind of read: the body its command begins with, how the controller
@@ -153,10 +137,6 @@ protected:
         };
     }
 
-    PacedReplies paced;
-    PacedTracor model{paced};
-    BytePeer peer{CountedFrame};
-    int next = 31001;
 };
 
 TEST_F(TracorResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {
