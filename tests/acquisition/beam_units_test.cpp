@@ -120,8 +120,16 @@ void ExpectSame(const std::vector<float>& got, const std::vector<float>& want, c
     }
 }
 
+// On which lines of the unknown the beam is read.
+enum Read { Every, None, Some };
+
+std::string Described(float factor, Read unknown, bool standardsRead) {
+    return "factor " + std::to_string(factor) + ", unknown read on " +
+           (unknown == Every ? "every line" : unknown == None ? "no line" : "lines 1 and 3") +
+           (standardsRead ? ", standards read" : ", standards not read");
+}
+
 TEST_F(BeamUnits, EveryElementComesOutAsWithEveryBeamReadWhateverTheFactor) {
-    enum Read { Every, None, Some };
     struct Case {
         float factor;  // Faraday counts per nA
         Read unknown;  // on which lines of the unknown the beam is read
@@ -135,10 +143,7 @@ TEST_F(BeamUnits, EveryElementComesOutAsWithEveryBeamReadWhateverTheFactor) {
 
     Results reference;
     for (const Case& c : cases) {
-        const std::string what = "factor " + std::to_string(c.factor) + ", unknown read on " +
-                                 (c.unknown == Every ? "every line" : c.unknown == None ? "no line" : "lines 1 and 3") +
-                                 (c.standardsRead ? ", standards read" : ", standards not read");
-        SCOPED_TRACE(what);
+        SCOPED_TRACE(Described(c.factor, c.unknown, c.standardsRead));
         Settings.FaradayCountsToCurrentFactor = c.factor;
         OpenBeamRun("BEAM" + std::to_string(&c - cases.data()) + ".MDB");
         // The simulated unknown's composition is drawn at its first start.
@@ -187,7 +192,6 @@ TEST_F(BeamUnits, EveryElementComesOutAsWithEveryBeamReadWhateverTheFactor) {
 // way round), is refused naming the sample and the unit. At a factor of 100
 // (nA) every case comes out as with every beam read.
 TEST_F(BeamUnits, WithReadingsInCountsASetCurrentNeverStandsBesideAReading) {
-    enum Read { Every, None, Some };
     struct Case {
         float factor;
         Read unknown;
@@ -203,10 +207,7 @@ TEST_F(BeamUnits, WithReadingsInCountsASetCurrentNeverStandsBesideAReading) {
     };
     Results reference;
     for (const Case& c : cases) {
-        const std::string what = "factor " + std::to_string(c.factor) + ", unknown read on " +
-                                 (c.unknown == Every ? "every line" : c.unknown == None ? "no line" : "lines 1 and 3") +
-                                 (c.standardsRead ? ", standards read" : ", standards not read");
-        SCOPED_TRACE(what);
+        SCOPED_TRACE(Described(c.factor, c.unknown, c.standardsRead));
         Settings.FaradayCountsToCurrentFactor = c.factor;
         // The units the counting interface (type 1) gives at this factor.
         ProgramData.FaradayCurrentUnits = c.factor == 1 ? "cps" : "nA";
