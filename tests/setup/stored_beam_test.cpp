@@ -90,6 +90,7 @@ protected:
              db.Rows("SELECT CountToRow, LineOrder, ElementOrder, OnBeamCountsArray, HiBeamCountsArray FROM Count "
                      "ORDER BY CountToRow, LineOrder, ElementOrder"))
             all.push_back(r);
+        for (const std::string& r : db.Rows("SELECT NominalBeam FROM Run")) all.push_back("nominal " + r);
         return all;
     }
 
@@ -174,7 +175,7 @@ TEST_F(StoredBeamTest, AnEditOfNamesConditionsOrOptionsWritesEveryStoredBeamValu
             }
             DataRun(1);
             const std::vector<std::string> before = StoredBeams();
-            ASSERT_EQ(before.size(), static_cast<std::size_t>(kSamples * kLines * (1 + kChannels)));
+            ASSERT_EQ(before.size(), static_cast<std::size_t>(kSamples * kLines * (1 + kChannels) + 1));
 
             op().boxes.clear();
             editor.run(list);
