@@ -187,7 +187,7 @@ void GetTimLoad() {
             ed.TextFaradayCountTime = BoxNumber(Settings.FaradayCountTime, Fmt8d0);
         }
         ed.LabelNominalBeam = "Nominal Beam (" + ProgramData.FaradayCurrentUnits + ")";
-        ed.TextNominalBeam = Trim(MiscAutoFormat(ProgramData.NominalBeam));
+        ed.TextNominalBeam = ed.ShownNominalBeam = Trim(MiscAutoFormat(ProgramData.NominalBeam));
 
         const SampleRecord& s = ed.TimeSample;
         const int n = s.AnalyzedChannelCount;
@@ -314,8 +314,12 @@ void GetTimSave() {
     // the run as it was.
     const double beam =
         CheckedTypedNumber(title, BeamValueBox(), ed.TextFaradayCountTime, {}, MsgBoxStyle::Information);
+    // The run stores the nominal beam as a reading: one the operator did not
+    // retype is written back as stored, not as its rounded text.
     const float nominal =
-        CheckedTypedSingle(title, NominalBeamBox(), ed.TextNominalBeam, {}, MsgBoxStyle::Information);
+        Trim(ed.TextNominalBeam) == ed.ShownNominalBeam
+            ? ProgramData.NominalBeam
+            : CheckedTypedSingle(title, NominalBeamBox(), ed.TextNominalBeam, {}, MsgBoxStyle::Information);
     const int n = ed.TimeSample.AnalyzedChannelCount;
     std::vector<RowTimes> rows(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {

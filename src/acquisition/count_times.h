@@ -38,6 +38,9 @@ struct CountTimesEditor {
     std::string TextFaradayCountTime;
     std::string LabelNominalBeam;
     std::string TextNominalBeam;
+    // The nominal beam's text as the load showed it: rounded, so that a box
+    // left as shown keeps the value the program holds.
+    std::string ShownNominalBeam;
     TimeEstimate Estimate;
 
     // The "Count Time Properties" dialog.

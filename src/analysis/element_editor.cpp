@@ -74,6 +74,10 @@ void CopyChannel(const SampleRecord& src, int from, SampleRecord& dst, int to) {
         dst.UnknownMaxCount[line][to] = src.UnknownMaxCount[line][from];
         dst.OnBeamCountsArray[line][to] = src.OnBeamCountsArray[line][from];
         dst.HiBeamCountsArray[line][to] = src.HiBeamCountsArray[line][from];
+        // With the readings the currents were loaded from, so that a
+        // rewrite stores them as they were.
+        dst.StoredBeam.OnBeamCountsArray[line][to] = src.StoredBeam.OnBeamCountsArray[line][from];
+        dst.StoredBeam.HiBeamCountsArray[line][to] = src.StoredBeam.HiBeamCountsArray[line][from];
     }
     CopyGrid2(src.WeightPercent, from, dst.WeightPercent, to);
     CopyGrid2(src.CorrectedCounts, from, dst.CorrectedCounts, to);

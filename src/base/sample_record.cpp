@@ -75,6 +75,8 @@ void ResetChannel(int chan, SampleRecord& s) {
         s.UnknownMaxCount[line][chan] = 0;
         s.OnBeamCountsArray[line][chan] = 0;
         s.HiBeamCountsArray[line][chan] = 0;
+        s.StoredBeam.OnBeamCountsArray[line][chan] = 0;
+        s.StoredBeam.HiBeamCountsArray[line][chan] = 0;
     }
 
     s.LastOnCountTime[chan] = Settings.DefaultOnPeakCountTime;

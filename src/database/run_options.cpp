@@ -299,6 +299,17 @@ void SaveRunOptions(Database& db, RunOptionGlobals& g) {
     tx.Commit();
 }
 
+// Puts run options loaded into copies into the program. The nominal beam's
+// stored value goes with the nominal beam: a save compares the current with
+// it to write back what no edit changed as it was stored, and the stored
+// value of another run, or of none, would not give that current.
+void TakeLoadedRunOptions(RunOptionGlobals& loaded) {
+    RunOptionGlobals live = LiveRunOptionGlobals();
+    for (const RunOptionColumn& c : kColumns)
+        std::visit([&](auto* to) { *to = *std::get<decltype(to)>(c.Global(loaded)); }, c.Global(live));
+    live.Data.StoredNominalBeam = loaded.Data.StoredNominalBeam;
+}
+
 // After a refused write the program holds what the run holds: the run
 // options are read again from the file the write left as it was. A read
 // that fails too leaves them as they are.
@@ -309,9 +320,7 @@ void TakeBackRunOptions(Database& db) {
         RunOptionSet options = RunOptions;
         RunOptionGlobals loaded{settings, data, options};
         LoadRunOptions(db, loaded);
-        RunOptionGlobals live = LiveRunOptionGlobals();
-        for (const RunOptionColumn& c : kColumns)
-            std::visit([&](auto* to) { *to = *std::get<decltype(to)>(c.Global(loaded)); }, c.Global(live));
+        TakeLoadedRunOptions(loaded);
     } catch (...) {
     }
 }
@@ -353,10 +362,7 @@ void DataRun(std::int16_t mode) {
     RunOptionSet options = RunOptions;
     RunOptionGlobals loaded{settings, data, options};
     WithRunDatabase(title, [&](Database& db) { LoadRunOptions(db, loaded); });
-
-    RunOptionGlobals live = LiveRunOptionGlobals();
-    for (const RunOptionColumn& c : kColumns)
-        std::visit([&](auto* to) { *to = *std::get<decltype(to)>(c.Global(loaded)); }, c.Global(live));
+    TakeLoadedRunOptions(loaded);
 }
 
 }  // namespace tarvelin

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "base/program_data.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
+#include "database/plain_sqlite.h"
 #include "database/run_options.h"
 #include "editor_run_fixture.h"
 #include "support/typed_inputs.h"
@@ -403,6 +405,56 @@ TEST_F(CountTimesTest, OkRewritesASampleWithDataAndPrintsIt) {
     Settings.FaradayCountTime = 0;
     DataRun(1);
     EXPECT_FLOAT_EQ(Settings.FaradayCountTime, 3);
+}
+
+// The run stores the nominal beam and the last sample's beam values as the
+// instrument's readings; the editor shows the nominal beam divided by the
+// counts-to-current factor and rounded. OK with the box left as shown writes
+// every one back bit for bit, whatever the factor; a retyped nominal beam is
+// stored as the reading of what was typed.
+TEST_F(CountTimesTest, OkWritesANominalBeamLeftAsShownBackAsStored) {
+    auto s = Sample(2, 2, 3);
+    const std::int16_t row = Store(*s);
+    const auto beams = [] {
+        test::PlainSqlite db(Files.RunFileName);
+        std::vector<std::string> all = db.Rows("SELECT NominalBeam FROM Run");
+        for (const std::string& r : db.Rows("SELECT LineOrder, OnBeamCount, HiBeamCount FROM Line ORDER BY LineOrder"))
+            all.push_back(r);
+        for (const std::string& r :
+             db.Rows("SELECT LineOrder, ElementOrder, OnBeamCountsArray FROM Count ORDER BY LineOrder, ElementOrder"))
+            all.push_back(r);
+        return all;
+    };
+    for (const float factor : {1.0f, 3.7f, 100.0f}) {
+        SCOPED_TRACE("a factor of " + std::to_string(factor));
+        Settings.FaradayCountsToCurrentFactor = factor;
+        DataRun(2);
+        // Readings no single division and multiplication gives back.
+        ASSERT_TRUE(test::PlainSqlite(Files.RunFileName)
+                        .Exec("UPDATE Run SET NominalBeam = 4005.00048828125;"
+                              "UPDATE Line SET OnBeamCount = 4005.001708984375 + LineOrder, "
+                              "HiBeamCount = 600.0123291015625 + LineOrder;"
+                              "UPDATE Count SET OnBeamCountsArray = 4004.99951171875 + LineOrder + ElementOrder;"));
+        const std::vector<std::string> before = beams();
+        ASSERT_EQ(before.size(), 1u + 3u + 6u);
+
+        GetTimLoad();
+        CountTimes.TextFaradayCountTime = "3";
+        op().boxes.clear();
+        GetTimSave();
+        EXPECT_TRUE(op().boxes.empty());
+        EXPECT_FLOAT_EQ(Settings.FaradayCountTime, 3) << "the edit is stored";
+        EXPECT_EQ(beams(), before);
+
+        GetTimLoad();
+        CountTimes.TextNominalBeam = "25";
+        GetTimSave();
+        std::ostringstream typed;
+        typed.precision(17);
+        typed << static_cast<double>(25.0f * factor);
+        EXPECT_EQ(test::PlainSqlite(Files.RunFileName).One("SELECT NominalBeam FROM Run"), typed.str());
+        EXPECT_EQ(Load(row)->DataRows, 3);
+    }
 }
 
 TEST_F(CountTimesTest, ARunWithoutSamplesStoresTheOptionsOnly) {

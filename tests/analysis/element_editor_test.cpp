@@ -209,10 +209,20 @@ TEST_F(ElementEditorTest, AMovedChannelTakesItsDataAndLeavesNoneBehind) {
     SampleRecord s = test::FullSample(3, 3, 2);
     s.Xray[1] = "";  // channel 1 becomes specified: the others move up
     s.EDSWeightPercentsElementFlag[1] = true;
+    // The readings the beam currents were loaded from, each its own.
+    for (int l = 1; l <= 2; ++l)
+        for (int c = 1; c <= 3; ++c) {
+            s.StoredBeam.OnBeamCountsArray[l][c] = 4000.0f + static_cast<float>(10 * l + c);
+            s.StoredBeam.HiBeamCountsArray[l][c] = 600.0f + static_cast<float>(10 * l + c);
+        }
     const SampleRecord before = s;
     GetElmSaveSampleOnly(s);
     ASSERT_EQ(s.Symbol[1], before.Symbol[2]);
     EXPECT_EQ(s.OnCount[1][2], before.OnCount[2][2]);
+    EXPECT_EQ(s.OnBeamCountsArray[2][1], before.OnBeamCountsArray[2][2]);
+    EXPECT_EQ(s.StoredBeam.OnBeamCountsArray[2][1], before.StoredBeam.OnBeamCountsArray[2][2]);
+    EXPECT_EQ(s.StoredBeam.HiBeamCountsArray[1][2], before.StoredBeam.HiBeamCountsArray[1][3]);
+    EXPECT_EQ(s.StoredBeam.OnBeamCountsArray[2][3], before.StoredBeam.OnBeamCountsArray[2][1]);
     EXPECT_EQ(s.WeightPercent(1, 2), before.WeightPercent(2, 2));
     EXPECT_EQ(s.WeightPercent(3, 2), before.WeightPercent(1, 2));
     EXPECT_EQ(s.InteIncrements(1, 1), before.InteIncrements(2, 1));

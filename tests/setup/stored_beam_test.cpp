@@ -1,7 +1,8 @@
 // The beam values a run stores are the instrument's readings; a loaded
-// sample holds them divided by the counts-to-current factor. An edit of a
-// sample's names or options changes none of them, so its rewrite of the
-// sample writes every one back bit for bit, whatever the factor.
+// sample, and the run's nominal beam, hold them divided by the
+// counts-to-current factor. An edit of samples' names, conditions or options
+// changes none of them, so its rewrite of the samples and of the run options
+// writes every one back bit for bit, whatever the factor.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ protected:
              db.Rows("SELECT CountToRow, LineOrder, ElementOrder, OnBeamCountsArray, HiBeamCountsArray FROM Count "
                      "ORDER BY CountToRow, LineOrder, ElementOrder"))
             all.push_back(r);
+        for (const std::string& r : db.Rows("SELECT NominalBeam FROM Run")) all.push_back("nominal " + r);
         return all;
     }
 
@@ -99,7 +101,9 @@ protected:
 };
 
 // Noisy readings as a Faraday cup gives them, around 4005 counts (beam) and
-// 600 (absorbed), each stored as a single.
+// 600 (absorbed), each stored as a single. The samples with data keep the
+// conditions they were measured at; a sample without data beside them takes
+// the edited conditions, so that the edit writes the run.
 TEST_F(StoredBeamTest, AnEditOfNamesConditionsOrOptionsWritesEveryStoredBeamValueBackBitForBit) {
     const auto names = [](SampleListBox& l) {
         GetNameAll(
@@ -111,6 +115,12 @@ TEST_F(StoredBeamTest, AnEditOfNamesConditionsOrOptionsWritesEveryStoredBeamValu
             },
             [] {});
     };
+    const auto conditions = [](SampleListBox& l) {
+        GetCondAll(l, [] {
+            SampleConditions.CondSample2.KiloVolts = 20;
+            return true;
+        });
+    };
     const auto options = [](SampleListBox& l) {
         OptionsAll(l, [](OptionsRecords& r, const std::vector<std::string>&) {
             r.OptionsSample.DetectionLimitsFlags = true;
@@ -120,9 +130,12 @@ TEST_F(StoredBeamTest, AnEditOfNamesConditionsOrOptionsWritesEveryStoredBeamValu
     const struct Editor {
         const char* name;
         void (*run)(SampleListBox&);
-        bool (*edited)(const SampleRecord&);
+        // Whether sample `s`, with data or not, holds the edit it takes.
+        bool (*edited)(const SampleRecord& s);
     } editors[] = {
         {"names", +names, [](const SampleRecord& s) { return s.Names == "Renamed"; }},
+        {"conditions", +conditions,
+         [](const SampleRecord& s) { return s.KiloVolts == (s.DataRows > 0 ? 15.0f : 20.0f); }},
         {"options", +options, [](const SampleRecord& s) { return s.DetectionLimitsFlags; }},
     };
     int run = 0;
@@ -142,7 +155,13 @@ TEST_F(StoredBeamTest, AnEditOfNamesConditionsOrOptionsWritesEveryStoredBeamValu
                 DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
                 list.AddItem(SampleGetString(SampleIndex.NumberOfSamples), SampleIndex.NumberOfSamples);
             }
-            list.Selected.assign(kSamples, true);
+            {
+                SampleRecord s = Measured(kSamples + 1);
+                DataMakeNewSample(s.Types, s);
+                DataReplaceAddSample(0, SampleIndex.NumberOfSamples, s);
+                list.AddItem(SampleGetString(SampleIndex.NumberOfSamples), SampleIndex.NumberOfSamples);
+            }
+            list.Selected.assign(kSamples + 1, true);
             // The readings the instrument gave, put in behind the program.
             {
                 std::mt19937 noise(20261217u + static_cast<unsigned>(run));
@@ -174,12 +193,12 @@ TEST_F(StoredBeamTest, AnEditOfNamesConditionsOrOptionsWritesEveryStoredBeamValu
             }
             DataRun(1);
             const std::vector<std::string> before = StoredBeams();
-            ASSERT_EQ(before.size(), static_cast<std::size_t>(kSamples * kLines * (1 + kChannels)));
+            ASSERT_EQ(before.size(), static_cast<std::size_t>(kSamples * kLines * (1 + kChannels) + 1));
 
             op().boxes.clear();
             editor.run(list);
             for (const test::ShownBox& b : op().boxes) ADD_FAILURE() << b.title << ": " << b.text;
-            for (int row = 1; row <= kSamples; ++row) {
+            for (int row = 1; row <= kSamples + 1; ++row) {
                 SampleRecord s;
                 DataGetMDBSample(static_cast<std::int16_t>(row), s);
                 EXPECT_TRUE(editor.edited(s)) << "sample " << row;
