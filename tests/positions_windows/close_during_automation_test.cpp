@@ -41,6 +41,7 @@
 #include "database/position_fixture.h"
 #include "database/position_samples.h"
 #include "instrument/process_flags.h"
+#include "instrument/demo/demo.h"
 #include "positions/automate_engine.h"
 #include "positions/digitize.h"
 #include "positions/fake_position_view.h"
@@ -689,6 +690,7 @@ struct HeldState {
     std::array<float, 5> targets{};  // where the simulator was last sent
     std::array<float, 4> countTimes{};
     std::array<float, 4> biases{};  // the PHA sent
+    std::array<float, 3> column{};  // the kilovolts, beam current and size sent
     std::int16_t lines = 0;
     std::int16_t points = 0;  // of the traverse's position sample
     float nominal = 0;
@@ -703,6 +705,8 @@ struct HeldState {
             h.countTimes[n] = Demo.DemoCountTimes[static_cast<int>(n)];
             h.biases[n] = Instrument.LastBiases[static_cast<int>(n)];
         }
+        const DemoInstrumentRecord& sent = Demo.DemoInstrumentState;
+        h.column = {sent.KiloVolts, sent.BeamCurrent, sent.BeamSize};
         h.lines = SampleIndex.LastLineNumber;
         h.points = PositionGetNumberOfRows(1);
         h.nominal = ProgramData.NominalBeam;
@@ -768,6 +772,7 @@ TEST_P(TerminationUnderAStartsQuestionTest, NothingStartsAndTheProgramEnds) {
         EXPECT_EQ(atTheEnd.countTimes[n], atTheQuestion.countTimes[n]) << "counter " << n << " started";
         EXPECT_EQ(atTheEnd.biases[n], atTheQuestion.biases[n]) << "the PHA of counter " << n << " was sent";
     }
+    EXPECT_EQ(atTheEnd.column, atTheQuestion.column) << "column conditions were sent";
     EXPECT_EQ(atTheEnd.nominal, atTheQuestion.nominal) << "the nominal beam was taken";
     EXPECT_EQ(SampleIndex.NumberOfSamples, samples) << "a sample was made";
     EXPECT_EQ(atTheEnd.lines, atTheQuestion.lines) << "a line was stored";
