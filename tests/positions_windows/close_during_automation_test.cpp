@@ -21,6 +21,7 @@
 #include <QAction>
 
 #include "acquisition/activity_start.h"
+#include "acquisition/peak_selection.h"
 #include "acquisition/sample_acquisition_fixture.h"
 #include "acquisition/stage_map.h"
 #include "app/tarv_form.h"
@@ -28,8 +29,11 @@
 #include "base/activity_start.h"
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/config_tables.h"
 #include "base/files.h"
+#include "base/program_data.h"
 #include "base/windows/qt_operator.h"
+#include "database/current_parameters.h"
 #include "database/engine.h"
 #include "database/transactions.h"
 #include "instrument/process_flags.h"
@@ -37,7 +41,9 @@
 #include "database/position_fixture.h"
 #include "database/position_samples.h"
 #include "instrument/process_flags.h"
+#include "instrument/demo/demo.h"
 #include "positions/automate_engine.h"
+#include "positions/digitize.h"
 #include "positions/fake_position_view.h"
 #include "positions/position_lists.h"
 
@@ -547,7 +553,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A termination signal while a start's question is up: the box gives way,
 // and whatever it answers the start goes no further. Nothing starts, moves
 // or sends after the signal; the other instances read this one as idle, the
-// interface is closed and the program's loop ends.
+// interface is closed and the program's loop ends. An activity the
+// acquisition timer serves asks its first questions from its opening step
+// (the crystal and PHA of each spectrometer): the timer may tick again
+// before the close runs, and nothing goes on there either.
 struct StartQuestionCase {
     const char* name;
     const char* question;  // the beginning of "title: text"
@@ -558,10 +567,113 @@ struct StartQuestionCase {
 class TerminationUnderAStartsQuestionTest : public CloseDuringAutomationTest,
                                             public ::testing::WithParamInterface<StartQuestionCase> {
 public:
+    static TerminationUnderAStartsQuestionTest& Of(CloseDuringAutomationTest& t) {
+        return static_cast<TerminationUnderAStartsQuestionTest&>(t);
+    }
     // As "Run Selected Samples" starts the automation of `actions`.
     void StartAutomation(std::array<bool, 8> actions) {
         OperatorStart("AcquireStartAutomate", [&] { AcquireStartAutomate(view, actions); });
     }
+    // The acquisition timer serves what was started until the case's
+    // question has been asked, then ticks on a few times more.
+    void TickUntilAsked() {
+        for (int i = 0; i < 20000 && asked == 0; ++i) Tick();
+        Tick(3);
+    }
+    // As the Acquire! window's button starts its activity.
+    void Click(AcquireButton button) {
+        AcquireButtonClick(button);
+        TickUntilAsked();
+    }
+    // A PHA setting beyond the hardware's range, which the opening step of
+    // every activity asks about before it sends it: the channels' baseline
+    // 0.5 and window 4.5 together exceed 4 V.
+    static void InvalidPHA() {
+        RunOptions.UseAutomatedPHAControlFlag = true;
+        DataRun(2);
+        Settings.PHAHardwarePresent = true;
+        Settings.PHAHardwareType = 0;
+        ProgramData.PHAVoltageRange = 4;
+        Instrument.IgnoreInvalidPHA = false;
+    }
+    // The scan ranges and count times of the current sample's channels.
+    void ScanParameters() {
+        SampleRecord last = Row(SampleIndex.NumberOfSamples);
+        DataCurrent(1, last);
+        for (int c = 1; c <= last.ChannelCount; ++c) {
+            CurrentParameters.CurWaveScanLoPeak[c] = 47000;
+            CurrentParameters.CurWaveScanHiPeak[c] = 49000;
+            CurrentParameters.CurWaveScanPoint[c] = 10;
+            CurrentParameters.CurPeakScanLoPeak[c] = 47500;
+            CurrentParameters.CurPeakScanHiPeak[c] = 48500;
+            CurrentParameters.CurPeakScanPoint[c] = 10;
+            CurrentParameters.CurWaveCountTime[c] = 0.2f;
+            CurrentParameters.CurPeakCountTime[c] = 0.8f;
+            CurrentParameters.CurQuickCountTime[c] = 0.2f;
+        }
+        DataCurrent(2, last);
+    }
+    // A wavescan sample of Fe ka on spectrometer 1 as the current sample.
+    void AddWavescanSample() {
+        SampleRecord s = Sample(3, "Scan");
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        s.Symbol[2].clear();
+        s.Xray[2].clear();
+        Add(s);
+        ScanParameters();
+    }
+    // An unknown of Si ka on the fixed spectrometer alone as the current
+    // sample.
+    void AddFixedSample() {
+        SampleRecord s = Sample(2, "fixed");
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        s.Symbol[1] = s.Symbol[2];
+        s.Xray[1] = s.Xray[2];
+        s.Motor[1] = 0;
+        s.Crystal[1] = s.Crystal[2];
+        s.Crystal2d[1] = s.Crystal2d[2];
+        s.StdAssign[1] = s.StdAssign[2];
+        s.BackgroundType[1] = s.BackgroundType[2];
+        s.Symbol[2].clear();
+        s.Xray[2].clear();
+        Add(s);
+    }
+    // A grid of 2500 points into the position sample, appended to its
+    // points; the grid's window asks about so many as it takes its fields.
+    void DigitizeLargeGrid() {
+        op().answers.push_back(MsgBoxAnswer::Yes);  // append to the sample
+        DigitizeContext context = Digitizing();
+        DigitizeGrid(1, context, Dialog([] {
+                         GridFields f;
+                         f.Start = {"100", "100", "0"};
+                         f.Stop = {"200", "200", "0"};
+                         f.XStep = f.YStep = "2";
+                         DigitizeSaveGrid(f);
+                     }));
+    }
+    // The acquisition takes the run's current sample as its working one.
+    void WorkOnTheCurrentSample() { records.WorkingSample = Row(SampleIndex.NumberOfSamples); }
+    // What the digitize window's generators store into: the traverse's
+    // position sample, selected, with its four points.
+    DigitizeContext Digitizing() { return DigitizeContext{view, fields, [](bool) {}, {}}; }
+    // A generator's own window, which sets what it generates on OK.
+    std::function<bool()> Dialog(std::function<void()> ok = {}) {
+        return [this, ok] {
+            if (ok) ok();
+            ++dialogs;
+            return true;
+        };
+    }
+
+    int asked = 0;    // the case's question, once shown
+    int dialogs = 0;  // generator windows that took their fields (OK)
+    DigitizeFields fields;
+
+private:
+    test::Restore<ProgramDataState> programData_{ProgramData};
+    test::Restore<PeakSelection> peaks_{PeakSelections};
+    test::Restore<ConfigTables> tables_{Tables};
+    test::Restore<DigitizeSettingsState> digitize_{DigitizeSettings};
 };
 
 std::array<bool, 8> Acquiring(bool calibrate) {
@@ -571,24 +683,54 @@ std::array<bool, 8> Acquiring(bool calibrate) {
     return actions;
 }
 
+// What the instrument and the files hold: none of it may change from the
+// question on.
+struct HeldState {
+    std::array<float, 5> motors{};   // the program's picture of the motors
+    std::array<float, 5> targets{};  // where the simulator was last sent
+    std::array<float, 4> countTimes{};
+    std::array<float, 4> biases{};  // the PHA sent
+    std::array<float, 3> column{};  // the kilovolts, beam current and size sent
+    std::int16_t lines = 0;
+    std::int16_t points = 0;  // of the traverse's position sample
+    float nominal = 0;
+
+    static HeldState Now() {
+        HeldState h;
+        for (std::size_t m = 1; m <= 4; ++m) {
+            h.motors[m] = Instrument.MotorPositions[static_cast<int>(m)];
+            h.targets[m] = Demo.DemoTargetPositions[static_cast<int>(m)];
+        }
+        for (std::size_t n = 1; n <= 3; ++n) {
+            h.countTimes[n] = Demo.DemoCountTimes[static_cast<int>(n)];
+            h.biases[n] = Instrument.LastBiases[static_cast<int>(n)];
+        }
+        const DemoInstrumentRecord& sent = Demo.DemoInstrumentState;
+        h.column = {sent.KiloVolts, sent.BeamCurrent, sent.BeamSize};
+        h.lines = SampleIndex.LastLineNumber;
+        h.points = PositionGetNumberOfRows(1);
+        h.nominal = ProgramData.NominalBeam;
+        return h;
+    }
+};
+
 TEST_P(TerminationUnderAStartsQuestionTest, NothingStartsAndTheProgramEnds) {
     const StartQuestionCase& c = GetParam();
     const std::string run = Files.RunFileName;
     FormMAIN window;
     window.show();
     c.arrange(*this);
-    const std::int16_t samples = SampleIndex.NumberOfSamples;
-    const float nominal = ProgramData.NominalBeam;
-    std::array<float, 5> motors{};
-    for (int m = 1; m <= 4; ++m) motors[static_cast<std::size_t>(m)] = Instrument.MotorPositions[m];
     op().boxes.clear();
+    // A sample the start made for its activity goes again with it.
+    const std::int16_t samples = SampleIndex.NumberOfSamples;
 
-    int questions = 0;
+    HeldState atTheQuestion;
     std::vector<bool> busyAfter;  // whether anything ran at each box after the question
     op().onBox = [&](const test::ShownBox& b) {
-        if (questions > 0) busyAfter.push_back(AnyActivityOrStart() && !Flags.AbortFlag);
+        if (asked > 0) busyAfter.push_back(AnyActivityOrStart() && !Flags.AbortFlag);
         if ((b.title + ": " + b.text).rfind(c.question, 0) != 0) return;
-        ++questions;
+        if (++asked > 1) return;
+        atTheQuestion = HeldState::Now();
         QTimer::singleShot(0, [] { std::raise(SIGTERM); });
         QtOperator boxes;
         op().answers.push_front(boxes.MsgBox(b.text, b.style, b.title));
@@ -606,7 +748,7 @@ TEST_P(TerminationUnderAStartsQuestionTest, NothingStartsAndTheProgramEnds) {
     op().onBox = nullptr;
 
     EXPECT_EQ(exitCode, 0) << "the program went on after the system's close";
-    EXPECT_EQ(questions, 1) << "the question was not asked";
+    ASSERT_EQ(asked, 1) << "the question was not asked, or asked again";
     EXPECT_FALSE(window.isVisible());
     for (const bool busy : busyAfter) EXPECT_FALSE(busy) << "something ran on after the question";
     EXPECT_FALSE(AnyTickActivity());
@@ -615,12 +757,30 @@ TEST_P(TerminationUnderAStartsQuestionTest, NothingStartsAndTheProgramEnds) {
     EXPECT_TRUE(RealtimeProcessFlagsGet(2, 0)) << "the other instances read this one as busy";
     EXPECT_FALSE(Demo.DemoInitialized) << "the interface was left open";
     EXPECT_FALSE(Instrument.BeamOn);
-    for (int m = 1; m <= 4; ++m) EXPECT_EQ(Instrument.MotorPositions[m], motors[static_cast<std::size_t>(m)]) << m;
-    EXPECT_EQ(ProgramData.NominalBeam, nominal) << "the nominal beam was taken";
+    EXPECT_EQ(dialogs, 0) << "a generator's window went on to its OK";
     Transactions.TransactionPendingFlag = 0;
     DataGetMDBIndex(run);
+    const HeldState atTheEnd = HeldState::Now();
+    for (std::size_t m = 1; m <= 4; ++m) {
+        EXPECT_EQ(atTheEnd.motors[m], atTheQuestion.motors[m]) << "motor " << m << " moved";
+        // The stop holds a motor where it stands: no move.
+        if (atTheEnd.targets[m] != atTheEnd.motors[m]) {
+            EXPECT_EQ(atTheEnd.targets[m], atTheQuestion.targets[m]) << "motor " << m << " was sent";
+        }
+    }
+    for (std::size_t n = 1; n <= 3; ++n) {
+        EXPECT_EQ(atTheEnd.countTimes[n], atTheQuestion.countTimes[n]) << "counter " << n << " started";
+        EXPECT_EQ(atTheEnd.biases[n], atTheQuestion.biases[n]) << "the PHA of counter " << n << " was sent";
+    }
+    EXPECT_EQ(atTheEnd.column, atTheQuestion.column) << "column conditions were sent";
+    EXPECT_EQ(atTheEnd.nominal, atTheQuestion.nominal) << "the nominal beam was taken";
     EXPECT_EQ(SampleIndex.NumberOfSamples, samples) << "a sample was made";
+    EXPECT_EQ(atTheEnd.lines, atTheQuestion.lines) << "a line was stored";
+    EXPECT_EQ(atTheEnd.points, atTheQuestion.points) << "a position was digitized";
 }
+
+using T = TerminationUnderAStartsQuestionTest;
+constexpr const char* kInvalidPHA = "RealtimeSetPHAParameters: Warning- PHA baseline of";
 
 INSTANTIATE_TEST_SUITE_P(
     Questions, TerminationUnderAStartsQuestionTest,
@@ -657,7 +817,69 @@ INSTANTIATE_TEST_SUITE_P(
                               Settings.DefaultBeamCurrent = 50;
                               Instrument.BeamOn = false;
                           },
-                          [](CloseDuringAutomationTest&) { StageMapBeamOnOff(); }}),
+                          [](CloseDuringAutomationTest&) { StageMapBeamOnOff(); }},
+        // Yes (the default) would send the PHA and count: the opening step
+        // of each activity the acquisition timer serves.
+        StartQuestionCase{"SampleAcquisitionPHA", kInvalidPHA,
+                          [](CloseDuringAutomationTest&) { T::InvalidPHA(); },
+                          [](CloseDuringAutomationTest& t) { T::Of(t).Click(AcquireButton::CommandStartSample); }},
+        StartQuestionCase{"FixedSpectrometerPHA", kInvalidPHA,
+                          [](CloseDuringAutomationTest& t) {
+                              T::Of(t).AddFixedSample();
+                              T::InvalidPHA();
+                          },
+                          [](CloseDuringAutomationTest& t) { T::Of(t).Click(AcquireButton::CommandStartSample); }},
+        StartQuestionCase{"PeakCenterPHA", kInvalidPHA,
+                          [](CloseDuringAutomationTest&) {
+                              PeakSelections.PeakSelectFlags[1] = true;
+                              T::InvalidPHA();
+                          },
+                          [](CloseDuringAutomationTest& t) {
+                              T::Of(t).Click(AcquireButton::CommandStartPeakCenter);
+                          }},
+        StartQuestionCase{"WavescanPHA", kInvalidPHA,
+                          [](CloseDuringAutomationTest& t) {
+                              T::Of(t).AddWavescanSample();
+                              T::InvalidPHA();
+                          },
+                          [](CloseDuringAutomationTest& t) { T::Of(t).Click(AcquireButton::CommandStartWavescan); }},
+        StartQuestionCase{"QuickscanPHA", kInvalidPHA,
+                          [](CloseDuringAutomationTest& t) {
+                              test::PrepareQuickscans();
+                              T::Of(t).ScanParameters();
+                              T::InvalidPHA();
+                          },
+                          [](CloseDuringAutomationTest& t) { T::Of(t).Click(AcquireButton::CommandStartWavescan); }},
+        StartQuestionCase{"VolatilePHA", kInvalidPHA,
+                          [](CloseDuringAutomationTest& t) {
+                              SpecialAcquisition.AssignedCalibrationVolatileFlag = true;
+                              SpecialAcquisition.VolatileCountIntervals = 5;
+                              SpecialAcquisition.VolatileSampleName = "Volatile glass";
+                              SpecialAcquisition.VolatileXIncrement = 10;
+                              SpecialAcquisition.VolatileYIncrement = 5;
+                              T::Of(t).WorkOnTheCurrentSample();
+                              T::InvalidPHA();
+                          },
+                          [](CloseDuringAutomationTest& t) { T::Of(t).Click(AcquireButton::CommandStartSample); }},
+        // The automation's own acquisition of its first point.
+        StartQuestionCase{"AutomationAcquisitionPHA", kInvalidPHA,
+                          [](CloseDuringAutomationTest&) { T::InvalidPHA(); },
+                          [](CloseDuringAutomationTest& t) {
+                              T::Of(t).StartAutomation(Acquiring(false));
+                              T::Of(t).TickUntilAsked();
+                          }},
+        // Yes would append a traverse's points to the position sample.
+        StartQuestionCase{"DigitizeAppend", "DigitizeCheckPositions: The currently selected position sample already",
+                          [](CloseDuringAutomationTest&) {},
+                          [](CloseDuringAutomationTest& t) {
+                              DigitizeContext context = T::Of(t).Digitizing();
+                              DigitizeLinearTraverse(context, T::Of(t).Dialog());
+                          }},
+        // Yes would store a grid of 2500 points; asked as the grid's window
+        // takes its fields.
+        StartQuestionCase{"DigitizeLargeGrid", "DigitizeSaveGrid:  2500 points (assuming",
+                          [](CloseDuringAutomationTest&) {},
+                          [](CloseDuringAutomationTest& t) { T::Of(t).DigitizeLargeGrid(); }}),
     [](const ::testing::TestParamInfo<StartQuestionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
