@@ -40,7 +40,6 @@
 #include "database/position_database.h"
 #include "database/position_fixture.h"
 #include "database/position_samples.h"
-#include "instrument/process_flags.h"
 #include "instrument/demo/demo.h"
 #include "positions/automate_engine.h"
 #include "positions/digitize.h"
