@@ -28,7 +28,9 @@
 
 #include "physics/atomic_number.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/errors.h"
 #include "base/program_data.h"
@@ -67,6 +69,8 @@ double MeanIonizationPotentialEV(int imip, double z, double branchZ) {
         default: ThrowRunTimeError(kInvalidCall);
     }
 }
+
+bool MeanIonizationPotentialBranches(int imip) { return imip == 8 || imip == 9; }
 
 double BackscatterCoefficientEta(int ibsc, double z, double e0) {
     switch (ibsc) {
@@ -312,8 +316,14 @@ void ZAFBsc(int mode, ZAFRecord& zaf) {
         // The electrons that excite line i arrive at line i's beam energy:
         // with channels at their own voltages, each element of the matrix
         // backscatters at that energy, not at the voltage of its own row.
+        // The sum is a function of that energy alone, so a row at the
+        // previous row's energy takes its value.
         for (int i = 1; i <= zaf.RowCount; ++i) {
             const float e0 = zaf.KiloVolts[i];
+            if (i > 1 && std::bit_cast<std::uint32_t>(e0) == std::bit_cast<std::uint32_t>(zaf.KiloVolts[i - 1])) {
+                zaf.SampleBackscatterCoefficient[i] = zaf.SampleBackscatterCoefficient[i - 1];
+                continue;
+            }
             double eta = 0;
             for (int j = 1; j <= zaf.RowCount; ++j) {
                 const double etaJ = zaf.KiloVolts[j] == e0

@@ -19,6 +19,9 @@ namespace tarvelin {
 // --- Mean ionisation potential, in eV (the record keeps keV).
 // `branchZ` picks the branch of selections 8 and 9 (the row's own atomic number).
 double MeanIonizationPotentialEV(int imip, double z, double branchZ);
+// True for the selections whose J reads `branchZ`; for the others J is a
+// function of z alone, the same for every row at one z.
+bool MeanIonizationPotentialBranches(int imip);
 
 // --- Backscatter coefficient eta of a pure element at beam energy e0 (keV).
 double BackscatterCoefficientEta(int ibsc, double z, double e0);

@@ -135,6 +135,20 @@ void ZAFPhi(int row, float u0, float eta, float z, float ec, float& phi0, const 
 void ZAFPhiCal(int mode, ZAFRecord& zaf) {
     RunTimeGuard("ZAFPhiCal", [&] {
         const int iabs = RunOptions.IABS;
+        // The specimen's sums are the same for every emitter row of a pass,
+        // and so is its J unless the selection branches on the emitter's own
+        // atomic number.
+        double cza = 0, ca = 0, c = 0;
+        if (mode == 1) {
+            for (int k = 1; k <= zaf.RowCount; ++k) {
+                cza += static_cast<double>(zaf.Fraction[k]) * zaf.AtomicNumber[k] / zaf.AtomicWeight[k];
+                ca += static_cast<double>(zaf.Fraction[k]) / zaf.AtomicWeight[k];
+                c += zaf.Fraction[k];
+            }
+        }
+        const bool jOfEmitter = MeanIonizationPotentialBranches(RunOptions.IMIP);
+        bool jKnown = false;
+        float jz = 0;
         for (int i = 1; i <= zaf.EmitterCount; ++i) {
             if (!ZAFIsEmitter(i, zaf)) continue;
             const double e0 = zaf.KiloVolts[i], ec = zaf.CriticalEnergy[i];
@@ -151,17 +165,13 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
                 eta = zaf.BackscatterCoefficient[i];
                 mu = zaf.MAC[i][i];
             } else {
-                double cza = 0, ca = 0, c = 0;
-                for (int k = 1; k <= zaf.RowCount; ++k) {
-                    cza += static_cast<double>(zaf.Fraction[k]) * zaf.AtomicNumber[k] / zaf.AtomicWeight[k];
-                    ca += static_cast<double>(zaf.Fraction[k]) / zaf.AtomicWeight[k];
-                    c += zaf.Fraction[k];
-                }
                 ZAFCheckDivisor(ca, "the atomic-fraction sum of the specimen", i, zaf);
                 z = cza / ca;
                 a = c / ca;
-                float jz = 0;
-                ZAFMip2(i, static_cast<float>(z), jz, zaf);
+                if (!jKnown || jOfEmitter) {
+                    ZAFMip2(i, static_cast<float>(z), jz, zaf);
+                    jKnown = true;
+                }
                 j = jz;
                 eta = zaf.SampleBackscatterCoefficient[i];
                 mu = ZAFMatrixMAC(i, zaf);
