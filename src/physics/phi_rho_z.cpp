@@ -153,7 +153,13 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
             if (!ZAFIsEmitter(i, zaf)) continue;
             const double e0 = zaf.KiloVolts[i], ec = zaf.CriticalEnergy[i];
             const double u0 = e0 / ec;
-            ZAFCheckDivisor(std::log(u0), "ln U0 of the phi(rho z)", i, zaf);
+            PhiRhoZRowTerms& kept = PhiRhoZKept[i];
+            if (!kept.Key.Holds({e0, ec})) {
+                kept.LnU0 = std::log(u0);
+                kept.DefaultGamma0 = 5.0 * kPi * u0 / (kept.LnU0 * (u0 - 1.0)) * (kept.LnU0 - 5.0 + 5.0 * std::pow(u0, -0.2));
+                kept.E0Power = std::pow(e0, 1.25);
+            }
+            ZAFCheckDivisor(kept.LnU0, "ln U0 of the phi(rho z)", i, zaf);
             ZAFCheckDivisor(u0 - 1.0, "U0 - 1 of the phi(rho z)", i, zaf);
 
             // 1. Inputs.
@@ -177,7 +183,8 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
                 mu = ZAFMatrixMAC(i, zaf);
             }
             const double chi = mu * zaf.TakeOffCosecant[i];
-            const double lnU0 = std::log(u0);
+            const double lnU0 = kept.LnU0;
+            const double e0Power = kept.E0Power;  // E0^1.25
 
             // Models 14 and 15 use the weight-fraction mean atomic number in the specimen.
             if (mode == 1 && (iabs == 14 || iabs == 15)) {
@@ -187,32 +194,31 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
 
             // 2. The default gamma0.
             GaussianPhiRhoZ g;
-            const double defaultGamma0 =
-                5.0 * kPi * u0 / (lnU0 * (u0 - 1.0)) * (lnU0 - 5.0 + 5.0 * std::pow(u0, -0.2));
+            const double defaultGamma0 = kept.DefaultGamma0;
 
             // 3. alpha, beta and gamma0.
             double rOverS = 0;
             switch (iabs) {
                 case 7:
-                    g.alpha = 395000.0 * std::pow(z, 0.95) / (a * std::pow(e0, 1.25)) *
+                    g.alpha = 395000.0 * std::pow(z, 0.95) / (a * e0Power) *
                               std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
                     g.beta = 0.4 * g.alpha * std::pow(z, 0.6);
                     g.gamma0 = defaultGamma0;
                     break;
                 case 8:
-                    g.alpha = 175000.0 / (std::pow(e0, 1.25) * std::pow(u0 - 1.0, 0.55)) *
+                    g.alpha = 175000.0 / (e0Power * std::pow(u0 - 1.0, 0.55)) *
                               std::sqrt(std::log(1.166 * e0 / j) / ec);
                     g.beta = 0.4 * g.alpha * (std::pow(z, 1.7) / a) * std::pow(u0 - 1.0, 0.3);
                     g.gamma0 = 0.98 * defaultGamma0 * std::exp(0.001 * z);
                     break;
                 case 9:
-                    g.alpha = 297000.0 * std::pow(z, 1.05) / (a * std::pow(e0, 1.25)) *
+                    g.alpha = 297000.0 * std::pow(z, 1.05) / (a * e0Power) *
                               std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
                     g.gamma0 = defaultGamma0;
                     g.beta = 8.5e5 * z * z / (a * e0 * e0 * (g.gamma0 - 1.0));
                     break;
                 case 10:
-                    g.alpha = 175000.0 / (std::pow(e0, 1.25) * std::pow(u0 - 1.0, 0.55)) *
+                    g.alpha = 175000.0 / (e0Power * std::pow(u0 - 1.0, 0.55)) *
                               std::sqrt(std::log(1.166 * e0 / j) / ec);
                     g.beta = g.alpha * std::pow(z, z / (0.4765 + 0.5473 * z)) / a;
                     if (u0 < 3) {
@@ -223,7 +229,7 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
                     }
                     break;
                 case 11:
-                    g.alpha = 2.14e5 * std::pow(z, 1.16) / (a * std::pow(e0, 1.25)) *
+                    g.alpha = 2.14e5 * std::pow(z, 1.16) / (a * e0Power) *
                               std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
                     g.beta = 10900.0 * std::pow(z, 1.5) / (a * (e0 - ec));
                     g.gamma0 = (1.0 + eta) * u0 * lnU0 / (u0 - 1.0);
