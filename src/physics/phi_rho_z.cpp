@@ -30,6 +30,32 @@ namespace {
 
 constexpr double kPi = 3.14159;  // as the published expressions were evaluated
 
+// pow or log of the last arguments it was asked for: in a composition pass
+// the emitter rows share the specimen's mean Z and J (and mostly E0).
+class SharedPower {
+public:
+    double operator()(double x, double y) {
+        if (!key_.Holds({x, y})) value_ = std::pow(x, y);
+        return value_;
+    }
+
+private:
+    KeptRowKey<2> key_;
+    double value_ = 0;
+};
+
+class SharedLog {
+public:
+    double operator()(double x) {
+        if (!key_.Holds({x})) value_ = std::log(x);
+        return value_;
+    }
+
+private:
+    KeptRowKey<1> key_;
+    double value_ = 0;
+};
+
 }  // namespace
 
 float ZAFErrorFunction(float x) {
@@ -149,6 +175,8 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
         const bool jOfEmitter = MeanIonizationPotentialBranches(RunOptions.IMIP);
         bool jKnown = false;
         float jz = 0;
+        SharedPower alphaZPower, betaZPower;
+        SharedLog alphaLog;
         for (int i = 1; i <= zaf.EmitterCount; ++i) {
             if (!ZAFIsEmitter(i, zaf)) continue;
             const double e0 = zaf.KiloVolts[i], ec = zaf.CriticalEnergy[i];
@@ -200,27 +228,27 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
             double rOverS = 0;
             switch (iabs) {
                 case 7:
-                    g.alpha = 395000.0 * std::pow(z, 0.95) / (a * e0Power) *
-                              std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
-                    g.beta = 0.4 * g.alpha * std::pow(z, 0.6);
+                    g.alpha = 395000.0 * alphaZPower(z, 0.95) / (a * e0Power) *
+                              std::sqrt(alphaLog(1.166 * e0 / j) / (e0 - ec));
+                    g.beta = 0.4 * g.alpha * betaZPower(z, 0.6);
                     g.gamma0 = defaultGamma0;
                     break;
                 case 8:
                     g.alpha = 175000.0 / (e0Power * std::pow(u0 - 1.0, 0.55)) *
-                              std::sqrt(std::log(1.166 * e0 / j) / ec);
-                    g.beta = 0.4 * g.alpha * (std::pow(z, 1.7) / a) * std::pow(u0 - 1.0, 0.3);
+                              std::sqrt(alphaLog(1.166 * e0 / j) / ec);
+                    g.beta = 0.4 * g.alpha * (betaZPower(z, 1.7) / a) * std::pow(u0 - 1.0, 0.3);
                     g.gamma0 = 0.98 * defaultGamma0 * std::exp(0.001 * z);
                     break;
                 case 9:
-                    g.alpha = 297000.0 * std::pow(z, 1.05) / (a * e0Power) *
-                              std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
+                    g.alpha = 297000.0 * alphaZPower(z, 1.05) / (a * e0Power) *
+                              std::sqrt(alphaLog(1.166 * e0 / j) / (e0 - ec));
                     g.gamma0 = defaultGamma0;
                     g.beta = 8.5e5 * z * z / (a * e0 * e0 * (g.gamma0 - 1.0));
                     break;
                 case 10:
                     g.alpha = 175000.0 / (e0Power * std::pow(u0 - 1.0, 0.55)) *
-                              std::sqrt(std::log(1.166 * e0 / j) / ec);
-                    g.beta = g.alpha * std::pow(z, z / (0.4765 + 0.5473 * z)) / a;
+                              std::sqrt(alphaLog(1.166 * e0 / j) / ec);
+                    g.beta = g.alpha * betaZPower(z, z / (0.4765 + 0.5473 * z)) / a;
                     if (u0 < 3) {
                         g.gamma0 = 1.0 + (u0 - 1.0) / (0.3384 + 0.4742 * (u0 - 1.0));
                     } else {
@@ -229,9 +257,9 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
                     }
                     break;
                 case 11:
-                    g.alpha = 2.14e5 * std::pow(z, 1.16) / (a * e0Power) *
-                              std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
-                    g.beta = 10900.0 * std::pow(z, 1.5) / (a * (e0 - ec));
+                    g.alpha = 2.14e5 * alphaZPower(z, 1.16) / (a * e0Power) *
+                              std::sqrt(alphaLog(1.166 * e0 / j) / (e0 - ec));
+                    g.beta = 10900.0 * betaZPower(z, 1.5) / (a * (e0 - ec));
                     g.gamma0 = (1.0 + eta) * u0 * lnU0 / (u0 - 1.0);
                     break;
                 case 14: {
