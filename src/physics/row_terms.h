@@ -1,6 +1,6 @@
 #pragma once
 // Terms of one row of the matrix correction that no composition changes.
-// The composition passes of a sample (dozens per data line) read them
+// The composition passes of a sample (dozens of them) read them
 // again and again; each is kept with the exact inputs it was computed from,
 // and a pass that finds other inputs computes it anew, so no set-up needs
 // to clear them and no other record's values are ever answered.
