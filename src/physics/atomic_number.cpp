@@ -28,7 +28,9 @@
 
 #include "physics/atomic_number.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/errors.h"
 #include "base/program_data.h"
@@ -67,6 +69,8 @@ double MeanIonizationPotentialEV(int imip, double z, double branchZ) {
         default: ThrowRunTimeError(kInvalidCall);
     }
 }
+
+bool MeanIonizationPotentialBranches(int imip) { return imip == 8 || imip == 9; }
 
 double BackscatterCoefficientEta(int ibsc, double z, double e0) {
     switch (ibsc) {
@@ -120,8 +124,14 @@ double PhilibertTixierL(double u0, double v) {
     return u0 - 1.0 - (std::log(v) / v) * (static_cast<double>(liVU0) - static_cast<double>(liV));
 }
 
+double LoveScottOvervoltageTerm(double u0) { return std::pow((std::sqrt(u0) - 1.0) / (u0 - 1.0), 1.07); }
+
+double LoveScottStoppingPowerOfTerm(double m, double j, double ec, double overvoltageTerm) {
+    return m / (1.0 + 16.05 * std::sqrt(j / ec) * overvoltageTerm);
+}
+
 double LoveScottStoppingPower(double m, double j, double ec, double u0) {
-    return m / (1.0 + 16.05 * std::sqrt(j / ec) * std::pow((std::sqrt(u0) - 1.0) / (u0 - 1.0), 1.07));
+    return LoveScottStoppingPowerOfTerm(m, j, ec, LoveScottOvervoltageTerm(u0));
 }
 
 IonizationData PouchouPichoirIonization(int lineCode, double z) {
@@ -276,7 +286,10 @@ void ZAFMip(int mode, ZAFRecord& zaf) {
         for (int j = 1; j <= zaf.RowCount; ++j) {
             const double cza = static_cast<double>(zaf.Fraction[j]) * zaf.AtomicNumber[j] / zaf.AtomicWeight[j];
             m += cza;
-            sum += cza * std::log(static_cast<double>(zaf.IonizationPotential[j]));
+            AtomicNumberRowTerms& kept = AtomicNumberKept[j];
+            const double jj = zaf.IonizationPotential[j];
+            if (!kept.JKey.Holds({jj})) kept.LnJ = std::log(jj);
+            sum += cza * kept.LnJ;
         }
         zaf.MeanZOverA = ZAFChecked(m, "the mean Z/A of the specimen", 0, zaf);
         ZAFCheckDivisor(m, "the mean Z/A of the specimen", 0, zaf);
@@ -312,8 +325,14 @@ void ZAFBsc(int mode, ZAFRecord& zaf) {
         // The electrons that excite line i arrive at line i's beam energy:
         // with channels at their own voltages, each element of the matrix
         // backscatters at that energy, not at the voltage of its own row.
+        // The sum is a function of that energy alone, so a row at the
+        // previous row's energy takes its value.
         for (int i = 1; i <= zaf.RowCount; ++i) {
             const float e0 = zaf.KiloVolts[i];
+            if (i > 1 && std::bit_cast<std::uint32_t>(e0) == std::bit_cast<std::uint32_t>(zaf.KiloVolts[i - 1])) {
+                zaf.SampleBackscatterCoefficient[i] = zaf.SampleBackscatterCoefficient[i - 1];
+                continue;
+            }
             double eta = 0;
             for (int j = 1; j <= zaf.RowCount; ++j) {
                 const double etaJ = zaf.KiloVolts[j] == e0
@@ -379,8 +398,11 @@ void ZAFStp(int mode, ZAFRecord& zaf) {
                     if (mode == 0) {
                         zaf.StoppingPower[i][i] = ZAFChecked(LoveScottStoppingPower(zi / ai, ji, ec, u0), what, i, zaf);
                     } else {
+                        AtomicNumberRowTerms& kept = AtomicNumberKept[i];
+                        if (!kept.U0Key.Holds({u0})) kept.LoveScottTerm = LoveScottOvervoltageTerm(u0);
                         zaf.SampleStoppingPower[i] = ZAFChecked(
-                            LoveScottStoppingPower(zaf.MeanZOverA, zaf.MeanIonizationPotential, ec, u0), what, i, zaf);
+                            LoveScottStoppingPowerOfTerm(zaf.MeanZOverA, zaf.MeanIonizationPotential, ec, kept.LoveScottTerm),
+                            what, i, zaf);
                     }
                     break;
                 case 5:

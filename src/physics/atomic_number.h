@@ -12,6 +12,7 @@
 // The expressions themselves are plain functions of their physical
 // quantities, in keV and weight fractions, so each can be checked on its own.
 
+#include "physics/row_terms.h"
 #include "physics/zaf_record.h"
 
 namespace tarvelin {
@@ -19,6 +20,9 @@ namespace tarvelin {
 // --- Mean ionisation potential, in eV (the record keeps keV).
 // `branchZ` picks the branch of selections 8 and 9 (the row's own atomic number).
 double MeanIonizationPotentialEV(int imip, double z, double branchZ);
+// True for the selections whose J reads `branchZ`; for the others J is a
+// function of z alone, the same for every row at one z.
+bool MeanIonizationPotentialBranches(int imip);
 
 // --- Backscatter coefficient eta of a pure element at beam energy e0 (keV).
 double BackscatterCoefficientEta(int ibsc, double z, double e0);
@@ -35,6 +39,10 @@ double DuncumbReedStoppingPower(double z, double a, double j, double e0, double 
 double PhilibertTixierL(double u0, double v);
 // Love-Scott: S = M / (1 + 16.05 sqrt(J / Ec) ((sqrt(U0) - 1) / (U0 - 1))^1.07).
 double LoveScottStoppingPower(double m, double j, double ec, double u0);
+// The same S from its overvoltage term ((sqrt(U0) - 1) / (U0 - 1))^1.07,
+// which no composition changes.
+double LoveScottOvervoltageTerm(double u0);
+double LoveScottStoppingPowerOfTerm(double m, double j, double ec, double overvoltageTerm);
 
 // Pouchou-Pichoir ionisation cross-section data of an emitter line.
 struct IonizationData {
@@ -64,6 +72,17 @@ double AugustRazkaWernischR(double u0, double z);
 double SpringerR(double u0, double z);
 
 // --- The component passes over the record.
+// What the composition passes of the atomic-number correction read of a row
+// that no composition changes: ln J of the row's element (kept with J) and
+// the Love-Scott overvoltage term of an emitter row (kept with U0).
+struct AtomicNumberRowTerms {
+    KeptRowKey<1> JKey;
+    double LnJ = 0;
+    KeptRowKey<1> U0Key;
+    double LoveScottTerm = 0;
+};
+inline PerRow<AtomicNumberRowTerms> AtomicNumberKept;
+
 void ZAFMip(int mode, ZAFRecord& zaf);
 // J in keV at atomic number z (any real value), branch by the row's own Z.
 void ZAFMip2(int row, float z, float& j, const ZAFRecord& zaf);

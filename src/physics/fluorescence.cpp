@@ -147,6 +147,10 @@ void CompositionPass(ZAFRecord& zaf) {
                    FormatText("JmpFac", FmtA8) + FormatText("MACSmp", FmtA10) + FormatText("FluRay", FmtA8) +
                    FormatText("MACFlu", FmtA10));
     }
+    // The specimen's MAC for a fluorescing line is the same sum for every
+    // emitter the line excites: it is summed once per pass.
+    Array1<Array1<double, 6>, MAXCHAN1> macFluOf{};  // [fluorescer row k][line l]
+    Array1<Array1<bool, 6>, MAXCHAN1> macFluSummed{};
     for (int j = 1; j <= zaf.EmitterCount; ++j) {
         if (!ZAFIsEmitter(j, zaf)) continue;
         // Every emitting row is recomputed, also at a fraction of 0 or less:
@@ -172,14 +176,18 @@ void CompositionPass(ZAFRecord& zaf) {
             const int codeK = zaf.LineCode[k];
             if (codeK == 2 || codeK == 4 || codeK == 6 || t.FluTyp[j][k] == 0) continue;
             const int l = t.FluTyp[j][k] - 6 * (codeJ - 1);
-            double macFlu = 0;
-            for (int i = 1; i <= zaf.RowCount; ++i) macFlu += static_cast<double>(zaf.Fraction[i]) * t.FluorescerMAC[k][i][l];
+            double& macFlu = macFluOf[k][l];
+            if (!macFluSummed[k][l]) {
+                for (int i = 1; i <= zaf.RowCount; ++i) macFlu += static_cast<double>(zaf.Fraction[i]) * t.FluorescerMAC[k][i][l];
+                macFluSummed[k][l] = true;
+            }
             ZAFCheckDivisor(macFlu, "the specimen MAC of the fluorescing line", j, zaf);
             const double u = t.MACSmp[j] * zaf.TakeOffCosecant[j] / macFlu;
             const double uk = t.FluorescerOvervoltage[j][k];
             FluorescencePairTerms::Terms& c = FluTerms.Pairs[j][k];
             if (!c.Known || c.Iflu != iflu || c.E0 != e0 || c.Ec != ec || c.U0 != u0 || c.Uk != uk) {
                 c.LenardDenominator = std::pow(e0, 1.65) - std::pow(ec, 1.65);
+                c.LenardNumerator = 333000.0 / c.LenardDenominator;
                 c.G = ReedIntensityFactor(iflu, uk, u0);
                 c.Iflu = iflu;
                 c.E0 = e0;
@@ -188,7 +196,7 @@ void CompositionPass(ZAFRecord& zaf) {
                 c.Uk = uk;
                 c.Known = true;
             }
-            const double v = 333000.0 / c.LenardDenominator / macFlu;
+            const double v = c.LenardNumerator / macFlu;  // 333000 / (E0^1.65 - Ec^1.65) / mu
             const double q = std::log(1.0 + u) / u + std::log(1.0 + v) / v;
             const double g = c.G;
             const double term = static_cast<double>(zaf.Fraction[k]) * t.LinWt[j][k] * t.FluYld[j][k] * t.JmpFac[j] / 2.0 *

@@ -41,6 +41,7 @@ struct FluorescencePairTerms {
         int Iflu = 0;
         double E0 = 0, Ec = 0, U0 = 0, Uk = 0;
         double LenardDenominator = 0;
+        double LenardNumerator = 0;  // 333000 / LenardDenominator, the v of the pair before its division by mu
         double G = 0;
     };
     FluorescenceTables::Pair<Terms> Pairs{};

@@ -30,6 +30,32 @@ namespace {
 
 constexpr double kPi = 3.14159;  // as the published expressions were evaluated
 
+// pow or log of the last arguments it was asked for: in a composition pass
+// the emitter rows share the specimen's mean Z and J (and mostly E0).
+class SharedPower {
+public:
+    double operator()(double x, double y) {
+        if (!key_.Holds({x, y})) value_ = std::pow(x, y);
+        return value_;
+    }
+
+private:
+    KeptRowKey<2> key_;
+    double value_ = 0;
+};
+
+class SharedLog {
+public:
+    double operator()(double x) {
+        if (!key_.Holds({x})) value_ = std::log(x);
+        return value_;
+    }
+
+private:
+    KeptRowKey<1> key_;
+    double value_ = 0;
+};
+
 }  // namespace
 
 float ZAFErrorFunction(float x) {
@@ -135,11 +161,33 @@ void ZAFPhi(int row, float u0, float eta, float z, float ec, float& phi0, const 
 void ZAFPhiCal(int mode, ZAFRecord& zaf) {
     RunTimeGuard("ZAFPhiCal", [&] {
         const int iabs = RunOptions.IABS;
+        // The specimen's sums are the same for every emitter row of a pass,
+        // and so is its J unless the selection branches on the emitter's own
+        // atomic number.
+        double cza = 0, ca = 0, c = 0;
+        if (mode == 1) {
+            for (int k = 1; k <= zaf.RowCount; ++k) {
+                cza += static_cast<double>(zaf.Fraction[k]) * zaf.AtomicNumber[k] / zaf.AtomicWeight[k];
+                ca += static_cast<double>(zaf.Fraction[k]) / zaf.AtomicWeight[k];
+                c += zaf.Fraction[k];
+            }
+        }
+        const bool jOfEmitter = MeanIonizationPotentialBranches(RunOptions.IMIP);
+        bool jKnown = false;
+        float jz = 0;
+        SharedPower alphaZPower, betaZPower;
+        SharedLog alphaLog;
         for (int i = 1; i <= zaf.EmitterCount; ++i) {
             if (!ZAFIsEmitter(i, zaf)) continue;
             const double e0 = zaf.KiloVolts[i], ec = zaf.CriticalEnergy[i];
             const double u0 = e0 / ec;
-            ZAFCheckDivisor(std::log(u0), "ln U0 of the phi(rho z)", i, zaf);
+            PhiRhoZRowTerms& kept = PhiRhoZKept[i];
+            if (!kept.Key.Holds({e0, ec})) {
+                kept.LnU0 = std::log(u0);
+                kept.DefaultGamma0 = 5.0 * kPi * u0 / (kept.LnU0 * (u0 - 1.0)) * (kept.LnU0 - 5.0 + 5.0 * std::pow(u0, -0.2));
+                kept.E0Power = std::pow(e0, 1.25);
+            }
+            ZAFCheckDivisor(kept.LnU0, "ln U0 of the phi(rho z)", i, zaf);
             ZAFCheckDivisor(u0 - 1.0, "U0 - 1 of the phi(rho z)", i, zaf);
 
             // 1. Inputs.
@@ -151,23 +199,20 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
                 eta = zaf.BackscatterCoefficient[i];
                 mu = zaf.MAC[i][i];
             } else {
-                double cza = 0, ca = 0, c = 0;
-                for (int k = 1; k <= zaf.RowCount; ++k) {
-                    cza += static_cast<double>(zaf.Fraction[k]) * zaf.AtomicNumber[k] / zaf.AtomicWeight[k];
-                    ca += static_cast<double>(zaf.Fraction[k]) / zaf.AtomicWeight[k];
-                    c += zaf.Fraction[k];
-                }
                 ZAFCheckDivisor(ca, "the atomic-fraction sum of the specimen", i, zaf);
                 z = cza / ca;
                 a = c / ca;
-                float jz = 0;
-                ZAFMip2(i, static_cast<float>(z), jz, zaf);
+                if (!jKnown || jOfEmitter) {
+                    ZAFMip2(i, static_cast<float>(z), jz, zaf);
+                    jKnown = true;
+                }
                 j = jz;
                 eta = zaf.SampleBackscatterCoefficient[i];
                 mu = ZAFMatrixMAC(i, zaf);
             }
             const double chi = mu * zaf.TakeOffCosecant[i];
-            const double lnU0 = std::log(u0);
+            const double lnU0 = kept.LnU0;
+            const double e0Power = kept.E0Power;  // E0^1.25
 
             // Models 14 and 15 use the weight-fraction mean atomic number in the specimen.
             if (mode == 1 && (iabs == 14 || iabs == 15)) {
@@ -177,34 +222,33 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
 
             // 2. The default gamma0.
             GaussianPhiRhoZ g;
-            const double defaultGamma0 =
-                5.0 * kPi * u0 / (lnU0 * (u0 - 1.0)) * (lnU0 - 5.0 + 5.0 * std::pow(u0, -0.2));
+            const double defaultGamma0 = kept.DefaultGamma0;
 
             // 3. alpha, beta and gamma0.
             double rOverS = 0;
             switch (iabs) {
                 case 7:
-                    g.alpha = 395000.0 * std::pow(z, 0.95) / (a * std::pow(e0, 1.25)) *
-                              std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
-                    g.beta = 0.4 * g.alpha * std::pow(z, 0.6);
+                    g.alpha = 395000.0 * alphaZPower(z, 0.95) / (a * e0Power) *
+                              std::sqrt(alphaLog(1.166 * e0 / j) / (e0 - ec));
+                    g.beta = 0.4 * g.alpha * betaZPower(z, 0.6);
                     g.gamma0 = defaultGamma0;
                     break;
                 case 8:
-                    g.alpha = 175000.0 / (std::pow(e0, 1.25) * std::pow(u0 - 1.0, 0.55)) *
-                              std::sqrt(std::log(1.166 * e0 / j) / ec);
-                    g.beta = 0.4 * g.alpha * (std::pow(z, 1.7) / a) * std::pow(u0 - 1.0, 0.3);
+                    g.alpha = 175000.0 / (e0Power * std::pow(u0 - 1.0, 0.55)) *
+                              std::sqrt(alphaLog(1.166 * e0 / j) / ec);
+                    g.beta = 0.4 * g.alpha * (betaZPower(z, 1.7) / a) * std::pow(u0 - 1.0, 0.3);
                     g.gamma0 = 0.98 * defaultGamma0 * std::exp(0.001 * z);
                     break;
                 case 9:
-                    g.alpha = 297000.0 * std::pow(z, 1.05) / (a * std::pow(e0, 1.25)) *
-                              std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
+                    g.alpha = 297000.0 * alphaZPower(z, 1.05) / (a * e0Power) *
+                              std::sqrt(alphaLog(1.166 * e0 / j) / (e0 - ec));
                     g.gamma0 = defaultGamma0;
                     g.beta = 8.5e5 * z * z / (a * e0 * e0 * (g.gamma0 - 1.0));
                     break;
                 case 10:
-                    g.alpha = 175000.0 / (std::pow(e0, 1.25) * std::pow(u0 - 1.0, 0.55)) *
-                              std::sqrt(std::log(1.166 * e0 / j) / ec);
-                    g.beta = g.alpha * std::pow(z, z / (0.4765 + 0.5473 * z)) / a;
+                    g.alpha = 175000.0 / (e0Power * std::pow(u0 - 1.0, 0.55)) *
+                              std::sqrt(alphaLog(1.166 * e0 / j) / ec);
+                    g.beta = g.alpha * betaZPower(z, z / (0.4765 + 0.5473 * z)) / a;
                     if (u0 < 3) {
                         g.gamma0 = 1.0 + (u0 - 1.0) / (0.3384 + 0.4742 * (u0 - 1.0));
                     } else {
@@ -213,9 +257,9 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
                     }
                     break;
                 case 11:
-                    g.alpha = 2.14e5 * std::pow(z, 1.16) / (a * std::pow(e0, 1.25)) *
-                              std::sqrt(std::log(1.166 * e0 / j) / (e0 - ec));
-                    g.beta = 10900.0 * std::pow(z, 1.5) / (a * (e0 - ec));
+                    g.alpha = 2.14e5 * alphaZPower(z, 1.16) / (a * e0Power) *
+                              std::sqrt(alphaLog(1.166 * e0 / j) / (e0 - ec));
+                    g.beta = 10900.0 * betaZPower(z, 1.5) / (a * (e0 - ec));
                     g.gamma0 = (1.0 + eta) * u0 * lnU0 / (u0 - 1.0);
                     break;
                 case 14: {

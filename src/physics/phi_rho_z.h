@@ -8,6 +8,7 @@
 //   - the Pouchou-Pichoir models, full (two parabolas) and simplified
 //     (exponential form) (ZAFPap, IABS 12 and 13).
 
+#include "physics/row_terms.h"
 #include "physics/zaf_record.h"
 
 namespace tarvelin {
@@ -28,6 +29,15 @@ struct GaussianPhiRhoZ {
     // Emitted intensity for the absorption parameter chi (cm2/g).
     double Emitted(double chi) const;
 };
+
+// What an emitter row's Gaussian phi(rho z) holds that no composition
+// changes, kept with the row's E0 and Ec: ln U0, the default gamma0
+// 5 pi U0 / (ln U0 (U0 - 1)) (ln U0 - 5 + 5 U0^-0.2) and E0^1.25.
+struct PhiRhoZRowTerms {
+    KeptRowKey<2> Key;
+    double LnU0 = 0, DefaultGamma0 = 0, E0Power = 0;
+};
+inline PerRow<PhiRhoZRowTerms> PhiRhoZKept;
 
 // PROZA's fitted inverse of exp(x^2) erfc(x) at N in (0, 1).
 double ProzaInverseErrorFunction(double n);

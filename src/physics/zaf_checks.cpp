@@ -20,20 +20,14 @@ std::string ZAFRowName(int row, const ZAFRecord& zaf) {
     return name + ")";
 }
 
-float ZAFChecked(double v, std::string_view quantity, int row, const ZAFRecord& zaf) {
-    const float f = static_cast<float>(v);
-    if (!std::isfinite(f)) {
-        ThrowRunTimeError(std::string(quantity) + " of " + ZAFRowName(row, zaf) +
-                          " is not a finite number (division by zero or invalid argument)");
-    }
-    return f;
+void ZAFRefuseNotFinite(std::string_view quantity, int row, const ZAFRecord& zaf) {
+    ThrowRunTimeError(std::string(quantity) + " of " + ZAFRowName(row, zaf) +
+                      " is not a finite number (division by zero or invalid argument)");
 }
 
-void ZAFCheckDivisor(double divisor, std::string_view quantity, int row, const ZAFRecord& zaf) {
-    if (divisor == 0 || !std::isfinite(divisor)) {
-        ThrowRunTimeError(std::string(kDivisionByZero) + ": " + std::string(quantity) + " of " + ZAFRowName(row, zaf) +
-                          " is zero");
-    }
+void ZAFRefuseDivisor(std::string_view quantity, int row, const ZAFRecord& zaf) {
+    ThrowRunTimeError(std::string(kDivisionByZero) + ": " + std::string(quantity) + " of " + ZAFRowName(row, zaf) +
+                      " is zero");
 }
 
 }  // namespace tarvelin

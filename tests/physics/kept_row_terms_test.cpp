@@ -1,0 +1,118 @@
+// What the composition passes keep of a row between passes, and what one
+// pass shares between its emitter rows.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "physics/atomic_number.h"
+#include "physics/matrix_fixture.h"
+#include "physics/phi_rho_z.h"
+
+namespace tarvelin::test {
+namespace {
+
+// The factors one specimen pass writes, to the bit.
+struct PassFactors {
+    PerRow<float> Absorption, Fluorescence, SampleStoppingPower, SampleBackscatter, SampleBackscatterCoefficient,
+        PhiRhoZIntegral;
+    float MeanIonizationPotential = 0;
+
+    explicit PassFactors(const ZAFRecord& r)
+        : Absorption(r.Absorption),
+          Fluorescence(r.Fluorescence),
+          SampleStoppingPower(r.SampleStoppingPower),
+          SampleBackscatter(r.SampleBackscatter),
+          SampleBackscatterCoefficient(r.SampleBackscatterCoefficient),
+          PhiRhoZIntegral(r.PhiRhoZIntegral),
+          MeanIonizationPotential(r.MeanIonizationPotential) {}
+    bool operator==(const PassFactors& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+void ForgetKeptTerms() {
+    PhiRhoZKept = {};
+    AtomicNumberKept = {};
+    FluTerms = {};
+}
+
+// A pass after a row's voltage, edge, overvoltage or J changed gives what a
+// pass that never kept anything gives, to the bit; and the change shows.
+TEST_F(MatrixTest, KeptRowTermsFollowTheValuesTheyWereComputedFrom) {
+    struct Case {
+        const char* name;
+        void (*change)(ZAFRecord&);
+    };
+    const Case cases[] = {
+        {"voltage", [](ZAFRecord& r) { r.KiloVolts[1] = 25; }},
+        {"critical energy", [](ZAFRecord& r) { r.CriticalEnergy[2] *= 1.01f; }},
+        {"overvoltage", [](ZAFRecord& r) { r.Overvoltage[3] *= 1.5f; }},
+        {"ionization potential", [](ZAFRecord& r) { r.IonizationPotential[3] *= 1.1f; }},
+    };
+    // Love-Scott stopping power (its overvoltage term is kept) with a Gaussian phi(rho z).
+    Select(1, 2, 2, 9, 4, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}, {"Ni", "ka", 0}}, 20);
+        ZAFSetZAF(s, *record);
+        const float fractions[] = {0.2f, 0.5f, 0.3f};
+        for (int i = 1; i <= 3; ++i) record->Fraction[i] = fractions[i - 1];
+        ZAFSpecimenPass(*record);
+        const PassFactors before(*record);
+        c.change(*record);
+        ZAFSpecimenPass(*record);
+        const PassFactors changed(*record);
+        ForgetKeptTerms();
+        ZAFSpecimenPass(*record);
+        EXPECT_TRUE(changed == PassFactors(*record));
+        EXPECT_FALSE(changed == before);
+    }
+}
+
+// The specimen's backscatter coefficient for a row is the fraction-weighted
+// sum of every element's coefficient at that row's voltage: a row at the
+// voltage of the row before shares its sum, a row at another voltage has
+// its own.
+TEST_F(MatrixTest, SpecimenBackscatterCoefficientFollowsEachRowsVoltage) {
+    Select(1, 2, 2, 9, 4, 4);
+    SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}, {"Ni", "ka", 0}, {"Cu", "ka", 0}}, 20);
+    const float kiloVolts[] = {20, 20, 15, 20};
+    for (int i = 1; i <= 4; ++i) s.KiloVoltsArray[i] = kiloVolts[i - 1];
+    ZAFSetZAF(s, *record);
+    ZAFRecord& r = *record;
+    const float fractions[] = {0.1f, 0.4f, 0.3f, 0.2f};
+    for (int i = 1; i <= 4; ++i) r.Fraction[i] = fractions[i - 1];
+    ZAFBsc(1, r);
+    for (int i = 1; i <= 4; ++i) {
+        double eta = 0;
+        for (int j = 1; j <= 4; ++j)
+            eta += static_cast<double>(fractions[j - 1]) * BackscatterCoefficientEta(2, r.AtomicNumber[j], kiloVolts[i - 1]);
+        EXPECT_NEAR(r.SampleBackscatterCoefficient[i], eta, 1e-6 * eta) << i;
+    }
+    EXPECT_NE(r.SampleBackscatterCoefficient[3], r.SampleBackscatterCoefficient[2]);
+}
+
+// Selections 8 and 9 of J branch on the emitter's own atomic number: one
+// pass gives iron (below the branch) and zinc (above it) each its own J of
+// the specimen, whichever row comes first.
+TEST_F(MatrixTest, MeanIonizationPotentialOfTheSpecimenFollowsEachEmittersBranch) {
+    for (int imip : {8, 9}) {
+        SCOPED_TRACE(imip);
+        Select(imip, 2, 2, 9, 4, 4);
+        float absorption[2][2] = {};  // [order][Fe, Zn]
+        for (int order = 0; order < 2; ++order) {
+            SampleRecord s = order == 0 ? Sample({{"Fe", "ka", 0}, {"Zn", "ka", 0}}, 20)
+                                        : Sample({{"Zn", "ka", 0}, {"Fe", "ka", 0}}, 20);
+            ZAFSetZAF(s, *record);
+            record->Fraction[order == 0 ? 1 : 2] = 0.5f;  // Fe
+            record->Fraction[order == 0 ? 2 : 1] = 0.5f;  // Zn
+            ZAFSpecimenPass(*record);
+            absorption[order][0] = record->Absorption[order == 0 ? 1 : 2];
+            absorption[order][1] = record->Absorption[order == 0 ? 2 : 1];
+        }
+        EXPECT_FLOAT_EQ(absorption[0][0], absorption[1][0]);
+        EXPECT_FLOAT_EQ(absorption[0][1], absorption[1][1]);
+    }
+}
+
+}  // namespace
+}  // namespace tarvelin::test
