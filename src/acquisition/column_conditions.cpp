@@ -27,7 +27,7 @@ RunningSample& Running() {
     return running;
 }
 
-std::string Element(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
+std::string ConditionsElement(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
 std::string ConditionsText(const ChannelConditions& c) {
     return StrNoBlank(c.KiloVolts) + " kV, " + StrNoBlank(c.BeamCurrent) + " nA, " + StrNoBlank(c.BeamSize) +
@@ -116,7 +116,7 @@ void ActivityConditionsGuard(std::string_view title, const SampleRecord& sample,
             continue;
         }
         if (!text.empty()) text += "; ";
-        text += Element(c, sample) + " on spectrometer " + StrNoBlank(static_cast<int>(s)) + what +
+        text += ConditionsElement(c, sample) + " on spectrometer " + StrNoBlank(static_cast<int>(s)) + what +
                 ConditionsText(ChannelConditionsOf(c, sample));
     }
     // A spectrometer that does not wait and has a channel ahead may still

@@ -42,7 +42,7 @@ constexpr std::string_view kSaveTitle = "GetElmSetElmSave";
 ElementPropertiesForm& F() { return ElementForm; }
 SampleRecord& Work() { return ElementEditor.ElementWorkSample; }
 int Chan() { return ElementEditor.ElementEditChannel; }
-int Fixed() { return Settings.NumberOfFixedSpecs; }
+int PropertiesFixed() { return Settings.NumberOfFixedSpecs; }
 int ScalerCount() { return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs; }
 
 // The scaler the spectrometer text names: its position among the scaler
@@ -57,7 +57,7 @@ int ScalerOf(const std::string& text) {
     const bool digits = t.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || t.size() > 2) return 0;
     const int m = std::stoi(t);
-    return m >= 1 && m <= Settings.NumberOfTunableSpecs ? Fixed() + m : 0;
+    return m >= 1 && m <= Settings.NumberOfTunableSpecs ? PropertiesFixed() + m : 0;
 }
 // The crystal of `scaler` the text names (any case, blanks around it aside),
 // 0 when none.
@@ -67,7 +67,7 @@ int CrystalOf(int scaler, const std::string& text) {
 }
 bool IsFixedText(const std::string& text) {
     const int s = ScalerOf(text);
-    return s >= 1 && s <= Fixed();
+    return s >= 1 && s <= PropertiesFixed();
 }
 
 int ElementIndex(const std::string& text) {
@@ -150,9 +150,9 @@ void GetElmSetElmLoadForm() {
     for (int k = 0; k < 3; ++k) f.Polynomial[static_cast<std::size_t>(k)] = Auto(s.BackgroundPolynomialCoefficients[k + 1][c]);
     ElementForm = std::move(f);
     auto& g = F();
-    if (s.Motor[c] >= 1 && s.Motor[c] <= Settings.NumberOfTunableSpecs) FillDetectorLists(Fixed() + s.Motor[c]);
+    if (s.Motor[c] >= 1 && s.Motor[c] <= Settings.NumberOfTunableSpecs) FillDetectorLists(PropertiesFixed() + s.Motor[c]);
     if (!Trim(s.Xray[c]).empty()) {
-        g.Motor = s.Motor[c] > 0 ? Tables.ScalerLabels[Fixed() + s.Motor[c]]
+        g.Motor = s.Motor[c] > 0 ? Tables.ScalerLabels[PropertiesFixed() + s.Motor[c]]
                                  : (s.ElementLabel[c].empty() ? s.Symbol[c] : s.ElementLabel[c]);
         g.Crystal = s.Crystal[c];
     }
@@ -267,7 +267,7 @@ void GetElmSetElmMotorUpdate() {
     auto& f = F();
     const int s = ScalerOf(f.Motor);
     if (s == 0) return;
-    const bool fixed = s <= Fixed();
+    const bool fixed = s <= PropertiesFixed();
     if (fixed) {
         f.Element = Tables.FixedSpecElements[s];
         f.XRay = Tables.FixedSpecXrays[s];
@@ -320,7 +320,7 @@ void GetElmSetElmCrystalUpdate() {
     auto& f = F();
     const int s = ScalerOf(f.Motor);
     if (s == 0) return;
-    const int m = s - Fixed() > 0 ? s - Fixed() : 0;
+    const int m = s - PropertiesFixed() > 0 ? s - PropertiesFixed() : 0;
     const int index = MiscGetCrystalIndex(static_cast<std::int16_t>(s), f.Crystal);
     if (index == 0) return;
     // The crystal as configured, however it was typed.
@@ -439,7 +439,7 @@ namespace {
 
 bool gApfSwitched = false;
 
-[[noreturn]] void Refuse(const std::string& text) { Fail(kSaveTitle, text); }
+[[noreturn]] void PropertiesRefuse(const std::string& text) { Fail(kSaveTitle, text); }
 
 // A box of the dialog within its quantity's range; else the refusal naming
 // the box, the text typed and the range.
@@ -470,7 +470,7 @@ std::string CheckDetector(bool present, const std::string& typed, int scaler, in
     if (!present) return typed;
     index = IPOS1(count, Trim(typed), list[scaler]);
     if (index == 0)
-        Refuse(caption + " " + Trim(typed) + " is not valid for this spectrometer, try a different spectrometer number or " +
+        PropertiesRefuse(caption + " " + Trim(typed) + " is not valid for this spectrometer, try a different spectrometer number or " +
                LCase(caption));
     return list[scaler][index];
 }
@@ -503,10 +503,10 @@ void GetElmSetElmSave() {
         GetElmUpdate(c);
         return;
     }
-    if (e == 0) Refuse("Element " + f.Element + " is an invalid element symbol");
+    if (e == 0) PropertiesRefuse("Element " + f.Element + " is an invalid element symbol");
     s.Symbol[c] = f.Element;
     const int x = XrayIndex(f.XRay);
-    if (x == 0) Refuse("Xray " + f.XRay + " is an invalid xray symbol");
+    if (x == 0) PropertiesRefuse("Xray " + f.XRay + " is an invalid xray symbol");
     s.Xray[c] = f.XRay;
     if (x <= 6) {
         std::string line = Trim(f.XRay);
@@ -546,17 +546,17 @@ void GetElmSetElmSave() {
             std::string choices;
             for (const std::string& label : ListOf(ScalerCount(), Tables.ScalerLabels))
                 choices += (choices.empty() ? "" : ", ") + Trim(label);
-            Refuse("No spectrometer is chosen for " + Trim(f.Element) + " " + Trim(f.XRay) +
+            PropertiesRefuse("No spectrometer is chosen for " + Trim(f.Element) + " " + Trim(f.XRay) +
                    ": choose a spectrometer number or fixed element symbol (" + choices + ")");
         }
         if (scaler == 0) {
             std::string choices;
             for (const std::string& label : ListOf(ScalerCount(), Tables.ScalerLabels))
                 choices += (choices.empty() ? "" : ", ") + Trim(label);
-            Refuse("Invalid spectrometer number or fixed element symbol " + Trim(f.Motor) + ", try again (" +
+            PropertiesRefuse("Invalid spectrometer number or fixed element symbol " + Trim(f.Motor) + ", try again (" +
                    choices + ")");
         }
-        const int motor = scaler <= Fixed() ? 0 : scaler - Fixed();
+        const int motor = scaler <= PropertiesFixed() ? 0 : scaler - PropertiesFixed();
         s.Motor[c] = static_cast<std::int16_t>(motor);
         s.BackgroundType[c] = motor == 0 || f.MAN ? 1 : 0;
         const int crystal = CrystalOf(scaler, f.Crystal);
@@ -564,7 +564,7 @@ void GetElmSetElmSave() {
             std::string choices;
             for (const std::string& name : ListOf(Tables.NumberOfCrystals[scaler], Tables.CrystalNames[scaler]))
                 choices += (choices.empty() ? "" : ", ") + Trim(name);
-            Refuse("Crystal name " + Trim(f.Crystal) + " is not valid for spectrometer " +
+            PropertiesRefuse("Crystal name " + Trim(f.Crystal) + " is not valid for spectrometer " +
                    Trim(Tables.ScalerLabels[scaler]) + " (" + choices +
                    "), try a different spectrometer number or crystal name");
         }
@@ -581,11 +581,11 @@ void GetElmSetElmSave() {
             const std::string limits = s.Crystal[c] + " crystal (must be " + MiscMotorTravelText(m, true) + ")";
             const auto typed = [](const std::string& text) { return " " + Trim(text) + " "; };
             if (!MiscMotorInBounds(m, on))
-                Refuse("On peak spectrometer position" + typed(f.OnPeak) + "is out of range for " + limits);
+                PropertiesRefuse("On peak spectrometer position" + typed(f.OnPeak) + "is out of range for " + limits);
             if (!MiscMotorInBounds(m, hi))
-                Refuse("Hi off peak spectrometer position" + typed(f.HiPeak) + "is out of range for " + limits);
+                PropertiesRefuse("Hi off peak spectrometer position" + typed(f.HiPeak) + "is out of range for " + limits);
             if (!MiscMotorInBounds(m, lo))
-                Refuse("Low off peak spectrometer position" + typed(f.LoPeak) + "is out of range for " + limits);
+                PropertiesRefuse("Low off peak spectrometer position" + typed(f.LoPeak) + "is out of range for " + limits);
         }
         s.OnPeak[c] = on;
         s.HiPeak[c] = hi;
@@ -641,11 +641,11 @@ void GetElmSetElmSave() {
         s.DetectorMode[c] = Trim(f.DetectorMode);
     }
     if (f.Integrated) {
-        if (s.Motor[c] == 0) Refuse("Fixed element channels are not valid for integrated intensity scans");
-        if (s.BackgroundType[c] == 1) Refuse("MAN backgrounds are not valid for integrated intensity scans");
+        if (s.Motor[c] == 0) PropertiesRefuse("Fixed element channels are not valid for integrated intensity scans");
+        if (s.BackgroundType[c] == 1) PropertiesRefuse("MAN backgrounds are not valid for integrated intensity scans");
         const bool bothBelow = s.HiPeak[c] < s.OnPeak[c] && s.LoPeak[c] < s.OnPeak[c];
         const bool bothAbove = s.HiPeak[c] > s.OnPeak[c] && s.LoPeak[c] > s.OnPeak[c];
-        if (bothBelow || bothAbove) Refuse("Same side off peaks are not valid for integrated intensity scans");
+        if (bothBelow || bothAbove) PropertiesRefuse("Same side off peaks are not valid for integrated intensity scans");
     }
     s.IntegratedIntensitiesUseIntegratedFlag[c] = f.Integrated;
     float initial = 0, minimum = 0;

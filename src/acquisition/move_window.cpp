@@ -32,13 +32,13 @@ namespace {
 
 constinit MoveConfirmDialog confirmDialog = nullptr;
 
-int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMoveSpecBoxes); }
+int MoveWindowTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMoveSpecBoxes); }
 int Axes() { return std::min<int>(Settings.NumberOfStageMotors, kMoveStageBoxes); }
 
 // Every configured box with its motor and its text.
 template <class F>
 void ForEachBox(const MoveBoxes& boxes, F&& f) {
-    for (int i = 0; i < Tunable(); ++i) f(MoveSpecBoxMotor(i), boxes.TextSpecTargetPos[i]);
+    for (int i = 0; i < MoveWindowTunable(); ++i) f(MoveSpecBoxMotor(i), boxes.TextSpecTargetPos[i]);
     for (int i = 0; i < Axes(); ++i) f(MoveStageBoxMotor(i), boxes.TextStageTargetPos[i]);
 }
 
@@ -71,12 +71,12 @@ std::int16_t MoveStageBoxMotor(int index) {
 }
 
 std::int16_t MoveSpecBoxMotor(int index) {
-    return index >= 0 && index < Tunable() ? static_cast<std::int16_t>(index + 1) : 0;
+    return index >= 0 && index < MoveWindowTunable() ? static_cast<std::int16_t>(index + 1) : 0;
 }
 
 MovePositionTexts MovePresentPositions() {
     MovePositionTexts t;
-    for (int i = 0; i < Tunable(); ++i) {
+    for (int i = 0; i < MoveWindowTunable(); ++i) {
         const std::int16_t m = MoveSpecBoxMotor(i);
         t.LabelSpec[i] = Tables.MotorLabels[m];
         t.TextSpecTargetPos[i] = Trim(MiscAutoFormat(Instrument.MotorPositions[m]));
@@ -120,7 +120,7 @@ void MoveGetMotorCrystalText(const MoveBoxes& boxes) {
         MoveRequestEntry& w = Motion.Requests[Settings.WMotor];
         if (w.MoveRequested) w.MoveTargetPosition = std::floor(w.MoveTargetPosition + 0.5f);
     }
-    for (int i = 0; i < Tunable(); ++i) {
+    for (int i = 0; i < MoveWindowTunable(); ++i) {
         MoveRequestEntry& r = Motion.Requests[i + 1];
         r.MoveTargetCrystal = Spectrometers.CurrentCrystals[i + 1];
         if (!boxes.ComboSpecCrystalPos[i].empty()) r.MoveTargetCrystal = boxes.ComboSpecCrystalPos[i];
@@ -226,14 +226,14 @@ void MoveSave(const MoveBoxes& boxes, const MoveBoxes& shown) {
                             " (must be " + MoveMotorRange(m, MotorBound::Read) + ")");
         values[m] = v;
     };
-    for (int i = 0; i < Tunable(); ++i)
+    for (int i = 0; i < MoveWindowTunable(); ++i)
         check(MoveSpecBoxMotor(i), boxes.TextSpecTargetPos[i], shown.TextSpecTargetPos[i]);
     for (int i = 0; i < Axes(); ++i)
         check(MoveStageBoxMotor(i), boxes.TextStageTargetPos[i], shown.TextStageTargetPos[i]);
 
     // An untouched box keeps the position the program holds, to the last
     // digit: redefining it to its rounded text would move the origin.
-    for (int i = 0; i < Tunable(); ++i) {
+    for (int i = 0; i < MoveWindowTunable(); ++i) {
         const std::int16_t m = MoveSpecBoxMotor(i);
         RealTimeSetMotor(m, changed[m] ? values[m] : Instrument.MotorPositions[m]);
     }
@@ -241,7 +241,7 @@ void MoveSave(const MoveBoxes& boxes, const MoveBoxes& shown) {
         const std::int16_t m = MoveStageBoxMotor(i);
         RealTimeSetMotor(m, changed[m] ? values[m] : Instrument.MotorPositions[m]);
     }
-    for (int i = 0; i < Tunable(); ++i)
+    for (int i = 0; i < MoveWindowTunable(); ++i)
         if (!boxes.ComboSpecCrystalPos[i].empty()) Spectrometers.CurrentCrystals[i + 1] = boxes.ComboSpecCrystalPos[i];
     RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write);
 }

@@ -32,10 +32,10 @@ namespace {
 constinit MotionWindowsInterface noWindows;
 constinit MotionWindowsInterface* installed = &noWindows;
 
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-int Fixed() { return Settings.NumberOfFixedSpecs; }
-int Motors() { return Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors; }
-bool IsSpectrometer(int motor) { return motor >= 1 && motor <= Tunable(); }
+int MovesTunable() { return Settings.NumberOfTunableSpecs; }
+int MovesFixed() { return Settings.NumberOfFixedSpecs; }
+int MovesMotors() { return Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors; }
+bool IsSpectrometer(int motor) { return motor >= 1 && motor <= MovesTunable(); }
 
 // The stage axis motors 1..NumberOfStageMotors (X, Y, Z, W).
 std::int16_t AxisMotor(int axis) {
@@ -50,7 +50,7 @@ std::int16_t AxisMotor(int axis) {
 int StageAxes() { return std::min<int>(Settings.NumberOfStageMotors, 4); }
 
 void CheckMotor(std::string_view title, int motor) {
-    if (motor < 1 || motor > Motors() || motor > MAXMOTOR)
+    if (motor < 1 || motor > MovesMotors() || motor > MAXMOTOR)
         Fail(title, "Invalid motor number " + StrNoBlank(motor), MsgBoxStyle::Exclamation);
 }
 
@@ -120,7 +120,7 @@ void WaitUntil(std::string_view title, const std::string& what, Done&& done) {
 // Records the tuning of each spectrometer to the channel `pick` gives it.
 template <class Pick>
 void RecordTuning(const SampleRecord& sample, Pick&& pick) {
-    for (int s = 1; s <= Tunable(); ++s) {
+    for (int s = 1; s <= MovesTunable(); ++s) {
         const std::int16_t chan = pick(static_cast<std::int16_t>(s));
         if (chan <= 0) continue;
         RecalbHoldElementPositions(static_cast<std::int16_t>(s), sample, chan);
@@ -194,7 +194,7 @@ bool AnyAcquisitionActivity() {
 // ------------------------------------------------------------ request building
 
 void MoveLoadCurrent() {
-    for (int m = 1; m <= Motors() && m <= MAXMOTOR; ++m) {
+    for (int m = 1; m <= MovesMotors() && m <= MAXMOTOR; ++m) {
         RealTimeGetMotorPosition(static_cast<std::int16_t>(m));
         MoveRequestEntry& r = Motion.Requests[m];
         r.MoveRequested = false;
@@ -211,10 +211,10 @@ void MoveLoadMotor(std::int16_t motor, float position) {
 
 void MoveLoadCrystal(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "MoveLoadCrystal";
-    if (!IsSpectrometer(spectrometer) || Fixed() + spectrometer > MAXSPEC)
+    if (!IsSpectrometer(spectrometer) || MovesFixed() + spectrometer > MAXSPEC)
         Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)),
              MsgBoxStyle::Exclamation);
-    if (MiscGetCrystalIndex(static_cast<std::int16_t>(Fixed() + spectrometer), crystal) == 0)
+    if (MiscGetCrystalIndex(static_cast<std::int16_t>(MovesFixed() + spectrometer), crystal) == 0)
         Fail(title, "Crystal " + Trim(crystal) + " is not available on spectrometer " + StrNoBlank(spectrometer),
              MsgBoxStyle::Exclamation);
     Motion.Requests[spectrometer].MoveRequested = true;
@@ -247,10 +247,10 @@ bool MoveIsStageDifferent(StageArray& old, const StageArray& now) {
 void MoveStartMove(bool modal) {
     constexpr std::string_view title = "MoveStartMove";
     // Everything a step would refuse is refused now, before anything moves.
-    for (int m = 1; m <= Motors() && m <= MAXMOTOR; ++m) {
+    for (int m = 1; m <= MovesMotors() && m <= MAXMOTOR; ++m) {
         const MoveRequestEntry& r = Motion.Requests[m];
         if (!r.MoveRequested) continue;
-        if (IsSpectrometer(m) && CrystalChanges(m) && Tables.ScalerCrystalFlipFlags[Fixed() + m] == 0)
+        if (IsSpectrometer(m) && CrystalChanges(m) && Tables.ScalerCrystalFlipFlags[MovesFixed() + m] == 0)
             FlipNotAvailable(title, m);
         if (!WithinLimits(m, r.MoveTargetPosition))
             Fail(title,
@@ -283,12 +283,12 @@ void MoveStartMove(bool modal) {
 void MoveDoMove() {
     bool active = false;
     std::string progress;
-    for (int m = 1; m <= Motors() && m <= MAXMOTOR; ++m) {
+    for (int m = 1; m <= MovesMotors() && m <= MAXMOTOR; ++m) {
         MoveRequestEntry& r = Motion.Requests[m];
         if (r.MoveState >= MoveStep::Done) continue;
         active = true;
         MoveDoMotorCrystal(static_cast<std::int16_t>(m),
-                           static_cast<std::int16_t>(IsSpectrometer(m) ? Fixed() + m : 0));
+                           static_cast<std::int16_t>(IsSpectrometer(m) ? MovesFixed() + m : 0));
         if (r.MoveState < MoveStep::Done)
             progress += StrNoBlank(m) + " " + std::string(MoveStepName(r.MoveState)) + ", ";
     }
@@ -453,7 +453,7 @@ void MoveParkMotors(ParkMode mode) {
     constexpr std::string_view title = "MoveParkMotors";
     MoveLoadCurrent();
     if (mode == ParkMode::Spectrometers) {
-        for (int s = 1; s <= Tunable(); ++s) MoveLoadMotor(static_cast<std::int16_t>(s), Tables.MotorParkPositions[s]);
+        for (int s = 1; s <= MovesTunable(); ++s) MoveLoadMotor(static_cast<std::int16_t>(s), Tables.MotorParkPositions[s]);
     } else {
         for (int a = 1; a <= std::min(StageAxes(), 3); ++a)
             MoveLoadMotor(AxisMotor(a), Tables.MotorParkPositions[AxisMotor(a)]);
@@ -488,7 +488,7 @@ void MoveReturntoPeak(const SampleRecord& sample) {
     }
     if (Flags.AutomateInProgress) Operator().StatusAutoShow("Moving to on-peak positions...");
     MoveLoadCurrent();
-    for (int s = 1; s <= Tunable(); ++s) {
+    for (int s = 1; s <= MovesTunable(); ++s) {
         const auto spectrometer = static_cast<std::int16_t>(s);
         std::int16_t chan = RealTimeGetChannelNumber(spectrometer, 1, sample);
         if (chan > 0 && AcquisitionDisabled(sample, chan)) chan = RealTimeGetChannelNumber(spectrometer, 2, sample);

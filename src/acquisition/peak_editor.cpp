@@ -82,7 +82,7 @@ PerChannel<float> CurrentParameterArrays::*CurrentMember(int box) {
 PerChannel<float>& CurrentOf(int box) { return PeakEditor.Current.*CurrentMember(box); }
 
 // Rounds halves to the even integer, as the points and attempts are stored.
-std::int16_t RoundEven(float v) { return static_cast<std::int16_t>(std::nearbyint(v)); }
+std::int16_t RoundPeakEven(float v) { return static_cast<std::int16_t>(std::nearbyint(v)); }
 
 struct ChangeDepth {
     ChangeDepth() { ++PeakEditor.changeDepth; }
@@ -569,7 +569,7 @@ void GetPeakSetPeakSave() {
     c.CurPeakScanPoint[chan] = peakPoints;
     c.CurMinimumPeakToBackground[chan] = pb;
     c.CurMinimumPeakCount[chan] = counts;
-    c.CurMaximumPeakAttempt[chan] = RoundEven(static_cast<float>(tries));
+    c.CurMaximumPeakAttempt[chan] = RoundPeakEven(static_cast<float>(tries));
     GetPeakLoadList(e.View);
 }
 

@@ -25,7 +25,7 @@ namespace tarvelin {
 
 namespace {
 
-[[noreturn]] void Warn(std::string_view title, const std::string& text) { Fail(title, text, MsgBoxStyle::Exclamation); }
+[[noreturn]] void PeakWindowWarn(std::string_view title, const std::string& text) { Fail(title, text, MsgBoxStyle::Exclamation); }
 
 }  // namespace
 
@@ -36,14 +36,14 @@ void PeakLoad() {
     w.Method = RunOptions.PeakCenterMethodFlag;
     w.PreScan = RunOptions.PeakCenterPreScanFlag;
     w.ROMEnabled = Settings.ROMPeakingPresent;
-    if (SampleIndex.NumberOfSamples <= 0) Warn(title, "There are no samples in the run, please start a new sample");
+    if (SampleIndex.NumberOfSamples <= 0) PeakWindowWarn(title, "There are no samples in the run, please start a new sample");
     RunTimeGuard(title, [&] {
         const std::int16_t type = SampleIndex.NumberOfUnknowns > 0    ? 2
                                   : SampleIndex.NumberOfWavescans > 0 ? 3
                                                                       : 1;
         SampleRecord& s = w.PeakSampleRecord;
         DataGetLastSample(type, s);
-        if (s.AnalyzedChannelCount <= 0) Warn(title, "No analyzed elements in current sample");
+        if (s.AnalyzedChannelCount <= 0) PeakWindowWarn(title, "No analyzed elements in current sample");
         DataCurrent(1, s);
         CurrentGetDefaults(s);
         w.Items.clear();
@@ -106,7 +106,7 @@ PeakPlotData PeakPlotPeakCenterData(std::int16_t c) {
     constexpr std::string_view title = "PeakPlotPeakCenter";
     const PeakCenterState& p = PeakCenter;
     if (c < 1 || c > MAXCHAN || p.PeakPointCount[c] < 1)
-        Warn(title, "Insufficient number of points in peak center array for channel " + Str(static_cast<int>(c)) +
+        PeakWindowWarn(title, "Insufficient number of points in peak center array for channel " + Str(static_cast<int>(c)) +
                         ". Please perform a peak center before trying to plot the peak center results.");
     const SampleRecord& s = p.Sample.AnalyzedChannelCount >= c ? p.Sample : PeakWindow.PeakSampleRecord;
     PeakPlotData d;

@@ -45,7 +45,7 @@ PHAPlotHook& PlotHook() {
     return hook;
 }
 
-void Refresh() {
+void PhaRefresh() {
     if (PHAEditor.Refresh) PHAEditor.Refresh();
 }
 
@@ -359,11 +359,11 @@ void GetPHAMoveOnPeak() {
         struct Buttons {
             ~Buttons() {
                 if (!PHAEditor.CheckUpdateSelectedElements) RestoreButtons();
-                Refresh();
+                PhaRefresh();
             }
         } buttons;
         DisableButtons();
-        Refresh();
+        PhaRefresh();
         MoveWaitForMove(title, "The move of " + Tables.MotorLabels[motor]);
     }
     RecalbUpdateElementXrayPositions(motor, s.Symbol[chan], s.Xray[chan], s.Crystal[chan]);
@@ -413,7 +413,7 @@ PHADistribution GetPHAGetPHADistribution() {
             ~Raise() { Flags.AbortFlag = Flags.AbortFlag || stopped; }
         } raise{stopped};
         if (!e.CheckUpdateSelectedElements) RestoreButtons();
-        Refresh();
+        PhaRefresh();
         Attempt([] { RealTimeStopAllCounters(); });
         Attempt([] { RealTimeFaraday(1); });
         Attempt([] { MoveUpdateFaraday(BeamButtonWindow::Move); });
@@ -431,7 +431,7 @@ PHADistribution GetPHAGetPHADistribution() {
         MoveUpdateFaraday(BeamButtonWindow::Move);
         MoveUpdateFaraday(BeamButtonWindow::StageMap);
         DisableButtons();
-        Refresh();
+        PhaRefresh();
         const float baseline = c.CurBaseline[chan], window = c.CurWindow[chan];
         const double end = Settings.PHAHardwareType == 1 ? window : static_cast<double>(baseline) + window;
         RealTimeTrace("");

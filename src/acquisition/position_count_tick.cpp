@@ -30,12 +30,12 @@ bool inProcessTick = false;
 
 // Marks a tick as running for its lifetime, so that a tick fired from the
 // event pumping of a wait or a box inside it is skipped.
-class Running {
+class TickRunning {
 public:
-    explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Running() { flag_ = false; }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
+    explicit TickRunning(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TickRunning() { flag_ = false; }
+    TickRunning(const TickRunning&) = delete;
+    TickRunning& operator=(const TickRunning&) = delete;
 
 private:
     bool& flag_;
@@ -119,7 +119,7 @@ void SetTickStep(TickActivity activity, TickStep step) { Steps()[static_cast<std
 void AcquirePositionCountTick(AcquireRecords& records) {
     if (!Flags.RealTimeMode || Flags.BusyFlag || RunOptions.AutomatePaused) return;
     if (inTick) return;
-    const Running running(inTick);
+    const TickRunning running(inTick);
     // A run-time error of a step is the step's own to report; the tick only
     // shows one while debugging.
     try {
@@ -142,7 +142,7 @@ void AcquirePositionCountTick() {
 void AcquireProcessTick() {
     if (!Flags.RealTimeMode || Flags.BusyFlag) return;
     if (inProcessTick) return;
-    const Running running(inProcessTick);
+    const TickRunning running(inProcessTick);
     EntryPoint("TimerProcess", [] {
         Instrument.BeamOn = !RealtimeProcessFlagsGet(1, 1);
         MoveUpdateFaraday(BeamButtonWindow::Move);

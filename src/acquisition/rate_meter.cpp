@@ -21,7 +21,7 @@ namespace tarvelin {
 
 namespace {
 
-constinit RateDemoCountsProcedure demoCounts = nullptr;
+constinit RateDemoCountsProcedure rateDemoCounts = nullptr;
 bool inRateTick = false;
 
 // Integer rounding as the meter has always shown it: halves to even.
@@ -147,8 +147,8 @@ void RateUnload() {
 }
 
 RateDemoCountsProcedure SetRateDemoCountsProcedure(RateDemoCountsProcedure procedure) {
-    const RateDemoCountsProcedure old = demoCounts;
-    demoCounts = procedure;
+    const RateDemoCountsProcedure old = rateDemoCounts;
+    rateDemoCounts = procedure;
     return old;
 }
 
@@ -156,8 +156,8 @@ void RateMeterCommand() {
     AcquireRecords* records = AcquireWindowRecords();
     static AcquireRecords none;
     AcquireRecords& r = records ? *records : none;
-    if (Settings.InterfaceType == 0 && r.WorkingSample.AnalyzedChannelCount > 0 && demoCounts)
-        demoCounts(0, r.Context.Analysis, r.WorkingSample, r.StandardSample);
+    if (Settings.InterfaceType == 0 && r.WorkingSample.AnalyzedChannelCount > 0 && rateDemoCounts)
+        rateDemoCounts(0, r.Context.Analysis, r.WorkingSample, r.StandardSample);
     RateLoad(r.WorkingSample);
 }
 

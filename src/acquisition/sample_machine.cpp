@@ -52,12 +52,12 @@ std::int16_t Intervals() { return VolatileCountIntervals(); }
 
 std::string Element(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
-void Enter(std::int16_t& state, std::int64_t& since, S next) {
+void MachineEnter(std::int16_t& state, std::int64_t& since, S next) {
     state = I(next);
     since = NowMs();
 }
 
-void CheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample, StateNameList list,
+void MachineCheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample, StateNameList list,
                std::int16_t state, std::int64_t since, std::int64_t limitMs) {
     CheckStateWait(title, s, c, sample, list, state, since, limitMs);
 }
@@ -109,7 +109,7 @@ void CheckLine(const SampleRecord& sample) {
 }
 
 // Polls the count of channel `c`; true with its counts and time once done.
-bool PollCounts(std::int16_t s, std::int16_t n, std::int16_t c, SampleRecord& sample, double& counts, float& time) {
+bool MachinePollCounts(std::int16_t s, std::int16_t n, std::int16_t c, SampleRecord& sample, double& counts, float& time) {
     bool done = false;
     if (Integrated(c, sample)) {
         RealTimeDoIntegratedCount(n, s, c, done);
@@ -135,14 +135,14 @@ void StartCount(std::int16_t s, std::int16_t n, std::int16_t c, float time, std:
 
 // After state 24, or 16 of a MAN background: another alternating cycle, or
 // the spectrometer's next element.
-void FinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::int16_t& state, std::int64_t& since,
+void MachineFinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::int16_t& state, std::int64_t& since,
                    std::int16_t n) {
     SampleEngineState& e = SampleEngine;
     const std::int16_t L = Line(sample);
     if (Alternating(c, sample)) {
         // Compared as reals: a factor of 2.5 takes a third cycle.
         if (static_cast<double>(e.AltCycleCount[c]) < static_cast<double>(sample.LastCountFactor[c])) {
-            Enter(state, since, S::MoveOnPeak);
+            MachineEnter(state, since, S::MoveOnPeak);
             return;
         }
         sample.OnCount[c][L] = static_cast<float>(CountRate(e.AltOnCounts[c], static_cast<float>(e.AltOnTime[c]), n,
@@ -158,7 +158,7 @@ void FinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::in
         }
     }
     ++e.SpecAcquisitionOrder[s];
-    Enter(state, since, S::MoveCrystalFlip);
+    MachineEnter(state, since, S::MoveCrystalFlip);
     ActivityChannelDone(c, sample);
 }
 
@@ -197,7 +197,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                   std::int16_t& state, std::int64_t& since) {
     SampleEngineState& e = SampleEngine;
     const std::int16_t L = Line(sample);
-    const auto wait = [&](std::int64_t limit) { CheckWait(kTunableTitle, s, c, sample, list, state, since, limit); };
+    const auto wait = [&](std::int64_t limit) { MachineCheckWait(kTunableTitle, s, c, sample, list, state, since, limit); };
     switch (static_cast<S>(state)) {
         case S::StartFaraday:
             if (e.SampleStartFaradayPending) {
@@ -206,7 +206,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 AcquireStartFaraday(c, sample);
                 e.SampleStartFaradayPending = false;
             }
-            Enter(state, since, S::GetFaraday);
+            MachineEnter(state, since, S::GetFaraday);
             break;
         case S::GetFaraday:
             if (sample.CombinedConditionsFlag) {
@@ -230,31 +230,31 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 }
                 TakeConditionBeam(c, sample);
             }
-            Enter(state, since, S::MoveOnPeak);
+            MachineEnter(state, since, S::MoveOnPeak);
             break;
         case S::MoveOnPeak:
             Move(s, sample.OnPeak[c]);
-            Enter(state, since, S::WaitMoveOnPeak);
+            MachineEnter(state, since, S::WaitMoveOnPeak);
             break;
         case S::WaitMoveOnPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            Enter(state, since, Settings.SpecBacklashFlag ? S::MoveToBacklash : S::StartOnCounts);
+            MachineEnter(state, since, Settings.SpecBacklashFlag ? S::MoveToBacklash : S::StartOnCounts);
             break;
         case S::MoveToBacklash:
             RealTimeBacklashMode(1, s, sample.OnPeak[c]);
-            Enter(state, since, S::WaitToBacklash);
+            MachineEnter(state, since, S::WaitToBacklash);
             break;
         case S::WaitToBacklash:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            Enter(state, since, S::MoveFromBacklash);
+            MachineEnter(state, since, S::MoveFromBacklash);
             break;
         case S::MoveFromBacklash:
             RealTimeBacklashMode(2, s, sample.OnPeak[c]);
-            Enter(state, since, S::WaitFromBacklash);
+            MachineEnter(state, since, S::WaitFromBacklash);
             break;
         case S::WaitFromBacklash:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            Enter(state, since, S::StartOnCounts);
+            MachineEnter(state, since, S::StartOnCounts);
             break;
         case S::StartOnCounts: {
             RecalbHoldElementPositions(s, sample, c);
@@ -273,13 +273,13 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.SampleBeamUnblanked = true;
             }
             StartCount(s, n, c, time, maximum, sample);
-            Enter(state, since, S::WaitOnCounts);
+            MachineEnter(state, since, S::WaitOnCounts);
             break;
         }
         case S::WaitOnCounts: {
             double counts = 0;
             float time = 0;
-            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
+            if (!MachinePollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
             const double rate = CountRate(counts, time, n, kTunableTitle);
             sample.OnCount[c][L] = static_cast<float>(rate);
             sample.OnCountTime[c][L] = time;
@@ -291,7 +291,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.VolAccCounts[c] += counts;
                 e.VolAccTime[c] += time;
                 if (e.VolIntervalCount[c] < Intervals()) {
-                    Enter(state, since, S::StartOnCounts);
+                    MachineEnter(state, since, S::StartOnCounts);
                     return;
                 }
                 sample.OnCount[c][L] =
@@ -302,62 +302,62 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.AltOnCounts[c] += counts;
                 e.AltOnTime[c] += time;
             }
-            Enter(state, since, S::MoveHiPeak);
+            MachineEnter(state, since, S::MoveHiPeak);
             if (sample.BackgroundType[c] == 1) {
                 sample.HiCount[c][L] = 0;
                 sample.LoCount[c][L] = 0;
-                FinishElement(s, c, sample, state, since, n);
+                MachineFinishElement(s, c, sample, state, since, n);
             }
             break;
         }
         case S::MoveHiPeak:
             Move(s, sample.HiPeak[c]);
-            Enter(state, since, S::WaitMoveHiPeak);
+            MachineEnter(state, since, S::WaitMoveHiPeak);
             break;
         case S::WaitMoveHiPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            Enter(state, since, S::StartHiCounts);
+            MachineEnter(state, since, S::StartHiCounts);
             break;
         case S::StartHiCounts:
             OffPeakStart(s, n, c, CountedHiPeak, sample);
-            Enter(state, since, S::WaitHiCounts);
+            MachineEnter(state, since, S::WaitHiCounts);
             break;
         case S::WaitHiCounts: {
             double counts = 0;
             float time = 0;
-            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
+            if (!MachinePollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
             sample.HiCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
             sample.HiCountTime[c][L] = time;
             if (Alternating(c, sample)) {
                 e.AltHiCounts[c] += counts;
                 e.AltHiTime[c] += time;
             }
-            Enter(state, since, S::MoveLoPeak);
+            MachineEnter(state, since, S::MoveLoPeak);
             break;
         }
         case S::MoveLoPeak:
             Move(s, sample.LoPeak[c]);
-            Enter(state, since, S::WaitMoveLoPeak);
+            MachineEnter(state, since, S::WaitMoveLoPeak);
             break;
         case S::WaitMoveLoPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            Enter(state, since, S::StartLoCounts);
+            MachineEnter(state, since, S::StartLoCounts);
             break;
         case S::StartLoCounts:
             OffPeakStart(s, n, c, CountedLoPeak, sample);
-            Enter(state, since, S::WaitLoCounts);
+            MachineEnter(state, since, S::WaitLoCounts);
             break;
         case S::WaitLoCounts: {
             double counts = 0;
             float time = 0;
-            if (!PollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
+            if (!MachinePollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
             sample.LoCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
             sample.LoCountTime[c][L] = time;
             if (Alternating(c, sample)) {
                 e.AltLoCounts[c] += counts;
                 e.AltLoTime[c] += time;
             }
-            FinishElement(s, c, sample, state, since, n);
+            MachineFinishElement(s, c, sample, state, since, n);
             break;
         }
         default: break;
@@ -445,9 +445,9 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                          StrNoBlank(static_cast<int>(s)) + " " +
                          "Please flip the crystal manually, update the current crystal positions and try again.",
                      MsgBoxStyle::Exclamation);
-            if (same && state == I(S::MoveCrystalFlip)) Enter(state, since, S::SetPHA);
+            if (same && state == I(S::MoveCrystalFlip)) MachineEnter(state, since, S::SetPHA);
         }
-        const auto wait = [&] { CheckWait(kCrystalTitle, s, c, sample, list, state, since, kMoveTimeOutMs); };
+        const auto wait = [&] { MachineCheckWait(kCrystalTitle, s, c, sample, list, state, since, kMoveTimeOutMs); };
         switch (static_cast<S>(state)) {
             case S::MoveCrystalFlip: {
                 const float here = Instrument.MotorPositions[s];
@@ -457,22 +457,22 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                 Instrument.MotorMovingFlags[s] = true;
                 if (Settings.NoMotorPositionLimitsChecking) Instrument.MotorNoLimitFlags[s] = true;
                 if (flip > 1) Move(s, target);
-                Enter(state, since, S::WaitMoveCrystalFlip);
+                MachineEnter(state, since, S::WaitMoveCrystalFlip);
                 break;
             }
             case S::WaitMoveCrystalFlip:
                 if (flip > 1 && !MotorDone(s)) return wait();
-                Enter(state, since, S::FlipCrystal);
+                MachineEnter(state, since, S::FlipCrystal);
                 break;
             case S::FlipCrystal:
                 RealTimeChangeCrystal(s, sample.Crystal[c]);
-                Enter(state, since, S::WaitFlipCrystal);
+                MachineEnter(state, since, S::WaitFlipCrystal);
                 break;
             case S::WaitFlipCrystal: {
                 bool done = false;
                 RealTimeGetCrystalStatus(s, done);
                 if (!done) return wait();
-                Enter(state, since, S::SetPHA);
+                MachineEnter(state, since, S::SetPHA);
                 break;
             }
             case S::SetPHA:
@@ -484,7 +484,7 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                     Instrument.MotorMovingFlags[s] = false;
                     Instrument.MotorNoLimitFlags[s] = false;
                 }
-                Enter(state, since, S::SetColumn);
+                MachineEnter(state, since, S::SetColumn);
                 break;
             case S::SetColumn:
                 if (sample.CombinedConditionsFlag) {
@@ -495,7 +495,7 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                         SampleEngine.SampleStartFaradayPending = RunOptions.StdUnkMeasureFaradayFlag;
                     }
                 }
-                Enter(state, since, S::StartFaraday);
+                MachineEnter(state, since, S::StartFaraday);
                 continueNow = true;
                 break;
             default: break;

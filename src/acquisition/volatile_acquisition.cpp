@@ -48,9 +48,9 @@ constexpr std::string_view kElementTitle = "AcquireDoVolatileElement";
 
 enum VolatileStep : std::int16_t { MoveOnPeak = 7, WaitMoveOnPeak, StartOnCounts, WaitOnCounts };
 
-std::int16_t Intervals() { return VolatileCountIntervals(); }
+std::int16_t VolatileIntervals() { return VolatileCountIntervals(); }
 
-void Enter(std::int16_t state) {
+void VolatileEnter(std::int16_t state) {
     VolatileEngine.VolatileState = state;
     VolatileEngine.StateSinceMs = Clock().Milliseconds();
 }
@@ -133,10 +133,10 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
              "and click the Elements/Cations button and add at least one analyzed element to the sample.",
              MsgBoxStyle::Exclamation);
     // Every interval becomes a line: all of them must fit in the run.
-    if (SampleIndex.LastLineNumber + Intervals() > MAXLINENUMBER)
+    if (SampleIndex.LastLineNumber + VolatileIntervals() > MAXLINENUMBER)
         Fail(kStartTitle, "Too many data points in the current run. Please start another run.",
              MsgBoxStyle::Exclamation);
-    if (Intervals() > MAXROW)
+    if (VolatileIntervals() > MAXROW)
         Fail(kStartTitle,
              "Too many data points on sample " + SpecialAcquisition.VolatileSampleName +
                  ". Please start another sample.",
@@ -149,7 +149,7 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
     RunTimeGuard(kStartTitle, [&] {
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
         VolatileEngine = {};
-        Enter(1);
+        VolatileEnter(1);
         if (!Flags.AutomateInProgress) {
             Operator().StatusAutoShow("");
             MiscDoEvents(1);
@@ -221,7 +221,7 @@ void AcquireDoVolatile(SampleRecord& sample) {
 void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
                               SampleRecord& sample) {
     VolatileEngineState& v = VolatileEngine;
-    if (s == 0 && v.VolatileState == 1) Enter(5);
+    if (s == 0 && v.VolatileState == 1) VolatileEnter(5);
     std::int16_t state = v.VolatileState;
     std::int64_t since = v.StateSinceMs;
     const bool pha = state <= 6;
@@ -244,7 +244,7 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                     float target = sample.OnPeak[c];
                     RealTimeMoveMotor(s, target);
                 }
-                Enter(WaitMoveOnPeak);
+                VolatileEnter(WaitMoveOnPeak);
                 break;
             case WaitMoveOnPeak:
                 if (s > 0) {
@@ -255,7 +255,7 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                     RecalbHoldElementPositions(s, sample, c);
                 }
                 MoveToFreshSpot();
-                Enter(StartOnCounts);
+                VolatileEnter(StartOnCounts);
                 break;
             case StartOnCounts: {
                 if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
@@ -263,7 +263,7 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                     CountOf(sample, c, CountedOnPeak, true, false, CountSplit::AssignedCalibration).Counted;
                 v.CountTime = time;
                 RealTimeStartCounts(n, time, ProgramData.DefaultMaxCount, c, sample);
-                Enter(WaitOnCounts);
+                VolatileEnter(WaitOnCounts);
                 break;
             }
             case WaitOnCounts: {
@@ -311,13 +311,13 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
                 }
                 sample = lines;
                 AcquireUpdateSample(row, sample);
-                if (t < Intervals()) {
+                if (t < VolatileIntervals()) {
                     v.VolatileInterval = static_cast<std::int16_t>(t + 1);
-                    Enter(StartOnCounts);
+                    VolatileEnter(StartOnCounts);
                 } else {
                     v.VolatileInterval = 1;
                     v.VolatileChannel = NextVolatileChannel(c, sample);
-                    Enter(1);
+                    VolatileEnter(1);
                     ActivityChannelDone(c, sample);
                 }
                 break;

@@ -51,7 +51,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kStartTitle = "AcquireStartWavescan";
+constexpr std::string_view kScanStartTitle = "AcquireStartWavescan";
 constexpr std::string_view kQuickStartTitle = "AcquireStartQuickscan";
 constexpr std::string_view kSpecTitle = "AcquireDoWavescanSpec";
 constexpr std::string_view kQuickSpecTitle = "AcquireDoQuickscanSpec";
@@ -60,8 +60,8 @@ constexpr std::int16_t kLinesPerSample = MAXROW;
 using SS = ScanState;
 
 std::int16_t I(SS s) { return static_cast<std::int16_t>(s); }
-std::int64_t NowMs() { return Clock().Milliseconds(); }
-int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
+std::int64_t ScanNowMs() { return Clock().Milliseconds(); }
+int ScanTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
 
 // Behind an accessor rather than at namespace scope, so that an installation
 // made before this file's static initialisers ran is never undone by them.
@@ -72,36 +72,36 @@ PeakSelectProcedure& PeakSelect() {
 
 class NoWindow : public WavescanWindowInterface {};
 constinit NoWindow noWindow;
-constinit WavescanWindowInterface* window = &noWindow;
+constinit WavescanWindowInterface* scanWindow = &noWindow;
 
 [[noreturn]] void Warn(std::string_view title, const std::string& text) {
     Fail(title, text, MsgBoxStyle::Exclamation);
 }
 
-std::string Element(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
+std::string ScanElement(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
 void Enter(std::int16_t& state, std::int64_t& since, std::int16_t next) {
     state = next;
-    since = NowMs();
+    since = ScanNowMs();
 }
 
 bool Up(std::int16_t s) { return Tables.MotorBacklash[s] < 0; }
 
-bool MotorDone(std::int16_t s) {
+bool ScanMotorDone(std::int16_t s) {
     bool done = false;
     RealTimeGetMotorStatus(s, done);
     return done;
 }
 
-void CheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
+void ScanCheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
                StateNameList list, std::int16_t state, std::int64_t since, std::int64_t limitMs) {
-    if (NowMs() - since <= limitMs) return;
-    Warn(title, "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + Element(c, sample) +
+    if (ScanNowMs() - since <= limitMs) return;
+    Warn(title, "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + ScanElement(c, sample) +
                     ") is not done after " + std::to_string(static_cast<long>((limitMs + 999) / 1000)) +
                     " seconds in state \"" + std::string(StateName(list, state)) + "\"; the scan was stopped");
 }
 
-std::int64_t CountLimitMs(float countTime) {
+std::int64_t ScanCountLimitMs(float countTime) {
     return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
 }
 
@@ -346,12 +346,12 @@ void WavescanResetEngine(std::int16_t purpose, const SampleRecord& sample, std::
                                                                        : cur.CurWaveScanPoint[c];
         if (!variable && points < 2)
             Warn(title, "The " + std::string(purpose == kWavescanPurposePreScan ? "peak scan" : "wavescan") +
-                            " of " + Element(c, sample) + " on spectrometer " +
+                            " of " + ScanElement(c, sample) + " on spectrometer " +
                             StrNoBlank(static_cast<int>(sample.Motor[c])) + " has " +
                             std::to_string(static_cast<int>(points)) +
                             " points; a scan needs at least 2 points (see Peak/Scan Options)");
         if (variable && !(sample.IntegratedIntensitiesInitialStepSize[c] > 0))
-            Warn(title, "The initial step size of the variable step wavescan of " + Element(c, sample) +
+            Warn(title, "The initial step size of the variable step wavescan of " + ScanElement(c, sample) +
                             " must be above 0 (see Peak/Scan Options)");
     }
     ResetSampleEngine();
@@ -380,27 +380,27 @@ void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, Sample
     WavescanWindow().Unload();
     MiscDoEvents(1);
     if (SampleIndex.NumberOfSamples <= 0)
-        Warn(kStartTitle, "There is no current sample, please create a new sample first");
-    RunTimeGuard(kStartTitle, [&] {
+        Warn(kScanStartTitle, "There is no current sample, please create a new sample first");
+    RunTimeGuard(kScanStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         if (sample.Types != 3)
-            Warn(kStartTitle, "The current sample is not a wavescan sample, please create a new wavescan sample");
+            Warn(kScanStartTitle, "The current sample is not a wavescan sample, please create a new wavescan sample");
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
             if (AcquisitionDisabled(sample, c))
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.DataRows > 0)
-            Warn(kStartTitle,
+            Warn(kScanStartTitle,
                  "The current wavescan sample already contains data, please create a new wavescan sample");
-        AcquireCheckConditions(sample, kStartTitle);
+        AcquireCheckConditions(sample, kScanStartTitle);
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
-        ActivityStartCheck(kStartTitle, sample, StartCounts::Wavescan);
-        WavescanResetEngine(kWavescanPurposeStored, sample, kStartTitle);
+        ActivityStartCheck(kScanStartTitle, sample, StartCounts::Wavescan);
+        WavescanResetEngine(kWavescanPurposeStored, sample, kScanStartTitle);
         if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
         XrayGetOffsets(0, sample);
         if (!Flags.AutomateInProgress) Operator().StatusAutoShow("");
     });
-    StartInstrument(sample, AcquireStopMode::Wavescan, kStartTitle, false);
+    StartInstrument(sample, AcquireStopMode::Wavescan, kScanStartTitle, false);
 }
 
 void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
@@ -415,7 +415,7 @@ void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, State
         RunTimeGuard(kSpecTitle, [&] {
             WavescanEngineState& e = WavescanEngine;
             const bool pre = e.Purpose == kWavescanPurposePreScan;
-            const auto wait = [&](std::int64_t limit) { CheckWait(kSpecTitle, s, c, sample, list, state, since, limit); };
+            const auto wait = [&](std::int64_t limit) { ScanCheckWait(kSpecTitle, s, c, sample, list, state, since, limit); };
             switch (static_cast<SS>(state)) {
                 case SS::Move: {
                     WavescanTargetInput in;
@@ -450,7 +450,7 @@ void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, State
                     break;
                 }
                 case SS::WaitMove:
-                    if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                    if (!ScanMotorDone(s)) return wait(kMoveTimeOutMs);
                     if (e.ScanPoint[c] == 1 && Settings.SpecBacklashFlag)
                         RealTimeBacklash(s, Instrument.MotorPositions[s]);
                     Enter(state, since, I(SS::StartCounts));
@@ -466,7 +466,7 @@ void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, State
                 case SS::WaitCounts: {
                     double counts = 0;
                     float time = 0;
-                    if (!PollCounts(n, c, counts, time)) return wait(CountLimitMs(SampleEngine.SpecCountTime[s]));
+                    if (!PollCounts(n, c, counts, time)) return wait(ScanCountLimitMs(SampleEngine.SpecCountTime[s]));
                     // The state moves on first: a point that cannot be stored
                     // stops the scan rather than counting it twice.
                     Enter(state, since, I(SS::Move));
@@ -486,7 +486,7 @@ void AcquireDoWavescan(SampleRecord& sample) {
     bool finished = true;
     std::string status;
     RunTimeGuard("AcquireDoWavescan", [&] {
-        for (int si = 1; si <= Tunable(); ++si) {
+        for (int si = 1; si <= ScanTunable(); ++si) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, se.SpecAcquisitionOrder[s], sample);
             if (c <= 0) continue;
@@ -559,7 +559,7 @@ void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, Sampl
     NewMakeNewSample(3, 0, SpecialAcquisition.QuickWavescanSampleName, "", sample, [&](const SampleRecord& made) {
         for (int c = 1; c <= made.AnalyzedChannelCount; ++c)
             if (made.Motor[c] > 0 && !(made.LastQuickCountTime[c] > 0))
-                Warn(kQuickStartTitle, "The quickscan count time of " + Element(c, made) +
+                Warn(kQuickStartTitle, "The quickscan count time of " + ScanElement(c, made) +
                                            " must be above 0 (see Count Times)");
         ActivityStartCheck(kQuickStartTitle, made, StartCounts::Quickscan, 0, basis);
     });
@@ -584,7 +584,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
         RunTimeGuard(kQuickSpecTitle, [&] {
             WavescanEngineState& e = WavescanEngine;
             const auto wait = [&](std::int64_t limit) {
-                CheckWait(kQuickSpecTitle, s, c, sample, list, state, since, limit);
+                ScanCheckWait(kQuickSpecTitle, s, c, sample, list, state, since, limit);
             };
             switch (static_cast<SS>(state)) {
                 case SS::Move: {
@@ -594,7 +594,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                     break;
                 }
                 case SS::WaitMove: {
-                    if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                    if (!ScanMotorDone(s)) return wait(kMoveTimeOutMs);
                     if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
                     const float speed = SpecialAcquisition.QuickscanSpeed > 0 ? SpecialAcquisition.QuickscanSpeed : 50;
                     RealTimeChangeSpeed(s, speed);
@@ -604,7 +604,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                     break;
                 }
                 case SS::StartCounts: {
-                    if (MotorDone(s)) {
+                    if (ScanMotorDone(s)) {
                         FinishElement(s, c, sample, state, since);
                         return;
                     }
@@ -618,7 +618,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                 case SS::WaitCounts: {
                     double counts = 0;
                     float time = 0;
-                    if (!PollCounts(n, c, counts, time)) return wait(CountLimitMs(SampleEngine.SpecCountTime[s]));
+                    if (!PollCounts(n, c, counts, time)) return wait(ScanCountLimitMs(SampleEngine.SpecCountTime[s]));
                     RealTimeGetMotorPosition(s);
                     e.QuickscanEndPositions[s] = Instrument.MotorPositions[s];
                     Enter(state, since, I(SS::StartCounts));
@@ -638,7 +638,7 @@ void AcquireDoQuickscan(SampleRecord& sample) {
     bool finished = true;
     std::string status;
     RunTimeGuard("AcquireDoQuickscan", [&] {
-        for (int si = 1; si <= Tunable(); ++si) {
+        for (int si = 1; si <= ScanTunable(); ++si) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, se.SpecAcquisitionOrder[s], sample);
             if (c <= 0) continue;
@@ -665,11 +665,11 @@ void AcquireDoQuickscan(SampleRecord& sample) {
 
 // ---- Graphs and export
 
-WavescanWindowInterface& WavescanWindow() { return *window; }
+WavescanWindowInterface& WavescanWindow() { return *scanWindow; }
 
 WavescanWindowInterface* SetWavescanWindow(WavescanWindowInterface* w) {
-    WavescanWindowInterface* old = window == &noWindow ? nullptr : window;
-    window = w ? w : &noWindow;
+    WavescanWindowInterface* old = scanWindow == &noWindow ? nullptr : scanWindow;
+    scanWindow = w ? w : &noWindow;
     return old;
 }
 

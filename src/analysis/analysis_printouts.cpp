@@ -32,7 +32,7 @@ constexpr std::string_view kTitle = "AnalyzeTypeResults";
 bool Detailed() { return RunOptions.UseDetailedFlag; }
 bool SameLine() { return Settings.PrintAnalyzedAndSpecifiedOnSameLineFlag; }
 int Correction() { return RunOptions.CorrectionFlag; }
-bool AlphaFactors() { return Correction() >= 1 && Correction() <= 3; }
+bool PrintoutAlphaFactors() { return Correction() >= 1 && Correction() <= 3; }
 
 std::string ChannelText(const SampleRecord& s, int chan) { return s.Symbol[chan] + " " + s.Xray[chan]; }
 
@@ -129,7 +129,7 @@ private:
                 avg(d_->ZAF, r_.AnalysisZAFCorrections);
                 avg(d_->KRaw, r_.AnalysisKRaw);
             }
-            if (AlphaFactors()) avg(d_->Betas, r_.AnalysisBetas);
+            if (PrintoutAlphaFactors()) avg(d_->Betas, r_.AnalysisBetas);
             if (!s.CorrectedCounts.Empty()) avg(d_->Counts, s.CorrectedCounts);
             if (!s.BackgroundCounts.Empty()) avg(d_->Backgrounds, s.BackgroundCounts);
             avg(d_->PeakToBackground, r_.AnalysisPeakToBackground);
@@ -205,7 +205,7 @@ private:
                 IOWriteLog("");
                 LogRow("STKF: ", first, last, [&](int i) { return LogCell(a_.StdKFactors[i], Fmt8d4); });
             }
-            if (AlphaFactors()) {
+            if (PrintoutAlphaFactors()) {
                 IOWriteLog("");
                 LogRow("STBE: ", first, last, [&](int i) { return LogCell(a_.StdAssignedBetas[i], Fmt8d4); });
             }
@@ -214,7 +214,7 @@ private:
                 IOWriteLog("");
                 AverageRow("UNKF: ", first, last, d_->KFactors, Fmt8d4);
             }
-            if (AlphaFactors()) {
+            if (PrintoutAlphaFactors()) {
                 IOWriteLog("");
                 AverageRow("UNBE: ", first, last, d_->Betas, Fmt8d4);
             }
@@ -428,7 +428,7 @@ void TypeWarnings(const SampleRecord& sample) {
         if (cf == 1) IOWriteLog("WARNING- Using Constant Alpha-Factor Matrix Corrections");
         if (cf == 2) IOWriteLog("WARNING- Using Linear Alpha-Factor Matrix Corrections");
         if (cf == 3) IOWriteLog("WARNING- Using Polynomial Alpha-Factor Matrix Corrections");
-        if (AlphaFactors() && RunOptions.EmpiricalAlphaFlag == 2)
+        if (PrintoutAlphaFactors() && RunOptions.EmpiricalAlphaFlag == 2)
             IOWriteLog("WARNING- Using Empirical Alpha-Factors From " + Files.EmpFACFile);
         if (cf == 4) IOWriteLog("WARNING- Using Calibration Curve Matrix Corrections");
         if (cf == 5) IOWriteLog("WARNING- Using Rigorous Corrections");

@@ -190,7 +190,7 @@ float OxideOxygen(int ch, const AnalysisRecord& a, const SampleRecord& s) {
     return ConvertElmToOxd(a.WtPercents[ch], s.Symbol[ch], s.NumCat[ch], s.NumOxd[ch]) - a.WtPercents[ch];
 }
 
-float AtomicWeight(int ch, const SampleRecord& s) {
+float CurveAtomicWeight(int ch, const SampleRecord& s) {
     if (!(s.AtomicWeight[ch] > 0)) ThrowRunTimeError(kDivisionByZero);
     return s.AtomicWeight[ch];
 }
@@ -256,13 +256,13 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
     }
     if (s.StoichiometryElementFlags && oxide)
         if (const int c = ChannelOf(s.StoichiometryElements, s); c > 0) {
-            a.WtPercents[c] = static_cast<float>(oxygen / oxygenWeight * s.StoichiometryRatios * AtomicWeight(c, s));
+            a.WtPercents[c] = static_cast<float>(oxygen / oxygenWeight * s.StoichiometryRatios * CurveAtomicWeight(c, s));
             oxygen += OxideOxygen(c, a, s);
         }
     if (s.RelativeElementFlags) {
         const int c = ChannelOf(s.RelativeElements, s), to = ChannelOf(s.RelativeToElements, s);
         if (c > 0 && to > 0) {
-            a.WtPercents[c] = a.WtPercents[to] / AtomicWeight(to, s) * s.RelativeRatios * AtomicWeight(c, s);
+            a.WtPercents[c] = a.WtPercents[to] / CurveAtomicWeight(to, s) * s.RelativeRatios * CurveAtomicWeight(c, s);
             if (oxide) oxygen += OxideOxygen(c, a, s);
         }
     }

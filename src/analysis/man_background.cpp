@@ -31,7 +31,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-std::string LineText(int i, const SampleRecord& s) { return s.Symbol[i] + " " + s.Xray[i]; }
+std::string BackgroundLineText(int i, const SampleRecord& s) { return s.Symbol[i] + " " + s.Xray[i]; }
 
 bool UsesMAN(int number, const SampleRecord& sample) {
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i)
@@ -74,7 +74,7 @@ void AddMANSets(const SampleRecord& sample, const SampleRecord& standard, MANDri
             if (man.MANStdSetCounts(i, j) >= MAXSET) {
                 if (warnedTooMany.insert(number).second)
                     Operator().MsgBox("WARNING- Too many MAN standardizations on standard " + Str(number) + " for " +
-                                          LineText(i, sample),
+                                          BackgroundLineText(i, sample),
                                       MsgBoxStyle::Exclamation, "UpdateGetMANStandards");
                 continue;
             }
@@ -102,7 +102,7 @@ void CheckMANSets(const SampleRecord& s, const MANDriftArrays& man, bool require
             }
             Operator().MsgBox(
                 "WARNING- No MAN standard data found for standard number " + Str(static_cast<int>(s.MANStdAssign[j][i])) +
-                    " for " + LineText(i, s) + " " + "on spectrometer " + Str(static_cast<int>(s.Motor[i])) +
+                    " for " + BackgroundLineText(i, s) + " " + "on spectrometer " + Str(static_cast<int>(s.Motor[i])) +
                     " crystal " + s.Crystal[i] + " at " + Str(s.KiloVoltsArray[i]) +
                     " KeV for MAN assignments. Either acquire count data " +
                     "for the indicated element on the indicated standard at the indicated conditions or " +
@@ -117,7 +117,7 @@ void CheckMANSets(const SampleRecord& s, const MANDriftArrays& man, bool require
     }
     if (failing != 0 && requireFits)
         Fail("UpdateGetMANStandards",
-             "Not enough MAN standard data for " + LineText(failing, s) + ": the fit of order" +
+             "Not enough MAN standard data for " + BackgroundLineText(failing, s) + ": the fit of order" +
                  Str(static_cast<int>(s.MANLinearFitOrder[failing])) + " needs data on at least" +
                  Str(std::min(static_cast<int>(s.MANLinearFitOrder[failing]) + 1, MAXMAN)) +
                  " of its MAN standards.");
@@ -177,7 +177,7 @@ void GetMANStandards(int mode, const SampleRecord& sample, AnalysisContext& cont
 
 // The absorption factor of run standard `f` for channel `i`: its ZAF
 // absorption factor, or its beta factor under the alpha-factor methods.
-float StandardAbsorption(int i, int f, const AnalysisRecord& a) {
+float BackgroundStandardAbsorption(int i, int f, const AnalysisRecord& a) {
     return RunOptions.CorrectionFlag == 0 ? a.StdFactors(i, f, 1) : a.StdBetas(i, f);
 }
 
@@ -228,13 +228,13 @@ void UpdateFitMAN(int chan, AnalysisContext& context, const SampleRecord& sample
             numbers[n] = number;
             x[n] = a.StdZbars[f];
             y[n] = a.MANStdCounts[j][chan];
-            absorption[n] = StandardAbsorption(chan, f, a);
+            absorption[n] = BackgroundStandardAbsorption(chan, f, a);
             corrected[n] = y[n];
             if (AbsorptionCorrected(chan, sample) && absorption[n] != 0) corrected[n] = y[n] * absorption[n];
         }
         if (n == 0) {
             const std::int16_t row = SampleGetRowOfSample(sample);
-            Fail("UpdateFitMAN", "No MAN data to fit for " + LineText(chan, sample) + " in sample " +
+            Fail("UpdateFitMAN", "No MAN data to fit for " + BackgroundLineText(chan, sample) + " in sample " +
                                      (row > 0 ? SampleGetString(row) : sample.Names));
         }
         std::int16_t order = static_cast<std::int16_t>(std::min<int>(sample.MANLinearFitOrder[chan], 2));
@@ -299,7 +299,7 @@ void StdMANBackgrounds(AnalysisContext& context, const SampleRecord& s) {
     auto background = [&](int i, int f, double t) {
         UpdateCalculateMANDrift(i, t, context);
         UpdateFitMAN(i, context, s);
-        return MANBackground(i, a.StdZbars[f], StandardAbsorption(i, f, a), a, s);
+        return MANBackground(i, a.StdZbars[f], BackgroundStandardAbsorption(i, f, a), a, s);
     };
     const auto& lists = RunStandardList;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {

@@ -16,7 +16,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "SampleLoadGrid";
+constexpr std::string_view kGridTitle = "SampleLoadGrid";
 
 bool ChannelDisabled(const SampleRecord& sample, int chan) {
     return sample.DisableQuantFlag[chan] == 1 || AcquisitionDisabled(sample, chan);
@@ -61,9 +61,9 @@ SampleGridTable SampleGridBuild(int table, const AnalysisRecord& analysis, const
     const bool results1to4 = table >= GridTable::Elemental;
     const bool standardElemental = table == GridTable::Elemental && sample.Types == 1;
     const int ip = standardElemental ? StandardPosition(sample.Numbers) : 0;
-    if (standardElemental && ip == 0) Fail(kTitle, "Standard weight percent data was not found");
+    if (standardElemental && ip == 0) Fail(kGridTitle, "Standard weight percent data was not found");
 
-    return RunTimeGuard(kTitle, [&] {
+    return RunTimeGuard(kGridTitle, [&] {
         SampleGridTable t;
         t.Data.assign(kGridDataRows, std::vector<std::string>(kGridColumns));
         t.Stat.assign(kGridStatRows, std::vector<std::string>(kGridColumns));

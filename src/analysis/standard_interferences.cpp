@@ -16,17 +16,17 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "UpdateStdInterferences";
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kInterferencesTitle = "UpdateStdInterferences";
+constexpr std::string_view kInterferencesCrLf = "\r\n";
 
-void Warn(const std::string& text) { Fail(kTitle, text); }
+void InterferencesWarn(const std::string& text) { Fail(kInterferencesTitle, text); }
 
-int StandardPosition(int number) {
+int InterferenceStandardPosition(int number) {
     const auto& list = RunStandardList;
     return IPOS2(list.NumberOfStandards, static_cast<std::int16_t>(number), list.StandardNumbers);
 }
 
-int ChannelOfSymbol(const std::string& symbol, const SampleRecord& s) {
+int InterferenceChannelOfSymbol(const std::string& symbol, const SampleRecord& s) {
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i)
         if (MiscStringsAreSame(s.Symbol[i], symbol)) return i;
     return 0;
@@ -40,7 +40,7 @@ float MatrixRatio(int c, int u, int g, const AnalysisRecord& a, const SampleReco
     if (method == 4) return 0;
     const float assigned = method == 0 ? a.StdFactors(c, g, 4) : a.StdBetas(c, g);
     const float interfering = method == 0 ? a.StdFactors(c, u, 4) : a.StdBetas(c, u);
-    if (!(assigned > 0)) Warn("Invalid standard correction factors on " + s.Symbol[c] + " channel");
+    if (!(assigned > 0)) InterferencesWarn("Invalid standard correction factors on " + s.Symbol[c] + " channel");
     return interfering / assigned;
 }
 
@@ -64,22 +64,22 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
     ChannelBySlotBySet<float> contributions{};
     const std::string sampleText = Str(static_cast<int>(s.Numbers)) + " " + s.Names;
     for (int c = 1; c <= s.AnalyzedChannelCount; ++c) {
-        const int g = StandardPosition(s.StdAssign[c]);
-        if (g == 0) Warn("Invalid assigned standard on " + s.Symbol[c] + " channel");
+        const int g = InterferenceStandardPosition(s.StdAssign[c]);
+        if (g == 0) InterferencesWarn("Invalid assigned standard on " + s.Symbol[c] + " channel");
         for (int k = 1; k <= slots; ++k) {
             const int number = s.IntfStd[k][c];
             if (number <= 0) continue;
             const std::string& interferer = s.IntfElement[k][c];
-            const int o = ChannelOfSymbol(interferer, s);
-            if (o == 0) Warn("Invalid interfering element on " + s.Symbol[c] + " channel");
-            const int u = StandardPosition(number);
+            const int o = InterferenceChannelOfSymbol(interferer, s);
+            if (o == 0) InterferencesWarn("Invalid interfering element on " + s.Symbol[c] + " channel");
+            const int u = InterferenceStandardPosition(number);
             if (u == 0)
-                Warn("Standard number " + Str(number) + " is an invalid interference standard on " + s.Symbol[c] +
+                InterferencesWarn("Standard number " + Str(number) + " is an invalid interference standard on " + s.Symbol[c] +
                      " channel");
             if (a.StdPercents[u][o] <= 0.01f)
-                Warn("Insufficient weight percent of " + interferer + " in " + "interference standard " + Str(number) +
-                     " for " + s.Symbol[c] + " for sample " + sampleText + "." + std::string(kCrLf) +
-                     std::string(kCrLf) + "Although an interference of " + interferer + " on " + s.Symbol[c] +
+                InterferencesWarn("Insufficient weight percent of " + interferer + " in " + "interference standard " + Str(number) +
+                     " for " + s.Symbol[c] + " for sample " + sampleText + "." + std::string(kInterferencesCrLf) +
+                     std::string(kInterferencesCrLf) + "Although an interference of " + interferer + " on " + s.Symbol[c] +
                      " was assigned, there is an insufficient concentration of the interfering element " +
                      "present. Please change the interference standard used for the interference correction, or " +
                      "disable the interference correction, using the Standard Assignments button in the ANALYZE! "
@@ -96,7 +96,7 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
                     DriftFindSets(d.IntfDriftTimes[c][k], t, DriftEqualTime::Earlier, RunOptions.UseDriftFlag);
                 const float intf = b.Value(d.IntfDriftCounts[c][k]);
                 if (intf == 0)
-                    Warn("No standard counts on interference standard " + Str(number) + " for " + s.Symbol[c] +
+                    InterferencesWarn("No standard counts on interference standard " + Str(number) + " for " + s.Symbol[c] +
                          " for sample " + sampleText + ".");
                 float contribution = intf * a.StdPercents[g][o] / a.StdPercents[u][o];
                 contribution *= MatrixRatio(c, u, g, a, s);
@@ -104,7 +104,7 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
                 float& counts = d.StdDriftCounts[c][j];
                 counts -= contribution;
                 if (counts <= 0)
-                    Warn("Standard number " + Str(static_cast<int>(s.StdAssign[c])) + " " + s.Symbol[c] +
+                    InterferencesWarn("Standard number " + Str(static_cast<int>(s.StdAssign[c])) + " " + s.Symbol[c] +
                          " counts are zero or less " + "(" + Str(counts) + "). " +
                          "There may be an interference assigned that does not actually exist.");
             }
@@ -125,7 +125,7 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
 }  // namespace
 
 void UpdateStdInterferences(AnalysisContext& context, const SampleRecord& sample) {
-    RunTimeGuard(kTitle, [&] { StdInterferences(context, sample); });
+    RunTimeGuard(kInterferencesTitle, [&] { StdInterferences(context, sample); });
 }
 
 }  // namespace tarvelin

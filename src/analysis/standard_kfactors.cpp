@@ -28,7 +28,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kKfactorsCrLf = "\r\n";
 
 int StandardPosition(int number) {
     const auto& list = RunStandardList;
@@ -127,7 +127,7 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
                             "Make sure that all elements are assigned a standard by first clicking the Standard " +
                             "Assignments button in the Analyze! window and confirming the default standard "
                             "assignments." +
-                            std::string(kCrLf) + std::string(kCrLf) +
+                            std::string(kKfactorsCrLf) + std::string(kKfactorsCrLf) +
                             "Note also, that because new samples are created based on the last unknown sample, the " +
                             "samples selected for standard assignments should generally include the last unknown "
                             "sample.");

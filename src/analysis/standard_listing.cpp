@@ -18,8 +18,8 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "UpdateTypeIntensities";
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kListingTitle = "UpdateTypeIntensities";
+constexpr std::string_view kListingCrLf = "\r\n";
 
 // An 8-character label and one 8-column field per analysed channel.
 void LabelRow(std::string_view label, const SampleRecord& s, const std::function<std::string(int)>& field) {
@@ -65,15 +65,15 @@ void TypeIntensities(const SampleRecord& original, const SampleRecord& originalS
     const StandardDriftArrays& d = context->Drift;
     const std::string label = SampleGetString(SampleGetRowOfSample(s));
 
-    IOWriteLog(std::string(kCrLf) + "Assigned average standard intensities for sample " + label);
-    IOWriteLog(std::string(kCrLf) + "Drift array background intensities for standards:");
+    IOWriteLog(std::string(kListingCrLf) + "Assigned average standard intensities for sample " + label);
+    IOWriteLog(std::string(kListingCrLf) + "Drift array background intensities for standards:");
     StandardRows(s, true);
     const int sets = UpdateGetMaxSets(1, s, d);
     if (sets == 0)
-        Fail(kTitle, "No assigned standard data for sample " + label + ". Assign standards first and try again.");
+        Fail(kListingTitle, "No assigned standard data for sample " + label + ". Assign standards first and try again.");
     ValueRows(sets, s, [&](int i, int n) { return d.StdDriftBackgrounds[i][n]; });
 
-    IOWriteLog(std::string(kCrLf) + "Drift array standard intensities (background corrected):");
+    IOWriteLog(std::string(kListingCrLf) + "Drift array standard intensities (background corrected):");
     StandardRows(s, false);
     ValueRows(sets, s, [&](int i, int n) { return d.StdDriftCounts[i][n]; });
     IOWriteLog("");
@@ -81,10 +81,10 @@ void TypeIntensities(const SampleRecord& original, const SampleRecord& originalS
         if (s.StdAssignsFlag[i] == 1)
             IOWriteLog("WARNING- Using Virtual Standard Intensity For " + s.Symbol[i] + " " + s.Xray[i]);
 
-    IOWriteLog(std::string(kCrLf) + "Drift array interference standard intensities:");
+    IOWriteLog(std::string(kListingCrLf) + "Drift array interference standard intensities:");
     const int intfSets = UpdateGetMaxSets(2, s, d);
     for (int k = 1; k <= MAXINTF; ++k) {
-        IOWriteLog(std::string(kCrLf) + DriftSlotOrdinal(k) + " assigned interference elements");
+        IOWriteLog(std::string(kListingCrLf) + DriftSlotOrdinal(k) + " assigned interference elements");
         ElementRow(s);
         LabelRow("INTFELM:", s, [&](int i) { return Right(s.IntfElement[k][i] + " ", FmtA8); });
         LabelRow("INTFSTD:", s, [&](int i) { return Number8(s.IntfStd[k][i]); });
@@ -95,7 +95,7 @@ void TypeIntensities(const SampleRecord& original, const SampleRecord& originalS
 }  // namespace
 
 void UpdateTypeIntensities(const SampleRecord& sample, const SampleRecord& standard) {
-    RunTimeGuard(kTitle, [&] { TypeIntensities(sample, standard); });
+    RunTimeGuard(kListingTitle, [&] { TypeIntensities(sample, standard); });
 }
 
 }  // namespace tarvelin

@@ -29,16 +29,16 @@ namespace {
 
 constexpr std::string_view kCalculate = "AnalyzeWeightCalculate";
 constexpr std::string_view kCorrect = "AnalyzeWeightCorrect";
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kIterationCrLf = "\r\n";
 
-bool AlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
+bool IterationAlphaFactors() { return RunOptions.CorrectionFlag >= 1 && RunOptions.CorrectionFlag <= 3; }
 
 int StandardPosition(int number) {
     const auto& list = RunStandardList;
     return IPOS2(list.NumberOfStandards, static_cast<std::int16_t>(number), list.StandardNumbers);
 }
 
-std::string Cell(std::string_view text) { return FormatText(text, FmtA8); }
+std::string WeightCell(std::string_view text) { return FormatText(text, FmtA8); }
 
 // A heading and one row of a value per analysed channel, 8 columns each.
 void LogRow(std::string_view heading, const SampleRecord& s, const std::function<std::string(int)>& cell) {
@@ -50,7 +50,7 @@ void LogRow(std::string_view heading, const SampleRecord& s, const std::function
 
 void LogNumbers(std::string_view heading, const SampleRecord& s, std::string_view pattern,
                 const std::function<float(int)>& value) {
-    LogRow(heading, s, [&](int i) { return Cell(FormatNumber(value(i), pattern)); });
+    LogRow(heading, s, [&](int i) { return WeightCell(FormatNumber(value(i), pattern)); });
 }
 
 void LogAuto(std::string_view heading, const SampleRecord& s, const std::function<float(int)>& value) {
@@ -58,7 +58,7 @@ void LogAuto(std::string_view heading, const SampleRecord& s, const std::functio
 }
 
 void LogSymbols(const SampleRecord& s) {
-    LogRow("Elements:", s, [&](int i) { return Cell(s.Symbol[i]); });
+    LogRow("Elements:", s, [&](int i) { return WeightCell(s.Symbol[i]); });
 }
 
 // The analysed channel of the interfering element of slot k of channel i.
@@ -72,7 +72,7 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
     IOWriteLog("Sample Line Number: " + Str(static_cast<int>(s.Number[line])));
     LogSymbols(s);
     LogNumbers("Element Standards:", s, FmtI8, [&](int i) { return static_cast<float>(s.StdAssign[i]); });
-    if (AlphaFactors())
+    if (IterationAlphaFactors())
         LogNumbers("Element Standard Beta-Factors:", s, Fmt8d4, [&](int i) { return a.StdAssignedBetas[i]; });
     else
         LogNumbers("Element Standard K-Factors:", s, Fmt8d4, [&](int i) { return a.StdKFactors[i]; });
@@ -80,14 +80,14 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
                [&](int i) { return a.StdCounts[i]; });
     LogRow("Element Standard Percents:", s, [&](int i) {
         const int p = StandardPosition(s.StdAssign[i]);
-        return p > 0 ? Cell(FormatNumber(a.StdPercents[p][i], Fmt8d3)) : std::string();
+        return p > 0 ? WeightCell(FormatNumber(a.StdPercents[p][i], Fmt8d3)) : std::string();
     });
     IOWriteLog("");
 
     for (int k = 1; k <= UpdateGetMaxInterf(s); ++k) {
         const std::string n = Str(k);
         LogRow("Interfering " + n + " Elements:", s,
-               [&](int i) { return s.IntfStd[k][i] > 0 ? Cell(s.IntfElement[k][i]) : k8; });
+               [&](int i) { return s.IntfStd[k][i] > 0 ? WeightCell(s.IntfElement[k][i]) : k8; });
         LogNumbers("Interfering Element " + n + " Standards:", s, FmtI8,
                    [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
         LogNumbers("Interference Standard " + n + " Counts:", s, Fmt8d1, [&](int i) { return a.StdIntfCounts[k][i]; });
@@ -102,7 +102,7 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
             if (p == 0) return 0.0f;
             return kind == 0 ? a.StdBetas(i, p) : a.StdFactors(i, p, kind);
         };
-        if (AlphaFactors()) {
+        if (IterationAlphaFactors()) {
             LogNumbers("Interference Standard " + n + " Beta Corrections:", s, Fmt8d4,
                        [&](int i) { return stdFactor(i, 0); });
         } else {
@@ -118,7 +118,7 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
     IOWriteLog("MAN Assignments:");
     for (int j = 1; j <= slots; ++j) {
         std::string row;
-        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += Cell(FormatNumber(static_cast<float>(s.MANStdAssign[j][i]), FmtI8));
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += WeightCell(FormatNumber(static_cast<float>(s.MANStdAssign[j][i]), FmtI8));
         IOWriteLog(row);
     }
     LogNumbers("BackgroundTypes:", s, FmtI8, [&](int i) { return static_cast<float>(s.BackgroundType[i]); });
@@ -128,7 +128,7 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
     IOWriteLog("MAN Counts:");
     for (int j = 1; j <= slots; ++j) {
         std::string row;
-        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += Cell(FormatNumber(a.MANStdCounts[j][i], Fmt8d1));
+        for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += WeightCell(FormatNumber(a.MANStdCounts[j][i], Fmt8d1));
         IOWriteLog(row);
     }
     IOWriteLog("MAN Fit Coefficients:");
@@ -177,7 +177,7 @@ void LogPass(int line, const WeightPassIntensities& w, const PassTerms& p, const
     LogAuto("MAN Absorption Correction Percents:", s, [&](int i) { return r.AnalysisMANAbsPercents[i][line]; });
 }
 
-float Checked(double v) {
+float CheckedWeight(double v) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
     return static_cast<float>(v);
 }
@@ -222,8 +222,8 @@ void CorrectInterferences(int line, int i, bool firstPass, float& n, WeightPassI
         const float cs = a.StdPercents[st][g];
         if (cs <= 0.01f)
             Fail(kCorrect, "Insufficient weight percent of " + interferer + " in interference standard " + Str(number) +
-                               " for " + symbol + " for sample " + sample + "." + std::string(kCrLf) +
-                               std::string(kCrLf) + "Although an interference of " + interferer + " on " + symbol +
+                               " for " + symbol + " for sample " + sample + "." + std::string(kIterationCrLf) +
+                               std::string(kIterationCrLf) + "Although an interference of " + interferer + " on " + symbol +
                                " was assigned, there is an insufficient concentration of the interfering element " +
                                "present. Please change the interference standard used for the interference "
                                "correction, or " +
@@ -237,7 +237,7 @@ void CorrectInterferences(int line, int i, bool firstPass, float& n, WeightPassI
             if (is < -2) {
                 Operator().MsgBox(
                     "Standard " + Str(number) + " " + symbol + " interference counts for sample " + sample +
-                        " are very negative (" + Str(is) + ")." + std::string(kCrLf) + std::string(kCrLf) +
+                        " are very negative (" + Str(is) + ")." + std::string(kIterationCrLf) + std::string(kIterationCrLf) +
                         "Although an interference of " + interferer + " on " + symbol +
                         " was assigned, there does not appear to be an actual interference " +
                         "present or there is an interference on the off-peak positions for the standard. Please "
@@ -250,13 +250,13 @@ void CorrectInterferences(int line, int i, bool firstPass, float& n, WeightPassI
                 IOWriteLog("Warning- Zero or less interference counts for " + symbol + " on standard " + Str(number));
             }
         }
-        float t = Checked(static_cast<double>(is) * a.WtPercents[g] / cs);
+        float t = CheckedWeight(static_cast<double>(is) * a.WtPercents[g] / cs);
 
-        const float unknownFactor = AlphaFactors() ? a.Betas[i] : a.UnkFactors[4][i];
+        const float unknownFactor = IterationAlphaFactors() ? a.Betas[i] : a.UnkFactors[4][i];
         if (unknownFactor < 0) AskInvalidFactors(line, i, w, context, s);
-        const float standardFactor = AlphaFactors() ? a.StdBetas(i, st) : a.StdFactors(i, st, 4);
+        const float standardFactor = IterationAlphaFactors() ? a.StdBetas(i, st) : a.StdFactors(i, st, 4);
         if (unknownFactor != 0) {
-            t = Checked(static_cast<double>(t) * standardFactor / unknownFactor);
+            t = CheckedWeight(static_cast<double>(t) * standardFactor / unknownFactor);
         } else if (!w.ZeroFactorLogged) {
             // Without a factor of the unknown there is no matrix ratio; the
             // term is taken as measured on the standard.
@@ -272,7 +272,7 @@ void CorrectInterferences(int line, int i, bool firstPass, float& n, WeightPassI
     stored = n;
     for (int k = 1; k <= MAXINTF; ++k)
         if (p.Interferences[k][i] > 0) n -= p.Interferences[k][i];
-    if (stored != 0) stored = Checked(100.0 * (n - stored) / stored);
+    if (stored != 0) stored = CheckedWeight(100.0 * (n - stored) / stored);
 }
 
 void CorrectAreaPeakFactors(int line, int i, float& n, AnalysisContext& context, const SampleRecord& s) {
@@ -293,11 +293,11 @@ void CorrectAreaPeakFactors(int line, int i, float& n, AnalysisContext& context,
             EmpLoadMACAPF(EmpKind::APF, s.AtomicNumber[i], s.XrayLineNumber[i], s.AtomicNumber[h], factor, comment);
             sum += static_cast<double>(factor) * a.WtPercents[h] / others;
         }
-        apf = Checked(sum);
-        n = Checked(static_cast<double>(n) * apf);
+        apf = CheckedWeight(sum);
+        n = CheckedWeight(static_cast<double>(n) * apf);
     } else if (RunOptions.UseAPFOption == 1) {
         // A standard's own channels are measured on it: no factor there.
-        if (s.Types != 1 || s.StdAssign[i] != s.Numbers) n = Checked(static_cast<double>(n) * s.SpecifiedAreaPeakFactor[i]);
+        if (s.Types != 1 || s.StdAssign[i] != s.Numbers) n = CheckedWeight(static_cast<double>(n) * s.SpecifiedAreaPeakFactor[i]);
     }
 }
 
@@ -319,7 +319,7 @@ void Correct(int line, WeightPassIntensities& w, WeightPassOutcome& outcome, boo
         }
     for (int i = 1; i <= analysed; ++i) {
         w.Corrected[i] = s.CorrectedCounts(i, line);
-        p.Absorptions[i] = AlphaFactors() ? a.Betas[i] : a.UnkFactors[1][i];
+        p.Absorptions[i] = IterationAlphaFactors() ? a.Betas[i] : a.UnkFactors[1][i];
     }
 
     for (int i = 1; i <= analysed; ++i) {
@@ -329,9 +329,9 @@ void Correct(int line, WeightPassIntensities& w, WeightPassOutcome& outcome, boo
         // Volatile decay back to the start of the count.
         if (RunOptions.UseVolElFlag && s.VolatileCorrectionUnks[i] > 0 && n > 0) {
             const float corrected =
-                Checked(std::exp(std::log(static_cast<double>(n)) -
+                CheckedWeight(std::exp(std::log(static_cast<double>(n)) -
                                  static_cast<double>(s.VolatileFitSlope[i]) * s.OnCountTime[i][line]));
-            r.AnalysisVolatilePercents[i][line] = Checked(100.0 * (corrected - n) / n);
+            r.AnalysisVolatilePercents[i][line] = CheckedWeight(100.0 * (corrected - n) / n);
             r.AnalysisVolatileDeviations[i][line] = s.VolatileFitDeviation[i];
             n = corrected;
         }
@@ -347,7 +347,7 @@ void Correct(int line, WeightPassIntensities& w, WeightPassOutcome& outcome, boo
                     auto& stored = r.AnalysisMANAbsPercents[i][line];
                     stored = plain;
                     b = MANBackground(i, a.Zbar, p.Absorptions[i], a, s);
-                    if (stored > 0) stored = Checked(100.0 * (b - stored) / stored);
+                    if (stored > 0) stored = CheckedWeight(100.0 * (b - stored) / stored);
                 }
                 if (!std::isfinite(b)) ThrowRunTimeError(kOverflow);
                 p.MANBackgrounds[i] = b;
@@ -379,7 +379,7 @@ void StoreLine(int line, const WeightPassIntensities& w, AnalysisContext& contex
         a.LineWtPercents(i, line) = a.WtPercents[i];
         const bool analysed = i <= s.AnalyzedChannelCount;
         s.CorrectedCounts(i, line) = analysed ? w.Corrected[i] : 0;
-        if (a.StdCounts[i] != 0) r.AnalysisKRaw[i][line] = Checked(static_cast<double>(s.CorrectedCounts(i, line)) / a.StdCounts[i]);
+        if (a.StdCounts[i] != 0) r.AnalysisKRaw[i][line] = CheckedWeight(static_cast<double>(s.CorrectedCounts(i, line)) / a.StdCounts[i]);
         r.AnalysisKFactors[i][line] = a.UnkKRatios[i];
         r.AnalysisZAFCorrections[i][line] = a.UnkFactors[4][i];
         r.AnalysisBetas[i][line] = a.Betas[i];
@@ -388,7 +388,7 @@ void StoreLine(int line, const WeightPassIntensities& w, AnalysisContext& contex
         r.AnalysisFluorescenceCorrections[i][line] = a.UnkFactors[2][i];
         const float background = s.BackgroundCounts(i, line);
         r.AnalysisPeakToBackground[i][line] =
-            background != 0 ? Checked((static_cast<double>(s.CorrectedCounts(i, line)) + background) / background) : 0;
+            background != 0 ? CheckedWeight((static_cast<double>(s.CorrectedCounts(i, line)) + background) / background) : 0;
         r.AnalysisStdCounts[i][line] = a.StdCounts[i];
     }
     a.LineWtPercents(s.ChannelCount + 1, line) = a.TotalPercent;
@@ -431,7 +431,7 @@ void Calculate(int line, bool& firstPass, AnalysisContext& context, SampleRecord
             }
         }
 
-        if (AlphaFactors()) {
+        if (IterationAlphaFactors()) {
             std::int16_t badLine = 0;
             AFactorSmp(line, excessOxygen, Span1<const float>(w.Corrected), badLine, a, s);
         } else {
@@ -449,7 +449,7 @@ void Calculate(int line, bool& firstPass, AnalysisContext& context, SampleRecord
             IOWriteLog("Convergence Difference Counts:");
             std::string symbols, values;
             for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
-                symbols += Cell(s.Symbol[i]);
+                symbols += WeightCell(s.Symbol[i]);
                 values += MiscAutoFormat(r.AnalysisConvergenceDifferences[i]);
             }
             IOWriteLog(symbols);

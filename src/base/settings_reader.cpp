@@ -60,7 +60,7 @@ float& RealOf(ProgramSettings& s, const Target& t) {
 }
 
 template <class T, class Convert>
-void Split(std::string_view title, std::string_view text, int count, Span1<T> values, Convert convert) {
+void SplitSetting(std::string_view title, std::string_view text, int count, Span1<T> values, Convert convert) {
     if (text.empty()) Fail(title, "Empty string");
     if (count < 1) Fail(title, "Array count is less than one");
     RunTimeGuard(title, [&] {
@@ -88,11 +88,11 @@ float ReadSingle(std::string_view text) {
 }
 
 void InitParseStringToString(std::string_view text, int count, Span1<std::string> values) {
-    Split("InitParseStringToString", text, count, values, [](const std::string& piece) { return piece; });
+    SplitSetting("InitParseStringToString", text, count, values, [](const std::string& piece) { return piece; });
 }
 
 void InitParseStringToReal(std::string_view text, int count, Span1<float> values) {
-    Split("InitParseStringToReal", text, count, values, [](const std::string& piece) { return ReadSingle(piece); });
+    SplitSetting("InitParseStringToReal", text, count, values, [](const std::string& piece) { return ReadSingle(piece); });
 }
 
 std::string InitGetINIData(const std::string& fileName, std::string_view section, std::string_view key,

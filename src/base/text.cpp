@@ -21,7 +21,7 @@ std::string CutOutsideText(std::string_view text, std::size_t limit) {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A finite number as its significant digits: value = 0.digits x 10^point
 // (so digits "125" with point 1 is 1.25); digits hold no leading or trailing
@@ -317,7 +317,7 @@ std::size_t ScanNumber(std::string_view s, double& value) {
 
 double Val(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i])) ++i;
+    while (i < s.size() && IsBlankChar(s[i])) ++i;
     double value = 0.0;
     ScanNumber(s.substr(i), value);
     // A number beyond a double is the overflow error, never an infinity that

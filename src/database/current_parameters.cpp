@@ -108,7 +108,7 @@ ChannelKey KeyOf(const SampleRecord& s, int chan) {
     return {"CurSymbol = ? AND CurXray = ?", {Trim(s.Symbol[chan]), "SP"}};
 }
 
-void Load(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
+void LoadCurrentParameters(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
     // A record whose spectrometer cannot be read is no channel's: passed
     // over, its channel would take the defaults without a word.
     RefuseUnreadableKeys(db, "Current", "CurMotor");
@@ -191,7 +191,7 @@ void Write(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur
     }
 }
 
-void Save(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
+void SaveCurrentParameters(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur) {
     TransactionGuard tx("DataCurrent", Files.RunFileName);
     Write(db, sample, cur);
     tx.Commit();
@@ -203,7 +203,7 @@ void Save(Database& db, const SampleRecord& sample, CurrentParameterArrays& cur)
 void TakeBack(Database& db, const SampleRecord& sample) {
     try {
         CurrentParameterArrays loaded = CurrentParameters;
-        Load(db, sample, loaded);
+        LoadCurrentParameters(db, sample, loaded);
         CurrentParameters = std::move(loaded);
     } catch (...) {
     }
@@ -225,14 +225,14 @@ void DataCurrent(std::int16_t mode, const SampleRecord& sample) {
     RequireRunFile(title);
     if (mode == 1) {
         CurrentParameterArrays loaded = CurrentParameters;
-        WithRunDatabase(title, [&](Database& db) { Load(db, sample, loaded); });
+        WithRunDatabase(title, [&](Database& db) { LoadCurrentParameters(db, sample, loaded); });
         CurrentParameters = std::move(loaded);
         return;
     }
     WithRunDatabase(title, [&](Database& db) {
         if (mode != 2) return;
         try {
-            Save(db, sample, CurrentParameters);
+            SaveCurrentParameters(db, sample, CurrentParameters);
         } catch (...) {
             TakeBack(db, sample);
             throw;

@@ -41,7 +41,7 @@ Recordset PointsOf(Database& db, std::int16_t row) {
     return db.Select("SELECT Digitize.* from Digitize WHERE Digitize.DigitizeToRow = ?", {static_cast<int>(row)});
 }
 
-void Load(Database& db, std::int16_t row, DigitizedPoints& p) {
+void LoadDigitizedPoints(Database& db, std::int16_t row, DigitizedPoints& p) {
     Recordset rs = PointsOf(db, row);
     p.Count = CheckedInt16(rs.RecordCount());
     if (p.Count == 0) return;
@@ -60,7 +60,7 @@ void Load(Database& db, std::int16_t row, DigitizedPoints& p) {
     }
 }
 
-void Save(Database& db, std::int16_t row, const DigitizedPoints& p) {
+void SaveDigitizedPoints(Database& db, std::int16_t row, const DigitizedPoints& p) {
     {
         Recordset sample = db.OpenTable("Sample");
         sample.Seek("Sample Rows", static_cast<int>(row));
@@ -91,12 +91,12 @@ void DataDigitized(std::int16_t mode, std::int16_t row, DigitizedPoints& points)
     RequireRunFile(kDigitized);
     if (mode == 1) {
         DigitizedPoints loaded = points;
-        WithRunDatabase(kDigitized, [&](Database& db) { Load(db, row, loaded); });
+        WithRunDatabase(kDigitized, [&](Database& db) { LoadDigitizedPoints(db, row, loaded); });
         points = std::move(loaded);
         return;
     }
     WithRunDatabase(kDigitized, [&](Database& db) {
-        if (mode == 2) Save(db, row, points);
+        if (mode == 2) SaveDigitizedPoints(db, row, points);
     });
 }
 

@@ -26,7 +26,7 @@ KindArrays ArraysOf(EmpiricalValueLists& a, std::int16_t kind) {
     ThrowRunTimeError(kInvalidCall);
 }
 
-void Load(Database& db, std::int16_t kind, KindArrays e) {
+void LoadEmpiricalFactors(Database& db, std::int16_t kind, KindArrays e) {
     e.Emitters.fill(0);
     e.Xrays.fill(0);
     e.Absorbers.fill(0);
@@ -44,7 +44,7 @@ void Load(Database& db, std::int16_t kind, KindArrays e) {
     }
 }
 
-void Save(Database& db, std::int16_t kind, KindArrays e) {
+void SaveEmpiricalFactors(Database& db, std::int16_t kind, KindArrays e) {
     TransactionGuard tx("DataMACAPF", Files.RunFileName);
     db.Execute("DELETE FROM Empirical WHERE EmpType = ?", {static_cast<int>(kind)});
     Recordset rs = db.OpenTable("Empirical");
@@ -69,12 +69,12 @@ void DataMACAPF(std::int16_t mode, std::int16_t kind) {
     RequireRunFile(title, "Tarvelin data file name is blank");
     if (mode == 1) {
         EmpiricalValueLists loaded = EmpValues;
-        WithRunDatabase(title, [&](Database& db) { Load(db, kind, ArraysOf(loaded, kind)); });
+        WithRunDatabase(title, [&](Database& db) { LoadEmpiricalFactors(db, kind, ArraysOf(loaded, kind)); });
         EmpValues = std::move(loaded);
         return;
     }
     WithRunDatabase(title, [&](Database& db) {
-        if (mode == 2) Save(db, kind, ArraysOf(EmpValues, kind));
+        if (mode == 2) SaveEmpiricalFactors(db, kind, ArraysOf(EmpValues, kind));
     });
 }
 

@@ -517,6 +517,13 @@ using FileId = std::pair<std::uint64_t, std::uint64_t>;
 std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive, bool readOnly,
                                                            const std::optional<FileId>& id);
 
+}  // namespace
+
+// Named, not anonymous: the readers' lambdas capture a kept statement, and
+// a type of an anonymous namespace held by them is warned about when this file
+// is compiled within a unit of several files.
+namespace engine_detail {
+
 // A kept statement of a connection, lent for one use: it comes reset with
 // no parameters bound, and goes back so. It speaks to SQLite directly, so
 // that its columns are always the statement's own: SQLite prepares a kept
@@ -594,6 +601,10 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
 };
+}  // namespace engine_detail
+using engine_detail::KeptStatement;
+
+namespace {
 
 // The first column of the first row of a one-row query run through the
 // connection's kept statements: opening and closing a connection asks the

@@ -82,7 +82,7 @@ TableDef PositionTableDef() {
             {PointNumbersIndex()}};
 }
 
-bool Exists(const std::string& name) {
+bool PositionFileExists(const std::string& name) {
     std::error_code ec;
     return std::filesystem::exists(name, ec);
 }
@@ -287,7 +287,7 @@ Database PositionOpenDatabase(bool readOnly) {
 void PositionOpenNewFile() {
     static constexpr std::string_view title = "PositionOpenNewFile";
     const std::string fileName = PositionDatabaseFileName();
-    if (Exists(fileName))
+    if (PositionFileExists(fileName))
         Fail(title, "The position database " + fileName +
                         " already exists. It holds the stage positions of every digitized sample and is never "
                         "replaced by a new one.");
@@ -310,7 +310,7 @@ void PositionOpenNewFile() {
 void PositionUpdateMDBFile() {
     static constexpr std::string_view title = "PositionUpdateMDBFile";
     const std::string fileName = PositionDatabaseFileName();
-    if (!Exists(fileName)) return;
+    if (!PositionFileExists(fileName)) return;
     const float version = FileInfoGetVersion(fileName, "POSITION");
     RunTimeGuard(title, [&] {
         Hourglass busy;

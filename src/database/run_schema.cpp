@@ -462,7 +462,7 @@ TableDef InteTable() {
             {{"Inte Rows", "InteToRow", false, false}}};
 }
 
-TableDef CoefficientTable() {
+TableDef SchemaCoefficientTable() {
     return {"Coefficient",
             {
                 IntegerField("CoeMode"),
@@ -515,7 +515,7 @@ std::vector<TableDef> RunTableDefs() {
     return {RunTable(),       SampleTable(),    LineTable(),     ElementTable(),  CountTable(),
             MANTable(),       DigitizeTable(),  EmpiricalTable(), CurrentTable(), MotorTable(),
             FiducialTable(),  EDSTable(),       AlphaTable(),    SamSetupTable(), StandardTable(),
-            VolatileTable(),  MultipleTable(),  InteTable(),     CoefficientTable(), VirtualTable(),
+            VolatileTable(),  MultipleTable(),  InteTable(),     SchemaCoefficientTable(), VirtualTable(),
             CrystalTable()};
 }
 

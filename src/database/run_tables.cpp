@@ -90,12 +90,12 @@ void SaveStandards(Database& db) {
 
 // ---------------------------------------------------------------- crystals
 
-struct CrystalTable {
+struct LoadedCrystals {
     Array1<std::int16_t, MAXSPEC> NumberOfCrystals{};
     Array1<Array1<std::string, MAXCRYS>, MAXSPEC> CrystalNames;
 };
 
-void LoadCrystals(Database& db, CrystalTable& t) {
+void LoadCrystals(Database& db, LoadedCrystals& t) {
     t.NumberOfCrystals.fill(0);
     for (Recordset rs = db.OpenTable("Crystal"); !rs.Eof(); rs.MoveNext()) {
         const int scaler = rs.Integer("CryMotor");
@@ -123,7 +123,7 @@ void SaveCrystals(Database& db) {
 
 // ---------------------------------------------------------------- motors
 
-struct MotorTable {
+struct LoadedMotors {
     Array1<float, MAXMOTOR> MotHiLimit{};
     Array1<float, MAXMOTOR> MotLoLimit{};
     Array1<float, MAXMOTOR> MotUnitsToAngstromMicron{};
@@ -146,7 +146,7 @@ std::string MotorQuestion() {
 }
 
 // False when the operator chose the installation's values: memory keeps them.
-bool LoadMotors(Database& db, MotorTable& t) {
+bool LoadMotors(Database& db, LoadedMotors& t) {
     bool answeredNo = false;
     Recordset rs = db.OpenTable("Motor");
     for (; !rs.Eof(); rs.MoveNext()) {
@@ -267,7 +267,7 @@ void DataCrystal(std::int16_t mode) {
     RequireRunFile(title);
     if (!RunFileHas("Crystal")) return;
     if (mode == 1) {
-        CrystalTable loaded{Tables.NumberOfCrystals, Tables.CrystalNames};
+        LoadedCrystals loaded{Tables.NumberOfCrystals, Tables.CrystalNames};
         WithRunDatabase(title, [&](Database& db) { LoadCrystals(db, loaded); });
         Tables.NumberOfCrystals = loaded.NumberOfCrystals;
         Tables.CrystalNames = std::move(loaded.CrystalNames);
@@ -283,7 +283,7 @@ void DataMotor(std::int16_t mode) {
     RequireRunFile(title);
     if (mode == 1) {
         MotorSave = {0, Files.RunFileName};
-        MotorTable loaded{Tables.MotHiLimit, Tables.MotLoLimit, Tables.MotUnitsToAngstromMicron};
+        LoadedMotors loaded{Tables.MotHiLimit, Tables.MotLoLimit, Tables.MotUnitsToAngstromMicron};
         bool takeRun = false;
         WithRunDatabase(title, [&](Database& db) { takeRun = LoadMotors(db, loaded); });
         if (!takeRun) return;

@@ -168,7 +168,7 @@ void ReadField(const Recordset& rs, std::string_view column, const FieldRef& fie
         field);
 }
 
-void Read(const Recordset& rs, std::string_view column, const FieldRef& field, const UnreadableColumn& unreadable) {
+void ReadSampleColumn(const Recordset& rs, std::string_view column, const FieldRef& field, const UnreadableColumn& unreadable) {
     try {
         ReadField(rs, column, field);
     } catch (const DatabaseError& e) {
@@ -200,12 +200,12 @@ const std::vector<const ChannelColumn*>& ChannelColumnsOfRun() {
 
 void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample,
                  const UnreadableColumn& unreadable) {
-    for (const SampleColumn* c : columns) Read(rs, c->Name, c->Field(sample), unreadable);
+    for (const SampleColumn* c : columns) ReadSampleColumn(rs, c->Name, c->Field(sample), unreadable);
 }
 
 void ReadColumns(const Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample,
                  int chan, const UnreadableColumn& unreadable) {
-    for (const ChannelColumn* c : columns) Read(rs, c->Name, c->Field(sample, chan), unreadable);
+    for (const ChannelColumn* c : columns) ReadSampleColumn(rs, c->Name, c->Field(sample, chan), unreadable);
 }
 
 void WriteColumns(Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample) {

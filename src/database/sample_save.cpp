@@ -20,7 +20,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "DataReplaceAddSample";
+constexpr std::string_view kSampleSaveTitle = "DataReplaceAddSample";
 
 // The column's size; a longer name of another run file would no longer
 // name it, so it is refused rather than cut.
@@ -28,19 +28,19 @@ constexpr int kFileSetupNamesSize = 128;
 
 void CheckRequest(std::int16_t row, const SampleRecord& s) {
     const std::string in = " in " + s.Names;
-    if (s.CombinedSampleFlag) Fail(kTitle, s.Names + " exists only in memory and cannot be written to the run");
+    if (s.CombinedSampleFlag) Fail(kSampleSaveTitle, s.Names + " exists only in memory and cannot be written to the run");
     if (row < 1 || row > MAXSAMPLE)
-        Fail(kTitle, "Sample row " + Str(row) + " is not a valid sample row number in " + Files.RunFileName);
-    if (s.Numbers <= 0) Fail(kTitle, "Sample number " + Str(s.Numbers) + in + " is invalid");
-    if (s.Sets <= 0) Fail(kTitle, "Sample set " + Str(s.Sets) + in + " is invalid");
-    if (s.Types < 1 || s.Types > 3) Fail(kTitle, "Sample type " + Str(s.Types) + in + " is invalid");
-    RunTimeGuard(kTitle, [&] {
+        Fail(kSampleSaveTitle, "Sample row " + Str(row) + " is not a valid sample row number in " + Files.RunFileName);
+    if (s.Numbers <= 0) Fail(kSampleSaveTitle, "Sample number " + Str(s.Numbers) + in + " is invalid");
+    if (s.Sets <= 0) Fail(kSampleSaveTitle, "Sample set " + Str(s.Sets) + in + " is invalid");
+    if (s.Types < 1 || s.Types > 3) Fail(kSampleSaveTitle, "Sample type " + Str(s.Types) + in + " is invalid");
+    RunTimeGuard(kSampleSaveTitle, [&] {
         for (int chan = 1; chan <= s.ChannelCount; ++chan) {
-            if (Trim(s.Symbol[chan]).empty()) Fail(kTitle, "Element " + s.Symbol[chan] + in + " is invalid");
+            if (Trim(s.Symbol[chan]).empty()) Fail(kSampleSaveTitle, "Element " + s.Symbol[chan] + in + " is invalid");
             if (chan > s.AnalyzedChannelCount) continue;
             if (s.Motor[chan] < 1 && Settings.NumberOfFixedSpecs <= 0)
-                Fail(kTitle, "Motor " + Str(s.Motor[chan]) + in + " is invalid");
-            if (s.Order[chan] < 1) Fail(kTitle, "Order " + Str(s.Order[chan]) + in + " is invalid");
+                Fail(kSampleSaveTitle, "Motor " + Str(s.Motor[chan]) + in + " is invalid");
+            if (s.Order[chan] < 1) Fail(kSampleSaveTitle, "Order " + Str(s.Order[chan]) + in + " is invalid");
         }
     });
 }
@@ -143,10 +143,10 @@ void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacemen
             Recordset rs = db.OpenTable("Sample");
             rs.Seek("Sample Rows", r.row);
             if (rs.NoMatch())
-                Fail(kTitle, "Sample row number " + Str(r.row) + " was not found in " + Files.RunFileName);
+                Fail(kSampleSaveTitle, "Sample row number " + Str(r.row) + " was not found in " + Files.RunFileName);
         }
     try {
-        TransactionGuard tx(kTitle, Files.RunFileName);
+        TransactionGuard tx(kSampleSaveTitle, Files.RunFileName);
         for (const RunFileWrite& w : with) RunTimeGuard(w.Procedure, [&] { w.Write(db); });
         for (const SampleReplacement& r : samples) {
             if (replace) DeleteSampleRows(db, r.row, *r.sample);
@@ -154,7 +154,7 @@ void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacemen
                 Recordset rs = db.OpenTable("Sample");
                 rs.Seek("Sample Rows", r.row);
                 if (!rs.NoMatch())
-                    Fail(kTitle, "Sample row number " + Str(r.row) + " already exists in " + Files.RunFileName);
+                    Fail(kSampleSaveTitle, "Sample row number " + Str(r.row) + " already exists in " + Files.RunFileName);
             }
             CompleteRecord(*r.sample);
             AddSampleRows(db, r.row, *r.sample);
@@ -172,7 +172,7 @@ void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacemen
 void ReplaceAdd(bool replace, const std::vector<SampleReplacement>& samples,
                 const std::vector<RunFileWrite>& with = {}) {
     for (const SampleReplacement& r : samples) CheckRequest(r.row, *r.sample);
-    RunTimeGuard(kTitle, [&] {
+    RunTimeGuard(kSampleSaveTitle, [&] {
         Hourglass busy;
         Database db = OpenRunFile(false);
         WriteSamples(db, replace, samples, with);

@@ -43,7 +43,7 @@ public:
     void Close() override { PGTEDSClose(); }
 };
 
-std::unique_ptr<EDSDriver> MakeOwnDriver(std::int16_t type) {
+std::unique_ptr<EDSDriver> MakeOwnEdsDriver(std::int16_t type) {
     switch (type) {
         case 0: return std::make_unique<EDSProcedures<DemoEDSInit, DemoEDSStart, DemoEDSGet, DemoEDSStop>>();
         case 1: return std::make_unique<EDSProcedures<EdaxEDSInit, EdaxEDSStart, EdaxEDSGet, EdaxEDSStop>>();
@@ -53,12 +53,12 @@ std::unique_ptr<EDSDriver> MakeOwnDriver(std::int16_t type) {
     }
 }
 
-DriverSlots<EDSDriver, kEDSInterfaceTypes>& Drivers() {
-    static DriverSlots<EDSDriver, kEDSInterfaceTypes> drivers(MakeOwnDriver);
+DriverSlots<EDSDriver, kEDSInterfaceTypes>& EdsDrivers() {
+    static DriverSlots<EDSDriver, kEDSInterfaceTypes> drivers(MakeOwnEdsDriver);
     return drivers;
 }
 
-EDSDriver& Configured() { return EDSInterfaceDriver(Settings.EDSInterfaceType); }
+EDSDriver& EdsConfigured() { return EDSInterfaceDriver(Settings.EDSInterfaceType); }
 
 // Every dispatcher of this interface: a run-time fault is shown with the stop
 // icon titled with the dispatcher's name, and any failure leaves the driver
@@ -76,10 +76,10 @@ void Dispatch(std::string_view title, F&& body) {
 
 }  // namespace
 
-EDSDriver& EDSInterfaceDriver(std::int16_t type) { return Drivers().Of(type); }
+EDSDriver& EDSInterfaceDriver(std::int16_t type) { return EdsDrivers().Of(type); }
 
 std::unique_ptr<EDSDriver> SetEDSDriver(std::int16_t type, std::unique_ptr<EDSDriver> driver) {
-    return Drivers().Install(type, std::move(driver));
+    return EdsDrivers().Install(type, std::move(driver));
 }
 
 void RealTimeEDSOpen() {
@@ -87,7 +87,7 @@ void RealTimeEDSOpen() {
     Dispatch("RealTimeEDSOpen", [] {
         RealTimeTrace("Opening EDS interface...");
         EDSState.EDSInitialized = false;
-        if (Settings.EDSInterfaceType == 2) Configured().Open();
+        if (Settings.EDSInterfaceType == 2) EdsConfigured().Open();
     });
 }
 
@@ -95,7 +95,7 @@ void RealTimeEDSInit() {
     if (!Settings.EDSInterfacePresent) return;
     Dispatch("RealTimeEDSInit", [] {
         RealTimeTrace("EDS initializing...");
-        Configured().Init();
+        EdsConfigured().Init();
         RealTimeTrace("EDS initialized");
     });
 }
@@ -109,7 +109,7 @@ void RealTimeEDSStart(SampleRecord& sample) {
             RealTimeEDSInit();
             EDSState.EDSInitialized = true;
         }
-        Configured().Start(sample);
+        EdsConfigured().Start(sample);
         RealTimeTrace("Starting EDS acquisition...");
         EDSState.EDSAcquisitionDone = false;
     });
@@ -118,7 +118,7 @@ void RealTimeEDSStart(SampleRecord& sample) {
 void RealTimeEDSGet(bool& done, SampleRecord& sample) {
     if (!Settings.EDSInterfacePresent || EDSState.EDSAcquisitionDone) return;
     Dispatch("RealTimeEDSGet", [&] {
-        done = Configured().Get(sample);
+        done = EdsConfigured().Get(sample);
         if (done) RealTimeTrace("EDS acquisition completed");
         EDSState.EDSAcquisitionDone = done;
     });
@@ -126,7 +126,7 @@ void RealTimeEDSGet(bool& done, SampleRecord& sample) {
 
 void RealTimeEDSStop() {
     if (!Settings.EDSInterfacePresent) return;
-    Dispatch("RealTimeEDSStop", [] { Configured().Stop(); });
+    Dispatch("RealTimeEDSStop", [] { EdsConfigured().Stop(); });
 }
 
 void RealTimeEDSClose() {
@@ -134,7 +134,7 @@ void RealTimeEDSClose() {
     Dispatch("RealTimeEDSClose", [] {
         RealTimeTrace("Closing EDS interface...");
         EDSState.EDSInitialized = false;
-        if (Settings.EDSInterfaceType == 2) Configured().Close();
+        if (Settings.EDSInterfaceType == 2) EdsConfigured().Close();
     });
 }
 

@@ -17,7 +17,7 @@ namespace tarvelin {
 
 namespace {
 
-const std::string kCrLf = "\r\n";
+const std::string kOxfordCrLf = "\r\n";
 
 class UnavailableOxford final : public OxfordLibrary {
 public:
@@ -96,7 +96,7 @@ void OxfordEDSGet(bool& done, SampleRecord& sample) {
             q.concentrations.size() < static_cast<std::size_t>(n))
             OxfordFail(title, "Number of elements returned from ISIS is out of range (" + StrNoBlank(static_cast<int>(n)) + ")");
 
-        RealTimeTrace(kCrLf + "Oxford EDS data:");
+        RealTimeTrace(kOxfordCrLf + "Oxford EDS data:");
         std::vector<EDSElementResult> results;
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
             EDSCheckConcentration(title, q.atomicNumbers[i], q.concentrations[i]);
@@ -106,7 +106,7 @@ void OxfordEDSGet(bool& done, SampleRecord& sample) {
             // Out-of-range numbers are refused by the load below, before anything is written.
             results.push_back({static_cast<std::int16_t>(z < 0 || z > 32767 ? 0 : z), q.concentrations[i]});
         }
-        RealTimeTrace(kCrLf + "Loading Oxford EDS data into WDS arrays...");
+        RealTimeTrace(kOxfordCrLf + "Loading Oxford EDS data into WDS arrays...");
         EDSLoadWeightPercents(title, sample, results, {"WARNING in OxfordEDSGet- element ", false});
         RealTimeTrace("");
         done = true;

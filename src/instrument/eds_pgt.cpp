@@ -23,7 +23,7 @@ namespace tarvelin {
 
 namespace {
 
-const std::string kCrLf = "\r\n";
+const std::string kPgtCrLf = "\r\n";
 
 // Who the messages name: the server as the settings give it.
 std::string Peer() { return "PGT EDS server " + Trim(Settings.EDSIPAddress) + ", port " + Trim(Settings.EDSServicePort); }
@@ -234,7 +234,7 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
             RealTimeTrace("Z=" + StrNoBlank(static_cast<int>(r.atomicNumber)) + "   C=" +
                           FormatNumber(r.concentration, "#####.00"));
         }
-        RealTimeTrace(kCrLf + "Loading PGT EDS data into WDS arrays...");
+        RealTimeTrace(kPgtCrLf + "Loading PGT EDS data into WDS arrays...");
         EDSLoadWeightPercents(title, sample, results, {"Warning- element ", true});
         done = true;
     });

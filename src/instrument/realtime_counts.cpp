@@ -23,20 +23,20 @@ namespace tarvelin {
 
 namespace {
 
-std::int16_t Type() { return Settings.InterfaceType; }
+std::int16_t CountsInterfaceType() { return Settings.InterfaceType; }
 
 void CheckScaler(std::string_view title, std::int16_t scaler, std::string_view message) {
     if (scaler < 1 || scaler > FixedSpecs() + TunableSpecs()) RealTimeFail(title, message);
 }
 
-void CheckSpectrometer(std::string_view title, std::int16_t spectrometer) {
+void CheckCountsSpectrometer(std::string_view title, std::int16_t spectrometer) {
     if (spectrometer < 1 || spectrometer > TunableSpecs()) RealTimeFail(title, "Invalid motor number");
 }
 
 // Type 1 counts on its counter-timer board only with board type 0; without
 // it the simulated counters count.
 CounterDriver& Counters() {
-    if (Type() == 1 && Settings.CounterTimerType != 0) return InterfaceDriver(0);
+    if (CountsInterfaceType() == 1 && Settings.CounterTimerType != 0) return InterfaceDriver(0);
     return ConfiguredDriver();
 }
 
@@ -60,7 +60,7 @@ void RealTimeChangeCrystal(std::int16_t spectrometer, const std::string& crystal
     constexpr std::string_view title = "RealTimeChangeCrystal";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        CheckSpectrometer(title, spectrometer);
+        CheckCountsSpectrometer(title, spectrometer);
         if (Trim(crystal).empty())
             RealTimeFail(title, "Crystal name on spectrometer " + Str(spectrometer) + " is blank");
         if (MiscGetCrystalIndex(static_cast<std::int16_t>(FixedSpecs() + spectrometer), crystal) == 0)
@@ -68,7 +68,7 @@ void RealTimeChangeCrystal(std::int16_t spectrometer, const std::string& crystal
         if (Tables.ScalerCrystalFlipFlags[FixedSpecs() + spectrometer] > 0) {
             if (!InFlipPosition(spectrometer))
                 RealTimeFail(title, "Spectrometer " + Str(spectrometer) + " is not in a valid crystal flip position");
-            BusyCall busy(RealTimeOp::ChangeCrystal, Type());
+            BusyCall busy(RealTimeOp::ChangeCrystal, CountsInterfaceType());
             ConfiguredDriver().ChangeCrystal(spectrometer, crystal);
         }
         Instrument.RequestedCrystals[spectrometer] = crystal;
@@ -80,9 +80,9 @@ void RealTimeGetCrystalStatus(std::int16_t spectrometer, bool& done) {
     constexpr std::string_view title = "RealTimeGetCrystalStatus";
     RealTimeGuard(title, [&] {
         RealTimePace();
-        CheckSpectrometer(title, spectrometer);
+        CheckCountsSpectrometer(title, spectrometer);
         {
-            BusyCall busy(RealTimeOp::GetCrystalStatus, Type());
+            BusyCall busy(RealTimeOp::GetCrystalStatus, CountsInterfaceType());
             done = ConfiguredDriver().GetCrystalStatus(spectrometer);
         }
         if (done) Spectrometers.CurrentCrystals[spectrometer] = Instrument.RequestedCrystals[spectrometer];
@@ -94,7 +94,7 @@ void RealtimeGetCrystalPosition(std::int16_t spectrometer, std::string& crystal)
     RealTimeGuard(title, [&] {
         RealTimePace();
         CheckScaler(title, spectrometer, "Bad motor number");
-        BusyCall busy(RealTimeOp::GetCrystalPosition, Type());
+        BusyCall busy(RealTimeOp::GetCrystalPosition, CountsInterfaceType());
         ConfiguredDriver().GetCrystalPosition(spectrometer, crystal);
     });
 }
@@ -121,7 +121,7 @@ void RealTimeStartCounts(std::int16_t scaler, float countTime, std::int32_t maxC
         Counting.ScalerCounts[scaler] = 0;
         Counting.ScalerCountTimes[scaler] = 0;
         {
-            BusyCall busy(RealTimeOp::StartCounts, Type());
+            BusyCall busy(RealTimeOp::StartCounts, CountsInterfaceType());
             Counters().StartCounts(scaler, countTime, maxCounts, channel, sample);
         }
         RealTimeTrace("Start count scaler " + Str(scaler) + ", counttime " + Str(countTime) + ", maxcounts " +
@@ -141,13 +141,13 @@ void RealTimeGetCounts(std::int16_t scaler, std::int16_t channel, bool& done) {
         double counts = 0;
         float elapsed = 0;
         {
-            BusyCall busy(RealTimeOp::GetCounts, Type());
+            BusyCall busy(RealTimeOp::GetCounts, CountsInterfaceType());
             done = Counters().GetCounts(scaler, counts, elapsed, channel);
         }
         // Garbage from a driver must never become a stored count.
         const std::string operation = "GetCounts on scaler " + StrNoBlank(static_cast<int>(scaler));
         const std::string name =
-            RealTimeInterfaceName(Type() == 1 && Settings.CounterTimerType != 0 ? std::int16_t{0} : Type());
+            RealTimeInterfaceName(CountsInterfaceType() == 1 && Settings.CounterTimerType != 0 ? std::int16_t{0} : CountsInterfaceType());
         RealTimeCheckReading(title, name, operation, "counts", counts, kCountReading);
         RealTimeCheckReading(title, name, operation, "an elapsed count time", elapsed, kNonNegativeReading);
         if (elapsed > 0)
@@ -166,8 +166,8 @@ void RealTimeGetCounts(std::int16_t scaler, std::int16_t channel, bool& done) {
 void RealTimeStopAllCounters() {
     RealTimeGuard("RealTimeStopAllCounters", [&] {
         RealTimePace();
-        if (Type() != 1 || Settings.CounterTimerType == 0) {
-            BusyCall busy(RealTimeOp::StopAllCounters, Type());
+        if (CountsInterfaceType() != 1 || Settings.CounterTimerType == 0) {
+            BusyCall busy(RealTimeOp::StopAllCounters, CountsInterfaceType());
             ConfiguredDriver().StopAllCounters();
         }
         RealTimeTrace("All counters stopped");
@@ -204,8 +204,8 @@ void RealTimeSetPHAParameters(std::int16_t scaler, float baseline, float window,
         }
         RealTimeTrace("Setting scaler " + Str(scaler) + " PHA (BWGBMD): " + Str(baseline) + Str(window) + Str(gain) +
                       Str(bias) + " " + Str(mode) + Str(deadTime));
-        if (Type() != 0) {
-            BusyCall busy(RealTimeOp::SetPHAParameters, Type());
+        if (CountsInterfaceType() != 0) {
+            BusyCall busy(RealTimeOp::SetPHAParameters, CountsInterfaceType());
             ConfiguredDriver().SetPHAParameters(scaler, PHASettings{baseline, window, gain, bias, mode, deadTime});
         }
         // A detector bias needs time to settle before counting on it again.
@@ -220,13 +220,13 @@ void RealTimeGetPHA(std::int16_t scaler, PHASettings& pha) {
     RealTimeGuard(title, [&] {
         RealTimePace();
         CheckScaler(title, scaler, "Invalid scaler number");
-        if (Settings.WriteOnlyPHAHardware || Type() < 2) return;
+        if (Settings.WriteOnlyPHAHardware || CountsInterfaceType() < 2) return;
         PHASettings read = pha;
         {
-            BusyCall busy(RealTimeOp::GetPHAParameters, Type());
+            BusyCall busy(RealTimeOp::GetPHAParameters, CountsInterfaceType());
             ConfiguredDriver().GetPHAParameters(scaler, read);
         }
-        const std::string name = RealTimeInterfaceName(Type());
+        const std::string name = RealTimeInterfaceName(CountsInterfaceType());
         const std::string operation = "GetPHAParameters on scaler " + StrNoBlank(static_cast<int>(scaler));
         const struct {
             const char* what;
@@ -248,7 +248,7 @@ void RealTimeGetPHA(std::int16_t scaler, PHASettings& pha) {
 void RealTimeSetDetector2(std::int16_t kind, std::int16_t scaler, std::int16_t size, std::int16_t position,
                           std::int16_t mode) {
     RealTimeGuard("RealTimeSetDetector2", [&] {
-        if (Type() == 0 || Type() == 8) ConfiguredDriver().SetDetector(kind, scaler, size, position, mode);
+        if (CountsInterfaceType() == 0 || CountsInterfaceType() == 8) ConfiguredDriver().SetDetector(kind, scaler, size, position, mode);
     });
 }
 
@@ -257,7 +257,7 @@ void RealTimeGetDetectorStatus(std::int16_t scaler, bool& done) {
     RealTimeGuard(title, [&] {
         RealTimePace();
         CheckScaler(title, scaler, "Bad scaler number");
-        done = (Type() == 0 || Type() == 8) ? ConfiguredDriver().GetDetectorStatus(scaler) : true;
+        done = (CountsInterfaceType() == 0 || CountsInterfaceType() == 8) ? ConfiguredDriver().GetDetectorStatus(scaler) : true;
     });
 }
 

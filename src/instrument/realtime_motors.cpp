@@ -21,7 +21,7 @@ namespace tarvelin {
 
 namespace {
 
-std::int16_t Type() { return Settings.InterfaceType; }
+std::int16_t MotorsInterfaceType() { return Settings.InterfaceType; }
 bool IsStageMotor(std::int16_t motor) { return motor > TunableSpecs(); }
 bool IsW(std::int16_t motor) { return motor == Settings.WMotor; }
 
@@ -58,17 +58,17 @@ void BeginMotorCommand(std::string_view title, std::int16_t motor, float target,
 // The driver that moves `motor`: on type 8 the spectrometers are the
 // Elionix driver's and the stage the EDAX stage's, when there is one.
 MotorDriver* MotorDriverFor(std::int16_t motor) {
-    if (Type() != 8 || !IsStageMotor(motor)) return &ConfiguredDriver();
+    if (MotorsInterfaceType() != 8 || !IsStageMotor(motor)) return &ConfiguredDriver();
     return Settings.EdaxStagePresent ? &EdaxStageDriver() : nullptr;
 }
 
 // The name of the interface that drives `motor`, for the messages.
 std::string InterfaceOf(std::int16_t motor) {
-    return Type() == 8 && IsStageMotor(motor) ? "EDAX stage" : RealTimeInterfaceName(Type());
+    return MotorsInterfaceType() == 8 && IsStageMotor(motor) ? "EDAX stage" : RealTimeInterfaceName(MotorsInterfaceType());
 }
 
 StageDriver* StageDriverFor() {
-    switch (Type()) {
+    switch (MotorsInterfaceType()) {
         case 0:
         case 7: return &ConfiguredDriver();
         case 8: return Settings.EdaxStagePresent ? &EdaxStageDriver() : nullptr;
@@ -76,7 +76,7 @@ StageDriver* StageDriverFor() {
     }
 }
 
-bool VendorType() { return Type() >= 2; }
+bool VendorType() { return MotorsInterfaceType() >= 2; }
 
 // The W axis turns in whole index positions 1..RotationMotorIndexNumber.
 float RoundW(float w) {
@@ -137,7 +137,7 @@ void RealTimeMoveMotor(std::int16_t motor, float& position) {
         if (IsW(motor)) position = RoundW(position);
         RealTimeCheckBacklash(motor, position);
         if (MotorDriver* driver = MotorDriverFor(motor)) {
-            BusyCall busy(RealTimeOp::MoveMotor, Type());
+            BusyCall busy(RealTimeOp::MoveMotor, MotorsInterfaceType());
             driver->MoveMotor(motor, position);
         }
         RealTimeTrace("Moving motor " + Str(motor) + " from " + Str(Instrument.MotorPositions[motor]) + " to " +
@@ -151,7 +151,7 @@ void RealTimeGetMotorPosition2(std::int16_t motor, float& position) {
         if (MotorDriver* driver = MotorDriverFor(motor)) {
             float read = 0;
             {
-                BusyCall busy(RealTimeOp::GetMotorPosition, Type());
+                BusyCall busy(RealTimeOp::GetMotorPosition, MotorsInterfaceType());
                 read = driver->GetMotorPosition(motor);
             }
             RealTimeCheckReading("RealTimeGetMotorPosition2", InterfaceOf(motor),
@@ -177,7 +177,7 @@ void RealTimeGetMotorPosition(std::int16_t motor) {
                 RealTimeTrace("WARNING in RealTimeGetPosition- position " + Str(value) + ", is out of bounds for motor " +
                               Str(motor) + " in RealTimeGetMotorPosition (attempt " + Str(attempt) + ")");
                 if (attempt == 4) ReadingOutOfLimits(title, motor, value);
-                if (Type() == 6 && (attempt == 2 || attempt == 3)) {
+                if (MotorsInterfaceType() == 6 && (attempt == 2 || attempt == 3)) {
                     const std::string command = attempt == 2 ? "mov stag" : "rmov " + StrNoBlank(motor) + " 0";
                     std::string reply;
                     ConfiguredDriver().StringWriteRead(2, 1, command, reply);
@@ -198,10 +198,10 @@ void RealTimeGetMotorStatus(std::int16_t motor, bool& done) {
         RealTimePace();
         CheckMotorNumber(title, motor);
         if (MotorDriver* driver = MotorDriverFor(motor)) {
-            BusyCall busy(RealTimeOp::GetMotorStatus, Type());
+            BusyCall busy(RealTimeOp::GetMotorStatus, MotorsInterfaceType());
             done = driver->GetMotorStatus(motor);
         }
-        if (done || Type() == 6 || Type() == 7) RealTimeGetMotorPosition(motor);
+        if (done || MotorsInterfaceType() == 6 || MotorsInterfaceType() == 7) RealTimeGetMotorPosition(motor);
         Instrument.MotorDoneFlags[motor] = done;
     });
 }
@@ -214,9 +214,9 @@ void RealTimeSetMotor(std::int16_t motor, float position) {
         if (!IsStageMotor(motor) && Settings.ReadOnlySpecPositions) return;
         if (IsStageMotor(motor) && Settings.ReadOnlyStagePositions) return;
         // Type 8 redefines through the Elionix driver whatever the motor.
-        MotorDriver* driver = Type() == 8 ? &ConfiguredDriver() : MotorDriverFor(motor);
+        MotorDriver* driver = MotorsInterfaceType() == 8 ? &ConfiguredDriver() : MotorDriverFor(motor);
         {
-            BusyCall busy(RealTimeOp::SetMotor, Type());
+            BusyCall busy(RealTimeOp::SetMotor, MotorsInterfaceType());
             driver->SetMotor(motor, position);
         }
         RealTimeTrace("Motor " + Str(motor) + " position set to " + Str(position));
@@ -229,9 +229,9 @@ void RealTimeStopAllMotors() {
         Instrument.MotorMovingFlags.fill(false);
         Instrument.MotorNoLimitFlags.fill(false);
         {
-            BusyCall busy(RealTimeOp::StopAllMotors, Type());
+            BusyCall busy(RealTimeOp::StopAllMotors, MotorsInterfaceType());
             ConfiguredDriver().StopAllMotors();
-            if (Type() == 8 && Settings.EdaxStagePresent) EdaxStageDriver().StopAllMotors();
+            if (MotorsInterfaceType() == 8 && Settings.EdaxStagePresent) EdaxStageDriver().StopAllMotors();
         }
         RealTimeTrace("All motors stopped");
     });
@@ -240,8 +240,8 @@ void RealTimeStopAllMotors() {
 void RealTimeFreeAllMotors() {
     RealTimeGuard("RealTimeFreeAllMotors", [&] {
         RealTimePace();
-        if (Type() == 1 || Type() == 8) ConfiguredDriver().FreeAllMotors();
-        if (Type() == 8 && Settings.EdaxStagePresent) EdaxStageDriver().FreeAllMotors();
+        if (MotorsInterfaceType() == 1 || MotorsInterfaceType() == 8) ConfiguredDriver().FreeAllMotors();
+        if (MotorsInterfaceType() == 8 && Settings.EdaxStagePresent) EdaxStageDriver().FreeAllMotors();
         RealTimeTrace("All motors free");
     });
 }
@@ -251,8 +251,8 @@ void RealTimeChangeSpeed(std::int16_t motor, float percent) {
     RealTimeGuard(title, [&] {
         RealTimePace();
         CheckMotorNumber(title, motor, "Invalid motor number");
-        if (Type() == 8) return;
-        BusyCall busy(RealTimeOp::ChangeSpeed, Type());
+        if (MotorsInterfaceType() == 8) return;
+        BusyCall busy(RealTimeOp::ChangeSpeed, MotorsInterfaceType());
         ConfiguredDriver().ChangeSpeed(motor, percent);
     });
 }
@@ -281,7 +281,7 @@ void RealTimeMoveStageMotors(std::int16_t keepW, float x, float y, float z, floa
         }
         if (withW) RealTimeCheckBacklash(Settings.WMotor, w);
         if (StageDriver* driver = StageDriverFor()) {
-            BusyCall busy(RealTimeOp::MoveStageMotors, Type());
+            BusyCall busy(RealTimeOp::MoveStageMotors, MotorsInterfaceType());
             driver->MoveStageMotors(keepW, x, y, z, w);
         }
         const auto& p = Instrument.MotorPositions;
@@ -302,7 +302,7 @@ void RealTimeGetStageMotorPositions2(float& x, float& y, float& z, float& w) {
         if (StageDriver* driver = StageDriverFor()) {
             float read[4] = {x, y, z, w};
             {
-                BusyCall busy(RealTimeOp::GetStageMotorPositions, Type());
+                BusyCall busy(RealTimeOp::GetStageMotorPositions, MotorsInterfaceType());
                 driver->GetStageMotorPositions(read[0], read[1], read[2], read[3]);
             }
             const char* axes[] = {"X", "Y", "Z", "W"};
@@ -347,7 +347,7 @@ void RealTimeGetStageMotorPositions() {
 void RealTimePauseMotor(std::int16_t motor, bool pause, float percent) {
     RealTimeGuard("RealTimePauseMotor", [&] {
         RealTimePace();
-        if (Type() == 0 || Type() == 1) ConfiguredDriver().PauseMotor(motor, pause, percent);
+        if (MotorsInterfaceType() == 0 || MotorsInterfaceType() == 1) ConfiguredDriver().PauseMotor(motor, pause, percent);
     });
 }
 
@@ -355,8 +355,8 @@ void RealTimeCheckMotor(std::int16_t motor) {
     // A fault here is reported without blanking the beam.
     RunTimeGuard("RealTimeCheckMotor", [&] {
         RealTimePace();
-        if (Type() != 1) return;
-        BusyCall busy(RealTimeOp::CheckMotor, Type());
+        if (MotorsInterfaceType() != 1) return;
+        BusyCall busy(RealTimeOp::CheckMotor, MotorsInterfaceType());
         ConfiguredDriver().CheckMotor(motor);
     });
 }
@@ -364,10 +364,10 @@ void RealTimeCheckMotor(std::int16_t motor) {
 float RealTimeGetVelocity(std::int16_t motor) {
     return RealTimeGuard("RealTimeGetVelocity", [&] {
         RealTimePace();
-        if (Type() > 1) return 0.0f;
+        if (MotorsInterfaceType() > 1) return 0.0f;
         float v = 0;
         {
-            BusyCall busy(RealTimeOp::Velocity, Type());
+            BusyCall busy(RealTimeOp::Velocity, MotorsInterfaceType());
             v = ConfiguredDriver().GetVelocity(motor);
         }
         RealTimeTrace("Getting motor " + Str(motor) + ", velocity: " + Str(v));
@@ -378,9 +378,9 @@ float RealTimeGetVelocity(std::int16_t motor) {
 void RealTimeSetOperatingMode(std::int16_t motor, std::int16_t mode) {
     RealTimeGuard("RealTimeSetOperatingMode", [&] {
         RealTimePace();
-        if (Type() > 1) return;
+        if (MotorsInterfaceType() > 1) return;
         {
-            BusyCall busy(RealTimeOp::Velocity, Type());
+            BusyCall busy(RealTimeOp::Velocity, MotorsInterfaceType());
             ConfiguredDriver().SetOperatingMode(motor, mode);
         }
         RealTimeTrace("Setting motor " + Str(motor) + ", operating mode: " + Str(mode) + " (position=0, velocity=1)");
@@ -390,10 +390,10 @@ void RealTimeSetOperatingMode(std::int16_t motor, std::int16_t mode) {
 std::int16_t RealTimeGetOperatingMode(std::int16_t motor) {
     return RealTimeGuard("RealTimeGetOperatingMode", [&] {
         RealTimePace();
-        if (Type() > 1) return std::int16_t{0};
+        if (MotorsInterfaceType() > 1) return std::int16_t{0};
         std::int16_t mode = 0;
         {
-            BusyCall busy(RealTimeOp::Velocity, Type());
+            BusyCall busy(RealTimeOp::Velocity, MotorsInterfaceType());
             mode = ConfiguredDriver().GetOperatingMode(motor);
         }
         RealTimeTrace("Getting motor " + Str(motor) + ", operating mode: " + Str(mode) + " (position=0, velocity=1)");
@@ -404,8 +404,8 @@ std::int16_t RealTimeGetOperatingMode(std::int16_t motor) {
 bool RealTimeGetTrajectoryComplete(std::int16_t motor) {
     return RealTimeGuard("RealTimeGetTrajectoryComplete", [&] {
         RealTimePace();
-        if (Type() > 1) return false;
-        BusyCall busy(RealTimeOp::Velocity, Type());
+        if (MotorsInterfaceType() > 1) return false;
+        BusyCall busy(RealTimeOp::Velocity, MotorsInterfaceType());
         return ConfiguredDriver().GetTrajectoryComplete(motor);
     });
 }
@@ -413,9 +413,9 @@ bool RealTimeGetTrajectoryComplete(std::int16_t motor) {
 void RealTimeGetTargetActualDifference(std::int16_t motor, double& target, double& actual) {
     RealTimeGuard("RealTimeGetTargetActualDifference", [&] {
         RealTimePace();
-        if (Type() > 1) return;
+        if (MotorsInterfaceType() > 1) return;
         {
-            BusyCall busy(RealTimeOp::Velocity, Type());
+            BusyCall busy(RealTimeOp::Velocity, MotorsInterfaceType());
             ConfiguredDriver().GetTargetActualDifference(motor, target, actual);
         }
         RealTimeTrace("Getting motor " + Str(motor) + ", target: " + Str(target) + ", actual: " + Str(actual));
@@ -425,7 +425,7 @@ void RealTimeGetTargetActualDifference(std::int16_t motor, double& target, doubl
 void RealTimeSetVelocity(std::int16_t motor, float velocity) {
     RealTimeGuard("RealTimeSetVelocity", [&] {
         RealTimePace();
-        if (Type() > 1) return;
+        if (MotorsInterfaceType() > 1) return;
         if (RealTimeGetOperatingMode(motor) == 0 && !RealTimeGetTrajectoryComplete(motor)) {
             double target = 0, actual = 0;
             RealTimeGetTargetActualDifference(motor, target, actual);
@@ -436,7 +436,7 @@ void RealTimeSetVelocity(std::int16_t motor, float velocity) {
         }
         RealTimeSetOperatingMode(motor, 1);
         {
-            BusyCall busy(RealTimeOp::Velocity, Type());
+            BusyCall busy(RealTimeOp::Velocity, MotorsInterfaceType());
             ConfiguredDriver().SetVelocity(motor, velocity);
         }
         RealTimeTrace("Setting motor " + Str(motor) + ", velocity: " + Str(velocity));
@@ -446,8 +446,8 @@ void RealTimeSetVelocity(std::int16_t motor, float velocity) {
 void RealTimeSetMotorOff(std::int16_t motor) {
     RealTimeGuard("RealTimeSetMotorOff", [&] {
         RealTimePace();
-        if (Type() != 1) return;
-        BusyCall busy(RealTimeOp::SetMotorOff, Type());
+        if (MotorsInterfaceType() != 1) return;
+        BusyCall busy(RealTimeOp::SetMotorOff, MotorsInterfaceType());
         // Let the joystick's buffered travel run out before the drive goes off.
         if (motor == Settings.XMotor) Wait(Settings.JoyStickXBufferSize / 1000.0);
         if (motor == Settings.YMotor) Wait(Settings.JoyStickYBufferSize / 1000.0);
@@ -470,7 +470,7 @@ void RealTimeSetTiltRotation(float tilt, float rotation) {
             RealTimeFail(title, "Rotation position " + shown(rotation) + " is out of range (must be " +
                                     kRotationReading.range.RangeText() + ")");
         RealTimeTrace("Setting tilt/rotation, " + Str(tilt) + Str(rotation));
-        if (Type() == 0 || Type() == 8)
+        if (MotorsInterfaceType() == 0 || MotorsInterfaceType() == 8)
             if (StageDriver* driver = StageDriverFor()) driver->SetTiltRotation(tilt, rotation);
         Instrument.TiltRotationTargets[1] = tilt;
         Instrument.TiltRotationTargets[2] = rotation;
@@ -482,7 +482,7 @@ void RealTimeGetTiltRotation() {
     RealTimeGuard(title, [&] {
         RealTimePace();
         float tilt = 0, rotation = 0;
-        if (Type() == 0 || Type() == 8)
+        if (MotorsInterfaceType() == 0 || MotorsInterfaceType() == 8)
             if (StageDriver* driver = StageDriverFor()) {
                 driver->GetTiltRotation(tilt, rotation);
                 const std::string name = InterfaceOf(Settings.XMotor);
@@ -497,7 +497,7 @@ void RealTimeGetTiltRotation() {
 void RealTimeGetTiltRotationStatus(bool& done) {
     RealTimeGuard("RealTimeGetTiltRotationStatus", [&] {
         RealTimePace();
-        if (Type() == 0 || Type() == 8) {
+        if (MotorsInterfaceType() == 0 || MotorsInterfaceType() == 8) {
             if (StageDriver* driver = StageDriverFor()) done = driver->GetTiltRotationStatus();
         } else {
             done = true;
@@ -514,7 +514,7 @@ void RealTimeMoveRowland(std::int16_t spectrometer, float rowland) {
         if (!std::isfinite(rowland))
             RealTimeFail(title, "Rowland circle " + ReadingText(rowland) + " to move to is not a number for spectrometer " +
                                     std::to_string(spectrometer));
-        if (Type() == 8) ConfiguredDriver().MoveRowland(spectrometer, rowland);
+        if (MotorsInterfaceType() == 8) ConfiguredDriver().MoveRowland(spectrometer, rowland);
         RealTimeTrace("Moving Rowland " + Str(spectrometer) + " from " + Str(Instrument.RowlandCircles[spectrometer]) +
                       " to " + Str(rowland));
         Instrument.RowlandDoneFlags[spectrometer] = false;

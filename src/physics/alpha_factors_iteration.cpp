@@ -33,7 +33,7 @@ namespace {
 constexpr int kMaxAlphaPasses = 30;
 constexpr float kAlphaConvergence = 0.005f;  // weight percent
 
-std::string Cell8(float v, std::string_view pattern) { return FormatText(FormatNumber(v, pattern), FmtA8); }
+std::string IterationCell8(float v, std::string_view pattern) { return FormatText(FormatNumber(v, pattern), FmtA8); }
 
 // The channel of a named element, 0 when the flag is off, the name blank or
 // no channel carries it.
@@ -145,7 +145,7 @@ void AFactorSmp(int lineRow, float excessOxygen, Span1<const float> intensities,
     auto row = [&](const char* label, auto value, int last, std::string_view pattern) {
         if (!Flags.DebugMode) return;
         std::string text = label;
-        for (int i = 1; i <= last; ++i) text += Cell8(value(i), pattern);
+        for (int i = 1; i <= last; ++i) text += IterationCell8(value(i), pattern);
         IOWriteLog(text);
     };
     PerChannel<float> c{};
@@ -168,7 +168,7 @@ void AFactorSmp(int lineRow, float excessOxygen, Span1<const float> intensities,
             IOWriteLog(n);
             row("STD WT% ", [&](int i) { return a.StdAssignedPercents[i]; }, analysed, Fmt8d3);
             row("STD BETA", [&](int i) { return a.StdAssignedBetas[i]; }, analysed, Fmt8d4);
-            IOWriteLog("EXCESS O" + Cell8(excessOxygen, Fmt8d2));
+            IOWriteLog("EXCESS O" + IterationCell8(excessOxygen, Fmt8d2));
             IOWriteLog("");
         }
         istoi = NamedChannel(s.StoichiometryElementFlags, s.StoichiometryElements, s);
@@ -231,7 +231,7 @@ void AFactorSmp(int lineRow, float excessOxygen, Span1<const float> intensities,
             for (int l = 1; l <= channels; ++l) total += c[l];
             a.TotalPercent = Checked(total, "The total", "the line");
             if (a.TotalPercent <= 0.001f) return true;
-            if (Flags.DebugMode) IOWriteLog("SUM WT% " + Cell8(a.TotalPercent, Fmt8d3));
+            if (Flags.DebugMode) IOWriteLog("SUM WT% " + IterationCell8(a.TotalPercent, Fmt8d3));
 
             if (idiff > 0 && a.TotalPercent < 100) {
                 c[idiff] = 100.0f - a.TotalPercent;
@@ -279,7 +279,7 @@ void AFactorSmp(int lineRow, float excessOxygen, Span1<const float> intensities,
         RunTimeGuard("AFactorSmp", [&] {
             IOWriteLog("");
             unkRows();
-            IOWriteLog("ALPITER " + Cell8(a.ZAFIterations, Fmt8d4));
+            IOWriteLog("ALPITER " + IterationCell8(a.ZAFIterations, Fmt8d4));
             IOWriteLog("");
         });
     }
@@ -294,9 +294,9 @@ void AFactorTypeStandard(const AnalysisRecord& analysis, const SampleRecord& sta
         std::string elem = "ELEM: ", elwt = "ELWT: ", nrwt = "NRWT: ", beta = "BETA: ";
         for (int i = 1; i <= t.ChannelCount; ++i) {
             elem += FormatText(t.ElementLabel[i].empty() ? t.Symbol[i] : t.ElementLabel[i], FmtA8);
-            elwt += Cell8(t.ElmPercent[i], Fmt8d3);
-            nrwt += Cell8(analysis.WtPercents[i], Fmt8d3);
-            if (i <= t.AnalyzedChannelCount) beta += Cell8(analysis.Betas[i], Fmt8d4);
+            elwt += IterationCell8(t.ElmPercent[i], Fmt8d3);
+            nrwt += IterationCell8(analysis.WtPercents[i], Fmt8d3);
+            if (i <= t.AnalyzedChannelCount) beta += IterationCell8(analysis.Betas[i], Fmt8d4);
         }
         IOWriteLog(elem);
         IOWriteLog(elwt);

@@ -595,7 +595,7 @@ void PlotGetRelativeHours(int line, double& lastTime, double& step, float& hours
 namespace {
 
 // One value of a point, summed over lines under "Average Only".
-struct Cell {
+struct PlotCell {
     double sum = 0;
     int count = 0;
     double value = kMissing;
@@ -614,7 +614,7 @@ struct Cell {
     }
 };
 
-struct ErrorCell {
+struct PlotErrorCell {
     double sum = 0;
     int count = 0;
 };
@@ -721,9 +721,9 @@ void PlotGetData(int mode, int code, PlotSession& session) {
     const bool needsAnalysis = kindMax >= 1 || minimum;
     const bool needsErrors = kindMax >= 6;
 
-    std::vector<Cell> xs, mids;
-    std::vector<std::vector<Cell>> ys(static_cast<std::size_t>(j));
-    std::vector<std::vector<ErrorCell>> errs(static_cast<std::size_t>(j));
+    std::vector<PlotCell> xs, mids;
+    std::vector<std::vector<PlotCell>> ys(static_cast<std::size_t>(j));
+    std::vector<std::vector<PlotErrorCell>> errs(static_cast<std::size_t>(j));
     std::vector<std::string> pointLabels;
     std::vector<PlotSampleRow> table;
     auto tables = std::make_unique<PlotErrorTables>();
@@ -825,7 +825,7 @@ void PlotGetData(int mode, int code, PlotSession& session) {
                 const double v = value(*yItems[static_cast<std::size_t>(l)], yKinds[static_cast<std::size_t>(l)], line);
                 ys[static_cast<std::size_t>(l)].back().Add(v, average);
                 if (errorBars && !IsMissing(v)) {
-                    ErrorCell& e = errs[static_cast<std::size_t>(l)].back();
+                    PlotErrorCell& e = errs[static_cast<std::size_t>(l)].back();
                     e.sum += PlotGetErrorData(*yItems[static_cast<std::size_t>(l)], line, context, sample);
                     ++e.count;
                 }
@@ -875,7 +875,7 @@ void PlotGetData(int mode, int code, PlotSession& session) {
             const double y = ys[li][pi].Final(average);
             data.Y[li][pi] = static_cast<float>(y);
             if (IsMissing(y)) ++missingY;
-            const ErrorCell& e = errs[li][pi];
+            const PlotErrorCell& e = errs[li][pi];
             if (e.count > 0) data.Errors[li][pi] = static_cast<float>(average ? e.sum / e.count : e.sum);
         }
     }

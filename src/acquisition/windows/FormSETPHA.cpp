@@ -21,7 +21,7 @@
 namespace tarvelin {
 namespace {
 
-void SetText(QLineEdit* box, const std::string& text) {
+void PhaSetText(QLineEdit* box, const std::string& text) {
     const QString t = QString::fromStdString(text);
     if (box->text() != t) box->setText(t);
 }
@@ -128,13 +128,13 @@ void FormSETPHA::Refresh() {
     FramePHA->setTitle(QString::fromStdString(f.PHAFrameCaption));
     MiscNumberRow(this, GetPHASetPHARow());
     FrameDetector->setTitle(QString::fromStdString(f.DetectorFrameCaption));
-    SetText(TextBaseline, f.TextBaseline);
-    SetText(TextWindow, f.TextWindow);
-    SetText(TextGain, f.TextGain);
-    SetText(TextBias, f.TextBias);
-    SetText(TextDeadTime, f.TextDeadTime);
-    SetText(TextCountTime, f.TextCountTime);
-    SetText(TextIntervals, f.TextIntervals);
+    PhaSetText(TextBaseline, f.TextBaseline);
+    PhaSetText(TextWindow, f.TextWindow);
+    PhaSetText(TextGain, f.TextGain);
+    PhaSetText(TextBias, f.TextBias);
+    PhaSetText(TextDeadTime, f.TextDeadTime);
+    PhaSetText(TextCountTime, f.TextCountTime);
+    PhaSetText(TextIntervals, f.TextIntervals);
     CheckInteDiffMode->setChecked(f.CheckInteDiffMode);
     CheckNoMoveOnPeak->setChecked(f.CheckNoMoveOnPeak);
     const std::string size = f.ComboSlitSize, position = f.ComboSlitPosition, mode = f.ComboDetectorMode;

@@ -34,9 +34,9 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "FormWAVESCAN";
+constexpr std::string_view kWavescanTitle = "FormWAVESCAN";
 
-QPointer<FormWAVESCAN>& Window() {
+QPointer<FormWAVESCAN>& WavescanForm() {
     static QPointer<FormWAVESCAN> window;
     return window;
 }
@@ -54,27 +54,27 @@ class Bridge : public WavescanWindowInterface {
 public:
     void Show() override { ShowFormWAVESCAN(); }
     void Unload() override {
-        if (FormWAVESCAN* w = Window()) {
+        if (FormWAVESCAN* w = WavescanForm()) {
             w->TimerStageIncrement->stop();
             // At once: the deletion waits for the event loop, which a modal
             // window opened next (the start-position selection) holds, and
             // the old scan would stand over the new one meanwhile.
             w->hide();
             w->deleteLater();
-            Window() = nullptr;
+            WavescanForm() = nullptr;
         }
         WavescanUnLoadGraph();
     }
     void Redraw(std::int16_t s) override {
-        if (FormWAVESCAN* w = Window()) w->Redraw(s);
+        if (FormWAVESCAN* w = WavescanForm()) w->Redraw(s);
     }
     GraphControl* Graph(std::int16_t s) override {
-        FormWAVESCAN* w = Window();
+        FormWAVESCAN* w = WavescanForm();
         if (!w || s < 1 || s > 6) return nullptr;
         return w->GraphWavescan[static_cast<std::size_t>(s - 1)];
     }
     void SetGraphPaint(std::int16_t s, const std::function<void(GraphControl&)>& paint) override {
-        FormWAVESCAN* w = Window();
+        FormWAVESCAN* w = WavescanForm();
         if (!w || s < 1 || s > 6) return;
         TarvGraph* g = w->GraphWavescan[static_cast<std::size_t>(s - 1)];
         g->SDKPaint = paint ? std::function<void()>([g, paint] { paint(*g); }) : std::function<void()>();
@@ -85,11 +85,11 @@ public:
     // stage with the window loaded but not shown.
     void StartStageTimer(int intervalMs) override {
         if (intervalMs <= 0) return;
-        if (!Window()) Window() = new FormWAVESCAN();
-        Window()->TimerStageIncrement->start(intervalMs);
+        if (!WavescanForm()) WavescanForm() = new FormWAVESCAN();
+        WavescanForm()->TimerStageIncrement->start(intervalMs);
     }
     void StopStageTimer() override {
-        if (FormWAVESCAN* w = Window()) w->TimerStageIncrement->stop();
+        if (FormWAVESCAN* w = WavescanForm()) w->TimerStageIncrement->stop();
     }
 };
 
@@ -172,7 +172,7 @@ FormWAVESCAN::FormWAVESCAN(QWidget* parent) : QWidget(parent) {
 }
 
 FormWAVESCAN::~FormWAVESCAN() {
-    if (Window() == this) WavescanUnLoadGraph();
+    if (WavescanForm() == this) WavescanUnLoadGraph();
 }
 
 int FormWAVESCAN::Rows() const { return std::max(3, Specs()); }
@@ -277,10 +277,10 @@ void FormWAVESCAN::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-FormWAVESCAN* LoadedFormWAVESCAN() { return Window(); }
+FormWAVESCAN* LoadedFormWAVESCAN() { return WavescanForm(); }
 
 FormWAVESCAN* ShowFormWAVESCAN() {
-    QPointer<FormWAVESCAN>& w = Window();
+    QPointer<FormWAVESCAN>& w = WavescanForm();
     if (!w) w = new FormWAVESCAN();
     w->show();
     // Clear of the acquisition window's readouts and of the strip the

@@ -37,7 +37,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "FormANALYZE";
+constexpr std::string_view kAnalyzeTitle = "FormANALYZE";
 
 // Places are given in twips, 15 to the pixel.
 // The layout is kept in twips; 12 twips to the pixel instead of the usual 15
@@ -495,7 +495,7 @@ void FormANALYZE::CommandOptions_Click() {
 void FormANALYZE::Editor(std::string_view name, std::string_view caption, int getElmMode) {
     Flags.BusyFlag = true;
     if (getElmMode > 0) ElementEditor.GetElmMode = getElmMode;
-    EntryPoint(name, [&] { ShowRegisteredWindow(name, caption, kTitle); });
+    EntryPoint(name, [&] { ShowRegisteredWindow(name, caption, kAnalyzeTitle); });
     Flags.BusyFlag = false;
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 // A control of the window under its own name.
 template <class W>
-W* Named(QWidget* parent, const char* name, const char* caption) {
+W* NamedManWidget(QWidget* parent, const char* name, const char* caption) {
     auto* w = new W(caption, parent);
     w->setObjectName(name);
     return w;
@@ -72,24 +72,24 @@ FormMAN::FormMAN(QWidget* parent) : TarvDialog(parent), state_(std::make_unique<
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(ListCurrentStandards);
 
-    CheckContinuumAbsorption = Named<QCheckBox>(this, "CheckContinuumAbsorption", "Correct for Continuum Absorption");
-    CheckForceStraightLineFit = Named<QCheckBox>(this, "CheckForceStraightLineFit", "Force Straight Line Fit");
-    CheckPlotLastSetOnly = Named<QCheckBox>(this, "CheckPlotLastSetOnly", "Plot Last MAN Set Only");
-    TextTakeOff = Named<QLineEdit>(this, "TextTakeOff", "");
+    CheckContinuumAbsorption = NamedManWidget<QCheckBox>(this, "CheckContinuumAbsorption", "Correct for Continuum Absorption");
+    CheckForceStraightLineFit = NamedManWidget<QCheckBox>(this, "CheckForceStraightLineFit", "Force Straight Line Fit");
+    CheckPlotLastSetOnly = NamedManWidget<QCheckBox>(this, "CheckPlotLastSetOnly", "Plot Last MAN Set Only");
+    TextTakeOff = NamedManWidget<QLineEdit>(this, "TextTakeOff", "");
     TextTakeOff->setEnabled(false);
-    TextKev = Named<QLineEdit>(this, "TextKev", "");
-    Command4 = Named<QPushButton>(this, "Command4", "Re-Load >>");
+    TextKev = NamedManWidget<QLineEdit>(this, "TextKev", "");
+    Command4 = NamedManWidget<QPushButton>(this, "Command4", "Re-Load >>");
     // "Re-Load >>" reads the conditions.
     MiscNumberBox(TextTakeOff, MANTakeOffBox());
     MiscNumberBox(TextKev, MANKiloVoltBox());
     MiscNumberReadBy(TextTakeOff, Command4);
     MiscNumberReadBy(TextKev, Command4);
-    Command3 = Named<QPushButton>(this, "Command3", "Update Fit");
-    Command5 = Named<QPushButton>(this, "Command5", "Defaults");
-    CommandPrint = Named<QPushButton>(this, "CommandPrint", "Print");
-    Command1 = Named<QPushButton>(this, "Command1", "OK");
+    Command3 = NamedManWidget<QPushButton>(this, "Command3", "Update Fit");
+    Command5 = NamedManWidget<QPushButton>(this, "Command5", "Defaults");
+    CommandPrint = NamedManWidget<QPushButton>(this, "CommandPrint", "Print");
+    Command1 = NamedManWidget<QPushButton>(this, "Command1", "OK");
     Command1->setDefault(true);
-    Command2 = Named<QPushButton>(this, "Command2", "Cancel");
+    Command2 = NamedManWidget<QPushButton>(this, "Command2", "Cancel");
 
     auto* conditions = new QGridLayout;
     conditions->addWidget(new QLabel("TakeOff", this), 0, 0);

@@ -14,13 +14,13 @@ namespace tarvelin {
 
 namespace {
 // 8670 by 4125 twips at 15 twips a pixel.
-constexpr int kWidth = 578;
-constexpr int kHeight = 275;
+constexpr int kSplashWidth = 578;
+constexpr int kSplashHeight = 275;
 }  // namespace
 
 FormSPLASH::FormSPLASH(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName("FormSPLASH");
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kSplashWidth, kSplashHeight);
     // Shown only: it takes no clicks or keys.
     setEnabled(false);
     MiscCenterForm(this);

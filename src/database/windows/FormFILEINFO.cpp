@@ -21,11 +21,11 @@ namespace {
 
 constexpr int kFieldWidth = 420;
 
-QString ToQ(const std::string& s) { return QString::fromStdString(s); }
+QString InfoToQ(const std::string& s) { return QString::fromStdString(s); }
 
 // The multi-line box shows line breaks as the editor has them; the stored
 // text keeps the program's CR LF.
-QString FromStored(const std::string& s) { return ToQ(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString FromStored(const std::string& s) { return InfoToQ(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 std::string ToStored(const QString& s) {
     QString text = s;
     return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString();
@@ -120,27 +120,27 @@ FormFILEINFO::FormFILEINFO(QWidget* parent) : CancellableDialog(parent) {
 void FormFILEINFO::ShowTexts() {
     const FileInfoWindowTexts& w = FileInfoWindow;
     // A long name is shortened in its middle; the whole name is its tip.
-    const QString name = ToQ(w.LabelFileName);
+    const QString name = InfoToQ(w.LabelFileName);
     LabelFileName->setText(QFontMetrics(LabelFileName->font()).elidedText(name, Qt::ElideMiddle, kFieldWidth - 8));
     LabelFileName->setToolTip(name);
-    LabelVersion->setText(ToQ(w.LabelVersion));
-    LabelType->setText(ToQ(w.LabelType));
-    TextUser->setText(ToQ(w.TextUser));
-    LabelCustom1->setText(ToQ(w.LabelCustom1));
-    LabelCustom2->setText(ToQ(w.LabelCustom2));
-    LabelCustom3->setText(ToQ(w.LabelCustom3));
-    LabelDateCreated->setText(ToQ(w.LabelDateCreated));
-    LabelDateModified->setText(ToQ(w.LabelDateModified));
-    LabelLastUpdated->setText(ToQ(w.LabelLastUpdated));
+    LabelVersion->setText(InfoToQ(w.LabelVersion));
+    LabelType->setText(InfoToQ(w.LabelType));
+    TextUser->setText(InfoToQ(w.TextUser));
+    LabelCustom1->setText(InfoToQ(w.LabelCustom1));
+    LabelCustom2->setText(InfoToQ(w.LabelCustom2));
+    LabelCustom3->setText(InfoToQ(w.LabelCustom3));
+    LabelDateCreated->setText(InfoToQ(w.LabelDateCreated));
+    LabelDateModified->setText(InfoToQ(w.LabelDateModified));
+    LabelLastUpdated->setText(InfoToQ(w.LabelLastUpdated));
     ShowEditableTexts();
 }
 
 void FormFILEINFO::ShowEditableTexts() {
     const FileInfoWindowTexts& w = FileInfoWindow;
-    TextTitle->setText(ToQ(w.TextTitle));
-    TextCustom1->setText(ToQ(w.TextCustom1));
-    TextCustom2->setText(ToQ(w.TextCustom2));
-    TextCustom3->setText(ToQ(w.TextCustom3));
+    TextTitle->setText(InfoToQ(w.TextTitle));
+    TextCustom1->setText(InfoToQ(w.TextCustom1));
+    TextCustom2->setText(InfoToQ(w.TextCustom2));
+    TextCustom3->setText(InfoToQ(w.TextCustom3));
     TextDescription->setPlainText(FromStored(w.TextDescription));
 }
 

@@ -16,7 +16,7 @@ namespace tarvelin {
 
 namespace {
 
-EdaxStageLibrary& Lib() { return EdaxStageLib(); }
+EdaxStageLibrary& EdaxLib() { return EdaxStageLib(); }
 
 // No message of the stage blanks the beam.
 [[noreturn]] void StageFail(std::string_view title, const std::string& text) { VendorReport(title, text); }
@@ -69,17 +69,17 @@ std::int32_t Field(const EdaxStageLocationRecord& l, int axis) { return axis == 
 
 EdaxStageLocationRecord ReadLocation(std::string_view title) {
     EdaxStageLocationRecord l;
-    Check(title, Lib().ReadStageLoca(0, l));
+    Check(title, EdaxLib().ReadStageLoca(0, l));
     return l;
 }
 
 EdaxStageStatusRecord ReadStatus(std::string_view title) {
     EdaxStageStatusRecord s{};
-    Check(title, Lib().ReadStageError(0, s));
+    Check(title, EdaxLib().ReadStageError(0, s));
     return s;
 }
 
-void Send(std::string_view title, EdaxStageLocationRecord& l) { Check(title, Lib().MoveStageLoca(0, l)); }
+void EdaxSend(std::string_view title, EdaxStageLocationRecord& l) { Check(title, EdaxLib().MoveStageLoca(0, l)); }
 
 void Sent(int axis, std::int32_t steps) {
     EdaxStage.EdaxStageTargets[static_cast<std::size_t>(axis)] = steps;
@@ -96,17 +96,17 @@ bool EdaxStageModelFrees(std::int32_t model) { return model == 1; }
 void EdaxStageOpen() {
     constexpr std::string_view title = "EdaxStageOpen";
     Guard(title, [&] {
-        if (!Lib().Available())
+        if (!EdaxLib().Available())
             StageFail(title, std::string("The EDAX stage library ") + kEdaxStageLibraryName +
                             " is not available on this computer, so the Edax stage cannot be opened");
         IOWriteLog("Opening Edax Stage interface");
-        Check(title, Lib().OpenStage(), "OpenStage");
+        Check(title, EdaxLib().OpenStage(), "OpenStage");
         IOWriteLog("Edax Stage initialized");
         EdaxStageDefinitionRecord definition;
-        const std::int32_t r = Lib().GetStgDef(definition);
+        const std::int32_t r = EdaxLib().GetStgDef(definition);
         if (r < 0 || r == 1) {
             // An open stage whose definition cannot be read is not left open.
-            Lib().CloseStage();
+            EdaxLib().CloseStage();
             Check(title, r, "GetStgDef");
         }
         EdaxStage.EdaxStageModelNumber = definition.ModelNumber;
@@ -122,7 +122,7 @@ void EdaxStageClose() {
     Guard(title, [&] {
         if (!EdaxStage.EdaxStageInitialized) return;
         IOWriteLog("Closing Edax Stage interface");
-        Check(title, Lib().CloseStage());
+        Check(title, EdaxLib().CloseStage());
         EdaxStage.EdaxStageInitialized = false;
     });
 }
@@ -148,7 +148,7 @@ void EdaxStageMoveMotor(std::int16_t motor, float target) {
             (axis == 0 ? l.Y : l.X) = otherSteps;
             l.Mode = 2;
         }
-        Send(title, l);
+        EdaxSend(title, l);
         Sent(axis, steps);
     });
 }
@@ -163,13 +163,13 @@ void EdaxStageMoveStageMotors(float x, float y, float z) {
         l.Y = Steps(title, Settings.YMotor, y);
         if (withZ) l.Z = Steps(title, Settings.ZMotor, z);
         l.Mode = 2;
-        Send(title, l);
+        EdaxSend(title, l);
         Sent(0, l.X);
         Sent(1, l.Y);
         // A mode-2 move drives X and Y only: Z goes in a move of its own.
         if (withZ) {
             l.Mode = 3;
-            Send(title, l);
+            EdaxSend(title, l);
             Sent(2, l.Z);
         }
     });
@@ -212,7 +212,7 @@ void EdaxStageStopAllMotors() {
         NeedOpen(title);
         const std::int32_t model = EdaxStage.EdaxStageModelNumber;
         if (EdaxStageModelStops(model)) {
-            Check(title, Lib().StopStage(0));
+            Check(title, EdaxLib().StopStage(0));
             return;
         }
         IOWriteLog("WARNING in EdaxStageStopAllMotors- Edax stage model " + StrNoBlank(static_cast<int>(model)) +
@@ -224,7 +224,7 @@ void EdaxStageFreeAllMotors() {
     constexpr std::string_view title = "EdaxStageFreeAllMotors";
     Guard(title, [&] {
         NeedOpen(title);
-        if (EdaxStageModelFrees(EdaxStage.EdaxStageModelNumber)) Check(title, Lib().ResetStage(0));
+        if (EdaxStageModelFrees(EdaxStage.EdaxStageModelNumber)) Check(title, EdaxLib().ResetStage(0));
     });
 }
 
@@ -238,10 +238,10 @@ void EdaxStageSetTiltRotation(float tilt, float rotation) {
         EdaxStageLocationRecord l;
         l.Rotation = static_cast<std::int32_t>(std::lround(static_cast<double>(rotation) * 10));
         l.Mode = 4;
-        Send(title, l);
+        EdaxSend(title, l);
         l.Tilt = static_cast<std::int32_t>(std::lround(static_cast<double>(tilt) * 10));
         l.Mode = 5;
-        Send(title, l);
+        EdaxSend(title, l);
     });
 }
 

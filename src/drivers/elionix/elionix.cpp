@@ -25,7 +25,7 @@ namespace {
 // The interface's Faraday operation does nothing, so nothing is blanked.
 constexpr VendorBlank kNoBlank = nullptr;
 
-ElionixLibrary& Lib() { return ElionixLib(); }
+ElionixLibrary& ElionixLibRef() { return ElionixLib(); }
 int Tunable() { return Settings.NumberOfTunableSpecs; }
 std::int16_t Row(std::int16_t spectrometer) {
     return static_cast<std::int16_t>(Settings.NumberOfFixedSpecs + spectrometer);
@@ -34,7 +34,7 @@ std::int16_t Row(std::int16_t spectrometer) {
 [[noreturn]] void ElionixFail(std::string_view title, const std::string& text) { VendorFail(kNoBlank, title, text); }
 
 template <class F>
-decltype(auto) Guard(std::string_view title, F&& body) {
+decltype(auto) ElionixGuard(std::string_view title, F&& body) {
     return VendorGuard(kNoBlank, title, std::forward<F>(body));
 }
 
@@ -97,8 +97,8 @@ std::int32_t ElionixRowlandRadius(const std::string& crystal) {
 
 void ElionixInitInterface() {
     constexpr std::string_view title = "ElionixInitInterface";
-    Guard(title, [&] {
-        if (!Lib().Available())
+    ElionixGuard(title, [&] {
+        if (!ElionixLibRef().Available())
             VendorReport(title, std::string("The Elionix spectrometer library ") + kElionixLibraryName +
                                     " is not available on this computer, so the Elionix interface cannot be opened");
         if (Settings.NumberOfFixedSpecs > 0)
@@ -113,16 +113,16 @@ void ElionixInitInterface() {
                 Elionix.ElionixInitialized = true;
                 return;
             }
-            const std::int32_t p = Lib().Winip();
+            const std::int32_t p = ElionixLibRef().Winip();
             MoveResult(title, p, "Unknown error initializing the spectrometer, ");
             Debug("Spectrometer initialized");
-            ResultOf(title, Lib().Winix(), "Unknown error initializing the amplifier, ");
+            ResultOf(title, ElionixLibRef().Winix(), "Unknown error initializing the amplifier, ");
             Debug("Amplifier initialized");
-            ResultOf(title, Lib().Winic(), "Unknown error initializing the crystal, ");
+            ResultOf(title, ElionixLibRef().Winic(), "Unknown error initializing the crystal, ");
             Debug("Crystal initialized");
             // The crystal in place is kept only once the whole start succeeded.
             const std::string inPosition = Tables.CrystalNames[Row(1)][1];
-            const std::int32_t slit = Lib().Wislit();
+            const std::int32_t slit = ElionixLibRef().Wislit();
             switch (slit) {
                 case -1: ElionixFail(title, "Gate valve error (slit)");
                 case -2: ElionixFail(title, "Limit error (slit)");
@@ -140,12 +140,12 @@ void ElionixInitInterface() {
                 ConfiguredCrystal(title, 1, Tables.CrystalNames[Row(1)][c], radii[c]);
             std::int32_t radius = 0;
             ConfiguredCrystal(title, 1, inPosition, radius);
-            ResultOf(title, Lib().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
+            ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
                      "Rowland circle error returned from Elionix interface, ");
             Elionix.ElionixCrystalRowlandRadii = radii;
             ElionixUpdateConversion(1, inPosition);
             IOWriteLog("Spectrometer crystals loaded");
-            if (Lib().Wvacuum() < 0) ElionixFail(title, "Bad vacuum warning");
+            if (ElionixLibRef().Wvacuum() < 0) ElionixFail(title, "Bad vacuum warning");
             IOWriteLog("Vacuum status Ok");
             Spectrometers.CurrentCrystals[1] = inPosition;
             Instrument.RowlandCircles[1] = 200;
@@ -157,7 +157,7 @@ void ElionixInitInterface() {
 
 void ElionixInitSpectrometer() {
     constexpr std::string_view title = "ElionixInitSpectrometer";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         if (Tunable() < 1) return;
         Debug("Moving Elionix spectrometer to known position...");
         ElionixMoveMotor(1, Instrument.MotorPositions[1]);
@@ -167,7 +167,7 @@ void ElionixInitSpectrometer() {
 
 void ElionixCloseInterface() {
     constexpr std::string_view title = "ElionixCloseInterface";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         VendorCloseBoards();
         if (!Elionix.ElionixInitialized) return;
         if (Tunable() >= 1) {
@@ -193,9 +193,9 @@ void ElionixCloseInterface() {
 
 void ElionixMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "ElionixMoveMotor";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         NeedInitialized(title, "Elionix interface is not initialzed");
-        const std::int32_t r = Lib().Wssp(Whole(title, "Spectrometer position", target, 1000));
+        const std::int32_t r = ElionixLibRef().Wssp(Whole(title, "Spectrometer position", target, 1000));
         if (r == -4) ElionixFail(title, "Out of range error");
         MoveResult(title, r, "Unknown error moving the spectrometer, ");
         Elionix.ElionixMotorTargets[motor] = target;
@@ -204,7 +204,7 @@ void ElionixMoveMotor(std::int16_t motor, float target) {
 
 bool ElionixGetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "ElionixGetMotorStatus";
-    return Guard(title, [&] {
+    return ElionixGuard(title, [&] {
         NeedInitialized(title);
         Instrument.MotorPositions[motor] = Elionix.ElionixMotorTargets[motor];
         return true;
@@ -213,7 +213,7 @@ bool ElionixGetMotorStatus(std::int16_t motor) {
 
 float ElionixGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "ElionixGetMotorPosition";
-    return Guard(title, [&] {
+    return ElionixGuard(title, [&] {
         NeedInitialized(title);
         return Instrument.MotorPositions[motor];
     });
@@ -221,12 +221,12 @@ float ElionixGetMotorPosition(std::int16_t motor) {
 
 void ElionixChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "ElionixChangeCrystal";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         NeedInitialized(title);
         std::int32_t radius = 0;
         const std::int16_t index = ConfiguredCrystal(title, spectrometer, crystal, radius);
-        ResultOf(title, Lib().Wccr(index), "Crystal change error returned from Elionix interface, ");
-        ResultOf(title, Lib().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
+        ResultOf(title, ElionixLibRef().Wccr(index), "Crystal change error returned from Elionix interface, ");
+        ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
                  "Rowland circle error returned from Elionix interface, ");
         ElionixUpdateConversion(spectrometer, crystal);
     });
@@ -234,17 +234,17 @@ void ElionixChangeCrystal(std::int16_t spectrometer, const std::string& crystal)
 
 bool ElionixGetCrystalStatus(std::int16_t) {
     constexpr std::string_view title = "ElionixGetCrystalStatus";
-    return Guard(title, [&] {
+    return ElionixGuard(title, [&] {
         NeedInitialized(title);
         std::int32_t unit = 0, status = 0;
-        ResultOf(title, Lib().Wccrs(unit, status), "Status (crystal) error returned from Elionix interface, ");
+        ResultOf(title, ElionixLibRef().Wccrs(unit, status), "Status (crystal) error returned from Elionix interface, ");
         return status == 1;
     });
 }
 
 void ElionixUpdateConversion(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "ElionixUpdateConversion";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         std::int32_t radius = 0;
         ConfiguredCrystal(title, spectrometer, crystal, radius);
         Tables.MotUnitsToAngstromMicron[spectrometer] =
@@ -254,9 +254,9 @@ void ElionixUpdateConversion(std::int16_t spectrometer, const std::string& cryst
 
 void ElionixMoveRowland(std::int16_t, float rowland) {
     constexpr std::string_view title = "ElionixMoveRowland";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         NeedInitialized(title);
-        ResultOf(title, Lib().Wrowl(Whole(title, "Rowland circle", rowland, 1000)),
+        ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", rowland, 1000)),
                  "Move Rowland error returned from Elionix interface, ");
     });
 }
@@ -264,16 +264,16 @@ void ElionixMoveRowland(std::int16_t, float rowland) {
 void ElionixSetDetector(std::int16_t kind, std::int16_t, std::int16_t size, std::int16_t position,
                         std::int16_t mode) {
     constexpr std::string_view title = "ElionixSetDetector";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         NeedInitialized(title);
         ElionixDetectorRecord& last = Elionix.ElionixDetectorSettings;
         if (kind == 1 && size != last.LastSlitSize) {
-            ResultOf(title, Lib().Wslit(size), "Status (slit) error returned from Elionix interface, ");
+            ResultOf(title, ElionixLibRef().Wslit(size), "Status (slit) error returned from Elionix interface, ");
             last.LastSlitSize = size;
         }
         if (kind == 2) last.LastSlitPosition = position;
         if (kind == 3 && mode != last.LastDetectorMode) {
-            ResultOf(title, Lib().Whvof(mode - 1), "Status (mode) error returned from Elionix interface, ");
+            ResultOf(title, ElionixLibRef().Whvof(mode - 1), "Status (mode) error returned from Elionix interface, ");
             last.LastDetectorMode = mode;
         }
     });
@@ -281,19 +281,19 @@ void ElionixSetDetector(std::int16_t kind, std::int16_t, std::int16_t size, std:
 
 bool ElionixGetDetectorStatus(std::int16_t) {
     constexpr std::string_view title = "ElionixGetDetectorStatus";
-    return Guard(title, [&] {
+    return ElionixGuard(title, [&] {
         NeedInitialized(title);
         std::int32_t unit = 0, status = 0;
-        ResultOf(title, Lib().Wslits(unit, status), "Status (slit) error returned from Elionix interface, ");
+        ResultOf(title, ElionixLibRef().Wslits(unit, status), "Status (slit) error returned from Elionix interface, ");
         return status == 1;
     });
 }
 
 void ElionixStartCounts(std::int16_t, float countTime) {
     constexpr std::string_view title = "ElionixStartCounts";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         NeedInitialized(title);
-        Lib().Wmsr_Start(countTime);
+        ElionixLibRef().Wmsr_Start(countTime);
         Elionix.ElionixCountStart = Clock().Now();
         Elionix.ElionixCountTime = countTime;
     });
@@ -301,10 +301,10 @@ void ElionixStartCounts(std::int16_t, float countTime) {
 
 bool ElionixGetCounts(std::int16_t, double& counts, float& elapsed) {
     constexpr std::string_view title = "ElionixGetCounts";
-    return Guard(title, [&] {
+    return ElionixGuard(title, [&] {
         NeedInitialized(title);
         std::int32_t value = 0;
-        const std::int32_t r = Lib().Wmsr_Read(value);
+        const std::int32_t r = ElionixLibRef().Wmsr_Read(value);
         counts = value;
         if (r < 0) {
             const double seconds = (Clock().Now() - Elionix.ElionixCountStart) * 86400.0;
@@ -318,28 +318,28 @@ bool ElionixGetCounts(std::int16_t, double& counts, float& elapsed) {
 
 void ElionixSetPHAParameters(std::int16_t, float baseline, float window, float gain, float bias) {
     constexpr std::string_view title = "ElionixSetPHAParameters";
-    Guard(title, [&] {
+    ElionixGuard(title, [&] {
         NeedInitialized(title);
         if (Settings.PHAHardwarePresent) {
             const std::int32_t b = Whole(title, "PHA baseline", baseline, 102.3);
             const std::int32_t w = Whole(title, "PHA window", window, 102.3);
-            ResultOf(title, Lib().Wsph(b, w), "Baseline/window error returned from Elionix interface, ");
+            ResultOf(title, ElionixLibRef().Wsph(b, w), "Baseline/window error returned from Elionix interface, ");
         }
         if (Settings.PHAGainBiasPresent) {
             const std::int32_t hv = Whole(title, "PHA bias", bias, 1);
             const std::int32_t g = Whole(title, "PHA gain", gain, 1);
-            ResultOf(title, Lib().Wshv(hv), "Bias (hv) error returned from Elionix interface, ");
-            ResultOf(title, Lib().Wsag(g), "Gain error returned from Elionix interface, ");
+            ResultOf(title, ElionixLibRef().Wshv(hv), "Bias (hv) error returned from Elionix interface, ");
+            ResultOf(title, ElionixLibRef().Wsag(g), "Gain error returned from Elionix interface, ");
         }
     });
 }
 
 bool ElionixGetFaraday(float& current) {
     constexpr std::string_view title = "ElionixGetFaraday";
-    return Guard(title, [&] {
+    return ElionixGuard(title, [&] {
         NeedInitialized(title);
         float value = 0;
-        ResultOf(title, Lib().Wmma(value), "Status error returned from Elionix interface, ");
+        ResultOf(title, ElionixLibRef().Wmma(value), "Status error returned from Elionix interface, ");
         current = value / 1000.0f;
         return true;
     });
@@ -347,7 +347,7 @@ bool ElionixGetFaraday(float& current) {
 
 void ElionixFilamentStandby(std::int16_t) {
     constexpr std::string_view title = "ElionixFilamentStandby";
-    Guard(title, [&] { NeedInitialized(title); });
+    ElionixGuard(title, [&] { NeedInitialized(title); });
 }
 
 namespace {

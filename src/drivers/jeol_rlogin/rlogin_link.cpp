@@ -22,10 +22,10 @@ namespace tarvelin {
 
 namespace {
 
-constexpr double kDay = 86400.0;
+constexpr double kLinkDay = 86400.0;
 
-double Now() { return Clock().Now(); }
-double After(double seconds) { return Now() + seconds / kDay; }
+double LinkNow() { return Clock().Now(); }
+double LinkAfter(double seconds) { return LinkNow() + seconds / kLinkDay; }
 
 std::string Conn(std::int16_t c) { return "[" + std::to_string(c) + "]"; }
 
@@ -98,7 +98,7 @@ void Advance(std::int16_t c) {
         Debug("Jeol Rlogin " + Conn(c) + " password negotiated");
         Debug("Jeol Rlogin " + Conn(c) + " waiting for prompt");
         state = RloginState::AwaitingPrompt;
-        RloginLink.RloginLoginDeadlines[c] = After(kRloginLoginSeconds);
+        RloginLink.RloginLoginDeadlines[c] = LinkAfter(kRloginLoginSeconds);
     }
     if (state == RloginState::AwaitingPrompt) {
         for (;;) {
@@ -138,7 +138,7 @@ void OnConnected(int c) {
         const auto n = static_cast<std::int16_t>(c);
         Debug("Jeol Rlogin " + Conn(n) + " connection made");
         RloginLink.States[n] = RloginState::AwaitingPassword;
-        RloginLink.RloginLoginDeadlines[n] = After(kRloginLoginSeconds);
+        RloginLink.RloginLoginDeadlines[n] = LinkAfter(kRloginLoginSeconds);
         Advance(n);
     });
 }
@@ -276,7 +276,7 @@ namespace {
 // Logs connection `c` in afresh on the instrument computer it had. What the
 // old connection still had to say goes with it: no late echo or reply of a
 // line given up can reach the new one.
-void Reconnect(std::string_view title, std::int16_t c) {
+void LinkReconnect(std::string_view title, std::int16_t c) {
     RloginLink.AwaitedEchoes[c].clear();
     RloginLink.LoginFailures[c].clear();
     RloginLink.LastErrors[c].clear();
@@ -302,7 +302,7 @@ void Reconnect(std::string_view title, std::int16_t c) {
             case RloginState::Connecting:
             case RloginState::AwaitingPassword:
             case RloginState::AwaitingPrompt:
-                if (Now() > RloginLink.RloginLoginDeadlines[c])
+                if (LinkNow() > RloginLink.RloginLoginDeadlines[c])
                     why = "no login within " + std::to_string(static_cast<int>(kRloginLoginSeconds)) + " seconds";
                 break;
         }
@@ -324,7 +324,7 @@ void RloginSettle(std::string_view title, std::int16_t c) {
         LinkFail(title, "Nothing can be sent on Jeol Rlogin interface " + Conn(c) + ": it is not logged in");
     IOWriteLog("Jeol Rlogin " + Conn(c) + " is logged in again before the next line: " +
                (open ? "the answer to the line before never came" : "the connection was closed"));
-    Reconnect(title, c);
+    LinkReconnect(title, c);
 }
 
 // --- Control layer.
@@ -378,7 +378,7 @@ void RloginOpenConnection(std::int16_t c, const std::string& hostAddress, const 
     }
     std::string error;
     RloginLink.States[c] = RloginState::Connecting;
-    RloginLink.RloginLoginDeadlines[c] = After(kRloginLoginSeconds);
+    RloginLink.RloginLoginDeadlines[c] = LinkAfter(kRloginLoginSeconds);
     if (!channel->Open(Trim(hostAddress), Trim(login), error)) {
         RloginLink.States[c] = RloginState::Failed;
         LinkFail(title, "Jeol Rlogin interface " + Conn(c) + " cannot connect: " + error);
@@ -473,7 +473,7 @@ void JeolRloginAwaitLogins(void (*check)(std::int16_t)) {
         bool all = true;
         for (std::int16_t c = 0; c <= RloginLink.LastConnection; ++c) {
             const RloginState state = RloginLink.States[c];
-            const bool late = Now() > RloginLink.RloginLoginDeadlines[c];
+            const bool late = LinkNow() > RloginLink.RloginLoginDeadlines[c];
             switch (state) {
                 case RloginState::Ready: continue;
                 case RloginState::Failed:
@@ -539,7 +539,7 @@ void JeolRloginStringInput(std::int16_t c, std::string& line) {
 void JeolRloginWaitStringEcho(std::int16_t c, const std::string& sent) {
     constexpr std::string_view title = "JeolRloginWaitStringEcho";
     const std::string sought = UCase(sent.size() >= 2 ? sent.substr(0, sent.size() - 2) : std::string());
-    RloginLink.RloginEchoDeadlines[c] = After(kRloginEchoSeconds);
+    RloginLink.RloginEchoDeadlines[c] = LinkAfter(kRloginEchoSeconds);
     for (;;) {
         PumpEvents();
         StopOnAbort();
@@ -550,7 +550,7 @@ void JeolRloginWaitStringEcho(std::int16_t c, const std::string& sent) {
             return;
         }
         CheckOpen(title, c);
-        if (Now() > RloginLink.RloginEchoDeadlines[c])
+        if (LinkNow() > RloginLink.RloginEchoDeadlines[c])
             LinkFail(title, "String echo wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " +
                                   sent.substr(0, sent.size() >= 2 ? sent.size() - 2 : 0));
     }
@@ -558,7 +558,7 @@ void JeolRloginWaitStringEcho(std::int16_t c, const std::string& sent) {
 
 void JeolRloginWaitPrompt(std::int16_t c) {
     constexpr std::string_view title = "JeolRloginWaitPrompt";
-    RloginLink.RloginPromptDeadlines[c] = After(kRloginPromptSeconds);
+    RloginLink.RloginPromptDeadlines[c] = LinkAfter(kRloginPromptSeconds);
     // Until the prompt comes, what the connection brings may belong to the
     // line before.
     RloginLink.Unsettled[c] = true;
@@ -574,7 +574,7 @@ void JeolRloginWaitPrompt(std::int16_t c) {
             return;
         }
         CheckOpen(title, c);
-        if (Now() > RloginLink.RloginPromptDeadlines[c])
+        if (LinkNow() > RloginLink.RloginPromptDeadlines[c])
             LinkFail(title, "Prompt response wait on Jeol Rlogin interface " + Conn(c) + " timed out");
     }
 }
@@ -596,7 +596,7 @@ void JeolRloginWaitString(std::int16_t c, std::string& reply, const std::string&
     constexpr std::string_view title = "JeolRloginWaitString";
     const std::string wanted = UCase(sought);
     RloginLink.RloginPromptDeadlines[c] =
-        After(wanted == "STAGE FOCUS" ? kRloginStageFocusSeconds : kRloginPromptSeconds);
+        LinkAfter(wanted == "STAGE FOCUS" ? kRloginStageFocusSeconds : kRloginPromptSeconds);
     for (;;) {
         PumpEvents();
         StopOnAbort();
@@ -612,7 +612,7 @@ void JeolRloginWaitString(std::int16_t c, std::string& reply, const std::string&
             return;
         }
         CheckOpen(title, c);
-        if (Now() > RloginLink.RloginPromptDeadlines[c])
+        if (LinkNow() > RloginLink.RloginPromptDeadlines[c])
             LinkFail(title,
                        "String response wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " + sought);
     }
@@ -622,14 +622,14 @@ void JeolRloginStringClear(std::int16_t c) {
     constexpr std::string_view title = "JeolRloginStringClear";
     VendorGuard(JeolRloginBlank, title, [&] {
         CheckConnection(title, c);
-        RloginLink.RloginClearDeadlines[c] = After(kRloginClearSeconds);
+        RloginLink.RloginClearDeadlines[c] = LinkAfter(kRloginClearSeconds);
         if (RloginLink.States[c] == RloginState::Ready) RloginSendData(c, RloginLink.RloginLineEnd);
         for (;;) {
             std::string line;
             JeolRloginStringInput(c, line);
             if (line.empty()) return;
             Debug("JEOL Rlogin " + Conn(c) + " STRING (clear): " + line);
-            if (Now() > RloginLink.RloginClearDeadlines[c])
+            if (LinkNow() > RloginLink.RloginClearDeadlines[c])
                 LinkFail(title, "String clear on Jeol Rlogin interface " + Conn(c) + " timed out");
         }
     });
@@ -762,13 +762,13 @@ void JeolRloginWaitResponse(JeolRloginCommand& command) {
     constexpr std::string_view title = "JeolRloginWaitResponse";
     const std::int16_t c = command.UnitNumber;
     CheckConnection(title, c);
-    RloginLink.RloginResponseDeadlines[c] = After(kRloginReplySeconds);
+    RloginLink.RloginResponseDeadlines[c] = LinkAfter(kRloginReplySeconds);
     command.SetOrReadString.clear();
     for (;;) {
         JeolRloginGetResponse(command.SetReadOption, c, command);
         if (!command.SetOrReadString.empty()) return;
         CheckOpen(title, c);
-        if (Now() > RloginLink.RloginResponseDeadlines[c])
+        if (LinkNow() > RloginLink.RloginResponseDeadlines[c])
             LinkFail(title, "Command response wait on Jeol Rlogin interface " + Conn(c) + " timed out waiting for " +
                                   command.CommandName);
     }

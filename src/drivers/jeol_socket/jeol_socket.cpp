@@ -19,7 +19,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr double kDay = 86400.0;
+constexpr double kSocketDay = 86400.0;
 // Unread bytes beyond this many are dropped: a peer that floods the
 // connection must not grow the buffer without bound.
 constexpr std::size_t kMaxBuffered = 4 * (static_cast<std::size_t>(kJeolMaxControlBytes) + 8);
@@ -31,16 +31,16 @@ QTcpSocket*& Connection() {
     return socket;
 }
 
-void Debug(const std::string& line) {
+void SocketDebug(const std::string& line) {
     if (Flags.DebugMode) IOWriteLog(line);
 }
 
-std::string At() { return JeolSocket.HostAddress + " port " + JeolSocket.ServicePort; }
+std::string SocketAt() { return JeolSocket.HostAddress + " port " + JeolSocket.ServicePort; }
 
 // A failure of the link names the instrument computer it is about, once
 // there is one.
 [[noreturn]] void SocketFail(std::string_view title, std::string_view text) {
-    const bool named = JeolSocket.HostAddress.empty() || text.find(At()) != std::string_view::npos;
+    const bool named = JeolSocket.HostAddress.empty() || text.find(SocketAt()) != std::string_view::npos;
     VendorFail(nullptr, title, named ? std::string(text) : std::string(text) + Socket2Where());
 }
 
@@ -195,7 +195,7 @@ bool JeolGetResponse(const std::string& name, std::uint8_t unit, JeolCommandBloc
         std::string bytes;
         Socket2GetData(bytes);
         if (!bytes.empty()) {
-            Debug("JEOL command block bytes (received): " + std::to_string(bytes.size()));
+            SocketDebug("JEOL command block bytes (received): " + std::to_string(bytes.size()));
             // Every block is checked before any is filed: a bad one files none.
             for (JeolCommandBlock& b : JeolParseResponses(bytes)) {
                 JeolPrintCommand(b, true);
@@ -268,7 +268,7 @@ void Socket2CloseSocket() {
 void Socket2SendData(const std::string& bytes) {
     QTcpSocket* s = Connection();
     if (!s || s->state() == QAbstractSocket::UnconnectedState)
-        SocketFail("Socket2SendData", "The Jeol socket is not connected to " + At());
+        SocketFail("Socket2SendData", "The Jeol socket is not connected to " + SocketAt());
     s->write(bytes.data(), static_cast<qint64>(bytes.size()));
     if (s->state() == QAbstractSocket::ConnectedState) s->flush();
 }
@@ -294,9 +294,9 @@ void Socket2GetData(std::string& bytes) {
     if (buffer.size() < 8) return;
     const std::int32_t code = ReadBE(buffer, 0, 4);
     const std::int32_t n = ReadBE(buffer, 4, 4);
-    Debug("");
-    Debug("Control block IdCode:" + Str(code));
-    Debug("Control block nBytes:" + Str(n));
+    SocketDebug("");
+    SocketDebug("Control block IdCode:" + Str(code));
+    SocketDebug("Control block nBytes:" + Str(n));
     if (n <= 0 || n > kJeolMaxControlBytes) {
         // Nothing after a bad count can be trusted to start a block: start
         // the connection afresh.
@@ -313,7 +313,7 @@ void Socket2GetData(std::string& bytes) {
 void Socket2DiscardUnread() {
     Socket2BufferData();
     if (!JeolSocket.Socket2Buffer.empty())
-        Debug("Jeol socket: " + std::to_string(JeolSocket.Socket2Buffer.size()) +
+        SocketDebug("Jeol socket: " + std::to_string(JeolSocket.Socket2Buffer.size()) +
               " bytes received and not read are discarded");
     JeolSocket.Socket2Buffer.clear();
     JeolSocket.JeolBlockMailboxes.Clear();
@@ -338,21 +338,21 @@ void Socket2RestartAfterPartialBlock() {
     Reconnect();
 }
 
-std::string Socket2Where() { return JeolSocket.HostAddress.empty() ? std::string() : " (" + At() + ")"; }
+std::string Socket2Where() { return JeolSocket.HostAddress.empty() ? std::string() : " (" + SocketAt() + ")"; }
 
 void Socket2Settle(std::string_view title) {
     QTcpSocket* s = Connection();
     // Before the start there is nothing to connect to: the send says so.
     if (!s || JeolSocket.HostAddress.empty()) return;
     if (JeolSocket.Unsettled || s->state() == QAbstractSocket::UnconnectedState) {
-        IOWriteLog("Jeol socket: connecting again to " + At() + " before the next command: " +
+        IOWriteLog("Jeol socket: connecting again to " + SocketAt() + " before the next command: " +
                    (JeolSocket.Unsettled ? "the response to the command before never came"
                                          : "the connection was closed"));
         JeolSocket.Socket2Buffer.clear();
         JeolSocket.JeolBlockMailboxes.Clear();
         Reconnect();
     }
-    const double deadline = Clock().Now() + kJeolResponseSeconds / kDay;
+    const double deadline = Clock().Now() + kJeolResponseSeconds / kSocketDay;
     while (s->state() != QAbstractSocket::ConnectedState) {
         PumpEvents();
         if (Flags.AbortFlag) throw Abort{};
@@ -362,7 +362,7 @@ void Socket2Settle(std::string_view title) {
         else if (Clock().Now() > deadline)
             why = "no connection within " + Trim(Str(kJeolResponseSeconds)) + " seconds";
         if (!why.empty())
-            SocketFail(title, "The Jeol socket interface cannot connect to " + At() + " (" + why +
+            SocketFail(title, "The Jeol socket interface cannot connect to " + SocketAt() + " (" + why +
                                   "). Check that the instrument computer is running and reachable; the next "
                                   "command tries again, or start the program again to restart the interface");
     }
@@ -376,7 +376,7 @@ void JeolInitInterface() {
         VendorStart(title, {.prefix = "Jeol"}, [] {
             Socket2InitSocket();
             Socket2OpenSocket("", Settings.WDSIPAddress, "", Settings.WDSServicePort);
-            Debug("Jeol socket opened");
+            SocketDebug("Jeol socket opened");
         });
     });
 }
@@ -386,7 +386,7 @@ void JeolCloseInterface() {
     VendorGuard(nullptr, title, [&] {
         VendorCloseBoards();
         Socket2CloseSocket();
-        Debug("Jeol socket closed");
+        SocketDebug("Jeol socket closed");
     });
 }
 
@@ -422,7 +422,7 @@ float JeolGetMotorPosition(std::int16_t motor) {
         Socket2DiscardUnread();
         JeolSocket.Unsettled = true;
         JeolSendCommand(command);
-        const double deadline = Clock().Now() + kJeolResponseSeconds / kDay;
+        const double deadline = Clock().Now() + kJeolResponseSeconds / kSocketDay;
         JeolCommandBlock response;
         while (!JeolGetResponse(name, unit, response)) {
             if (Clock().Now() > deadline) {
@@ -437,7 +437,7 @@ float JeolGetMotorPosition(std::int16_t motor) {
             if (Connection()->state() == QAbstractSocket::UnconnectedState &&
                 !JeolSocket.JeolBlockMailboxes.Peek({name, unit}) && !Socket2HasControlBlock()) {
                 JeolSocket.Socket2Buffer.clear();
-                SocketFail(title, "The Jeol socket interface at " + At() + " closed the connection before its " +
+                SocketFail(title, "The Jeol socket interface at " + SocketAt() + " closed the connection before its " +
                                       name + " response for unit " + std::to_string(unit));
             }
         }

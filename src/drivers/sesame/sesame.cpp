@@ -94,7 +94,7 @@ constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
 
 // A reply that is not what its command asks for may be another command's:
 // this command's own may still come, and the line owes it.
-[[noreturn]] void Refuse(std::string_view title, std::string_view text) {
+[[noreturn]] void SesameRefuse(std::string_view title, std::string_view text) {
     Sesame.SESAMEReplies.Refused(kSesameReplyKey);
     DriverFail(title, text);
 }
@@ -107,10 +107,10 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
                 const ReplyRange& range, std::size_t last = 0) {
     std::string part;
     if (last > 0) {
-        if (reply.size() < last) Refuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
+        if (reply.size() < last) SesameRefuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
         part = reply.substr(reply.size() - last);
     } else {
-        if (reply.size() < from) Refuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
+        if (reply.size() < from) SesameRefuse(title, "Reply \"" + reply + "\" to " + command + " is too short for its value");
         part = reply.substr(from - 1);
     }
     const std::string text = Trim(part);
@@ -119,10 +119,10 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
     // taken for the value.
     const auto blank = text.find_first_of(" \t");
     if (!v && blank != std::string::npos && ParseNumber(text.substr(0, blank)))
-        Refuse(title, "Reply \"" + reply + "\" to " + command + " holds more than its one value");
-    if (!v || !std::isfinite(*v)) Refuse(title, "Reply \"" + reply + "\" to " + command + " is not a number");
+        SesameRefuse(title, "Reply \"" + reply + "\" to " + command + " holds more than its one value");
+    if (!v || !std::isfinite(*v)) SesameRefuse(title, "Reply \"" + reply + "\" to " + command + " is not a number");
     if (*v < range.lo || *v > range.hi)
-        Refuse(title, "Reply \"" + reply + "\" to " + command + " is out of range for " + range.what + " (" +
+        SesameRefuse(title, "Reply \"" + reply + "\" to " + command + " is out of range for " + range.what + " (" +
                           Trim(Str(range.lo)) + " to " + Trim(Str(range.hi)) + ")");
     return *v;
 }

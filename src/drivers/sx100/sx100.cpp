@@ -16,7 +16,7 @@ namespace {
 // The interface's Faraday operation does nothing, so nothing is blanked.
 constexpr VendorBlank kNoBlank = nullptr;
 
-[[noreturn]] void Refuse(std::string_view title, const char* what) {
+[[noreturn]] void Sx100Refuse(std::string_view title, const char* what) {
     VendorFail(kNoBlank, title, std::string("The SX100 interface does not drive ") + what);
 }
 
@@ -77,9 +77,9 @@ void SX100SetColumnCondition(float, float kiloVolts, float beamCurrent, float, c
     });
 }
 
-void SX100MoveMotor(std::int16_t, float) { Refuse("SX100MoveMotor", "motor moves"); }
-void SX100ChangeCrystal(std::int16_t, const std::string&) { Refuse("SX100ChangeCrystal", "crystal changes"); }
-void SX100ROMStartPeak(std::int16_t) { Refuse("SX100ROMStartPeak", "peak searches"); }
+void SX100MoveMotor(std::int16_t, float) { Sx100Refuse("SX100MoveMotor", "motor moves"); }
+void SX100ChangeCrystal(std::int16_t, const std::string&) { Sx100Refuse("SX100ChangeCrystal", "crystal changes"); }
+void SX100ROMStartPeak(std::int16_t) { Sx100Refuse("SX100ROMStartPeak", "peak searches"); }
 
 namespace {
 
@@ -96,7 +96,7 @@ public:
     bool GetTrajectoryComplete(std::int16_t) override { return false; }
 
     void MoveStageMotors(std::int16_t, float, float, float, float) override {
-        Refuse("SX100MoveStageMotors", "motor moves");
+        Sx100Refuse("SX100MoveStageMotors", "motor moves");
     }
     void GetStageMotorPositions(float&, float&, float&, float&) override {}
 

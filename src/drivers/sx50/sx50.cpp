@@ -29,17 +29,17 @@ constexpr double kSecondsPerDay = 86400.0;
 
 SX50Library& Lib() { return SX50Lib(); }
 std::int32_t H() { return SX50.SX50Handle; }
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-bool IsSpectrometer(std::int16_t motor) { return motor <= Tunable(); }
-std::int16_t Axis(std::int16_t motor) { return static_cast<std::int16_t>(motor - Tunable()); }
+int Sx50Tunable() { return Settings.NumberOfTunableSpecs; }
+bool Sx50IsSpectrometer(std::int16_t motor) { return motor <= Sx50Tunable(); }
+std::int16_t Axis(std::int16_t motor) { return static_cast<std::int16_t>(motor - Sx50Tunable()); }
 
-void Blank() { SX50Faraday(1); }
+void Sx50Blank() { SX50Faraday(1); }
 
-[[noreturn]] void Fail(std::string_view title, const std::string& text) { VendorFail(Blank, title, text); }
+[[noreturn]] void Fail(std::string_view title, const std::string& text) { VendorFail(Sx50Blank, title, text); }
 
 template <class F>
-decltype(auto) Guard(std::string_view title, F&& body) {
-    return VendorGuard(Blank, title, std::forward<F>(body));
+decltype(auto) Sx50Guard(std::string_view title, F&& body) {
+    return VendorGuard(Sx50Blank, title, std::forward<F>(body));
 }
 
 // Without a handle the beam cannot be blanked through the library either:
@@ -71,8 +71,8 @@ std::int16_t CrystalRow(std::int16_t spectrometer) {
     return static_cast<std::int16_t>(Settings.NumberOfFixedSpecs + spectrometer);
 }
 
-void CheckSpectrometer(std::string_view title, std::int16_t spectrometer) {
-    if (spectrometer < 1 || spectrometer > Tunable() || CrystalRow(spectrometer) > MAXSPEC)
+void Sx50CheckSpectrometer(std::string_view title, std::int16_t spectrometer) {
+    if (spectrometer < 1 || spectrometer > Sx50Tunable() || CrystalRow(spectrometer) > MAXSPEC)
         Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)));
 }
 
@@ -81,7 +81,7 @@ bool StatusDone(std::int16_t motor, std::string_view title) {
     bool done = true;
     for (int read = 0; read < (Settings.SX50UseTripleRedundancyMotor ? 2 : 1) && done; ++read) {
         std::int16_t status = 0;
-        const std::int32_t r = IsSpectrometer(motor) ? Lib().SX_ReadSpectroStatus(H(), motor, 1, status)
+        const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroStatus(H(), motor, 1, status)
                                                      : Lib().SX_ReadStageStatus(H(), Axis(motor), 0, status);
         SX50GetError(r, title);
         if (status != 0) done = false;
@@ -91,7 +91,7 @@ bool StatusDone(std::int16_t motor, std::string_view title) {
 
 double ReadPosition(std::int16_t motor, std::string_view title) {
     double position = 0;
-    const std::int32_t r = IsSpectrometer(motor) ? Lib().SX_ReadSpectroPos(H(), motor, position)
+    const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroPos(H(), motor, position)
                                                  : Lib().SX_ReadStagePos(H(), Axis(motor), position);
     SX50GetError(r, title);
     return position;
@@ -164,7 +164,7 @@ void SX50GetError(std::int32_t result, std::string_view title) {
 
 void SX50StringOutput(std::int16_t device, const std::string& text) {
     constexpr std::string_view title = "SX50StringOutput";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
         const std::string line = Trim(text) + "\r";
         SX50GetError(device == 1 ? Lib().SX_WriteSEM(H(), 0, line) : Lib().SX_WriteWDS(H(), 0, line), title);
@@ -173,7 +173,7 @@ void SX50StringOutput(std::int16_t device, const std::string& text) {
 
 void SX50StringInput(std::int16_t device, std::string& text) {
     constexpr std::string_view title = "SX50StringInput";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
         std::array<char, kSX50BufferLength> buffer{};
         const std::int32_t n = device == 1 ? Lib().SX_ReadSEM(H(), kSX50BufferLength, buffer.data())
@@ -187,7 +187,7 @@ void SX50StringInput(std::int16_t device, std::string& text) {
 
 void SX50StringWriteRead(std::int16_t device, std::int16_t mode, const std::string& command, std::string& reply) {
     constexpr std::string_view title = "SX50StringWriteRead";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         reply.clear();
         const bool lock = Settings.SX50UseDriverLocking;
         if (lock) Lib().SX_Lock(100000);
@@ -242,7 +242,7 @@ void SX50InitInterface() {
 
 void SX50CloseInterface() {
     constexpr std::string_view title = "SX50CloseInterface";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
         VendorCloseBoards();
         Lib().SX_Close(H());
@@ -260,12 +260,12 @@ std::int16_t SX50ReducedSpeed(float percent) {
 
 void SX50MoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SX50MoveMotor";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
         if (!std::isfinite(target)) Fail(title, NonFiniteTargetText(motor, target, "to move to"));
         // Halves go up: -3.7 to -4, -3.5 to -3.
         const double whole = std::floor(static_cast<double>(target) + 0.5);
-        if (IsSpectrometer(motor)) {
+        if (Sx50IsSpectrometer(motor)) {
             SX50GetError(Lib().SX_LoadSpectroAbs(motor, whole), title);
             if (SX50.SX50ReducedSpeedFlags[motor])
                 SX50GetError(
@@ -283,12 +283,12 @@ void SX50MoveMotor(std::int16_t motor, float target) {
 
 bool SX50GetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "SX50GetMotorStatus";
-    return Guard(title, [&] {
+    return Sx50Guard(title, [&] {
         NeedHandle(title);
         const bool done = StatusDone(motor, title);
         if (done) SX50.SX50MoveDeadlines[motor] = 0;
         const double deadline = SX50.SX50MoveDeadlines[motor];
-        const bool reduced = IsSpectrometer(motor) && SX50.SX50ReducedSpeedFlags[motor];
+        const bool reduced = Sx50IsSpectrometer(motor) && SX50.SX50ReducedSpeedFlags[motor];
         if (!done && deadline != 0 && Clock().Now() > deadline && !reduced) {
             SX50.SX50MoveDeadlines[motor] = 0;
             Fail(title, "Motor move on motor " + Str(static_cast<int>(motor)) + " timed out");
@@ -299,11 +299,11 @@ bool SX50GetMotorStatus(std::int16_t motor) {
 
 float SX50GetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "SX50GetMotorPosition";
-    return Guard(title, [&] {
+    return Sx50Guard(title, [&] {
         NeedHandle(title);
         const double first = ReadPosition(motor, title);
         if (!Settings.SX50UseTripleRedundancyMotor || !SX50GetMotorStatus(motor)) return static_cast<float>(first);
-        const bool spec = IsSpectrometer(motor);
+        const bool spec = Sx50IsSpectrometer(motor);
         const std::string n = Str(static_cast<int>(motor));
         const std::string warning = spec ? "WARNING in SX50GetMotorPosition- get position for spectrometer " + n
                                          : "WARNING in SX50GetMotorPosition- get position for motor " + n;
@@ -329,7 +329,7 @@ float SX50GetMotorPosition(std::int16_t motor) {
 
 void SX50SetMotor(std::int16_t motor, float& position) {
     constexpr std::string_view title = "SX50SetMotor";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
         position = static_cast<float>(ReadPosition(motor, title));
     });
@@ -337,11 +337,11 @@ void SX50SetMotor(std::int16_t motor, float& position) {
 
 void SX50StopMotor(std::int16_t motor) {
     constexpr std::string_view title = "SX50StopMotor";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
         // A stop must not wait on the deadline of the move it stops.
         if (StatusDone(motor, title)) return;
-        SX50GetError(IsSpectrometer(motor) ? Lib().SX_StopSpectro(H(), motor) : Lib().SX_StopStage(H(), Axis(motor)),
+        SX50GetError(Sx50IsSpectrometer(motor) ? Lib().SX_StopSpectro(H(), motor) : Lib().SX_StopStage(H(), Axis(motor)),
                      title);
         SX50.SX50MoveDeadlines[motor] = 0;
     });
@@ -349,13 +349,13 @@ void SX50StopMotor(std::int16_t motor) {
 
 void SX50StopAllMotors() {
     constexpr std::string_view title = "SX50StopAllMotors";
-    Guard(title, [&] {
-        for (int s = 1; s <= Tunable(); ++s) {
+    Sx50Guard(title, [&] {
+        for (int s = 1; s <= Sx50Tunable(); ++s) {
             SX50.SX50ReducedSpeedFlags[s] = 0;
             SX50.SX50ReducedSpeedPercents[s] = 0;
         }
         NeedHandle(title);
-        const int motors = std::min(Tunable() + std::min<int>(Settings.NumberOfStageMotors, 3), MAXMOTOR);
+        const int motors = std::min(Sx50Tunable() + std::min<int>(Settings.NumberOfStageMotors, 3), MAXMOTOR);
         for (int m = 1; m <= motors; ++m) SX50StopMotor(static_cast<std::int16_t>(m));
     });
 }
@@ -372,9 +372,9 @@ void SX50ChangeSpeed(std::int16_t motor, float percent) {
 
 void SX50ChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "SX50ChangeCrystal";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
-        CheckSpectrometer(title, spectrometer);
+        Sx50CheckSpectrometer(title, spectrometer);
         if (MiscGetCrystalIndex(CrystalRow(spectrometer), crystal) == 0)
             Fail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
         SX50GetError(Lib().SX_SetXtal(H(), spectrometer, UCase(First4(crystal))), title);
@@ -384,9 +384,9 @@ void SX50ChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
 
 bool SX50GetCrystalStatus(std::int16_t spectrometer) {
     constexpr std::string_view title = "SX50GetCrystalStatus";
-    return Guard(title, [&] {
+    return Sx50Guard(title, [&] {
         NeedHandle(title);
-        CheckSpectrometer(title, spectrometer);
+        Sx50CheckSpectrometer(title, spectrometer);
         std::int16_t status = 0;
         SX50GetError(Lib().SX_ReadSpectroStatus(H(), spectrometer, 3, status), title);
         if (status == 0) {
@@ -404,8 +404,8 @@ bool SX50GetCrystalStatus(std::int16_t spectrometer) {
 
 void SX50GetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
     constexpr std::string_view title = "SX50GetCrystalPosition";
-    Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    Sx50Guard(title, [&] {
+        Sx50CheckSpectrometer(title, spectrometer);
         std::string reply;
         SX50StringWriteRead(2, 2, "PRIN 1 XNAM$[" + StrNoBlank(static_cast<int>(spectrometer)) + "]", reply);
         const std::string name = Trim(reply.size() >= 2 ? reply.substr(1, reply.size() - 2) : std::string());
@@ -421,7 +421,7 @@ void SX50GetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
 
 void SX50StartCounts(std::int16_t scaler, float countTime, std::int32_t maxCounts) {
     constexpr std::string_view title = "SX50StartCounts";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
         SX50GetError(Lib().SX_LoadCounter(H(), scaler, countTime, maxCounts), title);
         SX50GetError(Lib().SX_StartTimer(H(), scaler), title);
@@ -430,7 +430,7 @@ void SX50StartCounts(std::int16_t scaler, float countTime, std::int32_t maxCount
 
 bool SX50GetCounts(std::int16_t scaler, double& counts, float& elapsed) {
     constexpr std::string_view title = "SX50GetCounts";
-    return Guard(title, [&] {
+    return Sx50Guard(title, [&] {
         NeedHandle(title);
         const bool vote = Settings.SX50UseTripleRedundancyCounter;
         bool done = true;
@@ -488,9 +488,9 @@ bool SX50GetCounts(std::int16_t scaler, double& counts, float& elapsed) {
 
 void SX50StopAllCounters() {
     constexpr std::string_view title = "SX50StopAllCounters";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
-        for (int s = 1; s <= Tunable(); ++s)
+        for (int s = 1; s <= Sx50Tunable(); ++s)
             SX50GetError(Lib().SX_StopTimer(H(), static_cast<std::int16_t>(s)), title);
         std::string reply;
         if (SX50.SX50SampleLightDimmed) {
@@ -531,9 +531,9 @@ void SendPHA(std::string_view title, std::int16_t scaler, const std::string& cry
 void SX50SetPHAParameters(std::int16_t scaler, float baseline, float window, float gain, float bias,
                           std::int16_t mode, float) {
     constexpr std::string_view title = "SX50SetPHAParameters";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
-        CheckSpectrometer(title, scaler);
+        Sx50CheckSpectrometer(title, scaler);
         const std::string crystal = First4(Spectrometers.CurrentCrystals[scaler]);
         // Every value is checked before the first is sent, so that a bad one
         // leaves the instrument as it was.
@@ -562,9 +562,9 @@ void SX50SetPHAParameters(std::int16_t scaler, float baseline, float window, flo
 void SX50GetPHAParameters(std::int16_t scaler, float& baseline, float& window, float& gain, float& bias,
                           std::int16_t& mode, float&) {
     constexpr std::string_view title = "SX50GetPHAParameters";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
-        CheckSpectrometer(title, scaler);
+        Sx50CheckSpectrometer(title, scaler);
         const std::string crystal = First4(Spectrometers.CurrentCrystals[scaler]);
         const auto read = [&](std::int16_t item) {
             std::int16_t v = 0;
@@ -595,7 +595,7 @@ void SX50GetPHAParameters(std::int16_t scaler, float& baseline, float& window, f
 
 void SX50GetConditions(float& takeoff, float& kiloVolts, float& beamCurrent, float& beamSize) {
     constexpr std::string_view title = "SX50GetConditions";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         takeoff = Settings.DefaultTakeOff;
         std::string reply;
         if (Settings.OperatingVoltagePresent) {
@@ -613,7 +613,7 @@ void SX50GetConditions(float& takeoff, float& kiloVolts, float& beamCurrent, flo
 
 void SX50SetConditions(float, float kiloVolts, float beamCurrent, float beamSize) {
     constexpr std::string_view title = "SX50SetConditions";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         std::string reply;
         if (!Trim(Settings.SX50PreAcquireString).empty())
             SX50StringWriteRead(1, 1, Settings.SX50PreAcquireString, reply);
@@ -644,7 +644,7 @@ void SX50SetConditions(float, float kiloVolts, float beamCurrent, float beamSize
 
 void SX50SetColumnCondition(float, float kiloVolts, float beamCurrent, float, const std::string& name) {
     constexpr std::string_view title = "SX50SetColumnCondition";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         const std::string trimmed = Trim(name);
         if (trimmed.empty() || trimmed.size() > 4)
             Fail(title, "The specified column condition string " + name +
@@ -684,7 +684,7 @@ void SX50Faraday(std::int16_t mode) {
 
 bool SX50GetFaraday(float& current) {
     constexpr std::string_view title = "SX50GetFaraday";
-    return Guard(title, [&] {
+    return Sx50Guard(title, [&] {
         NeedHandle(title);
         SX50GetError(Lib().SX_ReadCurrent(H(), current), title);
         return true;
@@ -693,7 +693,7 @@ bool SX50GetFaraday(float& current) {
 
 void SX50FilamentStandby(std::int16_t mode) {
     constexpr std::string_view title = "SX50FilamentStandby";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         if (mode != 1) return;
         NeedHandle(title);
         SX50GetError(Lib().SX_ShutMachineDown(H()), title);
@@ -708,7 +708,7 @@ void SX50SetMagnification(float magnification) {
 
 void SX50GetMagnification(float& magnification) {
     constexpr std::string_view title = "SX50GetMagnification";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         if (!Settings.ImageInterfacePresent) return;
         std::string reply;
         SX50StringWriteRead(2, 1, "DEFI MAGN# (MAG())", reply);
@@ -719,7 +719,7 @@ void SX50GetMagnification(float& magnification) {
 
 void SX50AutoFocus() {
     constexpr std::string_view title = "SX50AutoFocus";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         std::string reply;
         SX50StringWriteRead(1, 1, "LIGH SAMP FOCU", reply);
         NeedHandle(title);
@@ -735,7 +735,7 @@ void SX50AutoFocus() {
 
 void SX50ROMStartPeak(std::int16_t spectrometer, float peakSize) {
     constexpr std::string_view title = "SX50ROMStartPeak";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         NeedHandle(title);
         const double range = static_cast<double>(Tables.MotHiLimit[spectrometer]) - Tables.MotLoLimit[spectrometer];
         const int step = std::clamp(static_cast<int>(std::trunc(range * peakSize / 3000000.0 + 0.5)), 0, 4);
@@ -748,7 +748,7 @@ void SX50ROMStartPeak(std::int16_t spectrometer, float peakSize) {
 
 bool SX50ROMWaitPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "SX50ROMWaitPeak";
-    return Guard(title, [&] {
+    return Sx50Guard(title, [&] {
         NeedHandle(title);
         std::int16_t status = 0;
         SX50GetError(Lib().SX_ReadSpectroStatus(H(), spectrometer, 2, status), title);
@@ -767,7 +767,7 @@ void SX50UpdateRemoteDisplay(std::int16_t scaler, const std::string& element) {
 
 void SX50Shutdown() {
     constexpr std::string_view title = "SX50Shutdown";
-    Guard(title, [&] {
+    Sx50Guard(title, [&] {
         std::string reply;
         IOWriteLog("Sending HEAT OFF command...");
         SX50StringWriteRead(1, 1, "HEAT OFF", reply);
@@ -798,13 +798,13 @@ public:
 
     // The stage moves axis by axis; the dispatchers send it no combined move.
     void MoveStageMotors(std::int16_t, float x, float y, float z, float) override {
-        const auto t = static_cast<std::int16_t>(Tunable());
+        const auto t = static_cast<std::int16_t>(Sx50Tunable());
         SX50MoveMotor(static_cast<std::int16_t>(t + 1), x);
         SX50MoveMotor(static_cast<std::int16_t>(t + 2), y);
         if (Settings.NumberOfStageMotors >= 3) SX50MoveMotor(static_cast<std::int16_t>(t + 3), z);
     }
     void GetStageMotorPositions(float& x, float& y, float& z, float&) override {
-        const auto t = static_cast<std::int16_t>(Tunable());
+        const auto t = static_cast<std::int16_t>(Sx50Tunable());
         x = SX50GetMotorPosition(static_cast<std::int16_t>(t + 1));
         y = SX50GetMotorPosition(static_cast<std::int16_t>(t + 2));
         if (Settings.NumberOfStageMotors >= 3) z = SX50GetMotorPosition(static_cast<std::int16_t>(t + 3));
@@ -850,7 +850,7 @@ public:
     }
     // Clearing the link stops every motor that still moves.
     void StringClear() override {
-        const int motors = std::min(Tunable() + std::min<int>(Settings.NumberOfStageMotors, 3), MAXMOTOR);
+        const int motors = std::min(Sx50Tunable() + std::min<int>(Settings.NumberOfStageMotors, 3), MAXMOTOR);
         for (int m = 1; m <= motors; ++m) SX50StopMotor(static_cast<std::int16_t>(m));
     }
     void StringInput(std::int16_t device, std::string& text) override { SX50StringInput(device, text); }

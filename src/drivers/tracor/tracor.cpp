@@ -29,17 +29,17 @@ namespace {
 constexpr int kAwaitPollMs = 5;
 constexpr std::int64_t kReplyMs = static_cast<std::int64_t>(kSerialReplySeconds * 1000);
 
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-int Fixed() { return Settings.NumberOfFixedSpecs; }
+int TracorTunable() { return Settings.NumberOfTunableSpecs; }
+int TracorFixed() { return Settings.NumberOfFixedSpecs; }
 
-void Blank() { TRACORFaraday(1); }
+void TracorBlank() { TRACORFaraday(1); }
 
 // An operation's failure: the beam blanked first, then the box.
-[[noreturn]] void DriverFail(std::string_view title, std::string_view text) { VendorFail(Blank, title, text); }
+[[noreturn]] void TracorFail(std::string_view title, std::string_view text) { VendorFail(TracorBlank, title, text); }
 
 // A failure of the line or of a frame: the box without a blank over the line
 // that just failed, then the port and the mailboxes are emptied.
-[[noreturn]] void LineFail(std::string_view title, std::string_view text) {
+[[noreturn]] void TracorLineFail(std::string_view title, std::string_view text) {
     try {
         VendorReport(title, text);
     } catch (const Abort&) {
@@ -49,12 +49,12 @@ void Blank() { TRACORFaraday(1); }
 }
 
 template <class F>
-decltype(auto) Guard(std::string_view title, F&& body) {
-    return VendorGuard(Blank, title, std::forward<F>(body));
+decltype(auto) TracorGuard(std::string_view title, F&& body) {
+    return VendorGuard(TracorBlank, title, std::forward<F>(body));
 }
 
 template <class F>
-decltype(auto) LineGuard(std::string_view title, F&& body) {
+decltype(auto) TracorLineGuard(std::string_view title, F&& body) {
     try {
         return VendorGuard(nullptr, title, std::forward<F>(body));
     } catch (const Abort&) {
@@ -68,7 +68,7 @@ std::string Dump(const std::string& bytes) { return TRACORConvertASCII(bytes); }
 int Byte(const std::string& s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 // The device of a motor: the spectrometer's, or the stage axis.
-int DeviceOf(std::int16_t motor) { return motor <= Tunable() ? 15 + motor : motor - Tunable(); }
+int DeviceOf(std::int16_t motor) { return motor <= TracorTunable() ? 15 + motor : motor - TracorTunable(); }
 
 struct ReadFlag {
     ReadFlag() { Tracor.TracorReadInProgress = true; }
@@ -93,7 +93,7 @@ unsigned char FrameByte(std::int64_t deadline) {
             }
         }
         got.clear();
-        LineFail("TRACORStringInput", "No reply from the TRACOR controller within " +
+        TracorLineFail("TRACORStringInput", "No reply from the TRACOR controller within " +
                                           std::to_string(static_cast<int>(kSerialReplySeconds)) +
                                           " seconds while a frame was being read (serial port " + SerialPortDevice() +
                                           ")");
@@ -122,7 +122,7 @@ std::string Await(std::string_view title, int command, const std::string& what) 
             reply = TRACORCheckPACResponse(command);
             wait.taken = !reply.empty();
             if (wait.taken) return reply;
-            LineFail(title, "No reply from the TRACOR controller to " + what + " within " +
+            TracorLineFail(title, "No reply from the TRACOR controller to " + what + " within " +
                                 std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " +
                                 SerialPortDevice() + ")");
         }
@@ -163,7 +163,7 @@ void SettleOwed(std::initializer_list<int> commands) {
 // command's own may still come, and is owed.
 [[noreturn]] void Refuse(std::string_view title, int command, std::string_view text) {
     Replies().Refused(command);
-    DriverFail(title, text);
+    TracorFail(title, text);
 }
 
 int StatusOf(std::string_view title, int command, const std::string& reply) {
@@ -209,22 +209,22 @@ private:
     bool lost_ = false;
 };
 
-void CheckMotor(std::string_view title, std::int16_t motor) {
-    if (motor < 1 || motor > Tunable() + Settings.NumberOfStageMotors)
-        DriverFail(title, "Motor number " + Str(motor) + " is not valid");
+void TracorCheckMotor(std::string_view title, std::int16_t motor) {
+    if (motor < 1 || motor > TracorTunable() + Settings.NumberOfStageMotors)
+        TracorFail(title, "Motor number " + Str(motor) + " is not valid");
 }
 
-void CheckSpectrometer(std::string_view title, std::int16_t s) {
-    if (s < 1 || s > Tunable()) DriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
+void TracorCheckSpectrometer(std::string_view title, std::int16_t s) {
+    if (s < 1 || s > TracorTunable()) TracorFail(title, "Spectrometer number " + Str(s) + " is not valid");
 }
 
-float Factor(std::string_view title, float factor, const char* name, std::int16_t scaler) {
-    if (factor == 0) DriverFail(title, std::string(name) + " of scaler " + Str(scaler) + " is zero");
+float TracorFactor(std::string_view title, float factor, const char* name, std::int16_t scaler) {
+    if (factor == 0) TracorFail(title, std::string(name) + " of scaler " + Str(scaler) + " is zero");
     return factor;
 }
 
 // PHA windows are compared in volts to this tolerance.
-constexpr float kVoltTolerance = 0.001f;
+constexpr float kTracorVoltTolerance = 0.001f;
 
 }  // namespace
 
@@ -272,8 +272,8 @@ std::string TRACORConvertASCII(const std::string& bytes) {
 }
 
 std::int16_t TRACORConvertMotorToCommand(std::int16_t motor) {
-    CheckMotor("TRACORConvertMotorToCommand", motor);
-    return static_cast<std::int16_t>(motor <= Tunable() ? 23 + motor : 15 + (motor - Tunable()));
+    TracorCheckMotor("TRACORConvertMotorToCommand", motor);
+    return static_cast<std::int16_t>(motor <= TracorTunable() ? 23 + motor : 15 + (motor - TracorTunable()));
 }
 
 std::string TRACORFrame(const std::string& body) {
@@ -287,15 +287,15 @@ void TRACORStringCheck(int mode, int count, const std::string& frameOrBody) {
     std::string body = frameOrBody;
     if (out) {
         if (frameOrBody.empty() || Byte(frameOrBody, 0) != kTracorStartByte)
-            LineFail(title, "Output string does not contain character <170> as the first character\nTRACOR String: " +
+            TracorLineFail(title, "Output string does not contain character <170> as the first character\nTRACOR String: " +
                                 Dump(frameOrBody));
         if (static_cast<std::size_t>(count) + 2 != frameOrBody.size())
-            LineFail(title, "Output string is not equal to the byte count plus 2\nTRACOR String: " + Dump(frameOrBody));
+            TracorLineFail(title, "Output string is not equal to the byte count plus 2\nTRACOR String: " + Dump(frameOrBody));
         body = frameOrBody.substr(2);
     }
     const int command = body.empty() ? 0 : Byte(body, 0);
     if (command < 1 || command > kTracorCommands)
-        LineFail(title, "Command number " + Str(command) + " is invalid\nTRACOR String: " + Dump(frameOrBody));
+        TracorLineFail(title, "Command number " + Str(command) + " is invalid\nTRACOR String: " + Dump(frameOrBody));
     if (out && command >= 16 && command <= 31 && body.size() > 1)
         Tracor.TracorLastSubcommands[static_cast<std::size_t>(command)] = Byte(body, 1);
     const int sub = command >= 16 && command <= 31 ? Tracor.TracorLastSubcommands[static_cast<std::size_t>(command)] : 0;
@@ -343,25 +343,25 @@ void TRACORStringCheck(int mode, int count, const std::string& frameOrBody) {
         }
     }
     if (needed >= 0 && needed != count)
-        LineFail(title, std::string(out ? "Output" : "Input") + " string command number " + Str(command) +
+        TracorLineFail(title, std::string(out ? "Output" : "Input") + " string command number " + Str(command) +
                             " does not match byte count of " + Str(count) + "\nTRACOR " + (out ? "Output" : "Input") +
                             " String: " + Dump(frameOrBody));
 }
 
 void TRACORStringOutput(const std::string& frame) {
     constexpr std::string_view title = "TRACORStringOutput";
-    LineGuard(title, [&] {
+    TracorLineGuard(title, [&] {
         if (Flags.DebugMode) IOWriteLog("TRACOR output string: " + Dump(frame));
         const int count = frame.size() > 1 ? Byte(frame, 1) : 0;
         TRACORStringCheck(1, count, frame);
         std::string error;
-        if (!SerialLinkWrite(frame, error)) LineFail(title, error);
+        if (!SerialLinkWrite(frame, error)) TracorLineFail(title, error);
     });
 }
 
 std::string TRACORStringInput() {
     constexpr std::string_view title = "TRACORStringInput";
-    return LineGuard(title, [&] {
+    return TracorLineGuard(title, [&] {
         std::string& got = Tracor.TracorPartialFrame;
         // The rest of a frame cut off longer ago than the reply time is not
         // coming: what comes now begins a frame.
@@ -380,8 +380,8 @@ std::string TRACORStringInput() {
             // Out of step with the frames: what waits is dropped without a
             // frame begun from it.
             SerialLinkClear();
-            if (b1 != kTracorStartByte) LineFail(title, "Input string does not begin with an ASCII <170>" + bytes);
-            LineFail(title, "Bad byte count " + Str(b2) + " in input string" + bytes);
+            if (b1 != kTracorStartByte) TracorLineFail(title, "Input string does not begin with an ASCII <170>" + bytes);
+            TracorLineFail(title, "Bad byte count " + Str(b2) + " in input string" + bytes);
         }
         while (got.size() < static_cast<std::size_t>(b2) + 2) more();
         const std::string body = got.substr(2);
@@ -404,7 +404,7 @@ std::string TRACORCheckPACResponse(int command) {
         }
         const int n = Byte(body, 0);
         if (n < 1 || n > kTracorCommands)
-            LineFail(title, "Returned PAC command number " + Str(n) +
+            TracorLineFail(title, "Returned PAC command number " + Str(n) +
                                 " is not a valid PAC command number\nTRACOR String: " + Dump(body));
         std::string data = body.substr(1);
         Replies().Arrived(n, data.empty() ? std::string(1, '\x01') : data);
@@ -442,25 +442,25 @@ std::string TRACORStatusText(int status) {
 
 float TRACORVariableRead(int device, int variable) {
     constexpr std::string_view title = "TRACORVariableRead";
-    return Guard(title, [&] {
+    return TracorGuard(title, [&] {
         SendAwaited(5, std::string(1, '\x05') + TRACOREncodeByte(device) + TRACOREncodeByte(variable));
         const std::string reply =
             Await(title, 5, "the read of variable " + std::to_string(variable) + " of device " + std::to_string(device));
         const int status = StatusOf(title, 5, reply);
-        if (status != 1) DriverFail(title, "Bad read status returned from PAC" + TRACORStatusText(status));
+        if (status != 1) TracorFail(title, "Bad read status returned from PAC" + TRACORStatusText(status));
         return RealAt(title, 5, reply, 1);
     });
 }
 
 void TRACORVariableWrite(int device, int variable, float value) {
     constexpr std::string_view title = "TRACORVariableWrite";
-    Guard(title, [&] {
+    TracorGuard(title, [&] {
         SendAwaited(6, std::string(1, '\x06') + TRACOREncodeByte(device) + TRACOREncodeByte(variable) +
                            TRACOREncodeReal(value));
         const std::string reply = Await(title, 6, "the write of variable " + std::to_string(variable) + " of device " +
                                                       std::to_string(device));
         const int status = StatusOf(title, 6, reply);
-        if (status != 1) DriverFail(title, "Bad write status returned from PAC" + TRACORStatusText(status));
+        if (status != 1) TracorFail(title, "Bad write status returned from PAC" + TRACORStatusText(status));
     });
 }
 
@@ -491,7 +491,7 @@ void TRACORSetRemote(bool remote) {
 
 void TRACORStopAll() {
     constexpr std::string_view title = "TRACORStopAll";
-    Guard(title, [&] {
+    TracorGuard(title, [&] {
         SendAwaited(9, std::string(1, '\x09'));
         Await(title, 9, "the stop of all activities");
     });
@@ -512,16 +512,16 @@ void TRACORInitInterface() {
             IOWriteLog("Enabling TRACOR ROM Remote Control Interface...");
             TRACORSetRemote(true);
             IOWriteLog("Setting PHA Deadtimes to Zero...");
-            for (int s = 1; s <= Tunable(); ++s) TRACORVariableWrite(15 + s, 10, 0);
+            for (int s = 1; s <= TracorTunable(); ++s) TRACORVariableWrite(15 + s, 10, 0);
             IOWriteLog("Getting Current Crystals From TRACOR");
-            for (std::int16_t s = 1; s <= Tunable(); ++s) {
+            for (std::int16_t s = 1; s <= TracorTunable(); ++s) {
                 const long code = std::lround(TRACORVariableRead(15 + s, 11));
                 const std::string name = code >= 1 && code <= kTracorCrystalCodes
                                              ? TracorCrystalCodes()[static_cast<std::size_t>(code)]
                                              : "Code" + Str(static_cast<int>(code));
-                const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(Fixed() + s), name);
+                const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(TracorFixed() + s), name);
                 if (index == 0) VendorReport(title, name + " is not a valid crystal on spectrometer " + Str(s));
-                Spectrometers.CurrentCrystals[s] = Tables.CrystalNames[Fixed() + s][index];
+                Spectrometers.CurrentCrystals[s] = Tables.CrystalNames[TracorFixed() + s][index];
             }
         });
     });
@@ -539,12 +539,12 @@ void TRACORCloseInterface() {
 
 void TRACORMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "TRACORMoveMotor";
-    Guard(title, [&] {
-        CheckMotor(title, motor);
+    TracorGuard(title, [&] {
+        TracorCheckMotor(title, motor);
         // A NaN would go out as a real the controller takes for a position.
-        if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
+        if (!std::isfinite(target)) TracorFail(title, NonFiniteTargetText(motor, target, "to move to"));
         const int command = TRACORConvertMotorToCommand(motor);
-        const bool spectrometer = motor <= Tunable();
+        const bool spectrometer = motor <= TracorTunable();
         const int type = spectrometer ? Settings.SpecBacklashType : Settings.StageBacklashType;
         const int backlash = type == 1 ? 2 : type == 2 ? 1 : 0;
         // A late reply of an operation given up must not pass for this one.
@@ -557,47 +557,47 @@ void TRACORMoveMotor(std::int16_t motor, float target) {
 
 bool TRACORGetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "TRACORGetMotorStatus";
-    return Guard(title, [&] {
-        CheckMotor(title, motor);
+    return TracorGuard(title, [&] {
+        TracorCheckMotor(title, motor);
         const std::string reply = TRACORCheckPACResponse(TRACORConvertMotorToCommand(motor));
         if (reply.empty()) return false;
         const int status = Byte(reply, 0);
-        if (status != 1) DriverFail(title, "Bad status returned for motor " + Str(motor) + TRACORStatusText(status));
+        if (status != 1) TracorFail(title, "Bad status returned for motor " + Str(motor) + TRACORStatusText(status));
         return true;
     });
 }
 
 float TRACORGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "TRACORGetMotorPosition";
-    return Guard(title, [&] {
-        CheckMotor(title, motor);
+    return TracorGuard(title, [&] {
+        TracorCheckMotor(title, motor);
         return TRACORVariableRead(DeviceOf(motor), 1);
     });
 }
 
 void TRACORSetMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "TRACORSetMotor";
-    Guard(title, [&] {
-        CheckMotor(title, motor);
+    TracorGuard(title, [&] {
+        TracorCheckMotor(title, motor);
         TRACORVariableWrite(DeviceOf(motor), 1, position);
     });
 }
 
 void TRACORStopAllMotors() {
-    Guard("TRACORStopAllMotors", [&] {
-        for (int s = 1; s <= Tunable(); ++s) TRACORVariableWrite(255, 14, static_cast<float>(15 + s));
+    TracorGuard("TRACORStopAllMotors", [&] {
+        for (int s = 1; s <= TracorTunable(); ++s) TRACORVariableWrite(255, 14, static_cast<float>(15 + s));
         for (int a = 1; a <= Settings.NumberOfStageMotors; ++a) TRACORVariableWrite(255, 14, static_cast<float>(a));
     });
 }
 
 void TRACORChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "TRACORChangeCrystal";
-    Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    TracorGuard(title, [&] {
+        TracorCheckSpectrometer(title, spectrometer);
         int code = 0;
         for (int c = 1; c <= kTracorCrystalCodes && code == 0; ++c)
             if (UCase(Trim(crystal)) == TracorCrystalCodes()[static_cast<std::size_t>(c)]) code = c;
-        if (code == 0) DriverFail(title, "Crystal code for " + crystal + " not found");
+        if (code == 0) TracorFail(title, "Crystal code for " + crystal + " not found");
         const int command = TRACORConvertMotorToCommand(spectrometer);
         SettleOwed({command});
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(2) + TRACOREncodeByte(code));
@@ -607,30 +607,30 @@ void TRACORChangeCrystal(std::int16_t spectrometer, const std::string& crystal) 
 
 bool TRACORGetCrystalStatus(std::int16_t spectrometer) {
     constexpr std::string_view title = "TRACORGetCrystalStatus";
-    return Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    return TracorGuard(title, [&] {
+        TracorCheckSpectrometer(title, spectrometer);
         const std::string reply = TRACORCheckPACResponse(TRACORConvertMotorToCommand(spectrometer));
         if (reply.empty()) return false;
         const int status = Byte(reply, 0);
         if (status < 1 || status > kTracorCrystalCodes)
-            DriverFail(title, "Bad crystal status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
+            TracorFail(title, "Bad crystal status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
         return true;
     });
 }
 
 void TRACORGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
     constexpr std::string_view title = "TRACORGetCrystalPosition";
-    Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    TracorGuard(title, [&] {
+        TracorCheckSpectrometer(title, spectrometer);
         crystal = Spectrometers.CurrentCrystals[spectrometer];
     });
 }
 
 void TRACORStartCounts(std::int16_t scaler, float countTime) {
     constexpr std::string_view title = "TRACORStartCounts";
-    Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
-        CheckSpectrometer(title, s);
+    TracorGuard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - TracorFixed());
+        TracorCheckSpectrometer(title, s);
         const int command = TRACORConvertMotorToCommand(s);
         // A reply of an earlier count still on the line would end this one at
         // its first poll: what comes is filed until the line is quiet, then
@@ -643,7 +643,7 @@ void TRACORStartCounts(std::int16_t scaler, float countTime) {
             if (Flags.AbortFlag) throw Abort{};
             if (Tracor.TracorReadInProgress || !SerialLinkAwaitBytes(kAwaitPollMs)) break;
             if (Clock().Milliseconds() >= deadline)
-                LineFail(title, "The TRACOR controller kept sending for more than " +
+                TracorLineFail(title, "The TRACOR controller kept sending for more than " +
                                     std::to_string(static_cast<int>(kSerialReplySeconds)) +
                                     " seconds before the count on scaler" + Str(scaler) + " (serial port " +
                                     SerialPortDevice() + ")");
@@ -661,9 +661,9 @@ void TRACORStartCounts(std::int16_t scaler, float countTime) {
 
 bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
     constexpr std::string_view title = "TRACORGetCounts";
-    return Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
-        CheckSpectrometer(title, s);
+    return TracorGuard(title, [&] {
+        const std::int16_t s = static_cast<std::int16_t>(scaler - TracorFixed());
+        TracorCheckSpectrometer(title, s);
         const int command = TRACORConvertMotorToCommand(s);
         const std::string reply = TRACORCheckPACResponse(command);
         if (reply.empty()) {
@@ -672,7 +672,7 @@ bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
             const double seconds = (Clock().Now() - Tracor.TracorCountStarts[scaler]) * 86400.0;
             if (seconds > Tracor.TracorCountTimes[scaler] + kSerialReplySeconds) {
                 Replies().GiveUp(command);
-                DriverFail(title, "No reply from the TRACOR controller to the count on scaler " + Str(scaler) +
+                TracorFail(title, "No reply from the TRACOR controller to the count on scaler " + Str(scaler) +
                                       " within " + std::to_string(static_cast<int>(kSerialReplySeconds)) +
                                       " seconds after its count time of" + Str(Tracor.TracorCountTimes[scaler]) +
                                       " seconds (serial port " + SerialPortDevice() + ")");
@@ -681,7 +681,7 @@ bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
             return false;
         }
         const int status = Byte(reply, 0);
-        if (status != 1) DriverFail(title, "Bad status returned for scaler " + Str(scaler) + TRACORStatusText(status));
+        if (status != 1) TracorFail(title, "Bad status returned for scaler " + Str(scaler) + TRACORStatusText(status));
         const float value = RealAt(title, command, reply, 1);
         counts = value;
         elapsed = Tracor.TracorCountTimes[scaler];
@@ -690,14 +690,14 @@ bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
 }
 
 void TRACORStopAllCounters() {
-    Guard("TRACORStopAllCounters", [&] {
-        for (int s = 1; s <= Tunable(); ++s) TRACORVariableWrite(255, 14, static_cast<float>(15 + s));
+    TracorGuard("TRACORStopAllCounters", [&] {
+        for (int s = 1; s <= TracorTunable(); ++s) TRACORVariableWrite(255, 14, static_cast<float>(15 + s));
     });
 }
 
 void TRACORSetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
     constexpr std::string_view title = "TRACORSetPHAParameters";
-    Guard(title, [&] {
+    TracorGuard(title, [&] {
         const int device = 15 + scaler;
         const float wf = Tables.ScalerWindowFactors[scaler];
         const float bf = Tables.ScalerBaselineFactors[scaler];
@@ -717,29 +717,29 @@ void TRACORSetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
 
 void TRACORGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
     constexpr std::string_view title = "TRACORGetPHAParameters";
-    Guard(title, [&] {
+    TracorGuard(title, [&] {
         const int device = 15 + scaler;
         float baseline = 0, window = 0;
         if (Settings.PHAHardwarePresent) {
             baseline = TRACORVariableRead(device, 7) /
-                       Factor(title, Tables.ScalerBaselineFactors[scaler], "Baseline factor", scaler);
+                       TracorFactor(title, Tables.ScalerBaselineFactors[scaler], "Baseline factor", scaler);
             window = TRACORVariableRead(device, 8) /
-                     Factor(title, Tables.ScalerWindowFactors[scaler], "Window factor", scaler);
+                     TracorFactor(title, Tables.ScalerWindowFactors[scaler], "Window factor", scaler);
             pha.baseline = baseline;
             pha.window = window;
         }
         if (Settings.PHAGainBiasPresent)
             pha.bias = TRACORVariableRead(device, 9) /
-                       Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler);
+                       TracorFactor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler);
         if (Settings.PHAInteDiffPresent)
-            pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kVoltTolerance ? 0 : -1;
+            pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kTracorVoltTolerance ? 0 : -1;
         if (Settings.PHADeadtimePresent) pha.deadTime = TRACORVariableRead(device, 10);
     });
 }
 
 void TRACORSetConditions() {
-    Guard("TRACORSetConditions", [&] {
-        for (int s = 1; s <= Tunable(); ++s) Tracor.TracorROMPointCount[s] = 40;
+    TracorGuard("TRACORSetConditions", [&] {
+        for (int s = 1; s <= TracorTunable(); ++s) Tracor.TracorROMPointCount[s] = 40;
         TRACORVariableWrite(255, 3, 40);
     });
 }
@@ -749,14 +749,14 @@ void TRACORFaraday(std::int16_t mode) {
 }
 
 bool TRACORGetFaraday(float& current) {
-    return Guard("TRACORGetFaraday", [&] {
+    return TracorGuard("TRACORGetFaraday", [&] {
         current = TRACORVariableRead(0, 2) / 1000;
         return true;
     });
 }
 
 bool TRACORGetAbsorbed(float& current) {
-    return Guard("TRACORGetAbsorbed", [&] {
+    return TracorGuard("TRACORGetAbsorbed", [&] {
         current = TRACORVariableRead(0, 1) / 1000;
         return true;
     });
@@ -764,8 +764,8 @@ bool TRACORGetAbsorbed(float& current) {
 
 void TRACORROMStartPeak(std::int16_t spectrometer, float size) {
     constexpr std::string_view title = "TRACORROMStartPeak";
-    Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    TracorGuard(title, [&] {
+        TracorCheckSpectrometer(title, spectrometer);
         // Before any conditions the controller has no point count yet.
         if (Tracor.TracorROMPointCount[spectrometer] <= 0) TRACORSetConditions();
         const int command = TRACORConvertMotorToCommand(spectrometer);
@@ -779,7 +779,7 @@ void TRACORROMStartPeak(std::int16_t spectrometer, float size) {
                                            Tracor.TracorROMPointCount[spectrometer],
                                        1.0, 400.0);
         SettleOwed({command, command + 8});
-        const std::int16_t scaler = static_cast<std::int16_t>(Fixed() + spectrometer);
+        const std::int16_t scaler = static_cast<std::int16_t>(TracorFixed() + spectrometer);
         Send(TRACOREncodeByte(command) + TRACOREncodeByte(3) +
              TRACOREncodeReal(Instrument.MotorPositions[spectrometer]) +
              TRACOREncodeReal(static_cast<float>(std::round(step))) +
@@ -792,8 +792,8 @@ void TRACORROMStartPeak(std::int16_t spectrometer, float size) {
 
 bool TRACORROMWaitPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "TRACORROMWaitPeak";
-    return Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    return TracorGuard(title, [&] {
+        TracorCheckSpectrometer(title, spectrometer);
         int& index = Tracor.TracorROMPointIndex[spectrometer];
         const bool final = index > Tracor.TracorROMPointCount[spectrometer];
         const int command = TRACORConvertMotorToCommand(spectrometer) + (final ? 8 : 0);
@@ -801,7 +801,7 @@ bool TRACORROMWaitPeak(std::int16_t spectrometer) {
         if (reply.empty()) return false;
         const int status = Byte(reply, 0);
         if (status != 1)
-            DriverFail(title, "Bad status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
+            TracorFail(title, "Bad status returned for spectrometer " + Str(spectrometer) + TRACORStatusText(status));
         const float value = RealAt(title, command, reply, 1);
         if (!final) {
             if (index <= kTracorMaxPoints) {
@@ -823,8 +823,8 @@ bool TRACORROMWaitPeak(std::int16_t spectrometer) {
 
 void TRACORROMGetData(std::int16_t spectrometer, std::vector<float>& values, std::vector<float>& numbers) {
     constexpr std::string_view title = "TRACORROMGetData";
-    Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+    TracorGuard(title, [&] {
+        TracorCheckSpectrometer(title, spectrometer);
         const int count = std::clamp(Tracor.TracorROMPointIndex[spectrometer] - 1, 0, kTracorMaxPoints);
         values.clear();
         numbers.clear();

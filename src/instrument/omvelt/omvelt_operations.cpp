@@ -21,7 +21,7 @@ namespace tarvelin {
 
 namespace {
 
-MotionControlLibrary& Lib() { return MotionControlLib(); }
+MotionControlLibrary& OperationsLib() { return MotionControlLib(); }
 
 constexpr std::int16_t kStrobeChannel = 11;
 constexpr std::int16_t kFirstCodeChannel = 12;
@@ -83,15 +83,15 @@ void OmveltChangeCrystal(std::int16_t spectrometer, const std::string& crystal) 
         const std::int16_t h = Board0(title);
         // Four crystals on each of up to eight spectrometers.
         const int code = (spectrometer - 1) * 4 + (k - 1);
-        Lib().MCEnableDigitalIO(h, kStrobeChannel, false);
+        OperationsLib().MCEnableDigitalIO(h, kStrobeChannel, false);
         for (std::int16_t c = kFirstCodeChannel; c <= kLastCodeChannel; ++c) {
-            Lib().MCEnableDigitalIO(h, c, false);
-            if ((code >> (c - kFirstCodeChannel)) & 1) Lib().MCEnableDigitalIO(h, c, true);
+            OperationsLib().MCEnableDigitalIO(h, c, false);
+            if ((code >> (c - kFirstCodeChannel)) & 1) OperationsLib().MCEnableDigitalIO(h, c, true);
         }
-        Lib().MCWait(h, kStrobeWaitSeconds);
-        Lib().MCEnableDigitalIO(h, kStrobeChannel, true);
-        Lib().MCWait(h, kStrobeWaitSeconds);
-        Lib().MCEnableDigitalIO(h, kStrobeChannel, false);
+        OperationsLib().MCWait(h, kStrobeWaitSeconds);
+        OperationsLib().MCEnableDigitalIO(h, kStrobeChannel, true);
+        OperationsLib().MCWait(h, kStrobeWaitSeconds);
+        OperationsLib().MCEnableDigitalIO(h, kStrobeChannel, false);
     });
 }
 
@@ -103,7 +103,7 @@ bool OmveltGetCrystalStatus(std::int16_t spectrometer) {
             MiscDelay(t > 0 ? t : 2.0, Clock().Now());
             return true;
         }
-        return Lib().MCGetDigitalIO(Board0(title), OmveltCrystalBusyChannel(spectrometer)) == 0;
+        return OperationsLib().MCGetDigitalIO(Board0(title), OmveltCrystalBusyChannel(spectrometer)) == 0;
     });
 }
 

@@ -30,7 +30,7 @@ namespace tarvelin {
 
 namespace {
 
-QLineEdit* Box(QWidget* parent, const char* name) {
+QLineEdit* PosEditBox(QWidget* parent, const char* name) {
     auto* b = new QLineEdit(parent);
     b->setObjectName(name);
     return b;
@@ -58,17 +58,17 @@ FormPOSEDIT::FormPOSEDIT(QWidget* parent) : TarvDialog(parent) {
     LabelSampleType = label("LabelSampleType");
     LabelSampleNumber = label("LabelSampleNumber");
     LabelMultipleSetups = label("LabelMultipleSetups");
-    TextSampleName = Box(this, "TextSampleName");
+    TextSampleName = PosEditBox(this, "TextSampleName");
     TextSampleDescription = new QPlainTextEdit(this);
     TextSampleDescription->setObjectName("TextSampleDescription");
     TextSampleDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TextSampleDescription->setMaximumHeight(70);
     ComboFiducialSets = new QComboBox(this);
     ComboFiducialSets->setObjectName("ComboFiducialSets");
-    TextTakeOff = Box(this, "TextTakeOff");
-    TextKiloVolts = Box(this, "TextKiloVolts");
-    TextBeamCurrent = Box(this, "TextBeamCurrent");
-    TextBeamSize = Box(this, "TextBeamSize");
+    TextTakeOff = PosEditBox(this, "TextTakeOff");
+    TextKiloVolts = PosEditBox(this, "TextKiloVolts");
+    TextBeamCurrent = PosEditBox(this, "TextBeamCurrent");
+    TextBeamSize = PosEditBox(this, "TextBeamSize");
     OptionColumnConditionMethod[0] = new QRadioButton("Use AnalyticalConditions", this);
     OptionColumnConditionMethod[0]->setObjectName("OptionColumnConditionMethod_0");
     OptionColumnConditionMethod[1] = new QRadioButton("Use Column Condition String", this);
@@ -76,15 +76,15 @@ FormPOSEDIT::FormPOSEDIT(QWidget* parent) : TarvDialog(parent) {
     auto* methods = new QButtonGroup(this);
     methods->addButton(OptionColumnConditionMethod[0]);
     methods->addButton(OptionColumnConditionMethod[1]);
-    TextColumnConditionString = Box(this, "TextColumnConditionString");
+    TextColumnConditionString = PosEditBox(this, "TextColumnConditionString");
     ComboSetupNumber = new QComboBox(this);
     ComboSetupNumber->setObjectName("ComboSetupNumber");
     ComboSetupNumber->setEditable(true);
-    TextFileSetupName = Box(this, "TextFileSetupName");
-    TextFileSetupNumber = Box(this, "TextFileSetupNumber");
-    TextMagnification = Box(this, "TextMagnification");
+    TextFileSetupName = PosEditBox(this, "TextFileSetupName");
+    TextFileSetupNumber = PosEditBox(this, "TextFileSetupNumber");
+    TextMagnification = PosEditBox(this, "TextMagnification");
     const char* centreNames[] = {"TextBeamCenterX", "TextBeamCenterY", "TextBeamCenterZ", "TextBeamCenterW"};
-    for (int a = 0; a < 4; ++a) TextBeamCenter[a] = Box(this, centreNames[a]);
+    for (int a = 0; a < 4; ++a) TextBeamCenter[a] = PosEditBox(this, centreNames[a]);
     Command3 = new QPushButton("Browse", this);
     Command3->setObjectName("Command3");
     auto* okRow = MiscOkCancelRow(this, Command1, Command2);
