@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -80,7 +81,8 @@ bool PlainLocalDay(QDate date) {
 // count outside a batch; within one (base/repeated_work.h) once per day: the
 // zone is taken not to change while a batch is written, and is read anew for
 // the next.
-std::string DateText(double days, const QString& format) {
+std::string DateText(double days, bool full) {
+    const QString format = full ? QStringLiteral("MM/dd/yyyy hh:mm:ss AP") : QStringLiteral("M/d/yyyy h:mm:ss AP");
     if (RepeatedWorkGeneration() == 0) return DateTimeFromDays(days).toString(format).toStdString();
     static RepeatedWorkMemo<bool> plainDays(64);
     const auto [date, time] = DateAndTimeOfDays(days);
@@ -93,16 +95,23 @@ std::string DateText(double days, const QString& format) {
     }
     // The memo may be full: then the zone is read as outside a batch.
     if (!plain || !*plain) return DateTimeFromDays(days).toString(format).toStdString();
-    // The text has no zone in it: on a plain day, the same date and time in
-    // UTC write it without reading the zone.
+    // The text has no zone in it: on a plain day the date and time are
+    // written as they stand.
+    if (full && date.year() >= 1000 && date.year() <= 9999) {
+        char text[96];
+        const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d %s", date.month(), date.day(), date.year(),
+                      hour, time.minute(), time.second(), time.hour() < 12 ? "AM" : "PM");
+        return text;
+    }
     return QDateTime(date, time, Qt::UTC).toString(format).toStdString();
 }
 
 }  // namespace
 
-std::string GeneralDateText(double days) { return DateText(days, QStringLiteral("M/d/yyyy h:mm:ss AP")); }
+std::string GeneralDateText(double days) { return DateText(days, false); }
 
-std::string FullDateText(double days) { return DateText(days, QStringLiteral("MM/dd/yyyy hh:mm:ss AP")); }
+std::string FullDateText(double days) { return DateText(days, true); }
 
 double SystemClock::Now() const { return DaysFromDateTime(QDateTime::currentDateTime()); }
 

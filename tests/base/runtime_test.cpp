@@ -134,7 +134,8 @@ TEST(DayCount, DateTextsOfABatchAreThoseReadForEachTime) {
     const double gap = days(gapDay, 2, 30, 17);
     const std::vector<double> times = {days(plainDay, 0, 0), days(plainDay, 13, 5, 9), days(plainDay, 23, 59, 59.9995),
                                        gap, days(gapDay, 1, 59), days(gapDay, 14, 0),
-                                       days(overlapDay, 2, 30), days(overlapDay, 9, 41, 3)};
+                                       days(overlapDay, 2, 30), days(overlapDay, 9, 41, 3),
+                                       days(QDate(2026, 1, 5), 12, 0, 7), days(QDate(2026, 1, 5), 0, 9, 3)};
     const auto texts = [&] {
         std::vector<std::string> t;
         for (const double d : times) {
@@ -151,6 +152,9 @@ TEST(DayCount, DateTextsOfABatchAreThoseReadForEachTime) {
     // The gap moves 02:30 on: the two zones write it differently.
     ASSERT_EQ(utc[6], "03/29/2026 02:30:17 AM");
     ASSERT_NE(central[6], utc[6]);
+    EXPECT_EQ(utc[16], "01/05/2026 12:00:07 PM");
+    EXPECT_EQ(utc[18], "01/05/2026 12:09:03 AM");
+    EXPECT_EQ(utc[19], "1/5/2026 12:09:03 AM");
     {
         const RepeatedWorkScope batch;
         EXPECT_EQ(texts(), utc);
