@@ -4,8 +4,12 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 #include "base/operator_hold.h"
+#include "base/repeated_work.h"
 
 namespace tarvelin {
 
@@ -38,21 +42,76 @@ double DaysFromDateTime(const QDateTime& dt) {
     return static_cast<double>(days) + local.time().msecsSinceStartOfDay() / 86'400'000.0;
 }
 
-QDateTime DateTimeFromDays(double days) {
+namespace {
+
+// The local date and time a day count writes, before the zone has a say.
+std::pair<QDate, QTime> DateAndTimeOfDays(double days) {
     const double whole = std::floor(days);
     const auto ms = static_cast<int>(std::llround((days - whole) * 86'400'000.0));
     QDate date = Epoch().date().addDays(static_cast<qint64>(whole));
-    if (ms >= 86'400'000) return QDateTime(date.addDays(1), QTime(0, 0), Qt::LocalTime);
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms), Qt::LocalTime);
+    if (ms >= 86'400'000) return {date.addDays(1), QTime(0, 0)};
+    return {date, QTime::fromMSecsSinceStartOfDay(ms)};
 }
 
-std::string GeneralDateText(double days) {
-    return DateTimeFromDays(days).toString(QStringLiteral("M/d/yyyy h:mm:ss AP")).toStdString();
+}  // namespace
+
+QDateTime DateTimeFromDays(double days) {
+    const auto [date, time] = DateAndTimeOfDays(days);
+    return QDateTime(date, time, Qt::LocalTime);
 }
 
-std::string FullDateText(double days) {
-    return DateTimeFromDays(days).toString(QStringLiteral("MM/dd/yyyy hh:mm:ss AP")).toStdString();
+namespace {
+
+// True when every local time of `date` is as written: no change of the zone's
+// offset on that day, so a local time there is never moved out of a gap.
+bool PlainLocalDay(QDate date) {
+    const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
+    const QDateTime end(date.addDays(1), QTime(0, 0), Qt::LocalTime);
+    if (start.time() != QTime(0, 0) || end.time() != QTime(0, 0) || start.secsTo(end) != 86'400) return false;
+    const int offset = start.offsetFromUtc();
+    if (end.offsetFromUtc() != offset) return false;
+    for (int hour = 1; hour < 24; ++hour) {
+        const QDateTime at(date, QTime(hour, 0), Qt::LocalTime);
+        if (at.time() != QTime(hour, 0) || at.offsetFromUtc() != offset) return false;
+    }
+    return true;
 }
+
+// The date-time text of a day count. The local zone is read for every day
+// count outside a batch; within one (base/repeated_work.h) once per day: the
+// zone is taken not to change while a batch is written, and is read anew for
+// the next.
+std::string DateText(double days, bool full) {
+    const QString format = full ? QStringLiteral("MM/dd/yyyy hh:mm:ss AP") : QStringLiteral("M/d/yyyy h:mm:ss AP");
+    if (RepeatedWorkGeneration() == 0) return DateTimeFromDays(days).toString(format).toStdString();
+    static RepeatedWorkMemo<bool> plainDays(64);
+    const auto [date, time] = DateAndTimeOfDays(days);
+    const qint64 day = date.toJulianDay();
+    const std::string key(reinterpret_cast<const char*>(&day), sizeof day);
+    const bool* plain = plainDays.Find(key);
+    if (!plain) {
+        plainDays.Keep(key, PlainLocalDay(date));
+        plain = plainDays.Find(key);
+    }
+    // The memo may be full: then the zone is read as outside a batch.
+    if (!plain || !*plain) return DateTimeFromDays(days).toString(format).toStdString();
+    // The text has no zone in it: on a plain day the date and time are
+    // written as they stand.
+    if (full && date.year() >= 1000 && date.year() <= 9999) {
+        char text[96];
+        const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d %s", date.month(), date.day(), date.year(),
+                      hour, time.minute(), time.second(), time.hour() < 12 ? "AM" : "PM");
+        return text;
+    }
+    return QDateTime(date, time, Qt::UTC).toString(format).toStdString();
+}
+
+}  // namespace
+
+std::string GeneralDateText(double days) { return DateText(days, false); }
+
+std::string FullDateText(double days) { return DateText(days, true); }
 
 double SystemClock::Now() const { return DaysFromDateTime(QDateTime::currentDateTime()); }
 

@@ -82,38 +82,14 @@ void AppendBytes(std::string& key, const T& value) {
 // What the standard's physics reads: the rows ZAFStd sets up and the
 // composition it iterates at.
 std::string StdPhysicsKey(const ZAFRecord& zaf, const SampleRecord& t) {
-    std::string key;
-    // The choices the physics reads, so that a change between two samples of
-    // a batch is never answered from what the old choices gave.
-    AppendBytes(key, ZAFCurrentSelections());
-    AppendBytes(key, RunOptions.UseMACFlag);
-    AppendBytes(key, Settings.DefaultTakeOff);
-    key += ProgramData.MACFile;
-    key += '\0';
-    const auto& emp = EmpValues;
-    for (int i = 1; i <= MAXEMP; ++i) {
-        AppendBytes(key, emp.EmpMACEmitters[i]);
-        AppendBytes(key, emp.EmpMACXrays[i]);
-        AppendBytes(key, emp.EmpMACAbsorbers[i]);
-        AppendBytes(key, emp.EmpMACValues[i]);
-    }
+    std::string key = ZAFSetUpKey(zaf);
     AppendBytes(key, t.Numbers);
     AppendBytes(key, t.ChannelCount);
-    AppendBytes(key, zaf.EmitterCount);
-    AppendBytes(key, zaf.RowCount);
     AppendBytes(key, RunOptions.UseOxygenFromHalogensCorrection);
     for (int i = 1; i <= t.ChannelCount; ++i) {
         AppendBytes(key, t.ElmPercent[i]);
         key += t.Symbol[i];
         key += '\0';
-    }
-    for (int i = 1; i <= zaf.RowCount; ++i) {
-        AppendBytes(key, zaf.TakeOffCosecant[i]);
-        AppendBytes(key, zaf.KiloVolts[i]);
-        AppendBytes(key, zaf.AtomicNumber[i]);
-        AppendBytes(key, zaf.AtomicWeight[i]);
-        AppendBytes(key, zaf.LineCode[i]);
-        AppendBytes(key, zaf.OxygenRatio[i]);
     }
     return key;
 }

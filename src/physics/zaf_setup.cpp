@@ -3,15 +3,22 @@
 #include "physics/zaf_setup.h"
 
 #include <cmath>
+#include <bitset>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "base/config_tables.h"
+#include "base/empirical_values.h"
 #include "base/errors.h"
+#include "base/files.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
 #include "base/log.h"
 #include "base/operator.h"
 #include "base/program_data.h"
+#include "base/repeated_work.h"
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
@@ -128,6 +135,119 @@ void ZAFAddOxygenRow(float kiloVolts, ZAFRecord& zaf) {
     });
 }
 
+namespace {
+
+template <class T>
+void AppendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The fields of the record that the composition passes and the iteration
+// own: a set-up writes some of them in some selections only, and leaves the
+// others as the last iteration did.
+auto CompositionFields(ZAFRecord& z) {
+    return std::tie(z.LineNumber, z.Iteration, z.Total, z.MeanZOverA, z.MeanIonizationPotential, z.KRatio,
+                    z.Fraction, z.Fluorescence, z.Absorption, z.AtomicNumberFactor, z.SampleStoppingPower,
+                    z.SampleBackscatter, z.SampleBackscatterCoefficient);
+}
+using CompositionValues = decltype(std::apply([](auto&... f) { return std::make_tuple(f...); },
+                                              CompositionFields(std::declval<ZAFRecord&>())));
+constexpr std::size_t kCompositionFields = std::tuple_size_v<CompositionValues>;
+
+CompositionValues CompositionOf(ZAFRecord& z) {
+    return std::apply([](auto&... f) { return std::make_tuple(f...); }, CompositionFields(z));
+}
+
+// What the pure-element pass of one sample's set-up leaves: the record, the
+// fluorescence tables the composition passes read, and which of the
+// composition fields it wrote.
+struct KeptSetUp {
+    ZAFRecord Zaf;
+    FluorescenceTables Flu;
+    std::bitset<kCompositionFields> Written;
+};
+
+template <std::size_t... I>
+void MarkWritten(const CompositionValues& before, ZAFRecord& after, std::bitset<kCompositionFields>& written,
+                 std::index_sequence<I...>) {
+    const auto now = CompositionFields(after);
+    ((written[I] = !(std::get<I>(before) == std::get<I>(now))), ...);
+}
+
+template <std::size_t... I>
+void KeepUnwritten(const CompositionValues& before, ZAFRecord& zaf, const std::bitset<kCompositionFields>& written,
+                   std::index_sequence<I...>) {
+    auto now = CompositionFields(zaf);
+    ((written[I] ? void() : void(std::get<I>(now) = std::get<I>(before))), ...);
+}
+
+// The record as the set-up kept in `set` would leave `zaf`: its fields, and
+// the composition fields it did not write as `zaf` holds them.
+void TakeSetUp(const KeptSetUp& set, ZAFRecord& zaf) {
+    const CompositionValues before = CompositionOf(zaf);
+    zaf = set.Zaf;
+    KeepUnwritten(before, zaf, set.Written, std::make_index_sequence<kCompositionFields>{});
+}
+
+// A batch's samples share a few conditions.
+RepeatedWorkMemo<std::unique_ptr<KeptSetUp>>& SetUpMemo() {
+    static RepeatedWorkMemo<std::unique_ptr<KeptSetUp>> kept(64);
+    return kept;
+}
+
+// The x-ray data, MACs and pure-element pass of the rows set up.
+void PureElementSetUp(ZAFRecord& zaf) {
+    ZAFReadLn(zaf);
+    ZAFReadMu(zaf);
+    ZAFPureElementPass(zaf);
+    RunTimeGuard("ZAFSetZAF", [&] {
+        for (int i = 1; i <= zaf.EmitterCount; ++i) {
+            const int code = zaf.LineCode[i];
+            if (code < 1 || code > 6) continue;
+            if (zaf.PureAbsorption[i] == 0) ThrowRunTimeError(std::string(kDivisionByZero));
+            const float fchi = 1.0f / zaf.PureAbsorption[i];
+            if (fchi < 0.4f) {
+                const int z = static_cast<int>(zaf.AtomicNumber[i]);
+                IOWriteLog("WARNING in ZAFSetZAF- the f(x) of " + FormatText(Tables.ElementDisplaySymbols[z], FmtA2) +
+                           " is " + FormatText(FormatNumber(fchi, Fmt8d4), FmtA8));
+            }
+        }
+    });
+}
+
+}  // namespace
+
+std::string ZAFSetUpKey(const ZAFRecord& zaf) {
+    std::string key;
+    // The choices the physics reads, so that a change between two samples of
+    // a batch is never answered from what the old choices gave.
+    AppendBytes(key, ZAFCurrentSelections());
+    AppendBytes(key, RunOptions.UseMACFlag);
+    AppendBytes(key, Settings.DefaultTakeOff);
+    for (const std::string* file : {&ProgramData.MACFile, &Files.XEdgeFile, &Files.XLineFile, &Files.XFlurFile}) {
+        key += *file;
+        key += '\0';
+    }
+    const auto& emp = EmpValues;
+    for (int i = 1; i <= MAXEMP; ++i) {
+        AppendBytes(key, emp.EmpMACEmitters[i]);
+        AppendBytes(key, emp.EmpMACXrays[i]);
+        AppendBytes(key, emp.EmpMACAbsorbers[i]);
+        AppendBytes(key, emp.EmpMACValues[i]);
+    }
+    AppendBytes(key, zaf.EmitterCount);
+    AppendBytes(key, zaf.RowCount);
+    for (int i = 1; i <= zaf.RowCount; ++i) {
+        AppendBytes(key, zaf.TakeOffCosecant[i]);
+        AppendBytes(key, zaf.KiloVolts[i]);
+        AppendBytes(key, zaf.AtomicNumber[i]);
+        AppendBytes(key, zaf.AtomicWeight[i]);
+        AppendBytes(key, zaf.LineCode[i]);
+        AppendBytes(key, zaf.OxygenRatio[i]);
+    }
+    return key;
+}
+
 void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
     ZAFCheckSelections("ZAFSetZAF");
     RunTimeGuard("ZAFSetZAF", [&] {
@@ -178,24 +298,25 @@ void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
         }
     });
 
-    ZAFReadLn(zaf);
-    ZAFReadMu(zaf);
-
-    ZAFPureElementPass(zaf);
-
-    RunTimeGuard("ZAFSetZAF", [&] {
-        for (int i = 1; i <= zaf.EmitterCount; ++i) {
-            const int code = zaf.LineCode[i];
-            if (code < 1 || code > 6) continue;
-            if (zaf.PureAbsorption[i] == 0) ThrowRunTimeError(std::string(kDivisionByZero));
-            const float fchi = 1.0f / zaf.PureAbsorption[i];
-            if (fchi < 0.4f) {
-                const int z = static_cast<int>(zaf.AtomicNumber[i]);
-                IOWriteLog("WARNING in ZAFSetZAF- the f(x) of " + FormatText(Tables.ElementDisplaySymbols[z], FmtA2) +
-                           " is " + FormatText(FormatNumber(fchi, Fmt8d4), FmtA8));
-            }
+    // The rest depends only on the rows just set up and the choices in force;
+    // the debug printouts are written on every call, so nothing is replayed then.
+    const bool keep = RepeatedWorkGeneration() != 0 && !Flags.DebugMode && !ProgramData.DebugZAFFlag;
+    const std::string key = keep ? ZAFSetUpKey(zaf) : std::string();
+    if (const std::unique_ptr<KeptSetUp>* kept = keep ? SetUpMemo().Find(key) : nullptr) {
+        TakeSetUp(**kept, zaf);
+        FluTables = (*kept)->Flu;
+    } else {
+        const OutwardEvents events;
+        const CompositionValues before = keep ? CompositionOf(zaf) : CompositionValues{};
+        PureElementSetUp(zaf);
+        if (keep && events.None()) {
+            auto set = std::make_unique<KeptSetUp>();
+            set->Zaf = zaf;
+            set->Flu = FluTables;
+            MarkWritten(before, zaf, set->Written, std::make_index_sequence<kCompositionFields>{});
+            SetUpMemo().Keep(key, std::move(set));
         }
-    });
+    }
     ZAFPrintStd(zaf);
 }
 

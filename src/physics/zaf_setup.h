@@ -2,6 +2,7 @@
 // Filling the matrix-correction record from a sample (the pure-element
 // pass), and the totals of a computed composition.
 
+#include <string>
 #include <string_view>
 
 #include "base/analysis_record.h"
@@ -36,7 +37,16 @@ void ZAFAddOxygenRow(float kiloVolts, ZAFRecord& zaf);
 // Fills `zaf` from the sample and runs the pure-element pass. The sample's
 // take-off and channel kilovolts of 0 stand for their defaults in the set-up
 // only; the caller's sample only gets its oxygen channel.
+// Within a batch (base/repeated_work.h), a set-up of rows met before is
+// taken from what the first one left, without reading the x-ray and MAC
+// files again.
 void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf);
+
+// What a set-up's x-ray data, MACs and pure-element pass read besides the
+// files' contents: the selections and tables in force and the rows of `zaf`
+// (take-off, voltage, element, line, oxygen ratio). Equal keys in one batch
+// give equal set-ups.
+std::string ZAFSetUpKey(const ZAFRecord& zaf);
 
 // The totals of AnalysisRecord.WtPercents: total, oxygen, Z-bar, mean atomic
 // weight, halogen oxygen, charge balance, Fe charge. `stoichiometricOxygen`

@@ -2,9 +2,14 @@
 
 #include <QDateTime>
 
+#include <ctime>
+#include <string>
+#include <vector>
+
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/one_based.h"
+#include "base/repeated_work.h"
 #include "support/fixtures.h"
 
 namespace tarvelin {
@@ -111,6 +116,60 @@ TEST(DayCount, MatchesTheCalendar) {
     // Five seconds past 23:59:59 is the next day.
     EXPECT_EQ(DateTimeFromDays(DaysFromDateTime(t) + 5.0 / 86400.0),
               QDateTime(QDate(2026, 12, 15), QTime(0, 0, 4)));
+}
+
+// Within a batch the zone is read once per day: the texts must be those read
+// for each time, also where a local time falls in a zone's gap or overlap,
+// and the zone of the next batch is read anew.
+TEST(DayCount, DateTextsOfABatchAreThoseReadForEachTime) {
+    const QByteArray savedZone = qgetenv("TZ");
+    const auto setZone = [](const char* zone) {
+        qputenv("TZ", zone);
+        tzset();
+    };
+    const auto days = [](QDate date, int hour, int minute, int second = 0) {
+        return DaysFromDateTime(QDateTime(date, QTime(0, 0))) + (hour * 3600 + minute * 60 + second) / 86400.0;
+    };
+    const QDate gapDay(2026, 3, 29), overlapDay(2026, 10, 25), plainDay(2026, 7, 14);
+    const double gap = days(gapDay, 2, 30, 17);
+    const std::vector<double> times = {days(plainDay, 0, 0), days(plainDay, 13, 5, 9), days(plainDay, 23, 59, 59.9995),
+                                       gap, days(gapDay, 1, 59), days(gapDay, 14, 0),
+                                       days(overlapDay, 2, 30), days(overlapDay, 9, 41, 3),
+                                       days(QDate(2026, 1, 5), 12, 0, 7), days(QDate(2026, 1, 5), 0, 9, 3)};
+    const auto texts = [&] {
+        std::vector<std::string> t;
+        for (const double d : times) {
+            t.push_back(FullDateText(d));
+            t.push_back(GeneralDateText(d));
+        }
+        return t;
+    };
+
+    setZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const std::vector<std::string> central = texts();
+    setZone("UTC0");
+    const std::vector<std::string> utc = texts();
+    // The gap moves 02:30 on: the two zones write it differently.
+    ASSERT_EQ(utc[6], "03/29/2026 02:30:17 AM");
+    ASSERT_NE(central[6], utc[6]);
+    EXPECT_EQ(utc[16], "01/05/2026 12:00:07 PM");
+    EXPECT_EQ(utc[18], "01/05/2026 12:09:03 AM");
+    EXPECT_EQ(utc[19], "1/5/2026 12:09:03 AM");
+    {
+        const RepeatedWorkScope batch;
+        EXPECT_EQ(texts(), utc);
+        EXPECT_EQ(texts(), utc);
+    }
+    setZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    {
+        const RepeatedWorkScope batch;
+        EXPECT_EQ(texts(), central);
+    }
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
 }
 
 TEST_F(RuntimeTest, HourglassIsRestoredOnEveryPath) {

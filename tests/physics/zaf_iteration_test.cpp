@@ -419,5 +419,77 @@ TEST_F(MatrixTest, AStandardsCorrectionKeptWithinABatchFollowsEveryChangeOfItsIn
     EXPECT_TRUE(op().boxes.empty());
 }
 
+
+// Within a batch a sample's set-up is taken from the first one of the same
+// rows: it must follow every change of what the set-up reads, and bring back
+// the fluorescence tables a standard's set-up in between replaced.
+TEST_F(UnknownTest, ASampleSetUpKeptWithinABatchFollowsEveryChangeOfItsInputs) {
+    struct Inputs {
+        float kiloVolts = 20, takeOff = 40;
+        const char* specified = "Ni";
+    };
+    const auto result = [this](const Inputs& in) {
+        SampleRecord unknown = Sample({{"Fe", "ka", 0}, {in.specified, "", 0}}, in.kiloVolts, in.takeOff);
+        Prepare(unknown);
+        a.WtPercents[2] = 30;
+        Run(unknown, 600);
+        return std::vector<float>{a.WtPercents[1], record->Fluorescence[1], record->Absorption[1],
+                                  record->AtomicNumberFactor[1], record->MAC[1][2]};
+    };
+    struct Change {
+        const char* what;
+        Inputs in;
+        std::function<void()> apply, undo;
+    };
+    const std::function<void()> none = [] {};
+    const Change changes[] = {
+        {"the beam energy", {25, 40, "Ni"}, none, none},
+        {"the take-off angle", {20, 30, "Ni"}, none, none},
+        {"the specified element", {20, 40, "Cu"}, none, none},
+        {"the fluorescence correction", {}, [] { RunOptions.IFLU = 4; }, [] { RunOptions.IFLU = 1; }},
+        {"the stopping power, which sets the mean ionisation potential at the set-up",
+         {},
+         [] { Select(1, 2, 2, 12, 5, 7); },
+         [] { Select(1, 2, 2, 9, 4, 4); }},
+        {"an empirical MAC of Fe ka in Ni",
+         {},
+         [] {
+             RunOptions.UseMACFlag = true;
+             EmpValues.EmpMACEmitters[1] = 26;
+             EmpValues.EmpMACXrays[1] = 1;
+             EmpValues.EmpMACAbsorbers[1] = 28;
+             EmpValues.EmpMACValues[1] = 150;
+         },
+         [] { EmpValues.EmpMACEmitters[1] = 0; }},
+    };
+    Select(1, 2, 2, 9, 4, 4);
+    std::vector<std::vector<float>> fresh;
+    for (const Change& c : changes) {
+        c.apply();
+        fresh.push_back(result(c.in));
+        c.undo();
+    }
+    const std::vector<float> first = result({});
+    // Nickel's Ka excites iron: the fluorescence the tables give is not 0.
+    ASSERT_GT(first[1], 0);
+
+    const RepeatedWorkScope batch;
+    EXPECT_EQ(result({}), first);
+    // Taken from the first set-up, after the standard's own set-up replaced the tables.
+    EXPECT_EQ(result({}), first);
+    for (std::size_t k = 0; k < std::size(changes); ++k) {
+        const Change& c = changes[k];
+        SCOPED_TRACE(c.what);
+        c.apply();
+        const std::vector<float> changed = result(c.in);
+        EXPECT_NE(changed, first);
+        EXPECT_EQ(changed, fresh[k]);
+        EXPECT_EQ(result(c.in), fresh[k]);
+        c.undo();
+        EXPECT_EQ(result({}), first);
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 }  // namespace
 }  // namespace tarvelin::test
