@@ -518,9 +518,10 @@ struct Database::Connection {
     bool holdsOperator = false;
 
     // Whether the lock of an exclusive connection is kept between its reads
-    // (its locking mode is exclusive), and whether the read transaction
-    // pending is a reading's own (BeginReading).
+    // (its locking mode is exclusive); the readings begun and not ended
+    // (BeginReading), and whether the read transaction pending is theirs.
     bool lockKept = false;
+    int readings = 0;
     bool readingBegun = false;
 
     // A transaction of reads alone (readsOnly) writes nothing a failure would
@@ -900,6 +901,8 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     try {
         if (conn->exclusive) KeptFirstValue(*conn, "PRAGMA locking_mode=NORMAL");
         conn->lockKept = false;
+        conn->readings = 0;
+        conn->readingBegun = false;
         version = static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
     } catch (const std::exception&) {
         return;
@@ -1016,13 +1019,15 @@ void Database::BeginReading() {
             conn_->Begin(true);
             conn_->readingBegun = true;
         }
+        ++conn_->readings;
         try {
             const int version = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
             if (version != conn_->schemaVersion) conn_->fields.clear();
             conn_->schemaVersion = version;
         } catch (...) {
             // A reading that could not begin leaves no transaction behind.
-            if (std::exchange(conn_->readingBegun, false)) {
+            --conn_->readings;
+            if (conn_->readings == 0 && std::exchange(conn_->readingBegun, false)) {
                 try {
                     conn_->Rollback();
                 } catch (const DatabaseError&) {
@@ -1036,7 +1041,9 @@ void Database::BeginReading() {
 void Database::EndReading() {
     if (!conn_) return;
     NoteUsing(conn_->path);
-    if (std::exchange(conn_->readingBegun, false) && conn_->inTransaction) conn_->Commit();
+    // A reading within another ends with it.
+    if (conn_->readings > 0) --conn_->readings;
+    if (conn_->readings == 0 && std::exchange(conn_->readingBegun, false) && conn_->inTransaction) conn_->Commit();
     // The normal mode, then a read, which ends by releasing the lock.
     if (conn_->lockKept)
         Engine([&] {
@@ -1747,6 +1754,8 @@ struct RecordCursor::Impl {
     mutable std::size_t nextAsked = 0;
     bool started = false;  // Next was asked
     bool onRow = false;
+    sqlite3_stmt* raw = nullptr;  // st's
+    int columns = 0;  // the layout's
 
     ~Impl() {
         if (st && conn.expired()) st->Abandon();
@@ -1773,13 +1782,15 @@ struct RecordCursor::Impl {
                 kept = std::make_shared<const ColumnLayout>(std::move(cols), nullptr);
             }
             layout = kept;
+            raw = st->Raw();
+            columns = static_cast<int>(layout->names.size());
         });
     }
 
     // The statement's column of `f` on the current record.
     int At(const CursorField& f) const {
         if (!started || !onRow) throw DatabaseError("No current record.");
-        if (f.Position < 0 || f.Position >= static_cast<int>(layout->names.size()))
+        if (f.Position < 0 || f.Position >= columns)
             throw DatabaseError("Item not found in this collection: " + std::string(f.Name) + ".");
         return f.Position + 1;
     }
@@ -1854,8 +1865,9 @@ bool RecordCursor::HasField(std::string_view name) const { return impl_->layout-
 // A number as stored is read in place; any value the plain check does not
 // pass goes the way of every other typed read, which converts or refuses it.
 double RecordCursor::Number(const CursorField& f, double low, double high, bool whole) const {
-    const int at = impl_->At(f);
-    sqlite3_stmt* st = impl_->st->Raw();
+    const Impl& m = *impl_;
+    const int at = m.started && m.onRow && f.Position >= 0 && f.Position < m.columns ? f.Position + 1 : m.At(f);
+    sqlite3_stmt* st = m.raw;
     const int type = sqlite3_column_type(st, at);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         double d = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_column_int64(st, at))
@@ -1865,7 +1877,7 @@ double RecordCursor::Number(const CursorField& f, double low, double high, bool 
             if (d >= low && d <= high) return d;
         }
     }
-    return StoredNumber(StatementValue(st, at), impl_->Place(), f.Name, {low, high, whole});
+    return StoredNumber(StatementValue(st, at), m.Place(), f.Name, {low, high, whole});
 }
 
 std::int16_t RecordCursor::Integer(const CursorField& f) const {
