@@ -406,11 +406,7 @@ struct ColumnLayout {
         if (fields) tableFields = *fields;
         // The first of the table's fields of each name, as a search from the
         // front would find it; a table has a hundred columns and more.
-        const auto trimmed = [](std::string_view n) {
-            while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
-            while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
-            return n;
-        };
+        const auto trimmed = Trimmed;
         std::map<std::string_view, const FieldDef*, FoldedLess> fieldOf;
         for (const FieldDef& f : tableFields) fieldOf.emplace(trimmed(f.Name), &f);
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -420,6 +416,13 @@ struct ColumnLayout {
                 defs.push_back(it != fieldOf.end() ? *it->second : FieldDef{names[i], FieldType::Date, 0});
             }
         }
+    }
+
+    // A name as a column's field is matched to it: without its outer blanks.
+    static std::string_view Trimmed(std::string_view n) {
+        while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+        while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+        return n;
     }
 
     bool Fits(const std::vector<std::string>& list, const std::vector<FieldDef>* fields) const {
@@ -451,6 +454,30 @@ struct ColumnLayout {
     };
     mutable std::vector<Asked> asked;
     mutable std::unordered_map<std::string, std::size_t, SpellingHash, std::equal_to<>> spelled;  // into asked
+
+    // The column `name` (any letter case), trying the one after `nextAsked`
+    // first; the error a missing column is.
+    int Find(std::string_view name, std::size_t& nextAsked) const {
+        const int column = FindIfAny(name, nextAsked);
+        if (column < 0) throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
+        return column;
+    }
+    // The same, or -1 when there is no such column.
+    int FindIfAny(std::string_view name, std::size_t& nextAsked) const {
+        if (nextAsked < asked.size() && asked[nextAsked].name == name) return asked[nextAsked++].column;
+        std::size_t at = 0;
+        if (auto known = spelled.find(name); known != spelled.end()) {
+            at = known->second;
+        } else {
+            auto it = byName.find(name);
+            if (it == byName.end()) return -1;
+            at = asked.size();
+            asked.push_back({std::string(name), it->second});
+            spelled.emplace(std::string(name), at);
+        }
+        nextAsked = at + 1 < asked.size() ? at + 1 : 0;
+        return asked[at].column;
+    }
 };
 
 struct Database::Connection {
@@ -470,7 +497,11 @@ struct Database::Connection {
     struct Finalize {
         void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
     };
-    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> statements;
+    struct Kept {
+        std::unique_ptr<sqlite3_stmt, Finalize> st;
+        bool lent = false;  // a cursor is still reading its rows
+    };
+    std::unordered_map<std::string, Kept> statements;
     std::unordered_map<std::string, std::shared_ptr<const ColumnLayout>> layouts;  // by the statements' SQL
     // How it was opened, for handing it out again after its Close (see
     // ParkConnection): only a connection to a file it may write is kept,
@@ -486,27 +517,18 @@ struct Database::Connection {
     // after the rollback).
     bool holdsOperator = false;
 
+    // Whether the lock of an exclusive connection is kept between its reads
+    // (its locking mode is exclusive); the readings begun and not ended
+    // (BeginReading), and whether the read transaction pending is theirs.
+    bool lockKept = false;
+    int readings = 0;
+    bool readingBegun = false;
+
     // A transaction of reads alone (readsOnly) writes nothing a failure would
     // have to take back: it holds the operator no more than a plain read.
-    void Begin(bool readsOnly = false) {
-        NoteUsing(path);
-        Engine([&] { db->exec("BEGIN"); });
-        inTransaction = true;
-        if (!readsOnly && !holdsOperator) {
-            holdsOperator = true;
-            HoldOperator(false);
-        }
-    }
-    void Commit() {
-        NoteUsing(path);
-        Engine([&] { db->exec("COMMIT"); });
-        inTransaction = false;
-    }
-    void Rollback() {
-        inTransaction = false;
-        NoteUsing(path);
-        Engine([&] { db->exec("ROLLBACK"); });
-    }
+    void Begin(bool readsOnly = false);
+    void Commit();
+    void Rollback();
 };
 
 namespace {
@@ -516,6 +538,19 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn);
 using FileId = std::pair<std::uint64_t, std::uint64_t>;
 std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& path, bool exclusive, bool readOnly,
                                                            const std::optional<FileId>& id);
+
+// Column `i` of the statement's current row as a Value.
+Value StatementValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
+    case SQLITE_NULL: return Value();
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return Value(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+    }
+    }
+}
 
 }  // namespace
 
@@ -533,21 +568,31 @@ class KeptStatement {
 public:
     KeptStatement(Database::Connection& c, const std::string& sql) : db_(c.db->getHandle()) {
         auto& kept = c.statements[sql];
-        if (!kept) {
-            sqlite3_stmt* raw = nullptr;
-            const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
-            if (rc != SQLITE_OK) {
-                sqlite3_finalize(raw);
-                throw SQLite::Exception(db_, rc);
-            }
-            kept.reset(raw);
+        if (kept.lent) {
+            // The same query again while a cursor still reads the kept one's
+            // rows: a statement of its own, so that neither loses its place.
+            own_.reset(Prepared(sql));
+            st_ = own_.get();
+            return;
         }
-        st_ = kept.get();
+        if (!kept.st) kept.st.reset(Prepared(sql));
+        kept.lent = true;
+        kept_ = &kept;
+        st_ = kept.st.get();
     }
     ~KeptStatement() {
+        if (!st_) return;
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
+        if (kept_) kept_->lent = false;
     }
+    // Lets go without touching the statement: its connection is gone.
+    void Abandon() {
+        st_ = nullptr;
+        kept_ = nullptr;
+        static_cast<void>(own_.release());
+    }
+    sqlite3_stmt* Raw() const { return st_; }
     KeptStatement(const KeptStatement&) = delete;
     KeptStatement& operator=(const KeptStatement&) = delete;
 
@@ -585,21 +630,22 @@ public:
     std::string ColumnName(int i) const { return sqlite3_column_name(st_, i); }
     std::string_view RawColumnName(int i) const { return sqlite3_column_name(st_, i); }
     std::int64_t Int64(int i) const { return sqlite3_column_int64(st_, i); }
-    Value Column(int i) const {
-        switch (sqlite3_column_type(st_, i)) {
-        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(st_, i)));
-        case SQLITE_FLOAT: return Value(sqlite3_column_double(st_, i));
-        case SQLITE_NULL: return Value();
-        default: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-            return Value(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, i))));
-        }
-        }
-    }
+    Value Column(int i) const { return StatementValue(st_, i); }
 
 private:
+    sqlite3_stmt* Prepared(const std::string& sql) const {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            throw SQLite::Exception(db_, rc);
+        }
+        return raw;
+    }
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
+    Database::Connection::Kept* kept_ = nullptr;  // lent from the connection
+    std::unique_ptr<sqlite3_stmt, Database::Connection::Finalize> own_;
 };
 }  // namespace engine_detail
 using engine_detail::KeptStatement;
@@ -620,6 +666,29 @@ std::vector<Database::Connection*>& OpenConnections() {
 }
 bool g_pending = false;
 }  // namespace
+
+// A series of readings begins and ends a transaction each time: its
+// statements are kept as the queries are.
+void Database::Connection::Begin(bool readsOnly) {
+    NoteUsing(path);
+    Engine([&] { KeptFirstValue(*this, "BEGIN"); });
+    inTransaction = true;
+    if (!readsOnly && !holdsOperator) {
+        holdsOperator = true;
+        HoldOperator(false);
+    }
+}
+void Database::Connection::Commit() {
+    NoteUsing(path);
+    Engine([&] { KeptFirstValue(*this, "COMMIT"); });
+    inTransaction = false;
+}
+void Database::Connection::Rollback() {
+    inTransaction = false;
+    NoteUsing(path);
+    Engine([&] { KeptFirstValue(*this, "ROLLBACK"); });
+}
+
 
 namespace Workspace {
 bool Pending() { return g_pending; }
@@ -798,6 +867,7 @@ void FirstRead(Database::Connection& conn, bool exclusive, bool readOnly) {
         KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
         KeptFirstValue(conn, "PRAGMA locking_mode=EXCLUSIVE");
         KeptFirstValue(conn, "COMMIT");
+        conn.lockKept = true;
     } else {
         KeptFirstValue(conn, "SELECT count(*) FROM sqlite_master");
     }
@@ -827,12 +897,23 @@ std::vector<std::shared_ptr<Database::Connection>>& ParkedConnections() {
 
 void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     if (!conn->reusable || !conn->db) return;
+    // A cursor left reading when its Database closed holds no lock on the
+    // kept connection, and its statement is free for the next use.
+    for (auto& [sql, kept] : conn->statements)
+        if (kept.lent) {
+            sqlite3_reset(kept.st.get());
+            sqlite3_clear_bindings(kept.st.get());
+            kept.lent = false;
+        }
     // An exclusive connection lets go of its lock: the normal mode, then a
     // read, which ends by releasing it. The read of the schema version is
     // that read: it opens a read of the file and ends it.
     int version = -1;
     try {
         if (conn->exclusive) KeptFirstValue(*conn, "PRAGMA locking_mode=NORMAL");
+        conn->lockKept = false;
+        conn->readings = 0;
+        conn->readingBegun = false;
         version = static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
     } catch (const std::exception&) {
         return;
@@ -939,20 +1020,46 @@ void Database::BeginReading() {
     if (!conn_) throw DatabaseError("Object invalid or no longer set.");
     NoteUsing(conn_->path);
     Engine([&] {
-        if (!conn_->inTransaction) FirstRead(*conn_, conn_->exclusive, conn_->readOnly);
-        const int version = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
-        if (version != conn_->schemaVersion) conn_->fields.clear();
-        conn_->schemaVersion = version;
+        if (!conn_->inTransaction) {
+            // A writer's exclusive lock is taken as an Open takes it. A
+            // reader's is the read transaction's own: its first read takes
+            // the lock (a wait for it holds none), rolls back what a crashed
+            // writer left, and keeps the lock until EndReading, as the
+            // exclusive option keeps it; so does the normal option's.
+            if (conn_->exclusive && !conn_->readOnly) FirstRead(*conn_, true, false);
+            conn_->Begin(true);
+            conn_->readingBegun = true;
+        }
+        ++conn_->readings;
+        try {
+            const int version = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
+            if (version != conn_->schemaVersion) conn_->fields.clear();
+            conn_->schemaVersion = version;
+        } catch (...) {
+            // A reading that could not begin leaves no transaction behind.
+            --conn_->readings;
+            if (conn_->readings == 0 && std::exchange(conn_->readingBegun, false)) {
+                try {
+                    conn_->Rollback();
+                } catch (const DatabaseError&) {
+                }
+            }
+            throw;
+        }
     });
 }
 
 void Database::EndReading() {
     if (!conn_) return;
     NoteUsing(conn_->path);
+    // A reading within another ends with it.
+    if (conn_->readings > 0) --conn_->readings;
+    if (conn_->readings == 0 && std::exchange(conn_->readingBegun, false) && conn_->inTransaction) conn_->Commit();
     // The normal mode, then a read, which ends by releasing the lock.
-    if (conn_->exclusive)
+    if (conn_->lockKept)
         Engine([&] {
             KeptFirstValue(*conn_, "PRAGMA locking_mode=NORMAL");
+            conn_->lockKept = false;
             conn_->schemaVersion = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
         });
 }
@@ -1272,23 +1379,7 @@ struct Recordset::Impl {
         Load(sql, {}, &keep->defs);
     }
 
-    int Column(std::string_view name) const {
-        auto& asked = layout->asked;
-        if (nextAsked < asked.size() && asked[nextAsked].name == name) return asked[nextAsked++].column;
-        std::size_t at = 0;
-        if (auto known = layout->spelled.find(name); known != layout->spelled.end()) {
-            at = known->second;
-        } else {
-            auto it = layout->byName.find(name);
-            if (it == layout->byName.end())
-                throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
-            at = asked.size();
-            asked.push_back({std::string(name), it->second});
-            layout->spelled.emplace(std::string(name), at);
-        }
-        nextAsked = at + 1 < asked.size() ? at + 1 : 0;
-        return asked[at].column;
-    }
+    int Column(std::string_view name) const { return layout->Find(name, nextAsked); }
     // The value of a column of the current record, where it is kept: the
     // typed reads convert it from there, so a load of a hundred columns
     // copies no text it does not keep.
@@ -1379,6 +1470,36 @@ struct Recordset::Impl {
     }
 };
 
+namespace {
+// The column of the index `indexName` of `table`; the error there is none.
+std::string IndexColumn(Database::Connection& c, const std::string& table, std::string_view indexName) {
+    std::string column = Engine([&] {
+        NoteUsing(c.path);
+        // A load of every sample seeks by the same index: its column is read
+        // once, and again after any change of the file's schema.
+        const std::int64_t version = KeptFirstValue(c, "PRAGMA schema_version");
+        if (version != c.indexColumnsVersion) {
+            c.indexColumns.clear();
+            c.indexColumnsVersion = version;
+        }
+        std::string key = table;
+        key += '\0';
+        key += indexName;
+        if (const auto kept = c.indexColumns.find(key); kept != c.indexColumns.end()) return kept->second;
+        KeptStatement st(c,
+                         "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
+                         "WHERE il.name = ? COLLATE NOCASE");
+        st.BindAll({table, std::string(indexName)});
+        std::string found = st.Step() ? st.Column(0).Text() : std::string();
+        if (!found.empty()) c.indexColumns.emplace(std::move(key), found);
+        return found;
+    });
+    if (column.empty())
+        throw DatabaseError(std::string(indexName) + " isn't an index of table " + table + " in " + c.path + ".");
+    return column;
+}
+}  // namespace
+
 Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
@@ -1463,33 +1584,8 @@ void Recordset::MovePrevious() {
 
 void Recordset::Seek(std::string_view indexName, const Value& key) {
     if (!impl_->Updatable()) throw DatabaseError("Operation is not supported for this type of object.");
-    std::string column = Engine([&] {
-        impl_->Sql();  // fails on a closed connection
-        const auto c = impl_->conn.lock();
-        // A load of every sample seeks by the same index: its column is read
-        // once, and again after any change of the file's schema.
-        const std::int64_t version = KeptFirstValue(*c, "PRAGMA schema_version");
-        if (version != c->indexColumnsVersion) {
-            c->indexColumns.clear();
-            c->indexColumnsVersion = version;
-        }
-        std::string key = impl_->table;
-        key += '\0';
-        key += indexName;
-        if (const auto kept = c->indexColumns.find(key); kept != c->indexColumns.end()) return kept->second;
-        KeptStatement st(*c,
-                         "SELECT ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
-                         "WHERE il.name = ? COLLATE NOCASE");
-        st.BindAll({impl_->table, std::string(indexName)});
-        std::string found = st.Step() ? st.Column(0).Text() : std::string();
-        if (!found.empty()) c->indexColumns.emplace(std::move(key), found);
-        return found;
-    });
-    if (column.empty()) {
-        const auto c = impl_->conn.lock();
-        throw DatabaseError(std::string(indexName) + " isn't an index of table " + impl_->table +
-                            (c ? " in " + c->path : std::string()) + ".");
-    }
+    impl_->Sql();  // fails on a closed connection
+    const std::string column = IndexColumn(*impl_->conn.lock(), impl_->table, indexName);
     const int c = impl_->Column(column);
     const Value k = ToColumn(impl_->defs()[static_cast<std::size_t>(c)], key);
     // Held, not copied: the load may put another layout in its place.
@@ -1658,6 +1754,168 @@ float Recordset::Single(std::string_view name) const {
 
 double Recordset::Date(std::string_view name) const { return Number(name, kDateRange.low, kDateRange.high, false); }
 
+// ---------------------------------------------------------------- cursors
+
+struct RecordCursor::Impl {
+    std::weak_ptr<Database::Connection> conn;
+    Database::Connection* c = nullptr;  // while conn lives
+    std::string table;
+    std::optional<KeptStatement> st;
+    std::shared_ptr<const ColumnLayout> layout;
+    mutable std::size_t nextAsked = 0;
+    bool started = false;  // Next was asked
+    bool onRow = false;
+    sqlite3_stmt* raw = nullptr;  // st's
+    int columns = 0;  // the layout's
+
+    ~Impl() {
+        if (st && conn.expired()) st->Abandon();
+    }
+
+    // Runs `sql`, whose first column is the rowid, up to its first row.
+    void Run(Database& db, std::string_view tableName, const std::string& sql, const Params& params) {
+        conn = db.conn_;
+        c = db.conn_.get();
+        table = std::string(tableName);
+        Engine([&] {
+            const std::string text = WithFoldedText(sql, params);
+            NoteUsing(c->path);
+            st.emplace(*c, text);
+            st->BindAll(params);
+            // The columns are asked after the first step, which prepares
+            // the statement again when the schema changed.
+            onRow = st->Step();
+            const int count = st->ColumnCount();
+            auto& kept = c->layouts[text];
+            if (!kept || !kept->Fits(1, count, [&](int i) { return st->RawColumnName(i); }, nullptr)) {
+                std::vector<std::string> cols;
+                for (int i = 1; i < count; ++i) cols.emplace_back(st->ColumnName(i));
+                kept = std::make_shared<const ColumnLayout>(std::move(cols), nullptr);
+            }
+            layout = kept;
+            raw = st->Raw();
+            columns = static_cast<int>(layout->names.size());
+        });
+    }
+
+    // The statement's column of `f` on the current record.
+    int At(const CursorField& f) const {
+        if (!started || !onRow) throw DatabaseError("No current record.");
+        if (f.Position < 0 || f.Position >= columns)
+            throw DatabaseError("Item not found in this collection: " + std::string(f.Name) + ".");
+        return f.Position + 1;
+    }
+    StoredPlace Place() const {
+        return {table, sqlite3_column_int64(st->Raw(), 0), conn.expired() ? std::string("?") : c->path};
+    }
+};
+
+namespace {
+// "SELECT "T".rowid AS "__rowid", "T".* FROM "T" WHERE <where>"
+std::string CursorSql(std::string_view table, std::string_view where) {
+    const std::string t = Quote(table);
+    return "SELECT " + t + ".rowid AS " + Quote(kRowIdColumn) + ", " + t + ".* FROM " + t + " WHERE " +
+           std::string(where);
+}
+}  // namespace
+
+RecordCursor::RecordCursor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+RecordCursor::RecordCursor(RecordCursor&&) noexcept = default;
+RecordCursor& RecordCursor::operator=(RecordCursor&&) noexcept = default;
+RecordCursor::~RecordCursor() = default;
+
+RecordCursor::RecordCursor(Database& db, std::string_view table, std::string_view where, const Params& params)
+    : impl_(std::make_unique<Impl>()) {
+    db.CachedFields(table);  // a missing table is refused as a selection of it is
+    impl_->Run(db, table, CursorSql(table, where), params);
+}
+
+RecordCursor RecordCursor::Seek(Database& db, std::string_view table, std::string_view indexName, const Value& key) {
+    const std::vector<FieldDef>& fields = db.CachedFields(table);
+    const std::string name(table);
+    const std::string column = IndexColumn(*db.conn_, name, indexName);
+    // The key converted to the column's type, as a seek of a table
+    // recordset converts it.
+    FieldDef def{column, FieldType::Date, 0};
+    const ColumnLayout::FoldedLess less;
+    const std::string_view wanted = ColumnLayout::Trimmed(column);
+    for (const FieldDef& f : fields)
+        if (const std::string_view n = ColumnLayout::Trimmed(f.Name); !less(n, wanted) && !less(wanted, n)) {
+            def = f;
+            break;
+        }
+    const Value k = ToColumn(def, key);
+    auto impl = std::make_unique<Impl>();
+    impl->Run(db, table, CursorSql(table, Quote(column) + " = ? ORDER BY rowid"), {k});
+    return RecordCursor(std::move(impl));
+}
+
+bool RecordCursor::Next() {
+    Impl& m = *impl_;
+    if (!m.started) {
+        m.started = true;
+        return m.onRow;
+    }
+    if (!m.onRow) return false;
+    if (m.conn.expired()) throw DatabaseError("Object invalid or no longer set.");
+    m.onRow = Engine([&] {
+        NoteUsing(m.c->path);
+        return m.st->Step();
+    });
+    return m.onRow;
+}
+
+CursorField RecordCursor::Field(std::string_view name) const {
+    // A column the records lack is refused when it is read, as a
+    // recordset refuses it: a load that reads no record of it reads on.
+    return {impl_->layout->FindIfAny(name, impl_->nextAsked), name};
+}
+
+bool RecordCursor::HasField(std::string_view name) const { return impl_->layout->byName.count(name) > 0; }
+
+// A number as stored is read in place; any value the plain check does not
+// pass goes the way of every other typed read, which converts or refuses it.
+double RecordCursor::Number(const CursorField& f, double low, double high, bool whole) const {
+    const Impl& m = *impl_;
+    const int at = m.started && m.onRow && f.Position >= 0 && f.Position < m.columns ? f.Position + 1 : m.At(f);
+    sqlite3_stmt* st = m.raw;
+    const int type = sqlite3_column_type(st, at);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        double d = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_column_int64(st, at))
+                                          : sqlite3_column_double(st, at);
+        if (std::isfinite(d)) {
+            if (whole) d = std::nearbyint(d);
+            if (d >= low && d <= high) return d;
+        }
+    }
+    return StoredNumber(StatementValue(st, at), m.Place(), f.Name, {low, high, whole});
+}
+
+std::int16_t RecordCursor::Integer(const CursorField& f) const {
+    return static_cast<std::int16_t>(Number(f, kIntegerRange.low, kIntegerRange.high, true));
+}
+std::int32_t RecordCursor::Long(const CursorField& f) const {
+    return static_cast<std::int32_t>(Number(f, kLongRange.low, kLongRange.high, true));
+}
+float RecordCursor::Single(const CursorField& f) const {
+    return static_cast<float>(Number(f, kSingleRange.low, kSingleRange.high, false));
+}
+double RecordCursor::Date(const CursorField& f) const { return Number(f, kDateRange.low, kDateRange.high, false); }
+
+std::string RecordCursor::Text(const CursorField& f) const {
+    const int at = impl_->At(f);
+    sqlite3_stmt* st = impl_->st->Raw();
+    if (sqlite3_column_type(st, at) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, at));
+        return Trim(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, at))));
+    }
+    return StatementValue(st, at).Text();
+}
+
+std::string RecordCursor::Shown(const CursorField& f) const {
+    return StoredValueText(StatementValue(impl_->st->Raw(), impl_->At(f)));
+}
+
 void RefuseUnreadableKeys(Database& db, std::string_view table, std::string_view column) {
     FieldType type = FieldType::Long;
     for (const FieldDef& f : db.Fields(table))
@@ -1796,6 +2054,11 @@ constexpr std::size_t kShownLength = 64;
 std::string StoredValueText(const Recordset& rs, std::string_view name) {
     if (!rs.HasField(name)) return "?";
     return StoredValueText(rs.Get(name));
+}
+
+std::string StoredValueText(const RecordCursor& rs, std::string_view name) {
+    if (!rs.HasField(name)) return "?";
+    return rs.Shown(rs.Field(name));
 }
 
 std::string StoredValueText(const Value& v) {

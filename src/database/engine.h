@@ -183,11 +183,62 @@ private:
     bool noMatch_ = false;
 };
 
+// A column of a RecordCursor's records: where it is in them, and its name
+// as the reader spelled it, which a refusal of its value names.
+struct CursorField {
+    int Position = -1;
+    std::string_view Name;
+};
+
+// The records of one table that a load reads, one at a time where the
+// engine holds them: nothing is copied that is not kept, and a column is
+// found once for all the records, not once for each read. The typed reads
+// convert and refuse every value exactly as Recordset's do, naming the
+// record by its rowid. Read only; a cursor is used up within the life of
+// its Database, and may stand beside any other cursor or recordset.
+class RecordCursor {
+public:
+    // The records of `table` that meet `where` (what follows WHERE, with "?"
+    // placeholders; it may end with an ORDER BY), in the engine's order.
+    RecordCursor(Database& db, std::string_view table, std::string_view where, const Params& params = {});
+    // The records whose column of the index `indexName` equals `key`, in
+    // rowid order, as Recordset::Seek finds them.
+    static RecordCursor Seek(Database& db, std::string_view table, std::string_view indexName, const Value& key);
+    RecordCursor(RecordCursor&&) noexcept;
+    RecordCursor& operator=(RecordCursor&&) noexcept;
+    ~RecordCursor();
+
+    // Moves to the first record, then to each next one; false past the last.
+    bool Next();
+
+    // A column of the records, named in any letter case; a read of one the
+    // records do not have is the error a Recordset's is. `name` must
+    // outlive the field.
+    CursorField Field(std::string_view name) const;
+    bool HasField(std::string_view name) const;
+
+    // Reading the current record.
+    std::int16_t Integer(const CursorField& f) const;
+    std::int32_t Long(const CursorField& f) const;
+    float Single(const CursorField& f) const;
+    double Date(const CursorField& f) const;
+    std::string Text(const CursorField& f) const;  // Null reads as ""; trimmed
+    // The value as StoredValueText shows it.
+    std::string Shown(const CursorField& f) const;
+
+private:
+    struct Impl;
+    explicit RecordCursor(std::unique_ptr<Impl> impl);
+    double Number(const CursorField& f, double low, double high, bool whole) const;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A field's value as the file holds it, for the messages that name it: a
 // number, Null, or a text in quotes with its control characters and stray
 // bytes written as hex codes (<1B>); past 64 characters it is cut ("...").
 // "?" for a field the record does not have.
 std::string StoredValueText(const Recordset& rs, std::string_view name);
+std::string StoredValueText(const RecordCursor& rs, std::string_view name);
 std::string StoredValueText(const Value& v);
 
 class Database {
@@ -238,12 +289,13 @@ public:
     // Whether the path the connection was opened by still names its file
     // (not another one written in its place).
     bool StillNamesItsFile() const;
-    // A connection kept open for a series of readings: each is begun as an
-    // Open begins its connection (what a crashed writer left is rolled back,
-    // an exclusive connection takes its lock, what the connection knows of
-    // the tables is dropped when another changed them) and ended as a Close
-    // ends it (an exclusive connection lets go of its lock), so that the file
-    // is not held between two readings.
+    // A connection kept open for a series of readings: each is a read
+    // transaction of its own (unless the workspace's is pending), begun as
+    // an Open begins its connection (what a crashed writer left is rolled
+    // back, the file's lock is taken, what the connection knows of the
+    // tables is dropped when another changed them) and ended as a Close ends
+    // it (the lock is let go of), so that the file is not held between two
+    // readings.
     void BeginReading();
     void EndReading();
 
@@ -251,6 +303,7 @@ public:
 
 private:
     friend class Recordset;
+    friend class RecordCursor;
     friend class ReadTransaction;
     explicit Database(std::shared_ptr<Connection> conn);
     const std::vector<FieldDef>& CachedFields(std::string_view table);

@@ -152,7 +152,7 @@ const std::vector<const Column*>& Present(std::span<const Column> columns, std::
     return it->second;
 }
 
-void ReadField(const Recordset& rs, std::string_view column, const FieldRef& field) {
+void ReadField(const RecordCursor& rs, const CursorField& column, const FieldRef& field) {
     std::visit(
         [&](auto* f) {
             using T = std::remove_pointer_t<decltype(f)>;
@@ -168,13 +168,22 @@ void ReadField(const Recordset& rs, std::string_view column, const FieldRef& fie
         field);
 }
 
-void ReadSampleColumn(const Recordset& rs, std::string_view column, const FieldRef& field, const UnreadableColumn& unreadable) {
+void ReadSampleColumn(const RecordCursor& rs, const CursorField& column, const FieldRef& field,
+          const UnreadableColumn& unreadable) {
     try {
         ReadField(rs, column, field);
     } catch (const DatabaseError& e) {
-        unreadable(column, e);
+        unreadable(column.Name, e);
         throw;
     }
+}
+
+template <class Column, class At>
+std::vector<At> Find(const RecordCursor& rs, const std::vector<const Column*>& columns) {
+    std::vector<At> found;
+    found.reserve(columns.size());
+    for (const Column* c : columns) found.push_back({c, rs.Field(c->Name)});
+    return found;
 }
 
 void Write(Recordset& rs, std::string_view column, const FieldRef& field) {
@@ -198,14 +207,22 @@ const std::vector<const ChannelColumn*>& ChannelColumnsOfRun() {
     return Present<ChannelColumn>(kChannelColumns, "Element");
 }
 
-void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample,
-                 const UnreadableColumn& unreadable) {
-    for (const SampleColumn* c : columns) ReadSampleColumn(rs, c->Name, c->Field(sample), unreadable);
+std::vector<SampleColumnAt> FindColumns(const RecordCursor& rs, const std::vector<const SampleColumn*>& columns) {
+    return Find<SampleColumn, SampleColumnAt>(rs, columns);
 }
 
-void ReadColumns(const Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample,
-                 int chan, const UnreadableColumn& unreadable) {
-    for (const ChannelColumn* c : columns) ReadSampleColumn(rs, c->Name, c->Field(sample, chan), unreadable);
+std::vector<ChannelColumnAt> FindColumns(const RecordCursor& rs, const std::vector<const ChannelColumn*>& columns) {
+    return Find<ChannelColumn, ChannelColumnAt>(rs, columns);
+}
+
+void ReadColumns(const RecordCursor& rs, const std::vector<SampleColumnAt>& columns, SampleRecord& sample,
+                 const UnreadableColumn& unreadable) {
+    for (const SampleColumnAt& c : columns) ReadSampleColumn(rs, c.Field, c.Column->Field(sample), unreadable);
+}
+
+void ReadColumns(const RecordCursor& rs, const std::vector<ChannelColumnAt>& columns, SampleRecord& sample, int chan,
+                 const UnreadableColumn& unreadable) {
+    for (const ChannelColumnAt& c : columns) ReadSampleColumn(rs, c.Field, c.Column->Field(sample, chan), unreadable);
 }
 
 void WriteColumns(Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample) {

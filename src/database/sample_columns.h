@@ -34,15 +34,28 @@ struct ChannelColumn {
 const std::vector<const SampleColumn*>& SampleColumnsOfRun();
 const std::vector<const ChannelColumn*>& ChannelColumnsOfRun();
 
+// The columns of a cursor's records that hold the fields, found once for
+// all its records.
+struct SampleColumnAt {
+    const SampleColumn* Column;
+    CursorField Field;
+};
+struct ChannelColumnAt {
+    const ChannelColumn* Column;
+    CursorField Field;
+};
+std::vector<SampleColumnAt> FindColumns(const RecordCursor& rs, const std::vector<const SampleColumn*>& columns);
+std::vector<ChannelColumnAt> FindColumns(const RecordCursor& rs, const std::vector<const ChannelColumn*>& columns);
+
 // Reads the current record into the fields; flags read true when not 0. A
 // value that is no value of its field (Null, a text, NaN, a number past the
 // field's type) is handed to `unreadable` with the engine's error, which
 // must throw; the error itself is thrown when it does not.
 using UnreadableColumn = std::function<void(std::string_view column, const DatabaseError& error)>;
-void ReadColumns(const Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample,
+void ReadColumns(const RecordCursor& rs, const std::vector<SampleColumnAt>& columns, SampleRecord& sample,
                  const UnreadableColumn& unreadable);
-void ReadColumns(const Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample,
-                 int chan, const UnreadableColumn& unreadable);
+void ReadColumns(const RecordCursor& rs, const std::vector<ChannelColumnAt>& columns, SampleRecord& sample, int chan,
+                 const UnreadableColumn& unreadable);
 // Sets the columns of the record being added from the fields; flags as 0 or -1.
 void WriteColumns(Recordset& rs, const std::vector<const SampleColumn*>& columns, SampleRecord& sample);
 void WriteColumns(Recordset& rs, const std::vector<const ChannelColumn*>& columns, SampleRecord& sample, int chan);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -47,13 +48,14 @@ using StoredFlags = PerChannel<std::int16_t>;
 
 // A value the file holds that is no value of its column (Null, a text, NaN,
 // a number past the column's type), named with the sample, the table, the
-// record and the file, so that the operator can find the damage.
-UnreadableColumn RefuseUnreadable(std::string_view title, int row, std::string_view table, std::string where,
-                                  const Recordset& rs) {
-    return [=, &rs](std::string_view column, const DatabaseError& e) {
+// record ("<what> <number>", the number as it is when the value is read)
+// and the file, so that the operator can find the damage.
+UnreadableColumn RefuseUnreadable(std::string_view title, int row, std::string_view table, std::string_view what,
+                                  const int& number, const RecordCursor& rs) {
+    return [=, &number, &rs](std::string_view column, const DatabaseError& e) {
         Fail(title, SampleOfRow(row) + " has " + std::string(column) + " " + StoredValueText(rs, column) + " in " +
-                        Files.RunFileName + " (table " + std::string(table) + ", " + where +
-                        "), which cannot be read: " + DatabaseReason(e));
+                        Files.RunFileName + " (table " + std::string(table) + ", " + std::string(what) + " " +
+                        StrNoBlank(number) + "), which cannot be read: " + DatabaseReason(e));
     };
 }
 
@@ -119,13 +121,13 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
             RunReading& reading = (keep ? *keep : opened).emplace();
             Database& db = reading.Db();
             {
-                Recordset rs = db.OpenTable("Sample");
-                rs.Seek("Sample Rows", row);
-                if (rs.NoMatch())
+                RecordCursor rs = RecordCursor::Seek(db, "Sample", "Sample Rows", row);
+                if (!rs.Next())
                     Fail(title, SampleOfRow(row) + " was not found in " + Files.RunFileName + " (table Sample, row " +
                                     StrNoBlank(static_cast<int>(row)) + ")");
-                ReadColumns(rs, SampleColumnsOfRun(), s,
-                            RefuseUnreadable(title, row, "Sample", "row " + StrNoBlank(static_cast<int>(row)), rs));
+                const int rowNumber = row;
+                ReadColumns(rs, FindColumns(rs, SampleColumnsOfRun()), s,
+                            RefuseUnreadable(title, row, "Sample", "row", rowNumber, rs));
             }
             // A record whose link to its sample cannot be read belongs to no
             // sample: passed over, it would leave its sample short without a word.
@@ -138,22 +140,26 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
 
             const bool storedCharge = RunFileHas("Element", "AtomicCharge");
             const bool storedIntegrated = RunFileHas("Element", "IntegratedIntensitiesUseIntegratedFlag");
-            const auto& channelColumns = ChannelColumnsOfRun();
             s.AnalyzedChannelCount = 0;
             s.ChannelCount = 0;
             std::array<bool, MAXCHAN + 1> seenChannels{};
-            for (Recordset rs = db.Select("SELECT Element.* FROM Element WHERE Element.ElementToRow = ?", {row});
-                 !rs.Eof(); rs.MoveNext()) {
-                const int chan = rs.Integer("ElementOrder");
+            RecordCursor elements(db, "Element", "Element.ElementToRow = ?", {row});
+            const CursorField order = elements.Field("ElementOrder");
+            const CursorField integratedFlag = elements.Field("IntegratedIntensitiesUseIntegratedFlag");
+            const std::vector<ChannelColumnAt> channelColumns = FindColumns(elements, ChannelColumnsOfRun());
+            int chan = 0;
+            const UnreadableColumn unreadableChannel = RefuseUnreadable(title, row, "Element", "channel", chan, elements);
+            while (elements.Next()) {
+                const RecordCursor& rs = elements;
+                chan = rs.Integer(order);
                 CheckChannel(title, row, chan, "Element");
                 if (seenChannels[chan])
                     Refuse(title, row, "a repeated element channel", "Element", "channel " + StrNoBlank(chan));
                 seenChannels[chan] = true;
-                ReadColumns(rs, channelColumns, s, chan,
-                            RefuseUnreadable(title, row, "Element", "channel " + StrNoBlank(chan), rs));
+                ReadColumns(rs, channelColumns, s, chan, unreadableChannel);
                 Bump(s.ChannelCount);
                 if (!s.Xray[chan].empty()) Bump(s.AnalyzedChannelCount);
-                if (storedIntegrated) integrated[chan] = rs.Integer("IntegratedIntensitiesUseIntegratedFlag");
+                if (storedIntegrated) integrated[chan] = rs.Integer(integratedFlag);
                 if (!storedCharge) {
                     const int ip = IPOS1(MAXELM, s.Symbol[chan], Tables.ElementSymbols);
                     if (ip > 0) s.AtomicCharge[chan] = Tables.ElementCharges[ip];
@@ -163,44 +169,48 @@ void LoadSampleOnly(std::int16_t row, SampleRecord& s, StoredFlags& integrated,
             s.DataRows = 0;
             s.GoodDataRows = 0;
             std::array<bool, MAXROW + 1> seenLines{};
-            std::set<int> numbers;
-            for (Recordset rs = db.Select("SELECT Line.* FROM Line WHERE Line.LineToRow = ?", {row}); !rs.Eof();
-                 rs.MoveNext()) {
-                const int line = rs.Integer("LineOrder");
+            // The line numbers met so far: a sample has at most MAXROW lines.
+            std::array<int, MAXROW> numbers{};
+            std::size_t numbersMet = 0;
+            RecordCursor rs(db, "Line", "Line.LineToRow = ?", {row});
+            const CursorField lineOrder = rs.Field("LineOrder"), lineNumber = rs.Field("Number"),
+                              status = rs.Field("Status"), onBeam = rs.Field("OnBeamCount"),
+                              hiBeam = rs.Field("HiBeamCount"), dateTime = rs.Field("DateTime");
+            const CursorField stage[] = {rs.Field("StageX"), rs.Field("StageY"), rs.Field("StageZ"),
+                                         rs.Field("StageW")};
+            while (rs.Next()) {
+                const int line = rs.Integer(lineOrder);
                 CheckLine(title, row, line, "Line");
                 if (seenLines[line]) Refuse(title, row, "a repeated sample row", "Line", "line " + StrNoBlank(line));
                 seenLines[line] = true;
-                const int number = rs.Integer("Number");
+                const int number = rs.Integer(lineNumber);
                 if (number <= 0)
                     Refuse(title, row, "an invalid line number", "Line",
                            "line " + StrNoBlank(line) + ", number " + StrNoBlank(number));
-                if (!numbers.insert(number).second)
+                if (std::find(numbers.begin(), numbers.begin() + numbersMet, number) != numbers.begin() + numbersMet)
                     Refuse(title, row, "a repeated line number", "Line",
                            "line " + StrNoBlank(line) + ", number " + StrNoBlank(number));
+                numbers[numbersMet++] = number;
                 s.Number[line] = static_cast<std::int16_t>(number);
-                s.Status[line] = rs.Integer("Status");
+                s.Status[line] = rs.Integer(status);
                 Bump(s.DataRows);
                 if (s.Status[line] != 0) Bump(s.GoodDataRows);
-                s.StoredBeam.OnBeamCount[line] = rs.Single("OnBeamCount");
-                s.StoredBeam.HiBeamCount[line] = rs.Single("HiBeamCount");
+                s.StoredBeam.OnBeamCount[line] = rs.Single(onBeam);
+                s.StoredBeam.HiBeamCount[line] = rs.Single(hiBeam);
                 s.OnBeamCount[line] = BeamCurrentOfReading(s.StoredBeam.OnBeamCount[line]);
                 s.HiBeamCount[line] = BeamCurrentOfReading(s.StoredBeam.HiBeamCount[line]);
-                s.DateTime[line] = rs.Date("DateTime");
-                s.StagePositions[line][1] = rs.Single("StageX");
-                s.StagePositions[line][2] = rs.Single("StageY");
-                s.StagePositions[line][3] = rs.Single("StageZ");
-                s.StagePositions[line][4] = rs.Single("StageW");
+                s.DateTime[line] = rs.Date(dateTime);
+                for (int axis = 1; axis <= 4; ++axis) s.StagePositions[line][axis] = rs.Single(stage[axis - 1]);
             }
 
             if (RunFileHas("Multiple") && s.CombinedConditionsFlag) {
                 s.MultipleSetupCount = 0;
                 s.MultipleSetupNumbers.clear();
-                for (Recordset rs = db.Select("SELECT Multiple.* FROM Multiple WHERE Multiple.MulToRow = ? "
-                                              "ORDER BY Multiple.MulOrder ASC",
-                                              {row});
-                     !rs.Eof(); rs.MoveNext()) {
+                RecordCursor multiple(db, "Multiple", "Multiple.MulToRow = ? ORDER BY Multiple.MulOrder ASC", {row});
+                const CursorField setup = multiple.Field("MultipleSetupNumbers");
+                while (multiple.Next()) {
                     Bump(s.MultipleSetupCount);
-                    s.MultipleSetupNumbers.push_back(rs.Integer("MultipleSetupNumbers"));
+                    s.MultipleSetupNumbers.push_back(multiple.Integer(setup));
                 }
             }
         });
@@ -223,20 +233,26 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
 
     Hourglass busy;
     const CountColumnGates gates = CountColumnsOfRun();
-    for (Recordset rs = db.Select("SELECT Count.* FROM Count WHERE Count.CountToRow = ?", {row}); !rs.Eof();
-         rs.MoveNext()) {
-        const int chan = rs.Integer("ElementOrder");
-        const int line = rs.Integer("LineOrder");
+    RecordCursor rs(db, "Count", "Count.CountToRow = ?", {row});
+    const CursorField elementOrder = rs.Field("ElementOrder"), lineOrder = rs.Field("LineOrder");
+    static constexpr std::array<const char*, 6> kCountColumns = {"OnCount",     "HiCount",     "LoCount",
+                                                                 "OnCountTime", "HiCountTime", "LoCountTime"};
+    std::array<CursorField, kCountColumns.size()> countFields;
+    for (std::size_t k = 0; k < kCountColumns.size(); ++k) countFields[k] = rs.Field(kCountColumns[k]);
+    const CursorField unknownCountFactor = rs.Field("UnknownCountFactor"),
+                      unknownMaxCount = rs.Field("UnknownMaxCount"), onBeamCounts = rs.Field("OnBeamCountsArray"),
+                      hiBeamCounts = rs.Field("HiBeamCountsArray");
+    while (rs.Next()) {
+        const int chan = rs.Integer(elementOrder);
+        const int line = rs.Integer(lineOrder);
         CheckChannel(title, row, chan, "Count");
         CheckLine(title, row, line, "Count");
         if (counted[chan][line])
             Refuse(title, row, "a repeated count row", "Count",
                    "channel " + StrNoBlank(chan) + ", line " + StrNoBlank(line));
         counted[chan][line] = true;
-        static constexpr std::array<const char*, 6> kCountColumns = {"OnCount",     "HiCount",     "LoCount",
-                                                                     "OnCountTime", "HiCountTime", "LoCountTime"};
         std::array<float, kCountColumns.size()> counts{};
-        for (std::size_t k = 0; k < kCountColumns.size(); ++k) counts[k] = rs.Single(kCountColumns[k]);
+        for (std::size_t k = 0; k < kCountColumns.size(); ++k) counts[k] = rs.Single(countFields[k]);
         if (s.Types == 1 || s.Types == 2)
             for (std::size_t k = 0; k < kCountColumns.size(); ++k)
                 CheckCountValue(title, row, chan, line, kCountColumns[k], counts[k]);
@@ -246,27 +262,29 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
         s.OnCountTime[chan][line] = counts[3];
         s.HiCountTime[chan][line] = counts[4];
         s.LoCountTime[chan][line] = counts[5];
-        if (gates.UnknownCountFactor) s.UnknownCountFactor[line][chan] = rs.Single("UnknownCountFactor");
-        if (gates.UnknownMaxCount) s.UnknownMaxCount[line][chan] = rs.Long("UnknownMaxCount");
+        if (gates.UnknownCountFactor) s.UnknownCountFactor[line][chan] = rs.Single(unknownCountFactor);
+        if (gates.UnknownMaxCount) s.UnknownMaxCount[line][chan] = rs.Long(unknownMaxCount);
         if (gates.OnBeamCountsArray) {
-            const float stored = s.StoredBeam.OnBeamCountsArray[line][chan] = rs.Single("OnBeamCountsArray");
+            const float stored = s.StoredBeam.OnBeamCountsArray[line][chan] = rs.Single(onBeamCounts);
             s.OnBeamCountsArray[line][chan] = BeamCurrentOfReading(stored);
         }
         if (gates.HiBeamCountsArray) {
-            const float stored = s.StoredBeam.HiBeamCountsArray[line][chan] = rs.Single("HiBeamCountsArray");
+            const float stored = s.StoredBeam.HiBeamCountsArray[line][chan] = rs.Single(hiBeamCounts);
             s.HiBeamCountsArray[line][chan] = BeamCurrentOfReading(stored);
         }
     }
 
     if (s.EDSWeightPercentsFlags) {
         s.WeightPercent.Redim(MAXCHAN, MAXROW);
-        for (Recordset rs = db.Select("SELECT EDS.* FROM EDS WHERE EDS.EDSToRow = ?", {row}); !rs.Eof();
-             rs.MoveNext()) {
-            const int chan = rs.Integer("ElementOrder");
-            const int line = rs.Integer("LineOrder");
+        RecordCursor eds(db, "EDS", "EDS.EDSToRow = ?", {row});
+        const CursorField edsChannel = eds.Field("ElementOrder"), edsLine = eds.Field("LineOrder"),
+                          weightPercent = eds.Field("WeightPercent");
+        while (eds.Next()) {
+            const int chan = eds.Integer(edsChannel);
+            const int line = eds.Integer(edsLine);
             CheckChannel(title, row, chan, "EDS");
             CheckLine(title, row, line, "EDS");
-            s.WeightPercent(chan, line) = rs.Single("WeightPercent");
+            s.WeightPercent(chan, line) = eds.Single(weightPercent);
         }
     }
 
@@ -277,11 +295,14 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
         s.InteIntensities.Redim(1, MAXCHAN, MAXROW);
         s.InteCountTimes.Redim(1, MAXCHAN, MAXROW);
         int largest = 0;
-        for (Recordset rs = db.Select("SELECT Inte.* FROM Inte WHERE Inte.InteToRow = ?", {row}); !rs.Eof();
-             rs.MoveNext()) {
-            const int chan = rs.Integer("InteElementOrder");
-            const int line = rs.Integer("InteLineOrder");
-            const int point = rs.Integer("InteInteOrder");
+        RecordCursor inte(db, "Inte", "Inte.InteToRow = ?", {row});
+        const CursorField inteChannel = inte.Field("InteElementOrder"), inteLine = inte.Field("InteLineOrder"),
+                          intePoint = inte.Field("InteInteOrder"), positions = inte.Field("IntePositions"),
+                          intensities = inte.Field("InteIntensities"), countTimes = inte.Field("InteCountTimes");
+        while (inte.Next()) {
+            const int chan = inte.Integer(inteChannel);
+            const int line = inte.Integer(inteLine);
+            const int point = inte.Integer(intePoint);
             CheckChannel(title, row, chan, "Inte");
             CheckLine(title, row, line, "Inte");
             if (point < 1) Fail(title, SampleOfRow(row) + " has an invalid sample increment in " + Files.RunFileName);
@@ -297,9 +318,9 @@ void LoadCounts(Database& db, std::int16_t row, SampleRecord& s, const StoredFla
                 largest = point;
             }
             if (point > s.InteIncrements(chan, line)) s.InteIncrements(chan, line) = static_cast<std::int16_t>(point);
-            s.IntePositions(point, chan, line) = rs.Single("IntePositions");
-            s.InteIntensities(point, chan, line) = rs.Single("InteIntensities");
-            s.InteCountTimes(point, chan, line) = rs.Single("InteCountTimes");
+            s.IntePositions(point, chan, line) = inte.Single(positions);
+            s.InteIntensities(point, chan, line) = inte.Single(intensities);
+            s.InteCountTimes(point, chan, line) = inte.Single(countTimes);
         }
     }
 }

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "base/text.h"
 #include "crash_helpers.h"
 #include "database_fixture.h"
 
@@ -423,6 +425,89 @@ TEST_F(EngineTest, NonFiniteNumbersAreConversionErrors) {
                                                             ", which cannot be read: " + reason);
             }
         }
+    }
+}
+
+// A cursor reads each stored value as a recordset reads it: the same number
+// or text, or the same refusal naming the record, the column as the reader
+// spelled it and the value.
+TEST_F(EngineTest, ACursorReadsEveryValueAsARecordsetReadsIt) {
+    Database db = NewProbe();
+    const char* const stored[] = {"NULL",   "7",      "-3",     "2.5",   "-2.5",   "' 12 '", "'x'",   "'nan'",
+                                  "9e999",  "40000",  "1e10",   "3e38",  "4e38",   "X'41'",  "0.1",   "-32769",
+                                  "-32768", "'4e1'",  "'  '",   "1e308", "2958466", "2.7", "-32768.4"};
+    int row = 0;
+    for (const char* v : stored) {
+        ++row;
+        AddProbe(db, row, 1000 + row);
+        db.Sql().exec(std::string("UPDATE Probe SET Number = ") + v + ", Total = " + v + ", TakeoffArray = " + v +
+                      ", DateTime = " + v + ", Names = " + v + " WHERE RowOrder = " + std::to_string(row));
+    }
+    // What a read gives, as text: the value, or the refusal.
+    const auto outcome = [](const std::function<std::string()>& read) {
+        try {
+            return read();
+        } catch (const DatabaseError& e) {
+            return std::string("refused: ") + e.what();
+        }
+    };
+    Recordset rs = db.Select("SELECT Probe.* FROM Probe WHERE RowOrder > ? ORDER BY RowOrder", {0});
+    RecordCursor cursor(db, "Probe", "RowOrder > ? ORDER BY RowOrder", {0});
+    // Spelled otherwise than the file spells them.
+    const CursorField number = cursor.Field("NUMBER"), total = cursor.Field("total"),
+                      takeOff = cursor.Field("TakeOffArray"), date = cursor.Field("DateTime"),
+                      names = cursor.Field("Names"), missing = cursor.Field("Missing");
+    int read = 0;
+    for (; cursor.Next(); rs.MoveNext()) {
+        ASSERT_FALSE(rs.Eof());
+        SCOPED_TRACE(stored[read++]);
+        const auto same = [&](const std::function<std::string()>& a, const std::function<std::string()>& b) {
+            EXPECT_EQ(outcome(a), outcome(b));
+        };
+        same([&] { return std::to_string(rs.Integer("NUMBER")); }, [&] { return std::to_string(cursor.Integer(number)); });
+        same([&] { return std::to_string(rs.Long("total")); }, [&] { return std::to_string(cursor.Long(total)); });
+        same([&] { return StrNoBlank(rs.Single("TakeOffArray")); }, [&] { return StrNoBlank(cursor.Single(takeOff)); });
+        same([&] { return StrNoBlank(rs.Date("DateTime")); }, [&] { return StrNoBlank(cursor.Date(date)); });
+        same([&] { return rs.Text("Names"); }, [&] { return cursor.Text(names); });
+        same([&] { return StoredValueText(rs, "Names"); }, [&] { return StoredValueText(cursor, "Names"); });
+        same([&] { return rs.Text("Missing"); }, [&] { return cursor.Text(missing); });
+        EXPECT_EQ(StoredValueText(cursor, "Missing"), "?");
+    }
+    EXPECT_EQ(read, row);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_FALSE(cursor.Next());
+    EXPECT_THROW(cursor.Integer(number), DatabaseError);
+}
+
+// Two cursors of the same query, and a recordset of it run while they read,
+// each keep their own place; a seek by an index finds what a recordset's
+// seek finds, and names a missing index alike.
+TEST_F(EngineTest, CursorsOfOneQueryKeepTheirOwnPlaces) {
+    Database db = NewProbe();
+    for (int row = 1; row <= 3; ++row) AddProbe(db, row, 10 * row);
+    RecordCursor outer(db, "Probe", "Number > ?", {0});
+    const CursorField outerRow = outer.Field("RowOrder");
+    std::vector<int> pairs;
+    while (outer.Next()) {
+        RecordCursor inner(db, "Probe", "Number > ?", {0});
+        const CursorField innerRow = inner.Field("RowOrder");
+        while (inner.Next()) {
+            Recordset again = db.Select("SELECT Probe.* FROM Probe WHERE Number > ?", {0});
+            pairs.push_back(10 * outer.Integer(outerRow) + inner.Integer(innerRow));
+        }
+    }
+    EXPECT_EQ(pairs, (std::vector<int>{11, 12, 13, 21, 22, 23, 31, 32, 33}));
+
+    RecordCursor found = RecordCursor::Seek(db, "Probe", "Probe Numbers", 20);
+    ASSERT_TRUE(found.Next());
+    EXPECT_EQ(found.Integer(found.Field("RowOrder")), 2);
+    EXPECT_FALSE(found.Next());
+    EXPECT_FALSE(RecordCursor::Seek(db, "Probe", "Probe Numbers", 25).Next());
+    try {
+        RecordCursor::Seek(db, "Probe", "Probe Totals", 1);
+        ADD_FAILURE() << "no such index";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "Probe Totals isn't an index of table Probe in " + db.Path() + ".");
     }
 }
 
