@@ -17,6 +17,7 @@
 #include "base/search.h"
 #include "base/text.h"
 #include "base/waits.h"
+#include "base/key_bytes.h"
 #include "database/standards.h"
 #include "physics/alpha_factors.h"
 #include "physics/element_checks.h"
@@ -181,27 +182,22 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     }
 }
 
-template <class T>
-void AppendBytes(std::string& key, const T& value) {
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // What the standard record built for `s` depends on besides the standard
 // itself: the sample's channels and how the standard is read.
 std::optional<std::string> StandardRecordKey(int number, const SampleRecord& s) {
     std::optional<std::string> key = ReadTokenOfCall::current ? *ReadTokenOfCall::current : StandardReadToken();
     if (!key) return std::nullopt;
-    AppendBytes(*key, number);
-    AppendBytes(*key, ProgramData.NotAnalyzedValue);
-    AppendBytes(*key, s.ChannelCount);
-    AppendBytes(*key, s.AnalyzedChannelCount);
+    AppendKeyBytes(*key, number);
+    AppendKeyBytes(*key, ProgramData.NotAnalyzedValue);
+    AppendKeyBytes(*key, s.ChannelCount);
+    AppendKeyBytes(*key, s.AnalyzedChannelCount);
     for (int i = 1; i <= s.ChannelCount; ++i) {
-        AppendBytes(*key, s.TakeOffArray[i]);
-        AppendBytes(*key, s.KiloVoltsArray[i]);
-        AppendBytes(*key, s.DisableQuantFlag[i]);
-        AppendBytes(*key, s.NumCat[i]);
-        AppendBytes(*key, s.NumOxd[i]);
-        AppendBytes(*key, s.AtomicCharge[i]);
+        AppendKeyBytes(*key, s.TakeOffArray[i]);
+        AppendKeyBytes(*key, s.KiloVoltsArray[i]);
+        AppendKeyBytes(*key, s.DisableQuantFlag[i]);
+        AppendKeyBytes(*key, s.NumCat[i]);
+        AppendKeyBytes(*key, s.NumOxd[i]);
+        AppendKeyBytes(*key, s.AtomicCharge[i]);
         *key += s.Symbol[i];
         *key += '\0';
         *key += s.Xray[i];

@@ -18,6 +18,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/key_bytes.h"
 #include "database/engine.h"
 #include "database/stored_values.h"
 
@@ -206,19 +207,16 @@ std::optional<std::string> StandardReadToken() {
     if (!stamp) return std::nullopt;
     std::string token = file;
     token += '\0';
-    const auto add = [&token](const auto& value) {
-        token.append(reinterpret_cast<const char*>(&value), sizeof value);
-    };
-    add(stamp->Device);
-    add(stamp->Inode);
-    add(stamp->Size);
-    add(stamp->ModifiedNs);
-    add(stamp->ChangedNs);
-    add(Settings.DefaultTakeOff);
-    add(Settings.DefaultKiloVolts);
-    add(Settings.DefaultBeamCurrent);
-    add(Settings.DefaultBeamSize);
-    add(Settings.ColumnConditionMethod);
+    AppendKeyBytes(token, stamp->Device);
+    AppendKeyBytes(token, stamp->Inode);
+    AppendKeyBytes(token, stamp->Size);
+    AppendKeyBytes(token, stamp->ModifiedNs);
+    AppendKeyBytes(token, stamp->ChangedNs);
+    AppendKeyBytes(token, Settings.DefaultTakeOff);
+    AppendKeyBytes(token, Settings.DefaultKiloVolts);
+    AppendKeyBytes(token, Settings.DefaultBeamCurrent);
+    AppendKeyBytes(token, Settings.DefaultBeamSize);
+    AppendKeyBytes(token, Settings.ColumnConditionMethod);
     token += Settings.ColumnConditionString;
     return token;
 }

@@ -13,6 +13,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/key_bytes.h"
 #include "physics/type_helpers.h"
 #include "physics/xray_data.h"
 
@@ -30,13 +31,8 @@ std::string NothingToAnalyzeText(const SampleRecord& sample) {
     return "No analyzed elements have been entered for sample " + TypeLoadString(sample);
 }
 
-template <class T>
-void AppendBytes(std::string& key, const T& value) {
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 void AppendText(std::string& key, const std::string& text) {
-    AppendBytes(key, text.size());
+    AppendKeyBytes(key, text.size());
     key += text;
 }
 
@@ -47,20 +43,20 @@ std::string ElementDataKey(const SampleRecord& s) {
     std::string key;
     AppendText(key, Files.XLineFile);
     AppendText(key, Files.XEdgeFile);
-    AppendBytes(key, Settings.DefaultTakeOff);
-    AppendBytes(key, Settings.DefaultKiloVolts);
-    AppendBytes(key, s.ChannelCount);
-    AppendBytes(key, s.AnalyzedChannelCount);
-    AppendBytes(key, s.TakeOffs);
-    AppendBytes(key, s.KiloVolts);
+    AppendKeyBytes(key, Settings.DefaultTakeOff);
+    AppendKeyBytes(key, Settings.DefaultKiloVolts);
+    AppendKeyBytes(key, s.ChannelCount);
+    AppendKeyBytes(key, s.AnalyzedChannelCount);
+    AppendKeyBytes(key, s.TakeOffs);
+    AppendKeyBytes(key, s.KiloVolts);
     for (int chan = 1; chan <= MAXCHAN; ++chan) AppendText(key, s.Symbol[chan]);
     for (int chan = 1; chan <= s.ChannelCount; ++chan) {
         AppendText(key, s.Xray[chan]);
-        AppendBytes(key, s.TakeOffArray[chan]);
-        AppendBytes(key, s.KiloVoltsArray[chan]);
-        AppendBytes(key, s.NumCat[chan]);
-        AppendBytes(key, s.NumOxd[chan]);
-        AppendBytes(key, s.EDSWeightPercentsElementFlag[chan]);
+        AppendKeyBytes(key, s.TakeOffArray[chan]);
+        AppendKeyBytes(key, s.KiloVoltsArray[chan]);
+        AppendKeyBytes(key, s.NumCat[chan]);
+        AppendKeyBytes(key, s.NumOxd[chan]);
+        AppendKeyBytes(key, s.EDSWeightPercentsElementFlag[chan]);
     }
     return key;
 }

@@ -23,6 +23,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/key_bytes.h"
 #include "physics/conversions.h"
 #include "physics/element_checks.h"
 #include "physics/mac_tables.h"
@@ -74,20 +75,15 @@ bool Names(bool flag, const std::string& name, int channel, const SampleRecord& 
     return IPOS1(s.ChannelCount, name, Span1<const std::string>(s.Symbol)) == channel;
 }
 
-template <class T>
-void AppendBytes(std::string& key, const T& value) {
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // What the standard's physics reads: the rows ZAFStd sets up and the
 // composition it iterates at.
 std::string StdPhysicsKey(const ZAFRecord& zaf, const SampleRecord& t) {
     std::string key = ZAFSetUpKey(zaf);
-    AppendBytes(key, t.Numbers);
-    AppendBytes(key, t.ChannelCount);
-    AppendBytes(key, RunOptions.UseOxygenFromHalogensCorrection);
+    AppendKeyBytes(key, t.Numbers);
+    AppendKeyBytes(key, t.ChannelCount);
+    AppendKeyBytes(key, RunOptions.UseOxygenFromHalogensCorrection);
     for (int i = 1; i <= t.ChannelCount; ++i) {
-        AppendBytes(key, t.ElmPercent[i]);
+        AppendKeyBytes(key, t.ElmPercent[i]);
         key += t.Symbol[i];
         key += '\0';
     }

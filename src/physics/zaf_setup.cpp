@@ -22,6 +22,7 @@
 #include "base/search.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "base/key_bytes.h"
 #include "physics/absorption.h"
 #include "physics/atomic_number.h"
 #include "physics/conversions.h"
@@ -137,11 +138,6 @@ void ZAFAddOxygenRow(float kiloVolts, ZAFRecord& zaf) {
 
 namespace {
 
-template <class T>
-void AppendBytes(std::string& key, const T& value) {
-    key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // The fields of the record that the composition passes and the iteration
 // own: a set-up writes some of them in some selections only, and leaves the
 // others as the last iteration did.
@@ -221,29 +217,29 @@ std::string ZAFSetUpKey(const ZAFRecord& zaf) {
     std::string key;
     // The choices the physics reads, so that a change between two samples of
     // a batch is never answered from what the old choices gave.
-    AppendBytes(key, ZAFCurrentSelections());
-    AppendBytes(key, RunOptions.UseMACFlag);
-    AppendBytes(key, Settings.DefaultTakeOff);
+    AppendKeyBytes(key, ZAFCurrentSelections());
+    AppendKeyBytes(key, RunOptions.UseMACFlag);
+    AppendKeyBytes(key, Settings.DefaultTakeOff);
     for (const std::string* file : {&ProgramData.MACFile, &Files.XEdgeFile, &Files.XLineFile, &Files.XFlurFile}) {
         key += *file;
         key += '\0';
     }
     const auto& emp = EmpValues;
     for (int i = 1; i <= MAXEMP; ++i) {
-        AppendBytes(key, emp.EmpMACEmitters[i]);
-        AppendBytes(key, emp.EmpMACXrays[i]);
-        AppendBytes(key, emp.EmpMACAbsorbers[i]);
-        AppendBytes(key, emp.EmpMACValues[i]);
+        AppendKeyBytes(key, emp.EmpMACEmitters[i]);
+        AppendKeyBytes(key, emp.EmpMACXrays[i]);
+        AppendKeyBytes(key, emp.EmpMACAbsorbers[i]);
+        AppendKeyBytes(key, emp.EmpMACValues[i]);
     }
-    AppendBytes(key, zaf.EmitterCount);
-    AppendBytes(key, zaf.RowCount);
+    AppendKeyBytes(key, zaf.EmitterCount);
+    AppendKeyBytes(key, zaf.RowCount);
     for (int i = 1; i <= zaf.RowCount; ++i) {
-        AppendBytes(key, zaf.TakeOffCosecant[i]);
-        AppendBytes(key, zaf.KiloVolts[i]);
-        AppendBytes(key, zaf.AtomicNumber[i]);
-        AppendBytes(key, zaf.AtomicWeight[i]);
-        AppendBytes(key, zaf.LineCode[i]);
-        AppendBytes(key, zaf.OxygenRatio[i]);
+        AppendKeyBytes(key, zaf.TakeOffCosecant[i]);
+        AppendKeyBytes(key, zaf.KiloVolts[i]);
+        AppendKeyBytes(key, zaf.AtomicNumber[i]);
+        AppendKeyBytes(key, zaf.AtomicWeight[i]);
+        AppendKeyBytes(key, zaf.LineCode[i]);
+        AppendKeyBytes(key, zaf.OxygenRatio[i]);
     }
     return key;
 }
