@@ -547,3 +547,104 @@ TEST_F(Graph3DTest, EveryTitleReadsAtTheElevationLimitsAndSideOn) {
 
 }  // namespace
 }  // namespace tarvelin
+
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+
+namespace tarvelin {
+namespace {
+
+// Waits, bounded, until the view's window is exposed on the display: the
+// window draws nothing on screen before. The bound only ends a wait for a
+// display that never answers.
+bool WaitExposed(QWindow* window) {
+    if (window->isExposed()) return true;
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (window->isExposed()) loop.quit();
+    });
+    bound.start(20000);
+    poll.start(0);
+    loop.exec();
+    return window->isExposed();
+}
+
+// Pixels of `colour` (within a little of it) in `image`.
+int PixelsNear(const QImage& shown, const QColor& colour) {
+    const QImage image = shown.convertToFormat(QImage::Format_RGB32);
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (std::abs(qRed(line[x]) - colour.red()) + std::abs(qGreen(line[x]) - colour.green()) +
+                    std::abs(qBlue(line[x]) - colour.blue()) < 90)
+                ++near;
+    }
+    return near;
+}
+
+// The window as the operator turns and tips it: at three window sizes the
+// camera goes round in steps of 30 degrees and through the elevations it
+// allows (and beyond either limit, where it is held back), each drawn on
+// screen by the window's own drawing and read back from the display. Between
+// sizes the graph is loaded afresh with another number of items, so that
+// the series of the last load are freed while the view goes on drawing.
+// Memory faults here show under the sanitizer builds of scripts/sanitize.
+TEST_F(Graph3DTest, TheWindowDrawsEveryCameraPositionAtEachSizeOnScreen) {
+    if (!Graph3DAvailable()) GTEST_SKIP() << "no OpenGL on this display (run under xvfb: graph3d_xvfb)";
+    FormGRAPH form;
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    PlotLoadGraph(form, 21, false, false, 0, 0, false, Alloys(1), sample, offPeaks);
+    ASSERT_NE(form.View3D, nullptr);
+    form.show();
+    QApplication::processEvents();
+    Graph3DView& view = *form.View3D;
+    Q3DScatter* graph = view.Scatter();
+    ASSERT_TRUE(WaitExposed(graph)) << "the view's window was never exposed";
+    Q3DCamera* camera = graph->scene()->activeCamera();
+    // The window's least size, a wide one and a tall one on the display.
+    const QSize least = form.minimumSizeHint();
+    const QSize sizes[] = {least, {1240, 800}, {least.width(), 1000}};
+    const float elevations[] = {-30, kGraph3DLowestElevation, 37.5f, kGraph3DHighestElevation, 90};
+    int frames = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int items = 3 - k;  // three, two, then one item
+        PlotLoadGraph(form, 21, false, false, 0, 0, false, Alloys(items), sample, offPeaks);
+        ASSERT_EQ(view.SeriesCount(), items);
+        form.resize(sizes[k]);
+        QApplication::processEvents();
+        ASSERT_TRUE(WaitExposed(graph)) << sizes[k].width() << "x" << sizes[k].height();
+        const QColor colour = graph->seriesList().at(0)->baseColor();
+        for (const float elevation : elevations)
+            for (float turn = -180; turn <= 180; turn += 30) {
+                camera->setCameraPosition(turn, elevation, camera->zoomLevel());
+                const std::string where = QString("%1x%2 turn %3 elevation %4")
+                                              .arg(graph->width())
+                                              .arg(graph->height())
+                                              .arg(turn)
+                                              .arg(elevation)
+                                              .toStdString();
+                EXPECT_GE(camera->yRotation(), kGraph3DLowestElevation) << where;
+                EXPECT_LE(camera->yRotation(), kGraph3DHighestElevation) << where;
+                // The frame the window would draw at its next update, drawn
+                // now, and what reached the display.
+                QEvent update(QEvent::UpdateRequest);
+                QCoreApplication::sendEvent(graph, &update);
+                const QImage shown = graph->screen()->grabWindow(graph->winId()).toImage();
+                ASSERT_EQ(shown.size(), graph->size() * graph->devicePixelRatio()) << where;
+                EXPECT_GT(PixelsNear(shown, colour), 20) << where << ": the points are not on screen";
+                ++frames;
+                QApplication::processEvents();
+            }
+    }
+    EXPECT_EQ(frames, 3 * 5 * 13);
+}
+
+}  // namespace
+}  // namespace tarvelin
