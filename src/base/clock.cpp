@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/key_bytes.h"
 #include "base/operator_hold.h"
 #include "base/repeated_work.h"
 
@@ -87,7 +88,8 @@ std::string DateText(double days, bool full) {
     static RepeatedWorkMemo<bool> plainDays(64);
     const auto [date, time] = DateAndTimeOfDays(days);
     const qint64 day = date.toJulianDay();
-    const std::string key(reinterpret_cast<const char*>(&day), sizeof day);
+    std::string key;
+    AppendKeyBytes(key, day);
     const bool* plain = plainDays.Find(key);
     if (!plain) {
         plainDays.Keep(key, PlainLocalDay(date));

@@ -14,4 +14,10 @@ void AppendKeyBytes(std::string& key, const T& value) {
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// A text with its length first, so that no two lists of texts make one key.
+inline void AppendKeyText(std::string& key, const std::string& text) {
+    AppendKeyBytes(key, text.size());
+    key += text;
+}
+
 }  // namespace tarvelin

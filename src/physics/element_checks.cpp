@@ -31,27 +31,22 @@ std::string NothingToAnalyzeText(const SampleRecord& sample) {
     return "No analyzed elements have been entered for sample " + TypeLoadString(sample);
 }
 
-void AppendText(std::string& key, const std::string& text) {
-    AppendKeyBytes(key, text.size());
-    key += text;
-}
-
 // Everything of the record and the program the check and load read, besides
 // the element table and the line and edge files, which stay as they are
 // while work is repeated.
 std::string ElementDataKey(const SampleRecord& s) {
     std::string key;
-    AppendText(key, Files.XLineFile);
-    AppendText(key, Files.XEdgeFile);
+    AppendKeyText(key, Files.XLineFile);
+    AppendKeyText(key, Files.XEdgeFile);
     AppendKeyBytes(key, Settings.DefaultTakeOff);
     AppendKeyBytes(key, Settings.DefaultKiloVolts);
     AppendKeyBytes(key, s.ChannelCount);
     AppendKeyBytes(key, s.AnalyzedChannelCount);
     AppendKeyBytes(key, s.TakeOffs);
     AppendKeyBytes(key, s.KiloVolts);
-    for (int chan = 1; chan <= MAXCHAN; ++chan) AppendText(key, s.Symbol[chan]);
+    for (int chan = 1; chan <= MAXCHAN; ++chan) AppendKeyText(key, s.Symbol[chan]);
     for (int chan = 1; chan <= s.ChannelCount; ++chan) {
-        AppendText(key, s.Xray[chan]);
+        AppendKeyText(key, s.Xray[chan]);
         AppendKeyBytes(key, s.TakeOffArray[chan]);
         AppendKeyBytes(key, s.KiloVoltsArray[chan]);
         AppendKeyBytes(key, s.NumCat[chan]);

@@ -220,10 +220,8 @@ std::string ZAFSetUpKey(const ZAFRecord& zaf) {
     AppendKeyBytes(key, ZAFCurrentSelections());
     AppendKeyBytes(key, RunOptions.UseMACFlag);
     AppendKeyBytes(key, Settings.DefaultTakeOff);
-    for (const std::string* file : {&ProgramData.MACFile, &Files.XEdgeFile, &Files.XLineFile, &Files.XFlurFile}) {
-        key += *file;
-        key += '\0';
-    }
+    for (const std::string* file : {&ProgramData.MACFile, &Files.XEdgeFile, &Files.XLineFile, &Files.XFlurFile})
+        AppendKeyText(key, *file);
     const auto& emp = EmpValues;
     for (int i = 1; i <= MAXEMP; ++i) {
         AppendKeyBytes(key, emp.EmpMACEmitters[i]);

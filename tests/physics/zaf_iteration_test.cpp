@@ -364,6 +364,15 @@ TEST_F(MatrixTest, HalogenOxygenOfAStandardComesFromItsOwnElements) {
     EXPECT_NEAR(record->KRatio[record->RowCount], oxygen * (0.5f + oxygen), 2e-3f);
 }
 
+// An empirical MAC of Fe ka in Ni in place of the table's.
+void UseAnEmpiricalMACOfFeKaInNi() {
+    RunOptions.UseMACFlag = true;
+    EmpValues.EmpMACEmitters[1] = 26;
+    EmpValues.EmpMACXrays[1] = 1;
+    EmpValues.EmpMACAbsorbers[1] = 28;
+    EmpValues.EmpMACValues[1] = 150;
+}
+
 // Within a batch of samples a standard's correction is computed once for the
 // same inputs; any change of an input must give what a fresh computation
 // gives, and going back must give the first result again.
@@ -386,13 +395,7 @@ TEST_F(MatrixTest, AStandardsCorrectionKeptWithinABatchFollowsEveryChangeOfItsIn
         {"the absorption correction", 15, 50, [] { RunOptions.IABS = 2; }, [] { RunOptions.IABS = 9; }},
         {"an empirical MAC of Fe ka in Ni",
          15, 50,
-         [] {
-             RunOptions.UseMACFlag = true;
-             EmpValues.EmpMACEmitters[1] = 26;
-             EmpValues.EmpMACXrays[1] = 1;
-             EmpValues.EmpMACAbsorbers[1] = 28;
-             EmpValues.EmpMACValues[1] = 150;
-         },
+         UseAnEmpiricalMACOfFeKaInNi,
          [] { EmpValues.EmpMACEmitters[1] = 0; }},
     };
     Select(1, 2, 2, 9, 4, 4);
@@ -418,7 +421,6 @@ TEST_F(MatrixTest, AStandardsCorrectionKeptWithinABatchFollowsEveryChangeOfItsIn
     }
     EXPECT_TRUE(op().boxes.empty());
 }
-
 
 // Within a batch a sample's set-up is taken from the first one of the same
 // rows: it must follow every change of what the set-up reads, and bring back
@@ -453,13 +455,7 @@ TEST_F(UnknownTest, ASampleSetUpKeptWithinABatchFollowsEveryChangeOfItsInputs) {
          [] { Select(1, 2, 2, 9, 4, 4); }},
         {"an empirical MAC of Fe ka in Ni",
          {},
-         [] {
-             RunOptions.UseMACFlag = true;
-             EmpValues.EmpMACEmitters[1] = 26;
-             EmpValues.EmpMACXrays[1] = 1;
-             EmpValues.EmpMACAbsorbers[1] = 28;
-             EmpValues.EmpMACValues[1] = 150;
-         },
+         UseAnEmpiricalMACOfFeKaInNi,
          [] { EmpValues.EmpMACEmitters[1] = 0; }},
     };
     Select(1, 2, 2, 9, 4, 4);
