@@ -1,5 +1,8 @@
 #include "physics/line_results.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "base/errors.h"
 #include "base/progress.h"
 #include "physics/conversions.h"
@@ -21,6 +24,9 @@ const ChannelByLine<float>* FactorArray(int kind, const AnalysisLineResults& r) 
     default: return nullptr;
     }
 }
+
+// All bits zero is the float zero the results start from.
+static_assert(std::is_trivially_copyable_v<ChannelByLine<float>>);
 
 }  // namespace
 
@@ -47,7 +53,9 @@ void AnalyzeInitAnalysis(AnalysisRecord& analysis, AnalysisLineResults& results)
               &r.AnalysisVolatilePercents, &r.AnalysisVolatileDeviations, &r.AnalysisAtomicNumberCorrections,
               &r.AnalysisAbsorptionCorrections, &r.AnalysisFluorescenceCorrections, &r.AnalysisCurveFit1,
               &r.AnalysisCurveFit2, &r.AnalysisCurveFit3, &r.AnalysisCurveDeviations})
-            for (auto& channel : *a) channel.fill(0);
+            // The whole table at once: every sample of a batch clears them,
+            // and a fill channel by channel cost several times as much.
+            std::memset(static_cast<void*>(a), 0, sizeof *a);
         r.AnalysisLineNotConverged.fill(false);
         ClearReportedBasisTables(r);
 
