@@ -7,6 +7,7 @@
 
 #include "base/config_tables.h"
 #include "base/files.h"
+#include "base/key_bytes.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/search.h"
@@ -90,13 +91,14 @@ KeptMAN& KeptMANAssignments() {
     return kept;
 }
 
+// The channels' look-up keys, as KeyOf gives them.
 std::string ChannelKeys(const SampleRecord& sample) {
     std::string key;
     for (int chan = 1; chan <= sample.AnalyzedChannelCount; ++chan) {
-        for (const Value& v : KeyOf(sample, chan)) {
-            key += v.IsText() ? v.Text() : StrNoBlank(v.Number());
-            key += '\0';
-        }
+        AppendKeyText(key, Trim(sample.Symbol[chan]));
+        AppendKeyText(key, Trim(sample.Xray[chan]));
+        AppendKeyBytes(key, static_cast<int>(sample.Motor[chan]));
+        AppendKeyText(key, Trim(sample.Crystal[chan]));
     }
     return key;
 }

@@ -378,6 +378,44 @@ TEST_F(StoredContentTest, ABatchReadsTheMANAssignmentsAgainAfterAWrite) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+// Channels that differ in any one part of their look-up (symbol, line,
+// spectrometer, crystal) each take their own assignments in a batch, however
+// the batch met them first.
+TEST_F(StoredContentTest, ABatchKeepsTheMANAssignmentsOfEachChannelLookUpApart) {
+    struct Other {
+        const char* part;
+        std::function<void(SampleRecord&)> change;
+    };
+    const Other others[] = {
+        {"symbol", [](SampleRecord& s) { s.Symbol[2] = "Fe"; }},
+        {"line", [](SampleRecord& s) { s.Xray[2] = "ka"; }},
+        {"spectrometer", [](SampleRecord& s) { s.Motor[2] = static_cast<std::int16_t>(s.Motor[2] + 1); }},
+        {"crystal", [](SampleRecord& s) { s.Crystal[2] = "LPET"; }},
+    };
+    for (const Other& other : others) {
+        SCOPED_TRACE(other.part);
+        StoreUnknown(1, std::string("MANKEY") + other.part + ".MDB");
+        SampleRecord first = test::FullSample(3, 3, 1);
+        SampleRecord second = first;
+        other.change(second);
+        first.MANStdAssign[1][2] = 5;
+        second.MANStdAssign[1][2] = 7;
+        DataMAN(2, first);
+        DataMAN(2, second);
+        const RepeatedWorkScope scope;
+        const RunReadBatch batch;
+        for (int pass = 0; pass < 2; ++pass) {
+            SampleRecord a = first, b = second;
+            a.MANStdAssign[1][2] = b.MANStdAssign[1][2] = 0;
+            DataMAN(1, a);
+            DataMAN(1, b);
+            EXPECT_EQ(a.MANStdAssign[1][2], 5) << "pass " << pass;
+            EXPECT_EQ(b.MANStdAssign[1][2], 7) << "pass " << pass;
+        }
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
 // Another file in the run's place, or another run opened, is read as such;
 // and once the operator had control (the batch's repeated work forgotten),
 // nothing read before is kept.
