@@ -115,8 +115,7 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
             last = nullptr;
             return;
         }
-        auto zaf = std::make_unique<ZAFRecord>(ZAF);
-        ZAFStd(position, a, s, *working, *zaf);
+        ZAFStdOwnRecord(position, a, s, *working, ZAF);
         last = working;
     };
 
@@ -360,8 +359,7 @@ void UpdateCalculate(int standardIndex, int standardNumber, AnalysisRecord& anal
     } else {
         // The standard's correction works on a record of its own: the shared
         // record holds the sample's set-up, which must survive the standards.
-        auto zaf = std::make_unique<ZAFRecord>(ZAF);
-        ZAFStd(standardIndex, analysis, sample, standard, *zaf);
+        ZAFStdOwnRecord(standardIndex, analysis, sample, standard, ZAF);
     }
 }
 
