@@ -79,14 +79,43 @@ std::string NotInRun(std::string_view kind, int number, int chan, const SampleRe
            "Run menu under the Standard menu to add the standard to the run " + "and acquire data for it.";
 }
 
-// How the standards are read, taken once for all the standards of one
-// sample's k-factors rather than once for each (it looks at the file).
+// The part of a standard record's key that is the sample's: its channels.
+std::string SampleChannelsKey(const SampleRecord& s) {
+    std::string key;
+    AppendKeyBytes(key, ProgramData.NotAnalyzedValue);
+    AppendKeyBytes(key, s.ChannelCount);
+    AppendKeyBytes(key, s.AnalyzedChannelCount);
+    for (int i = 1; i <= s.ChannelCount; ++i) {
+        AppendKeyBytes(key, s.TakeOffArray[i]);
+        AppendKeyBytes(key, s.KiloVoltsArray[i]);
+        AppendKeyBytes(key, s.DisableQuantFlag[i]);
+        AppendKeyBytes(key, s.NumCat[i]);
+        AppendKeyBytes(key, s.NumOxd[i]);
+        AppendKeyBytes(key, s.AtomicCharge[i]);
+        key += s.Symbol[i];
+        key += '\0';
+        key += s.Xray[i];
+        key += '\0';
+    }
+    return key;
+}
+
+// How the standards are read, and the sample's part of their records' keys,
+// taken once for all the standards of one sample's k-factors rather than
+// once for each (the first looks at the file). The sample is only read while
+// its k-factors are computed.
 struct ReadTokenOfCall {
-    static inline const std::optional<std::string>* current = nullptr;
+    static inline const ReadTokenOfCall* current = nullptr;
     std::optional<std::string> token;
-    const std::optional<std::string>* previous;
-    ReadTokenOfCall() : token(RepeatedWorkGeneration() != 0 ? StandardReadToken() : std::nullopt), previous(current) {
-        current = &token;
+    const SampleRecord* sample;
+    std::string sampleKey;
+    const ReadTokenOfCall* previous;
+    explicit ReadTokenOfCall(const SampleRecord& s)
+        : token(RepeatedWorkGeneration() != 0 ? StandardReadToken() : std::nullopt),
+          sample(&s),
+          sampleKey(token ? SampleChannelsKey(s) : std::string()),
+          previous(current) {
+        current = this;
     }
     ~ReadTokenOfCall() { current = previous; }
     ReadTokenOfCall(const ReadTokenOfCall&) = delete;
@@ -98,7 +127,7 @@ SampleRecord* WorkingStandardRecord(int number, const SampleRecord& s);
 void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     constexpr std::string_view title = "UpdateStdKfacs";
     if (SampleIndex.NumberOfSamples == 0 || s.ChannelCount == 0) return;
-    const ReadTokenOfCall readToken;
+    const ReadTokenOfCall readToken(s);
     // Computed in this call, by run standard index: a standard serving several
     // channels, or as assigned, interference and MAN standard at once, once.
     std::vector<bool> done(MAXSTD + 1, false);
@@ -115,8 +144,7 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
             last = nullptr;
             return;
         }
-        auto zaf = std::make_unique<ZAFRecord>(ZAF);
-        ZAFStd(position, a, s, *working, *zaf);
+        ZAFStdOwnRecord(position, a, s, *working, ZAF);
         last = working;
     };
 
@@ -185,24 +213,14 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
 // What the standard record built for `s` depends on besides the standard
 // itself: the sample's channels and how the standard is read.
 std::optional<std::string> StandardRecordKey(int number, const SampleRecord& s) {
-    std::optional<std::string> key = ReadTokenOfCall::current ? *ReadTokenOfCall::current : StandardReadToken();
+    const ReadTokenOfCall* call = ReadTokenOfCall::current;
+    std::optional<std::string> key = call ? call->token : StandardReadToken();
     if (!key) return std::nullopt;
     AppendKeyBytes(*key, number);
-    AppendKeyBytes(*key, ProgramData.NotAnalyzedValue);
-    AppendKeyBytes(*key, s.ChannelCount);
-    AppendKeyBytes(*key, s.AnalyzedChannelCount);
-    for (int i = 1; i <= s.ChannelCount; ++i) {
-        AppendKeyBytes(*key, s.TakeOffArray[i]);
-        AppendKeyBytes(*key, s.KiloVoltsArray[i]);
-        AppendKeyBytes(*key, s.DisableQuantFlag[i]);
-        AppendKeyBytes(*key, s.NumCat[i]);
-        AppendKeyBytes(*key, s.NumOxd[i]);
-        AppendKeyBytes(*key, s.AtomicCharge[i]);
-        *key += s.Symbol[i];
-        *key += '\0';
-        *key += s.Xray[i];
-        *key += '\0';
-    }
+    if (call && call->sample == &s)
+        *key += call->sampleKey;
+    else
+        *key += SampleChannelsKey(s);
     return key;
 }
 
@@ -360,8 +378,7 @@ void UpdateCalculate(int standardIndex, int standardNumber, AnalysisRecord& anal
     } else {
         // The standard's correction works on a record of its own: the shared
         // record holds the sample's set-up, which must survive the standards.
-        auto zaf = std::make_unique<ZAFRecord>(ZAF);
-        ZAFStd(standardIndex, analysis, sample, standard, *zaf);
+        ZAFStdOwnRecord(standardIndex, analysis, sample, standard, ZAF);
     }
 }
 

@@ -36,6 +36,8 @@ std::string NothingToAnalyzeText(const SampleRecord& sample) {
 // while work is repeated.
 std::string ElementDataKey(const SampleRecord& s) {
     std::string key;
+    // Room for the whole key at once: it is made for every sample and standard.
+    key.reserve(1024);
     AppendKeyText(key, Files.XLineFile);
     AppendKeyText(key, Files.XEdgeFile);
     AppendKeyBytes(key, Settings.DefaultTakeOff);

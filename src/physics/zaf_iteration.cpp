@@ -7,6 +7,7 @@
 #include "physics/zaf_iteration.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -467,12 +468,11 @@ void ZAFSmp(int lineRow, Span1<const float> intensities, bool& insufficientTotal
     }
 }
 
-void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sample, SampleRecord& standard,
-            ZAFRecord& zaf) {
-    ZAFCheckSelections("ZAFStd");
-    const SampleRecord& u = sample;
-    SampleRecord& t = standard;
-    AnalysisRecord& a = analysis;
+namespace {
+
+// The rows of the standard `t`'s own elements at the sample `u`'s conditions,
+// and its specified channels at the sample's: the fields TakeStdRows copies.
+void SetUpStdRows(const SampleRecord& u, SampleRecord& t, ZAFRecord& zaf) {
     Array1<float, MAXCHAN1> cationRatio{};
     ZAFClearRows(zaf);
     ElementGetData(t);
@@ -508,19 +508,25 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
             zaf.OxygenRatio[i] = cationRatio[i] * zaf.AtomicWeight[zaf.RowCount] / zaf.AtomicWeight[i];
         }
     });
-    // Everything from here to the k-factors depends only on the rows just set
-    // up and the standard's composition: a re-analysis finds it kept.
-    const std::string key = StdPhysicsKey(zaf, t);
-    // The debug log lines are written on every call, so nothing is replayed then.
-    if (const ZAFRecord* kept = Flags.DebugMode ? nullptr : StdPhysicsMemo().Find(key)) {
-        for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
-        zaf = *kept;
-    } else {
-        const OutwardEvents events;
-        StdPhysics(a, t, zaf);
-        if (events.None() && !Flags.DebugMode) StdPhysicsMemo().Keep(key, zaf);
-    }
-    if (Flags.DebugMode) ZAFPrintSmp(zaf);
+}
+
+// Every field SetUpStdRows writes or reads of the record, and nothing else:
+// rows set up on a copy of these alone are the rows set up on a whole record.
+void TakeStdRows(const ZAFRecord& from, ZAFRecord& to) {
+    to.EmitterCount = from.EmitterCount;
+    to.RowCount = from.RowCount;
+    to.TakeOffCosecant = from.TakeOffCosecant;
+    to.KiloVolts = from.KiloVolts;
+    to.OxygenRatio = from.OxygenRatio;
+    to.LineCode = from.LineCode;
+    to.AtomicNumber = from.AtomicNumber;
+    to.AtomicWeight = from.AtomicWeight;
+}
+
+// The standard's totals and its factors for the sample's channels, from the
+// record its physics left.
+void StdResults(int standardIndex, AnalysisRecord& a, const SampleRecord& u, const SampleRecord& t,
+                const ZAFRecord& zaf) {
     ZAFCalZbar(0, a, t);
     RunTimeGuard("ZAFStd", [&] {
         a.ZAFIterations = 0;
@@ -547,6 +553,59 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
             }
         }
     });
+}
+
+}  // namespace
+
+void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sample, SampleRecord& standard,
+            ZAFRecord& zaf) {
+    ZAFCheckSelections("ZAFStd");
+    AnalysisRecord& a = analysis;
+    SampleRecord& t = standard;
+    SetUpStdRows(sample, t, zaf);
+    // Everything from here to the k-factors depends only on the rows just set
+    // up and the standard's composition: a re-analysis finds it kept.
+    const std::string key = StdPhysicsKey(zaf, t);
+    // The debug log lines are written on every call, so nothing is replayed then.
+    if (const ZAFRecord* kept = Flags.DebugMode ? nullptr : StdPhysicsMemo().Find(key)) {
+        for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
+        zaf = *kept;
+    } else {
+        const OutwardEvents events;
+        StdPhysics(a, t, zaf);
+        if (events.None() && !Flags.DebugMode) StdPhysicsMemo().Keep(key, zaf);
+    }
+    if (Flags.DebugMode) ZAFPrintSmp(zaf);
+    StdResults(standardIndex, a, sample, t, zaf);
+}
+
+void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sample,
+                     SampleRecord& standard, const ZAFRecord& setUp) {
+    if (Flags.DebugMode || RepeatedWorkGeneration() == 0) {
+        auto zaf = std::make_unique<ZAFRecord>(setUp);
+        ZAFStd(standardIndex, analysis, sample, standard, *zaf);
+        return;
+    }
+    ZAFCheckSelections("ZAFStd");
+    AnalysisRecord& a = analysis;
+    SampleRecord& t = standard;
+    // The rows are set up on a scratch record, which is all the key reads: a
+    // kept correction then costs no copy of the whole set-up record.
+    static const std::unique_ptr<ZAFRecord> rows = std::make_unique<ZAFRecord>();
+    TakeStdRows(setUp, *rows);
+    SetUpStdRows(sample, t, *rows);
+    const std::string key = StdPhysicsKey(*rows, t);
+    if (const ZAFRecord* kept = StdPhysicsMemo().Find(key)) {
+        for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
+        StdResults(standardIndex, a, sample, t, *kept);
+        return;
+    }
+    auto zaf = std::make_unique<ZAFRecord>(setUp);
+    TakeStdRows(*rows, *zaf);
+    const OutwardEvents events;
+    StdPhysics(a, t, *zaf);
+    if (events.None()) StdPhysicsMemo().Keep(key, *zaf);
+    StdResults(standardIndex, a, sample, t, *zaf);
 }
 
 }  // namespace tarvelin

@@ -27,6 +27,12 @@ void ZAFSmp(int lineRow, Span1<const float> intensities, bool& insufficientTotal
 void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sample, SampleRecord& standard,
             ZAFRecord& zaf);
 
+// ZAFStd on a record of its own, begun as a copy of `setUp`, that the caller
+// never sees: the same analysis record and standard, without copying the
+// whole record for a correction a batch already kept.
+void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sample,
+                     SampleRecord& standard, const ZAFRecord& setUp);
+
 // The six factors of row `row` in the order absorption, fluorescence,
 // atomic number, total, stopping power, backscatter.
 Array1<float, 6> ZAFFactorsOfRow(int row, const ZAFRecord& zaf);

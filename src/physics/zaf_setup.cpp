@@ -215,6 +215,9 @@ void PureElementSetUp(ZAFRecord& zaf) {
 
 std::string ZAFSetUpKey(const ZAFRecord& zaf) {
     std::string key;
+    // Room for the whole key at once, and for what a standard's key adds to
+    // it: it is made for every sample and standard.
+    key.reserve(1024);
     // The choices the physics reads, so that a change between two samples of
     // a batch is never answered from what the old choices gave.
     AppendKeyBytes(key, ZAFCurrentSelections());

@@ -1,8 +1,11 @@
 // The matrix correction on whole samples: standards' k-factors, the
 // iteration of unknowns, the refused selections and the totals.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -418,6 +421,107 @@ TEST_F(MatrixTest, AStandardsCorrectionKeptWithinABatchFollowsEveryChangeOfItsIn
         EXPECT_EQ(changed, fresh[k]);
         c.undo();
         EXPECT_EQ(kFactors(15, 50), first);
+    }
+    EXPECT_TRUE(op().boxes.empty());
+}
+
+// The standard's results for the sample, and what the correction wrote into
+// the standard, bit for bit.
+std::vector<std::uint32_t> StandardOutputs(const AnalysisRecord& a, const SampleRecord& t) {
+    std::vector<std::uint32_t> bits;
+    const auto add = [&bits](float v) { bits.push_back(std::bit_cast<std::uint32_t>(v)); };
+    for (float v : {a.TotalPercent, a.TotalOxygen, a.CalculatedOxygen, a.ExcessOxygen, a.Zbar, a.MeanAtomicWeight,
+                    a.OxygenFromHalogens, a.HalogenCorrectedOxygen, a.ChargeBalance, a.FeCharge, a.ZAFIterations,
+                    a.OxygenChannelAddedOxygen, a.OxygenChannelAfterAdding, a.StdZbars[1]})
+        add(v);
+    bits.push_back(static_cast<std::uint32_t>(a.OxygenChannelAddedTo));
+    for (int i = 1; i <= MAXCHAN; ++i) {
+        for (float v : {a.WtPercents[i], a.StdKFactors[i], a.StdAssignedPercents[i], a.StdPercents[1][i],
+                        t.TakeOffArray[i], t.KiloVoltsArray[i]})
+            add(v);
+        for (int n = 1; n <= MAXFACTORS; ++n) {
+            add(a.StdAssignedFactors[n][i]);
+            add(a.StdFactors(i, 1, n));
+        }
+    }
+    for (int i = 1; i <= MAXCHAN; ++i)
+        for (char c : a.Symbols[i] + "|") bits.push_back(static_cast<unsigned char>(c));
+    return bits;
+}
+
+// A standard's correction on a record of its own must give, within a batch
+// and outside one, kept or computed, what ZAFStd gives on a copy of the
+// sample's set-up, and leave that set-up as it was.
+TEST_F(MatrixTest, AStandardsCorrectionOnItsOwnRecordIsTheCorrectionOnACopyOfTheSetUp) {
+    struct Case {
+        const char* what;
+        std::vector<Channel> unknown, standard;
+        float kiloVolts = 15, takeOff = 40;
+        int oxide = 2;
+        std::function<void()> apply = [] {}, undo = [] {};
+    };
+    const std::vector<Channel> feNi = {{"Fe", "ka", 0}, {"Ni", "ka", 0}};
+    const std::vector<Channel> oxides = {{"Si", "ka", 0, 1, 2}, {"Fe", "ka", 0, 1, 1}};
+    const Case cases[] = {
+        {"a metal standard", feNi, {{"Fe", "ka", 50}, {"Ni", "ka", 50}}},
+        {"another composition", feNi, {{"Fe", "ka", 30}, {"Ni", "ka", 70}}},
+        {"another beam energy", feNi, {{"Fe", "ka", 50}, {"Ni", "ka", 50}}, 20},
+        {"another take-off angle", feNi, {{"Fe", "ka", 50}, {"Ni", "ka", 50}}, 15, 30},
+        {"an element carried as specified at the sample's conditions", feNi, {{"Fe", "ka", 60}, {"Ni", "", 40}}, 25},
+        {"an oxide standard, whose oxygen row the set-up began", oxides,
+         {{"Si", "ka", 20, 1, 2}, {"Fe", "ka", 30, 1, 1}}, 15, 40, 1},
+        {"an oxide standard at another take-off", oxides, {{"Si", "ka", 20, 1, 2}, {"Fe", "ka", 30, 1, 1}}, 15, 35,
+         1},
+        {"the absorption correction", feNi, {{"Fe", "ka", 50}, {"Ni", "ka", 50}}, 15, 40, 2,
+         [] { RunOptions.IABS = 2; }, [] { RunOptions.IABS = 9; }},
+        {"an empirical MAC of Fe ka in Ni", feNi, {{"Fe", "ka", 50}, {"Ni", "ka", 50}}, 15, 40, 2,
+         UseAnEmpiricalMACOfFeKaInNi, [] { EmpValues.EmpMACEmitters[1] = 0; }},
+    };
+    Select(1, 2, 2, 9, 4, 4);
+    // The sample's set-up, then its standard's correction by `correct`.
+    const auto outputs = [this](const Case& c, const std::function<void(AnalysisRecord&, SampleRecord&,
+                                                                         SampleRecord&)>& correct) {
+        SampleRecord unknown = Sample(c.unknown, c.kiloVolts, c.takeOff, c.oxide);
+        ZAFSetZAF(unknown, *record);
+        SampleRecord standard = Sample(c.standard, c.kiloVolts, c.takeOff, c.oxide);
+        standard.Types = 1;
+        AnalysisRecord a;
+        InitStandards(a);
+        const std::string setUp = ZAFSetUpKey(*record);
+        const std::vector<float> fractions(record->Fraction.begin(), record->Fraction.end());
+        correct(a, unknown, standard);
+        EXPECT_EQ(ZAFSetUpKey(*record), setUp);
+        EXPECT_EQ(std::vector<float>(record->Fraction.begin(), record->Fraction.end()), fractions);
+        return StandardOutputs(a, standard);
+    };
+    const auto onACopy = [this](AnalysisRecord& a, SampleRecord& unknown, SampleRecord& standard) {
+        auto copy = std::make_unique<ZAFRecord>(*record);
+        ZAFStd(1, a, unknown, standard, *copy);
+    };
+    const auto onItsOwn = [this](AnalysisRecord& a, SampleRecord& unknown, SampleRecord& standard) {
+        ZAFStdOwnRecord(1, a, unknown, standard, *record);
+    };
+    std::vector<std::vector<std::uint32_t>> fresh;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        fresh.push_back(outputs(c, onACopy));
+        EXPECT_EQ(outputs(c, onItsOwn), fresh.back());
+        c.undo();
+    }
+    for (std::size_t k = 1; k < std::size(cases); ++k) EXPECT_NE(fresh[k], fresh[k - 1]) << cases[k].what;
+
+    const RepeatedWorkScope batch;
+    // Computed the first time through, kept the second.
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            SCOPED_TRACE(std::string(c.what) + ", pass " + std::to_string(pass));
+            c.apply();
+            EXPECT_EQ(outputs(c, onItsOwn), fresh[k]);
+            EXPECT_EQ(outputs(c, onItsOwn), fresh[k]);
+            c.undo();
+        }
     }
     EXPECT_TRUE(op().boxes.empty());
 }
