@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/errors.h"
@@ -25,11 +24,17 @@ bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 // A finite number as its significant digits: value = 0.digits x 10^point
 // (so digits "125" with point 1 is 1.25); digits hold no leading or trailing
-// zeros and are empty for zero.
+// zeros and none for zero. They live in the record itself: every cell of a
+// printout passes through here, and a string per number cost more than the
+// formatting.
 struct Decimal {
+    static constexpr int kCapacity = 32;  // 17 digits of a double and a carry, with room
     bool negative = false;
-    std::string digits;
+    int count = 0;
     int point = 0;
+    char digits[kCapacity];
+
+    char At(int index) const { return index >= 0 && index < count ? digits[index] : '0'; }
 };
 
 Decimal ToDecimal(double v, int significant) {
@@ -38,17 +43,21 @@ Decimal ToDecimal(double v, int significant) {
     if (v == 0.0 || !std::isfinite(v)) return d;
     // Locale-independent "d.dddddde+XX".
     char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
-                                   significant - 1).ptr;
-    const std::string_view s(buf, static_cast<std::size_t>(end - buf));
-    const auto e = s.find('e');
-    for (char c : s.substr(0, e))
-        if (c != '.') d.digits += c;
+    const char* const end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
+                                          significant - 1).ptr;
+    const char* p = buf;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.' && d.count < Decimal::kCapacity) d.digits[d.count++] = *p;
     int exponent = 0;
-    const auto exp = s.substr(e + 1);
-    std::from_chars(exp.data() + (exp[0] == '+' ? 1 : 0), exp.data() + exp.size(), exponent);
+    if (p < end) {
+        ++p;
+        const bool negativeExponent = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        std::from_chars(p, end, exponent);
+        if (negativeExponent) exponent = -exponent;
+    }
     d.point = exponent + 1;
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
     return d;
 }
 
@@ -58,56 +67,70 @@ constexpr int kDoubleDigits = 15;
 // Rounds to `decimals` places after the point, halves away from zero.
 void RoundTo(Decimal& d, int decimals) {
     const int keep = d.point + decimals;
-    if (keep >= static_cast<int>(d.digits.size())) return;
+    if (keep >= d.count) return;
     if (keep < 0) {
-        d.digits.clear();
+        d.count = 0;
         return;
     }
-    const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
-    d.digits.resize(static_cast<std::size_t>(keep));
+    const bool up = d.digits[keep] >= '5';
+    d.count = keep;
     if (up) {
         int i = keep - 1;
-        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') d.digits[static_cast<std::size_t>(i--)] = '0';
+        while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
         if (i >= 0) {
-            ++d.digits[static_cast<std::size_t>(i)];
+            ++d.digits[i];
         } else {
-            d.digits.insert(d.digits.begin(), '1');
+            // Every kept digit was 9: they are all 0 now, so a leading 1 is
+            // the whole number and the zeros after it go below.
+            d.digits[0] = '1';
+            d.count = 1;
             ++d.point;
         }
     }
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
 }
 
-char DigitAt(const Decimal& d, int index) {
-    return index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(index)] : '0';
+// A non-negative exponent's digits, at least `width` of them.
+void AppendExponent(std::string& out, int exponent, int width) {
+    char buf[16];
+    const char* const end = std::to_chars(buf, buf + sizeof buf, exponent).ptr;
+    const int size = static_cast<int>(end - buf);
+    if (size < width) out.append(static_cast<std::size_t>(width - size), '0');
+    out.append(buf, static_cast<std::size_t>(size));
 }
 
 std::string PlainText(double v, int significant, bool blank, bool leadingZero = false) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
-    Decimal d = ToDecimal(v, significant);
-    std::string out = d.negative ? "-" : (blank ? " " : "");
-    if (d.digits.empty()) return out + "0";
+    const Decimal d = ToDecimal(v, significant);
+    std::string out;
+    if (d.negative) out += '-';
+    else if (blank) out += ' ';
+    if (d.count == 0) return out += '0';
     const int exponent = d.point - 1;
     if (exponent < -4 || exponent >= significant) {
         out += d.digits[0];
-        if (d.digits.size() > 1) out += "." + d.digits.substr(1);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return out + buf;
+        if (d.count > 1) {
+            out += '.';
+            out.append(d.digits + 1, static_cast<std::size_t>(d.count - 1));
+        }
+        out += 'E';
+        out += exponent < 0 ? '-' : '+';
+        AppendExponent(out, std::abs(exponent), 2);
+        return out;
     }
-    for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
+    for (int i = 0; i < d.point; ++i) out += d.At(i);
     if (leadingZero && d.point <= 0) out += '0';
-    if (static_cast<int>(d.digits.size()) > d.point) {
+    if (d.count > d.point) {
         out += '.';
-        for (int i = std::min(d.point, 0); i < static_cast<int>(d.digits.size()); ++i)
-            if (i >= d.point) out += DigitAt(d, i);
+        for (int i = d.point; i < d.count; ++i) out += d.At(i);
     }
     return out;
 }
 
 // One section of a number pattern, taken apart.
 struct NumberPattern {
-    std::string prefix, suffix;
+    std::string_view prefix;  // all before the first digit place or point
+    std::string suffix;       // all else that is no place, in order
     int intPlaces = 0;        // "#" and "0" before the point
     int intRequired = 0;      // "0" before the point
     bool hasPoint = false;
@@ -139,6 +162,7 @@ NumberPattern ParsePattern(std::string_view p) {
             continue;
         }
         if (c == '#' || c == '0') {
+            if (!started) np.prefix = p.substr(0, i);
             started = true;
             if (np.hasPoint) {
                 (c == '0' ? np.decRequired : np.decOptional)++;
@@ -147,34 +171,34 @@ NumberPattern ParsePattern(std::string_view p) {
                 if (c == '0') ++np.intRequired;
             }
         } else if (c == '.' && !np.hasPoint && np.expSign == 0) {
+            if (!started) np.prefix = p.substr(0, i);
             started = true;
             np.hasPoint = true;
-        } else {
-            (started ? np.suffix : np.prefix) += c;
+        } else if (started) {
+            np.suffix += c;
         }
     }
+    if (!started) np.prefix = p;
     return np;
 }
 
-std::string WriteFixed(Decimal d, const NumberPattern& np) {
+void WriteFixed(Decimal& d, const NumberPattern& np, std::string& out) {
     const int decimals = np.decRequired + np.decOptional;
     RoundTo(d, decimals);
-    std::string out;
-    for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
-    if (static_cast<int>(out.size()) < np.intRequired)
-        out.insert(0, static_cast<std::size_t>(np.intRequired) - out.size(), '0');
+    const int intDigits = std::max(d.point, 0);
+    if (intDigits < np.intRequired) out.append(static_cast<std::size_t>(np.intRequired - intDigits), '0');
+    for (int i = 0; i < d.point; ++i) out += d.At(i);
     if (np.hasPoint) {
-        std::string fraction;
-        for (int i = 0; i < decimals; ++i) fraction += DigitAt(d, d.point + i);
-        while (static_cast<int>(fraction.size()) > np.decRequired && fraction.back() == '0') fraction.pop_back();
-        out += '.' + fraction;
+        out += '.';
+        int shown = decimals;
+        while (shown > np.decRequired && d.At(d.point + shown - 1) == '0') --shown;
+        for (int i = 0; i < shown; ++i) out += d.At(d.point + i);
     }
-    return out;
 }
 
-std::string WriteScientific(Decimal d, const NumberPattern& np) {
+void WriteScientific(Decimal& d, const NumberPattern& np, std::string& out) {
     int exponent = 0;
-    if (!d.digits.empty()) {
+    if (d.count > 0) {
         exponent = d.point - np.intPlaces;
         d.point = np.intPlaces;
         RoundTo(d, np.decRequired + np.decOptional);
@@ -183,23 +207,24 @@ std::string WriteScientific(Decimal d, const NumberPattern& np) {
             d.point = np.intPlaces;
         }
     }
-    std::string out = WriteFixed(d, np) + np.expChar;
+    WriteFixed(d, np, out);
+    out += np.expChar;
     if (exponent < 0 || np.expSign == '+') out += exponent < 0 ? '-' : '+';
-    std::string digits = std::to_string(std::abs(exponent));
-    if (static_cast<int>(digits.size()) < np.expDigits)
-        digits.insert(0, static_cast<std::size_t>(np.expDigits) - digits.size(), '0');
-    return out + digits;
+    AppendExponent(out, std::abs(exponent), np.expDigits);
 }
 
-std::string FormatDecimal(Decimal d, std::string_view pattern) {
+// Writes `d` with `pattern` at the end of `out`.
+void FormatDecimal(Decimal d, std::string_view pattern, std::string& out) {
     const auto semicolon = pattern.find(';');
     const bool ownNegative = d.negative && semicolon != std::string_view::npos;
     const std::string_view section = ownNegative ? pattern.substr(semicolon + 1) : pattern.substr(0, semicolon);
     const NumberPattern np = ParsePattern(section);
-    const bool sign = d.negative && !ownNegative;
+    if (d.negative && !ownNegative) out += '-';
     d.negative = false;
-    const std::string body = np.expSign ? WriteScientific(d, np) : WriteFixed(d, np);
-    return (sign ? "-" : "") + np.prefix + body + np.suffix;
+    out += np.prefix;
+    if (np.expSign) WriteScientific(d, np, out);
+    else WriteFixed(d, np, out);
+    out += np.suffix;
 }
 
 }  // namespace
@@ -334,12 +359,16 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 std::string FormatNumber(float v, std::string_view pattern) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
-    return FormatDecimal(ToDecimal(v, kSingleDigits), pattern);
+    std::string out;
+    FormatDecimal(ToDecimal(v, kSingleDigits), pattern, out);
+    return out;
 }
 
 std::string FormatNumber(double v, std::string_view pattern) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
-    return FormatDecimal(ToDecimal(v, kDoubleDigits), pattern);
+    std::string out;
+    FormatDecimal(ToDecimal(v, kDoubleDigits), pattern, out);
+    return out;
 }
 
 std::string FormatText(std::string_view text, std::string_view pattern) {
@@ -354,6 +383,12 @@ std::string FormatText(std::string_view text, std::string_view pattern) {
     return left ? std::string(text) + pad : pad + std::string(text);
 }
 
-std::string FormatA8(float v, std::string_view pattern) { return FormatText(FormatNumber(v, pattern), "@@@@@@@@"); }
+std::string FormatA8(float v, std::string_view pattern) {
+    // As FormatText(FormatNumber(v, pattern), "@@@@@@@@"), padded in place.
+    constexpr std::size_t kWidth = 8;
+    std::string out = FormatNumber(v, pattern);
+    if (out.size() < kWidth) out.insert(0, kWidth - out.size(), ' ');
+    return out;
+}
 
 }  // namespace tarvelin
