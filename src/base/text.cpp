@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/errors.h"
 
@@ -64,6 +66,88 @@ Decimal ToDecimal(double v, int significant) {
 constexpr int kSingleDigits = 7;
 constexpr int kDoubleDigits = 15;
 
+// The 7 significant digits of a single-precision value, as ToDecimal(v, 7)
+// gives them, found with integer arithmetic alone: the value is m x 2^e
+// exactly, so its scaled digits and the remainder below them are exact and
+// the rounding (halves to even, as to_chars rounds) is decided without
+// error. Covers 2^-17 up to 2^63, where every product fits 64 bits; false
+// for any other value, which takes the general way.
+bool SingleDigits(float v, Decimal& d) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int field = static_cast<int>((bits >> 23) & 0xFFu);
+    if (field == 0 || field == 0xFF) return false;
+    const int e = field - 150;      // v = m x 2^e
+    const int binary = e + 23;      // 2^binary <= |v| < 2^(binary + 1)
+    if (binary < -17 || binary > 62) return false;
+    const std::uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    static constexpr std::uint64_t kPowers[] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL};
+    // floor(binary x log10 2): the decimal exponent or one below it.
+    int exponent = (binary * 78913) >> 18;
+    std::uint64_t q = 0;
+    int round = 0;  // -1 below half, 0 exactly half, 1 above half; 2 when nothing is below
+    for (;;) {
+        const int k = 6 - exponent;  // q = floor(v x 10^k)
+        if (k >= 0) {
+            const std::uint64_t n = m * kPowers[k];
+            if (e >= 0) {
+                q = n << e;
+                round = 2;
+            } else {
+                const int shift = -e;
+                q = n >> shift;
+                const std::uint64_t rest = n & ((std::uint64_t{1} << shift) - 1);
+                const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+                round = rest == 0 ? 2 : rest < half ? -1 : rest == half ? 0 : 1;
+            }
+        } else {
+            const std::uint64_t whole = m << e;  // e >= 0 here: v >= 1E+07
+            const std::uint64_t p = kPowers[-k];
+            q = whole / p;
+            const std::uint64_t rest = whole % p;
+            round = rest == 0 ? 2 : 2 * rest < p ? -1 : 2 * rest == p ? 0 : 1;
+        }
+        if (q < kPowers[7]) break;
+        ++exponent;
+    }
+    if (round == 1 || (round == 0 && (q & 1) != 0)) ++q;
+    d.negative = std::signbit(v);
+    if (q == kPowers[7]) {
+        d.digits[0] = '1';
+        d.count = 1;
+        d.point = exponent + 2;
+        return true;
+    }
+    for (int i = 6; i >= 0; --i) {
+        d.digits[i] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    d.count = 7;
+    d.point = exponent + 1;
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
+    return true;
+}
+
+Decimal ToDecimal(float v) {
+    Decimal d;
+    if (SingleDigits(v, d)) return d;
+    return ToDecimal(static_cast<double>(v), kSingleDigits);
+}
+
 // Rounds to `decimals` places after the point, halves away from zero.
 void RoundTo(Decimal& d, int decimals) {
     const int keep = d.point + decimals;
@@ -99,9 +183,7 @@ void AppendExponent(std::string& out, int exponent, int width) {
     out.append(buf, static_cast<std::size_t>(size));
 }
 
-std::string PlainText(double v, int significant, bool blank, bool leadingZero = false) {
-    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
-    const Decimal d = ToDecimal(v, significant);
+std::string PlainText(const Decimal& d, int significant, bool blank, bool leadingZero) {
     std::string out;
     if (d.negative) out += '-';
     else if (blank) out += ' ';
@@ -272,14 +354,28 @@ bool MiscStringsAreSame(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string Str(float v) { return PlainText(v, kSingleDigits, true); }
-std::string Str(double v) { return PlainText(v, kDoubleDigits, true); }
+namespace {
+
+std::string PlainText(float v, bool blank, bool leadingZero = false) {
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
+    return PlainText(ToDecimal(v), kSingleDigits, blank, leadingZero);
+}
+
+std::string PlainText(double v, bool blank, bool leadingZero = false) {
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
+    return PlainText(ToDecimal(v, kDoubleDigits), kDoubleDigits, blank, leadingZero);
+}
+
+}  // namespace
+
+std::string Str(float v) { return PlainText(v, true); }
+std::string Str(double v) { return PlainText(v, true); }
 std::string Str(int v) { return v < 0 ? std::to_string(v) : " " + std::to_string(v); }
-std::string StrNoBlank(float v) { return PlainText(v, kSingleDigits, false); }
-std::string StrNoBlank(double v) { return PlainText(v, kDoubleDigits, false); }
+std::string StrNoBlank(float v) { return PlainText(v, false); }
+std::string StrNoBlank(double v) { return PlainText(v, false); }
 std::string StrNoBlank(int v) { return std::to_string(v); }
-std::string StrPlain(float v) { return PlainText(v, kSingleDigits, false, true); }
-std::string StrPlain(double v) { return PlainText(v, kDoubleDigits, false, true); }
+std::string StrPlain(float v) { return PlainText(v, false, true); }
+std::string StrPlain(double v) { return PlainText(v, false, true); }
 std::string StrPlain(int v) { return std::to_string(v); }
 
 namespace {
@@ -360,7 +456,7 @@ std::optional<double> ParseNumber(std::string_view text) {
 std::string FormatNumber(float v, std::string_view pattern) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
     std::string out;
-    FormatDecimal(ToDecimal(v, kSingleDigits), pattern, out);
+    FormatDecimal(ToDecimal(v), pattern, out);
     return out;
 }
 
