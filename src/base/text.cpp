@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -264,17 +265,58 @@ NumberPattern ParsePattern(std::string_view p) {
     return np;
 }
 
+// A printout's patterns are few and each serves many cells: each is taken
+// apart once per thread and found again by its whole text, so the same text
+// always gives the same parts. The prefix points into the kept text, which
+// stays as it is until its entry is taken for another pattern.
+const NumberPattern& PatternOf(std::string_view section) {
+    struct Entry {
+        bool used = false;
+        std::string text;
+        NumberPattern pattern;
+    };
+    constexpr std::size_t kEntries = 8;
+    thread_local std::array<Entry, kEntries> entries;
+    thread_local std::size_t last = 0, next = 0;
+    if (entries[last].used && entries[last].text == section) return entries[last].pattern;
+    for (std::size_t i = 0; i < kEntries; ++i)
+        if (entries[i].used && entries[i].text == section) {
+            last = i;
+            return entries[i].pattern;
+        }
+    Entry& entry = entries[next];
+    last = next;
+    next = (next + 1) % kEntries;
+    entry.used = false;
+    entry.text.assign(section);
+    entry.pattern = ParsePattern(entry.text);
+    entry.used = true;
+    return entry.pattern;
+}
+
+// Appends `n` digits of `d` from index `from` on: '0' outside its digits.
+void AppendDigits(std::string& out, const Decimal& d, int from, int n) {
+    if (n <= 0) return;
+    const int to = from + n;
+    const int lead = std::clamp(-from, 0, n);  // before the first digit
+    const int first = std::max(from, 0), last = std::min(to, d.count);
+    if (lead > 0) out.append(static_cast<std::size_t>(lead), '0');
+    if (last > first) out.append(d.digits + first, static_cast<std::size_t>(last - first));
+    const int trail = to - std::max({from, 0, d.count});  // past the last digit
+    if (trail > 0) out.append(static_cast<std::size_t>(trail), '0');
+}
+
 void WriteFixed(Decimal& d, const NumberPattern& np, std::string& out) {
     const int decimals = np.decRequired + np.decOptional;
     RoundTo(d, decimals);
     const int intDigits = std::max(d.point, 0);
     if (intDigits < np.intRequired) out.append(static_cast<std::size_t>(np.intRequired - intDigits), '0');
-    for (int i = 0; i < d.point; ++i) out += d.At(i);
+    AppendDigits(out, d, 0, d.point);
     if (np.hasPoint) {
         out += '.';
         int shown = decimals;
         while (shown > np.decRequired && d.At(d.point + shown - 1) == '0') --shown;
-        for (int i = 0; i < shown; ++i) out += d.At(d.point + i);
+        AppendDigits(out, d, d.point, shown);
     }
 }
 
@@ -300,7 +342,7 @@ void FormatDecimal(Decimal d, std::string_view pattern, std::string& out) {
     const auto semicolon = pattern.find(';');
     const bool ownNegative = d.negative && semicolon != std::string_view::npos;
     const std::string_view section = ownNegative ? pattern.substr(semicolon + 1) : pattern.substr(0, semicolon);
-    const NumberPattern np = ParsePattern(section);
+    const NumberPattern& np = PatternOf(section);
     if (d.negative && !ownNegative) out += '-';
     d.negative = false;
     out += np.prefix;
