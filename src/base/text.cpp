@@ -1,11 +1,13 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/errors.h"
 
@@ -25,11 +27,17 @@ bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 // A finite number as its significant digits: value = 0.digits x 10^point
 // (so digits "125" with point 1 is 1.25); digits hold no leading or trailing
-// zeros and are empty for zero.
+// zeros and none for zero. They live in the record itself: every cell of a
+// printout passes through here, and a string per number cost more than the
+// formatting.
 struct Decimal {
+    static constexpr int kCapacity = 32;  // 17 digits of a double and a carry, with room
     bool negative = false;
-    std::string digits;
+    int count = 0;
     int point = 0;
+    char digits[kCapacity];
+
+    char At(int index) const { return index >= 0 && index < count ? digits[index] : '0'; }
 };
 
 Decimal ToDecimal(double v, int significant) {
@@ -38,76 +46,174 @@ Decimal ToDecimal(double v, int significant) {
     if (v == 0.0 || !std::isfinite(v)) return d;
     // Locale-independent "d.dddddde+XX".
     char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
-                                   significant - 1).ptr;
-    const std::string_view s(buf, static_cast<std::size_t>(end - buf));
-    const auto e = s.find('e');
-    for (char c : s.substr(0, e))
-        if (c != '.') d.digits += c;
+    const char* const end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
+                                          significant - 1).ptr;
+    const char* p = buf;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.' && d.count < Decimal::kCapacity) d.digits[d.count++] = *p;
     int exponent = 0;
-    const auto exp = s.substr(e + 1);
-    std::from_chars(exp.data() + (exp[0] == '+' ? 1 : 0), exp.data() + exp.size(), exponent);
+    if (p < end) {
+        ++p;
+        const bool negativeExponent = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        std::from_chars(p, end, exponent);
+        if (negativeExponent) exponent = -exponent;
+    }
     d.point = exponent + 1;
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
     return d;
 }
 
 constexpr int kSingleDigits = 7;
 constexpr int kDoubleDigits = 15;
 
+// The 7 significant digits of a single-precision value, as ToDecimal(v, 7)
+// gives them, found with integer arithmetic alone: the value is m x 2^e
+// exactly, so its scaled digits and the remainder below them are exact and
+// the rounding (halves to even, as to_chars rounds) is decided without
+// error. Covers 2^-17 up to 2^63, where every product fits 64 bits; false
+// for any other value, which takes the general way.
+bool SingleDigits(float v, Decimal& d) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int field = static_cast<int>((bits >> 23) & 0xFFu);
+    if (field == 0 || field == 0xFF) return false;
+    const int e = field - 150;      // v = m x 2^e
+    const int binary = e + 23;      // 2^binary <= |v| < 2^(binary + 1)
+    if (binary < -17 || binary > 62) return false;
+    const std::uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    static constexpr std::uint64_t kPowers[] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL};
+    // floor(binary x log10 2): the decimal exponent or one below it.
+    int exponent = (binary * 78913) >> 18;
+    std::uint64_t q = 0;
+    int round = 0;  // -1 below half, 0 exactly half, 1 above half; 2 when nothing is below
+    for (;;) {
+        const int k = 6 - exponent;  // q = floor(v x 10^k)
+        if (k >= 0) {
+            const std::uint64_t n = m * kPowers[k];
+            if (e >= 0) {
+                q = n << e;
+                round = 2;
+            } else {
+                const int shift = -e;
+                q = n >> shift;
+                const std::uint64_t rest = n & ((std::uint64_t{1} << shift) - 1);
+                const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+                round = rest == 0 ? 2 : rest < half ? -1 : rest == half ? 0 : 1;
+            }
+        } else {
+            const std::uint64_t whole = m << e;  // e >= 0 here: v >= 1E+07
+            const std::uint64_t p = kPowers[-k];
+            q = whole / p;
+            const std::uint64_t rest = whole % p;
+            round = rest == 0 ? 2 : 2 * rest < p ? -1 : 2 * rest == p ? 0 : 1;
+        }
+        if (q < kPowers[7]) break;
+        ++exponent;
+    }
+    if (round == 1 || (round == 0 && (q & 1) != 0)) ++q;
+    d.negative = std::signbit(v);
+    if (q == kPowers[7]) {
+        d.digits[0] = '1';
+        d.count = 1;
+        d.point = exponent + 2;
+        return true;
+    }
+    for (int i = 6; i >= 0; --i) {
+        d.digits[i] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    d.count = 7;
+    d.point = exponent + 1;
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
+    return true;
+}
+
+Decimal ToDecimal(float v) {
+    Decimal d;
+    if (SingleDigits(v, d)) return d;
+    return ToDecimal(static_cast<double>(v), kSingleDigits);
+}
+
 // Rounds to `decimals` places after the point, halves away from zero.
 void RoundTo(Decimal& d, int decimals) {
     const int keep = d.point + decimals;
-    if (keep >= static_cast<int>(d.digits.size())) return;
+    if (keep >= d.count) return;
     if (keep < 0) {
-        d.digits.clear();
+        d.count = 0;
         return;
     }
-    const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
-    d.digits.resize(static_cast<std::size_t>(keep));
+    const bool up = d.digits[keep] >= '5';
+    d.count = keep;
     if (up) {
         int i = keep - 1;
-        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') d.digits[static_cast<std::size_t>(i--)] = '0';
+        while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
         if (i >= 0) {
-            ++d.digits[static_cast<std::size_t>(i)];
+            ++d.digits[i];
         } else {
-            d.digits.insert(d.digits.begin(), '1');
+            // Every kept digit was 9: they are all 0 now, so a leading 1 is
+            // the whole number and the zeros after it go below.
+            d.digits[0] = '1';
+            d.count = 1;
             ++d.point;
         }
     }
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
 }
 
-char DigitAt(const Decimal& d, int index) {
-    return index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(index)] : '0';
+// A non-negative exponent's digits, at least `width` of them.
+void AppendExponent(std::string& out, int exponent, int width) {
+    char buf[16];
+    const char* const end = std::to_chars(buf, buf + sizeof buf, exponent).ptr;
+    const int size = static_cast<int>(end - buf);
+    if (size < width) out.append(static_cast<std::size_t>(width - size), '0');
+    out.append(buf, static_cast<std::size_t>(size));
 }
 
-std::string PlainText(double v, int significant, bool blank, bool leadingZero = false) {
-    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
-    Decimal d = ToDecimal(v, significant);
-    std::string out = d.negative ? "-" : (blank ? " " : "");
-    if (d.digits.empty()) return out + "0";
+std::string PlainText(const Decimal& d, int significant, bool blank, bool leadingZero) {
+    std::string out;
+    if (d.negative) out += '-';
+    else if (blank) out += ' ';
+    if (d.count == 0) return out += '0';
     const int exponent = d.point - 1;
     if (exponent < -4 || exponent >= significant) {
         out += d.digits[0];
-        if (d.digits.size() > 1) out += "." + d.digits.substr(1);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return out + buf;
+        if (d.count > 1) {
+            out += '.';
+            out.append(d.digits + 1, static_cast<std::size_t>(d.count - 1));
+        }
+        out += 'E';
+        out += exponent < 0 ? '-' : '+';
+        AppendExponent(out, std::abs(exponent), 2);
+        return out;
     }
-    for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
+    for (int i = 0; i < d.point; ++i) out += d.At(i);
     if (leadingZero && d.point <= 0) out += '0';
-    if (static_cast<int>(d.digits.size()) > d.point) {
+    if (d.count > d.point) {
         out += '.';
-        for (int i = std::min(d.point, 0); i < static_cast<int>(d.digits.size()); ++i)
-            if (i >= d.point) out += DigitAt(d, i);
+        for (int i = d.point; i < d.count; ++i) out += d.At(i);
     }
     return out;
 }
 
 // One section of a number pattern, taken apart.
 struct NumberPattern {
-    std::string prefix, suffix;
+    std::string_view prefix;  // all before the first digit place or point
+    std::string suffix;       // all else that is no place, in order
     int intPlaces = 0;        // "#" and "0" before the point
     int intRequired = 0;      // "0" before the point
     bool hasPoint = false;
@@ -139,6 +245,7 @@ NumberPattern ParsePattern(std::string_view p) {
             continue;
         }
         if (c == '#' || c == '0') {
+            if (!started) np.prefix = p.substr(0, i);
             started = true;
             if (np.hasPoint) {
                 (c == '0' ? np.decRequired : np.decOptional)++;
@@ -147,34 +254,75 @@ NumberPattern ParsePattern(std::string_view p) {
                 if (c == '0') ++np.intRequired;
             }
         } else if (c == '.' && !np.hasPoint && np.expSign == 0) {
+            if (!started) np.prefix = p.substr(0, i);
             started = true;
             np.hasPoint = true;
-        } else {
-            (started ? np.suffix : np.prefix) += c;
+        } else if (started) {
+            np.suffix += c;
         }
     }
+    if (!started) np.prefix = p;
     return np;
 }
 
-std::string WriteFixed(Decimal d, const NumberPattern& np) {
-    const int decimals = np.decRequired + np.decOptional;
-    RoundTo(d, decimals);
-    std::string out;
-    for (int i = 0; i < d.point; ++i) out += DigitAt(d, i);
-    if (static_cast<int>(out.size()) < np.intRequired)
-        out.insert(0, static_cast<std::size_t>(np.intRequired) - out.size(), '0');
-    if (np.hasPoint) {
-        std::string fraction;
-        for (int i = 0; i < decimals; ++i) fraction += DigitAt(d, d.point + i);
-        while (static_cast<int>(fraction.size()) > np.decRequired && fraction.back() == '0') fraction.pop_back();
-        out += '.' + fraction;
-    }
-    return out;
+// A printout's patterns are few and each serves many cells: each is taken
+// apart once per thread and found again by its whole text, so the same text
+// always gives the same parts. The prefix points into the kept text, which
+// stays as it is until its entry is taken for another pattern.
+const NumberPattern& PatternOf(std::string_view section) {
+    struct Entry {
+        bool used = false;
+        std::string text;
+        NumberPattern pattern;
+    };
+    constexpr std::size_t kEntries = 8;
+    thread_local std::array<Entry, kEntries> entries;
+    thread_local std::size_t last = 0, next = 0;
+    if (entries[last].used && entries[last].text == section) return entries[last].pattern;
+    for (std::size_t i = 0; i < kEntries; ++i)
+        if (entries[i].used && entries[i].text == section) {
+            last = i;
+            return entries[i].pattern;
+        }
+    Entry& entry = entries[next];
+    last = next;
+    next = (next + 1) % kEntries;
+    entry.used = false;
+    entry.text.assign(section);
+    entry.pattern = ParsePattern(entry.text);
+    entry.used = true;
+    return entry.pattern;
 }
 
-std::string WriteScientific(Decimal d, const NumberPattern& np) {
+// Appends `n` digits of `d` from index `from` on: '0' outside its digits.
+void AppendDigits(std::string& out, const Decimal& d, int from, int n) {
+    if (n <= 0) return;
+    const int to = from + n;
+    const int lead = std::clamp(-from, 0, n);  // before the first digit
+    const int first = std::max(from, 0), last = std::min(to, d.count);
+    if (lead > 0) out.append(static_cast<std::size_t>(lead), '0');
+    if (last > first) out.append(d.digits + first, static_cast<std::size_t>(last - first));
+    const int trail = to - std::max({from, 0, d.count});  // past the last digit
+    if (trail > 0) out.append(static_cast<std::size_t>(trail), '0');
+}
+
+void WriteFixed(Decimal& d, const NumberPattern& np, std::string& out) {
+    const int decimals = np.decRequired + np.decOptional;
+    RoundTo(d, decimals);
+    const int intDigits = std::max(d.point, 0);
+    if (intDigits < np.intRequired) out.append(static_cast<std::size_t>(np.intRequired - intDigits), '0');
+    AppendDigits(out, d, 0, d.point);
+    if (np.hasPoint) {
+        out += '.';
+        int shown = decimals;
+        while (shown > np.decRequired && d.At(d.point + shown - 1) == '0') --shown;
+        AppendDigits(out, d, d.point, shown);
+    }
+}
+
+void WriteScientific(Decimal& d, const NumberPattern& np, std::string& out) {
     int exponent = 0;
-    if (!d.digits.empty()) {
+    if (d.count > 0) {
         exponent = d.point - np.intPlaces;
         d.point = np.intPlaces;
         RoundTo(d, np.decRequired + np.decOptional);
@@ -183,23 +331,24 @@ std::string WriteScientific(Decimal d, const NumberPattern& np) {
             d.point = np.intPlaces;
         }
     }
-    std::string out = WriteFixed(d, np) + np.expChar;
+    WriteFixed(d, np, out);
+    out += np.expChar;
     if (exponent < 0 || np.expSign == '+') out += exponent < 0 ? '-' : '+';
-    std::string digits = std::to_string(std::abs(exponent));
-    if (static_cast<int>(digits.size()) < np.expDigits)
-        digits.insert(0, static_cast<std::size_t>(np.expDigits) - digits.size(), '0');
-    return out + digits;
+    AppendExponent(out, std::abs(exponent), np.expDigits);
 }
 
-std::string FormatDecimal(Decimal d, std::string_view pattern) {
+// Writes `d` with `pattern` at the end of `out`.
+void FormatDecimal(Decimal d, std::string_view pattern, std::string& out) {
     const auto semicolon = pattern.find(';');
     const bool ownNegative = d.negative && semicolon != std::string_view::npos;
     const std::string_view section = ownNegative ? pattern.substr(semicolon + 1) : pattern.substr(0, semicolon);
-    const NumberPattern np = ParsePattern(section);
-    const bool sign = d.negative && !ownNegative;
+    const NumberPattern& np = PatternOf(section);
+    if (d.negative && !ownNegative) out += '-';
     d.negative = false;
-    const std::string body = np.expSign ? WriteScientific(d, np) : WriteFixed(d, np);
-    return (sign ? "-" : "") + np.prefix + body + np.suffix;
+    out += np.prefix;
+    if (np.expSign) WriteScientific(d, np, out);
+    else WriteFixed(d, np, out);
+    out += np.suffix;
 }
 
 }  // namespace
@@ -247,14 +396,28 @@ bool MiscStringsAreSame(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string Str(float v) { return PlainText(v, kSingleDigits, true); }
-std::string Str(double v) { return PlainText(v, kDoubleDigits, true); }
+namespace {
+
+std::string PlainText(float v, bool blank, bool leadingZero = false) {
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
+    return PlainText(ToDecimal(v), kSingleDigits, blank, leadingZero);
+}
+
+std::string PlainText(double v, bool blank, bool leadingZero = false) {
+    if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
+    return PlainText(ToDecimal(v, kDoubleDigits), kDoubleDigits, blank, leadingZero);
+}
+
+}  // namespace
+
+std::string Str(float v) { return PlainText(v, true); }
+std::string Str(double v) { return PlainText(v, true); }
 std::string Str(int v) { return v < 0 ? std::to_string(v) : " " + std::to_string(v); }
-std::string StrNoBlank(float v) { return PlainText(v, kSingleDigits, false); }
-std::string StrNoBlank(double v) { return PlainText(v, kDoubleDigits, false); }
+std::string StrNoBlank(float v) { return PlainText(v, false); }
+std::string StrNoBlank(double v) { return PlainText(v, false); }
 std::string StrNoBlank(int v) { return std::to_string(v); }
-std::string StrPlain(float v) { return PlainText(v, kSingleDigits, false, true); }
-std::string StrPlain(double v) { return PlainText(v, kDoubleDigits, false, true); }
+std::string StrPlain(float v) { return PlainText(v, false, true); }
+std::string StrPlain(double v) { return PlainText(v, false, true); }
 std::string StrPlain(int v) { return std::to_string(v); }
 
 namespace {
@@ -334,12 +497,16 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 std::string FormatNumber(float v, std::string_view pattern) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
-    return FormatDecimal(ToDecimal(v, kSingleDigits), pattern);
+    std::string out;
+    FormatDecimal(ToDecimal(v), pattern, out);
+    return out;
 }
 
 std::string FormatNumber(double v, std::string_view pattern) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
-    return FormatDecimal(ToDecimal(v, kDoubleDigits), pattern);
+    std::string out;
+    FormatDecimal(ToDecimal(v, kDoubleDigits), pattern, out);
+    return out;
 }
 
 std::string FormatText(std::string_view text, std::string_view pattern) {
@@ -354,6 +521,12 @@ std::string FormatText(std::string_view text, std::string_view pattern) {
     return left ? std::string(text) + pad : pad + std::string(text);
 }
 
-std::string FormatA8(float v, std::string_view pattern) { return FormatText(FormatNumber(v, pattern), "@@@@@@@@"); }
+std::string FormatA8(float v, std::string_view pattern) {
+    // As FormatText(FormatNumber(v, pattern), "@@@@@@@@"), padded in place.
+    constexpr std::size_t kWidth = 8;
+    std::string out = FormatNumber(v, pattern);
+    if (out.size() < kWidth) out.insert(0, kWidth - out.size(), ' ');
+    return out;
+}
 
 }  // namespace tarvelin
