@@ -92,10 +92,8 @@ std::string SampleChannelsKey(const SampleRecord& s) {
         AppendKeyBytes(key, s.NumCat[i]);
         AppendKeyBytes(key, s.NumOxd[i]);
         AppendKeyBytes(key, s.AtomicCharge[i]);
-        key += s.Symbol[i];
-        key += '\0';
-        key += s.Xray[i];
-        key += '\0';
+        AppendKeyText(key, s.Symbol[i]);
+        AppendKeyText(key, s.Xray[i]);
     }
     return key;
 }

@@ -85,8 +85,7 @@ std::string StdPhysicsKey(const ZAFRecord& zaf, const SampleRecord& t) {
     AppendKeyBytes(key, RunOptions.UseOxygenFromHalogensCorrection);
     for (int i = 1; i <= t.ChannelCount; ++i) {
         AppendKeyBytes(key, t.ElmPercent[i]);
-        key += t.Symbol[i];
-        key += '\0';
+        AppendKeyText(key, t.Symbol[i]);
     }
     return key;
 }

@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/windows/qt_operator.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "database/file_information.h"
 
@@ -21,11 +22,9 @@ namespace {
 
 constexpr int kFieldWidth = 420;
 
-QString InfoToQ(const std::string& s) { return QString::fromStdString(s); }
-
 // The multi-line box shows line breaks as the editor has them; the stored
 // text keeps the program's CR LF.
-QString FromStored(const std::string& s) { return InfoToQ(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString FromStored(const std::string& s) { return Q(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 std::string ToStored(const QString& s) {
     QString text = s;
     return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString();
@@ -120,27 +119,27 @@ FormFILEINFO::FormFILEINFO(QWidget* parent) : CancellableDialog(parent) {
 void FormFILEINFO::ShowTexts() {
     const FileInfoWindowTexts& w = FileInfoWindow;
     // A long name is shortened in its middle; the whole name is its tip.
-    const QString name = InfoToQ(w.LabelFileName);
+    const QString name = Q(w.LabelFileName);
     LabelFileName->setText(QFontMetrics(LabelFileName->font()).elidedText(name, Qt::ElideMiddle, kFieldWidth - 8));
     LabelFileName->setToolTip(name);
-    LabelVersion->setText(InfoToQ(w.LabelVersion));
-    LabelType->setText(InfoToQ(w.LabelType));
-    TextUser->setText(InfoToQ(w.TextUser));
-    LabelCustom1->setText(InfoToQ(w.LabelCustom1));
-    LabelCustom2->setText(InfoToQ(w.LabelCustom2));
-    LabelCustom3->setText(InfoToQ(w.LabelCustom3));
-    LabelDateCreated->setText(InfoToQ(w.LabelDateCreated));
-    LabelDateModified->setText(InfoToQ(w.LabelDateModified));
-    LabelLastUpdated->setText(InfoToQ(w.LabelLastUpdated));
+    LabelVersion->setText(Q(w.LabelVersion));
+    LabelType->setText(Q(w.LabelType));
+    TextUser->setText(Q(w.TextUser));
+    LabelCustom1->setText(Q(w.LabelCustom1));
+    LabelCustom2->setText(Q(w.LabelCustom2));
+    LabelCustom3->setText(Q(w.LabelCustom3));
+    LabelDateCreated->setText(Q(w.LabelDateCreated));
+    LabelDateModified->setText(Q(w.LabelDateModified));
+    LabelLastUpdated->setText(Q(w.LabelLastUpdated));
     ShowEditableTexts();
 }
 
 void FormFILEINFO::ShowEditableTexts() {
     const FileInfoWindowTexts& w = FileInfoWindow;
-    TextTitle->setText(InfoToQ(w.TextTitle));
-    TextCustom1->setText(InfoToQ(w.TextCustom1));
-    TextCustom2->setText(InfoToQ(w.TextCustom2));
-    TextCustom3->setText(InfoToQ(w.TextCustom3));
+    TextTitle->setText(Q(w.TextTitle));
+    TextCustom1->setText(Q(w.TextCustom1));
+    TextCustom2->setText(Q(w.TextCustom2));
+    TextCustom3->setText(Q(w.TextCustom3));
     TextDescription->setPlainText(FromStored(w.TextDescription));
 }
 

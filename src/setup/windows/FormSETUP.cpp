@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "base/windows/qt_text.h"
 #include "base/windows/window_helpers.h"
 #include "database/setup_database.h"
 #include "setup/setup_records.h"
@@ -24,8 +25,6 @@
 namespace tarvelin {
 
 namespace {
-
-QString ToQ(const std::string& s) { return QString::fromStdString(s); }
 
 // The text a bound label shows for a value of its column.
 std::string Shown(const Value& v, bool date) {
@@ -249,17 +248,17 @@ QString FormSETUP::HelpKey() const {
 }
 
 void FormSETUP::ShowSample() {
-    LabelSampleName->setText(ToQ(Setups.LabelSampleName));
+    LabelSampleName->setText(Q(Setups.LabelSampleName));
     ListElements->clear();
     for (const SetupListItem& item : SetupLoadList(Setups.SetupWorkingSample)) {
-        auto* it = new QListWidgetItem(ToQ(item.Text), ListElements);
+        auto* it = new QListWidgetItem(Q(item.Text), ListElements);
         it->setData(Qt::UserRole, item.Channel);
     }
     if (ListElements->count() > 0) ListElements->setCurrentRow(0);
     const bool editable = Setups.SetupLoadMode != 2;
     CommandAddToSample->setEnabled(editable);
     CommandDeleteFromSample->setEnabled(editable);
-    LabelTotalRecords->setText(ToQ(Setups.LabelTotalRecords));
+    LabelTotalRecords->setText(Q(Setups.LabelTotalRecords));
     ShowRecord();
 }
 
@@ -267,7 +266,7 @@ void FormSETUP::ShowRecord() {
     const SetupDataControl& control = Setups.DataSetup;
     const SetupShownRecord* shown = control.Shown();
     for (auto& [column, label] : bound_)
-        label->setText(shown ? ToQ(Shown(shown->Get(column), column == "DATETIME")) : QString());
+        label->setText(shown ? Q(Shown(shown->Get(column), column == "DATETIME")) : QString());
     DataSetup->setText(shown ? QString("Record %1 of %2").arg(control.Position + 1).arg(control.Records.size())
                              : QString());
 
@@ -290,7 +289,7 @@ void FormSETUP::ShowRecord() {
     const auto offset = [&](std::string_view column) {
         const std::optional<double> on = number("OnPeak"), off = number(column);
         if (!shown) return QString("0");
-        return on && off ? ToQ(StrNoBlank(static_cast<float>(*off - *on))) : QString();
+        return on && off ? Q(StrNoBlank(static_cast<float>(*off - *on))) : QString();
     };
     LabelDatabaseHiPeakA->setText(offset("HiPeak"));
     LabelDatabaseLoPeakA->setText(offset("LoPeak"));
@@ -316,7 +315,7 @@ void FormSETUP::TextSearch_Change() {
 
 void FormSETUP::CommandAddToDatabase_Click() {
     SetupAddToDatabase(SelectedChannel());
-    LabelTotalRecords->setText(ToQ(Setups.LabelTotalRecords));
+    LabelTotalRecords->setText(Q(Setups.LabelTotalRecords));
     ShowRecord();
 }
 
@@ -333,7 +332,7 @@ void FormSETUP::CommandDeleteFromSample_Click() {
 void FormSETUP::CommandDeleteFromDatabase_Click() {
     SetupDeleteRecord();
     SetupDataRefresh();
-    LabelTotalRecords->setText(ToQ(Setups.LabelTotalRecords));
+    LabelTotalRecords->setText(Q(Setups.LabelTotalRecords));
     ShowRecord();
 }
 
@@ -342,7 +341,7 @@ void FormSETUP::Command1_Click() {
     SetupDataRefresh();
     SetupDataMoveLast();
     SetupGetTotalRecords();
-    LabelTotalRecords->setText(ToQ(Setups.LabelTotalRecords));
+    LabelTotalRecords->setText(Q(Setups.LabelTotalRecords));
     ShowRecord();
 }
 
