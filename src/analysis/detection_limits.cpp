@@ -152,7 +152,7 @@ struct StandardAtLine {
 };
 StandardAtLine StandardAt(int i, int j, const AnalysisContext& c, const SampleRecord& s) {
     const auto& d = c.Drift;
-    const DriftBracket b = DriftFindSets(d.StdDriftTimes[i], s.DateTime[j], DriftEqualTime::Earlier,
+    const DriftBracket b = DriftFindSets(d.StdSetTimes(i), s.DateTime[j], DriftEqualTime::Earlier,
                                          RunOptions.UseDriftFlag);
     return {c.LineResults.AnalysisStdCounts[i][j], b.Value(d.StdDriftCountTimes[i])};
 }

@@ -157,7 +157,6 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
             if (m == 0) continue;
             if (setBeams) d.StdDriftSetBeams[i] = true;
             if (readBeams) d.StdDriftReadBeams[i] = true;
-        if (readBeams) d.StdDriftReadBeams[i] = true;
             if (d.IntfDriftSetCounts[i][k] > MAXSET - 1)
                 Warn("Too many assigned standard interference data sets for standard number " + Str(number) + ". " +
                      "Delete some standard interference sets for this standard number and try again.");
@@ -366,14 +365,14 @@ void UpdateCalculateStdDrift(int chan, double t, AnalysisRecord& analysis, const
     RunTimeGuard("UpdateCalculateStdDrift", [&] {
         const auto& d = drift;
         const bool useDrift = RunOptions.UseDriftFlag;
-        const DriftBracket b = DriftFindSets(d.StdDriftTimes[chan], t, DriftEqualTime::Earlier, useDrift);
+        const DriftBracket b = DriftFindSets(d.StdSetTimes(chan), t, DriftEqualTime::Earlier, useDrift);
         analysis.StdCounts[chan] = b.Value(d.StdDriftCounts[chan]);
         analysis.StdCountTimes[chan] = b.Value(d.StdDriftCountTimes[chan]);
         analysis.StdBeamCurrents[chan] = b.Value(d.StdDriftBeams[chan]);
         analysis.StdSampleRows[chan] = d.StdDriftRows[chan][b.Earlier];
 
         for (int k = 1; k <= MAXINTF; ++k) {
-            const DriftBracket f = DriftFindSets(d.IntfDriftTimes[chan][k], t, DriftEqualTime::Earlier, useDrift);
+            const DriftBracket f = DriftFindSets(d.IntfSetTimes(chan, k), t, DriftEqualTime::Earlier, useDrift);
             analysis.StdIntfCounts[k][chan] = f.Value(d.IntfDriftCounts[chan][k]);
         }
     });

@@ -53,6 +53,15 @@ struct StandardDriftArrays {
 
     // The MAN standards of each channel (filled by the MAN calibration).
     MANDriftArrays MAN;
+
+    // The times of a channel's filled sets, 1..count: every line of every
+    // sample searches them, and the empty slots after them can bracket nothing.
+    Span1<const double> StdSetTimes(int chan) const {
+        return {StdDriftTimes[chan].data(), static_cast<std::size_t>(StdDriftSetCounts[chan])};
+    }
+    Span1<const double> IntfSetTimes(int chan, int k) const {
+        return {IntfDriftTimes[chan][k].data(), static_cast<std::size_t>(IntfDriftSetCounts[chan][k])};
+    }
 };
 
 // Rebuilds the assigned and interference standard sets of every analysed

@@ -93,7 +93,7 @@ void StdInterferences(AnalysisContext& context, const SampleRecord& s) {
                 const double t = d.StdDriftTimes[c][j];
                 if (t == 0) continue;
                 const DriftBracket b =
-                    DriftFindSets(d.IntfDriftTimes[c][k], t, DriftEqualTime::Earlier, RunOptions.UseDriftFlag);
+                    DriftFindSets(d.IntfSetTimes(c, k), t, DriftEqualTime::Earlier, RunOptions.UseDriftFlag);
                 const float intf = b.Value(d.IntfDriftCounts[c][k]);
                 if (intf == 0)
                     InterferencesWarn("No standard counts on interference standard " + Str(number) + " for " + s.Symbol[c] +
