@@ -1808,6 +1808,11 @@ struct RecordCursor::Impl {
     StoredPlace Place() const {
         return {table, sqlite3_column_int64(st->Raw(), 0), conn.expired() ? std::string("?") : c->path};
     }
+    // The value of `f` converted or refused as every typed read does.
+    [[gnu::noinline]] double StoredNumberAt(const CursorField& f, const TypedRange& range) const {
+        const int at = At(f);
+        return StoredNumber(StatementValue(raw, at), Place(), f.Name, range);
+    }
 };
 
 namespace {
@@ -1875,20 +1880,23 @@ bool RecordCursor::HasField(std::string_view name) const { return impl_->layout-
 
 // A number as stored is read in place; any value the plain check does not
 // pass goes the way of every other typed read, which converts or refuses it.
+// The value is found once for its type and its number (each column call
+// finds it anew), and the refusal is kept out of line: a load reads
+// thousands of values for every one it refuses.
 double RecordCursor::Number(const CursorField& f, double low, double high, bool whole) const {
     const Impl& m = *impl_;
-    const int at = m.started && m.onRow && f.Position >= 0 && f.Position < m.columns ? f.Position + 1 : m.At(f);
-    sqlite3_stmt* st = m.raw;
-    const int type = sqlite3_column_type(st, at);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        double d = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_column_int64(st, at))
-                                          : sqlite3_column_double(st, at);
-        if (std::isfinite(d)) {
-            if (whole) d = std::nearbyint(d);
-            if (d >= low && d <= high) return d;
+    if (m.started && m.onRow && f.Position >= 0 && f.Position < m.columns) {
+        sqlite3_value* v = sqlite3_column_value(m.raw, f.Position + 1);
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            double d = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(v)) : sqlite3_value_double(v);
+            if (std::isfinite(d)) {
+                if (whole) d = std::nearbyint(d);
+                if (d >= low && d <= high) return d;
+            }
         }
     }
-    return StoredNumber(StatementValue(st, at), m.Place(), f.Name, {low, high, whole});
+    return m.StoredNumberAt(f, {low, high, whole});
 }
 
 std::int16_t RecordCursor::Integer(const CursorField& f) const {
@@ -1904,10 +1912,11 @@ double RecordCursor::Date(const CursorField& f) const { return Number(f, kDateRa
 
 std::string RecordCursor::Text(const CursorField& f) const {
     const int at = impl_->At(f);
-    sqlite3_stmt* st = impl_->st->Raw();
-    if (sqlite3_column_type(st, at) == SQLITE_TEXT) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, at));
-        return Trim(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, at))));
+    sqlite3_stmt* st = impl_->raw;
+    sqlite3_value* v = sqlite3_column_value(st, at);
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Trim(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
     }
     return StatementValue(st, at).Text();
 }
