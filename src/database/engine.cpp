@@ -500,6 +500,11 @@ struct Database::Connection {
     struct Kept {
         std::unique_ptr<sqlite3_stmt, Finalize> st;
         bool lent = false;  // a cursor is still reading its rows
+        // The columns a cursor found the statement to have, under the
+        // statement's count of preparations again then: only a new
+        // preparation (the schema changed) can give it other columns.
+        std::shared_ptr<const ColumnLayout> cursorLayout;
+        int preparedAgain = -1;
     };
     std::unordered_map<std::string, Kept> statements;
     std::unordered_map<std::string, std::shared_ptr<const ColumnLayout>> layouts;  // by the statements' SQL
@@ -593,6 +598,8 @@ public:
         static_cast<void>(own_.release());
     }
     sqlite3_stmt* Raw() const { return st_; }
+    // The connection's entry of the statement; none for one of its own.
+    Database::Connection::Kept* Entry() const { return kept_; }
     KeptStatement(const KeptStatement&) = delete;
     KeptStatement& operator=(const KeptStatement&) = delete;
 
@@ -1785,15 +1792,28 @@ struct RecordCursor::Impl {
             // The columns are asked after the first step, which prepares
             // the statement again when the schema changed.
             onRow = st->Step();
-            const int count = st->ColumnCount();
-            auto& kept = c->layouts[text];
-            if (!kept || !kept->Fits(1, count, [&](int i) { return st->RawColumnName(i); }, nullptr)) {
-                std::vector<std::string> cols;
-                for (int i = 1; i < count; ++i) cols.emplace_back(st->ColumnName(i));
-                kept = std::make_shared<const ColumnLayout>(std::move(cols), nullptr);
-            }
-            layout = kept;
             raw = st->Raw();
+            // A kept statement not prepared again since a cursor last read
+            // its columns has them still: a load runs the same few queries
+            // for every sample, with a hundred columns to compare.
+            Database::Connection::Kept* entry = st->Entry();
+            const int preparedAgain = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+            if (entry && entry->cursorLayout && entry->preparedAgain == preparedAgain) {
+                layout = entry->cursorLayout;
+            } else {
+                const int count = st->ColumnCount();
+                auto& kept = c->layouts[text];
+                if (!kept || !kept->Fits(1, count, [&](int i) { return st->RawColumnName(i); }, nullptr)) {
+                    std::vector<std::string> cols;
+                    for (int i = 1; i < count; ++i) cols.emplace_back(st->ColumnName(i));
+                    kept = std::make_shared<const ColumnLayout>(std::move(cols), nullptr);
+                }
+                layout = kept;
+                if (entry) {
+                    entry->cursorLayout = kept;
+                    entry->preparedAgain = preparedAgain;
+                }
+            }
             columns = static_cast<int>(layout->names.size());
         });
     }
@@ -1818,9 +1838,12 @@ struct RecordCursor::Impl {
 namespace {
 // "SELECT "T".rowid AS "__rowid", "T".* FROM "T" WHERE <where>"
 std::string CursorSql(std::string_view table, std::string_view where) {
-    const std::string t = Quote(table);
-    return "SELECT " + t + ".rowid AS " + Quote(kRowIdColumn) + ", " + t + ".* FROM " + t + " WHERE " +
-           std::string(where);
+    const std::string t = Quote(table), rowid = Quote(kRowIdColumn);
+    std::string sql;
+    sql.reserve(40 + 3 * t.size() + rowid.size() + where.size());
+    sql.append("SELECT ").append(t).append(".rowid AS ").append(rowid).append(", ").append(t).append(".* FROM ");
+    sql.append(t).append(" WHERE ").append(where);
+    return sql;
 }
 }  // namespace
 
