@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "physics/absorption.h"
 #include "physics/atomic_number.h"
+#include "physics/fluorescence.h"
 #include "physics/matrix_fixture.h"
 #include "physics/phi_rho_z.h"
 
@@ -65,6 +67,46 @@ TEST_F(MatrixTest, KeptRowTermsFollowTheValuesTheyWereComputedFrom) {
         ZAFSpecimenPass(*record);
         EXPECT_TRUE(changed == PassFactors(*record));
         EXPECT_FALSE(changed == before);
+    }
+}
+
+// The absorption and the fluorescence of one specimen pass read one sum of
+// each row's specimen MAC, made at that pass's fractions: after a pass at
+// other fractions, the MAC the fluorescence used is the sum at the new
+// ones, and the factors are those of the components run one by one with
+// nothing shared between them.
+TEST_F(MatrixTest, EachSpecimenPassSumsTheSpecimenMACsAtItsOwnFractions) {
+    struct Case {
+        const char* name;
+        int iabs, ized;
+    };
+    const Case cases[] = {{"Gaussian phi(rho z)", 9, 4}, {"Philibert", 1, 4}, {"Pouchou-Pichoir", 12, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(1, 2, 2, c.iabs, c.ized, 4);
+        SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}, {"Ni", "ka", 0}}, 20);
+        ZAFSetZAF(s, *record);
+        ZAFRecord& r = *record;
+        const float first[] = {0.2f, 0.5f, 0.3f}, second[] = {0.6f, 0.15f, 0.25f};
+        for (int i = 1; i <= 3; ++i) r.Fraction[i] = first[i - 1];
+        ZAFSpecimenPass(r);
+        const PassFactors atFirst(r);
+        for (int i = 1; i <= 3; ++i) r.Fraction[i] = second[i - 1];
+        ZAFSpecimenPass(r);
+        const PassFactors shared(r);
+        for (int j = 1; j <= 3; ++j) {
+            double mac = 0;
+            for (int i = 1; i <= 3; ++i) mac += static_cast<double>(second[i - 1]) * r.MAC[j][i];
+            EXPECT_EQ(FluTables.MACSmp[j], static_cast<float>(mac)) << j;
+        }
+        ZAFMip(1, r);
+        ZAFBsc(1, r);
+        ZAFStp(1, r);
+        ZAFBks(1, r);
+        ZAFAbs(1, r);
+        ZAFFlu(1, r);
+        EXPECT_TRUE(shared == PassFactors(r));
+        EXPECT_FALSE(shared == atFirst);
     }
 }
 
