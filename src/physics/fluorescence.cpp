@@ -184,9 +184,12 @@ void CompositionPass(ZAFRecord& zaf) {
         const float chiJ = t.MACSmp[j] * zaf.TakeOffCosecant[j];
         double f = 0;
         for (int k = 1; k <= rows; ++k) {
+            // Most rows excite nothing: their pair type is looked at first.
+            const int pair = t.FluTyp[j][k];
+            if (pair == 0) continue;
             const int codeK = zaf.LineCode[k];
-            if (codeK == 2 || codeK == 4 || codeK == 6 || t.FluTyp[j][k] == 0) continue;
-            const int l = t.FluTyp[j][k] - 6 * (codeJ - 1);
+            if (codeK == 2 || codeK == 4 || codeK == 6) continue;
+            const int l = pair - 6 * (codeJ - 1);
             double& macFlu = macFluOf[k][l];
             if (!macFluSummed[k][l]) {
                 double sum = 0;

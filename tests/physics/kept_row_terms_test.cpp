@@ -110,6 +110,28 @@ TEST_F(MatrixTest, EachSpecimenPassSumsTheSpecimenMACsAtItsOwnFractions) {
     }
 }
 
+// Selection 2's phi(0) keeps each row's cubics in U0 and shares ln(1 + eta)
+// between rows at one eta: rows asked in turn at other overvoltages and
+// etas each get their own phi(0).
+TEST_F(MatrixTest, ReuterPhi0FollowsEachRowsOvervoltageAndEta) {
+    Select(1, 2, 2, 9, 4, 4);
+    struct Call {
+        int row;
+        float u0, eta;
+        double phi0;  // 1 + eta / (1 + eta) (i(U0) + g(U0) ln(1 + eta)), by hand
+    };
+    const Call calls[] = {
+        {1, 3.0f, 0.3f, 1.4281617532626187},  {2, 2.2f, 0.3f, 1.3353218269210434},
+        {1, 3.0f, 0.41f, 1.6233974703494742}, {1, 2.2f, 0.41f, 1.5120908706378486},
+        {2, 2.2f, 0.3f, 1.3353218269210434},
+    };
+    for (const Call& c : calls) {
+        float phi0 = 0;
+        ZAFPhi(c.row, c.u0, c.eta, 26, 7.112f, phi0, *record);
+        EXPECT_NEAR(phi0, c.phi0, 1e-6) << "row " << c.row << " at U0 " << c.u0 << ", eta " << c.eta;
+    }
+}
+
 // The specimen's backscatter coefficient for a row is the fraction-weighted
 // sum of every element's coefficient at that row's voltage: a row at the
 // voltage of the row before shares its sum, a row at another voltage has
