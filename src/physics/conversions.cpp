@@ -9,7 +9,11 @@
 #include "physics/conversions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -167,12 +171,59 @@ float ConvertTotalToExcess(const SampleRecord& sample, const SampleRecord& compo
     });
 }
 
+namespace {
+
+constexpr std::size_t kHalogenCount = std::size(kHalogens);
+
+// The halogens' rows in the last list of symbols searched: every line of a
+// sample, and sample after sample of a run, asks about the same list. They
+// are kept with the exact texts they were found from, the list's and the
+// halogens' own symbols, and any other text is searched anew.
+class HalogenRowsOfList {
+public:
+    const std::array<int, kHalogenCount>& Of(int count, Span1<const std::string> symbols) {
+        if (!Holds(count, symbols)) {
+            symbols_.assign(static_cast<std::size_t>(count), std::string());
+            for (int i = 1; i <= count; ++i) symbols_[static_cast<std::size_t>(i - 1)] = symbols[i];
+            for (std::size_t h = 0; h < kHalogenCount; ++h) {
+                names_[h] = Tables.ElementSymbols[kHalogens[h]];
+                rows_[h] = IPOS1(count, names_[h], symbols);
+            }
+            known_ = true;
+        }
+        return rows_;
+    }
+
+private:
+    bool Holds(int count, Span1<const std::string> symbols) const {
+        if (!known_ || symbols_.size() != static_cast<std::size_t>(count)) return false;
+        for (int i = 1; i <= count; ++i)
+            if (symbols_[static_cast<std::size_t>(i - 1)] != symbols[i]) return false;
+        for (std::size_t h = 0; h < kHalogenCount; ++h)
+            if (names_[h] != Tables.ElementSymbols[kHalogens[h]]) return false;
+        return true;
+    }
+
+    bool known_ = false;
+    std::vector<std::string> symbols_;
+    std::array<std::string, kHalogenCount> names_;
+    std::array<int, kHalogenCount> rows_{};
+};
+
+}  // namespace
+
 float ConvertHalogensToOxygen(int count, Span1<const std::string> symbols, Span1<const float> concentrations) {
     return RunTimeGuard("ConvertHalogensToOxygen", [&] {
         // One oxygen stands for two monovalent halogen atoms.
         float oxygen = 0;
-        for (int z : kHalogens) {
-            const int i = IPOS1(count, Tables.ElementSymbols[z], symbols);
+        // A count beyond the list is left to the search, which refuses it.
+        static HalogenRowsOfList kept;
+        const bool keepable = count >= 0 && count <= symbols.size();
+        std::array<int, kHalogenCount> rows{};
+        if (keepable) rows = kept.Of(count, symbols);
+        for (std::size_t h = 0; h < kHalogenCount; ++h) {
+            const int z = kHalogens[h];
+            const int i = keepable ? rows[h] : IPOS1(count, Tables.ElementSymbols[z], symbols);
             if (i > 0) oxygen += concentrations[i] * Divide(OxygenWeight(), 2 * Tables.ElementAtomicWeights[z]);
         }
         return oxygen;
