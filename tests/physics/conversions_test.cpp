@@ -347,9 +347,10 @@ TEST_F(ConversionsTest, HalogensAsOxygen) {
     EXPECT_NEAR(oxygen / (2 * Tables.ElementAtomicWeights[9]), 0.42107f, 1e-4);
 }
 
-// The halogens' rows are kept with the list they were found in: the same
-// list asked again with another count, or changed in place, gives the
-// halogens it holds then; a count beyond the list is refused as before.
+// The halogens' rows are kept with the lists they were found in: a list
+// asked again with another count, or changed in place, gives the halogens
+// it holds then, and so does each of two lists asked in turn; a count
+// beyond the list is refused as before.
 TEST_F(ConversionsTest, HalogensFollowTheListAsItChanges) {
     const float oxygen = Tables.ElementAtomicWeights[8];
     const float perF = oxygen / (2 * Tables.ElementAtomicWeights[9]);
@@ -363,6 +364,11 @@ TEST_F(ConversionsTest, HalogensFollowTheListAsItChanges) {
     EXPECT_NEAR(ConvertHalogensToOxygen(3, symbols, percents), 2 * perCl, 1e-5);
     symbols[2] = "F";
     EXPECT_NEAR(ConvertHalogensToOxygen(3, symbols, percents), 2 * perF, 1e-5);
+    // Another list in between, as a standard's comes between a sample's lines.
+    const std::vector<std::string> other = {"Cl", "Si"};
+    EXPECT_NEAR(ConvertHalogensToOxygen(2, other, percents), 40 * perCl, 1e-4);
+    EXPECT_NEAR(ConvertHalogensToOxygen(3, symbols, percents), 2 * perF, 1e-5);
+    EXPECT_NEAR(ConvertHalogensToOxygen(2, other, percents), 40 * perCl, 1e-4);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_THROW(ConvertHalogensToOxygen(4, symbols, percents), Abort);
     EXPECT_EQ(OnlyBox().title, "IPOS1");
