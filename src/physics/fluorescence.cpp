@@ -219,10 +219,15 @@ void CompositionPass(ZAFRecord& zaf) {
                 c.Known = true;
             }
             const double v = c.LenardNumerator / macFlu;  // 333000 / (E0^1.65 - Ec^1.65) / mu
-            const double q = std::log(1.0 + u) / u + std::log(1.0 + v) / v;
             const double g = c.G;
-            const double term = static_cast<double>(zaf.Fraction[k]) * t.LinWt[j][k] * t.FluYld[j][k] * t.JmpFac[j] / 2.0 *
-                                g * c.WeightRatio * q * t.FluorescerMAC[k][j][l] / macFlu;
+            // The term's factors before q, multiplied in the term's own order
+            // ahead of the logarithms: the library calls may write any memory
+            // (errno), so nothing after them could be read or formed earlier.
+            const double beforeQ = static_cast<double>(zaf.Fraction[k]) * t.LinWt[j][k] * t.FluYld[j][k] *
+                                   t.JmpFac[j] / 2.0 * g * c.WeightRatio;
+            const float fluorescerMAC = t.FluorescerMAC[k][j][l];
+            const double q = std::log(1.0 + u) / u + std::log(1.0 + v) / v;
+            const double term = beforeQ * q * fluorescerMAC / macFlu;
             f += term;
             if (Flags.DebugMode) {
                 IOWriteLog(Symbol2(zaf.AtomicNumber[j]) + " " + FormatText(Vocabularies.XrayNames[codeJ], FmtA2) +
