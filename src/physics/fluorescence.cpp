@@ -8,6 +8,7 @@
 
 #include "physics/fluorescence.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -182,7 +183,16 @@ void CompositionPass(ZAFRecord& zaf) {
         // The emitter's own chi, a product of two singles, as u has always
         // been formed.
         const float chiJ = t.MACSmp[j] * zaf.TakeOffCosecant[j];
-        double f = 0;
+        // The emitter's pairs are gathered first, their logarithms then
+        // taken one after another with nothing waiting on each, and the
+        // terms summed in row order last. Every check and log line still
+        // comes in the order of the rows: none of them reads q.
+        struct PairInputs {
+            double U, V, BeforeQ, MacFlu;
+            float FluorescerMAC;
+        };
+        std::array<PairInputs, MAXCHAN1> pairs;  // one per row at most: every row index was checked
+        int pairCount = 0;
         for (int k = 1; k <= rows; ++k) {
             // Most rows excite nothing: their pair type is looked at first.
             const int pair = t.FluTyp[j][k];
@@ -220,15 +230,10 @@ void CompositionPass(ZAFRecord& zaf) {
             }
             const double v = c.LenardNumerator / macFlu;  // 333000 / (E0^1.65 - Ec^1.65) / mu
             const double g = c.G;
-            // The term's factors before q, multiplied in the term's own order
-            // ahead of the logarithms: the library calls may write any memory
-            // (errno), so nothing after them could be read or formed earlier.
+            // The term's factors before q, multiplied in the term's own order.
             const double beforeQ = static_cast<double>(zaf.Fraction[k]) * t.LinWt[j][k] * t.FluYld[j][k] *
                                    t.JmpFac[j] / 2.0 * g * c.WeightRatio;
-            const float fluorescerMAC = t.FluorescerMAC[k][j][l];
-            const double q = std::log(1.0 + u) / u + std::log(1.0 + v) / v;
-            const double term = beforeQ * q * fluorescerMAC / macFlu;
-            f += term;
+            pairs[static_cast<std::size_t>(pairCount++)] = {u, v, beforeQ, macFlu, t.FluorescerMAC[k][j][l]};
             if (Flags.DebugMode) {
                 IOWriteLog(Symbol2(zaf.AtomicNumber[j]) + " " + FormatText(Vocabularies.XrayNames[codeJ], FmtA2) +
                            " by " + Symbol2(zaf.AtomicNumber[k]) + ", " +
@@ -238,6 +243,17 @@ void CompositionPass(ZAFRecord& zaf) {
                            MiscAutoFormatI(static_cast<std::int16_t>(l)) + "  " +
                            FormatNumber(static_cast<float>(macFlu), FmtE2));
             }
+        }
+        std::array<double, MAXCHAN1> q;
+        for (std::size_t n = 0; n < static_cast<std::size_t>(pairCount); ++n) {
+            const PairInputs& p = pairs[n];
+            q[n] = std::log(1.0 + p.U) / p.U + std::log(1.0 + p.V) / p.V;
+        }
+        double f = 0;
+        for (std::size_t n = 0; n < static_cast<std::size_t>(pairCount); ++n) {
+            const PairInputs& p = pairs[n];
+            const double term = p.BeforeQ * q[n] * p.FluorescerMAC / p.MacFlu;
+            f += term;
         }
         zaf.Fluorescence[j] = ZAFChecked(f, "the fluorescence", j, zaf);
     }
