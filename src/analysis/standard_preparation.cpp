@@ -69,8 +69,8 @@ void Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& stand
     RunOptions.UpdateStandardsFlag = false;
 }
 
-AnalysisSetupCache::Channel ChannelSetup(int i, const SampleRecord& s) {
-    AnalysisSetupCache::Channel c;
+// Fills `c` in place: its texts keep their room from one sample to the next.
+void ChannelSetup(int i, const SampleRecord& s, AnalysisSetupCache::Channel& c) {
     c.TakeOff = s.TakeOffArray[i];
     c.KiloVolts = s.KiloVoltsArray[i];
     c.Symbol = s.Symbol[i];
@@ -84,7 +84,6 @@ AnalysisSetupCache::Channel ChannelSetup(int i, const SampleRecord& s) {
         c.IntfStd[static_cast<std::size_t>(k - 1)] = s.IntfStd[k][i];
     }
     c.BackgroundType = s.BackgroundType[i];
-    return c;
 }
 
 }  // namespace
@@ -111,8 +110,9 @@ bool UpdateChangedSample(const SampleRecord& s, AnalysisSetupCache& cache) {
             c.IntegratedIntensitiesUseIntegratedFlag != s.IntegratedIntensitiesUseIntegratedFlag[i])
             changed = true;
     }
+    AnalysisSetupCache::Channel now;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
-        const AnalysisSetupCache::Channel now = ChannelSetup(i, s);
+        ChannelSetup(i, s, now);
         const AnalysisSetupCache::Channel& c = cache.Channels[i];
         if (c.StdAssign != now.StdAssign || c.IntfElement != now.IntfElement || c.IntfStd != now.IntfStd ||
             c.BackgroundType != now.BackgroundType)
@@ -125,7 +125,7 @@ bool UpdateChangedSample(const SampleRecord& s, AnalysisSetupCache& cache) {
     cache.TakeOffs = s.TakeOffs;
     cache.KiloVolts = s.KiloVolts;
     cache.AnalyzedChannelCount = s.AnalyzedChannelCount;
-    for (int i = 1; i <= MAXCHAN; ++i) cache.Channels[i] = ChannelSetup(i, s);
+    for (int i = 1; i <= MAXCHAN; ++i) ChannelSetup(i, s, cache.Channels[i]);
     return changed;
 }
 

@@ -500,6 +500,11 @@ struct Database::Connection {
     struct Kept {
         std::unique_ptr<sqlite3_stmt, Finalize> st;
         bool lent = false;  // a cursor is still reading its rows
+        // The columns a cursor found the statement to have, under the
+        // statement's count of preparations again then: only a new
+        // preparation (the schema changed) can give it other columns.
+        std::shared_ptr<const ColumnLayout> cursorLayout;
+        int preparedAgain = -1;
     };
     std::unordered_map<std::string, Kept> statements;
     std::unordered_map<std::string, std::shared_ptr<const ColumnLayout>> layouts;  // by the statements' SQL
@@ -593,6 +598,8 @@ public:
         static_cast<void>(own_.release());
     }
     sqlite3_stmt* Raw() const { return st_; }
+    // The connection's entry of the statement; none for one of its own.
+    Database::Connection::Kept* Entry() const { return kept_; }
     KeptStatement(const KeptStatement&) = delete;
     KeptStatement& operator=(const KeptStatement&) = delete;
 
@@ -1785,15 +1792,28 @@ struct RecordCursor::Impl {
             // The columns are asked after the first step, which prepares
             // the statement again when the schema changed.
             onRow = st->Step();
-            const int count = st->ColumnCount();
-            auto& kept = c->layouts[text];
-            if (!kept || !kept->Fits(1, count, [&](int i) { return st->RawColumnName(i); }, nullptr)) {
-                std::vector<std::string> cols;
-                for (int i = 1; i < count; ++i) cols.emplace_back(st->ColumnName(i));
-                kept = std::make_shared<const ColumnLayout>(std::move(cols), nullptr);
-            }
-            layout = kept;
             raw = st->Raw();
+            // A kept statement not prepared again since a cursor last read
+            // its columns has them still: a load runs the same few queries
+            // for every sample, with a hundred columns to compare.
+            Database::Connection::Kept* entry = st->Entry();
+            const int preparedAgain = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+            if (entry && entry->cursorLayout && entry->preparedAgain == preparedAgain) {
+                layout = entry->cursorLayout;
+            } else {
+                const int count = st->ColumnCount();
+                auto& kept = c->layouts[text];
+                if (!kept || !kept->Fits(1, count, [&](int i) { return st->RawColumnName(i); }, nullptr)) {
+                    std::vector<std::string> cols;
+                    for (int i = 1; i < count; ++i) cols.emplace_back(st->ColumnName(i));
+                    kept = std::make_shared<const ColumnLayout>(std::move(cols), nullptr);
+                }
+                layout = kept;
+                if (entry) {
+                    entry->cursorLayout = kept;
+                    entry->preparedAgain = preparedAgain;
+                }
+            }
             columns = static_cast<int>(layout->names.size());
         });
     }
@@ -1808,14 +1828,22 @@ struct RecordCursor::Impl {
     StoredPlace Place() const {
         return {table, sqlite3_column_int64(st->Raw(), 0), conn.expired() ? std::string("?") : c->path};
     }
+    // The value of `f` converted or refused as every typed read does.
+    [[gnu::noinline]] double StoredNumberAt(const CursorField& f, const TypedRange& range) const {
+        const int at = At(f);
+        return StoredNumber(StatementValue(raw, at), Place(), f.Name, range);
+    }
 };
 
 namespace {
 // "SELECT "T".rowid AS "__rowid", "T".* FROM "T" WHERE <where>"
 std::string CursorSql(std::string_view table, std::string_view where) {
-    const std::string t = Quote(table);
-    return "SELECT " + t + ".rowid AS " + Quote(kRowIdColumn) + ", " + t + ".* FROM " + t + " WHERE " +
-           std::string(where);
+    const std::string t = Quote(table), rowid = Quote(kRowIdColumn);
+    std::string sql;
+    sql.reserve(40 + 3 * t.size() + rowid.size() + where.size());
+    sql.append("SELECT ").append(t).append(".rowid AS ").append(rowid).append(", ").append(t).append(".* FROM ");
+    sql.append(t).append(" WHERE ").append(where);
+    return sql;
 }
 }  // namespace
 
@@ -1875,20 +1903,25 @@ bool RecordCursor::HasField(std::string_view name) const { return impl_->layout-
 
 // A number as stored is read in place; any value the plain check does not
 // pass goes the way of every other typed read, which converts or refuses it.
+// The value is found once for its type and its number (each column call
+// finds it anew; the value SQLite hands out so is unguarded by its lock,
+// which the one thread that reaches the files never needs), and the
+// refusal is kept out of line: a load reads thousands of values for every
+// one it refuses.
 double RecordCursor::Number(const CursorField& f, double low, double high, bool whole) const {
     const Impl& m = *impl_;
-    const int at = m.started && m.onRow && f.Position >= 0 && f.Position < m.columns ? f.Position + 1 : m.At(f);
-    sqlite3_stmt* st = m.raw;
-    const int type = sqlite3_column_type(st, at);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        double d = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_column_int64(st, at))
-                                          : sqlite3_column_double(st, at);
-        if (std::isfinite(d)) {
-            if (whole) d = std::nearbyint(d);
-            if (d >= low && d <= high) return d;
+    if (m.started && m.onRow && f.Position >= 0 && f.Position < m.columns) {
+        sqlite3_value* v = sqlite3_column_value(m.raw, f.Position + 1);
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            double d = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(v)) : sqlite3_value_double(v);
+            if (std::isfinite(d)) {
+                if (whole) d = std::nearbyint(d);
+                if (d >= low && d <= high) return d;
+            }
         }
     }
-    return StoredNumber(StatementValue(st, at), m.Place(), f.Name, {low, high, whole});
+    return m.StoredNumberAt(f, {low, high, whole});
 }
 
 std::int16_t RecordCursor::Integer(const CursorField& f) const {
@@ -1904,10 +1937,11 @@ double RecordCursor::Date(const CursorField& f) const { return Number(f, kDateRa
 
 std::string RecordCursor::Text(const CursorField& f) const {
     const int at = impl_->At(f);
-    sqlite3_stmt* st = impl_->st->Raw();
-    if (sqlite3_column_type(st, at) == SQLITE_TEXT) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, at));
-        return Trim(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, at))));
+    sqlite3_stmt* st = impl_->raw;
+    sqlite3_value* v = sqlite3_column_value(st, at);
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Trim(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
     }
     return StatementValue(st, at).Text();
 }

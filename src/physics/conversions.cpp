@@ -9,7 +9,11 @@
 #include "physics/conversions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -167,12 +171,68 @@ float ConvertTotalToExcess(const SampleRecord& sample, const SampleRecord& compo
     });
 }
 
+namespace {
+
+constexpr std::size_t kHalogenCount = std::size(kHalogens);
+
+// The halogens' rows in the last few lists of symbols searched: every line
+// of a sample, and sample after sample of a run, asks about the sample's
+// list, and its standards about theirs in between. Each is kept with the
+// exact texts it was found from, the list's and the halogens' own symbols,
+// and any other text is searched anew.
+class HalogenRowsOfLists {
+public:
+    const std::array<int, kHalogenCount>& Of(int count, Span1<const std::string> symbols) {
+        for (const Lookup& l : lookups_)
+            if (l.Holds(count, symbols)) return l.Rows;
+        if (lookups_.size() < kKept) lookups_.emplace_back();
+        Lookup& l = lookups_[next_];
+        next_ = (next_ + 1) % kKept;
+        l.Symbols.assign(static_cast<std::size_t>(count), std::string());
+        for (int i = 1; i <= count; ++i) l.Symbols[static_cast<std::size_t>(i - 1)] = symbols[i];
+        for (std::size_t h = 0; h < kHalogenCount; ++h) {
+            l.Names[h] = Tables.ElementSymbols[kHalogens[h]];
+            l.Rows[h] = IPOS1(count, l.Names[h], symbols);
+        }
+        return l.Rows;
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+
+    struct Lookup {
+        std::vector<std::string> Symbols;
+        std::array<std::string, kHalogenCount> Names;
+        std::array<int, kHalogenCount> Rows{};
+
+        bool Holds(int count, Span1<const std::string> symbols) const {
+            if (Symbols.size() != static_cast<std::size_t>(count)) return false;
+            for (int i = 1; i <= count; ++i)
+                if (Symbols[static_cast<std::size_t>(i - 1)] != symbols[i]) return false;
+            for (std::size_t h = 0; h < kHalogenCount; ++h)
+                if (Names[h] != Tables.ElementSymbols[kHalogens[h]]) return false;
+            return true;
+        }
+    };
+
+    std::vector<Lookup> lookups_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
 float ConvertHalogensToOxygen(int count, Span1<const std::string> symbols, Span1<const float> concentrations) {
     return RunTimeGuard("ConvertHalogensToOxygen", [&] {
         // One oxygen stands for two monovalent halogen atoms.
         float oxygen = 0;
-        for (int z : kHalogens) {
-            const int i = IPOS1(count, Tables.ElementSymbols[z], symbols);
+        // A count beyond the list is left to the search, which refuses it.
+        static HalogenRowsOfLists kept;
+        const bool keepable = count >= 0 && count <= symbols.size();
+        std::array<int, kHalogenCount> rows{};
+        if (keepable) rows = kept.Of(count, symbols);
+        for (std::size_t h = 0; h < kHalogenCount; ++h) {
+            const int z = kHalogens[h];
+            const int i = keepable ? rows[h] : IPOS1(count, Tables.ElementSymbols[z], symbols);
             if (i > 0) oxygen += concentrations[i] * Divide(OxygenWeight(), 2 * Tables.ElementAtomicWeights[z]);
         }
         return oxygen;

@@ -8,7 +8,10 @@
 
 #include "physics/fluorescence.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "base/config_tables.h"
@@ -148,9 +151,14 @@ void CompositionPass(ZAFRecord& zaf) {
                    FormatText("MACFlu", FmtA10));
     }
     // The specimen's MAC for a fluorescing line is the same sum for every
-    // emitter the line excites: it is summed once per pass.
-    Array1<Array1<double, 6>, MAXCHAN1> macFluOf{};  // [fluorescer row k][line l]
-    Array1<Array1<bool, 6>, MAXCHAN1> macFluSummed{};
+    // emitter the line excites: it is summed, and refused at 0, once per pass.
+    // Only the rows in use are marked unsummed: a pass runs dozens of times
+    // per sample, and clearing all 41 rows of both tables cost more than
+    // the sums.
+    const int rows = zaf.RowCount;
+    Array1<Array1<double, 6>, MAXCHAN1> macFluOf;  // [fluorescer row k][line l]
+    Array1<Array1<bool, 6>, MAXCHAN1> macFluSummed;
+    for (int k = 1; k <= rows; ++k) macFluSummed[k] = {};
     for (int j = 1; j <= zaf.EmitterCount; ++j) {
         if (!ZAFIsEmitter(j, zaf)) continue;
         // Every emitting row is recomputed, also at a fraction of 0 or less:
@@ -171,38 +179,61 @@ void CompositionPass(ZAFRecord& zaf) {
             throw Abort{};
         }
         const double e0 = zaf.KiloVolts[j], ec = zaf.CriticalEnergy[j], u0 = zaf.Overvoltage[j];
-        double f = 0;
-        for (int k = 1; k <= zaf.RowCount; ++k) {
+        const float aj = zaf.AtomicWeight[j];
+        // The emitter's own chi, a product of two singles, as u has always
+        // been formed.
+        const float chiJ = t.MACSmp[j] * zaf.TakeOffCosecant[j];
+        // The emitter's pairs are gathered first, their logarithms then
+        // taken one after another with nothing waiting on each, and the
+        // terms summed in row order last. Every check and log line still
+        // comes in the order of the rows: none of them reads q.
+        struct PairInputs {
+            double U, V, BeforeQ, MacFlu;
+            float FluorescerMAC;
+        };
+        std::array<PairInputs, MAXCHAN1> pairs;  // one per row at most: every row index was checked
+        int pairCount = 0;
+        for (int k = 1; k <= rows; ++k) {
+            // Most rows excite nothing: their pair type is looked at first.
+            const int pair = t.FluTyp[j][k];
+            if (pair == 0) continue;
             const int codeK = zaf.LineCode[k];
-            if (codeK == 2 || codeK == 4 || codeK == 6 || t.FluTyp[j][k] == 0) continue;
-            const int l = t.FluTyp[j][k] - 6 * (codeJ - 1);
+            if (codeK == 2 || codeK == 4 || codeK == 6) continue;
+            const int l = pair - 6 * (codeJ - 1);
             double& macFlu = macFluOf[k][l];
             if (!macFluSummed[k][l]) {
-                for (int i = 1; i <= zaf.RowCount; ++i) macFlu += static_cast<double>(zaf.Fraction[i]) * t.FluorescerMAC[k][i][l];
+                double sum = 0;
+                for (int i = 1; i <= rows; ++i) sum += static_cast<double>(zaf.Fraction[i]) * t.FluorescerMAC[k][i][l];
+                macFlu = sum;
                 macFluSummed[k][l] = true;
+                ZAFCheckDivisor(macFlu, "the specimen MAC of the fluorescing line", j, zaf);
             }
-            ZAFCheckDivisor(macFlu, "the specimen MAC of the fluorescing line", j, zaf);
-            const double u = t.MACSmp[j] * zaf.TakeOffCosecant[j] / macFlu;
+            const double u = chiJ / macFlu;
             const double uk = t.FluorescerOvervoltage[j][k];
+            const float ak = zaf.AtomicWeight[k];
             FluorescencePairTerms::Terms& c = FluTerms.Pairs[j][k];
-            if (!c.Known || c.Iflu != iflu || c.E0 != e0 || c.Ec != ec || c.U0 != u0 || c.Uk != uk) {
+            if (!c.Known || c.Iflu != iflu || c.E0 != e0 || c.Ec != ec || c.U0 != u0 || c.Uk != uk ||
+                std::bit_cast<std::uint32_t>(c.Aj) != std::bit_cast<std::uint32_t>(aj) ||
+                std::bit_cast<std::uint32_t>(c.Ak) != std::bit_cast<std::uint32_t>(ak)) {
                 c.LenardDenominator = std::pow(e0, 1.65) - std::pow(ec, 1.65);
                 c.LenardNumerator = 333000.0 / c.LenardDenominator;
                 c.G = ReedIntensityFactor(iflu, uk, u0);
+                c.WeightRatio = static_cast<double>(aj) / ak;
                 c.Iflu = iflu;
                 c.E0 = e0;
                 c.Ec = ec;
                 c.U0 = u0;
                 c.Uk = uk;
+                c.Aj = aj;
+                c.Ak = ak;
                 c.Known = true;
             }
             const double v = c.LenardNumerator / macFlu;  // 333000 / (E0^1.65 - Ec^1.65) / mu
-            const double q = std::log(1.0 + u) / u + std::log(1.0 + v) / v;
             const double g = c.G;
-            const double term = static_cast<double>(zaf.Fraction[k]) * t.LinWt[j][k] * t.FluYld[j][k] * t.JmpFac[j] / 2.0 *
-                                g * (static_cast<double>(zaf.AtomicWeight[j]) / zaf.AtomicWeight[k]) * q *
-                                t.FluorescerMAC[k][j][l] / macFlu;
-            f += term;
+            // The term's factors before q, multiplied in the term's own order.
+            const double beforeQ = static_cast<double>(zaf.Fraction[k]) * t.LinWt[j][k] * t.FluYld[j][k] *
+                                   t.JmpFac[j] / 2.0 * g * c.WeightRatio;
+            pairs[static_cast<std::size_t>(pairCount++)] = {u, v, beforeQ, macFlu, t.FluorescerMAC[k][j][l]};
             if (Flags.DebugMode) {
                 IOWriteLog(Symbol2(zaf.AtomicNumber[j]) + " " + FormatText(Vocabularies.XrayNames[codeJ], FmtA2) +
                            " by " + Symbol2(zaf.AtomicNumber[k]) + ", " +
@@ -212,6 +243,17 @@ void CompositionPass(ZAFRecord& zaf) {
                            MiscAutoFormatI(static_cast<std::int16_t>(l)) + "  " +
                            FormatNumber(static_cast<float>(macFlu), FmtE2));
             }
+        }
+        std::array<double, MAXCHAN1> q;
+        for (std::size_t n = 0; n < static_cast<std::size_t>(pairCount); ++n) {
+            const PairInputs& p = pairs[n];
+            q[n] = std::log(1.0 + p.U) / p.U + std::log(1.0 + p.V) / p.V;
+        }
+        double f = 0;
+        for (std::size_t n = 0; n < static_cast<std::size_t>(pairCount); ++n) {
+            const PairInputs& p = pairs[n];
+            const double term = p.BeforeQ * q[n] * p.FluorescerMAC / p.MacFlu;
+            f += term;
         }
         zaf.Fluorescence[j] = ZAFChecked(f, "the fluorescence", j, zaf);
     }

@@ -32,7 +32,7 @@ struct FluorescenceTables {
 inline FluorescenceTables FluTables;
 
 // What a pair's terms hold that no composition changes: Heinrich's
-// E0^1.65 - Ec^1.65 and Reed's g. Each is kept with the values it was
+// E0^1.65 - Ec^1.65, Reed's g and the ratio of the atomic weights. Each is kept with the values it was
 // computed from, and a pass that finds other ones computes it anew; so no
 // set-up needs to clear them.
 struct FluorescencePairTerms {
@@ -40,9 +40,11 @@ struct FluorescencePairTerms {
         bool Known = false;
         int Iflu = 0;
         double E0 = 0, Ec = 0, U0 = 0, Uk = 0;
+        float Aj = 0, Ak = 0;  // atomic weights of the emitter and the fluorescer
         double LenardDenominator = 0;
         double LenardNumerator = 0;  // 333000 / LenardDenominator, the v of the pair before its division by mu
         double G = 0;
+        double WeightRatio = 0;  // Aj / Ak
     };
     FluorescenceTables::Pair<Terms> Pairs{};
 };

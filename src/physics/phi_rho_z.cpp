@@ -72,11 +72,7 @@ float ZAFErrorFunction(float x) {
 double SurfaceIonizationPhi0(int iphi, int lineCode, double u0, double eta, double z, double ec) {
     switch (iphi) {
         case 1: return 1.0 + 2.8 * (1.0 - 0.9 / u0) * eta;
-        case 2: {
-            const double i = 3.43378 - 10.7872 / u0 + 10.97628 / (u0 * u0) - 3.62286 / (u0 * u0 * u0);
-            const double g = -0.59299 + 21.55329 / u0 - 30.55248 / (u0 * u0) + 9.59218 / (u0 * u0 * u0);
-            return 1.0 + (eta / (1.0 + eta)) * (i + g * std::log(1.0 + eta));
-        }
+        case 2: return ReuterPhi0(ReuterPhi0OfOvervoltage(u0), eta, std::log(1.0 + eta));
         case 3: return 1.0 + eta * u0 * std::log(u0) / (u0 - 1.0);
         case 4: return PapPhi0(u0, eta);
         case 5: {
@@ -101,6 +97,17 @@ double SurfaceIonizationPhi0(int iphi, int lineCode, double u0, double eta, doub
         case 7: return 1.0 + 0.75 * kPi * eta * (1.0 - std::exp((1.0 - u0) / 2.0));
         default: ThrowRunTimeError(kInvalidCall);
     }
+}
+
+ReuterPhi0Cubics ReuterPhi0OfOvervoltage(double u0) {
+    ReuterPhi0Cubics c;
+    c.I = 3.43378 - 10.7872 / u0 + 10.97628 / (u0 * u0) - 3.62286 / (u0 * u0 * u0);
+    c.G = -0.59299 + 21.55329 / u0 - 30.55248 / (u0 * u0) + 9.59218 / (u0 * u0 * u0);
+    return c;
+}
+
+double ReuterPhi0(const ReuterPhi0Cubics& cubics, double eta, double lnOnePlusEta) {
+    return 1.0 + (eta / (1.0 + eta)) * (cubics.I + cubics.G * lnOnePlusEta);
 }
 
 double GaussianPhiRhoZ::Generated() const {
@@ -152,9 +159,20 @@ double PapPhi0(double u0, double eta) {
 
 void ZAFPhi(int row, float u0, float eta, float z, float ec, float& phi0, const ZAFRecord& zaf) {
     RunTimeGuard("ZAFPhi", [&] {
-        if (RunOptions.IPHI < 1 || RunOptions.IPHI > 7) return;  // left as it was
-        phi0 = ZAFChecked(SurfaceIonizationPhi0(RunOptions.IPHI, zaf.LineCode[row], u0, eta, z, ec),
-                          "phi(0)", row, zaf);
+        const int iphi = RunOptions.IPHI;
+        if (iphi < 1 || iphi > 7) return;  // left as it was
+        double value = 0;
+        if (iphi == 2) {
+            // A row keeps its U0 from pass to pass, and the rows of a pass
+            // at one voltage share the specimen's eta.
+            static SharedLog lnOnePlusEta;
+            PhiRhoZRowTerms& kept = PhiRhoZKept[row];
+            if (!kept.ReuterKey.Holds({u0})) kept.Reuter = ReuterPhi0OfOvervoltage(u0);
+            value = ReuterPhi0(kept.Reuter, eta, lnOnePlusEta(1.0 + eta));
+        } else {
+            value = SurfaceIonizationPhi0(iphi, zaf.LineCode[row], u0, eta, z, ec);
+        }
+        phi0 = ZAFChecked(value, "phi(0)", row, zaf);
     });
 }
 

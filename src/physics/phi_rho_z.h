@@ -21,6 +21,15 @@ float ZAFErrorFunction(float x);
 // the emitter row's line (used by selection 6).
 double SurfaceIonizationPhi0(int iphi, int lineCode, double u0, double eta, double z, double ec);
 
+// Selection 2, phi(0) = 1 + eta / (1 + eta) (i(U0) + g(U0) ln(1 + eta)), in
+// its two parts: the cubics in 1 / U0, which no composition changes, and
+// phi(0) from them and the specimen's eta.
+struct ReuterPhi0Cubics {
+    double I = 0, G = 0;
+};
+ReuterPhi0Cubics ReuterPhi0OfOvervoltage(double u0);
+double ReuterPhi0(const ReuterPhi0Cubics& cubics, double eta, double lnOnePlusEta);
+
 // The Gaussian parameters of one emitter.
 struct GaussianPhiRhoZ {
     double alpha = 0, beta = 0, gamma0 = 0, phi0 = 0;
@@ -36,6 +45,9 @@ struct GaussianPhiRhoZ {
 struct PhiRhoZRowTerms {
     KeptRowKey<2> Key;
     double LnU0 = 0, DefaultGamma0 = 0, E0Power = 0;
+    // The cubics of selection 2's phi(0), kept with the U0 they were given.
+    KeptRowKey<1> ReuterKey;
+    ReuterPhi0Cubics Reuter;
 };
 inline PerRow<PhiRhoZRowTerms> PhiRhoZKept;
 

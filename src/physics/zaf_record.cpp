@@ -19,10 +19,27 @@ void ZAFGetOxygenChannel(SampleRecord& sample) {
     });
 }
 
+namespace {
+constinit ZAFSpecimenMACsOfPass* currentPass = nullptr;
+}  // namespace
+
+ZAFSpecimenMACsOfPass::ZAFSpecimenMACsOfPass(const ZAFRecord& zaf) : zaf_(&zaf), previous_(currentPass) {
+    currentPass = this;
+}
+
+ZAFSpecimenMACsOfPass::~ZAFSpecimenMACsOfPass() { currentPass = previous_; }
+
 float ZAFMatrixMAC(int row, const ZAFRecord& zaf) {
+    ZAFSpecimenMACsOfPass* pass = currentPass && currentPass->zaf_ == &zaf ? currentPass : nullptr;
+    if (pass && pass->summed_[row]) return pass->mac_[row];
     double sum = 0;
     for (int j = 1; j <= zaf.RowCount; ++j) sum += static_cast<double>(zaf.Fraction[j]) * zaf.MAC[row][j];
-    return static_cast<float>(sum);
+    const float mac = static_cast<float>(sum);
+    if (pass) {
+        pass->mac_[row] = mac;
+        pass->summed_[row] = true;
+    }
+    return mac;
 }
 
 }  // namespace tarvelin

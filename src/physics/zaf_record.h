@@ -115,4 +115,24 @@ void ZAFGetOxygenChannel(SampleRecord& sample);
 // the row's MACs over every row, the oxygen row included.
 float ZAFMatrixMAC(int row, const ZAFRecord& zaf);
 
+// One specimen pass: its components write neither a fraction nor a MAC, so
+// a row's specimen MAC is one sum however many of them read it (the
+// absorption and the fluorescence both do, dozens of passes per sample).
+// While this lives, ZAFMatrixMAC of `zaf` sums each row once; outside it,
+// or for any other record, it sums on every call.
+class ZAFSpecimenMACsOfPass {
+public:
+    explicit ZAFSpecimenMACsOfPass(const ZAFRecord& zaf);
+    ~ZAFSpecimenMACsOfPass();
+    ZAFSpecimenMACsOfPass(const ZAFSpecimenMACsOfPass&) = delete;
+    ZAFSpecimenMACsOfPass& operator=(const ZAFSpecimenMACsOfPass&) = delete;
+
+private:
+    friend float ZAFMatrixMAC(int row, const ZAFRecord& zaf);
+    const ZAFRecord* zaf_;
+    ZAFSpecimenMACsOfPass* previous_;
+    PerRow<float> mac_;
+    PerRow<bool> summed_{};
+};
+
 }  // namespace tarvelin

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <bitset>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -88,10 +89,13 @@ void ZAFCheckSelections(std::string_view title, const ZAFSelections& o) {
 namespace {
 
 void ComponentPasses(int mode, ZAFRecord& zaf) {
+    // Only the specimen pass: the pure-element pass loads the MACs.
+    std::optional<ZAFSpecimenMACsOfPass> specimenMACs;
     if (mode == 0) {
         ZAFBsc(0, zaf);
         ZAFMip(0, zaf);
     } else {
+        specimenMACs.emplace(zaf);
         ZAFMip(1, zaf);
         ZAFBsc(1, zaf);
     }

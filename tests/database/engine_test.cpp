@@ -511,6 +511,36 @@ TEST_F(EngineTest, CursorsOfOneQueryKeepTheirOwnPlaces) {
     }
 }
 
+// A query run again finds the columns its table has now: one added since,
+// by this connection or by another, reads as any other column does.
+TEST_F(EngineTest, ACursorFindsTheColumnsAddedSinceItsQueryLastRan) {
+    {
+        Database made = NewProbe();
+        AddProbe(made, 1, 10);
+    }
+    Database db = Database::Open(Path("probe.mdb"), false, false);
+    // "Number/Extra/Later" of record 1, "-" for a column it lacks.
+    const auto read = [&db] {
+        RecordCursor cursor(db, "Probe", "RowOrder = ?", {1});
+        EXPECT_TRUE(cursor.Next());
+        std::string seen = std::to_string(cursor.Integer(cursor.Field("Number")));
+        seen += "/" + (cursor.HasField("Extra") ? cursor.Text(cursor.Field("Extra")) : std::string("-"));
+        seen += "/" + (cursor.HasField("Later") ? std::to_string(cursor.Integer(cursor.Field("Later"))) : "-");
+        return seen;
+    };
+    EXPECT_EQ(read(), "10/-/-");
+    EXPECT_EQ(read(), "10/-/-");
+    db.AddField("Probe", TextField("Extra", 12));
+    db.Execute("UPDATE Probe SET Extra = ? WHERE RowOrder = ?", {"Mine", 1});
+    EXPECT_EQ(read(), "10/Mine/-");
+    {
+        Database other = Database::Open(Path("probe.mdb"), false, false);
+        other.AddField("Probe", IntegerField("Later"));
+        other.Execute("UPDATE Probe SET Later = ?, Number = ? WHERE RowOrder = ?", {7, 11, 1});
+    }
+    EXPECT_EQ(read(), "11/Mine/7");
+}
+
 TEST_F(EngineTest, TablesKeepTheirCreationAndUpdateDates) {
     Database db = Database::Create(Path("dates.mdb"));
     const double created = clock().Now();

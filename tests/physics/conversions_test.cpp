@@ -347,6 +347,33 @@ TEST_F(ConversionsTest, HalogensAsOxygen) {
     EXPECT_NEAR(oxygen / (2 * Tables.ElementAtomicWeights[9]), 0.42107f, 1e-4);
 }
 
+// The halogens' rows are kept with the lists they were found in: a list
+// asked again with another count, or changed in place, gives the halogens
+// it holds then, and so does each of two lists asked in turn; a count
+// beyond the list is refused as before.
+TEST_F(ConversionsTest, HalogensFollowTheListAsItChanges) {
+    const float oxygen = Tables.ElementAtomicWeights[8];
+    const float perF = oxygen / (2 * Tables.ElementAtomicWeights[9]);
+    const float perCl = oxygen / (2 * Tables.ElementAtomicWeights[17]);
+    std::vector<std::string> symbols = {"Si", "F", "Cl"};
+    const std::vector<float> percents = {40, 1, 2};
+    EXPECT_NEAR(ConvertHalogensToOxygen(3, symbols, percents), perF + 2 * perCl, 1e-5);
+    EXPECT_NEAR(ConvertHalogensToOxygen(2, symbols, percents), perF, 1e-5);
+    EXPECT_NEAR(ConvertHalogensToOxygen(3, symbols, percents), perF + 2 * perCl, 1e-5);
+    symbols[1] = "Fe";
+    EXPECT_NEAR(ConvertHalogensToOxygen(3, symbols, percents), 2 * perCl, 1e-5);
+    symbols[2] = "F";
+    EXPECT_NEAR(ConvertHalogensToOxygen(3, symbols, percents), 2 * perF, 1e-5);
+    // Another list in between, as a standard's comes between a sample's lines.
+    const std::vector<std::string> other = {"Cl", "Si"};
+    EXPECT_NEAR(ConvertHalogensToOxygen(2, other, percents), 40 * perCl, 1e-4);
+    EXPECT_NEAR(ConvertHalogensToOxygen(3, symbols, percents), 2 * perF, 1e-5);
+    EXPECT_NEAR(ConvertHalogensToOxygen(2, other, percents), 40 * perCl, 1e-4);
+    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_THROW(ConvertHalogensToOxygen(4, symbols, percents), Abort);
+    EXPECT_EQ(OnlyBox().title, "IPOS1");
+}
+
 TEST_F(ConversionsTest, AtomicFractionsChargeBalanceAndElectronFractions) {
     // Periclase MgO by weight: half Mg and half O atoms, charges +2 and -2.
     const std::vector<float> weights = {24.305f, 15.999f}, percents = {60.304f, 39.696f}, charges = {2, -2};

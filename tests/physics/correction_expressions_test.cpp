@@ -124,6 +124,7 @@ TEST(Absorption, ClosedModels) {
 }
 
 TEST(PhiRhoZ, SurfaceIonizationAndGaussianIntegrals) {
+    EXPECT_NEAR(SurfaceIonizationPhi0(2, 1, 3.0, 0.3, 26, 7.112), 1.428161732658716, 1e-12);
     EXPECT_NEAR(SurfaceIonizationPhi0(4, 1, 3.0, 0.3, 26, 7.112), 1.5936285117617204, 1e-12);
     EXPECT_NEAR(SurfaceIonizationPhi0(7, 1, 3.0, 0.3, 26, 7.112), 1.4468193159422968, 1e-12);
     GaussianPhiRhoZ g{2000, 1500, 2.0, 1.4};

@@ -62,7 +62,7 @@ TEST_F(FluorescenceTest, AnEmitterAtZeroFractionIsStillComputed) {
 
 // A pass keeps the terms that no composition changes, but never past what
 // they were computed from: a pass after the record's voltage, critical
-// energy or fluorescence variant changed gives what a table that never saw
+// energy, atomic weights or fluorescence variant changed gives what a table that never saw
 // the old values gives, to the bit.
 TEST_F(FluorescenceTest, KeptPairTermsFollowTheValuesTheyWereComputedFrom) {
     struct Case {
@@ -75,6 +75,8 @@ TEST_F(FluorescenceTest, KeptPairTermsFollowTheValuesTheyWereComputedFrom) {
         {"overvoltage", [](ZAFRecord& r) { r.Overvoltage[1] *= 1.5f; }},
         {"fluorescer overvoltage", [](ZAFRecord&) { FluTables.FluorescerOvervoltage[1][2] *= 1.2f; }},
         {"variant", [](ZAFRecord&) { RunOptions.IFLU = 4; }},
+        {"emitter's atomic weight", [](ZAFRecord& r) { r.AtomicWeight[1] *= 1.1f; }},
+        {"fluorescer's atomic weight", [](ZAFRecord& r) { r.AtomicWeight[2] *= 0.9f; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

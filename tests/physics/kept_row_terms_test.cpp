@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "physics/absorption.h"
 #include "physics/atomic_number.h"
+#include "physics/fluorescence.h"
 #include "physics/matrix_fixture.h"
 #include "physics/phi_rho_z.h"
 
@@ -65,6 +67,68 @@ TEST_F(MatrixTest, KeptRowTermsFollowTheValuesTheyWereComputedFrom) {
         ZAFSpecimenPass(*record);
         EXPECT_TRUE(changed == PassFactors(*record));
         EXPECT_FALSE(changed == before);
+    }
+}
+
+// The absorption and the fluorescence of one specimen pass read one sum of
+// each row's specimen MAC, made at that pass's fractions: after a pass at
+// other fractions, the MAC the fluorescence used is the sum at the new
+// ones, and the factors are those of the components run one by one with
+// nothing shared between them.
+TEST_F(MatrixTest, EachSpecimenPassSumsTheSpecimenMACsAtItsOwnFractions) {
+    struct Case {
+        const char* name;
+        int iabs, ized;
+    };
+    const Case cases[] = {{"Gaussian phi(rho z)", 9, 4}, {"Philibert", 1, 4}, {"Pouchou-Pichoir", 12, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(1, 2, 2, c.iabs, c.ized, 4);
+        SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}, {"Ni", "ka", 0}}, 20);
+        ZAFSetZAF(s, *record);
+        ZAFRecord& r = *record;
+        const float first[] = {0.2f, 0.5f, 0.3f}, second[] = {0.6f, 0.15f, 0.25f};
+        for (int i = 1; i <= 3; ++i) r.Fraction[i] = first[i - 1];
+        ZAFSpecimenPass(r);
+        const PassFactors atFirst(r);
+        for (int i = 1; i <= 3; ++i) r.Fraction[i] = second[i - 1];
+        ZAFSpecimenPass(r);
+        const PassFactors shared(r);
+        for (int j = 1; j <= 3; ++j) {
+            double mac = 0;
+            for (int i = 1; i <= 3; ++i) mac += static_cast<double>(second[i - 1]) * r.MAC[j][i];
+            EXPECT_EQ(FluTables.MACSmp[j], static_cast<float>(mac)) << j;
+        }
+        ZAFMip(1, r);
+        ZAFBsc(1, r);
+        ZAFStp(1, r);
+        ZAFBks(1, r);
+        ZAFAbs(1, r);
+        ZAFFlu(1, r);
+        EXPECT_TRUE(shared == PassFactors(r));
+        EXPECT_FALSE(shared == atFirst);
+    }
+}
+
+// Selection 2's phi(0) keeps each row's cubics in U0 and shares ln(1 + eta)
+// between rows at one eta: rows asked in turn at other overvoltages and
+// etas each get their own phi(0).
+TEST_F(MatrixTest, ReuterPhi0FollowsEachRowsOvervoltageAndEta) {
+    Select(1, 2, 2, 9, 4, 4);
+    struct Call {
+        int row;
+        float u0, eta;
+        double phi0;  // 1 + eta / (1 + eta) (i(U0) + g(U0) ln(1 + eta)), by hand
+    };
+    const Call calls[] = {
+        {1, 3.0f, 0.3f, 1.4281617532626187},  {2, 2.2f, 0.3f, 1.3353218269210434},
+        {1, 3.0f, 0.41f, 1.6233974703494742}, {1, 2.2f, 0.41f, 1.5120908706378486},
+        {2, 2.2f, 0.3f, 1.3353218269210434},
+    };
+    for (const Call& c : calls) {
+        float phi0 = 0;
+        ZAFPhi(c.row, c.u0, c.eta, 26, 7.112f, phi0, *record);
+        EXPECT_NEAR(phi0, c.phi0, 1e-6) << "row " << c.row << " at U0 " << c.u0 << ", eta " << c.eta;
     }
 }
 
