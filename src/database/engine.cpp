@@ -1904,10 +1904,10 @@ bool RecordCursor::HasField(std::string_view name) const { return impl_->layout-
 // A number as stored is read in place; any value the plain check does not
 // pass goes the way of every other typed read, which converts or refuses it.
 // The value is found once for its type and its number (each column call
-// finds it anew; the value SQLite hands out so is unguarded by its lock,
-// which the one thread that reaches the files never needs), and the
-// refusal is kept out of line: a load reads thousands of values for every
-// one it refuses.
+// finds it anew; the value SQLite hands out so is one its lock does not
+// guard, which a connection opened without its mutex, as each of ours is,
+// reads as any other), and the refusal is kept out of line: a load reads
+// thousands of values for every one it refuses.
 double RecordCursor::Number(const CursorField& f, double low, double high, bool whole) const {
     const Impl& m = *impl_;
     if (m.started && m.onRow && f.Position >= 0 && f.Position < m.columns) {
