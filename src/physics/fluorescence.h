@@ -32,9 +32,9 @@ struct FluorescenceTables {
 inline FluorescenceTables FluTables;
 
 // What a pair's terms hold that no composition changes: Heinrich's
-// E0^1.65 - Ec^1.65, Reed's g and the ratio of the atomic weights. Each is kept with the values it was
-// computed from, and a pass that finds other ones computes it anew; so no
-// set-up needs to clear them.
+// E0^1.65 - Ec^1.65, Reed's g and the ratio of the atomic weights. Each is
+// kept with the values it was computed from, and a pass that finds other
+// ones computes it anew; so no set-up needs to clear them.
 struct FluorescencePairTerms {
     struct Terms {
         bool Known = false;

@@ -62,8 +62,8 @@ TEST_F(FluorescenceTest, AnEmitterAtZeroFractionIsStillComputed) {
 
 // A pass keeps the terms that no composition changes, but never past what
 // they were computed from: a pass after the record's voltage, critical
-// energy, atomic weights or fluorescence variant changed gives what a table that never saw
-// the old values gives, to the bit.
+// energy, atomic weights or fluorescence variant changed gives what a table
+// that never saw the old values gives, to the bit.
 TEST_F(FluorescenceTest, KeptPairTermsFollowTheValuesTheyWereComputedFrom) {
     struct Case {
         const char* name;
