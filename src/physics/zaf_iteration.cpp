@@ -522,6 +522,25 @@ void TakeStdRows(const ZAFRecord& from, ZAFRecord& to) {
     to.AtomicWeight = from.AtomicWeight;
 }
 
+// Everything from the standard's rows to its k-factors depends only on those
+// rows and its composition, which `key` holds: a re-analysis finds it kept.
+// Otherwise it is computed on the record `record()` gives, and kept unless the
+// computation showed or logged anything. The debug log lines are written on
+// every call, so nothing is replayed or kept then.
+template <class Record>
+const ZAFRecord& KeptOrComputedStdPhysics(const std::string& key, AnalysisRecord& a, SampleRecord& t,
+                                          Record&& record) {
+    if (const ZAFRecord* kept = Flags.DebugMode ? nullptr : StdPhysicsMemo().Find(key)) {
+        for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
+        return *kept;
+    }
+    ZAFRecord& zaf = record();
+    const OutwardEvents events;
+    StdPhysics(a, t, zaf);
+    if (events.None() && !Flags.DebugMode) StdPhysicsMemo().Keep(key, zaf);
+    return zaf;
+}
+
 // The standard's totals and its factors for the sample's channels, from the
 // record its physics left.
 void StdResults(int standardIndex, AnalysisRecord& a, const SampleRecord& u, const SampleRecord& t,
@@ -562,18 +581,9 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
     AnalysisRecord& a = analysis;
     SampleRecord& t = standard;
     SetUpStdRows(sample, t, zaf);
-    // Everything from here to the k-factors depends only on the rows just set
-    // up and the standard's composition: a re-analysis finds it kept.
-    const std::string key = StdPhysicsKey(zaf, t);
-    // The debug log lines are written on every call, so nothing is replayed then.
-    if (const ZAFRecord* kept = Flags.DebugMode ? nullptr : StdPhysicsMemo().Find(key)) {
-        for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
-        zaf = *kept;
-    } else {
-        const OutwardEvents events;
-        StdPhysics(a, t, zaf);
-        if (events.None() && !Flags.DebugMode) StdPhysicsMemo().Keep(key, zaf);
-    }
+    const ZAFRecord& physics =
+        KeptOrComputedStdPhysics(StdPhysicsKey(zaf, t), a, t, [&]() -> ZAFRecord& { return zaf; });
+    if (&physics != &zaf) zaf = physics;
     if (Flags.DebugMode) ZAFPrintSmp(zaf);
     StdResults(standardIndex, a, sample, t, zaf);
 }
@@ -593,18 +603,13 @@ void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRe
     static const std::unique_ptr<ZAFRecord> rows = std::make_unique<ZAFRecord>();
     TakeStdRows(setUp, *rows);
     SetUpStdRows(sample, t, *rows);
-    const std::string key = StdPhysicsKey(*rows, t);
-    if (const ZAFRecord* kept = StdPhysicsMemo().Find(key)) {
-        for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
-        StdResults(standardIndex, a, sample, t, *kept);
-        return;
-    }
-    auto zaf = std::make_unique<ZAFRecord>(setUp);
-    TakeStdRows(*rows, *zaf);
-    const OutwardEvents events;
-    StdPhysics(a, t, *zaf);
-    if (events.None()) StdPhysicsMemo().Keep(key, *zaf);
-    StdResults(standardIndex, a, sample, t, *zaf);
+    std::unique_ptr<ZAFRecord> zaf;
+    const ZAFRecord& physics = KeptOrComputedStdPhysics(StdPhysicsKey(*rows, t), a, t, [&]() -> ZAFRecord& {
+        zaf = std::make_unique<ZAFRecord>(setUp);
+        TakeStdRows(*rows, *zaf);
+        return *zaf;
+    });
+    StdResults(standardIndex, a, sample, t, physics);
 }
 
 }  // namespace tarvelin
