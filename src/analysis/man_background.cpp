@@ -198,13 +198,16 @@ void UpdateCalculateMANDrift(int chan, double t, AnalysisContext& context) {
     RunTimeGuard("UpdateCalculateMANDrift", [&] {
         const MANDriftArrays& man = context.Drift.MAN;
         for (int j = 1; j <= MAXMAN; ++j) {
+            // As for the assigned standards, only the filled sets are searched.
+            const int sets = man.MANStdSetCounts(chan, j);
             Array1<double, MAXSET> times{};
             Array1<float, MAXSET> counts{};
-            for (int k = 1; k <= MAXSET; ++k) {
+            for (int k = 1; k <= sets; ++k) {
                 times[k] = man.MANStdTimes(chan, j, k);
                 counts[k] = man.MANStdCounts(chan, j, k);
             }
-            const DriftBracket b = DriftFindSets(times, t, DriftEqualTime::Earlier, RunOptions.UseDriftFlag);
+            const DriftBracket b = DriftFindSets(Span1<const double>(times.data(), static_cast<std::size_t>(sets)), t,
+                                                 DriftEqualTime::Earlier, RunOptions.UseDriftFlag);
             context.Analysis.MANStdCounts[j][chan] = b.Value(counts);
         }
     });
