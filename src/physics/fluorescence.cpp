@@ -76,6 +76,7 @@ namespace {
 void SetUpPass(ZAFRecord& zaf) {
     // Nothing of an earlier set-up (other rows, another selection) survives.
     FluTables = FluorescenceTables{};
+    ++FluTablesSetUps;
     FluorescenceTables& t = FluTables;
     const int iflu = RunOptions.IFLU;
     MACTableRecords records;  // each emitter record of the table read once per set-up

@@ -30,6 +30,10 @@ struct FluorescenceTables {
 
 // Kept from the last set-up pass for the composition passes that follow.
 inline FluorescenceTables FluTables;
+// The set-up passes made so far: tables copied from a kept set-up are still
+// that set-up's while no pass has set up others since (a composition pass
+// writes only MACSmp and NegativeMACLogged).
+inline std::uint64_t FluTablesSetUps = 0;
 
 // What a pair's terms hold that no composition changes: Heinrich's
 // E0^1.65 - Ec^1.65, Reed's g and the ratio of the atomic weights. Each is

@@ -165,7 +165,29 @@ struct KeptSetUp {
     ZAFRecord Zaf;
     FluorescenceTables Flu;
     std::bitset<kCompositionFields> Written;
+    // Tells this set-up from every other kept since the program started,
+    // also from one kept later at the same address.
+    std::uint64_t Serial = 0;
 };
+
+// The kept set-up whose fluorescence tables FluTables holds, and the count
+// of set-up passes then. A sample of the same set-up as the last one then
+// takes back only what its composition passes wrote, not the whole tables.
+struct FluTablesSource {
+    std::uint64_t Serial = 0;
+    std::uint64_t SetUps = 0;
+};
+FluTablesSource FluTablesFrom;
+
+void TakeFluTables(const KeptSetUp& set) {
+    if (set.Serial != 0 && FluTablesFrom.Serial == set.Serial && FluTablesFrom.SetUps == FluTablesSetUps) {
+        FluTables.MACSmp = set.Flu.MACSmp;
+        FluTables.NegativeMACLogged = set.Flu.NegativeMACLogged;
+        return;
+    }
+    FluTables = set.Flu;
+    FluTablesFrom = {set.Serial, FluTablesSetUps};
+}
 
 template <std::size_t... I>
 void MarkWritten(const CompositionValues& before, ZAFRecord& after, std::bitset<kCompositionFields>& written,
@@ -305,7 +327,7 @@ void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
     const std::string key = keep ? ZAFSetUpKey(zaf) : std::string();
     if (const std::unique_ptr<KeptSetUp>* kept = keep ? SetUpMemo().Find(key) : nullptr) {
         TakeSetUp(**kept, zaf);
-        FluTables = (*kept)->Flu;
+        TakeFluTables(**kept);
     } else {
         const OutwardEvents events;
         const CompositionValues before = keep ? CompositionOf(zaf) : CompositionValues{};
@@ -314,6 +336,9 @@ void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
             auto set = std::make_unique<KeptSetUp>();
             set->Zaf = zaf;
             set->Flu = FluTables;
+            static std::uint64_t serials = 0;
+            set->Serial = ++serials;
+            FluTablesFrom = {set->Serial, FluTablesSetUps};
             MarkWritten(before, zaf, set->Written, std::make_index_sequence<kCompositionFields>{});
             SetUpMemo().Keep(key, std::move(set));
         }

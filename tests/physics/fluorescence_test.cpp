@@ -1,8 +1,11 @@
 // Which line fluoresces which, and what the fluorescence pass refuses.
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "base/repeated_work.h"
 #include "physics/atomic_number.h"
 #include "physics/matrix_fixture.h"
 
@@ -92,6 +95,42 @@ TEST_F(FluorescenceTest, KeptPairTermsFollowTheValuesTheyWereComputedFrom) {
         EXPECT_EQ(changed, record->Fluorescence[1]);
         EXPECT_NE(changed, before);
     }
+}
+
+// Every table of two sets, byte for byte.
+bool SameTables(const FluorescenceTables& a, const FluorescenceTables& b) {
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return same(a.FluTyp, b.FluTyp) && same(a.LinWt, b.LinWt) && same(a.FluYld, b.FluYld) &&
+           same(a.JmpFac, b.JmpFac) && same(a.FluorescerOvervoltage, b.FluorescerOvervoltage) &&
+           same(a.FluorescerMAC, b.FluorescerMAC) && same(a.MACSmp, b.MACSmp) &&
+           a.NegativeMACLogged == b.NegativeMACLogged;
+}
+
+// A sample's set-up kept within a batch hands back its tables whole: after
+// composition passes wrote into them, and after a set-up of other rows that
+// did not go through a sample's set-up (a standard's) replaced them.
+TEST_F(FluorescenceTest, ASetUpKeptInABatchHandsBackItsWholeTables) {
+    SampleRecord chromium = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20);
+    // The same elements the other way round: iron is not excited by chromium.
+    SampleRecord iron = Sample({{"Fe", "ka", 0}, {"Cr", "ka", 0}}, 20);
+    ZAFSetZAF(iron, *record);
+    const auto swapped = std::make_unique<ZAFRecord>(*record);
+    ZAFSetZAF(chromium, *record);
+    const auto tables = std::make_unique<FluorescenceTables>(FluTables);
+    Pass(chromium, {0.7f, 0.3f});
+    const float fresh = record->Fluorescence[1];
+    ASSERT_GT(fresh, 0);
+
+    const RepeatedWorkScope batch;
+    Pass(chromium, {0.6f, 0.4f});  // set up and kept
+    ZAFSetZAF(chromium, *record);
+    EXPECT_TRUE(SameTables(FluTables, *tables)) << "after a composition pass";
+    ZAFFlu(0, *swapped);
+    ASSERT_EQ(FluTables.FluTyp[1][2], 0);
+    ZAFSetZAF(chromium, *record);
+    EXPECT_TRUE(SameTables(FluTables, *tables)) << "after another set-up";
+    Pass(chromium, {0.7f, 0.3f});
+    EXPECT_EQ(record->Fluorescence[1], fresh);
 }
 
 TEST_F(FluorescenceTest, NegativeSpecimenMacIsLoggedOncePerSetUpWithoutABox) {
