@@ -170,9 +170,11 @@ private:
         if (mode_ == 1 && (Detailed() || SameLine())) {
             IOWriteLog(" ");
             LogRow("ELEM: ", first, last, [&](std::string& row, int i) { AppendLogField(row, s.ElementLabel[i]); });
-            if (SameLine()) LogRow("TYPE: ", first, last, [&](int i) { return LogField(ChannelKind(s, i)); });
+            if (SameLine())
+                LogRow("TYPE: ", first, last, [&](std::string& row, int i) { AppendLogField(row, ChannelKind(s, i)); });
             if (Detailed()) {
-                LogRow("BGDS: ", first, last, [&](int i) { return LogField(BackgroundKind(s, i)); });
+                LogRow("BGDS: ", first, last,
+                       [&](std::string& row, int i) { AppendLogField(row, BackgroundKind(s, i)); });
                 if (RunOptions.UseMANAbsFlag && (s.AnyMANFlag || s.FixedChannelFlag))
                     AverageRow("ABS%: ", first, last, d_->ManAbs, Fmt8d2);
                 AverageRow("TIME: ", first, last, d_->Times, Fmt8d2);
@@ -181,10 +183,10 @@ private:
 
         IOWriteLog("");
         LogRow("ELEM: ", first, last,
-               [&](int i) {
+               [&](std::string& row, int i) {
                    std::string label = mode_ == 2 ? s.OxideLabel[i] : s.ElementLabel[i];
                    if (s.DisableQuantFlag[i] == 1) label += "-D";
-                   return LogField(label);
+                   AppendLogField(row, label);
                },
                "   SUM  ");
         for (int j = 1; j <= s.DataRows; ++j) {
@@ -461,11 +463,22 @@ void TypeZbar(int mode, const AnalysisRecord& analysis) {
         const AnalysisRecord& a = analysis;
         auto v = [](float x) { return LogCell(x, Fmt8d3); };
         const std::string gap(5, ' ');
+        // Two captioned values, built in one row text.
+        auto pair = [&gap](std::string_view first, float x, std::string_view second, float y,
+                           std::string_view pattern = Fmt8d3) {
+            LogRowText row;
+            std::string& text = row.text();
+            text += first;
+            AppendLogCell(text, x, pattern);
+            text += gap;
+            text += second;
+            AppendLogCell(text, y, pattern);
+            IOWriteLog(text);
+        };
         IOWriteLog("");
-        IOWriteLog("Average Total Oxygen:     " + v(a.TotalOxygen) + gap + "Average Total Weight%: " + v(a.TotalPercent));
-        IOWriteLog("Average Calculated Oxygen:" + v(a.CalculatedOxygen) + gap + "Average Atomic Number: " + v(a.Zbar));
-        IOWriteLog("Average Excess Oxygen:    " + v(a.ExcessOxygen) + gap + "Average Atomic Weight: " +
-                   v(a.MeanAtomicWeight));
+        pair("Average Total Oxygen:     ", a.TotalOxygen, "Average Total Weight%: ", a.TotalPercent);
+        pair("Average Calculated Oxygen:", a.CalculatedOxygen, "Average Atomic Number: ", a.Zbar);
+        pair("Average Excess Oxygen:    ", a.ExcessOxygen, "Average Atomic Weight: ", a.MeanAtomicWeight);
         if (a.OxygenFromHalogens > 0) {
             std::string text = "Oxygen Equiv. from Halogen:" + FormatText(FormatNumber(a.OxygenFromHalogens, Fmt8d3), FmtA7);
             if (mode == 1) text += "  Halogen Corrected Oxygen: " + v(a.HalogenCorrectedOxygen);
@@ -476,9 +489,8 @@ void TypeZbar(int mode, const AnalysisRecord& analysis) {
                        (a.FeCharge == 0 ? std::string("Fe+ Atomic Charge:         ----")
                                         : "Fe+ Atomic Charge:     " + v(a.FeCharge)));
         if (mode == 1 && Correction() != 4)
-            IOWriteLog(std::string(Correction() == 0 ? "Average ZAF Iteration:    " : "Average BET Iteration:    ") +
-                       LogCell(a.ZAFIterations, Fmt8d2) + gap + "Average MAN Iteration: " +
-                       LogCell(a.MANIterations, Fmt8d2));
+            pair(Correction() == 0 ? "Average ZAF Iteration:    " : "Average BET Iteration:    ", a.ZAFIterations,
+                 "Average MAN Iteration: ", a.MANIterations, Fmt8d2);
     });
 }
 

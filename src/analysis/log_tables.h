@@ -18,12 +18,17 @@
 
 namespace tarvelin {
 
-// A text right-aligned in eight characters (a longer one stays whole).
-inline std::string LogField(std::string_view text) { return FormatText(text, FmtA8); }
-// The same field at the end of a row being built.
+// A text right-aligned in eight characters (a longer one stays whole), at
+// the end of a row being built.
 inline void AppendLogField(std::string& row, std::string_view text) {
     if (text.size() < 8) row.append(8 - text.size(), ' ');
     row += text;
+}
+// The same field as a text of its own.
+inline std::string LogField(std::string_view text) {
+    std::string field;
+    AppendLogField(field, text);
+    return field;
 }
 
 // A number in `pattern`, right-aligned in eight. A value that is not a

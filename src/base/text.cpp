@@ -133,9 +133,11 @@ bool SingleDigits(float v, Decimal& d) {
         d.point = exponent + 2;
         return true;
     }
+    // Below 10^7: the digits in 32 bits, cheaper to divide.
+    auto rest = static_cast<std::uint32_t>(q);
     for (int i = 6; i >= 0; --i) {
-        d.digits[i] = static_cast<char>('0' + q % 10);
-        q /= 10;
+        d.digits[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
     }
     d.count = 7;
     d.point = exponent + 1;
@@ -265,33 +267,45 @@ NumberPattern ParsePattern(std::string_view p) {
     return np;
 }
 
+// A whole number pattern: the section for positive numbers, and the one
+// after the first ";" for negative ones when there is one.
+struct PatternSections {
+    NumberPattern positive;
+    bool ownNegative = false;
+    NumberPattern negative;
+};
+
 // A printout's patterns are few and each serves many cells: each is taken
 // apart once per thread and found again by its whole text, so the same text
-// always gives the same parts. The prefix points into the kept text, which
+// always gives the same parts. The prefixes point into the kept text, which
 // stays as it is until its entry is taken for another pattern.
-const NumberPattern& PatternOf(std::string_view section) {
+const PatternSections& PatternOf(std::string_view pattern) {
     struct Entry {
         bool used = false;
         std::string text;
-        NumberPattern pattern;
+        PatternSections sections;
     };
     constexpr std::size_t kEntries = 8;
     thread_local std::array<Entry, kEntries> entries;
     thread_local std::size_t last = 0, next = 0;
-    if (entries[last].used && entries[last].text == section) return entries[last].pattern;
+    if (entries[last].used && entries[last].text == pattern) return entries[last].sections;
     for (std::size_t i = 0; i < kEntries; ++i)
-        if (entries[i].used && entries[i].text == section) {
+        if (entries[i].used && entries[i].text == pattern) {
             last = i;
-            return entries[i].pattern;
+            return entries[i].sections;
         }
     Entry& entry = entries[next];
     last = next;
     next = (next + 1) % kEntries;
     entry.used = false;
-    entry.text.assign(section);
-    entry.pattern = ParsePattern(entry.text);
+    entry.text.assign(pattern);
+    const std::string_view text = entry.text;
+    const auto semicolon = text.find(';');
+    entry.sections.positive = ParsePattern(text.substr(0, semicolon));
+    entry.sections.ownNegative = semicolon != std::string_view::npos;
+    entry.sections.negative = entry.sections.ownNegative ? ParsePattern(text.substr(semicolon + 1)) : NumberPattern{};
     entry.used = true;
-    return entry.pattern;
+    return entry.sections;
 }
 
 // Puts `n` digits of `d` from index `from` on at `p`: '0' outside its
@@ -311,10 +325,9 @@ char* PutText(char* p, std::string_view text) {
 // printout writes hundreds of numbers per sample, and growing the string a
 // piece at a time cost more than deciding the digits.
 void FormatDecimal(Decimal d, std::string_view pattern, std::string& out, std::size_t width) {
-    const auto semicolon = pattern.find(';');
-    const bool ownNegative = d.negative && semicolon != std::string_view::npos;
-    const std::string_view section = ownNegative ? pattern.substr(semicolon + 1) : pattern.substr(0, semicolon);
-    const NumberPattern& np = PatternOf(section);
+    const PatternSections& sections = PatternOf(pattern);
+    const bool ownNegative = d.negative && sections.ownNegative;
+    const NumberPattern& np = ownNegative ? sections.negative : sections.positive;
     const bool minus = d.negative && !ownNegative;
     d.negative = false;
     const int decimals = np.decRequired + np.decOptional;
