@@ -133,11 +133,9 @@ bool SingleDigits(float v, Decimal& d) {
         d.point = exponent + 2;
         return true;
     }
-    // Below 10^7: the digits in 32 bits, cheaper to divide.
-    auto rest = static_cast<std::uint32_t>(q);
     for (int i = 6; i >= 0; --i) {
-        d.digits[i] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
+        d.digits[i] = static_cast<char>('0' + q % 10);
+        q /= 10;
     }
     d.count = 7;
     d.point = exponent + 1;
