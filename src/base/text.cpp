@@ -133,9 +133,18 @@ bool SingleDigits(float v, Decimal& d) {
         d.point = exponent + 2;
         return true;
     }
-    for (int i = 6; i >= 0; --i) {
-        d.digits[i] = static_cast<char>('0' + q % 10);
-        q /= 10;
+    // The seven digits, the last alone and the others two at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    d.digits[6] = static_cast<char>('0' + q % 10);
+    q /= 10;
+    for (int i = 4; i >= 0; i -= 2) {
+        const std::size_t pair = 2 * static_cast<std::size_t>(q % 100);
+        q /= 100;
+        d.digits[i] = kPairs[pair];
+        d.digits[i + 1] = kPairs[pair + 1];
     }
     d.count = 7;
     d.point = exponent + 1;
