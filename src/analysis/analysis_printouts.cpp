@@ -37,7 +37,9 @@ bool PrintoutAlphaFactors() { return Correction() >= 1 && Correction() <= 3; }
 std::string ChannelText(const SampleRecord& s, int chan) { return s.Symbol[chan] + " " + s.Xray[chan]; }
 
 std::string LineLabel(const SampleRecord& s, int line) {
-    return FormatText(FormatNumber(static_cast<float>(s.Number[line]), FmtI5), FmtA6);
+    std::string label;
+    AppendNumber(label, static_cast<float>(s.Number[line]), FmtI5, 6);
+    return label;
 }
 
 // The kind of a channel in the TYPE row.
@@ -76,12 +78,18 @@ public:
     ResultsTable(int mode, const AnalysisRecord& a, const AnalysisLineResults& r, const SampleRecord& s)
         : mode_(mode), a_(a), r_(r), s_(s), table_(mode == 1 ? a.LineWtPercents : a.LineConvertedPercents) {}
 
-    // A result cell; line and channel 0 for a value without counting statistics.
-    std::string Result(int line, int chan, float v) const {
-        if (!RunOptions.UseAutomaticFormatForResultsFlag) return LogCell(v, Fmt8d3);
-        return AnalyzeFormatAnalysisResult(line, chan, v, a_, r_, s_, mode_ != 1);
+    // A result cell at the end of `row`; line and channel 0 for a value
+    // without counting statistics.
+    void Result(std::string& row, int line, int chan, float v) const {
+        if (!RunOptions.UseAutomaticFormatForResultsFlag) AppendLogCell(row, v, Fmt8d3);
+        else row += AnalyzeFormatAnalysisResult(line, chan, v, a_, r_, s_, mode_ != 1);
     }
-    std::string Statistic(float v) const { return Result(0, 0, v); }
+    void Statistic(std::string& row, float v) const { Result(row, 0, 0, v); }
+    std::string Statistic(float v) const {
+        std::string cell;
+        Statistic(cell, v);
+        return cell;
+    }
 
     void Print() {
         const SampleRecord& s = s_;
@@ -151,7 +159,7 @@ private:
 
     void AverageRow(std::string_view label, int first, int last, const AverageRecord& values,
                     std::string_view pattern) const {
-        LogRow(label, first, last, [&](int i) { return LogCell(values.Averages[i], pattern); });
+        LogRow(label, first, last, [&](std::string& row, int i) { AppendLogCell(row, values.Averages[i], pattern); });
     }
 
     void Block(int first, int last) {
@@ -161,10 +169,12 @@ private:
         const bool standard = s.Types == 1;
         if (mode_ == 1 && (Detailed() || SameLine())) {
             IOWriteLog(" ");
-            LogRow("ELEM: ", first, last, [&](int i) { return LogField(s.ElementLabel[i]); });
-            if (SameLine()) LogRow("TYPE: ", first, last, [&](int i) { return LogField(ChannelKind(s, i)); });
+            LogRow("ELEM: ", first, last, [&](std::string& row, int i) { AppendLogField(row, s.ElementLabel[i]); });
+            if (SameLine())
+                LogRow("TYPE: ", first, last, [&](std::string& row, int i) { AppendLogField(row, ChannelKind(s, i)); });
             if (Detailed()) {
-                LogRow("BGDS: ", first, last, [&](int i) { return LogField(BackgroundKind(s, i)); });
+                LogRow("BGDS: ", first, last,
+                       [&](std::string& row, int i) { AppendLogField(row, BackgroundKind(s, i)); });
                 if (RunOptions.UseMANAbsFlag && (s.AnyMANFlag || s.FixedChannelFlag))
                     AverageRow("ABS%: ", first, last, d_->ManAbs, Fmt8d2);
                 AverageRow("TIME: ", first, last, d_->Times, Fmt8d2);
@@ -173,41 +183,46 @@ private:
 
         IOWriteLog("");
         LogRow("ELEM: ", first, last,
-               [&](int i) {
+               [&](std::string& row, int i) {
                    std::string label = mode_ == 2 ? s.OxideLabel[i] : s.ElementLabel[i];
                    if (s.DisableQuantFlag[i] == 1) label += "-D";
-                   return LogField(label);
+                   AppendLogField(row, label);
                },
                "   SUM  ");
         for (int j = 1; j <= s.DataRows; ++j) {
             if (!s.Status[j]) continue;
             LogRow(LineLabel(s, j), first, last,
-                   [&](int i) { return i <= s.AnalyzedChannelCount ? Result(j, i, table_(i, j))
-                                                                   : Statistic(table_(i, j)); },
+                   [&](std::string& row, int i) {
+                       if (i <= s.AnalyzedChannelCount) Result(row, j, i, table_(i, j));
+                       else Statistic(row, table_(i, j));
+                   },
                    Statistic(table_(total, j)));
         }
         IOWriteLog("");
-        LogRow("AVER: ", first, last, [&](int i) { return Statistic(results_.Averages[i]); },
+        LogRow("AVER: ", first, last, [&](std::string& row, int i) { Statistic(row, results_.Averages[i]); },
                Statistic(results_.Averages[total]));
-        LogRow("SDEV: ", first, last, [&](int i) { return Statistic(results_.StdDevs[i]); });
+        LogRow("SDEV: ", first, last, [&](std::string& row, int i) { Statistic(row, results_.StdDevs[i]); });
         if (Detailed()) {
-            LogRow("SERR: ", first, last, [&](int i) { return Statistic(results_.StdErrs[i]); });
-            LogRow("%RSD: ", first, last, [&](int i) { return LogCell(100 * results_.RelStdDevs[i], Fmt8d1); });
+            LogRow("SERR: ", first, last, [&](std::string& row, int i) { Statistic(row, results_.StdErrs[i]); });
+            LogRow("%RSD: ", first, last,
+                   [&](std::string& row, int i) { AppendLogCell(row, 100 * results_.RelStdDevs[i], Fmt8d1); });
         }
         if (mode_ != 1) return;
 
         if (standard) Published(first, last);
-        if (cf != 4) LogRow("STDS: ", first, last, [&](int i) {
-            return LogField(FormatNumber(static_cast<float>(s.StdAssign[i]), FmtI5));
+        if (cf != 4) LogRow("STDS: ", first, last, [&](std::string& row, int i) {
+            AppendNumber(row, static_cast<float>(s.StdAssign[i]), FmtI5, 8);
         });
         if (Detailed()) {
             if (cf == 0) {
                 IOWriteLog("");
-                LogRow("STKF: ", first, last, [&](int i) { return LogCell(a_.StdKFactors[i], Fmt8d4); });
+                LogRow("STKF: ", first, last,
+                       [&](std::string& row, int i) { AppendLogCell(row, a_.StdKFactors[i], Fmt8d4); });
             }
             if (PrintoutAlphaFactors()) {
                 IOWriteLog("");
-                LogRow("STBE: ", first, last, [&](int i) { return LogCell(a_.StdAssignedBetas[i], Fmt8d4); });
+                LogRow("STBE: ", first, last,
+                       [&](std::string& row, int i) { AppendLogCell(row, a_.StdAssignedBetas[i], Fmt8d4); });
             }
             if (cf != 4) AverageRow("STCT: ", first, last, d_->StdCounts, Fmt8d1);
             if (cf == 0) {
@@ -233,7 +248,9 @@ private:
             if (!s.IntegratedIntensitiesUseFlags && RunOptions.UseAPFFlag) {
                 if (RunOptions.UseAPFOption == 0) AverageRow("APF:  ", first, last, d_->APFs, Fmt8d3);
                 if (RunOptions.UseAPFOption == 1)
-                    LogRow("APF*: ", first, last, [&](int i) { return LogCell(s.SpecifiedAreaPeakFactor[i], Fmt8d3); });
+                    LogRow("APF*: ", first, last, [&](std::string& row, int i) {
+                        AppendLogCell(row, s.SpecifiedAreaPeakFactor[i], Fmt8d3);
+                    });
             }
             if (s.Types == 2 && RunOptions.UseVolElFlag) {
                 AverageRow("VOL%: ", first, last, d_->Volatile, Fmt8d3);
@@ -260,19 +277,19 @@ private:
         auto comparable = [&](int i) { return !disabled(i) && published(i) != notAnalyzed && published(i) != 0; };
         IOWriteLog("");
         LogRow("PUBL: ", first, last,
-               [&](int i) {
-                   if (published(i) == notAnalyzed || disabled(i)) return std::string("   n.a. ");
-                   return Statistic(published(i));
+               [&](std::string& row, int i) {
+                   if (published(i) == notAnalyzed || disabled(i)) row += "   n.a. ";
+                   else Statistic(row, published(i));
                },
                Statistic(publishedTotal_));
-        LogRow("%VAR: ", first, last, [&](int i) {
+        LogRow("%VAR: ", first, last, [&](std::string& row, int i) {
             const float v = comparable(i) ? 100 * (results_.Averages[i] - published(i)) / published(i) : 0.0f;
-            return LogCell(v, Fmt8d2);
+            AppendLogCell(row, v, Fmt8d2);
         });
         if (Detailed())
-            LogRow("DIFF: ", first, last, [&](int i) {
-                if (disabled(i)) return LogCell(0, Fmt8d2);
-                return Statistic(comparable(i) ? results_.Averages[i] - published(i) : 0.0f);
+            LogRow("DIFF: ", first, last, [&](std::string& row, int i) {
+                if (disabled(i)) AppendLogCell(row, 0, Fmt8d2);
+                else Statistic(row, comparable(i) ? results_.Averages[i] - published(i) : 0.0f);
             });
     }
 
@@ -446,11 +463,22 @@ void TypeZbar(int mode, const AnalysisRecord& analysis) {
         const AnalysisRecord& a = analysis;
         auto v = [](float x) { return LogCell(x, Fmt8d3); };
         const std::string gap(5, ' ');
+        // Two captioned values, built in one row text.
+        auto pair = [&gap](std::string_view first, float x, std::string_view second, float y,
+                           std::string_view pattern = Fmt8d3) {
+            LogRowText row;
+            std::string& text = row.text();
+            text += first;
+            AppendLogCell(text, x, pattern);
+            text += gap;
+            text += second;
+            AppendLogCell(text, y, pattern);
+            IOWriteLog(text);
+        };
         IOWriteLog("");
-        IOWriteLog("Average Total Oxygen:     " + v(a.TotalOxygen) + gap + "Average Total Weight%: " + v(a.TotalPercent));
-        IOWriteLog("Average Calculated Oxygen:" + v(a.CalculatedOxygen) + gap + "Average Atomic Number: " + v(a.Zbar));
-        IOWriteLog("Average Excess Oxygen:    " + v(a.ExcessOxygen) + gap + "Average Atomic Weight: " +
-                   v(a.MeanAtomicWeight));
+        pair("Average Total Oxygen:     ", a.TotalOxygen, "Average Total Weight%: ", a.TotalPercent);
+        pair("Average Calculated Oxygen:", a.CalculatedOxygen, "Average Atomic Number: ", a.Zbar);
+        pair("Average Excess Oxygen:    ", a.ExcessOxygen, "Average Atomic Weight: ", a.MeanAtomicWeight);
         if (a.OxygenFromHalogens > 0) {
             std::string text = "Oxygen Equiv. from Halogen:" + FormatText(FormatNumber(a.OxygenFromHalogens, Fmt8d3), FmtA7);
             if (mode == 1) text += "  Halogen Corrected Oxygen: " + v(a.HalogenCorrectedOxygen);
@@ -461,9 +489,8 @@ void TypeZbar(int mode, const AnalysisRecord& analysis) {
                        (a.FeCharge == 0 ? std::string("Fe+ Atomic Charge:         ----")
                                         : "Fe+ Atomic Charge:     " + v(a.FeCharge)));
         if (mode == 1 && Correction() != 4)
-            IOWriteLog(std::string(Correction() == 0 ? "Average ZAF Iteration:    " : "Average BET Iteration:    ") +
-                       LogCell(a.ZAFIterations, Fmt8d2) + gap + "Average MAN Iteration: " +
-                       LogCell(a.MANIterations, Fmt8d2));
+            pair(Correction() == 0 ? "Average ZAF Iteration:    " : "Average BET Iteration:    ", a.ZAFIterations,
+                 "Average MAN Iteration: ", a.MANIterations, Fmt8d2);
     });
 }
 

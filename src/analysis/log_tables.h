@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/format_strings.h"
 #include "base/log.h"
@@ -17,12 +18,24 @@
 
 namespace tarvelin {
 
-// A text right-aligned in eight characters (a longer one stays whole).
-inline std::string LogField(std::string_view text) { return FormatText(text, FmtA8); }
+// A text right-aligned in eight characters (a longer one stays whole), at
+// the end of a row being built.
+inline void AppendLogField(std::string& row, std::string_view text) {
+    if (text.size() < 8) row.append(8 - text.size(), ' ');
+    row += text;
+}
+// The same field as a text of its own.
+inline std::string LogField(std::string_view text) {
+    std::string field;
+    AppendLogField(field, text);
+    return field;
+}
 
 // A number in `pattern`, right-aligned in eight. A value that is not a
 // number fails with "Overflow".
 inline std::string LogCell(float v, std::string_view pattern) { return FormatA8(v, pattern); }
+// The same cell at the end of a row being built.
+inline void AppendLogCell(std::string& row, float v, std::string_view pattern) { AppendNumber(row, v, pattern, 8); }
 
 // The heading field of a channel: symbol, a blank and the x-ray line, with
 // "-D" when its acquisition is disabled.
@@ -32,13 +45,35 @@ std::string LogElementField(const SampleRecord& sample, int chan);
 // good line (status nonzero), "B" for a status other than -1.
 std::string LogLineLabel(const SampleRecord& sample, int line);
 
-// One row: `label`, the field of each channel first..last, then `tail`.
+// The text of the row being built. Rows are many and short-lived, so the
+// outermost row of a thread reuses one buffer; a row built while another is
+// (by one of its cells) gets a string of its own.
+class LogRowText {
+public:
+    LogRowText();
+    ~LogRowText();
+    LogRowText(const LogRowText&) = delete;
+    LogRowText& operator=(const LogRowText&) = delete;
+    std::string& text() { return *text_; }
+
+private:
+    std::string own_;
+    std::string* text_;
+    bool borrowed_ = false;
+};
+
+// One row: `label`, the field of each channel first..last, then `tail`. A
+// cell is either cell(chan), returning its text, or cell(row, chan),
+// appending its text to the row.
 template <class Cell>
 void LogRow(std::string_view label, int first, int last, Cell&& cell, std::string_view tail = {}) {
-    std::string text;
-    text.reserve(label.size() + 8 * static_cast<std::size_t>(last >= first ? last - first + 1 : 0) + tail.size());
+    LogRowText row;
+    std::string& text = row.text();
     text += label;
-    for (int chan = first; chan <= last; ++chan) text += cell(chan);
+    for (int chan = first; chan <= last; ++chan) {
+        if constexpr (std::is_invocable_v<Cell&, std::string&, int>) cell(text, chan);
+        else text += cell(chan);
+    }
     text += tail;
     IOWriteLog(text);
 }

@@ -133,9 +133,18 @@ bool SingleDigits(float v, Decimal& d) {
         d.point = exponent + 2;
         return true;
     }
-    for (int i = 6; i >= 0; --i) {
-        d.digits[i] = static_cast<char>('0' + q % 10);
-        q /= 10;
+    // The seven digits, the last alone and the others two at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    d.digits[6] = static_cast<char>('0' + q % 10);
+    q /= 10;
+    for (int i = 4; i >= 0; i -= 2) {
+        const std::size_t pair = 2 * static_cast<std::size_t>(q % 100);
+        q /= 100;
+        d.digits[i] = kPairs[pair];
+        d.digits[i + 1] = kPairs[pair + 1];
     }
     d.count = 7;
     d.point = exponent + 1;
@@ -265,90 +274,124 @@ NumberPattern ParsePattern(std::string_view p) {
     return np;
 }
 
+// A whole number pattern: the section for positive numbers, and the one
+// after the first ";" for negative ones when there is one.
+struct PatternSections {
+    NumberPattern positive;
+    bool ownNegative = false;
+    NumberPattern negative;
+};
+
 // A printout's patterns are few and each serves many cells: each is taken
 // apart once per thread and found again by its whole text, so the same text
-// always gives the same parts. The prefix points into the kept text, which
+// always gives the same parts. The prefixes point into the kept text, which
 // stays as it is until its entry is taken for another pattern.
-const NumberPattern& PatternOf(std::string_view section) {
+const PatternSections& PatternOf(std::string_view pattern) {
     struct Entry {
         bool used = false;
         std::string text;
-        NumberPattern pattern;
+        PatternSections sections;
     };
     constexpr std::size_t kEntries = 8;
     thread_local std::array<Entry, kEntries> entries;
     thread_local std::size_t last = 0, next = 0;
-    if (entries[last].used && entries[last].text == section) return entries[last].pattern;
+    if (entries[last].used && entries[last].text == pattern) return entries[last].sections;
     for (std::size_t i = 0; i < kEntries; ++i)
-        if (entries[i].used && entries[i].text == section) {
+        if (entries[i].used && entries[i].text == pattern) {
             last = i;
-            return entries[i].pattern;
+            return entries[i].sections;
         }
     Entry& entry = entries[next];
     last = next;
     next = (next + 1) % kEntries;
     entry.used = false;
-    entry.text.assign(section);
-    entry.pattern = ParsePattern(entry.text);
+    entry.text.assign(pattern);
+    const std::string_view text = entry.text;
+    const auto semicolon = text.find(';');
+    entry.sections.positive = ParsePattern(text.substr(0, semicolon));
+    entry.sections.ownNegative = semicolon != std::string_view::npos;
+    entry.sections.negative = entry.sections.ownNegative ? ParsePattern(text.substr(semicolon + 1)) : NumberPattern{};
     entry.used = true;
-    return entry.pattern;
+    return entry.sections;
 }
 
-// Appends `n` digits of `d` from index `from` on: '0' outside its digits.
-void AppendDigits(std::string& out, const Decimal& d, int from, int n) {
-    if (n <= 0) return;
-    const int to = from + n;
-    const int lead = std::clamp(-from, 0, n);  // before the first digit
-    const int first = std::max(from, 0), last = std::min(to, d.count);
-    if (lead > 0) out.append(static_cast<std::size_t>(lead), '0');
-    if (last > first) out.append(d.digits + first, static_cast<std::size_t>(last - first));
-    const int trail = to - std::max({from, 0, d.count});  // past the last digit
-    if (trail > 0) out.append(static_cast<std::size_t>(trail), '0');
+// Puts `n` digits of `d` from index `from` on at `p`: '0' outside its
+// digits. Returns the end.
+char* PutDigits(char* p, const Decimal& d, int from, int n) {
+    for (int i = from; i < from + n; ++i) *p++ = d.At(i);
+    return p;
 }
 
-void WriteFixed(Decimal& d, const NumberPattern& np, std::string& out) {
+char* PutText(char* p, std::string_view text) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// Writes `d` with `pattern` at the end of `out`, right-aligned in `width`.
+// Every part is decided first and the text written in place at once: a
+// printout writes hundreds of numbers per sample, and growing the string a
+// piece at a time cost more than deciding the digits.
+void FormatDecimal(Decimal d, std::string_view pattern, std::string& out, std::size_t width) {
+    const PatternSections& sections = PatternOf(pattern);
+    const bool ownNegative = d.negative && sections.ownNegative;
+    const NumberPattern& np = ownNegative ? sections.negative : sections.positive;
+    const bool minus = d.negative && !ownNegative;
+    d.negative = false;
     const int decimals = np.decRequired + np.decOptional;
-    RoundTo(d, decimals);
-    const int intDigits = std::max(d.point, 0);
-    if (intDigits < np.intRequired) out.append(static_cast<std::size_t>(np.intRequired - intDigits), '0');
-    AppendDigits(out, d, 0, d.point);
-    if (np.hasPoint) {
-        out += '.';
-        int shown = decimals;
-        while (shown > np.decRequired && d.At(d.point + shown - 1) == '0') --shown;
-        AppendDigits(out, d, d.point, shown);
-    }
-}
 
-void WriteScientific(Decimal& d, const NumberPattern& np, std::string& out) {
+    // The mantissa of a pattern with an exponent keeps intPlaces digits
+    // before the point.
     int exponent = 0;
-    if (d.count > 0) {
+    if (np.expSign && d.count > 0) {
         exponent = d.point - np.intPlaces;
         d.point = np.intPlaces;
-        RoundTo(d, np.decRequired + np.decOptional);
+        RoundTo(d, decimals);
         if (d.point > np.intPlaces) {  // the rounding carried into a new digit
             ++exponent;
             d.point = np.intPlaces;
         }
     }
-    WriteFixed(d, np, out);
-    out += np.expChar;
-    if (exponent < 0 || np.expSign == '+') out += exponent < 0 ? '-' : '+';
-    AppendExponent(out, std::abs(exponent), np.expDigits);
-}
+    RoundTo(d, decimals);
+    const int intDigits = std::max(d.point, 0);
+    const int intZeros = std::max(np.intRequired - intDigits, 0);
+    int shown = 0;
+    if (np.hasPoint) {
+        shown = decimals;
+        while (shown > np.decRequired && d.At(d.point + shown - 1) == '0') --shown;
+    }
+    char expDigits[16];
+    int expSize = 0, expZeros = 0;
+    char expSign = 0;
+    if (np.expSign) {
+        if (exponent < 0 || np.expSign == '+') expSign = exponent < 0 ? '-' : '+';
+        expSize = static_cast<int>(std::to_chars(expDigits, expDigits + sizeof expDigits, std::abs(exponent)).ptr -
+                                   expDigits);
+        expZeros = std::max(np.expDigits - expSize, 0);
+    }
 
-// Writes `d` with `pattern` at the end of `out`.
-void FormatDecimal(Decimal d, std::string_view pattern, std::string& out) {
-    const auto semicolon = pattern.find(';');
-    const bool ownNegative = d.negative && semicolon != std::string_view::npos;
-    const std::string_view section = ownNegative ? pattern.substr(semicolon + 1) : pattern.substr(0, semicolon);
-    const NumberPattern& np = PatternOf(section);
-    if (d.negative && !ownNegative) out += '-';
-    d.negative = false;
-    out += np.prefix;
-    if (np.expSign) WriteScientific(d, np, out);
-    else WriteFixed(d, np, out);
-    out += np.suffix;
+    const std::size_t length = (minus ? 1 : 0) + np.prefix.size() + static_cast<std::size_t>(intZeros + intDigits) +
+                               (np.hasPoint ? 1 + static_cast<std::size_t>(shown) : 0) +
+                               (np.expSign ? 1 + (expSign ? 1 : 0) + static_cast<std::size_t>(expZeros + expSize) : 0) +
+                               np.suffix.size();
+    const std::size_t pad = length < width ? width - length : 0;
+    const std::size_t start = out.size();
+    out.append(pad + length, ' ');
+    char* p = out.data() + start + pad;
+    if (minus) *p++ = '-';
+    p = PutText(p, np.prefix);
+    p = std::fill_n(p, intZeros, '0');
+    p = PutDigits(p, d, 0, intDigits);
+    if (np.hasPoint) {
+        *p++ = '.';
+        p = PutDigits(p, d, d.point, shown);
+    }
+    if (np.expSign) {
+        *p++ = np.expChar;
+        if (expSign) *p++ = expSign;
+        p = std::fill_n(p, expZeros, '0');
+        p = PutText(p, std::string_view(expDigits, static_cast<std::size_t>(expSize)));
+    }
+    PutText(p, np.suffix);
 }
 
 }  // namespace
@@ -495,17 +538,21 @@ std::optional<double> ParseNumber(std::string_view text) {
     return value;
 }
 
-std::string FormatNumber(float v, std::string_view pattern) {
+void AppendNumber(std::string& out, float v, std::string_view pattern, std::size_t width) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
+    FormatDecimal(ToDecimal(v), pattern, out, width);
+}
+
+std::string FormatNumber(float v, std::string_view pattern) {
     std::string out;
-    FormatDecimal(ToDecimal(v), pattern, out);
+    AppendNumber(out, v, pattern);
     return out;
 }
 
 std::string FormatNumber(double v, std::string_view pattern) {
     if (!std::isfinite(v)) ThrowRunTimeError(kOverflow);
     std::string out;
-    FormatDecimal(ToDecimal(v, kDoubleDigits), pattern, out);
+    FormatDecimal(ToDecimal(v, kDoubleDigits), pattern, out, 0);
     return out;
 }
 
@@ -522,10 +569,8 @@ std::string FormatText(std::string_view text, std::string_view pattern) {
 }
 
 std::string FormatA8(float v, std::string_view pattern) {
-    // As FormatText(FormatNumber(v, pattern), "@@@@@@@@"), padded in place.
-    constexpr std::size_t kWidth = 8;
-    std::string out = FormatNumber(v, pattern);
-    if (out.size() < kWidth) out.insert(0, kWidth - out.size(), ' ');
+    std::string out;
+    AppendNumber(out, v, pattern, 8);
     return out;
 }
 

@@ -72,6 +72,11 @@ std::optional<double> ParseNumber(std::string_view text);
 std::string FormatNumber(float v, std::string_view pattern);
 std::string FormatNumber(double v, std::string_view pattern);
 
+// FormatNumber's text at the end of `out`, right-aligned in `width`
+// characters (a longer one stays whole): for a line of many numbers, built
+// without a string for each. Nothing is added when it fails.
+void AppendNumber(std::string& out, float v, std::string_view pattern, std::size_t width = 0);
+
 // Aligns a text with a pattern of "@" positions: right-aligned, or
 // left-aligned when the pattern holds "!". A longer text is never cut.
 std::string FormatText(std::string_view text, std::string_view pattern);

@@ -1,5 +1,6 @@
 #include "physics/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ namespace {
 std::vector<int> GoodLines(std::string_view title, int lines, const SampleRecord& sample) {
     std::vector<int> good;
     if (sample.DataRows <= 0) return good;
+    good.reserve(static_cast<std::size_t>(std::max(lines, 0)));
     for (int line = 1; line <= lines; ++line)
         if (sample.Status[line] != 0) good.push_back(line);
     if (Flags.DebugMode && static_cast<int>(good.size()) != sample.GoodDataRows)

@@ -241,6 +241,27 @@ TEST(NumberTextReference, FormatNumberAndFormatA8AsTheReferenceOverTheGrid) {
         }
 }
 
+// A number appended to a line already holding text: the text before it
+// stays as it was, and the number follows right-aligned in the width (a
+// wider one whole), as the reference aligns it.
+TEST(NumberTextReference, AppendNumberAlignsAfterTheLineAsTheReferenceOverTheGrid) {
+    const std::string before = "ROW:  x";
+    for (const double value : GridValues()) {
+        const float single = static_cast<float>(value);
+        if (!std::isfinite(single)) continue;
+        for (const std::string_view pattern : GridPatterns()) {
+            const std::string text = reference::FormatNumber(single, pattern);
+            for (const std::size_t width : {0u, 1u, 5u, 8u, 13u, 70u}) {
+                std::string line = before;
+                AppendNumber(line, single, pattern, width);
+                const std::string aligned =
+                    text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+                ASSERT_EQ(line, before + aligned) << value << " " << pattern << " in " << width;
+            }
+        }
+    }
+}
+
 TEST(NumberTextReference, PlainTextsAsTheReferenceOverTheGrid) {
     for (const double value : GridValues()) {
         const float single = static_cast<float>(value);
