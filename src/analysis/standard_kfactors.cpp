@@ -124,9 +124,10 @@ SampleRecord* WorkingStandardRecord(int number, const SampleRecord& s);
 
 // Everything a sample's standard k-factors read besides the standards'
 // records, which `call` names: the run's standards, the sample's standards
-// and conditions, the set-up the corrections start from, and the oxygen
-// ZAFCalZbar finds added by an earlier call.
-std::string SampleKfactorsKey(const AnalysisRecord& a, const SampleRecord& s, const ReadTokenOfCall& call) {
+// and conditions, and the set-up the corrections start from. What they read
+// of the analysis record on entry they only read when a recording says they
+// cannot be replayed.
+std::string SampleKfactorsKey(const SampleRecord& s, const ReadTokenOfCall& call) {
     std::string key = ZAFStdSetUpKey(ZAF);
     key += *call.token;
     key += call.sampleKey;
@@ -142,9 +143,6 @@ std::string SampleKfactorsKey(const AnalysisRecord& a, const SampleRecord& s, co
         for (int k = 1; k <= MAXINTF; ++k) AppendKeyBytes(key, s.IntfStd[k][i]);
         for (int j = 1; j <= MAXMAN; ++j) AppendKeyBytes(key, s.MANStdAssign[j][i]);
     }
-    AppendKeyBytes(key, a.OxygenChannelAddedTo);
-    AppendKeyBytes(key, a.OxygenChannelAddedOxygen);
-    AppendKeyBytes(key, a.OxygenChannelAfterAdding);
     return key;
 }
 
@@ -169,7 +167,7 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     const bool alphaFactors = method >= 1 && method <= 3;
     // The debug log lines are written on every call, so nothing is replayed then.
     const std::optional<std::string> key = readToken.token && !alphaFactors && !Flags.DebugMode
-                                               ? std::optional(SampleKfactorsKey(a, s, readToken))
+                                               ? std::optional(SampleKfactorsKey(s, readToken))
                                                : std::nullopt;
     const KeptSampleKfactors* kept = key ? SampleKfactorsMemo().Find(*key) : nullptr;
     std::unique_ptr<StdCorrectionWrites> writes = key && !kept ? std::make_unique<StdCorrectionWrites>() : nullptr;

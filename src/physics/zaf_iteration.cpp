@@ -656,7 +656,11 @@ void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRe
     });
     if (writes) {
         // The physics wrote the percents of the standard's channels; ZAFCalZbar
-        // reads them and the oxygen channel's, which must be one of them.
+        // reads them and the oxygen channel's, which must be one of them. The
+        // first correction's ZAFCalZbar reads the oxygen an earlier call left
+        // added when the standard has an oxygen channel: the writes then hold
+        // for that entry state only.
+        if (writes->Corrections == 0 && t.OxygenChannel > 0) writes->Replayable = false;
         ++writes->Corrections;
         writes->WtPercentCount = std::max(writes->WtPercentCount, static_cast<int>(t.ChannelCount));
         if (t.OxygenChannel > t.ChannelCount) writes->Replayable = false;

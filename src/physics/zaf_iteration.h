@@ -33,10 +33,11 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
 
 // What standard corrections wrote into an analysis record, in the order they
 // wrote it, so that writing it again leaves another record as they would
-// have left it from the same inputs. Replayable turns false when a
-// correction read a part of the analysis record it had not written first
-// (besides the oxygen-channel fields ZAFCalZbar reads on entry), or was not
-// recorded.
+// have left it from the same inputs: the entry state of the analysis record
+// included, for Replayable turns false when a correction read a part of it
+// that these writes had not set first (the oxygen an earlier call left added
+// to a standard's oxygen channel, a percent past the standard's channels),
+// or was not recorded.
 struct StdCorrectionWrites {
     enum class Cell : std::uint8_t { Iterations, AssignedPercent, KFactor, AssignedFactors, Percent, Zbar, Factors, Symbol };
     struct Write {
