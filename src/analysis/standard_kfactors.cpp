@@ -1,5 +1,6 @@
 #include "analysis/standard_kfactors.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,8 +171,16 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
                                                ? std::optional(SampleKfactorsKey(s, readToken))
                                                : std::nullopt;
     const KeptSampleKfactors* kept = key ? SampleKfactorsMemo().Find(*key) : nullptr;
+    // Replayed at once, from the state the key was taken in: the checks below
+    // pass as they did for the kept call, and events they let through change
+    // nothing already written.
+    if (kept) {
+        kept->Writes.ApplyTo(a);
+        if (kept->Standard) standard = *kept->Standard;
+    }
     std::unique_ptr<StdCorrectionWrites> writes = key && !kept ? std::make_unique<StdCorrectionWrites>() : nullptr;
     const OutwardEvents events;
+    const std::uint64_t generation = RepeatedWorkGeneration();
     // Computed in this call, by run standard index: a standard serving several
     // channels, or as assigned, interference and MAN standard at once, once.
     std::vector<bool> done(MAXSTD + 1, false);
@@ -239,16 +248,10 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
         MiscDoEvents(1);
     }
     // The caller's record ends as the last standard's, however it was corrected.
-    if (kept) {
-        kept->Writes.ApplyTo(a);
-        if (kept->Standard) standard = *kept->Standard;
-    } else {
-        if (last) standard = *last;
-        if (writes && writes->Replayable && events.None()) {
-            writes->Finish(a);
-            SampleKfactorsMemo().Keep(
-                *key, {std::move(*writes), last ? std::make_unique<SampleRecord>(*last) : nullptr});
-        }
+    if (last) standard = *last;
+    if (writes && writes->Replayable && events.None() && RepeatedWorkGeneration() == generation) {
+        writes->Finish(a);
+        SampleKfactorsMemo().Keep(*key, {std::move(*writes), last ? std::make_unique<SampleRecord>(*last) : nullptr});
     }
 
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
