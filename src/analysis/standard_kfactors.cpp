@@ -1,5 +1,6 @@
 #include "analysis/standard_kfactors.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,10 +123,64 @@ struct ReadTokenOfCall {
 
 SampleRecord* WorkingStandardRecord(int number, const SampleRecord& s);
 
+// Everything a sample's standard k-factors read besides the standards'
+// records, which `call` names: the run's standards, the sample's standards
+// and conditions, and the set-up the corrections start from. What they read
+// of the analysis record on entry they only read when a recording says they
+// cannot be replayed.
+std::string SampleKfactorsKey(const SampleRecord& s, const ReadTokenOfCall& call) {
+    std::string key = ZAFStdSetUpKey(ZAF);
+    key += *call.token;
+    key += call.sampleKey;
+    AppendKeyBytes(key, RunOptions.CorrectionFlag);
+    AppendKeyBytes(key, RunOptions.UseOxygenFromHalogensCorrection);
+    AppendKeyBytes(key, s.TakeOffs);
+    AppendKeyBytes(key, s.KiloVolts);
+    const auto& list = RunStandardList;
+    AppendKeyBytes(key, list.NumberOfStandards);
+    for (int k = 1; k <= list.NumberOfStandards; ++k) AppendKeyBytes(key, list.StandardNumbers[k]);
+    for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
+        AppendKeyBytes(key, s.StdAssign[i]);
+        for (int k = 1; k <= MAXINTF; ++k) AppendKeyBytes(key, s.IntfStd[k][i]);
+        for (int j = 1; j <= MAXMAN; ++j) AppendKeyBytes(key, s.MANStdAssign[j][i]);
+    }
+    return key;
+}
+
+// What one sample's standard k-factors wrote, and the standard record they
+// left, for the next sample of a batch that reads the same.
+struct KeptSampleKfactors {
+    StdCorrectionWrites Writes;
+    std::unique_ptr<SampleRecord> Standard;  // null when they left it alone
+};
+
+// A batch's samples share a few sets of channels and conditions.
+RepeatedWorkMemo<KeptSampleKfactors>& SampleKfactorsMemo() {
+    static RepeatedWorkMemo<KeptSampleKfactors> kept(64);
+    return kept;
+}
+
 void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     constexpr std::string_view title = "UpdateStdKfacs";
     if (SampleIndex.NumberOfSamples == 0 || s.ChannelCount == 0) return;
     const ReadTokenOfCall readToken(s);
+    const int method = RunOptions.CorrectionFlag;
+    const bool alphaFactors = method >= 1 && method <= 3;
+    // The debug log lines are written on every call, so nothing is replayed then.
+    const std::optional<std::string> key = readToken.token && !alphaFactors && !Flags.DebugMode
+                                               ? std::optional(SampleKfactorsKey(s, readToken))
+                                               : std::nullopt;
+    const KeptSampleKfactors* kept = key ? SampleKfactorsMemo().Find(*key) : nullptr;
+    // Replayed at once, from the state the key was taken in: the checks below
+    // pass as they did for the kept call, and events they let through change
+    // nothing already written.
+    if (kept) {
+        kept->Writes.ApplyTo(a);
+        if (kept->Standard) standard = *kept->Standard;
+    }
+    std::unique_ptr<StdCorrectionWrites> writes = key && !kept ? std::make_unique<StdCorrectionWrites>() : nullptr;
+    const OutwardEvents events;
+    const std::uint64_t generation = RepeatedWorkGeneration();
     // Computed in this call, by run standard index: a standard serving several
     // channels, or as assigned, interference and MAN standard at once, once.
     std::vector<bool> done(MAXSTD + 1, false);
@@ -133,16 +188,16 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     // batch's working record rather than `standard`.
     const SampleRecord* last = nullptr;
     auto calculate = [&](int position, int number) {
-        if (done[position]) return;
+        if (kept || done[position]) return;
         done[position] = true;
-        const int method = RunOptions.CorrectionFlag;
-        SampleRecord* working = method >= 1 && method <= 3 ? nullptr : WorkingStandardRecord(number, s);
+        SampleRecord* working = alphaFactors ? nullptr : WorkingStandardRecord(number, s);
         if (!working) {
+            if (writes) writes->Replayable = false;
             UpdateCalculate(position, number, a, s, standard);
             last = nullptr;
             return;
         }
-        ZAFStdOwnRecord(position, a, s, *working, ZAF);
+        ZAFStdOwnRecord(position, a, s, *working, ZAF, writes.get());
         last = working;
     };
 
@@ -194,6 +249,10 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
     }
     // The caller's record ends as the last standard's, however it was corrected.
     if (last) standard = *last;
+    if (writes && writes->Replayable && events.None() && RepeatedWorkGeneration() == generation) {
+        writes->Finish(a);
+        SampleKfactorsMemo().Keep(*key, {std::move(*writes), last ? std::make_unique<SampleRecord>(*last) : nullptr});
+    }
 
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         if (s.DisableQuantFlag[i]) continue;

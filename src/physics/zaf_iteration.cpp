@@ -6,9 +6,12 @@
 
 #include "physics/zaf_iteration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/channel_search.h"
@@ -522,6 +525,25 @@ void TakeStdRows(const ZAFRecord& from, ZAFRecord& to) {
     to.AtomicWeight = from.AtomicWeight;
 }
 
+}  // namespace
+
+std::string ZAFStdSetUpKey(const ZAFRecord& setUp) {
+    std::string key = ZAFSetUpKey(setUp);
+    // The fields TakeStdRows takes, whole, past the set-up's own rows: a
+    // standard's oxygen row keeps the set-up's take-off there.
+    AppendKeyBytes(key, setUp.EmitterCount);
+    AppendKeyBytes(key, setUp.RowCount);
+    AppendKeyBytes(key, setUp.TakeOffCosecant);
+    AppendKeyBytes(key, setUp.KiloVolts);
+    AppendKeyBytes(key, setUp.OxygenRatio);
+    AppendKeyBytes(key, setUp.LineCode);
+    AppendKeyBytes(key, setUp.AtomicNumber);
+    AppendKeyBytes(key, setUp.AtomicWeight);
+    return key;
+}
+
+namespace {
+
 // Everything from the standard's rows to its k-factors depends only on those
 // rows and its composition, which `key` holds: a re-analysis finds it kept.
 // Otherwise it is computed on the record `record()` gives, and kept unless the
@@ -542,32 +564,54 @@ const ZAFRecord& KeptOrComputedStdPhysics(const std::string& key, AnalysisRecord
 }
 
 // The standard's totals and its factors for the sample's channels, from the
-// record its physics left.
+// record its physics left; with `log`, each write is added to it.
 void StdResults(int standardIndex, AnalysisRecord& a, const SampleRecord& u, const SampleRecord& t,
-                const ZAFRecord& zaf) {
+                const ZAFRecord& zaf, StdCorrectionWrites* log) {
+    using Cell = StdCorrectionWrites::Cell;
+    auto logged = [&](Cell field, int channel, const Array1<float, 6>& values, int text = 0) {
+        if (log)
+            log->Writes.push_back({field, static_cast<std::int16_t>(channel), static_cast<std::int16_t>(standardIndex),
+                                   static_cast<std::int16_t>(text), values});
+    };
+    auto one = [](float v) {
+        Array1<float, 6> values{};
+        values[1] = v;
+        return values;
+    };
     ZAFCalZbar(0, a, t);
     RunTimeGuard("ZAFStd", [&] {
         a.ZAFIterations = 0;
+        logged(Cell::Iterations, 0, one(a.ZAFIterations));
         for (int i = 1; i <= u.AnalyzedChannelCount; ++i) {
             if (u.StdAssign[i] != t.Numbers) continue;
             const int k = IPOS10(u.Symbol[i], u.Xray[i], t);
             if (k <= 0) continue;
             a.StdAssignedPercents[i] = 100.0f * zaf.Fraction[k];
+            logged(Cell::AssignedPercent, i, one(a.StdAssignedPercents[i]));
             a.StdKFactors[i] = zaf.KRatio[k];
+            logged(Cell::KFactor, i, one(a.StdKFactors[i]));
             if (zaf.PureAbsorption[k] != 0) {
                 const Array1<float, 6> f = ZAFFactorsOfRow(k, zaf);
                 for (int n = 1; n <= 6; ++n) a.StdAssignedFactors[n][i] = f[n];
+                logged(Cell::AssignedFactors, i, f);
             }
         }
         for (int i = 1; i <= u.ChannelCount; ++i) {
             const int k = IPOS10(u.Symbol[i], u.Xray[i], t);
             if (k <= 0) continue;
             a.StdPercents[standardIndex][i] = t.ElmPercent[k];
+            logged(Cell::Percent, i, one(a.StdPercents[standardIndex][i]));
             a.StdZbars[standardIndex] = a.Zbar;
+            logged(Cell::Zbar, 0, one(a.StdZbars[standardIndex]));
             if (zaf.PureAbsorption[k] != 0 && i <= u.AnalyzedChannelCount) {
                 a.Symbols[i] = t.Symbol[k];
+                if (log) {
+                    logged(Cell::Symbol, i, {}, static_cast<int>(log->Texts.size()));
+                    log->Texts.push_back(a.Symbols[i]);
+                }
                 const Array1<float, 6> f = ZAFFactorsOfRow(k, zaf);
                 for (int n = 1; n <= 6; ++n) a.StdFactors(i, standardIndex, n) = f[n];
+                logged(Cell::Factors, i, f);
             }
         }
     });
@@ -585,12 +629,13 @@ void ZAFStd(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sam
         KeptOrComputedStdPhysics(StdPhysicsKey(zaf, t), a, t, [&]() -> ZAFRecord& { return zaf; });
     if (&physics != &zaf) zaf = physics;
     if (Flags.DebugMode) ZAFPrintSmp(zaf);
-    StdResults(standardIndex, a, sample, t, zaf);
+    StdResults(standardIndex, a, sample, t, zaf, nullptr);
 }
 
 void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRecord& sample,
-                     SampleRecord& standard, const ZAFRecord& setUp) {
+                     SampleRecord& standard, const ZAFRecord& setUp, StdCorrectionWrites* writes) {
     if (Flags.DebugMode || RepeatedWorkGeneration() == 0) {
+        if (writes) writes->Replayable = false;
         auto zaf = std::make_unique<ZAFRecord>(setUp);
         ZAFStd(standardIndex, analysis, sample, standard, *zaf);
         return;
@@ -609,7 +654,54 @@ void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRe
         TakeStdRows(*rows, *zaf);
         return *zaf;
     });
-    StdResults(standardIndex, a, sample, t, physics);
+    if (writes) {
+        // The physics wrote the percents of the standard's channels; ZAFCalZbar
+        // reads them and the oxygen channel's, which must be one of them. The
+        // first correction's ZAFCalZbar reads the oxygen an earlier call left
+        // added when the standard has an oxygen channel: the writes then hold
+        // for that entry state only.
+        if (writes->Corrections == 0 && t.OxygenChannel > 0) writes->Replayable = false;
+        ++writes->Corrections;
+        writes->WtPercentCount = std::max(writes->WtPercentCount, static_cast<int>(t.ChannelCount));
+        if (t.OxygenChannel > t.ChannelCount) writes->Replayable = false;
+    }
+    StdResults(standardIndex, a, sample, t, physics, writes);
+}
+
+void StdCorrectionWrites::Finish(const AnalysisRecord& a) {
+    for (int i = 1; i <= WtPercentCount; ++i) WtPercents[i] = a.WtPercents[i];
+    if (Corrections > 0) Totals = ZAFZbarFieldsOf(a);
+    // A cell written twice ends as its last write: replaying only that one
+    // leaves the same record for less.
+    std::set<std::tuple<Cell, int, int>> seen;
+    std::vector<Write> last;
+    for (auto w = Writes.rbegin(); w != Writes.rend(); ++w) {
+        const int standard = w->Field == Cell::Percent || w->Field == Cell::Zbar || w->Field == Cell::Factors ? w->Standard : 0;
+        if (seen.insert({w->Field, w->Channel, standard}).second) last.push_back(*w);
+    }
+    Writes.assign(last.rbegin(), last.rend());
+}
+
+void StdCorrectionWrites::ApplyTo(AnalysisRecord& a) const {
+    for (const Write& w : Writes) {
+        const int i = w.Channel, s = w.Standard;
+        switch (w.Field) {
+            case Cell::Iterations: a.ZAFIterations = w.Values[1]; break;
+            case Cell::AssignedPercent: a.StdAssignedPercents[i] = w.Values[1]; break;
+            case Cell::KFactor: a.StdKFactors[i] = w.Values[1]; break;
+            case Cell::AssignedFactors:
+                for (int n = 1; n <= 6; ++n) a.StdAssignedFactors[n][i] = w.Values[n];
+                break;
+            case Cell::Percent: a.StdPercents[s][i] = w.Values[1]; break;
+            case Cell::Zbar: a.StdZbars[s] = w.Values[1]; break;
+            case Cell::Factors:
+                for (int n = 1; n <= 6; ++n) a.StdFactors(i, s, n) = w.Values[n];
+                break;
+            case Cell::Symbol: a.Symbols[i] = Texts[w.Text]; break;
+        }
+    }
+    for (int i = 1; i <= WtPercentCount; ++i) a.WtPercents[i] = WtPercents[i];
+    if (Corrections > 0) ZAFPutZbarFields(Totals, a);
 }
 
 }  // namespace tarvelin

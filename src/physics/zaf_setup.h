@@ -2,6 +2,7 @@
 // Filling the matrix-correction record from a sample (the pure-element
 // pass), and the totals of a computed composition.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,17 @@ std::string ZAFSetUpKey(const ZAFRecord& zaf);
 // calculated oxygen is added into the oxygen channel; calling again with the
 // same record adds it once, not twice.
 void ZAFCalZbar(float stoichiometricOxygen, AnalysisRecord& analysis, const SampleRecord& sample);
+
+// Every field of the analysis record ZAFCalZbar writes but the percents, as
+// it left them: what keeps the outcome of a call puts back all of them.
+struct ZAFZbarFields {
+    float TotalPercent = 0, TotalOxygen = 0, CalculatedOxygen = 0, ExcessOxygen = 0, Zbar = 0,
+          MeanAtomicWeight = 0, OxygenFromHalogens = 0, HalogenCorrectedOxygen = 0, ChargeBalance = 0, FeCharge = 0,
+          OxygenChannelAddedOxygen = 0, OxygenChannelAfterAdding = 0;
+    std::int16_t OxygenChannelAddedTo = 0;
+};
+ZAFZbarFields ZAFZbarFieldsOf(const AnalysisRecord& analysis);
+void ZAFPutZbarFields(const ZAFZbarFields& fields, AnalysisRecord& analysis);
 
 // What ZAFCalZbarLoadText writes to: the Analyze window's total labels.
 class ZAFTotalsView {
