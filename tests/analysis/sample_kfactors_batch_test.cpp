@@ -136,8 +136,11 @@ TEST_F(SampleKfactorsBatchTest, ASampleDifferingInAnyInputIsNeverServedAnotherSa
 
     std::vector<std::vector<std::uint32_t>> alone;
     for (std::size_t k = 0; k < std::size(cases); ++k) alone.push_back(outputs(k));
-    for (std::size_t k = 1; k < std::size(cases); ++k)
-        if (std::string(cases[k].what).rfind("oxygen", 0) != 0) EXPECT_NE(alone[k], alone[0]) << cases[k].what;
+    for (std::size_t k = 1; k < std::size(cases); ++k) {
+        if (std::string(cases[k].what).rfind("oxygen", 0) != 0) {
+            EXPECT_NE(alone[k], alone[0]) << cases[k].what;
+        }
+    }
 
     const RepeatedWorkScope batch;
     // Each case three times over: the standards' records built, the k-factors
