@@ -514,16 +514,13 @@ void SetUpStdRows(const SampleRecord& u, SampleRecord& t, ZAFRecord& zaf) {
 
 // Every field SetUpStdRows writes or reads of the record, and nothing else:
 // rows set up on a copy of these alone are the rows set up on a whole record.
-void TakeStdRows(const ZAFRecord& from, ZAFRecord& to) {
-    to.EmitterCount = from.EmitterCount;
-    to.RowCount = from.RowCount;
-    to.TakeOffCosecant = from.TakeOffCosecant;
-    to.KiloVolts = from.KiloVolts;
-    to.OxygenRatio = from.OxygenRatio;
-    to.LineCode = from.LineCode;
-    to.AtomicNumber = from.AtomicNumber;
-    to.AtomicWeight = from.AtomicWeight;
+template <class Record>
+auto StdRowFields(Record& z) {
+    return std::tie(z.EmitterCount, z.RowCount, z.TakeOffCosecant, z.KiloVolts, z.OxygenRatio, z.LineCode,
+                    z.AtomicNumber, z.AtomicWeight);
 }
+
+void TakeStdRows(const ZAFRecord& from, ZAFRecord& to) { StdRowFields(to) = StdRowFields(from); }
 
 }  // namespace
 
@@ -531,14 +528,7 @@ std::string ZAFStdSetUpKey(const ZAFRecord& setUp) {
     std::string key = ZAFSetUpKey(setUp);
     // The fields TakeStdRows takes, whole, past the set-up's own rows: a
     // standard's oxygen row keeps the set-up's take-off there.
-    AppendKeyBytes(key, setUp.EmitterCount);
-    AppendKeyBytes(key, setUp.RowCount);
-    AppendKeyBytes(key, setUp.TakeOffCosecant);
-    AppendKeyBytes(key, setUp.KiloVolts);
-    AppendKeyBytes(key, setUp.OxygenRatio);
-    AppendKeyBytes(key, setUp.LineCode);
-    AppendKeyBytes(key, setUp.AtomicNumber);
-    AppendKeyBytes(key, setUp.AtomicWeight);
+    std::apply([&key](const auto&... field) { (AppendKeyBytes(key, field), ...); }, StdRowFields(setUp));
     return key;
 }
 
@@ -670,7 +660,7 @@ void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRe
 
 void StdCorrectionWrites::Finish(const AnalysisRecord& a) {
     for (int i = 1; i <= WtPercentCount; ++i) WtPercents[i] = a.WtPercents[i];
-    if (Corrections > 0) Totals = ZAFZbarFieldsOf(a);
+    if (Corrections > 0) Totals = ZAFZbarFields(a);
     // A cell written twice ends as its last write: replaying only that one
     // leaves the same record for less.
     std::set<std::tuple<Cell, int, int>> seen;
@@ -701,7 +691,7 @@ void StdCorrectionWrites::ApplyTo(AnalysisRecord& a) const {
         }
     }
     for (int i = 1; i <= WtPercentCount; ++i) a.WtPercents[i] = WtPercents[i];
-    if (Corrections > 0) ZAFPutZbarFields(Totals, a);
+    if (Corrections > 0) ZAFZbarFields(a) = Totals;
 }
 
 }  // namespace tarvelin

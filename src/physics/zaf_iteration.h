@@ -52,7 +52,7 @@ struct StdCorrectionWrites {
     int Corrections = 0;               // the totals were written when not 0
     int WtPercentCount = 0;            // WtPercents 1..this were written
     PerChannel<float> WtPercents{};    // as the last correction left them
-    ZAFZbarFields Totals;              // as the last correction left them
+    ZAFZbarValues Totals;              // as the last correction left them
     bool Replayable = true;
 
     // Takes the percents and totals the corrections left in `analysis`, and

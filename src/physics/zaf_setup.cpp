@@ -416,29 +416,6 @@ void ZAFCalZbar(float stoichiometricOxygen, AnalysisRecord& analysis, const Samp
     });
 }
 
-ZAFZbarFields ZAFZbarFieldsOf(const AnalysisRecord& a) {
-    return {a.TotalPercent,       a.TotalOxygen,         a.CalculatedOxygen,       a.ExcessOxygen,
-            a.Zbar,               a.MeanAtomicWeight,    a.OxygenFromHalogens,     a.HalogenCorrectedOxygen,
-            a.ChargeBalance,      a.FeCharge,            a.OxygenChannelAddedOxygen, a.OxygenChannelAfterAdding,
-            a.OxygenChannelAddedTo};
-}
-
-void ZAFPutZbarFields(const ZAFZbarFields& f, AnalysisRecord& a) {
-    a.TotalPercent = f.TotalPercent;
-    a.TotalOxygen = f.TotalOxygen;
-    a.CalculatedOxygen = f.CalculatedOxygen;
-    a.ExcessOxygen = f.ExcessOxygen;
-    a.Zbar = f.Zbar;
-    a.MeanAtomicWeight = f.MeanAtomicWeight;
-    a.OxygenFromHalogens = f.OxygenFromHalogens;
-    a.HalogenCorrectedOxygen = f.HalogenCorrectedOxygen;
-    a.ChargeBalance = f.ChargeBalance;
-    a.FeCharge = f.FeCharge;
-    a.OxygenChannelAddedOxygen = f.OxygenChannelAddedOxygen;
-    a.OxygenChannelAfterAdding = f.OxygenChannelAfterAdding;
-    a.OxygenChannelAddedTo = f.OxygenChannelAddedTo;
-}
-
 void ZAFCalZbarLoadText(ZAFTotalsView& view, const AnalysisRecord& analysis) {
     RunTimeGuard("ZAFCalZbarLoadText", [&] {
         auto caption = [](float v) { return FormatText(FormatNumber(v, Fmt8d3), FmtA8); };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "base/analysis_record.h"
 #include "base/sample_record.h"
@@ -56,16 +58,17 @@ std::string ZAFSetUpKey(const ZAFRecord& zaf);
 // same record adds it once, not twice.
 void ZAFCalZbar(float stoichiometricOxygen, AnalysisRecord& analysis, const SampleRecord& sample);
 
-// Every field of the analysis record ZAFCalZbar writes but the percents, as
-// it left them: what keeps the outcome of a call puts back all of them.
-struct ZAFZbarFields {
-    float TotalPercent = 0, TotalOxygen = 0, CalculatedOxygen = 0, ExcessOxygen = 0, Zbar = 0,
-          MeanAtomicWeight = 0, OxygenFromHalogens = 0, HalogenCorrectedOxygen = 0, ChargeBalance = 0, FeCharge = 0,
-          OxygenChannelAddedOxygen = 0, OxygenChannelAfterAdding = 0;
-    std::int16_t OxygenChannelAddedTo = 0;
-};
-ZAFZbarFields ZAFZbarFieldsOf(const AnalysisRecord& analysis);
-void ZAFPutZbarFields(const ZAFZbarFields& fields, AnalysisRecord& analysis);
+// Every field of the analysis record ZAFCalZbar writes but the percents:
+// what keeps the outcome of a call puts back all of them.
+template <class Record>
+auto ZAFZbarFields(Record& a) {
+    return std::tie(a.TotalPercent, a.TotalOxygen, a.CalculatedOxygen, a.ExcessOxygen, a.Zbar, a.MeanAtomicWeight,
+                    a.OxygenFromHalogens, a.HalogenCorrectedOxygen, a.ChargeBalance, a.FeCharge,
+                    a.OxygenChannelAddedOxygen, a.OxygenChannelAfterAdding, a.OxygenChannelAddedTo);
+}
+// Their values, as a call left them.
+using ZAFZbarValues = decltype(std::apply([](auto&... f) { return std::make_tuple(f...); },
+                                          ZAFZbarFields(std::declval<AnalysisRecord&>())));
 
 // What ZAFCalZbarLoadText writes to: the Analyze window's total labels.
 class ZAFTotalsView {
