@@ -45,7 +45,7 @@ struct OneSpectrometer {
         Files.ProgramPath = dir.path().toStdString() + "/";
         Files.ProcessFile = Files.ProgramPath + "PROCESS.DAT";
         InitVocabularies();
-        TableReader crystals = TableReader::Open(std::string(TARVELIN_PROGRAM_FOLDER) + "/CRYSTALS.DAT");
+        TableReader crystals = TableReader::Open(TARVELIN_PROGRAM_FOLDER "/CRYSTALS.DAT");
         InitCrystals(crystals);
         Settings.InterfaceType = 0;
         Settings.NumberOfFixedSpecs = 1;
