@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -206,35 +208,58 @@ QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     return image;
 }
 
+// The inked pixels are taken as runs along each scan line; two runs are one
+// patch where a pixel of one lies within `margin` of a pixel of the other
+// both across and down, so the patches are those of a flood fill that joins
+// every inked pixel to those within `margin` of it, found without visiting
+// each pixel's neighbourhood. Patches come in the order of their first pixel.
 std::vector<QRect> LabelShapes(const QImage& image, int margin) {
     const QRgb ink = QColor(255, 0, 255).rgb();
     const int w = image.width(), h = image.height();
-    std::vector<char> inked(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) inked[static_cast<std::size_t>(y * w + x)] = image.pixel(x, y) == ink;
-    std::vector<int> patch(inked.size(), -1);
-    std::vector<QRect> shapes;
-    for (int start = 0; start < w * h; ++start) {
-        if (!inked[static_cast<std::size_t>(start)] || patch[static_cast<std::size_t>(start)] >= 0) continue;
-        const int id = static_cast<int>(shapes.size());
-        QRect box(start % w, start / w, 1, 1);
-        std::vector<int> todo{start};
-        patch[static_cast<std::size_t>(start)] = id;
-        while (!todo.empty()) {
-            const int at = todo.back();
-            todo.pop_back();
-            const int px = at % w, py = at / w;
-            box |= QRect(px, py, 1, 1);
-            for (int y = std::max(0, py - margin); y <= std::min(h - 1, py + margin); ++y)
-                for (int x = std::max(0, px - margin); x <= std::min(w - 1, px + margin); ++x) {
-                    const auto i = static_cast<std::size_t>(y * w + x);
-                    if (inked[i] && patch[i] < 0) {
-                        patch[i] = id;
-                        todo.push_back(y * w + x);
-                    }
-                }
+    struct Run {
+        int y, x0, x1;
+    };
+    std::vector<Run> runs;
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(h) + 1);
+    for (int y = 0; y < h; ++y) {
+        rowStart[static_cast<std::size_t>(y)] = runs.size();
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if ((line[x] | 0xff000000u) != ink) continue;
+            const int x0 = x;
+            while (x + 1 < w && (line[x + 1] | 0xff000000u) == ink) ++x;
+            runs.push_back({y, x0, x});
         }
-        shapes.push_back(box);
+    }
+    rowStart[static_cast<std::size_t>(h)] = runs.size();
+    // Each patch is named by its first run.
+    std::vector<std::size_t> first(runs.size());
+    std::iota(first.begin(), first.end(), std::size_t{0});
+    const auto root = [&](std::size_t i) {
+        while (first[i] != i) i = first[i] = first[first[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Run& a = runs[i];
+        const std::size_t end = rowStart[static_cast<std::size_t>(std::min(h - 1, a.y + margin)) + 1];
+        for (std::size_t j = i + 1; j < end; ++j) {
+            const Run& b = runs[j];
+            if (b.x0 - margin > a.x1 || a.x0 - margin > b.x1) continue;
+            const std::size_t ra = root(i), rb = root(j);
+            if (ra != rb) first[std::max(ra, rb)] = std::min(ra, rb);
+        }
+    }
+    std::vector<QRect> shapes;
+    std::vector<int> shapeOf(runs.size(), -1);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t r = root(i);
+        const QRect run(runs[i].x0, runs[i].y, runs[i].x1 - runs[i].x0 + 1, 1);
+        if (shapeOf[r] < 0) {
+            shapeOf[r] = static_cast<int>(shapes.size());
+            shapes.push_back(run);
+        } else {
+            shapes[static_cast<std::size_t>(shapeOf[r])] |= run;
+        }
     }
     return shapes;
 }
