@@ -186,7 +186,10 @@ namespace {
 // and nothing else drawn, and the boxes are the connected patches of that
 // colour. Patches closer than `margin` pixels count as one, so that a label
 // a little wider in another font could not reach its neighbour either.
-QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
+// Set once before the sweep: each of the theme's setters marks the theme
+// changed even when it keeps its value, and a changed theme has every
+// label's texture drawn afresh before the next frame.
+void InkLabelsOnly(Graph3DView& view) {
     Q3DScatter* graph = view.Scatter();
     Q3DTheme* theme = graph->activeTheme();
     const QColor ink(255, 0, 255);
@@ -198,6 +201,9 @@ QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     theme->setLabelBackgroundColor(ink);
     theme->setLabelTextColor(ink);
     for (QScatter3DSeries* s : graph->seriesList()) s->setVisible(false);
+}
+
+QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     bool shown[3];
     for (int a = 0; a < 3; ++a) {
         shown[a] = view.Axis(a)->isTitleVisible();
@@ -364,6 +370,7 @@ TEST_P(Graph3DFaceTest, EveryAxisShowsItsTitleAndTwoLabelsApartFromEveryCamera) 
             QApplication::processEvents();
             ExpectLegendTellsItemsApart(view, data, QString("%1 %2x%3").arg(family).arg(size.width()).arg(size.height()).toStdString());
         }
+        InkLabelsOnly(view);
         for (const QSize& size : sizes)
             for (float elevation = kGraph3DLowestElevation; elevation <= kGraph3DHighestElevation; elevation += 5)
                 for (float turn = -180; turn <= 180; turn += 15) {
