@@ -181,14 +181,10 @@ TEST_F(Graph3DTest, TicksAreRoundOverARangeThatJustHoldsThePoints) {
 namespace tarvelin {
 namespace {
 
-// The shapes the view's labels cover on screen, each drawn as a solid box:
-// the view is rendered with its labels' text and background in one colour
-// and nothing else drawn, and the boxes are the connected patches of that
-// colour. Patches closer than `margin` pixels count as one, so that a label
-// a little wider in another font could not reach its neighbour either.
-// Set once before the sweep: each of the theme's setters marks the theme
-// changed even when it keeps its value, and a changed theme has every
-// label's texture drawn afresh before the next frame.
+// The view drawn with its labels' text and background in one colour and
+// nothing else. Set once before a sweep, not before each frame: each of the
+// theme's setters marks the theme changed even when it keeps its value, and
+// a changed theme has every label's texture drawn afresh.
 void InkLabelsOnly(Graph3DView& view) {
     Q3DScatter* graph = view.Scatter();
     Q3DTheme* theme = graph->activeTheme();
@@ -203,6 +199,11 @@ void InkLabelsOnly(Graph3DView& view) {
     for (QScatter3DSeries* s : graph->seriesList()) s->setVisible(false);
 }
 
+// The shapes the view's labels cover on screen, each drawn as a solid box:
+// the view is rendered as InkLabelsOnly leaves it, and the boxes are the
+// connected patches of the labels' colour. Patches closer than `margin`
+// pixels count as one, so that a label a little wider in another font could
+// not reach its neighbour either.
 QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     bool shown[3];
     for (int a = 0; a < 3; ++a) {
@@ -461,13 +462,16 @@ TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size) {
     // The title's pixels are those it changes; its text is drawn in blue on
     // green (the box's edges, blended with the white around it, are not).
     std::vector<QPointF> box, text;
-    for (int y = 0; y < with.height(); ++y)
+    for (int y = 0; y < with.height(); ++y) {
+        const auto* withLine = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+        const auto* withoutLine = reinterpret_cast<const QRgb*>(without.constScanLine(y));
         for (int x = 0; x < with.width(); ++x) {
-            const QRgb p = with.pixel(x, y);
-            if (p == without.pixel(x, y)) continue;
+            const QRgb p = withLine[x] | 0xff000000u;
+            if (p == (withoutLine[x] | 0xff000000u)) continue;
             box.emplace_back(x, -y);
             if (qBlue(p) > 60 && qRed(p) < 40) text.emplace_back(x, -y);
         }
+    }
     TitleReading r;
     if (box.size() < 100 || text.size() < 30) return r;
     QPointF mid;
@@ -609,12 +613,12 @@ bool WaitExposed(QWindow* window) {
 // Pixels of `colour` (within a little of it) in `image`.
 int PixelsNear(const QImage& shown, const QColor& colour) {
     const QImage image = shown.convertToFormat(QImage::Format_RGB32);
+    const int red = colour.red(), green = colour.green(), blue = colour.blue(), width = image.width();
     int near = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (std::abs(qRed(line[x]) - colour.red()) + std::abs(qGreen(line[x]) - colour.green()) +
-                    std::abs(qBlue(line[x]) - colour.blue()) < 90)
+        for (int x = 0; x < width; ++x)
+            if (std::abs(qRed(line[x]) - red) + std::abs(qGreen(line[x]) - green) + std::abs(qBlue(line[x]) - blue) < 90)
                 ++near;
     }
     return near;
