@@ -199,11 +199,7 @@ void InkLabelsOnly(Graph3DView& view) {
     for (QScatter3DSeries* s : graph->seriesList()) s->setVisible(false);
 }
 
-// The shapes the view's labels cover on screen, each drawn as a solid box:
-// the view is rendered as InkLabelsOnly leaves it, and the boxes are the
-// connected patches of the labels' colour. Patches closer than `margin`
-// pixels count as one, so that a label a little wider in another font could
-// not reach its neighbour either.
+// The view drawn at `size`, its axis titles hidden unless `titles`.
 QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     bool shown[3];
     for (int a = 0; a < 3; ++a) {
@@ -215,6 +211,11 @@ QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     return image;
 }
 
+// The shapes the view's labels cover on screen, each drawn as a solid box:
+// the view is rendered as InkLabelsOnly leaves it, and the boxes are the
+// connected patches of the labels' colour. Patches closer than `margin`
+// pixels count as one, so that a label a little wider in another font could
+// not reach its neighbour either.
 // The inked pixels are taken as runs along each scan line; two runs are one
 // patch where a pixel of one lies within `margin` of a pixel of the other
 // both across and down, so the patches are those of a flood fill that joins
@@ -445,7 +446,9 @@ struct TitleReading {
     double aspect = 0;
 };
 
-TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size) {
+// `without` is the view drawn with no title shown: one drawing serves every
+// axis's reading from a camera position.
+TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size, const QImage& without) {
     QValue3DAxis* axis = view.Axis(a);
     const QString kept = axis->title();
     bool shown[3];
@@ -455,8 +458,6 @@ TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size) {
     }
     axis->setTitle("M____________");
     const QImage with = view.Render(size).convertToFormat(QImage::Format_RGB32);
-    axis->setTitleVisible(false);
-    const QImage without = view.Render(size).convertToFormat(QImage::Format_RGB32);
     axis->setTitle(kept);
     for (int b = 0; b < 3; ++b) view.Axis(b)->setTitleVisible(shown[b]);
     // The title's pixels are those it changes; its text is drawn in blue on
@@ -558,6 +559,7 @@ TEST_F(Graph3DTest, EveryTitleReadsAtTheElevationLimitsAndSideOn) {
     for (const float elevation : {kGraph3DLowestElevation, kGraph3DHighestElevation})
         for (const float turn : turns) {
             camera->setCameraPosition(turn, elevation, camera->zoomLevel());
+            const QImage without = LabelImage(view, size, false);
             for (int a = 0; a < 3; ++a) {
                 const std::string where = QString("turn %1 (camera %2) elevation %3 axis %4")
                                               .arg(turn)
@@ -565,7 +567,7 @@ TEST_F(Graph3DTest, EveryTitleReadsAtTheElevationLimitsAndSideOn) {
                                               .arg(elevation)
                                               .arg(a)
                                               .toStdString();
-                const TitleReading r = ReadTitle(view, a, size);
+                const TitleReading r = ReadTitle(view, a, size, without);
                 ASSERT_TRUE(r.found) << where << ": no title to read";
                 // Not mirrored: the letters stand to the left of the way
                 // the text runs.
