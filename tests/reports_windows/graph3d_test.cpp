@@ -181,7 +181,7 @@ TEST_F(Graph3DTest, TicksAreRoundOverARangeThatJustHoldsThePoints) {
 namespace tarvelin {
 namespace {
 
-// The view drawn with its labels' text and background in one colour and
+// Leaves the view drawing its labels' text and background in one colour and
 // nothing else. Set once before a sweep, not before each frame: each of the
 // theme's setters marks the theme changed even when it keeps its value, and
 // a changed theme has every label's texture drawn afresh.
@@ -198,6 +198,10 @@ void InkLabelsOnly(Graph3DView& view) {
     theme->setLabelTextColor(ink);
     for (QScatter3DSeries* s : graph->seriesList()) s->setVisible(false);
 }
+
+// A pixel of a Format_RGB32 scan line as QImage::pixel reads it: the format
+// leaves the alpha byte undefined.
+QRgb Opaque(QRgb p) { return p | 0xff000000u; }
 
 // The view drawn at `size`, its axis titles hidden unless `titles`.
 QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
@@ -216,6 +220,7 @@ QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
 // connected patches of the labels' colour. Patches closer than `margin`
 // pixels count as one, so that a label a little wider in another font could
 // not reach its neighbour either.
+//
 // The inked pixels are taken as runs along each scan line; two runs are one
 // patch where a pixel of one lies within `margin` of a pixel of the other
 // both across and down, so the patches are those of a flood fill that joins
@@ -233,9 +238,9 @@ std::vector<QRect> LabelShapes(const QImage& image, int margin) {
         rowStart[static_cast<std::size_t>(y)] = runs.size();
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < w; ++x) {
-            if ((line[x] | 0xff000000u) != ink) continue;
+            if (Opaque(line[x]) != ink) continue;
             const int x0 = x;
-            while (x + 1 < w && (line[x + 1] | 0xff000000u) == ink) ++x;
+            while (x + 1 < w && Opaque(line[x + 1]) == ink) ++x;
             runs.push_back({y, x0, x});
         }
     }
@@ -467,8 +472,8 @@ TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size, const QImage
         const auto* withLine = reinterpret_cast<const QRgb*>(with.constScanLine(y));
         const auto* withoutLine = reinterpret_cast<const QRgb*>(without.constScanLine(y));
         for (int x = 0; x < with.width(); ++x) {
-            const QRgb p = withLine[x] | 0xff000000u;
-            if (p == (withoutLine[x] | 0xff000000u)) continue;
+            const QRgb p = Opaque(withLine[x]);
+            if (p == Opaque(withoutLine[x])) continue;
             box.emplace_back(x, -y);
             if (qBlue(p) > 60 && qRed(p) < 40) text.emplace_back(x, -y);
         }
