@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -179,12 +181,11 @@ TEST_F(Graph3DTest, TicksAreRoundOverARangeThatJustHoldsThePoints) {
 namespace tarvelin {
 namespace {
 
-// The shapes the view's labels cover on screen, each drawn as a solid box:
-// the view is rendered with its labels' text and background in one colour
-// and nothing else drawn, and the boxes are the connected patches of that
-// colour. Patches closer than `margin` pixels count as one, so that a label
-// a little wider in another font could not reach its neighbour either.
-QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
+// Leaves the view drawing its labels' text and background in one colour and
+// nothing else. Set once before a sweep, not before each frame: each of the
+// theme's setters marks the theme changed even when it keeps its value, and
+// a changed theme has every label's texture drawn afresh.
+void InkLabelsOnly(Graph3DView& view) {
     Q3DScatter* graph = view.Scatter();
     Q3DTheme* theme = graph->activeTheme();
     const QColor ink(255, 0, 255);
@@ -196,6 +197,14 @@ QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     theme->setLabelBackgroundColor(ink);
     theme->setLabelTextColor(ink);
     for (QScatter3DSeries* s : graph->seriesList()) s->setVisible(false);
+}
+
+// A pixel of a Format_RGB32 scan line as QImage::pixel reads it: the format
+// leaves the alpha byte undefined.
+QRgb Opaque(QRgb p) { return p | 0xff000000u; }
+
+// The view drawn at `size`, its axis titles hidden unless `titles`.
+QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     bool shown[3];
     for (int a = 0; a < 3; ++a) {
         shown[a] = view.Axis(a)->isTitleVisible();
@@ -206,35 +215,64 @@ QImage LabelImage(Graph3DView& view, const QSize& size, bool titles) {
     return image;
 }
 
+// The shapes the view's labels cover on screen, each drawn as a solid box:
+// the view is rendered as InkLabelsOnly leaves it, and the boxes are the
+// connected patches of the labels' colour. Patches closer than `margin`
+// pixels count as one, so that a label a little wider in another font could
+// not reach its neighbour either.
+//
+// The inked pixels are taken as runs along each scan line; two runs are one
+// patch where a pixel of one lies within `margin` of a pixel of the other
+// both across and down, so the patches are those of a flood fill that joins
+// every inked pixel to those within `margin` of it, found without visiting
+// each pixel's neighbourhood. Patches come in the order of their first pixel.
 std::vector<QRect> LabelShapes(const QImage& image, int margin) {
     const QRgb ink = QColor(255, 0, 255).rgb();
     const int w = image.width(), h = image.height();
-    std::vector<char> inked(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) inked[static_cast<std::size_t>(y * w + x)] = image.pixel(x, y) == ink;
-    std::vector<int> patch(inked.size(), -1);
-    std::vector<QRect> shapes;
-    for (int start = 0; start < w * h; ++start) {
-        if (!inked[static_cast<std::size_t>(start)] || patch[static_cast<std::size_t>(start)] >= 0) continue;
-        const int id = static_cast<int>(shapes.size());
-        QRect box(start % w, start / w, 1, 1);
-        std::vector<int> todo{start};
-        patch[static_cast<std::size_t>(start)] = id;
-        while (!todo.empty()) {
-            const int at = todo.back();
-            todo.pop_back();
-            const int px = at % w, py = at / w;
-            box |= QRect(px, py, 1, 1);
-            for (int y = std::max(0, py - margin); y <= std::min(h - 1, py + margin); ++y)
-                for (int x = std::max(0, px - margin); x <= std::min(w - 1, px + margin); ++x) {
-                    const auto i = static_cast<std::size_t>(y * w + x);
-                    if (inked[i] && patch[i] < 0) {
-                        patch[i] = id;
-                        todo.push_back(y * w + x);
-                    }
-                }
+    struct Run {
+        int y, x0, x1;
+    };
+    std::vector<Run> runs;
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(h) + 1);
+    for (int y = 0; y < h; ++y) {
+        rowStart[static_cast<std::size_t>(y)] = runs.size();
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (Opaque(line[x]) != ink) continue;
+            const int x0 = x;
+            while (x + 1 < w && Opaque(line[x + 1]) == ink) ++x;
+            runs.push_back({y, x0, x});
         }
-        shapes.push_back(box);
+    }
+    rowStart[static_cast<std::size_t>(h)] = runs.size();
+    // Each patch is named by its first run.
+    std::vector<std::size_t> first(runs.size());
+    std::iota(first.begin(), first.end(), std::size_t{0});
+    const auto root = [&](std::size_t i) {
+        while (first[i] != i) i = first[i] = first[first[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Run& a = runs[i];
+        const std::size_t end = rowStart[static_cast<std::size_t>(std::min(h - 1, a.y + margin)) + 1];
+        for (std::size_t j = i + 1; j < end; ++j) {
+            const Run& b = runs[j];
+            if (b.x0 - margin > a.x1 || a.x0 - margin > b.x1) continue;
+            const std::size_t ra = root(i), rb = root(j);
+            if (ra != rb) first[std::max(ra, rb)] = std::min(ra, rb);
+        }
+    }
+    std::vector<QRect> shapes;
+    std::vector<int> shapeOf(runs.size(), -1);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t r = root(i);
+        const QRect run(runs[i].x0, runs[i].y, runs[i].x1 - runs[i].x0 + 1, 1);
+        if (shapeOf[r] < 0) {
+            shapeOf[r] = static_cast<int>(shapes.size());
+            shapes.push_back(run);
+        } else {
+            shapes[static_cast<std::size_t>(shapeOf[r])] |= run;
+        }
     }
     return shapes;
 }
@@ -339,6 +377,7 @@ TEST_P(Graph3DFaceTest, EveryAxisShowsItsTitleAndTwoLabelsApartFromEveryCamera) 
             QApplication::processEvents();
             ExpectLegendTellsItemsApart(view, data, QString("%1 %2x%3").arg(family).arg(size.width()).arg(size.height()).toStdString());
         }
+        InkLabelsOnly(view);
         for (const QSize& size : sizes)
             for (float elevation = kGraph3DLowestElevation; elevation <= kGraph3DHighestElevation; elevation += 5)
                 for (float turn = -180; turn <= 180; turn += 15) {
@@ -412,7 +451,9 @@ struct TitleReading {
     double aspect = 0;
 };
 
-TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size) {
+// `without` is the view drawn with no title shown: one drawing serves every
+// axis's reading from a camera position.
+TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size, const QImage& without) {
     QValue3DAxis* axis = view.Axis(a);
     const QString kept = axis->title();
     bool shown[3];
@@ -422,20 +463,21 @@ TitleReading ReadTitle(Graph3DView& view, int a, const QSize& size) {
     }
     axis->setTitle("M____________");
     const QImage with = view.Render(size).convertToFormat(QImage::Format_RGB32);
-    axis->setTitleVisible(false);
-    const QImage without = view.Render(size).convertToFormat(QImage::Format_RGB32);
     axis->setTitle(kept);
     for (int b = 0; b < 3; ++b) view.Axis(b)->setTitleVisible(shown[b]);
     // The title's pixels are those it changes; its text is drawn in blue on
     // green (the box's edges, blended with the white around it, are not).
     std::vector<QPointF> box, text;
-    for (int y = 0; y < with.height(); ++y)
+    for (int y = 0; y < with.height(); ++y) {
+        const auto* withLine = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+        const auto* withoutLine = reinterpret_cast<const QRgb*>(without.constScanLine(y));
         for (int x = 0; x < with.width(); ++x) {
-            const QRgb p = with.pixel(x, y);
-            if (p == without.pixel(x, y)) continue;
+            const QRgb p = Opaque(withLine[x]);
+            if (p == Opaque(withoutLine[x])) continue;
             box.emplace_back(x, -y);
             if (qBlue(p) > 60 && qRed(p) < 40) text.emplace_back(x, -y);
         }
+    }
     TitleReading r;
     if (box.size() < 100 || text.size() < 30) return r;
     QPointF mid;
@@ -522,6 +564,7 @@ TEST_F(Graph3DTest, EveryTitleReadsAtTheElevationLimitsAndSideOn) {
     for (const float elevation : {kGraph3DLowestElevation, kGraph3DHighestElevation})
         for (const float turn : turns) {
             camera->setCameraPosition(turn, elevation, camera->zoomLevel());
+            const QImage without = LabelImage(view, size, false);
             for (int a = 0; a < 3; ++a) {
                 const std::string where = QString("turn %1 (camera %2) elevation %3 axis %4")
                                               .arg(turn)
@@ -529,7 +572,7 @@ TEST_F(Graph3DTest, EveryTitleReadsAtTheElevationLimitsAndSideOn) {
                                               .arg(elevation)
                                               .arg(a)
                                               .toStdString();
-                const TitleReading r = ReadTitle(view, a, size);
+                const TitleReading r = ReadTitle(view, a, size, without);
                 ASSERT_TRUE(r.found) << where << ": no title to read";
                 // Not mirrored: the letters stand to the left of the way
                 // the text runs.
@@ -577,12 +620,12 @@ bool WaitExposed(QWindow* window) {
 // Pixels of `colour` (within a little of it) in `image`.
 int PixelsNear(const QImage& shown, const QColor& colour) {
     const QImage image = shown.convertToFormat(QImage::Format_RGB32);
+    const int red = colour.red(), green = colour.green(), blue = colour.blue(), width = image.width();
     int near = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (std::abs(qRed(line[x]) - colour.red()) + std::abs(qGreen(line[x]) - colour.green()) +
-                    std::abs(qBlue(line[x]) - colour.blue()) < 90)
+        for (int x = 0; x < width; ++x)
+            if (std::abs(qRed(line[x]) - red) + std::abs(qGreen(line[x]) - green) + std::abs(qBlue(line[x]) - blue) < 90)
                 ++near;
     }
     return near;
