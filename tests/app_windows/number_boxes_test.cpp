@@ -378,8 +378,10 @@ const std::map<std::string, std::vector<std::function<void(QWidget*)>>>& Modes()
 class NumberBoxesTest : public test::ExampleRunTest, public ::testing::WithParamInterface<Locale> {
 protected:
     void SetUp() override {
-        // The program as it starts under the operator's locale.
+        // The program as it starts under the operator's locale, with the
+        // digitizing settings a program run starts with.
         if (GetParam() == Locale::Comma) comma_.emplace();
+        DigitizeSettings = {};
         test::ExampleRunTest::SetUp();
         if (HasFatalFailure()) return;
         // A digitized unknown for the position sample editor.
@@ -412,6 +414,8 @@ protected:
     }
 
     std::optional<test::CommaDecimalLocale> comma_;
+    // The settings the dialogs' taken values leave behind go with the test.
+    test::Restore<DigitizeSettingsState> digitize_{DigitizeSettings};
 
     // A wavescan across the first channel's peak of the run's first sample,
     // its last sample, for the graph window's background model.
@@ -555,9 +559,17 @@ TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     // Each typing in its window as the window opens, the window's other boxes
     // as loaded; a window that takes a value closes, and the next typing waits
     // for it to open again, as the program opens it.
+    // The digitizing dialogs load their boxes from the settings a taken value
+    // was kept in, and draw as many points as those ask: once ten thousand
+    // cluster points had been taken, every later cluster typing drew ten
+    // thousand points into the position file, which each position window then
+    // loaded, and which took most of the test's time. Each opening meets the
+    // settings as they were before the typing began.
+    const DigitizeSettingsState digitizing = DigitizeSettings;
     std::size_t next = 0;
     while (next < work.size()) {
         const std::size_t before = next;
+        DigitizeSettings = digitizing;
         OpenWindows({openerOf.at(work[next].box.window)}, [&](const std::string&, QWidget* w) {
             const std::string window = w->objectName().toStdString();
             if (next < work.size() && work[next].box.window == window)
