@@ -201,22 +201,27 @@ QAbstractButton* SaveButton(QWidget* window, const QLineEdit* box) {
 // A button that starts a run or a move once the boxes hold.
 bool Starts(const QAbstractButton* button) { return button->property("numberStart").toBool(); }
 
+// Appends the bytes of `file` to `out`, read whole in one go: a run file
+// streamed in small pieces through a growing stream took much of the test's
+// time.
+void AppendFile(const std::string& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::size_t size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    in.seekg(0);
+    in.read(out.data() + at, static_cast<std::streamsize>(size));
+    out.resize(at + static_cast<std::size_t>(in.gcount()));
+}
+
 // What a refusal must leave as it was: the run and position files and every
 // grid and list the operator sees.
 std::string Stored() {
-    // Built in one string, each file read whole in one go: the snapshot is
-    // taken twice for every typed text, and a run file streamed in small
-    // pieces through a growing stream took much of the test's time.
+    // Built in one string: the snapshot is taken twice for every typed text.
     std::string out;
     for (const std::string& file : {Files.RunFileName, Files.PositionDatabaseFile}) {
         if (file.empty() || !std::filesystem::exists(file)) continue;
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        const std::size_t size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
-        const std::size_t at = out.size();
-        out.resize(at + size);
-        in.seekg(0);
-        in.read(out.data() + at, static_cast<std::streamsize>(size));
-        out.resize(at + static_cast<std::size_t>(in.gcount()));
+        AppendFile(file, out);
         out += "\n";
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -378,8 +383,10 @@ const std::map<std::string, std::vector<std::function<void(QWidget*)>>>& Modes()
 class NumberBoxesTest : public test::ExampleRunTest, public ::testing::WithParamInterface<Locale> {
 protected:
     void SetUp() override {
-        // The program as it starts under the operator's locale.
+        // The program as it starts under the operator's locale, with the
+        // digitizing settings a program run starts with.
         if (GetParam() == Locale::Comma) comma_.emplace();
+        DigitizeSettings = {};
         test::ExampleRunTest::SetUp();
         if (HasFatalFailure()) return;
         // A digitized unknown for the position sample editor.
@@ -412,6 +419,8 @@ protected:
     }
 
     std::optional<test::CommaDecimalLocale> comma_;
+    // The settings the dialogs' taken values leave behind go with the test.
+    test::Restore<DigitizeSettingsState> digitize_{DigitizeSettings};
 
     // A wavescan across the first channel's peak of the run's first sample,
     // its last sample, for the graph window's background model.
@@ -555,9 +564,30 @@ TEST_P(NumberBoxesTest, EveryNumberBoxRefusesWhatItCannotTakeAndTakesTheEndsOfIt
     // Each typing in its window as the window opens, the window's other boxes
     // as loaded; a window that takes a value closes, and the next typing waits
     // for it to open again, as the program opens it.
+    // The digitizing dialogs load their boxes from the settings a taken value
+    // was kept in, and draw as many points as those ask into the position
+    // file: once ten thousand cluster points had been taken, every later
+    // cluster typing drew thousands more, which each position window then
+    // loaded, and which took most of the test's time. Each opening meets the
+    // settings, and the position file, as they were before the typing began.
+    const DigitizeSettingsState digitizing = DigitizeSettings;
+    const std::string positionFile = Files.PositionDatabaseFile;
+    std::string positions;
+    AppendFile(positionFile, positions);
     std::size_t next = 0;
     while (next < work.size()) {
         const std::size_t before = next;
+        DigitizeSettings = digitizing;
+        std::string now;
+        AppendFile(positionFile, now);
+        if (now != positions) {
+            // A file written in its place, as the program finds a file
+            // replaced: no connection it keeps reads the drawn points on.
+            const std::string written = positionFile + ".typing";
+            std::ofstream(written, std::ios::binary)
+                .write(positions.data(), static_cast<std::streamsize>(positions.size()));
+            std::filesystem::rename(written, positionFile);
+        }
         OpenWindows({openerOf.at(work[next].box.window)}, [&](const std::string&, QWidget* w) {
             const std::string window = w->objectName().toStdString();
             if (next < work.size() && work[next].box.window == window)
