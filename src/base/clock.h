@@ -27,6 +27,12 @@ public:
     virtual double Now() const = 0;
     // A monotonic millisecond count for measuring intervals.
     virtual std::int64_t Milliseconds() const = 0;
+    // How long a look for bytes from outside may block the thread, given the
+    // `ms` it may block so as not to spin while this clock passes. The
+    // system clock passes while the thread blocks; a manual clock passes only
+    // as it is moved, so there a look takes what has come and blocks not at
+    // all.
+    virtual int LookMilliseconds(int ms) const { return ms; }
 };
 
 class SystemClock final : public ClockSource {
@@ -40,6 +46,7 @@ public:
     explicit ManualClock(double startDays = 46000.5) : days_(startDays) {}
     double Now() const override { return days_ + static_cast<double>(ms_) / 86'400'000.0; }
     std::int64_t Milliseconds() const override { return ms_; }
+    int LookMilliseconds(int) const override { return 0; }
     void Advance(std::int64_t ms) { ms_ += ms; }
     void AdvanceSeconds(double s) { ms_ += static_cast<std::int64_t>(s * 1000.0 + 0.5); }
 
