@@ -27,10 +27,10 @@ public:
     virtual double Now() const = 0;
     // A monotonic millisecond count for measuring intervals.
     virtual std::int64_t Milliseconds() const = 0;
-    // How long a look for bytes from outside may block the thread, given the
-    // `ms` it may block so as not to spin while this clock passes. The
-    // system clock passes while the thread blocks; a manual clock passes only
-    // as it is moved, so there a look takes what has come and blocks not at
+    // The real time a look for bytes from outside blocks, where it would
+    // block `ms` so as not to spin while it waits on this clock. The system
+    // clock moves on while the thread blocks; a manual clock moves only when
+    // it is moved, so under it a look takes what has come and blocks not at
     // all.
     virtual int LookMilliseconds(int ms) const { return ms; }
 };
