@@ -27,6 +27,12 @@ public:
     virtual double Now() const = 0;
     // A monotonic millisecond count for measuring intervals.
     virtual std::int64_t Milliseconds() const = 0;
+    // The real time a look for bytes from outside blocks, where it would
+    // block `ms` so as not to spin while it waits on this clock. The system
+    // clock moves on while the thread blocks; a manual clock moves only when
+    // it is moved, so under it a look takes what has come and blocks not at
+    // all.
+    virtual int LookMilliseconds(int ms) const { return ms; }
 };
 
 class SystemClock final : public ClockSource {
@@ -40,6 +46,7 @@ public:
     explicit ManualClock(double startDays = 46000.5) : days_(startDays) {}
     double Now() const override { return days_ + static_cast<double>(ms_) / 86'400'000.0; }
     std::int64_t Milliseconds() const override { return ms_; }
+    int LookMilliseconds(int) const override { return 0; }
     void Advance(std::int64_t ms) { ms_ += ms; }
     void AdvanceSeconds(double s) { ms_ += static_cast<std::int64_t>(s * 1000.0 + 0.5); }
 

@@ -102,7 +102,7 @@ protected:
                  float elapsed = 0;
                  const auto until = clock().Milliseconds() + 60000;
                  while (!TRACORGetCounts(1, counts, elapsed)) {
-                     SerialLinkAwaitBytes(5);
+                     SerialLinkAwaitBytes(kSerialLookMilliseconds);
                      PumpEvents();
                      if (clock().Milliseconds() > until) {
                          ADD_FAILURE() << "the count never ended";

@@ -86,7 +86,7 @@ protected:
     void PollUntil(F&& done) {
         const auto until = clock().Milliseconds() + 120000;
         while (!done()) {
-            SerialLinkAwaitBytes(5);
+            SerialLinkAwaitBytes(kSerialLookMilliseconds);
             PumpEvents();
             ASSERT_LT(clock().Milliseconds(), until);
         }
@@ -155,7 +155,7 @@ TEST_F(TracorTest, BadRepliesAreRefusedNamingTheirBytes) {
     for (const Case& c : cases) {
         op().boxes.clear();
         peer.Send(c.bytes);
-        PollUntil([] { return SerialLinkAwaitBytes(5); });
+        PollUntil([] { return SerialLinkAwaitBytes(kSerialLookMilliseconds); });
         EXPECT_THROW(TRACORCheckPACResponse(5), Abort);
         ASSERT_EQ(op().boxes.size(), 1u);
         EXPECT_EQ(LastBox().title, "TRACORStringInput");
@@ -168,7 +168,7 @@ TEST_F(TracorTest, BadRepliesAreRefusedNamingTheirBytes) {
     ASSERT_EQ(data.size(), 31u);
     Tracor.TracorMailboxes.Await(10);
     peer.Send(Bytes({170, 32, 10}) + data);
-    PollUntil([] { return SerialLinkAwaitBytes(5); });
+    PollUntil([] { return SerialLinkAwaitBytes(kSerialLookMilliseconds); });
     EXPECT_EQ(TRACORCheckPACResponse(10), data);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_EQ(SerialLinkWaiting(), 0);
@@ -206,7 +206,7 @@ TEST_F(TracorTest, RepliesWithoutDataCountAsPresentAndOthersWaitInTheirMailbox) 
     Tracor.TracorMailboxes.Await(9);
     Tracor.TracorMailboxes.Await(5);
     peer.Send(Reply(Bytes({9})) + Reply(Bytes({5, 1}) + TRACOREncodeReal(7)));
-    PollUntil([] { return SerialLinkAwaitBytes(5); });
+    PollUntil([] { return SerialLinkAwaitBytes(kSerialLookMilliseconds); });
     EXPECT_EQ(TRACORCheckPACResponse(9), Bytes({1}));
     // The read of command 5 arrives while a write is awaited.
     TRACORVariableWrite(0, 3, 1);
@@ -238,7 +238,7 @@ TEST_F(TracorTest, MovesCarryTheBacklashByteOfTheirType) {
 TEST_F(TracorTest, ALateReplyOfAnAbandonedOperationIsNotTakenForTheNext) {
     Start();
     peer.Send(Reply(Bytes({24, 133})));
-    PollUntil([] { return SerialLinkAwaitBytes(5); });
+    PollUntil([] { return SerialLinkAwaitBytes(kSerialLookMilliseconds); });
     TRACORCheckPACResponse(1);  // files the stale status
     TRACORStartCounts(1, 10);
     double counts = 0;
@@ -449,6 +449,7 @@ TEST_F(TracorTest, ALineErrorOrTheOperatorsStopEndsAWaitWithOneMessageOrNone) {
         bool lineError;
         std::vector<std::string> titles;
     } cases[] = {{true, {"CommSerialPort"}}, {false, {}}};
+    const std::function<void()> settle = onPump;
     for (const Case& c : cases) {
         op().boxes.clear();
         int looks = 0;
@@ -459,7 +460,7 @@ TEST_F(TracorTest, ALineErrorOrTheOperatorsStopEndsAWaitWithOneMessageOrNone) {
         });
         int passes = 0;
         onPump = [&] {
-            QCoreApplication::processEvents();
+            settle();
             if (!c.lineError && ++passes == 5) Flags.AbortFlag = true;
         };
         Tracor.TracorMailboxes.File(24, Bytes({1}));

@@ -50,14 +50,24 @@ public:
     // before the call. A peer held in writing until the program reads counts
     // as settled while its line is full: what it has to say is already
     // waiting to be read. Once the program has read and made room, the peer
-    // is waited for until it has filled the line again or said all.
+    // is waited for until it has filled the line again or said all. The room
+    // may come only after the held peer last tried to write, and nothing
+    // wakes it as it comes: while the peer is held on a line with room, it is
+    // woken to write again.
     void Settle() {
         std::unique_lock lock(mutex_);
         const std::uint64_t wanted = ++asked_;
         lock.unlock();
         Wake();
         lock.lock();
-        settled_.wait(lock, [&] { return done_ >= wanted || (held_ > 0 && !HasRoom()) || stopped_; });
+        for (;;) {
+            if (done_ >= wanted || stopped_) return;
+            if (held_ > 0) {
+                if (!HasRoom()) return;
+                Wake();
+            }
+            settled_.wait(lock);
+        }
     }
     // Settles every peer alive in the test program.
     static void SettleAll() {
@@ -99,7 +109,9 @@ public:
     }
 
     // Writes all of `bytes` to the non-blocking `fd`; while the program has
-    // not read enough for them to fit, the peer counts as held.
+    // not read enough for them to fit, the peer counts as held, and tries
+    // again as soon as a settle wakes it: a pseudo-terminal's master is not
+    // woken as room comes on the line.
     void WriteAll(int fd, const std::string& bytes, const std::atomic<bool>& stop) {
         std::size_t at = 0;
         while (at < bytes.size() && !stop) {
@@ -110,8 +122,9 @@ public:
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR) return;
             Held(+1, fd);
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, 100);
+            pollfd p[2] = {{fd, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+            poll(p, 2, 100);
+            if (p[1].revents & POLLIN) Drain();
             Held(-1, fd);
         }
     }

@@ -36,8 +36,6 @@ Link& TheLink() {
     return link;
 }
 
-// How long one look for bytes may block, so that the window stays responsive.
-constexpr int kPollMilliseconds = 5;
 // The most one discard drops.
 constexpr std::int64_t kSerialDiscardLimit = 8 * kSerialBufferSize;
 
@@ -55,6 +53,12 @@ int RaisedEvent() {
     if (now->bufferOverrun > before.bufferOverrun) return 1008;
     if (now->parity > before.parity) return 1009;
     return 0;
+}
+
+// Blocks, when no byte waits, until one comes or a look's time has passed on
+// the program's clock.
+void Look(QSerialPort& port, int ms) {
+    if (port.bytesAvailable() == 0) port.waitForReadyRead(Clock().LookMilliseconds(ms));
 }
 
 }  // namespace
@@ -125,7 +129,7 @@ std::int64_t SerialLinkWaiting() {
 bool SerialLinkAwaitBytes(int ms) {
     QSerialPort* port = TheLink().port.get();
     if (!port || !port->isOpen()) return false;
-    if (port->bytesAvailable() == 0) port->waitForReadyRead(ms);
+    Look(*port, ms);
     return port->bytesAvailable() > 0;
 }
 
@@ -141,7 +145,7 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
         if (Flags.AbortFlag) throw Abort{};
         QSerialPort* port = TheLink().port.get();
         if (!port || !port->isOpen()) return false;
-        if (port->bytesAvailable() == 0) port->waitForReadyRead(kPollMilliseconds);
+        Look(*port, kSerialLookMilliseconds);
         bool got = false;
         char c = 0;
         if (port->bytesAvailable() > 0 && port->read(&c, 1) == 1) {
@@ -185,7 +189,7 @@ bool SerialLinkDiscardUntilQuiet(std::int64_t deadlineMs, std::int64_t& dropped,
         if (Flags.AbortFlag) throw Abort{};
         const std::int64_t more = SerialLinkDiscard(seen);
         dropped += more;
-        if (more == 0 && !SerialLinkAwaitBytes(kPollMilliseconds)) break;
+        if (more == 0 && !SerialLinkAwaitBytes(kSerialLookMilliseconds)) break;
         if (Clock().Milliseconds() >= deadlineMs) return false;
     }
     return true;
@@ -196,7 +200,7 @@ bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
         PumpEvents();
         QSerialPort* port = TheLink().port.get();
         if (!port || !port->isOpen()) return false;
-        if (port->bytesAvailable() == 0) port->waitForReadyRead(kPollMilliseconds);
+        Look(*port, kSerialLookMilliseconds);
         const QByteArray seen = port->peek(kSerialBufferSize);
         const qsizetype at = seen.indexOf(end);
         port->read(at >= 0 ? at + 1 : seen.size());

@@ -26,6 +26,9 @@ SerialCounterSource SetSerialCounterSource(SerialCounterSource source);
 // How long a reply may take before the controller is taken for silent.
 inline constexpr double kSerialReplySeconds = 10.0;
 inline constexpr int kSerialBufferSize = 2048;
+// How long one look for bytes may block, so that the window stays responsive
+// while the controller answers.
+inline constexpr int kSerialLookMilliseconds = 5;
 
 // Opens the port with the Serial settings; false with the reason in `error`.
 bool SerialLinkOpen(std::string& error);
@@ -35,8 +38,8 @@ void SerialLinkClose();
 bool SerialLinkWrite(const std::string& bytes, std::string& error);
 // Bytes received and not yet read.
 std::int64_t SerialLinkWaiting();
-// Lets a wait for a reply block up to `ms` for bytes to arrive, so that it
-// does not spin; true when bytes are waiting.
+// Lets a wait for a reply block up to `ms` of the program's clock for bytes
+// to arrive, so that it does not spin; true when bytes are waiting.
 bool SerialLinkAwaitBytes(int ms);
 
 // One received byte. Each pass pumps events, then takes a byte when one is

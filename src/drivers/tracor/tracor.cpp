@@ -24,9 +24,6 @@ namespace tarvelin {
 
 namespace {
 
-// How long one look for a reply may block, so that the window stays
-// responsive while the controller answers.
-constexpr int kAwaitPollMs = 5;
 constexpr std::int64_t kReplyMs = static_cast<std::int64_t>(kSerialReplySeconds * 1000);
 
 int TracorTunable() { return Settings.NumberOfTunableSpecs; }
@@ -115,7 +112,7 @@ std::string Await(std::string_view title, int command, const std::string& what) 
         std::string reply = TRACORCheckPACResponse(command);
         wait.taken = !reply.empty();
         if (wait.taken) return reply;
-        SerialLinkAwaitBytes(kAwaitPollMs);
+        SerialLinkAwaitBytes(kSerialLookMilliseconds);
         if (Clock().Milliseconds() >= Replies().Deadline(command)) {
             // A reply that came by now is this command's, however many
             // owed ahead of it were lost.
@@ -153,7 +150,7 @@ void SettleOwed(std::initializer_list<int> commands) {
     const std::int64_t deadline = SerialLinkReplyDeadline();
     while (owed() && Clock().Milliseconds() < deadline) {
         TRACORCheckPACResponse(0);
-        SerialLinkAwaitBytes(kAwaitPollMs);
+        SerialLinkAwaitBytes(kSerialLookMilliseconds);
     }
     if (owed() && Flags.DebugMode) IOWriteLog("TRACOR: a reply owed by an earlier command never came");
     for (int c : commands) Replies().WriteOff(c);
@@ -478,7 +475,7 @@ void TRACORSetRemote(bool remote) {
             for (;;) {
                 if (!TRACORCheckPACResponse(2).empty()) return;
                 if (Clock().Milliseconds() >= until) break;
-                SerialLinkAwaitBytes(kAwaitPollMs);
+                SerialLinkAwaitBytes(kSerialLookMilliseconds);
             }
         } catch (const Abort&) {
             Replies().GiveUp(2);
@@ -641,7 +638,7 @@ void TRACORStartCounts(std::int16_t scaler, float countTime) {
         for (;;) {
             PumpEvents();
             if (Flags.AbortFlag) throw Abort{};
-            if (Tracor.TracorReadInProgress || !SerialLinkAwaitBytes(kAwaitPollMs)) break;
+            if (Tracor.TracorReadInProgress || !SerialLinkAwaitBytes(kSerialLookMilliseconds)) break;
             if (Clock().Milliseconds() >= deadline)
                 TracorLineFail(title, "The TRACOR controller kept sending for more than " +
                                     std::to_string(static_cast<int>(kSerialReplySeconds)) +
