@@ -4,6 +4,7 @@
 
 #include <QSerialPort>
 
+#include "base/clock.h"
 #include "base/settings.h"
 #include "base/text.h"
 
@@ -84,6 +85,10 @@ std::unique_ptr<QSerialPort> OpenSerialPort(std::string& error) {
         return nullptr;
     }
     return port;
+}
+
+void SerialPortLook(QSerialPort& port, int ms) {
+    if (port.bytesAvailable() == 0) port.waitForReadyRead(Clock().LookMilliseconds(ms));
 }
 
 }  // namespace tarvelin

@@ -23,4 +23,8 @@ std::string SerialSettingsText();
 // buffer. On failure returns nothing and says why in `error`.
 std::unique_ptr<QSerialPort> OpenSerialPort(std::string& error);
 
+// Blocks, when no byte waits on `port`, until one comes or `ms` of the
+// program's clock have passed, so that a wait for a reply does not spin.
+void SerialPortLook(QSerialPort& port, int ms);
+
 }  // namespace tarvelin

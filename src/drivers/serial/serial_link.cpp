@@ -55,12 +55,6 @@ int RaisedEvent() {
     return 0;
 }
 
-// Blocks, when no byte waits, until one comes or a look's time has passed on
-// the program's clock.
-void Look(QSerialPort& port, int ms) {
-    if (port.bytesAvailable() == 0) port.waitForReadyRead(Clock().LookMilliseconds(ms));
-}
-
 }  // namespace
 
 SerialCounterSource SetSerialCounterSource(SerialCounterSource source) {
@@ -129,7 +123,7 @@ std::int64_t SerialLinkWaiting() {
 bool SerialLinkAwaitBytes(int ms) {
     QSerialPort* port = TheLink().port.get();
     if (!port || !port->isOpen()) return false;
-    Look(*port, ms);
+    SerialPortLook(*port, ms);
     return port->bytesAvailable() > 0;
 }
 
@@ -145,7 +139,7 @@ bool SerialLinkReadByte(unsigned char& byte, std::int64_t deadlineMs) {
         if (Flags.AbortFlag) throw Abort{};
         QSerialPort* port = TheLink().port.get();
         if (!port || !port->isOpen()) return false;
-        Look(*port, kSerialLookMilliseconds);
+        SerialPortLook(*port, kSerialLookMilliseconds);
         bool got = false;
         char c = 0;
         if (port->bytesAvailable() > 0 && port->read(&c, 1) == 1) {
@@ -200,7 +194,7 @@ bool SerialLinkSkipLine(char end, std::int64_t deadlineMs) {
         PumpEvents();
         QSerialPort* port = TheLink().port.get();
         if (!port || !port->isOpen()) return false;
-        Look(*port, kSerialLookMilliseconds);
+        SerialPortLook(*port, kSerialLookMilliseconds);
         const QByteArray seen = port->peek(kSerialBufferSize);
         const qsizetype at = seen.indexOf(end);
         port->read(at >= 0 ? at + 1 : seen.size());

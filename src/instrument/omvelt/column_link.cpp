@@ -208,7 +208,7 @@ void OmveltJEOLStringInput(std::string& text) {
                 }
                 throw Abort{};
             }
-            if (port.bytesAvailable() == 0) port.waitForReadyRead(Clock().LookMilliseconds(kReadPollMilliseconds));
+            SerialPortLook(port, kReadPollMilliseconds);
             char c = 0;
             while (!ended && port.bytesAvailable() > 0 && port.read(&c, 1) == 1) {
                 if (c == '\r') {
