@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -906,12 +907,14 @@ protected:
         ASSERT_EQ(files.size(), 1u);
         const CsvRows rows = ReadCsv(Read(files[0]), '\t');
         ASSERT_EQ(rows.size(), 6u + 1 + 3);
-        // The fifth line, the date serial of the first line in full.
+        // The fifth line, the date serial of the first line in 15 significant digits.
+        char date[32];
+        std::snprintf(date, sizeof date, "%.15g", Date(1));
         std::vector<std::string> header = RunInfoLines();
-        header.push_back("46001.3125");
+        header.push_back(date);
         header.push_back(SampleGetString(row));
         ExpectHeader(rows, header, "format #2");
-        EXPECT_EQ(std::stod(rows[4][0]), Date(1));
+        EXPECT_EQ(std::string(date), "46001.3126967593");
         CheckLines(rows, 6, "format #2", [&](std::vector<Cell>& c, int i, int j, const std::string& el) {
             c.push_back({el + " OX/CA", 1.5});
             c.push_back({el + " +-CNT", SigmaRate(i, j)});

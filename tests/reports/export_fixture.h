@@ -151,7 +151,8 @@ inline ExportSample OxideUnknown(int number = 3, std::string name = "Spinel") {
     e.stage = {{1.2f, 3.4f}, {1.203f, 3.404f}, {1.209f, 3.412f}};
     e.stageZ = {11.5f, 12.5f, 13.5f};
     e.stageW = {0.25f, 0.75f, 1.75f};
-    e.dates = {46001.3125, 46003.5625, 46007.0};
+    // 07:30:17, two days and 06:00:42 later, then 03:29:51 on the fourth day after that.
+    e.dates = {46001 + 27017.0 / 86400, 46003 + 48659.0 / 86400, 46007 + 12591.0 / 86400};
     e.absorbed = {3.25f, 4.5f, 5.75f};
     e.beams = {25.5f, 24.5f, 23.0f};
     e.lineNumbers = {7, 8, 9};
@@ -247,7 +248,7 @@ struct OxideTruth {
         return axis == 1 ? p.first : axis == 2 ? p.second : axis == 3 ? e.stageZ[at] : e.stageW[at];
     }
     static double Date(int j) { return OxideUnknown().dates[static_cast<std::size_t>(j - 1)]; }
-    // Hours since the first line: 54, then 82.5 more.
+    // Hours since the first line, to the second.
     static double ElapsedHours(int j) { return (Date(j) - Date(1)) * 24; }
     static double KiloVolts() { return 20; }
     static double TakeOff() { return 52.5; }

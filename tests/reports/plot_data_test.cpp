@@ -833,6 +833,39 @@ TEST_F(PlotColumnTest, TheDataFileEveryColumn) {
     CheckFile(folder() + "columns.dat", {stageX}, columns, rows);
 }
 
+// The graph is handed the same values, the date serial to the second.
+TEST_F(PlotColumnTest, TheGraphGetsEveryValueOfTheFile) {
+    std::vector<Column> columns = Columns();
+    columns.insert(columns.begin(), stageY);
+    columns.insert(columns.begin(), stageX);
+    const auto date = std::find_if(columns.begin(), columns.end(), [](const Column& k) { return k.item == "DateTime"; });
+    ASSERT_NE(date, columns.end());
+    const Column x = *date;
+    columns.erase(date);
+    ChooseX(x.item);
+    std::vector<std::string> items;
+    for (const Column& k : columns) items.push_back(k.item);
+    ChooseY(items);
+    ASSERT_TRUE(Output());
+    ASSERT_EQ(drawn.size(), 1u);
+    const PlotGraphData& d = drawn[0].data;
+    ASSERT_EQ(d.m, 3);
+    ASSERT_EQ(d.YTexts.size(), items.size());
+    for (int j = 1; j <= 3; ++j) {
+        const auto p = static_cast<std::size_t>(j - 1);
+        EXPECT_NEAR(d.X[p], x.value(j), x.tolerance) << "line " << j;
+        for (const Column& k : columns) {
+            const auto at = std::find(d.YTexts.begin(), d.YTexts.end(), k.item);
+            ASSERT_NE(at, d.YTexts.end()) << k.item;
+            const double expected = k.value(j);
+            // The analysis works in single precision.
+            const double tolerance = k.tolerance >= 0 ? k.tolerance : std::max(std::abs(expected) * 3e-4, 1e-6);
+            EXPECT_NEAR(d.Y[static_cast<std::size_t>(at - d.YTexts.begin())][p], expected, tolerance)
+                << k.item << " line " << j;
+        }
+    }
+}
+
 // The Surfer data: X and Y stage, then every other item as a Z column.
 TEST_F(PlotColumnTest, TheSurferDataEveryColumn) {
     WriteFile("GRIDBB.BAS", "Sub GridAll\r\nEnd Sub\r\n");
