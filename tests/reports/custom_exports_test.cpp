@@ -745,7 +745,7 @@ struct Options {
     bool limits, kRatios;
 };
 
-// The oxide run (Al2O3 and Fe2O3, every per-channel and per-line input
+// The oxide run (Al2O3 and Fe3O4, every per-channel and per-line input
 // different): each export's columns against the values worked out by hand
 // (OxideTruth), one table of heading -> value per format.
 class ColumnTest : public ExportTest, public test::OxideTruth {
@@ -830,7 +830,7 @@ protected:
     // The columns formats #2 and #3 share, of line j.
     void PercentCells(std::vector<Cell>& c, int j) const {
         const char* const el[] = {"", "Al", "Fe"};
-        const char* const ox[] = {"", "Al2O3", "Fe2O3"};
+        const char* const ox[] = {"", "Al2O3", "Fe3O4"};
         for (int i : {1, 2}) c.push_back({std::string(el[i]) + " AT%", Atomic(i, j)});
         for (int i : {1, 2}) c.push_back({std::string(el[i]) + " WT%", Wt(i, j)});
         for (int i : {1, 2}) c.push_back({ox[i], Oxide(i, j)});
@@ -893,7 +893,7 @@ protected:
         for (int j = 1; j <= 3; ++j) {
             std::vector<Cell> c;
             for (int i : {1, 2})
-                c.push_back({oxide ? (i == 1 ? "AL2O3" : "FE2O3") : (i == 1 ? "AL" : "FE"),
+                c.push_back({oxide ? (i == 1 ? "AL2O3" : "FE3O4") : (i == 1 ? "AL" : "FE"),
                              oxide ? Oxide(i, j) : Wt(i, j)});
             c.push_back({"TOTAL", Total(j)});  // elemental in both kinds of file
             std::vector<std::string> heading = rows[0], values = rows[static_cast<std::size_t>(j)];
@@ -916,7 +916,7 @@ protected:
         ExpectHeader(rows, header, "format #2");
         EXPECT_EQ(std::string(date), "46001.3126967593");
         CheckLines(rows, 6, "format #2", [&](std::vector<Cell>& c, int i, int j, const std::string& el) {
-            c.push_back({el + " OX/CA", 1.5});
+            c.push_back({el + " OX/CA", static_cast<double>(Chan(i).oxygens) / Chan(i).cations});
             c.push_back({el + " +-CNT", SigmaRate(i, j)});
             c.push_back({el + " KRAT", K(i, j)});
             c.push_back({el + " Z-COR", Z(i, j)});
@@ -979,7 +979,7 @@ protected:
         };
         for (int i : {1, 2}) both(std::string(i == 1 ? "Al" : "Fe") + " AT%", [&](int j) { return Atomic(i, j); });
         for (int i : {1, 2}) both(std::string(i == 1 ? "Al" : "Fe") + " WT%", [&](int j) { return Wt(i, j); });
-        for (int i : {1, 2}) both(std::string(i == 1 ? "Al2O3" : "Fe2O3") + " WT%", [&](int j) { return Oxide(i, j); });
+        for (int i : {1, 2}) both(std::string(i == 1 ? "Al2O3" : "Fe3O4") + " WT%", [&](int j) { return Oxide(i, j); });
         // The total: the average alone.
         avg.push_back({"TOTAL", Mean([&](int j) { return Total(j); })});
         dev.push_back({"TOTAL", Mean([&](int j) { return Total(j); })});
@@ -1029,8 +1029,9 @@ protected:
                 ASSERT_EQ(r.size(), 8u);
                 // Symbol, line, cations, oxygens, standard and a zero, each
                 // but the texts as signed plain text; the raw k-ratio; a zero.
-                const std::string start = std::string(i == 1 ? "\"Al\"" : "\"Fe\"") + ",\"ka\", 2, 3, " +
-                                          std::to_string(Chan(i).standard) + ", 0, ";
+                const std::string start = std::string(i == 1 ? "\"Al\"" : "\"Fe\"") + ",\"ka\", " +
+                                          std::to_string(Chan(i).cations) + ", " + std::to_string(Chan(i).oxygens) +
+                                          ", " + std::to_string(Chan(i).standard) + ", 0, ";
                 EXPECT_EQ(line.substr(0, start.size()), start);
                 EXPECT_EQ(line.substr(line.size() - 3), ", 0");
                 EXPECT_NEAR(std::stod(r[6]), KRaw(i, j), KRaw(i, j) * 1e-5);
@@ -1108,7 +1109,7 @@ protected:
             EXPECT_EQ(text(1, 1), SampleGetString(row));
             EXPECT_EQ(text(2, 1), "Line");
             EXPECT_EQ(text(2, 2), oxideLabels ? "Al2O3" : "Al");
-            EXPECT_EQ(text(2, 3), oxideLabels ? "Fe2O3" : "Fe");
+            EXPECT_EQ(text(2, 3), oxideLabels ? "Fe3O4" : "Fe");
             EXPECT_EQ(text(2, 4), formula && !o.kRatios ? "Sum" : "Total");
             const int first = mode == 1 ? 1 : 3;
             for (int j = first; j <= 3; ++j) {

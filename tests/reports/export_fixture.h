@@ -126,13 +126,14 @@ struct ExportSample {
 };
 
 // A run in which no exported column can stand in for another: Al2O3 on TAP
-// and Fe2O3 on LIF (cations and oxygens differ), dead times of 1.5 and 2.5
+// and Fe3O4 on LIF (cations and oxygens differ, within an oxide and from one
+// oxide to the other), dead times of 1.5 and 2.5
 // microseconds, on-peak, high and low off-peak count times all different,
 // high and low off-peak rates and positions different (the background under
 // Al 30 + 30 x 10/22, under Fe 40 + 30 x 20/50 = 52 c/s), standards 4 and 1.
 inline std::vector<ExportChannel> OxideChannels() {
     return {{"Al", 1, "TAP", 2, 3, 4, 1.5e-6f, 100, 112, 90, 60, 30, 20, 8, 6},
-            {"Fe", 2, "LIF", 2, 3, 1, 2.5e-6f, 200, 230, 180, 70, 40, 30, 12, 9}};
+            {"Fe", 2, "LIF", 3, 4, 1, 2.5e-6f, 200, 230, 180, 70, 40, 30, 12, 9}};
 }
 // Its unknown: at 20 kV and a take-off of 52.5 degrees (neither the
 // program's default), three lines numbered 7, 8, 9 at beams of 25.5, 24.5 and
@@ -208,8 +209,11 @@ struct OxideTruth {
     static double Weight(int i) { return i == 1 ? kAl : kFe; }
     double Wt(int i, int j) const { return mine->Analysis.LineWtPercents(i, j); }
     double Total(int j) const { return Wt(1, j) + Wt(2, j); }
-    // Al2O3 and Fe2O3: two cations, three oxygens.
-    double Oxide(int i, int j) const { return Wt(i, j) * (2 * Weight(i) + 3 * kO) / (2 * Weight(i)); }
+    // Al2O3 and Fe3O4.
+    double Oxide(int i, int j) const {
+        const double cations = Chan(i).cations, oxygens = Chan(i).oxygens;
+        return Wt(i, j) * (cations * Weight(i) + oxygens * kO) / (cations * Weight(i));
+    }
     double Atoms(int i, int j) const { return Wt(i, j) / Weight(i); }
     double Atomic(int i, int j) const { return 100 * Atoms(i, j) / (Atoms(1, j) + Atoms(2, j)); }
     // Two Al atoms.

@@ -741,7 +741,7 @@ protected:
             {"Al Elemental Percents", [&](int j) { return Wt(1, j); }},
             {"Fe Elemental Percents", [&](int j) { return Wt(2, j); }},
             {"Al2O3 Oxide Percents", [&](int j) { return Oxide(1, j); }},
-            {"Fe2O3 Oxide Percents", [&](int j) { return Oxide(2, j); }},
+            {"Fe3O4 Oxide Percents", [&](int j) { return Oxide(2, j); }},
             {"Al Atomic Percents", [&](int j) { return Atomic(1, j); }},
             {"Fe Atomic Percents", [&](int j) { return Atomic(2, j); }},
             {"Al Formula Atoms", [&](int j) { return Formula(1, j); }},
