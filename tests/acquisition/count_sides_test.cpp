@@ -143,5 +143,38 @@ TEST_F(CountSides, AVolatileAcquisitionCountsEachChannelsOwnOnPeakTimeInInterval
     for (int line = 1; line <= 4; ++line) test::ExpectStoredTimes(s, line, each);
 }
 
+// A channel measured as an integrated intensity scans its on-peak count
+// across the peak, each step counted for the on-peak time, from the high
+// off-peak (the motor's backlash approach is from above) to the low one; its
+// off-peaks are single counts of their own times at their own positions.
+TEST_F(CountSides, AnIntegratedChannelScansOnPeakAndCountsEachOffPeakForItsOwnTime) {
+    for (const float factor : {1.0f, 2.5f}) {
+        SCOPED_TRACE(factor);
+        Settle();
+        SampleRecord s = Make(2, "Integrated", {kFe, kMn}, factor);
+        s.IntegratedIntensitiesUseIntegratedFlag[1] = true;
+        s.IntegratedIntensitiesInitialStepSize[1] = 150;
+        s.IntegratedIntensitiesMinimumStepSize[1] = 150;
+        const std::int16_t row = Add(s);
+        recorder->starts.clear();
+        Start();
+        ASSERT_TRUE(Flags.SampleInProgress);
+        RunToEnd();
+        ASSERT_FALSE(Flags.SampleInProgress);
+        const SampleRecord stored = Row(row);
+        ASSERT_EQ(stored.DataRows, 1);
+        test::ExpectedCounts e = test::ExpectCounts({kFe, kMn}, {2, factor, false, 0, 1});
+        const std::string on = test::Seconds(kFe.on * factor);
+        e.starts[2] = {"Fe hi " + on,     "counter 2 at 48150 for " + on, "Fe on " + on,
+                       "counter 2 at 47850 for " + on, "Fe lo " + on,
+                       "Fe hi " + test::Seconds(kFe.hi * factor), "Fe lo " + test::Seconds(kFe.lo * factor)};
+        EXPECT_EQ(test::RecordedStarts(recorder->starts, stored), e.starts);
+        // The on-peak time is the one step's of the highest rate.
+        e.stored["Fe"][0] = kFe.on * factor;
+        test::ExpectStoredTimes(stored, 1, e);
+        EXPECT_EQ(stored.InteIncrements(1, 1), 5);
+    }
+}
+
 }  // namespace count_sides
 }  // namespace tarvelin
