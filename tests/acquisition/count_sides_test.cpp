@@ -67,6 +67,9 @@ struct Case {
 
 TEST_F(CountSides, EveryCountStartsWithTheTimeOfItsOwnSideAndTheLineStoresIt) {
     const std::vector<SideChannel> all = {kFe, kSi, kMn, kNi};
+    SideChannel manMn = kMn;
+    manMn.man = true;
+    const std::vector<SideChannel> man = {kFe, kSi, manMn, kNi};
     const Case cases[] = {
         {"standard", 1, 4, false, 0, false, false, all},
         {"standard by the start button", 1, 4, false, 0, false, true, all},
@@ -79,9 +82,14 @@ TEST_F(CountSides, EveryCountStartsWithTheTimeOfItsOwnSideAndTheLineStoresIt) {
         {"standard, self calibration", 1, 4, false, 4, false, false, all},
         {"unknown at combined conditions", 2, 1.5f, false, 0, true, false, {kFe, kMn, kNi}},
         {"standard at combined conditions", 1, 4, false, 0, true, false, {kFe, kMn, kNi}},
+        {"standard, Mn on a MAN background", 1, 4, false, 0, false, false, man},
+        {"unknown, Mn on a MAN background", 2, 2.5f, false, 0, false, false, man},
+        {"unknown, alternating, Mn on a MAN background", 2, 2.5f, true, 0, false, false, man},
+        {"unknown, self calibration, Mn on a MAN background", 2, 2, false, 4, false, false, man},
     };
-    // The run starts at the factor 1; each unknown leaves its own in force.
-    float inForce = 1;
+    // The run starts at the factor 1; each unknown leaves its own in force
+    // for its elements.
+    std::map<std::string, float> inForce;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Settle();
@@ -107,7 +115,8 @@ TEST_F(CountSides, EveryCountStartsWithTheTimeOfItsOwnSideAndTheLineStoresIt) {
         ASSERT_EQ(stored.DataRows, 1);
         const test::ExpectedCounts e =
             test::ExpectCounts(k.channels, {k.type, k.factor, k.alternating, k.selfIntervals, inForce});
-        if (k.type == 2) inForce = k.factor;
+        if (k.type == 2)
+            for (const SideChannel& ch : k.channels) inForce[ch.symbol] = k.factor;
         EXPECT_EQ(test::RecordedStarts(recorder->starts, stored), e.starts);
         test::ExpectStoredTimes(stored, 1, e);
     }
@@ -163,7 +172,7 @@ TEST_F(CountSides, AnIntegratedChannelScansOnPeakAndCountsEachOffPeakForItsOwnTi
         ASSERT_FALSE(Flags.SampleInProgress);
         const SampleRecord stored = Row(row);
         ASSERT_EQ(stored.DataRows, 1);
-        test::ExpectedCounts e = test::ExpectCounts({kFe, kMn}, {2, factor, false, 0, 1});
+        test::ExpectedCounts e = test::ExpectCounts({kFe, kMn}, {2, factor, false, 0, {}});
         const std::string on = test::Seconds(kFe.on * factor);
         e.starts[2] = {"Fe hi " + on,     "counter 2 at 48150 for " + on, "Fe on " + on,
                        "counter 2 at 47850 for " + on, "Fe lo " + on,

@@ -125,6 +125,7 @@ struct SideChannel {
     std::int16_t order;
     float on, hi, lo;           // seconds
     float onPeak, hiPeak, loPeak;
+    bool man = false;  // a MAN background: no off-peak counts
 };
 // Fe and Ni one after the other on spectrometer 1, Mn on spectrometer 2, Si
 // on the fixed one (whose off-peak times are never counted). No two times
@@ -150,7 +151,7 @@ inline void SetSideChannel(SampleRecord& s, int c, const SideChannel& ch, float 
     s.LastHiCountTime[c] = ch.hi;
     s.LastLoCountTime[c] = ch.lo;
     s.LastCountFactor[c] = factor;
-    s.BackgroundType[c] = 0;
+    s.BackgroundType[c] = ch.man ? 1 : 0;
     if (ch.spectrometer == 0) {
         s.Crystal2d[c] = 25.757f;
         s.BackgroundType[c] = 1;  // a fixed counter has no off-peaks
@@ -199,6 +200,8 @@ inline std::map<int, std::vector<std::string>> RecordedStarts(const std::vector<
 //    element into intervals of time times factor over the intervals (the
 //    fixed counter's without the factor); its off-peaks count once, times
 //    the factor unless alternating acquisition is on;
+//  - a channel of a MAN background counts on-peak only, as it would with
+//    off-peaks, and stores no off-peak time;
 //  - the fixed counter counts on-peak only, for its time times the factor
 //    whatever the sample's type: a standard's factor is the unknowns' factor
 //    in force (the current one), never the one its own record carries.
@@ -207,7 +210,9 @@ struct CountRules {
     float factor = 1;  // an unknown's
     bool alternating = false;
     std::int16_t selfIntervals = 0;  // 0: no self calibration
-    float inForce = 1;               // the unknowns' factor when a standard starts
+    // The unknowns' factor of each element's current parameters when a
+    // standard starts (the last unknown of the element left it); 1 when none.
+    std::map<std::string, float> inForce;
 };
 
 struct ExpectedCounts {
@@ -235,25 +240,28 @@ inline ExpectedCounts ExpectCounts(const std::vector<SideChannel>& channels, con
             if (unknown && k.selfIntervals > 0)
                 for (int i = 0; i < k.selfIntervals; ++i) add(On, ch.on / k.selfIntervals);
             else
-                add(On, ch.on * (unknown ? k.factor : k.inForce));
+                add(On, ch.on * (unknown                      ? k.factor
+                                 : k.inForce.count(ch.symbol) ? k.inForce.at(ch.symbol)
+                                                              : 1.0f));
             continue;
         }
+        const bool off = !ch.man;
         if (unknown && k.selfIntervals > 0 && ch.order == 1) {
             for (int i = 0; i < k.selfIntervals; ++i) add(On, ch.on * k.factor / k.selfIntervals);
             const float offFactor = k.alternating ? 1 : k.factor;
-            add(Hi, ch.hi * offFactor);
-            add(Lo, ch.lo * offFactor);
+            if (off) add(Hi, ch.hi * offFactor);
+            if (off) add(Lo, ch.lo * offFactor);
         } else if (unknown && k.alternating) {
             for (int cycle = 0; cycle < static_cast<int>(std::ceil(k.factor)); ++cycle) {
                 add(On, ch.on);
-                add(Hi, ch.hi);
-                add(Lo, ch.lo);
+                if (off) add(Hi, ch.hi);
+                if (off) add(Lo, ch.lo);
             }
         } else {
             const double f = unknown ? k.factor : 1;
             add(On, ch.on * f);
-            add(Hi, ch.hi * f);
-            add(Lo, ch.lo * f);
+            if (off) add(Hi, ch.hi * f);
+            if (off) add(Lo, ch.lo * f);
         }
     }
     return e;

@@ -444,7 +444,7 @@ TEST_F(AutomateEngineTest, EveryAutomatedCountStartsWithTheTimeOfItsOwnSide) {
             const Pass& pass = c.passes[k];
             // A standard counts the unknowns' factor in force on its fixed counter.
             const test::ExpectedCounts e =
-                test::ExpectCounts(pass.channels, {c.type, pass.factor, false, 0, lastPass.factor});
+                test::ExpectCounts(pass.channels, {c.type, pass.factor, false, 0, {{"Si", lastPass.factor}}});
             const SampleRecord made = Row(static_cast<std::int16_t>(before + 1 + static_cast<int>(k)));
             // A standard is topped up to the points a standard takes.
             ASSERT_EQ(made.DataRows, c.type == 1 ? Settings.StandardPointsToAcquire : 1);
