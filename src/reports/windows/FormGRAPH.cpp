@@ -332,7 +332,8 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
             for (int p = 1; p <= m; ++p) {
                 const double y = data.Y.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
                 g.SetValue(s, p, y);
-                g.SetMissing(s, p, y == ProgramData.NotAnalyzedValue || !std::isfinite(y));
+                // The missing mark is compared in the single precision it is kept in.
+                g.SetMissing(s, p, static_cast<float>(y) == ProgramData.NotAnalyzedValue || !std::isfinite(y));
                 if (debug) IOWriteLog("Y data " + Str(p) + " " + Str(s) + " " + Str(y));
             }
         if (errorBars) {
