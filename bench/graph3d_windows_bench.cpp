@@ -18,11 +18,11 @@ tarvelin::PlotGraphData Map(int points) {
     d.XText = "X Stage Coordinates";
     d.MiddleText = "Y Stage Coordinates";
     d.YTexts = {"Fe Elemental Percents"};
-    std::vector<float> y, z;
+    std::vector<double> y, z;
     for (int p = 0; p < points; ++p) {
-        d.X.push_back(static_cast<float>(p % 80));
-        y.push_back(static_cast<float>(p / 80));
-        z.push_back(static_cast<float>(50 + (p % 13)));
+        d.X.push_back(p % 80);
+        y.push_back(p / 80);
+        z.push_back(50 + (p % 13));
     }
     d.Y = {z};
     d.Middle = {y};

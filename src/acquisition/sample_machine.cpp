@@ -82,15 +82,18 @@ bool Alternating(std::int16_t c, const SampleRecord& sample) {
     return Unknown(sample) && RunOptions.UseAlternatingOnAndOffPeakAcquisition && !SelfCalibrationElement(c, sample);
 }
 
-bool Integrated(std::int16_t c, const SampleRecord& sample) {
-    return sample.Motor[c] > 0 && sample.IntegratedIntensitiesUseIntegratedFlag[c];
+// Whether the count of `box` of channel `c` is an integrated-intensity scan:
+// only the on-peak count scans across the peak; the off-peaks of such a
+// channel are counts at their own positions.
+bool Scanned(std::int16_t c, CountedBox box, const SampleRecord& sample) {
+    return box == CountedOnPeak && sample.Motor[c] > 0 && sample.IntegratedIntensitiesUseIntegratedFlag[c];
 }
 
-// How long the count channel `c` started on spectrometer `s` may take: an
-// integrated scan moves to and counts each of its points for the time.
-std::int64_t CountWaitMs(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
+// How long the count of `box` of channel `c` started on spectrometer `s` may
+// take: an integrated scan moves to and counts each of its points for the time.
+std::int64_t CountWaitMs(std::int16_t s, std::int16_t c, CountedBox box, const SampleRecord& sample) {
     const std::int64_t one = CountLimitMs(SampleEngine.SpecCountTime[s]);
-    return Integrated(c, sample) ? one * RealTimeIntegratedMostPoints(sample, c) : one;
+    return Scanned(c, box, sample) ? one * RealTimeIntegratedMostPoints(sample, c) : one;
 }
 
 void Move(std::int16_t s, float target) { RealTimeMoveMotor(s, target); }
@@ -108,10 +111,11 @@ void CheckLine(const SampleRecord& sample) {
         Fail(kTunableTitle, "Too many data points on sample " + sample.Names + ". Please start another sample.");
 }
 
-// Polls the count of channel `c`; true with its counts and time once done.
-bool MachinePollCounts(std::int16_t s, std::int16_t n, std::int16_t c, SampleRecord& sample, double& counts, float& time) {
+// Polls the count of `box` of channel `c`; true with its counts and time once done.
+bool MachinePollCounts(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box, SampleRecord& sample,
+                       double& counts, float& time) {
     bool done = false;
-    if (Integrated(c, sample)) {
+    if (Scanned(c, box, sample)) {
         RealTimeDoIntegratedCount(n, s, c, done);
         if (!done) return false;
         RealTimeReturnIntegrated(Line(sample), c, s, sample);
@@ -124,10 +128,10 @@ bool MachinePollCounts(std::int16_t s, std::int16_t n, std::int16_t c, SampleRec
     return true;
 }
 
-void StartCount(std::int16_t s, std::int16_t n, std::int16_t c, float time, std::int32_t maximum,
+void StartCount(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box, float time, std::int32_t maximum,
                 SampleRecord& sample) {
     SampleEngine.SpecCountTime[s] = time;
-    if (Integrated(c, sample))
+    if (Scanned(c, box, sample))
         RealTimeStartIntegratedCounts(s, time, maximum, c, sample);
     else
         RealTimeStartCounts(n, time, maximum, c, sample);
@@ -189,7 +193,7 @@ void TakeConditionBeam(std::int16_t c, SampleRecord& sample) {
 }
 
 void OffPeakStart(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box, SampleRecord& sample) {
-    StartCount(s, n, c, StartedCount(c, box, sample), sample.LastMaxCount[c], sample);
+    StartCount(s, n, c, box, StartedCount(c, box, sample), sample.LastMaxCount[c], sample);
 }
 
 // States 7 to 24.
@@ -272,14 +276,15 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 RealTimeFaraday(2);
                 e.SampleBeamUnblanked = true;
             }
-            StartCount(s, n, c, time, maximum, sample);
+            StartCount(s, n, c, CountedOnPeak, time, maximum, sample);
             MachineEnter(state, since, S::WaitOnCounts);
             break;
         }
         case S::WaitOnCounts: {
             double counts = 0;
             float time = 0;
-            if (!MachinePollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
+            if (!MachinePollCounts(s, n, c, CountedOnPeak, sample, counts, time))
+                return wait(CountWaitMs(s, c, CountedOnPeak, sample));
             const double rate = CountRate(counts, time, n, kTunableTitle);
             sample.OnCount[c][L] = static_cast<float>(rate);
             sample.OnCountTime[c][L] = time;
@@ -325,7 +330,8 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
         case S::WaitHiCounts: {
             double counts = 0;
             float time = 0;
-            if (!MachinePollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
+            if (!MachinePollCounts(s, n, c, CountedHiPeak, sample, counts, time))
+                return wait(CountWaitMs(s, c, CountedHiPeak, sample));
             sample.HiCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
             sample.HiCountTime[c][L] = time;
             if (Alternating(c, sample)) {
@@ -350,7 +356,8 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
         case S::WaitLoCounts: {
             double counts = 0;
             float time = 0;
-            if (!MachinePollCounts(s, n, c, sample, counts, time)) return wait(CountWaitMs(s, c, sample));
+            if (!MachinePollCounts(s, n, c, CountedLoPeak, sample, counts, time))
+                return wait(CountWaitMs(s, c, CountedLoPeak, sample));
             sample.LoCount[c][L] = static_cast<float>(CountRate(counts, time, n, kTunableTitle));
             sample.LoCountTime[c][L] = time;
             if (Alternating(c, sample)) {

@@ -858,25 +858,25 @@ void PlotGetData(int mode, int code, PlotSession& session) {
     data.Title = graphTitle;
     data.NthBars = PlotSetup.PlotErrorBarNth;
     data.PointLabels = std::move(pointLabels);
-    std::vector<float> middle(static_cast<std::size_t>(m), kMissing);
-    data.Y.assign(static_cast<std::size_t>(j), std::vector<float>(static_cast<std::size_t>(m), kMissing));
-    data.Errors.assign(static_cast<std::size_t>(j), std::vector<float>(static_cast<std::size_t>(m), 0));
+    std::vector<double> middle(static_cast<std::size_t>(m), kMissing);
+    data.Y.assign(static_cast<std::size_t>(j), std::vector<double>(static_cast<std::size_t>(m), kMissing));
+    data.Errors.assign(static_cast<std::size_t>(j), std::vector<double>(static_cast<std::size_t>(m), 0));
     for (int p = 0; p < m; ++p) {
         const auto pi = static_cast<std::size_t>(p);
         const double x = xs[pi].Final(average);
-        data.X.push_back(static_cast<float>(x));
+        data.X.push_back(x);
         if (IsMissing(x)) ++missingX;
         if (code == 21) {
-            middle[pi] = static_cast<float>(mids[pi].Final(average));
+            middle[pi] = mids[pi].Final(average);
             if (IsMissing(middle[pi])) ++missingMiddle;
         }
         for (int l = 0; l < j; ++l) {
             const auto li = static_cast<std::size_t>(l);
             const double y = ys[li][pi].Final(average);
-            data.Y[li][pi] = static_cast<float>(y);
+            data.Y[li][pi] = y;
             if (IsMissing(y)) ++missingY;
             const PlotErrorCell& e = errs[li][pi];
-            if (e.count > 0) data.Errors[li][pi] = static_cast<float>(average ? e.sum / e.count : e.sum);
+            if (e.count > 0) data.Errors[li][pi] = average ? e.sum / e.count : e.sum;
         }
     }
     if (code == 21) data.Middle.assign(static_cast<std::size_t>(j), middle);
@@ -1021,7 +1021,7 @@ void PlotGetDigitizedData(int code, PlotSession& session) {
     data.Y.assign(static_cast<std::size_t>(j), {});
     data.Errors.assign(static_cast<std::size_t>(j), {});
     for (int idx : yIndexes) data.YTexts.push_back(c.ListYAxis.Items[static_cast<std::size_t>(idx)].Text);
-    std::vector<float> middle;
+    std::vector<double> middle;
     std::vector<PlotSampleRow> table;
     for (const std::int16_t row : rows) {
         points = {};
@@ -1030,12 +1030,11 @@ void PlotGetDigitizedData(int code, PlotSession& session) {
         for (int p = 1; p <= points.Count; ++p) {
             const auto pi = static_cast<std::size_t>(p - 1);
             const float x = points.X[pi], y = points.Y[pi], z = points.Z[pi], w = points.W[pi];
-            data.X.push_back(static_cast<float>(PlotGetSelectedDigitizedData(xItem, p, x, y, z, w)));
-            if (middleItem) middle.push_back(static_cast<float>(PlotGetSelectedDigitizedData(*middleItem, p, x, y, z, w)));
+            data.X.push_back(PlotGetSelectedDigitizedData(xItem, p, x, y, z, w));
+            if (middleItem) middle.push_back(PlotGetSelectedDigitizedData(*middleItem, p, x, y, z, w));
             for (int l = 0; l < j; ++l) {
                 const PlotItem& item = c.ListYAxis.Items[static_cast<std::size_t>(yIndexes[static_cast<std::size_t>(l)])];
-                data.Y[static_cast<std::size_t>(l)].push_back(
-                    static_cast<float>(PlotGetSelectedDigitizedData(item, p, x, y, z, w)));
+                data.Y[static_cast<std::size_t>(l)].push_back(PlotGetSelectedDigitizedData(item, p, x, y, z, w));
                 data.Errors[static_cast<std::size_t>(l)].push_back(0);
             }
             data.PointLabels.push_back(Str(p));

@@ -182,14 +182,18 @@ protected:
         return s;
     }
 
-    // The recording driver as the simulated instrument's driver.
-    RecordingDriver& Recorder() {
-        auto driver = std::make_unique<RecordingDriver>();
-        RecordingDriver& ref = *driver;
+    // A driver of the test's as the simulated instrument's driver, until the
+    // test ends.
+    template <class Driver>
+    Driver& InstallDriver() {
+        auto driver = std::make_unique<Driver>();
+        Driver& ref = *driver;
         auto previous = SetInterfaceDriver(0, std::move(driver));
         if (!savedDriver_) savedDriver_ = std::move(previous);
         return ref;
     }
+    // The recording driver as the simulated instrument's driver.
+    RecordingDriver& Recorder() { return InstallDriver<RecordingDriver>(); }
     // The simulated instrument's own driver back.
     void RestoreDriver() {
         if (savedDriver_) SetInterfaceDriver(0, std::move(savedDriver_));

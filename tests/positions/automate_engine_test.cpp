@@ -20,6 +20,7 @@
 #include "acquisition/peak_select.h"
 #include "acquisition/peak_selection.h"
 #include "analysis/analysis_driver.h"
+#include "acquisition/count_starts.h"
 #include "acquisition/sample_acquisition_fixture.h"
 #include "base/current_crystals.h"
 #include "base/excel_link.h"
@@ -359,6 +360,105 @@ TEST_F(AutomateEngineTest, EveryUnknownIsAnalysedTheLastOneWhenTheRunEnds) {
     EXPECT_NE(labels[0].find("basalt"), std::string::npos) << labels[0];
     EXPECT_NE(labels[1].find("gabbro"), std::string::npos) << labels[1];
     for (double fe : iron) EXPECT_GT(fe, 50) << "the unknowns are counted as iron";
+}
+
+// Automated standards and unknowns, on the last unknown's elements, on a
+// sample setup and on two multiple setups one pass each: every count starts
+// with the time of the side its spectrometer stands on, from the count times
+// the sample was made with, and each line stores each side's own time. The
+// last unknown's times differ from every setup's, so a sample counted with
+// the times of another source cannot pass.
+TEST_F(AutomateEngineTest, EveryAutomatedCountStartsWithTheTimeOfItsOwnSide) {
+    Spectrometers.CurrentCrystals[2] = "LIF";
+    auto& recorder = InstallDriver<test::CountStartRecorder>();
+    const auto scaled = [](std::vector<test::SideChannel> channels, float f) {
+        for (test::SideChannel& ch : channels) {
+            ch.on *= f;
+            ch.hi *= f;
+            ch.lo *= f;
+        }
+        return channels;
+    };
+    const std::vector<test::SideChannel> last = {test::kFe, test::kSi, test::kMn, test::kNi};
+    const auto make = [](std::int16_t type, const std::string& name, const std::vector<test::SideChannel>& channels,
+                         float factor) {
+        SampleRecord s;
+        InitSample(s);
+        s.Types = type;
+        s.Names = name;
+        s.TakeOffs = 40;
+        s.KiloVolts = 15;
+        s.BeamCurrents = 20;
+        s.BeamSizes = 1;
+        for (const test::SideChannel& ch : channels)
+            test::SetSideChannel(
+                s, AddChannel(s, ch.symbol, ch.spectrometer, ch.order, ch.spectrometer == 0 ? "TAP" : "LIF"), ch,
+                factor);
+        return s;
+    };
+    struct Pass {
+        std::vector<test::SideChannel> channels;
+        float factor;
+    };
+    struct Case {
+        const char* what;
+        std::int16_t type;
+        int basis;
+        std::vector<Pass> setups;  // the setups the basis applies, one pass each
+        std::vector<Pass> passes;  // the samples made, in order
+    };
+    const Pass lastPass{last, 2.5f}, setupA{scaled(last, 1.5f), 1.5f}, setupB{scaled(last, 0.5f), 3};
+    const Case cases[] = {
+        {"an unknown on the last unknown's elements", 2, 0, {}, {lastPass}},
+        {"a standard on the last unknown's elements", 1, 0, {}, {lastPass}},
+        {"an unknown on a sample setup", 2, 2, {setupA}, {setupA}},
+        {"an unknown on two multiple setups", 2, 4, {setupA, setupB}, {setupA, setupB}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewPositionFile();
+        RunOptions.AutomateNewSampleBasisFlag = 0;
+        AutomationSetups.CombineMultipleSampleSetups = false;
+        DataRun(2);
+        std::vector<std::int16_t> setups;
+        for (const Pass& p : c.setups) setups.push_back(KeepAsSetup(make(2, "setup", p.channels, p.factor)));
+        Add(make(2, "last", last, lastPass.factor));
+        PositionSampleRecord p = c.type == 1 ? PositionSample(1, 101, "Quartz") : PositionSample(2, 1, "basalt");
+        if (c.basis == 2) p.SetupNumbers = setups[0];
+        if (c.basis == 4) {
+            p.MultipleSetupCount = static_cast<std::int16_t>(setups.size());
+            p.MultipleSetupNumbers = setups;
+        }
+        RunOptions.AutomateNewSampleBasisFlag = c.basis;
+        DataRun(2);
+        PositionAddSample(1, p);
+        PositionAddPosition(1, 1, P(100, 200));
+        ListAll();
+        recorder.starts.clear();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        ASSERT_NO_FATAL_FAILURE(Run(Acts({c.type == 1 ? 5 : 6})));
+        EXPECT_TRUE(Completed());
+        ASSERT_EQ(SampleIndex.NumberOfSamples, before + static_cast<int>(c.passes.size()));
+        std::map<int, std::vector<std::string>> expected;
+        for (std::size_t k = 0; k < c.passes.size(); ++k) {
+            const Pass& pass = c.passes[k];
+            // A standard counts the unknowns' factor in force on its fixed counter.
+            const test::ExpectedCounts e =
+                test::ExpectCounts(pass.channels, {c.type, pass.factor, false, 0, {{"Si", lastPass.factor}}});
+            const SampleRecord made = Row(static_cast<std::int16_t>(before + 1 + static_cast<int>(k)));
+            // A standard is topped up to the points a standard takes.
+            ASSERT_EQ(made.DataRows, c.type == 1 ? Settings.StandardPointsToAcquire : 1);
+            for (int line = 1; line <= made.DataRows; ++line) {
+                for (const auto& [counter, starts] : e.starts)
+                    expected[counter].insert(expected[counter].end(), starts.begin(), starts.end());
+                test::ExpectStoredTimes(made, line, e);
+            }
+        }
+        // Each pass's sample has the same positions: the starts are named by the first.
+        const std::vector<test::CountStartRecorder::Start> starts = recorder.starts;
+        EXPECT_EQ(test::RecordedStarts(starts, Row(static_cast<std::int16_t>(before + 1))), expected);
+        op().boxes.clear();
+    }
 }
 
 TEST_F(AutomateEngineTest, UncombinedMultipleSetupsGiveOnePassEachAndOneConfirmation) {

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 #include "base/errors.h"
+#include "base/file_info_globals.h"
 #include "analysis/analysis_driver.h"
 #include "analysis/detection_limits.h"
 #include "base/excel_link.h"
@@ -743,7 +745,7 @@ struct Options {
     bool limits, kRatios;
 };
 
-// The oxide run (Al2O3 and Fe2O3, every per-channel and per-line input
+// The oxide run (Al2O3 and Fe3O4, every per-channel and per-line input
 // different): each export's columns against the values worked out by hand
 // (OxideTruth), one table of heading -> value per format.
 class ColumnTest : public ExportTest, public test::OxideTruth {
@@ -773,16 +775,27 @@ protected:
         lineNumbers = 0;
         test::ExportSample e = test::OxideUnknown();
         e.displayAsOxide = o.oxide;
-        e.adjust = [o, stoichiometric = stoichiometricOxygen](SampleRecord& s) {
+        e.adjust = [o, stoichiometric = stoichiometricOxygen, combined = combinedBeams](SampleRecord& s) {
             s.AtomicPercentFlags = o.atomic;
             s.FormulaElementFlags = o.formula;
             s.FormulaElements = o.formula ? "al" : "";
             s.FormulaRatios = 2;
             s.MineralFlags = o.mineral;
             s.DetectionLimitsFlags = o.limits;
-            if (stoichiometric) s.OxideOrElementals = 1;
+            s.OxideOrElementals = stoichiometric ? 1 : 2;
+            if (combined) {
+                s.CombinedConditionsFlag = true;
+                for (int j = 1; j <= s.DataRows; ++j)
+                    for (int i = 1; i <= 2; ++i) s.OnBeamCountsArray[j][i] = static_cast<float>(ChannelBeam(i, j));
+            }
         };
+        // A nominal beam of none of the lines', kept with the run's options.
+        ProgramData.NominalBeam = 21.5f;
         BuildRun({e});
+        // The run's own record as the File menu keeps it.
+        FileInfo.FileUserName = "Ana Lyst";
+        FileInfo.FileTitle = "Spinel traverse";
+        FileInfo.FileDescription = "Rim to core, 3 points";
         RunOptions.ExcelMethodOption = o.kRatios ? 1 : 0;
         row = rows;
         Analyse(row, *standard);
@@ -817,11 +830,23 @@ protected:
     // The columns formats #2 and #3 share, of line j.
     void PercentCells(std::vector<Cell>& c, int j) const {
         const char* const el[] = {"", "Al", "Fe"};
-        const char* const ox[] = {"", "Al2O3", "Fe2O3"};
+        const char* const ox[] = {"", "Al2O3", "Fe3O4"};
         for (int i : {1, 2}) c.push_back({std::string(el[i]) + " AT%", Atomic(i, j)});
         for (int i : {1, 2}) c.push_back({std::string(el[i]) + " WT%", Wt(i, j)});
         for (int i : {1, 2}) c.push_back({ox[i], Oxide(i, j)});
         c.push_back({"TOTAL", Total(j)});
+    }
+    // The beam of channel i on line j of a combined-conditions unknown.
+    static double ChannelBeam(int i, int j) { return i == 1 ? 30.25 + j : 10.5 + 2 * j; }
+    // The quoted lines an export file starts with, from the test's own values.
+    static std::vector<std::string> RunInfoLines() {
+        return {Files.RunFileName, "Ana Lyst", "Spinel traverse", "Rim to core, 3 points"};
+    }
+    // The first `n` rows of `rows` each hold one cell, `expected`.
+    static void ExpectHeader(const CsvRows& rows, const std::vector<std::string>& expected, const std::string& where) {
+        ASSERT_GE(rows.size(), expected.size()) << where;
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(rows[k], std::vector<std::string>{expected[k]}) << where << " header line " << k + 1;
     }
     void CountCells(std::vector<Cell>& c, int j) const {
         for (int i : {1, 2}) {
@@ -838,7 +863,10 @@ protected:
         c.push_back({"Y-POS", Stage(2, j)});
         c.push_back({"Z-POS", Stage(3, j)});
         c.push_back({"RELDIST", Distance(j)});
-        c.push_back({"BEAMCUR", Beam(j)});
+        if (combinedBeams)
+            for (int i : {1, 2}) c.push_back({std::string(i == 1 ? "Al" : "Fe") + " BEAM", ChannelBeam(i, j)});
+        else
+            c.push_back({"BEAMCUR", Beam(j)});
     }
 
     // Formats #2 and #3: each line's shared cells and the format's own cells
@@ -865,7 +893,7 @@ protected:
         for (int j = 1; j <= 3; ++j) {
             std::vector<Cell> c;
             for (int i : {1, 2})
-                c.push_back({oxide ? (i == 1 ? "AL2O3" : "FE2O3") : (i == 1 ? "AL" : "FE"),
+                c.push_back({oxide ? (i == 1 ? "AL2O3" : "FE3O4") : (i == 1 ? "AL" : "FE"),
                              oxide ? Oxide(i, j) : Wt(i, j)});
             c.push_back({"TOTAL", Total(j)});  // elemental in both kinds of file
             std::vector<std::string> heading = rows[0], values = rows[static_cast<std::size_t>(j)];
@@ -879,8 +907,16 @@ protected:
         ASSERT_EQ(files.size(), 1u);
         const CsvRows rows = ReadCsv(Read(files[0]), '\t');
         ASSERT_EQ(rows.size(), 6u + 1 + 3);
+        // The fifth line, the date serial of the first line in 15 significant digits.
+        char date[32];
+        std::snprintf(date, sizeof date, "%.15g", Date(1));
+        std::vector<std::string> header = RunInfoLines();
+        header.push_back(date);
+        header.push_back(SampleGetString(row));
+        ExpectHeader(rows, header, "format #2");
+        EXPECT_EQ(std::string(date), "46001.3126967593");
         CheckLines(rows, 6, "format #2", [&](std::vector<Cell>& c, int i, int j, const std::string& el) {
-            c.push_back({el + " OX/CA", 1.5});
+            c.push_back({el + " OX/CA", static_cast<double>(Chan(i).oxygens) / Chan(i).cations});
             c.push_back({el + " +-CNT", SigmaRate(i, j)});
             c.push_back({el + " KRAT", K(i, j)});
             c.push_back({el + " Z-COR", Z(i, j)});
@@ -904,6 +940,11 @@ protected:
         OutputSaveCustom3(*context, *sample, *standard);
         const CsvRows rows = ReadCsv(Read(file), '\t');
         ASSERT_EQ(rows.size(), 5u + 2 + 3);
+        // The nominal beam as signed plain text, a blank before it.
+        std::vector<std::string> header = RunInfoLines();
+        header.push_back("Nominal Beam:  21.5");
+        header.push_back(SampleGetString(row));
+        ExpectHeader(rows, header, "format #3");
         CheckLines(rows, 6, "format #3", [&](std::vector<Cell>& c, int i, int j, const std::string& el) {
             c.push_back({el + " CDL99", Limit(i, j)});
             c.push_back({el + " %ERR", Sensitivity(i, j)});
@@ -917,6 +958,12 @@ protected:
         OutputSaveCustom4(3, 2, false, 0, *context, *sample, *standard);
         const CsvRows rows = ReadCsv(Read(file), '\t');
         ASSERT_EQ(rows.size(), 6u + 2);
+        std::vector<std::string> header = RunInfoLines();
+        header.push_back("Nominal Beam:  21.5");
+        header.push_back(
+            "Sample Concentration Averages and Standard Deviations (and Detection and Analytical Sensitivity)");
+        ExpectHeader(rows, header, "format #4");
+        EXPECT_EQ(Lines(Read(file))[6].substr(0, 65), "SAMPLE NUMBER AND NAME" + std::string(42, ' ') + "\t");
         // Each percent cell is "average ±deviation".
         const std::vector<std::string>& heading = rows[6];
         std::vector<std::string> averages, deviations;
@@ -932,7 +979,7 @@ protected:
         };
         for (int i : {1, 2}) both(std::string(i == 1 ? "Al" : "Fe") + " AT%", [&](int j) { return Atomic(i, j); });
         for (int i : {1, 2}) both(std::string(i == 1 ? "Al" : "Fe") + " WT%", [&](int j) { return Wt(i, j); });
-        for (int i : {1, 2}) both(std::string(i == 1 ? "Al2O3" : "Fe2O3") + " WT%", [&](int j) { return Oxide(i, j); });
+        for (int i : {1, 2}) both(std::string(i == 1 ? "Al2O3" : "Fe3O4") + " WT%", [&](int j) { return Oxide(i, j); });
         // The total: the average alone.
         avg.push_back({"TOTAL", Mean([&](int j) { return Total(j); })});
         dev.push_back({"TOTAL", Mean([&](int j) { return Total(j); })});
@@ -952,7 +999,7 @@ protected:
                     cells->push_back({el + " CAS" + levels[l], sensitivity});
                 }
             }
-        EXPECT_NE(rows[7][0].find("Spinel"), std::string::npos);
+        EXPECT_EQ(rows[7][0], SampleGetString2(*raw));
         Compare(heading, averages, avg, "format #4 averages");
         Compare(heading, deviations, dev, "format #4 deviations");
     }
@@ -960,22 +1007,33 @@ protected:
         auto out = std::make_unique<ExportTextFile>(folder() + "M.DAT", "TarvFormOutputSaveMervixFormat");
         OutputSaveMervixFormat(*out, *context, *sample, *standard);
         out->Close();
-        const CsvRows rows = ReadCsv(Read(folder() + "M.DAT"));
+        const std::string text = Read(folder() + "M.DAT");
+        const CsvRows rows = ReadCsv(text);
+        const std::vector<std::string> lines = Lines(text);
         ASSERT_EQ(rows.size(), 3u * 4);
+        ASSERT_EQ(lines.size(), 3u * 4);
         for (int j = 1; j <= 3; ++j) {
             const auto at = static_cast<std::size_t>(4 * (j - 1));
             SCOPED_TRACE("Mervix line " + std::to_string(j));
-            ASSERT_EQ(rows[at].size(), 4u);
-            const double first[] = {2, 2, 15, 40};  // the format, channels, kilovolts, take-off
-            for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(std::stod(rows[at][k]), first[k]) << k;
+            // The format, the channels, the unknown's kilovolts and take-off,
+            // each but the first as signed plain text.
+            EXPECT_EQ(lines[at], "2, 2, 20, 52.5");
+            EXPECT_EQ(std::stod(rows[at][2]), KiloVolts());
+            EXPECT_EQ(std::stod(rows[at][3]), TakeOff());
+            // Elemental results, no difference, stoichiometric or relative element.
+            EXPECT_EQ(lines[at + 1], stoichiometricOxygen ? "1,\"\",\"\",0.0,\"\",\"\",0.0"
+                                                          : "2,\"\",\"\",0.0,\"\",\"\",0.0");
             for (int i : {1, 2}) {
                 const auto& r = rows[at + 1 + static_cast<std::size_t>(i)];
+                const std::string& line = lines[at + 1 + static_cast<std::size_t>(i)];
                 ASSERT_EQ(r.size(), 8u);
-                EXPECT_EQ(r[0], i == 1 ? "Al" : "Fe");
-                EXPECT_EQ(r[1], "ka");
-                EXPECT_EQ(std::stoi(r[2]), 2);  // cations
-                EXPECT_EQ(std::stoi(r[3]), 3);  // oxygens
-                EXPECT_EQ(std::stoi(r[4]), Chan(i).standard);
+                // Symbol, line, cations, oxygens, standard and a zero, each
+                // but the texts as signed plain text; the raw k-ratio; a zero.
+                const std::string start = std::string(i == 1 ? "\"Al\"" : "\"Fe\"") + ",\"ka\", " +
+                                          std::to_string(Chan(i).cations) + ", " + std::to_string(Chan(i).oxygens) +
+                                          ", " + std::to_string(Chan(i).standard) + ", 0, ";
+                EXPECT_EQ(line.substr(0, start.size()), start);
+                EXPECT_EQ(line.substr(line.size() - 3), ", 0");
                 EXPECT_NEAR(std::stod(r[6]), KRaw(i, j), KRaw(i, j) * 1e-5);
             }
         }
@@ -988,11 +1046,23 @@ protected:
         const std::string file = folder() + "S.txt";
         op().fileAnswers = {file};
         OutputStrataGemSave(view);
-        const std::vector<Block> blocks = Blocks(Lines(Read(file)));
+        const std::vector<std::string> lines = Lines(Read(file));
+        ASSERT_GE(lines.size(), 8u);
+        const std::vector<std::string> header = RunInfoLines();
+        EXPECT_EQ(lines[0], "# " + header[0]);
+        EXPECT_EQ(lines[1], "# " + header[1]);
+        EXPECT_EQ(lines[2], "# " + header[2]);
+        EXPECT_EQ(lines[3], "# Spinel");
+        EXPECT_GT(lines[4].size(), 2u);  // the date and time of the export
+        EXPECT_EQ(lines[5], "$StrataImport_1");
+        EXPECT_EQ(lines[6], "");
+        // The unknown's take-off, plain.
+        EXPECT_EQ(lines[7], "$Geom 52.5 0.0 0.0");
+        const std::vector<Block> blocks = Blocks(lines);
         std::map<std::string, std::vector<std::string>> byHead;
         for (const Block& b : blocks) byHead[b.head] = b.lines;
-        // Atomic number, line, kilovolts twice, standard.
-        const char* const heads[] = {"", "$K 13 Ka 15 15 STD-4", "$K 26 Ka 15 15 STD-1"};
+        // Atomic number, line, the channel's kilovolts twice, standard.
+        const char* const heads[] = {"", "$K 13 Ka 20 20 STD-4", "$K 26 Ka 20 20 STD-1"};
         for (int i : {1, 2}) {
             SCOPED_TRACE(heads[i]);
             ASSERT_EQ(byHead.count(heads[i]), 1u);
@@ -1036,9 +1106,10 @@ protected:
                 const SpreadsheetValue* v = sheet.Cell(r, c);
                 return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : -999.0;
             };
+            EXPECT_EQ(text(1, 1), SampleGetString(row));
             EXPECT_EQ(text(2, 1), "Line");
             EXPECT_EQ(text(2, 2), oxideLabels ? "Al2O3" : "Al");
-            EXPECT_EQ(text(2, 3), oxideLabels ? "Fe2O3" : "Fe");
+            EXPECT_EQ(text(2, 3), oxideLabels ? "Fe3O4" : "Fe");
             EXPECT_EQ(text(2, 4), formula && !o.kRatios ? "Sum" : "Total");
             const int first = mode == 1 ? 1 : 3;
             for (int j = first; j <= 3; ++j) {
@@ -1059,6 +1130,12 @@ protected:
     // Oxygen calculated from the cations by stoichiometry, added as a third
     // channel by the analysis.
     bool stoichiometricOxygen = false;
+    // Counted at combined conditions, each channel at a beam of its own.
+    bool combinedBeams = false;
+
+private:
+    test::Restore<FileInfoGlobals> fileInfo_{FileInfo};
+    test::Restore<ProgramDataState> programData_{ProgramData};
 };
 
 constexpr Options kShownAsOxides{"oxides", true, false, false, 0, false, false};
@@ -1086,6 +1163,14 @@ TEST_F(ColumnTest, MervixEveryField) {
 TEST_F(ColumnTest, StrataGemEveryField) {
     Build(kShownAsOxides);
     CheckStrataGem();
+}
+// Counted at combined conditions, formats #2 and #3 give each channel's own
+// beam in a column of its own, in place of the one beam column.
+TEST_F(ColumnTest, CombinedConditionsBeamColumnsOfFormats2And3) {
+    combinedBeams = true;
+    Build(kShownAsOxides);
+    CheckFormat2();
+    CheckFormat3();
 }
 TEST_F(ColumnTest, SpreadsheetEveryColumn) {
     Build(kShownAsOxides);

@@ -64,6 +64,7 @@ struct ExportSample {
     std::vector<float> percents = {70, 20, 10};
     int lines = 3;
     float kiloVolts = 15;
+    float takeOff = 40;
     std::string fileSetup;
     std::vector<int> deleted;  // line indexes 1..lines
     // Stage X and Y of each line; default 10 + line, 20.
@@ -106,6 +107,9 @@ struct ExportSample {
     // The beam current of each line; 0 leaves the sample's own.
     std::vector<float> beams;
     std::vector<float> stageZ;  // Z of each line; default 11
+    std::vector<float> stageW;  // W of each line; default 0
+    std::vector<double> dates;  // the date serial of each line; default an hour apart
+    std::vector<float> absorbed;  // the absorbed current of each line; default none
     std::vector<int> lineNumbers;  // the lines' numbers; default the run's next ones
     // Any other change to the record before it is stored.
     std::function<void(SampleRecord&)> adjust;
@@ -122,25 +126,35 @@ struct ExportSample {
 };
 
 // A run in which no exported column can stand in for another: Al2O3 on TAP
-// and Fe2O3 on LIF (cations and oxygens differ), dead times of 1.5 and 2.5
+// and Fe3O4 on LIF (cations and oxygens differ, within an oxide and from one
+// oxide to the other), dead times of 1.5 and 2.5
 // microseconds, on-peak, high and low off-peak count times all different,
 // high and low off-peak rates and positions different (the background under
 // Al 30 + 30 x 10/22, under Fe 40 + 30 x 20/50 = 52 c/s), standards 4 and 1.
 inline std::vector<ExportChannel> OxideChannels() {
     return {{"Al", 1, "TAP", 2, 3, 4, 1.5e-6f, 100, 112, 90, 60, 30, 20, 8, 6},
-            {"Fe", 2, "LIF", 2, 3, 1, 2.5e-6f, 200, 230, 180, 70, 40, 30, 12, 9}};
+            {"Fe", 2, "LIF", 3, 4, 1, 2.5e-6f, 200, 230, 180, 70, 40, 30, 12, 9}};
 }
-// Its unknown: three lines numbered 7, 8, 9 at beams of 25.5, 24.5 and 23
-// nA, stage points (mm) 5 and then 10 microns apart with Z of 11.5, 12.5,
-// 13.5, on-peak rates that differ from line to line, shown as oxides.
+// Its unknown: at 20 kV and a take-off of 52.5 degrees (neither the
+// program's default), three lines numbered 7, 8, 9 at beams of 25.5, 24.5 and
+// 23 nA and absorbed currents of 3.25, 4.5 and 5.75 nA, counted days apart at
+// times of day that differ, stage points (mm) 5 and then 10 microns apart
+// with Z of 11.5, 12.5, 13.5 and W of 0.25, 0.75, 1.75, on-peak rates that
+// differ from line to line, shown as oxides.
 inline ExportSample OxideUnknown(int number = 3, std::string name = "Spinel") {
     ExportSample e;
     e.number = number;
     e.name = std::move(name);
     e.percents = {30, 40};
     e.lines = 3;
+    e.kiloVolts = 20;
+    e.takeOff = 52.5f;
     e.stage = {{1.2f, 3.4f}, {1.203f, 3.404f}, {1.209f, 3.412f}};
     e.stageZ = {11.5f, 12.5f, 13.5f};
+    e.stageW = {0.25f, 0.75f, 1.75f};
+    // 07:30:17, two days and 06:00:42 later, then 03:29:51 on the fourth day after that.
+    e.dates = {46001 + 27017.0 / 86400, 46003 + 48659.0 / 86400, 46007 + 12591.0 / 86400};
+    e.absorbed = {3.25f, 4.5f, 5.75f};
     e.beams = {25.5f, 24.5f, 23.0f};
     e.lineNumbers = {7, 8, 9};
     e.displayAsOxide = true;
@@ -195,8 +209,11 @@ struct OxideTruth {
     static double Weight(int i) { return i == 1 ? kAl : kFe; }
     double Wt(int i, int j) const { return mine->Analysis.LineWtPercents(i, j); }
     double Total(int j) const { return Wt(1, j) + Wt(2, j); }
-    // Al2O3 and Fe2O3: two cations, three oxygens.
-    double Oxide(int i, int j) const { return Wt(i, j) * (2 * Weight(i) + 3 * kO) / (2 * Weight(i)); }
+    // Al2O3 and Fe3O4.
+    double Oxide(int i, int j) const {
+        const double cations = Chan(i).cations, oxygens = Chan(i).oxygens;
+        return Wt(i, j) * (cations * Weight(i) + oxygens * kO) / (cations * Weight(i));
+    }
     double Atoms(int i, int j) const { return Wt(i, j) / Weight(i); }
     double Atomic(int i, int j) const { return 100 * Atoms(i, j) / (Atoms(1, j) + Atoms(2, j)); }
     // Two Al atoms.
@@ -227,11 +244,18 @@ struct OxideTruth {
     double Zaf(int i, int j) const { return Z(i, j) * A(i, j) * F(i, j); }
     double K(int i, int j) const { return mine->LineResults.AnalysisKFactors[i][j]; }
     double Beam(int j) const { return OxideUnknown().beams[static_cast<std::size_t>(j - 1)]; }
+    static double Absorbed(int j) { return OxideUnknown().absorbed[static_cast<std::size_t>(j - 1)]; }
     static double Stage(int axis, int j) {
         const auto e = OxideUnknown();
-        const auto& p = e.stage[static_cast<std::size_t>(j - 1)];
-        return axis == 1 ? p.first : axis == 2 ? p.second : e.stageZ[static_cast<std::size_t>(j - 1)];
+        const auto at = static_cast<std::size_t>(j - 1);
+        const auto& p = e.stage[at];
+        return axis == 1 ? p.first : axis == 2 ? p.second : axis == 3 ? e.stageZ[at] : e.stageW[at];
     }
+    static double Date(int j) { return OxideUnknown().dates[static_cast<std::size_t>(j - 1)]; }
+    // Hours since the first line, to the second.
+    static double ElapsedHours(int j) { return (Date(j) - Date(1)) * 24; }
+    static double KiloVolts() { return 20; }
+    static double TakeOff() { return 52.5; }
     // Microns along the points: 5 (3 and 4), then 10 (6 and 8) more.
     static double Distance(int j) { return j == 1 ? 0 : j == 2 ? 5 : 15; }
     static int Number(int j) { return 6 + j; }
@@ -292,6 +316,7 @@ protected:
         s->Numbers = static_cast<std::int16_t>(e.number);
         s->Names = e.name;
         s->KiloVolts = e.kiloVolts;
+        s->TakeOffs = e.takeOff;
         s->FileSetupNames = e.fileSetup;
         s->DisplayAsOxideFlags = e.displayAsOxide;
         s->AnalyzedChannelCount = static_cast<std::int16_t>(analysed);
@@ -303,6 +328,7 @@ protected:
             s->StdAssign[i] = c.standard;
             s->DeadTime[i] = c.deadTime;
             s->KiloVoltsArray[i] = e.kiloVolts;
+            s->TakeOffArray[i] = e.takeOff;
             s->NumCat[i] = c.cations;
             s->NumOxd[i] = c.oxygens;
             if (c.onPeak != 0) {
@@ -355,7 +381,7 @@ protected:
             const auto at = static_cast<std::size_t>(j - 1);
             ++lineNumbers;
             s->Number[j] = static_cast<std::int16_t>(at < e.lineNumbers.size() ? e.lineNumbers[at] : lineNumbers);
-            s->DateTime[j] = Hours(1 + 0.01 * lineNumbers);
+            s->DateTime[j] = at < e.dates.size() ? e.dates[at] : Hours(1 + 0.01 * lineNumbers);
             const bool del = std::find(e.deleted.begin(), e.deleted.end(), j) != e.deleted.end();
             s->Status[j] = del ? 0 : -1;
             const auto xy = j <= static_cast<int>(e.stage.size()) ? e.stage[static_cast<std::size_t>(j - 1)]
@@ -363,6 +389,8 @@ protected:
             s->StagePositions[j][1] = xy.first;
             s->StagePositions[j][2] = xy.second;
             s->StagePositions[j][3] = at < e.stageZ.size() ? e.stageZ[at] : 11.0f;
+            if (at < e.stageW.size()) s->StagePositions[j][4] = e.stageW[at];
+            if (at < e.absorbed.size()) s->HiBeamCount[j] = e.absorbed[at];
             if (at < e.beams.size()) {
                 s->OnBeamCount[j] = e.beams[at];
                 for (int i = 1; i <= s->ChannelCount; ++i) s->OnBeamCountsArray[j][i] = e.beams[at];
@@ -388,13 +416,14 @@ protected:
         return rows;
     }
 
-    // The three pure standards at every voltage of the unknowns, then `unknowns`.
+    // The three pure standards at every voltage and take-off of the
+    // unknowns, then `unknowns`.
     void BuildRun(const std::vector<ExportSample>& unknowns) {
-        std::vector<float> voltages;
+        std::vector<std::pair<float, float>> conditions;
         for (const ExportSample& u : unknowns)
-            if (std::find(voltages.begin(), voltages.end(), u.kiloVolts) == voltages.end())
-                voltages.push_back(u.kiloVolts);
-        for (float kv : voltages)
+            if (std::find(conditions.begin(), conditions.end(), std::pair{u.kiloVolts, u.takeOff}) == conditions.end())
+                conditions.emplace_back(u.kiloVolts, u.takeOff);
+        for (const auto& [kv, takeOff] : conditions)
             for (std::size_t n = 0; n < channels.size(); ++n) {
                 ExportSample st;
                 st.type = 1;
@@ -404,6 +433,7 @@ protected:
                 st.percents[n] = 100;
                 st.lines = 2;
                 st.kiloVolts = kv;
+                st.takeOff = takeOff;
                 Store(st);
             }
         for (const ExportSample& u : unknowns) Store(u);

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "base/errors.h"
+#include "base/file_info_globals.h"
 #include "base/files.h"
 #include "base/number_format.h"
 #include "database/samples.h"
@@ -669,91 +670,230 @@ TEST_F(PlotTest, TheDataFileHoldsQuotedLabelsAndTabbedValues) {
     EXPECT_EQ(PlotSetup.PlotDataFileName, name);
 }
 
-// Every column of the data file, in the oxide run whose inputs all differ:
-// each against its value worked out by hand.
-class PlotColumnTest : public PlotTest, public test::OxideTruth {};
+// Every column of the data file and of the Surfer data, in the oxide run
+// whose inputs all differ (an unknown at 20 kV and 52.5 degrees, lines days
+// apart): each against its value worked out by hand, with the run
+// information and the sample's name line.
+class PlotColumnTest : public PlotTest, public test::OxideTruth {
+protected:
+    struct Column {
+        std::string item;
+        std::function<double(int)> value;  // of line j
+        double tolerance = -1;             // absolute; -1: the eight characters' precision
+    };
 
-TEST_F(PlotColumnTest, TheDataFileEveryColumn) {
-    channels = test::OxideChannels();
-    test::ExportSample e = test::OxideUnknown();
-    e.adjust = [](SampleRecord& s) {
-        s.FormulaElementFlags = true;
-        s.FormulaElements = "al";
-        s.FormulaRatios = 2;
-    };
-    BuildRun({e});
-    Analyse(rows, session->PlotScratchSample);
-    Load();
-    ChooseX("X Stage Coordinates");
-    const bool nA = ProgramData.FaradayCurrentUnits == "nA";
-    // Item -> value of line j.
-    const std::vector<std::pair<std::string, std::function<double(int)>>> columns = {
-        {"Al Elemental Percents", [&](int j) { return Wt(1, j); }},
-        {"Fe Elemental Percents", [&](int j) { return Wt(2, j); }},
-        {"Al2O3 Oxide Percents", [&](int j) { return Oxide(1, j); }},
-        {"Fe2O3 Oxide Percents", [&](int j) { return Oxide(2, j); }},
-        {"Al Atomic Percents", [&](int j) { return Atomic(1, j); }},
-        {"Fe Atomic Percents", [&](int j) { return Atomic(2, j); }},
-        {"Al Formula Atoms", [&](int j) { return Formula(1, j); }},
-        {"Fe Formula Atoms", [&](int j) { return Formula(2, j); }},
-        {"Elemental Totals", [&](int j) { return Total(j); }},
-        {"Oxide Totals", [&](int j) { return Oxide(1, j) + Oxide(2, j); }},
-        {"Atomic Totals", [&](int) { return 100.0; }},
-        {"Formula Totals", [&](int j) { return Formula(1, j) + Formula(2, j); }},
-        {"Line Numbers", [&](int j) { return Number(j); }},
-        {"Line Numbers (relative)", [&](int j) { return j; }},
-        {nA ? "On Beam Current" : "On Beam Counts", [&](int j) { return Beam(j); }},
-        {"Y Stage Coordinates", [&](int j) { return Stage(2, j); }},
-        {"Z Stage Coordinates", [&](int j) { return Stage(3, j); }},
-        {"Relative Microns", [&](int j) { return Distance(j); }},
-        {"Al Detection Limits", [&](int j) { return Limit(1, j); }},
-        {"Fe Detection Limits", [&](int j) { return Limit(2, j); }},
-        {"Al Percent Errors", [&](int j) { return Sensitivity(1, j); }},
-        {"Fe Percent Errors", [&](int j) { return Sensitivity(2, j); }},
-        {"Al Raw K-Ratios", [&](int j) { return KRaw(1, j); }},
-        {"Fe Raw K-Ratios", [&](int j) { return KRaw(2, j); }},
-        {"Al On Peak Counts", [&](int j) { return On(1, j); }},
-        {"Fe On Peak Counts", [&](int j) { return On(2, j); }},
-        {"Al Hi Peak Counts", [&](int) { return Chan(1).hiRate; }},
-        {"Fe Hi Peak Counts", [&](int) { return Chan(2).hiRate; }},
-        {"Al Lo Peak Counts", [&](int) { return Chan(1).loRate; }},
-        {"Fe Lo Peak Counts", [&](int) { return Chan(2).loRate; }},
-        {"Al On Counts", [&](int j) { return Net(1, j); }},
-        {"Fe On Counts", [&](int j) { return Net(2, j); }},
-        {"Al Off Counts", [&](int) { return Off(1); }},
-        {"Fe Off Counts", [&](int) { return Off(2); }},
-    };
-    std::vector<std::string> items;
-    for (const auto& c : columns) items.push_back(c.first);
-    ChooseY(items);
-    PlotTargetClick(*session, PlotTarget::File);
-    c().CheckASCIIFileColumnLabels = true;
-    const std::string name = folder() + "columns.dat";
-    op().fileAnswers.push_back(name);
-    ASSERT_TRUE(Output());
-    std::vector<std::vector<std::string>> rows;
-    for (const std::string& line : Lines(Read(name))) {
-        std::vector<std::string> cells;
-        std::stringstream in(line);
-        for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(Trim(cell));
-        rows.push_back(cells);
+    void SetUp() override {
+        PlotTest::SetUp();
+        channels = test::OxideChannels();
+        test::ExportSample e = test::OxideUnknown();
+        e.adjust = [](SampleRecord& s) {
+            s.FormulaElementFlags = true;
+            s.FormulaElements = "al";
+            s.FormulaRatios = 2;
+        };
+        // A wavescan of the same points before it, whose counts, positions
+        // and angstroms differ from channel to channel and line to line.
+        test::ExportSample scan = test::OxideUnknown(5, "Scan");
+        scan.type = 3;
+        scan.lineNumbers = {11, 12, 13};
+        scan.adjust = [](SampleRecord& s) {
+            for (int i = 1; i <= 2; ++i)
+                for (int j = 1; j <= 3; ++j) {
+                    s.OnCount[i][j] = static_cast<float>(ScanCounts(i, j));
+                    s.HiCount[i][j] = static_cast<float>(ScanPosition(i, j));
+                    s.LoCount[i][j] = static_cast<float>(ScanAngstroms(i, j));
+                }
+        };
+        BuildRun({scan, e});
+        FileInfo.FileUserName = "Ana Lyst";
+        FileInfo.FileTitle = "Spinel traverse";
+        FileInfo.FileDescription = "Rim to core, 3 points";
+        Analyse(rows, session->PlotScratchSample);
+        Load();
     }
-    ASSERT_EQ(rows.size(), 4u);
-    ASSERT_EQ(rows[0].size(), 1 + columns.size());
-    EXPECT_EQ(rows[0][0], "\"X Stage Coordinates\"");
-    for (int j = 1; j <= 3; ++j) {
-        const auto& values = rows[static_cast<std::size_t>(j)];
-        ASSERT_EQ(values.size(), rows[0].size());
-        EXPECT_NEAR(std::stod(values[0]), Stage(1, j), 1e-5);
-        for (const auto& [item, value] : columns) {
-            const auto at = std::find(rows[0].begin(), rows[0].end(), "\"" + item + "\"");
-            ASSERT_NE(at, rows[0].end()) << item;
-            const double expected = value(j);
-            EXPECT_NEAR(std::stod(values[static_cast<std::size_t>(at - rows[0].begin())]), expected,
-                        std::max(std::abs(expected) * 3e-4, 1e-6))
-                << item << " line " << j;
+
+    static double ScanCounts(int i, int j) { return 150.5 * i + 12.25 * j; }
+    static double ScanPosition(int i, int j) { return 30000 + 2500 * i + 40 * j; }
+    static double ScanAngstroms(int i, int j) { return 8.25 - 0.0625 * j + 1.5 * i; }
+
+    // The items every sample type but digitized offers, of lines numbered
+    // from `first`.
+    std::vector<Column> LineColumns(int first) const {
+        const bool nA = ProgramData.FaradayCurrentUnits == "nA";
+        return {
+            {"Line Numbers", [first](int j) { return first + j - 1; }},
+            {"Line Numbers (relative)", [&](int j) { return j; }},
+            {nA ? "On Beam Current" : "On Beam Counts", [&](int j) { return Beam(j); }},
+            {nA ? "Ab Beam Current" : "Ab Beam Counts", [&](int j) { return Absorbed(j); }},
+            // The date serial to the second.
+            {"DateTime", [&](int j) { return Date(j); }, 1.0 / 86400},
+            {"Elapsed Hours", [&](int j) { return ElapsedHours(j); }, 1e-3},
+            {"Z Stage Coordinates", [&](int j) { return Stage(3, j); }},
+            {"W Stage Coordinates", [&](int j) { return Stage(4, j); }},
+            {"Relative Microns", [&](int j) { return Distance(j); }},
+        };
+    }
+
+    // Every item the lists offer for an unknown but the X and middle ones.
+    std::vector<Column> Columns() const {
+        std::vector<Column> columns = LineColumns(Number(1));
+        columns.insert(columns.begin(), {
+            {"Al Elemental Percents", [&](int j) { return Wt(1, j); }},
+            {"Fe Elemental Percents", [&](int j) { return Wt(2, j); }},
+            {"Al2O3 Oxide Percents", [&](int j) { return Oxide(1, j); }},
+            {"Fe3O4 Oxide Percents", [&](int j) { return Oxide(2, j); }},
+            {"Al Atomic Percents", [&](int j) { return Atomic(1, j); }},
+            {"Fe Atomic Percents", [&](int j) { return Atomic(2, j); }},
+            {"Al Formula Atoms", [&](int j) { return Formula(1, j); }},
+            {"Fe Formula Atoms", [&](int j) { return Formula(2, j); }},
+            {"Elemental Totals", [&](int j) { return Total(j); }},
+            {"Oxide Totals", [&](int j) { return Oxide(1, j) + Oxide(2, j); }},
+            {"Atomic Totals", [&](int) { return 100.0; }},
+            {"Formula Totals", [&](int j) { return Formula(1, j) + Formula(2, j); }},
+            {"Al Detection Limits", [&](int j) { return Limit(1, j); }},
+            {"Fe Detection Limits", [&](int j) { return Limit(2, j); }},
+            {"Al Percent Errors", [&](int j) { return Sensitivity(1, j); }},
+            {"Fe Percent Errors", [&](int j) { return Sensitivity(2, j); }},
+            {"Al Raw K-Ratios", [&](int j) { return KRaw(1, j); }},
+            {"Fe Raw K-Ratios", [&](int j) { return KRaw(2, j); }},
+            {"Al On Peak Counts", [&](int j) { return On(1, j); }},
+            {"Fe On Peak Counts", [&](int j) { return On(2, j); }},
+            {"Al Hi Peak Counts", [&](int) { return Chan(1).hiRate; }},
+            {"Fe Hi Peak Counts", [&](int) { return Chan(2).hiRate; }},
+            {"Al Lo Peak Counts", [&](int) { return Chan(1).loRate; }},
+            {"Fe Lo Peak Counts", [&](int) { return Chan(2).loRate; }},
+            {"Al On Counts", [&](int j) { return Net(1, j); }},
+            {"Fe On Counts", [&](int j) { return Net(2, j); }},
+            {"Al Off Counts", [&](int) { return Off(1); }},
+            {"Fe Off Counts", [&](int) { return Off(2); }},
+        });
+        return columns;
+    }
+
+    // Writes the file with the run information, column labels and sample
+    // names, and checks every line: `leading` are the X (and middle) columns.
+    void CheckFile(const std::string& name, const std::vector<Column>& leading, const std::vector<Column>& columns,
+                   std::int16_t labelRow) {
+        std::vector<std::string> items;
+        for (const Column& k : columns) items.push_back(k.item);
+        ChooseY(items);
+        c().CheckASCIIFileColumnLabels = true;
+        c().CheckRunInfo = true;
+        c().CheckSampleNames = true;
+        op().fileAnswers.push_back(name);
+        ASSERT_TRUE(Output());
+        std::vector<std::vector<std::string>> lines;
+        for (const std::string& line : Lines(Read(name))) {
+            std::vector<std::string> cells;
+            std::stringstream in(line);
+            for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(Trim(cell));
+            lines.push_back(cells);
+        }
+        // Five lines of the run, the labels, the sample's name, three points.
+        ASSERT_EQ(lines.size(), 5u + 1 + 1 + 3);
+        const std::vector<std::string> run = {Files.RunFileName, "Ana Lyst", "Spinel traverse",
+                                              "Rim to core, 3 points"};
+        for (std::size_t k = 0; k < run.size(); ++k)
+            EXPECT_EQ(lines[k], std::vector<std::string>{"\"" + run[k] + "\""}) << "run line " << k + 1;
+        ASSERT_EQ(lines[4].size(), 1u);
+        EXPECT_GT(lines[4][0].size(), 2u) << "the date and time of the output";
+        EXPECT_EQ(lines[6], std::vector<std::string>{"\"" + SampleGetString(labelRow) + "\""});
+        std::vector<Column> all = leading;
+        all.insert(all.end(), columns.begin(), columns.end());
+        const auto& labels = lines[5];
+        ASSERT_EQ(labels.size(), all.size());
+        for (std::size_t k = 0; k < leading.size(); ++k) EXPECT_EQ(labels[k], "\"" + leading[k].item + "\"");
+        for (int j = 1; j <= 3; ++j) {
+            const auto& values = lines[static_cast<std::size_t>(6 + j)];
+            ASSERT_EQ(values.size(), all.size());
+            for (const Column& k : all) {
+                const auto at = std::find(labels.begin(), labels.end(), "\"" + k.item + "\"");
+                ASSERT_NE(at, labels.end()) << k.item;
+                const double expected = k.value(j);
+                const double tolerance =
+                    k.tolerance >= 0 ? k.tolerance : std::max(std::abs(expected) * 3e-4, 1e-6);
+                EXPECT_NEAR(std::stod(values[static_cast<std::size_t>(at - labels.begin())]), expected, tolerance)
+                    << k.item << " line " << j;
+            }
         }
     }
+
+    const Column stageX{"X Stage Coordinates", [](int j) { return Stage(1, j); }};
+    const Column stageY{"Y Stage Coordinates", [](int j) { return Stage(2, j); }};
+
+private:
+    test::Restore<FileInfoGlobals> fileInfo_{FileInfo};
+};
+
+TEST_F(PlotColumnTest, TheDataFileEveryColumn) {
+    ChooseX(stageX.item);
+    PlotTargetClick(*session, PlotTarget::File);
+    std::vector<Column> columns = Columns();
+    columns.insert(columns.begin(), stageY);
+    CheckFile(folder() + "columns.dat", {stageX}, columns, rows);
+}
+
+// The graph is handed the same values, the date serial to the second.
+TEST_F(PlotColumnTest, TheGraphGetsEveryValueOfTheFile) {
+    std::vector<Column> columns = Columns();
+    columns.insert(columns.begin(), stageY);
+    columns.insert(columns.begin(), stageX);
+    const auto date = std::find_if(columns.begin(), columns.end(), [](const Column& k) { return k.item == "DateTime"; });
+    ASSERT_NE(date, columns.end());
+    const Column x = *date;
+    columns.erase(date);
+    ChooseX(x.item);
+    std::vector<std::string> items;
+    for (const Column& k : columns) items.push_back(k.item);
+    ChooseY(items);
+    ASSERT_TRUE(Output());
+    ASSERT_EQ(drawn.size(), 1u);
+    const PlotGraphData& d = drawn[0].data;
+    ASSERT_EQ(d.m, 3);
+    ASSERT_EQ(d.YTexts.size(), items.size());
+    for (int j = 1; j <= 3; ++j) {
+        const auto p = static_cast<std::size_t>(j - 1);
+        EXPECT_NEAR(d.X[p], x.value(j), x.tolerance) << "line " << j;
+        for (const Column& k : columns) {
+            const auto at = std::find(d.YTexts.begin(), d.YTexts.end(), k.item);
+            ASSERT_NE(at, d.YTexts.end()) << k.item;
+            const double expected = k.value(j);
+            // The analysis works in single precision.
+            const double tolerance = k.tolerance >= 0 ? k.tolerance : std::max(std::abs(expected) * 3e-4, 1e-6);
+            EXPECT_NEAR(d.Y[static_cast<std::size_t>(at - d.YTexts.begin())][p], expected, tolerance)
+                << k.item << " line " << j;
+        }
+    }
+}
+
+// The Surfer data: X and Y stage, then every other item as a Z column.
+TEST_F(PlotColumnTest, TheSurferDataEveryColumn) {
+    WriteFile("GRIDBB.BAS", "Sub GridAll\r\nEnd Sub\r\n");
+    Settings.SurferOutputVersionNumber = 6;
+    PlotTargetClick(*session, PlotTarget::File);
+    c().CheckSurferBASFile = true;
+    SetXYStageIndex(*session);
+    CheckFile(folder() + "surfer.dat", {stageX, stageY}, Columns(), rows);
+    EXPECT_TRUE(std::filesystem::exists(folder() + "surfer.BAS"));
+}
+
+// A wavescan's items: its counts, spectrometer positions and angstroms of
+// each channel, and the items of every line.
+TEST_F(PlotColumnTest, TheWavescanDataFileEveryColumn) {
+    PlotTypeClick(*session, 3);
+    ChooseX("Al (1) Spectrometer");
+    PlotTargetClick(*session, PlotTarget::File);
+    std::vector<Column> columns = LineColumns(11);
+    columns.insert(columns.begin(), stageY);
+    columns.insert(columns.begin(), stageX);
+    for (int i : {1, 2}) {
+        const std::string channel = std::string(i == 1 ? "Al (1)" : "Fe (2)");
+        columns.push_back({channel + " Wavescan Counts", [i](int j) { return ScanCounts(i, j); }});
+        if (i == 2) columns.push_back({channel + " Spectrometer", [i](int j) { return ScanPosition(i, j); }});
+        columns.push_back({channel + " Angstroms", [i](int j) { return ScanAngstroms(i, j); }});
+    }
+    CheckFile(folder() + "scan.dat", {{"Al (1) Spectrometer", [](int j) { return ScanPosition(1, j); }}}, columns,
+              static_cast<std::int16_t>(rows - 1));
 }
 
 TEST_F(PlotTest, TheTwoDimensionalFileByteForByteUnderADecimalCommaLocale) {

@@ -35,18 +35,18 @@ PlotGraphData Map(int side, int j) {
     d.j = j;
     d.XText = "X Stage Coordinates";
     d.MiddleText = "Y Stage Coordinates";
-    std::vector<float> y;
+    std::vector<double> y;
     for (int a = 0; a < side; ++a)
         for (int b = 0; b < side; ++b) {
             d.X.push_back(static_cast<float>(a));
             y.push_back(static_cast<float>(b));
         }
     for (int s = 0; s < j; ++s) {
-        std::vector<float> z;
-        for (int p = 0; p < d.m; ++p) z.push_back(static_cast<float>((p % 7) + 10 * s));
+        std::vector<double> z;
+        for (int p = 0; p < d.m; ++p) z.push_back((p % 7) + 10 * s);
         d.Y.push_back(z);
         d.Middle.push_back(y);
-        d.Errors.push_back(std::vector<float>(static_cast<std::size_t>(d.m), 0));
+        d.Errors.push_back(std::vector<double>(static_cast<std::size_t>(d.m), 0));
         d.YTexts.push_back("Z " + std::to_string(s + 1));
     }
     return d;
@@ -117,7 +117,7 @@ PlotGraphData Alloys(int j = 1) {
     d.j = j;
     d.XText = "Fe Elemental Percents";
     d.MiddleText = "Cr Elemental Percents";
-    std::vector<float> y, z;
+    std::vector<double> y, z;
     for (int p = 0; p < d.m; ++p) {
         const float t = static_cast<float>(p) / (d.m - 1);
         d.X.push_back(3.11f + 61.28f * t);
@@ -125,12 +125,12 @@ PlotGraphData Alloys(int j = 1) {
         z.push_back(12.5f + 9.3f * t * t);
     }
     for (int s = 0; s < j; ++s) {
-        std::vector<float> ys = y;
+        std::vector<double> ys = y;
         if (s > 0)
-            for (float& v : ys) v = 7.96f + (v - 7.96f) * (1.0f - 0.3f * static_cast<float>(s));
+            for (double& v : ys) v = 7.96f + (v - 7.96f) * (1.0f - 0.3f * static_cast<float>(s));
         d.Y.push_back(ys);
         d.Middle.push_back(z);
-        d.Errors.push_back(std::vector<float>(30, 0));
+        d.Errors.push_back(std::vector<double>(30, 0));
         d.YTexts.push_back(j == 1 ? "Ni Elemental Percents" : kItems[s]);
     }
     return d;
@@ -150,7 +150,7 @@ TEST_F(Graph3DTest, TicksAreRoundOverARangeThatJustHoldsThePoints) {
     const PlotGraphData d = Alloys();
     PlotLoadGraph(form, 21, false, false, 0, 0, false, d, sample, offPeaks);
     ASSERT_NE(form.View3D, nullptr);
-    const std::vector<float>* values[3] = {&d.X, &d.Y[0], &d.Middle[0]};
+    const std::vector<double>* values[3] = {&d.X, &d.Y[0], &d.Middle[0]};
     // Worked by hand: Fe 3.11 to 64.39 by 20s, Ni 7.96 to 55.51 by 20s (by
     // 10s would take six segments), Cr 12.5 to 21.8 by 2s. The corners where
     // two axes meet carry no label; the top of the vertical axis does.

@@ -262,7 +262,7 @@ PlotGraphData Data(int m, int j = 1) {
     d.j = j;
     d.XText = "Spectrometer position";
     for (int p = 1; p <= m; ++p) d.X.push_back(static_cast<float>(p));
-    d.Y.assign(static_cast<std::size_t>(j), std::vector<float>(static_cast<std::size_t>(m), 5));
+    d.Y.assign(static_cast<std::size_t>(j), std::vector<double>(static_cast<std::size_t>(m), 5));
     d.Errors = d.Y;
     d.Middle = d.Y;
     for (int s = 1; s <= j; ++s) d.YTexts.push_back("Set " + std::to_string(s));
@@ -371,7 +371,7 @@ TEST_F(GraphWindowsTest, PrintModePrintsTheGraphAndClosesTheWindow) {
     d.j = 1;
     d.YTexts = {"Counts"};
     for (int p = 1; p <= 20; ++p) d.X.push_back(static_cast<float>(p));
-    d.Y = {std::vector<float>(20, 3)};
+    d.Y = {std::vector<double>(20, 3)};
     EXPECT_FALSE(PlotDoGraph(changed, 9, false, false, 0, 0, false, d, sample, offPeaks));
     EXPECT_FALSE(changed);
     EXPECT_GT(QFile(QString::fromStdString(pdf)).size(), 1000);

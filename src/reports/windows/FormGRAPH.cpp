@@ -330,9 +330,10 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
         const bool debug = Flags.DebugMode;
         for (int s = 1; s <= j; ++s)
             for (int p = 1; p <= m; ++p) {
-                const float y = data.Y.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
+                const double y = data.Y.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
                 g.SetValue(s, p, y);
-                g.SetMissing(s, p, y == ProgramData.NotAnalyzedValue || !std::isfinite(y));
+                // The missing mark is compared in the single precision it is kept in.
+                g.SetMissing(s, p, static_cast<float>(y) == ProgramData.NotAnalyzedValue || !std::isfinite(y));
                 if (debug) IOWriteLog("Y data " + Str(p) + " " + Str(s) + " " + Str(y));
             }
         if (errorBars) {
@@ -341,21 +342,21 @@ void PlotLoadGraph(FormGRAPH& form, int code, bool labels, bool wavescan, int ch
             g.SetErrorBarsShown(true);
             for (int s = 1; s <= j; ++s)
                 for (int p = 1; p <= m; p += n) {
-                    const float e = data.Errors.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
+                    const double e = data.Errors.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
                     g.SetUpperBar(s, p, e);
                     g.SetLowerBar(s, p, e);
                     if (debug) IOWriteLog("ErrorBar " + Str(p) + " " + Str(s) + " " + Str(e));
                 }
         }
         for (int p = 1; p <= m; ++p) {
-            const float x = data.X.at(static_cast<std::size_t>(p - 1));
+            const double x = data.X.at(static_cast<std::size_t>(p - 1));
             g.SetXPosition(p, x);
             if (debug) IOWriteLog("X data " + Str(p) + " " + Str(x));
         }
         if (code == 21)
             for (int s = 1; s <= j; ++s)
                 for (int p = 1; p <= m; ++p) {
-                    const float z = data.Middle.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
+                    const double z = data.Middle.at(static_cast<std::size_t>(s - 1)).at(static_cast<std::size_t>(p - 1));
                     g.SetThird(s, p, z);
                     if (debug && s == 1) IOWriteLog("Z data " + Str(p) + " " + Str(z));
                 }

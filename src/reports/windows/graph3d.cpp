@@ -207,7 +207,9 @@ void Graph3DView::Load(const PlotGraphData& data) {
         array->reserve(data.m);
         for (int p = 0; p < data.m; ++p) {
             const auto pi = static_cast<std::size_t>(p);
-            const float x = data.X.at(pi), y = data.Y.at(si).at(pi), z = data.Middle.at(si).at(pi);
+            // The scene holds single precision.
+            const auto x = static_cast<float>(data.X.at(pi)), y = static_cast<float>(data.Y.at(si).at(pi)),
+                       z = static_cast<float>(data.Middle.at(si).at(pi));
             if (missing(x) || missing(y) || missing(z)) continue;
             array->append(QScatterDataItem(QVector3D(x, y, z)));
             const float v[3] = {x, y, z};
