@@ -164,14 +164,15 @@ constexpr float kGains[] = {0, 0.75f, 1, 1.5f, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48
 
 void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 
-std::string NoReplyText() {
-    return "No reply from the SESAME controller to " + LastCommand() + " within " +
-           std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " + SerialPortDevice() + ")";
+std::string NoReplyText(bool untold = false) {
+    return SerialNoReplyText("SESAME", LastCommand(),
+                             "within " + std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds", untold);
 }
 
 // The replies among bytes dropped from the line: each carriage return ends
 // one. A line cut off by the drop ends later, and its end must not pass for
-// a reply: when nothing is owed, that line is.
+// a reply: when nothing is owed, the count is in doubt until the line has
+// been drained.
 void CountDroppedLines(std::string_view bytes) {
     for (char c : bytes)
         if (c == '\r') Sesame.SESAMEReplies.Arrived(kSesameReplyKey, std::string());
@@ -207,6 +208,20 @@ std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadlin
     return reply;
 }
 
+// The controller's automatic blanking setting, restored at the close: its
+// reply is a yes or a no, and any other is refused rather than kept.
+std::string AutoBlankSetting(std::string_view title) {
+    const std::string command = "INQ AUTOBL";
+    const std::string reply = Ask(command);
+    const std::string word = UCase(Trim(reply));
+    if (word != "Y" && word != "N" && word != "YES" && word != "NO") {
+        Sesame.SESAMEReplies.Refused(kSesameReplyKey);
+        VendorReport(title, "Reply \"" + reply + "\" to " + command +
+                                " is not an automatic blanking setting (Y or N); the setting is left as the controller holds it");
+    }
+    return Trim(reply).substr(0, 1);
+}
+
 }  // namespace
 
 std::string SesamePosition(float v) { return Trim(FormatNumber(v, "####.0000")); }
@@ -233,6 +248,16 @@ void SESAMEStringOutput(std::string& text) {
                                 "): none of its lines can be taken for a reply");
         if (stale > 0 && Flags.DebugMode)
             IOWriteLog("SESAME: " + std::to_string(stale) + " byte(s) left from an earlier command discarded");
+        // A count in doubt is settled by draining the line until it is quiet
+        // for a reply time, before anything more is said.
+        const bool settled = SerialLinkSettle(
+            Sesame.SESAMEReplies, {kSesameReplyKey}, static_cast<std::int64_t>(kSerialReplySeconds * 1000), [] {
+                SerialLinkDiscard(CountDroppedLines);
+                SerialLinkAwaitBytes(kSerialLookMilliseconds);
+            });
+        if (!settled)
+            LineFail(title, "The SESAME controller kept sending replies of earlier commands before " + LastCommand() +
+                                " (serial port " + SerialPortDevice() + ")");
         std::string error;
         if (!SerialLinkWrite(text, error)) LineFail(title, error);
     });
@@ -262,20 +287,19 @@ void SESAMEString(std::int16_t mode, std::string& text) {
         replies.Await(kSesameReplyKey, SerialLinkReplyDeadline());
         try {
             // Lines owed by earlier commands come first; this command's own
-            // is the one after them, or the last that came by the reply
-            // time when some of them were lost.
+            // is the one after them. One that cannot be told to be its own
+            // by the reply time is never taken.
             for (;;) {
-                if (auto own = replies.Take(kSesameReplyKey, Clock().Milliseconds())) {
+                if (auto own = replies.Take(kSesameReplyKey)) {
                     text = std::move(*own);
                     return;
                 }
-                const bool held = replies.Filled() > 0;
                 std::optional<std::string> line = ReadLine("SESAMEStringInput", replies.Deadline(kSesameReplyKey));
                 if (line) {
                     replies.Arrived(kSesameReplyKey, std::move(*line));
                     continue;
                 }
-                if (!held) LineFail("SESAMEStringInput", NoReplyText());
+                LineFail("SESAMEStringInput", NoReplyText(replies.HoldsUntold(kSesameReplyKey)));
             }
         } catch (const Abort&) {
             replies.GiveUp(kSesameReplyKey);
@@ -290,13 +314,19 @@ void SESAMEInitInterface() {
     constexpr std::string_view title = "SESAMEInitInterface";
     VendorGuard(nullptr, title, [&] {
         VendorStart(title, {.prefix = "SESAME"}, [&] {
+            // What the controller owed when the port was closed may come
+            // after it is opened again, or may have gone with the close: the
+            // ledger is kept, and the first command settles it.
+            SerialReplyLedger replies = std::move(Sesame.SESAMEReplies);
+            replies.Reopened();
             Sesame = {};
+            Sesame.SESAMEReplies = std::move(replies);
             IOWriteLog("Initializing Serial Port");
             std::string error;
             if (!SerialLinkOpen(error)) VendorReport(title, error);
             IOWriteLog("Initializing SESAME ROM Interface");
             Say("");
-            Sesame.SESAMEAutoBlankSetting = Ask("INQ AUTOBL").substr(0, 1);
+            Sesame.SESAMEAutoBlankSetting = AutoBlankSetting(title);
             Say("AUTOBL N");
             IOWriteLog("Initializing SESAME Spectrometer Idle Currents");
             for (int s = 1; s <= Tunable(); ++s) {
@@ -321,7 +351,8 @@ void SESAMECloseInterface() {
     VendorGuard(nullptr, title, [&] {
         VendorCloseBoards();
         IOWriteLog("Closing SESAME interface");
-        Say("AUTOBL " + Sesame.SESAMEAutoBlankSetting);
+        // Only a setting read and checked at the start goes back.
+        if (!Sesame.SESAMEAutoBlankSetting.empty()) Say("AUTOBL " + Sesame.SESAMEAutoBlankSetting);
         Wait(Settings.RealTimeInterval);
         SerialLinkClose();
     });
