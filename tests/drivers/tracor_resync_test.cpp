@@ -1,10 +1,13 @@
-// A Tracor read whose reply was lost, came late, was stopped mid-read or came
-// in pieces never hands its reply to a later read: after each, every read of
-// every kind takes the value its own command was answered with.
+// A Tracor read whose reply was lost, came late, was stopped mid-read, came
+// in pieces or twice, or was still owed when the interface was closed and
+// opened again, never hands its reply to a later read: after each, every
+// read of every kind takes the value its own command was answered with, or
+// is refused naming its command while the line settles.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -30,10 +33,11 @@ public:
         std::lock_guard lock(mutex_);
         counts_ = counts;
     }
-    // The next command whose body begins with `prefix` meets `fate`.
-    void Arm(std::string prefix, Fate fate) {
+    // The next commands whose body begins with `prefix` meet `fates`, in turn.
+    void Arm(std::string prefix, const std::vector<Fate>& fates) {
         std::lock_guard lock(mutex_);
-        armed_ = {std::move(prefix), fate};
+        armedPrefix_ = std::move(prefix);
+        armed_.assign(fates.begin(), fates.end());
     }
 
     std::optional<std::string> Answer(const std::string& frame) {
@@ -56,7 +60,11 @@ public:
                 reply = TRACORFrame(Bytes({cmd}));
                 break;
             default:
-                if (at(1) == 1) {
+                if (at(1) == 7) {
+                    // A spectrometer is where it was sent once it answers.
+                    vars_[{cmd - 8, 1}] = TRACORDecodeReal(body.substr(3, 4));
+                    reply = TRACORFrame(Bytes({cmd, 1}));
+                } else if (at(1) == 1) {
                     reply = TRACORFrame(Bytes({cmd, 1}) + TRACOREncodeReal(counts_));
                     due = kCountMs;
                 } else {
@@ -64,9 +72,9 @@ public:
                 }
         }
         std::optional<PacedReplies::Reply> shaped = PacedReplies::After(due, reply);
-        if (armed_ && body.compare(0, armed_->first.size(), armed_->first) == 0) {
-            shaped = Shaped(armed_->second, reply, due, static_cast<std::int64_t>(kSerialReplySeconds * 1000), 50);
-            armed_.reset();
+        if (!armed_.empty() && body.compare(0, armedPrefix_.size(), armedPrefix_) == 0) {
+            shaped = Shaped(armed_.front(), reply, due, static_cast<std::int64_t>(kSerialReplySeconds * 1000), 50);
+            armed_.pop_front();
         }
         if (shaped) paced_.Queue(std::move(*shaped));
         return std::nullopt;
@@ -77,7 +85,8 @@ private:
     std::mutex mutex_;
     std::map<std::pair<int, int>, float> vars_{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}};
     float counts_ = 0;
-    std::optional<std::pair<std::string, Fate>> armed_;
+    std::string armedPrefix_;
+    std::deque<Fate> armed_;
 };
 
 class TracorResyncTest : public PacedSerialTest<PacedTracor, CountedFrame> {
@@ -94,7 +103,8 @@ protected:
     std::vector<Kind> Kinds() {
         return {
             {"a motor position", Bytes({5, 16, 1}), [](PacedTracor& m, int v) { m.Set(16, 1, static_cast<float>(v)); },
-             [] { return static_cast<double>(TRACORGetMotorPosition(1)); }, [](int v) { return v; }},
+             [] { return static_cast<double>(TRACORGetMotorPosition(1)); }, [](int v) { return v; },
+             {"the read of variable 1 of device 16"}},
             {"a count", Bytes({24, 1}), [](PacedTracor& m, int v) { m.SetCounts(static_cast<float>(v)); },
              [this] {
                  TRACORStartCounts(1, kCountMs / 1000.0f);
@@ -111,18 +121,19 @@ protected:
                  }
                  return counts;
              },
-             [](int v) { return v; }},
+             [](int v) { return v; }, {"the count on scaler  1"}},
             {"the beam current", Bytes({5, 0, 2}), [](PacedTracor& m, int v) { m.Set(0, 2, static_cast<float>(v)); },
              [] {
                  float current = 0;
                  TRACORGetFaraday(current);
                  return static_cast<double>(current);
              },
-             [](int v) { return static_cast<double>(static_cast<float>(v) / 1000); }},
+             [](int v) { return static_cast<double>(static_cast<float>(v) / 1000); },
+             {"the read of variable 2 of device 0"}},
             {"a crystal code", Bytes({5, 16, 11}),
              [](PacedTracor& m, int v) { m.Set(16, 11, static_cast<float>(v % kTracorCrystalCodes + 1)); },
              [] { return static_cast<double>(TRACORVariableRead(16, 11)); },
-             [](int v) { return v % kTracorCrystalCodes + 1; }},
+             [](int v) { return v % kTracorCrystalCodes + 1; }, {"the read of variable 11 of device 16"}},
             {"a PHA setting", Bytes({5, 16, 7}),
              [](PacedTracor& m, int v) {
                  m.Set(16, 7, static_cast<float>(v) / 8);
@@ -133,15 +144,35 @@ protected:
                  TRACORGetPHAParameters(1, pha);
                  return static_cast<double>(pha.baseline);
              },
-             [](int v) { return static_cast<double>(static_cast<float>(v) / 8); }},
+             [](int v) { return static_cast<double>(static_cast<float>(v) / 8); },
+             {"the read of variable 7 of device 16", "the read of variable 8 of device 16"}},
+            // The move is polled until its status comes; one that does not
+            // come within half a minute is stopped, as the operator would.
+            {"a move", Bytes({24, 7}), [this](PacedTracor&, int v) { moveTarget_ = v; },
+             [this] {
+                 TRACORMoveMotor(1, static_cast<float>(moveTarget_));
+                 const auto until = clock().Milliseconds() + 30000;
+                 while (!TRACORGetMotorStatus(1)) {
+                     SerialLinkAwaitBytes(kSerialLookMilliseconds);
+                     PumpEvents();
+                     if (clock().Milliseconds() > until) Flags.AbortFlag = true;
+                 }
+                 return static_cast<double>(TRACORGetMotorPosition(1));
+             },
+             [](int v) { return v; }, {"the read of variable 1 of device 16"}, true},
         };
     }
 
+    int moveTarget_ = 0;
 };
 
 TEST_F(TracorResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {
-    ExpectEveryFateSettled<PacedTracor>(Kinds(), model, next, op(), [](const Kind&) {
-        return std::string("No reply from the TRACOR controller");
+    ExpectEveryFateSettled<PacedTracor>(Kinds(), model, next, op(), [this] {
+        // The start reads the crystals in place: ones it knows.
+        model.Set(16, 11, 1);
+        model.Set(17, 11, 2);
+        TRACORCloseInterface();
+        TRACORInitInterface();
     });
 }
 

@@ -222,6 +222,17 @@ void SerialLinkClear(const SerialBytesSeen& seen) {
     }
 }
 
+namespace {
+// A reply dropped before it could be told to be its command's own leaves
+// the count in doubt, as giving it up does.
+template <class Slot>
+void Drop(Slot& s) {
+    if (s.awaiting && s.held && !s.own) s.unsettled = true;
+    s.held.reset();
+    s.own = false;
+}
+}  // namespace
+
 void SerialReplyLedger::Await(int key, std::int64_t deadlineMs) {
     Slot& s = slots_[key];
     // A reply that came for an earlier command and was never taken has been
@@ -257,13 +268,8 @@ std::optional<std::string> SerialReplyLedger::Take(int key) {
 void SerialReplyLedger::GiveUp(int key) {
     const auto it = slots_.find(key);
     if (it == slots_.end()) return;
-    Slot& s = it->second;
-    // A reply held but not known as its own was an owed one, or its own with
-    // an owed one lost: which, the count cannot tell.
-    if (s.awaiting && s.held && !s.own) s.unsettled = true;
-    s.held.reset();
-    s.own = false;
-    s.awaiting = false;
+    Drop(it->second);
+    it->second.awaiting = false;
 }
 
 void SerialReplyLedger::Refused(int key) { slots_[key].unsettled = true; }
@@ -325,16 +331,11 @@ void SerialReplyLedger::File(int key, std::string reply) {
 
 void SerialReplyLedger::Empty(int key) {
     const auto it = slots_.find(key);
-    if (it == slots_.end()) return;
-    it->second.held.reset();
-    it->second.own = false;
+    if (it != slots_.end()) Drop(it->second);
 }
 
 void SerialReplyLedger::Clear() {
-    for (auto& [key, s] : slots_) {
-        s.held.reset();
-        s.own = false;
-    }
+    for (auto& [key, s] : slots_) Drop(s);
 }
 
 std::size_t SerialReplyLedger::Filled() const {

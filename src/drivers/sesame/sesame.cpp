@@ -182,8 +182,9 @@ void CountDroppedLines(std::string_view bytes) {
 
 // One reply line: the characters up to a carriage return, at most 32, not
 // empty. Nothing when no character of it came by `deadline`; a line begun is
-// read to its end within the reply time.
-std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadline) {
+// read to its end within the reply time. With `owedAhead` an empty line is
+// returned: it is the end of a line cut off, owed by an earlier command.
+std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadline, bool owedAhead = false) {
     std::string reply;
     bool begun = false;
     for (;;) {
@@ -204,7 +205,7 @@ std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadlin
         }
     }
     if (Flags.DebugMode) IOWriteLog("SESAME string input: " + reply);
-    if (reply.empty()) LineFail(title, "Input string is zero length");
+    if (reply.empty() && !owedAhead) LineFail(title, "Input string is zero length");
     return reply;
 }
 
@@ -250,7 +251,7 @@ void SESAMEStringOutput(std::string& text) {
             IOWriteLog("SESAME: " + std::to_string(stale) + " byte(s) left from an earlier command discarded");
         // A count in doubt is settled by draining the line until it is quiet
         // for a reply time, before anything more is said.
-        const bool settled = SerialLinkSettle(
+        const bool settled = !Sesame.SESAMEReplies.Unsettled(kSesameReplyKey) || SerialLinkSettle(
             Sesame.SESAMEReplies, {kSesameReplyKey}, static_cast<std::int64_t>(kSerialReplySeconds * 1000), [] {
                 SerialLinkDiscard(CountDroppedLines);
                 SerialLinkAwaitBytes(kSerialLookMilliseconds);
@@ -294,7 +295,8 @@ void SESAMEString(std::int16_t mode, std::string& text) {
                     text = std::move(*own);
                     return;
                 }
-                std::optional<std::string> line = ReadLine("SESAMEStringInput", replies.Deadline(kSesameReplyKey));
+                std::optional<std::string> line = ReadLine("SESAMEStringInput", replies.Deadline(kSesameReplyKey),
+                                                           replies.Owed(kSesameReplyKey) > 1);
                 if (line) {
                     replies.Arrived(kSesameReplyKey, std::move(*line));
                     continue;
