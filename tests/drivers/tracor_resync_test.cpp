@@ -29,6 +29,10 @@ public:
         std::lock_guard lock(mutex_);
         vars_[{device, variable}] = value;
     }
+    void SetPoints(int points) {
+        std::lock_guard lock(mutex_);
+        points_ = points;
+    }
     void SetCounts(float counts) {
         std::lock_guard lock(mutex_);
         counts_ = counts;
@@ -60,6 +64,18 @@ public:
                 reply = TRACORFrame(Bytes({cmd}));
                 break;
             default:
+                if (at(1) == 3) {
+                    // A peak search: its points, each a dwell after the one
+                    // before, then its centroid; each search's values its own.
+                    const auto dwell = static_cast<std::int64_t>(TRACORDecodeReal(body.substr(10, 4)) * 1000);
+                    const float base = 1000.0f * static_cast<float>(++searches_);
+                    PacedReplies::Reply r;
+                    for (int i = 1; i <= points_; ++i)
+                        r.pieces.push_back({dwell, TRACORFrame(Bytes({cmd, 1}) + TRACOREncodeReal(base + i))});
+                    r.pieces.push_back({dwell, TRACORFrame(Bytes({cmd + 8, 1}) + TRACOREncodeReal(base + 500))});
+                    paced_.Queue(std::move(r));
+                    return std::nullopt;
+                }
                 if (at(1) == 7) {
                     // A spectrometer is where it was sent once it answers.
                     vars_[{cmd - 8, 1}] = TRACORDecodeReal(body.substr(3, 4));
@@ -85,6 +101,8 @@ private:
     std::mutex mutex_;
     std::map<std::pair<int, int>, float> vars_{{{255, 10}, 1}, {{16, 11}, 1}, {{17, 11}, 2}};
     float counts_ = 0;
+    int points_ = 0;
+    int searches_ = 0;
     std::string armedPrefix_;
     std::deque<Fate> armed_;
 };
@@ -174,6 +192,39 @@ TEST_F(TracorResyncTest, AReadNotAnsweredWholeNeverAnswersALaterOne) {
         TRACORCloseInterface();
         TRACORInitInterface();
     });
+}
+
+// A peak search given up part way still sends its remaining points, each a
+// dwell apart (longer here than the reply time), and its centroid: the next
+// search on the spectrometer goes out once the line is quiet of them, and
+// records only its own points and centroid.
+TEST_F(TracorResyncTest, ASearchGivenUpPartWayNeverHandsItsPointsToTheNext) {
+    Restore<CountingState> counting{Counting};
+    Restore<TracorState> tracor{Tracor};
+    constexpr int kPoints = 6;
+    Tracor.TracorROMPointCount[1] = kPoints;
+    Tracor.TracorROMPointCount[2] = kPoints;
+    model.SetPoints(kPoints);
+    Counting.ScalerCountTimes[1] = 60;  // a dwell of 15 s
+    const auto pollUntil = [this](const std::function<bool()>& done, const char* what) {
+        const std::int64_t until = clock().Milliseconds() + 600000;
+        while (!done()) {
+            SerialLinkAwaitBytes(kSerialLookMilliseconds);
+            if (clock().Milliseconds() > until) {
+                ADD_FAILURE() << what << " never came";
+                return;
+            }
+        }
+    };
+    TRACORROMStartPeak(1, 1);
+    // Two points taken, the third awaited: the search is given up.
+    pollUntil([] { return TRACORROMWaitPeak(1) || Tracor.TracorROMPointIndex[1] == 3; }, "the first two points");
+    ASSERT_EQ(Tracor.TracorROMPointIndex[1], 3);
+    TRACORROMStartPeak(1, 1);
+    pollUntil([] { return TRACORROMWaitPeak(1); }, "the second search's centroid");
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    for (int i = 1; i <= kPoints; ++i) EXPECT_EQ(Tracor.TracorROMPointValues[1][i], 2000.0f + i) << "point " << i;
+    EXPECT_EQ(ROMPeakPositions[1], 2500.0f);
 }
 
 }  // namespace
