@@ -399,7 +399,13 @@ TEST_F(SerialContractTest, Sesame) {
         usual();
         extra = nullptr;
     };
-    CheckCountRows(op(), clock(), 2, 10, rows, asUsual, asUsual);
+    // A reply a row's controller never sent comes late, before the next row:
+    // one lost for good would leave the next command's own untold, and it
+    // refused.
+    CheckCountRows(op(), clock(), 2, 10, rows, asUsual, [&] {
+        asUsual();
+        for (int owed = Sesame.SESAMEReplies.Owed(kSesameReplyKey); owed > 0; --owed) peer.Send("COUNTS     12345\r");
+    });
 
     // The position and beam-current reads refuse what is not a finite
     // number in range, naming the command and the reply; nothing is stored.

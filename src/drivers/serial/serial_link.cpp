@@ -253,6 +253,14 @@ void SerialReplyLedger::Arrived(int key, std::string reply) {
     s.own = s.due == 0;
 }
 
+void SerialReplyLedger::Broken(int key) {
+    Slot& s = slots_[key];
+    ++s.arrivals;
+    if (s.due > 0) --s.due;
+    s.held.reset();
+    s.own = false;
+}
+
 std::optional<std::string> SerialReplyLedger::Take(int key) {
     const auto it = slots_.find(key);
     if (it == slots_.end()) return std::nullopt;

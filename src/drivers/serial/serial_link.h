@@ -105,6 +105,9 @@ public:
     // The reply held for the command awaiting `key`, once it is known to be
     // its own; the command then awaits nothing more.
     std::optional<std::string> Take(int key);
+    // A reply of `key` came that cannot be used (cut off, too long, of
+    // another shape): it is owed no more, and nothing of it is held.
+    void Broken(int key);
     // The command awaiting `key` is given up: a reply it still awaits is
     // owed, and one it held without knowing it as its own leaves the count in
     // doubt (the key unsettled).

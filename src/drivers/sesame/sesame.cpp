@@ -180,6 +180,12 @@ void CountDroppedLines(std::string_view bytes) {
         Sesame.SESAMEReplies.Refused(kSesameReplyKey);
 }
 
+// A line that came but cannot be used is refused; it is owed no more.
+[[noreturn]] void BrokenLine(std::string_view title, std::string_view text) {
+    Sesame.SESAMEReplies.Broken(kSesameReplyKey);
+    LineFail(title, text);
+}
+
 // One reply line: the characters up to a carriage return, at most 32, not
 // empty. Nothing when no character of it came by `deadline`; a line begun is
 // read to its end within the reply time. With `owedAhead` an empty line is
@@ -191,7 +197,8 @@ std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadlin
         unsigned char c = 0;
         if (!SerialLinkReadByte(c, deadline)) {
             if (!begun) return std::nullopt;
-            LineFail(title, NoReplyText());
+            // A line whose characters stopped for the reply time is over.
+            BrokenLine(title, NoReplyText());
         }
         if (!begun) deadline = std::max(deadline, SerialLinkReplyDeadline());
         begun = true;
@@ -201,11 +208,11 @@ std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadlin
             // The rest of the line goes with it, or the next commands
             // would take its pieces for their replies.
             SerialLinkSkipLine('\r', deadline);
-            LineFail(title, "Input string is too long");
+            BrokenLine(title, "Input string is too long");
         }
     }
     if (Flags.DebugMode) IOWriteLog("SESAME string input: " + reply);
-    if (reply.empty() && !owedAhead) LineFail(title, "Input string is zero length");
+    if (reply.empty() && !owedAhead) BrokenLine(title, "Input string is zero length");
     return reply;
 }
 
@@ -298,7 +305,8 @@ void SESAMEString(std::int16_t mode, std::string& text) {
                 std::optional<std::string> line = ReadLine("SESAMEStringInput", replies.Deadline(kSesameReplyKey),
                                                            replies.Owed(kSesameReplyKey) > 1);
                 if (line) {
-                    replies.Arrived(kSesameReplyKey, std::move(*line));
+                    if (line->empty()) replies.Broken(kSesameReplyKey);
+                    else replies.Arrived(kSesameReplyKey, std::move(*line));
                     continue;
                 }
                 LineFail("SESAMEStringInput", NoReplyText(replies.HoldsUntold(kSesameReplyKey)));

@@ -76,9 +76,7 @@ SerialReplyLedger& Replies() { return Tracor.TracorMailboxes; }
 
 // A reply of `command` came but cannot be used: it is owed no more.
 void ArrivedBroken(int command) {
-    if (command < 1 || command > kTracorCommands) return;
-    Replies().Arrived(command, std::string());
-    Replies().Empty(command);
+    if (command >= 1 && command <= kTracorCommands) Replies().Broken(command);
 }
 
 // Reads one byte of a frame within the reply time.
