@@ -93,7 +93,7 @@ constexpr ReplyRange kCurrentRange{"a beam current", 0, 3.4e38};
 constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
 
 // A reply that is not what its command asks for may be another command's:
-// this command's own may still come, and the line owes it.
+// the count of what the line owes is in doubt until it has been drained.
 [[noreturn]] void SesameRefuse(std::string_view title, std::string_view text) {
     Sesame.SESAMEReplies.Refused(kSesameReplyKey);
     DriverFail(title, text);
@@ -225,7 +225,8 @@ std::string AutoBlankSetting(std::string_view title) {
     if (word != "Y" && word != "N" && word != "YES" && word != "NO") {
         Sesame.SESAMEReplies.Refused(kSesameReplyKey);
         VendorReport(title, "Reply \"" + reply + "\" to " + command +
-                                " is not an automatic blanking setting (Y or N); the setting is left as the controller holds it");
+                                " is not an automatic blanking setting (Y or N); the setting is left as the "
+                                "controller holds it");
     }
     return Trim(reply).substr(0, 1);
 }

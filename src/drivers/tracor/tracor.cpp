@@ -152,7 +152,8 @@ void GiveUpCommand(int command) {
 std::int64_t QuietMs(const std::vector<int>& commands) {
     double seconds = kSerialReplySeconds;
     for (int c : commands)
-        if (const int s = SpectrometerOf(c); s > 0 && Tracor.TracorLastSubcommands[static_cast<std::size_t>(23 + s)] == 3)
+        if (const int s = SpectrometerOf(c);
+            s > 0 && Tracor.TracorLastSubcommands[static_cast<std::size_t>(23 + s)] == 3)
             seconds = std::max(seconds, kSerialReplySeconds + Tracor.TracorROMDwells[s]);
     return static_cast<std::int64_t>(seconds * 1000);
 }
@@ -166,8 +167,8 @@ void FileWaiting(std::string_view title, const std::string& what) {
     while (!Tracor.TracorReadInProgress && SerialLinkAwaitBytes(kSerialLookMilliseconds)) {
         if (Clock().Milliseconds() >= deadline)
             TracorLineFail(title, "The TRACOR controller kept sending for more than " +
-                                      std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds before " + what +
-                                      " (serial port " + SerialPortDevice() + ")");
+                                      std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds before " +
+                                      what + " (serial port " + SerialPortDevice() + ")");
         TRACORCheckPACResponse(0);
     }
 }
@@ -199,7 +200,7 @@ void SendCommand(std::string_view title, const std::string& what, const std::vec
 }
 
 // A reply that is not what its command asks for may be another's: the
-// command's own may still come, and is owed.
+// count of what the command's number owes is in doubt until it is settled.
 [[noreturn]] void Refuse(std::string_view title, int command, std::string_view text) {
     Replies().Refused(command);
     TracorFail(title, text);
@@ -523,8 +524,8 @@ void TRACORSetRemote(bool remote) {
         const float state = TRACORVariableRead(255, 10);
         const bool isRemote = std::trunc(state) == 1;
         if (remote == isRemote) return;
-        SendCommand(title, remote ? "the change to remote mode" : "the change to local mode", {2}, std::string(1, '\x02') + TRACOREncodeByte(remote ? 1 : 0),
-                    5000);
+        SendCommand(title, remote ? "the change to remote mode" : "the change to local mode", {2},
+                    std::string(1, '\x02') + TRACOREncodeByte(remote ? 1 : 0), 5000);
         const std::int64_t until = Replies().Deadline(2);
         // Other replies may come first: keep filing them through the wait.
         try {
