@@ -111,14 +111,19 @@ protected:
                  return crystal == "LIF" ? 1.0 : crystal == "PET" ? 0.0 : -1.0;
              },
              [](int v) { return v % 2; }, {"1INQ XTAL"}},
+            // The baseline and, 2 V above it, the window: a window that
+            // took the baseline's reply shows in the thousands.
             {"a PHA setting", "INQ BASELI",
-             [](PacedSesame& m, int v) { m.Set("INQ BASELI", std::to_string(v % 1000) + ".50"); },
+             [](PacedSesame& m, int v) {
+                 m.Set("INQ BASELI", std::to_string(v % 1000) + ".50");
+                 m.Set("INQ WINDOW", std::to_string(v % 1000 + 2) + ".50");
+             },
              [] {
                  PHASettings pha;
                  SESAMEGetPHAParameters(1, pha);
-                 return static_cast<double>(pha.baseline);
+                 return static_cast<double>(pha.baseline) + 1000.0 * (pha.window - pha.baseline);
              },
-             [](int v) { return static_cast<double>(static_cast<float>(v % 1000 + 0.5)); },
+             [](int v) { return static_cast<double>(static_cast<float>(v % 1000 + 0.5)) + 2000.0; },
              {"INQ BASELI", "INQ WINDOW"}},
             // A move, polled until its status says done, then read back.
             {"a move", "STATUS 1", [this](PacedSesame&, int v) { moveTarget_ = v; },

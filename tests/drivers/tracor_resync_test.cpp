@@ -152,17 +152,19 @@ protected:
              [](PacedTracor& m, int v) { m.Set(16, 11, static_cast<float>(v % kTracorCrystalCodes + 1)); },
              [] { return static_cast<double>(TRACORVariableRead(16, 11)); },
              [](int v) { return v % kTracorCrystalCodes + 1; }, {"the read of variable 11 of device 16"}},
+            // The baseline and, 2 V above it, the window: a window that
+            // took the baseline's reply shows in the thousands.
             {"a PHA setting", Bytes({5, 16, 7}),
              [](PacedTracor& m, int v) {
                  m.Set(16, 7, static_cast<float>(v) / 8);
-                 m.Set(16, 8, 3);
+                 m.Set(16, 8, static_cast<float>(v) / 8 + 2);
              },
              [] {
                  PHASettings pha;
                  TRACORGetPHAParameters(1, pha);
-                 return static_cast<double>(pha.baseline);
+                 return static_cast<double>(pha.baseline) + 1000.0 * (pha.window - pha.baseline);
              },
-             [](int v) { return static_cast<double>(static_cast<float>(v) / 8); },
+             [](int v) { return static_cast<double>(static_cast<float>(v) / 8) + 2000.0; },
              {"the read of variable 7 of device 16", "the read of variable 8 of device 16"}},
             // The move is polled until its status comes; one that does not
             // come within half a minute is stopped, as the operator would.
