@@ -158,7 +158,8 @@ inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& b
             return r;
         }
         case Fate::JustInside: return PacedReplies::After(dueMs + replyMs - 500, bytes);
-        case Fate::Duplicated: return PacedReplies::After(dueMs, bytes + bytes);
+        // Sent again a pass of events later.
+        case Fate::Duplicated: return PacedReplies::Reply{{{dueMs, bytes}, {stepMs, bytes}}, false, std::nullopt};
     }
     return std::nullopt;
 }

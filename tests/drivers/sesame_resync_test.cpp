@@ -129,8 +129,11 @@ protected:
             {"a move", "STATUS 1", [this](PacedSesame&, int v) { moveTarget_ = v; },
              [this] {
                  SESAMEMoveMotor(1, static_cast<float>(moveTarget_));
-                 while (!SESAMEGetMotorStatus(1)) {
-                 }
+                 for (int poll = 0; !SESAMEGetMotorStatus(1); ++poll)
+                     if (poll == 1000) {
+                         ADD_FAILURE() << "the move never ended";
+                         return -1.0;
+                     }
                  return static_cast<double>(SESAMEGetMotorPosition(1));
              },
              [](int v) { return v; }, {"STATUS 1", "1INQ SP"}},
