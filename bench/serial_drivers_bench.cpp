@@ -46,7 +46,7 @@ void BM_TracorFrameBuiltCheckedAndFiled(benchmark::State& state) {
         TRACORStringCheck(2, static_cast<int>(body.size()), body);
         Tracor.TracorMailboxes.Await(5);
         Tracor.TracorMailboxes.Arrived(5, body.substr(1));
-        benchmark::DoNotOptimize(Tracor.TracorMailboxes.Take(5, 0));
+        benchmark::DoNotOptimize(Tracor.TracorMailboxes.Take(5));
     }
 }
 BENCHMARK(BM_TracorFrameBuiltCheckedAndFiled);

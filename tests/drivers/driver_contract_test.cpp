@@ -399,7 +399,13 @@ TEST_F(SerialContractTest, Sesame) {
         usual();
         extra = nullptr;
     };
-    CheckCountRows(op(), clock(), 2, 10, rows, asUsual, asUsual);
+    // A reply a row's controller never sent comes late, before the next row:
+    // one lost for good would leave the next command's own untold, and it
+    // refused.
+    CheckCountRows(op(), clock(), 2, 10, rows, asUsual, [&] {
+        asUsual();
+        for (int owed = Sesame.SESAMEReplies.Owed(kSesameReplyKey); owed > 0; --owed) peer.Send("COUNTS     12345\r");
+    });
 
     // The position and beam-current reads refuse what is not a finite
     // number in range, naming the command and the reply; nothing is stored.
@@ -511,7 +517,13 @@ TEST_F(SerialContractTest, Tracor) {
         {"a reply line longer than the bound", [&] { peer.Send(Bytes({170, 200}) + std::string(200, '\x19')); },
          Refused("TRACORStringInput", "Bad byte count  200 in input string", 555)},
     };
-    CheckCountRows(op(), clock(), 2, 10, rows, answerWith(555));
+    // A count a row leaves unanswered is answered, as the controller does at
+    // its end, before the next row: a reply lost for good would leave the
+    // next count's own untold, and it refused.
+    CheckCountRows(op(), clock(), 2, 10, rows, answerWith(555), [&] {
+        if (Tracor.TracorMailboxes.Owed(25) > 0)
+            peer.Send(TracorCountReply(1));
+    });
 
     // A reply of an earlier count that still waits on the line when the next
     // count starts does not end the new one.

@@ -106,22 +106,29 @@ private:
 namespace tarvelin::test {
 
 // How the reply to the command a case is about goes wrong, or right.
-enum class Fate { Lost, LostThenAheadOfNext, Late, StopMidRead, SplitAtEveryByte, JustInside };
+enum class Fate { Lost, LostThenAheadOfNext, Late, Slow, StopMidRead, SplitAtEveryByte, JustInside, Duplicated };
 
+// A case: the fates of the replies to the next commands of one kind, in
+// turn, read one after the other; with `reopen`, the interface is closed and
+// opened again after them, while the last reply is still owed.
 struct FateRow {
-    Fate fate;
+    std::vector<Fate> fates;
     const char* name;
-    bool answered;  // the read takes its own reply
-    bool boxed;     // a failed read shows a box (a stop shows none)
+    bool answered;  // each read takes its own reply; otherwise it takes it or is refused
+    bool reopen = false;
 };
 
 inline const FateRow kFates[] = {
-    {Fate::Lost, "lost", false, true},
-    {Fate::LostThenAheadOfNext, "lost, then sent just ahead of the next reply", false, true},
-    {Fate::Late, "late past the reply time", false, true},
-    {Fate::StopMidRead, "stopped mid-read", false, false},
-    {Fate::SplitAtEveryByte, "split at every byte", true, false},
-    {Fate::JustInside, "just inside the reply time", true, false},
+    {{Fate::Lost}, "lost", false},
+    {{Fate::LostThenAheadOfNext}, "lost, then sent just ahead of the next reply", false},
+    {{Fate::Late}, "late past the reply time", false},
+    {{Fate::StopMidRead}, "stopped mid-read", false},
+    {{Fate::SplitAtEveryByte}, "split at every byte", true},
+    {{Fate::JustInside}, "just inside the reply time", true},
+    {{Fate::Slow, Fate::Slow}, "two slow replies in a row", false},
+    {{Fate::Late, Fate::Lost}, "a late reply followed by a lost one", false},
+    {{Fate::Duplicated}, "a duplicated reply frame", true},
+    {{Fate::Late}, "a reply owed when the interface is closed and reopened", false, true},
 };
 
 // The reply `bytes`, due `dueMs` after its command (the count time of a
@@ -136,6 +143,8 @@ inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& b
             return r;
         }
         case Fate::Late: return PacedReplies::After(dueMs + replyMs + 1000, bytes);
+        // Late enough to come well inside the next command's reply time.
+        case Fate::Slow: return PacedReplies::After(dueMs + replyMs + 2500, bytes);
         case Fate::StopMidRead: {
             const std::size_t half = bytes.size() / 2;
             PacedReplies::Reply r{
@@ -149,6 +158,8 @@ inline std::optional<PacedReplies::Reply> Shaped(Fate fate, const std::string& b
             return r;
         }
         case Fate::JustInside: return PacedReplies::After(dueMs + replyMs - 500, bytes);
+        // Sent again a pass of events later.
+        case Fate::Duplicated: return PacedReplies::Reply{{{dueMs, bytes}, {stepMs, bytes}}, false, std::nullopt};
     }
     return std::nullopt;
 }
@@ -162,60 +173,88 @@ struct PacedReadKind {
     std::function<void(Model&, int)> set;
     std::function<double()> read;
     std::function<double(int)> expected;
+    // What a refusal of the read names: the commands it sends.
+    std::vector<std::string> names;
+    // Its reply is only polled for: a reply that never comes ends the wait
+    // by the operator's stop, without a box.
+    bool polled = false;
 };
 
+// How one read ended.
+enum class ReadEnd { Right, Refused, Wrong };
+
+// Reads once: its own value, or a refusal that names one of its commands
+// (or, `mayStop`, a stop without a box).
+template <class Model>
+ReadEnd ReadOnce(const PacedReadKind<Model>& kind, int value, ScriptedOperator& op, bool mayStop,
+                 const std::string& where) {
+    op.boxes.clear();
+    double got = 0;
+    try {
+        got = kind.read();
+    } catch (const Abort&) {
+        bool named = false;
+        for (const ShownBox& b : op.boxes)
+            for (const std::string& n : kind.names) named = named || b.text.find(n) != std::string::npos;
+        const bool stopped = op.boxes.empty() && (mayStop || kind.polled);
+        EXPECT_TRUE(named || stopped) << where << " (" << kind.name
+                                      << ") refused without naming its command: "
+                                      << (op.boxes.empty() ? "stopped" : op.boxes.front().text);
+        Flags.AbortFlag = false;
+        return named || stopped ? ReadEnd::Refused : ReadEnd::Wrong;
+    }
+    EXPECT_EQ(got, kind.expected(value)) << where << " (" << kind.name << ")";
+    EXPECT_TRUE(op.boxes.empty()) << where << ": " << op.boxes.front().text;
+    return got == kind.expected(value) && op.boxes.empty() ? ReadEnd::Right : ReadEnd::Wrong;
+}
+
 // Reads of every kind in turn, each with a value of its own (`next` on),
-// every one right and without a box.
+// each taking its own value; a read of the first round may instead be
+// refused by name (`refusalsFirstRound`), while the line settles what an
+// earlier case left owed.
 template <class Model>
 void ExpectPacedReadsRight(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
-                           ScriptedOperator& op, int reads) {
+                           ScriptedOperator& op, int reads, bool refusalsFirstRound = false) {
     for (int k = 0; k < reads; ++k) {
         const PacedReadKind<Model>& kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
         const int value = next++;
         kind.set(model, value);
-        op.boxes.clear();
-        double got = 0;
-        try {
-            got = kind.read();
-        } catch (const Abort&) {
-            ADD_FAILURE() << "read " << k << " (" << kind.name
-                          << "): " << (op.boxes.empty() ? "stopped" : op.boxes.back().text);
-            continue;
-        }
-        EXPECT_EQ(got, kind.expected(value)) << "read " << k << " (" << kind.name << ")";
-        EXPECT_TRUE(op.boxes.empty()) << "read " << k << ": " << op.boxes.front().text;
+        const ReadEnd end = ReadOnce(kind, value, op, false, "read " + std::to_string(k));
+        if (end == ReadEnd::Refused && !(refusalsFirstRound && static_cast<std::size_t>(k) < kinds.size()))
+            ADD_FAILURE() << "read " << k << " (" << kind.name << ") refused once the line had settled: "
+                          << (op.boxes.empty() ? "stopped" : op.boxes.front().text);
     }
 }
 
-// Each kind of read under each fate of its reply: the read takes its own
-// reply or fails (with a box holding `noReply(kind)`, unless stopped), and
-// the 20 reads after it each take their own.
+// Each kind of read under each case of its replies: each read the case is
+// about takes its own reply or is refused naming its command (a stop shows
+// no box), and the 20 reads after it each take their own, but for refusals
+// by name while the line settles. `reopen` closes the interface and opens it
+// again.
 template <class Model>
 void ExpectEveryFateSettled(const std::vector<PacedReadKind<Model>>& kinds, Model& model, int& next,
-                            ScriptedOperator& op,
-                            const std::function<std::string(const PacedReadKind<Model>&)>& noReply) {
+                            ScriptedOperator& op, const std::function<void()>& reopen) {
     ExpectPacedReadsRight(kinds, model, next, op, 5);
     for (const PacedReadKind<Model>& kind : kinds) {
         for (const FateRow& row : kFates) {
             SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
-            const int value = next++;
-            kind.set(model, value);
-            model.Arm(kind.command, row.fate);
-            op.boxes.clear();
-            if (row.answered) {
-                double got = 0;
-                EXPECT_NO_THROW(got = kind.read());
-                EXPECT_EQ(got, kind.expected(value));
-                EXPECT_TRUE(op.boxes.empty()) << op.boxes.front().text;
-            } else {
-                EXPECT_THROW(kind.read(), Abort);
-                EXPECT_EQ(op.boxes.empty(), !row.boxed);
-                if (row.boxed && !op.boxes.empty()) {
-                    EXPECT_NE(op.boxes.front().text.find(noReply(kind)), std::string::npos) << op.boxes.front().text;
+            model.Arm(kind.command, row.fates);
+            for (std::size_t i = 0; i < row.fates.size(); ++i) {
+                const int value = next++;
+                kind.set(model, value);
+                const ReadEnd end = ReadOnce(kind, value, op, row.fates[i] == Fate::StopMidRead,
+                                             "the read the case is about, " + std::to_string(i));
+                if (row.answered) {
+                    EXPECT_EQ(end, ReadEnd::Right);
                 }
             }
-            Flags.AbortFlag = false;
-            ExpectPacedReadsRight(kinds, model, next, op, 20);
+            if (row.reopen) {
+                op.boxes.clear();
+                EXPECT_NO_THROW(reopen());
+                EXPECT_TRUE(op.boxes.empty()) << "the reopen: " << op.boxes.front().text;
+                Flags.AbortFlag = false;
+            }
+            ExpectPacedReadsRight(kinds, model, next, op, 20, true);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "base/errors.h"
 #include "serial_fixture.h"
 
@@ -165,56 +166,117 @@ TEST_F(SerialLinkTest, TheClearEndsOnAChatteringLine) {
 
 // The ledger of owed replies: each case gives the replies of one key that
 // came, in order, after a command awaited its own, with what the line owed
-// ahead of it, and which of them the command takes (and when).
-TEST(SerialReplyLedgerRules, ACommandTakesTheReplyAfterEveryOwedOne) {
+// ahead of it, and whether the command takes one. A reply that cannot be
+// told to be its own is never taken: giving it up leaves the key unsettled.
+TEST(SerialReplyLedgerRules, ACommandTakesOnlyTheReplyAfterEveryOwedOne) {
     struct Case {
         const char* what;
-        int owed;                         // replies owed ahead of the command
-        std::vector<std::string> came;    // replies that came after it went out
-        std::string takenBeforeDeadline;  // "" none
-        std::string takenAtDeadline;      // "" none
-        int owedAfter;                    // what the line owes once the command has its reply or gave up
+        int owed;                       // replies owed ahead of the command
+        std::vector<std::string> came;  // replies that came after it went out
+        std::string taken;              // "" none
+        int owedAfter;                  // what the line owes once the command has its reply or gave up
+        bool unsettledAfter;
     } cases[] = {
-        {"nothing owed: the first reply is its own", 0, {"own"}, "own", "own", 0},
-        {"one owed and paid ahead", 1, {"late", "own"}, "own", "own", 0},
-        {"two owed and paid ahead", 2, {"late1", "late2", "own"}, "own", "own", 0},
-        {"one owed and lost: the last by the deadline", 1, {"own"}, "", "own", 0},
-        {"two owed, one lost", 2, {"late", "own"}, "", "own", 0},
-        {"nothing came: its own is owed too", 1, {}, "", "", 2},
+        {"nothing owed: the first reply is its own", 0, {"own"}, "own", 0, false},
+        {"one owed and paid ahead", 1, {"late", "own"}, "own", 0, false},
+        {"two owed and paid ahead", 2, {"late1", "late2", "own"}, "own", 0, false},
+        {"one owed and lost, or its own lost: untold", 1, {"own?"}, "", 1, true},
+        {"two owed, one lost: untold", 2, {"late", "own?"}, "", 1, true},
+        {"nothing came: its own is owed too, the count stands", 1, {}, "", 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (bool atDeadline : {false, true}) {
-            SerialReplyLedger ledger;
-            ledger.Owe(5, c.owed);
-            ledger.Await(5, 1000);
-            for (const std::string& r : c.came) ledger.Arrived(5, r);
-            const std::string& expected = atDeadline ? c.takenAtDeadline : c.takenBeforeDeadline;
-            const auto taken = ledger.Take(5, atDeadline ? 1000 : 999);
-            EXPECT_EQ(taken.value_or(""), expected) << (atDeadline ? "at" : "before") << " the deadline";
-            if (!taken) ledger.GiveUp(5);
-            if (atDeadline) {
-                EXPECT_EQ(ledger.Owed(5), c.owedAfter);
-            }
-        }
+        SerialReplyLedger ledger;
+        ledger.Owe(5, c.owed);
+        ledger.Await(5, 1000);
+        for (const std::string& r : c.came) ledger.Arrived(5, r);
+        EXPECT_EQ(ledger.HoldsUntold(5), c.unsettledAfter);
+        const auto taken = ledger.Take(5);
+        EXPECT_EQ(taken.value_or(""), c.taken);
+        if (!taken) ledger.GiveUp(5);
+        EXPECT_EQ(ledger.Owed(5), c.owedAfter);
+        EXPECT_EQ(ledger.Unsettled(5), c.unsettledAfter);
+        EXPECT_FALSE(ledger.Awaiting(5));
+        ledger.WriteOff(5);
+        EXPECT_EQ(ledger.Owed(5), 0);
+        EXPECT_FALSE(ledger.Unsettled(5));
     }
     // A reply nobody awaits answers no later command, nor does one of
-    // another key; a refused reply leaves the command's own owed.
+    // another key; a refused reply leaves the count in doubt.
     SerialReplyLedger ledger;
     ledger.Arrived(5, "unasked");
     ledger.Await(6);
     ledger.Arrived(5, "other key");
     ledger.Await(5);
-    EXPECT_FALSE(ledger.Take(5, 0));
+    EXPECT_FALSE(ledger.Take(5));
     ledger.Arrived(5, "own");
-    EXPECT_EQ(ledger.Take(5, 0).value_or(""), "own");
+    EXPECT_EQ(ledger.Take(5).value_or(""), "own");
+    EXPECT_EQ(ledger.Arrivals(5), 3);
     ledger.Refused(5);
+    EXPECT_TRUE(ledger.Unsettled(5));
+    EXPECT_FALSE(ledger.Unsettled(6));
+    // A close and reopen gives every command up; what was owed is in doubt.
+    ledger.WriteOff(5);
+    ledger.WriteOff(6);
     ledger.Await(5);
-    ledger.Arrived(5, "the refused one's own, late");
-    EXPECT_FALSE(ledger.Take(5, 0));  // no deadline: only a reply known as its own
-    ledger.Arrived(5, "own");
-    EXPECT_EQ(ledger.Take(5, 0).value_or(""), "own");
-    EXPECT_EQ(ledger.Owed(5), 0);
+    ledger.Await(6);
+    ledger.Reopened();
+    EXPECT_FALSE(ledger.Awaiting(5));
+    EXPECT_FALSE(ledger.Awaiting(6));
+    EXPECT_TRUE(ledger.Unsettled(5));
+    EXPECT_TRUE(ledger.Unsettled(6));
+    EXPECT_EQ(ledger.Owed(6), 1);
+}
+
+// The settle before a command of a key in doubt: the line is drained until
+// none of the key's replies came for the quiet time, each one that comes
+// starting it again; a trusted count ends it as soon as it is paid; a key
+// that never stops sending fails it. Replies of another key neither pay nor
+// extend it.
+TEST(SerialReplyLedgerRules, ASettleDrainsUntilQuietOrPaid) {
+    auto owned = std::make_unique<ManualClock>();
+    ManualClock* clock = owned.get();
+    auto saved = SetClock(std::move(owned));
+    auto savedPump = SetEventPump([] {});
+    struct Case {
+        const char* what;
+        int owed;
+        bool unsettled;
+        std::vector<std::pair<std::int64_t, int>> arrivals;  // when (ms from the start) and of which key
+        bool settled;
+        std::int64_t endsAt;  // ms from the start
+    } cases[] = {
+        {"nothing owed, nothing in doubt: at once", 0, false, {}, true, 0},
+        {"owed and paid, count trusted: when paid", 1, false, {{2500, 5}}, true, 2500},
+        {"owed and lost: quiet after the quiet time", 1, false, {}, true, 1000 * 10},
+        {"in doubt, paid: still drained until quiet", 1, true, {{2500, 5}}, true, 2500 + 10000},
+        {"another key's replies do not extend it", 1, true, {{2500, 6}, {9000, 6}}, true, 10000},
+        {"a key that keeps sending fails", 1, true, {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SerialReplyLedger ledger;
+        ledger.Owe(5, c.owed);
+        if (c.unsettled) ledger.Refused(5);
+        const std::int64_t start = clock->Milliseconds();
+        const bool chatter = !c.settled;
+        std::size_t next = 0;
+        const bool settled = SerialLinkSettle(ledger, {5}, 10000, [&] {
+            clock->Advance(100);
+            const std::int64_t at = clock->Milliseconds() - start;
+            if (chatter && at % 5000 == 0) ledger.Arrived(5, "chatter");
+            while (next < c.arrivals.size() && c.arrivals[next].first <= at)
+                ledger.Arrived(c.arrivals[next++].second, "reply");
+        });
+        EXPECT_EQ(settled, c.settled);
+        if (c.settled) {
+            EXPECT_EQ(clock->Milliseconds() - start, c.endsAt);
+            EXPECT_EQ(ledger.Owed(5), 0);
+            EXPECT_FALSE(ledger.Unsettled(5));
+        }
+    }
+    SetEventPump(std::move(savedPump));
+    SetClock(std::move(saved));
 }
 
 }  // namespace tarvelin::test

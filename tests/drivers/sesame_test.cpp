@@ -77,6 +77,43 @@ TEST_F(SesameTest, StartSendsItsSequenceAndCloseRestoresAutomaticBlanking) {
     EXPECT_TRUE(op().boxes.empty());
 }
 
+// The start keeps the automatic blanking setting only from a yes or a no;
+// any other reply is refused by name, and the close then restores nothing.
+TEST_F(SesameTest, OnlyAYesOrNoAutomaticBlankingIsKeptAndRestoredAtTheClose) {
+    struct Case {
+        std::string reply;
+        std::string kept;   // "" refused
+    } cases[] = {
+        {"N", "N"}, {"Y", "Y"}, {"yes", "y"}, {"4", ""}, {"PET   ON", ""}, {"COUNTS     12345", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Sesame = {};
+        op().boxes.clear();
+        replies["INQ AUTOBL"] = c.reply;
+        if (c.kept.empty()) {
+            EXPECT_THROW(SESAMEInitInterface(), Abort);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.front().title, "SESAMEInitInterface");
+            EXPECT_EQ(op().boxes.front().text.rfind("Reply \"" + c.reply + "\" to INQ AUTOBL is not an automatic "
+                                                    "blanking setting (Y or N)",
+                                                    0),
+                      0u)
+                << op().boxes.front().text;
+        } else {
+            SESAMEInitInterface();
+            EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+        }
+        EXPECT_EQ(Sesame.SESAMEAutoBlankSetting, c.kept);
+        peer.ClearRequests();
+        op().boxes.clear();
+        SESAMECloseInterface();
+        EXPECT_EQ(Commands(), c.kept.empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"AUTOBL " + c.kept});
+        EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    }
+}
+
 TEST_F(SesameTest, RepliesAreOneLineOfAtMost32Characters) {
     struct Case {
         std::string reply;

@@ -222,6 +222,17 @@ void SerialLinkClear(const SerialBytesSeen& seen) {
     }
 }
 
+namespace {
+// A reply dropped before it could be told to be its command's own leaves
+// the count in doubt, as giving it up does.
+template <class Slot>
+void Drop(Slot& s) {
+    if (s.awaiting && s.held && !s.own) s.unsettled = true;
+    s.held.reset();
+    s.own = false;
+}
+}  // namespace
+
 void SerialReplyLedger::Await(int key, std::int64_t deadlineMs) {
     Slot& s = slots_[key];
     // A reply that came for an earlier command and was never taken has been
@@ -235,19 +246,26 @@ void SerialReplyLedger::Await(int key, std::int64_t deadlineMs) {
 
 void SerialReplyLedger::Arrived(int key, std::string reply) {
     Slot& s = slots_[key];
+    ++s.arrivals;
     if (s.due > 0) --s.due;
     if (!s.awaiting) return;  // paid, or asked by nobody: dropped
     s.held = std::move(reply);
     s.own = s.due == 0;
 }
 
-std::optional<std::string> SerialReplyLedger::Take(int key, std::int64_t nowMs) {
+void SerialReplyLedger::Broken(int key) {
+    Slot& s = slots_[key];
+    ++s.arrivals;
+    if (s.due > 0) --s.due;
+    s.held.reset();
+    s.own = false;
+}
+
+std::optional<std::string> SerialReplyLedger::Take(int key) {
     const auto it = slots_.find(key);
     if (it == slots_.end()) return std::nullopt;
     Slot& s = it->second;
-    if (!s.awaiting || !s.held || (!s.own && nowMs < s.deadline)) return std::nullopt;
-    // Taken at its deadline, the replies owed ahead of it did not come.
-    if (!s.own) s.due = 0;
+    if (!s.awaiting || !s.held || !s.own) return std::nullopt;
     std::optional<std::string> reply = std::move(s.held);
     s.held.reset();
     s.own = false;
@@ -258,14 +276,11 @@ std::optional<std::string> SerialReplyLedger::Take(int key, std::int64_t nowMs) 
 void SerialReplyLedger::GiveUp(int key) {
     const auto it = slots_.find(key);
     if (it == slots_.end()) return;
-    // A reply held but not known as its own may have been an owed one: the
-    // awaited reply then still comes, and is counted in `due`.
-    it->second.held.reset();
-    it->second.own = false;
+    Drop(it->second);
     it->second.awaiting = false;
 }
 
-void SerialReplyLedger::Refused(int key) { Owe(key, 1); }
+void SerialReplyLedger::Refused(int key) { slots_[key].unsettled = true; }
 
 void SerialReplyLedger::Owe(int key, int replies) {
     if (replies > 0) slots_[key].due += replies;
@@ -273,7 +288,16 @@ void SerialReplyLedger::Owe(int key, int replies) {
 
 void SerialReplyLedger::WriteOff(int key) {
     const auto it = slots_.find(key);
-    if (it != slots_.end()) it->second.due = 0;
+    if (it == slots_.end()) return;
+    it->second.due = 0;
+    it->second.unsettled = false;
+}
+
+void SerialReplyLedger::Reopened() {
+    for (auto& [key, s] : slots_) {
+        GiveUp(key);
+        if (s.due > 0) s.unsettled = true;
+    }
 }
 
 bool SerialReplyLedger::Awaiting(int key) const {
@@ -284,6 +308,21 @@ bool SerialReplyLedger::Awaiting(int key) const {
 int SerialReplyLedger::Owed(int key) const {
     const auto it = slots_.find(key);
     return it == slots_.end() ? 0 : it->second.due;
+}
+
+bool SerialReplyLedger::Unsettled(int key) const {
+    const auto it = slots_.find(key);
+    return it != slots_.end() && it->second.unsettled;
+}
+
+bool SerialReplyLedger::HoldsUntold(int key) const {
+    const auto it = slots_.find(key);
+    return it != slots_.end() && it->second.awaiting && it->second.held && !it->second.own;
+}
+
+std::int64_t SerialReplyLedger::Arrivals(int key) const {
+    const auto it = slots_.find(key);
+    return it == slots_.end() ? 0 : it->second.arrivals;
 }
 
 std::int64_t SerialReplyLedger::Deadline(int key) const {
@@ -300,22 +339,59 @@ void SerialReplyLedger::File(int key, std::string reply) {
 
 void SerialReplyLedger::Empty(int key) {
     const auto it = slots_.find(key);
-    if (it == slots_.end()) return;
-    it->second.held.reset();
-    it->second.own = false;
+    if (it != slots_.end()) Drop(it->second);
 }
 
 void SerialReplyLedger::Clear() {
-    for (auto& [key, s] : slots_) {
-        s.held.reset();
-        s.own = false;
-    }
+    for (auto& [key, s] : slots_) Drop(s);
 }
 
 std::size_t SerialReplyLedger::Filled() const {
     std::size_t n = 0;
     for (const auto& [key, s] : slots_) n += s.held ? 1 : 0;
     return n;
+}
+
+bool SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<int>& keys, std::int64_t quietMs,
+                      const std::function<void()>& pass) {
+    const auto sum = [&](auto of) {
+        std::int64_t n = 0;
+        for (int k : keys) n += of(k);
+        return n;
+    };
+    const auto owed = [&] { return sum([&](int k) { return ledger.Owed(k); }); };
+    const auto doubted = [&] { return sum([&](int k) { return ledger.Unsettled(k) ? 1 : 0; }) > 0; };
+    const auto arrivals = [&] { return sum([&](int k) { return ledger.Arrivals(k); }); };
+    if (owed() == 0 && !doubted()) return true;
+    std::int64_t seen = arrivals();
+    std::int64_t now = Clock().Milliseconds();
+    std::int64_t quietUntil = now + quietMs;
+    // Each owed reply may take a quiet time of its own; a line that sends
+    // longer than that is not paying what it owes.
+    const std::int64_t limit = now + (owed() + 2) * quietMs;
+    for (;;) {
+        if (owed() == 0 && !doubted()) break;
+        if (now >= quietUntil) break;
+        if (now >= limit) return false;
+        PumpEvents();
+        if (Flags.AbortFlag) throw Abort{};
+        pass();
+        now = Clock().Milliseconds();
+        if (const std::int64_t a = arrivals(); a != seen) {
+            seen = a;
+            quietUntil = now + quietMs;
+        }
+    }
+    for (int k : keys) ledger.WriteOff(k);
+    return true;
+}
+
+std::string SerialNoReplyText(std::string_view controller, std::string_view what, std::string_view within,
+                              bool untold) {
+    std::string text = "No reply from the " + std::string(controller) + " controller to " + std::string(what) + " " +
+                       std::string(within);
+    if (untold) text += " that can be told to be its own: a reply owed by an earlier command came, or one was lost";
+    return text + " (serial port " + SerialPortDevice() + ")";
 }
 
 }  // namespace tarvelin

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelin {
 
@@ -82,44 +83,59 @@ void SerialLinkClear(const SerialBytesSeen& seen = nullptr);
 // answered whole (its wait ran out or was stopped, its reply was refused,
 // the port failed) still comes, if it comes at all, ahead of the reply to
 // the next command of its key. The ledger counts those owed replies: a
-// command awaiting its reply takes the reply that comes after all of them,
-// or, when some never come, the last one that came by its deadline. So a
-// late reply never answers a later command, a lost one holds nothing up for
-// longer than a reply time, and a good reply is kept.
+// command awaiting its reply takes only the reply that comes after all of
+// them, known by the count to be its own. A reply that cannot be told to be
+// its own is never taken: when the command gives up holding one, one of the
+// owed replies may have been lost, the count is in doubt and the key is
+// unsettled until the line has been drained until quiet (SerialLinkSettle)
+// before its next command. So a late reply never answers a later command,
+// and a good reply is kept.
 class SerialReplyLedger {
 public:
     static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
-    // A command of `key` went out and its reply is awaited. With a deadline
-    // (on the program clock's millisecond count), a reply that came is taken
-    // once it is due, even though replies still owed ahead of it may be lost;
-    // without one, only a reply known to be the command's own is taken. A
-    // reply of the key that came and was not taken goes; one still to come
+    // A command of `key` went out and its reply is awaited, until `deadlineMs`
+    // (on the program clock's millisecond count) when the command is given up.
+    // A reply of the key that came and was not taken goes; one still to come
     // is owed ahead of this command's.
     void Await(int key, std::int64_t deadlineMs = kNoDeadline);
     // A whole reply of `key` came: a reply owed is paid and dropped, one that
     // nobody awaits is dropped, and the awaited one is held for its command.
     void Arrived(int key, std::string reply);
     // The reply held for the command awaiting `key`, once it is known to be
-    // its own or its deadline has come (`nowMs`); the command then awaits
-    // nothing more, and what was still owed ahead of it counts as lost.
-    std::optional<std::string> Take(int key, std::int64_t nowMs);
-    // The command awaiting `key` is given up: a reply it still awaits is owed.
+    // its own; the command then awaits nothing more.
+    std::optional<std::string> Take(int key);
+    // A reply of `key` came that cannot be used (cut off, too long, of
+    // another shape): it is owed no more, and nothing of it is held.
+    void Broken(int key);
+    // The command awaiting `key` is given up: a reply it still awaits is
+    // owed, and one it held without knowing it as its own leaves the count in
+    // doubt (the key unsettled).
     void GiveUp(int key);
     // The reply taken for `key` was refused: it may have been another's, so
-    // the command's own may still come, and is owed.
+    // the count is in doubt.
     void Refused(int key);
     // `replies` more of `key` are still to come (one command answered by
     // several replies, given up part way).
     void Owe(int key, int replies);
     // Writes off what `key` is owed (replies that did not come in a wait
-    // made for them).
+    // made for them): the key is settled.
     void WriteOff(int key);
+    // The line was closed and opened again: every command is given up, and
+    // what was owed across the close may have been lost with it.
+    void Reopened();
 
     bool Awaiting(int key) const;
     // Replies of `key` still to come: the owed ones and an awaited one that
     // has not come; all of them come ahead of a new command's own.
     int Owed(int key) const;
+    // The count of what `key` owes is in doubt: the line is settled before
+    // the key's next command.
+    bool Unsettled(int key) const;
+    // The awaiting command holds a reply that cannot yet be told to be its own.
+    bool HoldsUntold(int key) const;
+    // Replies of `key` that came, ever: a settle watches it for quiet.
+    std::int64_t Arrivals(int key) const;
     std::int64_t Deadline(int key) const;
 
     // Files `reply` as the one awaited under `key`, known to be its own.
@@ -137,10 +153,27 @@ private:
         bool awaiting = false;
         std::optional<std::string> held;
         bool own = false;  // the held reply came after every owed one
+        bool unsettled = false;
+        std::int64_t arrivals = 0;
         std::int64_t deadline = kNoDeadline;
     };
     std::map<int, Slot> slots_;
 };
+
+// Settles `keys` before a command of theirs goes out: `pass` reads what the
+// line carries (the ledger counting the replies among it), with events run
+// and the operator's stop honoured between passes, until nothing is owed
+// under them and no count is in doubt, or until none of their replies came
+// for `quietMs`; what is still owed then counts as lost and the keys are
+// settled. An unsettled key is always drained until quiet. False when their
+// replies keep coming longer than the owed ones can take.
+bool SerialLinkSettle(SerialReplyLedger& ledger, const std::vector<int>& keys, std::int64_t quietMs,
+                      const std::function<void()>& pass);
+
+// The refusal of a command whose reply did not come `within` (e.g. "within 10
+// seconds"); `untold` when what came cannot be told to be its own.
+std::string SerialNoReplyText(std::string_view controller, std::string_view what, std::string_view within,
+                              bool untold);
 
 // The box text of a line-error event code of the port (1001..1010), "" for
 // any other code.

@@ -93,7 +93,7 @@ constexpr ReplyRange kCurrentRange{"a beam current", 0, 3.4e38};
 constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
 
 // A reply that is not what its command asks for may be another command's:
-// this command's own may still come, and the line owes it.
+// the count of what the line owes is in doubt until it has been drained.
 [[noreturn]] void SesameRefuse(std::string_view title, std::string_view text) {
     Sesame.SESAMEReplies.Refused(kSesameReplyKey);
     DriverFail(title, text);
@@ -164,14 +164,15 @@ constexpr float kGains[] = {0, 0.75f, 1, 1.5f, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48
 
 void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 
-std::string NoReplyText() {
-    return "No reply from the SESAME controller to " + LastCommand() + " within " +
-           std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " + SerialPortDevice() + ")";
+std::string NoReplyText(bool untold = false) {
+    return SerialNoReplyText("SESAME", LastCommand(),
+                             "within " + std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds", untold);
 }
 
 // The replies among bytes dropped from the line: each carriage return ends
 // one. A line cut off by the drop ends later, and its end must not pass for
-// a reply: when nothing is owed, that line is.
+// a reply: when nothing is owed, the count is in doubt until the line has
+// been drained.
 void CountDroppedLines(std::string_view bytes) {
     for (char c : bytes)
         if (c == '\r') Sesame.SESAMEReplies.Arrived(kSesameReplyKey, std::string());
@@ -179,17 +180,25 @@ void CountDroppedLines(std::string_view bytes) {
         Sesame.SESAMEReplies.Refused(kSesameReplyKey);
 }
 
+// A line that came but cannot be used is refused; it is owed no more.
+[[noreturn]] void BrokenLine(std::string_view title, std::string_view text) {
+    Sesame.SESAMEReplies.Broken(kSesameReplyKey);
+    LineFail(title, text);
+}
+
 // One reply line: the characters up to a carriage return, at most 32, not
 // empty. Nothing when no character of it came by `deadline`; a line begun is
-// read to its end within the reply time.
-std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadline) {
+// read to its end within the reply time. With `owedAhead` an empty line is
+// returned: it is the end of a line cut off, owed by an earlier command.
+std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadline, bool owedAhead = false) {
     std::string reply;
     bool begun = false;
     for (;;) {
         unsigned char c = 0;
         if (!SerialLinkReadByte(c, deadline)) {
             if (!begun) return std::nullopt;
-            LineFail(title, NoReplyText());
+            // A line whose characters stopped for the reply time is over.
+            BrokenLine(title, NoReplyText());
         }
         if (!begun) deadline = std::max(deadline, SerialLinkReplyDeadline());
         begun = true;
@@ -199,12 +208,27 @@ std::optional<std::string> ReadLine(std::string_view title, std::int64_t deadlin
             // The rest of the line goes with it, or the next commands
             // would take its pieces for their replies.
             SerialLinkSkipLine('\r', deadline);
-            LineFail(title, "Input string is too long");
+            BrokenLine(title, "Input string is too long");
         }
     }
     if (Flags.DebugMode) IOWriteLog("SESAME string input: " + reply);
-    if (reply.empty()) LineFail(title, "Input string is zero length");
+    if (reply.empty() && !owedAhead) BrokenLine(title, "Input string is zero length");
     return reply;
+}
+
+// The controller's automatic blanking setting, restored at the close: its
+// reply is a yes or a no, and any other is refused rather than kept.
+std::string AutoBlankSetting(std::string_view title) {
+    const std::string command = "INQ AUTOBL";
+    const std::string reply = Ask(command);
+    const std::string word = UCase(Trim(reply));
+    if (word != "Y" && word != "N" && word != "YES" && word != "NO") {
+        Sesame.SESAMEReplies.Refused(kSesameReplyKey);
+        VendorReport(title, "Reply \"" + reply + "\" to " + command +
+                                " is not an automatic blanking setting (Y or N); the setting is left as the "
+                                "controller holds it");
+    }
+    return Trim(reply).substr(0, 1);
 }
 
 }  // namespace
@@ -233,6 +257,16 @@ void SESAMEStringOutput(std::string& text) {
                                 "): none of its lines can be taken for a reply");
         if (stale > 0 && Flags.DebugMode)
             IOWriteLog("SESAME: " + std::to_string(stale) + " byte(s) left from an earlier command discarded");
+        // A count in doubt is settled by draining the line until it is quiet
+        // for a reply time, before anything more is said.
+        const bool settled = !Sesame.SESAMEReplies.Unsettled(kSesameReplyKey) || SerialLinkSettle(
+            Sesame.SESAMEReplies, {kSesameReplyKey}, static_cast<std::int64_t>(kSerialReplySeconds * 1000), [] {
+                SerialLinkDiscard(CountDroppedLines);
+                SerialLinkAwaitBytes(kSerialLookMilliseconds);
+            });
+        if (!settled)
+            LineFail(title, "The SESAME controller kept sending replies of earlier commands before " + LastCommand() +
+                                " (serial port " + SerialPortDevice() + ")");
         std::string error;
         if (!SerialLinkWrite(text, error)) LineFail(title, error);
     });
@@ -262,20 +296,21 @@ void SESAMEString(std::int16_t mode, std::string& text) {
         replies.Await(kSesameReplyKey, SerialLinkReplyDeadline());
         try {
             // Lines owed by earlier commands come first; this command's own
-            // is the one after them, or the last that came by the reply
-            // time when some of them were lost.
+            // is the one after them. One that cannot be told to be its own
+            // by the reply time is never taken.
             for (;;) {
-                if (auto own = replies.Take(kSesameReplyKey, Clock().Milliseconds())) {
+                if (auto own = replies.Take(kSesameReplyKey)) {
                     text = std::move(*own);
                     return;
                 }
-                const bool held = replies.Filled() > 0;
-                std::optional<std::string> line = ReadLine("SESAMEStringInput", replies.Deadline(kSesameReplyKey));
+                std::optional<std::string> line = ReadLine("SESAMEStringInput", replies.Deadline(kSesameReplyKey),
+                                                           replies.Owed(kSesameReplyKey) > 1);
                 if (line) {
-                    replies.Arrived(kSesameReplyKey, std::move(*line));
+                    if (line->empty()) replies.Broken(kSesameReplyKey);
+                    else replies.Arrived(kSesameReplyKey, std::move(*line));
                     continue;
                 }
-                if (!held) LineFail("SESAMEStringInput", NoReplyText());
+                LineFail("SESAMEStringInput", NoReplyText(replies.HoldsUntold(kSesameReplyKey)));
             }
         } catch (const Abort&) {
             replies.GiveUp(kSesameReplyKey);
@@ -290,13 +325,19 @@ void SESAMEInitInterface() {
     constexpr std::string_view title = "SESAMEInitInterface";
     VendorGuard(nullptr, title, [&] {
         VendorStart(title, {.prefix = "SESAME"}, [&] {
+            // What the controller owed when the port was closed may come
+            // after it is opened again, or may have gone with the close: the
+            // ledger is kept, and the first command settles it.
+            SerialReplyLedger replies = std::move(Sesame.SESAMEReplies);
+            replies.Reopened();
             Sesame = {};
+            Sesame.SESAMEReplies = std::move(replies);
             IOWriteLog("Initializing Serial Port");
             std::string error;
             if (!SerialLinkOpen(error)) VendorReport(title, error);
             IOWriteLog("Initializing SESAME ROM Interface");
             Say("");
-            Sesame.SESAMEAutoBlankSetting = Ask("INQ AUTOBL").substr(0, 1);
+            Sesame.SESAMEAutoBlankSetting = AutoBlankSetting(title);
             Say("AUTOBL N");
             IOWriteLog("Initializing SESAME Spectrometer Idle Currents");
             for (int s = 1; s <= Tunable(); ++s) {
@@ -321,7 +362,8 @@ void SESAMECloseInterface() {
     VendorGuard(nullptr, title, [&] {
         VendorCloseBoards();
         IOWriteLog("Closing SESAME interface");
-        Say("AUTOBL " + Sesame.SESAMEAutoBlankSetting);
+        // Only a setting read and checked at the start goes back.
+        if (!Sesame.SESAMEAutoBlankSetting.empty()) Say("AUTOBL " + Sesame.SESAMEAutoBlankSetting);
         Wait(Settings.RealTimeInterval);
         SerialLinkClose();
     });

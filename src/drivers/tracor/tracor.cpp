@@ -74,6 +74,11 @@ struct ReadFlag {
 
 SerialReplyLedger& Replies() { return Tracor.TracorMailboxes; }
 
+// A reply of `command` came but cannot be used: it is owed no more.
+void ArrivedBroken(int command) {
+    if (command >= 1 && command <= kTracorCommands) Replies().Broken(command);
+}
+
 // Reads one byte of a frame within the reply time.
 unsigned char FrameByte(std::int64_t deadline) {
     unsigned char b = 0;
@@ -82,13 +87,7 @@ unsigned char FrameByte(std::int64_t deadline) {
         // not coming, and what comes next begins a frame. The reply it began
         // came, broken, and is owed no more.
         std::string& got = Tracor.TracorPartialFrame;
-        if (got.size() >= 3) {
-            const int command = Byte(got, 2);
-            if (command >= 1 && command <= kTracorCommands) {
-                Replies().Arrived(command, std::string());
-                Replies().Empty(command);
-            }
-        }
+        if (got.size() >= 3) ArrivedBroken(Byte(got, 2));
         got.clear();
         TracorLineFail("TRACORStringInput", "No reply from the TRACOR controller within " +
                                           std::to_string(static_cast<int>(kSerialReplySeconds)) +
@@ -99,7 +98,8 @@ unsigned char FrameByte(std::int64_t deadline) {
 }
 
 // Waits, within the deadline the ledger holds for `command`, for the reply
-// to the command just sent; its data out.
+// to the command just sent; its data out. Only a reply known to be its own
+// is taken.
 std::string Await(std::string_view title, int command, const std::string& what) {
     struct GiveUpUnlessTaken {
         int command;
@@ -114,50 +114,93 @@ std::string Await(std::string_view title, int command, const std::string& what) 
         if (wait.taken) return reply;
         SerialLinkAwaitBytes(kSerialLookMilliseconds);
         if (Clock().Milliseconds() >= Replies().Deadline(command)) {
-            // A reply that came by now is this command's, however many
-            // owed ahead of it were lost.
             reply = TRACORCheckPACResponse(command);
             wait.taken = !reply.empty();
             if (wait.taken) return reply;
-            TracorLineFail(title, "No reply from the TRACOR controller to " + what + " within " +
-                                std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds (serial port " +
-                                SerialPortDevice() + ")");
+            TracorLineFail(title, SerialNoReplyText("TRACOR", what,
+                                                    "within " + std::to_string(static_cast<int>(kSerialReplySeconds)) +
+                                                        " seconds",
+                                                    Replies().HoldsUntold(command)));
         }
     }
 }
 
 void Send(const std::string& body) { TRACORStringOutput(TRACORFrame(body)); }
 
-// Sends a command body whose reply is awaited within the reply time.
-void SendAwaited(int command, const std::string& body) {
-    Send(body);
-    Replies().Await(command, SerialLinkReplyDeadline());
+// The spectrometer whose motor command `command` is (or whose search's
+// centroid it answers), 0 for any other command.
+int SpectrometerOf(int command) {
+    const int s = command >= 32 ? command - 31 : command - 23;
+    return command >= 24 && s >= 1 && s <= TracorTunable() ? s : 0;
 }
 
-// Before a command whose reply is only polled for, what its commands still
-// owe is waited for, for up to the reply time, so that the reply polled for
-// is its own: the replies that come are filed (and dropped as paid), and
-// what has not come by then counts as lost. An earlier command of the same
-// number that was never polled to its end is given up first.
-void SettleOwed(std::initializer_list<int> commands) {
-    const auto owed = [&] {
-        for (int c : commands)
-            if (Replies().Owed(c) > 0) return true;
-        return false;
-    };
-    for (int c : commands) Replies().GiveUp(c);
-    if (!owed()) return;
-    const std::int64_t deadline = SerialLinkReplyDeadline();
-    while (owed() && Clock().Milliseconds() < deadline) {
-        TRACORCheckPACResponse(0);
-        SerialLinkAwaitBytes(kSerialLookMilliseconds);
+// The command awaiting `command` is given up; a peak search under way still
+// sends the points after the one it awaited.
+void GiveUpCommand(int command) {
+    const int s = command < 32 ? SpectrometerOf(command) : 0;
+    if (s > 0 && Replies().Awaiting(command) &&
+        Tracor.TracorLastSubcommands[static_cast<std::size_t>(command)] == 3) {
+        const int index = Tracor.TracorROMPointIndex[s];
+        if (index >= 1 && index < Tracor.TracorROMPointCount[s])
+            Replies().Owe(command, Tracor.TracorROMPointCount[s] - index);
     }
-    if (owed() && Flags.DebugMode) IOWriteLog("TRACOR: a reply owed by an earlier command never came");
-    for (int c : commands) Replies().WriteOff(c);
+    Replies().GiveUp(command);
+}
+
+// How long the line must stay quiet before what `commands` owe counts as
+// lost: the reply time, and the dwell of a point for a search's points.
+std::int64_t QuietMs(const std::vector<int>& commands) {
+    double seconds = kSerialReplySeconds;
+    for (int c : commands)
+        if (const int s = SpectrometerOf(c);
+            s > 0 && Tracor.TracorLastSubcommands[static_cast<std::size_t>(23 + s)] == 3)
+            seconds = std::max(seconds, kSerialReplySeconds + Tracor.TracorROMDwells[s]);
+    return static_cast<std::int64_t>(seconds * 1000);
+}
+
+// Files what waits on the line now: a reply already there is no reply to a
+// command not yet sent, so one that nobody awaits goes.
+void FileWaiting(std::string_view title, const std::string& what) {
+    const std::int64_t deadline = SerialLinkReplyDeadline();
+    PumpEvents();
+    if (Flags.AbortFlag) throw Abort{};
+    while (!Tracor.TracorReadInProgress && SerialLinkAwaitBytes(kSerialLookMilliseconds)) {
+        if (Clock().Milliseconds() >= deadline)
+            TracorLineFail(title, "The TRACOR controller kept sending for more than " +
+                                      std::to_string(static_cast<int>(kSerialReplySeconds)) + " seconds before " +
+                                      what + " (serial port " + SerialPortDevice() + ")");
+        TRACORCheckPACResponse(0);
+    }
+}
+
+// Sends a command body whose reply comes under `commands` (a search's points
+// and its centroid), awaited within `withinMs` of its sending or, without
+// it, only polled for. What awaited the same commands is given up first and
+// what waits on the line is filed. A key whose count is in doubt is settled
+// first; so is one a polled command would find owing, since without a
+// deadline its own reply could never be told from an owed one that was lost.
+void SendCommand(std::string_view title, const std::string& what, const std::vector<int>& commands,
+                 const std::string& body, std::optional<std::int64_t> withinMs) {
+    for (int c : commands) GiveUpCommand(c);
+    FileWaiting(title, what);
+    bool settle = false;
+    for (int c : commands) settle = settle || Replies().Unsettled(c) || (!withinMs && Replies().Owed(c) > 0);
+    if (settle) {
+        const bool quiet = SerialLinkSettle(Replies(), commands, QuietMs(commands), [] {
+            TRACORCheckPACResponse(0);
+            SerialLinkAwaitBytes(kSerialLookMilliseconds);
+        });
+        if (!quiet)
+            TracorLineFail(title, "The TRACOR controller kept sending replies of earlier commands before " + what +
+                                      " (serial port " + SerialPortDevice() + ")");
+    }
+    Send(body);
+    const std::int64_t deadline = withinMs ? Clock().Milliseconds() + *withinMs : SerialReplyLedger::kNoDeadline;
+    for (int c : commands) Replies().Await(c, deadline);
 }
 
 // A reply that is not what its command asks for may be another's: the
-// command's own may still come, and is owed.
+// count of what the command's number owes is in doubt until it is settled.
 [[noreturn]] void Refuse(std::string_view title, int command, std::string_view text) {
     Replies().Refused(command);
     TracorFail(title, text);
@@ -383,7 +426,16 @@ std::string TRACORStringInput() {
         while (got.size() < static_cast<std::size_t>(b2) + 2) more();
         const std::string body = got.substr(2);
         got.clear();
-        TRACORStringCheck(2, b2, body);
+        try {
+            TRACORStringCheck(2, b2, body);
+        } catch (const Abort&) {
+            // A frame of another shape came in the place of a reply: it is
+            // counted, and whose it was is in doubt.
+            ArrivedBroken(Byte(body, 0));
+            if (const int command = Byte(body, 0); command >= 1 && command <= kTracorCommands)
+                Replies().Refused(command);
+            throw;
+        }
         if (Flags.DebugMode) IOWriteLog("TRACOR input string: " + Dump(body));
         return body;
     });
@@ -406,7 +458,7 @@ std::string TRACORCheckPACResponse(int command) {
         std::string data = body.substr(1);
         Replies().Arrived(n, data.empty() ? std::string(1, '\x01') : data);
     }
-    return Replies().Take(command, Clock().Milliseconds()).value_or(std::string());
+    return Replies().Take(command).value_or(std::string());
 }
 
 void TRACORStringClear() {
@@ -440,9 +492,11 @@ std::string TRACORStatusText(int status) {
 float TRACORVariableRead(int device, int variable) {
     constexpr std::string_view title = "TRACORVariableRead";
     return TracorGuard(title, [&] {
-        SendAwaited(5, std::string(1, '\x05') + TRACOREncodeByte(device) + TRACOREncodeByte(variable));
-        const std::string reply =
-            Await(title, 5, "the read of variable " + std::to_string(variable) + " of device " + std::to_string(device));
+        const std::string what =
+            "the read of variable " + std::to_string(variable) + " of device " + std::to_string(device);
+        SendCommand(title, what, {5}, std::string(1, '\x05') + TRACOREncodeByte(device) + TRACOREncodeByte(variable),
+                    kReplyMs);
+        const std::string reply = Await(title, 5, what);
         const int status = StatusOf(title, 5, reply);
         if (status != 1) TracorFail(title, "Bad read status returned from PAC" + TRACORStatusText(status));
         return RealAt(title, 5, reply, 1);
@@ -452,10 +506,13 @@ float TRACORVariableRead(int device, int variable) {
 void TRACORVariableWrite(int device, int variable, float value) {
     constexpr std::string_view title = "TRACORVariableWrite";
     TracorGuard(title, [&] {
-        SendAwaited(6, std::string(1, '\x06') + TRACOREncodeByte(device) + TRACOREncodeByte(variable) +
-                           TRACOREncodeReal(value));
-        const std::string reply = Await(title, 6, "the write of variable " + std::to_string(variable) + " of device " +
-                                                      std::to_string(device));
+        const std::string what =
+            "the write of variable " + std::to_string(variable) + " of device " + std::to_string(device);
+        SendCommand(title, what, {6},
+                    std::string(1, '\x06') + TRACOREncodeByte(device) + TRACOREncodeByte(variable) +
+                        TRACOREncodeReal(value),
+                    kReplyMs);
+        const std::string reply = Await(title, 6, what);
         const int status = StatusOf(title, 6, reply);
         if (status != 1) TracorFail(title, "Bad write status returned from PAC" + TRACORStatusText(status));
     });
@@ -467,9 +524,9 @@ void TRACORSetRemote(bool remote) {
         const float state = TRACORVariableRead(255, 10);
         const bool isRemote = std::trunc(state) == 1;
         if (remote == isRemote) return;
-        Send(std::string(1, '\x02') + TRACOREncodeByte(remote ? 1 : 0));
-        const std::int64_t until = Clock().Milliseconds() + 5000;
-        Replies().Await(2, until);
+        SendCommand(title, remote ? "the change to remote mode" : "the change to local mode", {2},
+                    std::string(1, '\x02') + TRACOREncodeByte(remote ? 1 : 0), 5000);
+        const std::int64_t until = Replies().Deadline(2);
         // Other replies may come first: keep filing them through the wait.
         try {
             for (;;) {
@@ -489,8 +546,9 @@ void TRACORSetRemote(bool remote) {
 void TRACORStopAll() {
     constexpr std::string_view title = "TRACORStopAll";
     TracorGuard(title, [&] {
-        SendAwaited(9, std::string(1, '\x09'));
-        Await(title, 9, "the stop of all activities");
+        const std::string what = "the stop of all activities";
+        SendCommand(title, what, {9}, std::string(1, '\x09'), kReplyMs);
+        Await(title, 9, what);
     });
 }
 
@@ -498,7 +556,15 @@ void TRACORInitInterface() {
     constexpr std::string_view title = "TRACORInitInterface";
     VendorGuard(nullptr, title, [&] {
         VendorStart(title, {.prefix = "TRACOR"}, [&] {
+            // What the controller owed when the port was closed may come
+            // after it is opened again, or may have gone with the close: the
+            // ledger is kept, and a key that owes settles before its next
+            // command.
+            for (int c = 24; c < 24 + TracorTunable(); ++c) GiveUpCommand(c);
+            SerialReplyLedger replies = std::move(Tracor.TracorMailboxes);
+            replies.Reopened();
             Tracor = {};
+            Tracor.TracorMailboxes = std::move(replies);
             IOWriteLog("Opening Serial Port...");
             IOWriteLog("Setting Port COM" + Trim(Str(static_cast<int>(Settings.SerialPort))));
             IOWriteLog("Comm Port Settings: " + SerialSettingsText());
@@ -544,11 +610,10 @@ void TRACORMoveMotor(std::int16_t motor, float target) {
         const bool spectrometer = motor <= TracorTunable();
         const int type = spectrometer ? Settings.SpecBacklashType : Settings.StageBacklashType;
         const int backlash = type == 1 ? 2 : type == 2 ? 1 : 0;
-        // A late reply of an operation given up must not pass for this one.
-        SettleOwed({command});
-        Send(TRACOREncodeByte(command) + TRACOREncodeByte(spectrometer ? 7 : 1) + TRACOREncodeByte(backlash) +
-             TRACOREncodeReal(target) + TRACOREncodeByte(7));
-        Replies().Await(command);
+        SendCommand(title, "the move of motor " + std::to_string(motor), {command},
+                    TRACOREncodeByte(command) + TRACOREncodeByte(spectrometer ? 7 : 1) + TRACOREncodeByte(backlash) +
+                        TRACOREncodeReal(target) + TRACOREncodeByte(7),
+                    std::nullopt);
     });
 }
 
@@ -596,9 +661,8 @@ void TRACORChangeCrystal(std::int16_t spectrometer, const std::string& crystal) 
             if (UCase(Trim(crystal)) == TracorCrystalCodes()[static_cast<std::size_t>(c)]) code = c;
         if (code == 0) TracorFail(title, "Crystal code for " + crystal + " not found");
         const int command = TRACORConvertMotorToCommand(spectrometer);
-        SettleOwed({command});
-        Send(TRACOREncodeByte(command) + TRACOREncodeByte(2) + TRACOREncodeByte(code));
-        Replies().Await(command);
+        SendCommand(title, "the crystal change of spectrometer " + std::to_string(spectrometer), {command},
+                    TRACOREncodeByte(command) + TRACOREncodeByte(2) + TRACOREncodeByte(code), std::nullopt);
     });
 }
 
@@ -629,30 +693,12 @@ void TRACORStartCounts(std::int16_t scaler, float countTime) {
         const std::int16_t s = static_cast<std::int16_t>(scaler - TracorFixed());
         TracorCheckSpectrometer(title, s);
         const int command = TRACORConvertMotorToCommand(s);
-        // A reply of an earlier count still on the line would end this one at
-        // its first poll: what comes is filed until the line is quiet, then
-        // this count's mailbox is emptied. However many replies a flood
-        // holds, they all go; a line that never goes quiet fails the start
-        // within the reply time.
-        const std::int64_t deadline = SerialLinkReplyDeadline();
-        for (;;) {
-            PumpEvents();
-            if (Flags.AbortFlag) throw Abort{};
-            if (Tracor.TracorReadInProgress || !SerialLinkAwaitBytes(kSerialLookMilliseconds)) break;
-            if (Clock().Milliseconds() >= deadline)
-                TracorLineFail(title, "The TRACOR controller kept sending for more than " +
-                                    std::to_string(static_cast<int>(kSerialReplySeconds)) +
-                                    " seconds before the count on scaler" + Str(scaler) + " (serial port " +
-                                    SerialPortDevice() + ")");
-            TRACORCheckPACResponse(0);
-        }
-        Send(TRACOREncodeByte(command) + TRACOREncodeByte(1) + TRACOREncodeReal(countTime));
-        // Its reply comes at the end of the count; a reply owed by an earlier
-        // count comes ahead of it.
-        Replies().Await(command,
-                        Clock().Milliseconds() + static_cast<std::int64_t>((countTime + kSerialReplySeconds) * 1000.0));
+        // Its reply comes at the end of the count.
+        SendCommand(title, "the count on scaler" + Str(scaler), {command},
+                    TRACOREncodeByte(command) + TRACOREncodeByte(1) + TRACOREncodeReal(countTime),
+                    static_cast<std::int64_t>((countTime + kSerialReplySeconds) * 1000.0));
         Tracor.TracorCountTimes[scaler] = countTime;
-        Tracor.TracorCountStarts[scaler] = Clock().Now();
+        Tracor.TracorCountStarts[scaler] = Clock().Milliseconds();
     });
 }
 
@@ -666,13 +712,16 @@ bool TRACORGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
         if (reply.empty()) {
             // The controller answers only at the end: a running count reports
             // the time since its start, never 0, which the dispatcher refuses.
-            const double seconds = (Clock().Now() - Tracor.TracorCountStarts[scaler]) * 86400.0;
-            if (seconds > Tracor.TracorCountTimes[scaler] + kSerialReplySeconds) {
+            const std::int64_t now = Clock().Milliseconds();
+            const double seconds = static_cast<double>(now - Tracor.TracorCountStarts[scaler]) / 1000.0;
+            if (now >= Replies().Deadline(command)) {
+                const bool untold = Replies().HoldsUntold(command);
                 Replies().GiveUp(command);
-                TracorFail(title, "No reply from the TRACOR controller to the count on scaler " + Str(scaler) +
-                                      " within " + std::to_string(static_cast<int>(kSerialReplySeconds)) +
-                                      " seconds after its count time of" + Str(Tracor.TracorCountTimes[scaler]) +
-                                      " seconds (serial port " + SerialPortDevice() + ")");
+                TracorFail(title, SerialNoReplyText("TRACOR", "the count on scaler " + Str(scaler),
+                                                    "within " + std::to_string(static_cast<int>(kSerialReplySeconds)) +
+                                                        " seconds after its count time of" +
+                                                        Str(Tracor.TracorCountTimes[scaler]) + " seconds",
+                                                    untold));
             }
             elapsed = seconds <= 0 ? 0.0001f : static_cast<float>(seconds);
             return false;
@@ -766,24 +815,21 @@ void TRACORROMStartPeak(std::int16_t spectrometer, float size) {
         // Before any conditions the controller has no point count yet.
         if (Tracor.TracorROMPointCount[spectrometer] <= 0) TRACORSetConditions();
         const int command = TRACORConvertMotorToCommand(spectrometer);
-        // A search given up part way still sends the points after the one
-        // it awaited.
-        const int index = Tracor.TracorROMPointIndex[spectrometer];
-        if (Replies().Awaiting(command) && index >= 1 && index < Tracor.TracorROMPointCount[spectrometer])
-            Replies().Owe(command, Tracor.TracorROMPointCount[spectrometer] - index);
-        Tracor.TracorROMPointIndex[spectrometer] = 1;
         const double step = std::clamp(static_cast<double>(Tables.MotorStepsPerUnit[spectrometer]) * size * 10 /
                                            Tracor.TracorROMPointCount[spectrometer],
                                        1.0, 400.0);
-        SettleOwed({command, command + 8});
         const std::int16_t scaler = static_cast<std::int16_t>(TracorFixed() + spectrometer);
-        Send(TRACOREncodeByte(command) + TRACOREncodeByte(3) +
-             TRACOREncodeReal(Instrument.MotorPositions[spectrometer]) +
-             TRACOREncodeReal(static_cast<float>(std::round(step))) +
-             TRACOREncodeReal(Counting.ScalerCountTimes[scaler] / 4));
-        // Each point is awaited in turn, then the centroid.
-        Replies().Await(command);
-        Replies().Await(command + 8);
+        const float dwell = Counting.ScalerCountTimes[scaler] / 4;
+        // Each point is awaited in turn, then the centroid; a search given up
+        // part way owes the points after the one it awaited, paced by its
+        // own dwell.
+        SendCommand(title, "the peak search of spectrometer " + std::to_string(spectrometer), {command, command + 8},
+                    TRACOREncodeByte(command) + TRACOREncodeByte(3) +
+                        TRACOREncodeReal(Instrument.MotorPositions[spectrometer]) +
+                        TRACOREncodeReal(static_cast<float>(std::round(step))) + TRACOREncodeReal(dwell),
+                    std::nullopt);
+        Tracor.TracorROMPointIndex[spectrometer] = 1;
+        Tracor.TracorROMDwells[spectrometer] = dwell;
     });
 }
 

@@ -36,10 +36,12 @@ struct TracorState {
     std::string TracorPartialFrame;
     std::int64_t TracorPartialAt = 0;
     Array1<float, MAXSPEC> TracorCountTimes{};
-    // When the count last started (the program clock's day count).
-    Array1<double, MAXSPEC> TracorCountStarts{};
+    // When the count last started (the program clock's millisecond count).
+    Array1<std::int64_t, MAXSPEC> TracorCountStarts{};
     Array1<int, MAXSPEC> TracorROMPointCount{};
     Array1<int, MAXSPEC> TracorROMPointIndex{};
+    // The dwell of each point of the last controller peak search, seconds.
+    Array1<float, MAXSPEC> TracorROMDwells{};
     std::array<std::array<float, kTracorMaxPoints + 1>, MAXSPEC + 1> TracorROMPointValues{};
     std::array<std::array<float, kTracorMaxPoints + 1>, MAXSPEC + 1> TracorROMPointNumbers{};
 };
