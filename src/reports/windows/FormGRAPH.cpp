@@ -187,11 +187,15 @@ void FormGRAPH::showEvent(QShowEvent* event) {
 bool FormGRAPH::PrintGraph() {
     if (!View3D) return ZoomPrintGraph(*Graph1);
     return ZoomPrintWith([this](QPaintDevice& device, const QRect& target, bool monochrome) {
-        QImage image = View3D->Picture(QSize(1600, 1100));
+        // Drawn at this many times its size on screen, so that it prints sharp.
+        constexpr double factor = 2.5;
+        QImage image = View3D->Picture(factor);
         if (monochrome) image = image.convertToFormat(QImage::Format_Grayscale8);
-        QPainter painter(&device);
-        const QSize fitted = image.size().scaled(target.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRect(target.topLeft(), fitted), image);
+        const QSize shown = View3D->Widget()->size();
+        DrawScaled(device, target, shown, [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(QPoint(0, 0), shown), image);
+        });
     });
 }
 
