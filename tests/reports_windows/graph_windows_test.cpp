@@ -303,8 +303,11 @@ TEST_F(GraphWindowsTest, PlottedStylesErrorBarsAndHotHit) {
     PlotGraphData d = Data(10, 2);
     d.Y[1][2] = 8;
     PlotLoadGraph(form, 9, false, false, 0, 0, false, d, sample, offPeaks);
+    // The button names what pressing it does: from zooming to hot hit and back.
+    EXPECT_EQ(form.CommandHotHitTrack->text(), "Switch to Hot Hit (click symbol)");
     form.CommandHotHitTrack->click();
-    EXPECT_EQ(form.CommandHotHitTrack->text(), "Hot Hit On (click symbol)");
+    EXPECT_EQ(form.CommandHotHitTrack->text(), "Switch to Zoom (click and drag)");
+    EXPECT_TRUE(form.Graph1->HotHitEvents());
     TarvGraph& g = *form.Graph1;
     Mouse(g, QEvent::MouseButtonPress, Pixel(g, 3, 8));
     EXPECT_EQ(form.LabelTrack->text().toStdString(), " 2,  3,  3.00000,  8.00000");

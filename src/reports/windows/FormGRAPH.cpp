@@ -39,8 +39,17 @@
 namespace tarvelin {
 
 namespace {
-const char* const kZoomCaption = "Zoom On (click and drag)";
-const char* const kHotHitCaption = "Hot Hit On (click symbol)";
+// The zoom/hot-hit button names what pressing it does; its tip names the
+// mode in force.
+const char* const kZoomCaption = "Switch to Hot Hit (click symbol)";
+const char* const kZoomTip = "Zooming now: drag a box over the graph";
+const char* const kHotHitCaption = "Switch to Zoom (click and drag)";
+const char* const kHotHitTip = "Hot hit now: click a symbol to read its values";
+
+void ShowMouseMode(QPushButton* button, bool hotHit) {
+    button->setText(hotHit ? kHotHitCaption : kZoomCaption);
+    button->setToolTip(hotHit ? kHotHitTip : kZoomTip);
+}
 const char* const kKLMCaptions[5] = {"None", "Analyzed Elements", "All Elements", "Specific Element",
                                      "User Selected Lines"};
 }  // namespace
@@ -65,6 +74,7 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     Command2 = button("Command2", "Cancel");
     CommandPrint = button("CommandPrint", "Print");
     CommandHotHitTrack = button("CommandHotHitTrack", kZoomCaption);
+    ShowMouseMode(CommandHotHitTrack, false);
     CommandZoomFull = button("CommandZoomFull", "Zoom Full");
     CommandXray = button("CommandXray", "Load Xray Database");
     CommandLow = button("CommandLow", "Low");
@@ -143,7 +153,7 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     const auto pick = [this](int mode) {
         Graph1->SetHotHitEvents(false);
         Graph1->SetPressTrackEvents(true);
-        CommandHotHitTrack->setText(kZoomCaption);
+        ShowMouseMode(CommandHotHitTrack, false);
         GraphMouseMode = mode;
         Graph1->SetCursorStyle(3);
     };
@@ -234,12 +244,12 @@ void FormGRAPH::CommandHotHitTrack_Click() {
         Graph1->SetHotHitEvents(true);
         Graph1->Draw();
         MiscDoEvents(1);
-        CommandHotHitTrack->setText(kHotHitCaption);
+        ShowMouseMode(CommandHotHitTrack, true);
         LabelTrack->clear();
     } else {
         Graph1->SetHotHitEvents(false);
         Graph1->SetPressTrackEvents(true);
-        CommandHotHitTrack->setText(kZoomCaption);
+        ShowMouseMode(CommandHotHitTrack, false);
     }
     Graph1->SetCursorStyle(0);
     GraphMouseMode = 0;
