@@ -326,7 +326,8 @@ QImage Graph3DView::Picture(double factor) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(factor, factor);
     painter.drawImage(QRectF(container_->geometry()), Render(container_->size() * factor));
-    if (!legend_->isHidden()) legend_->render(&painter, legend_->pos(), QRegion(), QWidget::DrawChildren);
+    if (!legend_->isHidden())
+        legend_->render(&painter, legend_->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return picture;
 }
 
