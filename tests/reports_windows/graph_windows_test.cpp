@@ -303,10 +303,12 @@ TEST_F(GraphWindowsTest, PlottedStylesErrorBarsAndHotHit) {
     PlotGraphData d = Data(10, 2);
     d.Y[1][2] = 8;
     PlotLoadGraph(form, 9, false, false, 0, 0, false, d, sample, offPeaks);
-    // The button names what pressing it does: from zooming to hot hit and back.
-    EXPECT_EQ(form.CommandHotHitTrack->text(), "Switch to Hot Hit (click symbol)");
+    // The caption names the mode in force, the tip what pressing the button does.
+    EXPECT_EQ(form.CommandHotHitTrack->text(), "Zoom On (click and drag)");
+    EXPECT_TRUE(form.CommandHotHitTrack->toolTip().startsWith("Press to switch to hot hit"));
     form.CommandHotHitTrack->click();
-    EXPECT_EQ(form.CommandHotHitTrack->text(), "Switch to Zoom (click and drag)");
+    EXPECT_EQ(form.CommandHotHitTrack->text(), "Hot Hit On (click symbol)");
+    EXPECT_TRUE(form.CommandHotHitTrack->toolTip().startsWith("Press to switch to zoom"));
     EXPECT_TRUE(form.Graph1->HotHitEvents());
     TarvGraph& g = *form.Graph1;
     Mouse(g, QEvent::MouseButtonPress, Pixel(g, 3, 8));

@@ -39,12 +39,12 @@
 namespace tarvelin {
 
 namespace {
-// The zoom/hot-hit button names what pressing it does; its tip names the
-// mode in force.
-const char* const kZoomCaption = "Switch to Hot Hit (click symbol)";
-const char* const kZoomTip = "Zooming now: drag a box over the graph";
-const char* const kHotHitCaption = "Switch to Zoom (click and drag)";
-const char* const kHotHitTip = "Hot hit now: click a symbol to read its values";
+// The zoom/hot-hit button's caption names the mode in force; its tip says
+// what pressing it does, which the caption alone leaves an operator to guess.
+const char* const kZoomCaption = "Zoom On (click and drag)";
+const char* const kZoomTip = "Press to switch to hot hit: click a symbol to read its values";
+const char* const kHotHitCaption = "Hot Hit On (click symbol)";
+const char* const kHotHitTip = "Press to switch to zoom: drag a box over the graph";
 
 void ShowMouseMode(QPushButton* button, bool hotHit) {
     button->setText(hotHit ? kHotHitCaption : kZoomCaption);
