@@ -529,6 +529,9 @@ int main(int argc, char** argv) {
         return Xrl([&](xrl_error** e) { return FluorYield(z, kYieldShells[k], e); });
     });
     ok &= WriteMacTable(folder + "LINEMU.DAT", c);
+    // Table 2's own coefficients (Heinrich 1966, Henke and Ebisu 1974) are
+    // not available here: its file holds table 1's, as the MAC window and
+    // the README say.
     ok &= WriteMacTable(folder + "CITZMU.DAT", c);
     ok &= WriteHeinrichTable(folder + "MAC30.DAT", elements);
     ok &= WriteAbsorb(folder + "ABSORB.DAT", c);

@@ -1,6 +1,8 @@
 #include "database/file_setups.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "base/channel_search.h"
 #include "base/clock.h"
@@ -58,6 +60,28 @@ void KeepListed(const RunStandardTable& listed) {
         list.StandardNumbers[n] = listed.StandardNumbers[i];
         list.StandardNames[n] = listed.StandardNames[i];
         list.StandardDescriptions[n] = listed.StandardDescriptions[i];
+    }
+}
+
+// Puts the run's standard list in number order. The copy brings the other
+// run's standards last sample first, and the index read after it lists them
+// in that order ahead of those the list held: the operator finds the list as
+// the standards are numbered instead.
+void ListInNumberOrder() {
+    auto& list = RunStandardList;
+    struct Entry {
+        std::int16_t number;
+        std::string name, description;
+    };
+    std::vector<Entry> entries;
+    for (int i = 1; i <= list.NumberOfStandards; ++i)
+        entries.push_back({list.StandardNumbers[i], list.StandardNames[i], list.StandardDescriptions[i]});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    for (int i = 1; i <= list.NumberOfStandards; ++i) {
+        Entry& e = entries[static_cast<std::size_t>(i - 1)];
+        list.StandardNumbers[i] = e.number;
+        list.StandardNames[i] = std::move(e.name);
+        list.StandardDescriptions[i] = std::move(e.description);
     }
 }
 
@@ -244,6 +268,7 @@ void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string ot
             DataGetMDBIndex(currentFile);
             DataStandard(1);
             KeepListed(listed);
+            ListInNumberOrder();
         }
         ~ReloadCurrent() {
             if (!armed) return;

@@ -117,7 +117,11 @@ void UserGetLastRecord(std::string_view userName, UserFormTexts& texts) {
     static constexpr std::string_view title = "UserGetLastRecord";
     if (CharacterCount(userName) < 3) return;
     if (Files.UserDatabaseFile.empty()) Fail(title, "User data file name is blank");
-    if (!Exists(Files.UserDatabaseFile)) UserOpenNewFile(Files.UserDatabaseFile);
+    // A log not made yet holds no one's record. Making it here would raise
+    // its notice in the middle of the operator's typing, and that box would
+    // take the keys still to come (the space closing it): the first record
+    // stored makes it.
+    if (!Exists(Files.UserDatabaseFile)) return;
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = Database::Open(Files.UserDatabaseFile, ProgramData.UserDatabaseExclusive, true);

@@ -39,7 +39,8 @@ void UserOpenNewFile(const std::string& fileName);
 // Appends `record` to the usage log, creating the log when it is missing.
 void UserSaveRecord(const UserRecord& record);
 // Fills `texts` from the last record of the user whose name starts with
-// `userName` (letter case ignored); a name under 3 characters looks nothing up.
+// `userName` (letter case ignored); a name under 3 characters, or a log not
+// made yet, looks nothing up.
 void UserGetLastRecord(std::string_view userName, UserFormTexts& texts);
 // Checks that `fileName` is a usage log and makes it the usage log.
 void UserFormOpenOldFile(const std::string& fileName);

@@ -402,13 +402,16 @@ void PlotLoadLists(PlotSession& s, int count, const SampleRecord& p) {
             return static_cast<int>(c.ListXAxis.Items.size()) - 1;
         };
         // Samples combined may hold one element on two channels (another
-        // line, spectrometer or crystal): their items name what keys them.
+        // line, spectrometer or crystal): their items name what keys them,
+        // the element with its line, spectrometer and crystal, in every
+        // family alike (an oxide's items too: an oxide has no line, and the
+        // channel's oxide may differ between the samples combined).
         const auto keyed = [&](int i, const std::string& label) {
             bool shared = false;
             for (int k = 1; k <= p.ChannelCount && !shared; ++k)
                 shared = k != i && SameKey(p.Symbol[k], p.Symbol[i]);
             if (!shared) return Padded(label);
-            std::string key = Trim(label);
+            std::string key = Trim(p.ElementLabel[i]);
             if (!Trim(p.Xray[i]).empty()) key += " " + Trim(p.Xray[i]);
             if (p.Motor[i] > 0) key += " (spec " + StrNoBlank(static_cast<int>(p.Motor[i])) + " " + Trim(p.Crystal[i]) + ")";
             return key;

@@ -23,6 +23,7 @@
 #include "physics/xray_lines.h"
 #include "base/windows/graph_adapter.h"
 #include "database/current_parameters.h"
+#include "support/graph_print.h"
 #include "support/graph_texts.h"
 
 namespace tarvelin {
@@ -134,6 +135,8 @@ TEST_F(WavescanWindowTest, PrintOnlyWhileEnlargedAndOnlyWithData) {
     QFile out(QString::fromStdString(pdf));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.read(5) == "%PDF-");
+    test::ExpectPrintedAsShown(*w->GraphWavescan[1], pdf, folder() + "shown.pdf",
+                               test::TickLabelsOf(*w->GraphWavescan[1]), "an enlarged wavescan");
 
     w->WavescanToggleGraph(false, 2);
     EXPECT_FALSE(w->CommandPrint->isVisible());

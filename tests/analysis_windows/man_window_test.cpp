@@ -14,6 +14,7 @@
 #include "analysis/man_run_fixture.h"
 #include "analysis/windows/FormMAN.h"
 #include "base/windows/graph_adapter.h"
+#include "support/graph_print.h"
 
 namespace tarvelin {
 namespace {
@@ -69,6 +70,13 @@ TEST_F(FormMANTest, OpensOnTheRunsChannelsAndPlotsTheClickedOne) {
     form.resize(form.sizeHint());
     form.show();
     form.grab().save("/tmp/FormMAN.png");
+
+    // Printed as it shows: the fit's sets, legend and titles scaled to the page.
+    const std::string pdf = folder() + "man.PDF";
+    op().fileAnswers.push_back(pdf);
+    form.CommandPrint->click();
+    test::ExpectPrintedAsShown(*form.Graph1, pdf, folder() + "shown.pdf", test::TickLabelsOf(*form.Graph1),
+                               "the MAN fit graph");
 }
 
 // A click on a grid row, as the grid reports it, shows that row's channel:

@@ -21,6 +21,7 @@
 #include "base/run_lists.h"
 #include "base/text.h"
 #include "base/windows/graph_adapter.h"
+#include "support/graph_print.h"
 #include "database/file_info.h"
 #include "physics/background_models.h"
 #include "physics/physics_fixture.h"
@@ -106,6 +107,12 @@ TEST_F(FormMODELTest, EveryModelIsDrawnOnTheRepaintWithTheScansNetIntensities) {
         EXPECT_NEAR(Val(model.LabelIntegratedIntensity->text().toStdString()), integral, integral * 2e-3) << k;
     }
     graph.grab().save("/tmp/FormGRAPH-model.png");
+    // The window's Print prints the scan with the model drawn over it, as it shows.
+    const std::string pdf = folder() + "model.PDF";
+    op().fileAnswers.push_back(pdf);
+    model.Command2->click();
+    test::ExpectPrintedAsShown(*graph.Graph1, pdf, folder() + "shown.pdf", test::TickLabelsOf(*graph.Graph1),
+                               "a wavescan with its background model");
 
     // A position button moves the fit position a hundredth of the graph's range.
     const float before = BackgroundModel.ModelPositions[2];

@@ -262,6 +262,9 @@ std::vector<std::string> WindowFaults(QWidget* window) {
     const auto size = [](QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); };
     if (least.width() > kLaptopFree.width() || least.height() > kLaptopFree.height())
         faults.push_back("the window needs at least " + size(least) + " px; the screen leaves " + size(kLaptopFree));
+    else if (least.width() > kSmallFree.width() || least.height() > kSmallFree.height())
+        faults.push_back("the window needs at least " + size(least) + " px; a 1024 x 768 screen leaves " +
+                         size(kSmallFree));
     if (window->width() > kLaptopFree.width() || window->height() > kLaptopFree.height())
         faults.push_back("the window opens at " + size(window->size()) + " px; the screen leaves " + size(kLaptopFree));
     if (window->width() < least.width() || window->height() < least.height())

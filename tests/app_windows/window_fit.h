@@ -19,11 +19,15 @@ namespace tarvelin::test {
 inline constexpr int kLaptopWidth = 1280;
 inline constexpr int kLaptopHeight = 800;
 inline constexpr QSize kLaptopFree(kLaptopWidth - 16, kLaptopHeight - 40);
+// The smallest screen the program is used on: a window may open larger than
+// it leaves, but must shrink into it (its content scrolling where needed).
+inline constexpr QSize kSmallFree(1024 - 16, 768 - 40);
 
 // The faults of `window` as it is shown now, one line each, naming the
 // control, its text and the pixels it has and needs:
 // - the window asks for, or opens at, more than the free laptop screen, or
-//   opens smaller than its layout's least size;
+//   opens smaller than its layout's least size, or cannot shrink into the
+//   free room of the smallest screen;
 // - a control lies partly outside the window, or outside the content of the
 //   scroll area it lies in;
 // - a scroll area over controls shows a scroll bar;

@@ -127,6 +127,7 @@ namespace tarvelin {
 namespace {
 
 using test::kLaptopFree;
+using test::kSmallFree;
 using test::WindowFaults;
 
 // The window classes of the source tree: every class named Form... that a
@@ -609,6 +610,48 @@ TEST_F(WindowSizesTest, TheStartPositionSelectionStandsBesideItsScan) {
     select.hide();
     WavescanWindow().Unload();
     QApplication::processEvents();
+}
+
+// The two widest windows made as narrow as a 1024 x 768 screen leaves:
+// Automate! with a traverse's points shown and the assignment properties of
+// an element. Only scroll bars are allowed for: every value, caption and
+// button is whole.
+TEST_F(WindowSizesTest, TheWidestWindowsShrinkIntoASmallScreenWithTheirValuesWhole) {
+    try {
+        if (!std::filesystem::exists(Files.PositionDatabaseFile)) PositionOpenNewFile();
+        AddPositionSamples();
+    } catch (const Abort&) {
+        FAIL() << (op().boxes.empty() ? "" : op().boxes.back().text);
+    }
+    FormAUTOMATE automate;
+    automate.show();
+    PositionControls& c = automate.controls;
+    c.OptionAllSamples->click();
+    QListWidgetItem* traverse = nullptr;
+    for (int i = 0; i < c.ListDigitize->count(); ++i)
+        if (c.ListDigitize->item(i)->text().contains("basalt traverse")) traverse = c.ListDigitize->item(i);
+    ASSERT_NE(traverse, nullptr);
+    c.ListDigitize->setCurrentItem(traverse);
+    emit c.ListDigitize->itemDoubleClicked(traverse);
+    ASSERT_EQ(c.GridDigitize->rowCount(), 40);
+    FormSETSTD assignments;
+    assignments.show();
+    for (QWidget* w : std::initializer_list<QWidget*>{&automate, &assignments}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        QApplication::processEvents();
+        w->resize(kSmallFree.boundedTo(w->size()));
+        QApplication::processEvents();
+        EXPECT_LE(w->width(), kSmallFree.width());
+        std::vector<std::string> faults;
+        for (const std::string& f : WindowFaults(w))
+            if (f.find("scroll bar") == std::string::npos) faults.push_back(f);
+        EXPECT_EQ(Lines(faults), "");
+    }
+    // The points' coordinates stand on one line each, whole.
+    const QFontMetrics metrics(c.GridDigitize->font());
+    for (int col = 1; col <= 2; ++col)
+        EXPECT_GE(c.GridDigitize->columnWidth(col), metrics.horizontalAdvance(c.GridDigitize->item(39, col)->text()))
+            << col;
 }
 
 // The main window cannot be made so small that its buttons go.

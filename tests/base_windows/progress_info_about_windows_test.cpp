@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "base/files.h"
 #include "base/globals.h"
@@ -140,6 +142,42 @@ TEST_F(FileInfoWindowTest, TypingAUserNameFillsTheTextsFromTheUsageLog) {
     EXPECT_EQ(afterThree, "Garnet profiles");
     EXPECT_EQ(description, "Zoned\ngarnets");
     EXPECT_TRUE(op().boxes.empty());
+}
+
+// A box raised while the operator types takes the keys that follow (its
+// OK answering the space): none may come up, with or without a usage log.
+TEST_F(FileInfoWindowTest, AUserNameTypedAtAnOperatorsSpeedIsStoredAsTyped) {
+    for (const bool logged : {false, true}) {
+        SCOPED_TRACE(logged ? "a usage log holding Operator A" : "no usage log yet");
+        QFile::remove(QString::fromStdString(Files.UserDatabaseFile));
+        if (logged) {
+            UserRecord r;
+            r.Versions = 6.09f;
+            r.Names = "Operator A";
+            r.Titles = "Olivine rims";
+            r.StartDateTimes = r.StopDateTimes = 46000.5;
+            UserSaveRecord(r);
+        }
+        op().boxes.clear();
+
+        FileInfoLoad(DatabaseKind::Run, path);
+        QString title;
+        WhenShown<FormFILEINFO>([&](FormFILEINFO* w) {
+            w->TextUser->setFocus(Qt::MouseFocusReason);
+            QApplication::processEvents();  // the box selects its text on entry
+            QTest::keyClicks(w->TextUser, "Operator B", Qt::NoModifier, 30);
+            title = w->TextTitle->text();
+            w->Command1->click();
+        });
+        QtOperator().ShowFileInfo();
+        EXPECT_FALSE(Flags.CancelFlag);
+        // "Operator" finds the record of Operator A; "Operator B" finds none and changes nothing.
+        EXPECT_EQ(title, logged ? "Olivine rims" : "Basalt run");
+        Database db = Database::Open(path, true, true);
+        EXPECT_EQ(db.OpenTable("File").Text("User"), "Operator B");
+        EXPECT_TRUE(op().boxes.empty());
+        EXPECT_EQ(QFile::exists(QString::fromStdString(Files.UserDatabaseFile)), logged);
+    }
 }
 
 // The progress windows with the Qt operator behind the progress procedures.

@@ -163,6 +163,34 @@ TEST_F(FileSetupsTest, TheOpenRunNamedByItsGlobalGetsTheCopyAndKeepsItsListedSta
     EXPECT_EQ(RunStandardList.StandardNames[2], "Listed");
 }
 
+// The copy takes the other run's samples last first; the run's standard list
+// reads in number order after it, the standards it held among the copied ones.
+TEST_F(FileSetupsTest, TheStandardListKeepsNumberOrderAfterACopy) {
+    {
+        Files.RunFileName = other_;
+        Database db = OpenFile(false);
+        db.Execute("UPDATE Sample SET KiloVolts = 15 WHERE RowOrder = 2");
+        db.Execute("UPDATE Sample SET Numbers = 16 WHERE RowOrder = 4");
+        Files.RunFileName = current_;
+        otherBytes_ = ReadFile("OTHER.MDB");
+    }
+    RunStandardList.NumberOfStandards = 2;
+    RunStandardList.StandardNumbers[1] = 3;
+    RunStandardList.StandardNames[1] = "Listed low";
+    RunStandardList.StandardNumbers[2] = 20;
+    RunStandardList.StandardNames[2] = "Listed high";
+    bool loaded = false;
+    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15));
+    EXPECT_TRUE(loaded);
+    ExpectCurrentRunRestored();
+    EXPECT_EQ(Rows("Sample"), 3);
+    const std::int16_t expected[] = {3, 12, 14, 16, 20};
+    ASSERT_EQ(RunStandardList.NumberOfStandards, 5);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(RunStandardList.StandardNumbers[i], expected[i - 1]) << i;
+    EXPECT_EQ(RunStandardList.StandardNames[1], "Listed low");
+    EXPECT_EQ(RunStandardList.StandardNames[5], "Listed high");
+}
+
 TEST_F(FileSetupsTest, StandardsOfOtherConditionsOrChannelsAreNotCopied) {
     bool loaded = true;
     DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(10));

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -182,6 +186,25 @@ TEST_F(ZAFWindowTest, MissingMACTableKeepsTheChoiceAndTheWindowOpen) {
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(work.MACTypeFlag, 2);
     EXPECT_EQ(Settings.MACTypeFlag, 1);
+}
+
+// The second table's file is shipped with the first table's coefficients,
+// and the window says so where the tables are chosen.
+TEST_F(ZAFWindowTest, TheSecondMACTableIsSaidToHoldTheFirstTablesCoefficients) {
+    for (const char* f : {"LINEMU.DAT", "CITZMU.DAT"}) CopyShippedFile(f);
+    const auto bytes = [&](const char* f) {
+        std::ifstream in(folder() + f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_FALSE(bytes("LINEMU.DAT").empty());
+    EXPECT_EQ(bytes("CITZMU.DAT"), bytes("LINEMU.DAT"));
+    ZAFSelections work = ZAFCurrentSelections();
+    FormMAC w(work);
+    const auto* note = w.findChild<QLabel*>("LabelCitzmuNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(), kCitzmuNote);
+    EXPECT_EQ(w.Option6[1]->toolTip().toStdString(), kCitzmuNote);
+    EXPECT_TRUE(w.Option6[1]->text().startsWith("CITZMU"));
 }
 
 // The shipped tables, Heinrich's MAC30 among them, are all choices that hold.

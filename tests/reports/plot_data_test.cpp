@@ -189,7 +189,7 @@ TEST_F(PlotTest, OneElementOnTwoChannelsIsNamedByItsChannel) {
     const struct {
         const char *symbol, *oxide;
         std::int16_t motor;
-    } channels[] = {{"Ni", "NiO", 2}, {"Fe", "FeO", 2}, {"Ni", "NiO", 3}};
+    } channels[] = {{"Ni", "NiO", 2}, {"Fe", "FeO", 2}, {"Ni", "Ni", 3}};  // the last from a sample without oxygen
     for (int k = 1; k <= 3; ++k) {
         const auto& ch = channels[k - 1];
         p.Symbol[k] = p.ElementLabel[k] = ch.symbol;
@@ -204,9 +204,14 @@ TEST_F(PlotTest, OneElementOnTwoChannelsIsNamedByItsChannel) {
     for (const PlotItem& item : c().ListYAxis.Items)
         EXPECT_TRUE(texts.insert(item.Text).second) << item.Text << " twice";
     for (const char* text : {"Ni ka (spec 2 LIF) Elemental Percents", "Ni ka (spec 3 LIF) Elemental Percents",
-                             "Fe Elemental Percents", "NiO ka (spec 3 LIF) Oxide Percents",
-                             "Ni ka (spec 2 LIF) Raw K-Ratios"})
+                             "Fe Elemental Percents", "FeO Oxide Percents", "Ni ka (spec 3 LIF) Oxide Percents",
+                             "Ni ka (spec 2 LIF) Oxide Percents", "Ni ka (spec 2 LIF) Raw K-Ratios"})
         EXPECT_EQ(texts.count(text), 1u) << text;
+    // The shared element's items read in one form in every family.
+    for (const PlotItem& item : c().ListYAxis.Items) {
+        if (!item.ChannelItem || item.Symbol != "Ni") continue;
+        EXPECT_TRUE(item.Text.starts_with("Ni ka (spec " + std::to_string(item.Motor) + " LIF) ")) << item.Text;
+    }
 }
 
 TEST_F(PlotTest, ACrystalTheSpectrometerDoesNotListIsRefusedNamingTheChannel) {

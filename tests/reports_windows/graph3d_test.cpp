@@ -11,7 +11,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtDataVisualization/Q3DScatter>
 #include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScene>
@@ -65,6 +67,60 @@ TEST_F(Graph3DTest, WithoutOpenGLTheProjectionIsShownAndSaysSo) {
     EXPECT_EQ(form.Graph1->Points(), 16);
     EXPECT_NE(form.LabelTrack->text().indexOf("x-y projection"), -1);
     EXPECT_FALSE(form.CommandZoomFull->isEnabled());
+}
+
+// The 3-D view prints as the window shows it, scaled to the page: the
+// picture printed is the view and its legend laid out as on screen, drawn
+// at a multiple of their size, and fitted to the page without stretching.
+TEST_F(Graph3DTest, ThePrintedViewIsTheViewAsShownScaledToThePage) {
+    if (!Graph3DAvailable()) GTEST_SKIP() << "no OpenGL on this display (run under xvfb: graph3d_xvfb)";
+    FormGRAPH form;
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    PlotLoadGraph(form, 21, false, false, 0, 0, false, Map(5, 2), sample, offPeaks);
+    ASSERT_NE(form.View3D, nullptr);
+    form.resize(form.sizeHint());
+    form.show();
+    QApplication::processEvents();
+    QWidget* shown = form.View3D->Widget();
+    ASSERT_FALSE(form.View3D->Legend()->isHidden());
+
+    // The legend stands in the picture where it stands in the window, as it shows there.
+    const QImage picture = form.View3D->Picture(1).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), shown->size());
+    const QRect legendPlace = form.View3D->Legend()->geometry();
+    const QImage legend = form.View3D->Legend()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = picture.copy(legendPlace);
+    ASSERT_EQ(drawn.size(), legend.size());
+    long difference = 0;
+    for (int y = 0; y < legend.height(); ++y)
+        for (int x = 0; x < legend.width(); ++x) {
+            const QColor a = drawn.pixelColor(x, y), b = legend.pixelColor(x, y);
+            difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        }
+    EXPECT_LT(static_cast<double>(difference) / (3.0 * legend.width() * legend.height()), 4.0);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string pdf = dir.filePath("view.PDF").toStdString();
+    op().fileAnswers.push_back(pdf);
+    form.CommandPrint->click();
+    QProcess list;
+    list.start("pdfimages", {"-list", QString::fromStdString(pdf)});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << "no picture printed";
+    const QStringList f = lines[2].simplified().split(' ');
+    ASSERT_GE(f.size(), 14);
+    const double width = f[3].toDouble(), height = f[4].toDouble(), xppi = f[12].toDouble(), yppi = f[13].toDouble();
+    EXPECT_NEAR(width / height, static_cast<double>(shown->width()) / shown->height(), 0.01);
+    EXPECT_GE(width, 2.0 * shown->width());
+    EXPECT_NEAR(xppi / yppi, 1, 0.02);
+    // A4 landscape in points; the picture fills it along one side but for the margins.
+    const double across = 72 * width / xppi / 842, down = 72 * height / yppi / 595;
+    EXPECT_LE(std::max(across, down), 1.0);
+    EXPECT_GE(std::max(across, down), 0.85);
 }
 
 TEST_F(Graph3DTest, TheViewHoldsOneSeriesPerItemAndDrawsThePoints) {

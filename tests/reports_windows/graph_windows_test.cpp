@@ -23,6 +23,8 @@
 #include "physics/windows/FormXRAY.h"
 #include "physics/xray_lines.h"
 #include "reports/windows/FormGRAPH.h"
+#include "reports/windows/graph3d.h"
+#include "support/graph_print.h"
 
 namespace tarvelin {
 namespace {
@@ -247,6 +249,11 @@ TEST_F(GraphWindowsTest, LineWindowLoadsARangeHighlightsAnElementAndMarksTheGrap
     graph.show();
     QApplication::processEvents();
     graph.grab().save("/tmp/FormGRAPH.png");
+    // The marked lines' labels print as the screen shows them.
+    const std::string pdf = folder() + "marked.PDF";
+    op().fileAnswers.push_back(pdf);
+    graph.CommandPrint->click();
+    test::ExpectPrintedAsShown(*graph.Graph1, pdf, folder() + "shown.pdf", {"Fe"}, "a graph with marked lines");
     window->close();
 }
 
@@ -296,8 +303,13 @@ TEST_F(GraphWindowsTest, PlottedStylesErrorBarsAndHotHit) {
     PlotGraphData d = Data(10, 2);
     d.Y[1][2] = 8;
     PlotLoadGraph(form, 9, false, false, 0, 0, false, d, sample, offPeaks);
+    // The caption names the mode in force, the tip what pressing the button does.
+    EXPECT_EQ(form.CommandHotHitTrack->text(), "Zoom On (click and drag)");
+    EXPECT_TRUE(form.CommandHotHitTrack->toolTip().startsWith("Press to switch to hot hit"));
     form.CommandHotHitTrack->click();
     EXPECT_EQ(form.CommandHotHitTrack->text(), "Hot Hit On (click symbol)");
+    EXPECT_TRUE(form.CommandHotHitTrack->toolTip().startsWith("Press to switch to zoom"));
+    EXPECT_TRUE(form.Graph1->HotHitEvents());
     TarvGraph& g = *form.Graph1;
     Mouse(g, QEvent::MouseButtonPress, Pixel(g, 3, 8));
     EXPECT_EQ(form.LabelTrack->text().toStdString(), " 2,  3,  3.00000,  8.00000");
@@ -375,6 +387,62 @@ TEST_F(GraphWindowsTest, PrintModePrintsTheGraphAndClosesTheWindow) {
     EXPECT_FALSE(PlotDoGraph(changed, 9, false, false, 0, 0, false, d, sample, offPeaks));
     EXPECT_FALSE(changed);
     EXPECT_GT(QFile(QString::fromStdString(pdf)).size(), 1000);
+}
+
+}  // namespace
+}  // namespace tarvelin
+
+
+namespace tarvelin {
+namespace {
+
+// Each kind of graph the graph windows print, printed with their Print
+// button into a PDF page and compared with the graph as it shows.
+TEST_F(GraphWindowsTest, PrintedGraphsShowTheirTextsAsOnScreenScaledToThePage) {
+    SampleRecord sample;
+    PlotOffPeaks offPeaks;
+    const auto check = [&](QDialog& window, TarvGraph& graph, QPushButton* print, const std::string& where) {
+        window.show();
+        QApplication::processEvents();
+        const std::string pdf = folder() + "printed.PDF";
+        QFile::remove(QString::fromStdString(pdf));
+        op().fileAnswers.push_back(pdf);
+        print->click();
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf))) << where;
+        test::ExpectPrintedAsShown(graph, pdf, folder() + "shown.pdf", test::TickLabelsOf(graph), where);
+        window.hide();
+    };
+    {
+        // A peak-centre scan: labelled points, titles on every side.
+        FormPOLYGON form;
+        TarvGraph& g = *form.Graph1;
+        Fill(g, 9);
+        for (int p = 1; p <= 9; ++p) g.SetPointLabel(p, QString::number(p));
+        g.SetLabelsShown(true);
+        g.SetGraphTitle("Peak Center fe ka Spectrometer 2");
+        g.SetBottomTitle("Spectrometer Position");
+        g.SetLeftTitle("Counts Per Second");
+        g.SetAxesAutomatic();
+        g.Draw();
+        check(form, g, form.CommandPrint, "a peak-centre scan");
+    }
+    {
+        FormGRAPH form;
+        PlotGraphData d = Data(40, 2);
+        for (int p = 0; p < 40; ++p) d.Y[1][static_cast<std::size_t>(p)] = 100.0f + 7.5f * static_cast<float>(p);
+        PlotLoadGraph(form, 9, false, false, 0, 0, false, d, sample, offPeaks);
+        check(form, *form.Graph1, form.CommandPrint, "a Plot! graph of two sets");
+    }
+    {
+        // Without OpenGL a 3-D plot shows, and prints, its x-y projection.
+        if (Graph3DAvailable()) return;
+        FormGRAPH form;
+        PlotGraphData d = Data(25);
+        d.MiddleText = "Y Stage Coordinates";
+        for (int p = 0; p < 25; ++p) d.Middle[0][static_cast<std::size_t>(p)] = static_cast<float>(p % 5);
+        PlotLoadGraph(form, 21, false, false, 0, 0, false, d, sample, offPeaks);
+        check(form, *form.Graph1, form.CommandPrint, "a 3-D plot's projection");
+    }
 }
 
 }  // namespace

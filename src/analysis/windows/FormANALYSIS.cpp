@@ -94,8 +94,19 @@ FormANALYSIS::FormANALYSIS(QWidget* parent) : CancellableDialog(parent) {
     CheckUseAggregateIntensities = Check("CheckUseAggregateIntensities",
                                          "Use Aggregate Intensities for Duplicate Quantitative Elements", output, o);
 
+    // Two columns, so that the window fits a small screen's height.
     auto* layout = new QVBoxLayout(this);
-    for (QGroupBox* frame : {quant, mac, output}) layout->addWidget(frame);
+    auto* columns = new QHBoxLayout;
+    auto* first = new QVBoxLayout;
+    first->addWidget(quant);
+    first->addWidget(mac);
+    first->addStretch();
+    auto* second = new QVBoxLayout;
+    second->addWidget(output);
+    second->addStretch();
+    columns->addLayout(first);
+    columns->addLayout(second);
+    layout->addLayout(columns);
     layout->addLayout(MiscOkCancelRow(this, Command1, Command2));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });

@@ -26,6 +26,14 @@ void FillStandards(QComboBox* box, int selected) {
     box->setCurrentIndex(selected);
 }
 
+// A note under a group: it breaks into lines within the window's width
+// rather than widening the window past a small screen.
+QLabel* Explanation(const char* text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 }  // namespace
 
 FormSETSTD::FormSETSTD(QWidget* parent) : TarvDialog(parent) {
@@ -45,7 +53,9 @@ FormSETSTD::FormSETSTD(QWidget* parent) : TarvDialog(parent) {
     layout->addWidget(Frame1);
 
     auto* frame2 = new QGroupBox("Interference Standard Assignments", this);
-    auto* g2 = new QGridLayout(frame2);
+    auto* column2 = new QVBoxLayout(frame2);
+    auto* g2 = new QGridLayout;
+    column2->addLayout(g2);
     const char* rows[] = {"1st", "2nd", "3rd", "4th"};
     for (int k = 0; k < 4; ++k) {
         g2->addWidget(new QLabel(rows[k]), k, 0);
@@ -71,10 +81,10 @@ FormSETSTD::FormSETSTD(QWidget* parent) : TarvDialog(parent) {
     TextInterference->setReadOnly(true);
     TextInterference->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     g2->addWidget(TextInterference, 5, 0, 1, 4);
-    g2->addWidget(new QLabel("The standard used for the interference correction must contain a known concentration "
-                             "of the interfering element and none of the interfered element, nor any other "
-                             "interfering elements."),
-                  6, 0, 1, 4);
+    column2->addWidget(Explanation("The standard used for the interference correction must contain a known "
+                                   "concentration of the interfering element and none of the interfered element, "
+                                   "nor any other interfering elements.",
+                                   frame2));
     layout->addWidget(frame2);
     connect(command3, &QPushButton::clicked, this, [this] {
         ReadBack();
@@ -98,12 +108,14 @@ FormSETSTD::FormSETSTD(QWidget* parent) : TarvDialog(parent) {
     CommandRemoveFit = new QPushButton("Remove Volatile Fit", frame3);
     g3->addWidget(CommandDisplayFit, 3, 1);
     g3->addWidget(CommandRemoveFit, 3, 2);
-    g3->addWidget(new QLabel("Both self calibration and assigned calibration volatile element samples can be "
-                             "acquired. See the Special Options dialog in the Acquire window."),
+    g3->addWidget(Explanation("Both self calibration and assigned calibration volatile element samples can be "
+                              "acquired. See the Special Options dialog in the Acquire window.",
+                              frame3),
                   4, 0, 1, 3);
-    g3->addWidget(new QLabel("Volatile element calibrations using an assigned calibration sample are specified "
-                             "here. Volatile element self calibrations are automatically assigned to themselves at "
-                             "the time of acquisition."),
+    g3->addWidget(Explanation("Volatile element calibrations using an assigned calibration sample are specified "
+                              "here. Volatile element self calibrations are automatically assigned to themselves "
+                              "at the time of acquisition.",
+                              frame3),
                   5, 0, 1, 3);
     layout->addWidget(frame3);
     connect(ListUnknowns, &QListWidget::itemClicked, this, [this] {

@@ -1,6 +1,7 @@
 #include "base/windows/graph_adapter.h"
 
 #include <QMouseEvent>
+#include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -489,6 +490,9 @@ void TarvGraph::DrawOverlay(QCPPainter* painter) {
     }
     painter->save();
     painter->setClipRect(axisRect()->rect());
+    // The graph's own font, on screen and in print alike, whatever the
+    // device would give.
+    painter->setFont(font());
     const auto colourOf = [&](int index) { return monochrome_ ? QColor(Qt::black) : PaletteColour(index); };
     for (const auto* shapes : {&paintShapes_, &transientShapes_}) {
         for (const Shape& s : *shapes) {
@@ -555,24 +559,48 @@ void TarvGraph::OnMouseMove(QMouseEvent* event) {
 }
 
 void TarvGraph::RenderTo(QPaintDevice& device, const QRect& target, bool monochrome) {
-    QCPPainter painter;
+    // The graph is drawn at its size on screen into a picture, where its
+    // fonts take the sizes they have on screen; the picture is then scaled
+    // as a whole. Drawn straight onto a device of another resolution, its
+    // fonts would be sized for that device and then scaled a second time.
+    QPicture picture;
+    {
+        QCPPainter painter;
+        if (!painter.begin(&picture)) ThrowRunTimeError("The graph could not be drawn for printing");
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        monochrome_ = monochrome;
+        std::vector<QPen> pens;
+        if (monochrome)
+            for (int i = 0; i < graphCount(); ++i) {
+                pens.push_back(graph(i)->pen());
+                graph(i)->setPen(QPen(Qt::black, 1));
+            }
+        toPainter(&painter, width(), height());
+        for (int i = 0; i < static_cast<int>(pens.size()); ++i) graph(i)->setPen(pens[static_cast<std::size_t>(i)]);
+        monochrome_ = false;
+        painter.end();
+    }
+    DrawScaled(device, target, size(), [&](QPainter& painter) {
+        // A picture plays at its own size in inches: on a device of another
+        // resolution it would grow by their ratio.
+        painter.scale(static_cast<double>(picture.logicalDpiX()) / device.logicalDpiX(),
+                      static_cast<double>(picture.logicalDpiY()) / device.logicalDpiY());
+        painter.drawPicture(0, 0, picture);
+    });
+}
+
+void DrawScaled(QPaintDevice& device, const QRect& target, const QSize& shown,
+                const std::function<void(QPainter&)>& draw) {
+    if (shown.isEmpty()) return;
+    QPainter painter;
     if (!painter.begin(&device)) ThrowRunTimeError("The printer could not be opened");
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-    const double scale = std::min(target.width() / static_cast<double>(width()),
-                                  target.height() / static_cast<double>(height()));
-    painter.translate(target.topLeft());
+    const double scale =
+        std::min(target.width() / static_cast<double>(shown.width()), target.height() / static_cast<double>(shown.height()));
+    painter.translate(target.left() + (target.width() - scale * shown.width()) / 2,
+                      target.top() + (target.height() - scale * shown.height()) / 2);
     painter.scale(scale, scale);
-    monochrome_ = monochrome;
-    std::vector<QPen> pens;
-    if (monochrome)
-        for (int i = 0; i < graphCount(); ++i) {
-            pens.push_back(graph(i)->pen());
-            graph(i)->setPen(QPen(Qt::black, 1));
-        }
-    toPainter(&painter, width(), height());
-    for (int i = 0; i < static_cast<int>(pens.size()); ++i) graph(i)->setPen(pens[static_cast<std::size_t>(i)]);
-    monochrome_ = false;
+    draw(painter);
     painter.end();
 }
 

@@ -114,8 +114,9 @@ public:
     // Whether the zoom box is on the graph now (for tests and printing).
     bool ZoomBoxShown() const { return boxShown_; }
 
-    // Renders the graph into a rectangle of a printer or other device, every
-    // set and marker in black when `monochrome` is set.
+    // Renders the graph as it shows on screen into a rectangle of a printer
+    // or other device (DrawScaled), every set and marker in black when
+    // `monochrome` is set.
     void RenderTo(QPaintDevice& device, const QRect& target, bool monochrome);
 
     // Room for the graph title, the bottom axis's labels and at least one
@@ -180,6 +181,14 @@ private:
     QString placeholder_;
     QSharedPointer<Ticker> xTicker_, yTicker_;
 };
+
+// Draws a view that is `shown` pixels large on screen into `target` of
+// `device`: `draw` paints it in its screen pixels, with the fonts it has on
+// screen, and the whole is scaled to fill the target as far as the view's
+// shape allows, centred in it, so that every text keeps its size relative
+// to the view. Throws a run-time error when the device cannot be painted.
+void DrawScaled(QPaintDevice& device, const QRect& target, const QSize& shown,
+                const std::function<void(QPainter&)>& draw);
 
 // Prints a graph: on the system's printer, or, when there is none, into a
 // PDF file the operator names; in grey tones with "Force Black and White

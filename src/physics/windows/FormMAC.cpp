@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -26,6 +27,13 @@ FormMAC::FormMAC(ZAFSelections& work, QWidget* parent) : TarvDialog(parent), wor
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     MiscOptionArray("Option6", Option6, 5, group_, options, frame);
     for (QRadioButton* option : Option6) option->setFont(fixed);
+    // The published coefficients of the second table could not be had when
+    // the shipped data files were built: its file holds the first table's.
+    auto* note = new QLabel(kCitzmuNote, frame);
+    note->setObjectName("LabelCitzmuNote");
+    note->setWordWrap(true);
+    options->addWidget(note);
+    Option6[1]->setToolTip(kCitzmuNote);
 
     QHBoxLayout* buttons = MiscOkCancelRow(this, Command1, Command2);
 

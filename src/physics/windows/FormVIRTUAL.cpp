@@ -37,7 +37,9 @@ QComboBox* Combo(const char* name, QWidget* parent) {
 QListWidget* StandardList(const char* name, QWidget* parent) {
     auto* list = new QListWidget(parent);
     list->setObjectName(name);
-    list->setMinimumSize(240, 110);
+    // Five rows: with the other lists and the notes the window still fits
+    // the height of a small screen.
+    list->setMinimumSize(240, 5 * list->fontMetrics().height() + 2 * list->frameWidth());
     return list;
 }
 

@@ -217,6 +217,7 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
         left->addWidget(l);
     left->addWidget(controls.GridDigitize, 1);
     // Where the screen is smaller than the actions and options they scroll,
+    // down and, on a screen narrower than the window asks for, across,
     // while Run and Close stay in sight below them.
     auto* choices = new QWidget;
     auto* choicesLayout = new QVBoxLayout(choices);
@@ -229,16 +230,16 @@ FormAUTOMATE::FormAUTOMATE(QWidget* parent) : TarvDialog(parent) {
     choicesLayout->addStretch();
     auto* right = new QVBoxLayout;
     QScrollArea* choicesArea = MiscScrollArea(choices, this);
-    choicesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    choicesArea->setMinimumWidth(choices->sizeHint().width() + choicesArea->verticalScrollBar()->sizeHint().width());
     right->addWidget(choicesArea, 1);
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(CommandRun);
     runRow->addWidget(CommandClose);
     right->addLayout(runRow);
     auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 3);
-    layout->addLayout(right, 2);
+    // The choices keep the width they ask for while the window has it; the
+    // list and its grid take the rest.
+    layout->addLayout(left, 1);
+    layout->addLayout(right, 0);
     // As tall as the screen allows, and wide enough for the grid's columns
     // where the screen has the room.
     MiscFitToScreen(this);

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "base/windows/qt_text.h"
 
 namespace tarvelin {
@@ -30,6 +32,9 @@ void PositionControls::Create(QWidget* parent, bool multiSelect) {
     GridDigitize->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridDigitize->verticalHeader()->hide();
     GridDigitize->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // A value is never broken over two lines nor cut: a grid narrower than
+    // its columns need scrolls across (see KeepValuesWhole).
+    GridDigitize->setWordWrap(false);
 
     auto option = [&](const char* name, const char* caption) {
         auto* o = new QRadioButton(caption, parent);
@@ -123,12 +128,29 @@ void WidgetPositionView::ClickOption(int type) {
     if (optionClick_) optionClick_(type);
 }
 void WidgetPositionView::SetOrderEnabled(bool enabled) { c_.SpinButtonOrder->setEnabled(enabled); }
+namespace {
+
+// The columns share the grid's width but none gets less than the widest
+// value or caption of any column needs.
+void KeepValuesWhole(QTableWidget* g) {
+    // The widths the columns' contents ask for, as the view measures them.
+    QHeaderView* header = g->horizontalHeader();
+    header->resizeSections(QHeaderView::ResizeToContents);
+    int widest = 0;
+    for (int col = 0; col < g->columnCount(); ++col) widest = std::max(widest, header->sectionSize(col));
+    header->setMinimumSectionSize(widest);
+    header->resizeSections(QHeaderView::Stretch);
+}
+
+}  // namespace
+
 void WidgetPositionView::GridClear() { c_.GridDigitize->setRowCount(0); }
 void WidgetPositionView::GridAppend(const PositionGridRow& row) {
     QTableWidget* g = c_.GridDigitize;
     const int r = g->rowCount();
     g->setRowCount(r + 1);
     for (int col = 0; col < 7; ++col) g->setItem(r, col, new QTableWidgetItem(Q(row[static_cast<std::size_t>(col)])));
+    KeepValuesWhole(g);
     // The newest points stay in view while they are digitized.
     if (r + 1 >= 12) g->scrollToItem(g->item(r, 0), QAbstractItemView::PositionAtBottom);
 }
@@ -139,6 +161,7 @@ void WidgetPositionView::GridAppendAll(const std::vector<PositionGridRow>& rows)
     for (std::size_t i = 0; i < rows.size(); ++i)
         for (int col = 0; col < 7; ++col)
             g->setItem(first + static_cast<int>(i), col, new QTableWidgetItem(Q(rows[i][static_cast<std::size_t>(col)])));
+    KeepValuesWhole(g);
     const int last = g->rowCount() - 1;
     if (!rows.empty() && last + 1 >= 12) g->scrollToItem(g->item(last, 0), QAbstractItemView::PositionAtBottom);
 }

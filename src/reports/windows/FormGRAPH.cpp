@@ -39,8 +39,17 @@
 namespace tarvelin {
 
 namespace {
+// The zoom/hot-hit button's caption names the mode in force; its tip says
+// what pressing it does, which the caption alone leaves an operator to guess.
 const char* const kZoomCaption = "Zoom On (click and drag)";
+const char* const kZoomTip = "Press to switch to hot hit: click a symbol to read its values";
 const char* const kHotHitCaption = "Hot Hit On (click symbol)";
+const char* const kHotHitTip = "Press to switch to zoom: drag a box over the graph";
+
+void ShowMouseMode(QPushButton* button, bool hotHit) {
+    button->setText(hotHit ? kHotHitCaption : kZoomCaption);
+    button->setToolTip(hotHit ? kHotHitTip : kZoomTip);
+}
 const char* const kKLMCaptions[5] = {"None", "Analyzed Elements", "All Elements", "Specific Element",
                                      "User Selected Lines"};
 }  // namespace
@@ -65,6 +74,7 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     Command2 = button("Command2", "Cancel");
     CommandPrint = button("CommandPrint", "Print");
     CommandHotHitTrack = button("CommandHotHitTrack", kZoomCaption);
+    ShowMouseMode(CommandHotHitTrack, false);
     CommandZoomFull = button("CommandZoomFull", "Zoom Full");
     CommandXray = button("CommandXray", "Load Xray Database");
     CommandLow = button("CommandLow", "Low");
@@ -143,7 +153,7 @@ FormGRAPH::FormGRAPH(QWidget* parent) : TarvDialog(parent) {
     const auto pick = [this](int mode) {
         Graph1->SetHotHitEvents(false);
         Graph1->SetPressTrackEvents(true);
-        CommandHotHitTrack->setText(kZoomCaption);
+        ShowMouseMode(CommandHotHitTrack, false);
         GraphMouseMode = mode;
         Graph1->SetCursorStyle(3);
     };
@@ -187,11 +197,15 @@ void FormGRAPH::showEvent(QShowEvent* event) {
 bool FormGRAPH::PrintGraph() {
     if (!View3D) return ZoomPrintGraph(*Graph1);
     return ZoomPrintWith([this](QPaintDevice& device, const QRect& target, bool monochrome) {
-        QImage image = View3D->Picture(QSize(1600, 1100));
+        // Drawn at this many times its size on screen, so that it prints sharp.
+        constexpr double factor = 2.5;
+        QImage image = View3D->Picture(factor);
         if (monochrome) image = image.convertToFormat(QImage::Format_Grayscale8);
-        QPainter painter(&device);
-        const QSize fitted = image.size().scaled(target.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRect(target.topLeft(), fitted), image);
+        const QSize shown = View3D->Widget()->size();
+        DrawScaled(device, target, shown, [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(QPoint(0, 0), shown), image);
+        });
     });
 }
 
@@ -230,12 +244,12 @@ void FormGRAPH::CommandHotHitTrack_Click() {
         Graph1->SetHotHitEvents(true);
         Graph1->Draw();
         MiscDoEvents(1);
-        CommandHotHitTrack->setText(kHotHitCaption);
+        ShowMouseMode(CommandHotHitTrack, true);
         LabelTrack->clear();
     } else {
         Graph1->SetHotHitEvents(false);
         Graph1->SetPressTrackEvents(true);
-        CommandHotHitTrack->setText(kZoomCaption);
+        ShowMouseMode(CommandHotHitTrack, false);
     }
     Graph1->SetCursorStyle(0);
     GraphMouseMode = 0;

@@ -320,18 +320,16 @@ int Graph3DView::PointCount(int series) const {
 
 QImage Graph3DView::Render(const QSize& size) { return scatter_->renderToImage(0, size); }
 
-QImage Graph3DView::Picture(const QSize& size) {
-    const QImage scene = Render(size);
-    if (legend_->isHidden()) return scene;
-    // The legend as the window shows it, widened to the picture's width.
-    const QPixmap legend = legend_->grab();
-    const double scale = static_cast<double>(size.width()) / std::max(1, legend.width());
-    const int below = static_cast<int>(std::lround(legend.height() * scale));
-    QImage picture(size.width(), size.height() + below, QImage::Format_RGB32);
+QImage Graph3DView::Picture(double factor) {
+    // Laid out as the window shows it: the scene, and the legend where it stands.
+    QImage picture(holder_->size() * factor, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
-    painter.drawImage(0, 0, scene);
-    painter.drawPixmap(QRect(0, size.height(), size.width(), below), legend);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(factor, factor);
+    painter.drawImage(QRectF(container_->geometry()), Render(container_->size() * factor));
+    if (!legend_->isHidden())
+        legend_->render(&painter, legend_->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return picture;
 }
 

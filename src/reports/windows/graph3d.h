@@ -61,8 +61,9 @@ public:
     Q3DScatter* Scatter() const { return scatter_; }
     // The view drawn into an image of `size`.
     QImage Render(const QSize& size);
-    // The view at `size` with its legend below it, as it is printed.
-    QImage Picture(const QSize& size);
+    // The view with its legend below it as the window shows them, drawn at
+    // `factor` times their size on screen: what is printed.
+    QImage Picture(double factor);
 
 private:
     // Labels each axis on the grid lines that have room on screen as the

@@ -11,6 +11,7 @@
 #include "base/globals.h"
 #include "base/quantity_ranges.h"
 #include "base/window_registry.h"
+#include "base/windows/screen_fit.h"
 #include "base/windows/window_helpers.h"
 #include "setup/empirical_editor.h"
 #include "setup/empirical_window.h"
@@ -46,8 +47,12 @@ FormEMP::FormEMP(QWidget* parent) : TarvDialog(parent) {
     ListCurrentEmp = new QListWidget(this);
     ListCurrentEmp->setObjectName("ListCurrentEmp");
     ListCurrentEmp->setFont(fixed);
-    ListAvailableEmp->setMinimumSize(420, 320);
-    ListCurrentEmp->setMinimumSize(420, 320);
+    // Each list asks for the room of its entries and makes do with less,
+    // scrolling, on a small screen.
+    for (QListWidget* list : {ListAvailableEmp, ListCurrentEmp}) {
+        list->setMinimumSize(300, 320);
+        MiscShowWhole(list);
+    }
     g->addWidget(ListAvailableEmp, 1, 0, 4, 1);
     g->addWidget(ListCurrentEmp, 1, 2, 4, 1);
     auto* command3 = new QPushButton("Add To Run >>", this);
@@ -85,6 +90,7 @@ FormEMP::FormEMP(QWidget* parent) : TarvDialog(parent) {
     connect(command2, &QPushButton::clicked, this, &FormEMP::Command2_Click);
     connect(command1, &QPushButton::clicked, this, &FormEMP::Command1_Click);
     Refresh();
+    MiscFitToScreen(this);
 }
 
 QString FormEMP::HelpKey() const { return EmpWindow.EmpType == 1 ? "FormEMPMAC" : "FormEMPAPF"; }
