@@ -362,8 +362,7 @@ void AnalyzeSampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRe
         SampleCurve(context, sample, standard);
     } catch (const std::exception& e) {
         StatusFormHide(ProgressWindow::AnalysisStatus);
-        ReportException("AnalyzeSampleCurve", e);
-        throw Abort{};
+        FailOn("AnalyzeSampleCurve", e);
     }
 }
 

@@ -88,7 +88,6 @@ void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::fun
         if (SampleIndex.SampleTypes[row] != type || SampleIndex.SampleDeletedFlags[row]) continue;
         StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + SampleGetString(row));
         DataGetMDBSample(row, sample);
-        if (sample.DataRows < 1 || sample.GoodDataRows < 1) continue;
         body(row);
     }
 }
