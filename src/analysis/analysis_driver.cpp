@@ -259,7 +259,15 @@ bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
                 IOWriteLog("WARNING in " + r.Title + "- " + r.Text);
         IOWriteLog("WARNING- " + label + " is left out, the analysis refused it (" + refusal.Title +
                    "): " + refusal.Text);
-        LeaveOut(std::move(label), "Left out, the analysis refused it", refusal.Text);
+        // One line of the box for each sample.
+        std::string detail;
+        for (std::size_t at = 0; at < refusal.Text.size();) {
+            std::size_t end = refusal.Text.find("\r\n", at);
+            if (end == std::string::npos) end = refusal.Text.size();
+            if (end > at) detail += (detail.empty() ? "" : " ") + refusal.Text.substr(at, end - at);
+            at = end + 2;
+        }
+        LeaveOut(std::move(label), "Left out, the analysis refused it", std::move(detail));
         return false;
     } catch (const Abort&) {
         held.Show();
