@@ -341,7 +341,7 @@ void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, Sample
         // still analysed.
         try {
             ZAFCalculateRange(a, s);
-        } catch (const Abort&) {
+        } catch (const Refusal&) {
         }
     }
 }

@@ -276,5 +276,30 @@ TEST_F(RefusedWalkTest, ACancelStillEndsEveryWalk) {
     }
 }
 
+// Analysed alone, each refused sample is refused with its own box, and the
+// Refusal carries that box's title and text.
+TEST_F(RefusedWalkTest, AloneEachRefusedSampleIsShownInItsOwnBox) {
+    for (const RefusedSample& r : test::RefusedSamples()) {
+        SCOPED_TRACE(r.sample.name);
+        Fresh();
+        AnalyzeUpdateList(0, {}, window.ListAnalyze);
+        auto& list = window.ListAnalyze;
+        for (std::size_t k = 0; k < list.ListCount(); ++k)
+            list.Selected[k] = SampleIndex.SampleNames[list.ItemData[k]] == r.sample.name;
+        StatusFormShown shown(ProgressWindow::AnalysisStatus);
+        try {
+            AnalyzeAll(0, *context, *sample, *standard, window);
+            ADD_FAILURE() << "not refused";
+        } catch (const Refusal& refusal) {
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, refusal.Title);
+            EXPECT_EQ(op().boxes[0].text, refusal.Text);
+            const std::string told = std::string(r.detail).empty() ? r.sample.name : std::string(r.detail);
+            EXPECT_NE(refusal.Text.find(told), std::string::npos) << refusal.Text;
+        }
+        EXPECT_TRUE(analysed.empty());
+    }
+}
+
 }  // namespace
 }  // namespace tarvelin
