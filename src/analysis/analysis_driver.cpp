@@ -230,9 +230,13 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 
 bool LeftOutSamples::Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                              AnalyzeWindowControls* window) {
-    if (sample.Types != 3 && (sample.DataRows < 1 || sample.GoodDataRows < 1)) {
-        NoGoodLine(sample);
-        return false;
+    if (sample.Types != 3) {
+        // Nothing acquired is nothing left out.
+        if (sample.DataRows < 1) return false;
+        if (sample.GoodDataRows < 1) {
+            EveryLineDeleted(sample);
+            return false;
+        }
     }
     bool analysed = false;
     // The label before the analysis touches the record.
@@ -284,10 +288,10 @@ void LeftOutSamples::NoAnalysableLine(const SampleRecord& sample) {
              "Left out, no data line can be analysed (the log names the channels without a beam current reading)");
 }
 
-void LeftOutSamples::NoGoodLine(const SampleRecord& sample) {
+void LeftOutSamples::EveryLineDeleted(const SampleRecord& sample) {
     const std::string label = TypeLoadString(sample);
-    IOWriteLog("WARNING- " + label + " has no data or no undeleted data lines; the sample is skipped");
-    LeaveOut(label, "Left out, no data or no undeleted data lines");
+    IOWriteLog("WARNING- Every data line of " + label + " is deleted; the sample is skipped");
+    LeaveOut(label, "Left out, every data line is deleted");
 }
 
 void LeftOutSamples::LeaveOut(std::string label, std::string reason, std::string detail) {

@@ -65,8 +65,9 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 // a sample says so while every other sample is analysed or written whole.
 class LeftOutSamples {
 public:
-    // AnalyzeSingle for one sample of the walk: false when the sample is left
-    // out, whatever for: it has no data line or none undeleted, the count
+    // AnalyzeSingle for one sample of the walk: false when the sample has no
+    // data line, or is left out, whatever for: its every line is deleted, the
+    // count
     // corrections refused every line of it, the analysis refused it (a
     // standard it is assigned is not in the run, an overvoltage of 1 or
     // less, a run-time error in the calculation, ...). The refusal is logged
@@ -81,9 +82,8 @@ public:
     bool Run(std::string label, const std::function<void()>& work);
     // Leaves out a sample whose counts the corrections refused on every line.
     void NoAnalysableLine(const SampleRecord& sample);
-    // Leaves out a loaded sample without a data line, or whose every line is
-    // deleted.
-    void NoGoodLine(const SampleRecord& sample);
+    // Leaves out a loaded sample whose every data line is deleted.
+    void EveryLineDeleted(const SampleRecord& sample);
     // A sample the caller leaves out for a reason of its own: `reason` heads
     // its group in the box, `detail` follows the sample's label on its line;
     // the caller has logged why.

@@ -744,8 +744,9 @@ void PlotGetData(int mode, int code, PlotSession& session) {
             state.LastPoint = {};
             state.Distance = state.DistanceStep = 0;
         }
-        if (sample.DataRows == 0 || (sample.GoodDataRows == 0 && !c.CheckIncludeDeletedPoints)) {
-            left.NoGoodLine(sample);
+        if (sample.DataRows == 0) continue;
+        if (sample.GoodDataRows == 0 && !c.CheckIncludeDeletedPoints) {
+            left.EveryLineDeleted(sample);
             continue;
         }
         const std::size_t pointsBefore = xs.size();

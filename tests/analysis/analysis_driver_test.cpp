@@ -461,7 +461,7 @@ TEST_F(AnalysisRunTest, SamplesWithoutGoodLinesAndWavescans) {
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "AnalyzeAll");
     DataGetMDBSample(emptyRow, *sample);
-    EXPECT_EQ(op().boxes[0].text, "Left out, no data or no undeleted data lines:\r\n" + TypeLoadString(*sample));
+    EXPECT_EQ(op().boxes[0].text, "Left out, every data line is deleted:\r\n" + TypeLoadString(*sample));
     op().boxes.clear();
 
     Select({emptyRow});

@@ -646,7 +646,7 @@ TEST_F(LeftOutTest, StrataGem) {
     ASSERT_EQ(refused.back().sample.name, "All deleted");
     refused.pop_back();
     for (std::size_t k = 0; k < view.ListSelected.ListCount(); ++k)
-        view.ListSelected.Selected[k] = SampleIndex.SampleNames[view.ListSelected.ItemData[k]] != "All deleted";
+        view.ListSelected.Selected[k] = !test::NoUndeletedLine(SampleIndex.SampleNames[view.ListSelected.ItemData[k]]);
     OutputStrataGemSave(view);
     const std::vector<std::string> lines = Lines(Read(file));
     ASSERT_GT(lines.size(), 3u);

@@ -185,10 +185,14 @@ struct RefusedSample {
 inline constexpr const char* kAnalysisRefused = "Left out, the analysis refused it";
 inline constexpr const char* kNoAnalysableLine =
     "Left out, no data line can be analysed (the log names the channels without a beam current reading)";
-inline constexpr const char* kNoGoodLine = "Left out, no data or no undeleted data lines";
+inline constexpr const char* kEveryLineDeleted = "Left out, every data line is deleted";
 // The atomic number whose K edge ExportRunTest::BuildRefusedRun blanks in
 // the run's edge file: cobalt, which no other sample holds.
 inline constexpr int kNoEdgeElement = 27;
+
+// The samples of ExportRunTest::BuildRefusedRun without an undeleted line,
+// which StrataGem refuses in its selection before it writes.
+inline bool NoUndeletedLine(const std::string& name) { return name == "All deleted" || name == "Empty"; }
 
 // The standard of ExportRunTest::BuildRefusedRun whose composition holds a
 // negative percent.
@@ -238,7 +242,7 @@ inline std::vector<RefusedSample> RefusedSamples() {
         // Counts past what the calculation can hold.
         {kAnalysisRefused, "Overflow",
          refused(12, "Overflow", [](SampleRecord& s) { s.OnCount[1][1] = 3e38f; })},
-        {kNoGoodLine, "", Unknown(13, "All deleted").Deleted({1, 2, 3})},
+        {kEveryLineDeleted, "", Unknown(13, "All deleted").Deleted({1, 2, 3})},
     };
 }
 
@@ -489,12 +493,14 @@ protected:
         ProgramData.NominalBeam = 20;
         DataRun(2);
     }
-    // The unknowns First, each of RefusedSamples() and Last, with the beam
-    // drift correction on and cobalt's K edge blanked; `labels` holds the
-    // label of each by name.
+    // The unknowns First, each of RefusedSamples(), one nothing was acquired
+    // for yet ("Empty", nothing to leave out) and Last, with the beam drift
+    // correction on and cobalt's K edge blanked; `labels` holds the label of
+    // each by name.
     void BuildRefusedRun() {
         std::vector<ExportSample> run = {Unknown(1, "First")};
         for (const RefusedSample& r : RefusedSamples()) run.push_back(r.sample);
+        run.push_back(Unknown(14, "Empty").Lines(0));
         run.push_back(Unknown(3, "Last"));
         std::filesystem::remove(folder() + "STANDARD.MDB");
         MakeStandardDatabase(folder() + "STANDARD.MDB",
@@ -569,7 +575,7 @@ protected:
             EXPECT_NE(logged, std::string::npos) << log;
             EXPECT_NE(log.find(r.detail, logged), std::string::npos) << log;
         }
-        for (const char* whole : {"First", "Last"})
+        for (const char* whole : {"First", "Last", "Empty"})
             for (const auto& b : boxes) EXPECT_EQ(b.text.find(labels[whole]), std::string::npos) << b.text;
     }
     std::map<std::string, std::string> labels;

@@ -168,7 +168,7 @@ protected:
                  OutputStrataGemLoad(view);
                  for (std::size_t k = 0; k < view.ListSelected.ListCount(); ++k)
                      view.ListSelected.Selected[k] =
-                         SampleIndex.SampleNames[view.ListSelected.ItemData[k]] != "All deleted";
+                         !test::NoUndeletedLine(SampleIndex.SampleNames[view.ListSelected.ItemData[k]]);
                  t.op().fileAnswers = {t.folder() + "S.txt"};
                  OutputStrataGemSave(view);
              },
