@@ -180,7 +180,9 @@ void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord&
     try {
         Calculate(context, sample, standard);
     } catch (const std::exception& e) {
-        StatusFormHide(kStatus);
+        // A box shown now comes after the status window; a walk holding the
+        // box keeps its window, and with it its Cancel.
+        if (!RefusalsHeld::Current()) StatusFormHide(kStatus);
         FailOn("AnalyzeSample", e);
     }
 }
