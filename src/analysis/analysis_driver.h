@@ -66,14 +66,13 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 class LeftOutSamples {
 public:
     // AnalyzeSingle for one sample of the walk: false when the sample has no
-    // data line, or is left out, whatever for: its every line is deleted, the
-    // count
-    // corrections refused every line of it, the analysis refused it (a
-    // standard it is assigned is not in the run, an overvoltage of 1 or
-    // less, a run-time error in the calculation, ...). The refusal is logged
-    // and kept for the box at the end instead of a box of its own, and the
-    // walk goes on. A Cancel, or the operator's own stop at a question of
-    // the analysis, still ends the walk (Abort).
+    // data line, or is left out, whatever for: its every line is deleted,
+    // the count corrections refused every line of it, the analysis refused
+    // it (a standard it is assigned is not in the run, an overvoltage of 1
+    // or less, a run-time error in the calculation, ...). The refusal is
+    // logged and kept for the box at the end instead of a box of its own,
+    // and the walk goes on. A Cancel, or the operator's own stop at a
+    // question of the analysis, still ends the walk (Abort).
     bool Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                  AnalyzeWindowControls* window = nullptr);
     // Runs other work of one sample of the walk, labelled `label`, as Analyze

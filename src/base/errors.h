@@ -33,7 +33,8 @@ namespace tarvelin {
 struct Abort {};
 
 // The work was refused for a reason the operator is told: the box's title,
-// text and icon (MsgBoxStyle). Raised only through Fail and FailOn.
+// text and icon (MsgBoxStyle). Raised through Fail and FailOn; thrown as it
+// is only where that box is told another way (a timed box, the log).
 struct Refusal final : Abort {
     std::string Title, Text;
     int Style = 48;
