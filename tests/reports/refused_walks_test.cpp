@@ -65,7 +65,7 @@ protected:
         const char* closingTitle;
         std::function<void(RefusedWalkTest&)> run;
         std::function<int(RefusedWalkTest&)> written;
-        // The samples it names; all of RefusedSamples() when empty.
+        // The samples it names.
         std::function<std::vector<RefusedSample>()> named;
     };
 
@@ -228,6 +228,9 @@ protected:
     AnalyzeWindowControls window;
     std::vector<PlotGraphData> drawn;
     std::set<int> analysed;  // the numbers of the unknowns the window was shown
+
+private:
+    test::Restore<ProgramSettings> settings_{Settings};
 };
 
 TEST_F(RefusedWalkTest, EveryWalkWritesTheOthersWholeAndNamesEachRefusedSampleOnce) {
