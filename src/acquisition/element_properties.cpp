@@ -492,11 +492,11 @@ void GetElmSetElmSave() {
     const bool noLine = Trim(f.XRay).empty();
     if (e == 8 && !noLine) s.OxideOrElementals = 2;
     if (ed.GetElmMode == 1 && c > s.AnalyzedChannelCount && !noLine) {
-        Operator().MsgBox("You cannot add an analyzed elment to the sample from this window. Please exit and open the "
-                          "Acquire window instead and then click the New Sample or Elements/Cation button.",
-                          MsgBoxStyle::Exclamation, kSaveTitle);
         GetElmSetElmLoadForm();
-        throw Abort{};
+        Fail(kSaveTitle,
+             "You cannot add an analyzed elment to the sample from this window. Please exit and open the Acquire "
+             "window instead and then click the New Sample or Elements/Cation button.",
+             MsgBoxStyle::Exclamation);
     }
     if (Trim(f.Element).empty()) {
         ed.ElementWorkSample.Symbol[c].clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "analysis/analysis_phases.h"
@@ -179,9 +180,10 @@ void AnalyzeSample(AnalysisContext& context, SampleRecord& sample, SampleRecord&
     try {
         Calculate(context, sample, standard);
     } catch (const std::exception& e) {
-        StatusFormHide(kStatus);
-        ReportException("AnalyzeSample", e);
-        throw Abort{};
+        // A box shown now comes after the status window; a walk holding the
+        // box keeps its window, and with it its Cancel.
+        if (!RefusalsHeld::Current()) StatusFormHide(kStatus);
+        FailOn("AnalyzeSample", e);
     }
 }
 
@@ -230,38 +232,68 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 
 bool LeftOutSamples::Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                              AnalyzeWindowControls* window) {
-    // The label before the analysis touches the record.
-    const std::string label = TypeLoadString(sample);
-    RefusalsHeld held;
-    bool analysed = false;
-    try {
-        analysed = AnalyzeSingleLines(context, sample, standard, window);
-    } catch (const Abort&) {
-        std::vector<HeldRefusal> refusals = held.Take();
-        // An Abort no refusal went before is the operator's own stop.
-        if (refusals.empty() || StatusFormCancelled(kStatus)) {
-            for (const HeldRefusal& r : refusals) Operator().MsgBox(r.Text, r.Style, r.Title);
-            throw;
+    if (sample.Types != 3) {
+        // Nothing acquired is nothing left out.
+        if (sample.DataRows < 1) return false;
+        if (sample.GoodDataRows < 1) {
+            EveryLineDeleted(sample);
+            return false;
         }
-        for (std::size_t k = 0; k + 1 < refusals.size(); ++k)
-            IOWriteLog("WARNING in " + refusals[k].Title + "- " + refusals[k].Text);
-        const HeldRefusal& refusal = refusals.back();
-        IOWriteLog("WARNING- " + label + " is left out, the analysis refused it (" + refusal.Title +
-                   "): " + refusal.Text);
-        LeaveOut(label, "Left out, the analysis refused it", refusal.Text);
-        return false;
     }
-    // What the analysis got over and went on from is shown as it would have been.
-    held.Show();
+    bool analysed = false;
+    // The label before the analysis touches the record.
+    if (!Run(TypeLoadString(sample), [&] { analysed = AnalyzeSingleLines(context, sample, standard, window); }))
+        return false;
     if (analysed) return true;
     NoAnalysableLine(sample);
     return false;
+}
+
+bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
+    RefusalsHeld held;
+    try {
+        work();
+    } catch (const Refusal& refusal) {
+        std::vector<HeldRefusal> boxes = held.Take();
+        if (StatusFormCancelled(kStatus)) {
+            for (const HeldRefusal& r : boxes) Operator().MsgBox(r.Text, r.Style, r.Title);
+            throw;
+        }
+        // The refusals the work got over before the one that ended it.
+        for (const HeldRefusal& r : boxes)
+            if (r.Title != refusal.Title || r.Text != refusal.Text)
+                IOWriteLog("WARNING in " + r.Title + "- " + r.Text);
+        IOWriteLog("WARNING- " + label + " is left out, the analysis refused it (" + refusal.Title +
+                   "): " + refusal.Text);
+        // One line of the box for each sample.
+        std::string detail;
+        for (std::size_t at = 0; at < refusal.Text.size();) {
+            std::size_t end = refusal.Text.find("\r\n", at);
+            if (end == std::string::npos) end = refusal.Text.size();
+            if (end > at) detail += (detail.empty() ? "" : " ") + refusal.Text.substr(at, end - at);
+            at = end + 2;
+        }
+        LeaveOut(std::move(label), "Left out, the analysis refused it", std::move(detail));
+        return false;
+    } catch (const Abort&) {
+        held.Show();
+        throw;
+    }
+    // What the work got over and went on from is shown as it would have been.
+    held.Show();
+    return true;
 }
 
 void LeftOutSamples::NoAnalysableLine(const SampleRecord& sample) {
     IOWriteLog("WARNING- " + NoAnalysableLineText(sample) + "; the sample is skipped");
     LeaveOut(TypeLoadString(sample),
              "Left out, no data line can be analysed (the log names the channels without a beam current reading)");
+}
+
+void LeftOutSamples::EveryLineDeleted(const SampleRecord& sample) {
+    const std::string label = TypeLoadString(sample);
+    IOWriteLog("WARNING- Every data line of " + label + " is deleted; the sample is skipped");
+    LeaveOut(label, "Left out, every data line is deleted");
 }
 
 void LeftOutSamples::LeaveOut(std::string label, std::string reason, std::string detail) {
@@ -315,7 +347,7 @@ void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, Sample
         // still analysed.
         try {
             ZAFCalculateRange(a, s);
-        } catch (const Abort&) {
+        } catch (const Refusal&) {
         }
     }
 }
@@ -380,25 +412,23 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
         lastAnalysed = false;
         context.LineResults.AnalysisLineUnselected.fill(false);
         if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample, context.LineResults);
-        if (sample.GoodDataRows > 0) {
-            if (!several) {
-                AnalyzeSingle(context, sample, standard, &window);
-            } else if (!left.Analyze(context, sample, standard, &window)) {
-                // One sample the corrections refuse whole does not keep the
-                // samples after it from their analysis.
-                continue;
-            }
-            lastAnalysed = true;
-            if (window.CheckPauseBetweenSamples) {
-                if (window.Show) window.Show();
-                MiscDoEvents(1);
-                // The operator may have changed a standard or an option.
-                ForgetRepeatedWork();
-            }
-            if (several) AnalyzeNextSample(0, window);
-        } else if (!several) {
-            Fail("AnalyzeAll", "No data or no undeleted data lines for sample " + SampleGetString(row));
+        if (several) {
+            // One sample refused does not keep the samples after it from
+            // their analysis.
+            if (!left.Analyze(context, sample, standard, &window)) continue;
+        } else {
+            if (sample.GoodDataRows <= 0)
+                Fail("AnalyzeAll", "No data or no undeleted data lines for sample " + SampleGetString(row));
+            AnalyzeSingle(context, sample, standard, &window);
         }
+        lastAnalysed = true;
+        if (window.CheckPauseBetweenSamples) {
+            if (window.Show) window.Show();
+            MiscDoEvents(1);
+            // The operator may have changed a standard or an option.
+            ForgetRepeatedWork();
+        }
+        if (several) AnalyzeNextSample(0, window);
     }
     EnableKRawsAndExcel(window);
     if (!lastAnalysed) {

@@ -65,16 +65,24 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
 // a sample says so while every other sample is analysed or written whole.
 class LeftOutSamples {
 public:
-    // AnalyzeSingle for one sample of the walk: false when the sample is left
-    // out, whatever the analysis refused it for (the count corrections
-    // refused every line of it, a standard it is assigned is not in the run,
-    // ...); the refusal is logged and kept for the box at the end instead of
-    // a box of its own, and the walk goes on. A Cancel, or the operator's own
-    // stop at a question of the analysis, still ends the walk (Abort).
+    // AnalyzeSingle for one sample of the walk: false when the sample has no
+    // data line, or is left out, whatever for: its every line is deleted,
+    // the count corrections refused every line of it, the analysis refused
+    // it (a standard it is assigned is not in the run, an overvoltage of 1
+    // or less, a run-time error in the calculation, ...). The refusal is
+    // logged and kept for the box at the end instead of a box of its own,
+    // and the walk goes on. A Cancel, or the operator's own stop at a
+    // question of the analysis, still ends the walk (Abort).
     bool Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                  AnalyzeWindowControls* window = nullptr);
+    // Runs other work of one sample of the walk, labelled `label`, as Analyze
+    // runs the analysis: false when a Refusal left the sample out; an Abort
+    // that is no Refusal, or any after a Cancel, ends the walk.
+    bool Run(std::string label, const std::function<void()>& work);
     // Leaves out a sample whose counts the corrections refused on every line.
     void NoAnalysableLine(const SampleRecord& sample);
+    // Leaves out a loaded sample whose every data line is deleted.
+    void EveryLineDeleted(const SampleRecord& sample);
     // A sample the caller leaves out for a reason of its own: `reason` heads
     // its group in the box, `detail` follows the sample's label on its line;
     // the caller has logged why.

@@ -17,6 +17,7 @@
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
+#include "base/held_refusals.h"
 #include "base/least_squares.h"
 #include "base/log.h"
 #include "base/number_format.h"
@@ -361,9 +362,9 @@ void AnalyzeSampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRe
     try {
         SampleCurve(context, sample, standard);
     } catch (const std::exception& e) {
-        StatusFormHide(ProgressWindow::AnalysisStatus);
-        ReportException("AnalyzeSampleCurve", e);
-        throw Abort{};
+        // As AnalyzeSample: a walk holding the box keeps its status window.
+        if (!RefusalsHeld::Current()) StatusFormHide(ProgressWindow::AnalysisStatus);
+        FailOn("AnalyzeSampleCurve", e);
     }
 }
 

@@ -36,8 +36,10 @@ void RefusalsHeld::Show() {
 
 void Fail(std::string_view title, std::string_view text, int style) {
     ShowOrHold(title, text, style);
-    throw Abort{};
+    throw Refusal{{}, std::string(title), std::string(text), style};
 }
+
+void FailOn(std::string_view title, const std::exception& e) { Fail(title, e.what(), MsgBoxStyle::Stop); }
 
 void FailAndEnd(std::string_view title, std::string_view text, int style) {
     Operator().MsgBox(text, style, title);

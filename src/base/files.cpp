@@ -106,8 +106,7 @@ void InitFiles(const std::string& executableFile) {
 
         PrepareUserDataFolder();
     } catch (const std::exception& e) {
-        ReportException("InitFiles", e);
-        throw Abort{};
+        FailOn("InitFiles", e);
     }
 }
 

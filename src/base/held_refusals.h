@@ -1,9 +1,10 @@
 #pragma once
 // Refusals held back from their box: while a RefusalsHeld lives, Fail and
 // ReportException (base/errors.h) keep the box they would show for it, and
-// Fail still throws Abort. A walk over many samples so names a sample its
-// work refused, with the refusal, in one box at the end rather than a box
-// per sample. The one made last holds; FailAndEnd always shows its box.
+// Fail still throws its Refusal. A walk over many samples so names a sample
+// its work refused, with the refusal, in one box at the end rather than a
+// box per sample; a refusal the work got over is shown when the sample is
+// done. The one made last holds; FailAndEnd always shows its box.
 
 #include <string>
 #include <utility>

@@ -35,7 +35,7 @@ constexpr float kEMailFailureSeconds = 10.0f;
 [[noreturn]] void FailEMail(const std::string& text, int style) {
     if (Flags.AutomateInProgress) {
         MiscMsgBoxTim("IOSendEMail", text, kEMailFailureSeconds);
-        throw Abort{};
+        throw Refusal{{}, "IOSendEMail", text, style};
     }
     Fail("IOSendEMail", text, style);
 }
@@ -57,7 +57,7 @@ void IOMsgBox(std::string_view prompt, int style, std::string_view title) {
         }
     }
     Operator().MsgBox(prompt, style, title);
-    throw Abort{};
+    throw Refusal{{}, std::string(title), std::string(prompt), style};
 }
 
 void IOWriteError(std::string_view text, std::string_view title) {

@@ -456,13 +456,7 @@ struct ColumnLayout {
     mutable std::unordered_map<std::string, std::size_t, SpellingHash, std::equal_to<>> spelled;  // into asked
 
     // The column `name` (any letter case), trying the one after `nextAsked`
-    // first; the error a missing column is.
-    int Find(std::string_view name, std::size_t& nextAsked) const {
-        const int column = FindIfAny(name, nextAsked);
-        if (column < 0) throw DatabaseError("Item not found in this collection: " + std::string(name) + ".");
-        return column;
-    }
-    // The same, or -1 when there is no such column.
+    // first, or -1 when there is no such column.
     int FindIfAny(std::string_view name, std::size_t& nextAsked) const {
         if (nextAsked < asked.size() && asked[nextAsked].name == name) return asked[nextAsked++].column;
         std::size_t at = 0;
@@ -1386,7 +1380,12 @@ struct Recordset::Impl {
         Load(sql, {}, &keep->defs);
     }
 
-    int Column(std::string_view name) const { return layout->Find(name, nextAsked); }
+    int Column(std::string_view name) const {
+        const int c = layout->FindIfAny(name, nextAsked);
+        if (c >= 0) return c;
+        const auto at = conn.lock();
+        throw MissingColumn(std::string(name), table, at ? at->path : std::string("?"));
+    }
     // The value of a column of the current record, where it is kept: the
     // typed reads convert it from there, so a load of a hundred columns
     // copies no text it does not keep.
@@ -1672,6 +1671,18 @@ std::string UnreadableValue::OwnedBy(std::string_view owner) const {
            ", which cannot be read: " + reason_;
 }
 
+MissingColumn::MissingColumn(std::string column, std::string table, std::string file)
+    : DatabaseError((table.empty() ? "A record read from " + file : "Table " + table + " in " + file) +
+                    " has no column " + column),
+      column_(std::move(column)),
+      table_(std::move(table)),
+      file_(std::move(file)) {}
+
+std::string MissingColumn::OwnedBy(std::string_view owner) const {
+    return std::string(owner) + " cannot be read from " + file_ + ": " +
+           (table_.empty() ? std::string("it has") : "table " + table_ + " has") + " no column " + column_;
+}
+
 std::string DatabaseReason(const DatabaseError& e) {
     if (const auto* unreadable = dynamic_cast<const UnreadableValue*>(&e)) return unreadable->Reason();
     std::string reason = e.what();
@@ -1822,7 +1833,7 @@ struct RecordCursor::Impl {
     int At(const CursorField& f) const {
         if (!started || !onRow) throw DatabaseError("No current record.");
         if (f.Position < 0 || f.Position >= columns)
-            throw DatabaseError("Item not found in this collection: " + std::string(f.Name) + ".");
+            throw MissingColumn(std::string(f.Name), table, conn.expired() ? std::string("?") : c->path);
         return f.Position + 1;
     }
     StoredPlace Place() const {

@@ -67,6 +67,20 @@ private:
     std::int64_t record_ = 0;  // 0: the record has no rowid yet, or is one of a joined selection
 };
 
+// A read of a column the records lack (a damaged file): its text names the
+// table, the file and the column.
+class MissingColumn : public DatabaseError {
+public:
+    MissingColumn(std::string column, std::string table, std::string file);
+    // The same refusal for a record that belongs to `owner` ("Sample 7
+    // Basalt"): "<owner> cannot be read from <file>: table <table> has no
+    // column <column>".
+    std::string OwnedBy(std::string_view owner) const;
+
+private:
+    std::string column_, table_, file_;
+};
+
 // The engine's reason of a failure without its closing full stop, for a
 // message that names the value's place itself.
 std::string DatabaseReason(const DatabaseError& e);

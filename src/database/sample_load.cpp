@@ -60,12 +60,15 @@ UnreadableColumn RefuseUnreadable(std::string_view title, int row, std::string_v
 }
 
 // Runs the load of sample row `row`'s records: a stored value no column type
-// holds, met anywhere in them, is refused naming the sample as well.
+// holds, or a column the file lacks, met anywhere in them, is refused naming
+// the sample as well.
 template <class F>
 void NamingSample(std::string_view title, int row, F&& load) {
     try {
         std::forward<F>(load)();
     } catch (const UnreadableValue& e) {
+        Fail(title, e.OwnedBy(SampleOfRow(row)));
+    } catch (const MissingColumn& e) {
         Fail(title, e.OwnedBy(SampleOfRow(row)));
     }
 }

@@ -498,8 +498,7 @@ namespace {
         RealTimeFaraday(1);
     } catch (const Abort&) {
     }
-    ReportException(title, e);
-    throw Abort{};
+    FailOn(title, e);
 }
 
 // Only the remote-login interface keeps column conditions in files; on any

@@ -197,7 +197,7 @@ void ElementLoadArrays(SampleRecord& sample) {
 
 void ElementCheckXray(int mode, SampleRecord& sample) {
     if (Flags.DebugMode) IOWriteLog("Checking x-ray lines...");
-    bool anyFailed = false;
+    std::string failures;
     RunTimeGuard("ElementCheckXray", [&] {
         SingleRecordFile edges(Files.XEdgeFile, kXrayRecordBytes);
         SingleRecordFile lines(Files.XLineFile, kXrayRecordBytes);
@@ -206,13 +206,11 @@ void ElementCheckXray(int mode, SampleRecord& sample) {
                 sample.XrayLineNumber[chan] = kNoLine;
                 sample.Xray[chan].clear();
             };
-            // Each failure is told at once; the other channels are still checked.
+            // The other channels are still checked, and the refusal names
+            // every failing one.
             auto failed = [&](const std::string& text) {
-                if (mode == 1)
-                    Operator().MsgBox(text, MsgBoxStyle::Exclamation, "ElementCheckXray");
-                else
-                    IOWriteLog(text);
-                anyFailed = true;
+                if (mode != 1) IOWriteLog(text);
+                failures += (failures.empty() ? "" : "\r\n") + text;
                 noLine();
             };
             if (chan > sample.AnalyzedChannelCount) {
@@ -254,7 +252,10 @@ void ElementCheckXray(int mode, SampleRecord& sample) {
             }
         }
     });
-    if (anyFailed) throw Abort{};
+    if (failures.empty()) return;
+    if (mode == 1) Fail("ElementCheckXray", failures, MsgBoxStyle::Exclamation);
+    // Told in the log only.
+    throw Refusal{{}, "ElementCheckXray", failures, MsgBoxStyle::Exclamation};
 }
 
 void ElementGetSymbols(std::string_view symbol, int cations, int oxygens, std::int16_t& atomicNumber,

@@ -169,16 +169,11 @@ void CompositionPass(ZAFRecord& zaf) {
         const int codeJ = zaf.LineCode[j];
         if (codeJ == 2 || codeJ == 4 || codeJ == 6) continue;
         t.MACSmp[j] = ZAFMatrixMAC(j, zaf);
-        if (t.MACSmp[j] < 0) {
-            // Logged, not shown in a box: a box would hold an unattended run.
-            if (!t.NegativeMACLogged) {
-                IOWriteLog("Average MAC for " + Symbol2(zaf.AtomicNumber[j]) +
-                           " in this matrix is negative for line " + Str(static_cast<int>(zaf.LineNumber)) +
-                           ", and is probably a bad data point (epoxy, etc.). Delete the analysis line and try again.");
-                t.NegativeMACLogged = true;
-            }
-            throw Abort{};
-        }
+        if (t.MACSmp[j] < 0)
+            Fail("ZAFFlu", "Average MAC for " + Symbol2(zaf.AtomicNumber[j]) + " in this matrix is negative for line " +
+                               Str(static_cast<int>(zaf.LineNumber)) +
+                               ", and is probably a bad data point (epoxy, etc.). Delete the analysis line and try "
+                               "again.");
         const double e0 = zaf.KiloVolts[j], ec = zaf.CriticalEnergy[j], u0 = zaf.Overvoltage[j];
         const float aj = zaf.AtomicWeight[j];
         // The emitter's own chi, a product of two singles, as u has always

@@ -24,15 +24,13 @@ struct FluorescenceTables {
     // [fluorescer row k][absorber row i][line l 1..6]
     Array1<Array1<Array1<float, 6>, MAXCHAN1>, MAXCHAN1> FluorescerMAC{};
     Array1<float, MAXCHAN1> MACSmp{};
-    // The negative-MAC warning is logged once per set-up, not once per pass.
-    bool NegativeMACLogged = false;
 };
 
 // Kept from the last set-up pass for the composition passes that follow.
 inline FluorescenceTables FluTables;
 // The set-up passes made so far: tables copied from a kept set-up are still
 // that set-up's while no pass has set up others since (a composition pass
-// writes only MACSmp and NegativeMACLogged).
+// writes only MACSmp).
 inline std::uint64_t FluTablesSetUps = 0;
 
 // What a pair's terms hold that no composition changes: Heinrich's

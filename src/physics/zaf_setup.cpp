@@ -182,7 +182,6 @@ FluTablesSource FluTablesFrom;
 void TakeFluTables(const KeptSetUp& set) {
     if (set.Serial != 0 && FluTablesFrom.Serial == set.Serial && FluTablesFrom.SetUps == FluTablesSetUps) {
         FluTables.MACSmp = set.Flu.MACSmp;
-        FluTables.NegativeMACLogged = set.Flu.NegativeMACLogged;
         return;
     }
     FluTables = set.Flu;

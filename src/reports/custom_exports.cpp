@@ -324,13 +324,13 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
     LeftOutSamples left;
     int lines = 0;
     ExportForEachSample(2, sample, [&](std::int16_t row) {
+        // Analysed before its file is opened: a setup whose every sample is
+        // left out gets no file.
+        if (!left.Analyze(context, sample, standard)) return;
         if (Trim(sample.FileSetupNames).empty()) {
             IOWriteLog("Warning- No file setup name found for sample " + SampleGetString(row));
             sample.FileSetupNames = Files.RunFileName;
         }
-        // Analysed before its file is opened: a setup whose every sample is
-        // left out gets no file.
-        if (!left.Analyze(context, sample, standard)) return;
         Custom1File& f = OutPutSaveCustom1Open(files, sample);
         // A sample with other channels than the one before gets its own heading.
         const std::string heading = " " + OutputSaveCustom1ColumnString(f.OxideFlag, sample);

@@ -85,10 +85,9 @@ bool ExportAskOverwrite(const std::string& fullName, std::string_view title) {
 
 void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::function<void(std::int16_t)>& body) {
     for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
-        if (SampleIndex.SampleTypes[row] != type || SampleIndex.SampleDeletedFlags[row]) continue;
+        if (SampleIndex.SampleTypes[row] != type) continue;
         StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + SampleGetString(row));
         DataGetMDBSample(row, sample);
-        if (sample.DataRows < 1 || sample.GoodDataRows < 1) continue;
         body(row);
     }
 }

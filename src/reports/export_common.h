@@ -57,9 +57,10 @@ std::string ExportUserDataFile(std::string_view name);
 bool ExportAskOverwrite(const std::string& fullName, std::string_view title);
 
 // Calls `body` for every sample of the open run of `type` (1 standards, 2
-// unknowns) in row order that has data lines with at least one good line,
-// loaded into `sample`; the analysis status window shows "Loading data for "
-// and the sample's label, and a Cancel there stops the export (Abort).
+// unknowns) in row order, loaded into `sample`; the analysis status window
+// shows "Loading data for " and the sample's label, and a Cancel there stops
+// the export (Abort). A sample whose every line is deleted is the body's to
+// leave out by name: LeftOutSamples::Analyze does.
 void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::function<void(std::int16_t row)>& body);
 
 // The information box an export closes with, `text` followed by the samples

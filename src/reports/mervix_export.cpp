@@ -14,8 +14,8 @@
 #include "base/run_lists.h"
 #include "base/text.h"
 #include "database/run_options.h"
-#include "database/sample_rows.h"
 #include "physics/line_results.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 namespace {
@@ -37,13 +37,13 @@ LeftOutSamples OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& cont
     DataRun(1);
     auto kRaws = std::make_unique<ChannelByLine<float>>();
     LeftOutSamples left;
-    ExportForEachSample(2, sample, [&](std::int16_t row) {
+    ExportForEachSample(2, sample, [&](std::int16_t) {
         // A record carries one voltage; a sample counted at several would be
         // corrected at the wrong one for some of its elements, and a record
         // per voltage would leave each without the others' elements for its
         // matrix.
         if (sample.CombinedConditionsFlag) {
-            const std::string label = SampleGetString(row);
+            const std::string label = TypeLoadString(sample);
             IOWriteLog("WARNING- " + label +
                        " is not written to the Mervix file: its elements are counted at different conditions, and "
                        "a Mervix record holds one voltage and take-off angle");

@@ -30,6 +30,7 @@
 #include "physics/conversions.h"
 #include "physics/element_checks.h"
 #include "physics/line_results.h"
+#include "physics/type_helpers.h"
 #include "reports/plot_files.h"
 
 namespace tarvelin {
@@ -746,7 +747,11 @@ void PlotGetData(int mode, int code, PlotSession& session) {
             state.LastPoint = {};
             state.Distance = state.DistanceStep = 0;
         }
-        if (sample.DataRows == 0 || (sample.GoodDataRows == 0 && !c.CheckIncludeDeletedPoints)) continue;
+        if (sample.DataRows == 0) continue;
+        if (sample.GoodDataRows == 0 && !c.CheckIncludeDeletedPoints) {
+            left.EveryLineDeleted(sample);
+            continue;
+        }
         const std::size_t pointsBefore = xs.size();
 
         if (needsAnalysis && !formulaAsked && sample.FormulaElementFlags && Trim(sample.FormulaElements).empty()) {
@@ -780,15 +785,20 @@ void PlotGetData(int mode, int code, PlotSession& session) {
                 tables->AnalyticalSensitivities = context.Analysis.LineConvertedPercents;
             }
         } else {
-            const bool hadGoodLines = sample.GoodDataRows > 0;
-            DataCorrectData(RunOptions.UseMANOnOffPeakElementsFlag ? 1 : 0, sample);
+            bool noAnalysableLine = false;
+            const bool done = left.Run(TypeLoadString(sample), [&] {
+                const bool hadGoodLines = sample.GoodDataRows > 0;
+                DataCorrectData(RunOptions.UseMANOnOffPeakElementsFlag ? 1 : 0, sample);
+                noAnalysableLine = hadGoodLines && sample.GoodDataRows <= 0 && !c.CheckIncludeDeletedPoints;
+                if (!noAnalysableLine) ElementGetData(sample);
+            });
+            if (!done) continue;
             // Counts the corrections refused on every line are left out as an
             // analysis leaves them out.
-            if (hadGoodLines && sample.GoodDataRows <= 0 && !c.CheckIncludeDeletedPoints) {
+            if (noAnalysableLine) {
                 left.NoAnalysableLine(sample);
                 continue;
             }
-            ElementGetData(sample);
         }
 
         if (average) {

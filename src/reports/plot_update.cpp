@@ -47,7 +47,7 @@ void PlotUpdateSlopePolynomial() {
                     for (int k = 1; k <= 3; ++k)
                         sample.BackgroundPolynomialCoefficients[k][chan] = ModelChoice.ModelPolynomialCoefficients[k];
                 DataReplaceAddSample(1, row, sample);
-            } catch (const Abort&) {
+            } catch (const Refusal&) {
                 failed += Str(row);
             }
         }

@@ -454,9 +454,15 @@ TEST_F(AnalysisRunTest, SamplesWithoutGoodLinesAndWavescans) {
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(op().boxes.empty());
 
+    // In a batch it is left out by name, and the batch goes on.
     Select({emptyRow, unknownRows[0]});
     EXPECT_NO_THROW(Analyze());
     EXPECT_EQ(results.size(), 1u);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "AnalyzeAll");
+    DataGetMDBSample(emptyRow, *sample);
+    EXPECT_EQ(op().boxes[0].text, "Left out, every data line is deleted:\r\n" + TypeLoadString(*sample));
+    op().boxes.clear();
 
     Select({emptyRow});
     EXPECT_THROW(Analyze(), Abort);

@@ -309,6 +309,55 @@ TEST_F(StoredContentTest, AnUnreadableValueOfEveryRunTableIsNamedWhereItIs) {
     }
 }
 
+// A column a table of the file lacks (another tool dropped it) is refused
+// naming the file, the table, the column and, for a sample's records, the
+// sample, as an unreadable value is.
+TEST_F(StoredContentTest, AMissingColumnIsNamedWithItsTableAndFile) {
+    const struct Case {
+        const char* table;
+        const char* column;
+        const char* title;
+        bool owned;  // the table's records belong to sample 7 Basalt
+        std::function<void()> load;
+    } cases[] = {
+        {"Line", "StageW", "DataGetMDBSampleOnly", true,
+         [] {
+             SampleRecord s;
+             DataGetMDBSample(1, s);
+         }},
+        {"Count", "OnCount", "DataGetMDBSample", true,
+         [] {
+             SampleRecord s;
+             DataGetMDBSample(1, s);
+         }},
+        {"File", "Custom3", "FileInfoLoadData", false,
+         [] { FileInfoLoadData(DatabaseKind::Run, Files.RunFileName); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        StoreUnknown(1, "COLUMN" + std::to_string(n++) + ".MDB");
+        {
+            SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+            raw.exec(std::string("ALTER TABLE ") + c.table + " DROP COLUMN " + c.column);
+        }
+        op().boxes.clear();
+        try {
+            c.load();
+            ADD_FAILURE() << "not refused";
+        } catch (const Refusal& r) {
+            EXPECT_EQ(r.Title, c.title);
+        }
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(LastBox().title, c.title);
+        const std::string& file = Files.RunFileName;
+        EXPECT_EQ(LastBox().text, c.owned ? "Sample  7 Basalt cannot be read from " + file + ": table " + c.table +
+                                                " has no column " + c.column
+                                          : std::string("Table ") + c.table + " in " + file + " has no column " +
+                                                c.column);
+    }
+}
+
 // A batch of loads reads the file through one connection and checks its
 // keys once, but what it kept never outlives the file it read: a write
 // between two loads, by another tool or by this program through another

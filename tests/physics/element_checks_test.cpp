@@ -141,8 +141,9 @@ TEST_F(ElementTest, SpecifiedElementsFlaggedForEDSCountAsSomethingToAnalyse) {
     EXPECT_EQ(sample.XrayLineNumber[2], 7);
 }
 
-// Each failing channel is told at once and blanked; the later channels are
-// still checked, and the check fails once at the end.
+// Each failing channel is blanked; the later channels are still checked,
+// and the check is refused once at the end, naming every failing channel in
+// one box and in the Refusal it raises.
 TEST_F(ElementTest, CheckXrayGoesOverEveryChannel) {
     Channel(1, "fe", "ka", 7);      // U = 0.98: fails
     Channel(2, "fe", "ma", 15);     // Fe has no Ma: fails
@@ -153,13 +154,19 @@ TEST_F(ElementTest, CheckXrayGoesOverEveryChannel) {
     Channel(7, "si", "ka", 15);     // specified
     sample.AnalyzedChannelCount = 6;
     sample.ChannelCount = 7;
-    EXPECT_THROW(ElementCheckXray(1, sample), Abort);
-    ASSERT_EQ(op().boxes.size(), 2u);
+    const std::string told =
+        "Error: Overvoltage of fe ka, edge energy  7.112 KeV, is  .984252. Please increase the operating voltage "
+        "and try again.\r\nNo x-ray emission data for fe ma";
+    try {
+        ElementCheckXray(1, sample);
+        ADD_FAILURE() << "not refused";
+    } catch (const Refusal& r) {
+        EXPECT_EQ(r.Title, "ElementCheckXray");
+        EXPECT_EQ(r.Text, told);
+    }
+    ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "ElementCheckXray");
-    EXPECT_EQ(op().boxes[0].text,
-              "Error: Overvoltage of fe ka, edge energy  7.112 KeV, is  .984252. Please increase the operating voltage "
-              "and try again.");
-    EXPECT_EQ(op().boxes[1].text, "No x-ray emission data for fe ma");
+    EXPECT_EQ(op().boxes[0].text, told);
     EXPECT_NE(Logged().find("Warning: Overvoltage of fe ka, edge energy  7.112 KeV, is  1.096738"), std::string::npos)
         << Logged();
 
@@ -174,7 +181,7 @@ TEST_F(ElementTest, CheckXrayGoesOverEveryChannel) {
     // In any other mode failures go to the log only.
     op().boxes.clear();
     Channel(1, "fe", "ka", 7);
-    EXPECT_THROW(ElementCheckXray(0, sample), Abort);
+    EXPECT_THROW(ElementCheckXray(0, sample), Refusal);
     EXPECT_TRUE(op().boxes.empty());
     EXPECT_NE(Logged().find("Error: Overvoltage of fe ka"), std::string::npos);
 }

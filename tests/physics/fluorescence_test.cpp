@@ -102,8 +102,7 @@ bool SameTables(const FluorescenceTables& a, const FluorescenceTables& b) {
     const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     return same(a.FluTyp, b.FluTyp) && same(a.LinWt, b.LinWt) && same(a.FluYld, b.FluYld) &&
            same(a.JmpFac, b.JmpFac) && same(a.FluorescerOvervoltage, b.FluorescerOvervoltage) &&
-           same(a.FluorescerMAC, b.FluorescerMAC) && same(a.MACSmp, b.MACSmp) &&
-           a.NegativeMACLogged == b.NegativeMACLogged;
+           same(a.FluorescerMAC, b.FluorescerMAC) && same(a.MACSmp, b.MACSmp);
 }
 
 // A sample's set-up kept within a batch hands back its tables whole: after
@@ -133,16 +132,26 @@ TEST_F(FluorescenceTest, ASetUpKeptInABatchHandsBackItsWholeTables) {
     EXPECT_EQ(record->Fluorescence[1], fresh);
 }
 
-TEST_F(FluorescenceTest, NegativeSpecimenMacIsLoggedOncePerSetUpWithoutABox) {
+// A negative specimen MAC refuses the calculation as any other refusal
+// does: a box titled ZAFFlu each time, and the Refusal carries it, so that a
+// walk over samples names the sample and goes on.
+TEST_F(FluorescenceTest, NegativeSpecimenMacIsARefusalTitledZAFFlu) {
     Pass(Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}}, 20), {0.5f, 0.5f});
     record->MAC[1][2] = -1e6f;
-    EXPECT_THROW(ZAFFlu(1, *record), Abort);
-    EXPECT_THROW(ZAFFlu(1, *record), Abort);
-    EXPECT_TRUE(op().boxes.empty());
-    const std::string log = Logged();
-    const std::string text = "Average MAC for Cr in this matrix is negative";
-    ASSERT_NE(log.find(text), std::string::npos);
-    EXPECT_EQ(log.find(text, log.find(text) + 1), std::string::npos);
+    const std::string text = "Average MAC for Cr in this matrix is negative for line ";
+    for (int pass = 1; pass <= 2; ++pass) {
+        try {
+            ZAFFlu(1, *record);
+            ADD_FAILURE() << "not refused";
+        } catch (const Refusal& r) {
+            EXPECT_EQ(r.Title, "ZAFFlu");
+            EXPECT_EQ(r.Text.rfind(text, 0), 0u) << r.Text;
+            EXPECT_NE(r.Text.find("Delete the analysis line and try again."), std::string::npos) << r.Text;
+        }
+        ASSERT_EQ(op().boxes.size(), static_cast<std::size_t>(pass));
+        EXPECT_EQ(op().boxes.back().title, "ZAFFlu");
+        EXPECT_EQ(op().boxes.back().text.rfind(text, 0), 0u);
+    }
 }
 
 // Expressions that divide by U0 - 1 or ln U0 stop with the channel named.

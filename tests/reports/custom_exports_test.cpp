@@ -400,7 +400,7 @@ TEST_F(ExportTest, MervixLeavesOutACombinedConditionsUnknownByNameAndWritesTheOt
     for (std::int16_t r = 1; r <= SampleIndex.NumberOfSamples; ++r)
         if (SampleIndex.SampleNames[r] == "Mixed") row = r;
     ASSERT_GT(row, 0);
-    const std::string label = SampleGetString(row);
+    const std::string label = LabelOfRow(row);
     const std::string log = op().logWindow + Log.LogBuffer;
     EXPECT_NE(log.find("WARNING- " + label + " is not written to the Mervix file"), std::string::npos) << log;
     ASSERT_FALSE(op().boxes.empty());
@@ -549,85 +549,14 @@ TEST_F(ExportTest, StrataGemRefusesOnlyARunWithoutUnknownsAndWithoutStandards) {
 
 // ---------------------------------------------------------------- a sample left out
 
-// Between a first and a last unknown, one unknown for each reason the
-// analysis refuses a sample: every export writes the first and the last
-// whole, and names each refused one in the log and in one box at the end.
-struct Refused {
-    const char* name;
-    // What the box says after the sample's label.
-    const char* reason;
-    const char* detail;
-};
-const Refused kRefused[] = {
-    {"Broken", "Left out, no data line can be analysed (the log names the channels without a beam current reading)",
-     ""},
-    {"Unassigned", "Left out, the analysis refused it", "No standard assigned for Fe in sample"},
-    {"Missing std", "Left out, the analysis refused it", "24, the assigned standard for Cr ka, does not exist in this run"},
-    {"Missing intf", "Left out, the analysis refused it", "24, the assigned standard for Ni ka, does not exist in this run"},
-    {"Wrong std", "Left out, the analysis refused it", "Insufficient assigned standard percent on Ni channel"},
-};
-
+// Between a first and a last unknown, one unknown for each way the analysis
+// refuses a sample: every export writes the first and the last whole, and
+// names each refused one in the log and once in the box it closes with.
 class LeftOutTest : public ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
-        std::vector<ExportSample> run = {test::Unknown(1, "First"), test::NoAnalysableLine(2, "Broken")};
-        const auto refused = [&](int number, const char* name, std::function<void(SampleRecord&)> adjust) {
-            ExportSample e = test::Unknown(number, name);
-            e.adjust = std::move(adjust);
-            run.push_back(e);
-        };
-        refused(4, "Unassigned", [](SampleRecord& s) { s.StdAssign[1] = 0; });
-        refused(5, "Missing std", [](SampleRecord& s) { s.StdAssign[3] = 24; });
-        refused(6, "Missing intf", [](SampleRecord& s) {
-            s.IntfElement[1][2] = "Fe";
-            s.IntfStd[1][2] = 24;
-        });
-        refused(7, "Wrong std", [](SampleRecord& s) { s.StdAssign[2] = 1; });  // iron for nickel
-        run.push_back(test::Unknown(3, "Last"));
-        BuildRun(run);
-        CorrectBeamDrift();
-        for (const Refused& r : kRefused)
-            for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row)
-                if (SampleIndex.SampleNames[row] == r.name) labels[r.name] = LabelOfRow(row);
-        ASSERT_EQ(labels.size(), std::size(kRefused));
-        Log.LogBuffer.clear();
-        op().logWindow.clear();
-    }
-    // Each of `refused` (all the middle ones unless given) is named in the log
-    // and in the one box of the export, titled `closingTitle`.
-    void ExpectNamedInTheLogAndOneBox(const std::string& closingTitle, std::vector<Refused> refused = {}) {
-        if (refused.empty()) refused.assign(std::begin(kRefused), std::end(kRefused));
-        const std::string log = op().logWindow + Log.LogBuffer;
-        int naming = 0;
-        for (const auto& b : op().boxes)
-            for (const Refused& r : refused)
-                if (b.text.find(labels[r.name]) != std::string::npos) {
-                    ++naming;
-                    break;
-                }
-        EXPECT_EQ(naming, 1) << "one box names the samples left out";
-        const auto closing = std::find_if(op().boxes.rbegin(), op().boxes.rend(),
-                                          [&](const auto& b) { return b.title == closingTitle; });
-        ASSERT_NE(closing, op().boxes.rend());
-        for (const Refused& r : refused) {
-            SCOPED_TRACE(r.name);
-            const std::string& label = labels[r.name];
-            if (std::string(r.detail).empty()) {
-                EXPECT_NE(log.find("WARNING- No data line of " + label + " can be analysed"), std::string::npos)
-                    << log;
-                EXPECT_NE(closing->text.find(std::string(r.reason) + ":\r\n" + label), std::string::npos)
-                    << closing->text;
-            } else {
-                const auto at = log.find("WARNING- " + label + " is left out, the analysis refused it");
-                EXPECT_NE(at, std::string::npos) << log;
-                EXPECT_NE(log.find(r.detail, at), std::string::npos) << log;
-                const auto line = closing->text.find("\r\n" + label + ": ");
-                EXPECT_NE(line, std::string::npos) << closing->text;
-                EXPECT_NE(closing->text.find(r.detail, line), std::string::npos) << closing->text;
-                EXPECT_LT(closing->text.find(std::string(r.reason) + ":"), line) << closing->text;
-            }
-        }
+        BuildRefusedRun();
     }
     // The Fe and Ni weight percents of a written line, under the heading
     // `heading`, as the analysis gives them (70 and 20).
@@ -643,7 +572,9 @@ protected:
         EXPECT_NEAR(column("Fe WT%"), 70, 0.5) << where;
         EXPECT_NEAR(column("Ni WT%"), 20, 0.5) << where;
     }
-    std::map<std::string, std::string> labels;
+    void ExpectNamedInTheLogAndOneBox(const std::string& closingTitle, std::vector<test::RefusedSample> refused = {}) {
+        ExpectEachNamedOnce(closingTitle, std::move(refused));
+    }
 };
 
 TEST_F(LeftOutTest, Format1) {
@@ -697,12 +628,27 @@ TEST_F(LeftOutTest, Format4) {
     ExpectNamedInTheLogAndOneBox("OutputSaveCustom4");
 }
 
+// StrataGem refuses a selection holding a sample without an undeleted line
+// before it writes anything, naming the sample; every other refused sample
+// is left out by name.
 TEST_F(LeftOutTest, StrataGem) {
     StrataGemView view;
     OutputStrataGemLoad(view);
     view.ListSelected.Selected.assign(view.ListSelected.ListCount(), true);
     const std::string file = folder() + "S.txt";
     op().fileAnswers = {file};
+    EXPECT_THROW(OutputStrataGemSave(view), Refusal);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_NE(op().boxes[0].text.find("No data or no undeleted data for unknown "), std::string::npos);
+    EXPECT_NE(op().boxes[0].text.find("All deleted"), std::string::npos);
+    EXPECT_FALSE(Exists(file));
+    op().boxes.clear();
+
+    std::vector<test::RefusedSample> refused = test::RefusedSamples();
+    ASSERT_EQ(refused.back().sample.name, "All deleted");
+    refused.pop_back();
+    for (std::size_t k = 0; k < view.ListSelected.ListCount(); ++k)
+        view.ListSelected.Selected[k] = !test::NoUndeletedLine(SampleIndex.SampleNames[view.ListSelected.ItemData[k]]);
     OutputStrataGemSave(view);
     const std::vector<std::string> lines = Lines(Read(file));
     ASSERT_GT(lines.size(), 3u);
@@ -714,7 +660,7 @@ TEST_F(LeftOutTest, StrataGem) {
             EXPECT_EQ(b.lines.size(), 3u) << b.head;
         }
     EXPECT_EQ(ks, 2 * 3);  // Fe, Ni and Cr of the first and of the last
-    ExpectNamedInTheLogAndOneBox("OutputStrataGemSave");
+    ExpectNamedInTheLogAndOneBox("OutputStrataGemSave", refused);
 }
 
 // The Run menu's standard counts listing: a standard whose lines the count
@@ -726,7 +672,7 @@ TEST_F(LeftOutTest, StandardCountsListing) {
     DataGetMDBIndex(Files.RunFileName);
     labels["Broken standard"] = LabelOfRow(row);
     TarvFormTypeIntensities();
-    ExpectNamedInTheLogAndOneBox("TarvFormTypeIntensities", {{"Broken standard", kRefused[0].reason, ""}});
+    ExpectNamedInTheLogAndOneBox("TarvFormTypeIntensities", {{test::kNoAnalysableLine, "", broken}});
     const std::string log = op().logWindow + Log.LogBuffer;
     for (const test::ExportChannel& c : channels)
         EXPECT_NE(log.find("\r\n" + FormatText(FormatNumber(static_cast<float>(c.standard), FmtI5), FmtA5)),

@@ -23,6 +23,7 @@
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/log.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
 #include "database/run_fixture.h"
@@ -184,6 +185,79 @@ inline ExportSample NoAnalysableLine(int number, std::string name) {
             for (int i = 1; i <= s.ChannelCount; ++i) s.OnBeamCountsArray[j][i] = i == 3 ? 0 : 20;
     };
     return e;
+}
+
+// An unknown the analysis refuses, and how each walk over samples names it:
+// `reason` heads its group in the closing box, `detail` follows its label
+// there (none for the samples the count corrections or the deletions leave
+// nothing of: the log says why).
+struct RefusedSample {
+    const char* reason;
+    const char* detail;
+    ExportSample sample;
+};
+inline constexpr const char* kAnalysisRefused = "Left out, the analysis refused it";
+inline constexpr const char* kNoAnalysableLine =
+    "Left out, no data line can be analysed (the log names the channels without a beam current reading)";
+inline constexpr const char* kEveryLineDeleted = "Left out, every data line is deleted";
+// The atomic number whose K edge ExportRunTest::BuildRefusedRun blanks in
+// the run's edge file: cobalt, which no other sample holds.
+inline constexpr int kNoEdgeElement = 27;
+
+// The samples of ExportRunTest::BuildRefusedRun without an undeleted line,
+// which StrataGem refuses in its selection before it writes.
+inline bool NoUndeletedLine(const std::string& name) { return name == "All deleted" || name == "Empty"; }
+
+// The standard of ExportRunTest::BuildRefusedRun whose composition holds a
+// negative percent.
+inline constexpr int kNegativeStandard = 5;
+
+// One unknown for each way the analysis can refuse a sample, numbered 2 on.
+inline std::vector<RefusedSample> RefusedSamples() {
+    const auto refused = [](int number, const char* name, std::function<void(SampleRecord&)> adjust) {
+        ExportSample e = Unknown(number, name);
+        e.adjust = std::move(adjust);
+        return e;
+    };
+    return {
+        {kNoAnalysableLine, "", NoAnalysableLine(2, "Broken")},
+        {kAnalysisRefused, "No standard assigned for Fe in sample",
+         refused(4, "Unassigned", [](SampleRecord& s) { s.StdAssign[1] = 0; })},
+        {kAnalysisRefused, "24, the assigned standard for Cr ka, does not exist in this run",
+         refused(5, "Missing std", [](SampleRecord& s) { s.StdAssign[3] = 24; })},
+        {kAnalysisRefused, "24, the assigned standard for Ni ka, does not exist in this run",
+         refused(6, "Missing intf",
+                 [](SampleRecord& s) {
+                     s.IntfElement[1][2] = "Fe";
+                     s.IntfStd[1][2] = 24;
+                 })},
+        {kAnalysisRefused, "Insufficient assigned standard percent on Ni channel",
+         refused(7, "Wrong std", [](SampleRecord& s) { s.StdAssign[2] = 1; })},  // iron for nickel
+        // Counted at 6 kV, below the Fe and Ni K edges.
+        {kAnalysisRefused, "Error: Overvoltage of Fe ka, edge energy  7.112 KeV, is  .84",
+         refused(8, "LowKv",
+                 [](SampleRecord& s) {
+                     s.KiloVolts = 6;
+                     for (int i = 1; i <= s.ChannelCount; ++i) s.KiloVoltsArray[i] = 6;
+                 })},
+        {kAnalysisRefused, "No x-ray emission data for Fe ma",
+         refused(9, "No emission", [](SampleRecord& s) { s.Xray[1] = "ma"; })},
+        {kAnalysisRefused, "No x-ray absorption edge data for Co ka",
+         refused(10, "No edge", [](SampleRecord& s) { s.Symbol[3] = "Co"; })},
+        // Vanadium specified at 5 %, whose MAC for Fe ka the calculation
+        // finds negative after its first pass (see BuildRefusedRun): the
+        // specimen's MAC of Fe ka, weighted by the fractions, is negative.
+        {kAnalysisRefused, "Average MAC for Fe in this matrix is negative",
+         [] {
+             ExportSample e = Unknown(11, "Negative MAC").Oxygen();
+             e.adjust = [](SampleRecord& s) { s.Symbol[4] = "V"; };
+             return e;
+         }()},
+        // Counts past what the calculation can hold.
+        {kAnalysisRefused, "Overflow",
+         refused(12, "Overflow", [](SampleRecord& s) { s.OnCount[1][1] = 3e38f; })},
+        {kEveryLineDeleted, "", Unknown(13, "All deleted").Deleted({1, 2, 3})},
+    };
 }
 
 // The oxide run's unknown worked out by hand, channel i (1 Al, 2 Fe) and
@@ -449,6 +523,93 @@ protected:
         ProgramData.NominalBeam = 20;
         DataRun(2);
     }
+    // The unknowns First, each of RefusedSamples(), one nothing was acquired
+    // for yet ("Empty", nothing to leave out) and Last, with the beam drift
+    // correction on and cobalt's K edge blanked; `labels` holds the label of
+    // each by name.
+    void BuildRefusedRun() {
+        std::vector<ExportSample> run = {Unknown(1, "First")};
+        for (const RefusedSample& r : RefusedSamples()) run.push_back(r.sample);
+        run.push_back(Unknown(14, "Empty").Lines(0));
+        run.push_back(Unknown(3, "Last"));
+        std::filesystem::remove(folder() + "STANDARD.MDB");
+        MakeStandardDatabase(folder() + "STANDARD.MDB",
+                             {{1, "Iron", {{"Fe", 100}}},
+                              {2, "Nickel", {{"Ni", 100}}},
+                              {3, "Chromium", {{"Cr", 100}}},
+                              {4, "Aluminum", {{"Al", 100}}},
+                              {kNegativeStandard, "Bad iron", {{"Fe", 100}, {"Cr", -60}}}});
+        ExportSample bad;
+        bad.type = 1;
+        bad.number = kNegativeStandard;
+        bad.name = "Bad iron";
+        bad.percents = {100, 0, 0};
+        bad.lines = 2;
+        run.insert(run.begin(), bad);
+        BuildRun(run);
+        CorrectBeamDrift();
+        {
+            std::fstream edges(folder() + "XEDGE.DAT", std::ios::binary | std::ios::in | std::ios::out);
+            edges.seekp((kNoEdgeElement + 1) * 188);
+            const float none = 0;
+            edges.write(reinterpret_cast<const char*>(&none), sizeof none);
+            ASSERT_TRUE(edges.good());
+        }
+        // No stored value makes a specimen MAC negative (the fractions are
+        // held at 0 and above, every MAC loaded is above 0): the MAC of Fe
+        // ka in vanadium, which only the "Negative MAC" sample holds, turns
+        // bad between two passes.
+        ZAFPassObserver = [](ZAFRecord& zaf) {
+            for (int j = 1; j <= zaf.RowCount; ++j)
+                if (zaf.AtomicNumber[j] == 23) zaf.MAC[1][j] = -3000;
+        };
+        for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row)
+            if (SampleIndex.SampleTypes[row] == 2) labels[SampleIndex.SampleNames[row]] = LabelOfRow(row);
+        Log.LogBuffer.clear();
+        op().logWindow.clear();
+    }
+    // Each refused sample of BuildRefusedRun (all unless `refused` is given)
+    // is named in the log, and once in all the boxes shown: in the last one
+    // titled `closingTitle`, under its reason and with its detail.
+    void ExpectEachNamedOnce(const std::string& closingTitle, std::vector<RefusedSample> refused = {}) {
+        if (refused.empty()) refused = RefusedSamples();
+        const std::string log = op().logWindow + Log.LogBuffer;
+        const auto& boxes = op().boxes;
+        const auto closing = std::find_if(boxes.rbegin(), boxes.rend(),
+                                          [&](const auto& b) { return b.title == closingTitle; });
+        ASSERT_NE(closing, boxes.rend()) << closingTitle;
+        for (const RefusedSample& r : refused) {
+            const std::string& label = labels[r.sample.name];
+            SCOPED_TRACE(r.sample.name);
+            ASSERT_FALSE(label.empty());
+            // A line of its own in one box (a refusal's text may name it too).
+            int naming = 0;
+            for (const auto& b : boxes)
+                for (auto at = b.text.find("\r\n" + label); at != std::string::npos;
+                     at = b.text.find("\r\n" + label, at + 1))
+                    ++naming;
+            EXPECT_EQ(naming, 1) << "named once in all the boxes";
+            const std::string& text = closing->text;
+            const auto group = text.find(std::string(r.reason) + ":");
+            const auto line = text.find("\r\n" + label);
+            ASSERT_NE(line, std::string::npos) << text;
+            EXPECT_LT(group, line) << text;
+            if (std::string(r.detail).empty()) {
+                EXPECT_NE(log.find(label), std::string::npos) << log;
+                continue;
+            }
+            EXPECT_EQ(text.find(label + ": ", line), line + 2) << text;
+            const auto eol = text.find("\r\n", line + 2);
+            EXPECT_LT(text.find(r.detail, line), eol) << text;
+            const auto logged = log.find("WARNING- " + label + " is left out, the analysis refused it");
+            EXPECT_NE(logged, std::string::npos) << log;
+            EXPECT_NE(log.find(r.detail, logged), std::string::npos) << log;
+        }
+        for (const char* whole : {"First", "Last", "Empty"})
+            for (const auto& b : boxes) EXPECT_EQ(b.text.find(labels[whole]), std::string::npos) << b.text;
+    }
+    std::map<std::string, std::string> labels;
+
     // The label the log and the boxes give the unknown of run row `row`.
     static std::string LabelOfRow(std::int16_t row) {
         auto s = std::make_unique<SampleRecord>();
@@ -490,6 +651,7 @@ private:
     AnalysisGlobalsGuard globals_;
     Restore<ProgramFlags> flags_{Flags};
     Restore<ZAFRecord> zaf_{ZAF};
+    Restore<std::function<void(ZAFRecord&)>> passObserver_{ZAFPassObserver};
     Restore<ProgramFiles> files_{Files};
 };
 
