@@ -92,7 +92,8 @@ void PeakMoveToPeaks() {
             MoveLoadCrystal(s.Motor[c], s.Crystal[c]);
         }
         MoveStartMove(false);
-        while (Flags.MoveInProgress) MiscDelay(Settings.RealTimeInterval, 0);
+        // The acquisition tick advances the move while this waits.
+        MoveWaitForMove(title, "The move to the on-peak positions");
         for (int ci = 1; ci <= s.AnalyzedChannelCount; ++ci) {
             const auto c = static_cast<std::int16_t>(ci);
             if (!PeakSelections.PeakSelectFlags[c] || s.Motor[c] <= 0) continue;

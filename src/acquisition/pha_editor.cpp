@@ -451,13 +451,17 @@ PHADistribution GetPHAGetPHADistribution() {
             RealTimeSetPHAParameters(scaler, step.Level, step.Window, c.CurGain[chan], c.CurBias[chan], -1,
                                      c.CurDeadTime[chan]);
             RealTimeStartCounts(scaler, t, ProgramData.DefaultMaxCount, static_cast<std::int16_t>(chan), s);
-            for (;;) {
-                bool done = false;
-                RealTimeGetCounts(scaler, static_cast<std::int16_t>(chan), done);
-                if (done) break;
-                MiscDelay(Settings.RealTimeInterval, Clock().Now());
-                if (StatusFormCancelled(ProgressWindow::Status)) throw Abort{};
-            }
+            WaitUntil(
+                title, "The count at PHA level" + Str(step.Level), CountWaitLimitMs(t),
+                [&] {
+                    bool done = false;
+                    RealTimeGetCounts(scaler, static_cast<std::int16_t>(chan), done);
+                    return done;
+                },
+                [] {
+                    MiscDelay(Settings.RealTimeInterval, Clock().Now());
+                    if (StatusFormCancelled(ProgressWindow::Status)) throw Abort{};
+                });
             const double time = Counting.ScalerCountTimes[scaler];
             const double rate = time > 0 ? Counting.ScalerCounts[scaler] / time : 0.0;
             if (!(time > 0) || !std::isfinite(rate))

@@ -128,6 +128,10 @@ void RealTimeCheckReading(std::string_view title, std::string_view interfaceName
                             text + " for " + std::string(operation) + " (must be " + range.Rule() + ")");
 }
 
+std::int64_t CountWaitLimitMs(float countTime) {
+    return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
+}
+
 void RealTimeMoveWait() {
     if (Settings.InterfaceType == 0) MiscDelay2(2000);
     else MiscDelay(Settings.RealTimeInterval, Clock().Now());
