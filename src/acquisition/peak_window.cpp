@@ -19,6 +19,7 @@
 #include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "instrument/realtime.h"
 
 namespace tarvelin {
@@ -64,6 +65,7 @@ void PeakLoad() {
 }
 
 void PeakSave(int method, bool preScan, bool moveToOnPeaks) {
+    const SaveScope scope;
     RunOptions.PeakCenterMethodFlag = static_cast<std::int16_t>(method);
     RunOptions.PeakCenterPreScanFlag = preScan;
     PeakWindow.PeakMoveToOnPeaksFlag = moveToOnPeaks;

@@ -29,6 +29,7 @@
 #include "database/current_parameters.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
@@ -503,7 +504,7 @@ void GetPHASave() {
     // The editor's settings become the program's with the save that stores
     // them; a refused save leaves the program's as the file holds them and
     // the window on the operator's edit.
-    const auto saved = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    const SaveScope scope;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) StoreCurrent(CurrentParameters, i, ValuesOf(e.Current, i));
     const CurrentParameterArrays& c = CurrentParameters;
     // A measured sample keeps the settings it was measured with.
@@ -528,12 +529,7 @@ void GetPHASave() {
     std::vector<std::int16_t> scalers(static_cast<std::size_t>(s.AnalyzedChannelCount) + 1);
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) scalers[static_cast<std::size_t>(i)] = Scaler(i);
     // The current parameters and the sample land together or not at all.
-    try {
-        DataReplaceSamples(samples, {DataCurrentWrite(s)});
-    } catch (const Abort&) {
-        CurrentParameters = *saved;
-        throw;
-    }
+    DataReplaceSamples(samples, {DataCurrentWrite(s)});
     if (measured) {
         NewSample.CurrentParametersChangedFlag = true;
         IOWriteLog("GetPHASave: " + SampleGetString(last) + " has data; its PHA settings were kept");

@@ -80,12 +80,12 @@ void FaradayStageMove(const StagePosition6& position) {
                 all = all && done;
             }
             return all;
-        }, RealTimeMoveWait);
+        });
         WaitUntil("FaradayStageMove", "The tilt and rotation move", kMoveTimeOutMs, [] {
             bool done = false;
             RealTimeGetTiltRotationStatus(done);
             return done;
-        }, RealTimeMoveWait);
+        });
     });
 }
 

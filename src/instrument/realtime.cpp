@@ -212,12 +212,12 @@ void DetectorExchangeMove(std::int16_t spectrometer, float position, float rowla
             bool done = false;
             RealTimeGetMotorStatus(spectrometer, done);
             return done;
-        }, RealTimeMoveWait);
+        });
         WaitUntil("DetectorExchangeMove", "The Rowland circle move of " + label, kMoveTimeOutMs, [spectrometer] {
             bool done = false;
             RealTimeGetRowlandStatus(spectrometer, done);
             return done;
-        }, RealTimeMoveWait);
+        });
     });
 }
 

@@ -132,11 +132,6 @@ std::int64_t CountWaitLimitMs(float countTime) {
     return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
 }
 
-void RealTimeMoveWait() {
-    if (Settings.InterfaceType == 0) MiscDelay2(2000);
-    else MiscDelay(Settings.RealTimeInterval, Clock().Now());
-}
-
 void RealTimeTrace(const std::string& line) {
     if (Flags.DebugMode) IOWriteLog(line);
 }

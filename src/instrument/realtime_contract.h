@@ -116,11 +116,6 @@ inline constexpr std::int64_t kCountTimeOutMarginMs = 5 * 60 * 1000;
 // The time-out of a count of `countTime` seconds.
 std::int64_t CountWaitLimitMs(float countTime);
 
-// Between polls of a move that a helper waits for: the simulated instrument
-// moves only when polled, so it is polled again at once after pumping
-// events; the others are polled every RealTimeInterval seconds.
-void RealTimeMoveWait();
-
 // Writes `line` to the log in debug mode.
 void RealTimeTrace(const std::string& line);
 
