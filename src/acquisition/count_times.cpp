@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "acquisition/start_check.h"
 #include "analysis/count_corrections.h"
 #include "analysis/sample_counts_printout.h"
 #include "analysis/wave_printouts.h"
@@ -126,6 +127,16 @@ std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) 
 // wavescan's on- and off-peak boxes are not edited here.
 void CheckCounted(const std::vector<int>& rows, const std::array<std::string, kCountTimeBoxes>& cells) {
     const CountTimesEditor& ed = CountTimes;
+    // With the pre-scan on, a peak centre first scans each tunable channel
+    // at a quarter of its peaking time: the box refuses what that scan
+    // could not count, as the scan's start would.
+    const std::string& peak = cells[BoxPeakTime];
+    if (RunOptions.PeakCenterPreScanFlag && ed.Enabled[BoxPeakTime] && !peak.empty())
+        for (const int row : rows) {
+            const auto time = static_cast<float>(TypedNumber(peak).value_or(0));
+            if (ed.TimeSample.Motor[row] > 0 && !PreScanCounts(time))
+                Fail("GetTimSetTimSave", PreScanRefusalText(ed.TimeSample, row, time), MsgBoxStyle::Exclamation);
+        }
     if (ed.TimeSample.Types == 3) return;
     auto candidate = std::make_unique<SampleRecord>(ed.TimeSample);
     for (const int row : rows) {
