@@ -2,8 +2,6 @@
 
 #include <exception>
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include "base/errors.h"
 #include "base/message_boxes.h"
@@ -11,7 +9,6 @@
 #include "base/operator_hold.h"
 #include "base/program_data.h"
 #include "base/run_lists.h"
-#include "base/sample_record.h"
 #include "base/settings.h"
 #include "database/current_parameters.h"
 #include "database/engine.h"
@@ -51,7 +48,6 @@ struct HeldValues {
     SpecialAcquisitionOptions special = SpecialAcquisition;
     std::unique_ptr<CurrentParameterArrays> current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
     std::unique_ptr<SampleIndexTable> index = std::make_unique<SampleIndexTable>(SampleIndex);
-    std::vector<std::pair<SampleRecord*, std::unique_ptr<SampleRecord>>> samples;
     bool committed = false;
 
     void PutBack() const {
@@ -62,7 +58,6 @@ struct HeldValues {
         SpecialAcquisition = special;
         CurrentParameters = *current;
         SampleIndex = *index;
-        for (const auto& [to, from] : samples) *to = *from;
     }
 };
 
@@ -85,14 +80,6 @@ SaveScope::~SaveScope() {
     // After a commit the program keeps what the file now holds.
     if (std::uncaught_exceptions() > exceptions_ && !Held()->committed) Held()->PutBack();
     Held().reset();
-}
-
-void SaveScope::Hold(SampleRecord& sample) {
-    auto& held = Held();
-    if (!held) return;
-    for (const auto& entry : held->samples)
-        if (entry.first == &sample) return;
-    held->samples.emplace_back(&sample, std::make_unique<SampleRecord>(sample));
 }
 
 bool SaveScopeOpen() { return Held() != nullptr; }

@@ -10,8 +10,6 @@
 
 namespace tarvelin {
 
-struct SampleRecord;
-
 struct TransactionGlobals {
     // 1 from a successful begin until the commit or rollback that ends it.
     std::int16_t TransactionPendingFlag = 0;
@@ -49,27 +47,22 @@ private:
 // is open, the program values a save may change are held as they were when
 // the outermost scope opened: the run options with the settings and program
 // data they are kept in, the e-mail options, the special acquisition
-// options, the current parameters, the sample index, and each sample record
-// the save names (Hold). When a transaction rolls back inside the scope, or
-// the scope is left by a failure, every held value is put back before the
-// failure is shown: a refused save leaves the program as it was before the
-// save, by construction, and no editor restores a value of its own. A
-// failure after a commit leaves the committed values. Nested
-// scopes belong to the outermost one.
+// options, the current parameters and the sample index. When a transaction
+// rolls back inside the scope, or the scope is left by a failure before
+// anything was committed, every held value is put back before the failure
+// is shown: a refused save leaves the program as it was before the save, by
+// construction, and no editor restores a value of its own. Nested scopes
+// belong to the outermost one.
 //
 // A scope is opened once the operator's edit is final (after its dialog
 // closed) and holds no window open: a write of another command that ran in
 // the middle of it would be put back with it.
-
 class SaveScope {
 public:
     SaveScope();
     ~SaveScope();
     SaveScope(const SaveScope&) = delete;
     SaveScope& operator=(const SaveScope&) = delete;
-
-    // Holds `sample` too, as it is now (the outermost scope's).
-    void Hold(SampleRecord& sample);
 
 private:
     bool outermost_ = false;
