@@ -68,8 +68,9 @@ void PeakSave(int method, bool preScan, bool moveToOnPeaks) {
     const SaveScope scope;
     RunOptions.PeakCenterMethodFlag = static_cast<std::int16_t>(method);
     RunOptions.PeakCenterPreScanFlag = preScan;
-    PeakWindow.PeakMoveToOnPeaksFlag = moveToOnPeaks;
     DataRun(2);
+    // The session's own option changes with the run's, not before a refusal.
+    PeakWindow.PeakMoveToOnPeaksFlag = moveToOnPeaks;
 }
 
 void PeakLoadFlags(const std::vector<std::int16_t>& channels) {

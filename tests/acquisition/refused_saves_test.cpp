@@ -17,6 +17,7 @@
 #include "acquisition/current_acquisition.h"
 #include "acquisition/peak_editor.h"
 #include "acquisition/pha_editor.h"
+#include "acquisition/peak_window.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
 #include "base/message_boxes.h"
@@ -90,6 +91,7 @@ protected:
         SetPHADemoCountsProcedure(previousDemo_);
         PHAEditor = {};
         PeakEditor = {};
+        PeakWindow = {};
         EditorTest::TearDown();
     }
 
@@ -241,6 +243,21 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
              return storedValue([](const SampleRecord& s) { return s.OnPeak[1]; }) == 48100 &&
                     CurrentParameters.CurOnPeak[1] == 48100;
          }},
+        {"Peak Center",
+         {"Run"},
+         [] {
+             PeakLoad();
+             ASSERT_EQ(RunOptions.PeakCenterMethodFlag, 0);
+         },
+         [] { PeakSave(1, true, true); },
+         [] { return !PeakWindow.PeakMoveToOnPeaksFlag; },  // the window holds the choice, the session not yet
+         [] {
+             const RunOptionSet held = RunOptions;
+             DataRun(1);
+             const bool stored = RunOptions.PeakCenterMethodFlag == 1 && RunOptions.PeakCenterPreScanFlag;
+             RunOptions = held;
+             return stored && PeakWindow.PeakMoveToOnPeaksFlag;
+         }},
     };
     for (const Editor& e : editors) {
         for (const char* table : e.tables) {
@@ -287,6 +304,9 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
             EXPECT_TRUE(e.editStored());
 
             // The next case starts from the run as it was.
+            RunOptions.PeakCenterMethodFlag = 0;
+            RunOptions.PeakCenterPreScanFlag = false;
+            PeakWindow = {};
             CurrentUpdateCurrent(sample);
             DataReplaceAddSample(1, SampleIndex.NumberOfSamples, sample);
             DataCurrent(2, sample);
