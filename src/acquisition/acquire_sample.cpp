@@ -44,6 +44,7 @@
 #include "database/current_parameters.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "database/special_acquisition.h"
 #include "database/volatile.h"
 #include "physics/element_checks.h"
@@ -341,11 +342,12 @@ void LoadForChange(SampleRecord& sample, std::string_view title, const std::stri
 // current parameters as they were before the change.
 template <class F>
 void StoreOrPutBack(SampleRecord& sample, const SampleRecord& before, F&& store) {
-    const auto current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    // The program's values go back with the save's scope; the window's
+    // sample goes back to what it was before its dialog.
+    const SaveScope scope;
     try {
         std::forward<F>(store)();
     } catch (const Abort&) {
-        CurrentParameters = *current;
         sample = before;
         throw;
     }
@@ -413,7 +415,7 @@ void AcquireChangeConditions(SampleRecord& sample) {
         // The next new sample starts from these conditions, which the run
         // takes with the sample or, on a failure, neither takes.
         DataRun(1);
-        const ProgramSettings stored = Settings;
+        const SaveScope scope;
         Settings.DefaultTakeOff = sample.TakeOffs;
         Settings.DefaultKiloVolts = sample.KiloVolts;
         Settings.DefaultBeamCurrent = sample.BeamCurrents;
@@ -421,12 +423,7 @@ void AcquireChangeConditions(SampleRecord& sample) {
         Settings.ColumnConditionMethod = sample.ColumnConditionMethods;
         Settings.ColumnConditionString = sample.ColumnConditionStrings;
         const std::int16_t row = SampleGetRowOfSample(sample);
-        try {
-            StoreOrPutBack(sample, *before, [&] { DataReplaceSamples({{row, &sample}}, {DataRunWrite()}); });
-        } catch (const Abort&) {
-            Settings = stored;
-            throw;
-        }
+        StoreOrPutBack(sample, *before, [&] { DataReplaceSamples({{row, &sample}}, {DataRunWrite()}); });
         if (sample.Types == 3)
             TypeWaveCounts(1, sample);
         else

@@ -23,6 +23,7 @@
 #include "database/count_time_limits.h"
 #include "database/current_parameters.h"
 #include "database/run_options.h"
+#include "database/transactions.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
 #include "setup/new_sample.h"
@@ -247,61 +248,50 @@ void GetOptSave() {
     // The run options, the current parameters and the sample are one save:
     // written together or, on a failure, none of them, with the program's
     // own values as they were.
-    const ProgramSettings savedSettings = Settings;
-    const RunOptionSet savedOptions = RunOptions;
-    const EMailOptions savedEMail = EMail;
-    const auto savedCurrent = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    const SaveScope scope;
     SampleRecord& work = ed.OptWorkSample;
     const bool measured = work.DataRows > 0;
     std::int16_t row = 0;
-    try {
-        RunOptions.AcquisitionOrderFlag = static_cast<std::int16_t>(ed.OptionAcquisitionOrder);
-        RunOptions.AcquisitionMotionFlag = static_cast<std::int16_t>(ed.OptionAcquisitionMotion);
-        for (int c = 0; c < kOptionChecks; ++c) {
-            if (c == CheckEmailNotificationOfErrors && !ed.CheckEnabled[static_cast<std::size_t>(c)]) continue;
-            CheckGlobal(c) = ed.Check[static_cast<std::size_t>(c)];
-        }
-        RunOptions.ExcelMethodOption = ed.OptionExcelMethod == 1 ? 1 : 0;
-        if (ed.TextSMTPAddressToEnabled && !address.empty()) Settings.SMTPAddressTo = address;
-
-        RunTimeGuard(title, [&] {
-            CurrentParameterArrays& cur = CurrentParameters;
-            const int rows = static_cast<int>(ed.Grid.size()) - 1;
-            for (int i = 1; i <= rows && i <= MAXCHAN; ++i) {
-                const auto order = TypedNumber(Cell(i, 4));
-                cur.CurOrderNumber[i] = static_cast<std::int16_t>(order ? std::lround(*order) : 0);
-                cur.CurStdBackgroundType[i] = Cell(i, 5) == "MAN" ? 1 : 0;
-                cur.CurUnkBackgroundType[i] = Cell(i, 6) == "MAN" ? 1 : 0;
-                cur.CurEDSWeightPercentsElementFlag[i] = Cell(i, 7) == "Yes" ? -1 : 0;
-            }
-            for (int i = 1; i <= MAXCHAN; ++i) work.Order[i] = cur.CurOrderNumber[i];
-            GetOptOrder(RunOptions.AcquisitionOrderFlag, work);
-            // Only the first channel of a spectrometer can carry the volatile
-            // calibration: the others are not counted at the start of a line.
-            for (int i = 1; i <= work.AnalyzedChannelCount; ++i)
-                if (work.Order[i] != 1) work.VolatileCorrectionUnks[i] = 0;
-        });
-
-        std::vector<SampleReplacement> samples;
-        if (!measured) {
-            const CurrentParameterArrays& cur = CurrentParameters;
-            for (int i = 1; i <= MAXCHAN; ++i) {
-                work.Order[i] = cur.CurOrderNumber[i];
-                work.BackgroundType[i] = work.Types == 1 ? cur.CurStdBackgroundType[i] : cur.CurUnkBackgroundType[i];
-                work.EDSWeightPercentsElementFlag[i] = cur.CurEDSWeightPercentsElementFlag[i] != 0;
-            }
-            work.EDSWeightPercentsFlags = RunOptions.AcquireEDSWeightPercentsFlag;
-            row = SampleGetRowOfSample(work);
-            if (row != 0) samples.push_back({row, &work});
-        }
-        DataReplaceSamples(samples, {DataRunWrite(), DataCurrentWrite(work)});
-    } catch (const Abort&) {
-        Settings = savedSettings;
-        RunOptions = savedOptions;
-        EMail = savedEMail;
-        CurrentParameters = *savedCurrent;
-        throw;
+    RunOptions.AcquisitionOrderFlag = static_cast<std::int16_t>(ed.OptionAcquisitionOrder);
+    RunOptions.AcquisitionMotionFlag = static_cast<std::int16_t>(ed.OptionAcquisitionMotion);
+    for (int c = 0; c < kOptionChecks; ++c) {
+        if (c == CheckEmailNotificationOfErrors && !ed.CheckEnabled[static_cast<std::size_t>(c)]) continue;
+        CheckGlobal(c) = ed.Check[static_cast<std::size_t>(c)];
     }
+    RunOptions.ExcelMethodOption = ed.OptionExcelMethod == 1 ? 1 : 0;
+    if (ed.TextSMTPAddressToEnabled && !address.empty()) Settings.SMTPAddressTo = address;
+
+    RunTimeGuard(title, [&] {
+        CurrentParameterArrays& cur = CurrentParameters;
+        const int rows = static_cast<int>(ed.Grid.size()) - 1;
+        for (int i = 1; i <= rows && i <= MAXCHAN; ++i) {
+            const auto order = TypedNumber(Cell(i, 4));
+            cur.CurOrderNumber[i] = static_cast<std::int16_t>(order ? std::lround(*order) : 0);
+            cur.CurStdBackgroundType[i] = Cell(i, 5) == "MAN" ? 1 : 0;
+            cur.CurUnkBackgroundType[i] = Cell(i, 6) == "MAN" ? 1 : 0;
+            cur.CurEDSWeightPercentsElementFlag[i] = Cell(i, 7) == "Yes" ? -1 : 0;
+        }
+        for (int i = 1; i <= MAXCHAN; ++i) work.Order[i] = cur.CurOrderNumber[i];
+        GetOptOrder(RunOptions.AcquisitionOrderFlag, work);
+        // Only the first channel of a spectrometer can carry the volatile
+        // calibration: the others are not counted at the start of a line.
+        for (int i = 1; i <= work.AnalyzedChannelCount; ++i)
+            if (work.Order[i] != 1) work.VolatileCorrectionUnks[i] = 0;
+    });
+
+    std::vector<SampleReplacement> samples;
+    if (!measured) {
+        const CurrentParameterArrays& cur = CurrentParameters;
+        for (int i = 1; i <= MAXCHAN; ++i) {
+            work.Order[i] = cur.CurOrderNumber[i];
+            work.BackgroundType[i] = work.Types == 1 ? cur.CurStdBackgroundType[i] : cur.CurUnkBackgroundType[i];
+            work.EDSWeightPercentsElementFlag[i] = cur.CurEDSWeightPercentsElementFlag[i] != 0;
+        }
+        work.EDSWeightPercentsFlags = RunOptions.AcquireEDSWeightPercentsFlag;
+        row = SampleGetRowOfSample(work);
+        if (row != 0) samples.push_back({row, &work});
+    }
+    DataReplaceSamples(samples, {DataRunWrite(), DataCurrentWrite(work)});
 
     if (measured) {
         NewSample.CurrentParametersChangedFlag = true;

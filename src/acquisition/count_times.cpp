@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "acquisition/start_check.h"
 #include "analysis/count_corrections.h"
 #include "analysis/sample_counts_printout.h"
 #include "analysis/wave_printouts.h"
@@ -21,6 +22,7 @@
 #include "database/count_time_limits.h"
 #include "database/current_parameters.h"
 #include "database/run_options.h"
+#include "database/transactions.h"
 #include "database/samples.h"
 
 namespace tarvelin {
@@ -125,6 +127,16 @@ std::array<std::string, kCountTimeBoxes> CheckedBoxes(const std::string& whose) 
 // wavescan's on- and off-peak boxes are not edited here.
 void CheckCounted(const std::vector<int>& rows, const std::array<std::string, kCountTimeBoxes>& cells) {
     const CountTimesEditor& ed = CountTimes;
+    // With the pre-scan on, a peak centre first scans each tunable channel
+    // at a quarter of its peaking time: the box refuses what that scan
+    // could not count, as the scan's start would.
+    const std::string& peak = cells[BoxPeakTime];
+    if (RunOptions.PeakCenterPreScanFlag && ed.Enabled[BoxPeakTime] && !peak.empty())
+        for (const int row : rows) {
+            const auto time = static_cast<float>(TypedNumber(peak).value_or(0));
+            if (ed.TimeSample.Motor[row] > 0 && !PreScanCounts(time))
+                Fail("GetTimSetTimSave", PreScanRefusalText(ed.TimeSample, row, time), MsgBoxStyle::Exclamation);
+        }
     if (ed.TimeSample.Types == 3) return;
     auto candidate = std::make_unique<SampleRecord>(ed.TimeSample);
     for (const int row : rows) {
@@ -340,52 +352,43 @@ void GetTimSave() {
     // The run options, the current parameters and the last sample are one
     // save: written together or, on a failure, none of them, with the
     // program's own values as they were.
-    const float oldCount = Settings.FaradayCountTime;
-    const float oldNominal = ProgramData.NominalBeam;
-    const auto oldCurrent = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    const SaveScope scope;
     SampleRecord& work = ed.TimeSample;
     SampleRecord& stored = ed.TimeSample2;
     const std::int16_t last = SampleIndex.NumberOfSamples;
-    try {
-        Settings.FaradayCountTime = static_cast<float>(beam);
-        ProgramData.NominalBeam = nominal;
-        for (int i = 1; i <= n; ++i) StoreRow(rows[static_cast<std::size_t>(i)], i, work);
-        CurrentParameterArrays& cur = CurrentParameters;
-        for (int i = 1; i <= n; ++i) {
-            cur.CurOnCountTime[i] = work.LastOnCountTime[i];
-            cur.CurHiCountTime[i] = work.LastHiCountTime[i];
-            cur.CurLoCountTime[i] = work.LastLoCountTime[i];
-            cur.CurUnknownMaxCount[i] = work.LastMaxCount[i];
-            cur.CurUnknownCountFactor[i] = work.LastCountFactor[i];
-            cur.CurWaveCountTime[i] = work.LastWaveCountTime[i];
-            cur.CurPeakCountTime[i] = work.LastPeakCountTime[i];
-            cur.CurQuickCountTime[i] = work.LastQuickCountTime[i];
-        }
-        std::vector<SampleReplacement> samples;
-        if (last > 0) {
-            InitSample(stored);
-            DataGetMDBSample(last, stored);
-            for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) {
-                const int j = IPOS5(false, i, stored, work);
-                if (j == 0) continue;
-                stored.LastOnCountTime[i] = work.LastOnCountTime[j];
-                stored.LastHiCountTime[i] = work.LastHiCountTime[j];
-                stored.LastLoCountTime[i] = work.LastLoCountTime[j];
-                stored.LastMaxCount[i] = work.LastMaxCount[j];
-                stored.LastCountFactor[i] = work.LastCountFactor[j];
-                stored.LastWaveCountTime[i] = work.LastWaveCountTime[j];
-                stored.LastPeakCountTime[i] = work.LastPeakCountTime[j];
-                stored.LastQuickCountTime[i] = work.LastQuickCountTime[j];
-            }
-            samples.push_back({last, &stored});
-        }
-        DataReplaceSamples(samples, {DataRunWrite(), DataCurrentWrite(work)});
-    } catch (const Abort&) {
-        Settings.FaradayCountTime = oldCount;
-        ProgramData.NominalBeam = oldNominal;
-        CurrentParameters = *oldCurrent;
-        throw;
+    Settings.FaradayCountTime = static_cast<float>(beam);
+    ProgramData.NominalBeam = nominal;
+    for (int i = 1; i <= n; ++i) StoreRow(rows[static_cast<std::size_t>(i)], i, work);
+    CurrentParameterArrays& cur = CurrentParameters;
+    for (int i = 1; i <= n; ++i) {
+        cur.CurOnCountTime[i] = work.LastOnCountTime[i];
+        cur.CurHiCountTime[i] = work.LastHiCountTime[i];
+        cur.CurLoCountTime[i] = work.LastLoCountTime[i];
+        cur.CurUnknownMaxCount[i] = work.LastMaxCount[i];
+        cur.CurUnknownCountFactor[i] = work.LastCountFactor[i];
+        cur.CurWaveCountTime[i] = work.LastWaveCountTime[i];
+        cur.CurPeakCountTime[i] = work.LastPeakCountTime[i];
+        cur.CurQuickCountTime[i] = work.LastQuickCountTime[i];
     }
+    std::vector<SampleReplacement> samples;
+    if (last > 0) {
+        InitSample(stored);
+        DataGetMDBSample(last, stored);
+        for (int i = 1; i <= stored.AnalyzedChannelCount; ++i) {
+            const int j = IPOS5(false, i, stored, work);
+            if (j == 0) continue;
+            stored.LastOnCountTime[i] = work.LastOnCountTime[j];
+            stored.LastHiCountTime[i] = work.LastHiCountTime[j];
+            stored.LastLoCountTime[i] = work.LastLoCountTime[j];
+            stored.LastMaxCount[i] = work.LastMaxCount[j];
+            stored.LastCountFactor[i] = work.LastCountFactor[j];
+            stored.LastWaveCountTime[i] = work.LastWaveCountTime[j];
+            stored.LastPeakCountTime[i] = work.LastPeakCountTime[j];
+            stored.LastQuickCountTime[i] = work.LastQuickCountTime[j];
+        }
+        samples.push_back({last, &stored});
+    }
+    DataReplaceSamples(samples, {DataRunWrite(), DataCurrentWrite(work)});
     if (last <= 0) return;
     DataCorrectData(0, stored);
     if (stored.Types == 3) TypeWaveCounts(1, stored);

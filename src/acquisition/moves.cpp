@@ -103,20 +103,6 @@ bool CrystalChanges(int spectrometer) {
                                Spectrometers.CurrentCrystals[spectrometer]);
 }
 
-// Waits (pumping events) until `done` answers true; Cancel ends the wait
-// (Abort) and so does the move time-out, reported titled `title`.
-template <class Done>
-void WaitUntil(std::string_view title, const std::string& what, Done&& done) {
-    const std::int64_t start = Clock().Milliseconds();
-    while (!done()) {
-        if (Clock().Milliseconds() - start > kMoveTimeOutMs)
-            Fail(title,
-                 what + " is not done after " + StrNoBlank(static_cast<int>(kMoveTimeOutMs / 60000)) + " minutes",
-                 MsgBoxStyle::Exclamation);
-        MiscDelay(Settings.RealTimeInterval, Clock().Now());
-    }
-}
-
 // Records the tuning of each spectrometer to the channel `pick` gives it.
 template <class Pick>
 void RecordTuning(const SampleRecord& sample, Pick&& pick) {
@@ -260,6 +246,7 @@ void MoveStartMove(bool modal) {
     }
 
     Motion.MoveModalFlag = modal;
+    Motion.MoveEndedShort = false;
     for (int m = 1; m <= MAXMOTOR; ++m) {
         Enter(Motion.Requests[m], MoveStep::MoveCrystalFlip);
         Motion.Requests[m].FlipMoveIssued = false;
@@ -401,6 +388,8 @@ void MoveStop() {
         }
     };
     const bool stageMoved = StageRequested();
+    for (int m = 1; m <= MovesMotors() && m <= MAXMOTOR; ++m)
+        if (Motion.Requests[m].MoveState < MoveStep::Done) Motion.MoveEndedShort = true;
     Flags.AbortFlag = false;
     attempt([] { RecalbGetSetCrystalMotorPositions(CrystalMotorFileMode::Write); });
     if (!Flags.AutomateInProgress && !Motion.MoveModalFlag) Operator().StatusAutoHide();
@@ -442,7 +431,7 @@ void MoveMotorIncrement(bool wait, std::int16_t motor, float increment) {
              MsgBoxStyle::Exclamation);
     RealTimeMoveMotor(motor, target);
     if (!wait) return;
-    WaitUntil(title, "The move of " + Tables.MotorLabels[motor], [&] {
+    WaitUntil(title, "The move of " + Tables.MotorLabels[motor], kMoveTimeOutMs, [&] {
         bool done = true;
         RealTimeGetMotorStatus(motor, done);
         return done;
@@ -466,7 +455,10 @@ void MoveWaitForMove(std::string_view title, const std::string& what) {
     // The tick moves the motors; a tick held back (a command holding
     // BusyFlag) must not hang this wait, so it ends on Cancel or time-out.
     try {
-        WaitUntil(title, what, [] { return !Flags.MoveInProgress; });
+        WaitUntil(title, what, kMoveTimeOutMs, [] { return !Flags.MoveInProgress; });
+        // The tick that saw Stop, or that failed (and said why), ended the
+        // move short of its targets: the waiter does not go on as if done.
+        if (Motion.MoveEndedShort) throw Abort{};
     } catch (const Abort&) {
         if (Flags.MoveInProgress) {
             try {

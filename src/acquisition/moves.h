@@ -16,6 +16,7 @@
 #include "base/config_tables.h"
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 
@@ -49,6 +50,8 @@ struct MotionState {
     // The last MoveStartMove was for a modal window (or the return to the
     // on-peak positions): no status window, no refresh of the move window.
     bool MoveModalFlag = false;
+    // The last move ended (Stop, a failure) before every motor was done.
+    bool MoveEndedShort = false;
     // A stage move neither inserts the Faraday cup nor restores the beam.
     bool MoveKeepFaradayFlag = false;
     // Some running instance is acquiring or moving (flag 2 of PROCESS.DAT).
@@ -56,9 +59,6 @@ struct MotionState {
 };
 
 inline MotionState Motion;
-
-// A motor or crystal not done this long after its wait began has failed.
-inline constexpr std::int64_t kMoveTimeOutMs = 5 * 60 * 1000;
 
 // --- What the motion windows show: the move window, the position window and
 // the stage map read it when they are open; a refresh never opens one.

@@ -25,6 +25,7 @@
 #include "base/typed_number.h"
 #include "base/waits.h"
 #include "database/current_parameters.h"
+#include "database/transactions.h"
 #include "database/samples.h"
 #include "instrument/realtime.h"
 #include "physics/spectrometer_positions.h"
@@ -227,7 +228,7 @@ void GetPeakSaveAll() {
     // The editor's parameters become the program's with the save that stores
     // them; a refused save leaves the program's as the file holds them and
     // the window on the operator's edit.
-    const auto saved = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    const SaveScope scope;
     CurrentParameterArrays& cur = CurrentParameters;
     const CurrentParameterArrays& edited = e.Current;
     for (int i = 1; i <= e.Sample.AnalyzedChannelCount && i <= MAXCHAN; ++i) {
@@ -238,12 +239,7 @@ void GetPeakSaveAll() {
         cur.CurMinimumPeakCount[i] = edited.CurMinimumPeakCount[i];
         cur.CurMaximumPeakAttempt[i] = edited.CurMaximumPeakAttempt[i];
     }
-    try {
-        GetPeakSave(e.Sample);
-    } catch (const Abort&) {
-        CurrentParameters = *saved;
-        throw;
-    }
+    GetPeakSave(e.Sample);
     if (e.StageEnabled) {
         RunOptions.UseWavescanXIncrement = e.CheckWavescanXIncrement;
         RunOptions.UsePeakingXIncrement = e.CheckPeakingXIncrement;

@@ -19,6 +19,7 @@
 #include "database/current_parameters.h"
 #include "database/run_options.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "instrument/realtime.h"
 
 namespace tarvelin {
@@ -64,10 +65,12 @@ void PeakLoad() {
 }
 
 void PeakSave(int method, bool preScan, bool moveToOnPeaks) {
+    const SaveScope scope;
     RunOptions.PeakCenterMethodFlag = static_cast<std::int16_t>(method);
     RunOptions.PeakCenterPreScanFlag = preScan;
-    PeakWindow.PeakMoveToOnPeaksFlag = moveToOnPeaks;
     DataRun(2);
+    // The session's own option changes with the run's, not before a refusal.
+    PeakWindow.PeakMoveToOnPeaksFlag = moveToOnPeaks;
 }
 
 void PeakLoadFlags(const std::vector<std::int16_t>& channels) {
@@ -92,7 +95,8 @@ void PeakMoveToPeaks() {
             MoveLoadCrystal(s.Motor[c], s.Crystal[c]);
         }
         MoveStartMove(false);
-        while (Flags.MoveInProgress) MiscDelay(Settings.RealTimeInterval, 0);
+        // The acquisition tick advances the move while this waits.
+        MoveWaitForMove(title, "The move to the on-peak positions");
         for (int ci = 1; ci <= s.AnalyzedChannelCount; ++ci) {
             const auto c = static_cast<std::int16_t>(ci);
             if (!PeakSelections.PeakSelectFlags[c] || s.Motor[c] <= 0) continue;

@@ -29,6 +29,7 @@
 #include "database/current_parameters.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "instrument/realtime.h"
 #include "instrument/realtime_beam.h"
 #include "instrument/realtime_contract.h"
@@ -451,13 +452,17 @@ PHADistribution GetPHAGetPHADistribution() {
             RealTimeSetPHAParameters(scaler, step.Level, step.Window, c.CurGain[chan], c.CurBias[chan], -1,
                                      c.CurDeadTime[chan]);
             RealTimeStartCounts(scaler, t, ProgramData.DefaultMaxCount, static_cast<std::int16_t>(chan), s);
-            for (;;) {
-                bool done = false;
-                RealTimeGetCounts(scaler, static_cast<std::int16_t>(chan), done);
-                if (done) break;
-                MiscDelay(Settings.RealTimeInterval, Clock().Now());
-                if (StatusFormCancelled(ProgressWindow::Status)) throw Abort{};
-            }
+            WaitUntil(
+                title, "The count at PHA level" + Str(step.Level), CountWaitLimitMs(t),
+                [&] {
+                    bool done = false;
+                    RealTimeGetCounts(scaler, static_cast<std::int16_t>(chan), done);
+                    return done;
+                },
+                [] {
+                    MiscDelay(Settings.RealTimeInterval, Clock().Now());
+                    if (StatusFormCancelled(ProgressWindow::Status)) throw Abort{};
+                });
             const double time = Counting.ScalerCountTimes[scaler];
             const double rate = time > 0 ? Counting.ScalerCounts[scaler] / time : 0.0;
             if (!(time > 0) || !std::isfinite(rate))
@@ -499,7 +504,7 @@ void GetPHASave() {
     // The editor's settings become the program's with the save that stores
     // them; a refused save leaves the program's as the file holds them and
     // the window on the operator's edit.
-    const auto saved = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    const SaveScope scope;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) StoreCurrent(CurrentParameters, i, ValuesOf(e.Current, i));
     const CurrentParameterArrays& c = CurrentParameters;
     // A measured sample keeps the settings it was measured with.
@@ -524,12 +529,7 @@ void GetPHASave() {
     std::vector<std::int16_t> scalers(static_cast<std::size_t>(s.AnalyzedChannelCount) + 1);
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) scalers[static_cast<std::size_t>(i)] = Scaler(i);
     // The current parameters and the sample land together or not at all.
-    try {
-        DataReplaceSamples(samples, {DataCurrentWrite(s)});
-    } catch (const Abort&) {
-        CurrentParameters = *saved;
-        throw;
-    }
+    DataReplaceSamples(samples, {DataCurrentWrite(s)});
     if (measured) {
         NewSample.CurrentParametersChangedFlag = true;
         IOWriteLog("GetPHASave: " + SampleGetString(last) + " has data; its PHA settings were kept");

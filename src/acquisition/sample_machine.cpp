@@ -384,10 +384,6 @@ void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, cons
          MsgBoxStyle::Exclamation);
 }
 
-std::int64_t CountWaitLimitMs(float countTime) {
-    return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
-}
-
 bool SampleChannelCounted(std::int16_t chan, const SampleRecord& sample) { return !AcquisitionDisabled(sample, chan); }
 
 std::string_view StateName(StateNameList list, std::int16_t index) {

@@ -18,6 +18,7 @@
 
 #include "base/one_based.h"
 #include "base/sample_record.h"
+#include "instrument/realtime_contract.h"
 
 namespace tarvelin {
 
@@ -112,16 +113,12 @@ struct SampleEngineState {
 inline SampleEngineState SampleEngine;
 
 // How long past its count time a count may take before it is given up.
-inline constexpr std::int64_t kCountTimeOutMarginMs = 5 * 60 * 1000;
 
 // Fails, titled `title`, naming spectrometer `s`, its element `c` and the
 // name of `state` in `list`, once a wait entered at `sinceMs` has lasted past
 // `limitMs`; the other machines share the sample machine's time-outs.
 void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
                     StateNameList list, std::int16_t state, std::int64_t sinceMs, std::int64_t limitMs);
-
-// The time-out of a count of `countTime` seconds.
-std::int64_t CountWaitLimitMs(float countTime);
 
 // Clears the engine for a new acquisition: every spectrometer at order 1,
 // state 1, every fixed counter to be started, no cycles or intervals.

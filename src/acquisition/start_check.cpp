@@ -94,6 +94,15 @@ StartChannels ChannelsOf(const SampleRecord& sample, StartCounts counts, std::in
 
 }  // namespace
 
+bool PreScanCounts(float peakingTime) { return InterfaceCounts(PreScanCountTime(peakingTime)); }
+
+std::string PreScanRefusalText(const SampleRecord& sample, int c, float peakingTime) {
+    const float time = PreScanCountTime(peakingTime);
+    return Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(StartCounts::PreScan)) + " " +
+           StrPlain(peakingTime) + " s counts " + StrPlain(time) + " s on each point of the peak scan, " +
+           InterfaceCountsLimitText(!(time > ProgramData.MaximumCountTime));
+}
+
 float ScanCountTime(const SampleRecord& sample, int c, StartCounts counts) {
     switch (counts) {
         case StartCounts::PeakCenter: return sample.LastPeakCountTime[c];
@@ -142,17 +151,17 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
                                e.end + " " + StrPlain(e.position) + " is outside the travel of spectrometer " +
                                StrNoBlank(static_cast<int>(m)) + " (must be " + MiscMotorTravelText(m) + ")");
         }
+        if (counts == StartCounts::PreScan) {
+            if (!PreScanCounts(sample.LastPeakCountTime[c]))
+                Refuse(title, sample, named, PreScanRefusalText(sample, c, sample.LastPeakCountTime[c]));
+            continue;
+        }
         const float time = ScanCountTime(sample, c, counts);
         if (InterfaceCounts(time)) continue;
         const bool below = !(time > ProgramData.MaximumCountTime);
-        std::string text = Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(counts)) + " ";
-        if (counts == StartCounts::PreScan)
-            text += StrPlain(sample.LastPeakCountTime[c]) + " s counts " + StrPlain(time) +
-                    " s on each point of the peak scan, ";
-        else
-            text += StrPlain(time) + " s, ";
-        text += InterfaceCountsLimitText(below);
-        Refuse(title, sample, named, text);
+        Refuse(title, sample, named,
+               Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(counts)) + " " +
+                   StrPlain(time) + " s, " + InterfaceCountsLimitText(below));
     }
 }
 

@@ -8,6 +8,7 @@
 // counts, and every scan stays within travel.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/sample_record.h"
@@ -31,6 +32,15 @@ enum class StartCounts {
 // The peak scan looks only for where the peak lies: each of its points
 // counts a quarter of the peaking time.
 inline float PreScanCountTime(float peakingTime) { return peakingTime / 4.0f; }
+
+// Whether the interface counts each point of the peak scan of a peaking time
+// of `peakingTime`: the one test the pre-scan's start and the Count Times
+// boxes share.
+bool PreScanCounts(float peakingTime);
+// How both refuse a peaking time the pre-scan cannot count, naming channel
+// `c` of `sample`: "Fe ka Peaking count time 0.2 s counts 0.05 s on each
+// point of the peak scan, less than the interface counts (at least 0.1 s)".
+std::string PreScanRefusalText(const SampleRecord& sample, int c, float peakingTime);
 
 // The time one count of channel `c` takes in a scan `counts` names (not the
 // on- and off-peak counts of a line, which CountOf owns).

@@ -269,11 +269,7 @@ void AcquireDoVolatileElement(std::int16_t s, std::int16_t n, std::int16_t c, St
             case WaitOnCounts: {
                 bool done = false;
                 RealTimeGetCounts(n, c, done);
-                if (!done) {
-                    const auto limit = static_cast<std::int64_t>(std::ceil(std::max(v.CountTime, 0.0f) * 1000.0)) +
-                                       kCountTimeOutMarginMs;
-                    return CheckWait(s, c, sample, list, limit);
-                }
+                if (!done) return CheckWait(s, c, sample, list, CountWaitLimitMs(v.CountTime));
                 const double counts = Counting.ScalerCounts[n];
                 const float time = Counting.ScalerCountTimes[n];
                 const double rate = CountRate(counts, time, n, kElementTitle);

@@ -101,10 +101,6 @@ void ScanCheckWait(std::string_view title, std::int16_t s, std::int16_t c, const
                     " seconds in state \"" + std::string(StateName(list, state)) + "\"; the scan was stopped");
 }
 
-std::int64_t ScanCountLimitMs(float countTime) {
-    return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
-}
-
 std::string Title(std::int16_t c, const SampleRecord& sample) {
     std::string symbol = sample.Symbol[c];
     if (!symbol.empty()) symbol[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[0])));
@@ -466,7 +462,7 @@ void AcquireDoWavescanSpec(std::int16_t s, std::int16_t n, std::int16_t c, State
                 case SS::WaitCounts: {
                     double counts = 0;
                     float time = 0;
-                    if (!PollCounts(n, c, counts, time)) return wait(ScanCountLimitMs(SampleEngine.SpecCountTime[s]));
+                    if (!PollCounts(n, c, counts, time)) return wait(CountWaitLimitMs(SampleEngine.SpecCountTime[s]));
                     // The state moves on first: a point that cannot be stored
                     // stops the scan rather than counting it twice.
                     Enter(state, since, I(SS::Move));
@@ -618,7 +614,7 @@ void AcquireDoQuickscanSpec(std::int16_t s, std::int16_t n, std::int16_t c, Stat
                 case SS::WaitCounts: {
                     double counts = 0;
                     float time = 0;
-                    if (!PollCounts(n, c, counts, time)) return wait(ScanCountLimitMs(SampleEngine.SpecCountTime[s]));
+                    if (!PollCounts(n, c, counts, time)) return wait(CountWaitLimitMs(SampleEngine.SpecCountTime[s]));
                     RealTimeGetMotorPosition(s);
                     e.QuickscanEndPositions[s] = Instrument.MotorPositions[s];
                     Enter(state, since, I(SS::StartCounts));

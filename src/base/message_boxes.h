@@ -14,6 +14,7 @@ namespace tarvelin {
 // automation.
 struct EMailOptions {
     bool EMailNotificationFlag = false;
+    friend bool operator==(const EMailOptions&, const EMailOptions&) = default;
 };
 inline EMailOptions EMail;
 

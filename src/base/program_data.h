@@ -51,6 +51,7 @@ struct ProgramDataState {
     std::string MACFile;  // the MAC table in use
 
     bool WelcomeWritten = false;  // the welcome lines appear once per program run
+    friend bool operator==(const ProgramDataState&, const ProgramDataState&) = default;
 };
 
 inline ProgramDataState ProgramData;
@@ -163,6 +164,7 @@ struct RunOptionSet {
         a.fill(1);
         return a;
     }
+    friend bool operator==(const RunOptionSet&, const RunOptionSet&) = default;
 };
 
 inline RunOptionSet RunOptions;

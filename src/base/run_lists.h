@@ -36,6 +36,7 @@ struct SampleIndexTable {
         a.fill(true);
         return a;
     }
+    friend bool operator==(const SampleIndexTable&, const SampleIndexTable&) = default;
 };
 
 inline SampleIndexTable SampleIndex;

@@ -1,11 +1,13 @@
 #include "base/waits.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/operator.h"
+#include "base/settings.h"
 
 namespace tarvelin {
 
@@ -22,7 +24,10 @@ void MiscDelay(double seconds, double startDays) {
         if (!(seconds > 0)) return;
         if (!std::isfinite(seconds) || startDays + seconds / 86400.0 >= kLastDay) ThrowRunTimeError(kOverflow);
         Hourglass busy;
-        const double leftDays = startDays + seconds / 86400.0 - Clock().Now();
+        // A start in the past is now: a caller never gets a wait that ends
+        // at once without letting events run.
+        const double now = Clock().Now();
+        const double leftDays = std::max(startDays, now) + seconds / 86400.0 - now;
         const std::int64_t endMs = Clock().Milliseconds() + std::llround(leftDays * 86'400'000.0);
         for (;;) {
             if (Clock().Milliseconds() > endMs) return;
@@ -30,6 +35,30 @@ void MiscDelay(double seconds, double startDays) {
             if (Flags.AbortFlag) throw Abort{};
         }
     });
+}
+
+std::string WaitLimitText(std::int64_t limitMs) {
+    if (limitMs >= 60000 && limitMs % 60000 == 0) {
+        const std::int64_t minutes = limitMs / 60000;
+        return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+    }
+    const std::int64_t seconds = (limitMs + 999) / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+void WaitUntil(std::string_view title, std::string_view what, std::int64_t limitMs,
+               const std::function<bool()>& done, const std::function<void()>& between) {
+    const std::int64_t start = Clock().Milliseconds();
+    while (!done()) {
+        if (Clock().Milliseconds() - start > limitMs)
+            Fail(title, std::string(what) + " is not done after " + WaitLimitText(limitMs),
+                 MsgBoxStyle::Exclamation);
+        if (between) between();
+        else if (Settings.RealTimeInterval > 0) MiscDelay(Settings.RealTimeInterval, Clock().Now());
+        else MiscDelay2(1);
+        // A pause of the caller's own may not look at the stop itself.
+        if (Flags.AbortFlag) throw Abort{};
+    }
 }
 
 void MiscDelay2(std::int32_t passes) {

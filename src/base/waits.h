@@ -5,16 +5,33 @@
 // for the stop.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace tarvelin {
 
 // Waits until `seconds` have passed since `startDays` (a day count from
-// Clock().Now(), usually taken just before the call). The time left at the
-// call is measured on the monotonic millisecond clock, so a wait across
-// midnight or a change of the system time needs no special case. A wait
-// that could never end (not a number, infinite, past the last date-time) is
-// reported as the run-time error it is and fails with Abort.
+// Clock().Now(), taken just before the call). A start that lies in the past
+// counts as now: the wait lasts its seconds in full, so that a caller that
+// passes a stale or zero start still lets events run instead of spinning.
+// The time left at the call is measured on the monotonic millisecond clock,
+// so a wait across midnight or a change of the system time needs no special
+// case. A wait that could never end (not a number, infinite, past the last
+// date-time) is reported as the run-time error it is and fails with Abort.
 void MiscDelay(double seconds, double startDays);
+
+// The one way to wait for something done elsewhere (a move the acquisition
+// tick advances, a count or a motor of the instrument): asks `done`, and
+// while it answers false lets events run between looks (`between`, by
+// default RealTimeInterval seconds of MiscDelay). The operator's Stop
+// (AbortFlag) ends it with Abort; a wait not done within `limitMs` is
+// refused: "<what> is not done after <limit>", titled `title`.
+void WaitUntil(std::string_view title, std::string_view what, std::int64_t limitMs,
+               const std::function<bool()>& done, const std::function<void()>& between = {});
+
+// The limit of a wait as its refusal names it: "5 minutes", "90 seconds".
+std::string WaitLimitText(std::int64_t limitMs);
 
 // Processes pending events `passes` times, stopping on AbortFlag.
 void MiscDelay2(std::int32_t passes);

@@ -10,6 +10,7 @@
 #include "base/program_data.h"
 #include "base/text.h"
 #include "database/file_setups.h"
+#include "database/position_samples.h"
 #include "database/sample_rows.h"
 #include "database/sample_setups.h"
 #include "database/special_acquisition.h"
@@ -171,21 +172,32 @@ void CheckPendingSetupCounts(std::string_view title, bool alternating) {
         const std::string refusal = NextStartRefusal(*setup, alternating);
         if (!refusal.empty()) Fail(title, named + ": " + refusal, MsgBoxStyle::Exclamation);
     };
-    const auto sampleSetup = [&](std::string_view kind, std::int16_t row) {
+    const auto sampleSetup = [&](const std::string& kind, std::int16_t row) {
         if (row <= 0) return;
         std::string description;
         DataSampleSetup(1, row, description, *setup);
-        check(std::string(kind) + " " + SampleGetString(row));
+        check(kind + " " + SampleGetString(row));
     };
     sampleSetup("Sample setup", o.SetupNumber);
     for (int k = 0; k < o.MultipleSetupCount && k < static_cast<int>(o.MultipleSetupNumbers.size()); ++k)
         sampleSetup("Multiple setup", o.MultipleSetupNumbers[static_cast<std::size_t>(k)]);
-    if (!o.FileSetupName.empty()) {
-        const std::string file = o.FileSetupName;
-        std::int16_t row = o.FileSetupNumber;
+    const auto fileSetup = [&](const std::string& prefix, const std::string& file, std::int16_t row) {
+        if (file.empty()) return;
         std::string user, fileTitle;
         DataFileSetupLoad(file, user, fileTitle, row, *setup);
-        check("File setup " + file + " (" + StrNoBlank(static_cast<int>(row)) + ")");
+        check(prefix + "File setup " + file + " (" + StrNoBlank(static_cast<int>(row)) + ")");
+    };
+    fileSetup("", o.FileSetupName, o.FileSetupNumber);
+    // The setups the Automate window assigned to position samples make the
+    // automation's new samples.
+    for (const PositionSampleRecord& p : PositionSamplesWithSetups()) {
+        const std::string prefix = "Position sample " + Trim(p.Names) + ", ";
+        const auto assigned = [&](std::string_view kind, std::int16_t row) {
+            sampleSetup(prefix + std::string(kind), row);
+        };
+        assigned("sample setup", p.SetupNumbers);
+        for (const std::int16_t row : p.MultipleSetupNumbers) assigned("multiple setup", row);
+        fileSetup(prefix, p.FileSetupNames, p.FileSetupNumbers);
     }
 }
 

@@ -106,8 +106,10 @@ std::string CountBeyondLimitText(const SampleRecord& sample, const CountBeyondLi
 void CheckNextStartCounts(std::string_view title, const SampleRecord& sample, bool alternating, int first = 0,
                           int last = 0);
 // The same of every pending sample, multiple and file setup (the samples the
-// next new ones are made from, RunOptions), each as its setup holds it,
-// naming the setup: "Sample setup Un 3 Glass: Fe ka ...".
+// next new ones are made from, RunOptions), and of every setup the Automate
+// window assigned to a position sample (what the automation makes its new
+// samples from), each as its setup holds it, naming the setup: "Sample setup
+// Un 3 Glass: Fe ka ...", "Position sample Basalt, multiple setup Un 4 ...".
 void CheckPendingSetupCounts(std::string_view title, bool alternating);
 
 }  // namespace tarvelin

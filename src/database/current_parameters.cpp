@@ -8,8 +8,8 @@
 #include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
-#include "database/save_take_back.h"
 #include "database/transactions.h"
+#include "database/save_take_back.h"
 #include "database/stored_values.h"
 
 namespace tarvelin {
@@ -234,7 +234,8 @@ void DataCurrent(std::int16_t mode, const SampleRecord& sample) {
         try {
             SaveCurrentParameters(db, sample, CurrentParameters);
         } catch (...) {
-            TakeBack(db, sample);
+            // An open save scope has put the program's values back.
+            if (!SaveScopeOpen()) TakeBack(db, sample);
             throw;
         }
     });

@@ -56,6 +56,7 @@ struct CurrentParameterArrays {
     PerChannel<std::int16_t> CurIntegratedIntensitiesUseIntegratedFlag{};
     PerChannel<float> CurIntegratedIntensitiesInitialStepSize{};
     PerChannel<float> CurIntegratedIntensitiesMinimumStepSize{};
+    friend bool operator==(const CurrentParameterArrays&, const CurrentParameterArrays&) = default;
 };
 
 inline CurrentParameterArrays CurrentParameters;

@@ -168,6 +168,26 @@ void PositionGetSample(std::int16_t row, PositionSampleRecord& sample) {
     });
 }
 
+std::vector<PositionSampleRecord> PositionSamplesWithSetups() {
+    std::vector<PositionSampleRecord> samples;
+    std::error_code ec;
+    if (!std::filesystem::exists(PositionDatabaseFileName(), ec)) return samples;
+    std::vector<std::int16_t> rows;
+    RunTimeGuard("PositionSamplesWithSetups", [&] {
+        Database db = PositionOpenDatabase(true);
+        Recordset rs = db.Select(
+            "SELECT RowOrder FROM Sample WHERE RowOrder <> 0 AND (SetupNumbers <> 0 OR FileSetupNames <> '' OR "
+            "RowOrder IN (SELECT MulToRow FROM Multiple)) ORDER BY RowOrder");
+        for (; !rs.Eof(); rs.MoveNext()) rows.push_back(rs.Integer("RowOrder"));
+    });
+    for (const std::int16_t row : rows) {
+        PositionSampleRecord s;
+        PositionGetSample(row, s);
+        samples.push_back(std::move(s));
+    }
+    return samples;
+}
+
 void PositionDeleteSample(std::int16_t row, std::int16_t& type) {
     static constexpr std::string_view title = "PositionDeleteSample";
     RunTimeGuard(title, [&] {

@@ -76,6 +76,10 @@ void PositionEditSample(std::int16_t row, const PositionSampleRecord& sample);
 void PositionEditSamples(const std::vector<PositionSampleRecord>& samples);
 // Reads the sample and its multiple setups; FidDescription is left alone.
 void PositionGetSample(std::int16_t row, PositionSampleRecord& sample);
+// Every position sample that has a sample, multiple or file setup assigned
+// (the Automate window's setups), in row order: what the automation may make
+// its new samples from. None when the file does not exist.
+std::vector<PositionSampleRecord> PositionSamplesWithSetups();
 // Deletes the sample with its points, boundary points and multiple setups.
 void PositionDeleteSample(std::int16_t row, std::int16_t& type);
 // The highest row plus 1; 1 in an empty file.

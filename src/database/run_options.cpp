@@ -13,8 +13,8 @@
 #include "base/text.h"
 #include "database/file_info.h"
 #include "database/run_access.h"
-#include "database/save_take_back.h"
 #include "database/transactions.h"
+#include "database/save_take_back.h"
 
 namespace tarvelin {
 
@@ -349,7 +349,8 @@ void DataRun(std::int16_t mode) {
                 try {
                     SaveRunOptions(db, live);
                 } catch (...) {
-                    TakeBackRunOptions(db);
+                    // An open save scope has put the program's values back.
+                    if (!SaveScopeOpen()) TakeBackRunOptions(db);
                     throw;
                 }
             }

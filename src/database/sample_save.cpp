@@ -13,8 +13,8 @@
 #include "database/run_access.h"
 #include "database/sample_columns.h"
 #include "database/samples.h"
-#include "database/save_take_back.h"
 #include "database/transactions.h"
+#include "database/save_take_back.h"
 
 namespace tarvelin {
 
@@ -161,8 +161,10 @@ void WriteSamples(Database& db, bool replace, const std::vector<SampleReplacemen
         }
         tx.Commit();
     } catch (...) {
-        // Rolled back: the program's values that the other writes store are
-        // put back to what the file holds.
+        // Rolled back: an open save scope has put the program's values back;
+        // without one, the values that the other writes store are put back
+        // to what the file holds.
+        if (SaveScopeOpen()) throw;
         const SaveTakeBack takingBack;
         for (const RunFileWrite& w : with) w.Write(db);
         throw;

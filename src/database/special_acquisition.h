@@ -23,6 +23,7 @@ struct SpecialAcquisitionOptions {
     bool VolatileIncrementsLoaded = false;  // taken from the settings on the first opening
     std::string QuickWavescanSampleName;
     float QuickscanSpeed = 0;  // percent; 0 never set (50 shown)
+    friend bool operator==(const SpecialAcquisitionOptions&, const SpecialAcquisitionOptions&) = default;
 };
 
 inline SpecialAcquisitionOptions SpecialAcquisition;

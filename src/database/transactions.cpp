@@ -1,9 +1,18 @@
 #include "database/transactions.h"
 
+#include <exception>
+#include <memory>
+
 #include "base/errors.h"
+#include "base/message_boxes.h"
 #include "base/operator.h"
 #include "base/operator_hold.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
+#include "database/current_parameters.h"
 #include "database/engine.h"
+#include "database/special_acquisition.h"
 
 namespace tarvelin {
 
@@ -29,7 +38,59 @@ void ReleaseForTransaction() {
     g_holding = false;
     ReleaseOperator(true);
 }
+
+// What the outermost save scope holds.
+struct HeldValues {
+    ProgramSettings settings = Settings;
+    ProgramDataState data = ProgramData;
+    RunOptionSet options = RunOptions;
+    EMailOptions email = EMail;
+    SpecialAcquisitionOptions special = SpecialAcquisition;
+    std::unique_ptr<CurrentParameterArrays> current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    std::unique_ptr<SampleIndexTable> index = std::make_unique<SampleIndexTable>(SampleIndex);
+    bool committed = false;
+
+    void PutBack() const {
+        Settings = settings;
+        ProgramData = data;
+        RunOptions = options;
+        EMail = email;
+        SpecialAcquisition = special;
+        CurrentParameters = *current;
+        SampleIndex = *index;
+    }
+};
+
+std::unique_ptr<HeldValues>& Held() {
+    static std::unique_ptr<HeldValues> held;
+    return held;
+}
+
 }  // namespace
+
+SaveScope::SaveScope() : exceptions_(std::uncaught_exceptions()) {
+    if (Held()) return;
+    Held() = std::make_unique<HeldValues>();
+    outermost_ = true;
+}
+
+SaveScope::~SaveScope() {
+    if (!outermost_) return;
+    // Left by a failure before anything was written: put back all the same.
+    // After a commit the program keeps what the file now holds.
+    if (std::uncaught_exceptions() > exceptions_ && !Held()->committed) Held()->PutBack();
+    Held().reset();
+}
+
+bool SaveScopeOpen() { return Held() != nullptr; }
+
+void SaveScopeCommitted() {
+    if (Held()) Held()->committed = true;
+}
+
+void SaveScopePutBack() {
+    if (Held()) Held()->PutBack();
+}
 
 void TransactionBegin(std::string_view procedureName, std::string_view databaseName) {
     static constexpr std::string_view title = "TransactionBegin";
@@ -61,6 +122,7 @@ void TransactionCommit(std::string_view procedureName, std::string_view database
         if (Transactions.TransactionPendingFlag == 1) {
             Workspace::CommitTransaction();
             Transactions.TransactionPendingFlag = 0;
+            SaveScopeCommitted();
             ReleaseForTransaction();
             return;
         }
@@ -87,6 +149,9 @@ void TransactionRollback(std::string_view procedureName, std::string_view databa
         if (Transactions.TransactionPendingFlag == 1) {
             Workspace::RollbackTransaction();
             Transactions.TransactionPendingFlag = 0;
+            // The program's values go back with the file's, before anything
+            // is shown.
+            SaveScopePutBack();
             return;
         }
         Warn(title, "A ROLLBACK transaction process was attempted by procedure " + std::string(procedureName) +

@@ -43,4 +43,40 @@ private:
     bool done_ = false;
 };
 
+// A save of the program's values to the run, as one scope. While a SaveScope
+// is open, the program values a save may change are held as they were when
+// the outermost scope opened: the run options with the settings and program
+// data they are kept in, the e-mail options, the special acquisition
+// options, the current parameters and the sample index. When a transaction
+// rolls back inside the scope, or the scope is left by a failure before
+// anything was committed, every held value is put back before the failure
+// is shown: a refused save leaves the program as it was before the save, by
+// construction, and no editor restores a value of its own. Nested scopes
+// belong to the outermost one.
+//
+// A scope is opened once the operator's edit is final (after its dialog
+// closed) and holds no window open: a write of another command that ran in
+// the middle of it would be put back with it.
+class SaveScope {
+public:
+    SaveScope();
+    ~SaveScope();
+    SaveScope(const SaveScope&) = delete;
+    SaveScope& operator=(const SaveScope&) = delete;
+
+private:
+    bool outermost_ = false;
+    int exceptions_ = 0;
+};
+
+// Whether a save scope is open: the writes then leave the putting back to it.
+bool SaveScopeOpen();
+
+// The commit of a transaction: a failure after it leaves the values as the
+// file now holds them.
+void SaveScopeCommitted();
+
+// The rollback of a transaction: puts back what the open scope holds.
+void SaveScopePutBack();
+
 }  // namespace tarvelin

@@ -81,12 +81,12 @@ void MoveFromBacklash(std::int16_t motor, float target) {
     if (clamped) Instrument.MotorBacklashDoneFlags[motor] = true;
 }
 
-void WaitForMotor(std::int16_t motor) {
-    for (bool done = false;;) {
+void WaitForMotor(std::string_view title, std::int16_t motor) {
+    WaitUntil(title, "The backlash move of " + Tables.MotorLabels[motor], kMoveTimeOutMs, [motor] {
+        bool done = false;
         RealTimeGetMotorStatus(motor, done);
-        if (done) return;
-        MiscDelay(Settings.RealTimeInterval, Clock().Now());
-    }
+        return done;
+    });
 }
 
 }  // namespace
@@ -106,9 +106,9 @@ void RealTimeBacklash(std::int16_t motor, float target) {
         RealTimeTrace("Performing backlash on motor " + Str(motor) + " at " + Str(target));
         float backlash = RealTimeBacklashPosition(motor, target);
         RealTimeMoveMotor(motor, backlash);
-        WaitForMotor(motor);
+        WaitForMotor(title, motor);
         MoveFromBacklash(motor, target);
-        WaitForMotor(motor);
+        WaitForMotor(title, motor);
     });
 }
 
@@ -145,18 +145,16 @@ void MoveGroup(const std::vector<std::int16_t>& group, Array1<float, MAXMOTOR>& 
     }
 }
 
-void WaitForGroup(const std::vector<std::int16_t>& group) {
-    for (bool all = false; !all;) {
-        all = true;
+void WaitForGroup(std::string_view title, const std::vector<std::int16_t>& group, std::string_view what) {
+    WaitUntil(title, what, kMoveTimeOutMs, [&group] {
+        bool all = true;
         for (std::int16_t m : group) {
             bool done = false;
             RealTimeGetMotorStatus(m, done);
-            if (!done) {
-                all = false;
-                MiscDelay(Settings.RealTimeInterval, Clock().Now());
-            }
+            all = all && done;
         }
-    }
+        return all;
+    });
 }
 
 }  // namespace
@@ -185,10 +183,11 @@ void RealTimeBacklashSpecStage(std::int16_t mode, const StageAxes4& positions) {
         if (StageMotors() == 4) base[Settings.WMotor] = Instrument.MotorPositions[Settings.WMotor];
         Array1<float, MAXMOTOR> backlash = base;
         for (std::int16_t m : group) backlash[m] = RealTimeBacklashPosition(m, base[m]);
+        const std::string what = mode == 1 ? "The spectrometer jog" : "The stage jog";
         MoveGroup(group, backlash);
-        WaitForGroup(group);
+        WaitForGroup(title, group, what);
         MoveGroup(group, base);
-        WaitForGroup(group);
+        WaitForGroup(title, group, what);
     });
 }
 

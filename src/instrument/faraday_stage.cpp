@@ -71,23 +71,21 @@ void FaradayStageMove(const StagePosition6& position) {
         RealTimeSetTiltRotation(position[5], position[6]);
 
         // Every axis moved is waited for, W included.
-        for (bool all = false; !all;) {
-            all = true;
+        WaitUntil("FaradayStageMove", "The stage move to the Faraday position", kMoveTimeOutMs, [] {
+            bool all = true;
             for (int axis = 1; axis <= 4; ++axis) {
                 if (!HasAxis(axis)) continue;
                 bool done = false;
                 RealTimeGetMotorStatus(AxisMotor(axis), done);
-                if (!done) {
-                    all = false;
-                    RealTimeMoveWait();
-                }
+                all = all && done;
             }
-        }
-        for (bool done = false;;) {
+            return all;
+        });
+        WaitUntil("FaradayStageMove", "The tilt and rotation move", kMoveTimeOutMs, [] {
+            bool done = false;
             RealTimeGetTiltRotationStatus(done);
-            if (done) break;
-            RealTimeMoveWait();
-        }
+            return done;
+        });
     });
 }
 
@@ -144,10 +142,10 @@ void FaradayStageMeasure() {
     constexpr std::string_view title = "FaradayStageMeasure";
     RunTimeGuard(title, [&] {
         RealTimeStartFaraday(Settings.FaradayCountTime, Settings.DefaultBeamCurrent);
-        while (!Counting.FaradayDone) {
-            RealTimeGetFaraday();
-            if (!Counting.FaradayDone) MiscDelay(Settings.RealTimeInterval, Clock().Now());
-        }
+        WaitUntil(title, "The Faraday (stage) measurement", CountWaitLimitMs(Settings.FaradayCountTime), [] {
+            if (!Counting.FaradayDone) RealTimeGetFaraday();
+            return Counting.FaradayDone;
+        });
         // A result, not an error: it is shown, not written to the error file.
         Operator().MsgBox("Faraday (stage) measurement: " + Str(Counting.FaradayCurrent) + " " +
                               ProgramData.FaradayCurrentUnits,

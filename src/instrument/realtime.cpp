@@ -207,16 +207,17 @@ void DetectorExchangeMove(std::int16_t spectrometer, float position, float rowla
     RunTimeGuard("DetectorExchangeMove", [&] {
         RealTimeMoveMotor(spectrometer, position);
         RealTimeMoveRowland(spectrometer, rowland);
-        for (bool done = false;;) {
+        const std::string label = Tables.MotorLabels[spectrometer];
+        WaitUntil("DetectorExchangeMove", "The move of " + label, kMoveTimeOutMs, [spectrometer] {
+            bool done = false;
             RealTimeGetMotorStatus(spectrometer, done);
-            if (done) break;
-            RealTimeMoveWait();
-        }
-        for (bool done = false;;) {
+            return done;
+        });
+        WaitUntil("DetectorExchangeMove", "The Rowland circle move of " + label, kMoveTimeOutMs, [spectrometer] {
+            bool done = false;
             RealTimeGetRowlandStatus(spectrometer, done);
-            if (done) break;
-            RealTimeMoveWait();
-        }
+            return done;
+        });
     });
 }
 

@@ -128,9 +128,8 @@ void RealTimeCheckReading(std::string_view title, std::string_view interfaceName
                             text + " for " + std::string(operation) + " (must be " + range.Rule() + ")");
 }
 
-void RealTimeMoveWait() {
-    if (Settings.InterfaceType == 0) MiscDelay2(2000);
-    else MiscDelay(Settings.RealTimeInterval, Clock().Now());
+std::int64_t CountWaitLimitMs(float countTime) {
+    return static_cast<std::int64_t>(std::ceil(std::max(countTime, 0.0f) * 1000.0)) + kCountTimeOutMarginMs;
 }
 
 void RealTimeTrace(const std::string& line) {

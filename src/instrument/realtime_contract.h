@@ -109,10 +109,12 @@ std::string NonFiniteTargetText(std::int16_t motor, double value, std::string_vi
 void RealTimeCheckReading(std::string_view title, std::string_view interfaceName, std::string_view operation,
                           std::string_view what, double value, const ReadingRange& range);
 
-// Between polls of a move that a helper waits for: the simulated instrument
-// moves only when polled, so it is polled again at once after pumping
-// events; the others are polled every RealTimeInterval seconds.
-void RealTimeMoveWait();
+// A motor or crystal not done this long after its wait began has failed.
+inline constexpr std::int64_t kMoveTimeOutMs = 5 * 60 * 1000;
+// How long past its count time a count may take before it has failed.
+inline constexpr std::int64_t kCountTimeOutMarginMs = 5 * 60 * 1000;
+// The time-out of a count of `countTime` seconds.
+std::int64_t CountWaitLimitMs(float countTime);
 
 // Writes `line` to the log in debug mode.
 void RealTimeTrace(const std::string& line);

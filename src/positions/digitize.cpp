@@ -994,8 +994,14 @@ void DigitizeClusterSave(const ClusterFields& f) {
     d.ClusterWidth = static_cast<float>(width);
 }
 
-bool DigitizeClusterGenerate(const StageArray& centre, const PositionRecord& base, const DigitizePointSink& add,
-                             const std::function<void()>& searchFailed) {
+std::string ClusterCrowdedText(long kept) {
+    return "The minimum distance parameter is too large or the cluster diameter/width is too small for this many "
+           "cluster points: " +
+           std::to_string(kept) + " of " + std::to_string(DigitizeSettings.ClusterNumberOfPoints) +
+           (kept == 1 ? " point was" : " points were") + " found and kept in the position sample";
+}
+
+ClusterEnd DigitizeClusterGenerate(const StageArray& centre, const PositionRecord& base, const DigitizePointSink& add) {
     static constexpr std::string_view title = "DigitizeClusterRandom";
     const DigitizeSettingsState& d = DigitizeSettings;
     const float fx = XFactor(title), fy = YFactor(title);
@@ -1037,20 +1043,17 @@ bool DigitizeClusterGenerate(const StageArray& centre, const PositionRecord& bas
                 point.StageY = y;
             }
         }
-        if (!found) {
-            if (searchFailed) searchFailed();
-            Fail(title,
-                 "The minimum distance parameter is too large or the cluster diameter/width is too small for this "
-                 "many cluster points");
-        }
+        // The points found so far have gone to `add`: the caller keeps them
+        // and says so.
+        if (!found) return ClusterEnd::Crowded;
         xs.push_back(point.StageX);
         ys.push_back(point.StageY);
         if (StatusAndCancelled("Digitizing cluster position " + BlankLed(i) + " of " +
                                BlankLed(d.ClusterNumberOfPoints)))
-            return false;
+            return ClusterEnd::Cancelled;
         add(point);
     }
-    return true;
+    return ClusterEnd::Done;
 }
 
 void DigitizeClusterBoundary(int& count, PositionPointArrays& outline, const StageArray& centre) {
@@ -1092,10 +1095,21 @@ void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dial
     centre[4] = Instrument.MotorPositions[Settings.WMotor];
     const PositionRecord base = DigitizePointTemplate(context.fields);
     DigitizeRun run(context);
-    const bool done = StoreGenerated(context, [&](const DigitizePointSink& add) {
-        return DigitizeClusterGenerate(centre, base, add, [&] { run.End(); });
+    ClusterEnd end = ClusterEnd::Done;
+    long kept = 0;
+    StoreGenerated(context, [&](const DigitizePointSink& add) {
+        end = DigitizeClusterGenerate(centre, base, [&](const PositionRecord& p) {
+            add(p);
+            ++kept;
+        });
+        return end == ClusterEnd::Done;
     });
-    if (!done) return;
+    if (end == ClusterEnd::Crowded) {
+        // The points found are stored before the warning tells how many.
+        run.End();
+        Fail("DigitizeClusterRandom", ClusterCrowdedText(kept));
+    }
+    if (end != ClusterEnd::Done) return;
     if (DigitizeSettings.ClusterSaveBoundary) {
         int count = static_cast<int>(DigitizeSettings.ClusterBoundaryNumberOfPoints);
         PositionPointArrays outline;

@@ -209,11 +209,15 @@ TypedBox DigitizeTraversePointsBox();
 // Reads every box before it keeps any: a refusal leaves the settings as they
 // were.
 void DigitizeClusterSave(const ClusterFields& fields);
+// How a cluster's drawing ended: every point drawn, cancelled by the
+// operator, or crowded out (no acceptable point in 20000 tries).
+enum class ClusterEnd { Done, Cancelled, Crowded };
 // Draws points about the centre (stage X, Y, Z, W) until the settings'
-// number is reached; each goes to `add` at once. `searchFailed` runs before
-// the warning when no acceptable point is found. False when cancelled.
-bool DigitizeClusterGenerate(const StageArray& centre, const PositionRecord& base, const DigitizePointSink& add,
-                             const std::function<void()>& searchFailed = {});
+// number is reached; each goes to `add` at once, so that the points found
+// before a cancel or a crowded end are kept.
+ClusterEnd DigitizeClusterGenerate(const StageArray& centre, const PositionRecord& base, const DigitizePointSink& add);
+// The warning of a crowded cluster, saying how many points were kept.
+std::string ClusterCrowdedText(long kept);
 void DigitizeClusterBoundary(int& count, PositionPointArrays& outline, const StageArray& centre);
 void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dialog);
 

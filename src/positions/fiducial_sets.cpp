@@ -259,7 +259,7 @@ void FiducialVerifyFiducials(std::int16_t mode) {
         });
         // The acquisition tick serves the move while this waits; its guard
         // only skips ticks fired from inside a tick, not from a command.
-        while (Flags.MoveInProgress) MiscDelay(Settings.RealTimeInterval, Clock().Now());
+        MoveWaitForMove(title, "The move to fiducial #" + StrNoBlank(i));
         if (Operator().MsgBox("Please adjust the stage position for fiducial #" + Str(i) +
                                   " to the exact center of the alignment mark. Click OK or <enter> when ready or "
                                   "click Cancel or <esc> to quit.",

@@ -14,6 +14,7 @@
 #include "database/file_info.h"
 #include "database/run_options.h"
 #include "database/samples.h"
+#include "database/transactions.h"
 #include "database/special_acquisition.h"
 
 namespace tarvelin {
@@ -121,6 +122,8 @@ void CheckVolatileIntervals(SpecialMode mode, std::int16_t intervals) {
 
 void SpecialSave(const SpecialView& view) {
     auto& sp = SpecialAcquisition;
+    // A refused write of the run options puts every option back as it was.
+    const SaveScope scope;
 
     // Every box is checked before anything is stored, so that a refusal
     // leaves the options as they were.

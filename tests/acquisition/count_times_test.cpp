@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/program_data.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "database/current_parameters.h"
 #include "database/plain_sqlite.h"
@@ -91,6 +92,55 @@ TEST_F(CountTimesTest, TheDialogChecksEachValueAgainstItsRangeAndNamesTheBoxAndT
         } else {
             EXPECT_NO_THROW(GetTimSetTimSaveAll());
             EXPECT_TRUE(op().boxes.empty());
+        }
+    }
+}
+
+// On an interface whose least count is 0.1 s, with the pre-scan on, the Peak
+// box refuses a peaking time whose quarter (each point of the peak scan)
+// the interface cannot count, in the words the peak centre's start uses; with
+// the pre-scan off the peaking count alone is checked.
+TEST_F(CountTimesTest, WithThePreScanOnThePeakBoxRefusesWhatThePreScanCannotCount) {
+    const test::Restore<ProgramDataState> data{ProgramData};
+    const test::Restore<RunOptionSet> options{RunOptions};
+    ProgramData.MinimumCountTime = 0.1f;
+    Store(*Sample(3, 2, 0));
+    struct Case {
+        bool preScan;
+        bool both;  // "Update Selected Elements" over both rows
+        const char* peak;
+        const char* refusal;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {true, false, "0.39",
+         "Fe ka Peaking count time 0.39 s counts 0.0975 s on each point of the peak scan, less than the interface "
+         "counts (at least 0.1 s)"},
+        {true, true, "0.2",
+         "Si ka Peaking count time 0.2 s counts 0.05 s on each point of the peak scan, less than the interface counts "
+         "(at least 0.1 s)"},
+        {true, false, "0.4", nullptr},
+        {false, false, "0.1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.peak) + (c.preScan ? " with the pre-scan" : " without"));
+        GetTimLoad();
+        RunOptions.PeakCenterPreScanFlag = c.preScan;  // the Peak Center window's option
+        OpenDialog(2);
+        CountTimes.CheckUpdateSelectedElements = c.both;
+        CountTimes.GridSelected = {false, true, true};
+        CountTimes.Text[BoxPeakTime] = c.peak;
+        const auto grid = CountTimes.Grid;
+        op().boxes.clear();
+        if (c.refusal) {
+            EXPECT_THROW(GetTimSetTimSaveAll(), Abort);
+            ASSERT_EQ(op().boxes.size(), 1u);
+            EXPECT_EQ(op().boxes[0].title, "GetTimSetTimSave");
+            EXPECT_EQ(op().boxes[0].text, c.refusal);
+            EXPECT_EQ(CountTimes.Grid, grid) << "nothing is written";
+        } else {
+            EXPECT_NO_THROW(GetTimSetTimSaveAll());
+            EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+            EXPECT_FLOAT_EQ(CountTimes.TimeSample.LastPeakCountTime[2], std::stof(c.peak));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "analysis/analysis_driver.h"
@@ -17,6 +18,8 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "database/file_setups.h"
+#include "database/position_database.h"
+#include "database/position_samples.h"
 #include "database/sample_rows.h"
 #include "database/special_acquisition.h"
 #include "reports/custom_exports.h"
@@ -694,9 +697,26 @@ TEST_F(SpecialOptionsTest, IntervalsTheInterfaceCouldNotCountAreRefused) {
     }
 }
 
+// One position sample, "Basalt", holding what `assign` gives it.
+void AssignToPositionSample(const std::function<void(PositionSampleRecord&)>& assign) {
+    Files.PositionDatabaseFile = Files.ProgramPath + "POSITION.MDB";
+    PositionOpenNewFile();
+    PositionSampleRecord p;
+    p.Types = 2;
+    p.Names = "Basalt";
+    p.TakeOffs = 40;
+    p.KiloVolts = 15;
+    p.BeamCurrents = 20;
+    p.BeamSizes = 1;
+    assign(p);
+    PositionAddSample(1, p);
+}
+
 // The next samples may be made from a pending sample, multiple or file
-// setup (chosen through the dialog's Setups button or elsewhere): intervals
-// one of them could not count are refused, naming it, and the options kept.
+// setup (chosen through the dialog's Setups button or elsewhere), or from a
+// setup assigned to a position sample, which the automation makes its new
+// samples from: intervals one of them could not count are refused, naming
+// it, and the options kept.
 TEST_F(SpecialOptionsTest, IntervalsAPendingSetupCouldNotCountAreRefusedNamingIt) {
     test::Restore<ProgramDataState> data{ProgramData};
     test::Restore<RunOptionSet> options{RunOptions};
@@ -726,6 +746,26 @@ TEST_F(SpecialOptionsTest, IntervalsAPendingSetupCouldNotCountAreRefusedNamingIt
              RunOptions.FileSetupNumber = kSetup;
          },
          "File setup " + Files.RunFileName + " (3)"},
+        // Assigned to a position sample by the Automate window's "Sample
+        // Setups" (mode 4) and "Multiple Setups" (mode 5), and a file setup.
+        {"position sample's sample setup", [] { AssignToPositionSample([](PositionSampleRecord& p) { p.SetupNumbers = kSetup; }); },
+         "Position sample Basalt, sample setup " + SampleGetString(kSetup)},
+        {"position sample's multiple setups",
+         [] {
+             AssignToPositionSample([](PositionSampleRecord& p) {
+                 p.MultipleSetupCount = 1;
+                 p.MultipleSetupNumbers = {kSetup};
+             });
+         },
+         "Position sample Basalt, multiple setup " + SampleGetString(kSetup)},
+        {"position sample's file setup",
+         [] {
+             AssignToPositionSample([](PositionSampleRecord& p) {
+                 p.FileSetupNames = Files.RunFileName;
+                 p.FileSetupNumbers = kSetup;
+             });
+         },
+         "Position sample Basalt, File setup " + Files.RunFileName + " (3)"},
     };
     const std::string run = Files.RunFileName;
     for (const Case& c : cases) {
@@ -736,6 +776,7 @@ TEST_F(SpecialOptionsTest, IntervalsAPendingSetupCouldNotCountAreRefusedNamingIt
             SpecialLoad(v);
             RunOptions.MultipleSetupCount = 0;
             RunOptions.MultipleSetupNumbers.clear();
+            std::filesystem::remove(PositionDatabaseFileName());
             c.pend();
             v.TextVolatileXIncrement = "5";
             v.TextVolatileCountIntervals1 = intervals;

@@ -10,6 +10,8 @@
 
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
+#include "acquisition/activity_start.h"
+#include "acquisition/peak_window.h"
 #include "base/number_format.h"
 #include "database/current_parameters.h"
 #include "sample_acquisition_fixture.h"
@@ -459,6 +461,87 @@ TEST_F(PeakCentering, AWaitThatNeverEndsStopsThePeakCenterNamingItsState) {
         EXPECT_EQ(LogText().find("Peak Center Results:"), std::string::npos);
         EXPECT_FLOAT_EQ(StoredOnPeak(), 48000);
     }
+}
+
+// "Move to the on-peak positions" after a peak center, as the Peak Center
+// window starts it, with the acquisition tick run from the event loop as the
+// window's timer runs it.
+class OnPeakMove : public PeakCentering {
+protected:
+    void SetUp() override {
+        PeakCentering::SetUp();
+        PeakWindow = {};
+        AddFe();
+        StartPeak(300);
+        RunPeak();
+        PeakLoad();
+        target = PeakWindow.PeakSampleRecord.OnPeak[1];
+        // The spectrometer is sent well away first.
+        MoveLoadCurrent();
+        MoveLoadMotor(1, target - 3000);
+        MoveStartMove(true);
+        Settle();
+        ASSERT_FLOAT_EQ(Instrument.MotorPositions[1], target - 3000);
+        elm = ReadFile("TARVELIN.ELM");
+        op().boxes.clear();
+        onPump = [this] {
+            // Counted from the start of the move: setting the PHA waits too.
+            if (Flags.MoveInProgress && ++pumps == stopAt) Flags.AbortFlag = true;  // the status box's Cancel
+            CountActivityTick();
+            AcquirePositionCountTick(records);
+        };
+    }
+    void TearDown() override {
+        onPump = nullptr;
+        PeakWindow = {};
+        PeakCentering::TearDown();
+    }
+    void MoveToPeaks() { OperatorStart("PeakMoveToPeaks", [] { PeakMoveToPeaks(); }); }
+
+    float target = 0;
+    std::string elm;
+    int pumps = 0;
+    int stopAt = 0;
+};
+
+TEST_F(OnPeakMove, TheMoveEndsAtItsTargetsAndIsRecorded) {
+    ASSERT_GT(target, 0);
+    const std::int64_t from = clock().Milliseconds();
+    MoveToPeaks();
+    EXPECT_FALSE(Flags.MoveInProgress);
+    EXPECT_FLOAT_EQ(Instrument.MotorPositions[1], target);
+    EXPECT_EQ(Spectrometers.CurrentCrystals[1], "LIF");
+    EXPECT_GT(pumps, 3) << "the tick moved the spectrometer while the wait let events run";
+    EXPECT_LT(clock().Milliseconds() - from, kMoveTimeOutMs);
+    EXPECT_TRUE(op().boxes.empty()) << op().boxes.front().text;
+    EXPECT_NE(ReadFile("TARVELIN.ELM"), elm) << "the element's position is recorded";
+}
+
+TEST_F(OnPeakMove, StopDuringTheMoveEndsItShortAndRecordsNothing) {
+    stopAt = 3;
+    const std::int64_t from = clock().Milliseconds();
+    EXPECT_THROW(MoveToPeaks(), Abort);
+    EXPECT_FALSE(Flags.MoveInProgress);
+    EXPECT_FALSE(Flags.AbortFlag);
+    EXPECT_GT(Instrument.MotorPositions[1], target - 3000);
+    EXPECT_LT(Instrument.MotorPositions[1], target) << "the motor stopped short";
+    EXPECT_LE(pumps, stopAt + 2) << "the wait ended at the stop";
+    EXPECT_LT(clock().Milliseconds() - from, 2000);
+    EXPECT_TRUE(op().boxes.empty()) << "a stop asked for is not reported";
+    EXPECT_EQ(ReadFile("TARVELIN.ELM"), elm);
+    // The next start is allowed.
+    EXPECT_TRUE(ActivityStartAllowed());
+}
+
+TEST_F(OnPeakMove, AMoveTheTickNeverServesIsRefusedAfterTheTimeOut) {
+    onPump = nullptr;  // the tick is held back: nothing moves
+    pumpStepMs = 10000;
+    EXPECT_THROW(MoveToPeaks(), Abort);
+    EXPECT_FALSE(Flags.MoveInProgress);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "PeakMoveToPeaks");
+    EXPECT_EQ(op().boxes[0].text, "The move to the on-peak positions is not done after 5 minutes");
+    EXPECT_EQ(ReadFile("TARVELIN.ELM"), elm);
 }
 
 }  // namespace

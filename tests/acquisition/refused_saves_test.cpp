@@ -17,8 +17,13 @@
 #include "acquisition/current_acquisition.h"
 #include "acquisition/peak_editor.h"
 #include "acquisition/pha_editor.h"
+#include "acquisition/peak_window.h"
 #include "base/analysis_record.h"
 #include "base/errors.h"
+#include "base/message_boxes.h"
+#include "base/program_data.h"
+#include "base/run_lists.h"
+#include "base/settings.h"
 #include "base/operator.h"
 #include "base/operator_hold.h"
 #include "base/text.h"
@@ -26,14 +31,38 @@
 #include "database/engine.h"
 #include "database/plain_sqlite.h"
 #include "database/run_options.h"
+#include "database/special_acquisition.h"
 #include "database/transactions.h"
 #include "editor_fixture.h"
+#include "setup/special_options.h"
 #include "support/typed_inputs.h"
 
 namespace tarvelin {
 namespace {
 
 constexpr const char* kTables[] = {"Run", "Current", "Sample", "Element", "Line", "Count"};
+
+// Every program value a save may change, whole, as it was when taken.
+struct ProgramWhole {
+    ProgramSettings settings = Settings;
+    ProgramDataState data = ProgramData;
+    RunOptionSet options = RunOptions;
+    EMailOptions email = EMail;
+    SpecialAcquisitionOptions special = SpecialAcquisition;
+    std::unique_ptr<CurrentParameterArrays> current = std::make_unique<CurrentParameterArrays>(CurrentParameters);
+    std::unique_ptr<SampleIndexTable> index = std::make_unique<SampleIndexTable>(SampleIndex);
+
+    // Record by record, so that a difference names its record.
+    void ExpectHeld(const std::string& when) const {
+        EXPECT_TRUE(settings == Settings) << "the settings " << when;
+        EXPECT_TRUE(data == ProgramData) << "the program data " << when;
+        EXPECT_TRUE(options == RunOptions) << "the run options " << when;
+        EXPECT_TRUE(email == EMail) << "the e-mail options " << when;
+        EXPECT_TRUE(special == SpecialAcquisition) << "the special options " << when;
+        EXPECT_TRUE(*current == CurrentParameters) << "the current parameters " << when;
+        EXPECT_TRUE(*index == SampleIndex) << "the sample index " << when;
+    }
+};
 
 class RefusedSaves : public test::EditorTest {
 protected:
@@ -62,6 +91,7 @@ protected:
         SetPHADemoCountsProcedure(previousDemo_);
         PHAEditor = {};
         PeakEditor = {};
+        PeakWindow = {};
         EditorTest::TearDown();
     }
 
@@ -213,6 +243,21 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
              return storedValue([](const SampleRecord& s) { return s.OnPeak[1]; }) == 48100 &&
                     CurrentParameters.CurOnPeak[1] == 48100;
          }},
+        {"Peak Center",
+         {"Run"},
+         [] {
+             PeakLoad();
+             ASSERT_EQ(RunOptions.PeakCenterMethodFlag, 0);
+         },
+         [] { PeakSave(1, true, true); },
+         [] { return !PeakWindow.PeakMoveToOnPeaksFlag; },  // the window holds the choice, the session not yet
+         [] {
+             const RunOptionSet held = RunOptions;
+             DataRun(1);
+             const bool stored = RunOptions.PeakCenterMethodFlag == 1 && RunOptions.PeakCenterPreScanFlag;
+             RunOptions = held;
+             return stored && PeakWindow.PeakMoveToOnPeaksFlag;
+         }},
     };
     for (const Editor& e : editors) {
         for (const char* table : e.tables) {
@@ -224,6 +269,7 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
                       table + "\" BEGIN SELECT RAISE(ABORT, 'locked'); END");
             const std::string before = Tables();
             const std::vector<std::string> held = FileValues();
+            const ProgramWhole whole;
             op().boxes.clear();
             // While the refusal is shown the operator stores the run options
             // from elsewhere: the program's are the file's by then.
@@ -235,6 +281,7 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
                 if (wrote) return;
                 wrote = true;
                 EXPECT_EQ(ProgramValues(), held) << "while the refusal is shown";
+                whole.ExpectHeld("while the refusal is shown");
                 EntryPoint("SecondWriter", [&] { DataRun(2); });
             };
             EXPECT_THROW(e.ok(), Abort);
@@ -246,6 +293,7 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
             EXPECT_EQ(op().boxes.front().text, "locked in " + Files.RunFileName) << op().boxes.front().title;
             EXPECT_EQ(Tables(), before);
             EXPECT_EQ(ProgramValues(), held);
+            whole.ExpectHeld("after the refusal");
             EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
 
             // The window still shows the edit; without the refusal it lands.
@@ -256,6 +304,9 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
             EXPECT_TRUE(e.editStored());
 
             // The next case starts from the run as it was.
+            RunOptions.PeakCenterMethodFlag = 0;
+            RunOptions.PeakCenterPreScanFlag = false;
+            PeakWindow = {};
             CurrentUpdateCurrent(sample);
             DataReplaceAddSample(1, SampleIndex.NumberOfSamples, sample);
             DataCurrent(2, sample);
@@ -265,6 +316,72 @@ TEST_F(RefusedSaves, ARefusedSaveIsReportedAfterItsRollbackAndLeavesFileAndProgr
         }
     }
     delete analysis;
+}
+
+// Special Options in each mode, the Run table refused: the self calibration
+// writes the run options and, refused, leaves every program value as it was
+// before the OK, its mode and intervals included; the other modes write
+// nothing and land.
+TEST_F(RefusedSaves, SpecialOptionsInEachModeLeaveTheProgramAsItWasWhenRefused) {
+    const test::Restore<SpecialAcquisitionOptions> special{SpecialAcquisition};
+    DataRun(1);
+    RunOptions.UseVolElFlag = false;
+    DataRun(2);
+    for (const SpecialMode mode : {SpecialMode::Normal, SpecialMode::SelfCalibration,
+                                   SpecialMode::AssignedCalibration, SpecialMode::QuickWavescan}) {
+        SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)));
+        SpecialAcquisition = {};
+        SpecialView view;
+        SpecialLoad(view);
+        view.Mode = mode;
+        view.TextVolatileCountIntervals1 = view.TextVolatileCountIntervals2 = "4";
+        view.TextVolatileXIncrement = "7";
+        view.TextVolatileYIncrement = "-3";
+        view.TextQuickscanSpeed = "25";
+        test::PlainSqlite(Files.RunFileName)
+            .Exec("CREATE TRIGGER refuseEdit BEFORE UPDATE ON \"Run\" BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        const std::string before = Tables();
+        const ProgramWhole whole;
+        op().boxes.clear();
+        bool wrote = false;
+        op().onBox = [&](const test::ShownBox&) {
+            if (wrote) return;
+            wrote = true;
+            whole.ExpectHeld("while the refusal is shown");
+            EntryPoint("SecondWriter", [&] { DataRun(2); });
+        };
+        if (mode == SpecialMode::SelfCalibration) {
+            EXPECT_THROW(SpecialSave(view), Abort);
+            EXPECT_TRUE(wrote) << "the refusal was shown";
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.front().text, "locked in " + Files.RunFileName);
+            whole.ExpectHeld("after the refusal");
+            EXPECT_FALSE(SpecialAcquisition.SelfCalibrationVolatileFlag);
+            EXPECT_NE(SpecialAcquisition.VolatileCountIntervals, 4);
+            EXPECT_FALSE(RunOptions.UseVolElFlag);
+        } else {
+            SpecialSave(view);
+            EXPECT_FALSE(wrote) << op().boxes.front().text;
+            EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, 4);
+            EXPECT_EQ(SpecialAcquisition.VolatileXIncrement, 7);
+            EXPECT_EQ(SpecialAcquisition.VolatileYIncrement, -3);
+            EXPECT_EQ(SpecialAcquisition.QuickWavescanFlag, mode == SpecialMode::QuickWavescan);
+            EXPECT_EQ(SpecialAcquisition.AssignedCalibrationVolatileFlag, mode == SpecialMode::AssignedCalibration);
+        }
+        op().onBox = nullptr;
+        EXPECT_EQ(Tables(), before);
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+        test::PlainSqlite(Files.RunFileName).Exec("DROP TRIGGER refuseEdit");
+
+        // Without the refusal the same OK lands.
+        SpecialSave(view);
+        EXPECT_EQ(SpecialAcquisition.SelfCalibrationVolatileFlag, mode == SpecialMode::SelfCalibration);
+        EXPECT_EQ(SpecialAcquisition.VolatileCountIntervals, 4);
+        DataRun(1);
+        EXPECT_EQ(RunOptions.UseVolElFlag, mode == SpecialMode::SelfCalibration);
+        RunOptions.UseVolElFlag = false;
+        DataRun(2);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/globals.h"
+#include "base/settings.h"
 #include "base/waits.h"
 #include "support/fixtures.h"
 
@@ -30,12 +31,71 @@ TEST_F(WaitsTest, DelayPumpsEventsUntilItsTimeHasPassed) {
     EXPECT_EQ(op().hourglassDepth, 0);
 }
 
-TEST_F(WaitsTest, DelayCountsFromTheCallersStartTime) {
-    const double start = Clock().Now();
-    clock().Advance(1500);  // the caller took its start time a while ago
-    MiscDelay(2.0, start);
-    EXPECT_GT(clock().Milliseconds(), 2000);
-    EXPECT_LE(clock().Milliseconds(), 2100);
+TEST_F(WaitsTest, AStartInThePastCountsAsNow) {
+    // A stale start, or none at all, still waits its seconds letting events
+    // run: a poll loop built on it never spins without them.
+    const double stale = Clock().Now();
+    clock().Advance(1500);
+    for (const double start : {stale, 0.0}) {
+        const std::int64_t from = clock().Milliseconds();
+        const int before = passes;
+        MiscDelay(2.0, start);
+        EXPECT_GT(clock().Milliseconds() - from, 2000) << start;
+        EXPECT_LE(clock().Milliseconds() - from, 2100) << start;
+        EXPECT_EQ(passes - before, 21) << start;
+    }
+}
+
+TEST_F(WaitsTest, WaitUntilLooksBetweenPausesAndEndsWhenDone) {
+    Settings.RealTimeInterval = 0.2f;
+    int looks = 0;
+    WaitUntil("Waiter", "The thing", 60000, [&] { return ++looks == 4; });
+    EXPECT_EQ(looks, 4);
+    // Three pauses of 0.2 s, each ending on the first look past its time.
+    EXPECT_GE(clock().Milliseconds(), 600);
+    EXPECT_LE(clock().Milliseconds(), 900);
+    EXPECT_TRUE(op().boxes.empty());
+    looks = 0;
+    const int before = passes;
+    WaitUntil("Waiter", "The thing", 60000, [&] { return ++looks > 0; });
+    EXPECT_EQ(passes, before) << "nothing to wait for lets no event run";
+}
+
+TEST_F(WaitsTest, WaitUntilIsRefusedPastItsLimitNamingWhatWasAwaited) {
+    Settings.RealTimeInterval = 0.2f;
+    pumpStepMs = 1000;
+    const struct {
+        std::int64_t limitMs;
+        const char* text;
+    } cases[] = {{300000, "The move of Spec2 is not done after 5 minutes"},
+                 {90500, "The move of Spec2 is not done after 91 seconds"},
+                 {60000, "The move of Spec2 is not done after 1 minute"}};
+    for (const auto& c : cases) {
+        op().boxes.clear();
+        const std::int64_t from = clock().Milliseconds();
+        EXPECT_THROW(WaitUntil("MoveTitle", "The move of Spec2", c.limitMs, [] { return false; }), Abort);
+        EXPECT_GT(clock().Milliseconds() - from, c.limitMs);
+        EXPECT_LE(clock().Milliseconds() - from, c.limitMs + 2000);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, "MoveTitle");
+        EXPECT_EQ(op().boxes[0].text, c.text);
+    }
+}
+
+TEST_F(WaitsTest, StopEndsWaitUntilWhateverPausesBetweenLooks) {
+    Settings.RealTimeInterval = 0;  // no poll interval: events still run
+    for (const bool ownPause : {false, true}) {
+        passes = 0;
+        onPump = [this] {
+            if (++passes == 5) Flags.AbortFlag = true;
+        };
+        std::function<void()> between;
+        if (ownPause) between = [] { PumpEvents(); };  // a pause that never looks at Stop
+        EXPECT_THROW(WaitUntil("Waiter", "The thing", 3600000, [] { return false; }, between), Abort);
+        EXPECT_EQ(passes, 5) << ownPause;
+        EXPECT_TRUE(op().boxes.empty()) << "a stop asked for is not reported";
+        Flags.AbortFlag = false;
+    }
 }
 
 TEST_F(WaitsTest, DelayAcrossMidnightEndsFiveSecondsLater) {

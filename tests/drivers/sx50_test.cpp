@@ -345,7 +345,7 @@ TEST_F(SX50Test, NamedConditionsCheckTheirNameAndWaitForTheColumnWithinALimit) {
     const double since = Clock().Now();
     EXPECT_THROW(SX50SetColumnCondition(40, 15, 20, 1, "hv20"), Abort);
     EXPECT_NEAR((Clock().Now() - since) * 86400, 300, 2);
-    ExpectOneBox("SX50SetColumnCondition", "Column condition hv20 did not settle within 300 seconds");
+    ExpectOneBox("SX50SetColumnCondition", "The setting of column condition hv20 is not done after 5 minutes");
     EXPECT_EQ(SX50.SX50LastConditions.LastColumnCondition, "hv15");
     sx50_->console["SETU WAIT"].values = {{"[busy]", ">"}};
     EXPECT_THROW(SX50SetColumnCondition(40, 15, 20, 1, "hv20"), Abort);
@@ -408,7 +408,7 @@ TEST_F(SX50Test, TheAutoFocusEndsAndAStuckOneTimesOut) {
     EXPECT_EQ(sx50_->calls.front(), "SX_WriteSEM LIGH SAMP FOCU");
     sx50_->focusStuck = true;
     EXPECT_THROW(SX50AutoFocus(), Abort);
-    ExpectOneBox("SX50AutoFocus", "Auto focus did not finish within 300 seconds");
+    ExpectOneBox("SX50AutoFocus", "Auto focus is not done after 5 minutes");
 }
 
 

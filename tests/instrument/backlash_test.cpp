@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "base/config_tables.h"
+#include "base/globals.h"
 #include "instrument/backlash.h"
 #include "instrument_fixture.h"
 
@@ -159,6 +162,50 @@ TEST_F(BacklashTest, AStageMovedAsAWholeJogsInOneCommandKeepingW) {
     Settings.MoveAllStageMotorsHardwarePresent = true;
     RealTimeBacklashSpecStage(2);
     EXPECT_EQ(Moves(driver), (std::vector<std::string>{"MoveStageMotors 1", "MoveStageMotors 1"}));
+}
+
+// The waits of a backlash move and of a jog let events run and end: a motor
+// that never reports done is refused after the move time-out, naming the
+// wait; Stop ends the wait at once, unreported.
+TEST_F(BacklashTest, AWaitForAMotorIsRefusedPastItsTimeOutAndEndsOnStop) {
+    RecordingDriver& driver = UseRecorder(0);
+    driver.positions = {5000};
+    driver.motorDone = false;
+    Tables.MotorLabels[1] = "Spec1";
+    pumpStepMs = 10000;
+    const struct {
+        const char* title;
+        const char* text;
+        std::function<void()> run;
+    } waits[] = {
+        {"RealTimeBacklash", "The backlash move of Spec1 is not done after 5 minutes",
+         [] { RealTimeBacklash(1, 5000); }},
+        {"RealTimeBacklashSpecStage", "The spectrometer jog is not done after 5 minutes",
+         [] { RealTimeBacklashSpecStage(1); }},
+    };
+    for (const auto& w : waits) {
+        SCOPED_TRACE(w.title);
+        op().boxes.clear();
+        onPump = nullptr;
+        const std::int64_t from = clock().Milliseconds();
+        EXPECT_THROW(w.run(), Abort);
+        EXPECT_GT(clock().Milliseconds() - from, 300000);
+        EXPECT_LT(clock().Milliseconds() - from, 320000);
+        ASSERT_EQ(op().boxes.size(), 1u);
+        EXPECT_EQ(op().boxes[0].title, w.title);
+        EXPECT_EQ(op().boxes[0].text, w.text);
+
+        op().boxes.clear();
+        int pumps = 0;
+        onPump = [&] {
+            if (++pumps == 3) Flags.AbortFlag = true;
+        };
+        EXPECT_THROW(w.run(), Abort);
+        EXPECT_EQ(pumps, 3);
+        EXPECT_TRUE(op().boxes.empty()) << "a stop asked for is not reported";
+        Flags.AbortFlag = false;
+    }
+    onPump = nullptr;
 }
 
 }  // namespace

@@ -397,7 +397,7 @@ TEST_F(DigitizeTest, ClusterKeepsItsDistancesInMicronsOnEachAxis) {
     centre[2] = 200;
     centre[3] = 3;
     Collected made;
-    ASSERT_TRUE(DigitizeClusterGenerate(centre, PositionRecord{}, made.sink()));
+    ASSERT_EQ(DigitizeClusterGenerate(centre, PositionRecord{}, made.sink()), ClusterEnd::Done);
     ASSERT_EQ(made.points.size(), 60u);
     auto microns = [](float dx, float dy) { return std::hypot(dx * 1.0, dy * 2.0); };
     for (std::size_t i = 0; i < made.points.size(); ++i) {
@@ -409,16 +409,12 @@ TEST_F(DigitizeTest, ClusterKeepsItsDistancesInMicronsOnEachAxis) {
     }
 }
 
-TEST_F(DigitizeTest, AnImpossibleClusterFailsAfterItsFirstPoint) {
+TEST_F(DigitizeTest, AnImpossibleClusterIsCrowdedOutAfterItsFirstPoint) {
     DigitizeClusterSave({"10000", "1000", "50", true, 0, "0.1", "200"});
     Collected made;
-    int ended = 0;
-    EXPECT_THROW(DigitizeClusterGenerate(StageArray{}, PositionRecord{}, made.sink(), [&] { ++ended; }), Abort);
+    EXPECT_EQ(DigitizeClusterGenerate(StageArray{}, PositionRecord{}, made.sink()), ClusterEnd::Crowded);
     EXPECT_EQ(made.points.size(), 1u);
-    EXPECT_EQ(ended, 1);
-    EXPECT_EQ(op().boxes.back().title, "DigitizeClusterRandom");
-    EXPECT_EQ(op().boxes.back().text, "The minimum distance parameter is too large or the cluster diameter/width is "
-                                      "too small for this many cluster points");
+    EXPECT_TRUE(op().boxes.empty()) << "the caller warns once the points are kept";
 }
 
 TEST_F(DigitizeTest, ClusterOutlines) {
@@ -819,6 +815,43 @@ TEST_F(DigitizeStoreTest, ClusterStoresItsOutlineAndCentre) {
     PositionDigitize(1, 1, count, boundary);
     EXPECT_EQ(count, 8);
     EXPECT_EQ(op().statusAuto.labels.back(), "Digitizing cluster position  5 of  5");
+}
+
+// Points 5 microns apart in a round area of 20 microns: a few fit, then no
+// candidate in 20000 is far enough from them. The points found stay in the
+// position sample, stored before the warning says how many; the outline and
+// the beam centre are left alone.
+TEST_F(DigitizeStoreTest, ACrowdedClusterKeepsThePointsFoundAndSaysHowMany) {
+    Randomize(11);
+    DigitizeClusterLoad();
+    DigitizeSettings.ClusterNumberOfPoints = 200;
+    DigitizeSettings.ClusterMinimumDistance = 5;
+    DigitizeSettings.ClusterDiameter = 20;
+    DigitizeSettings.ClusterBoundaryNumberOfPoints = 8;
+    DigitizeContext context = Context();
+    int storedWhenWarned = -1;
+    op().onBox = [&](const test::ShownBox&) {
+        storedWhenWarned = PositionGetNumberOfRows(1);
+        EXPECT_FALSE(op().statusAuto.visible) << "the status box is hidden first";
+        EXPECT_EQ(Transactions.TransactionPendingFlag, 0);
+    };
+    EXPECT_THROW(DigitizeCluster(context, [] { return true; }), Abort);
+    op().onBox = nullptr;
+    const int kept = PositionGetNumberOfRows(1);
+    EXPECT_GT(kept, 1);
+    EXPECT_LT(kept, 200);
+    EXPECT_EQ(storedWhenWarned, kept);
+    EXPECT_EQ(view.GridPointRows(), kept);
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "DigitizeClusterRandom");
+    EXPECT_EQ(op().boxes[0].text, "The minimum distance parameter is too large or the cluster diameter/width is too "
+                                  "small for this many cluster points: " +
+                                      std::to_string(kept) + " of 200 points were found and kept in the position sample");
+    int count = 0;
+    PositionPointArrays boundary;
+    PositionDigitize(1, 1, count, boundary);
+    EXPECT_EQ(count, 0) << "no outline for a cluster that was not drawn whole";
+    EXPECT_EQ(automateShown, (std::vector<bool>{false, true}));
 }
 
 // A point count the selected sample cannot number after its last point is

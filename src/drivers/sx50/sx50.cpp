@@ -110,14 +110,12 @@ void DimSampleLight() {
 
 // A poll that ends: `finished` is asked after each wait of `interval`
 // seconds until it answers True or `limit` seconds have passed.
-void PollUntil(std::string_view title, double interval, double limit, const std::string& timedOut,
+void PollUntil(std::string_view title, double interval, double limit, std::string_view what,
                const std::function<bool()>& finished) {
-    const double deadline = DaysFromNow(limit);
-    for (;;) {
-        MiscDelay(interval, Clock().Now());
-        if (finished()) return;
-        if (Clock().Now() >= deadline) Fail(title, timedOut);
-    }
+    // The console answers only after a first pause.
+    MiscDelay(interval, Clock().Now());
+    WaitUntil(title, what, static_cast<std::int64_t>(limit * 1000.0), finished,
+              [interval] { MiscDelay(interval, Clock().Now()); });
 }
 
 }  // namespace
@@ -663,7 +661,7 @@ void SX50SetColumnCondition(float, float kiloVolts, float beamCurrent, float, co
         SX50StringWriteRead(1, 1, "SETU " + trimmed, reply);
         PollUntil(
             title, Settings.ColumnConditionChangeDelay, kSX50SettleSeconds,
-            "Column condition " + trimmed + " did not settle within " + Trim(Str(kSX50SettleSeconds)) + " seconds",
+            "The setting of column condition " + trimmed,
             [&] {
                 SX50StringWriteRead(1, 2, "SETU WAIT", reply);
                 return ConsoleNumber(title, "SETU WAIT", reply) <= 0;
@@ -725,7 +723,7 @@ void SX50AutoFocus() {
         NeedHandle(title);
         SX50GetError(Lib().SX_StartAutoFocus(H()), title);
         PollUntil(title, Settings.RealTimeInterval, kSX50SettleSeconds,
-                  "Auto focus did not finish within " + Trim(Str(kSX50SettleSeconds)) + " seconds", [&] {
+                  "Auto focus", [&] {
                       std::int16_t status = 0;
                       SX50GetError(Lib().SX_ReadAutoFocusStatus(H(), status), title);
                       return status == 0;

@@ -19,8 +19,6 @@ namespace tarvelin {
 
 namespace {
 
-MotionControlLibrary& Lib() { return MotionControlLib(); }
-
 int Motors() { return Settings.NumberOfTunableSpecs + Settings.NumberOfStageMotors; }
 int CountingSum() {
     return Settings.NumberOfFixedSpecs + Settings.NumberOfTunableSpecs + Settings.CounterTimerBeamChannel;
@@ -46,14 +44,14 @@ struct DigitalLine {
 void ConfigureDigital(std::string_view title, std::initializer_list<DigitalLine> lines) {
     const std::int16_t h = Omvelt.DCXHandles[0];
     auto configure = [&](std::int16_t channel, std::int16_t mode) {
-        if (Lib().MCConfigureDigitalIO(h, channel, mode) == 0)
+        if (MotionControlLib().MCConfigureDigitalIO(h, channel, mode) == 0)
             BoardFail(title, "Bad set digital I/O on channel " + Str(channel));
     };
     for (const DigitalLine& line : lines) {
         configure(line.channel, line.mode);
         if (line.off) {
-            Lib().MCEnableDigitalIO(h, line.channel, false);
-            OmveltDCXErrorMessage(Lib().MCGetError(h), std::string(title));
+            MotionControlLib().MCEnableDigitalIO(h, line.channel, false);
+            OmveltDCXErrorMessage(MotionControlLib().MCGetError(h), std::string(title));
         }
         if (line.modeAgain != 0) configure(line.channel, line.modeAgain);
     }
@@ -61,17 +59,17 @@ void ConfigureDigital(std::string_view title, std::initializer_list<DigitalLine>
 
 // Opens one board and reads its configuration; returns its axis count.
 std::int16_t OpenBoard(std::string_view title, std::int16_t board) {
-    if (!Lib().Available())
+    if (!MotionControlLib().Available())
         BoardFail(title, "The DCX motion-control library is not available on this computer, so the Omvelt "
                          "interface cannot drive its motors");
-    const std::int16_t h = Lib().MCOpen(board, 2, "");
+    const std::int16_t h = MotionControlLib().MCOpen(board, 2, "");
     Omvelt.DCXHandles[board] = h;
     if (h < 0) BoardFail(title, "Unable to load DCX motor controller device driver for board " + Str(board));
     if (board == 0) OmveltDCXGetVersion(h);
     DCXConfiguration config;
-    Lib().MCGetConfiguration(h, config);
+    MotionControlLib().MCGetConfiguration(h, config);
     Omvelt.DCXControllerTypes[board] = config.ControllerType;
-    OmveltDCXErrorMessage(Lib().MCGetError(h), std::string(title));
+    OmveltDCXErrorMessage(MotionControlLib().MCGetError(h), std::string(title));
     if (config.ControllerType == 0)
         BoardFail(title, "No DCX motor controller setup configured for DCX board " + Str(board));
     if (config.ControllerType != kDCXPC100 && config.ControllerType != kDCXPCI100)
@@ -83,7 +81,7 @@ std::int16_t OpenBoard(std::string_view title, std::int16_t board) {
 // that no board or port stays held by a program that is about to end. A close
 // that fails here says nothing over the failure that caused it.
 void ReleaseAfterFailedStart() {
-    for (int b = 0; b <= 1; ++b) CloseQuietly(Omvelt.DCXHandles[b], [](std::int16_t h) { Lib().MCClose(h); });
+    for (int b = 0; b <= 1; ++b) CloseQuietly(Omvelt.DCXHandles[b], [](std::int16_t h) { MotionControlLib().MCClose(h); });
     for (int d = 1; d <= kCounterTimerDevices; ++d)
         CloseQuietly(CounterTimer.Handles[d], [](std::int32_t h) { CounterTimerLib().DCC20AX_Close(h); });
     for (std::int32_t* h : {&PHABoards.PHAHandle, &PHABoards.GainBiasHandle})
@@ -208,8 +206,8 @@ void OmveltDCXInitController() {
             OmveltGetBoardMotorNumber(m, b, a);
             const std::int16_t h = Omvelt.DCXHandles[b];
             DCXConfiguration config;
-            Lib().MCGetConfiguration(h, config);
-            OmveltDCXErrorMessage(Lib().MCGetError(h), std::string(title));
+            MotionControlLib().MCGetConfiguration(h, config);
+            OmveltDCXErrorMessage(MotionControlLib().MCGetError(h), std::string(title));
             const std::int16_t type = a >= 1 && a <= kDCXMaxAxes ? config.ModuleTypes[static_cast<std::size_t>(a)] : 0;
             if (Flags.DebugMode)
                 IOWriteLog("Board " + Str(b) + ", motor " + Str(m) + ", module type " + Str(type));
@@ -223,30 +221,30 @@ void OmveltDCXInitController() {
             OmveltGetBoardMotorNumber(m, b, a);
             const std::int16_t h = Omvelt.DCXHandles[b];
             DCXFilterConfig filter;
-            if (Lib().MCGetFilterConfig(h, a, filter) == 0) BoardFail(title, "Bad get filter returned from motor " + Str(m));
+            if (MotionControlLib().MCGetFilterConfig(h, a, filter) == 0) BoardFail(title, "Bad get filter returned from motor " + Str(m));
             filter.Gain = Tables.MotorDCXFilter1[m];
             filter.DerivativeGain = Tables.MotorDCXFilter2[m];
             filter.IntegralGain = Tables.MotorDCXFilter3[m];
             filter.IntegrationLimit = Tables.MotorDCXFilter4[m];
-            if (Lib().MCSetFilterConfig(h, a, filter) == 0) BoardFail(title, "Bad set filter returned from motor " + Str(m));
+            if (MotionControlLib().MCSetFilterConfig(h, a, filter) == 0) BoardFail(title, "Bad set filter returned from motor " + Str(m));
             DCXMotionConfig motion;
-            if (Lib().MCGetMotionConfig(h, a, motion) == 0) BoardFail(title, "Bad get motion returned from motor " + Str(m));
+            if (MotionControlLib().MCGetMotionConfig(h, a, motion) == 0) BoardFail(title, "Bad get motion returned from motor " + Str(m));
             motion.Acceleration = Tables.MotorDCXAccelerations[m];
             motion.Velocity = Tables.MotorDCXVelocities[m];
             motion.MotionValue = Tables.MotorDCXMotionValues[m];
             motion.MotionFlags = Tables.MotorDCXMotionFlags[m];
-            if (Lib().MCSetMotionConfig(h, a, motion) == 0) BoardFail(title, "Bad set motion returned from motor " + Str(m));
+            if (MotionControlLib().MCSetMotionConfig(h, a, motion) == 0) BoardFail(title, "Bad set motion returned from motor " + Str(m));
         }
 
         for (std::int16_t m = 1; m <= Motors(); ++m) {
             std::int16_t b = 0, a = 0;
             OmveltGetBoardMotorNumber(m, b, a);
             const std::int16_t h = Omvelt.DCXHandles[b];
-            Lib().MCEnableAxis(h, a, true);
+            MotionControlLib().MCEnableAxis(h, a, true);
             if (OmveltGetMotorError(m)) BoardFail(title, "Motor error returned from motor " + Str(m));
-            Lib().MCEnableAxis(h, a, false);
+            MotionControlLib().MCEnableAxis(h, a, false);
             if (OmveltGetMotorError(m)) BoardFail(title, "Motor error returned from motor " + Str(m));
-            OmveltDCXErrorMessage(Lib().MCGetError(h), std::string(title));
+            OmveltDCXErrorMessage(MotionControlLib().MCGetError(h), std::string(title));
         }
 
         if (Omvelt.DCXControllerTypes[0] == kDCXPC100) OmveltDCXInitDigitalPC();
@@ -277,7 +275,7 @@ void OmveltDCXInitDigitalPCI() {
 void OmveltDCXGetVersion(std::int16_t handle) {
     constexpr std::string_view title = "OmveltDCXGetVersion";
     BoardGuard(title, [&] {
-        const std::uint32_t word = Lib().MCGetVersion(handle);
+        const std::uint32_t word = MotionControlLib().MCGetVersion(handle);
         const DCXVersion driver = DCXDriverVersion(word);
         const DCXVersion library = DCXLibraryVersion(word);
         IOWriteLog("DCX Driver version number " + driver.Text());
@@ -302,16 +300,16 @@ void OmveltDCXCloseController() {
         std::int16_t& h0 = Omvelt.DCXHandles[0];
         if (h0 == 0) BoardFail(title, HandleMessage(0));
         if (Omvelt.DCXControllerTypes[0] == kDCXPC100) {
-            for (std::int16_t c : {1, 2, 3}) Lib().MCEnableDigitalIO(h0, c, false);
+            for (std::int16_t c : {1, 2, 3}) MotionControlLib().MCEnableDigitalIO(h0, c, false);
         } else {
-            for (std::int16_t c : {8, 9}) Lib().MCEnableDigitalIO(h0, c, false);
+            for (std::int16_t c : {8, 9}) MotionControlLib().MCEnableDigitalIO(h0, c, false);
         }
         for (std::int16_t b = 0; b <= 1; ++b) {
             if (b == 1 && Motors() <= kDCXMaxAxes) break;
             std::int16_t& h = Omvelt.DCXHandles[b];
             if (h <= 0) continue;
             IOWriteLog("Closing motor controller driver for board " + Str(b));
-            Lib().MCClose(h);
+            MotionControlLib().MCClose(h);
             h = 0;
         }
     });
@@ -326,22 +324,22 @@ void OmveltDCXResetController() {
         const int boards = Motors() > kDCXMaxAxes ? 2 : 1;
         FixedArray<std::int16_t, 0, 1> handles{};
         for (std::int16_t b = 0; b < boards; ++b) {
-            handles[b] = Lib().MCOpen(b, 2, "");
+            handles[b] = MotionControlLib().MCOpen(b, 2, "");
             if (handles[b] < 0) {
-                if (b == 1) Lib().MCClose(handles[0]);
+                if (b == 1) MotionControlLib().MCClose(handles[0]);
                 BoardFail(title, "Unable to load DCX motor controller device driver for board " + Str(b));
             }
         }
-        Lib().MCWait(handles[0], 0.5);
+        MotionControlLib().MCWait(handles[0], 0.5);
         for (std::int16_t m = 1; m <= Motors(); ++m) {
             std::int16_t b = 0, a = 0;
             OmveltGetBoardMotorNumber(m, b, a);
-            Lib().MCSetPosition(handles[b], a, 0.0);
-            OmveltDCXErrorMessage(Lib().MCGetError(handles[b]), std::string(title));
+            MotionControlLib().MCSetPosition(handles[b], a, 0.0);
+            OmveltDCXErrorMessage(MotionControlLib().MCGetError(handles[b]), std::string(title));
             // The displayed position stays where it was.
             Instrument.MotorOffsets[m] = Instrument.MotorPositions[m];
         }
-        for (std::int16_t b = 0; b < boards; ++b) Lib().MCClose(handles[b]);
+        for (std::int16_t b = 0; b < boards; ++b) MotionControlLib().MCClose(handles[b]);
         IOWriteLog("DCX motor controller reset and positions zeroed");
     });
 }
@@ -359,7 +357,7 @@ void OmveltFaraday(std::int16_t mode) {
         if (h <= 0) BoardFail(title, HandleMessage(0));
         std::int16_t channel = 9;
         if (Omvelt.DCXControllerTypes[0] == kDCXPC100) channel = Settings.FaradayCupPresent ? 3 : 1;
-        Lib().MCEnableDigitalIO(h, channel, mode == 1);
+        MotionControlLib().MCEnableDigitalIO(h, channel, mode == 1);
     });
 }
 
@@ -369,13 +367,13 @@ void OmveltFilamentStandby(std::int16_t mode) {
         const std::int16_t h = Omvelt.DCXHandles[0];
         if (h <= 0) OmveltFail(title, HandleMessage(0));
         if (Omvelt.DCXControllerTypes[0] == kDCXPC100) {
-            Lib().MCEnableDigitalIO(h, 2, mode == 1);
+            MotionControlLib().MCEnableDigitalIO(h, 2, mode == 1);
             return;
         }
         // The PCI-100 blanks the beam and holds the filament in standby on one
         // output: taking the filament out of standby must not unblank a beam
         // that is meant to stay blanked.
-        Lib().MCEnableDigitalIO(h, 9, mode == 1 || !Instrument.BeamOn);
+        MotionControlLib().MCEnableDigitalIO(h, 9, mode == 1 || !Instrument.BeamOn);
     });
 }
 

@@ -21,8 +21,6 @@ namespace tarvelin {
 
 namespace {
 
-MotionControlLibrary& Lib() { return MotionControlLib(); }
-
 // How long an axis whose trajectory is complete may stay off target.
 constexpr double kSettleSeconds = 2.0;
 constexpr double kAxisOnWaitSeconds = 0.05;
@@ -47,11 +45,11 @@ Axis AxisOf(std::string_view title, std::int16_t motor) {
     return a;
 }
 
-std::uint32_t Status(const Axis& a) { return Lib().MCGetStatus(a.handle, a.axis); }
+std::uint32_t Status(const Axis& a) { return MotionControlLib().MCGetStatus(a.handle, a.axis); }
 
 void AxisOnWithSettle(const Axis& a) {
-    Lib().MCEnableAxis(a.handle, a.axis, true);
-    if (!Settings.StageMotorsAlwaysOn) Lib().MCWait(a.handle, kAxisOnWaitSeconds);
+    MotionControlLib().MCEnableAxis(a.handle, a.axis, true);
+    if (!Settings.StageMotorsAlwaysOn) MotionControlLib().MCWait(a.handle, kAxisOnWaitSeconds);
 }
 
 // A fault inside the status and velocity reads switches the axis off first.
@@ -87,7 +85,7 @@ void OmveltMoveMotor(std::int16_t motor, float position) {
         if (!IsStage(motor)) {
             const std::int16_t h0 = Omvelt.DCXHandles[0];
             if (h0 <= 0) OmveltFail(title, "DCX handle is not initialized for board " + Str(0));
-            if (Lib().MCGetDigitalIO(h0, OmveltCrystalBusyChannel(motor)) != 0)
+            if (MotionControlLib().MCGetDigitalIO(h0, OmveltCrystalBusyChannel(motor)) != 0)
                 OmveltFail(title, "Cannot move spectrometer " + Str(motor) + " because a crystal flip is in progress");
         }
         RealTimeGetMotorPosition(motor);
@@ -108,7 +106,7 @@ void OmveltMoveMotor(std::int16_t motor, float position) {
         const Axis a = AxisOf(title, motor);
         if (IsStage(motor)) OmveltSetVelocity(motor, static_cast<float>(Tables.MotorDCXVelocities[motor]));
         if ((Status(a) & kMCStatusAxisOn) == 0) AxisOnWithSettle(a);
-        Lib().MCMoveRelative(a.handle, a.axis, steps);
+        MotionControlLib().MCMoveRelative(a.handle, a.axis, steps);
     });
 }
 
@@ -127,10 +125,10 @@ bool OmveltGetMotorStatus(std::int16_t motor) {
             OmveltFail(title, "Following error on motor " + Str(motor));
         }
         if (!OmveltGetMotorOn(motor)) return true;
-        OmveltDCXErrorMessage(Lib().MCGetError(a.handle), std::string(title));
+        OmveltDCXErrorMessage(MotionControlLib().MCGetError(a.handle), std::string(title));
         double target = 0, actual = 0;
-        Lib().MCGetTargetEx(a.handle, a.axis, target);
-        Lib().MCGetPositionEx(a.handle, a.axis, actual);
+        MotionControlLib().MCGetTargetEx(a.handle, a.axis, target);
+        MotionControlLib().MCGetPositionEx(a.handle, a.axis, actual);
         const double diff = std::round(target - actual);
         const std::int32_t tolerance = Tables.MotorMinimumSteps[motor];
         if (std::fabs(diff) > tolerance) {
@@ -165,7 +163,7 @@ float OmveltGetMotorPosition(std::int16_t motor) {
         OmveltMotorClearError(motor);
         const Axis a = AxisOf(title, motor);
         double steps = 0;
-        Lib().MCGetPositionEx(a.handle, a.axis, steps);
+        MotionControlLib().MCGetPositionEx(a.handle, a.axis, steps);
         return static_cast<float>(OmveltPositionFromSteps(motor, steps));
     });
 }
@@ -174,7 +172,7 @@ void OmveltSetMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "OmveltSetMotor";
     OmveltGuard(title, [&] {
         const Axis a = AxisOf(title, motor);
-        Lib().MCSetPosition(a.handle, a.axis, OmveltStepsFromPosition(motor, position));
+        MotionControlLib().MCSetPosition(a.handle, a.axis, OmveltStepsFromPosition(motor, position));
     });
 }
 
@@ -190,7 +188,7 @@ void OmveltCheckMotor(std::int16_t motor) {
             OmveltSetMotorOff(motor);
             OmveltFail(title, "Following error on motor " + Str(motor));
         }
-        OmveltDCXErrorMessage(Lib().MCGetError(a.handle), std::string(title));
+        OmveltDCXErrorMessage(MotionControlLib().MCGetError(a.handle), std::string(title));
     });
 }
 
@@ -216,7 +214,7 @@ bool OmveltGetMotorError(std::int16_t motor) {
     return OmveltGuard("OmveltGetMotorError", [&] {
         std::int16_t board = 0, axis = 0;
         OmveltGetBoardMotorNumber(motor, board, axis);
-        return (Lib().MCGetStatus(Omvelt.DCXHandles[board], axis) & kMCStatusMotorError) != 0;
+        return (MotionControlLib().MCGetStatus(Omvelt.DCXHandles[board], axis) & kMCStatusMotorError) != 0;
     });
 }
 
@@ -225,9 +223,9 @@ void OmveltMotorClearError(std::int16_t motor) {
     OmveltGuard(title, [&] {
         if (!OmveltGetMotorError(motor)) return;
         const Axis a = AxisOf(title, motor);
-        if (OmveltGetMotorOn(motor)) Lib().MCEnableAxis(a.handle, a.axis, false);
-        Lib().MCEnableAxis(a.handle, a.axis, true);
-        if (IsStage(motor)) Lib().MCEnableAxis(a.handle, a.axis, false);
+        if (OmveltGetMotorOn(motor)) MotionControlLib().MCEnableAxis(a.handle, a.axis, false);
+        MotionControlLib().MCEnableAxis(a.handle, a.axis, true);
+        if (IsStage(motor)) MotionControlLib().MCEnableAxis(a.handle, a.axis, false);
     });
 }
 
@@ -236,11 +234,11 @@ bool OmveltGetMotorFollowingError(std::int16_t motor) {
     return OmveltGuard(title, [&] {
         const Axis a = AxisOf(title, motor);
         double optimal = 0, actual = 0;
-        Lib().MCGetOptimalEx(a.handle, a.axis, optimal);
-        Lib().MCGetPositionEx(a.handle, a.axis, actual);
+        MotionControlLib().MCGetOptimalEx(a.handle, a.axis, optimal);
+        MotionControlLib().MCGetPositionEx(a.handle, a.axis, actual);
         const double diff = std::round(optimal - actual);
         DCXFilterConfig filter;
-        if (Lib().MCGetFilterConfig(a.handle, a.axis, filter) == 0)
+        if (MotionControlLib().MCGetFilterConfig(a.handle, a.axis, filter) == 0)
             OmveltFail(title, "Get filter error returned from motor " + Str(motor));
         const double half = filter.FollowingError / 2.0;
         // An axis lagging behind its trajectory in either direction.
@@ -265,7 +263,7 @@ void OmveltSetMotorOff(std::int16_t motor) {
     constexpr std::string_view title = "OmveltSetMotorOff";
     OmveltGuard(title, [&] {
         const Axis a = AxisOf(title, motor);
-        Lib().MCEnableAxis(a.handle, a.axis, false);
+        MotionControlLib().MCEnableAxis(a.handle, a.axis, false);
     });
 }
 
@@ -274,7 +272,7 @@ void OmveltWait(double seconds) {
     OmveltGuard(title, [&] {
         const std::int16_t h0 = Omvelt.DCXHandles[0];
         if (h0 <= 0) OmveltFail(title, "DCX handle is not initialized for board " + Str(0));
-        Lib().MCWait(h0, seconds);
+        MotionControlLib().MCWait(h0, seconds);
     });
 }
 
@@ -286,10 +284,10 @@ void OmveltStopAllMotors() {
             if (OmveltGetTrajectoryComplete(m)) continue;
             Trace("Stopping motor " + Str(m));
             const Axis a = AxisOf(title, m);
-            Lib().MCStop(a.handle, a.axis);
-            Lib().MCEnableAxis(a.handle, a.axis, false);
-            Lib().MCSetOperatingMode(a.handle, a.axis, 0, kMCModePosition);
-            Lib().MCEnableAxis(a.handle, a.axis, true);
+            MotionControlLib().MCStop(a.handle, a.axis);
+            MotionControlLib().MCEnableAxis(a.handle, a.axis, false);
+            MotionControlLib().MCSetOperatingMode(a.handle, a.axis, 0, kMCModePosition);
+            MotionControlLib().MCEnableAxis(a.handle, a.axis, true);
         }
         Omvelt.MotorSettleStartTimes.fill(0);
     });
@@ -310,14 +308,14 @@ void OmveltChangeSpeed(std::int16_t motor, float percent) {
     constexpr std::string_view title = "OmveltChangeSpeed";
     OmveltGuard(title, [&] {
         const Axis a = AxisOf(title, motor);
-        Lib().MCEnableAxis(a.handle, a.axis, false);
+        MotionControlLib().MCEnableAxis(a.handle, a.axis, false);
         DCXMotionConfig motion;
-        if (Lib().MCGetMotionConfig(a.handle, a.axis, motion) == 0)
+        if (MotionControlLib().MCGetMotionConfig(a.handle, a.axis, motion) == 0)
             OmveltFail(title, "Bad get motion returned from motor " + Str(motor));
         motion.Velocity = Tables.MotorDCXVelocities[motor] * percent / 100.0;
-        if (Lib().MCSetMotionConfig(a.handle, a.axis, motion) == 0)
+        if (MotionControlLib().MCSetMotionConfig(a.handle, a.axis, motion) == 0)
             OmveltFail(title, "Bad set motion returned from motor " + Str(motor));
-        Lib().MCWait(a.handle, 0.02);
+        MotionControlLib().MCWait(a.handle, 0.02);
     });
 }
 
@@ -325,8 +323,8 @@ void OmveltPauseMotor(std::int16_t motor, bool pause, float percent) {
     constexpr std::string_view title = "OmveltPauseMotor";
     OmveltGuard(title, [&] {
         const Axis a = AxisOf(title, motor);
-        Lib().MCSetVelocity(a.handle, a.axis, pause ? 0.0 : Tables.MotorDCXVelocities[motor] * percent / 100.0);
-        Lib().MCGo(a.handle, a.axis);
+        MotionControlLib().MCSetVelocity(a.handle, a.axis, pause ? 0.0 : Tables.MotorDCXVelocities[motor] * percent / 100.0);
+        MotionControlLib().MCGo(a.handle, a.axis);
     });
 }
 
@@ -335,9 +333,9 @@ void OmveltSetVelocity(std::int16_t motor, float velocity) {
     OmveltGuard(title, [&] {
         const Axis a = AxisOf(title, motor);
         if ((Status(a) & kMCStatusAxisOn) == 0) AxisOnWithSettle(a);
-        Lib().MCDirection(a.handle, a.axis, velocity < 0 ? 2 : 1);
-        Lib().MCSetVelocity(a.handle, a.axis, std::fabs(velocity));
-        Lib().MCGo(a.handle, a.axis);
+        MotionControlLib().MCDirection(a.handle, a.axis, velocity < 0 ? 2 : 1);
+        MotionControlLib().MCSetVelocity(a.handle, a.axis, std::fabs(velocity));
+        MotionControlLib().MCGo(a.handle, a.axis);
     });
 }
 
@@ -346,7 +344,7 @@ float OmveltGetVelocity(std::int16_t motor) {
     return OffOnFault(title, motor, [&] {
         const Axis a = AxisOf(title, motor);
         double v = 0;
-        Lib().MCGetVelocityEx(a.handle, a.axis, v);
+        MotionControlLib().MCGetVelocityEx(a.handle, a.axis, v);
         return static_cast<float>(v);
     });
 }
@@ -356,11 +354,11 @@ void OmveltSetOperatingMode(std::int16_t motor, std::int16_t mode) {
     OmveltGuard(title, [&] {
         if (Settings.JoyStickType == 0) return;
         const Axis a = AxisOf(title, motor);
-        const std::int16_t current = Lib().MCGetOperatingMode(a.handle, a.axis);
+        const std::int16_t current = MotionControlLib().MCGetOperatingMode(a.handle, a.axis);
         if ((mode == 0 && current == kMCModePosition) || (mode != 0 && current == kMCModeVelocity)) return;
-        Lib().MCEnableAxis(a.handle, a.axis, false);
-        Lib().MCSetOperatingMode(a.handle, a.axis, 0, mode != 0 ? kMCModeVelocity : kMCModePosition);
-        Lib().MCEnableAxis(a.handle, a.axis, true);
+        MotionControlLib().MCEnableAxis(a.handle, a.axis, false);
+        MotionControlLib().MCSetOperatingMode(a.handle, a.axis, 0, mode != 0 ? kMCModeVelocity : kMCModePosition);
+        MotionControlLib().MCEnableAxis(a.handle, a.axis, true);
     });
 }
 
@@ -369,7 +367,7 @@ std::int16_t OmveltGetOperatingMode(std::int16_t motor) {
     return OmveltGuard(title, [&]() -> std::int16_t {
         if (Settings.JoyStickType == 0) return 0;
         const Axis a = AxisOf(title, motor);
-        return Lib().MCGetOperatingMode(a.handle, a.axis) == kMCModeVelocity ? 1 : 0;
+        return MotionControlLib().MCGetOperatingMode(a.handle, a.axis) == kMCModeVelocity ? 1 : 0;
     });
 }
 
@@ -377,8 +375,8 @@ void OmveltGetTargetActualDifference(std::int16_t motor, double& target, double&
     constexpr std::string_view title = "OmveltGetTargetActualDifference";
     OmveltGuard(title, [&] {
         const Axis a = AxisOf(title, motor);
-        Lib().MCGetTargetEx(a.handle, a.axis, target);
-        Lib().MCGetPositionEx(a.handle, a.axis, actual);
+        MotionControlLib().MCGetTargetEx(a.handle, a.axis, target);
+        MotionControlLib().MCGetPositionEx(a.handle, a.axis, actual);
     });
 }
 
