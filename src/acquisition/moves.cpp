@@ -233,6 +233,11 @@ void MoveLoadStageArray(StageArray& positions) {
     }
 }
 
+void MoveLoadStagePoint(StageArray& positions) {
+    MoveLoadStageArray(positions);
+    for (int a = 1; a <= StageAxes(); ++a) positions[a] = MiscMotorReadingOnTravel(AxisMotor(a), positions[a]);
+}
+
 bool MoveIsStageMotion() { return StageRequested(); }
 
 bool MoveIsStageDifferent(StageArray& old, const StageArray& now) {

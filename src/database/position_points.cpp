@@ -58,11 +58,14 @@ void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const Posit
     for (int i = 1; i <= axes; ++i) {
         const auto motor = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs + i);
         const float x = coordinates[i - 1];
-        // A point is where the stage was read: a move to it is held to the
-        // travel when it is sent.
-        if (!MiscMotorInBounds(motor, x, MotorBound::Read))
-            Fail(title, "Position " + Str(x) + " is out of bounds for motor " + Str(motor) + " (must be " +
-                            MiscMotorTravel(motor, MotorBound::Read).RangeText() + ")" + std::string(where));
+        // A point is where the automation will send the stage: one past the
+        // travel would stop a run midway at it.
+        if (!MiscMotorInBounds(motor, x)) {
+            const std::string label = Trim(Tables.MotorLabels[motor]);
+            Fail(title, "Position " + Str(x) + " is out of bounds for motor " + Str(motor) +
+                            (label.empty() ? "" : " " + label) + " (must be " + MiscMotorTravelText(motor) + ")" +
+                            std::string(where));
+        }
     }
     if (point.GrainNumber <= 0)
         Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid" + std::string(where));

@@ -228,7 +228,7 @@ void DigitizeUpdateForBeamDeflection(std::int16_t row) {
 void DigitizeRandomPosition(DigitizeContext& context) {
     const std::int16_t row = DigitizeCheckSample(context.view);
     StageArray stage{};
-    MoveLoadStageArray(stage);
+    MoveLoadStagePoint(stage);
     PositionRecord point = DigitizePointTemplate(context.fields);
     point.StageX = stage[1];
     point.StageY = stage[2];
@@ -391,7 +391,7 @@ bool StoreGenerated(DigitizeContext& context, F&& generate) {
 
 void DigitizeGetPosition(int which, std::array<std::string, 3>& boxes) {
     StageArray stage{};
-    MoveLoadStageArray(stage);
+    MoveLoadStagePoint(stage);
     (which == 1 ? DigitizeSettings.TraverseStart : DigitizeSettings.TraverseStop) = stage;
     for (int k = 0; k < 3; ++k) boxes[static_cast<std::size_t>(k)] = MiscAutoFormat(stage[k + 1]);
 }

@@ -320,16 +320,16 @@ TEST_F(FiducialSetsTest, TheEditWindowRefusesBadPointsAndStaysOpen) {
     const Case cases[] = {
         {"unequal W", 2, 3, "1", "All W motor positions must be the same for a fiducial set", "FiducialSaveConfirm"},
         // Each refusal names the point's box, the text typed and where the
-        // axis may read: its travel, and 0.002 of its larger end past each
-        // end (Z has no tolerance of its own here).
+        // axis may read: its travel, and its landing error of 0.005 % of its
+        // larger end past each end.
         {"X past the limit", 1, 0, "10020.5",
-         "The X position of fiducial point 1 10020.5 is out of range (must be between -10020 and 10020)",
+         "The X position of fiducial point 1 10020.5 is out of range (must be between -10000.5 and 10000.5)",
          "FiducialSaveConfirm"},
         {"Z past the limit", 3, 2, "-501",
-         "The Z position of fiducial point 3 -501 is out of range (must be between -500 and 500)",
+         "The Z position of fiducial point 3 -501 is out of range (must be between -500.025 and 500.025)",
          "FiducialSaveConfirm"},
         {"a text", 2, 1, "12abc",
-         "The Y position of fiducial point 2 12abc is not a number (must be between -10020 and 10020)",
+         "The Y position of fiducial point 2 12abc is not a number (must be between -10000.5 and 10000.5)",
          "FiducialSaveConfirm"},
         {"X at the limit", 1, 0, "10000", "", ""},
         {"X read a little past the limit", 1, 0, "10000.5", "", ""},

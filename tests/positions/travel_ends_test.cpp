@@ -60,9 +60,9 @@ using PositionBox = std::function<void(int axis, const std::string& text)>;
 TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
     // A box of a target holds it to the travel; the fiducial points are
     // where the stage stood, which it may read a little past an end of its
-    // travel: the travel widened by the motor's reading slack (a tolerance
-    // of 0.002 of the larger end, two figures: 0.051 on X, and 0.002 in
-    // motor units on Y, whose ends are below 1).
+    // travel: the travel widened by the motor's reading error (its landing
+    // error of 0.005 % of the larger end, two figures: 0.0013 on X, 0.0000050
+    // on Y; the motors have no steps).
     const struct Box {
         const char* name;
         PositionBox take;
@@ -137,16 +137,17 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
         {1, "25.4", true},
         {1, MiscAutoFormat(-25.4f), true},
         {1, "25.40072", true},  // the stage sent to the end reads back past it
-        {1, "25.451", true},
-        {1, "-25.451", true},
-        {1, MiscAutoFormat(25.451f), true},
-        {1, "25.45101", false},
-        {1, "-25.45101", false},
+        {1, "25.4013", true},
+        {1, "-25.4013", true},
+        {1, MiscAutoFormat(25.4013f), true},
+        {1, "25.40131", false},
+        {1, "-25.40131", false},
+        {1, "25.451", false},  // a tenth of a percent of the travel is no reading's error
         {2, "0.1", true},
-        {2, "0.102", true},
-        {2, "-0.102", true},
-        {2, "0.1020001", false},
-        {2, "-0.1020001", false},
+        {2, "0.100005", true},
+        {2, "-0.100005", true},
+        {2, "0.1000051", false},
+        {2, "-0.1000051", false},
     };
     for (const Box& box : boxes) {
         for (const Typed& t : box.read ? read : sent) {
@@ -159,8 +160,8 @@ TEST_F(TravelEndsTest, EveryPositionBoxTakesTheEndsItsRefusalNames) {
             }
             EXPECT_THROW(box.take(t.axis, t.text), Abort);
             ASSERT_FALSE(op().boxes.empty());
-            const char* named = t.axis == 1 ? (box.read ? "between -25.451 and 25.451" : "between -25.4 and 25.4")
-                                            : (box.read ? "between -0.102 and 0.102" : "between -0.1 and 0.1");
+            const char* named = t.axis == 1 ? (box.read ? "between -25.4013 and 25.4013" : "between -25.4 and 25.4")
+                                            : (box.read ? "between -0.100005 and 0.100005" : "between -0.1 and 0.1");
             EXPECT_NE(op().boxes.back().text.find(named), std::string::npos) << op().boxes.back().text;
         }
     }
