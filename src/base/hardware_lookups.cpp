@@ -71,6 +71,7 @@ QuantityRange MiscMotorTravel(std::int16_t motor, MotorBound bound) {
 }
 
 float MiscMotorReadingOnTravel(std::int16_t motor, float reading) {
+    if (motor < 1 || motor > MAXMOTOR) return reading;
     const QuantityRange travel = MiscMotorTravel(motor);
     if (travel.Holds(reading) || !MiscMotorTravel(motor, MotorBound::Read).Holds(reading)) return reading;
     return static_cast<float>(reading < travel.Low ? travel.Low : travel.High);

@@ -35,8 +35,8 @@ inline constexpr float kMotorLandingFraction = 0.00005f;
 float MiscMotorReadingSlack(std::int16_t motor);
 // A reading of the motor taken as a position to send it back to: a reading
 // past an end by no more than the reading slack stands at that end; any
-// other reading is returned as it is (and a check of it against the travel
-// refuses it).
+// other reading, or one of a motor number outside 1 to MAXMOTOR, is returned
+// as it is (and a check of it against the travel refuses it).
 float MiscMotorReadingOnTravel(std::int16_t motor, float reading);
 // The bound as a refusal states it: "between -10.5 and 80.25". With
 // `leadingBlank` each end is joined as a number is joined into a message, a

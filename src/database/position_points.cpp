@@ -50,8 +50,7 @@ PositionRecord ReadPoint(const PositionFields& f) {
 
 }  // namespace
 
-void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point,
-                         std::string_view where) {
+void PositionCheckPoint(const PositionRecord& point, std::string_view where) {
     static constexpr std::string_view title = "PositionAddPosition";
     const float coordinates[] = {point.StageX, point.StageY, point.StageZ, point.StageW};
     const int axes = std::min<int>(Settings.NumberOfStageMotors, MAXAXES);
@@ -69,6 +68,12 @@ void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const Posit
     }
     if (point.GrainNumber <= 0)
         Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid" + std::string(where));
+}
+
+void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point,
+                         std::string_view where) {
+    static constexpr std::string_view title = "PositionAddPosition";
+    PositionCheckPoint(point, where);
     RunTimeGuard(title, [&] {
         Hourglass busy;
         std::optional<Database> own;

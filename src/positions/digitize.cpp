@@ -362,6 +362,9 @@ namespace {
 // inside which no event may run.
 void StorePoints(DigitizeContext& context, const std::vector<PositionRecord>& points) {
     if (points.empty()) return;
+    // Every point is checked before any is stored: a refused one leaves the
+    // sample as it was rather than half made.
+    for (const PositionRecord& p : points) PositionCheckPoint(p);
     PositionPointBatch batch;
     for (const PositionRecord& p : points) DigitizeAddPosition(p, context.view);
     batch.End();
@@ -553,6 +556,13 @@ bool DigitizeTraversePoints(const PositionRecord& base, const DigitizePointSink&
     const long n = d.TraverseNumberOfPoints;
     for (long i = 1; i <= n; ++i) {
         if (StatusAndCancelled("Digitizing position " + BlankLed(i) + " of " + BlankLed(n))) return false;
+        // The sums may round past the stop, which may be an end of the
+        // travel: the last point is the stop typed.
+        if (i == n && n > 1) {
+            point.StageX = d.GridStop[1];
+            point.StageY = d.GridStop[2];
+            point.StageZ = d.GridStop[3];
+        }
         add(point);
         point.StageX += d.GridIncrement[1];
         point.StageY += d.GridIncrement[2];
@@ -695,8 +705,9 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
     PositionRecord point = base;
     point.StageX = d.GridStart[1];
     point.StageY = d.GridStart[2];
-    point.StageZ = Instrument.MotorPositions[Settings.ZMotor];
-    point.StageW = Instrument.MotorPositions[Settings.WMotor];
+    // Z and W are where the stage reads, taken as points to go back to.
+    point.StageZ = MiscMotorReadingOnTravel(Settings.ZMotor, Instrument.MotorPositions[Settings.ZMotor]);
+    point.StageW = MiscMotorReadingOnTravel(Settings.WMotor, Instrument.MotorPositions[Settings.WMotor]);
 
     float xIncrement = d.GridStart[1] < d.GridStop[1] ? std::fabs(d.GridIncrement[1]) : -std::fabs(d.GridIncrement[1]);
     const float yIncrement =
@@ -1086,10 +1097,9 @@ void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dial
     DigitizeCheckRoom("DigitizeCluster", context.view, DigitizeSettings.ClusterNumberOfPoints);
     RealTimeGetAllPositions();
     StageArray centre{};
-    centre[1] = Instrument.MotorPositions[Settings.XMotor];
-    centre[2] = Instrument.MotorPositions[Settings.YMotor];
-    centre[3] = Instrument.MotorPositions[Settings.ZMotor];
-    centre[4] = Instrument.MotorPositions[Settings.WMotor];
+    const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
+    for (int a = 1; a <= 4; ++a)
+        centre[a] = MiscMotorReadingOnTravel(motors[a - 1], Instrument.MotorPositions[motors[a - 1]]);
     const PositionRecord base = DigitizePointTemplate(context.fields);
     DigitizeRun run(context);
     const bool done = StoreGenerated(context, [&](const DigitizePointSink& add) {
