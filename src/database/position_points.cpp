@@ -50,8 +50,7 @@ PositionRecord ReadPoint(const PositionFields& f) {
 
 }  // namespace
 
-void PositionCheckPoint(const PositionRecord& point, std::string_view where) {
-    static constexpr std::string_view title = "PositionAddPosition";
+void PositionCheckPoint(std::string_view title, const PositionRecord& point, std::string_view where) {
     const float coordinates[] = {point.StageX, point.StageY, point.StageZ, point.StageW};
     const int axes = std::min<int>(Settings.NumberOfStageMotors, MAXAXES);
     for (int i = 1; i <= axes; ++i) {
@@ -73,7 +72,7 @@ void PositionCheckPoint(const PositionRecord& point, std::string_view where) {
 void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point,
                          std::string_view where) {
     static constexpr std::string_view title = "PositionAddPosition";
-    PositionCheckPoint(point, where);
+    PositionCheckPoint(title, point, where);
     RunTimeGuard(title, [&] {
         Hourglass busy;
         std::optional<Database> own;

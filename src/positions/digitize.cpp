@@ -364,7 +364,7 @@ void StorePoints(DigitizeContext& context, const std::vector<PositionRecord>& po
     if (points.empty()) return;
     // Every point is checked before any is stored: a refused one leaves the
     // sample as it was rather than half made.
-    for (const PositionRecord& p : points) PositionCheckPoint(p);
+    for (const PositionRecord& p : points) PositionCheckPoint("PositionAddPosition", p);
     PositionPointBatch batch;
     for (const PositionRecord& p : points) DigitizeAddPosition(p, context.view);
     batch.End();
