@@ -757,7 +757,8 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
                 point.StageZ = d.GridUseAveragedZ ? averageZ
                                                   : d.PlaneCoefficients[1] + d.PlaneCoefficients[2] * point.StageX +
                                                         d.PlaneCoefficients[3] * point.StageY;
-                if (!MiscMotorInBounds(Settings.ZMotor, point.StageZ)) continue;
+                // A stage without a Z axis has no Z travel to leave.
+                if (Settings.NumberOfStageMotors > 2 && !MiscMotorInBounds(Settings.ZMotor, point.StageZ)) continue;
             }
             if (accepted > 6000) Fail(title, "Too many points in grid");
             ++accepted;
