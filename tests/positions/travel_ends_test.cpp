@@ -217,10 +217,12 @@ TEST_F(TravelEndsTest, AMotorReadBackPastAnEndIsTakenWhereItReads) {
                 EXPECT_NO_THROW(MoveSave(boxes, was));
                 EXPECT_TRUE(op().boxes.empty()) << op().boxes.back().text;
 
-                if (stage) {  // a new fiducial set, every point where the stage stands
+                if (stage) {  // a new fiducial set, its first point where the stage stands
                     FiducialWork = {};
                     FiducialConfirmFields f = FiducialConfirmLoad(1);
-                    for (int row = 0; row < MAXFIDPOINTS; ++row) FiducialUpdate(row, f);
+                    FiducialUpdate(0, f);
+                    f.Coordinates[1] = {"0", "0", "0", "0"};
+                    f.Coordinates[2] = {"1", "0.05", "0", "0"};
                     EXPECT_NO_THROW(FiducialSaveConfirm(f));
                     EXPECT_EQ(FiducialWork.FiducialNewPoints[1][m - Settings.NumberOfTunableSpecs],
                               static_cast<float>(Val(StrPlain(read))));
