@@ -235,7 +235,12 @@ void MoveLoadStageArray(StageArray& positions) {
 
 void MoveLoadStagePoint(StageArray& positions) {
     MoveLoadStageArray(positions);
-    for (int a = 1; a <= StageAxes(); ++a) positions[a] = MiscMotorReadingOnTravel(AxisMotor(a), positions[a]);
+    for (int a = 1; a <= StageAxes(); ++a) positions[a] = MoveStagePointOf(AxisMotor(a));
+}
+
+float MoveStagePointOf(std::int16_t motor) {
+    if (motor < 1 || motor > MAXMOTOR) return 0;
+    return MiscMotorReadingOnTravel(motor, Instrument.MotorPositions[motor]);
 }
 
 bool MoveIsStageMotion() { return StageRequested(); }

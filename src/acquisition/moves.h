@@ -120,6 +120,9 @@ void MoveLoadStageArray(StageArray& positions);
 // an axis read past an end of its travel by its reading's error stands at
 // that end (MiscMotorReadingOnTravel).
 void MoveLoadStagePoint(StageArray& positions);
+// Where `motor` last read (MotorPositions), as a point to send it back to
+// (MiscMotorReadingOnTravel).
+float MoveStagePointOf(std::int16_t motor);
 bool MoveIsStageMotion();
 // True when any configured axis differs; `old` takes the new values.
 bool MoveIsStageDifferent(StageArray& old, const StageArray& now);

@@ -220,8 +220,8 @@ void DigitizeUpdateForBeamDeflection(std::int16_t row) {
     }
     if (Settings.NumberOfStageMotors > 2) RealTimeGetMotorPosition(Settings.ZMotor);
     if (Settings.NumberOfStageMotors > 3) RealTimeGetMotorPosition(Settings.WMotor);
-    sample.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
-    sample.BeamCenter[4] = Instrument.MotorPositions[Settings.WMotor];
+    sample.BeamCenter[3] = MoveStagePointOf(Settings.ZMotor);
+    sample.BeamCenter[4] = MoveStagePointOf(Settings.WMotor);
     PositionEditSample(row, sample);
 }
 
@@ -296,10 +296,10 @@ void DigitizeNewSample(DigitizeContext& context) {
     s.FileSetupNumbers = RunOptions.FileSetupNumber;
     RealTimeGetAllPositions();
     RealTimeGetMagnification(Settings.DefaultMagnification);
-    s.BeamCenter[1] = Instrument.MotorPositions[Settings.XMotor];
-    s.BeamCenter[2] = Instrument.MotorPositions[Settings.YMotor];
-    s.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
-    s.BeamCenter[4] = Instrument.MotorPositions[Settings.WMotor];
+    s.BeamCenter[1] = MoveStagePointOf(Settings.XMotor);
+    s.BeamCenter[2] = MoveStagePointOf(Settings.YMotor);
+    s.BeamCenter[3] = MoveStagePointOf(Settings.ZMotor);
+    s.BeamCenter[4] = MoveStagePointOf(Settings.WMotor);
     s.Magnification = Settings.DefaultMagnification;
     s.MultipleSetupCount = RunOptions.MultipleSetupCount;
     s.MultipleSetupNumbers = RunOptions.MultipleSetupNumbers;
@@ -706,8 +706,8 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
     point.StageX = d.GridStart[1];
     point.StageY = d.GridStart[2];
     // Z and W are where the stage reads, taken as points to go back to.
-    point.StageZ = MiscMotorReadingOnTravel(Settings.ZMotor, Instrument.MotorPositions[Settings.ZMotor]);
-    point.StageW = MiscMotorReadingOnTravel(Settings.WMotor, Instrument.MotorPositions[Settings.WMotor]);
+    point.StageZ = MoveStagePointOf(Settings.ZMotor);
+    point.StageW = MoveStagePointOf(Settings.WMotor);
 
     float xIncrement = d.GridStart[1] < d.GridStop[1] ? std::fabs(d.GridIncrement[1]) : -std::fabs(d.GridIncrement[1]);
     const float yIncrement =
@@ -1099,8 +1099,7 @@ void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dial
     RealTimeGetAllPositions();
     StageArray centre{};
     const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
-    for (int a = 1; a <= 4; ++a)
-        centre[a] = MiscMotorReadingOnTravel(motors[a - 1], Instrument.MotorPositions[motors[a - 1]]);
+    for (int a = 1; a <= 4; ++a) centre[a] = MoveStagePointOf(motors[a - 1]);
     const PositionRecord base = DigitizePointTemplate(context.fields);
     DigitizeRun run(context);
     const bool done = StoreGenerated(context, [&](const DigitizePointSink& add) {
