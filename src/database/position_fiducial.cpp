@@ -122,8 +122,7 @@ void CheckTransformedPoints(Database& db, std::int16_t set, const Trans3dVector&
         point.StageY = p[2];
         point.StageZ = p[3];
         point.StageW = p[4];
-        point.GrainNumber = 1;
-        PositionCheckPoint("PositionFiducialTransform", point, " (point " + StrNoBlank(rs.Integer("N")) + " of position sample " +
+        PositionCheckPointTravel("PositionFiducialTransform", point, " (point " + StrNoBlank(rs.Integer("N")) + " of position sample " +
                                       Trim(rs.Text("Name")) + " moved by the new points of fiducial set " +
                                       StrNoBlank(static_cast<int>(set)) + "; the positions were not transformed)");
     }

@@ -50,7 +50,7 @@ PositionRecord ReadPoint(const PositionFields& f) {
 
 }  // namespace
 
-void PositionCheckPoint(std::string_view title, const PositionRecord& point, std::string_view where) {
+void PositionCheckPointTravel(std::string_view title, const PositionRecord& point, std::string_view where) {
     const float coordinates[] = {point.StageX, point.StageY, point.StageZ, point.StageW};
     const int axes = std::min<int>(Settings.NumberOfStageMotors, MAXAXES);
     for (int i = 1; i <= axes; ++i) {
@@ -65,6 +65,10 @@ void PositionCheckPoint(std::string_view title, const PositionRecord& point, std
                             std::string(where));
         }
     }
+}
+
+void PositionCheckPoint(std::string_view title, const PositionRecord& point, std::string_view where) {
+    PositionCheckPointTravel(title, point, where);
     if (point.GrainNumber <= 0)
         Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid" + std::string(where));
 }

@@ -89,9 +89,10 @@ void PositionCheckStandard(std::int16_t standardNumber, std::int16_t& row, std::
 // ---------------------------------------------------------------- stage points
 
 // Refuses a point the automation could not be sent to: a configured axis
-// past its motor's travel (named with its value and the travel), or a grain
-// number below 1; the refusal's box is titled `title`. `where` as for
-// PositionAddPosition.
+// past its motor's travel, named with its value and the travel; the
+// refusal's box is titled `title`. `where` as for PositionAddPosition.
+void PositionCheckPointTravel(std::string_view title, const PositionRecord& point, std::string_view where = {});
+// PositionCheckPointTravel, and a grain number below 1 refused.
 void PositionCheckPoint(std::string_view title, const PositionRecord& point, std::string_view where = {});
 // Checks the point (PositionCheckPoint, and a point number the sample does
 // not have yet) and appends it; W is rounded to a whole number, halves

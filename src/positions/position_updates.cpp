@@ -79,7 +79,7 @@ void CheckShifted(std::string_view title, std::int16_t row, std::int16_t number,
         p.StageY += o[1];
         p.StageZ += o[2];
         p.StageW += o[3];
-        PositionCheckPoint(title, p, " (point " + StrNoBlank(static_cast<int>(n)) + " moved to where the stage stands)");
+        PositionCheckPointTravel(title, p, " (point " + StrNoBlank(static_cast<int>(n)) + " moved to where the stage stands)");
     }
 }
 
