@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/config_tables.h"
+#include "base/current_crystals.h"
 #include "base/errors.h"
 #include "base/instrument_state.h"
 #include "base/operator.h"
@@ -155,14 +156,24 @@ std::int16_t RealTimeGetStandingChannel(std::int16_t scaler, const SampleRecord&
     const double here = Instrument.MotorPositions[spectrometer];
     std::int16_t nearest = 0;
     double distance = 0;
+    // Two crystals of one spectrometer may put two lines close together:
+    // only a channel of the crystal in place is what the counter sees.
     for (int i = 1; i <= Analyzed(sample); ++i) {
         if (IsFixedChannel(sample, i) || sample.Motor[i] != spectrometer) continue;
+        if (!ChannelCrystalInPlace(static_cast<std::int16_t>(i), sample)) continue;
         const double d = std::fabs(double{sample.OnPeak[i]} - here);
         if (nearest != 0 && !(d < distance)) continue;
         nearest = static_cast<std::int16_t>(i);
         distance = d;
     }
     return nearest;
+}
+
+bool ChannelCrystalInPlace(std::int16_t chan, const SampleRecord& sample) {
+    CheckChannel("ChannelCrystalInPlace", chan);
+    const int spectrometer = sample.Motor[chan];
+    if (spectrometer < 1 || spectrometer > MAXSPEC) return false;
+    return MiscStringsAreSame(Spectrometers.CurrentCrystals[spectrometer], sample.Crystal[chan]);
 }
 
 std::int16_t RealTimeGetFixedChannel(std::int16_t scaler, const SampleRecord& sample) {

@@ -60,10 +60,14 @@ std::int16_t RealTimeGetChannelNumber(std::int16_t spectrometer, std::int16_t or
 // The first analysed channel measured on counter `scaler`; 0 when none.
 std::int16_t RealTimeGetChannelNumber2(std::int16_t scaler, const SampleRecord& sample);
 // The analysed channel counter `scaler` counts where its spectrometer
-// stands: of a tunable spectrometer's channels the one whose on-peak position
-// lies nearest its present position (the first of equals), of a fixed
-// counter its element's channel; 0 when the counter has none.
+// stands: of a tunable spectrometer's channels of the crystal in place
+// (ChannelCrystalInPlace) the one whose on-peak position lies nearest its
+// present position (the first of equals), of a fixed counter its element's
+// channel; 0 when the counter has none.
 std::int16_t RealTimeGetStandingChannel(std::int16_t scaler, const SampleRecord& sample);
+// True when the tunable spectrometer of channel `chan` (1..MAXCHAN, else
+// reported) holds the channel's crystal now; a fixed channel never does.
+bool ChannelCrystalInPlace(std::int16_t chan, const SampleRecord& sample);
 // The first fixed analysed channel whose symbol is the label of fixed counter
 // `scaler` (1..F, else reported); 0 when none.
 std::int16_t RealTimeGetFixedChannel(std::int16_t scaler, const SampleRecord& sample);

@@ -5,7 +5,6 @@
 
 #include "acquisition/channel_lookups.h"
 #include "base/config_tables.h"
-#include "base/current_crystals.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/hardware_lookups.h"
@@ -217,7 +216,7 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
         if (m < 1 && sample.BackgroundType[i] == 0)
             Refuse("Off peak correction is not available on fixed spectrometer " + sym + " " + xray);
         if (m > 0) {
-            if (!canFlip && !MiscStringsAreSame(Spectrometers.CurrentCrystals[m], sample.Crystal[i]))
+            if (!canFlip && !ChannelCrystalInPlace(static_cast<std::int16_t>(i), sample))
                 Refuse("Crystal flipping is not available for " + sym + " " + xray + " on spectrometer " + specNumber + ". " +
                        "Please flip the crystal manually, update the current crystal positions and try again.");
             const struct {

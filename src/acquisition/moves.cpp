@@ -219,6 +219,16 @@ void MoveLoadStageArray(StageArray& positions) {
     }
 }
 
+void MoveLoadStagePoint(StageArray& positions) {
+    MoveLoadStageArray(positions);
+    for (int a = 1; a <= StageAxes(); ++a) positions[a] = MoveStagePointOf(AxisMotor(a));
+}
+
+float MoveStagePointOf(std::int16_t motor) {
+    if (motor < 1 || motor > MAXMOTOR) return 0;
+    return MiscMotorReadingOnTravel(motor, Instrument.MotorPositions[motor]);
+}
+
 bool MoveIsStageMotion() { return StageRequested(); }
 
 bool MoveIsStageDifferent(StageArray& old, const StageArray& now) {

@@ -114,7 +114,15 @@ void MoveLoadMotor(std::int16_t motor, float position);
 void MoveLoadCrystal(std::int16_t spectrometer, const std::string& crystal);
 using StageArray = Array1<float, 4>;  // X, Y, Z, W
 void MoveLoadStage(const StageArray& positions);
+// Reads the configured stage axes.
 void MoveLoadStageArray(StageArray& positions);
+// Reads the configured stage axes as a point the program will move back to:
+// an axis read past an end of its travel by its reading's error stands at
+// that end (MiscMotorReadingOnTravel).
+void MoveLoadStagePoint(StageArray& positions);
+// Where `motor` last read (MotorPositions), as a point to send it back to
+// (MiscMotorReadingOnTravel).
+float MoveStagePointOf(std::int16_t motor);
 bool MoveIsStageMotion();
 // True when any configured axis differs; `old` takes the new values.
 bool MoveIsStageDifferent(StageArray& old, const StageArray& now);

@@ -12,7 +12,6 @@
 #include "acquisition/moves.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
-#include "base/current_crystals.h"
 #include "base/errors.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
@@ -441,7 +440,7 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
     RunTimeGuard(kCrystalTitle, [&] {
         const std::int16_t flip = n >= 1 && n <= MAXSPEC ? Tables.ScalerCrystalFlipFlags[n] : std::int16_t{0};
         if (s > 0) {
-            const bool same = MiscStringsAreSame(Trim(Spectrometers.CurrentCrystals[s]), Trim(sample.Crystal[c]));
+            const bool same = ChannelCrystalInPlace(c, sample);
             if (!same && flip == 0)
                 Fail(kCrystalTitle,
                      "Crystal flipping is not available for " + Element(c, sample) + " on spectrometer " +

@@ -42,13 +42,17 @@ double Decimal(float v) { return Val(StrPlain(v)); }
 
 float MiscMotorReadingSlack(std::int16_t motor) {
     if (motor < 1 || motor > MAXMOTOR) Fail("MiscMotorReadingSlack", "Invalid motor number " + std::to_string(motor));
-    const double tolerance = std::fabs(Decimal(Tables.MotorTolerances[motor]));
-    const double scale =
-        std::max({1.0, std::fabs(Decimal(Tables.MotLoLimit[motor])), std::fabs(Decimal(Tables.MotHiLimit[motor]))});
-    const double slack = tolerance * scale;
+    // A reading's error, not a share of the travel: the motor's arrival
+    // tolerance (its minimum steps) or its landing error at the farther end,
+    // whichever is larger.
+    const double stepsPerUnit = std::fabs(Decimal(Tables.MotorStepsPerUnit[motor]));
+    const double arrival =
+        stepsPerUnit > 0 ? std::max<double>(Tables.MotorMinimumSteps[motor], 1) / stepsPerUnit : 0.0;
+    const double end = std::max(std::fabs(Decimal(Tables.MotLoLimit[motor])), std::fabs(Decimal(Tables.MotHiLimit[motor])));
+    const double slack = std::max(arrival, double{kMotorLandingFraction} * end);
     if (!std::isfinite(slack) || !(slack > 0)) return 0;
     // Two significant figures, rounded up, so that the widened ends read as
-    // plainly as the limits do (25.451, not 25.4508).
+    // plainly as the limits do (25.4013, not 25.40127).
     const double unit = std::pow(10.0, std::floor(std::log10(slack)) - 1);
     return static_cast<float>(std::ceil(slack / unit - 1e-6) * unit);
 }
@@ -64,6 +68,13 @@ QuantityRange MiscMotorTravel(std::int16_t motor, MotorBound bound) {
         high = static_cast<float>(Decimal(high) + slack);
     }
     return {.Name = "", .Low = low, .High = high};
+}
+
+float MiscMotorReadingOnTravel(std::int16_t motor, float reading) {
+    if (motor < 1 || motor > MAXMOTOR) return reading;
+    const QuantityRange travel = MiscMotorTravel(motor);
+    if (travel.Holds(reading) || !MiscMotorTravel(motor, MotorBound::Read).Holds(reading)) return reading;
+    return static_cast<float>(reading < travel.Low ? travel.Low : travel.High);
 }
 
 std::string MiscMotorTravelText(std::int16_t motor, bool leadingBlank, MotorBound bound) {

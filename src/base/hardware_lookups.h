@@ -24,11 +24,20 @@ enum class MotorBound { Sent, Read };
 // one range every box and refusal about a position of it states. Any other
 // motor number is reported.
 QuantityRange MiscMotorTravel(std::int16_t motor, MotorBound bound = MotorBound::Sent);
+// How far from where it was sent a motor lands, as a fraction of the
+// position: at most 0.005 % (the simulated instrument lands anywhere within
+// it).
+inline constexpr float kMotorLandingFraction = 0.00005f;
 // How far past an end of its travel a reported position of the motor may lie:
-// its position tolerance (MOTORS.DAT, a fraction) of the larger magnitude of
-// its ends, and never less than the tolerance in motor units; rounded up to
-// two significant figures.
+// a reading's error, the larger of its arrival tolerance (MOTORS.DAT minimum
+// steps over steps per unit) and its landing error (kMotorLandingFraction) at
+// the larger magnitude of its ends; rounded up to two significant figures.
 float MiscMotorReadingSlack(std::int16_t motor);
+// A reading of the motor taken as a position to send it back to: a reading
+// past an end by no more than the reading slack stands at that end; any
+// other reading, or one of a motor number outside 1 to MAXMOTOR, is returned
+// as it is (and a check of it against the travel refuses it).
+float MiscMotorReadingOnTravel(std::int16_t motor, float reading);
 // The bound as a refusal states it: "between -10.5 and 80.25". With
 // `leadingBlank` each end is joined as a number is joined into a message, a
 // blank before one not negative: "between -10.5 and  80.25".

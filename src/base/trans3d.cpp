@@ -52,6 +52,30 @@ double SquaredLength(const Trans3dVector& v) { return v[1] * v[1] + v[2] * v[2] 
 
 }  // namespace
 
+Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points) {
+    Trans3dVector a{}, b{}, n{};
+    Edges(points, a, b, n);
+    Trans3dVector c{};  // P3 - P1
+    for (int k = 1; k <= 3; ++k) c[k] = static_cast<double>(points[3][k]) - static_cast<double>(points[1][k]);
+    if (SquaredLength(a) == 0.0 || SquaredLength(b) == 0.0 || SquaredLength(c) == 0.0)
+        return Trans3dLayout::Coinciding;
+    // |a x b| = |a| |b| sin: a transform built on a sine single precision
+    // cannot tell from 0 carries every position of the set onto a line.
+    constexpr double kSine = 1e-6;
+    if (SquaredLength(n) <= kSine * kSine * SquaredLength(a) * SquaredLength(b)) return Trans3dLayout::InLine;
+    return Trans3dLayout::Triangle;
+}
+
+void Trans3dRefuseNoTriangle(std::string_view title, const Trans3dPoints& points, const std::string& what) {
+    static constexpr std::string_view need = ": a transform needs three points apart and not in one line";
+    switch (Trans3dPointsLayout(points)) {
+    case Trans3dLayout::Triangle: return;
+    case Trans3dLayout::Coinciding:
+        Fail(title, "Two or more of the three points of " + what + " are the same point" + std::string(need));
+    case Trans3dLayout::InLine: Fail(title, "The three points of " + what + " lie in one line" + std::string(need));
+    }
+}
+
 void Trans3dCalculateMatrixVector(const Trans3dPoints& oldPoints, const Trans3dPoints& newPoints,
                                   Trans3dVector& translation, Trans3dMatrix& rotation) {
     static constexpr std::string_view title = "Trans3dCalculateMatrixVector";
@@ -63,10 +87,11 @@ void Trans3dCalculateMatrixVector(const Trans3dPoints& oldPoints, const Trans3dP
         Edges(newPoints, a2, b2, n2);
     });
     const double nn = SquaredLength(n);
-    if (nn == 0.0) Fail(title, "Fiducial points are in line. Cannot calculate matrix transformation.");
+    if (Trans3dPointsLayout(oldPoints) != Trans3dLayout::Triangle)
+        Fail(title, "Fiducial points are in line. Cannot calculate matrix transformation.");
     // Re-located points in line would give a matrix that collapses every
     // position of the set onto a line.
-    if (SquaredLength(n2) == 0.0)
+    if (Trans3dPointsLayout(newPoints) != Trans3dLayout::Triangle)
         Fail(title, "New fiducial points are in line. Cannot calculate matrix transformation.");
 
     RunTimeGuard(title, [&] {

@@ -5,6 +5,8 @@
 // Y and Z take part; W never changes.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/one_based.h"
 #include "base/sample_record.h"
@@ -18,9 +20,20 @@ using Trans3dPoint = Array1<float, MAXAXES>;
 using Trans3dVector = Array1<double, 3>;
 using Trans3dMatrix = Array1<Array1<double, 3>, 3>;  // [row][column]
 
+// How three points lie in X, Y and Z: apart (a triangle), two or more of
+// them at one place, or all three in one line (the sine of the angle at the
+// second point below what single-precision coordinates can tell, 1e-6).
+enum class Trans3dLayout { Triangle, Coinciding, InLine };
+Trans3dLayout Trans3dPointsLayout(const Trans3dPoints& points);
+// Refuses, titled `title`, three points that make no triangle, naming them
+// as `what` ("fiducial set 3"): "The three points of fiducial set 3
+// coincide..." or "...lie in one line...".
+void Trans3dRefuseNoTriangle(std::string_view title, const Trans3dPoints& points, const std::string& what);
+
 // The transform from the old points to the new ones, with its log lines.
-// Points in line or coinciding, old or new, are refused before anything is
-// computed: the warning is titled "Trans3dCalculateMatrixVector".
+// Points that make no triangle (Trans3dPointsLayout), old or new, are
+// refused before anything is computed: the warning is titled
+// "Trans3dCalculateMatrixVector".
 void Trans3dCalculateMatrixVector(const Trans3dPoints& oldPoints, const Trans3dPoints& newPoints,
                                   Trans3dVector& translation, Trans3dMatrix& rotation);
 

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "database/engine.h"
 #include "database/position_database.h"
+#include "database/position_samples.h"
 #include "database/transactions.h"
 #include "database/stored_values.h"
 
@@ -95,6 +96,38 @@ long TransformSet(Database& db, std::int16_t setNumber, const Trans3dVector& tra
     return moved;
 }
 
+// Refuses a transform that would carry a stage point of a sample of `set`
+// past the travel, where the automation could not reach it; read before
+// anything is written.
+void CheckTransformedPoints(Database& db, std::int16_t set, const Trans3dVector& translation,
+                            const Trans3dMatrix& rotation) {
+    Recordset rs = db.Select(
+        "SELECT Position.StageX AS X, Position.StageY AS Y, Position.StageZ AS Z, Position.StageW AS W, "
+        "Position.PosOrder AS N, Sample.Names AS Name FROM Position INNER JOIN Sample ON Position.PosToRow = "
+        "Sample.RowOrder WHERE Sample.FiducialSets = ? ORDER BY Sample.RowOrder, Position.PosOrder",
+        {set});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        Trans3dPoint p{};
+        p[1] = rs.Single("X");
+        p[2] = rs.Single("Y");
+        p[3] = rs.Single("Z");
+        p[4] = rs.Single("W");
+        try {
+            Trans3dTransformPositionVector(translation, rotation, p);
+        } catch (const Abort&) {
+            Fail("PositionFiducialTransform", "Bad coordinate transformation, the positions will not be transformed");
+        }
+        PositionRecord point;
+        point.StageX = p[1];
+        point.StageY = p[2];
+        point.StageZ = p[3];
+        point.StageW = p[4];
+        PositionCheckPointTravel("PositionFiducialTransform", point, " (point " + StrNoBlank(rs.Integer("N")) + " of position sample " +
+                                      Trim(rs.Text("Name")) + " moved by the new points of fiducial set " +
+                                      StrNoBlank(static_cast<int>(set)) + "; the positions were not transformed)");
+    }
+}
+
 void ShowMoved(long moved) {
     if (moved > 0)
         Operator().MsgBox(Str(static_cast<int>(moved)) + " position(s) found and updated based on new fiducial coordinates",
@@ -154,6 +187,7 @@ void PositionFiducialTransform(std::int16_t setNumber, const Trans3dVector& tran
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);
+        CheckTransformedPoints(db, setNumber, translation, rotation);
         TransactionGuard transaction(title, db.Path());
         moved = TransformSet(db, setNumber, translation, rotation);
         transaction.Commit();
@@ -170,6 +204,7 @@ void PositionFiducialReplace(std::int16_t fromSet, std::int16_t setNumber, const
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);
+        if (transform) CheckTransformedPoints(db, fromSet, transform->Translation, transform->Rotation);
         TransactionGuard transaction(title, db.Path());
         if (fromSet != setNumber)
             db.Execute("UPDATE Sample SET FiducialSets = ? WHERE FiducialSets = ?", {setNumber, fromSet});

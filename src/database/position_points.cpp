@@ -50,22 +50,33 @@ PositionRecord ReadPoint(const PositionFields& f) {
 
 }  // namespace
 
-void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point,
-                         std::string_view where) {
-    static constexpr std::string_view title = "PositionAddPosition";
+void PositionCheckPointTravel(std::string_view title, const PositionRecord& point, std::string_view where) {
     const float coordinates[] = {point.StageX, point.StageY, point.StageZ, point.StageW};
     const int axes = std::min<int>(Settings.NumberOfStageMotors, MAXAXES);
     for (int i = 1; i <= axes; ++i) {
         const auto motor = static_cast<std::int16_t>(Settings.NumberOfTunableSpecs + i);
         const float x = coordinates[i - 1];
-        // A point is where the stage was read: a move to it is held to the
-        // travel when it is sent.
-        if (!MiscMotorInBounds(motor, x, MotorBound::Read))
-            Fail(title, "Position " + Str(x) + " is out of bounds for motor " + Str(motor) + " (must be " +
-                            MiscMotorTravel(motor, MotorBound::Read).RangeText() + ")" + std::string(where));
+        // A point is where the automation will send the stage: one past the
+        // travel would stop a run midway at it.
+        if (!MiscMotorInBounds(motor, x)) {
+            const std::string label = Trim(Tables.MotorLabels[motor]);
+            Fail(title, "Position " + Str(x) + " is out of bounds for motor " + Str(motor) +
+                            (label.empty() ? "" : " " + label) + " (must be " + MiscMotorTravelText(motor) + ")" +
+                            std::string(where));
+        }
     }
+}
+
+void PositionCheckPoint(std::string_view title, const PositionRecord& point, std::string_view where) {
+    PositionCheckPointTravel(title, point, where);
     if (point.GrainNumber <= 0)
         Fail(title, "Grain number " + Str(point.GrainNumber) + " is invalid" + std::string(where));
+}
+
+void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point,
+                         std::string_view where) {
+    static constexpr std::string_view title = "PositionAddPosition";
+    PositionCheckPoint(title, point, where);
     RunTimeGuard(title, [&] {
         Hourglass busy;
         std::optional<Database> own;

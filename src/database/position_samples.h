@@ -92,9 +92,15 @@ void PositionCheckStandard(std::int16_t standardNumber, std::int16_t& row, std::
 
 // ---------------------------------------------------------------- stage points
 
-// Checks the point (stage limits of the configured axes, grain number, a
-// point number the sample does not have yet) and appends it; W is rounded to
-// a whole number, halves upward.
+// Refuses a point the automation could not be sent to: a configured axis
+// past its motor's travel, named with its value and the travel; the
+// refusal's box is titled `title`. `where` as for PositionAddPosition.
+void PositionCheckPointTravel(std::string_view title, const PositionRecord& point, std::string_view where = {});
+// PositionCheckPointTravel, and a grain number below 1 refused.
+void PositionCheckPoint(std::string_view title, const PositionRecord& point, std::string_view where = {});
+// Checks the point (PositionCheckPoint, and a point number the sample does
+// not have yet) and appends it; W is rounded to a whole number, halves
+// upward.
 // `where` (" on line 7 in C.POS") follows its refusals of the point's own
 // values, for a point read from a file.
 void PositionAddPosition(std::int16_t row, std::int16_t pointNumber, const PositionRecord& point,

@@ -370,9 +370,18 @@ void AutomateConfirmSelected(float elapsedSeconds) {
         PositionSampleRecord s;
         PositionGetSample(view.ListItem(i).Data, s);
         if (s.Types == 1 && RunStandardRow(s.Numbers) == 0) missing.push_back(s.Numbers);
-        if (s.Types == 1 && (a[0] || a[3] || a[4] || a[7])) ++standards;
-        if (s.Types == 2 && (a[1] || a[3] || a[5])) ++unknowns;
-        if (s.Types == 3 && (a[2] || a[3] || a[6])) ++wavescans;
+        const bool used = (s.Types == 1 && (a[0] || a[3] || a[4] || a[7])) ||
+                          (s.Types == 2 && (a[1] || a[3] || a[5])) || (s.Types == 3 && (a[2] || a[3] || a[6]));
+        if (s.Types == 1 && used) ++standards;
+        if (s.Types == 2 && used) ++unknowns;
+        if (s.Types == 3 && used) ++wavescans;
+        // A point past the travel, which a file of an earlier version may
+        // hold, would stop the run midway at it: refused before it starts.
+        if (used && !Deflected(s))
+            for (const auto& [number, point] : PositionGetSamplePoints(view.ListItem(i).Data))
+                PositionCheckPointTravel(title, point,
+                                         " (point " + StrNoBlank(static_cast<int>(number)) + " of position sample " +
+                                             Trim(s.Names) + ")");
     }
     if (standards + unknowns + wavescans == 0)
         Fail(title, "No position samples in the Digitize List have been selected that correspond to the selected "

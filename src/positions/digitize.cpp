@@ -220,15 +220,15 @@ void DigitizeUpdateForBeamDeflection(std::int16_t row) {
     }
     if (Settings.NumberOfStageMotors > 2) RealTimeGetMotorPosition(Settings.ZMotor);
     if (Settings.NumberOfStageMotors > 3) RealTimeGetMotorPosition(Settings.WMotor);
-    sample.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
-    sample.BeamCenter[4] = Instrument.MotorPositions[Settings.WMotor];
+    sample.BeamCenter[3] = MoveStagePointOf(Settings.ZMotor);
+    sample.BeamCenter[4] = MoveStagePointOf(Settings.WMotor);
     PositionEditSample(row, sample);
 }
 
 void DigitizeRandomPosition(DigitizeContext& context) {
     const std::int16_t row = DigitizeCheckSample(context.view);
     StageArray stage{};
-    MoveLoadStageArray(stage);
+    MoveLoadStagePoint(stage);
     PositionRecord point = DigitizePointTemplate(context.fields);
     point.StageX = stage[1];
     point.StageY = stage[2];
@@ -296,10 +296,10 @@ void DigitizeNewSample(DigitizeContext& context) {
     s.FileSetupNumbers = RunOptions.FileSetupNumber;
     RealTimeGetAllPositions();
     RealTimeGetMagnification(Settings.DefaultMagnification);
-    s.BeamCenter[1] = Instrument.MotorPositions[Settings.XMotor];
-    s.BeamCenter[2] = Instrument.MotorPositions[Settings.YMotor];
-    s.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
-    s.BeamCenter[4] = Instrument.MotorPositions[Settings.WMotor];
+    s.BeamCenter[1] = MoveStagePointOf(Settings.XMotor);
+    s.BeamCenter[2] = MoveStagePointOf(Settings.YMotor);
+    s.BeamCenter[3] = MoveStagePointOf(Settings.ZMotor);
+    s.BeamCenter[4] = MoveStagePointOf(Settings.WMotor);
     s.Magnification = Settings.DefaultMagnification;
     s.MultipleSetupCount = RunOptions.MultipleSetupCount;
     s.MultipleSetupNumbers = RunOptions.MultipleSetupNumbers;
@@ -362,6 +362,9 @@ namespace {
 // inside which no event may run.
 void StorePoints(DigitizeContext& context, const std::vector<PositionRecord>& points) {
     if (points.empty()) return;
+    // Every point is checked before any is stored: a refused one leaves the
+    // sample as it was rather than half made.
+    for (const PositionRecord& p : points) PositionCheckPoint("PositionAddPosition", p);
     PositionPointBatch batch;
     for (const PositionRecord& p : points) DigitizeAddPosition(p, context.view);
     batch.End();
@@ -391,7 +394,7 @@ bool StoreGenerated(DigitizeContext& context, F&& generate) {
 
 void DigitizeGetPosition(int which, std::array<std::string, 3>& boxes) {
     StageArray stage{};
-    MoveLoadStageArray(stage);
+    MoveLoadStagePoint(stage);
     (which == 1 ? DigitizeSettings.TraverseStart : DigitizeSettings.TraverseStop) = stage;
     for (int k = 0; k < 3; ++k) boxes[static_cast<std::size_t>(k)] = MiscAutoFormat(stage[k + 1]);
 }
@@ -553,6 +556,13 @@ bool DigitizeTraversePoints(const PositionRecord& base, const DigitizePointSink&
     const long n = d.TraverseNumberOfPoints;
     for (long i = 1; i <= n; ++i) {
         if (StatusAndCancelled("Digitizing position " + BlankLed(i) + " of " + BlankLed(n))) return false;
+        // The sums may round past the stop, which may be an end of the
+        // travel: the last point is the stop typed.
+        if (i == n && n > 1) {
+            point.StageX = d.GridStop[1];
+            point.StageY = d.GridStop[2];
+            point.StageZ = d.GridStop[3];
+        }
         add(point);
         point.StageX += d.GridIncrement[1];
         point.StageY += d.GridIncrement[2];
@@ -695,8 +705,9 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
     PositionRecord point = base;
     point.StageX = d.GridStart[1];
     point.StageY = d.GridStart[2];
-    point.StageZ = Instrument.MotorPositions[Settings.ZMotor];
-    point.StageW = Instrument.MotorPositions[Settings.WMotor];
+    // Z and W are where the stage reads, taken as points to go back to.
+    point.StageZ = MoveStagePointOf(Settings.ZMotor);
+    point.StageW = MoveStagePointOf(Settings.WMotor);
 
     float xIncrement = d.GridStart[1] < d.GridStop[1] ? std::fabs(d.GridIncrement[1]) : -std::fabs(d.GridIncrement[1]);
     const float yIncrement =
@@ -746,7 +757,8 @@ long DigitizeCalculate(int mode, int action, const PositionRecord& base, const D
                 point.StageZ = d.GridUseAveragedZ ? averageZ
                                                   : d.PlaneCoefficients[1] + d.PlaneCoefficients[2] * point.StageX +
                                                         d.PlaneCoefficients[3] * point.StageY;
-                if (!MiscMotorInBounds(Settings.ZMotor, point.StageZ)) continue;
+                // A stage without a Z axis has no Z travel to leave.
+                if (Settings.NumberOfStageMotors > 2 && !MiscMotorInBounds(Settings.ZMotor, point.StageZ)) continue;
             }
             if (accepted > 6000) Fail(title, "Too many points in grid");
             ++accepted;
@@ -1089,10 +1101,8 @@ void DigitizeCluster(DigitizeContext& context, const std::function<bool()>& dial
     DigitizeCheckRoom("DigitizeCluster", context.view, DigitizeSettings.ClusterNumberOfPoints);
     RealTimeGetAllPositions();
     StageArray centre{};
-    centre[1] = Instrument.MotorPositions[Settings.XMotor];
-    centre[2] = Instrument.MotorPositions[Settings.YMotor];
-    centre[3] = Instrument.MotorPositions[Settings.ZMotor];
-    centre[4] = Instrument.MotorPositions[Settings.WMotor];
+    const std::int16_t motors[] = {Settings.XMotor, Settings.YMotor, Settings.ZMotor, Settings.WMotor};
+    for (int a = 1; a <= 4; ++a) centre[a] = MoveStagePointOf(motors[a - 1]);
     const PositionRecord base = DigitizePointTemplate(context.fields);
     DigitizeRun run(context);
     ClusterEnd end = ClusterEnd::Done;

@@ -253,7 +253,11 @@ void FiducialVerifyFiducials(std::int16_t mode) {
         OperatorStart(title, [&] {
             MoveLoadCurrent();
             StageArray target{};
-            for (int a = 1; a <= MAXAXES; ++a) target[a] = FiducialWork.FiducialNewPoints[i][a];
+            // A point read just past an end of the travel is sent to that end.
+            for (int a = 1; a <= MAXAXES; ++a)
+                target[a] = a <= StageAxes()
+                                ? MiscMotorReadingOnTravel(AxisMotor(a), FiducialWork.FiducialNewPoints[i][a])
+                                : FiducialWork.FiducialNewPoints[i][a];
             MoveLoadStage(target);
             MoveStartMove(mode == 0);
         });
@@ -268,6 +272,11 @@ void FiducialVerifyFiducials(std::int16_t mode) {
             throw Abort{};
         FiducialWork.FiducialNewPoints[i] = StageNow();
     }
+    // Marks found at one place or along a line would carry every stored
+    // position of the set onto a line.
+    Trans3dRefuseNoTriangle(title, FiducialWork.FiducialNewPoints,
+                            "fiducial set " + StrNoBlank(static_cast<int>(FiducialWork.FiducialEditSetNumber)) +
+                                " as found again");
     Array1<float, MAXFIDPOINTS> x{}, y{}, z{};
     for (int i = 1; i <= MAXFIDPOINTS; ++i) {
         x[i] = FiducialWork.FiducialNewPoints[i][1];
@@ -305,9 +314,9 @@ void FiducialSaveConfirm(const FiducialConfirmFields& f) {
                                           i, a);
     if (StageAxes() > 3 && (points[1][4] != points[2][4] || points[1][4] != points[3][4]))
         Fail("FiducialSaveConfirm", "All W motor positions must be the same for a fiducial set");
+    FiducialCheckFiducials(points);
     FiducialWork.FiducialEditDescription = f.Description;
     FiducialWork.FiducialNewPoints = points;
-    FiducialCheckFiducials();
 }
 
 void FiducialUpdate(int row, FiducialConfirmFields& f) {
@@ -317,11 +326,14 @@ void FiducialUpdate(int row, FiducialConfirmFields& f) {
         f.Coordinates[static_cast<std::size_t>(row)][static_cast<std::size_t>(a - 1)] = StrPlain(stage[a]);
 }
 
-void FiducialCheckFiducials() {
+void FiducialCheckFiducials(const FiducialPoints& points) {
+    static constexpr std::string_view title = "FiducialCheckFiducials";
     for (int i = 1; i <= MAXFIDPOINTS; ++i)
         for (int a = 1; a <= std::max(StageAxes(), 2); ++a)
-            if (!MiscMotorInBounds(AxisMotor(a), FiducialWork.FiducialNewPoints[i][a], MotorBound::Read))
-                Fail("FiducialCheckFiducials", "Fiducials position is out of stage limits");
+            if (!MiscMotorInBounds(AxisMotor(a), points[i][a], MotorBound::Read))
+                Fail(title, "Fiducials position is out of stage limits");
+    Trans3dRefuseNoTriangle(title, points,
+                            "fiducial set " + StrNoBlank(static_cast<int>(FiducialWork.FiducialEditSetNumber)));
 }
 
 }  // namespace tarvelin

@@ -114,7 +114,9 @@ void FiducialSaveConfirm(const FiducialConfirmFields& fields);
 TypedBox FiducialCoordinateBox(int point, int axis);
 // The edit window's "Update" of point row 0..2: the current stage position.
 void FiducialUpdate(int row, FiducialConfirmFields& fields);
-// Refuses a new point outside the limits of the stage's axes.
-void FiducialCheckFiducials();
+// Refuses new points of the working set (`points`) outside where the
+// stage's axes may read, or that make no triangle (coinciding or in one
+// line), naming the set.
+void FiducialCheckFiducials(const FiducialPoints& points);
 
 }  // namespace tarvelin

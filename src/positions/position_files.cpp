@@ -606,13 +606,13 @@ void AutomateUpdateBeamCenter(std::int16_t row) {
         s.BeamCenter[2] = *yMin + (*yMax - *yMin) / 2;
         if (Settings.NumberOfStageMotors > 2) RealTimeGetMotorPosition(Settings.ZMotor);
         if (Settings.NumberOfStageMotors > 3) RealTimeGetMotorPosition(Settings.WMotor);
-        s.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
+        s.BeamCenter[3] = MoveStagePointOf(Settings.ZMotor);
     } else {
-        s.BeamCenter[1] = Instrument.MotorPositions[Settings.XMotor];
-        s.BeamCenter[2] = Instrument.MotorPositions[Settings.YMotor];
-        s.BeamCenter[3] = Instrument.MotorPositions[Settings.ZMotor];
+        s.BeamCenter[1] = MoveStagePointOf(Settings.XMotor);
+        s.BeamCenter[2] = MoveStagePointOf(Settings.YMotor);
+        s.BeamCenter[3] = MoveStagePointOf(Settings.ZMotor);
     }
-    s.BeamCenter[4] = Instrument.MotorPositions[Settings.WMotor];
+    s.BeamCenter[4] = MoveStagePointOf(Settings.WMotor);
     PositionEditSample(row, s);
 }
 

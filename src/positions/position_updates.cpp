@@ -36,7 +36,7 @@ std::int16_t ShownRow(const PositionView& view, std::string_view title) {
 // current row set to its first selected row.
 int PrepareGridRow(PositionView& view, std::string_view title, StageArray& stage) {
     if (view.GridPointRows() < 1) Fail(title, "Position sample has no position data");
-    MoveLoadStageArray(stage);
+    MoveLoadStagePoint(stage);
     const int selected = view.GridSelectedRow();
     if (selected >= 1) view.GridSetCurrentRow(selected);
     if (selected < 1 || view.GridCurrentRow() != selected)
@@ -69,6 +69,20 @@ Offsets ComputeOffsets(const PositionGridRow& text, std::int16_t basis, const St
     return offsets;
 }
 
+// Refuses a shift that would carry a point of the sample (only point
+// `number` when not 0) past the travel: the automation could not reach it.
+// Checked before anything is written.
+void CheckShifted(std::string_view title, std::int16_t row, std::int16_t number, const Offsets& o) {
+    for (auto [n, p] : PositionGetSamplePoints(row)) {
+        if (number != 0 && n != number) continue;
+        p.StageX += o[0];
+        p.StageY += o[1];
+        p.StageZ += o[2];
+        p.StageW += o[3];
+        PositionCheckPointTravel(title, p, " (point " + StrNoBlank(static_cast<int>(n)) + " moved to where the stage stands)");
+    }
+}
+
 void ShiftBoundaryAndCentre(Database& db, std::int16_t row, const Offsets& o) {
     db.Execute("UPDATE Digitize SET StageX = StageX + ? WHERE DigitizeToRow = ?", {o[0], row});
     db.Execute("UPDATE Digitize SET StageY = StageY + ? WHERE DigitizeToRow = ?", {o[1], row});
@@ -93,6 +107,7 @@ void PositionUpdatePositions(std::int16_t ask, std::int16_t basis, PositionSampl
     StageArray stage{};
     const int gridRow = PrepareGridRow(view, title, stage);
     const Offsets o = ComputeOffsets(view.GridRow(gridRow), basis, stage, sample, point, view, title);
+    CheckShifted(title, row, 0, o);
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);
@@ -126,6 +141,7 @@ void PositionUpdatePosition(std::int16_t ask, std::int16_t basis, PositionSample
     const auto number = static_cast<std::int16_t>(
         std::lround(Cell(text, 0, title, "RowOrder text in grid is blank (this error should not occur)")));
     const Offsets o = ComputeOffsets(text, basis, stage, sample, point, view, title);
+    CheckShifted(title, row, number, o);
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);
@@ -151,7 +167,7 @@ bool PositionUpdateFromReference(bool wholeSample, const StageArray& reference, 
     if (view.GridPointRows() < 1) Fail(title, "Position sample has no position data");
     const std::int16_t row = ShownRow(view, title);
     StageArray stage{};
-    MoveLoadStageArray(stage);
+    MoveLoadStagePoint(stage);
     Offsets o{};
     bool moved = false;
     const int axes = std::min<int>(Settings.NumberOfStageMotors, 4);
@@ -173,6 +189,7 @@ bool PositionUpdateFromReference(bool wholeSample, const StageArray& reference, 
     const int gridRow = view.GridCurrentRow();
     const PositionGridRow text = view.GridRow(gridRow < 1 ? 1 : gridRow);
     const auto number = static_cast<std::int16_t>(std::lround(Val(text[0])));
+    CheckShifted(title, row, wholeSample ? std::int16_t{0} : number, o);
     RunTimeGuard(title, [&] {
         Hourglass busy;
         Database db = PositionOpenDatabase(false);

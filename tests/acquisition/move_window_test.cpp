@@ -151,8 +151,9 @@ TEST_F(MoveWindowTest, TheConfirmationChecksEveryBoxFirstAndKeepsUntouchedPositi
     b.TextSpecTargetPos[0] = "40000";
     b.TextStageTargetPos[0] = "99999";
     EXPECT_THROW(MoveSave(b, shown), Abort);
-    // Where the stage may read: its travel and 0.002 of its larger end past each end.
-    EXPECT_EQ(LastBox().text, "Motor position 99999 is out of range for motor X (must be between -10020 and 10020)");
+    // Where the stage may read: its travel and a reading's error (its landing
+    // error, 0.005 % of its larger end) past each end.
+    EXPECT_EQ(LastBox().text, "Motor position 99999 is out of range for motor X (must be between -10000.5 and 10000.5)");
     EXPECT_FLOAT_EQ(Instrument.MotorPositions[1], 50000.123f);
     b.TextStageTargetPos[0] = "x";
     EXPECT_THROW(MoveSave(b, shown), Abort);

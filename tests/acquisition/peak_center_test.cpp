@@ -92,6 +92,99 @@ TEST_F(PeakCentering, IntervalHalvingEndsNearTheSimulatedPeakFromEitherSide) {
     }
 }
 
+// The interval search on the simulated Fe ka peak an operator met (2466
+// cps, peak to background 37.6): every point it makes is the one the rule
+// makes from the point before (step from the last point, reversed and halved
+// on a drop beyond counting statistics, stopped below the stop size), checked
+// by replaying the rule over the points. On this flat-topped peak the rule
+// walks past the top in small steps until a drop is significant: within the
+// shipped ten attempts it gives up, with room it centres.
+TEST_F(PeakCentering, TheIntervalSearchWalksByTheRuleOnAStandardsPeak) {
+    const struct Case {
+        std::int16_t attempts;
+        float shift;
+        bool centred;
+    } cases[] = {{10, 0, false}, {10, 15, false}, {30, 0, true}, {30, -15, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.attempts) + " attempts, peak shifted " + std::to_string(c.shift));
+        PeakCenter = {};
+        IntervalWork = {};
+        const std::int16_t row = AddFe();
+        // The run keeps the attempts of the first sample that counts Fe.
+        SampleRecord fe = Row(row);
+        DataCurrent(1, fe);
+        CurrentParameters.CurMaximumPeakAttempt[1] = c.attempts;
+        DataCurrent(2, fe);
+        StartPeak(c.shift, 2466, 2466 / 37.6f);
+        ASSERT_TRUE(Flags.PeakInProgress);
+        RunPeak();
+        ASSERT_FALSE(Flags.PeakInProgress);
+        EXPECT_EQ(PeakCenter.PeakCenteredFlags[1], c.centred);
+
+        const SampleRecord& s = PeakCenter.Sample;
+        const double t = s.LastPeakCountTime[1];
+        const double stop = CurrentParameters.CurPeakingStopSize[1];
+        double step = CurrentParameters.CurPeakingStartSize[1];
+        double last = PeakCenter.PeakIntensities[1][1], lastPosition = 48000;
+        const int points = PeakCenter.PeakPointCount[1];
+        bool stopped = false;
+        for (int i = 1; i <= points && !stopped; ++i) {
+            SCOPED_TRACE("point " + std::to_string(i));
+            const double position = PeakCenter.PeakPointPositions[1][i];
+            EXPECT_NEAR(position, lastPosition + step, 0.01);
+            const double cps = PeakCenter.PeakPointCounts[1][i] / t;
+            if (cps < last && (last - cps) * t > std::sqrt(cps * t / 2)) step = -step / 2;
+            if (std::fabs(step) < stop) {
+                stopped = true;
+                EXPECT_EQ(i, points);
+                EXPECT_NEAR(s.OnPeak[1], lastPosition, 0.01);
+            }
+            last = cps;
+            lastPosition = position;
+        }
+        EXPECT_EQ(stopped, c.centred);
+        if (!c.centred) {
+            EXPECT_EQ(points, c.attempts);
+        }
+    }
+}
+
+// The first peak center of a session sets the column to the sample's
+// conditions before its first count, as a later one does after an
+// acquisition left the column there: both count the same.
+TEST_F(PeakCentering, TheFirstPeakCenterCountsAtTheSamplesConditions) {
+    Settings.BeamCurrentPresent = true;
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "combined conditions" : "the sample's conditions");
+        SampleRecord s = Sample(1, "Iron", 102);
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        s.BeamCurrents = 30;
+        SampleConditionsToChannels(s);
+        s.CombinedConditionsFlag = combined;
+        Tables.ScalerPeakingStartSizes[2] = 1;  // one point: the on-peak count decides
+        Tables.ScalerPeakingStopSizes[2] = 2;
+        Add(s);
+        PeakSelections.PeakSelectFlags[1] = true;
+        Demo.DemoInstrumentState.BeamCurrent = 20;  // where the column stands at start-up
+        std::array<float, 2> cps{};
+        for (int round = 0; round < 2; ++round) {
+            PeakCenter = {};
+            StartPeak(0, 2000, 20);
+            RunPeak();
+            EXPECT_FLOAT_EQ(Demo.DemoInstrumentState.BeamCurrent, 30);
+            cps[static_cast<std::size_t>(round)] = PeakCenter.PeakIntensities[1][1];
+            Demo.DemoInstrumentState.BeamCurrent = 20;
+            Start();
+            RunToEnd();
+            Settle();
+            EXPECT_FLOAT_EQ(Demo.DemoInstrumentState.BeamCurrent, 30);
+        }
+        // 2000 + 20 cps at 20 nA, counted at 30 nA.
+        EXPECT_NEAR(cps[0], 2020 * 1.5f, 2020 * 1.5f * 0.01f);
+        EXPECT_FLOAT_EQ(cps[0], cps[1]);
+    }
+}
+
 TEST_F(PeakCentering, TheWorkingSampleKeepsItsTypeAndLines) {
     const std::int16_t row = AddFe();
     Start();

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "acquisition/acquire_window.h"
+#include "acquisition/channel_lookups.h"
 #include "acquisition/moves.h"
 #include "acquisition/position_count_tick.h"
 #include "acquisition/rate_meter.h"
 #include "acquisition_fixture.h"
+#include "base/current_crystals.h"
 #include "base/run_lists.h"
 #include "instrument/demo/demo_intensities.h"
 #include "instrument/driver.h"
@@ -48,6 +50,7 @@ protected:
         Settings.FaradayCupPresent = true;
         Settings.FaradayBeamCurrentSafeThreshold = 500;
         UseSimulator();
+        Spectrometers.CurrentCrystals[2] = "LIF";  // each spectrometer holds its channels' crystal
         // Three channels, one per scaler, counting 900, 3000 and 30 cps.
         AddChannel(sample_, "Si", 0, 1, "TAP");
         AddChannel(sample_, "Ca", 1, 1);
@@ -213,6 +216,43 @@ TEST_F(RateMeterTest, EachRowShowsItsOwnSpectrometersRate) {
         for (int tick = 0; tick < 40; ++tick) RateUpdate();
         for (int i = 1; i <= 3; ++i)
             EXPECT_NEAR(RateMeter.Rows[i].SmoothedRate, c.want[i - 1], c.want[i - 1] * 1e-3 + 1e-3) << "row " << i;
+    }
+}
+
+// Spectrometer 1 holds Si ka on LIF at 27700 and Sr la on PET at 27800: the
+// meter counts the channel of the crystal in place, however near the other
+// channel's peak the spectrometer stands.
+TEST_F(RateMeterTest, ARowCountsTheChannelOfTheCrystalInPlace) {
+    SampleRecord sample;
+    const int si = AddChannel(sample, "Si", 1, 1, "LIF");
+    const int sr = AddChannel(sample, "Sr", 1, 1, "PET", "la");
+    const int fe = AddChannel(sample, "Fe", 2, 1, "LIF");
+    sample.OnPeak[si] = 27700;
+    sample.OnPeak[sr] = 27800;
+    sample.OnPeak[fe] = 60000;
+    const struct Case {
+        const char* crystal;
+        float standing;
+        int want;  // channel row 2 (spectrometer 1) counts
+    } cases[] = {
+        {"PET", 27740, sr},   // nearer the LIF channel's peak
+        {"LIF", 27790, si},   // nearer the PET channel's peak
+        {"pet ", 27700, sr},  // the name as the crystal file may spell it
+        {"LIF", 27700, si},
+        {"TAP", 27700, 0},  // no channel of the crystal in place
+    };
+    Tables.CrystalType2d[3] = 25.757f;  // the simulated peak's width off its top
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.crystal) + " at " + std::to_string(c.standing));
+        Spectrometers.CurrentCrystals[1] = c.crystal;
+        Instrument.MotorPositions[1] = c.standing;
+        Instrument.MotorPositions[2] = 60000;
+        EXPECT_EQ(RealTimeGetStandingChannel(2, sample), c.want);
+        RateMeter = {};
+        RateLoad(sample);
+        RateUpdate();
+        EXPECT_EQ(RateMeter.Rows[2].Channel, c.want);
+        EXPECT_EQ(RateMeter.Rows[3].Channel, fe);
     }
 }
 

@@ -64,9 +64,10 @@ TEST_F(MotionWindowsTest, TheConfirmationKeepsItsWindowOpenOnARefusedValue) {
     w.TextSpecTargetPos[1]->setText("95000");
     w.CommandOK->click();
     EXPECT_TRUE(w.isVisible());
-    // The box states where the motor may read: its travel and the motor's
-    // tolerance of 0.002 of its larger end past each end.
-    EXPECT_EQ(LastBox().text, "Motor position 95000 is out of range for motor Spec2 (must be between 19820 and 90180)");
+    // The box states where the motor may read: its travel and a reading's
+    // error (its landing error, 0.005 % of its larger end) past each end.
+    EXPECT_EQ(LastBox().text,
+              "Motor position 95000 is out of range for motor Spec2 (must be between 19995.5 and 90004.5)");
     EXPECT_FLOAT_EQ(Instrument.MotorPositions[2], 60000);
 
     // Untouched boxes keep the positions to the last digit.

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/globals.h"
+#include "base/hardware_lookups.h"
 #include "base/log.h"
 #include "base/table_fixture.h"
 #include "base/table_reader.h"
@@ -205,6 +206,32 @@ TEST_F(TablesTest, MotorChecks) {
         {"text for a limit", 2, 0, "x", Outcome::ReadFails},
     };
     RunCases(ShippedFile("MOTORS.DAT"), Files.MotorsFile, "InitMotors", InitMotors, [] {}, cases, op().boxes);
+}
+
+// How far past an end a reading of a shipped motor is taken: a reading's
+// error (the larger of one arrival tolerance, minimum steps over steps per
+// unit, and 0.005 % of the farther end), not its tolerance times its range.
+TEST_F(TablesTest, TheShippedMotorsReadingSlackIsAReadingsError) {
+    LoadShipped("MOTORS");
+    const struct Case {
+        std::int16_t motor;
+        float slack;       // by hand, two figures rounded up
+        const char* read;  // the bound a reading is held to
+    } cases[] = {
+        {1, 4.3f, "between 14995.7 and 85004.3"},    // 85000 x 0.00005 = 4.25 over 1 / 10 steps
+        {5, 4.3f, "between 14995.7 and 85004.3"},
+        {6, 0.0013f, "between -25.0013 and 25.0013"},  // 25 x 0.00005 = 0.00125 over 1 / 1000
+        {7, 0.0013f, "between -25.0013 and 25.0013"},
+        {8, 0.001f, "between -0.501 and 0.501"},       // 1 / 1000 steps over 0.5 x 0.00005
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motor);
+        EXPECT_FLOAT_EQ(MiscMotorReadingSlack(c.motor), c.slack);
+        EXPECT_EQ(MiscMotorTravelText(c.motor, false, MotorBound::Read), c.read);
+    }
+    // A spectrometer reading a tenth of its range past an end is refused.
+    EXPECT_FALSE(MiscMotorTravel(1, MotorBound::Read).Holds(85000 + 8500));
+    EXPECT_FALSE(MiscMotorTravel(1, MotorBound::Read).Holds(85005));
 }
 
 TEST_F(TablesTest, MotorDefaultsForZero) {

@@ -128,6 +128,39 @@ TEST_F(Trans3dTest, PointsInLineAreRefusedAndLeaveTheTransformAlone) {
     }
 }
 
+// How three points lie, told apart within what single-precision
+// coordinates can hold.
+TEST_F(Trans3dTest, ThreePointsMakeATriangleOnlyApartAndOffOneLine) {
+    const struct Case {
+        const char* name;
+        Trans3dPoints points;
+        Trans3dLayout layout;
+    } cases[] = {
+        {"a right angle", Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), Trans3dLayout::Triangle},
+        {"all at one place", Points({{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}), Trans3dLayout::Coinciding},
+        {"first and second", Points({{3, 3, 3}, {3, 3, 3}, {5, 1, 0}}), Trans3dLayout::Coinciding},
+        {"first and third", Points({{3, 3, 3}, {5, 1, 0}, {3, 3, 3}}), Trans3dLayout::Coinciding},
+        {"second and third", Points({{5, 1, 0}, {3, 3, 3}, {3, 3, 3}}), Trans3dLayout::Coinciding},
+        {"a slant in Z", Points({{0, 0, 0}, {1, 2, 3}, {2, 4, 6}}), Trans3dLayout::InLine},
+        {"the third between", Points({{0, 0, 0}, {4, 0, 0}, {2, 0, 0}}), Trans3dLayout::InLine},
+        {"off by a rounding of a single", Points({{-3000, 1000, 0}, {0.125f, 1000.0001f, 0}, {3000, 1000, 0}}),
+         Trans3dLayout::InLine},
+        {"off by a micrometre in millimetres", Points({{-3, 1, 0}, {0, 1.001f, 0}, {3, 1, 0}}),
+         Trans3dLayout::Triangle},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Trans3dPointsLayout(c.points), c.layout) << c.name;
+    EXPECT_NO_THROW(Trans3dRefuseNoTriangle("Here", cases[0].points, "the marks"));
+    EXPECT_THROW(Trans3dRefuseNoTriangle("Here", cases[1].points, "the marks"), Abort);
+    EXPECT_EQ(op().boxes.back().title, "Here");
+    EXPECT_EQ(op().boxes.back().text,
+              "Two or more of the three points of the marks are the same point: a transform needs three points apart "
+              "and not in one line");
+    EXPECT_THROW(Trans3dRefuseNoTriangle("Here", cases[5].points, "the marks"), Abort);
+    EXPECT_EQ(op().boxes.back().text,
+              "The three points of the marks lie in one line: a transform needs three points apart and not in one "
+              "line");
+}
+
 TEST_F(Trans3dTest, LogsThePointsTheMatrixAndTheTranslation) {
     Trans3dVector t{};
     Trans3dMatrix r{};

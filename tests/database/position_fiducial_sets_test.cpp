@@ -189,6 +189,7 @@ TEST_F(PositionFiducialSetsTest, ATransformFailingHalfWayLeavesEveryPointAsItWas
     EXPECT_EQ(op().boxes.front().title, "Trans3dTransformPositionVector");
 
     // A write that fails after the stage points were moved, in the boundary.
+    ASSERT_TRUE(PlainSqlite(File()).Exec("UPDATE Position SET StageX = 4 WHERE PosToRow = 2"));
     Shift(5, t, r);
     ASSERT_TRUE(PlainSqlite(File()).Exec(
         "CREATE TRIGGER refuse BEFORE UPDATE ON Digitize BEGIN SELECT RAISE(ABORT, 'boundary locked'); END"));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/config_tables.h"
+#include "base/hardware_lookups.h"
 #include "base/text.h"
 #include "position_fixture.h"
 
@@ -190,6 +192,11 @@ TEST_F(PositionSamplesTest, RowsTypesAndStandardsOfTheFile) {
 TEST_F(PositionSamplesTest, PointLimitsAreTestedOnTheConfiguredAxesOnly) {
     PositionAddSample(1, Sample(2, 1));
     // Motor 3 is X (-100..100), 4 is Y (-200..200), 5 is Z (-300..300), 6 is W.
+    // A point is where the stage will be sent: held to the travel, not to
+    // where a reading may lie (X would read 0.005 past an end).
+    const char* labels[] = {"X", "Y", "Z", "W"};
+    for (int m = 3; m <= 6; ++m) Tables.MotorLabels[m] = labels[m - 3];
+    ASSERT_EQ(MiscMotorTravelText(3, false, MotorBound::Read), "between -100.005 and 100.005");
     struct Case {
         std::int16_t axes;
         PositionRecord point;
@@ -199,14 +206,15 @@ TEST_F(PositionSamplesTest, PointLimitsAreTestedOnTheConfiguredAxesOnly) {
     const Case cases[] = {
         {3, Point(100, -200, 300), ""},
         {3, Point(-100, 200, -300), ""},
-        {3, Point(100.001f, 0, 0), "Position  100.001 is out of bounds for motor  3 (must be between -100 and 100)"},
-        {3, Point(0, -200.001f, 0), "Position -200.001 is out of bounds for motor  4 (must be between -200 and 200)"},
-        {3, Point(0, 0, 300.001f), "Position  300.001 is out of bounds for motor  5 (must be between -300 and 300)"},
+        {3, Point(100.001f, 0, 0), "Position  100.001 is out of bounds for motor  3 X (must be between -100 and 100)"},
+        {3, Point(0, -200.001f, 0), "Position -200.001 is out of bounds for motor  4 Y (must be between -200 and 200)"},
+        {3, Point(0, 0, 300.001f), "Position  300.001 is out of bounds for motor  5 Z (must be between -300 and 300)"},
         {3, Point(0, 0, 0, 1000), ""},
         {2, Point(0, 0, 5000, 5000), ""},
-        {2, Point(-100.001f, 0), "Position -100.001 is out of bounds for motor  3 (must be between -100 and 100)"},
+        {2, Point(-100.001f, 0), "Position -100.001 is out of bounds for motor  3 X (must be between -100 and 100)"},
+        {2, Point(100.15f, 0), "Position  100.15 is out of bounds for motor  3 X (must be between -100 and 100)"},
         {4, Point(0, 0, 0, 400), ""},
-        {4, Point(0, 0, 0, 400.001f), "Position  400.001 is out of bounds for motor  6 (must be between -400 and 400)"},
+        {4, Point(0, 0, 0, 400.001f), "Position  400.001 is out of bounds for motor  6 W (must be between -400 and 400)"},
     };
     for (const Case& c : cases) {
         Settings.NumberOfStageMotors = c.axes;

@@ -839,7 +839,7 @@ TEST_F(RloginContractTest, AHostilePeerNeverAnswersALaterCommand) {
         {"a half line whose rest comes after the wait", answer(late("]%> spc_posit read 2 1 420", "00\r\n")),
          timedOut, ""},
         {"an out-of-range value", [&] { model.positions[1] = "1E30"; },
-         "Motor position  1E+30 is out of limits for motor 1 (must be between  19820 and  90180)", ""},
+         "Motor position  1E+30 is out of limits for motor 1 (must be between  19995.5 and  90004.5)", ""},
         // The instrument computer is still there: the next command logs in
         // again by itself.
         {"a disconnect mid-reply", answer({"]%> spc_posit read 2 1 42", "\x01drop"}),
@@ -873,8 +873,8 @@ TEST_F(RloginContractTest, AWholeStageReadingOutsideTheLimitsKeepsNothing) {
     struct Case {
         const char* z;
         std::string text;
-    } cases[] = {{"999999", "Motor position  999999 is out of limits for motor Z (must be between -100200 and  100200)"},
-                 {"1e30", "Motor position  1E+30 is out of limits for motor Z (must be between -100200 and  100200)"}};
+    } cases[] = {{"999999", "Motor position  999999 is out of limits for motor Z (must be between -100005 and  100005)"},
+                 {"1e30", "Motor position  1E+30 is out of limits for motor Z (must be between -100005 and  100005)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.z);
         op().boxes.clear();
@@ -962,7 +962,7 @@ TEST_F(SocketContractTest, AHostilePeerNeverAnswersALaterCommand) {
         {"half a block, then silence", answer({spor.substr(0, 20)}),
          "No SPOR response from the Jeol socket interface for unit 1 within 10 seconds", ""},
         {"an out-of-range value", [&] { position = 999999; },
-         "Motor position  999999 is out of limits for motor 1 (must be between  19820 and  90180)", ""},
+         "Motor position  999999 is out of limits for motor 1 (must be between  19995.5 and  90004.5)", ""},
         {"a disconnect mid-reply", answer({spor.substr(0, 20), BlockPeer::kClose}),
          "The Jeol socket interface at " + host + " port " + std::to_string(peer.Port()) +
              " closed the connection before its SPOR response for unit 1",
@@ -1391,9 +1391,9 @@ TEST_F(GuardContractTest, AWholeStageReadingOutsideTheLimitsIsRefused) {
         float z;
         const char* text;
     } cases[] = {
-        {999999, "Motor position  999999 is out of limits for motor M5 (must be between -50120 and  60120)"},
-        {1e30f, "Motor position  1E+30 is out of limits for motor M5 (must be between -50120 and  60120)"},
-        {-60000, "Motor position -60000 is out of limits for motor M5 (must be between -50120 and  60120)"},
+        {999999, "Motor position  999999 is out of limits for motor M5 (must be between -50003 and  60003)"},
+        {1e30f, "Motor position  1E+30 is out of limits for motor M5 (must be between -50003 and  60003)"},
+        {-60000, "Motor position -60000 is out of limits for motor M5 (must be between -50003 and  60003)"},
     };
     for (const std::int16_t type : {std::int16_t{7}, std::int16_t{8}}) {
         GarbageDriver& driver = Use(type);

@@ -143,11 +143,11 @@ TEST_F(DispatchTest, TargetsAndReadingsAreHeldToTheMotorsTravel) {
     Tables.MotLoLimit[3] = -9000.5f;
     Tables.MotHiLimit[3] = 10000.25f;
     // A move is held to the travel. A reading, and a redefinition of where
-    // the motor is, to where it may read: the travel and the motor's
-    // tolerance (0.002) of its larger end, 20.0005 rounded up to two figures,
-    // past each end.
+    // the motor is, to where it may read: the travel and the motor's reading
+    // error past each end, its landing error of 0.005 % of its larger end,
+    // 0.5000125 rounded up to two figures (0.51), the motor having no steps.
     const std::string travel = " (must be between -9000.5 and  10000.25)";
-    const std::string reads = " (must be between -9021.5 and  10021.25)";
+    const std::string reads = " (must be between -9001.01 and  10000.76)";
     const struct Operation {
         const char* what;
         std::function<void(float)> call;
@@ -176,8 +176,8 @@ TEST_F(DispatchTest, TargetsAndReadingsAreHeldToTheMotorsTravel) {
     using Value = std::pair<float, bool>;
     const std::vector<Value> sent = {{-9000.5f, true}, {10000.25f, true}, {-9000.52f, false}, {10000.27f, false}};
     const std::vector<Value> read = {{-9000.5f, true},   {10000.25f, true},  {-9000.52f, true},
-                                     {10000.27f, true},  {-9021.5f, true},   {10021.25f, true},
-                                     {-9021.52f, false}, {10021.27f, false}};
+                                     {10000.27f, true},  {-9001.01f, true},  {10000.76f, true},
+                                     {-9001.03f, false}, {10000.78f, false}};
     for (const Operation& o : operations)
         for (const auto& [v, taken] : o.read ? read : sent) {
             SCOPED_TRACE(std::string(o.what) + " " + Str(v));
@@ -282,7 +282,7 @@ TEST_F(DispatchTest, VendorReadingsOutsideTheLimitsAreReadAgainThenRefused) {
     Instrument.MotorPositions[1] = 40000;
     EXPECT_THROW(RealTimeGetMotorPosition(1), Abort);
     EXPECT_EQ(LastBox().text,
-              "Motor position  99999 is out of limits for motor Spec1 (must be between  19820 and  90180)");
+              "Motor position  99999 is out of limits for motor Spec1 (must be between  19995.5 and  90004.5)");
     EXPECT_EQ(Instrument.MotorPositions[1], 40000);  // the last good reading stands
 
     // The SX-50 link is nudged before its second and third re-read.

@@ -1333,6 +1333,41 @@ TEST_F(AutomateEngineTest, ThePointsOfTheStartAreCheckedBeforeAnyRun) {
     op().boxes.clear();
 }
 
+// A point at an end of the travel is run to; one past it, as a file of an
+// earlier version may hold, refuses the start before anything moves, naming
+// the point, the motor, the value and the travel.
+TEST_F(AutomateEngineTest, AStoredPointPastTheTravelRefusesTheStart) {
+    const struct Case {
+        float x;
+        bool runs;
+    } cases[] = {{10000, true}, {-10000, true}, {10000.5f, false}, {-10000.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        NewPositionFile();
+        AddPositionSample(1, 2, 1, "basalt", {P(0, 0), P(1, 0)});
+        ASSERT_TRUE(PlainSqlite(Files.PositionDatabaseFile)
+                        .Exec("UPDATE Position SET StageX = " + StrPlain(c.x) + " WHERE PosOrder = 2"));
+        ListAll();
+        op().boxes.clear();
+        op().answers.clear();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        if (c.runs) {
+            ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+            EXPECT_TRUE(Completed());
+            EXPECT_NEAR(Row(SampleIndex.NumberOfSamples).StagePositions[2][1], c.x, 0.01f);
+            continue;
+        }
+        EXPECT_THROW(AcquireStartAutomate(view, Acts({6})), Abort);
+        EXPECT_FALSE(Flags.AutomateInProgress);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+        ASSERT_FALSE(op().boxes.empty());
+        EXPECT_EQ(op().boxes.front().text, "Position " + Str(c.x) +
+                                               " is out of bounds for motor  3 X (must be between -10000 and 10000)"
+                                               " (point 2 of position sample basalt)");
+    }
+    op().boxes.clear();
+}
+
 TEST_F(AutomateEngineTest, TheSummaryCountsAndAddsMissingStandardsOnlyAfterYes) {
     AddPositionSample(1, 1, 103, "Corundum", Points(1));
     AddPositionSample(2, 2, 1, "basalt", Points(1));

@@ -179,6 +179,7 @@ TEST_F(DigitizeTest, TraverseDialogAndPoints) {
         DigitizeSaveTraverse(f);
         EXPECT_EQ(DigitizeSettings.TraverseUseStepSize, c.useStep);
         DigitizeSettings.GridStart = DigitizeSettings.TraverseStart;
+        DigitizeSettings.GridStop = DigitizeSettings.TraverseStop;
         DigitizeSettings.GridIncrement = DigitizeSettings.TraverseIncrement;
         Collected made;
         EXPECT_TRUE(DigitizeTraversePoints(PositionRecord{}, made.sink()));
@@ -191,13 +192,33 @@ TEST_F(DigitizeTest, TraversePointsAreRepeatedSinglePrecisionSums) {
     DigitizeSettings.TraverseNumberOfPoints = 11;
     DigitizeSettings.GridStart[1] = 0.1f;
     DigitizeSettings.GridIncrement[1] = 0.7f;
+    DigitizeSettings.GridStop[1] = 7.1f;
     Collected made;
     DigitizeTraversePoints(PositionRecord{}, made.sink());
+    ASSERT_EQ(made.points.size(), 11u);
     float x = 0.1f;
-    for (const PositionRecord& p : made.points) {
-        EXPECT_EQ(p.StageX, x);  // exactly, not x0 + i * dx
+    for (std::size_t i = 0; i + 1 < made.points.size(); ++i) {
+        EXPECT_EQ(made.points[i].StageX, x);  // exactly, not x0 + i * dx
         x += 0.7f;
     }
+    EXPECT_NE(x, 7.1f);  // the sums miss the stop,
+    EXPECT_EQ(made.points.back().StageX, 7.1f);  // where the last point stands
+}
+
+// A traverse whose sums round past its stop at the travel's end ends at the
+// end: every point is stored.
+TEST_F(DigitizeTest, ATraverseToTheTravelsEndEndsThere) {
+    DigitizeSettings.TraverseNumberOfPoints = 8;
+    DigitizeSettings.GridStart[1] = 0.1f;
+    DigitizeSettings.GridIncrement[1] = (25.4f - 0.1f) / 7;
+    DigitizeSettings.GridStop[1] = 25.4f;
+    Collected made;
+    DigitizeTraversePoints(PositionRecord{}, made.sink());
+    float sum = 0.1f;
+    for (int i = 1; i < 8; ++i) sum += DigitizeSettings.GridIncrement[1];
+    EXPECT_GT(sum, 25.4f);  // what a sum alone would store
+    ASSERT_EQ(made.points.size(), 8u);
+    EXPECT_EQ(made.points.back().StageX, 25.4f);
 }
 
 TEST_F(DigitizeTest, RasterRunsSerpentineFromTheStopXOnReverseRows) {

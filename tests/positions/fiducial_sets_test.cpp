@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 
 #include "acquisition/position_count_tick.h"
@@ -116,6 +117,15 @@ protected:
     }
     static bool Ok(FiducialConfirmFields&) { return true; }
     void ExpectOk() { edits.push_back(Ok); }
+    // OK with the second and third points moved off the first, as an
+    // operator places a new set's marks.
+    void ExpectSpreadOk() {
+        edits.push_back([](FiducialConfirmFields& f) {
+            f.Coordinates[1] = {"1000", "0", "0", "0"};
+            f.Coordinates[2] = {"1000", "1000", "0", "0"};
+            return true;
+        });
+    }
 
     static void StoreSet(std::int16_t set, const Points& p, std::string description = "Mount") {
         Points copy = p;
@@ -279,10 +289,10 @@ TEST_F(FiducialSetsTest, NewSkipsEveryNumberTheRunUses) {
     StoreSet(1, Triangle(0, 0));
     OpenRunHolding(2, Triangle(500, 500), {3, 5});
     FiducialUpdateSets(view);
-    ExpectOk();
+    ExpectSpreadOk();
     FiducialMakeNewSet(view);
     EXPECT_EQ(RunOptions.FiducialSetNumber, 4);
-    ExpectOk();
+    ExpectSpreadOk();
     FiducialMakeNewSet(view);
     EXPECT_EQ(RunOptions.FiducialSetNumber, 6);
 }
@@ -320,16 +330,16 @@ TEST_F(FiducialSetsTest, TheEditWindowRefusesBadPointsAndStaysOpen) {
     const Case cases[] = {
         {"unequal W", 2, 3, "1", "All W motor positions must be the same for a fiducial set", "FiducialSaveConfirm"},
         // Each refusal names the point's box, the text typed and where the
-        // axis may read: its travel, and 0.002 of its larger end past each
-        // end (Z has no tolerance of its own here).
+        // axis may read: its travel, and its landing error of 0.005 % of its
+        // larger end past each end.
         {"X past the limit", 1, 0, "10020.5",
-         "The X position of fiducial point 1 10020.5 is out of range (must be between -10020 and 10020)",
+         "The X position of fiducial point 1 10020.5 is out of range (must be between -10000.5 and 10000.5)",
          "FiducialSaveConfirm"},
         {"Z past the limit", 3, 2, "-501",
-         "The Z position of fiducial point 3 -501 is out of range (must be between -500 and 500)",
+         "The Z position of fiducial point 3 -501 is out of range (must be between -500.025 and 500.025)",
          "FiducialSaveConfirm"},
         {"a text", 2, 1, "12abc",
-         "The Y position of fiducial point 2 12abc is not a number (must be between -10020 and 10020)",
+         "The Y position of fiducial point 2 12abc is not a number (must be between -10000.5 and 10000.5)",
          "FiducialSaveConfirm"},
         {"X at the limit", 1, 0, "10000", "", ""},
         {"X read a little past the limit", 1, 0, "10000.5", "", ""},
@@ -539,7 +549,10 @@ TEST_F(FiducialSetsTest, ConfirmRefusesStoredPointsThatAreAllZeroOrInLine) {
     };
     const Case cases[] = {
         {1, "Fiducials positions are all zero, unable to use these coordinates", "FiducialInitializeFiducials"},
-        {2, "Fiducial points are in line. Cannot calculate matrix transformation.", "Trans3dCalculateMatrixVector"},
+        {2,
+         "The three points of fiducial set 2 lie in one line: a transform needs three points apart and not in one "
+         "line",
+         "FiducialCheckFiducials"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -556,6 +569,80 @@ TEST_F(FiducialSetsTest, ConfirmRefusesStoredPointsThatAreAllZeroOrInLine) {
         EXPECT_EQ(Dump(), before);
         edits.clear();
         marks.clear();
+    }
+}
+
+// Three points at one place or along a line make no transform: a new set
+// of them is refused when saved, and marks found again there are refused
+// before the set or its positions change; both name the set.
+TEST_F(FiducialSetsTest, ASetOfCoincidingOrCollinearPointsIsRefusedSavedOrFoundAgain) {
+    struct Case {
+        const char* name;
+        std::array<std::pair<float, float>, 3> points;
+        const char* fault;  // "" for a triangle
+    } cases[] = {
+        {"all three at one place", {{{700, 700}, {700, 700}, {700, 700}}}, "coincide"},
+        {"the first and the third at one place", {{{700, 700}, {1700, 700}, {700, 700}}}, "coincide"},
+        {"along a slant", {{{0, 0}, {1000, 2000}, {2000, 4000}}}, "line"},
+        {"the middle one off the line by a rounding", {{{-3000, 1000}, {0.125f, 1000.0001f}, {3000, 1000}}}, "line"},
+        {"off the line by a micrometre", {{{-3000, 1000}, {0, 1001}, {3000, 1000}}}, ""},
+    };
+    const auto text = [](std::int16_t set, const std::string& fault, bool found) {
+        const std::string what = "fiducial set " + std::to_string(set) + (found ? " as found again" : "");
+        const std::string need = ": a transform needs three points apart and not in one line";
+        return fault == "coincide" ? "Two or more of the three points of " + what + " are the same point" + need
+                                   : "The three points of " + what + " lie in one line" + need;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Saved: a new set whose marks the operator types.
+        FiducialUpdateSets(view);
+        edits.push_back([&c](FiducialConfirmFields& f) {
+            for (std::size_t i = 0; i < 3; ++i)
+                f.Coordinates[i] = {StrPlain(c.points[i].first), StrPlain(c.points[i].second), "0", "0"};
+            return true;
+        });
+        std::int16_t next = 0;
+        PositionGetNewSet(next);
+        op().boxes.clear();
+        std::string before = Dump();
+        if (*c.fault) {
+            EXPECT_THROW(FiducialMakeNewSet(view), Abort);  // the window stays open, then Cancel
+            EXPECT_EQ(Dump(), before);
+            ASSERT_FALSE(op().boxes.empty());
+            EXPECT_EQ(op().boxes.front().title, "FiducialCheckFiducials");
+            EXPECT_EQ(op().boxes.front().text, text(next, c.fault, false));
+        } else {
+            EXPECT_NO_THROW(FiducialMakeNewSet(view));
+            EXPECT_EQ(RunOptions.FiducialSetNumber, next);
+        }
+        edits.clear();
+
+        // Found again: a stored set with a sample, its marks found at the points.
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
+        StoreSet(2, Triangle(0, 0), "Mount B");
+        AddSample(1, 2, 1, "Basalt", {Point(500, 500)}, 2);
+        FiducialUpdateSets(view);
+        view.Select(2);
+        ExpectOk();
+        for (const auto& [x, y] : c.points) marks.push_back({x, y});
+        op().boxes.clear();
+        before = Dump();
+        if (*c.fault) {
+            EXPECT_THROW(FiducialVerify(view, &automate), Abort);
+            EXPECT_EQ(Dump(), before);
+            EXPECT_EQ(LastBox().title, "FiducialVerifyFiducials");
+            EXPECT_EQ(LastBox().text, text(2, c.fault, true));
+        } else {
+            EXPECT_NO_THROW(FiducialVerify(view, &automate));
+            EXPECT_NE(Dump(), before);
+        }
+        edits.clear();
+        marks.clear();
+        RunOptions.FiducialSetNumber = 0;
+        std::filesystem::remove(Files.PositionDatabaseFile);
+        PositionOpenNewFile();
     }
 }
 

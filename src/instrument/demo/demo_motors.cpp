@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "base/hardware_lookups.h"
 #include "base/instrument_state.h"
 #include "base/message_boxes.h"
 #include "base/operator.h"
@@ -18,9 +19,10 @@ namespace {
 
 bool IsW(std::int16_t motor) { return motor == Settings.WMotor; }
 
-// A motor lands a little off the requested target, at most 0.005 % of it.
+// A motor lands a little off the requested target, at most
+// kMotorLandingFraction of it.
 float Jitter(float target) {
-    return Demo.DemoNoiseFlag ? target + (DemoRandom() - 0.5f) * target / 10000.0f : target;
+    return Demo.DemoNoiseFlag ? target + (DemoRandom() - 0.5f) * target * (2 * kMotorLandingFraction) : target;
 }
 
 float Range(std::int16_t motor) { return Tables.MotHiLimit[motor] - Tables.MotLoLimit[motor]; }

@@ -316,7 +316,7 @@ void FormIMAGE::DigitizeImageRandom(QPointF at) {
         PositionView& view = digitize_->Automate()->View();
         DigitizeImageUpdatePosition(view);
         StageArray stage{};
-        MoveLoadStageArray(stage);
+        MoveLoadStagePoint(stage);
         PositionRecord point;
         point.GrainNumber = static_cast<std::int16_t>(std::nearbyint(Val(S(digitize_->LabelGrainNumber))));
         point.AutoFocus = digitize_->CheckAutoFocusOn->isChecked();
@@ -355,7 +355,7 @@ void FormIMAGE::DigitizeImageTraverse(int mode, QPointF at) {
             return;
         }
         StageArray stage{};
-        MoveLoadStageArray(stage);
+        MoveLoadStagePoint(stage);
         PositionRecord point;
         point.GrainNumber = static_cast<std::int16_t>(std::nearbyint(Val(S(digitize_->LabelGrainNumber))));
         point.AutoFocus = digitize_->CheckAutoFocusOn->isChecked();
