@@ -1,5 +1,9 @@
 #include "base/repeated_work.h"
 
+#include <cstdio>
+
+#include "base/kept_check.h"
+
 namespace tarvelin {
 
 namespace {
@@ -20,5 +24,50 @@ RepeatedWorkScope::~RepeatedWorkScope() {
 std::uint64_t RepeatedWorkGeneration() { return Depth > 0 ? Generation : 0; }
 
 void ForgetRepeatedWork() { ++Generation; }
+
+namespace {
+
+KeptDifferenceReport& ReportOfKeptDifferences() {
+    static KeptDifferenceReport report;
+    return report;
+}
+
+// A record that differs everywhere would name thousands of cells: the first
+// ones say which memo and which fields.
+constexpr std::size_t kKeptFieldsNamed = 12;
+
+}  // namespace
+
+bool KeptResultsChecked() { return static_cast<bool>(ReportOfKeptDifferences()); }
+
+KeptDifferenceReport CheckKeptResults(KeptDifferenceReport report) { return std::exchange(ReportOfKeptDifferences(), std::move(report)); }
+
+void KeptComparison::Differs(const std::string& field, const std::string& what) {
+    fields_.push_back(field + ": " + what);
+}
+
+KeptComparison::~KeptComparison() {
+    if (fields_.empty() || !ReportOfKeptDifferences()) return;
+    std::string text = memo_ + " handed back a kept result that differs from a fresh computation:";
+    for (std::size_t n = 0; n < fields_.size() && n < kKeptFieldsNamed; ++n) text += "\n  " + fields_[n];
+    if (fields_.size() > kKeptFieldsNamed) text += "\n  and " + std::to_string(fields_.size() - kKeptFieldsNamed) + " more";
+    ReportOfKeptDifferences()(text);
+}
+
+namespace kept_detail {
+
+std::string Hex(const void* bytes, std::size_t size) {
+    // The value's bytes from the most significant, as the machine holds them.
+    std::string text = "0x";
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    for (std::size_t n = size; n-- > 0;) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b[n]);
+        text += two;
+    }
+    return text;
+}
+
+}  // namespace kept_detail
 
 }  // namespace tarvelin

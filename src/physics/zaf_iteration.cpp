@@ -28,8 +28,11 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/key_bytes.h"
+#include "base/kept_check.h"
+#include "base/kept_record_fields.h"
 #include "physics/conversions.h"
 #include "physics/element_checks.h"
+#include "physics/kept_zaf_fields.h"
 #include "physics/mac_tables.h"
 #include "physics/xray_data.h"
 #include "physics/zaf_checks.h"
@@ -543,7 +546,14 @@ template <class Record>
 const ZAFRecord& KeptOrComputedStdPhysics(const std::string& key, AnalysisRecord& a, SampleRecord& t,
                                           Record&& record) {
     if (const ZAFRecord* kept = Flags.DebugMode ? nullptr : StdPhysicsMemo().Find(key)) {
+        const std::unique_ptr<AnalysisRecord> entry = KeptResultsChecked() ? std::make_unique<AnalysisRecord>(a) : nullptr;
         for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
+        CheckKept("The physics of a standard (StdPhysicsKey)", [&](KeptComparison& c) {
+            const auto zaf = std::make_unique<ZAFRecord>(record());
+            StdPhysics(*entry, t, *zaf);
+            c.Compare("ZAF", *RowsInUse(*kept, kept->RowCount), *RowsInUse(*zaf, zaf->RowCount));
+            c.Compare("analysis", a, *entry);
+        });
         return *kept;
     }
     ZAFRecord& zaf = record();
