@@ -75,15 +75,18 @@ private:
     std::vector<std::string> fields_;
 };
 
-// Under test, after a hit of `memo`: runs `check` (which computes the kept
-// result afresh and compares, through the comparison it is given) and tells
-// every difference, also a fresh computation that failed or wrote to the log
-// or reached the operator where the kept one did neither. Nothing otherwise.
+// Under test, after a hit of `memo`: runs `check`, which computes the kept
+// result afresh and compares, through the comparison it is given; the batch
+// is set aside meanwhile, so that fresh is what the program computes outside
+// a batch, with nothing kept. Tells every difference, also a fresh
+// computation that failed or wrote to the log or reached the operator where
+// the kept one did neither. Nothing otherwise.
 template <class Check>
 void CheckKept(std::string_view memo, Check&& check) {
     if (!KeptResultsChecked()) return;
     KeptComparison comparison(memo);
     const OutwardEvents events;
+    const RepeatedWorkAside aside;
     try {
         check(comparison);
     } catch (...) {

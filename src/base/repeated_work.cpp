@@ -10,6 +10,7 @@ namespace {
 
 int Depth = 0;
 std::uint64_t Generation = 0;
+int Aside = 0;
 
 }  // namespace
 
@@ -21,9 +22,15 @@ RepeatedWorkScope::~RepeatedWorkScope() {
     if (--Depth == 0) ++Generation;
 }
 
-std::uint64_t RepeatedWorkGeneration() { return Depth > 0 ? Generation : 0; }
+std::uint64_t RepeatedWorkGeneration() { return Depth > 0 && Aside == 0 ? Generation : 0; }
 
 void ForgetRepeatedWork() { ++Generation; }
+
+RepeatedWorkAside::RepeatedWorkAside() { ++Aside; }
+
+RepeatedWorkAside::~RepeatedWorkAside() { --Aside; }
+
+bool RepeatedWorkIsAside() { return Aside > 0; }
 
 namespace {
 

@@ -648,6 +648,14 @@ void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRe
     static const std::unique_ptr<ZAFRecord> rows = std::make_unique<ZAFRecord>();
     TakeStdRows(setUp, *rows);
     SetUpStdRows(sample, t, *rows);
+    CheckKept("The rows of a standard set up on their own (StdRowFields)", [&](KeptComparison& c) {
+        const auto whole = std::make_unique<ZAFRecord>(setUp);
+        const auto standard = std::make_unique<SampleRecord>(t);
+        SetUpStdRows(sample, *standard, *whole);
+        const auto taken = std::make_unique<ZAFRecord>(setUp);
+        TakeStdRows(*rows, *taken);
+        c.Compare("ZAF", *RowsInUse(*taken, taken->RowCount), *RowsInUse(*whole, whole->RowCount));
+    });
     std::unique_ptr<ZAFRecord> zaf;
     const ZAFRecord& physics = KeptOrComputedStdPhysics(StdPhysicsKey(*rows, t), a, t, [&]() -> ZAFRecord& {
         zaf = std::make_unique<ZAFRecord>(setUp);
