@@ -105,6 +105,8 @@ std::vector<std::string> KeptFieldsLeftOut();
 namespace kept_detail {
 
 std::string Hex(const void* bytes, std::size_t size);
+// Two short texts as they are; of longer ones, their lengths and where they part.
+std::string TextDifference(const std::string& kept, const std::string& fresh);
 
 template <class T>
 struct IsArray1 : std::false_type {};
@@ -164,7 +166,7 @@ void KeptComparison::Compare(const std::string& field, const T& kept, const T& f
         if (std::memcmp(&kept, &fresh, sizeof(T)) != 0)
             Differs(field, "kept " + Hex(&kept, sizeof(T)) + ", fresh " + Hex(&fresh, sizeof(T)));
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (kept != fresh) Differs(field, "kept \"" + kept + "\", fresh \"" + fresh + "\"");
+        if (kept != fresh) Differs(field, TextDifference(kept, fresh));
     } else if constexpr (IsArray1<T>::value) {
         for (std::size_t n = 0; n < T::size(); ++n) {
             const int i = IsArray1<T>::Lower + static_cast<int>(n);

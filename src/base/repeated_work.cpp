@@ -1,5 +1,6 @@
 #include "base/repeated_work.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/kept_check.h"
@@ -73,6 +74,14 @@ std::string Hex(const void* bytes, std::size_t size) {
         text += two;
     }
     return text;
+}
+
+std::string TextDifference(const std::string& kept, const std::string& fresh) {
+    constexpr std::size_t kShown = 80;
+    if (kept.size() <= kShown && fresh.size() <= kShown) return "kept \"" + kept + "\", fresh \"" + fresh + "\"";
+    const auto parted = std::mismatch(kept.begin(), kept.end(), fresh.begin(), fresh.end()).first - kept.begin();
+    return "kept " + std::to_string(kept.size()) + " bytes, fresh " + std::to_string(fresh.size()) +
+           ", first unlike at byte " + std::to_string(parted);
 }
 
 }  // namespace kept_detail
