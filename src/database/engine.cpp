@@ -28,11 +28,18 @@
 #include <unordered_map>
 
 #include "base/clock.h"
+#include "base/kept_check.h"
 #include "base/operator_hold.h"
 #include "base/text.h"
 #include "base/utf8.h"
 
 namespace tarvelin {
+
+// The fields of a table's definition, for the check of the kept ones.
+auto KeptFieldsOf(const FieldDef*) {
+    return std::tuple{KeptField{"Name", &FieldDef::Name}, KeptField{"Type", &FieldDef::Type},
+                      KeptField{"Size", &FieldDef::Size}};
+}
 
 namespace {
 
@@ -1116,18 +1123,33 @@ bool Database::HasTable(std::string_view table) {
 
 const std::vector<FieldDef>& Database::CachedFields(std::string_view table) {
     if (!conn_) throw DatabaseError("Object invalid or no longer set.");
+    // Kept under the schema version they were read at, as the index columns
+    // are: another connection may have changed the schema since, also
+    // between two readings of this one.
+    const int version = Engine([&] { return static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version")); });
+    if (version != conn_->schemaVersion) {
+        conn_->fields.clear();
+        conn_->schemaVersion = version;
+    }
     const std::string key = Upper(table);
-    if (auto it = conn_->fields.find(key); it != conn_->fields.end()) return it->second;
+    const auto read = [&] {
+        return Engine([&] {
+            std::vector<FieldDef> list;
+            SQLite::Statement st(Sql(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+            st.bind(1, std::string(table));
+            while (st.executeStep())
+                list.push_back(FieldFromDeclared(st.getColumn(0).getString(), st.getColumn(1).getString()));
+            return list;
+        });
+    };
+    if (auto it = conn_->fields.find(key); it != conn_->fields.end()) {
+        CheckKept("The fields of a table kept while the schema is unchanged",
+                  [&](KeptComparison& c) { c.Compare(std::string(table), it->second, read()); });
+        return it->second;
+    }
     if (!HasTable(table))
         throw DatabaseError("The table " + std::string(table) + " does not exist in " + Path() + ".");
-    std::vector<FieldDef> fields = Engine([&] {
-        std::vector<FieldDef> list;
-        SQLite::Statement st(Sql(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
-        st.bind(1, std::string(table));
-        while (st.executeStep()) list.push_back(FieldFromDeclared(st.getColumn(0).getString(), st.getColumn(1).getString()));
-        return list;
-    });
-    return conn_->fields[key] = std::move(fields);
+    return conn_->fields[key] = read();
 }
 
 std::vector<FieldDef> Database::Fields(std::string_view table) { return CachedFields(table); }
