@@ -186,8 +186,18 @@ const SampleRecord* CalculateStandards(AnalysisRecord& a, const SampleRecord& s,
             last = nullptr;
             return;
         }
+        const std::unique_ptr<AnalysisRecord> entry = KeptResultsChecked() ? std::make_unique<AnalysisRecord>(a) : nullptr;
         ZAFStdOwnRecord(position, a, s, *working, ZAF, writes);
         last = working;
+        // Corrected again in place, the working record must be as a record
+        // built and corrected afresh.
+        CheckKept("The working record of a standard kept for a batch (StandardRecordKey)", [&](KeptComparison& c) {
+            const auto fresh = std::make_unique<SampleRecord>();
+            UpdateCalculateUpdateStandard(number, s, *fresh);
+            ZAFStdOwnRecord(position, *entry, s, *fresh, ZAF, nullptr);
+            c.Compare("analysis", a, *entry);
+            c.Compare("standard", *working, *fresh);
+        });
     };
     if (Flags.DebugMode) IOWriteLog("Calculating assigned standard K-factors...");
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
