@@ -523,6 +523,13 @@ struct Database::Connection {
     bool readOnly = false;
     std::uint64_t device = 0, inode = 0;
     int schemaVersion = 0;
+    // The schema version the file has now: the fields kept under another
+    // version go. Every read of the version tells it here, so that no
+    // version is taken without the fields it makes stale going too.
+    void SchemaVersionIs(int version) {
+        if (version != schemaVersion) fields.clear();
+        schemaVersion = version;
+    }
     // Whether this connection holds the operator: one that took part in a
     // transaction does until it is closed, so that a failure is reported
     // once the file is free again (an exclusive connection keeps its lock
@@ -937,7 +944,7 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     // hold the old one weakly, find it gone as before.
     auto kept = std::make_shared<Database::Connection>(std::move(*conn));
     conn.reset();
-    kept->schemaVersion = version;
+    kept->SchemaVersionIs(version);
     kept->busySince = 0;
     sqlite3_busy_handler(kept->db->getHandle(), BusyWait, kept.get());
     auto& parked = ParkedConnections();
@@ -962,7 +969,7 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
         FirstRead(*conn, exclusive, readOnly);
         return static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
     });
-    if (version != conn->schemaVersion) conn->fields.clear();
+    conn->SchemaVersionIs(version);
     return conn;
 }
 
@@ -1047,8 +1054,7 @@ void Database::BeginReading() {
         ++conn_->readings;
         try {
             const int version = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
-            if (version != conn_->schemaVersion) conn_->fields.clear();
-            conn_->schemaVersion = version;
+            conn_->SchemaVersionIs(version);
         } catch (...) {
             // A reading that could not begin leaves no transaction behind.
             --conn_->readings;
@@ -1074,7 +1080,7 @@ void Database::EndReading() {
         Engine([&] {
             KeptFirstValue(*conn_, "PRAGMA locking_mode=NORMAL");
             conn_->lockKept = false;
-            conn_->schemaVersion = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
+            conn_->SchemaVersionIs(static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version")));
         });
 }
 
@@ -1126,11 +1132,7 @@ const std::vector<FieldDef>& Database::CachedFields(std::string_view table) {
     // Kept under the schema version they were read at, as the index columns
     // are: another connection may have changed the schema since, also
     // between two readings of this one.
-    const int version = Engine([&] { return static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version")); });
-    if (version != conn_->schemaVersion) {
-        conn_->fields.clear();
-        conn_->schemaVersion = version;
-    }
+    Engine([&] { conn_->SchemaVersionIs(static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"))); });
     const std::string key = Upper(table);
     const auto read = [&] {
         return Engine([&] {

@@ -563,6 +563,25 @@ TEST_F(EngineTest, TheFieldsOfATableFollowAColumnAnotherConnectionAdded) {
     EXPECT_EQ(rs.Integer("Later"), 7);
 }
 
+// A connection that changed the schema by a statement of its own, closed
+// and taken up again by the next open of the file, knows the table as the
+// statement left it.
+TEST_F(EngineTest, AConnectionTakenUpAgainKnowsTheColumnsItsOwnStatementAdded) {
+    {
+        Database made = NewProbe();
+        AddProbe(made, 1, 10);
+    }
+    {
+        Database db = Database::Open(Path("probe.mdb"), false, false);
+        EXPECT_FALSE(db.HasField("Probe", "Later"));
+        db.Execute("ALTER TABLE Probe ADD COLUMN Later INTEGER");
+        db.Execute("UPDATE Probe SET Later = ? WHERE RowOrder = ?", {7, 1});
+    }
+    Database again = Database::Open(Path("probe.mdb"), false, false);
+    EXPECT_TRUE(again.HasField("Probe", "Later"));
+    EXPECT_EQ(again.OpenTable("Probe").Integer("Later"), 7);
+}
+
 TEST_F(EngineTest, TablesKeepTheirCreationAndUpdateDates) {
     Database db = Database::Create(Path("dates.mdb"));
     const double created = clock().Now();
