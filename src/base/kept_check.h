@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -30,18 +29,27 @@
 
 namespace tarvelin {
 
-// Told each difference a check finds: "<memo>: <field> ...".
+// Told what each check found different: the memo, then each field with its
+// kept and fresh values.
 using KeptDifferenceReport = std::function<void(const std::string& difference)>;
 
+namespace kept_detail {
+// Set with the report: read on every hit of the busiest memos, it is a plain
+// flag rather than a call.
+inline bool Checked = false;
+}  // namespace kept_detail
+
 // Whether hits are checked: only once a test program turned it on.
-bool KeptResultsChecked();
+inline bool KeptResultsChecked() { return kept_detail::Checked; }
 
 // Checks every hit from now on, telling `report` each difference; an empty
 // `report` stops the checks. Gives back the report it replaces.
 KeptDifferenceReport CheckKeptResults(KeptDifferenceReport report);
 
 // A field of record R by name, for the records a memo keeps whole. A record
-// lists its fields with KeptFieldsOf(const R*), found by argument lookup.
+// lists its fields with KeptFieldsOf(const R*), found by argument lookup in
+// the record's own namespace; the list is declared before a comparison of
+// the record is (base/kept_record_fields.h, physics/kept_zaf_fields.h).
 template <class R, class M>
 struct KeptField {
     std::string_view Name;
@@ -68,7 +76,6 @@ public:
 
     // A difference that is not a value: `what` of `field`.
     void Differs(const std::string& field, const std::string& what);
-    bool Differs() const { return !fields_.empty(); }
 
 private:
     std::string memo_;

@@ -46,9 +46,10 @@ constexpr std::size_t kKeptFieldsNamed = 12;
 
 }  // namespace
 
-bool KeptResultsChecked() { return static_cast<bool>(ReportOfKeptDifferences()); }
-
-KeptDifferenceReport CheckKeptResults(KeptDifferenceReport report) { return std::exchange(ReportOfKeptDifferences(), std::move(report)); }
+KeptDifferenceReport CheckKeptResults(KeptDifferenceReport report) {
+    kept_detail::Checked = static_cast<bool>(report);
+    return std::exchange(ReportOfKeptDifferences(), std::move(report));
+}
 
 void KeptComparison::Differs(const std::string& field, const std::string& what) {
     fields_.push_back(field + ": " + what);
