@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "base/typed_number.h"
+#include "support/kept_checks.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     // The program's own start-up of the number locale, as main runs it.
     tarvelin::SetUpNumberLocale();
     ::testing::InitGoogleTest(&argc, argv);
+    tarvelin::test::CheckKeptResultsInEveryTest();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationLoopsAgain);
     return RUN_ALL_TESTS();
 }

@@ -19,6 +19,8 @@
 #include "base/text.h"
 #include "base/waits.h"
 #include "base/key_bytes.h"
+#include "base/kept_check.h"
+#include "base/kept_record_fields.h"
 #include "database/standards.h"
 #include "physics/alpha_factors.h"
 #include "physics/element_checks.h"
@@ -160,35 +162,22 @@ RepeatedWorkMemo<KeptSampleKfactors>& SampleKfactorsMemo() {
     return kept;
 }
 
-void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
+// Corrects each standard the sample uses, assigned, interference and MAN
+// standards, once; with `replayed`, only checks that they are in the run, as
+// a replay of kept corrections wrote their results. Each write is added to
+// `writes` when there is one. Gives the record the last correction worked on
+// when that was a batch's working record rather than `standard`.
+const SampleRecord* CalculateStandards(AnalysisRecord& a, const SampleRecord& s, SampleRecord& standard, bool replayed,
+                                       StdCorrectionWrites* writes) {
     constexpr std::string_view title = "UpdateStdKfacs";
-    if (SampleIndex.NumberOfSamples == 0 || s.ChannelCount == 0) return;
-    const ReadTokenOfCall readToken(s);
     const int method = RunOptions.CorrectionFlag;
     const bool alphaFactors = method >= 1 && method <= 3;
-    // The debug log lines are written on every call, so nothing is replayed then.
-    const std::optional<std::string> key = readToken.token && !alphaFactors && !Flags.DebugMode
-                                               ? std::optional(SampleKfactorsKey(s, readToken))
-                                               : std::nullopt;
-    const KeptSampleKfactors* kept = key ? SampleKfactorsMemo().Find(*key) : nullptr;
-    // Replayed at once, from the state the key was taken in: the checks below
-    // pass as they did for the kept call, and events they let through change
-    // nothing already written.
-    if (kept) {
-        kept->Writes.ApplyTo(a);
-        if (kept->Standard) standard = *kept->Standard;
-    }
-    std::unique_ptr<StdCorrectionWrites> writes = key && !kept ? std::make_unique<StdCorrectionWrites>() : nullptr;
-    const OutwardEvents events;
-    const std::uint64_t generation = RepeatedWorkGeneration();
     // Computed in this call, by run standard index: a standard serving several
     // channels, or as assigned, interference and MAN standard at once, once.
     std::vector<bool> done(MAXSTD + 1, false);
-    // The record the last standard's correction worked on, when that was a
-    // batch's working record rather than `standard`.
     const SampleRecord* last = nullptr;
     auto calculate = [&](int position, int number) {
-        if (kept || done[position]) return;
+        if (replayed || done[position]) return;
         done[position] = true;
         SampleRecord* working = alphaFactors ? nullptr : WorkingStandardRecord(number, s);
         if (!working) {
@@ -197,10 +186,19 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
             last = nullptr;
             return;
         }
-        ZAFStdOwnRecord(position, a, s, *working, ZAF, writes.get());
+        const std::unique_ptr<AnalysisRecord> entry = KeptResultsChecked() ? std::make_unique<AnalysisRecord>(a) : nullptr;
+        ZAFStdOwnRecord(position, a, s, *working, ZAF, writes);
         last = working;
+        // Corrected again in place, the working record must be as a record
+        // built and corrected afresh.
+        CheckKept("The working record of a standard kept for a batch (StandardRecordKey)", [&](KeptComparison& c) {
+            const auto fresh = std::make_unique<SampleRecord>();
+            UpdateCalculateUpdateStandard(number, s, *fresh);
+            ZAFStdOwnRecord(position, *entry, s, *fresh, ZAF, nullptr);
+            c.Compare("analysis", a, *entry);
+            c.Compare("standard", *working, *fresh);
+        });
     };
-
     if (Flags.DebugMode) IOWriteLog("Calculating assigned standard K-factors...");
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         const int number = s.StdAssign[i];
@@ -247,11 +245,47 @@ void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
         }
         MiscDoEvents(1);
     }
+    return last;
+}
+
+void StdKfacs(AnalysisRecord& a, SampleRecord& s, SampleRecord& standard) {
+    constexpr std::string_view title = "UpdateStdKfacs";
+    if (SampleIndex.NumberOfSamples == 0 || s.ChannelCount == 0) return;
+    const ReadTokenOfCall readToken(s);
+    const int method = RunOptions.CorrectionFlag;
+    const bool alphaFactors = method >= 1 && method <= 3;
+    // The debug log lines are written on every call, so nothing is replayed then.
+    const std::optional<std::string> key = readToken.token && !alphaFactors && !Flags.DebugMode
+                                               ? std::optional(SampleKfactorsKey(s, readToken))
+                                               : std::nullopt;
+    const KeptSampleKfactors* kept = key ? SampleKfactorsMemo().Find(*key) : nullptr;
+    const bool checked = kept && KeptResultsChecked();
+    const std::unique_ptr<AnalysisRecord> entryAnalysis = checked ? std::make_unique<AnalysisRecord>(a) : nullptr;
+    const std::unique_ptr<SampleRecord> entryStandard = checked ? std::make_unique<SampleRecord>(standard) : nullptr;
+    // Replayed at once, from the state the key was taken in: the checks below
+    // pass as they did for the kept call, and events they let through change
+    // nothing already written.
+    if (kept) {
+        kept->Writes.ApplyTo(a);
+        if (kept->Standard) standard = *kept->Standard;
+    }
+    std::unique_ptr<StdCorrectionWrites> writes = key && !kept ? std::make_unique<StdCorrectionWrites>() : nullptr;
+    const OutwardEvents events;
+    const std::uint64_t generation = RepeatedWorkGeneration();
+    const SampleRecord* last = CalculateStandards(a, s, standard, kept != nullptr, writes.get());
     // The caller's record ends as the last standard's, however it was corrected.
     if (last) standard = *last;
     if (writes && writes->Replayable && events.None() && RepeatedWorkGeneration() == generation) {
         writes->Finish(a);
         SampleKfactorsMemo().Keep(*key, {std::move(*writes), last ? std::make_unique<SampleRecord>(*last) : nullptr});
+    }
+    if (kept) {
+        CheckKept("The standard k-factors of a sample (SampleKfactorsKey)", [&](KeptComparison& c) {
+            if (const SampleRecord* freshLast = CalculateStandards(*entryAnalysis, s, *entryStandard, false, nullptr))
+                *entryStandard = *freshLast;
+            c.Compare("analysis", a, *entryAnalysis);
+            c.Compare("standard", standard, *entryStandard);
+        });
     }
 
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
@@ -307,6 +341,11 @@ void CalculateUpdateStandard(int number, const SampleRecord& s, SampleRecord& st
     }
     if (const KeptStandardRecord* kept = StandardRecordMemo().Find(*key)) {
         std = *kept->Record;
+        CheckKept("The standard record built for a sample (StandardRecordKey)", [&](KeptComparison& c) {
+            const auto fresh = std::make_unique<SampleRecord>();
+            BuildStandardRecord(number, s, *fresh);
+            c.Compare("standard", std, *fresh);
+        });
         return;
     }
     const OutwardEvents events;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/key_bytes.h"
+#include "base/kept_check.h"
 #include "base/operator_hold.h"
 #include "base/repeated_work.h"
 
@@ -84,7 +85,8 @@ bool PlainLocalDay(QDate date) {
 // the next.
 std::string DateText(double days, bool full) {
     const QString format = full ? QStringLiteral("MM/dd/yyyy hh:mm:ss AP") : QStringLiteral("M/d/yyyy h:mm:ss AP");
-    if (RepeatedWorkGeneration() == 0) return DateTimeFromDays(days).toString(format).toStdString();
+    const auto zoned = [&] { return DateTimeFromDays(days).toString(format).toStdString(); };
+    if (RepeatedWorkGeneration() == 0) return zoned();
     static RepeatedWorkMemo<bool> plainDays(64);
     const auto [date, time] = DateAndTimeOfDays(days);
     const qint64 day = date.toJulianDay();
@@ -96,17 +98,23 @@ std::string DateText(double days, bool full) {
         plain = plainDays.Find(key);
     }
     // The memo may be full: then the zone is read as outside a batch.
-    if (!plain || !*plain) return DateTimeFromDays(days).toString(format).toStdString();
+    if (!plain || !*plain) return zoned();
     // The text has no zone in it: on a plain day the date and time are
     // written as they stand.
+    std::string text;
     if (full && date.year() >= 1000 && date.year() <= 9999) {
-        char text[96];
+        char written[96];
         const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d %s", date.month(), date.day(), date.year(),
-                      hour, time.minute(), time.second(), time.hour() < 12 ? "AM" : "PM");
-        return text;
+        std::snprintf(written, sizeof written, "%02d/%02d/%04d %02d:%02d:%02d %s", date.month(), date.day(),
+                      date.year(), hour, time.minute(), time.second(), time.hour() < 12 ? "AM" : "PM");
+        text = written;
+    } else {
+        text = QDateTime(date, time, Qt::UTC).toString(format).toStdString();
     }
-    return QDateTime(date, time, Qt::UTC).toString(format).toStdString();
+    CheckKept("The plain local days of a batch's date texts", [&](KeptComparison& c) {
+        c.Compare("the text of day count " + std::to_string(days), text, zoned());
+    });
+    return text;
 }
 
 }  // namespace

@@ -32,6 +32,20 @@ std::uint64_t RepeatedWorkGeneration();
 
 void ForgetRepeatedWork();
 
+// While one lives the batch is set aside: work is done as outside every
+// batch, nothing found and nothing kept, and the memos hold what they held
+// for when it ends. A kept result is checked against such a fresh
+// computation (base/kept_check.h).
+class RepeatedWorkAside {
+public:
+    RepeatedWorkAside();
+    ~RepeatedWorkAside();
+    RepeatedWorkAside(const RepeatedWorkAside&) = delete;
+    RepeatedWorkAside& operator=(const RepeatedWorkAside&) = delete;
+};
+
+bool RepeatedWorkIsAside();
+
 // What one kind of repeated work computed, by a key naming all of its inputs.
 // A batch meets a few dozen distinct keys; past `limit` nothing more is kept,
 // so a run of unlike samples cannot grow it without bound. Outside a scope it
@@ -54,6 +68,7 @@ public:
 
 private:
     bool Current() {
+        if (RepeatedWorkIsAside()) return false;
         const std::uint64_t generation = RepeatedWorkGeneration();
         if (generation != generation_) {
             generation_ = generation;

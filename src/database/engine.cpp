@@ -28,11 +28,18 @@
 #include <unordered_map>
 
 #include "base/clock.h"
+#include "base/kept_check.h"
 #include "base/operator_hold.h"
 #include "base/text.h"
 #include "base/utf8.h"
 
 namespace tarvelin {
+
+// The fields of a table's definition, for the check of the kept ones.
+auto KeptFieldsOf(const FieldDef*) {
+    return std::tuple{KeptField{"Name", &FieldDef::Name}, KeptField{"Type", &FieldDef::Type},
+                      KeptField{"Size", &FieldDef::Size}};
+}
 
 namespace {
 
@@ -510,6 +517,13 @@ struct Database::Connection {
     bool readOnly = false;
     std::uint64_t device = 0, inode = 0;
     int schemaVersion = 0;
+    // The schema version the file has now: the fields kept under another
+    // version go. Every read of the version tells it here, so that no
+    // version is taken without the fields it makes stale going too.
+    void SchemaVersionIs(int version) {
+        if (version != schemaVersion) fields.clear();
+        schemaVersion = version;
+    }
     // Whether this connection holds the operator: one that took part in a
     // transaction does until it is closed, so that a failure is reported
     // once the file is free again (an exclusive connection keeps its lock
@@ -924,7 +938,7 @@ void ParkConnection(std::shared_ptr<Database::Connection> conn) {
     // hold the old one weakly, find it gone as before.
     auto kept = std::make_shared<Database::Connection>(std::move(*conn));
     conn.reset();
-    kept->schemaVersion = version;
+    kept->SchemaVersionIs(version);
     kept->busySince = 0;
     sqlite3_busy_handler(kept->db->getHandle(), BusyWait, kept.get());
     auto& parked = ParkedConnections();
@@ -949,7 +963,7 @@ std::shared_ptr<Database::Connection> TakeParkedConnection(const std::string& pa
         FirstRead(*conn, exclusive, readOnly);
         return static_cast<int>(KeptFirstValue(*conn, "PRAGMA schema_version"));
     });
-    if (version != conn->schemaVersion) conn->fields.clear();
+    conn->SchemaVersionIs(version);
     return conn;
 }
 
@@ -1034,8 +1048,7 @@ void Database::BeginReading() {
         ++conn_->readings;
         try {
             const int version = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
-            if (version != conn_->schemaVersion) conn_->fields.clear();
-            conn_->schemaVersion = version;
+            conn_->SchemaVersionIs(version);
         } catch (...) {
             // A reading that could not begin leaves no transaction behind.
             --conn_->readings;
@@ -1061,7 +1074,7 @@ void Database::EndReading() {
         Engine([&] {
             KeptFirstValue(*conn_, "PRAGMA locking_mode=NORMAL");
             conn_->lockKept = false;
-            conn_->schemaVersion = static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"));
+            conn_->SchemaVersionIs(static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version")));
         });
 }
 
@@ -1110,18 +1123,29 @@ bool Database::HasTable(std::string_view table) {
 
 const std::vector<FieldDef>& Database::CachedFields(std::string_view table) {
     if (!conn_) throw DatabaseError("Object invalid or no longer set.");
+    // Kept under the schema version they were read at, as the index columns
+    // are: another connection may have changed the schema since, also
+    // between two readings of this one.
+    Engine([&] { conn_->SchemaVersionIs(static_cast<int>(KeptFirstValue(*conn_, "PRAGMA schema_version"))); });
     const std::string key = Upper(table);
-    if (auto it = conn_->fields.find(key); it != conn_->fields.end()) return it->second;
+    const auto read = [&] {
+        return Engine([&] {
+            std::vector<FieldDef> list;
+            SQLite::Statement st(Sql(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+            st.bind(1, std::string(table));
+            while (st.executeStep())
+                list.push_back(FieldFromDeclared(st.getColumn(0).getString(), st.getColumn(1).getString()));
+            return list;
+        });
+    };
+    if (auto it = conn_->fields.find(key); it != conn_->fields.end()) {
+        CheckKept("The fields of a table kept while the schema is unchanged",
+                  [&](KeptComparison& c) { c.Compare(std::string(table), it->second, read()); });
+        return it->second;
+    }
     if (!HasTable(table))
         throw DatabaseError("The table " + std::string(table) + " does not exist in " + Path() + ".");
-    std::vector<FieldDef> fields = Engine([&] {
-        std::vector<FieldDef> list;
-        SQLite::Statement st(Sql(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
-        st.bind(1, std::string(table));
-        while (st.executeStep()) list.push_back(FieldFromDeclared(st.getColumn(0).getString(), st.getColumn(1).getString()));
-        return list;
-    });
-    return conn_->fields[key] = std::move(fields);
+    return conn_->fields[key] = read();
 }
 
 std::vector<FieldDef> Database::Fields(std::string_view table) { return CachedFields(table); }

@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/kept_check.h"
 #include "base/text.h"
 
 namespace tarvelin {
@@ -242,7 +243,13 @@ bool RunFileHas(std::string_view table, std::string_view column) {
     std::string key;
     key.reserve(table.size() + 1 + column.size());
     key.append(table).append(1, '\0').append(column);
-    if (const auto it = answers.find(key); it != answers.end()) return it->second;
+    if (const auto it = answers.find(key); it != answers.end()) {
+        CheckKept("The run file's columns known for its version", [&](KeptComparison& c) {
+            c.Compare(std::string(table) + "." + std::string(column), it->second,
+                      RunFileHasColumn(FileInfo.RunFileVersion, table, column));
+        });
+        return it->second;
+    }
     const bool has = RunFileHasColumn(version, table, column);
     answers.emplace(std::move(key), has);
     return has;

@@ -1,13 +1,16 @@
 #include "database/man_assignments.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "base/config_tables.h"
 #include "base/files.h"
 #include "base/key_bytes.h"
+#include "base/kept_check.h"
 #include "base/operator.h"
 #include "base/program_data.h"
 #include "base/search.h"
@@ -31,6 +34,12 @@ struct MANFields {
     PerChannel<std::int16_t> MANLinearFitOrder{};
     PerChannel<std::int16_t> MANAbsCorFlag{};
 };
+
+auto KeptFieldsOf(const MANFields*) {
+    using R = MANFields;
+    return std::tuple{KeptField{"MANStdAssign", &R::MANStdAssign}, KeptField{"MANLinearFitOrder", &R::MANLinearFitOrder},
+                      KeptField{"MANAbsCorFlag", &R::MANAbsCorFlag}};
+}
 
 // Whether the stored value `v` equals the channel's key value as the
 // look-up "MANSymbol = ? AND ..." compares them: texts by the folding
@@ -115,8 +124,16 @@ void LoadReading(RunReading& reading, const SampleRecord& sample, MANFields& f) 
             for (int slot = 1; slot <= MAXMAN; ++slot) to.MANStdAssign[slot][chan] = from.MANStdAssign[slot][chan];
         }
     };
-    for (const auto& [k, fields] : kept.byKey)
-        if (k == key) return copyChannels(fields, f);
+    for (const auto& [k, fields] : kept.byKey) {
+        if (k != key) continue;
+        const std::unique_ptr<MANFields> entry = KeptResultsChecked() ? std::make_unique<MANFields>(f) : nullptr;
+        copyChannels(fields, f);
+        CheckKept("The MAN assignments kept for a batch", [&](KeptComparison& c) {
+            Load(reading.Db(), sample, *entry);
+            c.Compare("MAN", f, *entry);
+        });
+        return;
+    }
     Load(reading.Db(), sample, f);
     // A batch meets a few channel set-ups; a run of unlike samples keeps no more.
     if (kept.byKey.size() < 64) copyChannels(f, kept.byKey.emplace_back(key, MANFields{}).second);

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/kept_check.h"
 #include "base/program_data.h"
 #include "base/repeated_work.h"
 #include "base/settings.h"
@@ -99,7 +100,12 @@ void RunReading::RefuseUnreadableKeys(std::string_view table, std::string_view c
     Batch& b = TheBatch();
     const bool kept = state_ != 0 && state_ == b.state;
     std::pair<std::string, std::string> key(table, column);
-    if (kept && b.checkedKeys.count(key)) return;
+    if (kept && b.checkedKeys.count(key)) {
+        CheckKept("The keys of the run's tables found readable in a batch", [&](KeptComparison&) {
+            tarvelin::RefuseUnreadableKeys(*db_, table, column);
+        });
+        return;
+    }
     tarvelin::RefuseUnreadableKeys(*db_, table, column);
     if (kept) b.checkedKeys.insert(std::move(key));
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/key_bytes.h"
+#include "base/kept_check.h"
+#include "base/kept_record_fields.h"
 #include "database/engine.h"
 #include "database/stored_values.h"
 
@@ -106,6 +109,38 @@ void ReadWithWarnings(std::string_view title, F&& body) {
     if (warning) Fail(title, *warning);
 }
 
+// Reads standard `standardNumber` from the standards database into `sample`,
+// or gives the warning that says why it cannot.
+std::optional<std::string> ReadStoredStandard(std::int16_t standardNumber, SampleRecord& sample) {
+    const std::string& file = StandardFile();
+    Database db = OpenStandards();
+    {
+        Recordset rs = db.OpenTable("Standard");
+        rs.Seek("Standard Numbers", standardNumber);
+        if (rs.NoMatch())
+            return "Standard number " + Str(standardNumber) + " was not found in the standard database";
+        sample.Numbers = rs.Integer("Numbers");
+        sample.Names = rs.Text("Names");
+        sample.Descriptions = rs.Text("Descriptions");
+        sample.DisplayAsOxideFlags = rs.Integer("DisplayAsOxideFlags") != 0;
+    }
+    // An element whose standard cannot be read belongs to none: passed
+    // over, its standard would load without it.
+    RefuseUnreadableKeys(db, "Element", "Number");
+    Recordset el = db.Select("SELECT Element.* FROM Element WHERE Element.Number = ?", {standardNumber});
+    sample.ChannelCount = 0;
+    for (; !el.Eof(); el.MoveNext()) {
+        if (sample.ChannelCount >= MAXCHAN)
+            return "Too many elements in standard number " + Str(sample.Numbers) + " in " + file;
+        const int chan = ++sample.ChannelCount;
+        sample.Symbol[chan] = el.Text("Symbol");
+        sample.ElmPercent[chan] = el.Single("Percent");
+        sample.NumCat[chan] = el.Integer("NumCat");
+        sample.NumOxd[chan] = el.Integer("NumOxd");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void StandardGetMDBIndex() {
@@ -144,35 +179,16 @@ void StandardGetMDBStandard(std::int16_t standardNumber, SampleRecord& sample) {
             sample.NumCat[chan] = e.NumCat;
             sample.NumOxd[chan] = e.NumOxd;
         }
-    } else {
-        ReadWithWarnings("StandardGetMDBStandard", [&]() -> std::optional<std::string> {
-            Database db = OpenStandards();
-            {
-                Recordset rs = db.OpenTable("Standard");
-                rs.Seek("Standard Numbers", standardNumber);
-                if (rs.NoMatch())
-                    return "Standard number " + Str(standardNumber) + " was not found in the standard database";
-                sample.Numbers = rs.Integer("Numbers");
-                sample.Names = rs.Text("Names");
-                sample.Descriptions = rs.Text("Descriptions");
-                sample.DisplayAsOxideFlags = rs.Integer("DisplayAsOxideFlags") != 0;
-            }
-            // An element whose standard cannot be read belongs to none: passed
-            // over, its standard would load without it.
-            RefuseUnreadableKeys(db, "Element", "Number");
-            Recordset el = db.Select("SELECT Element.* FROM Element WHERE Element.Number = ?", {standardNumber});
-            sample.ChannelCount = 0;
-            for (; !el.Eof(); el.MoveNext()) {
-                if (sample.ChannelCount >= MAXCHAN)
-                    return "Too many elements in standard number " + Str(sample.Numbers) + " in " + file;
-                const int chan = ++sample.ChannelCount;
-                sample.Symbol[chan] = el.Text("Symbol");
-                sample.ElmPercent[chan] = el.Single("Percent");
-                sample.NumCat[chan] = el.Integer("NumCat");
-                sample.NumOxd[chan] = el.Integer("NumOxd");
-            }
-            return std::nullopt;
+        CheckKept("The standards kept while their database is unchanged", [&](KeptComparison& c) {
+            const auto fresh = std::make_unique<SampleRecord>();
+            InitSample(*fresh);
+            if (const std::optional<std::string> warning = ReadStoredStandard(standardNumber, *fresh))
+                c.Differs("the standard", *warning);
+            else
+                c.Compare("standard", sample, *fresh);
         });
+    } else {
+        ReadWithWarnings("StandardGetMDBStandard", [&] { return ReadStoredStandard(standardNumber, sample); });
         KeepStandard(file, stamp, standardNumber, sample);
     }
 

@@ -288,7 +288,7 @@ void ZAFMip(int mode, ZAFRecord& zaf) {
             m += cza;
             AtomicNumberRowTerms& kept = AtomicNumberKept[j];
             const double jj = zaf.IonizationPotential[j];
-            if (!kept.JKey.Holds({jj})) kept.LnJ = std::log(jj);
+            kept.JKey.Keep("ln J of a row (KeptRowKey)", {jj}, kept.LnJ, [&] { return std::log(jj); });
             sum += cza * kept.LnJ;
         }
         zaf.MeanZOverA = ZAFChecked(m, "the mean Z/A of the specimen", 0, zaf);
@@ -399,7 +399,8 @@ void ZAFStp(int mode, ZAFRecord& zaf) {
                         zaf.StoppingPower[i][i] = ZAFChecked(LoveScottStoppingPower(zi / ai, ji, ec, u0), what, i, zaf);
                     } else {
                         AtomicNumberRowTerms& kept = AtomicNumberKept[i];
-                        if (!kept.U0Key.Holds({u0})) kept.LoveScottTerm = LoveScottOvervoltageTerm(u0);
+                        kept.U0Key.Keep("the Love-Scott overvoltage term of a row (KeptRowKey)", {u0}, kept.LoveScottTerm,
+                                          [&] { return LoveScottOvervoltageTerm(u0); });
                         zaf.SampleStoppingPower[i] = ZAFChecked(
                             LoveScottStoppingPowerOfTerm(zaf.MeanZOverA, zaf.MeanIonizationPotential, ec, kept.LoveScottTerm),
                             what, i, zaf);

@@ -1,5 +1,6 @@
 #include "physics/element_checks.h"
 
+#include <memory>
 #include <vector>
 
 #include "base/config_tables.h"
@@ -14,6 +15,8 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/key_bytes.h"
+#include "base/kept_check.h"
+#include "base/kept_record_fields.h"
 #include "physics/type_helpers.h"
 #include "physics/xray_data.h"
 
@@ -145,7 +148,12 @@ void ElementGetData(SampleRecord& sample) {
     }
     std::string key = ElementDataKey(sample);
     if (const ElementData* kept = ElementDataMemo().Find(key)) {
+        const std::unique_ptr<SampleRecord> entry = KeptResultsChecked() ? std::make_unique<SampleRecord>(sample) : nullptr;
         PutElementData(*kept, sample);
+        CheckKept("The element checks of a sample (ElementDataKey)", [&](KeptComparison& c) {
+            CheckAndLoad(*entry);
+            c.Compare("sample", sample, *entry);
+        });
         return;
     }
     const OutwardEvents events;

@@ -13,11 +13,13 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
+#include "base/kept_check.h"
 #include "base/log.h"
 #include "base/number_format.h"
 #include "base/program_data.h"
@@ -208,13 +210,15 @@ void CompositionPass(ZAFRecord& zaf) {
             const double uk = t.FluorescerOvervoltage[j][k];
             const float ak = zaf.AtomicWeight[k];
             FluorescencePairTerms::Terms& c = FluTerms.Pairs[j][k];
+            const auto pairTerms = [&] {
+                const double lenardDenominator = std::pow(e0, 1.65) - std::pow(ec, 1.65);
+                return std::tuple(lenardDenominator, 333000.0 / lenardDenominator, ReedIntensityFactor(iflu, uk, u0),
+                                  static_cast<double>(aj) / ak);
+            };
             if (!c.Known || c.Iflu != iflu || c.E0 != e0 || c.Ec != ec || c.U0 != u0 || c.Uk != uk ||
                 std::bit_cast<std::uint32_t>(c.Aj) != std::bit_cast<std::uint32_t>(aj) ||
                 std::bit_cast<std::uint32_t>(c.Ak) != std::bit_cast<std::uint32_t>(ak)) {
-                c.LenardDenominator = std::pow(e0, 1.65) - std::pow(ec, 1.65);
-                c.LenardNumerator = 333000.0 / c.LenardDenominator;
-                c.G = ReedIntensityFactor(iflu, uk, u0);
-                c.WeightRatio = static_cast<double>(aj) / ak;
+                std::tie(c.LenardDenominator, c.LenardNumerator, c.G, c.WeightRatio) = pairTerms();
                 c.Iflu = iflu;
                 c.E0 = e0;
                 c.Ec = ec;
@@ -223,6 +227,11 @@ void CompositionPass(ZAFRecord& zaf) {
                 c.Aj = aj;
                 c.Ak = ak;
                 c.Known = true;
+            } else {
+                CheckKept("The fluorescence terms of a pair of rows", [&](KeptComparison& check) {
+                    check.Compare("terms", std::tuple(c.LenardDenominator, c.LenardNumerator, c.G, c.WeightRatio),
+                                  pairTerms());
+                });
             }
             const double v = c.LenardNumerator / macFlu;  // 333000 / (E0^1.65 - Ec^1.65) / mu
             const double g = c.G;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/format_strings.h"
 #include "base/globals.h"
+#include "base/kept_check.h"
 #include "base/log.h"
 #include "base/program_data.h"
 #include "base/settings.h"
@@ -80,6 +82,17 @@ float MACTableRecords::Value(const std::string& file, int ze, int line, int za) 
         auto table = files_.find(file);
         if (table == files_.end()) table = files_.emplace(file, SingleRecordFile(file, kMACRecordBytes)).first;
         found = records_.emplace(std::pair{file, ze}, table->second.Read(ze, kMACRecordValues)).first;
+    } else {
+        // Against the record read anew from the file's bytes, which the
+        // files' own memo checks.
+        CheckKept("The MAC table records kept while their file is unchanged", [&](KeptComparison& c) {
+            const auto table = files_.find(file);
+            if (table == files_.end())
+                c.Differs(file, "a record kept without its file");
+            else
+                c.Compare(file + " record " + std::to_string(ze), found->second,
+                          table->second.Read(ze, kMACRecordValues));
+        });
     }
     return found->second[static_cast<std::size_t>((za - 1) * MAXRAY + line - 1)];
 }

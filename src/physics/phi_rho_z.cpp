@@ -18,6 +18,7 @@
 #include "physics/phi_rho_z.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "base/errors.h"
 #include "base/program_data.h"
@@ -35,7 +36,7 @@ constexpr double kPi = 3.14159;  // as the published expressions were evaluated
 class SharedPower {
 public:
     double operator()(double x, double y) {
-        if (!key_.Holds({x, y})) value_ = std::pow(x, y);
+        key_.Keep("a power shared by the rows of a pass (KeptRowKey)", {x, y}, value_, [&] { return std::pow(x, y); });
         return value_;
     }
 
@@ -47,7 +48,7 @@ private:
 class SharedLog {
 public:
     double operator()(double x) {
-        if (!key_.Holds({x})) value_ = std::log(x);
+        key_.Keep("a logarithm shared by the rows of a pass (KeptRowKey)", {x}, value_, [&] { return std::log(x); });
         return value_;
     }
 
@@ -167,7 +168,10 @@ void ZAFPhi(int row, float u0, float eta, float z, float ec, float& phi0, const 
             // at one voltage share the specimen's eta.
             static SharedLog lnOnePlusEta;
             PhiRhoZRowTerms& kept = PhiRhoZKept[row];
-            if (!kept.ReuterKey.Holds({u0})) kept.Reuter = ReuterPhi0OfOvervoltage(u0);
+            kept.ReuterKey.Keep("the phi(0) cubics of a row (KeptRowKey)", {u0}, std::tie(kept.Reuter.I, kept.Reuter.G), [&] {
+                const ReuterPhi0Cubics cubics = ReuterPhi0OfOvervoltage(u0);
+                return std::tuple(cubics.I, cubics.G);
+            });
             value = ReuterPhi0(kept.Reuter, eta, lnOnePlusEta(1.0 + eta));
         } else {
             value = SurfaceIonizationPhi0(iphi, zaf.LineCode[row], u0, eta, z, ec);
@@ -200,11 +204,13 @@ void ZAFPhiCal(int mode, ZAFRecord& zaf) {
             const double e0 = zaf.KiloVolts[i], ec = zaf.CriticalEnergy[i];
             const double u0 = e0 / ec;
             PhiRhoZRowTerms& kept = PhiRhoZKept[i];
-            if (!kept.Key.Holds({e0, ec})) {
-                kept.LnU0 = std::log(u0);
-                kept.DefaultGamma0 = 5.0 * kPi * u0 / (kept.LnU0 * (u0 - 1.0)) * (kept.LnU0 - 5.0 + 5.0 * std::pow(u0, -0.2));
-                kept.E0Power = std::pow(e0, 1.25);
-            }
+            kept.Key.Keep("the phi(rho z) terms of a row (KeptRowKey)", {e0, ec},
+                          std::tie(kept.LnU0, kept.DefaultGamma0, kept.E0Power), [&] {
+                              const double lnU0 = std::log(u0);
+                              return std::tuple(lnU0,
+                                                5.0 * kPi * u0 / (lnU0 * (u0 - 1.0)) * (lnU0 - 5.0 + 5.0 * std::pow(u0, -0.2)),
+                                                std::pow(e0, 1.25));
+                          });
             ZAFCheckDivisor(kept.LnU0, "ln U0 of the phi(rho z)", i, zaf);
             ZAFCheckDivisor(u0 - 1.0, "U0 - 1 of the phi(rho z)", i, zaf);
 

@@ -9,6 +9,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "base/kept_check.h"
 
 namespace tarvelin {
 
@@ -25,6 +29,21 @@ public:
         key_ = key;
         known_ = true;
         return false;
+    }
+
+    // `terms` as `compute` gives them from `inputs`: computed when the inputs
+    // are not the kept ones, else left as kept (and, under test, computed
+    // afresh and compared, the difference named after `memo`).
+    template <class Terms, class Compute>
+    void Keep(std::string_view memo, const std::array<double, N>& inputs, Terms&& terms, Compute&& compute) {
+        if (!Holds(inputs)) {
+            terms = compute();
+            return;
+        }
+        CheckKept(memo, [&](KeptComparison& c) {
+            const std::decay_t<decltype(compute())> kept(terms);
+            c.Compare("terms", kept, compute());
+        });
     }
 
 private:

@@ -7,11 +7,13 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "base/config_tables.h"
 #include "base/errors.h"
 #include "base/file_stamp.h"
 #include "base/files.h"
+#include "base/kept_check.h"
 #include "base/log.h"
 #include "base/program_data.h"
 #include "base/search.h"
@@ -41,7 +43,14 @@ std::shared_ptr<const std::string> FileBytes(const std::string& name) {
     auto& kept = KeptFiles();
     const std::optional<FileStamp> stamp = SettledStampOfFile(name);
     if (stamp) {
-        if (auto it = kept.find(name); it != kept.end() && it->second.Stamp == *stamp) return it->second.Bytes;
+        if (auto it = kept.find(name); it != kept.end() && it->second.Stamp == *stamp) {
+            CheckKept("The record files kept while their stamp is unchanged", [&](KeptComparison& c) {
+                std::ifstream in(name, std::ios::binary);
+                const std::string fresh{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                c.Compare(name, *it->second.Bytes, fresh);
+            });
+            return it->second.Bytes;
+        }
     }
     kept.erase(name);
     std::ifstream in(name, std::ios::binary);

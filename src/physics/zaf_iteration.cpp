@@ -28,8 +28,11 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/key_bytes.h"
+#include "base/kept_check.h"
+#include "base/kept_record_fields.h"
 #include "physics/conversions.h"
 #include "physics/element_checks.h"
+#include "physics/kept_zaf_fields.h"
 #include "physics/mac_tables.h"
 #include "physics/xray_data.h"
 #include "physics/zaf_checks.h"
@@ -543,7 +546,14 @@ template <class Record>
 const ZAFRecord& KeptOrComputedStdPhysics(const std::string& key, AnalysisRecord& a, SampleRecord& t,
                                           Record&& record) {
     if (const ZAFRecord* kept = Flags.DebugMode ? nullptr : StdPhysicsMemo().Find(key)) {
+        const std::unique_ptr<AnalysisRecord> entry = KeptResultsChecked() ? std::make_unique<AnalysisRecord>(a) : nullptr;
         for (int i = 1; i <= t.ChannelCount; ++i) a.WtPercents[i] = t.ElmPercent[i];
+        CheckKept("The physics of a standard (StdPhysicsKey)", [&](KeptComparison& c) {
+            const auto zaf = std::make_unique<ZAFRecord>(record());
+            StdPhysics(*entry, t, *zaf);
+            c.Compare("ZAF", *RowsInUse(*kept, kept->RowCount), *RowsInUse(*zaf, zaf->RowCount));
+            c.Compare("analysis", a, *entry);
+        });
         return *kept;
     }
     ZAFRecord& zaf = record();
@@ -638,6 +648,14 @@ void ZAFStdOwnRecord(int standardIndex, AnalysisRecord& analysis, const SampleRe
     static const std::unique_ptr<ZAFRecord> rows = std::make_unique<ZAFRecord>();
     TakeStdRows(setUp, *rows);
     SetUpStdRows(sample, t, *rows);
+    CheckKept("The rows of a standard set up on their own (StdRowFields)", [&](KeptComparison& c) {
+        const auto whole = std::make_unique<ZAFRecord>(setUp);
+        const auto standard = std::make_unique<SampleRecord>(t);
+        SetUpStdRows(sample, *standard, *whole);
+        const auto taken = std::make_unique<ZAFRecord>(setUp);
+        TakeStdRows(*rows, *taken);
+        c.Compare("ZAF", *RowsInUse(*taken, taken->RowCount), *RowsInUse(*whole, whole->RowCount));
+    });
     std::unique_ptr<ZAFRecord> zaf;
     const ZAFRecord& physics = KeptOrComputedStdPhysics(StdPhysicsKey(*rows, t), a, t, [&]() -> ZAFRecord& {
         zaf = std::make_unique<ZAFRecord>(setUp);

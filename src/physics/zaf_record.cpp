@@ -1,7 +1,10 @@
 #include "physics/zaf_record.h"
 
+#include <string>
+
 #include "base/config_tables.h"
 #include "base/errors.h"
+#include "base/kept_check.h"
 #include "base/search.h"
 
 namespace tarvelin {
@@ -31,10 +34,18 @@ ZAFSpecimenMACsOfPass::~ZAFSpecimenMACsOfPass() { currentPass = previous_; }
 
 float ZAFMatrixMAC(int row, const ZAFRecord& zaf) {
     ZAFSpecimenMACsOfPass* pass = currentPass && currentPass->zaf_ == &zaf ? currentPass : nullptr;
-    if (pass && pass->summed_[row]) return pass->mac_[row];
-    double sum = 0;
-    for (int j = 1; j <= zaf.RowCount; ++j) sum += static_cast<double>(zaf.Fraction[j]) * zaf.MAC[row][j];
-    const float mac = static_cast<float>(sum);
+    const auto sum = [&] {
+        double total = 0;
+        for (int j = 1; j <= zaf.RowCount; ++j) total += static_cast<double>(zaf.Fraction[j]) * zaf.MAC[row][j];
+        return static_cast<float>(total);
+    };
+    if (pass && pass->summed_[row]) {
+        CheckKept("The specimen MACs of a pass", [&](KeptComparison& c) {
+            c.Compare("the MAC of row " + std::to_string(row), pass->mac_[row], sum());
+        });
+        return pass->mac_[row];
+    }
+    const float mac = sum();
     if (pass) {
         pass->mac_[row] = mac;
         pass->summed_[row] = true;

@@ -24,10 +24,12 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/key_bytes.h"
+#include "base/kept_check.h"
 #include "physics/absorption.h"
 #include "physics/atomic_number.h"
 #include "physics/conversions.h"
 #include "physics/fluorescence.h"
+#include "physics/kept_zaf_fields.h"
 #include "physics/mac_tables.h"
 #include "physics/xray_data.h"
 #include "physics/zaf_printouts.h"
@@ -325,8 +327,20 @@ void ZAFSetZAF(SampleRecord& sample, ZAFRecord& zaf) {
     const bool keep = RepeatedWorkGeneration() != 0 && !Flags.DebugMode && !ProgramData.DebugZAFFlag;
     const std::string key = keep ? ZAFSetUpKey(zaf) : std::string();
     if (const std::unique_ptr<KeptSetUp>* kept = keep ? SetUpMemo().Find(key) : nullptr) {
+        const std::unique_ptr<ZAFRecord> entry = KeptResultsChecked() ? std::make_unique<ZAFRecord>(zaf) : nullptr;
         TakeSetUp(**kept, zaf);
         TakeFluTables(**kept);
+        CheckKept("The set-up of the matrix correction (ZAFSetUpKey)", [&](KeptComparison& c) {
+            // On the record as the hit found it, with the tables it found
+            // put back afterwards.
+            struct PutBack {
+                std::unique_ptr<FluorescenceTables> Tables = std::make_unique<FluorescenceTables>(FluTables);
+                ~PutBack() { FluTables = *Tables; }
+            } found;
+            PureElementSetUp(*entry);
+            c.Compare("ZAF", *RowsInUse(zaf, zaf.RowCount), *RowsInUse(*entry, entry->RowCount));
+            c.Compare("FluTables", *RowsInUse(*found.Tables, zaf.RowCount), *RowsInUse(FluTables, entry->RowCount));
+        });
     } else {
         const OutwardEvents events;
         const CompositionValues before = keep ? CompositionOf(zaf) : CompositionValues{};

@@ -102,6 +102,9 @@ TEST_F(SampleKfactorsBatchTest, ASampleDifferingInAnyInputIsNeverServedAnotherSa
              s.KiloVolts = 25;
              s.TakeOffs = 35;
          }},
+        // Only fayalite's oxygen, specified at the sample's conditions, reads it.
+        {"the sample at 25 kV alone", [](SampleRecord& s, AnalysisRecord&) { s.KiloVolts = 25; }},
+        {"the sample at 35 degrees alone", [](SampleRecord& s, AnalysisRecord&) { s.TakeOffs = 35; }},
         // The standards have no oxygen channel: what an earlier call added
         // is not taken out of theirs, and the results are as measured.
         {"oxygen an earlier line left added to channel 2",

@@ -541,6 +541,47 @@ TEST_F(EngineTest, ACursorFindsTheColumnsAddedSinceItsQueryLastRan) {
     EXPECT_EQ(read(), "11/Mine/7");
 }
 
+// The fields kept of a table follow a column another connection added
+// between two readings of this one: a table opened then has the column, with
+// its value, and a question for it finds it.
+TEST_F(EngineTest, TheFieldsOfATableFollowAColumnAnotherConnectionAdded) {
+    {
+        Database made = NewProbe();
+        AddProbe(made, 1, 10);
+    }
+    Database db = Database::Open(Path("probe.mdb"), false, false);
+    EXPECT_FALSE(db.HasField("Probe", "Later"));
+    EXPECT_EQ(db.OpenTable("Probe").Integer("Number"), 10);
+    {
+        Database other = Database::Open(Path("probe.mdb"), false, false);
+        other.AddField("Probe", IntegerField("Later"));
+        other.Execute("UPDATE Probe SET Later = ?, Number = ? WHERE RowOrder = ?", {7, 11, 1});
+    }
+    EXPECT_TRUE(db.HasField("Probe", "Later"));
+    Recordset rs = db.OpenTable("Probe");
+    EXPECT_EQ(rs.Integer("Number"), 11);
+    EXPECT_EQ(rs.Integer("Later"), 7);
+}
+
+// A connection that changed the schema by a statement of its own, closed
+// and taken up again by the next open of the file, knows the table as the
+// statement left it.
+TEST_F(EngineTest, AConnectionTakenUpAgainKnowsTheColumnsItsOwnStatementAdded) {
+    {
+        Database made = NewProbe();
+        AddProbe(made, 1, 10);
+    }
+    {
+        Database db = Database::Open(Path("probe.mdb"), false, false);
+        EXPECT_FALSE(db.HasField("Probe", "Later"));
+        db.Execute("ALTER TABLE Probe ADD COLUMN Later INTEGER");
+        db.Execute("UPDATE Probe SET Later = ? WHERE RowOrder = ?", {7, 1});
+    }
+    Database again = Database::Open(Path("probe.mdb"), false, false);
+    EXPECT_TRUE(again.HasField("Probe", "Later"));
+    EXPECT_EQ(again.OpenTable("Probe").Integer("Later"), 7);
+}
+
 TEST_F(EngineTest, TablesKeepTheirCreationAndUpdateDates) {
     Database db = Database::Create(Path("dates.mdb"));
     const double created = clock().Now();

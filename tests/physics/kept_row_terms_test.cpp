@@ -10,6 +10,7 @@
 #include "physics/fluorescence.h"
 #include "physics/matrix_fixture.h"
 #include "physics/phi_rho_z.h"
+#include "support/kept_checks.h"
 
 namespace tarvelin::test {
 namespace {
@@ -176,6 +177,31 @@ TEST_F(MatrixTest, MeanIonizationPotentialOfTheSpecimenFollowsEachEmittersBranch
         EXPECT_FLOAT_EQ(absorption[0][0], absorption[1][0]);
         EXPECT_FLOAT_EQ(absorption[0][1], absorption[1][1]);
     }
+}
+
+// A kept term whose inputs it no longer came from is named under test.
+TEST_F(MatrixTest, AKeptRowTermUnlikeItsFreshComputationIsNamed) {
+    Select(1, 2, 2, 9, 4, 4);
+    SampleRecord s = Sample({{"Cr", "ka", 0}, {"Fe", "ka", 0}, {"Ni", "ka", 0}}, 20);
+    ZAFSetZAF(s, *record);
+    const float fractions[] = {0.2f, 0.5f, 0.3f};
+    for (int i = 1; i <= 3; ++i) record->Fraction[i] = fractions[i - 1];
+    ZAFSpecimenPass(*record);
+    {
+        const KeptDifferencesCaught caught;
+        ZAFSpecimenPass(*record);
+        EXPECT_EQ(caught.Differences(), std::vector<std::string>{});
+    }
+    AtomicNumberKept[2].LnJ += 1e-9;
+    const KeptDifferencesCaught caught;
+    ZAFSpecimenPass(*record);
+    ASSERT_EQ(caught.Differences().size(), 1u);
+    EXPECT_EQ(caught.Differences()[0].rfind("ln J of a row (KeptRowKey) handed back a kept result that differs from "
+                                            "a fresh computation:\n  terms: kept 0x",
+                                            0),
+              0u)
+        << caught.Differences()[0];
+    ForgetKeptTerms();
 }
 
 }  // namespace

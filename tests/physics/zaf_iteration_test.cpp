@@ -472,6 +472,12 @@ TEST_F(MatrixTest, AStandardsCorrectionOnItsOwnRecordIsTheCorrectionOnACopyOfThe
          {{"Si", "ka", 20, 1, 2}, {"Fe", "ka", 30, 1, 1}}, 15, 40, 1},
         {"an oxide standard at another take-off", oxides, {{"Si", "ka", 20, 1, 2}, {"Fe", "ka", 30, 1, 1}}, 15, 35,
          1},
+        // The set-up's own oxygen ratios are the sample's: a standard's must
+        // be its own, by its cations and by its order.
+        {"an oxide standard of another stoichiometry, Fe2O3 against the sample's FeO", oxides,
+         {{"Si", "ka", 20, 1, 2}, {"Fe", "ka", 30, 2, 3}}, 15, 40, 1},
+        {"an oxide standard with its channels in another order", oxides,
+         {{"Fe", "ka", 30, 1, 1}, {"Si", "ka", 20, 1, 2}}, 15, 40, 1},
         {"the absorption correction", feNi, {{"Fe", "ka", 50}, {"Ni", "ka", 50}}, 15, 40, 2,
          [] { RunOptions.IABS = 2; }, [] { RunOptions.IABS = 9; }},
         {"an empirical MAC of Fe ka in Ni", feNi, {{"Fe", "ka", 50}, {"Ni", "ka", 50}}, 15, 40, 2,
@@ -560,6 +566,14 @@ TEST_F(UnknownTest, ASampleSetUpKeptWithinABatchFollowsEveryChangeOfItsInputs) {
         {"an empirical MAC of Fe ka in Ni",
          {},
          UseAnEmpiricalMACOfFeKaInNi,
+         [] { EmpValues.EmpMACEmitters[1] = 0; }},
+        // Right after the same MAC at its first value was set up.
+        {"the value alone of that empirical MAC",
+         {},
+         [] {
+             UseAnEmpiricalMACOfFeKaInNi();
+             EmpValues.EmpMACValues[1] = 95.5f;
+         },
          [] { EmpValues.EmpMACEmitters[1] = 0; }},
     };
     Select(1, 2, 2, 9, 4, 4);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "physics/fluorescence.h"
+#include "physics/kept_zaf_fields.h"
 #include "physics/physics_fixture.h"
 #include "physics/zaf_record.h"
 
@@ -72,6 +78,36 @@ TEST_F(ZAFRecordTest, MatrixMACIncludesTheOxygenRow) {
     r.MAC[1][3] = 1000;
     r.MAC[1][4] = 1e6f;  // beyond the rows in use
     EXPECT_FLOAT_EQ(ZAFMatrixMAC(1, r), 30 + 40 + 500);
+}
+
+// Every record a memo keeps whole is compared to its last field.
+TEST(KeptZAFFieldsTest, TheFieldListsOfTheCorrectionRecordsLeaveNoFieldOut) {
+    EXPECT_EQ(KeptFieldsLeftOut<ZAFRecord>(), std::vector<std::string>{});
+    EXPECT_EQ(KeptFieldsLeftOut<FluorescenceTables>(), std::vector<std::string>{});
+}
+
+// The rows past those in use are what an earlier set-up left: cleared in a
+// per-row field and in both indices of a row-by-row one, the rest kept.
+TEST(KeptZAFFieldsTest, TheRowsInUseClearEveryRowPastTheCount) {
+    auto record = std::make_unique<ZAFRecord>();
+    record->RowCount = 2;
+    record->MeanZOverA = 0.45f;
+    for (int i = 1; i <= MAXCHAN1; ++i) {
+        record->KiloVolts[i] = 15.0f + static_cast<float>(i);
+        record->LineEnergy[i][6] = 6.4f;
+        for (int j = 1; j <= MAXCHAN1; ++j) record->MAC[i][j] = static_cast<float>(100 * i + j);
+    }
+    const auto inUse = RowsInUse(*record, 2);
+    EXPECT_EQ(inUse->RowCount, 2);
+    EXPECT_EQ(inUse->MeanZOverA, 0.45f);
+    EXPECT_EQ(inUse->KiloVolts[2], 17.0f);
+    EXPECT_EQ(inUse->KiloVolts[3], 0.0f);
+    EXPECT_EQ(inUse->LineEnergy[2][6], 6.4f);
+    EXPECT_EQ(inUse->LineEnergy[3][6], 0.0f);
+    EXPECT_EQ(inUse->MAC[2][2], 202.0f);
+    EXPECT_EQ(inUse->MAC[2][3], 0.0f);
+    EXPECT_EQ(inUse->MAC[3][1], 0.0f);
+    EXPECT_EQ(inUse->MAC[MAXCHAN1][MAXCHAN1], 0.0f);
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ PlotGraphData Map(int side, int j) {
     return d;
 }
 
-class Graph3DTest : public test::CoreTest {};
+// Each test has a folder of its own, which what it draws is saved into: runs
+// side by side never write one file.
+class Graph3DTest : public test::ProgramFolderTest {};
 
 TEST_F(Graph3DTest, WithoutOpenGLTheProjectionIsShownAndSaysSo) {
     if (Graph3DAvailable()) GTEST_SKIP() << "this display has OpenGL";
@@ -143,7 +145,7 @@ TEST_F(Graph3DTest, TheViewHoldsOneSeriesPerItemAndDrawsThePoints) {
     QApplication::processEvents();
     const QImage image = form.View3D->Render(QSize(400, 300));
     ASSERT_FALSE(image.isNull());
-    image.save("/tmp/Graph3D.png");
+    EXPECT_TRUE(image.save(QString::fromStdString(folder() + "Graph3D.png")));
     // The first series' colour appears among the drawn pixels.
     const QColor colour = TarvGraph::PaletteColour(3);
     int near = 0;
