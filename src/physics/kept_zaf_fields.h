@@ -47,8 +47,7 @@ inline auto KeptFieldsOf(const FluorescenceTables*) {
     return std::tuple{
         KeptField{"FluTyp", &R::FluTyp}, KeptField{"LinWt", &R::LinWt}, KeptField{"FluYld", &R::FluYld},
         KeptField{"JmpFac", &R::JmpFac}, KeptField{"FluorescerOvervoltage", &R::FluorescerOvervoltage},
-        KeptField{"FluorescerMAC", &R::FluorescerMAC}, KeptField{"MACSmp", &R::MACSmp},
-        KeptField{"NegativeMACLogged", &R::NegativeMACLogged}};
+        KeptField{"FluorescerMAC", &R::FluorescerMAC}, KeptField{"MACSmp", &R::MACSmp}};
 }
 
 namespace kept_detail {
