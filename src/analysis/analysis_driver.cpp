@@ -250,6 +250,18 @@ bool LeftOutSamples::Analyze(AnalysisContext& context, SampleRecord& sample, Sam
 }
 
 bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
+    return RunOr(std::move(label), "the analysis refused it", work);
+}
+
+bool LeftOutSamples::Load(std::int16_t row, SampleRecord& sample) {
+    // Named from the run's index: the record holds nothing that can be trusted.
+    if (RunOr(SampleGetString(row), "its data cannot be read from the file", [&] { DataGetMDBSample(row, sample); }))
+        return true;
+    InitSample(sample);
+    return false;
+}
+
+bool LeftOutSamples::RunOr(std::string label, std::string_view why, const std::function<void()>& work) {
     RefusalsHeld held;
     try {
         work();
@@ -263,7 +275,7 @@ bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
         for (const HeldRefusal& r : boxes)
             if (r.Title != refusal.Title || r.Text != refusal.Text)
                 IOWriteLog("WARNING in " + r.Title + "- " + r.Text);
-        IOWriteLog("WARNING- " + label + " is left out, the analysis refused it (" + refusal.Title +
+        IOWriteLog("WARNING- " + label + " is left out, " + std::string(why) + " (" + refusal.Title +
                    "): " + refusal.Text);
         // One line of the box for each sample.
         std::string detail;
@@ -273,7 +285,7 @@ bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
             if (end > at) detail += (detail.empty() ? "" : " ") + refusal.Text.substr(at, end - at);
             at = end + 2;
         }
-        LeaveOut(std::move(label), "Left out, the analysis refused it", std::move(detail));
+        LeaveOut(std::move(label), "Left out, " + std::string(why), std::move(detail));
         return false;
     } catch (const Abort&) {
         held.Show();
@@ -405,16 +417,20 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     bool lastAnalysed = true;
     for (const std::int16_t row : rows) {
         if (SampleIndex.SampleTypes[row] == 3) continue;
+        lastAnalysed = false;
         {
             AnalysisPhaseTimer timer(AnalysisPhase::Loading);
-            DataGetMDBSample(row, sample);
+            // One sample refused, by the file or by the analysis, does not
+            // keep the samples after it from their analysis.
+            if (several) {
+                if (!left.Load(row, sample)) continue;
+            } else {
+                DataGetMDBSample(row, sample);
+            }
         }
-        lastAnalysed = false;
         context.LineResults.AnalysisLineUnselected.fill(false);
         if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample, context.LineResults);
         if (several) {
-            // One sample refused does not keep the samples after it from
-            // their analysis.
             if (!left.Analyze(context, sample, standard, &window)) continue;
         } else {
             if (sample.GoodDataRows <= 0)

@@ -79,6 +79,10 @@ public:
     // runs the analysis: false when a Refusal left the sample out; an Abort
     // that is no Refusal, or any after a Cancel, ends the walk.
     bool Run(std::string label, const std::function<void()>& work);
+    // Loads run row `row` into `sample` for the walk: false when the file
+    // refused the load (a damaged record of that sample), which leaves the
+    // sample out as Run does, with `sample` cleared of what was read.
+    bool Load(std::int16_t row, SampleRecord& sample);
     // Leaves out a sample whose counts the corrections refused on every line.
     void NoAnalysableLine(const SampleRecord& sample);
     // Leaves out a loaded sample whose every data line is deleted.
@@ -98,6 +102,8 @@ public:
     void Tell(std::string_view title) const;
 
 private:
+    // Run, the sample left out "because" `why` when a Refusal ends the work.
+    bool RunOr(std::string label, std::string_view why, const std::function<void()>& work);
     struct Left {
         std::string Label, Reason, Detail;
     };
