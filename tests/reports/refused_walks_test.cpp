@@ -204,7 +204,7 @@ protected:
              [] {
                  std::vector<RefusedSample> r;
                  for (const RefusedSample& s : test::RefusedSamples())
-                     for (const char* name : {"Broken", "LowKv", "No emission", "No edge", "All deleted"})
+                     for (const char* name : {"Broken", "LowKv", "No emission", "No edge", test::kUnreadable, "All deleted"})
                          if (s.sample.name == name) r.push_back(s);
                  return r;
              }},

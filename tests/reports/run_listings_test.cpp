@@ -140,6 +140,8 @@ TEST_F(RunListingsTest, RunSummaryWithoutSamplesOrElements) {
     EXPECT_EQ(Logged().find("Current Sample:"), std::string::npos);
 }
 
+// A standard whose every line is deleted has no average to list: it is
+// named, in the log and in the one box at the end.
 TEST_F(RunListingsTest, StandardCountsOneHeadingPerSetupAndNoDeletedStandard) {
     Add({103, {2}, 1000, 15, true});
     DataGetMDBIndex(Files.RunFileName);
@@ -150,7 +152,10 @@ TEST_F(RunListingsTest, StandardCountsOneHeadingPerSetupAndNoDeletedStandard) {
     EXPECT_NE(log.find("\r\n  102  2"), std::string::npos) << log;
     EXPECT_NE(log.find("  Std102              " + GeneralDateText(Hours(1))), std::string::npos) << log;
     EXPECT_EQ(log.find("  103"), std::string::npos) << log;
-    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_NE(log.find("WARNING- Every data line of St  103 Set   1 Std103 is deleted"), std::string::npos) << log;
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "TarvFormTypeIntensities");
+    EXPECT_EQ(op().boxes[0].text, "Left out, every data line is deleted:\r\nSt  103 Set   1 Std103");
 
     // A Cancel in the status window stops the listing without a box.
     Clear();
