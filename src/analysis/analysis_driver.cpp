@@ -253,9 +253,21 @@ bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
     return RunOr(std::move(label), "the analysis refused it", work);
 }
 
+std::string LeftOutSamples::LabelOfRow(std::int16_t row, SampleRecord& sample) {
+    InitSample(sample);
+    sample.Types = SampleIndex.SampleTypes[row];
+    sample.Numbers = SampleIndex.SampleNumbers[row];
+    sample.Sets = SampleIndex.SampleSets[row];
+    sample.Names = SampleIndex.SampleNames[row];
+    return TypeLoadString(sample);
+}
+
 bool LeftOutSamples::Load(std::int16_t row, SampleRecord& sample) {
-    // Named from the run's index: the record holds nothing that can be trusted.
-    if (RunOr(SampleGetString(row), "its data cannot be read from the file", [&] { DataGetMDBSample(row, sample); }))
+    // Labelled from the run's index, as the loaded samples of the walk are
+    // from their records: a refused load leaves nothing in the record to
+    // trust.
+    std::string label = LabelOfRow(row, sample);
+    if (RunOr(std::move(label), "its data cannot be read from the file", [&] { DataGetMDBSample(row, sample); }))
         return true;
     InitSample(sample);
     return false;

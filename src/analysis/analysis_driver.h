@@ -83,6 +83,10 @@ public:
     // refused the load (a damaged record of that sample), which leaves the
     // sample out as Run does, with `sample` cleared of what was read.
     bool Load(std::int16_t row, SampleRecord& sample);
+    // The label the walk gives the sample of run row `row`, from the run's
+    // index, as TypeLoadString gives it from a loaded record; `sample` is
+    // cleared and holds no more than the label's fields.
+    static std::string LabelOfRow(std::int16_t row, SampleRecord& sample);
     // Leaves out a sample whose counts the corrections refused on every line.
     void NoAnalysableLine(const SampleRecord& sample);
     // Leaves out a loaded sample whose every data line is deleted.

@@ -580,8 +580,7 @@ protected:
         for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
             if (SampleIndex.SampleTypes[row] != 2) continue;
             const std::string& name = SampleIndex.SampleNames[row];
-            // The walks name a sample they cannot load as the run's index does.
-            labels[name] = name == kUnreadable ? SampleGetString(row) : LabelOfRow(row);
+            labels[name] = LabelOfRow(row);
         }
         {
             SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);

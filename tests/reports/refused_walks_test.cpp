@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "analysis/analysis_driver.h"
+#include "analysis/analyze_window_fixture.h"
+#include "analysis/sample_data.h"
 #include "analysis/sample_lists.h"
+#include "analysis/standard_intensities.h"
 #include "base/errors.h"
 #include "base/progress.h"
 #include "base/settings.h"
@@ -67,6 +70,10 @@ protected:
         std::function<int(RefusedWalkTest&)> written;
         // The samples it names.
         std::function<std::vector<RefusedSample>()> named;
+        // A Cancel is pressed at the second status caption that begins so;
+        // none: at the caption naming LowKv or at the fourth line
+        // calculated.
+        const char* cancelAt = nullptr;
     };
 
     // Every output of an earlier walk removed, the boxes and the log cleared.
@@ -81,6 +88,7 @@ protected:
         Log.LogBuffer.clear();
         op().logWindow.clear();
         drawn.clear();
+        view.tables.clear();
         analysed.clear();
         StatusFlags.AnalysisCancelFlag = false;
     }
@@ -218,7 +226,55 @@ protected:
                  AnalyzeAll(0, *t.context, *t.sample, *t.standard, t.window);
              },
              [](RefusedWalkTest& t) { return static_cast<int>(t.analysed.count(1) + t.analysed.count(3)); }, all},
+            // "List Report": each sample's label is logged as it is reached,
+            // its standard intensities when its setup differs from the one
+            // before.
+            {"the standard intensities of several samples", "SampleTypeIntensities",
+             [](RefusedWalkTest& t) {
+                 t.SelectUnknowns(t.window.ListAnalyze);
+                 SampleTypeIntensities(t.window);
+             },
+             [](RefusedWalkTest& t) {
+                 const std::string log = t.op().logWindow + Log.LogBuffer;
+                 const auto from = log.find("Selected Samples...");
+                 return from == std::string::npos ? 0 : FirstAndLast(log.substr(from));
+             },
+             // The listing needs the standards and the x-ray data, not the
+             // counts of the sample itself.
+             [] {
+                 return Only({"Unassigned", "Missing std", "Missing intf", "Wrong std", "LowKv", "No emission",
+                              "No edge", test::kUnreadable});
+             },
+             "Loading Standard, Interference"},
+            // "Data": the counts of each sample shown in turn, every line
+            // deleted or not; only what the file cannot load is left out.
+            {"the data of several samples", "SampleGetData",
+             [](RefusedWalkTest& t) {
+                 t.SelectUnknowns(t.view.list);
+                 SampleGetData(t.view, *t.records);
+             },
+             [](RefusedWalkTest& t) {
+                 std::string shown;
+                 for (const SampleGridTable& table : t.view.tables) shown += table.Description + "\n";
+                 return FirstAndLast(shown);
+             },
+             [] { return Only({test::kUnreadable}); }},
         };
+    }
+
+    // The unknowns of the run selected in `list`.
+    static void SelectUnknowns(SampleListBox& list) {
+        AnalyzeUpdateList(0, {}, list);
+        for (std::size_t k = 0; k < list.ListCount(); ++k)
+            list.Selected[k] = SampleIndex.SampleTypes[list.ItemData[k]] == 2;
+    }
+    // The refused samples of these names.
+    static std::vector<RefusedSample> Only(std::initializer_list<const char*> names) {
+        std::vector<RefusedSample> r;
+        for (const RefusedSample& s : test::RefusedSamples())
+            for (const char* name : names)
+                if (s.sample.name == name) r.push_back(s);
+        return r;
     }
 
     std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
@@ -226,6 +282,8 @@ protected:
     std::unique_ptr<SampleRecord> standard = std::make_unique<SampleRecord>();
     std::shared_ptr<PlotSession> session = std::make_shared<PlotSession>();
     AnalyzeWindowControls window;
+    test::FakeAnalyzeView view;
+    std::unique_ptr<AnalyzeRecords> records = std::make_unique<AnalyzeRecords>();
     std::vector<PlotGraphData> drawn;
     std::set<int> analysed;  // the numbers of the unknowns the window was shown
 
@@ -255,11 +313,12 @@ TEST_F(RefusedWalkTest, ACancelStillEndsEveryWalk) {
     for (const Walk& w : Walks()) {
         SCOPED_TRACE(w.name);
         Fresh();
-        int calculating = 0;
+        int calculating = 0, atCaption = 0;
         op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
-            if (text.find("LowKv") != std::string::npos ||
-                (text.rfind("Calculating Line", 0) == 0 && ++calculating == 4))
-                StatusFormCancel(ProgressWindow::AnalysisStatus);
+            const bool cancel = w.cancelAt ? text.rfind(w.cancelAt, 0) == 0 && ++atCaption == 2
+                                           : text.find("LowKv") != std::string::npos ||
+                                                 (text.rfind("Calculating Line", 0) == 0 && ++calculating == 4);
+            if (cancel) StatusFormCancel(ProgressWindow::AnalysisStatus);
         };
         bool stopped = false;
         try {
