@@ -15,6 +15,7 @@
 
 #include "analysis/analysis_driver.h"
 #include "analysis/analyze_window_fixture.h"
+#include "analysis/combined_samples.h"
 #include "analysis/sample_data.h"
 #include "analysis/sample_lists.h"
 #include "analysis/standard_intensities.h"
@@ -336,6 +337,38 @@ TEST_F(RefusedWalkTest, ACancelStillEndsEveryWalk) {
             for (const RefusedSample& r : test::RefusedSamples())
                 EXPECT_EQ(b.text.find(r.sample.name), std::string::npos) << b.title << ": " << b.text;
     }
+}
+
+// "Analyze Selected Samples (Combined)" over First, the sample the file
+// cannot load, the one whose every line is deleted, the one nothing was
+// acquired for and Last: First and Last are combined and analysed, the two
+// left out are named once; a selection of none but those is refused, naming
+// them.
+TEST_F(RefusedWalkTest, TheCombinedAnalysisNamesTheSamplesItIsBuiltWithout) {
+    const auto select = [&](std::initializer_list<const char*> names) {
+        AnalyzeUpdateList(0, {}, window.ListAnalyze);
+        auto& list = window.ListAnalyze;
+        for (std::size_t k = 0; k < list.ListCount(); ++k) {
+            list.Selected[k] = false;
+            for (const char* name : names)
+                list.Selected[k] = list.Selected[k] || SampleIndex.SampleNames[list.ItemData[k]] == name;
+        }
+    };
+    Fresh();
+    select({"First", test::kUnreadable, "All deleted", "Empty", "Last"});
+    {
+        StatusFormShown shown(ProgressWindow::AnalysisStatus);
+        ASSERT_NO_THROW(AnalyzeCombined(*context, *sample, *standard, window));
+    }
+    EXPECT_EQ(sample->Names.substr(sample->Names.find(")")), "), (First, Last)");
+    EXPECT_EQ(analysed.size(), 1u);
+    ExpectEachNamedOnce("AnalyzeCombined", Only({test::kUnreadable, "All deleted"}));
+
+    Fresh();
+    select({test::kUnreadable, "All deleted", "Empty"});
+    EXPECT_THROW(AnalyzeCombined(*context, *sample, *standard, window), Refusal);
+    EXPECT_TRUE(analysed.empty());
+    ExpectEachNamedOnce("AnalyzeCombined", Only({test::kUnreadable, "All deleted"}));
 }
 
 // Analysed alone, each refused sample is refused with its own box, and the
