@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <array>
 #include <filesystem>
 #include <sstream>
@@ -151,11 +153,33 @@ TEST_F(RunListingsTest, StandardCountsOneHeadingPerSetupAndNoDeletedStandard) {
     EXPECT_NE(log.find("\r\nELMXRY:    Si ka   Fe ka\r\nMOTCRS:  1   TAP 1   TAP\r\n  101  1"), std::string::npos) << log;
     EXPECT_NE(log.find("\r\n  102  2"), std::string::npos) << log;
     EXPECT_NE(log.find("  Std102              " + GeneralDateText(Hours(1))), std::string::npos) << log;
-    EXPECT_EQ(log.find("  103"), std::string::npos) << log;
-    EXPECT_NE(log.find("WARNING- Every data line of St  103 Set   1 Std103 is deleted"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\n  103"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING- Every data line of St  103 Set   3 Std103 is deleted"), std::string::npos) << log;
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "TarvFormTypeIntensities");
-    EXPECT_EQ(op().boxes[0].text, "Left out, every data line is deleted:\r\nSt  103 Set   1 Std103");
+    EXPECT_EQ(op().boxes[0].text, "Left out, every data line is deleted:\r\nSt  103 Set   3 Std103");
+
+    // A standard the file cannot load is named, and the standards after it
+    // are listed.
+    Clear();
+    op().boxes.clear();
+    {
+        SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE Line SET Number = 0 WHERE LineToRow = 1");
+    }
+    TarvFormTypeIntensities();
+    EXPECT_EQ(Logged().find("  101  1"), std::string::npos);
+    EXPECT_NE(Logged().find("\r\n  102  2"), std::string::npos) << Logged();
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text.rfind("Left out, its data cannot be read from the file:\r\nSt  101 Set   1 Std101: "
+                                       "Sample  101 Std101 has an invalid line number",
+                                       0),
+              0u)
+        << op().boxes[0].text;
+    EXPECT_NE(op().boxes[0].text.find("\r\n\r\nLeft out, every data line is deleted:\r\nSt  103 Set   3 Std103"),
+              std::string::npos)
+        << op().boxes[0].text;
+    op().boxes.clear();
 
     // A Cancel in the status window stops the listing without a box.
     Clear();
