@@ -371,6 +371,24 @@ TEST_F(RefusedWalkTest, TheCombinedAnalysisNamesTheSamplesItIsBuiltWithout) {
     ExpectEachNamedOnce("AnalyzeCombined", Only({test::kUnreadable, "All deleted"}));
 }
 
+// Plot!'s axis lists over every unknown selected: the elements of the
+// samples it can load and check are offered, and the samples whose load or
+// x-ray lines are refused are named in one box.
+TEST_F(RefusedWalkTest, PlotsAxisListsOfferTheOthersAndNameTheRefusedSamples) {
+    Fresh();
+    PlotLoad(*session);
+    PlotTypeClick(*session, 2);
+    PlotControls& c = session->Controls;
+    c.ListPlot.Selected.assign(c.ListPlot.ListCount(), true);
+    op().boxes.clear();
+    ASSERT_NO_THROW(PlotLoadListAll(*session));
+    std::string items;
+    for (const PlotItem& item : c.ListYAxis.Items) items += item.Text + "\n";
+    for (const char* element : {"Fe Elemental Percents", "Ni Elemental Percents", "Cr Elemental Percents"})
+        EXPECT_NE(items.find(element), std::string::npos) << items;
+    ExpectEachNamedOnce("PlotLoadListAll", Only({"No emission", "No edge", test::kUnreadable}));
+}
+
 // Analysed alone, each refused sample is refused with its own box, and the
 // Refusal carries that box's title and text.
 TEST_F(RefusedWalkTest, AloneEachRefusedSampleIsShownInItsOwnBox) {
