@@ -249,10 +249,6 @@ bool LeftOutSamples::Analyze(AnalysisContext& context, SampleRecord& sample, Sam
     return false;
 }
 
-bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
-    return RunOr(std::move(label), "the analysis refused it", work);
-}
-
 std::string LeftOutSamples::LabelOfRow(std::int16_t row, SampleRecord& sample) {
     InitSample(sample);
     sample.Types = SampleIndex.SampleTypes[row];
@@ -267,13 +263,13 @@ bool LeftOutSamples::Load(std::int16_t row, SampleRecord& sample) {
     // from their records: a refused load leaves nothing in the record to
     // trust.
     std::string label = LabelOfRow(row, sample);
-    if (RunOr(std::move(label), "its data cannot be read from the file", [&] { DataGetMDBSample(row, sample); }))
+    if (Run(std::move(label), [&] { DataGetMDBSample(row, sample); }, "its data cannot be read from the file"))
         return true;
     InitSample(sample);
     return false;
 }
 
-bool LeftOutSamples::RunOr(std::string label, std::string_view why, const std::function<void()>& work) {
+bool LeftOutSamples::Run(std::string label, const std::function<void()>& work, std::string_view why) {
     RefusalsHeld held;
     try {
         work();

@@ -78,9 +78,10 @@ public:
     bool Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                  AnalyzeWindowControls* window = nullptr);
     // Runs other work of one sample of the walk, labelled `label`, as Analyze
-    // runs the analysis: false when a Refusal left the sample out; an Abort
-    // that is no Refusal, or any after a Cancel, ends the walk.
-    bool Run(std::string label, const std::function<void()>& work);
+    // runs the analysis: false when a Refusal left the sample out, "because"
+    // `why`; an Abort that is no Refusal, or any after a Cancel, ends the
+    // walk.
+    bool Run(std::string label, const std::function<void()>& work, std::string_view why = "the analysis refused it");
     // Loads run row `row` into `sample` for the walk: false when the file
     // refused the load (a damaged record of that sample), which leaves the
     // sample out as Run does, with `sample` cleared of what was read.
@@ -108,8 +109,6 @@ private:
     // index, as TypeLoadString gives it from a loaded record; `sample` is
     // cleared and holds no more than the label's fields.
     static std::string LabelOfRow(std::int16_t row, SampleRecord& sample);
-    // Run, the sample left out "because" `why` when a Refusal ends the work.
-    bool RunOr(std::string label, std::string_view why, const std::function<void()>& work);
     struct Left {
         std::string Label, Reason, Detail;
     };

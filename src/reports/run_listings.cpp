@@ -267,12 +267,22 @@ void TarvFormTypeStandards() {
 }
 
 void TypeStandards(SampleRecord& sample) {
+    LeftOutSamples left;
     for (int i = 1; i <= RunStandardList.NumberOfStandards; ++i) {
-        StandardGetMDBStandard(RunStandardList.StandardNumbers[i], sample);
-        sample.TakeOffs = Settings.DefaultTakeOff;
-        sample.KiloVolts = Settings.DefaultKiloVolts;
-        TypeStandard(sample);
+        InitSample(sample);
+        sample.Numbers = RunStandardList.StandardNumbers[i];
+        sample.Names = RunStandardList.StandardNames[i];
+        left.Run(
+            TypeLoadString(sample),
+            [&] {
+                StandardGetMDBStandard(RunStandardList.StandardNumbers[i], sample);
+                sample.TakeOffs = Settings.DefaultTakeOff;
+                sample.KiloVolts = Settings.DefaultKiloVolts;
+                TypeStandard(sample);
+            },
+            "the standards database refused it");
     }
+    left.Tell("TarvFormTypeStandards");
 }
 
 void TypeStandard(SampleRecord& sample) {

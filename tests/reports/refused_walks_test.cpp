@@ -1,8 +1,10 @@
 // Every walk over the run's samples (the exports, Plot! to the graph and to a
-// data file with its Surfer script, the Analyze window's batch) over a run
-// holding, between a first and a last unknown, one unknown for each way the
-// analysis can refuse a sample: the first and the last are written, each
-// refused one is named once, and only a Cancel ends the walk.
+// data file with its Surfer script and its axis lists, the Analyze window's
+// batch, its standard intensities listing, its data display and its combined
+// analysis) over a run holding, between a first and a last unknown, one
+// unknown for each way the analysis can refuse a sample and one the file
+// cannot load: the first and the last are written, each refused one is named
+// once, and only a Cancel ends the walk.
 
 #include <gtest/gtest.h>
 

@@ -199,12 +199,24 @@ TEST_F(RunListingsTest, StandardCompositionsAtTheRunDefaults) {
     EXPECT_NE(log.find("ELWT:   46.740  53.260\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("ELWT:  100.000\r\n"), std::string::npos) << log;
 
-    // A standard the database does not hold stops the listing after those before it.
-    RunStandardList.StandardNumbers[++RunStandardList.NumberOfStandards] = 999;
+    // A standard the database does not hold is named, and the standards
+    // after it are listed.
+    const int last = RunStandardList.NumberOfStandards;  // iron, listed after the lost one
+    RunStandardList.StandardNumbers[last + 1] = RunStandardList.StandardNumbers[last];
+    RunStandardList.StandardNames[last + 1] = RunStandardList.StandardNames[last];
+    RunStandardList.StandardNumbers[last] = 999;
+    RunStandardList.StandardNames[last] = "Lost";
+    RunStandardList.NumberOfStandards = static_cast<std::int16_t>(last + 1);
     Clear();
-    EXPECT_THROW(TarvFormTypeStandards(), Abort);
-    EXPECT_NE(Logged().find("ELWT:  100.000\r\n"), std::string::npos);
-    EXPECT_EQ(op().boxes.size(), 1u);
+    ASSERT_NO_THROW(TarvFormTypeStandards());
+    log = Logged();
+    EXPECT_NE(log.find("ELWT:  100.000\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING- St  999 Lost is left out, the standards database refused it"), std::string::npos)
+        << log;
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "TarvFormTypeStandards");
+    EXPECT_EQ(op().boxes[0].text.rfind("Left out, the standards database refused it:\r\nSt  999 Lost: ", 0), 0u)
+        << op().boxes[0].text;
 }
 
 TEST_F(RunListingsTest, TwelveElementStandardOnOneRowEach) {
