@@ -62,7 +62,8 @@ struct Records {
 };
 
 void Reanalyse(Records& r) {
-    ExportForEachSample(2, *r.sample, [&](std::int16_t) { AnalyzeSingle(*r.context, *r.sample, *r.standard); });
+    LeftOutSamples left;
+    ExportForEachSample(2, *r.sample, left, [&](std::int16_t) { AnalyzeSingle(*r.context, *r.sample, *r.standard); });
 }
 
 void BM_ReanalyseSampleBySample(benchmark::State& state) {

@@ -249,7 +249,27 @@ bool LeftOutSamples::Analyze(AnalysisContext& context, SampleRecord& sample, Sam
     return false;
 }
 
-bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
+std::string LeftOutSamples::LabelOfRow(std::int16_t row, SampleRecord& sample) {
+    InitSample(sample);
+    sample.Types = SampleIndex.SampleTypes[row];
+    sample.Numbers = SampleIndex.SampleNumbers[row];
+    sample.Sets = SampleIndex.SampleSets[row];
+    sample.Names = SampleIndex.SampleNames[row];
+    return TypeLoadString(sample);
+}
+
+bool LeftOutSamples::Load(std::int16_t row, SampleRecord& sample) {
+    // Labelled from the run's index, as the loaded samples of the walk are
+    // from their records: a refused load leaves nothing in the record to
+    // trust.
+    std::string label = LabelOfRow(row, sample);
+    if (Run(std::move(label), [&] { DataGetMDBSample(row, sample); }, "its data cannot be read from the file"))
+        return true;
+    InitSample(sample);
+    return false;
+}
+
+bool LeftOutSamples::Run(std::string label, const std::function<void()>& work, std::string_view why) {
     RefusalsHeld held;
     try {
         work();
@@ -263,7 +283,7 @@ bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
         for (const HeldRefusal& r : boxes)
             if (r.Title != refusal.Title || r.Text != refusal.Text)
                 IOWriteLog("WARNING in " + r.Title + "- " + r.Text);
-        IOWriteLog("WARNING- " + label + " is left out, the analysis refused it (" + refusal.Title +
+        IOWriteLog("WARNING- " + label + " is left out, " + std::string(why) + " (" + refusal.Title +
                    "): " + refusal.Text);
         // One line of the box for each sample.
         std::string detail;
@@ -273,7 +293,7 @@ bool LeftOutSamples::Run(std::string label, const std::function<void()>& work) {
             if (end > at) detail += (detail.empty() ? "" : " ") + refusal.Text.substr(at, end - at);
             at = end + 2;
         }
-        LeaveOut(std::move(label), "Left out, the analysis refused it", std::move(detail));
+        LeaveOut(std::move(label), "Left out, " + std::string(why), std::move(detail));
         return false;
     } catch (const Abort&) {
         held.Show();
@@ -405,16 +425,20 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
     bool lastAnalysed = true;
     for (const std::int16_t row : rows) {
         if (SampleIndex.SampleTypes[row] == 3) continue;
+        lastAnalysed = false;
         {
             AnalysisPhaseTimer timer(AnalysisPhase::Loading);
-            DataGetMDBSample(row, sample);
+            // One sample refused, by the file or by the analysis, does not
+            // keep the samples after it from their analysis.
+            if (several) {
+                if (!left.Load(row, sample)) continue;
+            } else {
+                DataGetMDBSample(row, sample);
+            }
         }
-        lastAnalysed = false;
         context.LineResults.AnalysisLineUnselected.fill(false);
         if (mode == 1) AnalyzeSetSelected(window.GridDataSelectedLines, sample, context.LineResults);
         if (several) {
-            // One sample refused does not keep the samples after it from
-            // their analysis.
             if (!left.Analyze(context, sample, standard, &window)) continue;
         } else {
             if (sample.GoodDataRows <= 0)

@@ -59,10 +59,12 @@ void AnalyzeAll(int mode, AnalysisContext& context, SampleRecord& sample, Sample
 void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                    AnalyzeWindowControls* window = nullptr);
 
-// The samples a walk over several samples (the Analyze window's batch, every
-// export) leaves out. Each is named in the log as it is left out, and all of
-// them together in one box at the end, so that a batch or a file that lacks
-// a sample says so while every other sample is analysed or written whole.
+// The samples a walk over several samples (the Analyze window's batch and
+// its listings, every export, Plot!, the combined analysis) leaves out. Each
+// sample is loaded, and its work run, through Load, Analyze or Run; each one
+// left out is named in the log as it is left out, and all of them together
+// in one box at the end, so that a batch or a file that lacks a sample says
+// so while every other sample is analysed or written whole.
 class LeftOutSamples {
 public:
     // AnalyzeSingle for one sample of the walk: false when the sample has no
@@ -76,9 +78,14 @@ public:
     bool Analyze(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard,
                  AnalyzeWindowControls* window = nullptr);
     // Runs other work of one sample of the walk, labelled `label`, as Analyze
-    // runs the analysis: false when a Refusal left the sample out; an Abort
-    // that is no Refusal, or any after a Cancel, ends the walk.
-    bool Run(std::string label, const std::function<void()>& work);
+    // runs the analysis: false when a Refusal left the sample out, "because"
+    // `why`; an Abort that is no Refusal, or any after a Cancel, ends the
+    // walk.
+    bool Run(std::string label, const std::function<void()>& work, std::string_view why = "the analysis refused it");
+    // Loads run row `row` into `sample` for the walk: false when the file
+    // refused the load (a damaged record of that sample), which leaves the
+    // sample out as Run does, with `sample` cleared of what was read.
+    bool Load(std::int16_t row, SampleRecord& sample);
     // Leaves out a sample whose counts the corrections refused on every line.
     void NoAnalysableLine(const SampleRecord& sample);
     // Leaves out a loaded sample whose every data line is deleted.
@@ -98,6 +105,10 @@ public:
     void Tell(std::string_view title) const;
 
 private:
+    // The label the walk gives the sample of run row `row`, from the run's
+    // index, as TypeLoadString gives it from a loaded record; `sample` is
+    // cleared and holds no more than the label's fields.
+    static std::string LabelOfRow(std::int16_t row, SampleRecord& sample);
     struct Left {
         std::string Label, Reason, Detail;
     };

@@ -164,14 +164,20 @@ void AnalyzeCombineSamples(int mode, const SampleRecord& sample, SampleRecord& c
     GetElmCheckAssignments(combined);
 }
 
-void AnalyzeBuildCombined(const std::vector<std::int16_t>& rows, SampleRecord& combined, SampleRecord& working) {
+void AnalyzeBuildCombined(const std::vector<std::int16_t>& rows, SampleRecord& combined, SampleRecord& working,
+                          LeftOutSamples& left) {
     InitSample(combined);
     std::string names = "Combined samples (", descriptions;
     std::vector<std::int16_t> used;
     for (const std::int16_t row : rows) {
         if (!Contributes(row)) continue;
-        DataGetMDBSample(row, working);
-        if (working.GoodDataRows <= 0) continue;
+        if (!left.Load(row, working)) continue;
+        // Nothing acquired is nothing left out.
+        if (working.DataRows <= 0) continue;
+        if (working.GoodDataRows <= 0) {
+            left.EveryLineDeleted(working);
+            continue;
+        }
         const bool first = used.empty();
         names += (first ? "" : ", ") + Label(working);
         descriptions += (first ? ", (" : ", ") + working.Names;
@@ -207,14 +213,27 @@ void AnalyzeCombined(AnalysisContext& context, SampleRecord& combined, SampleRec
     std::int16_t firstRow = 0;
     if (SampleCheckSampleList(window.ListAnalyze, firstRow) < 2)
         Fail(kTitle, "Less than two samples selected for combined analysis");
-    AnalyzeBuildCombined(window.ListAnalyze.SelectedRows(), combined, working);
+    LeftOutSamples left;
+    AnalyzeBuildCombined(window.ListAnalyze.SelectedRows(), combined, working, left);
+    if (combined.GoodDataRows <= 0) {
+        combined.CombinedConditionsFlag = false;
+        Fail(kTitle, "No data line of the selected samples can be combined (a line is combined where it is undeleted in every "
+                   "sample)" + (left.Empty() ? "" : "\r\n\r\n" + left.BoxText()));
+    }
     try {
         AnalyzeSingle(context, combined, working, &window);
+    } catch (const Refusal&) {
+        combined.CombinedConditionsFlag = false;
+        // The combined analysis is refused as a whole; what it was built
+        // without is still told.
+        left.Tell(kTitle);
+        throw;
     } catch (const Abort&) {
         combined.CombinedConditionsFlag = false;
         throw;
     }
     combined.CombinedConditionsFlag = false;
+    left.Tell(kTitle);
     window.CommandKRawsEnabled = true;
     window.CommandExcelEnabled = ExcelSheetIsOpen();
     if (window.Changed) window.Changed();

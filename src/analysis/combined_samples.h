@@ -14,6 +14,7 @@ namespace tarvelin {
 
 struct AnalysisContext;
 struct AnalyzeWindowControls;
+class LeftOutSamples;
 
 // Mode 1 takes over the analysed channels of `sample` with their counts and
 // conditions into `combined` (an element already there is reported and
@@ -23,14 +24,18 @@ struct AnalyzeWindowControls;
 void AnalyzeCombineSamples(int mode, const SampleRecord& sample, SampleRecord& combined);
 
 // Builds the combined sample of the run rows `rows` (in list order; wavescans
-// and samples without good lines are left out), loading each into
-// `working`. The result is an unknown marked as combined, with per-channel
-// conditions on.
-void AnalyzeBuildCombined(const std::vector<std::int16_t>& rows, SampleRecord& combined, SampleRecord& working);
+// and samples without data lines are passed over), loading each into
+// `working`. A sample the file cannot load, or whose every line is deleted,
+// is left out in `left`, by name. The result is an unknown marked as
+// combined, with per-channel conditions on.
+void AnalyzeBuildCombined(const std::vector<std::int16_t>& rows, SampleRecord& combined, SampleRecord& working,
+                          LeftOutSamples& left);
 
 // "Analyze Selected Samples (Combined)": only for the ZAF and phi-rho-z
 // methods and two selected samples or more; builds the combined sample of
-// the selected samples of the window's list and analyses it. Its per-channel
+// the selected samples of the window's list and analyses it; the samples it
+// was built without are named in one box at the end, and a selection of
+// which no sample has a good line is refused. Its per-channel
 // conditions are switched off again afterwards, whatever the outcome.
 void AnalyzeCombined(AnalysisContext& context, SampleRecord& combined, SampleRecord& working,
                      AnalyzeWindowControls& window);

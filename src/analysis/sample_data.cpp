@@ -1,8 +1,10 @@
 #include "analysis/sample_data.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "analysis/analysis_driver.h"
 #include "analysis/count_corrections.h"
 #include "analysis/sample_counts_printout.h"
 #include "analysis/wave_printouts.h"
@@ -39,15 +41,35 @@ void PrintCounts(const SampleRecord& sample) {
     TypeCounts(4, sample);
 }
 
+// Shows the intensities of the window's sample, loaded and corrected.
+void ShowIntensities(AnalyzeView& view, AnalyzeRecords& records) {
+    records.Context.LineResults.AnalysisLineUnselected.fill(false);
+    SampleLoadGrid(GridTable::Intensities, view, records.Context.Analysis, records.Context.LineResults,
+                   records.Sample);
+}
+
 // Loads the sample at `row` into the window's record, corrects its counts,
 // prints them when asked to and shows its intensities.
 void LoadAndShow(std::int16_t row, AnalyzeView& view, AnalyzeRecords& records, bool print = false) {
     DataGetMDBSample(row, records.Sample);
-    records.Context.LineResults.AnalysisLineUnselected.fill(false);
     DataCorrectData(0, records.Sample);
     if (print) PrintCounts(records.Sample);
-    SampleLoadGrid(GridTable::Intensities, view, records.Context.Analysis, records.Context.LineResults,
-                   records.Sample);
+    ShowIntensities(view, records);
+}
+
+// LoadAndShow of one sample of several: a sample the file or the count
+// corrections refuse is left out, and the window keeps the sample it shows.
+bool LoadAndShowOfSeveral(std::int16_t row, AnalyzeView& view, AnalyzeRecords& records, LeftOutSamples& left) {
+    auto next = std::make_unique<SampleRecord>();
+    if (!left.Load(row, *next)) return false;
+    if (!left.Run(TypeLoadString(*next), [&] {
+            DataCorrectData(0, *next);
+            PrintCounts(*next);
+        }))
+        return false;
+    records.Sample = std::move(*next);
+    ShowIntensities(view, records);
+    return true;
 }
 
 // The list is refilled so that the " * " of the labels follows, except in
@@ -67,14 +89,21 @@ void SampleGetData(AnalyzeView& view, AnalyzeRecords& records) {
     // The rows are taken before the first pause: a list refreshed meanwhile
     // does not change what is shown.
     const std::vector<std::int16_t> rows = view.AnalyzeList().SelectedRows();
+    LeftOutSamples left;
     for (std::int16_t row : rows) {
         StatusFormLabel(ProgressWindow::AnalysisStatus, "Loading sample data for " + SampleGetString(row) + "...");
         PumpEvents();
         if (StatusFlags.AnalysisCancelFlag) throw Abort{};
-        LoadAndShow(row, view, records, true);
+        const bool several = rows.size() > 1;
+        if (several) {
+            if (!LoadAndShowOfSeveral(row, view, records, left)) continue;
+        } else {
+            LoadAndShow(row, view, records, true);
+        }
         PumpEvents();
-        if (rows.size() > 1) view.PauseBetweenSamples();
+        if (several) view.PauseBetweenSamples();
     }
+    left.Tell("SampleGetData");
 }
 
 void AnalyzeShowResults(AnalyzeView& view, const AnalysisContext& context, const SampleRecord& sample) {

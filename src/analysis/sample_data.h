@@ -55,8 +55,10 @@ public:
 void AnalyzeShowResults(AnalyzeView& view, const AnalysisContext& context, const SampleRecord& sample);
 
 // "Data": loads, corrects and shows the intensities of each selected sample
-// in turn. The analysis status window's Cancel stops it between samples
-// without a message (Abort).
+// in turn. Of several, one the file cannot load or whose counts are refused
+// is named in the log and in one box at the end, and the others are shown.
+// The analysis status window's Cancel stops it between samples without a
+// message (Abort).
 void SampleGetData(AnalyzeView& view, AnalyzeRecords& records);
 
 // Mode 1 deletes, 2 undeletes every line of each selected sample, asking

@@ -12,6 +12,7 @@
 #include "base/run_lists.h"
 #include "database/sample_rows.h"
 #include "database/samples.h"
+#include "physics/type_helpers.h"
 
 namespace tarvelin {
 
@@ -27,6 +28,10 @@ void SampleTypeIntensities(AnalyzeWindowControls& window) {
 
     IOWriteLog("");
     IOWriteLog("Selected Samples...");
+    // Several samples: one the file or the listing refuses is named, and the
+    // samples after it are listed.
+    LeftOutSamples left;
+    const bool several = selected > 1;
     // The rows are taken before the first pause: the list may change meanwhile.
     for (std::int16_t row : window.ListAnalyze.SelectedRows()) {
         const std::string label = RunTimeGuard(title, [&] {
@@ -34,19 +39,36 @@ void SampleTypeIntensities(AnalyzeWindowControls& window) {
             return SampleGetString(row);
         });
         if (SampleIndex.SampleTypes[row] == 3) {
-            if (selected == 1) Fail(title, "No standard intensities for wavescan sample " + label);
+            if (!several) Fail(title, "No standard intensities for wavescan sample " + label);
             continue;
         }
         IOWriteLog(label);
-        DataGetMDBSample(row, *sample);
-        if (selected == 1 && sample->AnalyzedChannelCount == 0) Fail(title, "No element data for sample " + label);
-        if (!UpdateChangedSample(*sample, *cache)) continue;
-        {
+        if (several) {
+            if (!left.Load(row, *sample)) continue;
+        } else {
+            DataGetMDBSample(row, *sample);
+            if (sample->AnalyzedChannelCount == 0) Fail(title, "No element data for sample " + label);
+        }
+        bool listed = false;
+        const auto list = [&] {
+            if (!UpdateChangedSample(*sample, *cache)) return;
             StatusFormShown shown(ProgressWindow::AnalysisStatus);
             UpdateTypeIntensities(*sample, *standard);
+            listed = true;
+        };
+        if (!several) {
+            list();
+            continue;
         }
-        if (selected > 1) AnalyzeNextSample(1, window);
+        if (!left.Run(TypeLoadString(*sample), list)) {
+            // Its setup was not listed: the next sample of that setup lists it.
+            InitSample(*sample);
+            UpdateChangedSample(*sample, *cache);
+            continue;
+        }
+        if (listed) AnalyzeNextSample(1, window);
     }
+    left.Tell(title);
 }
 
 }  // namespace tarvelin

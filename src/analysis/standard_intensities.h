@@ -12,7 +12,9 @@ namespace tarvelin {
 // status window shown), pausing between samples as the window asks. A
 // wavescan is skipped; alone, it is refused, as is a single sample without
 // elements. Each sample is loaded into a record of its own, so the window's
-// sample and results stay as they are. Stops at the first failure (Abort).
+// sample and results stay as they are. Of several samples, one the file
+// cannot load or whose listing is refused is named in the log and in one box
+// at the end, and the others are listed; only a Cancel ends the listing.
 void SampleTypeIntensities(AnalyzeWindowControls& window);
 
 }  // namespace tarvelin

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "acquisition/moves.h"
+#include "analysis/analysis_driver.h"
 #include "base/clock.h"
 #include "base/config_tables.h"
 #include "base/errors.h"
@@ -148,20 +149,24 @@ void TarvFormLocateOutput(int mode, LocateControls& c) {
     if (StdPosWindowSlot()) StdPosWindowSlot()(false);
     SampleRecord sample;
     std::string content;
+    LeftOutSamples left;
     {
         Flags.AbortFlag = false;
         Operator().StatusAutoShow("");
         struct Hide {
             ~Hide() { Operator().StatusAutoHide(); }
         } hide;
-        content = TarvFormLocateOutputPositions(mode, sample, c);
+        content = TarvFormLocateOutputPositions(mode, sample, c, left);
     }
     // Written beside the chosen file and put in its place only when complete.
     RunTimeGuard(title, [&] { WriteTableFile(fileName, content); });
-    Operator().MsgBox("Position coordinate data exported to " + fileName, MsgBoxStyle::Information, title);
+    Operator().MsgBox("Position coordinate data exported to " + fileName +
+                          (left.Empty() ? "" : "\r\n\r\n" + left.BoxText()),
+                      MsgBoxStyle::Information, title);
 }
 
-std::string TarvFormLocateOutputPositions(int mode, SampleRecord& sample, const LocateControls& c) {
+std::string TarvFormLocateOutputPositions(int mode, SampleRecord& sample, const LocateControls& c,
+                                          LeftOutSamples& left) {
     const std::int16_t layout = PositionFileLayout();
     std::string content;
     bool first = true;
@@ -173,7 +178,7 @@ std::string TarvFormLocateOutputPositions(int mode, SampleRecord& sample, const 
             Flags.AbortFlag = false;
             throw Abort{};
         }
-        DataGetMDBSample(row, sample);
+        if (!left.Load(row, sample)) continue;
         // A position file carries one mount's fiducials: lines of another
         // set under them would be re-referenced wrongly on import.
         if (!first && sample.FiducialSetNumbers != firstSet)

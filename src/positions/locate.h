@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/analysis_driver.h"
 #include "analysis/sample_lists.h"
 #include "base/sample_record.h"
 
@@ -51,9 +52,12 @@ void TarvFormLocateGotoGridRow(const LocateControls& c);
 // cell is not blank, cells ended by a tab, rows by CR LF.
 std::string TarvFormLocateCopyGrid(const LocateControls& c);
 // Exports the selected samples (mode 0 every line, 1 the good lines only)
-// to a position file the operator names.
+// to a position file the operator names; the closing box names the samples
+// left out.
 void TarvFormLocateOutput(int mode, LocateControls& c);
-// The position file's text for the selected samples.
-std::string TarvFormLocateOutputPositions(int mode, SampleRecord& sample, const LocateControls& c);
+// The position file's text for the selected samples; a sample the file
+// cannot load is left out in `left`, by name, and the others are written.
+std::string TarvFormLocateOutputPositions(int mode, SampleRecord& sample, const LocateControls& c,
+                                          LeftOutSamples& left);
 
 }  // namespace tarvelin

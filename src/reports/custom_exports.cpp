@@ -323,7 +323,7 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
     std::vector<Custom1File> files;
     LeftOutSamples left;
     int lines = 0;
-    ExportForEachSample(2, sample, [&](std::int16_t row) {
+    ExportForEachSample(2, sample, left, [&](std::int16_t row) {
         // Analysed before its file is opened: a setup whose every sample is
         // left out gets no file.
         if (!left.Analyze(context, sample, standard)) return;
@@ -372,9 +372,10 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
     // A continuation joins the file of the sample before it only when that
     // sample was written.
     bool joinable = false;
-    ExportForEachSample(2, sample, [&](std::int16_t row) {
+    const auto notWritten = [&] { joinable = false; };
+    ExportForEachSample(2, sample, left, [&](std::int16_t row) {
         if (!left.Analyze(context, sample, standard)) {
-            joinable = false;
+            notWritten();
             return;
         }
         if (!joinable || sample.Names != "continued") {
@@ -414,7 +415,7 @@ std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecor
             PlotGetRelativeMicrons(j, last, step, distance, sample);
             out->WriteLine(OutputSaveCustom2DataString(j, distance, *f, context.Analysis, sample));
         }
-    });
+    }, notWritten);
     if (out) out->Close();
     if (names.empty())
         ExportClosingBox(title, "No samples were output. ", left);
@@ -453,10 +454,11 @@ void OutputSaveCustom3(AnalysisContext& context, SampleRecord& sample, SampleRec
     RelativePoint last;
     float distance = 0, step = 0;
     LeftOutSamples left;
-    ExportForEachSample(type, sample, [&](std::int16_t row) {
+    // The continuation of a sample left out starts a block of its own.
+    const auto notWritten = [&] { first = true; };
+    ExportForEachSample(type, sample, left, [&](std::int16_t row) {
         if (!left.Analyze(context, sample, standard)) {
-            // Its continuation starts a block of its own.
-            first = true;
+            notWritten();
             return;
         }
         PercentTablesOf(t->Percents, context, sample);
@@ -478,7 +480,7 @@ void OutputSaveCustom3(AnalysisContext& context, SampleRecord& sample, SampleRec
             out.WriteLine(OutputSaveCustom3DataString(j, distance, *t, context.Analysis, sample));
             ++written;
         }
-    });
+    }, notWritten);
     out.Close();
     OutputBox(title, written > 0, fileName, left);
 }
@@ -511,7 +513,7 @@ void OutputSaveCustom4(int outputType, int sampleType, bool sortFlag, int format
     std::string lastHeading;
     int written = 0;
     LeftOutSamples left;
-    ExportForEachSample(static_cast<std::int16_t>(sampleType), sample, [&](std::int16_t) {
+    ExportForEachSample(static_cast<std::int16_t>(sampleType), sample, left, [&](std::int16_t) {
         if (!left.Analyze(context, sample, standard)) return;
         const std::vector<int> order = OutputOrder(sortFlag, sample);
         AnalysisRecord& a = context.Analysis;

@@ -83,12 +83,15 @@ bool ExportAskOverwrite(const std::string& fullName, std::string_view title) {
                              title) == MsgBoxAnswer::Ok;
 }
 
-void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::function<void(std::int16_t)>& body) {
+void ExportForEachSample(std::int16_t type, SampleRecord& sample, LeftOutSamples& left,
+                         const std::function<void(std::int16_t)>& body, const std::function<void()>& leftOut) {
     for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
         if (SampleIndex.SampleTypes[row] != type) continue;
         StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + SampleGetString(row));
-        DataGetMDBSample(row, sample);
-        body(row);
+        if (left.Load(row, sample))
+            body(row);
+        else if (leftOut)
+            leftOut();
     }
 }
 

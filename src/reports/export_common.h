@@ -59,9 +59,12 @@ bool ExportAskOverwrite(const std::string& fullName, std::string_view title);
 // Calls `body` for every sample of the open run of `type` (1 standards, 2
 // unknowns) in row order, loaded into `sample`; the analysis status window
 // shows "Loading data for " and the sample's label, and a Cancel there stops
-// the export (Abort). A sample whose every line is deleted is the body's to
-// leave out by name: LeftOutSamples::Analyze does.
-void ExportForEachSample(std::int16_t type, SampleRecord& sample, const std::function<void(std::int16_t row)>& body);
+// the export (Abort). A sample the file refuses to load is left out in
+// `left` and `leftOut` (when given) runs instead of `body`, so that what
+// follows a sample knows it is missing. A sample whose every line is deleted
+// is the body's to leave out by name: LeftOutSamples::Analyze does.
+void ExportForEachSample(std::int16_t type, SampleRecord& sample, LeftOutSamples& left,
+                         const std::function<void(std::int16_t row)>& body, const std::function<void()>& leftOut = {});
 
 // The information box an export closes with, `text` followed by the samples
 // it left out, when there are any.

@@ -37,7 +37,7 @@ LeftOutSamples OutputSaveMervixFormat(ExportTextFile& out, AnalysisContext& cont
     DataRun(1);
     auto kRaws = std::make_unique<ChannelByLine<float>>();
     LeftOutSamples left;
-    ExportForEachSample(2, sample, [&](std::int16_t) {
+    ExportForEachSample(2, sample, left, [&](std::int16_t) {
         // A record carries one voltage; a sample counted at several would be
         // corrected at the wrong one for some of its elements, and a record
         // per voltage would leave each without the others' elements for its

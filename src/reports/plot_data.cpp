@@ -369,12 +369,18 @@ void PlotLoadListAll(PlotSession& s) {
         return;
     }
     InitSample(s.PlotSample);
+    // A sample the file cannot load, or whose x-ray lines are refused,
+    // offers none of its elements; the others are offered, and the box says
+    // which is missing.
+    LeftOutSamples left;
     for (const std::int16_t row : c.ListPlot.SelectedRows()) {
-        DataGetMDBSample(row, s.PlotScratchSample);
-        ElementGetData(s.PlotScratchSample);
+        SampleRecord& scratch = s.PlotScratchSample;
+        if (!left.Load(row, scratch) || !left.Run(TypeLoadString(scratch), [&] { ElementGetData(scratch); }))
+            continue;
         PlotCombineSamples(c, s.PlotScratchSample, s.PlotSample);
     }
     PlotLoadLists(s, s.PlotSample.ChannelCount, s.PlotSample);
+    left.Tell("PlotLoadListAll");
 }
 
 void PlotLoadLists(PlotSession& s, int count, const SampleRecord& p) {
@@ -740,7 +746,12 @@ void PlotGetData(int mode, int code, PlotSession& session) {
     for (const std::size_t at : rows) {
         const std::int16_t row = list.ItemData[at];
         StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + list.Items[at]);
-        DataGetMDBSample(row, sample);
+        if (!left.Load(row, sample)) {
+            // What follows a sample left out does not continue it.
+            state.LastPoint = {};
+            state.Distance = state.DistanceStep = 0;
+            continue;
+        }
         const std::string label = SampleGetString(row);
         if (n == 1 && sample.DataRows == 0) refuse("No valid data for sample " + label);
         if (sample.Names != "continued") {

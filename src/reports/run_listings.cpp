@@ -225,13 +225,20 @@ void TarvFormTypeIntensities() {
         StatusFormLabel(ProgressWindow::AnalysisStatus, "Loading Count Data for " + SampleGetString(row));
         MiscDoEvents(1);
         if (StatusFormCancelled(ProgressWindow::AnalysisStatus)) throw Abort{};
-        DataGetMDBSample(row, *sample);
-        const bool hadGoodLines = sample->GoodDataRows > 0;
-        DataCorrectData(0, *sample);
+        if (!leftOut.Load(row, *sample)) continue;
+        // A standard nothing was acquired for has nothing to leave out.
+        if (sample->DataRows <= 0) continue;
+        if (sample->GoodDataRows <= 0) {
+            leftOut.EveryLineDeleted(*sample);
+            continue;
+        }
+        if (!leftOut.Run(TypeLoadString(*sample), [&] { DataCorrectData(0, *sample); })) continue;
         // A standard whose every line the corrections refused has no average
         // to list: it is named rather than silently missing.
-        if (hadGoodLines && sample->GoodDataRows <= 0) leftOut.NoAnalysableLine(*sample);
-        if (sample->DataRows <= 0 || sample->GoodDataRows <= 0) continue;
+        if (sample->GoodDataRows <= 0) {
+            leftOut.NoAnalysableLine(*sample);
+            continue;
+        }
         MathCountAverage(*average, *sample);
         RunTimeGuard(title, [&] {
             const SampleRecord& s = *sample;
@@ -260,12 +267,22 @@ void TarvFormTypeStandards() {
 }
 
 void TypeStandards(SampleRecord& sample) {
+    LeftOutSamples left;
     for (int i = 1; i <= RunStandardList.NumberOfStandards; ++i) {
-        StandardGetMDBStandard(RunStandardList.StandardNumbers[i], sample);
-        sample.TakeOffs = Settings.DefaultTakeOff;
-        sample.KiloVolts = Settings.DefaultKiloVolts;
-        TypeStandard(sample);
+        InitSample(sample);
+        sample.Numbers = RunStandardList.StandardNumbers[i];
+        sample.Names = RunStandardList.StandardNames[i];
+        left.Run(
+            TypeLoadString(sample),
+            [&] {
+                StandardGetMDBStandard(RunStandardList.StandardNumbers[i], sample);
+                sample.TakeOffs = Settings.DefaultTakeOff;
+                sample.KiloVolts = Settings.DefaultKiloVolts;
+                TypeStandard(sample);
+            },
+            "the standards database refused it");
     }
+    left.Tell("TarvFormTypeStandards");
 }
 
 void TypeStandard(SampleRecord& sample) {

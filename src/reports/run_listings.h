@@ -25,7 +25,9 @@ void TarvFormTypeIntensities();
 // The published composition of every standard of the run's standard list.
 void TarvFormTypeStandards();
 
-// The same over `sample`, overwritten by each standard in turn.
+// The same over `sample`, overwritten by each standard in turn. A standard
+// the standards database does not give is named in the log and in one box
+// at the end, and the standards after it are listed.
 void TypeStandards(SampleRecord& sample);
 
 // One loaded standard: its label and the run's take-off and voltage, then

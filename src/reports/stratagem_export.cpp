@@ -154,7 +154,7 @@ void OutputStrataGemSave(StrataGemView& view) {
         for (std::int16_t row : rows) {
             const std::string label = SampleGetString(row);
             StatusFormStep(ProgressWindow::AnalysisStatus, "Loading data for " + label);
-            DataGetMDBSample(row, *sample);
+            if (!left.Load(row, *sample)) continue;
             StatusFormStep(ProgressWindow::AnalysisStatus, "Analyzing data for " + label);
             if (!left.Analyze(*context, *sample, *standard)) continue;
             StatusFormStep(ProgressWindow::AnalysisStatus, "Writing data for " + label);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/analysis_driver.h"
 #include "analysis_fixture.h"
 #include "base/errors.h"
 #include "base/files.h"
@@ -34,6 +35,7 @@ protected:
     }
     std::unique_ptr<SampleRecord> combined = std::make_unique<SampleRecord>();
     std::unique_ptr<SampleRecord> working = std::make_unique<SampleRecord>();
+    LeftOutSamples left;
     std::int16_t rows = 0;
     int lines = 0;
 
@@ -65,7 +67,7 @@ TEST_F(CombinedSampleTest, ChannelsKeepTheirConditionsAndALineIsGoodOnlyWhereEve
     b->GoodDataRows = 7;
     const std::int16_t rowA = Store(*a), rowB = Store(*b);
 
-    AnalyzeBuildCombined({rowA, rowB}, *combined, *working);
+    AnalyzeBuildCombined({rowA, rowB}, *combined, *working, left);
     const SampleRecord& c = *combined;
     ASSERT_EQ(op().boxes.size(), 1u);
     EXPECT_EQ(op().boxes[0].title, "AnalyzeCombineSamples");
@@ -101,7 +103,7 @@ TEST_F(CombinedSampleTest, ACombinedSampleIsNeverTakenForASampleOfTheRun) {
     st->Sets = 2;
     st->Symbol[1] = "Mg";
     const std::int16_t rowA = Store(*a), rowSt = Store(*st);
-    AnalyzeBuildCombined({rowSt, rowA}, *combined, *working);
+    AnalyzeBuildCombined({rowSt, rowA}, *combined, *working, left);
     EXPECT_EQ(combined->Names, "Combined samples (St 5 Set 2, Un 1), (glass, glass)");
     EXPECT_EQ(combined->Types, 2);
     EXPECT_EQ(SampleGetRowOfSample(*combined), 0);
@@ -123,9 +125,13 @@ TEST_F(CombinedSampleTest, WavescansAndSamplesWithoutGoodLinesAreLeftOut) {
     b->Symbol[1] = "Mg";
     for (SampleRecord* s : {a.get(), w.get(), empty.get(), b.get()}) s->Numbers = static_cast<std::int16_t>(rows + 1);
     const std::int16_t ra = Store(*a), rw = Store(*w), re = Store(*empty), rb = Store(*b);
-    AnalyzeBuildCombined({ra, rw, re, rb}, *combined, *working);
+    AnalyzeBuildCombined({ra, rw, re, rb}, *combined, *working, left);
     EXPECT_EQ(combined->AnalyzedChannelCount, 2);
     EXPECT_EQ(combined->Symbol[2], "Mg");
+    // The sample whose every line is deleted is named; the wavescan is no
+    // sample of the combination.
+    DataGetMDBSample(re, *working);
+    EXPECT_EQ(left.BoxText(), "Left out, every data line is deleted:\r\n" + TypeLoadString(*working));
 }
 
 // The merge itself, on records in memory.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "base/files.h"
 #include "base/number_format.h"
 #include "base/operator.h"
 #include "database/sample_rows.h"
@@ -124,6 +127,34 @@ TEST_F(LocateTest, ExportWritesTheSelectedSamplesLines) {
         EXPECT_EQ(op().boxes.back().text, "Position coordinate data exported to " + folder() + "OUT.POS");
         EXPECT_EQ(op().statusAuto.labels.back(), "Exporting positions for sample " + SampleGetString(c.rows.back()) + "...");
     }
+}
+
+// A selected sample the file cannot load is left out and named in the
+// closing box; the samples before and after it are written.
+TEST_F(LocateTest, ExportNamesASampleTheFileCannotLoadAndWritesTheOthers) {
+    AddRunSample(2, 1, "Basalt", {{10.5f, -20}});
+    AddRunSample(2, 2, "Damaged", {{7, 8}});
+    AddRunSample(2, 3, "Glass", {{.5f, .25f}});
+    {
+        SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE Line SET Number = 0 WHERE LineToRow = 2");
+    }
+    TarvFormLocateLoad(controls);
+    Select({1, 2, 3});
+    op().fileAnswers = {folder() + "OUT.POS"};
+    TarvFormLocateOutput(0, controls);
+    EXPECT_EQ(ReadFile("OUT.POS"), "0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n2,1,\"Basalt\",10.5,-20,0,0,1\r\n"
+                                   "2,3,\"Glass\",.5,.25,0,0,1\r\n");
+    ASSERT_EQ(op().boxes.size(), 1u);
+    const std::string& text = op().boxes[0].text;
+    EXPECT_EQ(text.rfind("Position coordinate data exported to " + folder() + "OUT.POS\r\n\r\n"
+                         "Left out, its data cannot be read from the file:\r\nUn    2 Damaged: Sample  2 Damaged has an "
+                         "invalid line number",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("Basalt"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Glass"), std::string::npos) << text;
 }
 
 TEST_F(LocateTest, ExportLogsTheFirstSamplesSetAndRefusesMixedSets) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "base/run_lists.h"
 #include "database/run_fixture.h"
 #include "database/run_options.h"
+#include "database/sample_rows.h"
 #include "database/samples.h"
 #include "physics/element_checks.h"
 #include "physics/conversions.h"
@@ -200,6 +203,11 @@ inline constexpr const char* kAnalysisRefused = "Left out, the analysis refused 
 inline constexpr const char* kNoAnalysableLine =
     "Left out, no data line can be analysed (the log names the channels without a beam current reading)";
 inline constexpr const char* kEveryLineDeleted = "Left out, every data line is deleted";
+inline constexpr const char* kLoadRefused = "Left out, its data cannot be read from the file";
+// The unknown of RefusedSamples() whose load the file refuses: its energy-
+// dispersive weight percents are asked for, and ExportRunTest::BuildRefusedRun
+// drops their column from the run's EDS table, which only it has rows in.
+inline constexpr const char* kUnreadable = "Unreadable";
 // The atomic number whose K edge ExportRunTest::BuildRefusedRun blanks in
 // the run's edge file: cobalt, which no other sample holds.
 inline constexpr int kNoEdgeElement = 27;
@@ -256,6 +264,12 @@ inline std::vector<RefusedSample> RefusedSamples() {
         // Counts past what the calculation can hold.
         {kAnalysisRefused, "Overflow",
          refused(12, "Overflow", [](SampleRecord& s) { s.OnCount[1][1] = 3e38f; })},
+        {kLoadRefused, "table EDS has no column WeightPercent",
+         refused(15, kUnreadable,
+                 [](SampleRecord& s) {
+                     s.EDSWeightPercentsFlags = true;
+                     s.WeightPercent.Redim(MAXCHAN, MAXROW);
+                 })},
         {kEveryLineDeleted, "", Unknown(13, "All deleted").Deleted({1, 2, 3})},
     };
 }
@@ -563,8 +577,15 @@ protected:
             for (int j = 1; j <= zaf.RowCount; ++j)
                 if (zaf.AtomicNumber[j] == 23) zaf.MAC[1][j] = -3000;
         };
-        for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row)
-            if (SampleIndex.SampleTypes[row] == 2) labels[SampleIndex.SampleNames[row]] = LabelOfRow(row);
+        for (std::int16_t row = 1; row <= SampleIndex.NumberOfSamples; ++row) {
+            if (SampleIndex.SampleTypes[row] != 2) continue;
+            const std::string& name = SampleIndex.SampleNames[row];
+            labels[name] = LabelOfRow(row);
+        }
+        {
+            SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+            raw.exec("ALTER TABLE EDS DROP COLUMN WeightPercent");
+        }
         Log.LogBuffer.clear();
         op().logWindow.clear();
     }
@@ -601,7 +622,9 @@ protected:
             EXPECT_EQ(text.find(label + ": ", line), line + 2) << text;
             const auto eol = text.find("\r\n", line + 2);
             EXPECT_LT(text.find(r.detail, line), eol) << text;
-            const auto logged = log.find("WARNING- " + label + " is left out, the analysis refused it");
+            std::string why = r.reason;  // "Left out, ..." as the log says it
+            why[0] = 'l';
+            const auto logged = log.find("WARNING- " + label + " is " + why);
             EXPECT_NE(logged, std::string::npos) << log;
             EXPECT_NE(log.find(r.detail, logged), std::string::npos) << log;
         }

@@ -1,8 +1,10 @@
 // Every walk over the run's samples (the exports, Plot! to the graph and to a
-// data file with its Surfer script, the Analyze window's batch) over a run
-// holding, between a first and a last unknown, one unknown for each way the
-// analysis can refuse a sample: the first and the last are written, each
-// refused one is named once, and only a Cancel ends the walk.
+// data file with its Surfer script and its axis lists, the Analyze window's
+// batch, its standard intensities listing, its data display and its combined
+// analysis) over a run holding, between a first and a last unknown, one
+// unknown for each way the analysis can refuse a sample and one the file
+// cannot load: the first and the last are written, each refused one is named
+// once, and only a Cancel ends the walk.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,11 @@
 #include <vector>
 
 #include "analysis/analysis_driver.h"
+#include "analysis/analyze_window_fixture.h"
+#include "analysis/combined_samples.h"
+#include "analysis/sample_data.h"
 #include "analysis/sample_lists.h"
+#include "analysis/standard_intensities.h"
 #include "base/errors.h"
 #include "base/progress.h"
 #include "base/settings.h"
@@ -67,6 +73,10 @@ protected:
         std::function<int(RefusedWalkTest&)> written;
         // The samples it names.
         std::function<std::vector<RefusedSample>()> named;
+        // A Cancel is pressed at the second status caption that begins so;
+        // none: at the caption naming LowKv or at the fourth line
+        // calculated.
+        const char* cancelAt = nullptr;
     };
 
     // Every output of an earlier walk removed, the boxes and the log cleared.
@@ -81,6 +91,7 @@ protected:
         Log.LogBuffer.clear();
         op().logWindow.clear();
         drawn.clear();
+        view.tables.clear();
         analysed.clear();
         StatusFlags.AnalysisCancelFlag = false;
     }
@@ -204,7 +215,7 @@ protected:
              [] {
                  std::vector<RefusedSample> r;
                  for (const RefusedSample& s : test::RefusedSamples())
-                     for (const char* name : {"Broken", "LowKv", "No emission", "No edge", "All deleted"})
+                     for (const char* name : {"Broken", "LowKv", "No emission", "No edge", test::kUnreadable, "All deleted"})
                          if (s.sample.name == name) r.push_back(s);
                  return r;
              }},
@@ -218,7 +229,55 @@ protected:
                  AnalyzeAll(0, *t.context, *t.sample, *t.standard, t.window);
              },
              [](RefusedWalkTest& t) { return static_cast<int>(t.analysed.count(1) + t.analysed.count(3)); }, all},
+            // "List Report": each sample's label is logged as it is reached,
+            // its standard intensities when its setup differs from the one
+            // before.
+            {"the standard intensities of several samples", "SampleTypeIntensities",
+             [](RefusedWalkTest& t) {
+                 t.SelectUnknowns(t.window.ListAnalyze);
+                 SampleTypeIntensities(t.window);
+             },
+             [](RefusedWalkTest& t) {
+                 const std::string log = t.op().logWindow + Log.LogBuffer;
+                 const auto from = log.find("Selected Samples...");
+                 return from == std::string::npos ? 0 : FirstAndLast(log.substr(from));
+             },
+             // The listing needs the standards and the x-ray data, not the
+             // counts of the sample itself.
+             [] {
+                 return Only({"Unassigned", "Missing std", "Missing intf", "Wrong std", "LowKv", "No emission",
+                              "No edge", test::kUnreadable});
+             },
+             "Loading Standard, Interference"},
+            // "Data": the counts of each sample shown in turn, every line
+            // deleted or not; only what the file cannot load is left out.
+            {"the data of several samples", "SampleGetData",
+             [](RefusedWalkTest& t) {
+                 t.SelectUnknowns(t.view.list);
+                 SampleGetData(t.view, *t.records);
+             },
+             [](RefusedWalkTest& t) {
+                 std::string shown;
+                 for (const SampleGridTable& table : t.view.tables) shown += table.Description + "\n";
+                 return FirstAndLast(shown);
+             },
+             [] { return Only({test::kUnreadable}); }},
         };
+    }
+
+    // The unknowns of the run selected in `list`.
+    static void SelectUnknowns(SampleListBox& list) {
+        AnalyzeUpdateList(0, {}, list);
+        for (std::size_t k = 0; k < list.ListCount(); ++k)
+            list.Selected[k] = SampleIndex.SampleTypes[list.ItemData[k]] == 2;
+    }
+    // The refused samples of these names.
+    static std::vector<RefusedSample> Only(std::initializer_list<const char*> names) {
+        std::vector<RefusedSample> r;
+        for (const RefusedSample& s : test::RefusedSamples())
+            for (const char* name : names)
+                if (s.sample.name == name) r.push_back(s);
+        return r;
     }
 
     std::unique_ptr<AnalysisContext> context = std::make_unique<AnalysisContext>();
@@ -226,6 +285,8 @@ protected:
     std::unique_ptr<SampleRecord> standard = std::make_unique<SampleRecord>();
     std::shared_ptr<PlotSession> session = std::make_shared<PlotSession>();
     AnalyzeWindowControls window;
+    test::FakeAnalyzeView view;
+    std::unique_ptr<AnalyzeRecords> records = std::make_unique<AnalyzeRecords>();
     std::vector<PlotGraphData> drawn;
     std::set<int> analysed;  // the numbers of the unknowns the window was shown
 
@@ -255,11 +316,12 @@ TEST_F(RefusedWalkTest, ACancelStillEndsEveryWalk) {
     for (const Walk& w : Walks()) {
         SCOPED_TRACE(w.name);
         Fresh();
-        int calculating = 0;
+        int calculating = 0, atCaption = 0;
         op().onProgressLabel = [&](ProgressWindow, const std::string& text) {
-            if (text.find("LowKv") != std::string::npos ||
-                (text.rfind("Calculating Line", 0) == 0 && ++calculating == 4))
-                StatusFormCancel(ProgressWindow::AnalysisStatus);
+            const bool cancel = w.cancelAt ? text.rfind(w.cancelAt, 0) == 0 && ++atCaption == 2
+                                           : text.find("LowKv") != std::string::npos ||
+                                                 (text.rfind("Calculating Line", 0) == 0 && ++calculating == 4);
+            if (cancel) StatusFormCancel(ProgressWindow::AnalysisStatus);
         };
         bool stopped = false;
         try {
@@ -277,6 +339,56 @@ TEST_F(RefusedWalkTest, ACancelStillEndsEveryWalk) {
             for (const RefusedSample& r : test::RefusedSamples())
                 EXPECT_EQ(b.text.find(r.sample.name), std::string::npos) << b.title << ": " << b.text;
     }
+}
+
+// "Analyze Selected Samples (Combined)" over First, the sample the file
+// cannot load, the one whose every line is deleted, the one nothing was
+// acquired for and Last: First and Last are combined and analysed, the two
+// left out are named once; a selection of none but those is refused, naming
+// them.
+TEST_F(RefusedWalkTest, TheCombinedAnalysisNamesTheSamplesItIsBuiltWithout) {
+    const auto select = [&](std::initializer_list<const char*> names) {
+        AnalyzeUpdateList(0, {}, window.ListAnalyze);
+        auto& list = window.ListAnalyze;
+        for (std::size_t k = 0; k < list.ListCount(); ++k) {
+            list.Selected[k] = false;
+            for (const char* name : names)
+                list.Selected[k] = list.Selected[k] || SampleIndex.SampleNames[list.ItemData[k]] == name;
+        }
+    };
+    Fresh();
+    select({"First", test::kUnreadable, "All deleted", "Empty", "Last"});
+    {
+        StatusFormShown shown(ProgressWindow::AnalysisStatus);
+        ASSERT_NO_THROW(AnalyzeCombined(*context, *sample, *standard, window));
+    }
+    EXPECT_EQ(sample->Names.substr(sample->Names.find(")")), "), (First, Last)");
+    EXPECT_EQ(analysed.size(), 1u);
+    ExpectEachNamedOnce("AnalyzeCombined", Only({test::kUnreadable, "All deleted"}));
+
+    Fresh();
+    select({test::kUnreadable, "All deleted", "Empty"});
+    EXPECT_THROW(AnalyzeCombined(*context, *sample, *standard, window), Refusal);
+    EXPECT_TRUE(analysed.empty());
+    ExpectEachNamedOnce("AnalyzeCombined", Only({test::kUnreadable, "All deleted"}));
+}
+
+// Plot!'s axis lists over every unknown selected: the elements of the
+// samples it can load and check are offered, and the samples whose load or
+// x-ray lines are refused are named in one box.
+TEST_F(RefusedWalkTest, PlotsAxisListsOfferTheOthersAndNameTheRefusedSamples) {
+    Fresh();
+    PlotLoad(*session);
+    PlotTypeClick(*session, 2);
+    PlotControls& c = session->Controls;
+    c.ListPlot.Selected.assign(c.ListPlot.ListCount(), true);
+    op().boxes.clear();
+    ASSERT_NO_THROW(PlotLoadListAll(*session));
+    std::string items;
+    for (const PlotItem& item : c.ListYAxis.Items) items += item.Text + "\n";
+    for (const char* element : {"Fe Elemental Percents", "Ni Elemental Percents", "Cr Elemental Percents"})
+        EXPECT_NE(items.find(element), std::string::npos) << items;
+    ExpectEachNamedOnce("PlotLoadListAll", Only({"No emission", "No edge", test::kUnreadable}));
 }
 
 // Analysed alone, each refused sample is refused with its own box, and the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <array>
 #include <filesystem>
 #include <sstream>
@@ -140,6 +142,8 @@ TEST_F(RunListingsTest, RunSummaryWithoutSamplesOrElements) {
     EXPECT_EQ(Logged().find("Current Sample:"), std::string::npos);
 }
 
+// A standard whose every line is deleted has no average to list: it is
+// named, in the log and in the one box at the end.
 TEST_F(RunListingsTest, StandardCountsOneHeadingPerSetupAndNoDeletedStandard) {
     Add({103, {2}, 1000, 15, true});
     DataGetMDBIndex(Files.RunFileName);
@@ -149,8 +153,33 @@ TEST_F(RunListingsTest, StandardCountsOneHeadingPerSetupAndNoDeletedStandard) {
     EXPECT_NE(log.find("\r\nELMXRY:    Si ka   Fe ka\r\nMOTCRS:  1   TAP 1   TAP\r\n  101  1"), std::string::npos) << log;
     EXPECT_NE(log.find("\r\n  102  2"), std::string::npos) << log;
     EXPECT_NE(log.find("  Std102              " + GeneralDateText(Hours(1))), std::string::npos) << log;
-    EXPECT_EQ(log.find("  103"), std::string::npos) << log;
-    EXPECT_TRUE(op().boxes.empty());
+    EXPECT_EQ(log.find("\r\n  103"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING- Every data line of St  103 Set   3 Std103 is deleted"), std::string::npos) << log;
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "TarvFormTypeIntensities");
+    EXPECT_EQ(op().boxes[0].text, "Left out, every data line is deleted:\r\nSt  103 Set   3 Std103");
+
+    // A standard the file cannot load is named, and the standards after it
+    // are listed.
+    Clear();
+    op().boxes.clear();
+    {
+        SQLite::Database raw(Files.RunFileName, SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE Line SET Number = 0 WHERE LineToRow = 1");
+    }
+    TarvFormTypeIntensities();
+    EXPECT_EQ(Logged().find("  101  1"), std::string::npos);
+    EXPECT_NE(Logged().find("\r\n  102  2"), std::string::npos) << Logged();
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].text.rfind("Left out, its data cannot be read from the file:\r\nSt  101 Set   1 Std101: "
+                                       "Sample  101 Std101 has an invalid line number",
+                                       0),
+              0u)
+        << op().boxes[0].text;
+    EXPECT_NE(op().boxes[0].text.find("\r\n\r\nLeft out, every data line is deleted:\r\nSt  103 Set   3 Std103"),
+              std::string::npos)
+        << op().boxes[0].text;
+    op().boxes.clear();
 
     // A Cancel in the status window stops the listing without a box.
     Clear();
@@ -170,12 +199,24 @@ TEST_F(RunListingsTest, StandardCompositionsAtTheRunDefaults) {
     EXPECT_NE(log.find("ELWT:   46.740  53.260\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("ELWT:  100.000\r\n"), std::string::npos) << log;
 
-    // A standard the database does not hold stops the listing after those before it.
-    RunStandardList.StandardNumbers[++RunStandardList.NumberOfStandards] = 999;
+    // A standard the database does not hold is named, and the standards
+    // after it are listed.
+    const int last = RunStandardList.NumberOfStandards;  // iron, listed after the lost one
+    RunStandardList.StandardNumbers[last + 1] = RunStandardList.StandardNumbers[last];
+    RunStandardList.StandardNames[last + 1] = RunStandardList.StandardNames[last];
+    RunStandardList.StandardNumbers[last] = 999;
+    RunStandardList.StandardNames[last] = "Lost";
+    RunStandardList.NumberOfStandards = static_cast<std::int16_t>(last + 1);
     Clear();
-    EXPECT_THROW(TarvFormTypeStandards(), Abort);
-    EXPECT_NE(Logged().find("ELWT:  100.000\r\n"), std::string::npos);
-    EXPECT_EQ(op().boxes.size(), 1u);
+    ASSERT_NO_THROW(TarvFormTypeStandards());
+    log = Logged();
+    EXPECT_NE(log.find("ELWT:  100.000\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING- St  999 Lost is left out, the standards database refused it"), std::string::npos)
+        << log;
+    ASSERT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(op().boxes[0].title, "TarvFormTypeStandards");
+    EXPECT_EQ(op().boxes[0].text.rfind("Left out, the standards database refused it:\r\nSt  999 Lost: ", 0), 0u)
+        << op().boxes[0].text;
 }
 
 TEST_F(RunListingsTest, TwelveElementStandardOnOneRowEach) {
