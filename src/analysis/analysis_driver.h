@@ -104,6 +104,23 @@ public:
     // `title` with BoxText, when a sample was left out.
     void Tell(std::string_view title) const;
 
+    // Makes `walk` the walk in force while the scope lives: work that leaves
+    // samples out deep inside a longer walk (a file setup's standards read as
+    // the automation makes a sample) names them in that walk's box instead
+    // of one of its own.
+    class InForce {
+    public:
+        explicit InForce(LeftOutSamples& walk);
+        ~InForce();
+        InForce(const InForce&) = delete;
+        InForce& operator=(const InForce&) = delete;
+
+    private:
+        LeftOutSamples* previous_;
+    };
+    // The walk in force, or none.
+    static LeftOutSamples* Current();
+
 private:
     // The label the walk gives the sample of run row `row`, from the run's
     // index, as TypeLoadString gives it from a loaded record; `sample` is
