@@ -22,6 +22,7 @@
 #include "database/position_samples.h"
 #include "database/sample_rows.h"
 #include "database/special_acquisition.h"
+#include "physics/type_helpers.h"
 #include "reports/custom_exports.h"
 #include "new_sample_fixture.h"
 #include "support/comma_locale.h"
@@ -200,13 +201,34 @@ TEST_F(SampleSetupWindowTest, DeletingAsksEachUnlessYesToAllAndCancelKeepsTheRes
     }
 }
 
+// Each sample is kept in a write of its own: a standard, and an unknown that
+// already is a setup, are named in one box at the end and the others kept.
 TEST_F(SampleSetupWindowTest, OnlyUnknownsAndWavescansAreAddedFromTheAnalyzeWindow) {
-    SetupSampleAddToSetups2({5});
-    EXPECT_EQ(LastBox().text.rfind("Sample ", 0), 0u);
-    EXPECT_NE(LastBox().text.find("was added to the sample setups list"), std::string::npos);
-    EXPECT_THROW(SetupSampleAddToSetups2({1}), Abort);
-    EXPECT_EQ(LastBox().text, "Only unknown or wavescan samples can be saved as sample setups");
-    EXPECT_EQ(Rows("SamSetup"), 5);
+    SetupSampleAddToSetups2({5, 1, 7, 6});
+    std::vector<std::string> added;
+    const test::ShownBox* closing = nullptr;
+    for (const test::ShownBox& b : op().boxes) {
+        EXPECT_EQ(b.title, "SetupSampleAddToSetups2");
+        if (b.text.rfind("Sample ", 0) == 0 && b.text.find("was added to the sample setups list") != std::string::npos)
+            added.push_back(b.text.substr(7, b.text.find(" was added") - 7));
+        else
+            closing = &b;
+    }
+    EXPECT_EQ(added, (std::vector<std::string>{SampleGetString(5), SampleGetString(6)}));
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(closing, &op().boxes.back());
+    EXPECT_NE(closing->text.find("Left out, it cannot be kept as a sample setup:"), std::string::npos) << closing->text;
+    EXPECT_NE(closing->text.find(TypeLoadString(Row(1)) + ": Only unknown or wavescan samples can be saved as sample setups"),
+              std::string::npos)
+        << closing->text;
+    EXPECT_NE(closing->text.find(TypeLoadString(Row(7)) + ": "), std::string::npos) << closing->text;
+    EXPECT_EQ(Rows("SamSetup"), 6);
+    // Cancel at a sample's box stops the walk there.
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Cancel};
+    SetupSampleAddToSetups2({8, 2});
+    EXPECT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(Rows("SamSetup"), 7);
 }
 
 // ---- File setups ----
