@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "analysis/analysis_driver.h"
 #include "base/config_readers.h"
@@ -554,6 +555,63 @@ TEST_F(AlloyFileSetupTest, Automated) {
     EXPECT_EQ(Files.RunFileName, openRun_);
     ExpectTheSteelsStandardsWithTheirCounts();
     EXPECT_TRUE(RunOptions.LoadStdDataFromFileSetupFlag);
+}
+
+// A standard of the other run whose counts cannot be read is named (in a box
+// of its own, or in the box of the walk in force) and the others are copied.
+TEST_F(AlloyFileSetupTest, AStandardTheOtherRunCannotReadIsNamedAndTheOthersAreCopied) {
+    SampleRecord steel;
+    {
+        test::Restore<ProgramFiles> files{Files};
+        Files.RunFileName = alloys_;
+        DataGetMDBSample(steel_, steel);
+    }
+    ASSERT_GT(steel.AnalyzedChannelCount, 1);
+    const std::int16_t broken = steel.StdAssign[1];
+    Database::Open(alloys_, false, false)
+        .Execute("UPDATE Count SET OnCount = -1 WHERE CountToRow IN (SELECT RowOrder FROM Sample WHERE Types = 1 "
+                 "AND Numbers = " +
+                 std::to_string(broken) + ")");
+    RunOptions.LoadStdDataFromFileSetupFlag = true;
+    RunOptions.FileSetupName = alloys_;
+    RunOptions.FileSetupNumber = steel_;
+    DataRun(2);
+    const std::string reason = "Left out, its standard intensity data cannot be read from the file setup:";
+    const std::string label = "St " + FormatText(std::to_string(broken), "@@@@");
+    for (const bool inWalk : {false, true}) {
+        SCOPED_TRACE(inWalk ? "inside a walk" : "on its own");
+        op().boxes.clear();
+        LeftOutSamples walk;
+        {
+            std::optional<LeftOutSamples::InForce> scope;
+            if (inWalk) scope.emplace(walk);
+            SampleRecord s;
+            NewMakeNewSample(2, 0, "Steel", "", s);
+        }
+        EXPECT_EQ(Files.RunFileName, openRun_);
+        std::string told;
+        for (const test::ShownBox& b : op().boxes)
+            if (b.text.find(reason) != std::string::npos) told += b.title + ": " + b.text;
+        if (inWalk) {
+            EXPECT_EQ(told, "");
+            told = walk.BoxText();
+        } else {
+            EXPECT_TRUE(walk.Empty());
+            EXPECT_EQ(told.rfind("NewFileSetupLoadStandardData: ", 0), 0u) << told;
+        }
+        EXPECT_NE(told.find(reason + "\r\n" + label), std::string::npos) << told;
+        EXPECT_NE(told.find("a negative or invalid count"), std::string::npos) << told;
+        // The others are in the open run with their counts.
+        DataGetMDBIndex(openRun_);
+        int copied = 0;
+        for (int r = 1; r <= SampleIndex.NumberOfSamples; ++r) {
+            if (SampleIndex.SampleTypes[r] != 1) continue;
+            EXPECT_NE(SampleIndex.SampleNumbers[r], broken);
+            copied += Row(static_cast<std::int16_t>(r)).FileSetupNames == alloys_ ? 1 : 0;
+        }
+        EXPECT_GT(copied, 0);
+    }
+    op().boxes.clear();
 }
 
 // ---- Special options ----
