@@ -368,12 +368,16 @@ TEST_F(AutomateEngineTest, EveryUnknownIsAnalysedTheLastOneWhenTheRunEnds) {
 // setup assigns its iron a standard the run does not hold): every point is
 // still acquired, the unknowns before and after it analysed and sent to the
 // spreadsheet, and it is named once in the log and once in the box at the
-// run's end, however the run ends.
+// run's end, however the run ends. A spreadsheet that refuses the results
+// of the others names them too.
 TEST_F(AutomateEngineTest, AnUnknownWhoseAnalysisIsRefusedIsNamedAndTheRunGoesOn) {
     const struct Case {
         const char* what;
-        bool stop;  // the operator stops the run once the unknown was left out
-    } cases[] = {{"the run completes", false}, {"the operator stops the run", true}};
+        bool stop;       // the operator stops the run once the unknown was left out
+        bool fullSheet;  // the spreadsheet has no row left
+    } cases[] = {{"the run completes", false, false},
+                 {"the operator stops the run", true, false},
+                 {"the spreadsheet is full", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NewPositionFile();
@@ -408,6 +412,7 @@ TEST_F(AutomateEngineTest, AnUnknownWhoseAnalysisIsRefusedIsNamedAndTheRunGoesOn
         op().boxes.clear();
         ExcelLink = {};
         ExcelCreateSpreadsheet();
+        if (c.fullSheet) ExcelLink.ExcelRowNumber = SpreadsheetWorksheet::MaxRows;
         AcquireStartAutomate(view, Acts({5, 6}));
         for (int i = 0; Flags.AutomateInProgress && i < 400000; ++i) {
             if (c.stop && !Automation.LeftOut.Empty()) Flags.AbortFlag = true;
@@ -452,9 +457,27 @@ TEST_F(AutomateEngineTest, AnUnknownWhoseAnalysisIsRefusedIsNamedAndTheRunGoesOn
         }
         ASSERT_EQ(named.size(), 1u) << named.front().title << ": " << named.front().text;
         EXPECT_EQ(named[0].title, "AcquireDoAutomate");
-        EXPECT_NE(named[0].text.find("gabbro"), std::string::npos) << named[0].text;
-        EXPECT_EQ(named[0].text.find("basalt"), std::string::npos) << named[0].text;
+        const std::string& told = named[0].text;
+        // Each under its reason: the sample's label, then why.
+        const auto under = [&told](const std::string& reason, const std::string& sample) {
+            const std::size_t at = told.find(reason + ":\r\n");
+            const std::size_t next = told.find("\r\n\r\n", at);
+            const std::size_t named = told.find(sample, at);
+            return at != std::string::npos && named != std::string::npos && named < next;
+        };
+        EXPECT_TRUE(under("Left out, the analysis refused it", " gabbro: Standard number  24")) << told;
+        if (c.fullSheet) {
+            for (const char* name : {" basalt: Spreadsheet row", " diorite: Spreadsheet row"})
+                EXPECT_TRUE(under("Left out, its results could not be sent to the spreadsheet", name)) << told;
+        } else {
+            EXPECT_EQ(told.find("basalt"), std::string::npos) << told;
+        }
         EXPECT_TRUE(Automation.LeftOut.Empty());
+        if (c.fullSheet) {
+            ExcelLink = {};
+            op().boxes.clear();
+            continue;
+        }
 
         // The spreadsheet holds the unknowns analysed, and only them.
         std::vector<std::string> labels;
