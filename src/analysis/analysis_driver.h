@@ -60,7 +60,8 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
                    AnalyzeWindowControls* window = nullptr);
 
 // The samples a walk over several samples (the Analyze window's batch and
-// its listings, every export, Plot!, the combined analysis) leaves out. Each
+// its listings, every export, Plot!, the combined analysis, the automation's
+// analyses, Add To Setup, a file setup's standards) leaves out. Each
 // sample is loaded, and its work run, through Load, Analyze or Run; each one
 // left out is named in the log as it is left out, and all of them together
 // in one box at the end, so that a batch or a file that lacks a sample says
