@@ -7,6 +7,7 @@
 #include "acquisition/acquire_window.h"
 #include "acquisition/acquisition_order.h"
 #include "acquisition/current_acquisition.h"
+#include "analysis/analysis_driver.h"
 #include "analysis/combined_samples.h"
 #include "analysis/count_corrections.h"
 #include "analysis/element_editor.h"
@@ -417,14 +418,24 @@ void NewFileSetupLoadStandardData(std::int16_t mode) {
         if (answer == MsgBoxAnswer::No) return;
     }
     bool loaded = false;
+    // A standard of the other run that cannot be read is named and the
+    // others are loaded; inside a longer walk (the automation) it is named
+    // in that walk's box.
+    LeftOutSamples own;
+    LeftOutSamples& left = LeftOutSamples::Current() ? *LeftOutSamples::Current() : own;
     {
         RunFileSwitch keep;
         DataFileSetupLoadData(loaded, Files.RunFileName, options.FileSetupName, options.FileSetupNumber,
-                              NewSample.NewWorkingSample);
+                              NewSample.NewWorkingSample,
+                              [&left](std::string label, const std::function<void()>& read) {
+                                  return left.Run(std::move(label), read,
+                                                  "its standard intensity data cannot be read from the file setup");
+                              });
     }
     if (mode == 0 && loaded)
         Operator().MsgBox("Standard intensities were loaded from " + options.FileSetupName, MsgBoxStyle::Information,
                           title);
+    own.Tell(title);
 }
 
 void NewUndoFileSetup() {

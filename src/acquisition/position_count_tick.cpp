@@ -25,6 +25,11 @@ std::array<TickStep, 7>& Steps() {
     return steps;
 }
 
+std::function<void()>& AutomationEnded() {
+    static std::function<void()> told;
+    return told;
+}
+
 bool inTick = false;
 bool inProcessTick = false;
 
@@ -116,14 +121,18 @@ void Tick(AcquireRecords& records) {
 
 void SetTickStep(TickActivity activity, TickStep step) { Steps()[static_cast<std::size_t>(activity)] = std::move(step); }
 
+void SetAutomationEnded(std::function<void()> told) { AutomationEnded() = std::move(told); }
+
 void AcquirePositionCountTick(AcquireRecords& records) {
     if (!Flags.RealTimeMode || Flags.BusyFlag || RunOptions.AutomatePaused) return;
     if (inTick) return;
     const TickRunning running(inTick);
     // A run-time error of a step is the step's own to report; the tick only
     // shows one while debugging.
+    const bool automating = Flags.AutomateInProgress;
     try {
         Tick(records);
+        if (automating && !Flags.AutomateInProgress && AutomationEnded()) AutomationEnded()();
     } catch (const Abort&) {
     } catch (const EndProgram& end) {
         EndProgramFromEventLoop(end.exitCode);

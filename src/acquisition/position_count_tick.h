@@ -35,6 +35,11 @@ using TickStep = std::function<void(AcquireRecords&)>;
 // Installs the step of `activity` (an empty function removes it). Until one
 // is installed a running flag of that activity is served by no step.
 void SetTickStep(TickActivity activity, TickStep step);
+// What the automation tells once the tick has ended its run, whichever way
+// (completed, stopped by the operator, refused by an activity), when the
+// run's flags are clear; installed by the automation's start. A run ended by
+// a close (AcquireStopForClose) tells nothing: the program is going.
+void SetAutomationEnded(std::function<void()> told);
 
 // Skips while the instrument is not interfaced, a command holds BusyFlag or
 // the automation is paused, and while an earlier tick is still inside a step

@@ -338,6 +338,16 @@ void LeftOutSamples::Tell(std::string_view title) const {
     if (!Empty()) Operator().MsgBox(BoxText(), MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, title);
 }
 
+namespace {
+constinit LeftOutSamples* walkInForce = nullptr;
+}  // namespace
+
+LeftOutSamples::InForce::InForce(LeftOutSamples& walk) : previous_(walkInForce) { walkInForce = &walk; }
+
+LeftOutSamples::InForce::~InForce() { walkInForce = previous_; }
+
+LeftOutSamples* LeftOutSamples::Current() { return walkInForce; }
+
 void AnalyzeType(AnalyzeWindowControls* window, AnalysisContext& context, SampleRecord& sample) {
     AnalysisPhaseTimer timer(AnalysisPhase::Printing);
     AnalysisRecord& a = context.Analysis;

@@ -60,7 +60,8 @@ void AnalyzeSingle(AnalysisContext& context, SampleRecord& sample, SampleRecord&
                    AnalyzeWindowControls* window = nullptr);
 
 // The samples a walk over several samples (the Analyze window's batch and
-// its listings, every export, Plot!, the combined analysis) leaves out. Each
+// its listings, every export, Plot!, the combined analysis, the automation's
+// analyses, Add To Setup, a file setup's standards) leaves out. Each
 // sample is loaded, and its work run, through Load, Analyze or Run; each one
 // left out is named in the log as it is left out, and all of them together
 // in one box at the end, so that a batch or a file that lacks a sample says
@@ -103,6 +104,23 @@ public:
     // The one box of a walk that shows none of its own: a warning titled
     // `title` with BoxText, when a sample was left out.
     void Tell(std::string_view title) const;
+
+    // Makes `walk` the walk in force while the scope lives: work that leaves
+    // samples out deep inside a longer walk (a file setup's standards read as
+    // the automation makes a sample) names them in that walk's box instead
+    // of one of its own.
+    class InForce {
+    public:
+        explicit InForce(LeftOutSamples& walk);
+        ~InForce();
+        InForce(const InForce&) = delete;
+        InForce& operator=(const InForce&) = delete;
+
+    private:
+        LeftOutSamples* previous_;
+    };
+    // The walk in force, or none.
+    static LeftOutSamples* Current();
 
 private:
     // The label the walk gives the sample of run row `row`, from the run's

@@ -249,7 +249,7 @@ bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standar
 }
 
 void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string otherFile, std::int16_t sourceNumber,
-                           const SampleRecord& newSample) {
+                           const SampleRecord& newSample, const FileSetupReadEach& readEach) {
     static constexpr std::string_view title = "DataFileSetupLoadData";
     loaded = false;
     RunFileSwitch runFile;
@@ -293,8 +293,12 @@ void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string ot
     for (int k = other.NumberOfSamples; k >= 1; --k) {
         if (other.SampleTypes[k] != 1 || other.SampleDeletedFlags[k]) continue;
         runFile.PointAt(otherFile, b);
-        DataGetMDBSample(static_cast<std::int16_t>(k), work);
+        const bool read = readEach(SampleLabel(other.SampleTypes[k], other.SampleNumbers[k], other.SampleSets[k], "",
+                                               other.SampleNames[k]) +
+                                       " of " + otherFile,
+                                   [&] { DataGetMDBSample(static_cast<std::int16_t>(k), work); });
         runFile.PointAt(currentFile, a);
+        if (!read) continue;
         if (work.KiloVolts != newSample.KiloVolts) continue;
         if (!DataFileSetupCheckElementUsed(newSample, work)) continue;
         if (work.GoodDataRows <= 0) continue;

@@ -9,6 +9,7 @@
 // whether they succeed or fail, and they never write into the other run.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,13 @@ bool DataFileSetupCheck(const std::string& fileName, const SampleRecord& standar
 // whether any was copied. The open run's sample index and standard list are
 // reloaded afterwards, and the standards the list held before stay in it.
 // The names are taken by value: a caller's name of the open run is the
-// file-name global this switches to the other run on the way.
+// file-name global this switches to the other run on the way. Each standard
+// of the other run is read through `readEach` (its label, the read): false
+// when the walk left it out, and the copy goes on with the others.
+using FileSetupReadEach = std::function<bool(std::string label, const std::function<void()>& read)>;
 void DataFileSetupLoadData(bool& loaded, std::string currentFile, std::string otherFile,
-                           std::int16_t sourceNumber, const SampleRecord& newSample);
+                           std::int16_t sourceNumber, const SampleRecord& newSample,
+                           const FileSetupReadEach& readEach);
 
 // The rows of some tables of the open run, kept so that a file setup that
 // wrote the other run's settings into them can be undone when the new

@@ -1,6 +1,7 @@
 #include "positions/automate_engine.h"
 
 #include <cmath>
+#include <utility>
 
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_stop.h"
@@ -38,6 +39,7 @@
 #include "instrument/imaging.h"
 #include "instrument/process_flags.h"
 #include "instrument/realtime_beam.h"
+#include "physics/type_helpers.h"
 #include "positions/confirm_box.h"
 #include "positions/position_lists.h"
 #include "positions/position_updates.h"
@@ -96,23 +98,42 @@ bool StageMovesHere() {
 }
 
 // Unknowns are analysed when a later sample begins and when the run ends,
-// so the last one is never left unanalysed.
+// so the last one is never left unanalysed. The run is unattended and the
+// unknown's data are stored already: an analysis, or a spreadsheet output,
+// refused for one unknown names it (in the log, and in the box at the run's
+// end) and the run goes on. Only a Cancel of the analysis ends the run.
 void AnalyzeFinishedUnknown(AcquireRecords& records) {
-    if (SampleIndex.NumberOfSamples < 1 || !Settings.AutoAnalyzeFlag) return;
+    const std::int16_t row = SampleIndex.NumberOfSamples;
+    if (row < 1 || !Settings.AutoAnalyzeFlag || SampleIndex.SampleTypes[row] != 2) return;
+    LeftOutSamples& left = Automation.LeftOut;
     SampleRecord last;
-    DataGetMDBSample(SampleIndex.NumberOfSamples, last);
-    if (last.Types != 2) return;
+    if (!left.Load(row, last)) return;
     Operator().ProgressShow(ProgressWindow::AnalysisStatus);
+    bool analysed = false;
     try {
-        AnalyzeSingle(records.Context, last, records.StandardSample);
+        analysed = left.Analyze(records.Context, last, records.StandardSample);
     } catch (const Abort&) {
         Operator().ProgressHide(ProgressWindow::AnalysisStatus);
         throw;
     }
     Operator().ProgressHide(ProgressWindow::AnalysisStatus);
+    if (!analysed) return;
     IOWriteLog("Automation analyzed sample " + last.Names);
-    if (ExcelSheetIsOpen()) AnalyzeGetExcel(0, nullptr, records.Context, last);
+    if (ExcelSheetIsOpen())
+        left.Run(
+            TypeLoadString(last), [&] { AnalyzeGetExcel(0, nullptr, records.Context, last); },
+            "its results could not be sent to the spreadsheet");
     MiscDoEvents(1);
+}
+
+// The one box of the samples a run went on past, once it has ended.
+void TellLeftOut() {
+    LeftOutSamples left = std::exchange(Automation.LeftOut, {});
+    if (left.Empty()) return;
+    Operator().MsgBox("The automation went on past these samples; every point it acquired is stored, and the log "
+                      "says why for each one.\r\n\r\n" +
+                          left.BoxText(),
+                      MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, "AcquireDoAutomate");
 }
 
 void StepMove() {
@@ -351,7 +372,13 @@ bool TypeBelongs(int action, std::int16_t type) {
     }
 }
 
-void AutomationTickStep(AcquireRecords& records) { AcquireDoAutomate(records); }
+void AutomationTickStep(AcquireRecords& records) {
+    // What a step leaves out deep inside it (a file setup's standards read
+    // as a sample is made) is named in the run's box, not a box that would
+    // wait for an operator who is not there.
+    const LeftOutSamples::InForce walk(Automation.LeftOut);
+    AcquireDoAutomate(records);
+}
 
 }  // namespace
 
@@ -407,6 +434,7 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
     const double start = AutomationPoint.LastAcquisitionStartTime, end = AutomationPoint.LastAcquisitionEndTime;
     if (start != 0 && end != 0 && end - start > 0) e.LastAcquisitionElapsedSeconds = static_cast<float>((end - start) * 86400.0);
     AutomateConfirmSelected(e.LastAcquisitionElapsedSeconds);
+    e.LeftOut = {};
     e.AutomateAction = e.AutomateStep = e.AutomateSampleIndex = e.AutomatePointIndex = 1;
     AutomationSetups.MultipleSetupIndex = 1;
     if (actions[3]) {
@@ -455,6 +483,7 @@ void AcquireStartAutomate(PositionView& view, const std::array<bool, 8>& actions
     if (AutomationSetups.ConfirmAllPositionsInSample) view.SetSampleRowText("");
     Flags.AutomateInProgress = true;
     SetTickStep(TickActivity::Automate, &AutomationTickStep);
+    SetAutomationEnded(&TellLeftOut);
     MoveSetEnables();
     TarvFormUpdateForm();
     AutomateUpdateForm();

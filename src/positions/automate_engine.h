@@ -10,6 +10,7 @@
 
 #include "acquisition/acquire_window.h"
 #include "acquisition/moves.h"
+#include "analysis/analysis_driver.h"
 #include "base/one_based.h"
 #include "base/run_lists.h"
 #include "database/position_samples.h"
@@ -45,6 +46,10 @@ struct AutomationEngineState {
     PositionSampleRecord AutomateLastSample;
     PositionRecord AutomateLastPoint;
     bool HaveLast = false;
+    // The samples the run went on past (an unknown whose analysis was
+    // refused, a file setup's standard that could not be read), named in one
+    // box once the run has ended.
+    LeftOutSamples LeftOut;
 };
 
 inline AutomationEngineState Automation;

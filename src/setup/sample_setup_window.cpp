@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "analysis/analysis_driver.h"
 #include "analysis/element_editor.h"
 #include "analysis/sample_lists.h"
 #include "base/errors.h"
@@ -228,21 +229,31 @@ void SetupSampleAddToSetups() {
 }
 
 void SetupSampleAddToSetups2(const std::vector<std::int16_t>& rows) {
+    static constexpr std::string_view title = "SetupSampleAddToSetups2";
     auto& w = SampleSetupWindow;
+    // Each sample is kept as a setup in a transaction of its own: one the
+    // file or the rule refuses is named at the end and the others are kept.
+    LeftOutSamples left;
     for (std::int16_t runRow : rows) {
-        DataGetMDBSample(runRow, w.SetupSampleWorkSample);
-        if (w.SetupSampleWorkSample.Types != 2 && w.SetupSampleWorkSample.Types != 3)
-            Fail("SetupSampleAddToSetups2", "Only unknown or wavescan samples can be saved as sample setups");
-        std::int16_t setup = 0;
-        std::string description = w.SetupSampleWorkSample.Names;
-        DataSampleSetup(2, setup, description, w.SetupSampleWorkSample);
+        if (!left.Load(runRow, w.SetupSampleWorkSample)) continue;
+        const bool kept = left.Run(
+            TypeLoadString(w.SetupSampleWorkSample),
+            [&] {
+                if (w.SetupSampleWorkSample.Types != 2 && w.SetupSampleWorkSample.Types != 3)
+                    Fail(title, "Only unknown or wavescan samples can be saved as sample setups");
+                std::int16_t setup = 0;
+                std::string description = w.SetupSampleWorkSample.Names;
+                DataSampleSetup(2, setup, description, w.SetupSampleWorkSample);
+            },
+            "it cannot be kept as a sample setup");
+        if (!kept) continue;
         const std::string text = "Sample " + SampleGetString(runRow) +
                                  " was added to the sample setups list for creating new samples based on an "
                                  "existing sample setup.";
-        if (Operator().MsgBox(text, MsgBoxStyle::OkCancel + MsgBoxStyle::Information, "SetupSampleAddToSetups2") ==
-            MsgBoxAnswer::Cancel)
-            return;
+        if (Operator().MsgBox(text, MsgBoxStyle::OkCancel + MsgBoxStyle::Information, title) == MsgBoxAnswer::Cancel)
+            break;
     }
+    left.Tell(title);
 }
 
 void SetupSampleDelete() {

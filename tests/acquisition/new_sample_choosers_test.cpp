@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "analysis/analysis_driver.h"
 #include "base/config_readers.h"
@@ -22,6 +23,7 @@
 #include "database/position_samples.h"
 #include "database/sample_rows.h"
 #include "database/special_acquisition.h"
+#include "physics/type_helpers.h"
 #include "reports/custom_exports.h"
 #include "new_sample_fixture.h"
 #include "support/comma_locale.h"
@@ -200,13 +202,34 @@ TEST_F(SampleSetupWindowTest, DeletingAsksEachUnlessYesToAllAndCancelKeepsTheRes
     }
 }
 
+// Each sample is kept in a write of its own: a standard, and an unknown that
+// already is a setup, are named in one box at the end and the others kept.
 TEST_F(SampleSetupWindowTest, OnlyUnknownsAndWavescansAreAddedFromTheAnalyzeWindow) {
-    SetupSampleAddToSetups2({5});
-    EXPECT_EQ(LastBox().text.rfind("Sample ", 0), 0u);
-    EXPECT_NE(LastBox().text.find("was added to the sample setups list"), std::string::npos);
-    EXPECT_THROW(SetupSampleAddToSetups2({1}), Abort);
-    EXPECT_EQ(LastBox().text, "Only unknown or wavescan samples can be saved as sample setups");
-    EXPECT_EQ(Rows("SamSetup"), 5);
+    SetupSampleAddToSetups2({5, 1, 7, 6});
+    std::vector<std::string> added;
+    const test::ShownBox* closing = nullptr;
+    for (const test::ShownBox& b : op().boxes) {
+        EXPECT_EQ(b.title, "SetupSampleAddToSetups2");
+        if (b.text.rfind("Sample ", 0) == 0 && b.text.find("was added to the sample setups list") != std::string::npos)
+            added.push_back(b.text.substr(7, b.text.find(" was added") - 7));
+        else
+            closing = &b;
+    }
+    EXPECT_EQ(added, (std::vector<std::string>{SampleGetString(5), SampleGetString(6)}));
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(closing, &op().boxes.back());
+    EXPECT_NE(closing->text.find("Left out, it cannot be kept as a sample setup:"), std::string::npos) << closing->text;
+    EXPECT_NE(closing->text.find(TypeLoadString(Row(1)) + ": Only unknown or wavescan samples can be saved as sample setups"),
+              std::string::npos)
+        << closing->text;
+    EXPECT_NE(closing->text.find(TypeLoadString(Row(7)) + ": "), std::string::npos) << closing->text;
+    EXPECT_EQ(Rows("SamSetup"), 6);
+    // Cancel at a sample's box stops the walk there.
+    op().boxes.clear();
+    op().answers = {MsgBoxAnswer::Cancel};
+    SetupSampleAddToSetups2({8, 2});
+    EXPECT_EQ(op().boxes.size(), 1u);
+    EXPECT_EQ(Rows("SamSetup"), 7);
 }
 
 // ---- File setups ----
@@ -532,6 +555,63 @@ TEST_F(AlloyFileSetupTest, Automated) {
     EXPECT_EQ(Files.RunFileName, openRun_);
     ExpectTheSteelsStandardsWithTheirCounts();
     EXPECT_TRUE(RunOptions.LoadStdDataFromFileSetupFlag);
+}
+
+// A standard of the other run whose counts cannot be read is named (in a box
+// of its own, or in the box of the walk in force) and the others are copied.
+TEST_F(AlloyFileSetupTest, AStandardTheOtherRunCannotReadIsNamedAndTheOthersAreCopied) {
+    SampleRecord steel;
+    {
+        test::Restore<ProgramFiles> files{Files};
+        Files.RunFileName = alloys_;
+        DataGetMDBSample(steel_, steel);
+    }
+    ASSERT_GT(steel.AnalyzedChannelCount, 1);
+    const std::int16_t broken = steel.StdAssign[1];
+    Database::Open(alloys_, false, false)
+        .Execute("UPDATE Count SET OnCount = -1 WHERE CountToRow IN (SELECT RowOrder FROM Sample WHERE Types = 1 "
+                 "AND Numbers = " +
+                 std::to_string(broken) + ")");
+    RunOptions.LoadStdDataFromFileSetupFlag = true;
+    RunOptions.FileSetupName = alloys_;
+    RunOptions.FileSetupNumber = steel_;
+    DataRun(2);
+    const std::string reason = "Left out, its standard intensity data cannot be read from the file setup:";
+    const std::string label = "St " + FormatText(std::to_string(broken), "@@@@");
+    for (const bool inWalk : {false, true}) {
+        SCOPED_TRACE(inWalk ? "inside a walk" : "on its own");
+        op().boxes.clear();
+        LeftOutSamples walk;
+        {
+            std::optional<LeftOutSamples::InForce> scope;
+            if (inWalk) scope.emplace(walk);
+            SampleRecord s;
+            NewMakeNewSample(2, 0, "Steel", "", s);
+        }
+        EXPECT_EQ(Files.RunFileName, openRun_);
+        std::string told;
+        for (const test::ShownBox& b : op().boxes)
+            if (b.text.find(reason) != std::string::npos) told += b.title + ": " + b.text;
+        if (inWalk) {
+            EXPECT_EQ(told, "");
+            told = walk.BoxText();
+        } else {
+            EXPECT_TRUE(walk.Empty());
+            EXPECT_EQ(told.rfind("NewFileSetupLoadStandardData: ", 0), 0u) << told;
+        }
+        EXPECT_NE(told.find(reason + "\r\n" + label), std::string::npos) << told;
+        EXPECT_NE(told.find("a negative or invalid count"), std::string::npos) << told;
+        // The others are in the open run with their counts.
+        DataGetMDBIndex(openRun_);
+        int copied = 0;
+        for (int r = 1; r <= SampleIndex.NumberOfSamples; ++r) {
+            if (SampleIndex.SampleTypes[r] != 1) continue;
+            EXPECT_NE(SampleIndex.SampleNumbers[r], broken);
+            copied += Row(static_cast<std::int16_t>(r)).FileSetupNames == alloys_ ? 1 : 0;
+        }
+        EXPECT_GT(copied, 0);
+    }
+    op().boxes.clear();
 }
 
 // ---- Special options ----

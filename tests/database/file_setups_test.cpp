@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "base/errors.h"
@@ -18,6 +19,12 @@ namespace {
 
 // Another run with, by row: standard 12 at 15 kV, standard 14 at 20 kV, an
 // unknown, and a second, newer set of standard 12 at 15 kV.
+// Reads every standard as it is, as a walk that leaves none out.
+bool ReadEvery(const std::string&, const std::function<void()>& read) {
+    read();
+    return true;
+}
+
 class FileSetupsTest : public test::RunTest {
 protected:
     void SetUp() override {
@@ -122,7 +129,7 @@ TEST_F(FileSetupsTest, AFailedReadOfTheOtherRunPutsTheOpenRunBack) {
 
 TEST_F(FileSetupsTest, TheNewestMatchingStandardIsCopiedOnceWithNewLinesAndSets) {
     bool loaded = false;
-    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15));
+    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15), ReadEvery);
     EXPECT_TRUE(loaded);
     ExpectCurrentRunRestored();
     ASSERT_EQ(SampleIndex.NumberOfSamples, 1);
@@ -140,7 +147,7 @@ TEST_F(FileSetupsTest, TheNewestMatchingStandardIsCopiedOnceWithNewLinesAndSets)
     EXPECT_NEAR(copy.DateTime[2], clock().Now(), 1e-6);
 
     // Everything is in the open run now: a second pass copies nothing.
-    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15));
+    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15), ReadEvery);
     EXPECT_FALSE(loaded);
     EXPECT_EQ(Rows("Sample"), 1);
 }
@@ -153,7 +160,7 @@ TEST_F(FileSetupsTest, TheOpenRunNamedByItsGlobalGetsTheCopyAndKeepsItsListedSta
     RunStandardList.StandardNumbers[1] = 14;
     RunStandardList.StandardNames[1] = "Listed";
     bool loaded = false;
-    DataFileSetupLoadData(loaded, Files.RunFileName, other_, 5, NewSample(15));
+    DataFileSetupLoadData(loaded, Files.RunFileName, other_, 5, NewSample(15), ReadEvery);
     EXPECT_TRUE(loaded);
     ExpectCurrentRunRestored();
     EXPECT_EQ(Rows("Sample"), 1);
@@ -180,7 +187,7 @@ TEST_F(FileSetupsTest, TheStandardListKeepsNumberOrderAfterACopy) {
     RunStandardList.StandardNumbers[2] = 20;
     RunStandardList.StandardNames[2] = "Listed high";
     bool loaded = false;
-    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15));
+    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15), ReadEvery);
     EXPECT_TRUE(loaded);
     ExpectCurrentRunRestored();
     EXPECT_EQ(Rows("Sample"), 3);
@@ -193,11 +200,11 @@ TEST_F(FileSetupsTest, TheStandardListKeepsNumberOrderAfterACopy) {
 
 TEST_F(FileSetupsTest, StandardsOfOtherConditionsOrChannelsAreNotCopied) {
     bool loaded = true;
-    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(10));
+    DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(10), ReadEvery);
     EXPECT_FALSE(loaded);
     SampleRecord elsewhere = test::SampleOfChannels(1, {{"Fe", "ka", 0, "LIF"}});
     elsewhere.KiloVolts = 15;
-    DataFileSetupLoadData(loaded, current_, other_, 5, elsewhere);
+    DataFileSetupLoadData(loaded, current_, other_, 5, elsewhere, ReadEvery);
     EXPECT_FALSE(loaded);
     EXPECT_EQ(Rows("Sample"), 0);
     ExpectCurrentRunRestored();
@@ -212,7 +219,7 @@ TEST_F(FileSetupsTest, AFailureHalfWayPutsBackTheOpenRunAndItsIndex) {
     }
     bool loaded = false;
     // Row 4 is copied first; reading row 1 then fails while the other run is open.
-    EXPECT_THROW(DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15)), Abort);
+    EXPECT_THROW(DataFileSetupLoadData(loaded, current_, other_, 5, NewSample(15), ReadEvery), Abort);
     ExpectCurrentRunRestored();
     EXPECT_EQ(SampleIndex.NumberOfSamples, 1);
     EXPECT_EQ(Rows("Sample"), 1);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "acquisition/peak_center.h"
+#include "acquisition/position_count_tick.h"
 #include "acquisition/peak_select.h"
 #include "acquisition/peak_selection.h"
 #include "analysis/analysis_driver.h"
@@ -85,6 +86,7 @@ protected:
     }
     void TearDown() override {
         ConfirmBoxSlot() = {};
+        SetAutomationEnded({});
         Automation = {};
         SampleAcquisitionTest::TearDown();
     }
@@ -360,6 +362,138 @@ TEST_F(AutomateEngineTest, EveryUnknownIsAnalysedTheLastOneWhenTheRunEnds) {
     EXPECT_NE(labels[0].find("basalt"), std::string::npos) << labels[0];
     EXPECT_NE(labels[1].find("gabbro"), std::string::npos) << labels[1];
     for (double fe : iron) EXPECT_GT(fe, 50) << "the unknowns are counted as iron";
+}
+
+// An unknown in the middle of a run whose analysis is refused (its sample
+// setup assigns its iron a standard the run does not hold): every point is
+// still acquired, the unknowns before and after it analysed and sent to the
+// spreadsheet, and it is named once in the log and once in the box at the
+// run's end, however the run ends. A spreadsheet that refuses the results
+// of the others names them too.
+TEST_F(AutomateEngineTest, AnUnknownWhoseAnalysisIsRefusedIsNamedAndTheRunGoesOn) {
+    const struct Case {
+        const char* what;
+        bool stop;       // the operator stops the run once the unknown was left out
+        bool fullSheet;  // the spreadsheet has no row left
+    } cases[] = {{"the run completes", false, false},
+                 {"the operator stops the run", true, false},
+                 {"the spreadsheet is full", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewPositionFile();
+        Settings.AutoAnalyzeFlag = true;
+        Settings.StandardPointsToAcquire = 1;
+        RunOptions.AutomateNewSampleBasisFlag = 2;  // each position sample's own sample setup
+        SampleRecord iron = Sample(1, "Iron", 102);
+        iron.AnalyzedChannelCount = iron.ChannelCount = 1;
+        Add(iron);
+        SampleRecord fe = Sample(2, "fe setup");
+        fe.AnalyzedChannelCount = fe.ChannelCount = 1;
+        const std::int16_t good = KeepAsSetup(fe);
+        fe.Names = "fe on a missing standard";
+        fe.StdAssign[1] = 24;
+        const std::int16_t bad = KeepAsSetup(fe);
+        DataRun(2);
+        AddPositionSample(1, 1, 102, "Iron", Points(1, 400));
+        const auto unknown = [](std::int16_t row, std::int16_t number, const std::string& name, std::int16_t setup,
+                                const std::vector<PositionRecord>& points) {
+            PositionSampleRecord s = PositionSample(2, number, name);
+            s.SetupNumbers = setup;
+            PositionAddSample(row, s);
+            std::int16_t n = 0;
+            for (const PositionRecord& p : points) PositionAddPosition(row, ++n, p);
+        };
+        unknown(2, 1, "basalt", good, Points(2));
+        unknown(3, 2, "gabbro", bad, Points(2, 300, 10));
+        unknown(4, 3, "diorite", good, Points(3, 500, 7));
+        ListAll();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        op().logWindow.clear();
+        op().boxes.clear();
+        ExcelLink = {};
+        ExcelCreateSpreadsheet();
+        if (c.fullSheet) ExcelLink.ExcelRowNumber = SpreadsheetWorksheet::MaxRows;
+        AcquireStartAutomate(view, Acts({5, 6}));
+        for (int i = 0; Flags.AutomateInProgress && i < 400000; ++i) {
+            if (c.stop && !Automation.LeftOut.Empty()) Flags.AbortFlag = true;
+            Tick();
+        }
+        ASSERT_FALSE(Flags.AutomateInProgress) << "the run did not end";
+        IODumpLog();
+        EXPECT_EQ(Completed(), !c.stop);
+
+        // Every point up to the end of the run is stored.
+        std::vector<std::pair<std::string, int>> lines;
+        for (std::int16_t r = before + 1; r <= SampleIndex.NumberOfSamples; ++r)
+            lines.emplace_back(Trim(Row(r).Names), Row(r).DataRows);
+        std::vector<std::pair<std::string, int>> expected = {{"Iron", 1}, {"basalt", 2}, {"gabbro", 2}};
+        if (!c.stop) expected.emplace_back("diorite", 3);
+        if (c.stop) {
+            // Stopped while the next unknown was under way: what it took is kept.
+            ASSERT_GE(lines.size(), expected.size());
+            lines.resize(expected.size());
+        }
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(Row(static_cast<std::int16_t>(before + 3)).StdAssign[1], 24);
+
+        const std::string& log = op().logWindow;
+        const auto count = [&log](const std::string& what) {
+            int n = 0;
+            for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("Automation analyzed sample basalt"), 1) << log;
+        EXPECT_EQ(count("Automation analyzed sample gabbro"), 0);
+        EXPECT_EQ(count("Automation analyzed sample diorite"), c.stop ? 0 : 1);
+        EXPECT_EQ(count("gabbro is left out"), 1) << log;
+
+        // The one box of the run's end names the refused unknown, and no
+        // other box waited for an operator meanwhile.
+        std::vector<ShownBox> named;
+        for (const ShownBox& b : op().boxes) {
+            if (b.title == "AutomateConfirmSelected" || b.text.find("Automation Completed") != std::string::npos)
+                continue;
+            named.push_back(b);
+        }
+        ASSERT_EQ(named.size(), 1u) << named.front().title << ": " << named.front().text;
+        EXPECT_EQ(named[0].title, "AcquireDoAutomate");
+        const std::string& told = named[0].text;
+        // Each under its reason: the sample's label, then why.
+        const auto under = [&told](const std::string& reason, const std::string& sample) {
+            const std::size_t at = told.find(reason + ":\r\n");
+            const std::size_t next = told.find("\r\n\r\n", at);
+            const std::size_t named = told.find(sample, at);
+            return at != std::string::npos && named != std::string::npos && named < next;
+        };
+        EXPECT_TRUE(under("Left out, the analysis refused it", " gabbro: Standard number  24")) << told;
+        if (c.fullSheet) {
+            for (const char* name : {" basalt: Spreadsheet row", " diorite: Spreadsheet row"})
+                EXPECT_TRUE(under("Left out, its results could not be sent to the spreadsheet", name)) << told;
+        } else {
+            EXPECT_EQ(told.find("basalt"), std::string::npos) << told;
+        }
+        EXPECT_TRUE(Automation.LeftOut.Empty());
+        if (c.fullSheet) {
+            ExcelLink = {};
+            op().boxes.clear();
+            continue;
+        }
+
+        // The spreadsheet holds the unknowns analysed, and only them.
+        std::vector<std::string> labels;
+        for (int r = 1; r < ExcelLink.ExcelRowNumber; ++r) {
+            const SpreadsheetValue* v = ExcelLink.ExcelSheet->Cell(r, 1);
+            if (v && std::holds_alternative<std::string>(*v) && std::get<std::string>(*v) != "Line")
+                labels.push_back(std::get<std::string>(*v));
+        }
+        ExcelLink = {};
+        ASSERT_EQ(labels.size(), c.stop ? 1u : 2u);
+        EXPECT_NE(labels[0].find("basalt"), std::string::npos) << labels[0];
+        if (!c.stop) {
+            EXPECT_NE(labels[1].find("diorite"), std::string::npos) << labels[1];
+        }
+        op().boxes.clear();
+    }
 }
 
 // Automated standards and unknowns, on the last unknown's elements, on a
