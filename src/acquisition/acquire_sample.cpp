@@ -92,6 +92,8 @@ DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure) {
     return old;
 }
 
+std::int16_t AcquireDemoStandard(const SampleRecord& sample) { return sample.Types == 1 ? sample.Numbers : 0; }
+
 void AcquireLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
                            SampleRecord& standard) {
     if (demoCounts) demoCounts(standardNumber, analysis, sample, standard);
@@ -194,10 +196,8 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
     RunTimeGuard(kStartTitle, [&] {
         ResetSampleEngine();
         if (Settings.InterfaceType == 0 && sample.DataRows == 0) {
-            if (sample.Types == 1)
-                AcquireLoadDemoCounts(sample.Numbers, analysis, sample, standard);
-            else if (!MiscStringsAreSame(Trim(sample.Names), "continued"))
-                AcquireLoadDemoCounts(0, analysis, sample, standard);
+            if (sample.Types == 1 || !MiscStringsAreSame(Trim(sample.Names), "continued"))
+                AcquireLoadDemoCounts(AcquireDemoStandard(sample), analysis, sample, standard);
         }
         XrayGetOffsets(0, sample);
         if (!Flags.AutomateInProgress) {

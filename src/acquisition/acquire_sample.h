@@ -65,6 +65,10 @@ void AcquireChangeConditions(SampleRecord& sample);
 using DemoCountsProcedure = void (*)(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
                                      SampleRecord& standard);
 DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure);
+// The standard whose composition the simulated instrument gives `sample`:
+// a standard of the run counts its own composition in every activity on it,
+// any other sample the demonstration unknown's (0).
+std::int16_t AcquireDemoStandard(const SampleRecord& sample);
 // Runs the installed procedure; nothing without one.
 void AcquireLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
                            SampleRecord& standard);

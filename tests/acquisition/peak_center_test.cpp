@@ -7,7 +7,9 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "acquisition/acquire_sample.h"
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/activity_start.h"
@@ -183,6 +185,38 @@ TEST_F(PeakCentering, TheFirstPeakCenterCountsAtTheSamplesConditions) {
         EXPECT_NEAR(cps[0], 2020 * 1.5f, 2020 * 1.5f * 0.01f);
         EXPECT_FLOAT_EQ(cps[0], cps[1]);
     }
+}
+
+// The simulated instrument gives a standard its own composition in every
+// activity on it, so a peak center counts the standard as its acquisition
+// does, the first and every later one alike; an unknown has the
+// demonstration composition.
+TEST_F(PeakCentering, TheSimulatedInstrumentCountsAStandardsOwnComposition) {
+    static std::vector<std::int16_t> given;
+    const DemoCountsProcedure kept = SetDemoCountsProcedure(
+        [](std::int16_t number, AnalysisRecord&, SampleRecord&, SampleRecord&) { given.push_back(number); });
+    const struct Case {
+        std::int16_t type, number, expected;
+    } cases[] = {{1, 102, 102}, {1, 7, 7}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " standard " + std::to_string(c.number));
+        given.clear();
+        PeakCenter = {};
+        SampleRecord s = Sample(c.type, c.type == 1 ? "Iron" : "Steel", c.number);
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        Add(s);
+        PeakSelections.PeakSelectFlags[1] = true;
+        for (int round = 0; round < 2; ++round) {
+            StartPeak(0);
+            RunPeak();
+            ASSERT_FALSE(Flags.PeakInProgress);
+        }
+        Start();
+        RunToEnd();
+        Settle();
+        EXPECT_EQ(given, std::vector<std::int16_t>(3, c.expected));
+    }
+    SetDemoCountsProcedure(kept);
 }
 
 TEST_F(PeakCentering, TheWorkingSampleKeepsItsTypeAndLines) {
