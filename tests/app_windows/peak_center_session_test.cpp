@@ -119,6 +119,13 @@ TEST_F(PeakCenterSessionTest, TheFirstPeakCenterCountsTheStandardAsLaterOnesAndI
     ASSERT_EQ(fe.Symbol[3], "Fe");
     ASSERT_EQ(fe.AnalyzedChannelCount, 7);
     const std::int16_t lines = fe.DataRows;
+    // The run's first line of it was counted at 30 nA on a column whose
+    // reference was 30 nA: the rate at the peak, before dead time, is
+    // r = n / (1 - n t); at 30 nA on this session's 20 nA reference it is
+    // 1.5 r, counted as 1.5 r / (1 + 1.5 r t).
+    const double stored = fe.OnCount[3][1], t = fe.DeadTime[3];
+    const double r = stored / (1 - stored * t);
+    const double at30 = 1.5 * r / (1 + 1.5 * r * t);
 
     window->Command1[0]->click();
     FormACQUIRE* acquire = window->AcquireWindow();
@@ -143,9 +150,8 @@ TEST_F(PeakCenterSessionTest, TheFirstPeakCenterCountsTheStandardAsLaterOnesAndI
     PeakCenterOn(*acquire, "fe");
     const float later = PeakCenter.PeakIntensities[3][1];
 
-    // The stored line's Fe ka was counted on the peak at 30 nA: thousands of
-    // counts per second, as the run's own earlier lines hold.
-    EXPECT_GT(acquired, 5000);
+    // Within the counting noise of the stored line (10 s).
+    EXPECT_NEAR(acquired, at30, at30 * 0.01);
     EXPECT_NEAR(first, acquired, acquired * 1e-4f);
     EXPECT_NEAR(later, acquired, acquired * 1e-4f);
 }
