@@ -18,7 +18,6 @@
 #include "acquisition/windows/FormACQUIRE.h"
 #include "acquisition/windows/FormPEAK.h"
 #include "app/windows/FormMAIN.h"
-#include "base/files.h"
 #include "base/globals.h"
 #include "base/run_lists.h"
 #include "database/engine.h"
@@ -94,12 +93,13 @@ protected:
     std::unique_ptr<FormMAIN> window;
 };
 
-// The simulated column starts the session at 20 nA (its reference current);
-// the run's pure Fe standard, measured with Cr ... Zn, is at 30 nA. The first
-// peak center of the session sets the column to 30 nA before it counts, and
-// every peak center counts the standard's own composition: the first one, one
-// after an acquisition and the acquisition itself count Fe ka alike on the
-// peak.
+// The session starts with 20 nA as the simulated instrument's reference
+// current and nothing set on its column; the run's pure Fe standard, measured
+// with Cr ... Zn, is at 30 nA. The first peak center of the session sets the
+// column to 30 nA before it counts, and every peak center counts the
+// standard's own composition: the first one, one after an acquisition and the
+// acquisition itself count Fe ka alike on the peak, as the run's stored line
+// says they must.
 TEST_F(PeakCenterSessionTest, TheFirstPeakCenterCountsTheStandardAsLaterOnesAndItsAcquisitionDo) {
     SetKey("General", "BeamCurrent", "20");
     op().answers.push_back(MsgBoxAnswer::Yes);
