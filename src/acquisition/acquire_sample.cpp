@@ -25,6 +25,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/excel_link.h"
+#include "base/files.h"
 #include "base/globals.h"
 #include "base/instrument_state.h"
 #include "base/log.h"
@@ -47,6 +48,7 @@
 #include "database/transactions.h"
 #include "database/special_acquisition.h"
 #include "database/volatile.h"
+#include "instrument/demo/demo_intensities.h"
 #include "physics/element_checks.h"
 #include "physics/spectrometer_positions.h"
 #include "instrument/eds.h"
@@ -92,9 +94,18 @@ DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure) {
     return old;
 }
 
-void AcquireLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
-                           SampleRecord& standard) {
-    if (demoCounts) demoCounts(standardNumber, analysis, sample, standard);
+void AcquireLoadDemoCounts(AnalysisRecord& analysis, SampleRecord& counted, SampleRecord& standard,
+                           const SampleRecord& held, std::int16_t row) {
+    if (!demoCounts) return;
+    DemoIntensityState& d = DemoIntensities;
+    // Read before the procedure writes `counted`, which may be `held`.
+    const std::int16_t number = held.Types == 1 ? held.Numbers : 0;
+    const bool same = row > 0 && d.DemoForRow == row && d.DemoForRun == Files.RunFileName;
+    const bool keep = number == 0 && ((held.DataRows > 0 && same) ||
+                                      (held.DataRows == 0 && MiscStringsAreSame(Trim(held.Names), "continued")));
+    if (!keep) demoCounts(number, analysis, counted, standard);
+    d.DemoForRun = Files.RunFileName;
+    d.DemoForRow = row;
 }
 
 std::string AcquireSampleLabel(const SampleRecord& sample) {
@@ -193,12 +204,8 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
     // 6-8: the engine's own state and the simulated intensities.
     RunTimeGuard(kStartTitle, [&] {
         ResetSampleEngine();
-        if (Settings.InterfaceType == 0 && sample.DataRows == 0) {
-            if (sample.Types == 1)
-                AcquireLoadDemoCounts(sample.Numbers, analysis, sample, standard);
-            else if (!MiscStringsAreSame(Trim(sample.Names), "continued"))
-                AcquireLoadDemoCounts(0, analysis, sample, standard);
-        }
+        if (Settings.InterfaceType == 0)
+            AcquireLoadDemoCounts(analysis, sample, standard, sample, SampleGetRowOfSample(sample));
         XrayGetOffsets(0, sample);
         if (!Flags.AutomateInProgress) {
             Operator().StatusAutoShow("");

@@ -65,8 +65,15 @@ void AcquireChangeConditions(SampleRecord& sample);
 using DemoCountsProcedure = void (*)(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
                                      SampleRecord& standard);
 DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure);
-// Runs the installed procedure; nothing without one.
-void AcquireLoadDemoCounts(std::int16_t standardNumber, AnalysisRecord& analysis, SampleRecord& sample,
-                           SampleRecord& standard);
+// What the simulated instrument counts in an activity on `held`, the run's
+// sample at `row` (0: one the run does not hold), worked out into the
+// record `counted` that the activity counts on (`held` itself, or a scratch
+// copy): a standard counts its own composition; an unknown the
+// demonstration composition drawn for it once, which its later lines and
+// every other activity on it keep, as a continued sample keeps the one of
+// the sample it continues; any other new sample a composition of its own.
+// Nothing without an installed procedure.
+void AcquireLoadDemoCounts(AnalysisRecord& analysis, SampleRecord& counted, SampleRecord& standard,
+                           const SampleRecord& held, std::int16_t row);
 
 }  // namespace tarvelin

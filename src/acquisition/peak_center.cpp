@@ -914,7 +914,9 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             p.PeakAttempts[c] = 1;
             p.PeakOffPeakLimitFlags[c] = p.PeakScanLimitFlags[c] = p.PeakWavescanLimitFlags[c] = false;
         }
-        if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, work, standard);
+        // The search counts on a scratch record of another type: the sample
+        // it peaks on decides what the simulated instrument gives it.
+        if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(analysis, work, standard, sample, p.SampleRow);
         XrayGetOffsets(0, work);
         // The pre-scan sweeps the peak-scan range of every selected element
         // on the same scratch record; its points stay in memory.

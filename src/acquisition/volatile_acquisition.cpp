@@ -147,7 +147,8 @@ void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, Sample
     });
     NewMadeForActivity(SampleIndex.NumberOfSamples);
     RunTimeGuard(kStartTitle, [&] {
-        if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
+        if (Settings.InterfaceType == 0)
+            AcquireLoadDemoCounts(analysis, sample, standard, sample, SampleIndex.NumberOfSamples);
         VolatileEngine = {};
         VolatileEnter(1);
         if (!Flags.AutomateInProgress) {

@@ -392,7 +392,8 @@ void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, Sample
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
         ActivityStartCheck(kScanStartTitle, sample, StartCounts::Wavescan);
         WavescanResetEngine(kWavescanPurposeStored, sample, kScanStartTitle);
-        if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
+        if (Settings.InterfaceType == 0)
+            AcquireLoadDemoCounts(analysis, sample, standard, sample, SampleIndex.NumberOfSamples);
         XrayGetOffsets(0, sample);
         if (!Flags.AutomateInProgress) Operator().StatusAutoShow("");
     });
@@ -564,7 +565,8 @@ void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, Sampl
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
-        if (Settings.InterfaceType == 0) AcquireLoadDemoCounts(0, analysis, sample, standard);
+        if (Settings.InterfaceType == 0)
+            AcquireLoadDemoCounts(analysis, sample, standard, sample, SampleIndex.NumberOfSamples);
         WavescanResetEngine(kWavescanPurposeStored, SampleRecord{}, kQuickStartTitle);
         for (int c = 1; c <= MAXCHAN; ++c) WavescanEngine.QuickCountTime[c] = sample.LastQuickCountTime[c];
         XrayGetOffsets(0, sample);

@@ -7,7 +7,9 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "acquisition/acquire_sample.h"
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/activity_start.h"
@@ -183,6 +185,58 @@ TEST_F(PeakCentering, TheFirstPeakCenterCountsAtTheSamplesConditions) {
         EXPECT_NEAR(cps[0], 2020 * 1.5f, 2020 * 1.5f * 0.01f);
         EXPECT_FLOAT_EQ(cps[0], cps[1]);
     }
+}
+
+// What the simulated instrument is told to count in each activity on one
+// sample (the standard number worked out for, 0 the demonstration unknown;
+// nothing when it keeps what it counts): a standard its own composition in
+// every peak center and line, the first peak center of the session too; an
+// unknown the composition drawn for it at its first line, kept by its later
+// lines and peak centers until another sample's was worked out meanwhile; a
+// continued sample the one of the sample it continues.
+TEST_F(PeakCentering, EveryActivityOnASampleCountsItsOwnSimulatedComposition) {
+    static std::vector<std::int16_t> given;
+    const DemoCountsProcedure kept = SetDemoCountsProcedure(
+        [](std::int16_t number, AnalysisRecord&, SampleRecord&, SampleRecord&) { given.push_back(number); });
+    enum Step { Peak, Line, Elsewhere };
+    const struct Case {
+        std::int16_t type, number;
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::int16_t> expected;
+    } cases[] = {
+        {1, 102, "Iron", {Peak, Peak, Line, Line, Peak}, {102, 102, 102, 102, 102}},
+        {1, 7, "Iron", {Line, Elsewhere, Peak}, {7, 7}},
+        {2, 0, "Steel", {Line, Peak, Line, Peak}, {0}},
+        {2, 0, "Steel", {Line, Elsewhere, Peak, Line}, {0, 0}},
+        {2, 0, "Steel", {Peak, Line}, {0, 0}},
+        {2, 0, "continued", {Line, Line}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.number));
+        given.clear();
+        DemoIntensities = {};
+        SampleRecord s = Sample(c.type, c.name, c.number);
+        s.AnalyzedChannelCount = s.ChannelCount = 1;
+        const std::int16_t row = Add(s);
+        PeakSelections.PeakSelectFlags[1] = true;
+        for (const Step step : c.steps) {
+            if (step == Elsewhere) {
+                DemoIntensities.DemoForRow = static_cast<std::int16_t>(row + 1);
+            } else if (step == Peak) {
+                PeakCenter = {};
+                StartPeak(0);
+                RunPeak();
+                ASSERT_FALSE(Flags.PeakInProgress);
+            } else {
+                Start();
+                RunToEnd();
+                Settle();
+            }
+        }
+        EXPECT_EQ(given, c.expected);
+    }
+    SetDemoCountsProcedure(kept);
 }
 
 TEST_F(PeakCentering, TheWorkingSampleKeepsItsTypeAndLines) {

@@ -4,6 +4,9 @@
 // beam (from its composition through the run's matrix correction) and leaves
 // here for the simulated counters.
 
+#include <cstdint>
+#include <string>
+
 #include "base/one_based.h"
 #include "base/sample_record.h"
 
@@ -19,6 +22,11 @@ struct DemoIntensityState {
     // Background = a + b Zbar + c Zbar^2, by spectrometer 0..9 (0 the fixed
     // spectrometers), columns a, b, c.
     FixedArray<Array1<float, 3>, 0, 9> DemoBackgroundCoefficients{};
+    // The run and its row of the sample these were worked out for (row 0:
+    // none), so that every activity on one unknown counts the composition
+    // drawn for it.
+    std::string DemoForRun;
+    std::int16_t DemoForRow = 0;
 };
 
 inline DemoIntensityState DemoIntensities;
