@@ -1502,6 +1502,74 @@ TEST_F(AutomateEngineTest, AStoredPointPastTheTravelRefusesTheStart) {
     op().boxes.clear();
 }
 
+// The points the run works out for itself, a standard topped up along X and
+// its first point moved along Y for a re-standardization, each way to each end
+// of the travel: one reaching the end is run to; one past it refuses the start
+// before anything moves or any sample is made, naming it.
+TEST_F(AutomateEngineTest, APointTheRunWorksOutPastTheTravelRefusesTheStart) {
+    struct Case {
+        const char* what;
+        std::int16_t incrementX, incrementY;  // microns
+        float x, y;                           // the standard's one stored point
+        std::string past;                     // the refusal; empty: the run reaches `at`
+        int line, axis;
+        float at;
+    };
+    const std::string x = " (point 3 of position sample Quartz, added by Increment X For Additional Points)";
+    const std::string y = " (point 1 of position sample Quartz, moved by Increment Y For Re-Standardizations)";
+    // 2 microns an X unit, 4 a Y unit: 10 microns are 5 X units a point, 6
+    // microns 1.5 Y units.
+    const std::vector<Case> cases = {
+        {"X up to the high end", 10, 0, 9990, 0, {}, 3, 1, 10000},
+        {"X up past the high end", 10, 0, 9990.5f, 0,
+         "Position  10000.5 is out of bounds for motor  3 X (must be between -10000 and 10000)" + x, 0, 0, 0},
+        {"X down to the low end", -10, 0, -9990, 0, {}, 3, 1, -10000},
+        {"X down past the low end", -10, 0, -9990.5f, 0,
+         "Position -10000.5 is out of bounds for motor  3 X (must be between -10000 and 10000)" + x, 0, 0, 0},
+        {"Y up to the high end", 0, 6, 0, 9998.5f, {}, 1, 2, 10000},
+        {"Y up past the high end", 0, 6, 0, 9999,
+         "Position  10000.5 is out of bounds for motor  4 Y (must be between -10000 and 10000)" + y, 0, 0, 0},
+        {"Y down to the low end", 0, -6, 0, -9998.5f, {}, 1, 2, -10000},
+        {"Y down past the low end", 0, -6, 0, -9999,
+         "Position -10000.5 is out of bounds for motor  4 Y (must be between -10000 and 10000)" + y, 0, 0, 0},
+    };
+    // Kept with the run, as the Automate window keeps it: each new sample
+    // reads the run's options again.
+    Settings.StandardPointsToAcquire = 3;
+    DataRun(2);
+    Tables.MotUnitsToAngstromMicron[Settings.XMotor] = 2;
+    Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.IncrementXForAdditionalPoints = c.incrementX;
+        Settings.IncrementYForReStandardizations = c.incrementY;
+        NewPositionFile();
+        AddPositionSample(1, 1, 101, "Quartz", {P(c.x, c.y)});
+        ListAll();
+        op().boxes.clear();
+        op().answers.clear();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        if (c.past.empty()) {
+            ASSERT_NO_FATAL_FAILURE(Run(Acts({5})));
+            EXPECT_TRUE(Completed());
+            ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+            EXPECT_NEAR(Row(before + 1).StagePositions[c.line][c.axis], c.at, 0.01f);
+            continue;
+        }
+        const float atX = Instrument.MotorPositions[Settings.XMotor], atY = Instrument.MotorPositions[Settings.YMotor];
+        EXPECT_THROW(AcquireStartAutomate(view, Acts({5})), Abort);
+        EXPECT_FALSE(Flags.AutomateInProgress);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+        EXPECT_EQ(Instrument.MotorPositions[Settings.XMotor], atX);
+        EXPECT_EQ(Instrument.MotorPositions[Settings.YMotor], atY);
+        ASSERT_EQ(op().boxes.size(), 1u) << "no summary is asked";
+        EXPECT_EQ(op().boxes.front().text, c.past);
+    }
+    op().boxes.clear();
+    Settings.IncrementXForAdditionalPoints = Settings.IncrementYForReStandardizations = 0;
+    Tables.MotUnitsToAngstromMicron[Settings.XMotor] = Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 1;
+}
+
 TEST_F(AutomateEngineTest, TheSummaryCountsAndAddsMissingStandardsOnlyAfterYes) {
     AddPositionSample(1, 1, 103, "Corundum", Points(1));
     AddPositionSample(2, 2, 1, "basalt", Points(1));
