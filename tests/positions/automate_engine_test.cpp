@@ -1794,6 +1794,70 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionTheBeamLandsOnEveryPoint) {
     ImageState = {};
 }
 
+// Under beam deflection the stage goes to an unknown's beam centre, and with
+// every point confirmed on its own to each later point: one past the travel
+// refuses the start before anything moves or any sample is made.
+TEST_F(AutomateEngineTest, ADeflectedSampleWhoseStageTargetIsPastTheTravelRefusesTheStart) {
+    struct Case {
+        const char* what;
+        float centreX;
+        bool everyPoint;
+        float secondX;      // the second point, as a file of an earlier version may hold it
+        std::string where;  // the refusal's end; empty: the run goes to the centre
+    };
+    const std::vector<Case> cases = {
+        {"the centre at the end", 10000, false, 110, {}},
+        {"the centre past the end", -10000.5f, false, 110, " (beam centre of position sample basalt)"},
+        {"a point past the end, the stage at the centre", 20, false, 10000.5f, {}},
+        {"a point past the end, the stage at each point", 20, true, 10000.5f, " (point 2 of position sample basalt)"},
+    };
+    RunOptions.UseBeamDeflection = true;
+    DataRun(2);
+    std::vector<DeflectionRecorder::Call> calls;
+    std::unique_ptr<ImageDriver> saved = RecordDeflections(calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutomationSetups.ConfirmAllPositionsInSample = c.everyPoint;
+        NewPositionFile();
+        PositionSampleRecord s = PositionSample(2, 1, "basalt");
+        s.Magnification = 400;
+        s.BeamCenter[1] = c.centreX;
+        s.BeamCenter[2] = 7;
+        PositionAddSample(1, s);
+        PositionAddPosition(1, 1, P(100, 200));
+        PositionAddPosition(1, 2, P(110, 200));
+        ASSERT_TRUE(PlainSqlite(Files.PositionDatabaseFile)
+                        .Exec("UPDATE Position SET StageX = " + StrPlain(c.secondX) + " WHERE PosOrder = 2"));
+        ListAll();
+        op().boxes.clear();
+        calls.clear();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        if (c.where.empty()) {
+            ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+            EXPECT_TRUE(Completed());
+            EXPECT_FLOAT_EQ(Instrument.MotorPositions[Settings.XMotor], c.centreX) << "the stage stays at the centre";
+            ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+            EXPECT_NEAR(Row(before + 1).StagePositions[2][1], c.secondX, 0.01f);
+            continue;
+        }
+        const float atX = Instrument.MotorPositions[Settings.XMotor];
+        EXPECT_THROW(AcquireStartAutomate(view, Acts({6})), Abort);
+        EXPECT_FALSE(Flags.AutomateInProgress);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+        EXPECT_EQ(Instrument.MotorPositions[Settings.XMotor], atX);
+        EXPECT_TRUE(calls.empty());
+        ASSERT_EQ(op().boxes.size(), 1u);
+        const float past = c.everyPoint ? c.secondX : c.centreX;
+        EXPECT_EQ(op().boxes.front().text, "Position " + Str(past) +
+                                               " is out of bounds for motor  3 X (must be between -10000 and 10000)" +
+                                               c.where);
+    }
+    op().boxes.clear();
+    AutomationSetups.ConfirmAllPositionsInSample = false;
+    SetImageDriver(1, std::move(saved));
+    ImageState = {};
+}
+
 TEST_F(AutomateEngineTest, TheStartAndTheEndAreMailedWhenNotificationIsOn) {
     AddPositionSample(1, 2, 1, "basalt", Points(1));
     ListAll();
