@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <utility>
 
 #include "acquisition/acquire_sample.h"
@@ -417,10 +416,8 @@ bool TypeBelongs(int action, std::int16_t type) {
 
 // Every point the run will send the stage to for a selected sample, worked
 // out as the run works it out, held to the travel before anything moves: one
-// past it would stop the run midway, hours in. `restandardized` holds the
-// standard numbers whose first point already takes the Y increment.
-void CheckStageTargets(std::string_view title, std::int16_t row, const PositionSampleRecord& s,
-                       std::set<std::int16_t>& restandardized) {
+// past it would stop the run midway, hours in.
+void CheckStageTargets(std::string_view title, std::int16_t row, const PositionSampleRecord& s) {
     const auto& a = Automation.Actions;
     const std::string of = " of position sample " + Trim(s.Names);
     const auto point = [&](std::int16_t number) { return " (point " + StrNoBlank(static_cast<int>(number)) + of; };
@@ -438,7 +435,9 @@ void CheckStageTargets(std::string_view title, std::int16_t row, const PositionS
     }
     for (const auto& [number, p] : points) PositionCheckPointTravel(title, p, point(number) + ")");
     if (s.Types != 1) return;
-    if ((a[3] || a[4] || a[7]) && (UncombinedSetups() || restandardized.insert(s.Numbers).second))
+    // A standard is stored once: its first point takes the Y increment at the
+    // first of these actions that reaches it.
+    if (a[3] || a[4] || a[7])
         PositionCheckPointTravel(title, RestandardPoint(points.front().second),
                                  point(points.front().first) + ", moved by " + std::string(kIncrementYCaption) + ")");
     if (!(a[4] || a[7])) return;
@@ -471,7 +470,6 @@ void AutomateConfirmSelected(float elapsedSeconds) {
     if (view.ListCount() < 1) Fail(title, "No position samples are listed");
     int standards = 0, unknowns = 0, wavescans = 0;
     std::vector<std::int16_t> missing;
-    std::set<std::int16_t> restandardized;
     for (int i = 0; i < view.ListCount(); ++i) {
         if (!view.ListSelected(i)) continue;
         PositionSampleRecord s;
@@ -482,7 +480,7 @@ void AutomateConfirmSelected(float elapsedSeconds) {
         if (s.Types == 1 && used) ++standards;
         if (s.Types == 2 && used) ++unknowns;
         if (s.Types == 3 && used) ++wavescans;
-        if (used) CheckStageTargets(title, view.ListItem(i).Data, s, restandardized);
+        if (used) CheckStageTargets(title, view.ListItem(i).Data, s);
     }
     if (standards + unknowns + wavescans == 0)
         Fail(title, "No position samples in the Digitize List have been selected that correspond to the selected "
