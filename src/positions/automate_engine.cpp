@@ -83,27 +83,9 @@ StageArray PointArray(const PositionRecord& p) {
     return a;
 }
 
-StageArray CentreArray(const PositionSampleRecord& s) {
-    StageArray a{};
-    for (int i = 1; i <= 4; ++i) a[i] = s.BeamCenter[i];
-    return a;
-}
 
 // Beam deflection serves this sample: the stage goes to its beam centre.
 bool Deflected(const PositionSampleRecord& s) { return RunOptions.UseBeamDeflection && s.Types != 1; }
-
-// A point as the run reads it from the points grid, to the precision the
-// grid shows.
-PositionRecord GridPoint(const PositionGridRow& row) {
-    PositionRecord p;
-    p.StageX = static_cast<float>(Val(row[1]));
-    p.StageY = static_cast<float>(Val(row[2]));
-    p.StageZ = static_cast<float>(Val(row[3]));
-    p.StageW = static_cast<float>(Val(row[4]));
-    p.GrainNumber = static_cast<std::int16_t>(std::lround(Val(row[5])));
-    p.AutoFocus = std::lround(Val(row[6])) != 0;
-    return p;
-}
 
 // The point a standard short of its points gets `steps` rows past its last
 // one: along X by the increment for additional points.
@@ -124,6 +106,7 @@ PositionRecord RestandardPoint(PositionRecord p) {
     return p;
 }
 
+// The point the stage goes to for a deflected sample.
 PositionRecord CentrePoint(const PositionSampleRecord& s) {
     PositionRecord p;
     p.StageX = s.BeamCenter[1];
@@ -192,7 +175,7 @@ void StepMove() {
         }
     }
     if (Deflected(s) && FirstPoint()) {
-        e.MovedTo = CentreArray(s);
+        e.MovedTo = PointArray(CentrePoint(s));
         RealTimeImageBeamDeflection(1, s.BeamCenter[1], s.BeamCenter[2], p.StageX, p.StageY);
     } else {
         e.MovedTo = PointArray(p);
@@ -423,7 +406,7 @@ void CheckStageTargets(std::string_view title, std::int16_t row, const PositionS
     const auto point = [&](std::int16_t number) { return " (point " + StrNoBlank(static_cast<int>(number)) + of; };
     std::vector<std::pair<std::int16_t, PositionRecord>> points;
     for (const auto& [number, stored] : PositionGetSamplePoints(row))
-        points.emplace_back(number, GridPoint(PositionGridText(number, stored)));
+        points.emplace_back(number, PositionGridPoint(PositionGridText(number, stored)));
     if (points.empty()) return;
     if (Deflected(s)) {
         PositionCheckPointTravel(title, CentrePoint(s), " (beam centre" + of + ")");
@@ -445,7 +428,7 @@ void CheckStageTargets(std::string_view title, std::int16_t row, const PositionS
     auto [number, last] = points.back();
     for (int k = static_cast<int>(points.size()) + 1; k <= taken; ++k) {
         ++number;
-        last = GridPoint(PositionGridText(number, ToppedUpPoint(last, 1)));
+        last = PositionGridPoint(PositionGridText(number, ToppedUpPoint(last, 1)));
         PositionCheckPointTravel(title, last, point(number) + ", added by " + std::string(kIncrementXCaption) + ")");
     }
 }
@@ -687,7 +670,7 @@ bool AutomateGetNextPosition(std::int16_t mode, PositionSampleRecord& sample, Po
             continue;
         }
         view.GridSetCurrentRow(p);
-        point = GridPoint(view.GridRow(p));
+        point = PositionGridPoint(view.GridRow(p));
         ++e.AutomatePointIndex;
         return false;
     }
@@ -696,7 +679,7 @@ bool AutomateGetNextPosition(std::int16_t mode, PositionSampleRecord& sample, Po
 void AutomateAddPositionRow(std::int16_t pointIndex, PositionView& view) {
     const int rows = view.GridPointRows();
     if (rows < 1 || pointIndex <= rows || pointIndex > Settings.StandardPointsToAcquire) return;
-    const PositionRecord last = GridPoint(view.GridRow(rows));
+    const PositionRecord last = PositionGridPoint(view.GridRow(rows));
     for (int k = rows + 1; k <= pointIndex; ++k) DigitizeLoadPosition(ToppedUpPoint(last, k - rows), view);
 }
 
