@@ -1,5 +1,6 @@
 #include "positions/automate_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -40,6 +41,7 @@
 #include "instrument/process_flags.h"
 #include "instrument/realtime_beam.h"
 #include "physics/type_helpers.h"
+#include "positions/automate_options.h"
 #include "positions/confirm_box.h"
 #include "positions/position_lists.h"
 #include "positions/position_updates.h"
@@ -81,14 +83,38 @@ StageArray PointArray(const PositionRecord& p) {
     return a;
 }
 
-StageArray CentreArray(const PositionSampleRecord& s) {
-    StageArray a{};
-    for (int i = 1; i <= 4; ++i) a[i] = s.BeamCenter[i];
-    return a;
-}
 
 // Beam deflection serves this sample: the stage goes to its beam centre.
 bool Deflected(const PositionSampleRecord& s) { return RunOptions.UseBeamDeflection && s.Types != 1; }
+
+// The point a standard short of its points gets `steps` rows past its last
+// one: along X by the increment for additional points.
+PositionRecord ToppedUpPoint(const PositionRecord& last, int steps) {
+    PositionRecord added = last;
+    const float units = Tables.MotUnitsToAngstromMicron[Settings.XMotor];
+    if (units != 0)
+        added.StageX = last.StageX + static_cast<float>(steps) *
+                                         static_cast<float>(Settings.IncrementXForAdditionalPoints) / units;
+    return added;
+}
+
+// A standard's first point as a re-standardization takes it: along Y by the
+// increment, the stored point unchanged.
+PositionRecord RestandardPoint(PositionRecord p) {
+    const float units = Tables.MotUnitsToAngstromMicron[Settings.YMotor];
+    if (units != 0) p.StageY += static_cast<float>(Settings.IncrementYForReStandardizations) / units;
+    return p;
+}
+
+// The point the stage goes to for a deflected sample.
+PositionRecord CentrePoint(const PositionSampleRecord& s) {
+    PositionRecord p;
+    p.StageX = s.BeamCenter[1];
+    p.StageY = s.BeamCenter[2];
+    p.StageZ = s.BeamCenter[3];
+    p.StageW = s.BeamCenter[4];
+    return p;
+}
 
 // The stage is to move at the current point.
 bool StageMovesHere() {
@@ -144,13 +170,12 @@ void StepMove() {
     if (e.AutomateAction != 1 && s.Types == 1 && FirstPoint()) {
         const int k = RunStandardRow(s.Numbers);
         if (k > 0 && e.AutomateRestandardFlags[k]) {
-            const float units = Tables.MotUnitsToAngstromMicron[Settings.YMotor];
-            if (units != 0) p.StageY += static_cast<float>(Settings.IncrementYForReStandardizations) / units;
+            p = RestandardPoint(p);
             if (!UncombinedSetups()) e.AutomateRestandardFlags[k] = false;
         }
     }
     if (Deflected(s) && FirstPoint()) {
-        e.MovedTo = CentreArray(s);
+        e.MovedTo = PointArray(CentrePoint(s));
         RealTimeImageBeamDeflection(1, s.BeamCenter[1], s.BeamCenter[2], p.StageX, p.StageY);
     } else {
         e.MovedTo = PointArray(p);
@@ -372,6 +397,42 @@ bool TypeBelongs(int action, std::int16_t type) {
     }
 }
 
+// Every point the run will send the stage to for a selected sample, worked
+// out as the run works it out, held to the travel before anything moves: one
+// past it would stop the run midway, hours in.
+void CheckStageTargets(std::string_view title, std::int16_t row, const PositionSampleRecord& s) {
+    const auto& a = Automation.Actions;
+    const std::string of = " of position sample " + Trim(s.Names);
+    const auto point = [&](std::int16_t number) { return " (point " + StrNoBlank(static_cast<int>(number)) + of; };
+    std::vector<std::pair<std::int16_t, PositionRecord>> points;
+    for (const auto& [number, stored] : PositionGetSamplePoints(row))
+        points.emplace_back(number, PositionGridPoint(PositionGridText(number, stored)));
+    if (points.empty()) return;
+    if (Deflected(s)) {
+        PositionCheckPointTravel(title, CentrePoint(s), " (beam centre" + of + ")");
+        // Each point confirmed on its own: the stage goes to every later point.
+        if (AutomationSetups.ConfirmAllPositionsInSample)
+            for (std::size_t i = 1; i < points.size(); ++i)
+                PositionCheckPointTravel(title, points[i].second, point(points[i].first) + ")");
+        return;
+    }
+    for (const auto& [number, p] : points) PositionCheckPointTravel(title, p, point(number) + ")");
+    if (s.Types != 1) return;
+    // A standard is stored once: its first point takes the Y increment at the
+    // first of these actions that reaches it.
+    if (a[3] || a[4] || a[7])
+        PositionCheckPointTravel(title, RestandardPoint(points.front().second),
+                                 point(points.front().first) + ", moved by " + std::string(kIncrementYCaption) + ")");
+    if (!(a[4] || a[7])) return;
+    const int taken = std::min<int>(Settings.StandardPointsToAcquire, MAXROW);
+    auto [number, last] = points.back();
+    for (int k = static_cast<int>(points.size()) + 1; k <= taken; ++k) {
+        ++number;
+        last = PositionGridPoint(PositionGridText(number, ToppedUpPoint(last, 1)));
+        PositionCheckPointTravel(title, last, point(number) + ", added by " + std::string(kIncrementXCaption) + ")");
+    }
+}
+
 void AutomationTickStep(AcquireRecords& records) {
     // What a step leaves out deep inside it (a file setup's standards read
     // as a sample is made) is named in the run's box, not a box that would
@@ -402,13 +463,7 @@ void AutomateConfirmSelected(float elapsedSeconds) {
         if (s.Types == 1 && used) ++standards;
         if (s.Types == 2 && used) ++unknowns;
         if (s.Types == 3 && used) ++wavescans;
-        // A point past the travel, which a file of an earlier version may
-        // hold, would stop the run midway at it: refused before it starts.
-        if (used && !Deflected(s))
-            for (const auto& [number, point] : PositionGetSamplePoints(view.ListItem(i).Data))
-                PositionCheckPointTravel(title, point,
-                                         " (point " + StrNoBlank(static_cast<int>(number)) + " of position sample " +
-                                             Trim(s.Names) + ")");
+        if (used) CheckStageTargets(title, view.ListItem(i).Data, s);
     }
     if (standards + unknowns + wavescans == 0)
         Fail(title, "No position samples in the Digitize List have been selected that correspond to the selected "
@@ -615,13 +670,7 @@ bool AutomateGetNextPosition(std::int16_t mode, PositionSampleRecord& sample, Po
             continue;
         }
         view.GridSetCurrentRow(p);
-        const PositionGridRow row = view.GridRow(p);
-        point.StageX = static_cast<float>(Val(row[1]));
-        point.StageY = static_cast<float>(Val(row[2]));
-        point.StageZ = static_cast<float>(Val(row[3]));
-        point.StageW = static_cast<float>(Val(row[4]));
-        point.GrainNumber = static_cast<std::int16_t>(std::lround(Val(row[5])));
-        point.AutoFocus = std::lround(Val(row[6])) != 0;
+        point = PositionGridPoint(view.GridRow(p));
         ++e.AutomatePointIndex;
         return false;
     }
@@ -630,21 +679,8 @@ bool AutomateGetNextPosition(std::int16_t mode, PositionSampleRecord& sample, Po
 void AutomateAddPositionRow(std::int16_t pointIndex, PositionView& view) {
     const int rows = view.GridPointRows();
     if (rows < 1 || pointIndex <= rows || pointIndex > Settings.StandardPointsToAcquire) return;
-    const PositionGridRow lastText = view.GridRow(rows);
-    PositionRecord last;
-    last.StageX = static_cast<float>(Val(lastText[1]));
-    last.StageY = static_cast<float>(Val(lastText[2]));
-    last.StageZ = static_cast<float>(Val(lastText[3]));
-    last.StageW = static_cast<float>(Val(lastText[4]));
-    last.GrainNumber = static_cast<std::int16_t>(std::lround(Val(lastText[5])));
-    last.AutoFocus = std::lround(Val(lastText[6])) != 0;
-    const float units = Tables.MotUnitsToAngstromMicron[Settings.XMotor];
-    for (int k = rows + 1; k <= pointIndex; ++k) {
-        PositionRecord added = last;
-        if (units != 0) added.StageX = last.StageX + static_cast<float>(k - rows) *
-                                                         static_cast<float>(Settings.IncrementXForAdditionalPoints) / units;
-        DigitizeLoadPosition(added, view);
-    }
+    const PositionRecord last = PositionGridPoint(view.GridRow(rows));
+    for (int k = rows + 1; k <= pointIndex; ++k) DigitizeLoadPosition(ToppedUpPoint(last, k - rows), view);
 }
 
 void AutomateUpdatePositionSample(PositionSampleRecord& sample, PositionRecord& /*point*/) {

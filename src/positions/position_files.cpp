@@ -336,13 +336,7 @@ void AutomateExportPositions(const std::string& fileName, PositionSampleRecord& 
             first = false;
         }
         for (int r = 1; r <= view.GridPointRows(); ++r) {
-            const PositionGridRow cells = view.GridRow(r);
-            point.StageX = static_cast<float>(Val(cells[1]));
-            point.StageY = static_cast<float>(Val(cells[2]));
-            point.StageZ = static_cast<float>(Val(cells[3]));
-            point.StageW = static_cast<float>(Val(cells[4]));
-            point.GrainNumber = static_cast<std::int16_t>(Val(cells[5]));
-            point.AutoFocus = Val(cells[6]) != 0;
+            point = PositionGridPoint(view.GridRow(r));
             PositionFileLine line;
             line.Type = sample.Types;
             line.Number = sample.Numbers;

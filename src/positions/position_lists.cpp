@@ -67,6 +67,17 @@ PositionGridRow PositionGridText(std::int16_t pointNumber, const PositionRecord&
             p.AutoFocus ? "-1" : " 0"};
 }
 
+PositionRecord PositionGridPoint(const PositionGridRow& row) {
+    PositionRecord p;
+    p.StageX = static_cast<float>(Val(row[1]));
+    p.StageY = static_cast<float>(Val(row[2]));
+    p.StageZ = static_cast<float>(Val(row[3]));
+    p.StageW = static_cast<float>(Val(row[4]));
+    p.GrainNumber = static_cast<std::int16_t>(std::lround(Val(row[5])));
+    p.AutoFocus = std::lround(Val(row[6])) != 0;
+    return p;
+}
+
 std::int16_t PositionShownRow(const PositionView& view) {
     const double row = Val(view.SampleRowText());
     return row >= 1 && row <= 32767 ? static_cast<std::int16_t>(row) : 0;
@@ -243,13 +254,7 @@ void PositionGotoPosition2(PositionView& view) {
     int gridRow = view.GridSelectedRow();
     if (gridRow < 1) gridRow = 1;
     // The coordinates as the grid shows them, not as stored.
-    const PositionGridRow text = view.GridRow(gridRow);
-    PositionRecord point;
-    point.StageX = static_cast<float>(Val(text[1]));
-    point.StageY = static_cast<float>(Val(text[2]));
-    point.StageZ = static_cast<float>(Val(text[3]));
-    point.StageW = static_cast<float>(Val(text[4]));
-    MoveStageTo(point);
+    MoveStageTo(PositionGridPoint(view.GridRow(gridRow)));
 }
 
 void DigitizeLoadPosition(const PositionRecord& point, PositionView& view) {

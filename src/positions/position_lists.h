@@ -32,6 +32,9 @@ std::string PositionListText(const PositionSampleRecord& sample);
 // The grid row of a point: number, X, Y, Z (10 characters each), W, grain
 // number and autofocus flag.
 PositionGridRow PositionGridText(std::int16_t pointNumber, const PositionRecord& point);
+// The point a grid row shows, to the precision it shows: what a move or a
+// run from the grid is sent to.
+PositionRecord PositionGridPoint(const PositionGridRow& row);
 
 // Creates or upgrades the file, and opens the window on the newest sample's
 // type.

@@ -1502,6 +1502,74 @@ TEST_F(AutomateEngineTest, AStoredPointPastTheTravelRefusesTheStart) {
     op().boxes.clear();
 }
 
+// The points the run works out for itself, a standard topped up along X and
+// its first point moved along Y for a re-standardization, each way to each end
+// of the travel: one reaching the end is run to; one past it refuses the start
+// before anything moves or any sample is made, naming it.
+TEST_F(AutomateEngineTest, APointTheRunWorksOutPastTheTravelRefusesTheStart) {
+    struct Case {
+        const char* what;
+        std::int16_t incrementX, incrementY;  // microns
+        float x, y;                           // the standard's one stored point
+        std::string past;                     // the refusal; empty: the run reaches `at`
+        int line, axis;
+        float at;
+    };
+    const std::string x = " (point 3 of position sample Quartz, added by Increment X For Additional Points)";
+    const std::string y = " (point 1 of position sample Quartz, moved by Increment Y For Re-Standardizations)";
+    // 2 microns an X unit, 4 a Y unit: 10 microns are 5 X units a point, 6
+    // microns 1.5 Y units.
+    const std::vector<Case> cases = {
+        {"X up to the high end", 10, 0, 9990, 0, {}, 3, 1, 10000},
+        {"X up past the high end", 10, 0, 9990.5f, 0,
+         "Position  10000.5 is out of bounds for motor  3 X (must be between -10000 and 10000)" + x, 0, 0, 0},
+        {"X down to the low end", -10, 0, -9990, 0, {}, 3, 1, -10000},
+        {"X down past the low end", -10, 0, -9990.5f, 0,
+         "Position -10000.5 is out of bounds for motor  3 X (must be between -10000 and 10000)" + x, 0, 0, 0},
+        {"Y up to the high end", 0, 6, 0, 9998.5f, {}, 1, 2, 10000},
+        {"Y up past the high end", 0, 6, 0, 9999,
+         "Position  10000.5 is out of bounds for motor  4 Y (must be between -10000 and 10000)" + y, 0, 0, 0},
+        {"Y down to the low end", 0, -6, 0, -9998.5f, {}, 1, 2, -10000},
+        {"Y down past the low end", 0, -6, 0, -9999,
+         "Position -10000.5 is out of bounds for motor  4 Y (must be between -10000 and 10000)" + y, 0, 0, 0},
+    };
+    // Kept with the run, as the Automate window keeps it: each new sample
+    // reads the run's options again.
+    Settings.StandardPointsToAcquire = 3;
+    DataRun(2);
+    Tables.MotUnitsToAngstromMicron[Settings.XMotor] = 2;
+    Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.IncrementXForAdditionalPoints = c.incrementX;
+        Settings.IncrementYForReStandardizations = c.incrementY;
+        NewPositionFile();
+        AddPositionSample(1, 1, 101, "Quartz", {P(c.x, c.y)});
+        ListAll();
+        op().boxes.clear();
+        op().answers.clear();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        if (c.past.empty()) {
+            ASSERT_NO_FATAL_FAILURE(Run(Acts({5})));
+            EXPECT_TRUE(Completed());
+            ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+            EXPECT_NEAR(Row(before + 1).StagePositions[c.line][c.axis], c.at, 0.01f);
+            continue;
+        }
+        const float atX = Instrument.MotorPositions[Settings.XMotor], atY = Instrument.MotorPositions[Settings.YMotor];
+        EXPECT_THROW(AcquireStartAutomate(view, Acts({5})), Abort);
+        EXPECT_FALSE(Flags.AutomateInProgress);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+        EXPECT_EQ(Instrument.MotorPositions[Settings.XMotor], atX);
+        EXPECT_EQ(Instrument.MotorPositions[Settings.YMotor], atY);
+        ASSERT_EQ(op().boxes.size(), 1u) << "no summary is asked";
+        EXPECT_EQ(op().boxes.front().text, c.past);
+    }
+    op().boxes.clear();
+    Settings.IncrementXForAdditionalPoints = Settings.IncrementYForReStandardizations = 0;
+    Tables.MotUnitsToAngstromMicron[Settings.XMotor] = Tables.MotUnitsToAngstromMicron[Settings.YMotor] = 1;
+}
+
 TEST_F(AutomateEngineTest, TheSummaryCountsAndAddsMissingStandardsOnlyAfterYes) {
     AddPositionSample(1, 1, 103, "Corundum", Points(1));
     AddPositionSample(2, 2, 1, "basalt", Points(1));
@@ -1721,6 +1789,70 @@ TEST_F(AutomateEngineTest, WithBeamDeflectionTheBeamLandsOnEveryPoint) {
         EXPECT_FLOAT_EQ(after.BeamCenter[1], 20);
         op().boxes.clear();
     }
+    AutomationSetups.ConfirmAllPositionsInSample = false;
+    SetImageDriver(1, std::move(saved));
+    ImageState = {};
+}
+
+// Under beam deflection the stage goes to an unknown's beam centre, and with
+// every point confirmed on its own to each later point: one past the travel
+// refuses the start before anything moves or any sample is made.
+TEST_F(AutomateEngineTest, ADeflectedSampleWhoseStageTargetIsPastTheTravelRefusesTheStart) {
+    struct Case {
+        const char* what;
+        float centreX;
+        bool everyPoint;
+        float secondX;      // the second point, as a file of an earlier version may hold it
+        std::string where;  // the refusal's end; empty: the run goes to the centre
+    };
+    const std::vector<Case> cases = {
+        {"the centre at the end", 10000, false, 110, {}},
+        {"the centre past the end", -10000.5f, false, 110, " (beam centre of position sample basalt)"},
+        {"a point past the end, the stage at the centre", 20, false, 10000.5f, {}},
+        {"a point past the end, the stage at each point", 20, true, 10000.5f, " (point 2 of position sample basalt)"},
+    };
+    RunOptions.UseBeamDeflection = true;
+    DataRun(2);
+    std::vector<DeflectionRecorder::Call> calls;
+    std::unique_ptr<ImageDriver> saved = RecordDeflections(calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AutomationSetups.ConfirmAllPositionsInSample = c.everyPoint;
+        NewPositionFile();
+        PositionSampleRecord s = PositionSample(2, 1, "basalt");
+        s.Magnification = 400;
+        s.BeamCenter[1] = c.centreX;
+        s.BeamCenter[2] = 7;
+        PositionAddSample(1, s);
+        PositionAddPosition(1, 1, P(100, 200));
+        PositionAddPosition(1, 2, P(110, 200));
+        ASSERT_TRUE(PlainSqlite(Files.PositionDatabaseFile)
+                        .Exec("UPDATE Position SET StageX = " + StrPlain(c.secondX) + " WHERE PosOrder = 2"));
+        ListAll();
+        op().boxes.clear();
+        calls.clear();
+        const std::int16_t before = SampleIndex.NumberOfSamples;
+        if (c.where.empty()) {
+            ASSERT_NO_FATAL_FAILURE(Run(Acts({6})));
+            EXPECT_TRUE(Completed());
+            EXPECT_FLOAT_EQ(Instrument.MotorPositions[Settings.XMotor], c.centreX) << "the stage stays at the centre";
+            ASSERT_EQ(SampleIndex.NumberOfSamples, before + 1);
+            EXPECT_NEAR(Row(before + 1).StagePositions[2][1], c.secondX, 0.01f);
+            continue;
+        }
+        const float atX = Instrument.MotorPositions[Settings.XMotor];
+        EXPECT_THROW(AcquireStartAutomate(view, Acts({6})), Abort);
+        EXPECT_FALSE(Flags.AutomateInProgress);
+        EXPECT_EQ(SampleIndex.NumberOfSamples, before);
+        EXPECT_EQ(Instrument.MotorPositions[Settings.XMotor], atX);
+        EXPECT_TRUE(calls.empty());
+        ASSERT_EQ(op().boxes.size(), 1u);
+        const float past = c.everyPoint ? c.secondX : c.centreX;
+        EXPECT_EQ(op().boxes.front().text, "Position " + Str(past) +
+                                               " is out of bounds for motor  3 X (must be between -10000 and 10000)" +
+                                               c.where);
+    }
+    op().boxes.clear();
     AutomationSetups.ConfirmAllPositionsInSample = false;
     SetImageDriver(1, std::move(saved));
     ImageState = {};
