@@ -1,6 +1,7 @@
 #include "positions/automate_engine.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "acquisition/acquire_sample.h"
@@ -126,14 +127,20 @@ void AnalyzeFinishedUnknown(AcquireRecords& records) {
     MiscDoEvents(1);
 }
 
+// The samples a run went on past, as the box at its end and the e-mailed
+// completion notice both name them; empty when none was left out.
+std::string AutomationLeftOutText(const LeftOutSamples& left) {
+    if (left.Empty()) return {};
+    return "The automation went on past these samples; every point it acquired is stored, and the log says why for "
+           "each one.\r\n\r\n" +
+           left.BoxText();
+}
+
 // The one box of the samples a run went on past, once it has ended.
 void TellLeftOut() {
-    LeftOutSamples left = std::exchange(Automation.LeftOut, {});
-    if (left.Empty()) return;
-    Operator().MsgBox("The automation went on past these samples; every point it acquired is stored, and the log "
-                      "says why for each one.\r\n\r\n" +
-                          left.BoxText(),
-                      MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, "AcquireDoAutomate");
+    const std::string text = AutomationLeftOutText(std::exchange(Automation.LeftOut, {}));
+    if (text.empty()) return;
+    Operator().MsgBox(text, MsgBoxStyle::OkOnly + MsgBoxStyle::Exclamation, "AcquireDoAutomate");
 }
 
 void StepMove() {
@@ -516,7 +523,7 @@ void AcquireDoAutomate(AcquireRecords& records) {
             RealTimeFilamentStandby(2);
             SaveUserStartStop(0);
         }
-        AcquireStop(AcquireStopMode::All);
+        AcquireStop(AcquireStopMode::All, AutomationLeftOutText(e.LeftOut));
         Operator().Beep();
         return;
     }
