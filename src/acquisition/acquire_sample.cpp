@@ -63,15 +63,13 @@ namespace tarvelin {
 namespace {
 
 constexpr std::string_view kStartTitle = "AcquireStartSample";
-constexpr std::string_view kSaveTitle = "AcquireSaveData";
+constexpr std::string_view kAcquireSampleSaveTitle = "AcquireSaveData";
 
-constinit DemoCountsProcedure demoCounts = nullptr;
+constinit DemoCountsProcedure acquireSampleDemoCounts = nullptr;
 
 [[noreturn]] void Warn(std::string_view title, const std::string& text) {
     Fail(title, text, MsgBoxStyle::Exclamation);
 }
-
-std::string Label(const SampleRecord& sample) { return AcquireSampleLabel(sample); }
 
 bool Deflected(const SampleRecord& sample) {
     return (sample.Types == 2 || sample.Types == 3) && Flags.AutomateInProgress && RunOptions.UseBeamDeflection;
@@ -89,21 +87,21 @@ void InstallTickSteps() {
 }  // namespace
 
 DemoCountsProcedure SetDemoCountsProcedure(DemoCountsProcedure procedure) {
-    const DemoCountsProcedure old = demoCounts;
-    demoCounts = procedure;
+    const DemoCountsProcedure old = acquireSampleDemoCounts;
+    acquireSampleDemoCounts = procedure;
     return old;
 }
 
 void AcquireLoadDemoCounts(AnalysisRecord& analysis, SampleRecord& counted, SampleRecord& standard,
                            const SampleRecord& held, std::int16_t row) {
-    if (!demoCounts) return;
+    if (!acquireSampleDemoCounts) return;
     DemoIntensityState& d = DemoIntensities;
     // Read before the procedure writes `counted`, which may be `held`.
     const std::int16_t number = held.Types == 1 ? held.Numbers : 0;
     const bool same = row > 0 && d.DemoForRow == row && d.DemoForRun == Files.RunFileName;
     const bool keep = number == 0 && ((held.DataRows > 0 && same) ||
                                       (held.DataRows == 0 && MiscStringsAreSame(Trim(held.Names), "continued")));
-    if (!keep) demoCounts(number, analysis, counted, standard);
+    if (!keep) acquireSampleDemoCounts(number, analysis, counted, standard);
     d.DemoForRun = Files.RunFileName;
     d.DemoForRow = row;
 }
@@ -115,7 +113,7 @@ std::string AcquireSampleLabel(const SampleRecord& sample) {
 
 void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title) {
     if (sample.DataRows + lines > MAXROW)
-        Warn(title, "Too many data points on sample " + Label(sample) + ". Please start another sample.");
+        Warn(title, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
     if (SampleIndex.LastLineNumber + lines > MAXLINENUMBER)
         Warn(title, "Too many data points in the current run. Please start another run.");
 }
@@ -130,7 +128,7 @@ void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, co
         if (const std::string text = quantity::kMagnification.Unsendable(sample.Magnification); !text.empty())
             unsendable = "holds " + text;
     if (unsendable.empty()) return;
-    Warn(title, "Sample " + (named.empty() ? Label(sample) : std::string(named)) + " " + unsendable +
+    Warn(title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + " " + unsendable +
                     ". Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
 
@@ -138,7 +136,7 @@ void AcquireCheckConditions(const SampleRecord& sample, std::string_view title) 
     AcquireCheckSendable(sample, title);
     const std::string disagreement = SampleConditionsDisagreement(sample);
     if (disagreement.empty()) return;
-    Warn(title, "The analytical conditions of sample " + Label(sample) + " disagree with those of its elements (" +
+    Warn(title, "The analytical conditions of sample " + AcquireSampleLabel(sample) + " disagree with those of its elements (" +
                     disagreement +
                     "). Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
@@ -251,11 +249,11 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
 }
 
 void AcquireSaveData(std::int16_t motor, SampleRecord& sample) {
-    RunTimeGuard(kSaveTitle, [&] {
+    RunTimeGuard(kAcquireSampleSaveTitle, [&] {
         if (sample.DataRows >= MAXROW)
-            Warn(kSaveTitle, "Too many data points on sample " + Label(sample) + ". Please start another sample.");
+            Warn(kAcquireSampleSaveTitle, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
         if (SampleIndex.LastLineNumber >= MAXLINENUMBER)
-            Warn(kSaveTitle, "Too many data points in the current run. Please start another run.");
+            Warn(kAcquireSampleSaveTitle, "Too many data points in the current run. Please start another run.");
         if (motor == 0)
             RealTimeGetAllPositions();
         else
@@ -412,7 +410,7 @@ void AcquireChangeConditions(SampleRecord& sample) {
     });
     const auto before = std::make_unique<SampleRecord>(sample);
     GetCondLoad(sample);
-    SampleConditions.ListSelected = {Label(sample)};
+    SampleConditions.ListSelected = {AcquireSampleLabel(sample)};
     Flags.CancelFlag = false;
     ShowWindowOrStop("FormGETCOND", "analytical conditions window", title);
     if (Flags.CancelFlag) return;

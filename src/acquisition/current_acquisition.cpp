@@ -26,7 +26,7 @@ constexpr std::int16_t kUnknown = 2;
 constexpr std::int16_t kWavescan = 3;
 
 int Channels(const SampleRecord& s) { return s.ChannelCount < MAXCHAN ? s.ChannelCount : MAXCHAN; }
-int Analyzed(const SampleRecord& s) { return s.AnalyzedChannelCount < MAXCHAN ? s.AnalyzedChannelCount : MAXCHAN; }
+int CurrentAcquisitionAnalyzed(const SampleRecord& s) { return s.AnalyzedChannelCount < MAXCHAN ? s.AnalyzedChannelCount : MAXCHAN; }
 
 // The index (1..6) of a line among the six line names; 0 for any other.
 int LineIndex(const std::string& xray) {
@@ -43,7 +43,7 @@ void FillZero(T& entry, T value) {
 [[noreturn]] void Refuse(const std::string& text) { Fail("CurrentCheckRealTime", text, MsgBoxStyle::Exclamation); }
 
 // A sample not yet in the run (a start checks it before it makes it) by its name.
-std::string Label(const SampleRecord& s) {
+std::string CurrentAcquisitionLabel(const SampleRecord& s) {
     const std::int16_t row = SampleGetRowOfSample(s);
     return row > 0 ? SampleGetString(row) : s.Names;
 }
@@ -136,7 +136,7 @@ void CurrentUpdateSample(CurrentUpdateMode mode, SampleRecord& sample) {
 
 void CurrentGetDefaults(SampleRecord& sample) {
     CurrentParameterArrays& c = CurrentParameters;
-    for (int i = 1; i <= Analyzed(sample); ++i) {
+    for (int i = 1; i <= CurrentAcquisitionAnalyzed(sample); ++i) {
         const int s = sample.Motor[i];
         if (s < 1) continue;
         std::string line = sample.Xray[i];
@@ -172,8 +172,8 @@ void CurrentGetDefaults(SampleRecord& sample) {
 }
 
 void CurrentCheckRealTime(const SampleRecord& sample) {
-    const int n = Analyzed(sample);
-    if (n < 1 && !sample.EDSWeightPercentsFlags) Refuse("No analyzed elements in sample " + Label(sample));
+    const int n = CurrentAcquisitionAnalyzed(sample);
+    if (n < 1 && !sample.EDSWeightPercentsFlags) Refuse("No analyzed elements in sample " + CurrentAcquisitionLabel(sample));
     if (sample.TakeOffs != Settings.DefaultTakeOff)
         Refuse("Takeoff angle " + Str(sample.TakeOffs) + " is invalid for this microprobe");
     if (sample.EDSWeightPercentsFlags) {
@@ -226,7 +226,7 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
             for (const auto& p : positions)
                 if (!MiscMotorInBounds(static_cast<std::int16_t>(m), p.value))
                     Refuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray + " on spectrometer " +
-                           specNumber + " of sample " + Label(sample) + " (must be " +
+                           specNumber + " of sample " + CurrentAcquisitionLabel(sample) + " (must be " +
                            MiscMotorTravelText(static_cast<std::int16_t>(m)) + ")");
         }
         // The ranges the PHA is set in: a setting any editor takes must not

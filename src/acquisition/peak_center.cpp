@@ -55,7 +55,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kStartTitle = "AcquireStartPeak";
+constexpr std::string_view kPeakCenterStartTitle = "AcquireStartPeak";
 constexpr std::string_view kIntervalTitle = "AcquireDoPeakInterval";
 constexpr std::string_view kParabolicTitle = "AcquireDoPeakParabolic";
 constexpr std::string_view kROMTitle = "AcquireDoPeakROM";
@@ -133,7 +133,7 @@ const PeakStateNames& PeakStateList(int method) {
 
 namespace {
 
-int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
+int PeakCenterTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
 
 [[noreturn]] void Warn(std::string_view title, const std::string& text) { Fail(title, text, MsgBoxStyle::Exclamation); }
 
@@ -142,7 +142,7 @@ std::string Name(std::int16_t c, const SampleRecord& sample) { return sample.Sym
 // A number joined into a log text: one leading blank unless negative.
 std::string N(float v) { return Str(v); }
 
-bool MotorDone(std::int16_t s) {
+bool PeakCenterMotorDone(std::int16_t s) {
     bool done = false;
     RealTimeGetMotorStatus(s, done);
     return done;
@@ -150,7 +150,7 @@ bool MotorDone(std::int16_t s) {
 
 void MoveTo(std::int16_t s, float target) { RealTimeMoveMotor(s, target); }
 
-void StartCount(std::int16_t n, std::int16_t c, SampleRecord& sample) {
+void PeakCenterStartCount(std::int16_t n, std::int16_t c, SampleRecord& sample) {
     if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
     RealTimeStartCounts(n, sample.LastPeakCountTime[c], ProgramData.DefaultMaxCount, c, sample);
 }
@@ -231,13 +231,13 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
     switch (state) {
         case 7: MoveTo(s, sample.OnPeak[c]); state = 8; break;
         case 8:
-            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
             if (Settings.SpecBacklashFlag) RealTimeBacklash(s, sample.OnPeak[c]);
             state = 9;
             break;
         case 9:
             RecalbHoldElementPositions(s, sample, c);
-            StartCount(n, c, sample);
+            PeakCenterStartCount(n, c, sample);
             state = 10;
             break;
         case 10:
@@ -247,10 +247,10 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             break;
         case 11: MoveTo(s, sample.HiPeak[c]); state = 12; break;
         case 12:
-            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
             state = 13;
             break;
-        case 13: StartCount(n, c, sample); state = 14; break;
+        case 13: PeakCenterStartCount(n, c, sample); state = 14; break;
         case 14:
             if (!CountsDone(n, c, cps, time)) return wait(countLimit);
             hiCps = cps;
@@ -258,10 +258,10 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             break;
         case 15: MoveTo(s, sample.LoPeak[c]); state = 16; break;
         case 16:
-            if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+            if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
             state = 17;
             break;
-        case 17: StartCount(n, c, sample); state = 18; break;
+        case 17: PeakCenterStartCount(n, c, sample); state = 18; break;
         case 18: {
             if (!CountsDone(n, c, cps, time)) return wait(countLimit);
             loCps = cps;
@@ -336,11 +336,11 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 break;
             }
             case 20:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
                 if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
                 state = 21;
                 break;
-            case 21: StartCount(n, c, sample); state = 22; break;
+            case 21: PeakCenterStartCount(n, c, sample); state = 22; break;
             case 22: {
                 if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 const float here = Instrument.MotorPositions[s];
@@ -410,7 +410,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             case 25:
             case 29:
             case 33:
-                StartCount(n, c, sample);
+                PeakCenterStartCount(n, c, sample);
                 ++state;
                 break;
             case 19: {
@@ -446,7 +446,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
             case 24:
             case 28:
             case 32:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
                 backlashHere();
                 ++state;
                 break;
@@ -564,13 +564,13 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
             case 16:
             case 22:
             case 26:
-                if (!MotorDone(s)) return wait(kMoveTimeOutMs);
+                if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
                 ++state;
                 break;
             case 9:
             case 13:
             case 27:
-                StartCount(n, c, sample);
+                PeakCenterStartCount(n, c, sample);
                 ++state;
                 break;
             case 10:
@@ -585,7 +585,7 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 break;
             case 17:
                 RecalbHoldElementPositions(s, sample, c);
-                StartCount(n, c, sample);
+                PeakCenterStartCount(n, c, sample);
                 state = 18;
                 break;
             case 18:
@@ -616,7 +616,7 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 if (!CentroidInterface()) {
                     // The instrument left the spectrometer on the peak: straight
                     // on to the final count.
-                    StartCount(n, c, sample);
+                    PeakCenterStartCount(n, c, sample);
                     state = 28;
                     break;
                 }
@@ -747,7 +747,7 @@ void AcquireDoPeak(SampleRecord& sample) {
         const int method = RunOptions.PeakCenterMethodFlag;
         const PeakStateNames& list = PeakStateList(method);
         std::string status;
-        for (int si = 1; si <= Tunable(); ++si) {
+        for (int si = 1; si <= PeakCenterTunable(); ++si) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, p.PeakSpecOrder[s], sample);
             if (c <= 0) continue;
@@ -809,14 +809,14 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
     // sample: that one may hold other elements altogether.
     const bool fromSetups = automation && RunOptions.AutomateNewSampleBasisFlag >= 2 && SetupsPending();
     if (!fromSetups && SampleIndex.NumberOfSamples <= 0)
-        Warn(kStartTitle, "There are no samples in the run, please start a new sample");
+        Warn(kPeakCenterStartTitle, "There are no samples in the run, please start a new sample");
     const int method = RunOptions.PeakCenterMethodFlag;
     if (method == 2 && !OwnSearch())
-        Warn(kStartTitle,
+        Warn(kPeakCenterStartTitle,
              "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
              "please choose Interval Halving or Parabolic Fit");
     if (method < 0 || method > 2)
-        Warn(kStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
+        Warn(kPeakCenterStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
                           "Parabolic Fit");
     const bool preScan = RunOptions.PeakCenterPreScanFlag;
 
@@ -837,7 +837,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             if (armed) NewUndoFileSetup();
         }
     } undoSetups{fromSetups};
-    RunTimeGuard(kStartTitle, [&] {
+    RunTimeGuard(kPeakCenterStartTitle, [&] {
         if (fromSetups) {
             SampleFromPendingSetups(sample);
         } else {
@@ -860,8 +860,8 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             SampleConditionsToChannels(sample);
         }
         if (sample.AnalyzedChannelCount <= 0)
-            Warn(kStartTitle, "No analyzed elements in last unknown sample to perform peak center");
-        AcquireCheckSendable(sample, kStartTitle);
+            Warn(kPeakCenterStartTitle, "No analyzed elements in last unknown sample to perform peak center");
+        AcquireCheckSendable(sample, kPeakCenterStartTitle);
         bool any = false;
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) any = any || PeakSelections.PeakSelectFlags[c];
         if (!any) {
@@ -871,7 +871,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
                 nothing = true;
                 return;
             }
-            Warn(kStartTitle,
+            Warn(kPeakCenterStartTitle,
                  "There are no elements currently selected for peaking. First go to the Acquire! or Automate! "
                  "window and click the Peaking button and select the elements to perform the peak center on.");
         }
@@ -888,8 +888,8 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             // Checked as the sample it peaks on, which the refusal names.
             SampleRecord checked = work;
             checked.Types = sample.Types;
-            ActivityStartCheck(kStartTitle, checked, StartCounts::PeakCenter);
-            if (preScan) ActivityStartCheck(kStartTitle, checked, StartCounts::PreScan);
+            ActivityStartCheck(kPeakCenterStartTitle, checked, StartCounts::PeakCenter);
+            if (preScan) ActivityStartCheck(kPeakCenterStartTitle, checked, StartCounts::PreScan);
         }
         keep();
         for (int ci = 1; ci <= sample.AnalyzedChannelCount; ++ci) {
@@ -920,7 +920,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
         XrayGetOffsets(0, work);
         // The pre-scan sweeps the peak-scan range of every selected element
         // on the same scratch record; its points stay in memory.
-        if (preScan) WavescanResetEngine(kWavescanPurposePreScan, work, kStartTitle);
+        if (preScan) WavescanResetEngine(kWavescanPurposePreScan, work, kPeakCenterStartTitle);
         if (!automation) {
             Operator().StatusAutoShow("");
             MiscDoEvents(1);
@@ -929,7 +929,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
     if (nothing) return;
 
     try {
-        RunTimeGuard(kStartTitle, [&] {
+        RunTimeGuard(kPeakCenterStartTitle, [&] {
             PeakConditionsStart(p.Sample, preScan);
             RealTimeFaraday(2);
             MoveUpdateFaraday(BeamButtonWindow::Move);

@@ -45,7 +45,7 @@ const std::array<std::string, kPeakBoxes> kCaptions = {"On Peak",       "Hi Peak
                                                        "Wavescan High", "Wavescan Low",    "Peakscan High",
                                                        "Peakscan Low",  "Peak Start Size", "Peak Stop Size"};
 
-constexpr double kMostSingle = std::numeric_limits<float>::max();
+constexpr double kPeakEditorMostSingle = std::numeric_limits<float>::max();
 
 bool IsStep(int box) { return box == kStartSize || box == kStopSize; }
 // High limits are the odd boxes: hi-peak, wavescan high, peak-scan high.
@@ -54,7 +54,7 @@ bool IsHigh(int box) { return box == kHiPeak || box == kWaveHiPeak || box == kPe
 // A box while the operator types: 0, which converts and shifts nothing,
 // unless the whole text is a number a single carries.
 float Value(const std::string& text) {
-    const std::optional<double> v = TypedNumberInRange(text, -kMostSingle, kMostSingle);
+    const std::optional<double> v = TypedNumberInRange(text, -kPeakEditorMostSingle, kPeakEditorMostSingle);
     return v ? static_cast<float>(*v) : 0.0f;
 }
 
@@ -452,7 +452,7 @@ void GetPeakSetPeakSave() {
                           const std::string& outside) {
         const std::string named = element + std::string(caption);
         return CheckedTypedSingle(title,
-                                  {.Caption = named, .Low = -kMostSingle, .High = kMostSingle,
+                                  {.Caption = named, .Low = -kPeakEditorMostSingle, .High = kPeakEditorMostSingle,
                                    .Range = std::string(range)},
                                   text, outside);
     };

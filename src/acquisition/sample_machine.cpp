@@ -40,20 +40,20 @@ constexpr std::string_view kCrystalTitle = "AcquireDoCrystalPHA";
 
 using S = SampleState;
 
-std::int16_t I(S s) { return static_cast<std::int16_t>(s); }
+std::int16_t SampleMachineI(S s) { return static_cast<std::int16_t>(s); }
 
-std::int64_t NowMs() { return Clock().Milliseconds(); }
+std::int64_t SampleMachineNowMs() { return Clock().Milliseconds(); }
 
-int Tunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
-int Fixed() { return std::min<int>(Settings.NumberOfFixedSpecs, kMaxSpectrometers); }
+int SampleMachineTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
+int SampleMachineFixed() { return std::min<int>(Settings.NumberOfFixedSpecs, kMaxSpectrometers); }
 
 std::int16_t Intervals() { return VolatileCountIntervals(); }
 
-std::string Element(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
+std::string SampleMachineElement(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
 void MachineEnter(std::int16_t& state, std::int64_t& since, S next) {
-    state = I(next);
-    since = NowMs();
+    state = SampleMachineI(next);
+    since = SampleMachineNowMs();
 }
 
 void MachineCheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample, StateNameList list,
@@ -103,9 +103,9 @@ bool MotorDone(std::int16_t s) {
     return done;
 }
 
-std::int16_t Line(const SampleRecord& sample) { return static_cast<std::int16_t>(sample.DataRows + 1); }
+std::int16_t SampleMachineLine(const SampleRecord& sample) { return static_cast<std::int16_t>(sample.DataRows + 1); }
 
-void CheckLine(const SampleRecord& sample) {
+void SampleMachineCheckLine(const SampleRecord& sample) {
     if (sample.DataRows < 0 || sample.DataRows >= MAXROW)
         Fail(kTunableTitle, "Too many data points on sample " + sample.Names + ". Please start another sample.");
 }
@@ -117,7 +117,7 @@ bool MachinePollCounts(std::int16_t s, std::int16_t n, std::int16_t c, CountedBo
     if (Scanned(c, box, sample)) {
         RealTimeDoIntegratedCount(n, s, c, done);
         if (!done) return false;
-        RealTimeReturnIntegrated(Line(sample), c, s, sample);
+        RealTimeReturnIntegrated(SampleMachineLine(sample), c, s, sample);
     } else {
         RealTimeGetCounts(n, c, done);
         if (!done) return false;
@@ -141,7 +141,7 @@ void StartCount(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box, 
 void MachineFinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, std::int16_t& state, std::int64_t& since,
                    std::int16_t n) {
     SampleEngineState& e = SampleEngine;
-    const std::int16_t L = Line(sample);
+    const std::int16_t L = SampleMachineLine(sample);
     if (Alternating(c, sample)) {
         // Compared as reals: a factor of 2.5 takes a third cycle.
         if (static_cast<double>(e.AltCycleCount[c]) < static_cast<double>(sample.LastCountFactor[c])) {
@@ -177,7 +177,7 @@ bool AbsorbedMeasured() {
 // unnormalised.
 void TakeConditionBeam(std::int16_t c, SampleRecord& sample) {
     const std::int16_t from = SampleEngine.ConditionBeamChannel;
-    const int line = Line(sample);
+    const int line = SampleMachineLine(sample);
     if (line < 1 || line > MAXROW || c < 1 || c > MAXCHAN) return;
     sample.OnBeamCountsArray[line][c] = 0;
     sample.HiBeamCountsArray[line][c] = 0;
@@ -199,7 +199,7 @@ void OffPeakStart(std::int16_t s, std::int16_t n, std::int16_t c, CountedBox box
 void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list, SampleRecord& sample,
                   std::int16_t& state, std::int64_t& since) {
     SampleEngineState& e = SampleEngine;
-    const std::int16_t L = Line(sample);
+    const std::int16_t L = SampleMachineLine(sample);
     const auto wait = [&](std::int64_t limit) { MachineCheckWait(kTunableTitle, s, c, sample, list, state, since, limit); };
     switch (static_cast<S>(state)) {
         case S::StartFaraday:
@@ -374,10 +374,10 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
 
 void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
                     StateNameList list, std::int16_t state, std::int64_t sinceMs, std::int64_t limitMs) {
-    if (NowMs() - sinceMs <= limitMs) return;
+    if (SampleMachineNowMs() - sinceMs <= limitMs) return;
     const long seconds = static_cast<long>((limitMs + 999) / 1000);
     Fail(title,
-         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + Element(c, sample) + ") is not done after " +
+         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + SampleMachineElement(c, sample) + ") is not done after " +
              std::to_string(seconds) + " seconds in state \"" + std::string(StateName(list, state)) +
              "\"; the acquisition was stopped",
          MsgBoxStyle::Exclamation);
@@ -408,7 +408,7 @@ void ResetSampleEngine() {
     for (int s = 1; s <= kMaxSpectrometers; ++s) {
         e.SpecAcquisitionOrder[s] = 1;
         e.SpecAcquisitionState[s] = 1;
-        e.SpecStateSinceMs[s] = NowMs();
+        e.SpecStateSinceMs[s] = SampleMachineNowMs();
         e.FixedStartPending[s] = true;
         e.FixedCountsDone[s] = false;
     }
@@ -418,7 +418,7 @@ bool RealTimeSynchronous(std::int16_t s, const SpectrometerSteps& states, const 
                          const SampleRecord& sample) {
     bool allowed = true;
     RunTimeGuard("RealTimeSynchronous", [&] {
-        for (int i = 1; i <= Tunable(); ++i) {
+        for (int i = 1; i <= SampleMachineTunable(); ++i) {
             if (i == s) continue;
             const auto si = static_cast<std::int16_t>(i);
             const std::int16_t ci = RealTimeGetChannelNumber(si, orders[i], sample);
@@ -435,7 +435,7 @@ bool RealTimeSynchronous(std::int16_t s, const SpectrometerSteps& states, const 
 
 bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
                          SampleRecord& sample, std::int16_t& state, std::int64_t& since) {
-    if (state > I(S::SetColumn)) return false;
+    if (state > SampleMachineI(S::SetColumn)) return false;
     bool continueNow = false;
     RunTimeGuard(kCrystalTitle, [&] {
         const std::int16_t flip = n >= 1 && n <= MAXSPEC ? Tables.ScalerCrystalFlipFlags[n] : std::int16_t{0};
@@ -443,11 +443,11 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
             const bool same = ChannelCrystalInPlace(c, sample);
             if (!same && flip == 0)
                 Fail(kCrystalTitle,
-                     "Crystal flipping is not available for " + Element(c, sample) + " on spectrometer " +
+                     "Crystal flipping is not available for " + SampleMachineElement(c, sample) + " on spectrometer " +
                          StrNoBlank(static_cast<int>(s)) + " " +
                          "Please flip the crystal manually, update the current crystal positions and try again.",
                      MsgBoxStyle::Exclamation);
-            if (same && state == I(S::MoveCrystalFlip)) MachineEnter(state, since, S::SetPHA);
+            if (same && state == SampleMachineI(S::MoveCrystalFlip)) MachineEnter(state, since, S::SetPHA);
         }
         const auto wait = [&] { MachineCheckWait(kCrystalTitle, s, c, sample, list, state, since, kMoveTimeOutMs); };
         switch (static_cast<S>(state)) {
@@ -525,9 +525,9 @@ void AcquireDoSampleTunable(std::int16_t s, std::int16_t n, std::int16_t c, Stat
         }
     } keep{state, since, s};
     AcquireDoCrystalPHA(s, n, c, list, sample, state, since);
-    if (state < I(S::StartFaraday)) return;
+    if (state < SampleMachineI(S::StartFaraday)) return;
     RunTimeGuard(kTunableTitle, [&] {
-        CheckLine(sample);
+        SampleMachineCheckLine(sample);
         ServeTunable(s, n, c, list, sample, state, since);
     });
 }
@@ -540,8 +540,8 @@ void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleReco
             done = true;
             return;
         }
-        CheckLine(sample);
-        const std::int16_t L = Line(sample);
+        SampleMachineCheckLine(sample);
+        const std::int16_t L = SampleMachineLine(sample);
         const bool selfCalibration = SelfCalibrationElement(c, sample);
         if (e.FixedStartPending[f]) {
             // Refused before the counter is touched.
@@ -556,15 +556,15 @@ void AcquireDoSampleFixed(bool& done, std::int16_t f, std::int16_t c, SampleReco
             if (selfCalibration) ++e.VolIntervalCount[c];
             RealTimeStartCounts(f, time, sample.LastMaxCount[c], c, sample);
             e.FixedStartPending[f] = false;
-            e.FixedStartMs[f] = NowMs();
+            e.FixedStartMs[f] = SampleMachineNowMs();
             e.FixedCountTime[f] = time;
         }
         bool finished = false;
         RealTimeGetCounts(f, c, finished);
         if (!finished) {
-            if (NowMs() - e.FixedStartMs[f] > CountLimitMs(e.FixedCountTime[f]))
+            if (SampleMachineNowMs() - e.FixedStartMs[f] > CountLimitMs(e.FixedCountTime[f]))
                 Fail(kFixedTitle,
-                     "Fixed counter " + StrNoBlank(static_cast<int>(f)) + " (" + Element(c, sample) +
+                     "Fixed counter " + StrNoBlank(static_cast<int>(f)) + " (" + SampleMachineElement(c, sample) +
                          ") is not done after " +
                          std::to_string(static_cast<long>((CountLimitMs(e.FixedCountTime[f]) + 999) / 1000)) +
                          " seconds in state \"Wait On Counts\"; the acquisition was stopped",
@@ -610,7 +610,7 @@ void AcquireDoSample(AcquireRecords& records) {
         e.SampleFaradayComplete = true;
         std::string status;
 
-        for (int fi = 1; fi <= Fixed(); ++fi) {
+        for (int fi = 1; fi <= SampleMachineFixed(); ++fi) {
             const auto f = static_cast<std::int16_t>(fi);
             const std::int16_t c = RealTimeGetFixedChannel(f, sample);
             if (c <= 0 || !SampleChannelCounted(c, sample)) continue;
@@ -619,7 +619,7 @@ void AcquireDoSample(AcquireRecords& records) {
             if (!done) fixedDone = false;
         }
 
-        for (int si = 1; si <= Tunable(); ++si) {
+        for (int si = 1; si <= SampleMachineTunable(); ++si) {
             const auto s = static_cast<std::int16_t>(si);
             const std::int16_t c = RealTimeGetChannelNumber(s, e.SpecAcquisitionOrder[s], sample);
             if (c <= 0) continue;

@@ -26,7 +26,7 @@ namespace tarvelin {
 
 namespace {
 
-std::string_view Caption(StartCounts counts) {
+std::string_view StartCheckCaption(StartCounts counts) {
     switch (counts) {
         case StartCounts::PeakCenter: return "Peaking count time";
         case StartCounts::PreScan: return "Peaking count time";
@@ -98,7 +98,7 @@ bool PreScanCounts(float peakingTime) { return InterfaceCounts(PreScanCountTime(
 
 std::string PreScanRefusalText(const SampleRecord& sample, int c, float peakingTime) {
     const float time = PreScanCountTime(peakingTime);
-    return Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(StartCounts::PreScan)) + " " +
+    return Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(StartCounts::PreScan)) + " " +
            StrPlain(peakingTime) + " s counts " + StrPlain(time) + " s on each point of the peak scan, " +
            InterfaceCountsLimitText(!(time > ProgramData.MaximumCountTime));
 }
@@ -160,7 +160,7 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
         if (InterfaceCounts(time)) continue;
         const bool below = !(time > ProgramData.MaximumCountTime);
         Refuse(title, sample, named,
-               Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(Caption(counts)) + " " +
+               Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(counts)) + " " +
                    StrPlain(time) + " s, " + InterfaceCountsLimitText(below));
     }
 }

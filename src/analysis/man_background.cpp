@@ -29,7 +29,7 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kManBackgroundCrLf = "\r\n";
 
 std::string BackgroundLineText(int i, const SampleRecord& s) { return s.Symbol[i] + " " + s.Xray[i]; }
 
@@ -244,7 +244,7 @@ void UpdateFitMAN(int chan, AnalysisContext& context, const SampleRecord& sample
         if (Flags.DebugMode) {
             std::string list;
             for (int p = 1; p <= n; ++p) list += Str(numbers[p]);
-            IOWriteLog(std::string(kCrLf) + "MAN fit data and coefficients for " + sample.Symbol[chan] + list);
+            IOWriteLog(std::string(kManBackgroundCrLf) + "MAN fit data and coefficients for " + sample.Symbol[chan] + list);
             IOWriteLog("Order " + Str(static_cast<int>(order)) + " npts " + Str(n));
             auto values = [&](std::string_view label, const Array1<float, MAXMAN>& v) {
                 std::string line(label);

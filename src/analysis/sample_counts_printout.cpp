@@ -29,10 +29,10 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kTitle = "TypeCounts";
+constexpr std::string_view kSampleCountsPrintoutTitle = "TypeCounts";
 // Runs after this version store the volatile acquisition type; their
 // assigned-calibration samples print their counts in mode 0 only.
-constexpr float kVolatileTypeVersion = 4.83f;
+constexpr float kSampleCountsPrintoutVolatileTypeVersion = 4.83f;
 constexpr std::string_view kSlopeFormat = "#.00e+00";
 constexpr std::string_view kCountFormat = "######.0";
 
@@ -43,7 +43,7 @@ std::string L22(std::string_view text) { return FormatText(text, FmtL22); }
 std::string BeamCell(float v) { return LogCell(v, ProgramData.FmtBeamCurrent); }
 
 bool Debug() { return Flags.DebugMode; }
-bool Detailed() { return RunOptions.UseDetailedFlag; }
+bool SampleCountsPrintoutDetailed() { return RunOptions.UseDetailedFlag; }
 
 // An axis position of the stage, after the tunable spectrometers.
 const std::string& AxisLabel(int axis) {
@@ -85,7 +85,7 @@ std::string StageLinePart(const SampleRecord& s, int line) {
 }
 
 void StageCoordinates(const SampleRecord& s) {
-    if (s.DataRows <= 0 || !Detailed()) return;
+    if (s.DataRows <= 0 || !SampleCountsPrintoutDetailed()) return;
     IOWriteLog("");
     IOWriteLog("Stage (or Beam Deflection) Coordinate Positions:");
     std::string labels;
@@ -100,7 +100,7 @@ void StageCoordinates(const SampleRecord& s) {
 }
 
 void BeamDeflection(const SampleRecord& s) {
-    if (!Detailed() || !s.BeamDeflectionFlags) return;
+    if (!SampleCountsPrintoutDetailed() || !s.BeamDeflectionFlags) return;
     IOWriteLog("");
     IOWriteLog("Beam Deflection at " + Str(s.Magnification) + " Magnification (" + StrPlain(s.BeamXSize) + " x " +
                StrPlain(s.BeamYSize) + " microns)");
@@ -152,7 +152,7 @@ void AssignedCalibration(const SampleRecord& s, SampleRecord& copy, int chan) {
     std::int16_t row = 0;
     SampleGetRow(row, number, 2, 1);
     if (row == 0)
-        Fail(kTitle, " Volatile assignment number " + Str(static_cast<int>(number)) + " for " + TypeLoadString(s) +
+        Fail(kSampleCountsPrintoutTitle, " Volatile assignment number " + Str(static_cast<int>(number)) + " for " + TypeLoadString(s) +
                          " is not a valid unknown sample number");
     auto calibration = std::make_unique<SampleRecord>();
     DataGetMDBSample(row, *calibration);
@@ -160,7 +160,7 @@ void AssignedCalibration(const SampleRecord& s, SampleRecord& copy, int chan) {
     const std::string label = SampleGetString2(c);
     const int ip = IPOS5(false, chan, s, c);
     if (ip == 0)
-        Fail(kTitle, " Volatile element " + s.Symbol[chan] +
+        Fail(kSampleCountsPrintoutTitle, " Volatile element " + s.Symbol[chan] +
                          " was not found in the assigned volatile calibration sample " + label);
     IOWriteLog("");
     IOWriteLog("Volatile (Assigned) Calibration Data from " + label + " for Element: " + c.Symbol[ip]);
@@ -454,10 +454,10 @@ void TypeCorrectionWarnings() {
 }
 
 void TypeCounts(int mode, const SampleRecord& sample) {
-    RunTimeGuard(kTitle, [&] {
+    RunTimeGuard(kSampleCountsPrintoutTitle, [&] {
         const SampleRecord& s = sample;
         if (mode < 0 || mode > 4) ThrowRunTimeError(kInvalidCall);
-        if (FileInfo.RunFileVersion > kVolatileTypeVersion && s.VolatileAcquisitionTypes == 2 && mode > 0) return;
+        if (FileInfo.RunFileVersion > kSampleCountsPrintoutVolatileTypeVersion && s.VolatileAcquisitionTypes == 2 && mode > 0) return;
         if (mode == 0) {
             LineCounts(s);
             TypeCorrectionWarnings();

@@ -21,9 +21,9 @@ using namespace settings_detail;
 
 namespace {
 
-constexpr std::string_view kTitle = "InitINI";
+constexpr std::string_view kSettingsReaderTitle = "InitINI";
 
-bool FileExists(const std::string& fileName) {
+bool SettingsReaderFileExists(const std::string& fileName) {
     std::error_code ec;
     return std::filesystem::is_regular_file(fileName, ec);
 }
@@ -98,7 +98,7 @@ void InitParseStringToReal(std::string_view text, int count, Span1<float> values
 std::string InitGetINIData(const std::string& fileName, std::string_view section, std::string_view key,
                            std::string_view defaultText) {
     std::optional<IniFile> ini;
-    if (FileExists(fileName)) ini = IniFile::Load(fileName);
+    if (SettingsReaderFileExists(fileName)) ini = IniFile::Load(fileName);
     if (!ini) Fail("InitGetINIData", "Unable to open file " + fileName);
     return ini->ReadText(section, key, defaultText);
 }
@@ -119,10 +119,10 @@ void WriteMenuFileArrayKey(int number, std::string_view runFileName) {
 
 void InitINI() {
     const std::string file = Files.ProgramIniFile;
-    RunTimeGuard(kTitle, [&] {
+    RunTimeGuard(kSettingsReaderTitle, [&] {
         std::optional<IniFile> ini;
-        if (FileExists(file)) ini = IniFile::Load(file);
-        if (!ini) FailAndEnd(kTitle, "Unable to open file " + file);
+        if (SettingsReaderFileExists(file)) ini = IniFile::Load(file);
+        if (!ini) FailAndEnd(kSettingsReaderTitle, "Unable to open file " + file);
         TakeFileTexts();
         RowReader r(*ini, Settings, file);
         ReadGeneral(r);
@@ -144,12 +144,12 @@ void InitINIStartValues() { ClearStoredOnlyWhenGiven(Settings); }
 namespace settings_detail {
 
 void RowReader::Warn(std::string_view message) const {
-    Operator().MsgBox(std::string(message) + file_, MsgBoxStyle::Exclamation, kTitle);
+    Operator().MsgBox(std::string(message) + file_, MsgBoxStyle::Exclamation, kSettingsReaderTitle);
 }
 
 void RowReader::End(std::string_view message) const { EndWithText(std::string(message) + file_); }
 
-void RowReader::EndWithText(const std::string& text) const { FailAndEnd(kTitle, text); }
+void RowReader::EndWithText(const std::string& text) const { FailAndEnd(kSettingsReaderTitle, text); }
 
 namespace {
 
@@ -193,7 +193,7 @@ void RowReader::Unusable(std::string_view section, const KeyRow& row, const std:
                           std::string(section) + "] of " + file_ + " is not a number this setting can take; " +
                           "its default " + (row.defaultText.empty() ? std::string("0") : std::string(row.defaultText)) +
                           " is used instead.",
-                      MsgBoxStyle::Exclamation, kTitle);
+                      MsgBoxStyle::Exclamation, kSettingsReaderTitle);
 }
 
 void RowReader::Row(std::string_view section, const KeyRow& row) {

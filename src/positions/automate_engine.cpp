@@ -89,7 +89,7 @@ StageArray CentreArray(const PositionSampleRecord& s) {
 }
 
 // Beam deflection serves this sample: the stage goes to its beam centre.
-bool Deflected(const PositionSampleRecord& s) { return RunOptions.UseBeamDeflection && s.Types != 1; }
+bool AutomateEngineDeflected(const PositionSampleRecord& s) { return RunOptions.UseBeamDeflection && s.Types != 1; }
 
 // The stage is to move at the current point.
 bool StageMovesHere() {
@@ -156,7 +156,7 @@ void StepMove() {
             if (!UncombinedSetups()) e.AutomateRestandardFlags[k] = false;
         }
     }
-    if (Deflected(s) && FirstPoint()) {
+    if (AutomateEngineDeflected(s) && FirstPoint()) {
         e.MovedTo = CentreArray(s);
         RealTimeImageBeamDeflection(1, s.BeamCenter[1], s.BeamCenter[2], p.StageX, p.StageY);
     } else {
@@ -264,7 +264,7 @@ void StepNewSample(AcquireRecords& records) {
         RefuseUnsendable(s, s.BeamSizes, quantity::kBeamSize);
     }
     // The beam centre's magnification, set for a deflected sample below.
-    if (e.AutomateAction >= 5 && Deflected(s) && Settings.MagnificationPresent)
+    if (e.AutomateAction >= 5 && AutomateEngineDeflected(s) && Settings.MagnificationPresent)
         RefuseUnsendable(s, s.Magnification, quantity::kMagnification);
     if (basis == 1) {
         Settings.DefaultTakeOff = s.TakeOffs;
@@ -285,7 +285,7 @@ void StepNewSample(AcquireRecords& records) {
     if (!FirstPoint() && !full && !wavescan) return;
     if (records.WorkingSample.Types == 2) AnalyzeFinishedUnknown(records);
     RunOptions.FiducialSetNumber = s.FiducialSets;
-    if (Deflected(s)) {
+    if (AutomateEngineDeflected(s)) {
         Settings.DefaultMagnification = s.Magnification;
         for (int i = 1; i <= 4; ++i) AutomationSetups.AutomateStagePosition[i] = s.BeamCenter[i];
     }
@@ -334,7 +334,7 @@ void StepStart(AcquireRecords& records) {
         Scan.ScanPurpose = 2;
         AcquireStartPeak(records.Context.Analysis, records.WorkingSample, records.StandardSample);
     } else {
-        if (Deflected(e.AutomatePositionSample)) {
+        if (AutomateEngineDeflected(e.AutomatePositionSample)) {
             const StageArray p = PointArray(e.AutomatePositionPoint);
             for (int i = 1; i <= 4; ++i) AutomationPoint.AutomateBeamDeflectionPosition[i] = p[i];
             // A point the stage itself went to (each point confirmed on its
@@ -411,7 +411,7 @@ void AutomateConfirmSelected(float elapsedSeconds) {
         if (s.Types == 3 && used) ++wavescans;
         // A point past the travel, which a file of an earlier version may
         // hold, would stop the run midway at it: refused before it starts.
-        if (used && !Deflected(s))
+        if (used && !AutomateEngineDeflected(s))
             for (const auto& [number, point] : PositionGetSamplePoints(view.ListItem(i).Data))
                 PositionCheckPointTravel(title, point,
                                          " (point " + StrNoBlank(static_cast<int>(number)) + " of position sample " +

@@ -37,7 +37,7 @@ namespace tarvelin {
 namespace {
 
 // A unknown's count limit of this value means no limit.
-constexpr std::int32_t kNoMaximumCount = 100000000;
+constexpr std::int32_t kRunListingsNoMaximumCount = 100000000;
 // h c in eV angstrom: wavelength from emission energy.
 constexpr float kAngstromElectronVolts = 12398.54f;
 
@@ -113,7 +113,7 @@ void SummarySections(const SampleRecord& s) {
         {"UNFAC:", [&](int i) { return LogCell(c.CurUnknownCountFactor[i], Fmt8d2); }},
         {"MAXCT:", [&](int i) {
              const std::int32_t v = c.CurUnknownMaxCount[i];
-             return v == kNoMaximumCount ? LogField("----") : Int8(v);
+             return v == kRunListingsNoMaximumCount ? LogField("----") : Int8(v);
          }},
     });
     section({

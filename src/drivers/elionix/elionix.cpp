@@ -23,19 +23,19 @@ namespace tarvelin {
 namespace {
 
 // The interface's Faraday operation does nothing, so nothing is blanked.
-constexpr VendorBlank kNoBlank = nullptr;
+constexpr VendorBlank kElionixNoBlank = nullptr;
 
 ElionixLibrary& ElionixLibRef() { return ElionixLib(); }
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-std::int16_t Row(std::int16_t spectrometer) {
+int ElionixTunable() { return Settings.NumberOfTunableSpecs; }
+std::int16_t ElionixRow(std::int16_t spectrometer) {
     return static_cast<std::int16_t>(Settings.NumberOfFixedSpecs + spectrometer);
 }
 
-[[noreturn]] void ElionixFail(std::string_view title, const std::string& text) { VendorFail(kNoBlank, title, text); }
+[[noreturn]] void ElionixFail(std::string_view title, const std::string& text) { VendorFail(kElionixNoBlank, title, text); }
 
 template <class F>
 decltype(auto) ElionixGuard(std::string_view title, F&& body) {
-    return VendorGuard(kNoBlank, title, std::forward<F>(body));
+    return VendorGuard(kElionixNoBlank, title, std::forward<F>(body));
 }
 
 void NeedInitialized(std::string_view title, const char* text = "Elionix interface is not initialized") {
@@ -61,9 +61,9 @@ std::int32_t Whole(std::string_view title, const char* what, double value, doubl
 // crystal is not configured or has no Rowland circle radius.
 std::int16_t ConfiguredCrystal(std::string_view title, std::int16_t spectrometer, const std::string& crystal,
                                std::int32_t& radius) {
-    if (spectrometer < 1 || spectrometer > Tunable() || Row(spectrometer) > MAXSPEC)
+    if (spectrometer < 1 || spectrometer > ElionixTunable() || ElionixRow(spectrometer) > MAXSPEC)
         ElionixFail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)));
-    const std::int16_t index = MiscGetCrystalIndex(Row(spectrometer), crystal);
+    const std::int16_t index = MiscGetCrystalIndex(ElionixRow(spectrometer), crystal);
     if (index == 0)
         ElionixFail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
     radius = ElionixRowlandRadius(crystal);
@@ -105,11 +105,11 @@ void ElionixInitInterface() {
             VendorReport(title, "The Elionix interface does not support FIXED spectrometers");
         if (Settings.NumberOfStageMotors == 4)
             VendorReport(title, "The Elionix interface does not support a W (rotation) motor");
-        if (Tunable() >= 2) VendorReport(title, "The Elionix interface only supports one spectrometer");
+        if (ElionixTunable() >= 2) VendorReport(title, "The Elionix interface only supports one spectrometer");
         VendorStart(title, {.prefix = "Elionix", .fixedSpectrometers = false, .rotationAxis = false}, [&] {
             IOWriteLog("Initializing Elionix DLL Interface");
             // Without a spectrometer there is nothing behind the library to start.
-            if (Tunable() < 1) {
+            if (ElionixTunable() < 1) {
                 Elionix.ElionixInitialized = true;
                 return;
             }
@@ -121,7 +121,7 @@ void ElionixInitInterface() {
             ResultOf(title, ElionixLibRef().Winic(), "Unknown error initializing the crystal, ");
             Debug("Crystal initialized");
             // The crystal in place is kept only once the whole start succeeded.
-            const std::string inPosition = Tables.CrystalNames[Row(1)][1];
+            const std::string inPosition = Tables.CrystalNames[ElionixRow(1)][1];
             const std::int32_t slit = ElionixLibRef().Wislit();
             switch (slit) {
                 case -1: ElionixFail(title, "Gate valve error (slit)");
@@ -136,8 +136,8 @@ void ElionixInitInterface() {
             RunOptions.DetectorModeIndexes[1] = 1;
             IOWriteLog("Loading spectrometer crystals");
             Array1<std::int32_t, MAXCRYS> radii{};
-            for (int c = 1; c <= std::min<int>(Tables.NumberOfCrystals[Row(1)], MAXCRYS); ++c)
-                ConfiguredCrystal(title, 1, Tables.CrystalNames[Row(1)][c], radii[c]);
+            for (int c = 1; c <= std::min<int>(Tables.NumberOfCrystals[ElionixRow(1)], MAXCRYS); ++c)
+                ConfiguredCrystal(title, 1, Tables.CrystalNames[ElionixRow(1)][c], radii[c]);
             std::int32_t radius = 0;
             ConfiguredCrystal(title, 1, inPosition, radius);
             ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
@@ -158,7 +158,7 @@ void ElionixInitInterface() {
 void ElionixInitSpectrometer() {
     constexpr std::string_view title = "ElionixInitSpectrometer";
     ElionixGuard(title, [&] {
-        if (Tunable() < 1) return;
+        if (ElionixTunable() < 1) return;
         Debug("Moving Elionix spectrometer to known position...");
         ElionixMoveMotor(1, Instrument.MotorPositions[1]);
         InstrumentSaveCrystalMotorPositions();
@@ -170,9 +170,9 @@ void ElionixCloseInterface() {
     ElionixGuard(title, [&] {
         VendorCloseBoards();
         if (!Elionix.ElionixInitialized) return;
-        if (Tunable() >= 1) {
+        if (ElionixTunable() >= 1) {
             IOWriteLog("Closing Elionix interface");
-            Debug("Setting detector mode to " + Tables.DetectorModeStrings[Row(1)][1]);
+            Debug("Setting detector mode to " + Tables.DetectorModeStrings[ElionixRow(1)][1]);
             ElionixSetDetector(3, 1, 1, 1, 1);
             if (MiscMotorTravel(1).Holds(kElionixParkPosition)) {
                 Debug("Moving spectrometer to 250");

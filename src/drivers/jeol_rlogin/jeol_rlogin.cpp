@@ -33,9 +33,9 @@ double After(double seconds) { return Now() + seconds / kDay; }
 
 [[noreturn]] void DriverFail(std::string_view title, std::string_view text) { RloginFail(title, text); }
 
-int Fixed() { return Settings.NumberOfFixedSpecs; }
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-std::int16_t Scaler(std::int16_t spectrometer) { return static_cast<std::int16_t>(Fixed() + spectrometer); }
+int JeolRloginFixed() { return Settings.NumberOfFixedSpecs; }
+int JeolRloginTunable() { return Settings.NumberOfTunableSpecs; }
+std::int16_t Scaler(std::int16_t spectrometer) { return static_cast<std::int16_t>(JeolRloginFixed() + spectrometer); }
 
 struct Code {
     std::int16_t code;
@@ -44,7 +44,7 @@ struct Code {
 
 // Sends one command and waits for its reply; then the codes the operation
 // knows, any other negative code, and for reads the number of values.
-JeolRloginCommand Exchange(std::string_view title, const char* name, std::int16_t option, std::int16_t unit,
+JeolRloginCommand JeolRloginExchange(std::string_view title, const char* name, std::int16_t option, std::int16_t unit,
                            std::vector<std::string> data, std::initializer_list<Code> codes, int values = -1) {
     JeolRloginCommand command;
     command.CommandName = name;
@@ -92,12 +92,12 @@ int StageAxis(std::string_view title, std::int16_t motor) {
 }
 
 float ReadPosition(std::string_view title, std::int16_t motor) {
-    if (motor <= Tunable()) {
-        const JeolRloginCommand r = Exchange(title, "spc_posit", 2, motor, {}, {{-6, NotExist(motor)}}, 2);
+    if (motor <= JeolRloginTunable()) {
+        const JeolRloginCommand r = JeolRloginExchange(title, "spc_posit", 2, motor, {}, {{-6, NotExist(motor)}}, 2);
         return static_cast<float>(Value(title, r, 2));
     }
     const int axis = StageAxis(title, motor);
-    const JeolRloginCommand r = Exchange(title, "stg_posit", 2, 0, {}, {}, 3);
+    const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
     return static_cast<float>(Value(title, r, axis));
 }
 
@@ -109,7 +109,7 @@ void Watch(std::int16_t motor, float target, double seconds) {
 
 std::int16_t ReadCrystalIndex(std::string_view title, std::int16_t s) {
     const JeolRloginCommand r =
-        Exchange(title, "spc_cryst", 2, s, {}, {{-6, "Spectrometer number is out of range"}}, 2);
+        JeolRloginExchange(title, "spc_cryst", 2, s, {}, {{-6, "Spectrometer number is out of range"}}, 2);
     const double position = std::nearbyint(Value(title, r, 2));
     // A crystal position is a small whole number: one beyond a 16-bit
     // integer would wrap onto a crystal that exists.
@@ -119,7 +119,7 @@ std::int16_t ReadCrystalIndex(std::string_view title, std::int16_t s) {
 }
 
 bool Current(std::string_view title, float& current) {
-    const JeolRloginCommand r = Exchange(title, "stg_bmcur", 2, 0, {}, {}, 2);
+    const JeolRloginCommand r = JeolRloginExchange(title, "stg_bmcur", 2, 0, {}, {}, 2);
     const double nA = Value(title, r, 2) * 1e9;
     if (!std::isfinite(static_cast<float>(nA)))
         DriverFail(title, "Beam current " + r.Data[1] + " is out of range" + RloginReplyWhere(r, 0));
@@ -200,15 +200,15 @@ void JeolRloginMoveMotor(std::int16_t motor, float position) {
     VendorGuard(JeolRloginBlank, title, [&] {
         // The command line would carry "nan" or "inf" to the instrument.
         if (!std::isfinite(position)) DriverFail(title, NonFiniteTargetText(motor, position, "to move to"));
-        if (motor <= Tunable()) {
-            Exchange(title, "spc_posit", 1, motor, {JeolRloginNumber(position)},
+        if (motor <= JeolRloginTunable()) {
+            JeolRloginExchange(title, "spc_posit", 1, motor, {JeolRloginNumber(position)},
                      {{-2, "Position " + Str(position) + " is out of range for spectrometer " + Str(motor)},
                       {-6, NotExist(motor)}});
             Watch(motor, position, kJeolRloginMoveSeconds);
             return;
         }
         const int axis = StageAxis(title, motor);
-        const JeolRloginCommand r = Exchange(title, "stg_posit", 2, 0, {}, {}, 3);
+        const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
         const float reading = static_cast<float>(Value(title, r, axis));
         const float displacement = position - reading;
         // An axis already there is not moved; the status poll still watches
@@ -216,7 +216,7 @@ void JeolRloginMoveMotor(std::int16_t motor, float position) {
         if (std::fabs(displacement) >= kJeolRloginSkipDistance) {
             std::vector<std::string> data{"0", "0", "0"};
             data[static_cast<std::size_t>(axis - 1)] = JeolRloginNumber(displacement);
-            Exchange(title, "stg_displ", 1, 0, std::move(data), {{-1, "One or more stage positions is out of range"}});
+            JeolRloginExchange(title, "stg_displ", 1, 0, std::move(data), {{-1, "One or more stage positions is out of range"}});
         }
         Watch(motor, position, kJeolRloginMoveSeconds);
     });
@@ -228,7 +228,7 @@ void JeolRloginMoveStageMotors(float x, float y, float z, float) {
         const std::pair<std::int16_t, float> axes[] = {{Settings.XMotor, x}, {Settings.YMotor, y}, {Settings.ZMotor, z}};
         for (const auto& [motor, target] : axes)
             if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
-        Exchange(title, "stg_posit", 1, 0, {JeolRloginNumber(x), JeolRloginNumber(y), JeolRloginNumber(z)},
+        JeolRloginExchange(title, "stg_posit", 1, 0, {JeolRloginNumber(x), JeolRloginNumber(y), JeolRloginNumber(z)},
                  {{-1, "One or more stage positions is out of range"}});
         Watch(Settings.XMotor, x, kJeolRloginMoveSeconds);
         Watch(Settings.YMotor, y, kJeolRloginMoveSeconds);
@@ -244,7 +244,7 @@ float JeolRloginGetMotorPosition(std::int16_t motor) {
 void JeolRloginGetStageMotorPositions(float& x, float& y, float& z, float&) {
     constexpr std::string_view title = "JeolRloginGetStageMotorPositions";
     VendorGuard(JeolRloginBlank, title, [&] {
-        const JeolRloginCommand r = Exchange(title, "stg_posit", 2, 0, {}, {}, 3);
+        const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
         const float vx = static_cast<float>(Value(title, r, 1));
         const float vy = static_cast<float>(Value(title, r, 2));
         const float vz = static_cast<float>(Value(title, r, 3));
@@ -287,7 +287,7 @@ void JeolRloginChangeCrystal(std::int16_t s, const std::string& crystal) {
     VendorGuard(JeolRloginBlank, title, [&] {
         const std::int16_t position = MiscGetCrystalIndex(Scaler(s), crystal);
         if (position == 0) DriverFail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(s));
-        Exchange(title, "spc_cryst", 1, s, {std::to_string(position)},
+        JeolRloginExchange(title, "spc_cryst", 1, s, {std::to_string(position)},
                  {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
                   {-6, "Spectrometer number is out of range"}});
         JeolRlogin.JeolRloginCrystalIndexes[s] = position;
@@ -325,7 +325,7 @@ void JeolRloginGetCrystalPosition(std::int16_t s, std::string& crystal) {
 void JeolRloginGetCrystalName(std::int16_t s, std::int16_t position, std::string& name) {
     constexpr std::string_view title = "JeolRloginGetCrystalName";
     VendorGuard(JeolRloginBlank, title, [&] {
-        const JeolRloginCommand r = Exchange(title, "spc_cryname", 2, s, {std::to_string(position)},
+        const JeolRloginCommand r = JeolRloginExchange(title, "spc_cryname", 2, s, {std::to_string(position)},
                                              {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
                                               {-6, "Spectrometer number is out of range"}},
                                              3);
@@ -429,7 +429,7 @@ bool JeolRloginGetCounts(std::int16_t s, double& counts, float& elapsed) {
 void JeolRloginSetPHAParameters(std::int16_t s, const PHASettings& pha) {
     constexpr std::string_view title = "JeolRloginSetPHAParameters";
     VendorGuard(JeolRloginBlank, title, [&] {
-        Exchange(title, "spc_pha", 1, s,
+        JeolRloginExchange(title, "spc_pha", 1, s,
                  {JeolRloginNumber(pha.baseline * 10), JeolRloginNumber(pha.window * 10),
                   std::to_string(std::abs(pha.mode)), JeolRloginNumber(pha.gain), JeolRloginNumber(pha.bias)},
                  {{-6, NotExist(s)}});
@@ -439,7 +439,7 @@ void JeolRloginSetPHAParameters(std::int16_t s, const PHASettings& pha) {
 void JeolRloginGetPHAParameters(std::int16_t s, PHASettings& pha) {
     constexpr std::string_view title = "JeolRloginGetPHAParameters";
     VendorGuard(JeolRloginBlank, title, [&] {
-        const JeolRloginCommand r = Exchange(title, "spc_pha", 2, s, {}, {{-6, NotExist(s)}}, 6);
+        const JeolRloginCommand r = JeolRloginExchange(title, "spc_pha", 2, s, {}, {{-6, NotExist(s)}}, 6);
         PHASettings read = pha;
         read.baseline = static_cast<float>(Value(title, r, 2) / 10);
         read.window = static_cast<float>(Value(title, r, 3) / 10);
@@ -453,7 +453,7 @@ void JeolRloginGetPHAParameters(std::int16_t s, PHASettings& pha) {
 void JeolRloginFaraday(std::int16_t mode) {
     constexpr std::string_view title = "JeolRloginFaraday";
     RloginNoBlank own;
-    VendorGuard(nullptr, title, [&] { Exchange(title, "eos_pcd", 1, 0, {mode == 1 ? "1" : "0"}, {}); });
+    VendorGuard(nullptr, title, [&] { JeolRloginExchange(title, "eos_pcd", 1, 0, {mode == 1 ? "1" : "0"}, {}); });
 }
 
 bool JeolRloginGetFaraday(float& current) {

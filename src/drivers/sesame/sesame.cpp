@@ -23,8 +23,8 @@ namespace tarvelin {
 
 namespace {
 
-int Tunable() { return Settings.NumberOfTunableSpecs; }
-int Fixed() { return Settings.NumberOfFixedSpecs; }
+int SesameTunable() { return Settings.NumberOfTunableSpecs; }
+int SesameFixed() { return Settings.NumberOfFixedSpecs; }
 
 void Blank() { SESAMEFaraday(1); }
 
@@ -63,7 +63,7 @@ std::string RightAligned(std::string text, std::size_t width) {
 
 std::string Digits(int n) { return std::to_string(n); }
 
-std::string Label(std::int16_t motor) { return Trim(Tables.MotorLabels[motor]); }
+std::string SesameLabel(std::int16_t motor) { return Trim(Tables.MotorLabels[motor]); }
 
 void Say(const std::string& command) {
     std::string text = command;
@@ -140,12 +140,12 @@ int Status(std::string_view title, const std::string& command, const std::string
 }
 
 void CheckMotor(std::string_view title, std::int16_t motor) {
-    if (motor < 1 || motor > Tunable() + Settings.NumberOfStageMotors)
+    if (motor < 1 || motor > SesameTunable() + Settings.NumberOfStageMotors)
         DriverFail(title, "Motor number " + Str(motor) + " is not valid");
 }
 
 void CheckSpectrometer(std::string_view title, std::int16_t s) {
-    if (s < 1 || s > Tunable()) DriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
+    if (s < 1 || s > SesameTunable()) DriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
 }
 
 float Factor(std::string_view title, float factor, const char* name, std::int16_t scaler) {
@@ -162,7 +162,7 @@ std::string& LastCommand() {
 }
 constexpr float kGains[] = {0, 0.75f, 1, 1.5f, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64};
 
-void Wait(double seconds) { MiscDelay(seconds, Clock().Now()); }
+void SesameWait(double seconds) { MiscDelay(seconds, Clock().Now()); }
 
 std::string NoReplyText(bool untold = false) {
     return SerialNoReplyText("SESAME", LastCommand(),
@@ -340,7 +340,7 @@ void SESAMEInitInterface() {
             Sesame.SESAMEAutoBlankSetting = AutoBlankSetting(title);
             Say("AUTOBL N");
             IOWriteLog("Initializing SESAME Spectrometer Idle Currents");
-            for (int s = 1; s <= Tunable(); ++s) {
+            for (int s = 1; s <= SesameTunable(); ++s) {
                 Say("DEFSP " + Digits(s));
                 Say("SPIDLE 1");
             }
@@ -348,7 +348,7 @@ void SESAMEInitInterface() {
             Say("BLANK 30");
             IOWriteLog("SESAME ROM Interface Initialized");
             IOWriteLog("Setting PHA Deadtimes to Zero...");
-            for (int s = 1; s <= Tunable(); ++s) {
+            for (int s = 1; s <= SesameTunable(); ++s) {
                 Say("DEFSP " + Digits(s));
                 Say("DEDTIM 0");
             }
@@ -364,7 +364,7 @@ void SESAMECloseInterface() {
         IOWriteLog("Closing SESAME interface");
         // Only a setting read and checked at the start goes back.
         if (!Sesame.SESAMEAutoBlankSetting.empty()) Say("AUTOBL " + Sesame.SESAMEAutoBlankSetting);
-        Wait(Settings.RealTimeInterval);
+        SesameWait(Settings.RealTimeInterval);
         SerialLinkClose();
     });
 }
@@ -374,8 +374,8 @@ void SESAMEMoveMotor(std::int16_t motor, float target) {
     Guard(title, [&] {
         CheckMotor(title, motor);
         if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
-        if (motor <= Tunable()) Say(Label(motor) + "SP " + SesamePosition(target));
-        else Say(Label(motor) + " " + SesamePosition(target));
+        if (motor <= SesameTunable()) Say(SesameLabel(motor) + "SP " + SesamePosition(target));
+        else Say(SesameLabel(motor) + " " + SesamePosition(target));
     });
 }
 
@@ -383,7 +383,7 @@ bool SESAMEGetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "SESAMEGetMotorStatus";
     return Guard(title, [&] {
         CheckMotor(title, motor);
-        const int n = motor <= Tunable() ? motor : motor - Tunable() + 5;
+        const int n = motor <= SesameTunable() ? motor : motor - SesameTunable() + 5;
         std::string reply;
         return Status(title, "STATUS " + Digits(n), "Motor status error, SESAME error number = ", reply) == 0;
     });
@@ -393,8 +393,8 @@ float SESAMEGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "SESAMEGetMotorPosition";
     return Guard(title, [&] {
         CheckMotor(title, motor);
-        if (motor <= Tunable()) return static_cast<float>(Value(title, Label(motor) + "INQ SP"));
-        const std::string command = "INQ " + Label(motor);
+        if (motor <= SesameTunable()) return static_cast<float>(Value(title, SesameLabel(motor) + "INQ SP"));
+        const std::string command = "INQ " + SesameLabel(motor);
         return static_cast<float>(NumberIn(title, command, Ask(command), 14, kAnyValue));
     });
 }
@@ -403,11 +403,11 @@ void SESAMESetMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "SESAMESetMotor";
     Guard(title, [&] {
         CheckMotor(title, motor);
-        if (motor <= Tunable()) {
+        if (motor <= SesameTunable()) {
             Say("DEFSP " + Digits(motor));
-            Say(Label(motor) + "SPRPOS " + SesamePosition(position));
+            Say(SesameLabel(motor) + "SPRPOS " + SesamePosition(position));
         } else {
-            Say("DEFST " + Label(motor));
+            Say("DEFST " + SesameLabel(motor));
             Say("STRPOS " + SesamePosition(position));
         }
     });
@@ -416,7 +416,7 @@ void SESAMESetMotor(std::int16_t motor, float position) {
 void SESAMEStopAllMotors() {
     Guard("SESAMEStopAllMotors", [&] {
         Say("STOP ALL");
-        Wait(0.2);
+        SesameWait(0.2);
     });
 }
 
@@ -433,9 +433,9 @@ bool SESAMEGetCrystalStatus(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEGetCrystalStatus";
     return Guard(title, [&] {
         CheckSpectrometer(title, spectrometer);
-        const float time = Tables.ScalerCrystalChangeTimes[Fixed() + spectrometer];
+        const float time = Tables.ScalerCrystalChangeTimes[SesameFixed() + spectrometer];
         if (time != -1) {
-            Wait(time <= 0 ? 2.0 : time);
+            SesameWait(time <= 0 ? 2.0 : time);
             return true;
         }
         std::string reply;
@@ -450,12 +450,12 @@ void SESAMEGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
         CheckSpectrometer(title, spectrometer);
         const std::string reply = Ask(Digits(spectrometer) + "INQ XTAL");
         const std::string name = reply.substr(0, 6);
-        const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(Fixed() + spectrometer), name);
+        const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(SesameFixed() + spectrometer), name);
         if (index == 0) {
             Sesame.SESAMEReplies.Refused(kSesameReplyKey);
             VendorReport(title, Trim(name) + " is not a valid crystal on spectrometer " + Str(spectrometer));
         }
-        crystal = Tables.CrystalNames[Fixed() + spectrometer][index];
+        crystal = Tables.CrystalNames[SesameFixed() + spectrometer][index];
         Spectrometers.CurrentCrystals[spectrometer] = crystal;
     });
 }
@@ -463,24 +463,24 @@ void SESAMEGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
 void SESAMEStartCounts(std::int16_t scaler, float countTime) {
     constexpr std::string_view title = "SESAMEStartCounts";
     Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         CheckSpectrometer(title, s);
         Say(Digits(s) + "PRTIME " + SesameCountTime(countTime));
-        Say(Label(s) + "PREXEC");
+        Say(SesameLabel(s) + "PREXEC");
     });
 }
 
 bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
     constexpr std::string_view title = "SESAMEGetCounts";
     return Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         CheckSpectrometer(title, s);
         std::string reply;
         const bool done = Status(title, "STATUS " + Digits(s), "Error reading x-ray counts, SESAME error number = ",
                                  reply) == 0;
-        const std::string timeCommand = Label(s) + "INQ PRTIME";
+        const std::string timeCommand = SesameLabel(s) + "INQ PRTIME";
         const double time = NumberIn(title, timeCommand, Ask(timeCommand), 12, kSecondsRange);
-        const std::string countCommand = Label(s) + "INQ PRCNT";
+        const std::string countCommand = SesameLabel(s) + "INQ PRCNT";
         const double value = NumberIn(title, countCommand, Ask(countCommand), 0, kCountsRange, 8);
         // A count that has only just begun may show no time yet; a running
         // count reports a time above 0, which the dispatcher requires.
@@ -493,14 +493,14 @@ bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
 void SESAMEStopAllCounters() {
     Guard("SESAMEStopAllCounters", [&] {
         Say("STOP ALL");
-        Wait(0.2);
+        SesameWait(0.2);
     });
 }
 
 void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
     constexpr std::string_view title = "SESAMESetPHAParameters";
     Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         CheckSpectrometer(title, s);
         bool valid = false;
         for (float g : kGains) valid = valid || pha.gain == g;
@@ -509,7 +509,7 @@ void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
         const float wf = Tables.ScalerWindowFactors[scaler];
         Say("DEFSP " + Digits(s));
         if (Settings.PHAHardwarePresent) {
-            Say(Label(s) + "BASELI" + SesamePHAVolts(pha.baseline * bf));
+            Say(SesameLabel(s) + "BASELI" + SesamePHAVolts(pha.baseline * bf));
             Say("WINDOW" + SesamePHAVolts(pha.window * wf));
         }
         if (Settings.PHAGainBiasPresent) {
@@ -528,7 +528,7 @@ void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
 void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
     constexpr std::string_view title = "SESAMEGetPHAParameters";
     Guard(title, [&] {
-        const std::int16_t s = static_cast<std::int16_t>(scaler - Fixed());
+        const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         CheckSpectrometer(title, s);
         Say("DEFSP " + Digits(s));
         double baseline = 0, window = 0;
@@ -559,7 +559,7 @@ void SESAMESetConditions() {
         Say("EXIT");
         Say("EXIT");
         Say("SPECT");
-        Wait(0.1);
+        SesameWait(0.1);
         Say("PRESET");
     });
 }
@@ -586,7 +586,7 @@ void SESAMEROMStartPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEROMStartPeak";
     Guard(title, [&] {
         CheckSpectrometer(title, spectrometer);
-        Say(Label(spectrometer) + "PEAK");
+        Say(SesameLabel(spectrometer) + "PEAK");
     });
 }
 

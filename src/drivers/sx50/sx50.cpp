@@ -25,13 +25,13 @@ namespace tarvelin {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
+constexpr double kSx50SecondsPerDay = 86400.0;
 
 SX50Library& Lib() { return SX50Lib(); }
 std::int32_t H() { return SX50.SX50Handle; }
 int Sx50Tunable() { return Settings.NumberOfTunableSpecs; }
 bool Sx50IsSpectrometer(std::int16_t motor) { return motor <= Sx50Tunable(); }
-std::int16_t Axis(std::int16_t motor) { return static_cast<std::int16_t>(motor - Sx50Tunable()); }
+std::int16_t Sx50Axis(std::int16_t motor) { return static_cast<std::int16_t>(motor - Sx50Tunable()); }
 
 void Sx50Blank() { SX50Faraday(1); }
 
@@ -48,7 +48,7 @@ void NeedHandle(std::string_view title) {
     if (H() == 0) VendorReport(title, "SX50 interface handle is not initialized");
 }
 
-double DaysFromNow(double seconds) { return Clock().Now() + seconds / kSecondsPerDay; }
+double DaysFromNow(double seconds) { return Clock().Now() + seconds / kSx50SecondsPerDay; }
 
 bool Agree(double a, double b) {
     return MiscDifferenceIsSmall(static_cast<float>(a), static_cast<float>(b), 1e-6f);
@@ -82,7 +82,7 @@ bool StatusDone(std::int16_t motor, std::string_view title) {
     for (int read = 0; read < (Settings.SX50UseTripleRedundancyMotor ? 2 : 1) && done; ++read) {
         std::int16_t status = 0;
         const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroStatus(H(), motor, 1, status)
-                                                     : Lib().SX_ReadStageStatus(H(), Axis(motor), 0, status);
+                                                     : Lib().SX_ReadStageStatus(H(), Sx50Axis(motor), 0, status);
         SX50GetError(r, title);
         if (status != 0) done = false;
     }
@@ -92,7 +92,7 @@ bool StatusDone(std::int16_t motor, std::string_view title) {
 double ReadPosition(std::int16_t motor, std::string_view title) {
     double position = 0;
     const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroPos(H(), motor, position)
-                                                 : Lib().SX_ReadStagePos(H(), Axis(motor), position);
+                                                 : Lib().SX_ReadStagePos(H(), Sx50Axis(motor), position);
     SX50GetError(r, title);
     return position;
 }
@@ -272,8 +272,8 @@ void SX50MoveMotor(std::int16_t motor, float target) {
             else
                 SX50GetError(Lib().SX_StartSpectro(H(), motor), title);
         } else {
-            SX50GetError(Lib().SX_LoadStageAbs(Axis(motor), whole), title);
-            SX50GetError(Lib().SX_StartStage(H(), Axis(motor)), title);
+            SX50GetError(Lib().SX_LoadStageAbs(Sx50Axis(motor), whole), title);
+            SX50GetError(Lib().SX_StartStage(H(), Sx50Axis(motor)), title);
         }
         SX50.SX50MoveDeadlines[motor] = DaysFromNow(kSX50MoveSeconds);
     });
@@ -339,7 +339,7 @@ void SX50StopMotor(std::int16_t motor) {
         NeedHandle(title);
         // A stop must not wait on the deadline of the move it stops.
         if (StatusDone(motor, title)) return;
-        SX50GetError(Sx50IsSpectrometer(motor) ? Lib().SX_StopSpectro(H(), motor) : Lib().SX_StopStage(H(), Axis(motor)),
+        SX50GetError(Sx50IsSpectrometer(motor) ? Lib().SX_StopSpectro(H(), motor) : Lib().SX_StopStage(H(), Sx50Axis(motor)),
                      title);
         SX50.SX50MoveDeadlines[motor] = 0;
     });

@@ -125,7 +125,7 @@ std::string Await(std::string_view title, int command, const std::string& what) 
     }
 }
 
-void Send(const std::string& body) { TRACORStringOutput(TRACORFrame(body)); }
+void TracorSend(const std::string& body) { TRACORStringOutput(TRACORFrame(body)); }
 
 // The spectrometer whose motor command `command` is (or whose search's
 // centroid it answers), 0 for any other command.
@@ -194,7 +194,7 @@ void SendCommand(std::string_view title, const std::string& what, const std::vec
             TracorLineFail(title, "The TRACOR controller kept sending replies of earlier commands before " + what +
                                       " (serial port " + SerialPortDevice() + ")");
     }
-    Send(body);
+    TracorSend(body);
     const std::int64_t deadline = withinMs ? Clock().Milliseconds() + *withinMs : SerialReplyLedger::kNoDeadline;
     for (int c : commands) Replies().Await(c, deadline);
 }
