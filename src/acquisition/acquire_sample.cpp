@@ -67,7 +67,7 @@ constexpr std::string_view kAcquireSampleSaveTitle = "AcquireSaveData";
 
 constinit DemoCountsProcedure acquireSampleDemoCounts = nullptr;
 
-[[noreturn]] void Warn(std::string_view title, const std::string& text) {
+[[noreturn]] void AcquireSampleWarn(std::string_view title, const std::string& text) {
     Fail(title, text, MsgBoxStyle::Exclamation);
 }
 
@@ -113,9 +113,9 @@ std::string AcquireSampleLabel(const SampleRecord& sample) {
 
 void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title) {
     if (sample.DataRows + lines > MAXROW)
-        Warn(title, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
+        AcquireSampleWarn(title, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
     if (SampleIndex.LastLineNumber + lines > MAXLINENUMBER)
-        Warn(title, "Too many data points in the current run. Please start another run.");
+        AcquireSampleWarn(title, "Too many data points in the current run. Please start another run.");
 }
 
 void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, const PerChannel<bool>& sent,
@@ -128,7 +128,7 @@ void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, co
         if (const std::string text = quantity::kMagnification.Unsendable(sample.Magnification); !text.empty())
             unsendable = "holds " + text;
     if (unsendable.empty()) return;
-    Warn(title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + " " + unsendable +
+    AcquireSampleWarn(title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + " " + unsendable +
                     ". Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
 
@@ -136,7 +136,7 @@ void AcquireCheckConditions(const SampleRecord& sample, std::string_view title) 
     AcquireCheckSendable(sample, title);
     const std::string disagreement = SampleConditionsDisagreement(sample);
     if (disagreement.empty()) return;
-    Warn(title, "The analytical conditions of sample " + AcquireSampleLabel(sample) + " disagree with those of its elements (" +
+    AcquireSampleWarn(title, "The analytical conditions of sample " + AcquireSampleLabel(sample) + " disagree with those of its elements (" +
                     disagreement +
                     "). Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
@@ -144,27 +144,27 @@ void AcquireCheckConditions(const SampleRecord& sample, std::string_view title) 
 void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     const auto& special = SpecialAcquisition;
     // 1-5: everything that refuses the start comes before the instrument.
-    if (SampleIndex.NumberOfSamples <= 0) Warn(kStartTitle, "There is no current sample, please start a new sample");
+    if (SampleIndex.NumberOfSamples <= 0) AcquireSampleWarn(kStartTitle, "There is no current sample, please start a new sample");
     RunTimeGuard(kStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
             if (AcquisitionDisabled(sample, c))
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.Types == 3)
-            Warn(kStartTitle,
+            AcquireSampleWarn(kStartTitle,
                  "The current sample is a Wavescan sample, please start a new standard or unknown sample");
         if (sample.VolatileAcquisitionTypes == 2)
-            Warn(kStartTitle,
+            AcquireSampleWarn(kStartTitle,
                  "The current sample is a volatile assigned calibration sample, please start a new unknown sample "
                  "before starting a normal or volatile self calibration sample acquisition");
         if (sample.Types == 2 && sample.DataRows > 0) {
             const bool self = VolatileCheckSelfCalibration();
             if (!special.SelfCalibrationVolatileFlag && self)
-                Warn(kStartTitle,
+                AcquireSampleWarn(kStartTitle,
                      "The current sample is a volatile self calibration sample, please start a new unknown sample "
                      "before starting a normal sample acquisition");
             if (special.SelfCalibrationVolatileFlag && !self)
-                Warn(kStartTitle,
+                AcquireSampleWarn(kStartTitle,
                      "The current sample is a normal sample, please start a new unknown sample before starting a "
                      "volatile self calibration sample acquisition");
         }
@@ -173,18 +173,18 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
                 if (sample.Motor[c] <= 0 || !sample.IntegratedIntensitiesUseIntegratedFlag[c]) continue;
                 const std::string element = sample.Symbol[c] + " " + sample.Xray[c];
                 if (sample.Order[c] == 1)
-                    Warn(kStartTitle, "Element " + element +
+                    AcquireSampleWarn(kStartTitle, "Element " + element +
                                           " is both a volatile self or assigned element and an integrated intensity "
                                           "acquisition element");
                 if (RunOptions.UseAlternatingOnAndOffPeakAcquisition)
-                    Warn(kStartTitle,
+                    AcquireSampleWarn(kStartTitle,
                          "The alternating on and off peak background options cannot be used with an integrated "
                          "intensity acquisition element (" +
                              element + ")");
             }
         }
         if (sample.AnalyzedChannelCount <= 0 && ElementGetEDSElements(sample) <= 0)
-            Warn(kStartTitle,
+            AcquireSampleWarn(kStartTitle,
                  "There are no analyzed elements in the current sample. First go to the Acquire! window "
                  "and click the Elements/Cations button and add at least one analyzed element to the sample.");
         // A line that could not be stored is refused now, before anything is
@@ -251,9 +251,9 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
 void AcquireSaveData(std::int16_t motor, SampleRecord& sample) {
     RunTimeGuard(kAcquireSampleSaveTitle, [&] {
         if (sample.DataRows >= MAXROW)
-            Warn(kAcquireSampleSaveTitle, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
+            AcquireSampleWarn(kAcquireSampleSaveTitle, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
         if (SampleIndex.LastLineNumber >= MAXLINENUMBER)
-            Warn(kAcquireSampleSaveTitle, "Too many data points in the current run. Please start another run.");
+            AcquireSampleWarn(kAcquireSampleSaveTitle, "Too many data points in the current run. Please start another run.");
         if (motor == 0)
             RealTimeGetAllPositions();
         else
@@ -293,7 +293,7 @@ void AcquireFinishLine(AcquireRecords& records) {
     };
     if (row == 0) {
         takeBack();
-        Warn(title, "The sample " + sample.Names +
+        AcquireSampleWarn(title, "The sample " + sample.Names +
                         " is no longer in the run; its new data line could not be stored and the acquisition was "
                         "stopped");
     }
@@ -338,9 +338,9 @@ namespace {
 // Loads the current sample afresh; a sample with data cannot be changed.
 void LoadForChange(SampleRecord& sample, std::string_view title, const std::string& refusal) {
     InitSample(sample);
-    if (SampleIndex.NumberOfSamples <= 0) Warn(title, "There is no current sample, please start a new sample");
+    if (SampleIndex.NumberOfSamples <= 0) AcquireSampleWarn(title, "There is no current sample, please start a new sample");
     DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
-    if (sample.DataRows > 0) Warn(title, refusal);
+    if (sample.DataRows > 0) AcquireSampleWarn(title, refusal);
 }
 
 // Runs a change's store; a refused store leaves the working sample and the

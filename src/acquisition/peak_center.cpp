@@ -135,7 +135,7 @@ namespace {
 
 int PeakCenterTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
 
-[[noreturn]] void Warn(std::string_view title, const std::string& text) { Fail(title, text, MsgBoxStyle::Exclamation); }
+[[noreturn]] void PeakCenterWarn(std::string_view title, const std::string& text) { Fail(title, text, MsgBoxStyle::Exclamation); }
 
 std::string Name(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
@@ -266,7 +266,7 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             if (!CountsDone(n, c, cps, time)) return wait(countLimit);
             loCps = cps;
             backgroundCps = (hiCps + loCps) / 2;
-            if (backgroundCps == 0) Warn(title, "No background counts on spectrometer " + N(s));
+            if (backgroundCps == 0) PeakCenterWarn(title, "No background counts on spectrometer " + N(s));
             p.PeakIntensities[c][1] = onCps;
             p.PeakToBackgrounds[c][1] = onCps / backgroundCps;
             if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
@@ -592,7 +592,7 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 if (!CountsDone(n, c, cps, time, kROMTitle)) return wait(countLimit);
                 w.OnCps[c] = cps;
                 w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
-                if (w.BackgroundCps[c] == 0) Warn(kROMTitle, "No background counts on spectrometer " + N(s));
+                if (w.BackgroundCps[c] == 0) PeakCenterWarn(kROMTitle, "No background counts on spectrometer " + N(s));
                 p.PeakIntensities[c][1] = w.OnCps[c];
                 p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
                 if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
@@ -809,14 +809,14 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
     // sample: that one may hold other elements altogether.
     const bool fromSetups = automation && RunOptions.AutomateNewSampleBasisFlag >= 2 && SetupsPending();
     if (!fromSetups && SampleIndex.NumberOfSamples <= 0)
-        Warn(kPeakCenterStartTitle, "There are no samples in the run, please start a new sample");
+        PeakCenterWarn(kPeakCenterStartTitle, "There are no samples in the run, please start a new sample");
     const int method = RunOptions.PeakCenterMethodFlag;
     if (method == 2 && !OwnSearch())
-        Warn(kPeakCenterStartTitle,
+        PeakCenterWarn(kPeakCenterStartTitle,
              "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
              "please choose Interval Halving or Parabolic Fit");
     if (method < 0 || method > 2)
-        Warn(kPeakCenterStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
+        PeakCenterWarn(kPeakCenterStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
                           "Parabolic Fit");
     const bool preScan = RunOptions.PeakCenterPreScanFlag;
 
@@ -860,7 +860,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
             SampleConditionsToChannels(sample);
         }
         if (sample.AnalyzedChannelCount <= 0)
-            Warn(kPeakCenterStartTitle, "No analyzed elements in last unknown sample to perform peak center");
+            PeakCenterWarn(kPeakCenterStartTitle, "No analyzed elements in last unknown sample to perform peak center");
         AcquireCheckSendable(sample, kPeakCenterStartTitle);
         bool any = false;
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) any = any || PeakSelections.PeakSelectFlags[c];
@@ -871,7 +871,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
                 nothing = true;
                 return;
             }
-            Warn(kPeakCenterStartTitle,
+            PeakCenterWarn(kPeakCenterStartTitle,
                  "There are no elements currently selected for peaking. First go to the Acquire! or Automate! "
                  "window and click the Peaking button and select the elements to perform the peak center on.");
         }

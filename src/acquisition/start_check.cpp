@@ -86,7 +86,7 @@ StartChannels ChannelsOf(const SampleRecord& sample, StartCounts counts, std::in
     return ch;
 }
 
-[[noreturn]] void Refuse(std::string_view title, const SampleRecord& sample, std::string_view named,
+[[noreturn]] void StartCheckRefuse(std::string_view title, const SampleRecord& sample, std::string_view named,
                          const std::string& text) {
     Fail(title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + ": " + text,
          MsgBoxStyle::Exclamation);
@@ -126,7 +126,7 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
                                           RunOptions.UseAlternatingOnAndOffPeakAcquisition, true, assigned,
                                           &channels.Counted};
         if (const auto outside = FirstCountBeyondLimit(sample, question))
-            Refuse(title, sample, named, CountBeyondLimitText(sample, *outside));
+            StartCheckRefuse(title, sample, named, CountBeyondLimitText(sample, *outside));
         return;
     }
     for (int ci = 1; ci <= std::min<int>(sample.AnalyzedChannelCount, MAXCHAN); ++ci) {
@@ -146,20 +146,20 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
             const bool variable = wave && sample.IntegratedIntensitiesUseIntegratedFlag[c];
             for (const auto& e : ends)
                 if (!variable && !MiscMotorInBounds(m, e.position))
-                    Refuse(title, sample, named,
+                    StartCheckRefuse(title, sample, named,
                            Trim(sample.Symbol[c] + " " + sample.Xray[c]) + (wave ? " wavescan " : " peak scan ") +
                                e.end + " " + StrPlain(e.position) + " is outside the travel of spectrometer " +
                                StrNoBlank(static_cast<int>(m)) + " (must be " + MiscMotorTravelText(m) + ")");
         }
         if (counts == StartCounts::PreScan) {
             if (!PreScanCounts(sample.LastPeakCountTime[c]))
-                Refuse(title, sample, named, PreScanRefusalText(sample, c, sample.LastPeakCountTime[c]));
+                StartCheckRefuse(title, sample, named, PreScanRefusalText(sample, c, sample.LastPeakCountTime[c]));
             continue;
         }
         const float time = ScanCountTime(sample, c, counts);
         if (InterfaceCounts(time)) continue;
         const bool below = !(time > ProgramData.MaximumCountTime);
-        Refuse(title, sample, named,
+        StartCheckRefuse(title, sample, named,
                Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(counts)) + " " +
                    StrPlain(time) + " s, " + InterfaceCountsLimitText(below));
     }

@@ -74,7 +74,7 @@ class NoWindow : public WavescanWindowInterface {};
 constinit NoWindow wavescanNoWindow;
 constinit WavescanWindowInterface* scanWindow = &wavescanNoWindow;
 
-[[noreturn]] void Warn(std::string_view title, const std::string& text) {
+[[noreturn]] void WavescanWarn(std::string_view title, const std::string& text) {
     Fail(title, text, MsgBoxStyle::Exclamation);
 }
 
@@ -96,7 +96,7 @@ bool ScanMotorDone(std::int16_t s) {
 void ScanCheckWait(std::string_view title, std::int16_t s, std::int16_t c, const SampleRecord& sample,
                StateNameList list, std::int16_t state, std::int64_t since, std::int64_t limitMs) {
     if (ScanNowMs() - since <= limitMs) return;
-    Warn(title, "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + ScanElement(c, sample) +
+    WavescanWarn(title, "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + ScanElement(c, sample) +
                     ") is not done after " + std::to_string(static_cast<long>((limitMs + 999) / 1000)) +
                     " seconds in state \"" + std::string(StateName(list, state)) + "\"; the scan was stopped");
 }
@@ -341,13 +341,13 @@ void WavescanResetEngine(std::int16_t purpose, const SampleRecord& sample, std::
         const std::int16_t points = purpose == kWavescanPurposePreScan ? cur.CurPeakScanPoint[c]
                                                                        : cur.CurWaveScanPoint[c];
         if (!variable && points < 2)
-            Warn(title, "The " + std::string(purpose == kWavescanPurposePreScan ? "peak scan" : "wavescan") +
+            WavescanWarn(title, "The " + std::string(purpose == kWavescanPurposePreScan ? "peak scan" : "wavescan") +
                             " of " + ScanElement(c, sample) + " on spectrometer " +
                             StrNoBlank(static_cast<int>(sample.Motor[c])) + " has " +
                             std::to_string(static_cast<int>(points)) +
                             " points; a scan needs at least 2 points (see Peak/Scan Options)");
         if (variable && !(sample.IntegratedIntensitiesInitialStepSize[c] > 0))
-            Warn(title, "The initial step size of the variable step wavescan of " + ScanElement(c, sample) +
+            WavescanWarn(title, "The initial step size of the variable step wavescan of " + ScanElement(c, sample) +
                             " must be above 0 (see Peak/Scan Options)");
     }
     ResetSampleEngine();
@@ -376,16 +376,16 @@ void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, Sample
     WavescanWindow().Unload();
     MiscDoEvents(1);
     if (SampleIndex.NumberOfSamples <= 0)
-        Warn(kScanStartTitle, "There is no current sample, please create a new sample first");
+        WavescanWarn(kScanStartTitle, "There is no current sample, please create a new sample first");
     RunTimeGuard(kScanStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         if (sample.Types != 3)
-            Warn(kScanStartTitle, "The current sample is not a wavescan sample, please create a new wavescan sample");
+            WavescanWarn(kScanStartTitle, "The current sample is not a wavescan sample, please create a new wavescan sample");
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
             if (AcquisitionDisabled(sample, c))
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.DataRows > 0)
-            Warn(kScanStartTitle,
+            WavescanWarn(kScanStartTitle,
                  "The current wavescan sample already contains data, please create a new wavescan sample");
         AcquireCheckConditions(sample, kScanStartTitle);
         DataCurrent(1, sample);
@@ -548,7 +548,7 @@ float QuickscanHighEnd(std::int16_t s) {
 
 void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     if (SampleIndex.NumberOfSamples <= 0)
-        Warn(kQuickStartTitle, "There is no current sample, please start a new sample");
+        WavescanWarn(kQuickStartTitle, "There is no current sample, please start a new sample");
     WavescanWindow().Unload();
     // The scan's sample takes the conditions of the run's last one, which a
     // refusal names: the one it would make is not kept.
@@ -556,7 +556,7 @@ void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, Sampl
     NewMakeNewSample(3, 0, SpecialAcquisition.QuickWavescanSampleName, "", sample, [&](const SampleRecord& made) {
         for (int c = 1; c <= made.AnalyzedChannelCount; ++c)
             if (made.Motor[c] > 0 && !(made.LastQuickCountTime[c] > 0))
-                Warn(kQuickStartTitle, "The quickscan count time of " + ScanElement(c, made) +
+                WavescanWarn(kQuickStartTitle, "The quickscan count time of " + ScanElement(c, made) +
                                            " must be above 0 (see Count Times)");
         ActivityStartCheck(kQuickStartTitle, made, StartCounts::Quickscan, 0, basis);
     });
@@ -729,7 +729,7 @@ std::string WavescanWriteData(const WavescanGraphSet& graphs, int specs) {
             }
         count = std::max(count, measured[static_cast<std::size_t>(j)]);
     }
-    if (count == 0) Warn("WavescanWriteData", "No graph data to write to disk");
+    if (count == 0) WavescanWarn("WavescanWriteData", "No graph data to write to disk");
     const auto right = [](const std::string& text) {
         return text.size() >= 8 ? text : std::string(8 - text.size(), ' ') + text;
     };

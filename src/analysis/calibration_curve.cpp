@@ -63,7 +63,7 @@ std::string CalibrationCurveCell(float v, std::string_view pattern) { return For
 
 // A row of one value per analysed channel after `label`.
 template <class Value>
-void LogRow(std::string label, int channels, std::string_view pattern, Value value) {
+void CalibrationCurveLogRow(std::string label, int channels, std::string_view pattern, Value value) {
     for (int c = 1; c <= channels; ++c) label += CalibrationCurveCell(value(c), pattern);
     IOWriteLog(label);
 }
@@ -126,10 +126,10 @@ void CalibrationCurveGetStandards(CurveStandardArrays& curve, const SampleRecord
     const int channels = sample.AnalyzedChannelCount;
     for (int s = 1; s <= RunStandardList.NumberOfStandards; ++s) {
         IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve drift array set numbers:");
-        LogRow(StandardLabel(s), channels, "#######0", [&](int c) { return static_cast<float>(offPeakSets[c][s]); });
+        CalibrationCurveLogRow(StandardLabel(s), channels, "#######0", [&](int c) { return static_cast<float>(offPeakSets[c][s]); });
         IOWriteLog("Standard Drift Arrays Counts:");
         for (int k = 1; k <= CurveGetMaxSets(offPeakSets); ++k)
-            LogRow("", channels, Fmt8d1, [&](int c) { return curve.CurveOffPeakCounts(c, s, k); });
+            CalibrationCurveLogRow("", channels, Fmt8d1, [&](int c) { return curve.CurveOffPeakCounts(c, s, k); });
         IOWriteLog("Standard Drift Arrays Times:");
         for (int k = 1; k <= CurveGetMaxSets(offPeakSets); ++k) {
             std::string row;
@@ -210,7 +210,7 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
         IOWriteLog(symbols);
         for (int k = 1; k <= 3; ++k) {
             IOWriteLog("Calibration curve coefficients " + Str(k) + ":");
-            LogRow("", analysed, Fmt8d4, [&](int c) { return coefficients[c][k]; });
+            CalibrationCurveLogRow("", analysed, Fmt8d4, [&](int c) { return coefficients[c][k]; });
         }
     }
 
@@ -227,9 +227,9 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
         IOWriteLog("Elements:" + std::string(kCalibrationCurveCrLf) + symbols);
         IOWriteLog("Disabled Quant Flag (zeroed intensity if set):" + std::string(kCalibrationCurveCrLf) + flags);
         IOWriteLog("Unknown counts:");
-        LogRow("", analysed, Fmt8d1, [&](int c) { return s.CorrectedCounts(c, line); });
+        CalibrationCurveLogRow("", analysed, Fmt8d1, [&](int c) { return s.CorrectedCounts(c, line); });
         IOWriteLog("Specified weights:");
-        LogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
+        CalibrationCurveLogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
     }
 
     for (int c = 1; c <= analysed; ++c) {
@@ -240,7 +240,7 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
     }
     if (Flags.DebugMode) {
         IOWriteLog("Calculated weights:");
-        LogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
+        CalibrationCurveLogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
     }
 
     const bool oxide = s.OxideOrElementals == 1;
@@ -284,7 +284,7 @@ void WeightCalculateCurve(const CurveCoefficients& coefficients, const PerChanne
     ZAFCalZbar(static_cast<float>(oxygen), a, s);
     if (Flags.DebugMode) {
         IOWriteLog("ZAFCal weights:");
-        LogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
+        CalibrationCurveLogRow("", s.ChannelCount, Fmt8d3, [&](int c) { return a.WtPercents[c]; });
     }
 
     for (int c = 1; c <= s.ChannelCount; ++c) {
@@ -392,7 +392,7 @@ void CurveGetStdPercents(AnalysisRecord& analysis, const SampleRecord& sample) {
         if (Flags.DebugMode) {
             IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve array percents:");
             for (int s = 1; s <= list.NumberOfStandards; ++s)
-                LogRow(StandardLabel(s), sample.ChannelCount, Fmt8d3, [&](int c) { return analysis.StdPercents[s][c]; });
+                CalibrationCurveLogRow(StandardLabel(s), sample.ChannelCount, Fmt8d3, [&](int c) { return analysis.StdPercents[s][c]; });
         }
     });
 }
@@ -415,7 +415,7 @@ void CurveCalculateDrift(CurveIntensities& intensities, int line, const CurveSta
         if (Flags.DebugMode) {
             IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve array counts:");
             for (int s = 1; s <= RunStandardList.NumberOfStandards; ++s)
-                LogRow(StandardLabel(s), sample.AnalyzedChannelCount, Fmt8d1, [&](int c) { return intensities[c][s]; });
+                CalibrationCurveLogRow(StandardLabel(s), sample.AnalyzedChannelCount, Fmt8d1, [&](int c) { return intensities[c][s]; });
         }
     });
 }

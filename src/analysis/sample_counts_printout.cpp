@@ -269,7 +269,7 @@ void CountFactors(const SampleRecord& s) {
 }
 
 // A point of a channel's integrated scan; 0 for a channel without one.
-float IntegratedPoint(const Grid3<float>& grid, int point, int chan, int line) {
+float IntegratedPointValue(const Grid3<float>& grid, int point, int chan, int line) {
     if (point < 1 || grid.Empty()) return 0;
     return grid(point, chan, line);
 }
@@ -296,14 +296,14 @@ void IntegratedIntensities(const SampleRecord& s) {
         section("Integrated Number of Points:",
                 [&](int i, int line) { return LogField(StrPlain(increments(i, line))); });
         section("Integrated Start Positions:",
-                [&](int i, int line) { return MiscAutoFormat(IntegratedPoint(s.IntePositions, 1, i, line)); });
+                [&](int i, int line) { return MiscAutoFormat(IntegratedPointValue(s.IntePositions, 1, i, line)); });
         section("Integrated Stop Positions:", [&](int i, int line) {
-            return MiscAutoFormat(IntegratedPoint(s.IntePositions, increments(i, line), i, line));
+            return MiscAutoFormat(IntegratedPointValue(s.IntePositions, increments(i, line), i, line));
         });
         section("Integrated Start Intensities:",
-                [&](int i, int line) { return MiscAutoFormat(IntegratedPoint(s.InteIntensities, 1, i, line)); });
+                [&](int i, int line) { return MiscAutoFormat(IntegratedPointValue(s.InteIntensities, 1, i, line)); });
         section("Integrated Stop Intensities:", [&](int i, int line) {
-            return MiscAutoFormat(IntegratedPoint(s.InteIntensities, increments(i, line), i, line));
+            return MiscAutoFormat(IntegratedPointValue(s.InteIntensities, increments(i, line), i, line));
         });
         section("Integrated Peak Intensities:", [&](int i, int line) {
             return MiscAutoFormat(s.InteOnCount.Empty() ? 0.0f : s.InteOnCount(i, line));
@@ -354,7 +354,7 @@ void FaradayTable(const SampleRecord& s) {
     });
 }
 
-std::string BackgroundModel(const SampleRecord& s, int i) {
+std::string BackgroundModelText(const SampleRecord& s, int i) {
     static const char* const models[] = {"LINEAR", "AVERAGE", "HIGH", "LOW ", "EXPONEN", "SLOPEHI", "SLOPELO", "POLYNOM"};
     if (s.IntegratedIntensitiesUseIntegratedFlag[i]) return "INTEGRA";
     if (s.BackgroundType[i] != 0) return "NONE";
@@ -412,7 +412,7 @@ void CountsTable(int mode, const SampleRecord& s) {
                 return LogField(s.BackgroundType[i] == 0 ? "OFF" : s.BackgroundType[i] == 1 ? "MAN" : "");
             });
         if (mode == 1) {
-            LogRow("TYPE: ", first, last, [&](int i) { return LogField(BackgroundModel(s, i)); });
+            LogRow("TYPE: ", first, last, [&](int i) { return LogField(BackgroundModelText(s, i)); });
             CoefficientRows(s, first, last);
         }
         if (mode == 0) {

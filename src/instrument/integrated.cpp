@@ -21,7 +21,7 @@ namespace {
 
 enum State : std::int16_t { WaitNextPos = 1, StartCount = 2, WaitCount = 3, MoveNextPos = 4, Ended = 5 };
 
-struct Scan {
+struct IntegratedScan {
     float start = 0, stop = 0, next = 0;
     float initialStep = 0, minimumStep = 0;
     float countTime = 0;
@@ -33,7 +33,7 @@ struct Scan {
     std::vector<IntegratedPoint> points;
 };
 
-Array1<Scan, MAXSPEC> Scans;
+Array1<IntegratedScan, MAXSPEC> Scans;
 // The sample being acquired, handed to every point's count.
 SampleRecord ScanSample;
 
@@ -66,7 +66,7 @@ void RealTimeStartIntegratedCounts(std::int16_t m, float countTime, std::int32_t
                                    const SampleRecord& sample) {
     constexpr std::string_view title = "RealTimeStartIntegratedCounts";
     Guard(title, [&] {
-        Scan& scan = Scans[m];
+        IntegratedScan& scan = Scans[m];
         // Scan in the motor's backlash approach direction.
         const bool down = Tables.MotorBacklash[m] > 0;
         scan.start = down ? sample.HiPeak[channel] : sample.LoPeak[channel];
@@ -107,7 +107,7 @@ void RealTimeStartIntegratedCounts(std::int16_t m, float countTime, std::int32_t
 namespace {
 
 void DoIntegratedCountSpec(std::int16_t scaler, std::int16_t m, std::int16_t channel) {
-    Scan& scan = Scans[m];
+    IntegratedScan& scan = Scans[m];
     if (scan.state == WaitNextPos) {
         bool done = false;
         RealTimeGetMotorStatus(m, done);

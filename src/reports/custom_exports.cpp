@@ -58,11 +58,11 @@ std::string Join(const std::vector<std::string>& cells, char separator) {
     return out;
 }
 
-void Refuse(std::string_view title, std::string_view text) { Fail(title, text, MsgBoxStyle::Exclamation); }
+void CustomExportsRefuse(std::string_view title, std::string_view text) { Fail(title, text, MsgBoxStyle::Exclamation); }
 
 void NeedSamples(std::int16_t type, std::string_view title) {
-    if (type == 2 && SampleIndex.NumberOfUnknowns == 0) Refuse(title, "No unknown samples in run");
-    if (type == 1 && RunStandardList.NumberOfStandards == 0) Refuse(title, "No standard samples in run");
+    if (type == 2 && SampleIndex.NumberOfUnknowns == 0) CustomExportsRefuse(title, "No unknown samples in run");
+    if (type == 1 && RunStandardList.NumberOfStandards == 0) CustomExportsRefuse(title, "No standard samples in run");
 }
 
 void CreatedBox(std::string_view title, const std::vector<std::string>& files, std::string_view tail,
@@ -340,7 +340,7 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
         }
         for (int j = 1; j <= sample.DataRows; ++j) {
             if (sample.Status[j] == 0) continue;
-            if (++lines > kCustom1MaximumLines) Refuse(title, "Too many data points in selected samples to output");
+            if (++lines > kCustom1MaximumLines) CustomExportsRefuse(title, "Too many data points in selected samples to output");
             ConvertWeight(f.OxideFlag ? ConvertMode::Oxide : ConvertMode::Elemental, j, context.Analysis, sample,
                           context.LineResults);
             f.File->WriteLine(" " + OutputSaveCustom1DataString(f.OxideFlag, j, context.Analysis, sample));
@@ -360,7 +360,7 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
 std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     static constexpr std::string_view title = "OutputSaveCustom2";
     NeedSamples(2, title);
-    if (RunOptions.CorrectionFlag != 0) Refuse(title, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
+    if (RunOptions.CorrectionFlag != 0) CustomExportsRefuse(title, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
     DataRun(1);
     bool overwriteAll = false;
     std::vector<std::string> names;

@@ -31,6 +31,7 @@
 #include "physics/element_checks.h"
 #include "physics/statistics.h"
 #include "physics/type_helpers.h"
+#include "physics/xray_data.h"
 
 namespace tarvelin {
 
@@ -38,8 +39,6 @@ namespace {
 
 // A unknown's count limit of this value means no limit.
 constexpr std::int32_t kRunListingsNoMaximumCount = 100000000;
-// h c in eV angstrom: wavelength from emission energy.
-constexpr float kAngstromElectronVolts = 12398.54f;
 
 // `text` cut to `width` characters and padded with blanks to it, counted
 // in characters so that a name typed in any script stays whole.

@@ -28,7 +28,7 @@ int SesameFixed() { return Settings.NumberOfFixedSpecs; }
 
 void Blank() { SESAMEFaraday(1); }
 
-[[noreturn]] void DriverFail(std::string_view title, std::string_view text) { VendorFail(Blank, title, text); }
+[[noreturn]] void SesameDriverFail(std::string_view title, std::string_view text) { VendorFail(Blank, title, text); }
 
 // A failure of the line: the box without a blank over the line that just
 // failed, then the port is emptied.
@@ -96,7 +96,7 @@ constexpr ReplyRange kDeadTimeRange{"a dead time", 0, 3.4e38};
 // the count of what the line owes is in doubt until it has been drained.
 [[noreturn]] void SesameRefuse(std::string_view title, std::string_view text) {
     Sesame.SESAMEReplies.Refused(kSesameReplyKey);
-    DriverFail(title, text);
+    SesameDriverFail(title, text);
 }
 
 // The number in `reply` from its character `from` (1-based) on, or in its
@@ -135,21 +135,21 @@ double Value(std::string_view title, const std::string& command, const ReplyRang
 int Status(std::string_view title, const std::string& command, const std::string& errorText, std::string& reply) {
     reply = Ask(command);
     const double v = NumberIn(title, command, reply, 1, kStatusRange);
-    if (v < 0) DriverFail(title, errorText + reply);
+    if (v < 0) SesameDriverFail(title, errorText + reply);
     return v > 0 ? 1 : 0;
 }
 
 void CheckMotor(std::string_view title, std::int16_t motor) {
     if (motor < 1 || motor > SesameTunable() + Settings.NumberOfStageMotors)
-        DriverFail(title, "Motor number " + Str(motor) + " is not valid");
+        SesameDriverFail(title, "Motor number " + Str(motor) + " is not valid");
 }
 
 void CheckSpectrometer(std::string_view title, std::int16_t s) {
-    if (s < 1 || s > SesameTunable()) DriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
+    if (s < 1 || s > SesameTunable()) SesameDriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
 }
 
 float Factor(std::string_view title, float factor, const char* name, std::int16_t scaler) {
-    if (factor == 0) DriverFail(title, std::string(name) + " of scaler " + Str(scaler) + " is zero");
+    if (factor == 0) SesameDriverFail(title, std::string(name) + " of scaler " + Str(scaler) + " is zero");
     return factor;
 }
 
@@ -373,7 +373,7 @@ void SESAMEMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SESAMEMoveMotor";
     Guard(title, [&] {
         CheckMotor(title, motor);
-        if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
+        if (!std::isfinite(target)) SesameDriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
         if (motor <= SesameTunable()) Say(SesameLabel(motor) + "SP " + SesamePosition(target));
         else Say(SesameLabel(motor) + " " + SesamePosition(target));
     });
@@ -504,7 +504,7 @@ void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
         CheckSpectrometer(title, s);
         bool valid = false;
         for (float g : kGains) valid = valid || pha.gain == g;
-        if (!valid) DriverFail(title, Str(pha.gain) + " is not a valid value for the gain parameter");
+        if (!valid) SesameDriverFail(title, Str(pha.gain) + " is not a valid value for the gain parameter");
         const float bf = Tables.ScalerBaselineFactors[scaler];
         const float wf = Tables.ScalerWindowFactors[scaler];
         Say("DEFSP " + Digits(s));

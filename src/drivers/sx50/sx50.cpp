@@ -35,7 +35,7 @@ std::int16_t Sx50Axis(std::int16_t motor) { return static_cast<std::int16_t>(mot
 
 void Sx50Blank() { SX50Faraday(1); }
 
-[[noreturn]] void Fail(std::string_view title, const std::string& text) { VendorFail(Sx50Blank, title, text); }
+[[noreturn]] void Sx50Fail(std::string_view title, const std::string& text) { VendorFail(Sx50Blank, title, text); }
 
 template <class F>
 decltype(auto) Sx50Guard(std::string_view title, F&& body) {
@@ -60,7 +60,7 @@ double ConsoleNumber(std::string_view title, const std::string& command, const s
     const std::string inner = reply.size() >= 2 ? reply.substr(1, reply.size() - 2) : std::string();
     const auto value = ParseNumber(Trim(inner));
     if (!value || !std::isfinite(*value))
-        Fail(title, "The SX50 console reply to " + command + " is not a number: " + CutOutsideText(reply));
+        Sx50Fail(title, "The SX50 console reply to " + command + " is not a number: " + CutOutsideText(reply));
     return *value;
 }
 
@@ -73,7 +73,7 @@ std::int16_t CrystalRow(std::int16_t spectrometer) {
 
 void Sx50CheckSpectrometer(std::string_view title, std::int16_t spectrometer) {
     if (spectrometer < 1 || spectrometer > Sx50Tunable() || CrystalRow(spectrometer) > MAXSPEC)
-        Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)));
+        Sx50Fail(title, "Invalid spectrometer number " + StrNoBlank(static_cast<int>(spectrometer)));
 }
 
 // Reads a move's status once (with the redundant second read when asked).
@@ -155,7 +155,7 @@ void SX50GetError(std::int32_t result, std::string_view title) {
     if (result != 0) return;
     const std::int32_t number = Lib().SX_GetError();
     if (number <= 0) return;
-    Fail(title, SX50GetErrorText(number));
+    Sx50Fail(title, SX50GetErrorText(number));
 }
 
 // --- Consoles
@@ -260,7 +260,7 @@ void SX50MoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SX50MoveMotor";
     Sx50Guard(title, [&] {
         NeedHandle(title);
-        if (!std::isfinite(target)) Fail(title, NonFiniteTargetText(motor, target, "to move to"));
+        if (!std::isfinite(target)) Sx50Fail(title, NonFiniteTargetText(motor, target, "to move to"));
         // Halves go up: -3.7 to -4, -3.5 to -3.
         const double whole = std::floor(static_cast<double>(target) + 0.5);
         if (Sx50IsSpectrometer(motor)) {
@@ -289,7 +289,7 @@ bool SX50GetMotorStatus(std::int16_t motor) {
         const bool reduced = Sx50IsSpectrometer(motor) && SX50.SX50ReducedSpeedFlags[motor];
         if (!done && deadline != 0 && Clock().Now() > deadline && !reduced) {
             SX50.SX50MoveDeadlines[motor] = 0;
-            Fail(title, "Motor move on motor " + Str(static_cast<int>(motor)) + " timed out");
+            Sx50Fail(title, "Motor move on motor " + Str(static_cast<int>(motor)) + " timed out");
         }
         return done;
     });
@@ -374,7 +374,7 @@ void SX50ChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
         NeedHandle(title);
         Sx50CheckSpectrometer(title, spectrometer);
         if (MiscGetCrystalIndex(CrystalRow(spectrometer), crystal) == 0)
-            Fail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
+            Sx50Fail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
         SX50GetError(Lib().SX_SetXtal(H(), spectrometer, UCase(First4(crystal))), title);
         SX50.SX50CrystalFlipDeadlines[spectrometer] = DaysFromNow(kSX50CrystalSeconds);
     });
@@ -394,7 +394,7 @@ bool SX50GetCrystalStatus(std::int16_t spectrometer) {
         const double deadline = SX50.SX50CrystalFlipDeadlines[spectrometer];
         if (deadline != 0 && Clock().Now() > deadline) {
             SX50.SX50CrystalFlipDeadlines[spectrometer] = 0;
-            Fail(title, "Crystal flip on spectrometer " + Str(static_cast<int>(spectrometer)) + " timed out");
+            Sx50Fail(title, "Crystal flip on spectrometer " + Str(static_cast<int>(spectrometer)) + " timed out");
         }
         return false;
     });
@@ -519,7 +519,7 @@ struct PHAItem {
 
 void SendPHA(std::string_view title, std::int16_t scaler, const std::string& crystal, PHAItem item, double value) {
     if (!std::isfinite(value) || value < -32768 || value > 32767)
-        Fail(title, std::string("PHA ") + item.name + " value " + Str(value) + " on scaler " +
+        Sx50Fail(title, std::string("PHA ") + item.name + " value " + Str(value) + " on scaler " +
                         Str(static_cast<int>(scaler)) + " is out of range (must be between -32768 and 32767)");
     SX50GetError(Lib().SX_SetPHA(H(), scaler, crystal, item.item, static_cast<std::int16_t>(value)), title);
 }
@@ -645,7 +645,7 @@ void SX50SetColumnCondition(float, float kiloVolts, float beamCurrent, float, co
     Sx50Guard(title, [&] {
         const std::string trimmed = Trim(name);
         if (trimmed.empty() || trimmed.size() > 4)
-            Fail(title, "The specified column condition string " + name +
+            Sx50Fail(title, "The specified column condition string " + name +
                             " is less than 1 or greater than 4 characters");
         DimSampleLight();
         if (!Settings.ColumnConditionPresent) return;
