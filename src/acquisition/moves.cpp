@@ -54,7 +54,7 @@ void CheckMotor(std::string_view title, int motor) {
         Fail(title, "Invalid motor number " + StrNoBlank(motor), MsgBoxStyle::Exclamation);
 }
 
-std::string Limits(int motor) { return "(must be " + MiscMotorTravelText(static_cast<std::int16_t>(motor)) + ")"; }
+std::string MovesLimits(int motor) { return "(must be " + MiscMotorTravelText(static_cast<std::int16_t>(motor)) + ")"; }
 
 bool WithinLimits(int motor, float position) {
     return MiscMotorTravel(static_cast<std::int16_t>(motor)).Holds(position);
@@ -251,7 +251,7 @@ void MoveStartMove(bool modal) {
         if (!WithinLimits(m, r.MoveTargetPosition))
             Fail(title,
                  "Target position " + StrNoBlank(r.MoveTargetPosition) + " of " + Tables.MotorLabels[m] + " (motor " +
-                     StrNoBlank(m) + ") is outside its limits " + Limits(m),
+                     StrNoBlank(m) + ") is outside its limits " + MovesLimits(m),
                  MsgBoxStyle::Exclamation);
     }
 
@@ -437,7 +437,7 @@ void MoveMotorIncrement(bool wait, std::int16_t motor, float increment) {
     if (!WithinLimits(motor, target))
         Fail(title,
              "Cannot move " + Tables.MotorLabels[motor] + " (motor " + StrNoBlank(static_cast<int>(motor)) + ") to " +
-                 StrNoBlank(target) + ": outside its limits " + Limits(motor),
+                 StrNoBlank(target) + ": outside its limits " + MovesLimits(motor),
              MsgBoxStyle::Exclamation);
     RealTimeMoveMotor(motor, target);
     if (!wait) return;

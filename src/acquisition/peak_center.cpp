@@ -140,7 +140,7 @@ int PeakCenterTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kM
 std::string Name(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
 // A number joined into a log text: one leading blank unless negative.
-std::string N(float v) { return Str(v); }
+std::string PeakCenterN(float v) { return Str(v); }
 
 bool PeakCenterMotorDone(std::int16_t s) {
     bool done = false;
@@ -174,18 +174,18 @@ void NextElement(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
 }
 
 std::string Cps(float v) { return FormatA8(v, "######.0"); }
-std::string Ratio(float v) { return FormatA8(v, "#####.00"); }
+std::string PeakCenterRatio(float v) { return FormatA8(v, "#####.00"); }
 
 std::string PositionLine(std::string_view head, std::int16_t s, std::int16_t c, const SampleRecord& sample, float pos,
                          float on, float hi, float lo, float pb) {
-    return std::string(head) + Name(c, sample) + " on spectro" + N(s) + " are " + MiscAutoFormat(pos) + Cps(on) +
-           Cps(hi) + Cps(lo) + Ratio(pb);
+    return std::string(head) + Name(c, sample) + " on spectro" + PeakCenterN(s) + " are " + MiscAutoFormat(pos) + Cps(on) +
+           Cps(hi) + Cps(lo) + PeakCenterRatio(pb);
 }
 
 // Rejects a peak too weak to search; true when the element was given up.
 bool WeakPeak(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     const PeakCenterState& p = PeakCenter;
-    const std::string what = " on Spectrometer " + N(s) + " for " + Name(c, sample) + " " + sample.Crystal[c];
+    const std::string what = " on Spectrometer " + PeakCenterN(s) + " for " + Name(c, sample) + " " + sample.Crystal[c];
     if (p.PeakIntensities[c][1] < CurrentParameters.CurMinimumPeakCount[c]) {
         IOWriteLog("Insufficient Peak Counts" + what);
         return true;
@@ -266,7 +266,7 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             if (!CountsDone(n, c, cps, time)) return wait(countLimit);
             loCps = cps;
             backgroundCps = (hiCps + loCps) / 2;
-            if (backgroundCps == 0) PeakCenterWarn(title, "No background counts on spectrometer " + N(s));
+            if (backgroundCps == 0) PeakCenterWarn(title, "No background counts on spectrometer " + PeakCenterN(s));
             p.PeakIntensities[c][1] = onCps;
             p.PeakToBackgrounds[c][1] = onCps / backgroundCps;
             if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
@@ -280,7 +280,7 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
 }
 
 void GiveUp(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
-    IOWriteLog("Unable to finish peak center for " + Name(c, sample) + " on spectrometer " + N(s));
+    IOWriteLog("Unable to finish peak center for " + Name(c, sample) + " on spectrometer " + PeakCenterN(s));
     NextElement(s, c, sample);
 }
 
@@ -320,8 +320,8 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                     target = sample.OnPeak[c] + w.StepSize[c];
                     if (Flags.DebugMode)
                         IOWriteLog("Peak start/stop " + Name(c, sample) + ":" +
-                                   N(CurrentParameters.CurPeakingStartSize[c]) + " " +
-                                   N(CurrentParameters.CurPeakingStopSize[c]));
+                                   PeakCenterN(CurrentParameters.CurPeakingStartSize[c]) + " " +
+                                   PeakCenterN(CurrentParameters.CurPeakingStopSize[c]));
                 } else {
                     target = Instrument.MotorPositions[s] + w.StepSize[c];
                 }
@@ -329,7 +329,7 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 // whole peak center.
                 if (!MiscMotorInBounds(s, target)) return GiveUp(s, c, sample);
                 if (Flags.DebugMode)
-                    IOWriteLog("Peaking:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
+                    IOWriteLog("Peaking:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
                                MiscAutoFormat(target) + " stepsize:" + MiscAutoFormat(w.StepSize[c]));
                 MoveTo(s, target);
                 state = 20;
@@ -349,8 +349,8 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 p.PeakIntensities[c][2] = cps;
                 p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
                 if (Flags.DebugMode)
-                    IOWriteLog("Result:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " oldcts:" + N(w.LastCps[c]) +
-                               " newcts:" + N(w.NewCps[c]));
+                    IOWriteLog("Result:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) + " oldcts:" + PeakCenterN(w.LastCps[c]) +
+                               " newcts:" + PeakCenterN(w.NewCps[c]));
                 // Reverse and halve only on a drop beyond counting statistics.
                 const double t = time;
                 if (w.NewCps[c] < w.LastCps[c] &&
@@ -426,8 +426,8 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 if (!MiscMotorInBounds(s, w.MiddlePosition[c] + step) || !MiscMotorInBounds(s, w.MiddlePosition[c] - step))
                     return GiveUp(s, c, sample);
                 if (Flags.DebugMode)
-                    IOWriteLog("Peaking:" + N(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
-                               N(w.MiddlePosition[c]));
+                    IOWriteLog("Peaking:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
+                               PeakCenterN(w.MiddlePosition[c]));
                 MoveTo(s, w.MiddlePosition[c]);
                 state = 20;
                 break;
@@ -467,11 +467,11 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 PeakAddNextPoint(c, static_cast<float>(Counting.ScalerCounts[n]), Instrument.MotorPositions[s]);
                 w.LowCps[c] = cps;
                 if (Flags.DebugMode) {
-                    const std::string head = "Result:" + N(p.PeakAttempts[c]) + " " + Name(c, sample);
-                    IOWriteLog(head + " pos1:" + N(w.LowPosition[c]) + " pos2:" + N(w.MiddlePosition[c]) +
-                               " pos3:" + N(w.HighPosition[c]));
-                    IOWriteLog(head + " count1:" + N(w.LowCps[c]) + " count2:" + N(w.MiddleCps[c]) +
-                               " count3:" + N(w.HighCps[c]));
+                    const std::string head = "Result:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample);
+                    IOWriteLog(head + " pos1:" + PeakCenterN(w.LowPosition[c]) + " pos2:" + PeakCenterN(w.MiddlePosition[c]) +
+                               " pos3:" + PeakCenterN(w.HighPosition[c]));
+                    IOWriteLog(head + " count1:" + PeakCenterN(w.LowCps[c]) + " count2:" + PeakCenterN(w.MiddleCps[c]) +
+                               " count3:" + PeakCenterN(w.HighCps[c]));
                 }
                 const float need = std::sqrt(std::max(w.MiddleCps[c], 0.0f));
                 if (w.MiddleCps[c] - w.HighCps[c] >= need && w.MiddleCps[c] - w.LowCps[c] >= need) {
@@ -486,7 +486,7 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 double vertex = 0;
                 if (!PeakParabolaVertex({w.LowPosition[c], w.MiddlePosition[c], w.HighPosition[c]},
                                         {w.LowCps[c], w.MiddleCps[c], w.HighCps[c]}, w.MiddlePosition[c], vertex))
-                    Fail(kParabolicTitle, "The parabolic fit for " + Name(c, sample) + " on spectrometer " + N(s) +
+                    Fail(kParabolicTitle, "The parabolic fit for " + Name(c, sample) + " on spectrometer " + PeakCenterN(s) +
                                               " has no maximum");
                 if (Flags.DebugMode) IOWriteLog("Centroid for " + sample.Symbol[c] + " " + Str(vertex));
                 MoveTo(s, static_cast<float>(vertex));
@@ -527,7 +527,7 @@ std::int64_t SearchWaitLimitMs(float countTime) {
 // A finished search without a centroid gives up the element; true then.
 bool NoCentroid(std::int16_t s, std::int16_t c, const SampleRecord& sample) {
     if (!CentroidInterface() || ROMPeakPositions[s] > 0) return false;
-    IOWriteLog("No Centroid on Spectrometer " + N(s) + " for " + Name(c, sample) + " " + sample.Crystal[c]);
+    IOWriteLog("No Centroid on Spectrometer " + PeakCenterN(s) + " for " + Name(c, sample) + " " + sample.Crystal[c]);
     NextElement(s, c, sample);
     return true;
 }
@@ -592,7 +592,7 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 if (!CountsDone(n, c, cps, time, kROMTitle)) return wait(countLimit);
                 w.OnCps[c] = cps;
                 w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
-                if (w.BackgroundCps[c] == 0) PeakCenterWarn(kROMTitle, "No background counts on spectrometer " + N(s));
+                if (w.BackgroundCps[c] == 0) PeakCenterWarn(kROMTitle, "No background counts on spectrometer " + PeakCenterN(s));
                 p.PeakIntensities[c][1] = w.OnCps[c];
                 p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
                 if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
@@ -658,7 +658,7 @@ std::string PeakResultsTable(int method, const SampleRecord& sample) {
         out += FormatText(p.PeakCenteredFlags[c] ? "Yes  " : "No   ", FmtA8);
         out += MiscAutoFormat(sample.OnPeak[c]);
         out += Cps(p.PeakIntensities[c][1]) + Cps(p.PeakIntensities[c][2]);
-        out += Ratio(p.PeakToBackgrounds[c][1]) + Ratio(p.PeakToBackgrounds[c][2]);
+        out += PeakCenterRatio(p.PeakToBackgrounds[c][1]) + PeakCenterRatio(p.PeakToBackgrounds[c][2]);
         out += "\r\n";
     }
     return out;
@@ -762,10 +762,10 @@ void AcquireDoPeak(SampleRecord& sample) {
                 case 0: AcquireDoPeakInterval(s, n, c, list, sample); break;
                 case 1: AcquireDoPeakParabolic(s, n, c, list, sample); break;
                 case 2: AcquireDoPeakROM(s, n, c, list, sample); break;
-                default: Fail("AcquireDoPeak", "Peak center method " + N(method) + " is not available");
+                default: Fail("AcquireDoPeak", "Peak center method " + PeakCenterN(method) + " is not available");
             }
             status += Name(c, sample) + " " + std::string(StateName(StateNameList(list), p.PeakSpecState[s]));
-            if (method == 0 || method == 1) status += " " + N(p.PeakAttempts[c]);
+            if (method == 0 || method == 1) status += " " + PeakCenterN(p.PeakAttempts[c]);
             status += ", ";
         }
         if (finished) return;
@@ -816,7 +816,7 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
              "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
              "please choose Interval Halving or Parabolic Fit");
     if (method < 0 || method > 2)
-        PeakCenterWarn(kPeakCenterStartTitle, "Peak center method " + N(method) + " is not available; please choose Interval Halving or "
+        PeakCenterWarn(kPeakCenterStartTitle, "Peak center method " + PeakCenterN(method) + " is not available; please choose Interval Halving or "
                           "Parabolic Fit");
     const bool preScan = RunOptions.PeakCenterPreScanFlag;
 

@@ -76,7 +76,7 @@ void Attempt(F&& step) {
     }
 }
 
-std::vector<std::string> Names(const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, int scaler,
+std::vector<std::string> PhaEditorNames(const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, int scaler,
                                int count) {
     std::vector<std::string> names;
     if (scaler < 1 || scaler > MAXSPEC) return names;
@@ -173,11 +173,11 @@ void GetPHASetPHALoad(const PHAValues& v) {
     });
     f.CheckInteDiffMode = v.InteDiffMode != 0;
     const int scaler = PhaEditorScaler(chan);
-    f.SlitSizes = Names(Tables.SlitSizeStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitSizes[scaler] : 0);
+    f.SlitSizes = PhaEditorNames(Tables.SlitSizeStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitSizes[scaler] : 0);
     f.SlitPositions =
-        Names(Tables.SlitPositionStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitPositions[scaler] : 0);
+        PhaEditorNames(Tables.SlitPositionStrings, scaler, scaler >= 1 ? Tables.NumberOfSlitPositions[scaler] : 0);
     f.DetectorModes =
-        Names(Tables.DetectorModeStrings, scaler, scaler >= 1 ? Tables.NumberOfDetectorModes[scaler] : 0);
+        PhaEditorNames(Tables.DetectorModeStrings, scaler, scaler >= 1 ? Tables.NumberOfDetectorModes[scaler] : 0);
     f.ComboSlitSize = v.DetectorSlitSize;
     f.ComboSlitPosition = v.DetectorSlitPosition;
     f.ComboDetectorMode = v.DetectorMode;

@@ -38,9 +38,9 @@ constexpr std::string_view kTunableTitle = "AcquireDoSampleTunable";
 constexpr std::string_view kFixedTitle = "AcquireDoSampleFixed";
 constexpr std::string_view kCrystalTitle = "AcquireDoCrystalPHA";
 
-using S = SampleState;
+using SampleMachineS = SampleState;
 
-std::int16_t SampleMachineI(S s) { return static_cast<std::int16_t>(s); }
+std::int16_t SampleMachineI(SampleMachineS s) { return static_cast<std::int16_t>(s); }
 
 std::int64_t SampleMachineNowMs() { return Clock().Milliseconds(); }
 
@@ -51,7 +51,7 @@ std::int16_t Intervals() { return VolatileCountIntervals(); }
 
 std::string SampleMachineElement(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
-void MachineEnter(std::int16_t& state, std::int64_t& since, S next) {
+void MachineEnter(std::int16_t& state, std::int64_t& since, SampleMachineS next) {
     state = SampleMachineI(next);
     since = SampleMachineNowMs();
 }
@@ -145,7 +145,7 @@ void MachineFinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, 
     if (Alternating(c, sample)) {
         // Compared as reals: a factor of 2.5 takes a third cycle.
         if (static_cast<double>(e.AltCycleCount[c]) < static_cast<double>(sample.LastCountFactor[c])) {
-            MachineEnter(state, since, S::MoveOnPeak);
+            MachineEnter(state, since, SampleMachineS::MoveOnPeak);
             return;
         }
         sample.OnCount[c][L] = static_cast<float>(CountRate(e.AltOnCounts[c], static_cast<float>(e.AltOnTime[c]), n,
@@ -161,7 +161,7 @@ void MachineFinishElement(std::int16_t s, std::int16_t c, SampleRecord& sample, 
         }
     }
     ++e.SpecAcquisitionOrder[s];
-    MachineEnter(state, since, S::MoveCrystalFlip);
+    MachineEnter(state, since, SampleMachineS::MoveCrystalFlip);
     ActivityChannelDone(c, sample);
 }
 
@@ -201,17 +201,17 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
     SampleEngineState& e = SampleEngine;
     const std::int16_t L = SampleMachineLine(sample);
     const auto wait = [&](std::int64_t limit) { MachineCheckWait(kTunableTitle, s, c, sample, list, state, since, limit); };
-    switch (static_cast<S>(state)) {
-        case S::StartFaraday:
+    switch (static_cast<SampleMachineS>(state)) {
+        case SampleMachineS::StartFaraday:
             if (e.SampleStartFaradayPending) {
                 e.ConditionBeamChannel = c;
                 e.ConditionAbsorbedPending = AbsorbedMeasured();
                 AcquireStartFaraday(c, sample);
                 e.SampleStartFaradayPending = false;
             }
-            MachineEnter(state, since, S::GetFaraday);
+            MachineEnter(state, since, SampleMachineS::GetFaraday);
             break;
-        case S::GetFaraday:
+        case SampleMachineS::GetFaraday:
             if (sample.CombinedConditionsFlag) {
                 if (!Counting.FaradayIdle && !Counting.FaradayDone) {
                     AcquireDoFaraday(c, sample);
@@ -233,33 +233,33 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 }
                 TakeConditionBeam(c, sample);
             }
-            MachineEnter(state, since, S::MoveOnPeak);
+            MachineEnter(state, since, SampleMachineS::MoveOnPeak);
             break;
-        case S::MoveOnPeak:
+        case SampleMachineS::MoveOnPeak:
             Move(s, sample.OnPeak[c]);
-            MachineEnter(state, since, S::WaitMoveOnPeak);
+            MachineEnter(state, since, SampleMachineS::WaitMoveOnPeak);
             break;
-        case S::WaitMoveOnPeak:
+        case SampleMachineS::WaitMoveOnPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, Settings.SpecBacklashFlag ? S::MoveToBacklash : S::StartOnCounts);
+            MachineEnter(state, since, Settings.SpecBacklashFlag ? SampleMachineS::MoveToBacklash : SampleMachineS::StartOnCounts);
             break;
-        case S::MoveToBacklash:
+        case SampleMachineS::MoveToBacklash:
             RealTimeBacklashMode(1, s, sample.OnPeak[c]);
-            MachineEnter(state, since, S::WaitToBacklash);
+            MachineEnter(state, since, SampleMachineS::WaitToBacklash);
             break;
-        case S::WaitToBacklash:
+        case SampleMachineS::WaitToBacklash:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, S::MoveFromBacklash);
+            MachineEnter(state, since, SampleMachineS::MoveFromBacklash);
             break;
-        case S::MoveFromBacklash:
+        case SampleMachineS::MoveFromBacklash:
             RealTimeBacklashMode(2, s, sample.OnPeak[c]);
-            MachineEnter(state, since, S::WaitFromBacklash);
+            MachineEnter(state, since, SampleMachineS::WaitFromBacklash);
             break;
-        case S::WaitFromBacklash:
+        case SampleMachineS::WaitFromBacklash:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, S::StartOnCounts);
+            MachineEnter(state, since, SampleMachineS::StartOnCounts);
             break;
-        case S::StartOnCounts: {
+        case SampleMachineS::StartOnCounts: {
             RecalbHoldElementPositions(s, sample, c);
             if (n >= 1 && n <= MAXSPEC) Tables.SpecDisplayLabels[n] = sample.Symbol[c];
             const float time = StartedCount(c, CountedOnPeak, sample);
@@ -276,10 +276,10 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.SampleBeamUnblanked = true;
             }
             StartCount(s, n, c, CountedOnPeak, time, maximum, sample);
-            MachineEnter(state, since, S::WaitOnCounts);
+            MachineEnter(state, since, SampleMachineS::WaitOnCounts);
             break;
         }
-        case S::WaitOnCounts: {
+        case SampleMachineS::WaitOnCounts: {
             double counts = 0;
             float time = 0;
             if (!MachinePollCounts(s, n, c, CountedOnPeak, sample, counts, time))
@@ -295,7 +295,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.VolAccCounts[c] += counts;
                 e.VolAccTime[c] += time;
                 if (e.VolIntervalCount[c] < Intervals()) {
-                    MachineEnter(state, since, S::StartOnCounts);
+                    MachineEnter(state, since, SampleMachineS::StartOnCounts);
                     return;
                 }
                 sample.OnCount[c][L] =
@@ -306,7 +306,7 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.AltOnCounts[c] += counts;
                 e.AltOnTime[c] += time;
             }
-            MachineEnter(state, since, S::MoveHiPeak);
+            MachineEnter(state, since, SampleMachineS::MoveHiPeak);
             if (sample.BackgroundType[c] == 1) {
                 sample.HiCount[c][L] = 0;
                 sample.LoCount[c][L] = 0;
@@ -314,19 +314,19 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             }
             break;
         }
-        case S::MoveHiPeak:
+        case SampleMachineS::MoveHiPeak:
             Move(s, sample.HiPeak[c]);
-            MachineEnter(state, since, S::WaitMoveHiPeak);
+            MachineEnter(state, since, SampleMachineS::WaitMoveHiPeak);
             break;
-        case S::WaitMoveHiPeak:
+        case SampleMachineS::WaitMoveHiPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, S::StartHiCounts);
+            MachineEnter(state, since, SampleMachineS::StartHiCounts);
             break;
-        case S::StartHiCounts:
+        case SampleMachineS::StartHiCounts:
             OffPeakStart(s, n, c, CountedHiPeak, sample);
-            MachineEnter(state, since, S::WaitHiCounts);
+            MachineEnter(state, since, SampleMachineS::WaitHiCounts);
             break;
-        case S::WaitHiCounts: {
+        case SampleMachineS::WaitHiCounts: {
             double counts = 0;
             float time = 0;
             if (!MachinePollCounts(s, n, c, CountedHiPeak, sample, counts, time))
@@ -337,22 +337,22 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
                 e.AltHiCounts[c] += counts;
                 e.AltHiTime[c] += time;
             }
-            MachineEnter(state, since, S::MoveLoPeak);
+            MachineEnter(state, since, SampleMachineS::MoveLoPeak);
             break;
         }
-        case S::MoveLoPeak:
+        case SampleMachineS::MoveLoPeak:
             Move(s, sample.LoPeak[c]);
-            MachineEnter(state, since, S::WaitMoveLoPeak);
+            MachineEnter(state, since, SampleMachineS::WaitMoveLoPeak);
             break;
-        case S::WaitMoveLoPeak:
+        case SampleMachineS::WaitMoveLoPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, S::StartLoCounts);
+            MachineEnter(state, since, SampleMachineS::StartLoCounts);
             break;
-        case S::StartLoCounts:
+        case SampleMachineS::StartLoCounts:
             OffPeakStart(s, n, c, CountedLoPeak, sample);
-            MachineEnter(state, since, S::WaitLoCounts);
+            MachineEnter(state, since, SampleMachineS::WaitLoCounts);
             break;
-        case S::WaitLoCounts: {
+        case SampleMachineS::WaitLoCounts: {
             double counts = 0;
             float time = 0;
             if (!MachinePollCounts(s, n, c, CountedLoPeak, sample, counts, time))
@@ -435,7 +435,7 @@ bool RealTimeSynchronous(std::int16_t s, const SpectrometerSteps& states, const 
 
 bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList list,
                          SampleRecord& sample, std::int16_t& state, std::int64_t& since) {
-    if (state > SampleMachineI(S::SetColumn)) return false;
+    if (state > SampleMachineI(SampleMachineS::SetColumn)) return false;
     bool continueNow = false;
     RunTimeGuard(kCrystalTitle, [&] {
         const std::int16_t flip = n >= 1 && n <= MAXSPEC ? Tables.ScalerCrystalFlipFlags[n] : std::int16_t{0};
@@ -447,11 +447,11 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                          StrNoBlank(static_cast<int>(s)) + " " +
                          "Please flip the crystal manually, update the current crystal positions and try again.",
                      MsgBoxStyle::Exclamation);
-            if (same && state == SampleMachineI(S::MoveCrystalFlip)) MachineEnter(state, since, S::SetPHA);
+            if (same && state == SampleMachineI(SampleMachineS::MoveCrystalFlip)) MachineEnter(state, since, SampleMachineS::SetPHA);
         }
         const auto wait = [&] { MachineCheckWait(kCrystalTitle, s, c, sample, list, state, since, kMoveTimeOutMs); };
-        switch (static_cast<S>(state)) {
-            case S::MoveCrystalFlip: {
+        switch (static_cast<SampleMachineS>(state)) {
+            case SampleMachineS::MoveCrystalFlip: {
                 const float here = Instrument.MotorPositions[s];
                 const float at = Tables.ScalerFlipPositions[n];
                 float target = here;
@@ -459,25 +459,25 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                 Instrument.MotorMovingFlags[s] = true;
                 if (Settings.NoMotorPositionLimitsChecking) Instrument.MotorNoLimitFlags[s] = true;
                 if (flip > 1) Move(s, target);
-                MachineEnter(state, since, S::WaitMoveCrystalFlip);
+                MachineEnter(state, since, SampleMachineS::WaitMoveCrystalFlip);
                 break;
             }
-            case S::WaitMoveCrystalFlip:
+            case SampleMachineS::WaitMoveCrystalFlip:
                 if (flip > 1 && !MotorDone(s)) return wait();
-                MachineEnter(state, since, S::FlipCrystal);
+                MachineEnter(state, since, SampleMachineS::FlipCrystal);
                 break;
-            case S::FlipCrystal:
+            case SampleMachineS::FlipCrystal:
                 RealTimeChangeCrystal(s, sample.Crystal[c]);
-                MachineEnter(state, since, S::WaitFlipCrystal);
+                MachineEnter(state, since, SampleMachineS::WaitFlipCrystal);
                 break;
-            case S::WaitFlipCrystal: {
+            case SampleMachineS::WaitFlipCrystal: {
                 bool done = false;
                 RealTimeGetCrystalStatus(s, done);
                 if (!done) return wait();
-                MachineEnter(state, since, S::SetPHA);
+                MachineEnter(state, since, SampleMachineS::SetPHA);
                 break;
             }
-            case S::SetPHA:
+            case SampleMachineS::SetPHA:
                 RealTimeSetPHAParameters(n, sample.BaseLine[c], sample.Window[c], sample.Gain[c], sample.Bias[c],
                                          sample.InteDiffMode[c], sample.DeadTime[c]);
                 RealTimeSetDetector(n, sample.DetectorSlitSize[c], sample.DetectorSlitPosition[c],
@@ -486,9 +486,9 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                     Instrument.MotorMovingFlags[s] = false;
                     Instrument.MotorNoLimitFlags[s] = false;
                 }
-                MachineEnter(state, since, S::SetColumn);
+                MachineEnter(state, since, SampleMachineS::SetColumn);
                 break;
-            case S::SetColumn:
+            case SampleMachineS::SetColumn:
                 if (sample.CombinedConditionsFlag) {
                     if (RealTimeChangedCondition(ConditionMode::Check, c, sample)) return;
                     if (RealTimeConditionIsDifferent(ConditionMode::Check, c, sample)) {
@@ -497,7 +497,7 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                         SampleEngine.SampleStartFaradayPending = RunOptions.StdUnkMeasureFaradayFlag;
                     }
                 }
-                MachineEnter(state, since, S::StartFaraday);
+                MachineEnter(state, since, SampleMachineS::StartFaraday);
                 continueNow = true;
                 break;
             default: break;
@@ -525,7 +525,7 @@ void AcquireDoSampleTunable(std::int16_t s, std::int16_t n, std::int16_t c, Stat
         }
     } keep{state, since, s};
     AcquireDoCrystalPHA(s, n, c, list, sample, state, since);
-    if (state < SampleMachineI(S::StartFaraday)) return;
+    if (state < SampleMachineI(SampleMachineS::StartFaraday)) return;
     RunTimeGuard(kTunableTitle, [&] {
         SampleMachineCheckLine(sample);
         ServeTunable(s, n, c, list, sample, state, since);

@@ -287,6 +287,20 @@ std::optional<std::string> LocalName(const std::string& statement, bool local) {
     return name;
 }
 
+// Whether `head` has an "=" of its own, outside the parentheses of a
+// parameter list (whose defaults have theirs) and outside template
+// arguments: the brace that follows it starts an initialiser, not a body.
+bool AssignsOutsideParentheses(const std::string& head) {
+    int depth = 0;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const char c = head[i];
+        if (c == '(' || c == '<') ++depth;
+        if ((c == ')' || c == '>') && depth > 0) --depth;
+        if (c == '=' && depth == 0) return true;
+    }
+    return false;
+}
+
 // The names a source file defines for itself at namespace scope, outside a
 // named namespace of its own: its anonymous namespaces' functions, constants
 // and types, its file-static functions and variables, its constants, and the
@@ -373,7 +387,7 @@ std::set<std::string> FileLocalNames(const std::string& source, bool everyName =
             }
             const std::size_t next = code.find_first_not_of(" \t\n", j);
             const bool initialiser = next == std::string::npos || code[next] == ';' || code[next] == ',' ||
-                                     code[next] == ')' || head.find('=') != std::string::npos;
+                                     code[next] == ')' || AssignsOutsideParentheses(head);
             i = j - 1;
             if (initialiser) {
                 statement += "{}";
@@ -410,12 +424,14 @@ TEST(LayersTest, WhatAFileDefinesForItself) {
          "[[noreturn]] void Warn(std::string_view text) { throw 1; }\n"
          "std::string& Cell(int row, int column) {\n    static std::string c;\n    return c;\n}\n"
          "constinit int* installed = nullptr;\n"
+         "template <auto Member>\nint Col(std::string_view column, int size = 0) {\n    return size;\n}\n"
+         "using S = ProgramSettings;\n"
          "struct Declared;\n"
          "void Later();\n"
          "}  // namespace\n"
          "void Public() { Cell(1, 2); }\n"
          "}  // namespace tarvelin\n",
-         {"Cell", "Failed", "Later", "Mode", "Row", "Table", "Warn", "installed", "kPair", "kTitle"}},
+         {"Cell", "Col", "Failed", "Later", "Mode", "Row", "S", "Table", "Warn", "installed", "kPair", "kTitle"}},
         {"file-static functions and constants outside an anonymous namespace, and macros left defined",
          "#define KEPT(x) (x)\n#define GONE 1\n#undef GONE\n"
          "namespace tarvelin {\n"

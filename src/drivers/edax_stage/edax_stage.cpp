@@ -38,7 +38,7 @@ void NeedOpen(std::string_view title, const char* text = "Edax stage interface i
 }
 
 // The axis (0 X, 1 Y, 2 Z) of a stage motor, else the message.
-int AxisOf(std::string_view title, std::int16_t motor) {
+int EdaxStageAxisOf(std::string_view title, std::int16_t motor) {
     if (motor == Settings.XMotor) return 0;
     if (motor == Settings.YMotor) return 1;
     if (motor == Settings.ZMotor && Settings.NumberOfStageMotors >= 3) return 2;
@@ -53,7 +53,7 @@ float StepsPerUnit(std::string_view title, std::int16_t motor) {
     return factor;
 }
 
-std::int32_t Steps(std::string_view title, std::int16_t motor, float position) {
+std::int32_t EdaxStageSteps(std::string_view title, std::int16_t motor, float position) {
     const double steps = static_cast<double>(position) * StepsPerUnit(title, motor);
     if (!std::isfinite(steps) || std::fabs(steps) > std::numeric_limits<std::int32_t>::max())
         StageFail(title, "Stage position " + ReadingText(position) + " of motor " + Tables.MotorLabels[motor] +
@@ -65,7 +65,7 @@ float Units(std::string_view title, std::int16_t motor, std::int32_t steps) {
     return static_cast<float>(static_cast<double>(steps) / StepsPerUnit(title, motor));
 }
 
-std::int32_t Field(const EdaxStageLocationRecord& l, int axis) { return axis == 0 ? l.X : axis == 1 ? l.Y : l.Z; }
+std::int32_t EdaxStageField(const EdaxStageLocationRecord& l, int axis) { return axis == 0 ? l.X : axis == 1 ? l.Y : l.Z; }
 
 EdaxStageLocationRecord ReadLocation(std::string_view title) {
     EdaxStageLocationRecord l;
@@ -131,8 +131,8 @@ void EdaxStageMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "EdaxStageMoveMotor";
     Guard(title, [&] {
         NeedOpen(title, "Edax interface is not initialized");
-        const int axis = AxisOf(title, motor);
-        const std::int32_t steps = Steps(title, motor, target);
+        const int axis = EdaxStageAxisOf(title, motor);
+        const std::int32_t steps = EdaxStageSteps(title, motor, target);
         EdaxStageLocationRecord l = ReadLocation(title);
         if (axis == 2) {
             l.Z = steps;
@@ -141,7 +141,7 @@ void EdaxStageMoveMotor(std::int16_t motor, float target) {
             // The other axis goes on to where it was sent, or stays where it is.
             const int other = 1 - axis;
             const EdaxStageStatusRecord status = ReadStatus(title);
-            std::int32_t otherSteps = Field(l, other);
+            std::int32_t otherSteps = EdaxStageField(l, other);
             if (status[static_cast<std::size_t>(other)] != 0 && EdaxStage.EdaxStageTargetSent[static_cast<std::size_t>(other)])
                 otherSteps = EdaxStage.EdaxStageTargets[static_cast<std::size_t>(other)];
             (axis == 0 ? l.X : l.Y) = steps;
@@ -159,9 +159,9 @@ void EdaxStageMoveStageMotors(float x, float y, float z) {
         NeedOpen(title, "Edax interface is not initialized");
         const bool withZ = Settings.NumberOfStageMotors >= 3;
         EdaxStageLocationRecord l;
-        l.X = Steps(title, Settings.XMotor, x);
-        l.Y = Steps(title, Settings.YMotor, y);
-        if (withZ) l.Z = Steps(title, Settings.ZMotor, z);
+        l.X = EdaxStageSteps(title, Settings.XMotor, x);
+        l.Y = EdaxStageSteps(title, Settings.YMotor, y);
+        if (withZ) l.Z = EdaxStageSteps(title, Settings.ZMotor, z);
         l.Mode = 2;
         EdaxSend(title, l);
         Sent(0, l.X);
@@ -179,8 +179,8 @@ float EdaxStageGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "EdaxStageGetMotorPosition";
     return Guard(title, [&] {
         NeedOpen(title);
-        const int axis = AxisOf(title, motor);
-        return Units(title, motor, Field(ReadLocation(title), axis));
+        const int axis = EdaxStageAxisOf(title, motor);
+        return Units(title, motor, EdaxStageField(ReadLocation(title), axis));
     });
 }
 
@@ -201,7 +201,7 @@ bool EdaxStageGetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "EdaxStageGetMotorStatus";
     return Guard(title, [&] {
         NeedOpen(title);
-        const int axis = AxisOf(title, motor);
+        const int axis = EdaxStageAxisOf(title, motor);
         return ReadStatus(title)[static_cast<std::size_t>(axis)] == 0;
     });
 }

@@ -42,7 +42,7 @@ void NeedInitialized(std::string_view title, const char* text = "Elionix interfa
     if (!Elionix.ElionixInitialized) ElionixFail(title, text);
 }
 
-void Debug(const std::string& text) {
+void ElionixDebug(const std::string& text) {
     if (Flags.DebugMode) IOWriteLog(text);
 }
 
@@ -50,7 +50,7 @@ std::string N(std::int32_t v) { return Str(static_cast<int>(v)); }
 
 // A value as the whole number nearest to value x factor; one beyond a long
 // is refused naming what it is.
-std::int32_t Whole(std::string_view title, const char* what, double value, double factor) {
+std::int32_t ElionixWhole(std::string_view title, const char* what, double value, double factor) {
     const double product = value * factor;
     if (!std::isfinite(product) || std::fabs(product) > std::numeric_limits<std::int32_t>::max())
         ElionixFail(title, std::string(what) + " " + ReadingText(value) + " is out of range for the Elionix interface");
@@ -115,11 +115,11 @@ void ElionixInitInterface() {
             }
             const std::int32_t p = ElionixLibRef().Winip();
             MoveResult(title, p, "Unknown error initializing the spectrometer, ");
-            Debug("Spectrometer initialized");
+            ElionixDebug("Spectrometer initialized");
             ResultOf(title, ElionixLibRef().Winix(), "Unknown error initializing the amplifier, ");
-            Debug("Amplifier initialized");
+            ElionixDebug("Amplifier initialized");
             ResultOf(title, ElionixLibRef().Winic(), "Unknown error initializing the crystal, ");
-            Debug("Crystal initialized");
+            ElionixDebug("Crystal initialized");
             // The crystal in place is kept only once the whole start succeeded.
             const std::string inPosition = Tables.CrystalNames[ElionixRow(1)][1];
             const std::int32_t slit = ElionixLibRef().Wislit();
@@ -130,7 +130,7 @@ void ElionixInitInterface() {
                 default: break;
             }
             if (slit < 0) ElionixFail(title, "Unknown error initializing the slit, " + N(slit));
-            Debug("Slit initialized");
+            ElionixDebug("Slit initialized");
             RunOptions.SlitSizeIndexes[1] = 2;
             RunOptions.SlitPositionIndexes[1] = 1;
             RunOptions.DetectorModeIndexes[1] = 1;
@@ -140,7 +140,7 @@ void ElionixInitInterface() {
                 ConfiguredCrystal(title, 1, Tables.CrystalNames[ElionixRow(1)][c], radii[c]);
             std::int32_t radius = 0;
             ConfiguredCrystal(title, 1, inPosition, radius);
-            ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
+            ResultOf(title, ElionixLibRef().Wrowl(ElionixWhole(title, "Rowland circle", radius, 1000)),
                      "Rowland circle error returned from Elionix interface, ");
             Elionix.ElionixCrystalRowlandRadii = radii;
             ElionixUpdateConversion(1, inPosition);
@@ -159,7 +159,7 @@ void ElionixInitSpectrometer() {
     constexpr std::string_view title = "ElionixInitSpectrometer";
     ElionixGuard(title, [&] {
         if (ElionixTunable() < 1) return;
-        Debug("Moving Elionix spectrometer to known position...");
+        ElionixDebug("Moving Elionix spectrometer to known position...");
         ElionixMoveMotor(1, Instrument.MotorPositions[1]);
         InstrumentSaveCrystalMotorPositions();
     });
@@ -172,10 +172,10 @@ void ElionixCloseInterface() {
         if (!Elionix.ElionixInitialized) return;
         if (ElionixTunable() >= 1) {
             IOWriteLog("Closing Elionix interface");
-            Debug("Setting detector mode to " + Tables.DetectorModeStrings[ElionixRow(1)][1]);
+            ElionixDebug("Setting detector mode to " + Tables.DetectorModeStrings[ElionixRow(1)][1]);
             ElionixSetDetector(3, 1, 1, 1, 1);
             if (MiscMotorTravel(1).Holds(kElionixParkPosition)) {
-                Debug("Moving spectrometer to 250");
+                ElionixDebug("Moving spectrometer to 250");
                 ElionixMoveMotor(1, kElionixParkPosition);
                 ElionixGetMotorStatus(1);
             } else {
@@ -195,7 +195,7 @@ void ElionixMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "ElionixMoveMotor";
     ElionixGuard(title, [&] {
         NeedInitialized(title, "Elionix interface is not initialzed");
-        const std::int32_t r = ElionixLibRef().Wssp(Whole(title, "Spectrometer position", target, 1000));
+        const std::int32_t r = ElionixLibRef().Wssp(ElionixWhole(title, "Spectrometer position", target, 1000));
         if (r == -4) ElionixFail(title, "Out of range error");
         MoveResult(title, r, "Unknown error moving the spectrometer, ");
         Elionix.ElionixMotorTargets[motor] = target;
@@ -226,7 +226,7 @@ void ElionixChangeCrystal(std::int16_t spectrometer, const std::string& crystal)
         std::int32_t radius = 0;
         const std::int16_t index = ConfiguredCrystal(title, spectrometer, crystal, radius);
         ResultOf(title, ElionixLibRef().Wccr(index), "Crystal change error returned from Elionix interface, ");
-        ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", radius, 1000)),
+        ResultOf(title, ElionixLibRef().Wrowl(ElionixWhole(title, "Rowland circle", radius, 1000)),
                  "Rowland circle error returned from Elionix interface, ");
         ElionixUpdateConversion(spectrometer, crystal);
     });
@@ -256,7 +256,7 @@ void ElionixMoveRowland(std::int16_t, float rowland) {
     constexpr std::string_view title = "ElionixMoveRowland";
     ElionixGuard(title, [&] {
         NeedInitialized(title);
-        ResultOf(title, ElionixLibRef().Wrowl(Whole(title, "Rowland circle", rowland, 1000)),
+        ResultOf(title, ElionixLibRef().Wrowl(ElionixWhole(title, "Rowland circle", rowland, 1000)),
                  "Move Rowland error returned from Elionix interface, ");
     });
 }
@@ -321,13 +321,13 @@ void ElionixSetPHAParameters(std::int16_t, float baseline, float window, float g
     ElionixGuard(title, [&] {
         NeedInitialized(title);
         if (Settings.PHAHardwarePresent) {
-            const std::int32_t b = Whole(title, "PHA baseline", baseline, 102.3);
-            const std::int32_t w = Whole(title, "PHA window", window, 102.3);
+            const std::int32_t b = ElionixWhole(title, "PHA baseline", baseline, 102.3);
+            const std::int32_t w = ElionixWhole(title, "PHA window", window, 102.3);
             ResultOf(title, ElionixLibRef().Wsph(b, w), "Baseline/window error returned from Elionix interface, ");
         }
         if (Settings.PHAGainBiasPresent) {
-            const std::int32_t hv = Whole(title, "PHA bias", bias, 1);
-            const std::int32_t g = Whole(title, "PHA gain", gain, 1);
+            const std::int32_t hv = ElionixWhole(title, "PHA bias", bias, 1);
+            const std::int32_t g = ElionixWhole(title, "PHA gain", gain, 1);
             ResultOf(title, ElionixLibRef().Wshv(hv), "Bias (hv) error returned from Elionix interface, ");
             ResultOf(title, ElionixLibRef().Wsag(g), "Gain error returned from Elionix interface, ");
         }

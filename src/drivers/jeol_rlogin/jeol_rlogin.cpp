@@ -66,7 +66,7 @@ JeolRloginCommand JeolRloginExchange(std::string_view title, const char* name, s
 
 // Value i (from 1) of a reply as a number; a value that is not one leaves
 // everything as it was.
-double Value(std::string_view title, const JeolRloginCommand& reply, int i, bool single = true) {
+double ReplyValue(std::string_view title, const JeolRloginCommand& reply, int i, bool single = true) {
     const std::string& text = reply.Data[static_cast<std::size_t>(i - 1)];
     const auto v = ParseNumber(text);
     if (!v || !std::isfinite(*v))
@@ -94,11 +94,11 @@ int StageAxis(std::string_view title, std::int16_t motor) {
 float ReadPosition(std::string_view title, std::int16_t motor) {
     if (motor <= JeolRloginTunable()) {
         const JeolRloginCommand r = JeolRloginExchange(title, "spc_posit", 2, motor, {}, {{-6, NotExist(motor)}}, 2);
-        return static_cast<float>(Value(title, r, 2));
+        return static_cast<float>(ReplyValue(title, r, 2));
     }
     const int axis = StageAxis(title, motor);
     const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
-    return static_cast<float>(Value(title, r, axis));
+    return static_cast<float>(ReplyValue(title, r, axis));
 }
 
 void Watch(std::int16_t motor, float target, double seconds) {
@@ -110,7 +110,7 @@ void Watch(std::int16_t motor, float target, double seconds) {
 std::int16_t ReadCrystalIndex(std::string_view title, std::int16_t s) {
     const JeolRloginCommand r =
         JeolRloginExchange(title, "spc_cryst", 2, s, {}, {{-6, "Spectrometer number is out of range"}}, 2);
-    const double position = std::nearbyint(Value(title, r, 2));
+    const double position = std::nearbyint(ReplyValue(title, r, 2));
     // A crystal position is a small whole number: one beyond a 16-bit
     // integer would wrap onto a crystal that exists.
     if (position < -32768 || position > 32767)
@@ -120,7 +120,7 @@ std::int16_t ReadCrystalIndex(std::string_view title, std::int16_t s) {
 
 bool Current(std::string_view title, float& current) {
     const JeolRloginCommand r = JeolRloginExchange(title, "stg_bmcur", 2, 0, {}, {}, 2);
-    const double nA = Value(title, r, 2) * 1e9;
+    const double nA = ReplyValue(title, r, 2) * 1e9;
     if (!std::isfinite(static_cast<float>(nA)))
         DriverFail(title, "Beam current " + r.Data[1] + " is out of range" + RloginReplyWhere(r, 0));
     current = static_cast<float>(nA);
@@ -209,7 +209,7 @@ void JeolRloginMoveMotor(std::int16_t motor, float position) {
         }
         const int axis = StageAxis(title, motor);
         const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
-        const float reading = static_cast<float>(Value(title, r, axis));
+        const float reading = static_cast<float>(ReplyValue(title, r, axis));
         const float displacement = position - reading;
         // An axis already there is not moved; the status poll still watches
         // this target, not an older one.
@@ -245,9 +245,9 @@ void JeolRloginGetStageMotorPositions(float& x, float& y, float& z, float&) {
     constexpr std::string_view title = "JeolRloginGetStageMotorPositions";
     VendorGuard(JeolRloginBlank, title, [&] {
         const JeolRloginCommand r = JeolRloginExchange(title, "stg_posit", 2, 0, {}, {}, 3);
-        const float vx = static_cast<float>(Value(title, r, 1));
-        const float vy = static_cast<float>(Value(title, r, 2));
-        const float vz = static_cast<float>(Value(title, r, 3));
+        const float vx = static_cast<float>(ReplyValue(title, r, 1));
+        const float vy = static_cast<float>(ReplyValue(title, r, 2));
+        const float vz = static_cast<float>(ReplyValue(title, r, 3));
         x = vx;
         y = vy;
         z = vz;
@@ -343,8 +343,8 @@ bool FinalCount(std::string_view title, std::int16_t s, const JeolRloginCommand&
         DriverFail(title, "Unknown error code returned from Jeol Rlogin interface " + Str(r.ErrorCode) + where);
     if (r.NumberOfData != 3) DriverFail(title, "Wrong number of data values returned: " + Str(r.NumberOfData) + where);
     // Counts and times are doubles; the dispatcher checks their range.
-    time = Value(title, r, 2, false);
-    counts = Value(title, r, 3, false);
+    time = ReplyValue(title, r, 2, false);
+    counts = ReplyValue(title, r, 3, false);
     return true;
 }
 
@@ -441,11 +441,11 @@ void JeolRloginGetPHAParameters(std::int16_t s, PHASettings& pha) {
     VendorGuard(JeolRloginBlank, title, [&] {
         const JeolRloginCommand r = JeolRloginExchange(title, "spc_pha", 2, s, {}, {{-6, NotExist(s)}}, 6);
         PHASettings read = pha;
-        read.baseline = static_cast<float>(Value(title, r, 2) / 10);
-        read.window = static_cast<float>(Value(title, r, 3) / 10);
-        read.mode = Value(title, r, 4) != 0 ? -1 : 0;
-        read.gain = static_cast<float>(Value(title, r, 5));
-        read.bias = static_cast<float>(Value(title, r, 6));
+        read.baseline = static_cast<float>(ReplyValue(title, r, 2) / 10);
+        read.window = static_cast<float>(ReplyValue(title, r, 3) / 10);
+        read.mode = ReplyValue(title, r, 4) != 0 ? -1 : 0;
+        read.gain = static_cast<float>(ReplyValue(title, r, 5));
+        read.bias = static_cast<float>(ReplyValue(title, r, 6));
         pha = read;
     });
 }

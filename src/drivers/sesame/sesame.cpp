@@ -127,24 +127,24 @@ double NumberIn(std::string_view title, const std::string& command, const std::s
     return *v;
 }
 
-double Value(std::string_view title, const std::string& command, const ReplyRange& range = kAnyValue) {
+double SesameReplyValue(std::string_view title, const std::string& command, const ReplyRange& range = kAnyValue) {
     return NumberIn(title, command, Ask(command), 1, range);
 }
 
 // -1 error, 0 done, 1 busy, from a status reply.
-int Status(std::string_view title, const std::string& command, const std::string& errorText, std::string& reply) {
+int SesameStatus(std::string_view title, const std::string& command, const std::string& errorText, std::string& reply) {
     reply = Ask(command);
     const double v = NumberIn(title, command, reply, 1, kStatusRange);
     if (v < 0) SesameDriverFail(title, errorText + reply);
     return v > 0 ? 1 : 0;
 }
 
-void CheckMotor(std::string_view title, std::int16_t motor) {
+void SesameCheckMotor(std::string_view title, std::int16_t motor) {
     if (motor < 1 || motor > SesameTunable() + Settings.NumberOfStageMotors)
         SesameDriverFail(title, "Motor number " + Str(motor) + " is not valid");
 }
 
-void CheckSpectrometer(std::string_view title, std::int16_t s) {
+void SesameCheckSpectrometer(std::string_view title, std::int16_t s) {
     if (s < 1 || s > SesameTunable()) SesameDriverFail(title, "Spectrometer number " + Str(s) + " is not valid");
 }
 
@@ -372,7 +372,7 @@ void SESAMECloseInterface() {
 void SESAMEMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SESAMEMoveMotor";
     Guard(title, [&] {
-        CheckMotor(title, motor);
+        SesameCheckMotor(title, motor);
         if (!std::isfinite(target)) SesameDriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
         if (motor <= SesameTunable()) Say(SesameLabel(motor) + "SP " + SesamePosition(target));
         else Say(SesameLabel(motor) + " " + SesamePosition(target));
@@ -382,18 +382,18 @@ void SESAMEMoveMotor(std::int16_t motor, float target) {
 bool SESAMEGetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "SESAMEGetMotorStatus";
     return Guard(title, [&] {
-        CheckMotor(title, motor);
+        SesameCheckMotor(title, motor);
         const int n = motor <= SesameTunable() ? motor : motor - SesameTunable() + 5;
         std::string reply;
-        return Status(title, "STATUS " + Digits(n), "Motor status error, SESAME error number = ", reply) == 0;
+        return SesameStatus(title, "STATUS " + Digits(n), "Motor status error, SESAME error number = ", reply) == 0;
     });
 }
 
 float SESAMEGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "SESAMEGetMotorPosition";
     return Guard(title, [&] {
-        CheckMotor(title, motor);
-        if (motor <= SesameTunable()) return static_cast<float>(Value(title, SesameLabel(motor) + "INQ SP"));
+        SesameCheckMotor(title, motor);
+        if (motor <= SesameTunable()) return static_cast<float>(SesameReplyValue(title, SesameLabel(motor) + "INQ SP"));
         const std::string command = "INQ " + SesameLabel(motor);
         return static_cast<float>(NumberIn(title, command, Ask(command), 14, kAnyValue));
     });
@@ -402,7 +402,7 @@ float SESAMEGetMotorPosition(std::int16_t motor) {
 void SESAMESetMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "SESAMESetMotor";
     Guard(title, [&] {
-        CheckMotor(title, motor);
+        SesameCheckMotor(title, motor);
         if (motor <= SesameTunable()) {
             Say("DEFSP " + Digits(motor));
             Say(SesameLabel(motor) + "SPRPOS " + SesamePosition(position));
@@ -423,7 +423,7 @@ void SESAMEStopAllMotors() {
 void SESAMEChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "SESAMEChangeCrystal";
     Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+        SesameCheckSpectrometer(title, spectrometer);
         Say("DEFSP " + Digits(spectrometer));
         Say("XTAL " + Trim(crystal));
     });
@@ -432,14 +432,14 @@ void SESAMEChangeCrystal(std::int16_t spectrometer, const std::string& crystal) 
 bool SESAMEGetCrystalStatus(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEGetCrystalStatus";
     return Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+        SesameCheckSpectrometer(title, spectrometer);
         const float time = Tables.ScalerCrystalChangeTimes[SesameFixed() + spectrometer];
         if (time != -1) {
             SesameWait(time <= 0 ? 2.0 : time);
             return true;
         }
         std::string reply;
-        return Status(title, "STATUS " + Digits(spectrometer), "Crystal status error, SESAME error number = ",
+        return SesameStatus(title, "STATUS " + Digits(spectrometer), "Crystal status error, SESAME error number = ",
                       reply) == 0;
     });
 }
@@ -447,7 +447,7 @@ bool SESAMEGetCrystalStatus(std::int16_t spectrometer) {
 void SESAMEGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
     constexpr std::string_view title = "SESAMEGetCrystalPosition";
     VendorGuard(nullptr, title, [&] {
-        CheckSpectrometer(title, spectrometer);
+        SesameCheckSpectrometer(title, spectrometer);
         const std::string reply = Ask(Digits(spectrometer) + "INQ XTAL");
         const std::string name = reply.substr(0, 6);
         const std::int16_t index = MiscGetCrystalIndex(static_cast<std::int16_t>(SesameFixed() + spectrometer), name);
@@ -464,7 +464,7 @@ void SESAMEStartCounts(std::int16_t scaler, float countTime) {
     constexpr std::string_view title = "SESAMEStartCounts";
     Guard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
-        CheckSpectrometer(title, s);
+        SesameCheckSpectrometer(title, s);
         Say(Digits(s) + "PRTIME " + SesameCountTime(countTime));
         Say(SesameLabel(s) + "PREXEC");
     });
@@ -474,9 +474,9 @@ bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
     constexpr std::string_view title = "SESAMEGetCounts";
     return Guard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
-        CheckSpectrometer(title, s);
+        SesameCheckSpectrometer(title, s);
         std::string reply;
-        const bool done = Status(title, "STATUS " + Digits(s), "Error reading x-ray counts, SESAME error number = ",
+        const bool done = SesameStatus(title, "STATUS " + Digits(s), "Error reading x-ray counts, SESAME error number = ",
                                  reply) == 0;
         const std::string timeCommand = SesameLabel(s) + "INQ PRTIME";
         const double time = NumberIn(title, timeCommand, Ask(timeCommand), 12, kSecondsRange);
@@ -501,7 +501,7 @@ void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
     constexpr std::string_view title = "SESAMESetPHAParameters";
     Guard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
-        CheckSpectrometer(title, s);
+        SesameCheckSpectrometer(title, s);
         bool valid = false;
         for (float g : kGains) valid = valid || pha.gain == g;
         if (!valid) SesameDriverFail(title, Str(pha.gain) + " is not a valid value for the gain parameter");
@@ -529,27 +529,27 @@ void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
     constexpr std::string_view title = "SESAMEGetPHAParameters";
     Guard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
-        CheckSpectrometer(title, s);
+        SesameCheckSpectrometer(title, s);
         Say("DEFSP " + Digits(s));
         double baseline = 0, window = 0;
         if (Settings.PHAHardwarePresent) {
-            baseline = Value(title, "INQ BASELI") /
+            baseline = SesameReplyValue(title, "INQ BASELI") /
                        Factor(title, Tables.ScalerBaselineFactors[scaler], "Baseline factor", scaler);
-            window = Value(title, "INQ WINDOW") /
+            window = SesameReplyValue(title, "INQ WINDOW") /
                      Factor(title, Tables.ScalerWindowFactors[scaler], "Window factor", scaler);
             pha.baseline = static_cast<float>(baseline);
             pha.window = static_cast<float>(window);
         }
         if (Settings.PHAGainBiasPresent) {
             pha.gain = static_cast<float>(
-                Value(title, "INQ GAIN") / Factor(title, Tables.ScalerGainFactors[scaler], "Gain factor", scaler));
+                SesameReplyValue(title, "INQ GAIN") / Factor(title, Tables.ScalerGainFactors[scaler], "Gain factor", scaler));
             pha.bias = static_cast<float>(
-                Value(title, "INQ BIAS") / Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler));
+                SesameReplyValue(title, "INQ BIAS") / Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler));
         }
         if (Settings.PHAInteDiffPresent)
             pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kVoltTolerance ? 0 : -1;
         if (Settings.PHADeadtimePresent)
-            pha.deadTime = static_cast<float>(Value(title, "INQ DEDTIM", kDeadTimeRange) / 1000000);
+            pha.deadTime = static_cast<float>(SesameReplyValue(title, "INQ DEDTIM", kDeadTimeRange) / 1000000);
     });
 }
 
@@ -570,14 +570,14 @@ void SESAMEFaraday(std::int16_t mode) {
 
 bool SESAMEGetFaraday(float& current) {
     return Guard("SESAMEGetFaraday", [&] {
-        current = static_cast<float>(Value("SESAMEGetFaraday", "INQ BECUR1", kCurrentRange));
+        current = static_cast<float>(SesameReplyValue("SESAMEGetFaraday", "INQ BECUR1", kCurrentRange));
         return true;
     });
 }
 
 bool SESAMEGetAbsorbed(float& current) {
     return Guard("SESAMEGetAbsorbed", [&] {
-        current = static_cast<float>(Value("SESAMEGetAbsorbed", "INQ BECUR2"));
+        current = static_cast<float>(SesameReplyValue("SESAMEGetAbsorbed", "INQ BECUR2"));
         return true;
     });
 }
@@ -585,7 +585,7 @@ bool SESAMEGetAbsorbed(float& current) {
 void SESAMEROMStartPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEROMStartPeak";
     Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+        SesameCheckSpectrometer(title, spectrometer);
         Say(SesameLabel(spectrometer) + "PEAK");
     });
 }
@@ -593,9 +593,9 @@ void SESAMEROMStartPeak(std::int16_t spectrometer) {
 bool SESAMEROMWaitPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEROMWaitPeak";
     return Guard(title, [&] {
-        CheckSpectrometer(title, spectrometer);
+        SesameCheckSpectrometer(title, spectrometer);
         std::string reply;
-        return Status(title, "STATUS " + Digits(spectrometer), "ROM peak status error, SESAME error number = ",
+        return SesameStatus(title, "STATUS " + Digits(spectrometer), "ROM peak status error, SESAME error number = ",
                       reply) == 0;
     });
 }

@@ -89,7 +89,7 @@ bool StatusDone(std::int16_t motor, std::string_view title) {
     return done;
 }
 
-double ReadPosition(std::int16_t motor, std::string_view title) {
+double Sx50ReadPosition(std::int16_t motor, std::string_view title) {
     double position = 0;
     const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroPos(H(), motor, position)
                                                  : Lib().SX_ReadStagePos(H(), Sx50Axis(motor), position);
@@ -299,14 +299,14 @@ float SX50GetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "SX50GetMotorPosition";
     return Sx50Guard(title, [&] {
         NeedHandle(title);
-        const double first = ReadPosition(motor, title);
+        const double first = Sx50ReadPosition(motor, title);
         if (!Settings.SX50UseTripleRedundancyMotor || !SX50GetMotorStatus(motor)) return static_cast<float>(first);
         const bool spec = Sx50IsSpectrometer(motor);
         const std::string n = Str(static_cast<int>(motor));
         const std::string warning = spec ? "WARNING in SX50GetMotorPosition- get position for spectrometer " + n
                                          : "WARNING in SX50GetMotorPosition- get position for motor " + n;
         const double voted = SX50Vote(
-            first, [&] { return ReadPosition(motor, title); },
+            first, [&] { return Sx50ReadPosition(motor, title); },
             [&](double a, double b) {
                 if (Flags.DebugMode)
                     IOWriteLog(warning + " requires a third opinion" +
@@ -329,7 +329,7 @@ void SX50SetMotor(std::int16_t motor, float& position) {
     constexpr std::string_view title = "SX50SetMotor";
     Sx50Guard(title, [&] {
         NeedHandle(title);
-        position = static_cast<float>(ReadPosition(motor, title));
+        position = static_cast<float>(Sx50ReadPosition(motor, title));
     });
 }
 
