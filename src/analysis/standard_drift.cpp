@@ -239,15 +239,15 @@ void LogDriftArrays(const SampleRecord& s, const StandardDriftArrays& d) {
     DriftLogRow(s, FmtI8, assigned);
     for (int n = 1; n <= UpdateGetMaxSets(1, s, d); ++n) DriftLogRow(s, Fmt8d2, [&](int i) { return d.StdDriftCounts[i][n]; });
 
-    const int slots = UpdateGetMaxInterf(s);
+    const int setSlots = UpdateGetMaxInterf(s);
     IOWriteLog(std::string(kStandardDriftCrLf) + "Interference Standard Drift Array Set Numbers:");
-    for (int k = 1; k <= slots; ++k) {
+    for (int k = 1; k <= setSlots; ++k) {
         DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
         DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(d.IntfDriftSetCounts[i][k]); });
     }
     for (int n = 1; n <= UpdateGetMaxSets(2, s, d); ++n) {
         IOWriteLog("Set " + Str(n) + " Interference Standard Drift Arrays Counts:");
-        for (int k = 1; k <= slots; ++k) {
+        for (int k = 1; k <= setSlots; ++k) {
             DriftLogRow(s, FmtI8, [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
             DriftLogRow(s, Fmt8d2, [&](int i) { return d.IntfDriftCounts[i][k][n]; });
         }

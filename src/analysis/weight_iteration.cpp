@@ -114,9 +114,9 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
     }
 
     LogSymbols(s);
-    const int slots = UpdateGetMaxMAN(s);
+    const int setSlots = UpdateGetMaxMAN(s);
     IOWriteLog("MAN Assignments:");
-    for (int j = 1; j <= slots; ++j) {
+    for (int j = 1; j <= setSlots; ++j) {
         std::string row;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += WeightCell(FormatNumber(static_cast<float>(s.MANStdAssign[j][i]), FmtI8));
         IOWriteLog(row);
@@ -126,7 +126,7 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
     LogNumbers("MAN Absorption Correction Flags:", s, FmtI8,
                [&](int i) { return static_cast<float>(s.MANAbsCorFlag[i]); });
     IOWriteLog("MAN Counts:");
-    for (int j = 1; j <= slots; ++j) {
+    for (int j = 1; j <= setSlots; ++j) {
         std::string row;
         for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += WeightCell(FormatNumber(a.MANStdCounts[j][i], Fmt8d1));
         IOWriteLog(row);

@@ -144,8 +144,8 @@ void SummarySections(const SampleRecord& s) {
         {"OXSYMB", [&](int i) { return LogField(s.OxideLabel[i]); }},
         {"STDASS", [&](int i) { return Int8(s.StdAssign[i]); }},
     };
-    const int slots = UpdateGetMaxInterf(s);
-    for (int k = 1; k <= slots; ++k) {
+    const int setSlots = UpdateGetMaxInterf(s);
+    for (int k = 1; k <= setSlots; ++k) {
         elements.push_back({"INTELM", [&s, k](int i) { return LogField(s.IntfElement[k][i]); }});
         elements.push_back({"INTSTD", [&s, k](int i) { return Int8(s.IntfStd[k][i]); }});
     }
