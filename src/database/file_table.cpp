@@ -33,7 +33,7 @@ constexpr std::array<KindInfo, 6> kKinds = {{
     {"XRAY", "XRAY.MDB", "Default Xray Database", "NIST X-ray Lines (Tarvelin)"},
 }};
 
-const KindInfo* Kind(int kind) {
+const KindInfo* FileKind(int kind) {
     if (kind < 1 || kind > static_cast<int>(kKinds.size())) return nullptr;
     return &kKinds[static_cast<std::size_t>(kind - 1)];
 }
@@ -41,7 +41,7 @@ const KindInfo* Kind(int kind) {
 }  // namespace
 
 std::string_view FileInfoKindTag(int kind) {
-    const KindInfo* k = Kind(kind);
+    const KindInfo* k = FileKind(kind);
     return k ? k->Tag : std::string_view{};
 }
 
@@ -60,7 +60,7 @@ TableDef FileTableDef() {
 }
 
 void FileInfoAddTable(Database& db, int kind, float version) {
-    const KindInfo* k = Kind(kind);
+    const KindInfo* k = FileKind(kind);
     if (!k) throw DatabaseError("Invalid database kind " + std::to_string(kind) + ".");
     db.CreateTable(FileTableDef());
     FileInfo.FileType = std::string(k->Tag);
@@ -85,7 +85,7 @@ void FileInfoAddTable(Database& db, int kind, float version) {
 
 void FileInfoGetMDBFileName(int kind, std::string& fileName) {
     if (!fileName.empty()) return;
-    const KindInfo* k = Kind(kind);
+    const KindInfo* k = FileKind(kind);
     if (kind == DatabaseKind::Run || !k)
         Fail("FileInfoGetMDBFileName", "Tarvelin database file name is blank");
     fileName = Files.ProgramPath + std::string(k->DefaultFile);

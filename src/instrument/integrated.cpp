@@ -42,7 +42,7 @@ void Trace(const std::string& line) { RealTimeTrace(line); }
 // Faults here are shown without blanking the beam: the dispatchers called
 // report, and blank for, their own.
 template <class F>
-void Guard(std::string_view title, F&& body) {
+void IntegratedGuard(std::string_view title, F&& body) {
     RealTimeGuardUnblanked(title, std::forward<F>(body));
 }
 
@@ -65,7 +65,7 @@ std::int32_t RealTimeIntegratedMostPoints(const SampleRecord& sample, std::int16
 void RealTimeStartIntegratedCounts(std::int16_t m, float countTime, std::int32_t maxCounts, std::int16_t channel,
                                    const SampleRecord& sample) {
     constexpr std::string_view title = "RealTimeStartIntegratedCounts";
-    Guard(title, [&] {
+    IntegratedGuard(title, [&] {
         IntegratedScan& scan = Scans[m];
         // Scan in the motor's backlash approach direction.
         const bool down = Tables.MotorBacklash[m] > 0;
@@ -192,17 +192,17 @@ void DoIntegratedCountSpec(std::int16_t scaler, std::int16_t m, std::int16_t cha
 }  // namespace
 
 void RealTimeDoIntegratedCount(std::int16_t scaler, std::int16_t m, std::int16_t channel, bool& finished) {
-    Guard("RealTimeDoIntegratedCount", [&] {
+    IntegratedGuard("RealTimeDoIntegratedCount", [&] {
         finished = Scans[m].state > MoveNextPos;
         if (finished) return;
-        Guard("RealTimeDoIntegratedCountSpec", [&] { DoIntegratedCountSpec(scaler, m, channel); });
+        IntegratedGuard("RealTimeDoIntegratedCountSpec", [&] { DoIntegratedCountSpec(scaler, m, channel); });
     });
 }
 
 const std::vector<IntegratedPoint>& RealTimeIntegratedPoints(std::int16_t m) { return Scans[m].points; }
 
 void RealTimeReturnIntegrated(std::int16_t row, std::int16_t channel, std::int16_t m, SampleRecord& sample) {
-    Guard("RealTimeReturnIntegrated", [&] {
+    IntegratedGuard("RealTimeReturnIntegrated", [&] {
         const auto& points = Scans[m].points;
         const int n = static_cast<int>(points.size());
         // Grow the point dimension, keeping what earlier lines and channels hold.

@@ -249,8 +249,17 @@ std::optional<std::string> LocalName(const std::string& statement, bool local) {
     static const std::regex keywordLead(R"(^(?:using|namespace|extern|friend|static_assert)\b)");
     static const std::regex internal(R"(^(?:static|inline static|const|constexpr|constinit|static constexpr|static const)\b)");
     static const std::set<std::string> keywords = {"decltype", "static_assert", "operator", "noexcept", "requires"};
-    const std::string s = WithoutPrefixes(statement);
+    std::string s = WithoutPrefixes(statement);
     if (s.empty()) return std::nullopt;
+    // A return type of decltype(...) holds a parameter list of its own.
+    for (std::size_t at = s.find("decltype("); at != std::string::npos; at = s.find("decltype(", at + 1)) {
+        std::size_t end = at + 9;
+        for (int depth = 1; end < s.size() && depth > 0; ++end) {
+            if (s[end] == '(') ++depth;
+            if (s[end] == ')') --depth;
+        }
+        s.replace(at, end - at, "decltype_");
+    }
     std::smatch m;
     if (std::regex_search(s, m, type)) {
         // A declaration alone (struct Foo;) defines nothing.
@@ -421,6 +430,7 @@ TEST(LayersTest, WhatAFileDefinesForItself) {
          "enum class Mode : int { A, B };\n"
          "using Table = std::map<int, std::vector<int>>;\n"
          "template <class F>\nbool Failed(F&& step) {\n    return step();\n}\n"
+         "template <class F>\ndecltype(auto) Guard(std::string_view title, F&& body) {\n    return body();\n}\n"
          "[[noreturn]] void Warn(std::string_view text) { throw 1; }\n"
          "std::string& Cell(int row, int column) {\n    static std::string c;\n    return c;\n}\n"
          "constinit int* installed = nullptr;\n"
@@ -431,7 +441,7 @@ TEST(LayersTest, WhatAFileDefinesForItself) {
          "}  // namespace\n"
          "void Public() { Cell(1, 2); }\n"
          "}  // namespace tarvelin\n",
-         {"Cell", "Col", "Failed", "Later", "Mode", "Row", "S", "Table", "Warn", "installed", "kPair", "kTitle"}},
+         {"Cell", "Col", "Failed", "Guard", "Later", "Mode", "Row", "S", "Table", "Warn", "installed", "kPair", "kTitle"}},
         {"file-static functions and constants outside an anonymous namespace, and macros left defined",
          "#define KEPT(x) (x)\n#define GONE 1\n#undef GONE\n"
          "namespace tarvelin {\n"

@@ -42,7 +42,7 @@ void Blank() { SESAMEFaraday(1); }
 }
 
 template <class F>
-decltype(auto) Guard(std::string_view title, F&& body) {
+decltype(auto) SesameGuard(std::string_view title, F&& body) {
     return VendorGuard(Blank, title, std::forward<F>(body));
 }
 
@@ -371,7 +371,7 @@ void SESAMECloseInterface() {
 
 void SESAMEMoveMotor(std::int16_t motor, float target) {
     constexpr std::string_view title = "SESAMEMoveMotor";
-    Guard(title, [&] {
+    SesameGuard(title, [&] {
         SesameCheckMotor(title, motor);
         if (!std::isfinite(target)) SesameDriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
         if (motor <= SesameTunable()) Say(SesameLabel(motor) + "SP " + SesamePosition(target));
@@ -381,7 +381,7 @@ void SESAMEMoveMotor(std::int16_t motor, float target) {
 
 bool SESAMEGetMotorStatus(std::int16_t motor) {
     constexpr std::string_view title = "SESAMEGetMotorStatus";
-    return Guard(title, [&] {
+    return SesameGuard(title, [&] {
         SesameCheckMotor(title, motor);
         const int n = motor <= SesameTunable() ? motor : motor - SesameTunable() + 5;
         std::string reply;
@@ -391,7 +391,7 @@ bool SESAMEGetMotorStatus(std::int16_t motor) {
 
 float SESAMEGetMotorPosition(std::int16_t motor) {
     constexpr std::string_view title = "SESAMEGetMotorPosition";
-    return Guard(title, [&] {
+    return SesameGuard(title, [&] {
         SesameCheckMotor(title, motor);
         if (motor <= SesameTunable()) return static_cast<float>(SesameReplyValue(title, SesameLabel(motor) + "INQ SP"));
         const std::string command = "INQ " + SesameLabel(motor);
@@ -401,7 +401,7 @@ float SESAMEGetMotorPosition(std::int16_t motor) {
 
 void SESAMESetMotor(std::int16_t motor, float position) {
     constexpr std::string_view title = "SESAMESetMotor";
-    Guard(title, [&] {
+    SesameGuard(title, [&] {
         SesameCheckMotor(title, motor);
         if (motor <= SesameTunable()) {
             Say("DEFSP " + Digits(motor));
@@ -414,7 +414,7 @@ void SESAMESetMotor(std::int16_t motor, float position) {
 }
 
 void SESAMEStopAllMotors() {
-    Guard("SESAMEStopAllMotors", [&] {
+    SesameGuard("SESAMEStopAllMotors", [&] {
         Say("STOP ALL");
         SesameWait(0.2);
     });
@@ -422,7 +422,7 @@ void SESAMEStopAllMotors() {
 
 void SESAMEChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
     constexpr std::string_view title = "SESAMEChangeCrystal";
-    Guard(title, [&] {
+    SesameGuard(title, [&] {
         SesameCheckSpectrometer(title, spectrometer);
         Say("DEFSP " + Digits(spectrometer));
         Say("XTAL " + Trim(crystal));
@@ -431,7 +431,7 @@ void SESAMEChangeCrystal(std::int16_t spectrometer, const std::string& crystal) 
 
 bool SESAMEGetCrystalStatus(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEGetCrystalStatus";
-    return Guard(title, [&] {
+    return SesameGuard(title, [&] {
         SesameCheckSpectrometer(title, spectrometer);
         const float time = Tables.ScalerCrystalChangeTimes[SesameFixed() + spectrometer];
         if (time != -1) {
@@ -462,7 +462,7 @@ void SESAMEGetCrystalPosition(std::int16_t spectrometer, std::string& crystal) {
 
 void SESAMEStartCounts(std::int16_t scaler, float countTime) {
     constexpr std::string_view title = "SESAMEStartCounts";
-    Guard(title, [&] {
+    SesameGuard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         SesameCheckSpectrometer(title, s);
         Say(Digits(s) + "PRTIME " + SesameCountTime(countTime));
@@ -472,7 +472,7 @@ void SESAMEStartCounts(std::int16_t scaler, float countTime) {
 
 bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
     constexpr std::string_view title = "SESAMEGetCounts";
-    return Guard(title, [&] {
+    return SesameGuard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         SesameCheckSpectrometer(title, s);
         std::string reply;
@@ -491,7 +491,7 @@ bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
 }
 
 void SESAMEStopAllCounters() {
-    Guard("SESAMEStopAllCounters", [&] {
+    SesameGuard("SESAMEStopAllCounters", [&] {
         Say("STOP ALL");
         SesameWait(0.2);
     });
@@ -499,7 +499,7 @@ void SESAMEStopAllCounters() {
 
 void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
     constexpr std::string_view title = "SESAMESetPHAParameters";
-    Guard(title, [&] {
+    SesameGuard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         SesameCheckSpectrometer(title, s);
         bool valid = false;
@@ -527,7 +527,7 @@ void SESAMESetPHAParameters(std::int16_t scaler, const PHASettings& pha) {
 
 void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
     constexpr std::string_view title = "SESAMEGetPHAParameters";
-    Guard(title, [&] {
+    SesameGuard(title, [&] {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         SesameCheckSpectrometer(title, s);
         Say("DEFSP " + Digits(s));
@@ -554,7 +554,7 @@ void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
 }
 
 void SESAMESetConditions() {
-    Guard("SESAMESetConditions", [&] {
+    SesameGuard("SESAMESetConditions", [&] {
         Say("EXIT");
         Say("EXIT");
         Say("EXIT");
@@ -569,14 +569,14 @@ void SESAMEFaraday(std::int16_t mode) {
 }
 
 bool SESAMEGetFaraday(float& current) {
-    return Guard("SESAMEGetFaraday", [&] {
+    return SesameGuard("SESAMEGetFaraday", [&] {
         current = static_cast<float>(SesameReplyValue("SESAMEGetFaraday", "INQ BECUR1", kCurrentRange));
         return true;
     });
 }
 
 bool SESAMEGetAbsorbed(float& current) {
-    return Guard("SESAMEGetAbsorbed", [&] {
+    return SesameGuard("SESAMEGetAbsorbed", [&] {
         current = static_cast<float>(SesameReplyValue("SESAMEGetAbsorbed", "INQ BECUR2"));
         return true;
     });
@@ -584,7 +584,7 @@ bool SESAMEGetAbsorbed(float& current) {
 
 void SESAMEROMStartPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEROMStartPeak";
-    Guard(title, [&] {
+    SesameGuard(title, [&] {
         SesameCheckSpectrometer(title, spectrometer);
         Say(SesameLabel(spectrometer) + "PEAK");
     });
@@ -592,7 +592,7 @@ void SESAMEROMStartPeak(std::int16_t spectrometer) {
 
 bool SESAMEROMWaitPeak(std::int16_t spectrometer) {
     constexpr std::string_view title = "SESAMEROMWaitPeak";
-    return Guard(title, [&] {
+    return SesameGuard(title, [&] {
         SesameCheckSpectrometer(title, spectrometer);
         std::string reply;
         return SesameStatus(title, "STATUS " + Digits(spectrometer), "ROM peak status error, SESAME error number = ",
