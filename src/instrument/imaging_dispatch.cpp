@@ -69,7 +69,7 @@ DriverSlots<ImageDriver, kImageInterfaceTypes>& Drivers() {
 ImageDriver& Configured() { return ImageInterfaceDriver(Settings.ImageInterfaceType); }
 
 // The common gate of every dispatcher but the initialisation.
-void CheckInitialized(std::string_view title) {
+void ImagingCheckInitialized(std::string_view title) {
     if (!ImageState.ImageInterfaceInitialized) Fail(title, "Image interface not initialized");
 }
 
@@ -95,7 +95,7 @@ void RealTimeImageInit() {
 void RealTimeImageStart(std::int16_t channel) {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageStart", [&] {
-        CheckInitialized("RealTimeImageStart");
+        ImagingCheckInitialized("RealTimeImageStart");
         RealTimeTrace("Starting image acquisition...");
         Configured().Start(channel);
         ImageState.ImageDone = false;
@@ -106,7 +106,7 @@ void RealTimeImageStart(std::int16_t channel) {
 void RealTimeImageGet(bool& done, ImageRequest& request, ImageResult& result, const ImageProgressLabel& label) {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageGet", [&] {
-        CheckInitialized("RealTimeImageGet");
+        ImagingCheckInitialized("RealTimeImageGet");
         if (ImageState.ImageDone) return;
         bool answer = false;
         {
@@ -122,7 +122,7 @@ void RealTimeImageGet(bool& done, ImageRequest& request, ImageResult& result, co
 void RealTimeImageStop() {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageStop", [] {
-        CheckInitialized("RealTimeImageStop");
+        ImagingCheckInitialized("RealTimeImageStop");
         RealTimeTrace("Stopping image interface...");
         Configured().Stop();
         RealTimeTrace("Image interface stopped");
@@ -132,7 +132,7 @@ void RealTimeImageStop() {
 void RealTimeImageClose() {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageClose", [] {
-        CheckInitialized("RealTimeImageClose");
+        ImagingCheckInitialized("RealTimeImageClose");
         RealTimeTrace("Image interface closing...");
         Configured().Close();
         RealTimeTrace("Image interface closed");
@@ -142,7 +142,7 @@ void RealTimeImageClose() {
 void RealTimeImageBeamDeflection(std::int16_t mode, float stageX, float stageY, float beamX, float beamY) {
     if (!Settings.ImageInterfacePresent) return;
     ImageGuard("RealTimeImageBeamDeflection", [&] {
-        CheckInitialized("RealTimeImageBeamDeflection");
+        ImagingCheckInitialized("RealTimeImageBeamDeflection");
         RealTimeTrace(mode == 1 ? "Setting beam deflection..." : "Centering beam...");
         Configured().BeamDeflection(mode, stageX, stageY, beamX, beamY);
         RealTimeTrace("Beam deflection set");

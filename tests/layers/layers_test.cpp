@@ -416,6 +416,19 @@ std::set<std::string> FileLocalNames(const std::string& source, bool everyName =
     return names;
 }
 
+// The names a source file brings in at namespace scope with a using
+// declaration (using demo_detail::Guard;), each with what it names; a
+// neighbour in the unit sees them as the file does. The source is laid out
+// with namespaces unindented, so these stand at the start of their line.
+std::map<std::string, std::string> BroughtInNames(const std::string& source) {
+    static const std::regex usingLine(R"(^using ((?:\w+::)+)(\w+) ?;)");
+    std::map<std::string, std::string> names;
+    std::istringstream in(CodeOnly(source));
+    for (std::string line; std::getline(in, line);)
+        if (std::smatch m; std::regex_search(line, m, usingLine)) names[m[2]] = m[1].str() + m[2].str();
+    return names;
+}
+
 TEST(LayersTest, WhatAFileDefinesForItself) {
     const struct Case {
         const char* what;
@@ -464,6 +477,8 @@ TEST(LayersTest, WhatAFileDefinesForItself) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FileLocalNames(c.source), c.names);
     }
+    EXPECT_EQ(BroughtInNames("namespace tarvelin {\nusing demo_detail::Guard;\nvoid F() {\n    using std::swap;\n}\n}\n"),
+              (std::map<std::string, std::string>{{"Guard", "demo_detail::Guard"}}));
     // What a header declares is every includer's.
     EXPECT_EQ(FileLocalNames("#pragma once\nnamespace tarvelin {\nclass Value {\n    int Inner();\n};\n"
                              "void DataRun(std::int16_t mode);\ntemplate <class Cell>\n"
@@ -482,6 +497,7 @@ TEST(LayersTest, WhatAFileDefinesForItselfIsUniqueInItsLibrary) {
     const std::regex includeLine(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::map<std::string, std::map<std::string, std::vector<std::string>>> byLibrary;
     std::map<std::string, std::vector<std::string>> headersDeclaring;
+    std::map<std::string, std::map<std::string, std::vector<std::pair<std::string, std::string>>>> broughtIn;
     std::map<std::string, std::vector<std::string>> includes;  // by the path below src/
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(kSourceTree / "src")) {
@@ -502,6 +518,8 @@ TEST(LayersTest, WhatAFileDefinesForItselfIsUniqueInItsLibrary) {
         const std::string library = relative.find("windows/") != std::string::npos ? "windows" : "core";
         ++files;
         for (const std::string& name : FileLocalNames(text.str())) byLibrary[library][name].push_back(relative);
+        for (const auto& [name, named] : BroughtInNames(text.str()))
+            broughtIn[library][name].emplace_back(relative, named);
     }
     EXPECT_GT(files, 0) << "no source files found under " << kSourceTree;
     const auto reaches = [&includes](const std::string& from, const std::string& header) {
@@ -530,12 +548,21 @@ TEST(LayersTest, WhatAFileDefinesForItselfIsUniqueInItsLibrary) {
                                                 [&](const std::string& file) { return reaches(file, header); });
                 if (!chosen) hiding.push_back(header);
             }
-            if (where.size() < 2 && hiding.empty()) continue;
+            const auto& bringing = broughtIn[library][name];
+            if (where.size() < 2 && hiding.empty() && bringing.empty()) continue;
             report += "the " + library + " library: " + name + " in";
             for (const std::string& file : where) report += " src/" + file;
             for (const std::string& header : hiding) report += ", and declared in src/" + header;
+            for (const auto& [file, named] : bringing) report += ", and brought in as " + named + " by src/" + file;
             report += "\n";
         }
+    // Two files may bring in the same name only when it names the same.
+    for (const auto& [library, names] : broughtIn)
+        for (const auto& [name, bringing] : names)
+            for (const auto& [file, named] : bringing)
+                if (named != bringing.front().second)
+                    report += "the " + library + " library: " + name + " brought in as " + bringing.front().second +
+                              " by src/" + bringing.front().first + " and as " + named + " by src/" + file + "\n";
     EXPECT_TRUE(report.empty()) << "names two files of one library define for themselves:\n" << report;
 }
 
