@@ -113,7 +113,8 @@ std::string AcquireSampleLabel(const SampleRecord& sample) {
 
 void AcquireCheckLineRoom(const SampleRecord& sample, std::int16_t lines, std::string_view title) {
     if (sample.DataRows + lines > MAXROW)
-        AcquireSampleWarn(title, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
+        AcquireSampleWarn(
+            title, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
     if (SampleIndex.LastLineNumber + lines > MAXLINENUMBER)
         AcquireSampleWarn(title, "Too many data points in the current run. Please start another run.");
 }
@@ -128,23 +129,26 @@ void AcquireCheckSendable(const SampleRecord& sample, std::string_view title, co
         if (const std::string text = quantity::kMagnification.Unsendable(sample.Magnification); !text.empty())
             unsendable = "holds " + text;
     if (unsendable.empty()) return;
-    AcquireSampleWarn(title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + " " + unsendable +
-                    ". Please set the sample's analytical conditions again, or start a new sample, and try again.");
+    AcquireSampleWarn(
+        title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + " " + unsendable +
+                   ". Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
 
 void AcquireCheckConditions(const SampleRecord& sample, std::string_view title) {
     AcquireCheckSendable(sample, title);
     const std::string disagreement = SampleConditionsDisagreement(sample);
     if (disagreement.empty()) return;
-    AcquireSampleWarn(title, "The analytical conditions of sample " + AcquireSampleLabel(sample) + " disagree with those of its elements (" +
-                    disagreement +
-                    "). Please set the sample's analytical conditions again, or start a new sample, and try again.");
+    AcquireSampleWarn(
+        title, "The analytical conditions of sample " + AcquireSampleLabel(sample) +
+                   " disagree with those of its elements (" + disagreement +
+                   "). Please set the sample's analytical conditions again, or start a new sample, and try again.");
 }
 
 void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     const auto& special = SpecialAcquisition;
     // 1-5: everything that refuses the start comes before the instrument.
-    if (SampleIndex.NumberOfSamples <= 0) AcquireSampleWarn(kStartTitle, "There is no current sample, please start a new sample");
+    if (SampleIndex.NumberOfSamples <= 0)
+        AcquireSampleWarn(kStartTitle, "There is no current sample, please start a new sample");
     RunTimeGuard(kStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
@@ -152,41 +156,47 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.Types == 3)
             AcquireSampleWarn(kStartTitle,
-                 "The current sample is a Wavescan sample, please start a new standard or unknown sample");
+                              "The current sample is a Wavescan sample, please start a new standard or unknown sample");
         if (sample.VolatileAcquisitionTypes == 2)
-            AcquireSampleWarn(kStartTitle,
-                 "The current sample is a volatile assigned calibration sample, please start a new unknown sample "
-                 "before starting a normal or volatile self calibration sample acquisition");
+            AcquireSampleWarn(
+                kStartTitle,
+                "The current sample is a volatile assigned calibration sample, please start a new unknown sample "
+                "before starting a normal or volatile self calibration sample acquisition");
         if (sample.Types == 2 && sample.DataRows > 0) {
             const bool self = VolatileCheckSelfCalibration();
             if (!special.SelfCalibrationVolatileFlag && self)
-                AcquireSampleWarn(kStartTitle,
-                     "The current sample is a volatile self calibration sample, please start a new unknown sample "
-                     "before starting a normal sample acquisition");
+                AcquireSampleWarn(
+                    kStartTitle,
+                    "The current sample is a volatile self calibration sample, please start a new unknown sample "
+                    "before starting a normal sample acquisition");
             if (special.SelfCalibrationVolatileFlag && !self)
-                AcquireSampleWarn(kStartTitle,
-                     "The current sample is a normal sample, please start a new unknown sample before starting a "
-                     "volatile self calibration sample acquisition");
+                AcquireSampleWarn(
+                    kStartTitle,
+                    "The current sample is a normal sample, please start a new unknown sample before starting a "
+                    "volatile self calibration sample acquisition");
         }
         if (special.SelfCalibrationVolatileFlag || special.AssignedCalibrationVolatileFlag) {
             for (int c = 1; c <= sample.AnalyzedChannelCount; ++c) {
                 if (sample.Motor[c] <= 0 || !sample.IntegratedIntensitiesUseIntegratedFlag[c]) continue;
                 const std::string element = sample.Symbol[c] + " " + sample.Xray[c];
                 if (sample.Order[c] == 1)
-                    AcquireSampleWarn(kStartTitle, "Element " + element +
+                    AcquireSampleWarn(kStartTitle,
+                                      "Element " + element +
                                           " is both a volatile self or assigned element and an integrated intensity "
                                           "acquisition element");
                 if (RunOptions.UseAlternatingOnAndOffPeakAcquisition)
-                    AcquireSampleWarn(kStartTitle,
-                         "The alternating on and off peak background options cannot be used with an integrated "
-                         "intensity acquisition element (" +
-                             element + ")");
+                    AcquireSampleWarn(
+                        kStartTitle,
+                        "The alternating on and off peak background options cannot be used with an integrated "
+                        "intensity acquisition element (" +
+                            element + ")");
             }
         }
         if (sample.AnalyzedChannelCount <= 0 && ElementGetEDSElements(sample) <= 0)
-            AcquireSampleWarn(kStartTitle,
-                 "There are no analyzed elements in the current sample. First go to the Acquire! window "
-                 "and click the Elements/Cations button and add at least one analyzed element to the sample.");
+            AcquireSampleWarn(
+                kStartTitle,
+                "There are no analyzed elements in the current sample. First go to the Acquire! window "
+                "and click the Elements/Cations button and add at least one analyzed element to the sample.");
         // A line that could not be stored is refused now, before anything is
         // measured.
         AcquireCheckLineRoom(sample, 1, kStartTitle);
@@ -251,9 +261,11 @@ void AcquireStartSample(AnalysisRecord& analysis, SampleRecord& sample, SampleRe
 void AcquireSaveData(std::int16_t motor, SampleRecord& sample) {
     RunTimeGuard(kAcquireSampleSaveTitle, [&] {
         if (sample.DataRows >= MAXROW)
-            AcquireSampleWarn(kAcquireSampleSaveTitle, "Too many data points on sample " + AcquireSampleLabel(sample) + ". Please start another sample.");
+            AcquireSampleWarn(kAcquireSampleSaveTitle, "Too many data points on sample " + AcquireSampleLabel(sample) +
+                                                           ". Please start another sample.");
         if (SampleIndex.LastLineNumber >= MAXLINENUMBER)
-            AcquireSampleWarn(kAcquireSampleSaveTitle, "Too many data points in the current run. Please start another run.");
+            AcquireSampleWarn(kAcquireSampleSaveTitle,
+                              "Too many data points in the current run. Please start another run.");
         if (motor == 0)
             RealTimeGetAllPositions();
         else
@@ -293,9 +305,10 @@ void AcquireFinishLine(AcquireRecords& records) {
     };
     if (row == 0) {
         takeBack();
-        AcquireSampleWarn(title, "The sample " + sample.Names +
-                        " is no longer in the run; its new data line could not be stored and the acquisition was "
-                        "stopped");
+        AcquireSampleWarn(title,
+                          "The sample " + sample.Names +
+                              " is no longer in the run; its new data line could not be stored and the acquisition was "
+                              "stopped");
     }
     try {
         DataAddMDBLineWithCounts(row, sample.DataRows, sample);
@@ -338,7 +351,8 @@ namespace {
 // Loads the current sample afresh; a sample with data cannot be changed.
 void LoadForChange(SampleRecord& sample, std::string_view title, const std::string& refusal) {
     InitSample(sample);
-    if (SampleIndex.NumberOfSamples <= 0) AcquireSampleWarn(title, "There is no current sample, please start a new sample");
+    if (SampleIndex.NumberOfSamples <= 0)
+        AcquireSampleWarn(title, "There is no current sample, please start a new sample");
     DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
     if (sample.DataRows > 0) AcquireSampleWarn(title, refusal);
 }

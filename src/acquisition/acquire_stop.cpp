@@ -59,8 +59,7 @@ void AcquireStop(AcquireStopMode mode, std::string_view mailedAfterCompleted) {
         if (EMail.EMailNotificationFlag) {
             try {
                 IOSendEMail(EMailKind::Message,
-                            mailedAfterCompleted.empty() ? text
-                                                         : text + "\r\n\r\n" + std::string(mailedAfterCompleted),
+                            mailedAfterCompleted.empty() ? text : text + "\r\n\r\n" + std::string(mailedAfterCompleted),
                             title);
             } catch (const Abort&) {
                 IOWriteLog("\r\nThe \"" + text + "\" notice could not be e-mailed\r\n");

@@ -142,7 +142,8 @@ std::int16_t RealTimeGetChannelNumber(std::int16_t spectrometer, std::int16_t or
 
 std::int16_t RealTimeGetChannelNumber2(std::int16_t scaler, const SampleRecord& sample) {
     for (int i = 1; i <= Analyzed(sample); ++i) {
-        if (!IsFixedChannel(sample, i) && ChannelLookupsFixed() + sample.Motor[i] == scaler) return static_cast<std::int16_t>(i);
+        if (!IsFixedChannel(sample, i) && ChannelLookupsFixed() + sample.Motor[i] == scaler)
+            return static_cast<std::int16_t>(i);
         if (IsFixedChannel(sample, i) && SymbolIsLabel(sample, i, scaler)) return static_cast<std::int16_t>(i);
     }
     return 0;

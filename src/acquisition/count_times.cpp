@@ -142,7 +142,8 @@ void CheckCounted(const std::vector<int>& rows, const std::array<std::string, kC
     for (const int row : rows) {
         const auto value = [&](int b) {
             const std::string& cell = cells[static_cast<std::size_t>(b)];
-            return static_cast<float>(TypedNumber(cell.empty() ? CountTimesCell(row, kFirstBoxColumn + b) : cell).value_or(0));
+            return static_cast<float>(
+                TypedNumber(cell.empty() ? CountTimesCell(row, kFirstBoxColumn + b) : cell).value_or(0));
         };
         candidate->LastOnCountTime[row] = value(BoxOnTime);
         candidate->LastHiCountTime[row] = value(BoxHiTime);

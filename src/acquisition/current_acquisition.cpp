@@ -26,7 +26,9 @@ constexpr std::int16_t kUnknown = 2;
 constexpr std::int16_t kWavescan = 3;
 
 int Channels(const SampleRecord& s) { return s.ChannelCount < MAXCHAN ? s.ChannelCount : MAXCHAN; }
-int CurrentAcquisitionAnalyzed(const SampleRecord& s) { return s.AnalyzedChannelCount < MAXCHAN ? s.AnalyzedChannelCount : MAXCHAN; }
+int CurrentAcquisitionAnalyzed(const SampleRecord& s) {
+    return s.AnalyzedChannelCount < MAXCHAN ? s.AnalyzedChannelCount : MAXCHAN;
+}
 
 // The index (1..6) of a line among the six line names; 0 for any other.
 int LineIndex(const std::string& xray) {
@@ -40,7 +42,9 @@ void FillZero(T& entry, T value) {
     if (entry == T{}) entry = value;
 }
 
-[[noreturn]] void CurrentAcquisitionRefuse(const std::string& text) { Fail("CurrentCheckRealTime", text, MsgBoxStyle::Exclamation); }
+[[noreturn]] void CurrentAcquisitionRefuse(const std::string& text) {
+    Fail("CurrentCheckRealTime", text, MsgBoxStyle::Exclamation);
+}
 
 // A sample not yet in the run (a start checks it before it makes it) by its name.
 std::string CurrentAcquisitionLabel(const SampleRecord& s) {
@@ -173,14 +177,17 @@ void CurrentGetDefaults(SampleRecord& sample) {
 
 void CurrentCheckRealTime(const SampleRecord& sample) {
     const int n = CurrentAcquisitionAnalyzed(sample);
-    if (n < 1 && !sample.EDSWeightPercentsFlags) CurrentAcquisitionRefuse("No analyzed elements in sample " + CurrentAcquisitionLabel(sample));
+    if (n < 1 && !sample.EDSWeightPercentsFlags)
+        CurrentAcquisitionRefuse("No analyzed elements in sample " + CurrentAcquisitionLabel(sample));
     if (sample.TakeOffs != Settings.DefaultTakeOff)
         CurrentAcquisitionRefuse("Takeoff angle " + Str(sample.TakeOffs) + " is invalid for this microprobe");
     if (sample.EDSWeightPercentsFlags) {
-        if (!Settings.EDSInterfacePresent) CurrentAcquisitionRefuse("EDS interface is not available on this instrument");
+        if (!Settings.EDSInterfacePresent)
+            CurrentAcquisitionRefuse("EDS interface is not available on this instrument");
         if (!RunOptions.AcquireEDSWeightPercentsFlag)
-            CurrentAcquisitionRefuse("EDS acquisition flag is not on, either start a new sample or change by clicking the Acquisition "
-                   "Options button in the Acquire window");
+            CurrentAcquisitionRefuse(
+                "EDS acquisition flag is not on, either start a new sample or change by clicking the Acquisition "
+                "Options button in the Acquire window");
     }
 
     const int fixed = Settings.NumberOfFixedSpecs, tunable = Settings.NumberOfTunableSpecs;
@@ -196,14 +203,16 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
                 element = element || MiscStringsAreSame(sym, Tables.FixedSpecElements[f]);
                 line = line || MiscStringsAreSame(xray, Tables.FixedSpecXrays[f]);
             }
-            if (!element) CurrentAcquisitionRefuse("Element " + sym + " is not available as a fixed spectrometer element");
-            if (!line) CurrentAcquisitionRefuse("Xray " + xray + " is not available as a fixed spectrometer xray for " + sym);
+            if (!element)
+                CurrentAcquisitionRefuse("Element " + sym + " is not available as a fixed spectrometer element");
+            if (!line)
+                CurrentAcquisitionRefuse("Xray " + xray + " is not available as a fixed spectrometer xray for " + sym);
         } else if (m > tunable) {
             CurrentAcquisitionRefuse("Spectrometer number " + specNumber + " is invalid for " + sym + " " + xray);
         }
         if (!(sample.Crystal2d[i] > 0))
-            CurrentAcquisitionRefuse("Bad 2d spacing on crystal " + sample.Crystal[i] + " is not available as a crystal on spectrometer " +
-                   specNumber);
+            CurrentAcquisitionRefuse("Bad 2d spacing on crystal " + sample.Crystal[i] +
+                                     " is not available as a crystal on spectrometer " + specNumber);
         const std::int16_t scaler = RealTimeGetScalerNumber(static_cast<std::int16_t>(i), sample);
         if (MiscGetCrystalIndex(scaler, sample.Crystal[i]) == 0)
             CurrentAcquisitionRefuse(sample.Crystal[i] + " is not a valid crystal for spectrometer " + specNumber);
@@ -211,23 +220,26 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
         if (m > 0 && !canFlip) {
             for (int j = 1; j <= n; ++j)
                 if (j != i && sample.Motor[j] == m && !MiscStringsAreSame(sample.Crystal[j], sample.Crystal[i]))
-                    CurrentAcquisitionRefuse("Crystal flipping is not available for " + Element(sample, j) + " on spectrometer " + specNumber);
+                    CurrentAcquisitionRefuse("Crystal flipping is not available for " + Element(sample, j) +
+                                             " on spectrometer " + specNumber);
         }
         if (m < 1 && sample.BackgroundType[i] == 0)
             CurrentAcquisitionRefuse("Off peak correction is not available on fixed spectrometer " + sym + " " + xray);
         if (m > 0) {
             if (!canFlip && !ChannelCrystalInPlace(static_cast<std::int16_t>(i), sample))
-                CurrentAcquisitionRefuse("Crystal flipping is not available for " + sym + " " + xray + " on spectrometer " + specNumber + ". " +
-                       "Please flip the crystal manually, update the current crystal positions and try again.");
+                CurrentAcquisitionRefuse(
+                    "Crystal flipping is not available for " + sym + " " + xray + " on spectrometer " + specNumber +
+                    ". " + "Please flip the crystal manually, update the current crystal positions and try again.");
             const struct {
                 const char* name;
                 float value;
             } positions[] = {{"On peak ", sample.OnPeak[i]}, {"Hi peak ", sample.HiPeak[i]}, {"Lo peak ", sample.LoPeak[i]}};
             for (const auto& p : positions)
                 if (!MiscMotorInBounds(static_cast<std::int16_t>(m), p.value))
-                    CurrentAcquisitionRefuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray + " on spectrometer " +
-                           specNumber + " of sample " + CurrentAcquisitionLabel(sample) + " (must be " +
-                           MiscMotorTravelText(static_cast<std::int16_t>(m)) + ")");
+                    CurrentAcquisitionRefuse(p.name + Str(p.value) + " is out of range for " + sym + " " + xray +
+                                             " on spectrometer " + specNumber + " of sample " +
+                                             CurrentAcquisitionLabel(sample) + " (must be " +
+                                             MiscMotorTravelText(static_cast<std::int16_t>(m)) + ")");
         }
         // The ranges the PHA is set in: a setting any editor takes must not
         // block the start.
@@ -247,11 +259,11 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
             const float initial = sample.IntegratedIntensitiesInitialStepSize[i];
             const float minimum = sample.IntegratedIntensitiesMinimumStepSize[i];
             if (initial < w / 600 || initial > w / 3)
-                CurrentAcquisitionRefuse("Invalid integrated intensity initial step size parameter on " + sym + " " + xray +
-                       " (must be between " + Str(w / 600) + " and " + Str(w / 3) + ")");
+                CurrentAcquisitionRefuse("Invalid integrated intensity initial step size parameter on " + sym + " " +
+                                         xray + " (must be between " + Str(w / 600) + " and " + Str(w / 3) + ")");
             if (minimum < w / 6000 || minimum > w / 3)
-                CurrentAcquisitionRefuse("Invalid integrated intensity minimum step size parameter on " + sym + " " + xray +
-                       " (must be between " + Str(w / 6000) + " and " + Str(w / 3) + ")");
+                CurrentAcquisitionRefuse("Invalid integrated intensity minimum step size parameter on " + sym + " " +
+                                         xray + " (must be between " + Str(w / 6000) + " and " + Str(w / 3) + ")");
         }
     }
 
@@ -262,8 +274,9 @@ void CurrentCheckRealTime(const SampleRecord& sample) {
         const std::int16_t last = RealTimeGetLastElement(static_cast<std::int16_t>(s), sample);
         for (std::int16_t o = 1; o < last; ++o)
             if (RealTimeGetChannelNumber(static_cast<std::int16_t>(s), o, sample) == 0)
-                CurrentAcquisitionRefuse("Acquisition order " + StrNoBlank(static_cast<int>(o)) + " is missing on spectrometer " +
-                       StrNoBlank(s) + ": the elements after it would never be acquired");
+                CurrentAcquisitionRefuse("Acquisition order " + StrNoBlank(static_cast<int>(o)) +
+                                         " is missing on spectrometer " + StrNoBlank(s) +
+                                         ": the elements after it would never be acquired");
     }
 }
 

@@ -74,7 +74,9 @@ int ElementPropertiesElementIndex(const std::string& text) {
     return Trim(text).empty() ? 0 : IPOS1(MAXELM, text, Tables.ElementSymbols);
 }
 // 1..6 for a line, 7 for the empty line, 0 for anything else.
-int ElementPropertiesXrayIndex(const std::string& text) { return Trim(text).empty() ? 7 : IPOS1(6, text, Vocabularies.XrayNames); }
+int ElementPropertiesXrayIndex(const std::string& text) {
+    return Trim(text).empty() ? 7 : IPOS1(6, text, Vocabularies.XrayNames);
+}
 
 std::string Fmt(float v, std::string_view pattern) { return BoxNumber(v, pattern); }
 std::string ElementPropertiesAuto(float v) { return Trim(MiscAutoFormat(v)); }
@@ -147,7 +149,8 @@ void GetElmSetElmLoadForm() {
     f.ExponentialBase = Fmt(s.BackgroundExponentialBase[c], Fmt8d4);
     f.SlopeHigh = Fmt(s.BackgroundSlopeCoefficients[1][c], Fmt8d4);
     f.SlopeLow = Fmt(s.BackgroundSlopeCoefficients[2][c], Fmt8d4);
-    for (int k = 0; k < 3; ++k) f.Polynomial[static_cast<std::size_t>(k)] = ElementPropertiesAuto(s.BackgroundPolynomialCoefficients[k + 1][c]);
+    for (int k = 0; k < 3; ++k)
+        f.Polynomial[static_cast<std::size_t>(k)] = ElementPropertiesAuto(s.BackgroundPolynomialCoefficients[k + 1][c]);
     ElementForm = std::move(f);
     auto& g = F();
     if (s.Motor[c] >= 1 && s.Motor[c] <= Settings.NumberOfTunableSpecs) FillDetectorLists(PropertiesFixed() + s.Motor[c]);
@@ -457,8 +460,8 @@ int ElementPropertiesCheckedWhole(const QuantityRange& q, std::string_view capti
 // against a range of its own.
 float ElementPropertiesCheckedSingle(std::string_view caption, const std::string& typed) {
     constexpr double most = std::numeric_limits<float>::max();
-    return CheckedTypedSingle(kElementPropertiesSaveTitle, {.Caption = std::string(caption), .Low = -most, .High = most},
-                              typed);
+    return CheckedTypedSingle(kElementPropertiesSaveTitle,
+                              {.Caption = std::string(caption), .Low = -most, .High = most}, typed);
 }
 
 // Checks a detector list entry of the channel's scaler; returns the entry
@@ -529,9 +532,12 @@ void GetElmSetElmSave() {
     s.DisableQuantFlag[c] = f.DisableQuant ? 1 : 0;
     s.DisableAcqFlag[c] = f.DisableAcq ? 1 : 0;
     s.ElmOffPeakCorrectionType[c] = static_cast<std::int16_t>(f.OffPeakType);
-    s.BackgroundExponentialBase[c] = ElementPropertiesChecked(quantity::kBackgroundExponent, "Exponent", f.ExponentialBase);
-    s.BackgroundSlopeCoefficients[1][c] = ElementPropertiesChecked(quantity::kBackgroundSlope, "Slope (Hi) coefficient", f.SlopeHigh);
-    s.BackgroundSlopeCoefficients[2][c] = ElementPropertiesChecked(quantity::kBackgroundSlope, "Slope (Lo) coefficient", f.SlopeLow);
+    s.BackgroundExponentialBase[c] =
+        ElementPropertiesChecked(quantity::kBackgroundExponent, "Exponent", f.ExponentialBase);
+    s.BackgroundSlopeCoefficients[1][c] =
+        ElementPropertiesChecked(quantity::kBackgroundSlope, "Slope (Hi) coefficient", f.SlopeHigh);
+    s.BackgroundSlopeCoefficients[2][c] =
+        ElementPropertiesChecked(quantity::kBackgroundSlope, "Slope (Lo) coefficient", f.SlopeLow);
     static constexpr std::array<std::string_view, 3> kPolynomialCaptions = {
         "Polynomial coefficient 1", "Polynomial coefficient 2", "Polynomial coefficient 3"};
     for (int k = 1; k <= 3; ++k) {
@@ -654,17 +660,18 @@ void GetElmSetElmSave() {
     if (f.Integrated && s.BackgroundType[c] == 0) {
         const float d = std::fabs(s.HiPeak[c] - s.LoPeak[c]);
         initial = CheckedTypedSingle(
-            kElementPropertiesSaveTitle, {.Caption = "Integrated intensity initial step size", .Low = d / 600, .High = d / 3},
-            f.InitialStep);
+            kElementPropertiesSaveTitle,
+            {.Caption = "Integrated intensity initial step size", .Low = d / 600, .High = d / 3}, f.InitialStep);
         minimum = CheckedTypedSingle(
-            kElementPropertiesSaveTitle, {.Caption = "Integrated intensity minimum step size", .Low = d / 6000, .High = d / 3},
-            f.MinimumStep);
+            kElementPropertiesSaveTitle,
+            {.Caption = "Integrated intensity minimum step size", .Low = d / 6000, .High = d / 3}, f.MinimumStep);
     } else {
         // A step is never negative; 0 is a step not yet set, which the
         // editor fills from the off-peak span once there is one.
         constexpr double most = std::numeric_limits<float>::max();
         const auto step = [&](std::string_view caption, const std::string& typed) {
-            return CheckedTypedSingle(kElementPropertiesSaveTitle, {.Caption = std::string(caption), .Low = 0, .High = most}, typed);
+            return CheckedTypedSingle(kElementPropertiesSaveTitle,
+                                      {.Caption = std::string(caption), .Low = 0, .High = most}, typed);
         };
         initial = step("Integrated intensity initial step size", f.InitialStep);
         minimum = step("Integrated intensity minimum step size", f.MinimumStep);

@@ -135,7 +135,9 @@ namespace {
 
 int PeakCenterTunable() { return std::min<int>(Settings.NumberOfTunableSpecs, kMaxSpectrometers); }
 
-[[noreturn]] void PeakCenterWarn(std::string_view title, const std::string& text) { Fail(title, text, MsgBoxStyle::Exclamation); }
+[[noreturn]] void PeakCenterWarn(std::string_view title, const std::string& text) {
+    Fail(title, text, MsgBoxStyle::Exclamation);
+}
 
 std::string Name(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
 
@@ -178,8 +180,8 @@ std::string PeakCenterRatio(float v) { return FormatA8(v, "#####.00"); }
 
 std::string PositionLine(std::string_view head, std::int16_t s, std::int16_t c, const SampleRecord& sample, float pos,
                          float on, float hi, float lo, float pb) {
-    return std::string(head) + Name(c, sample) + " on spectro" + PeakCenterN(s) + " are " + MiscAutoFormat(pos) + Cps(on) +
-           Cps(hi) + Cps(lo) + PeakCenterRatio(pb);
+    return std::string(head) + Name(c, sample) + " on spectro" + PeakCenterN(s) + " are " + MiscAutoFormat(pos) +
+           Cps(on) + Cps(hi) + Cps(lo) + PeakCenterRatio(pb);
 }
 
 // Rejects a peak too weak to search; true when the element was given up.
@@ -250,7 +252,10 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
             state = 13;
             break;
-        case 13: PeakCenterStartCount(n, c, sample); state = 14; break;
+        case 13:
+            PeakCenterStartCount(n, c, sample);
+            state = 14;
+            break;
         case 14:
             if (!CountsDone(n, c, cps, time)) return wait(countLimit);
             hiCps = cps;
@@ -261,7 +266,10 @@ void PeakOpeningStep(std::string_view title, std::int16_t s, std::int16_t n, std
             if (!PeakCenterMotorDone(s)) return wait(kMoveTimeOutMs);
             state = 17;
             break;
-        case 17: PeakCenterStartCount(n, c, sample); state = 18; break;
+        case 17:
+            PeakCenterStartCount(n, c, sample);
+            state = 18;
+            break;
         case 18: {
             if (!CountsDone(n, c, cps, time)) return wait(countLimit);
             loCps = cps;
@@ -329,8 +337,8 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 // whole peak center.
                 if (!MiscMotorInBounds(s, target)) return GiveUp(s, c, sample);
                 if (Flags.DebugMode)
-                    IOWriteLog("Peaking:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
-                               MiscAutoFormat(target) + " stepsize:" + MiscAutoFormat(w.StepSize[c]));
+                    IOWriteLog("Peaking:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) +
+                               " position:" + MiscAutoFormat(target) + " stepsize:" + MiscAutoFormat(w.StepSize[c]));
                 MoveTo(s, target);
                 state = 20;
                 break;
@@ -340,7 +348,10 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 if (Settings.SpecBacklashFlag) RealTimeBacklash(s, Instrument.MotorPositions[s]);
                 state = 21;
                 break;
-            case 21: PeakCenterStartCount(n, c, sample); state = 22; break;
+            case 21:
+                PeakCenterStartCount(n, c, sample);
+                state = 22;
+                break;
             case 22: {
                 if (!CountsDone(n, c, cps, time)) return wait(countLimit);
                 const float here = Instrument.MotorPositions[s];
@@ -349,8 +360,8 @@ void AcquireDoPeakInterval(std::int16_t s, std::int16_t n, std::int16_t c, const
                 p.PeakIntensities[c][2] = cps;
                 p.PeakToBackgrounds[c][2] = cps / w.BackgroundCps[c];
                 if (Flags.DebugMode)
-                    IOWriteLog("Result:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) + " oldcts:" + PeakCenterN(w.LastCps[c]) +
-                               " newcts:" + PeakCenterN(w.NewCps[c]));
+                    IOWriteLog("Result:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) +
+                               " oldcts:" + PeakCenterN(w.LastCps[c]) + " newcts:" + PeakCenterN(w.NewCps[c]));
                 // Reverse and halve only on a drop beyond counting statistics.
                 const double t = time;
                 if (w.NewCps[c] < w.LastCps[c] &&
@@ -426,8 +437,8 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 if (!MiscMotorInBounds(s, w.MiddlePosition[c] + step) || !MiscMotorInBounds(s, w.MiddlePosition[c] - step))
                     return GiveUp(s, c, sample);
                 if (Flags.DebugMode)
-                    IOWriteLog("Peaking:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) + " position:" +
-                               PeakCenterN(w.MiddlePosition[c]));
+                    IOWriteLog("Peaking:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample) +
+                               " position:" + PeakCenterN(w.MiddlePosition[c]));
                 MoveTo(s, w.MiddlePosition[c]);
                 state = 20;
                 break;
@@ -468,8 +479,8 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 w.LowCps[c] = cps;
                 if (Flags.DebugMode) {
                     const std::string head = "Result:" + PeakCenterN(p.PeakAttempts[c]) + " " + Name(c, sample);
-                    IOWriteLog(head + " pos1:" + PeakCenterN(w.LowPosition[c]) + " pos2:" + PeakCenterN(w.MiddlePosition[c]) +
-                               " pos3:" + PeakCenterN(w.HighPosition[c]));
+                    IOWriteLog(head + " pos1:" + PeakCenterN(w.LowPosition[c]) +
+                               " pos2:" + PeakCenterN(w.MiddlePosition[c]) + " pos3:" + PeakCenterN(w.HighPosition[c]));
                     IOWriteLog(head + " count1:" + PeakCenterN(w.LowCps[c]) + " count2:" + PeakCenterN(w.MiddleCps[c]) +
                                " count3:" + PeakCenterN(w.HighCps[c]));
                 }
@@ -486,8 +497,8 @@ void AcquireDoPeakParabolic(std::int16_t s, std::int16_t n, std::int16_t c, cons
                 double vertex = 0;
                 if (!PeakParabolaVertex({w.LowPosition[c], w.MiddlePosition[c], w.HighPosition[c]},
                                         {w.LowCps[c], w.MiddleCps[c], w.HighCps[c]}, w.MiddlePosition[c], vertex))
-                    Fail(kParabolicTitle, "The parabolic fit for " + Name(c, sample) + " on spectrometer " + PeakCenterN(s) +
-                                              " has no maximum");
+                    Fail(kParabolicTitle, "The parabolic fit for " + Name(c, sample) + " on spectrometer " +
+                                              PeakCenterN(s) + " has no maximum");
                 if (Flags.DebugMode) IOWriteLog("Centroid for " + sample.Symbol[c] + " " + Str(vertex));
                 MoveTo(s, static_cast<float>(vertex));
                 state = 32;
@@ -592,7 +603,8 @@ void AcquireDoPeakROM(std::int16_t s, std::int16_t n, std::int16_t c, const Peak
                 if (!CountsDone(n, c, cps, time, kROMTitle)) return wait(countLimit);
                 w.OnCps[c] = cps;
                 w.BackgroundCps[c] = (w.HiCps[c] + w.LoCps[c]) / 2;
-                if (w.BackgroundCps[c] == 0) PeakCenterWarn(kROMTitle, "No background counts on spectrometer " + PeakCenterN(s));
+                if (w.BackgroundCps[c] == 0)
+                    PeakCenterWarn(kROMTitle, "No background counts on spectrometer " + PeakCenterN(s));
                 p.PeakIntensities[c][1] = w.OnCps[c];
                 p.PeakToBackgrounds[c][1] = w.OnCps[c] / w.BackgroundCps[c];
                 if (WeakPeak(s, c, sample)) return NextElement(s, c, sample);
@@ -762,7 +774,8 @@ void AcquireDoPeak(SampleRecord& sample) {
                 case 0: AcquireDoPeakInterval(s, n, c, list, sample); break;
                 case 1: AcquireDoPeakParabolic(s, n, c, list, sample); break;
                 case 2: AcquireDoPeakROM(s, n, c, list, sample); break;
-                default: Fail("AcquireDoPeak", "Peak center method " + PeakCenterN(method) + " is not available");
+                default:
+                    Fail("AcquireDoPeak", "Peak center method " + PeakCenterN(method) + " is not available");
             }
             status += Name(c, sample) + " " + std::string(StateName(StateNameList(list), p.PeakSpecState[s]));
             if (method == 0 || method == 1) status += " " + PeakCenterN(p.PeakAttempts[c]);
@@ -813,11 +826,12 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
     const int method = RunOptions.PeakCenterMethodFlag;
     if (method == 2 && !OwnSearch())
         PeakCenterWarn(kPeakCenterStartTitle,
-             "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
-             "please choose Interval Halving or Parabolic Fit");
+                       "The ROM Based peak center needs an interface with its own peak search (ROMPeakingPresent); "
+                       "please choose Interval Halving or Parabolic Fit");
     if (method < 0 || method > 2)
-        PeakCenterWarn(kPeakCenterStartTitle, "Peak center method " + PeakCenterN(method) + " is not available; please choose Interval Halving or "
-                          "Parabolic Fit");
+        PeakCenterWarn(kPeakCenterStartTitle, "Peak center method " + PeakCenterN(method) +
+                                                  " is not available; please choose Interval Halving or "
+                                                  "Parabolic Fit");
     const bool preScan = RunOptions.PeakCenterPreScanFlag;
 
     bool nothing = false;
@@ -871,9 +885,10 @@ void AcquireStartPeak(AnalysisRecord& analysis, SampleRecord& sample, SampleReco
                 nothing = true;
                 return;
             }
-            PeakCenterWarn(kPeakCenterStartTitle,
-                 "There are no elements currently selected for peaking. First go to the Acquire! or Automate! "
-                 "window and click the Peaking button and select the elements to perform the peak center on.");
+            PeakCenterWarn(
+                kPeakCenterStartTitle,
+                "There are no elements currently selected for peaking. First go to the Acquire! or Automate! "
+                "window and click the Peaking button and select the elements to perform the peak center on.");
         }
         // The search counts on a scratch record: the working sample keeps its
         // type and lines for whatever writes it back later.

@@ -452,7 +452,9 @@ void GetPeakSetPeakSave() {
                           const std::string& outside) {
         const std::string named = element + std::string(caption);
         return CheckedTypedSingle(title,
-                                  {.Caption = named, .Low = -kPeakEditorMostSingle, .High = kPeakEditorMostSingle,
+                                  {.Caption = named,
+                                   .Low = -kPeakEditorMostSingle,
+                                   .High = kPeakEditorMostSingle,
                                    .Range = std::string(range)},
                                   text, outside);
     };

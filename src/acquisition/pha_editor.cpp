@@ -50,7 +50,9 @@ void PhaRefresh() {
     if (PHAEditor.Refresh) PHAEditor.Refresh();
 }
 
-std::int16_t PhaEditorScaler(int chan) { return RealTimeGetScalerNumber(static_cast<std::int16_t>(chan), PHAEditor.Sample); }
+std::int16_t PhaEditorScaler(int chan) {
+    return RealTimeGetScalerNumber(static_cast<std::int16_t>(chan), PHAEditor.Sample);
+}
 
 std::string Trimmed(const std::string& s) { return Trim(s); }
 
@@ -77,7 +79,7 @@ void Attempt(F&& step) {
 }
 
 std::vector<std::string> PhaEditorNames(const Array1<Array1<std::string, MAXDETECTOR>, MAXSPEC>& lists, int scaler,
-                               int count) {
+                                        int count) {
     std::vector<std::string> names;
     if (scaler < 1 || scaler > MAXSPEC) return names;
     for (int i = 1; i <= std::min(count, MAXDETECTOR); ++i) names.push_back(lists[scaler][i]);

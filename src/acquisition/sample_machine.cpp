@@ -49,7 +49,9 @@ int SampleMachineFixed() { return std::min<int>(Settings.NumberOfFixedSpecs, kMa
 
 std::int16_t Intervals() { return VolatileCountIntervals(); }
 
-std::string SampleMachineElement(std::int16_t c, const SampleRecord& sample) { return sample.Symbol[c] + " " + sample.Xray[c]; }
+std::string SampleMachineElement(std::int16_t c, const SampleRecord& sample) {
+    return sample.Symbol[c] + " " + sample.Xray[c];
+}
 
 void MachineEnter(std::int16_t& state, std::int64_t& since, SampleMachineS next) {
     state = SampleMachineI(next);
@@ -241,7 +243,8 @@ void ServeTunable(std::int16_t s, std::int16_t n, std::int16_t c, StateNameList 
             break;
         case SampleMachineS::WaitMoveOnPeak:
             if (!MotorDone(s)) return wait(kMoveTimeOutMs);
-            MachineEnter(state, since, Settings.SpecBacklashFlag ? SampleMachineS::MoveToBacklash : SampleMachineS::StartOnCounts);
+            MachineEnter(state, since,
+                         Settings.SpecBacklashFlag ? SampleMachineS::MoveToBacklash : SampleMachineS::StartOnCounts);
             break;
         case SampleMachineS::MoveToBacklash:
             RealTimeBacklashMode(1, s, sample.OnPeak[c]);
@@ -377,9 +380,9 @@ void CheckStateWait(std::string_view title, std::int16_t s, std::int16_t c, cons
     if (SampleMachineNowMs() - sinceMs <= limitMs) return;
     const long seconds = static_cast<long>((limitMs + 999) / 1000);
     Fail(title,
-         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + SampleMachineElement(c, sample) + ") is not done after " +
-             std::to_string(seconds) + " seconds in state \"" + std::string(StateName(list, state)) +
-             "\"; the acquisition was stopped",
+         "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + SampleMachineElement(c, sample) +
+             ") is not done after " + std::to_string(seconds) + " seconds in state \"" +
+             std::string(StateName(list, state)) + "\"; the acquisition was stopped",
          MsgBoxStyle::Exclamation);
 }
 
@@ -447,7 +450,8 @@ bool AcquireDoCrystalPHA(std::int16_t s, std::int16_t n, std::int16_t c, StateNa
                          StrNoBlank(static_cast<int>(s)) + " " +
                          "Please flip the crystal manually, update the current crystal positions and try again.",
                      MsgBoxStyle::Exclamation);
-            if (same && state == SampleMachineI(SampleMachineS::MoveCrystalFlip)) MachineEnter(state, since, SampleMachineS::SetPHA);
+            if (same && state == SampleMachineI(SampleMachineS::MoveCrystalFlip))
+                MachineEnter(state, since, SampleMachineS::SetPHA);
         }
         const auto wait = [&] { MachineCheckWait(kCrystalTitle, s, c, sample, list, state, since, kMoveTimeOutMs); };
         switch (static_cast<SampleMachineS>(state)) {

@@ -87,7 +87,7 @@ StartChannels ChannelsOf(const SampleRecord& sample, StartCounts counts, std::in
 }
 
 [[noreturn]] void StartCheckRefuse(std::string_view title, const SampleRecord& sample, std::string_view named,
-                         const std::string& text) {
+                                   const std::string& text) {
     Fail(title, "Sample " + (named.empty() ? AcquireSampleLabel(sample) : std::string(named)) + ": " + text,
          MsgBoxStyle::Exclamation);
 }
@@ -98,8 +98,8 @@ bool PreScanCounts(float peakingTime) { return InterfaceCounts(PreScanCountTime(
 
 std::string PreScanRefusalText(const SampleRecord& sample, int c, float peakingTime) {
     const float time = PreScanCountTime(peakingTime);
-    return Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(StartCounts::PreScan)) + " " +
-           StrPlain(peakingTime) + " s counts " + StrPlain(time) + " s on each point of the peak scan, " +
+    return Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(StartCounts::PreScan)) +
+           " " + StrPlain(peakingTime) + " s counts " + StrPlain(time) + " s on each point of the peak scan, " +
            InterfaceCountsLimitText(!(time > ProgramData.MaximumCountTime));
 }
 
@@ -147,9 +147,10 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
             for (const auto& e : ends)
                 if (!variable && !MiscMotorInBounds(m, e.position))
                     StartCheckRefuse(title, sample, named,
-                           Trim(sample.Symbol[c] + " " + sample.Xray[c]) + (wave ? " wavescan " : " peak scan ") +
-                               e.end + " " + StrPlain(e.position) + " is outside the travel of spectrometer " +
-                               StrNoBlank(static_cast<int>(m)) + " (must be " + MiscMotorTravelText(m) + ")");
+                                     Trim(sample.Symbol[c] + " " + sample.Xray[c]) +
+                                         (wave ? " wavescan " : " peak scan ") + e.end + " " + StrPlain(e.position) +
+                                         " is outside the travel of spectrometer " + StrNoBlank(static_cast<int>(m)) +
+                                         " (must be " + MiscMotorTravelText(m) + ")");
         }
         if (counts == StartCounts::PreScan) {
             if (!PreScanCounts(sample.LastPeakCountTime[c]))
@@ -160,8 +161,8 @@ void ActivityStartCheck(std::string_view title, const SampleRecord& sample, Star
         if (InterfaceCounts(time)) continue;
         const bool below = !(time > ProgramData.MaximumCountTime);
         StartCheckRefuse(title, sample, named,
-               Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(counts)) + " " +
-                   StrPlain(time) + " s, " + InterfaceCountsLimitText(below));
+                         Trim(sample.Symbol[c] + " " + sample.Xray[c]) + " " + std::string(StartCheckCaption(counts)) +
+                             " " + StrPlain(time) + " s, " + InterfaceCountsLimitText(below));
     }
 }
 

@@ -118,15 +118,18 @@ void CheckSpots(const SampleRecord& sample) {
     const auto& special = SpecialAcquisition;
     const VolatileAcquisitionStageAxes a;
     const std::string which = "the last volatile spot of sample " + AcquireSampleLabel(sample);
-    if (a.HasX) CheckSpot(kVolatileAcquisitionStartTitle, a.X, special.VolatileXIncrement, sample.AnalyzedChannelCount, which);
-    if (a.HasY) CheckSpot(kVolatileAcquisitionStartTitle, a.Y, special.VolatileYIncrement, sample.AnalyzedChannelCount, which);
+    if (a.HasX)
+        CheckSpot(kVolatileAcquisitionStartTitle, a.X, special.VolatileXIncrement, sample.AnalyzedChannelCount, which);
+    if (a.HasY)
+        CheckSpot(kVolatileAcquisitionStartTitle, a.Y, special.VolatileYIncrement, sample.AnalyzedChannelCount, which);
 }
 
 }  // namespace
 
 void AcquireStartVolatile(AnalysisRecord& analysis, SampleRecord& sample, SampleRecord& standard) {
     if (SampleIndex.NumberOfSamples <= 0)
-        Fail(kVolatileAcquisitionStartTitle, "There is no current sample, please create a new sample first", MsgBoxStyle::Exclamation);
+        Fail(kVolatileAcquisitionStartTitle, "There is no current sample, please create a new sample first",
+             MsgBoxStyle::Exclamation);
     if (sample.AnalyzedChannelCount <= 0)
         Fail(kVolatileAcquisitionStartTitle,
              "There are no analyzed elements in the current sample. First go to the Acquire! window "

@@ -97,8 +97,8 @@ void ScanCheckWait(std::string_view title, std::int16_t s, std::int16_t c, const
                StateNameList list, std::int16_t state, std::int64_t since, std::int64_t limitMs) {
     if (ScanNowMs() - since <= limitMs) return;
     WavescanWarn(title, "Spectrometer " + StrNoBlank(static_cast<int>(s)) + " (" + ScanElement(c, sample) +
-                    ") is not done after " + std::to_string(static_cast<long>((limitMs + 999) / 1000)) +
-                    " seconds in state \"" + std::string(StateName(list, state)) + "\"; the scan was stopped");
+                            ") is not done after " + std::to_string(static_cast<long>((limitMs + 999) / 1000)) +
+                            " seconds in state \"" + std::string(StateName(list, state)) + "\"; the scan was stopped");
 }
 
 std::string Title(std::int16_t c, const SampleRecord& sample) {
@@ -342,13 +342,13 @@ void WavescanResetEngine(std::int16_t purpose, const SampleRecord& sample, std::
                                                                        : cur.CurWaveScanPoint[c];
         if (!variable && points < 2)
             WavescanWarn(title, "The " + std::string(purpose == kWavescanPurposePreScan ? "peak scan" : "wavescan") +
-                            " of " + ScanElement(c, sample) + " on spectrometer " +
-                            StrNoBlank(static_cast<int>(sample.Motor[c])) + " has " +
-                            std::to_string(static_cast<int>(points)) +
-                            " points; a scan needs at least 2 points (see Peak/Scan Options)");
+                                    " of " + ScanElement(c, sample) + " on spectrometer " +
+                                    StrNoBlank(static_cast<int>(sample.Motor[c])) + " has " +
+                                    std::to_string(static_cast<int>(points)) +
+                                    " points; a scan needs at least 2 points (see Peak/Scan Options)");
         if (variable && !(sample.IntegratedIntensitiesInitialStepSize[c] > 0))
             WavescanWarn(title, "The initial step size of the variable step wavescan of " + ScanElement(c, sample) +
-                            " must be above 0 (see Peak/Scan Options)");
+                                    " must be above 0 (see Peak/Scan Options)");
     }
     ResetSampleEngine();
     WavescanEngineState& e = WavescanEngine;
@@ -380,13 +380,14 @@ void AcquireStartWavescan(AnalysisRecord& analysis, SampleRecord& sample, Sample
     RunTimeGuard(kScanStartTitle, [&] {
         DataGetMDBSample(SampleIndex.NumberOfSamples, sample);
         if (sample.Types != 3)
-            WavescanWarn(kScanStartTitle, "The current sample is not a wavescan sample, please create a new wavescan sample");
+            WavescanWarn(kScanStartTitle,
+                         "The current sample is not a wavescan sample, please create a new wavescan sample");
         for (int c = 1; c <= sample.AnalyzedChannelCount; ++c)
             if (AcquisitionDisabled(sample, c))
                 IOWriteLog("WARNING- Acquisition is Disabled For " + sample.Symbol[c] + " " + sample.Xray[c]);
         if (sample.DataRows > 0)
             WavescanWarn(kScanStartTitle,
-                 "The current wavescan sample already contains data, please create a new wavescan sample");
+                         "The current wavescan sample already contains data, please create a new wavescan sample");
         AcquireCheckConditions(sample, kScanStartTitle);
         DataCurrent(1, sample);
         CurrentUpdateSample(CurrentUpdateMode::CountTimes, sample);
@@ -506,8 +507,9 @@ void AcquireDoWavescan(SampleRecord& sample) {
             const std::int16_t n = RealTimeGetScalerNumber(c, sample);
             AcquireDoWavescanSpec(s, n, c, list, sample);
             finished = false;
-            status += sample.Symbol[c] + " " + sample.Xray[c] + " (" + StrNoBlank(si) + ")" + WavescanNum(e.ScanPoint[c]) + "/" +
-                      WavescanNum(points) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
+            status += sample.Symbol[c] + " " + sample.Xray[c] + " (" + StrNoBlank(si) + ")" +
+                      WavescanNum(e.ScanPoint[c]) + "/" + WavescanNum(points) + " " +
+                      std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
         }
         if (!finished)
             ActivityConditionsGuard("AcquireDoWavescan", sample,
@@ -557,7 +559,7 @@ void AcquireStartQuickscan(AnalysisRecord& analysis, SampleRecord& sample, Sampl
         for (int c = 1; c <= made.AnalyzedChannelCount; ++c)
             if (made.Motor[c] > 0 && !(made.LastQuickCountTime[c] > 0))
                 WavescanWarn(kQuickStartTitle, "The quickscan count time of " + ScanElement(c, made) +
-                                           " must be above 0 (see Count Times)");
+                                                   " must be above 0 (see Count Times)");
         ActivityStartCheck(kQuickStartTitle, made, StartCounts::Quickscan, 0, basis);
     });
     NewMadeForActivity(SampleIndex.NumberOfSamples);
@@ -644,8 +646,8 @@ void AcquireDoQuickscan(SampleRecord& sample) {
                 WavescanInitGraph(s, 20, QuickscanLowEnd(s), QuickscanHighEnd(s), Title(c, sample));
             const std::int16_t n = RealTimeGetScalerNumber(c, sample);
             AcquireDoQuickscanSpec(s, n, c, list, sample);
-            status += WavescanNum(si) + "/" + WavescanNum(e.ScanPoint[c]) + " " + std::string(StateName(list, se.SpecAcquisitionState[s])) +
-                      ", ";
+            status += WavescanNum(si) + "/" + WavescanNum(e.ScanPoint[c]) + " " +
+                      std::string(StateName(list, se.SpecAcquisitionState[s])) + ", ";
             finished = false;
         }
         if (!finished)

@@ -34,7 +34,9 @@ bool SameLine() { return Settings.PrintAnalyzedAndSpecifiedOnSameLineFlag; }
 int Correction() { return RunOptions.CorrectionFlag; }
 bool PrintoutAlphaFactors() { return Correction() >= 1 && Correction() <= 3; }
 
-std::string AnalysisPrintoutsChannelText(const SampleRecord& s, int chan) { return s.Symbol[chan] + " " + s.Xray[chan]; }
+std::string AnalysisPrintoutsChannelText(const SampleRecord& s, int chan) {
+    return s.Symbol[chan] + " " + s.Xray[chan];
+}
 
 std::string LineLabel(const SampleRecord& s, int line) {
     std::string label;
@@ -410,14 +412,17 @@ void TypeWarnings(const SampleRecord& sample) {
                 if (s.BackgroundType[i] != 1) continue;
                 bool assigned = false;
                 for (int k = 1; k <= MAXMAN; ++k) assigned = assigned || s.MANStdAssign[k][i] != 0;
-                if (!assigned) IOWriteLog("WARNING- No MAN Background Assignments for " + AnalysisPrintoutsChannelText(s, i));
+                if (!assigned)
+                    IOWriteLog("WARNING- No MAN Background Assignments for " + AnalysisPrintoutsChannelText(s, i));
             }
             for (int i = 1; i <= n; ++i) {
                 if (s.BackgroundType[i] != 1) continue;
                 bool counts = false;
                 if (!s.BackgroundCounts.Empty())
                     for (int j = 1; j <= s.DataRows; ++j) counts = counts || s.BackgroundCounts(i, j) != 0;
-                if (!counts) IOWriteLog("WARNING- No MAN Background Count Data Calculated for " + AnalysisPrintoutsChannelText(s, i));
+                if (!counts)
+                    IOWriteLog("WARNING- No MAN Background Count Data Calculated for " +
+                               AnalysisPrintoutsChannelText(s, i));
             }
             if (!s.AllMANFlag && RunOptions.UseMANOnOffPeakElementsFlag)
                 IOWriteLog("WARNING- Using MAN Background Instead of Off-Peak Background Correction");
@@ -450,11 +455,14 @@ void TypeWarnings(const SampleRecord& sample) {
         if (cf == 4) IOWriteLog("WARNING- Using Calibration Curve Matrix Corrections");
         if (cf == 5) IOWriteLog("WARNING- Using Rigorous Corrections");
         for (int i = 1; i <= n; ++i)
-            if (s.StdAssignsFlag[i] == 1) IOWriteLog("WARNING- Using Virtual Standard Intensity For " + AnalysisPrintoutsChannelText(s, i));
+            if (s.StdAssignsFlag[i] == 1)
+                IOWriteLog("WARNING- Using Virtual Standard Intensity For " + AnalysisPrintoutsChannelText(s, i));
         for (int i = 1; i <= n; ++i)
-            if (AcquisitionDisabled(s, i)) IOWriteLog("WARNING- Acquisition is Disabled For " + AnalysisPrintoutsChannelText(s, i));
+            if (AcquisitionDisabled(s, i))
+                IOWriteLog("WARNING- Acquisition is Disabled For " + AnalysisPrintoutsChannelText(s, i));
         for (int i = 1; i <= n; ++i)
-            if (s.DisableQuantFlag[i] == 1) IOWriteLog("WARNING- Quantitation is Disabled For " + AnalysisPrintoutsChannelText(s, i));
+            if (s.DisableQuantFlag[i] == 1)
+                IOWriteLog("WARNING- Quantitation is Disabled For " + AnalysisPrintoutsChannelText(s, i));
     });
 }
 

@@ -48,7 +48,8 @@ float ModelParameter(int k, const ModelWindowState& w, std::string_view title) {
 
 void ShowPositions(ModelWindowState& w) {
     for (int k = 0; k < 3; ++k)
-        w.LabelPolynomialFitPosition[static_cast<std::size_t>(k)] = BackgroundModelWindowFixed(BackgroundModel.ModelPositions[k + 1]);
+        w.LabelPolynomialFitPosition[static_cast<std::size_t>(k)] =
+            BackgroundModelWindowFixed(BackgroundModel.ModelPositions[k + 1]);
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ int ChannelOf(std::string_view symbol, const SampleRecord& s) {
     return IPOS1(s.ChannelCount, symbol, Span1<const std::string>(s.Symbol));
 }
 
-std::string CalibrationCurveCell(float v, std::string_view pattern) { return FormatText(FormatNumber(v, pattern), FmtA8); }
+std::string CalibrationCurveCell(float v, std::string_view pattern) {
+    return FormatText(FormatNumber(v, pattern), FmtA8);
+}
 
 // A row of one value per analysed channel after `label`.
 template <class Value>
@@ -126,7 +128,8 @@ void CalibrationCurveGetStandards(CurveStandardArrays& curve, const SampleRecord
     const int channels = sample.AnalyzedChannelCount;
     for (int s = 1; s <= RunStandardList.NumberOfStandards; ++s) {
         IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve drift array set numbers:");
-        CalibrationCurveLogRow(StandardLabel(s), channels, "#######0", [&](int c) { return static_cast<float>(offPeakSets[c][s]); });
+        CalibrationCurveLogRow(StandardLabel(s), channels, "#######0",
+                               [&](int c) { return static_cast<float>(offPeakSets[c][s]); });
         IOWriteLog("Standard Drift Arrays Counts:");
         for (int k = 1; k <= CurveGetMaxSets(offPeakSets); ++k)
             CalibrationCurveLogRow("", channels, Fmt8d1, [&](int c) { return curve.CurveOffPeakCounts(c, s, k); });
@@ -344,8 +347,8 @@ void SampleCurve(AnalysisContext& context, SampleRecord& sample, SampleRecord& s
     PerChannel<float> deviations{};
     for (int line = 1; line <= sample.DataRows; ++line) {
         if (sample.Status[line] == 0) continue;
-        CalibrationCurveYield("Calculating Line " + Str(static_cast<int>(sample.Number[line])) + " (" + Str(line) + " of " +
-              Str(static_cast<int>(sample.DataRows)) + ")");
+        CalibrationCurveYield("Calculating Line " + Str(static_cast<int>(sample.Number[line])) + " (" + Str(line) +
+                              " of " + Str(static_cast<int>(sample.DataRows)) + ")");
         InitLine(a);
         CurveCalculateDrift(*intensities, line, context.Curve, sample);
         CurveCalculateFit(*intensities, coefficients, deviations, a, context.Curve, sample);
@@ -392,7 +395,8 @@ void CurveGetStdPercents(AnalysisRecord& analysis, const SampleRecord& sample) {
         if (Flags.DebugMode) {
             IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve array percents:");
             for (int s = 1; s <= list.NumberOfStandards; ++s)
-                CalibrationCurveLogRow(StandardLabel(s), sample.ChannelCount, Fmt8d3, [&](int c) { return analysis.StdPercents[s][c]; });
+                CalibrationCurveLogRow(StandardLabel(s), sample.ChannelCount, Fmt8d3,
+                                       [&](int c) { return analysis.StdPercents[s][c]; });
         }
     });
 }
@@ -415,7 +419,8 @@ void CurveCalculateDrift(CurveIntensities& intensities, int line, const CurveSta
         if (Flags.DebugMode) {
             IOWriteLog(std::string(kCalibrationCurveCrLf) + "Standard curve array counts:");
             for (int s = 1; s <= RunStandardList.NumberOfStandards; ++s)
-                CalibrationCurveLogRow(StandardLabel(s), sample.AnalyzedChannelCount, Fmt8d1, [&](int c) { return intensities[c][s]; });
+                CalibrationCurveLogRow(StandardLabel(s), sample.AnalyzedChannelCount, Fmt8d1,
+                                       [&](int c) { return intensities[c][s]; });
         }
     });
 }

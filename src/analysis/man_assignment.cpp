@@ -37,8 +37,8 @@ std::string ManAssignmentLineText(int i, const SampleRecord& s) { return s.Symbo
 
 // "on spectrometer n on crystal X. " of the fit warnings.
 std::string Where(int i, const SampleRecord& s) {
-    return ManAssignmentLineText(i, s) + " " + "on spectrometer " + Str(static_cast<int>(s.Motor[i])) + " " + "on crystal " +
-           s.Crystal[i] + ". ";
+    return ManAssignmentLineText(i, s) + " " + "on spectrometer " + Str(static_cast<int>(s.Motor[i])) + " " +
+           "on crystal " + s.Crystal[i] + ". ";
 }
 
 void ManAssignmentCheckChannel(int channel, const MANWindowState& w, std::string_view title) {
@@ -71,7 +71,9 @@ float StandardAbsorption(int channel, int h, const AnalysisRecord& a) {
     return RunOptions.CorrectionFlag == 0 ? a.StdFactors(channel, h, 1) : a.StdBetas(channel, h);
 }
 
-void ManAssignmentWarn(std::string_view title, const std::string& text) { Operator().MsgBox(text, MsgBoxStyle::Exclamation, title); }
+void ManAssignmentWarn(std::string_view title, const std::string& text) {
+    Operator().MsgBox(text, MsgBoxStyle::Exclamation, title);
+}
 
 }  // namespace
 
@@ -129,14 +131,15 @@ void MANLoadAll(int mode, MANWindowState& w) {
         w.GridRow = 0;
         DataLoadAllMAN(RunOptions.UseOffPeakElementsForMANFlag ? 1 : 0, w.MANTakeOff, w.MANKiloVolts, w.MANSample);
         if (w.MANSample.AnalyzedChannelCount < 1) {
-            ManAssignmentWarn(title,
-                 "WARNING- No standards with MAN elements have been acquired in this run for the specified MAN "
-                 "assignments or analytical conditions. " +
-                     std::string("Either acquire some MAN background elements by changing the background acquisition "
-                                 "type for the element from the Acquire | Acquisition Options ") +
-                     "buttons, or select the Use Off-Peak Elements For MAN Fit check box, to use on-peak intensities "
-                     "from off-peak acquired elements for the " +
-                     "background correction fit, in addition to MAN acquired elements.");
+            ManAssignmentWarn(
+                title,
+                "WARNING- No standards with MAN elements have been acquired in this run for the specified MAN "
+                "assignments or analytical conditions. " +
+                    std::string("Either acquire some MAN background elements by changing the background acquisition "
+                                "type for the element from the Acquire | Acquisition Options ") +
+                    "buttons, or select the Use Off-Peak Elements For MAN Fit check box, to use on-peak intensities "
+                    "from off-peak acquired elements for the " +
+                    "background correction fit, in addition to MAN acquired elements.");
             return;
         }
         // The standards' Z-bars and absorption factors for the channels the
@@ -280,8 +283,9 @@ void MANFitData(int channel, MANWindowState& w) {
         w.LabelFitCoefficients.clear();
         w.FitCoefficients = {};
         if (MANGetAssignCount(channel, w) == 0) {
-            ManAssignmentWarn(title, "WARNING- No MAN standards have been assigned yet to calculate the MAN background fit " +
-                            std::string("on ") + Where(channel, s));
+            ManAssignmentWarn(title,
+                              "WARNING- No MAN standards have been assigned yet to calculate the MAN background fit " +
+                                  std::string("on ") + Where(channel, s));
             return;
         }
         if (Flags.DebugMode) {
@@ -337,12 +341,12 @@ void MANFitData(int channel, MANWindowState& w) {
         }
         if (plot.Points == 0 || sets == 0 || !anyShown) {
             ManAssignmentWarn(title, "WARNING- No MAN count data was found to calculate the MAN background fit " +
-                            std::string("on ") + Where(channel, s));
+                                         std::string("on ") + Where(channel, s));
             return;
         }
         plot.XTitle = "Z-bar";
-        plot.YTitle = ManAssignmentLineText(channel, s) + " " + Str(static_cast<int>(s.Motor[channel])) + " " + s.Crystal[channel] +
-                      " cps";
+        plot.YTitle = ManAssignmentLineText(channel, s) + " " + Str(static_cast<int>(s.Motor[channel])) + " " +
+                      s.Crystal[channel] + " cps";
         if (sets > 1)
             for (int c = 1; c <= sets; ++c) plot.Legends.push_back("Set " + Str(c));
         w.Plot = std::move(plot);

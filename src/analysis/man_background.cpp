@@ -244,7 +244,8 @@ void UpdateFitMAN(int chan, AnalysisContext& context, const SampleRecord& sample
         if (Flags.DebugMode) {
             std::string list;
             for (int p = 1; p <= n; ++p) list += Str(numbers[p]);
-            IOWriteLog(std::string(kManBackgroundCrLf) + "MAN fit data and coefficients for " + sample.Symbol[chan] + list);
+            IOWriteLog(std::string(kManBackgroundCrLf) + "MAN fit data and coefficients for " + sample.Symbol[chan] +
+                       list);
             IOWriteLog("Order " + Str(static_cast<int>(order)) + " npts " + Str(n));
             auto values = [&](std::string_view label, const Array1<float, MAXMAN>& v) {
                 std::string line(label);

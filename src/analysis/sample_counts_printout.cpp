@@ -152,8 +152,8 @@ void AssignedCalibration(const SampleRecord& s, SampleRecord& copy, int chan) {
     std::int16_t row = 0;
     SampleGetRow(row, number, 2, 1);
     if (row == 0)
-        Fail(kSampleCountsPrintoutTitle, " Volatile assignment number " + Str(static_cast<int>(number)) + " for " + TypeLoadString(s) +
-                         " is not a valid unknown sample number");
+        Fail(kSampleCountsPrintoutTitle, " Volatile assignment number " + Str(static_cast<int>(number)) + " for " +
+                                             TypeLoadString(s) + " is not a valid unknown sample number");
     auto calibration = std::make_unique<SampleRecord>();
     DataGetMDBSample(row, *calibration);
     const SampleRecord& c = *calibration;
@@ -161,7 +161,7 @@ void AssignedCalibration(const SampleRecord& s, SampleRecord& copy, int chan) {
     const int ip = IPOS5(false, chan, s, c);
     if (ip == 0)
         Fail(kSampleCountsPrintoutTitle, " Volatile element " + s.Symbol[chan] +
-                         " was not found in the assigned volatile calibration sample " + label);
+                                             " was not found in the assigned volatile calibration sample " + label);
     IOWriteLog("");
     IOWriteLog("Volatile (Assigned) Calibration Data from " + label + " for Element: " + c.Symbol[ip]);
     IOWriteLog(CalibrationHeading());
@@ -457,7 +457,9 @@ void TypeCounts(int mode, const SampleRecord& sample) {
     RunTimeGuard(kSampleCountsPrintoutTitle, [&] {
         const SampleRecord& s = sample;
         if (mode < 0 || mode > 4) ThrowRunTimeError(kInvalidCall);
-        if (FileInfo.RunFileVersion > kSampleCountsPrintoutVolatileTypeVersion && s.VolatileAcquisitionTypes == 2 && mode > 0) return;
+        if (FileInfo.RunFileVersion > kSampleCountsPrintoutVolatileTypeVersion && s.VolatileAcquisitionTypes == 2 &&
+            mode > 0)
+            return;
         if (mode == 0) {
             LineCounts(s);
             TypeCorrectionWarnings();

@@ -139,7 +139,7 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
         if (readBeams) d.StdDriftReadBeams[i] = true;
         if (d.StdDriftSetCounts[i] > MAXSET - 1)
             StandardDriftWarn("Too many assigned standard data sets for standard number " + Str(number) + ". " +
-                 "Delete some standard sets for this standard number and try again.");
+                              "Delete some standard sets for this standard number and try again.");
         const int n = ++d.StdDriftSetCounts[i];
         d.StdDriftCounts[i][n] = counts.Averages[m];
         d.StdDriftCountTimes[i][n] = standard.LastOnCountTime[m];
@@ -158,8 +158,9 @@ void AddSets(int row, const SampleRecord& sample, const SampleRecord& standard, 
             if (setBeams) d.StdDriftSetBeams[i] = true;
             if (readBeams) d.StdDriftReadBeams[i] = true;
             if (d.IntfDriftSetCounts[i][k] > MAXSET - 1)
-                StandardDriftWarn("Too many assigned standard interference data sets for standard number " + Str(number) + ". " +
-                     "Delete some standard interference sets for this standard number and try again.");
+                StandardDriftWarn("Too many assigned standard interference data sets for standard number " +
+                                  Str(number) + ". " +
+                                  "Delete some standard interference sets for this standard number and try again.");
             const int n = ++d.IntfDriftSetCounts[i][k];
             d.IntfDriftCounts[i][k][n] = counts.Averages[m];
             d.IntfDriftTimes[i][k][n] = counts.AverageDateTime;
@@ -211,21 +212,24 @@ void CheckComplete(const SampleRecord& s, const StandardDriftArrays& d) {
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) {
         if (s.StdAssignsFlag[i] == 0 && d.StdDriftSetCounts[i] == 0) {
             if (!StandardDataExcused(i, s))
-                StandardDriftWarn("No standard data found for standard number " + Str(static_cast<int>(s.StdAssign[i])) +
-                     ConditionsText(i, s) + " KeV for standard assignments. Either acquire count data " +
-                     "for the indicated element on the indicated standard at the indicated conditions or " +
-                     "change the standard assignment by clicking on the Analyze! | Standard Assignments buttons." +
-                     std::string(kStandardDriftCrLf) + std::string(kStandardDriftCrLf) +
-                     "Also, make sure that the Use Automatic Analysis flag in the Acquisition Options window is not "
-                     "checked, at " +
-                     "least until all standards have been acquired.");
+                StandardDriftWarn(
+                    "No standard data found for standard number " + Str(static_cast<int>(s.StdAssign[i])) +
+                    ConditionsText(i, s) + " KeV for standard assignments. Either acquire count data " +
+                    "for the indicated element on the indicated standard at the indicated conditions or " +
+                    "change the standard assignment by clicking on the Analyze! | Standard Assignments buttons." +
+                    std::string(kStandardDriftCrLf) + std::string(kStandardDriftCrLf) +
+                    "Also, make sure that the Use Automatic Analysis flag in the Acquisition Options window is not "
+                    "checked, at " +
+                    "least until all standards have been acquired.");
         }
         for (int k = 1; k <= MAXINTF; ++k)
             if (s.IntfStd[k][i] > 0 && d.IntfDriftSetCounts[i][k] == 0)
-                StandardDriftWarn("No interference standard data found for standard number " + Str(static_cast<int>(s.IntfStd[k][i])) +
-                     ConditionsText(i, s) + " KeV for standard interference assignments. Either acquire count data " +
-                     "for the indicated element on the indicated standard at the indicated conditions or " +
-                     "change the standard assignment by clicking on the Analyze! | Standard Assignments buttons.");
+                StandardDriftWarn(
+                    "No interference standard data found for standard number " +
+                    Str(static_cast<int>(s.IntfStd[k][i])) + ConditionsText(i, s) +
+                    " KeV for standard interference assignments. Either acquire count data " +
+                    "for the indicated element on the indicated standard at the indicated conditions or " +
+                    "change the standard assignment by clicking on the Analyze! | Standard Assignments buttons.");
     }
 }
 
@@ -260,14 +264,15 @@ void GetStandards(const SampleRecord& sample, StandardDriftArrays& drift) {
         IOWriteLog("Entering UpdateGetStandards...");
     }
     if (sample.AnalyzedChannelCount < 1 && ElementGetEDSElements(sample) < 1)
-        StandardDriftWarn("No analyzed elements in sample " + Str(static_cast<int>(sample.Numbers)) + " " + sample.Names +
-             ". Either click the " + "Acquire! | New Sample, or the Acquire! | Elements/Cations buttons " +
-             "to add some analyzed elements to the run first.");
+        StandardDriftWarn("No analyzed elements in sample " + Str(static_cast<int>(sample.Numbers)) + " " +
+                          sample.Names + ". Either click the " +
+                          "Acquire! | New Sample, or the Acquire! | Elements/Cations buttons " +
+                          "to add some analyzed elements to the run first.");
     for (int i = 1; i <= sample.AnalyzedChannelCount; ++i)
         if (sample.StdAssign[i] == 0)
             StandardDriftWarn("Element " + sample.Symbol[i] + " has not been assigned a standard. " +
-                 "Click the Analyze! | Standard Assignments buttons " +
-                 "to assign standards to the analyzed elements first and try again.");
+                              "Click the Analyze! | Standard Assignments buttons " +
+                              "to assign standards to the analyzed elements first and try again.");
     ClearStandardSets(drift);
 
     auto standard = std::make_unique<SampleRecord>();

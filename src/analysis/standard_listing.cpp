@@ -39,7 +39,8 @@ void ElementRow(const SampleRecord& s) {
 void StandardRows(const SampleRecord& s, bool integrated) {
     ElementRow(s);
     LabelRow("MOTCRS: ", s, [&](int i) {
-        return StandardListingRight(Trim(Str(static_cast<int>(s.Motor[i]))), FmtA2) + StandardListingRight(s.Crystal[i], FmtA6);
+        return StandardListingRight(Trim(Str(static_cast<int>(s.Motor[i]))), FmtA2) +
+               StandardListingRight(s.Crystal[i], FmtA6);
     });
     if (integrated)
         LabelRow("INTEGR: ", s, [&](int i) { return Number8(s.IntegratedIntensitiesUseIntegratedFlag[i] ? -1 : 0); });

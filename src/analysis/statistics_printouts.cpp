@@ -22,8 +22,8 @@ std::string NumberLabel(const SampleRecord& s, int line) {
 
 // One row per good line of a per-line table, then its average, deviation
 // and standard error.
-void StatisticsPrintoutsLineRows(int first, int last, const Grid2<float>& table, const AverageRecord& average, std::string_view format,
-              const SampleRecord& s) {
+void StatisticsPrintoutsLineRows(int first, int last, const Grid2<float>& table, const AverageRecord& average,
+                                 std::string_view format, const SampleRecord& s) {
     for (int j = 1; j <= s.DataRows; ++j)
         if (s.Status[j]) LogRow(NumberLabel(s, j), first, last, [&](int i) { return LogCell(table(i, j), format); });
     IOWriteLog("");

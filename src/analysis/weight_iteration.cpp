@@ -41,7 +41,8 @@ int WeightIterationStandardPosition(int number) {
 std::string WeightCell(std::string_view text) { return FormatText(text, FmtA8); }
 
 // A heading and one row of a value per analysed channel, 8 columns each.
-void WeightIterationLogRow(std::string_view heading, const SampleRecord& s, const std::function<std::string(int)>& cell) {
+void WeightIterationLogRow(std::string_view heading, const SampleRecord& s,
+                           const std::function<std::string(int)>& cell) {
     IOWriteLog(heading);
     std::string row;
     for (int i = 1; i <= s.AnalyzedChannelCount; ++i) row += cell(i);
@@ -87,7 +88,7 @@ void LogEntry(int line, const AnalysisRecord& a, const SampleRecord& s) {
     for (int k = 1; k <= UpdateGetMaxInterf(s); ++k) {
         const std::string n = Str(k);
         WeightIterationLogRow("Interfering " + n + " Elements:", s,
-               [&](int i) { return s.IntfStd[k][i] > 0 ? WeightCell(s.IntfElement[k][i]) : k8; });
+                              [&](int i) { return s.IntfStd[k][i] > 0 ? WeightCell(s.IntfElement[k][i]) : k8; });
         LogNumbers("Interfering Element " + n + " Standards:", s, FmtI8,
                    [&](int i) { return static_cast<float>(s.IntfStd[k][i]); });
         LogNumbers("Interference Standard " + n + " Counts:", s, Fmt8d1, [&](int i) { return a.StdIntfCounts[k][i]; });
@@ -165,7 +166,7 @@ void LogPass(int line, const WeightPassIntensities& w, const PassTerms& p, const
                 [&](int i) { return a.UnkFactors[k][i]; });
     IOWriteLog("");
     WeightIterationLogRow("Disabled Quant Flag (zeroed intensity if set):", s,
-           [&](int i) { return MiscAutoFormatI(s.DisableQuantFlag[i]); });
+                          [&](int i) { return MiscAutoFormatI(s.DisableQuantFlag[i]); });
     LogAuto("Corrected Unknown Counts:", s, [&](int i) { return w.Corrected[i]; });
     IOWriteLog("");
     LogAuto("Convergence Difference Counts:", s, [&](int i) { return r.AnalysisConvergenceDifferences[i]; });
@@ -207,7 +208,8 @@ void CorrectInterferences(int line, int i, bool firstPass, float& n, WeightPassI
     AnalysisRecord& a = context.Analysis;
     const std::string& symbol = s.Symbol[i];
     const std::string sample = Str(static_cast<int>(s.Numbers)) + " " + s.Names;
-    if (WeightIterationStandardPosition(s.StdAssign[i]) == 0) Fail(kCorrect, "Invalid assigned standard on " + symbol + " channel");
+    if (WeightIterationStandardPosition(s.StdAssign[i]) == 0)
+        Fail(kCorrect, "Invalid assigned standard on " + symbol + " channel");
 
     for (int k = 1; k <= UpdateGetMaxInterf(s); ++k) {
         const int number = s.IntfStd[k][i];

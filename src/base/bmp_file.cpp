@@ -55,7 +55,7 @@ void BMPLoadArrayFromBMPFile(std::int16_t& width, std::int16_t& height, Grid2<st
     if (dataOffset < kFileHeaderBytes + infoSize ||
         bytes.size() < dataOffset + stride * static_cast<std::size_t>(fileHeight))
         Fail(kBmpFileTitle, "Bitmap file " + path + " is shorter than its " + StrNoBlank(int(fileWidth)) + " x " +
-                         StrNoBlank(int(fileHeight)) + " pixels");
+                                StrNoBlank(int(fileHeight)) + " pixels");
 
     if (width == 0 || height == 0) {
         if (fileWidth > INT16_MAX || fileHeight > INT16_MAX)

@@ -65,7 +65,8 @@ std::int16_t IPOS9(std::string_view symbol, const SampleRecord& sample) {
 }
 
 std::int16_t IPOS10(std::string_view symbol, std::string_view xray, const SampleRecord& sample) {
-    return FirstChannel("IPOS10", 1, sample.ChannelCount, [&](int i) { return ChannelSearchSameLine(sample, i, symbol, xray); });
+    return FirstChannel("IPOS10", 1, sample.ChannelCount,
+                        [&](int i) { return ChannelSearchSameLine(sample, i, symbol, xray); });
 }
 
 std::int16_t IPOS12(std::string_view symbol, int xrayNumber, int motor, int crystalNumber,

@@ -96,9 +96,9 @@ std::string Plan3dCalculateSD(int count, Span1<const float> x, Span1<const float
         }
         const float s = std::sqrt(sum / static_cast<float>(count - 1));
         if (!std::isfinite(s)) ThrowRunTimeError(kOverflow);
-        return "Determinate: " + Str(determinant) + std::string(kPlan3dCrLf) + "Fit Coefficients: " + Str(coefficients[1]) +
-               " " + Str(coefficients[2]) + " " + Str(coefficients[3]) + std::string(kPlan3dCrLf) +
-               "Standard deviation: " + Str(s);
+        return "Determinate: " + Str(determinant) + std::string(kPlan3dCrLf) +
+               "Fit Coefficients: " + Str(coefficients[1]) + " " + Str(coefficients[2]) + " " + Str(coefficients[3]) +
+               std::string(kPlan3dCrLf) + "Standard deviation: " + Str(s);
     });
 }
 

@@ -36,7 +36,7 @@ std::optional<double> ReadTyped(std::string_view text) {
 }
 
 [[noreturn]] void TypedNumberRefuse(std::string_view title, const TypedBox& box, std::string_view typed, bool number,
-                         std::string_view outOfRange, int style) {
+                                    std::string_view outOfRange, int style) {
     const std::string shown = Trim(typed);
     const std::string must = " (must be " + box.RangeText() + ")";
     if (!number)

@@ -118,7 +118,8 @@ std::string Between(double low, double high) {
 }
 
 // The fault of a number field, or "".
-std::string PositionDatabaseNumberFault(const Recordset& rs, std::string_view name, double low, double high, bool whole) {
+std::string PositionDatabaseNumberFault(const Recordset& rs, std::string_view name, double low, double high,
+                                        bool whole) {
     double d = 0;
     try {
         d = StoredDouble(rs.Get(name), {}, name);  // the number as stored, not rounded
@@ -145,7 +146,8 @@ std::string TextFault(const Recordset& rs, std::string_view name, std::size_t wi
 }  // namespace
 
 std::vector<TableDef> PositionTableDefs() {
-    return {SampleTableDef(), PositionTableDef(), PositionDatabaseRunTable("Digitize"), PositionDatabaseRunTable("Fiducial"), PositionDatabaseRunTable("Multiple")};
+    return {SampleTableDef(), PositionTableDef(), PositionDatabaseRunTable("Digitize"),
+            PositionDatabaseRunTable("Fiducial"), PositionDatabaseRunTable("Multiple")};
 }
 
 const std::string& PositionDatabaseFileName() {

@@ -79,8 +79,8 @@ void SaveStandards(Database& db) {
     if (missing.empty()) return;
 
     const MsgBoxAnswer answer = Operator().MsgBox(
-        "The following standards have not yet been acquired:" + std::string(kRunTablesCrLf) + missing + std::string(kRunTablesCrLf) +
-            "Do you want to save these standard numbers so that " +
+        "The following standards have not yet been acquired:" + std::string(kRunTablesCrLf) + missing +
+            std::string(kRunTablesCrLf) + "Do you want to save these standard numbers so that " +
             "they will be loaded the next time the run is opened? " +
             "Note: if you are using any virtual standard intensities in this run, " + "you should always click Yes.",
         MsgBoxStyle::YesNoCancel + MsgBoxStyle::Question, title);

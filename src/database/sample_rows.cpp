@@ -28,7 +28,7 @@ void SampleGetRow(std::int16_t& row, std::int16_t number, std::int16_t type, std
 namespace {
 
 std::string SampleRowsSampleLabel(std::int16_t number, std::int16_t type, std::int16_t set, bool deleted,
-                        const std::string& name) {
+                                  const std::string& name) {
     const std::string numberText = FormatText(StrNoBlank(static_cast<int>(number)), FmtA4);
     std::string label;
     switch (type) {
@@ -47,8 +47,8 @@ std::string SampleGetString(std::int16_t row) {
     if (row <= 0) return "";
     return RunTimeGuard("SampleGetString", [&]() -> std::string {
         const auto& ix = SampleIndex;
-        return SampleRowsSampleLabel(ix.SampleNumbers[row], ix.SampleTypes[row], ix.SampleSets[row], ix.SampleDeletedFlags[row],
-                           ix.SampleNames[row]);
+        return SampleRowsSampleLabel(ix.SampleNumbers[row], ix.SampleTypes[row], ix.SampleSets[row],
+                                     ix.SampleDeletedFlags[row], ix.SampleNames[row]);
     });
 }
 

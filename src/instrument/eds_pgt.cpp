@@ -113,7 +113,8 @@ double Field(std::string_view title, const std::string& command, const std::stri
     return *value;
 }
 
-int EdsPgtIntegerField(std::string_view title, const std::string& command, const std::string& whole, std::string& rest) {
+int EdsPgtIntegerField(std::string_view title, const std::string& command, const std::string& whole,
+                       std::string& rest) {
     const double v = Field(title, command, whole, rest);
     if (v != std::trunc(v) || v < -32768 || v > 32767)
         PGTFail(title, "The reply of the " + Peer() + " to command " + command + " holds " + StrNoBlank(v) +
@@ -223,7 +224,8 @@ void PGTEDSGet(bool& done, SampleRecord& sample) {
         rest = fetched;
         CheckStatus(title, "14", EdsPgtIntegerField(title, "14", fetched, rest));
         std::vector<EDSElementResult> results(static_cast<std::size_t>(n));
-        for (auto& r : results) r.atomicNumber = static_cast<std::int16_t>(EdsPgtIntegerField(title, "14", fetched, rest));
+        for (auto& r : results)
+            r.atomicNumber = static_cast<std::int16_t>(EdsPgtIntegerField(title, "14", fetched, rest));
         for (auto& r : results) r.concentration = static_cast<float>(Field(title, "14", fetched, rest));
         CheckNoMoreFields(title, "14", fetched, rest, 1 + 2 * n);
         PGTSocket.Unsettled = false;

@@ -73,7 +73,6 @@ void ImagingCheckInitialized(std::string_view title) {
     if (!ImageState.ImageInterfaceInitialized) Fail(title, "Image interface not initialized");
 }
 
-
 }  // namespace
 
 ImageDriver& ImageInterfaceDriver(std::int16_t type) { return Drivers().Of(type); }

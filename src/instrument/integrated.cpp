@@ -19,7 +19,7 @@ namespace tarvelin {
 
 namespace {
 
-enum State : std::int16_t { WaitNextPos = 1, StartCount = 2, WaitCount = 3, MoveNextPos = 4, Ended = 5 };
+enum State : std::int16_t { WaitNextPos = 1, IntegratedStartCount = 2, WaitCount = 3, MoveNextPos = 4, Ended = 5 };
 
 struct IntegratedScan {
     float start = 0, stop = 0, next = 0;
@@ -112,9 +112,9 @@ void DoIntegratedCountSpec(std::int16_t scaler, std::int16_t m, std::int16_t cha
         bool done = false;
         RealTimeGetMotorStatus(m, done);
         if (!done) return;
-        scan.state = StartCount;
+        scan.state = IntegratedStartCount;
     }
-    if (scan.state == StartCount) {
+    if (scan.state == IntegratedStartCount) {
         RealTimeStartCounts(scaler, scan.countTime, scan.maxCounts, channel, ScanSample);
         scan.state = WaitCount;
         return;

@@ -25,7 +25,8 @@ std::int16_t MotorsInterfaceType() { return Settings.InterfaceType; }
 bool IsStageMotor(std::int16_t motor) { return motor > TunableSpecs(); }
 bool RealtimeMotorsIsW(std::int16_t motor) { return motor == Settings.WMotor; }
 
-void RealtimeMotorsCheckMotorNumber(std::string_view title, std::int16_t motor, std::string_view message = "Bad motor number") {
+void RealtimeMotorsCheckMotorNumber(std::string_view title, std::int16_t motor,
+                                    std::string_view message = "Bad motor number") {
     if (motor < 1 || motor > TunableSpecs() + StageMotors()) RealTimeFail(title, message);
 }
 

@@ -55,7 +55,9 @@ std::int32_t ScriptedSX50Library::Result(const std::string& routine, std::string
     return 0;
 }
 
-std::vector<std::string> ScriptedSX50Library::CallsOf(const std::string& prefix) const { return ScriptedLibrariesMatching(calls, prefix); }
+std::vector<std::string> ScriptedSX50Library::CallsOf(const std::string& prefix) const {
+    return ScriptedLibrariesMatching(calls, prefix);
+}
 
 void ScriptedSX50Library::Settle(Motor& m) const {
     if (m.moving && !m.stuck && NowMs() >= m.endMs) {
@@ -224,7 +226,8 @@ std::int32_t ScriptedSX50Library::SX_ReadStagePos(std::int32_t, std::int16_t axi
 
 std::int32_t ScriptedSX50Library::SX_LoadCounter(std::int32_t, std::int16_t s, float seconds, std::int32_t maxCounts) {
     counters[s].preset = seconds;
-    return Result("SX_LoadCounter", "SX_LoadCounter " + I(s) + " " + ScriptedLibrariesNum(seconds) + " " + I(maxCounts));
+    return Result("SX_LoadCounter",
+                  "SX_LoadCounter " + I(s) + " " + ScriptedLibrariesNum(seconds) + " " + I(maxCounts));
 }
 std::int32_t ScriptedSX50Library::SX_StartTimer(std::int32_t, std::int16_t s) {
     counters[s].startMs = NowMs();

@@ -28,7 +28,9 @@ constexpr std::size_t kPrintZone = 14;
 
 std::string AlphaFactorsFileCell(std::string_view text) { return FormatText(text, FmtA8); }
 std::string AlphaFactorsFileCell(int v) { return AlphaFactorsFileCell(StrNoBlank(v)); }
-std::string AlphaFactorsFileCell(float v, std::string_view pattern) { return AlphaFactorsFileCell(FormatNumber(v, pattern)); }
+std::string AlphaFactorsFileCell(float v, std::string_view pattern) {
+    return AlphaFactorsFileCell(FormatNumber(v, pattern));
+}
 std::string AlphaFactorsFileQuoted(std::string_view text) { return Q + std::string(text) + Q; }
 
 // Numbers written one after the other in print zones of 14 characters, each
@@ -63,7 +65,9 @@ void AFactorAFASaveFactors(const AnalysisRecord& analysis, const SampleRecord& s
         const int standards = RunStandardList.NumberOfStandards;
         std::string out;
         auto line = [&](const std::string& text) { out += text + "\r\n"; };
-        auto label = [&](int i) { return AlphaFactorsFileCell(AlphaFactorsFileQuoted(s.Symbol[i]) + " " + AlphaFactorsFileQuoted(s.Xray[i])); };
+        auto label = [&](int i) {
+            return AlphaFactorsFileCell(AlphaFactorsFileQuoted(s.Symbol[i]) + " " + AlphaFactorsFileQuoted(s.Xray[i]));
+        };
         const std::string blank = std::string(Spaces8) + T;
 
         line(AlphaFactorsFileQuoted(Files.RunFileName));
@@ -74,19 +78,24 @@ void AFactorAFASaveFactors(const AnalysisRecord& analysis, const SampleRecord& s
         line(Zoned(analysed, channels, static_cast<int>(s.OxideOrElementals), standards));
 
         std::string text = blank;
-        for (const char* h : {"Spec", "Xtal", "Std#", "Std%", "Beta", "Count"}) text += AlphaFactorsFileCell(AlphaFactorsFileQuoted(h)) + T;
+        for (const char* h : {"Spec", "Xtal", "Std#", "Std%", "Beta", "Count"})
+            text += AlphaFactorsFileCell(AlphaFactorsFileQuoted(h)) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
-            line(label(i) + T + AlphaFactorsFileCell(s.Motor[i]) + T + AlphaFactorsFileCell(Q + s.Crystal[i]) + Q + T + AlphaFactorsFileCell(s.StdAssign[i]) + T +
-                 AlphaFactorsFileCell(a.StdAssignedPercents[i], Fmt8d3) + T + AlphaFactorsFileCell(a.StdAssignedBetas[i], Fmt8d4) + T +
+            line(label(i) + T + AlphaFactorsFileCell(s.Motor[i]) + T + AlphaFactorsFileCell(Q + s.Crystal[i]) + Q + T +
+                 AlphaFactorsFileCell(s.StdAssign[i]) + T + AlphaFactorsFileCell(a.StdAssignedPercents[i], Fmt8d3) + T +
+                 AlphaFactorsFileCell(a.StdAssignedBetas[i], Fmt8d4) + T +
                  AlphaFactorsFileCell(a.StdCounts[i], Fmt8d1) + T);
         }
 
-        line(blank + AlphaFactorsFileCell(AlphaFactorsFileQuoted("Oxide")) + T + AlphaFactorsFileCell(AlphaFactorsFileQuoted("Cation")) + T);
-        for (int i = 1; i <= channels; ++i) line(label(i) + T + AlphaFactorsFileCell(s.NumOxd[i]) + T + AlphaFactorsFileCell(s.NumCat[i]) + T);
+        line(blank + AlphaFactorsFileCell(AlphaFactorsFileQuoted("Oxide")) + T +
+             AlphaFactorsFileCell(AlphaFactorsFileQuoted("Cation")) + T);
+        for (int i = 1; i <= channels; ++i)
+            line(label(i) + T + AlphaFactorsFileCell(s.NumOxd[i]) + T + AlphaFactorsFileCell(s.NumCat[i]) + T);
 
         text = blank;
-        for (int n = 1; n <= MAXINTF; ++n) text += AlphaFactorsFileCell(AlphaFactorsFileQuoted("Interf" + StrNoBlank(n))) + T;
+        for (int n = 1; n <= MAXINTF; ++n)
+            text += AlphaFactorsFileCell(AlphaFactorsFileQuoted("Interf" + StrNoBlank(n))) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
             text = label(i) + T;
@@ -105,7 +114,8 @@ void AFactorAFASaveFactors(const AnalysisRecord& analysis, const SampleRecord& s
         }
 
         text = blank;
-        for (int n = 1; n <= standards; ++n) text += AlphaFactorsFileCell(Str(static_cast<int>(RunStandardList.StandardNumbers[n]))) + T;
+        for (int n = 1; n <= standards; ++n)
+            text += AlphaFactorsFileCell(Str(static_cast<int>(RunStandardList.StandardNumbers[n]))) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
             text = label(i) + T;
@@ -113,11 +123,13 @@ void AFactorAFASaveFactors(const AnalysisRecord& analysis, const SampleRecord& s
             line(text);
         }
 
-        text = blank + AlphaFactorsFileCell(AlphaFactorsFileQuoted("BgdTyp")) + T + AlphaFactorsFileCell(AlphaFactorsFileQuoted("MANAbs")) + T;
+        text = blank + AlphaFactorsFileCell(AlphaFactorsFileQuoted("BgdTyp")) + T +
+               AlphaFactorsFileCell(AlphaFactorsFileQuoted("MANAbs")) + T;
         for (int n = 1; n <= 3; ++n) text += AlphaFactorsFileCell(AlphaFactorsFileQuoted("Coeff" + StrNoBlank(n))) + T;
         line(text);
         for (int i = 1; i <= analysed; ++i) {
-            text = label(i) + T + AlphaFactorsFileCell(s.BackgroundType[i]) + T + AlphaFactorsFileCell(s.MANAbsCorFlag[i]) + T;
+            text = label(i) + T + AlphaFactorsFileCell(s.BackgroundType[i]) + T +
+                   AlphaFactorsFileCell(s.MANAbsCorFlag[i]) + T;
             for (int n = 1; n <= 3; ++n) text += MiscAutoFormat(a.MANCoefficients[n][i]) + T;
             line(text);
         }

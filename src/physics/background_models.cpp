@@ -68,11 +68,13 @@ void ModelGetBackgroundCoeff(int model, float parameter, int points, Span1<const
         const float xh = BackgroundModel.ModelHiPeak;
         auto Y = [&](float x) { return ModelGetYValue(x, points, positions, intensities); };
         switch (model) {
-        case 0: BackgroundModelsFitLine(xl, Y(xl), xh, Y(xh), coefficients); break;
-        case 1: {
-            const float mean = (Y(xl) + Y(xh)) / 2;
-            BackgroundModelsFitLine(xl, mean, xh, mean, coefficients);
-            break;
+            case 0:
+                BackgroundModelsFitLine(xl, Y(xl), xh, Y(xh), coefficients);
+                break;
+            case 1: {
+                const float mean = (Y(xl) + Y(xh)) / 2;
+                BackgroundModelsFitLine(xl, mean, xh, mean, coefficients);
+                break;
         }
         case 2: coefficients[1] = Y(xh); break;
         case 3: coefficients[1] = Y(xl); break;

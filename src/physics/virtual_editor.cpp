@@ -47,12 +47,13 @@ std::int16_t CrystalIndex(int motor, const std::string& name) {
     const std::string t = Trim(name);
     if (t.empty()) return 0;
     for (int c = 1; c <= CrystalCount(motor); ++c)
-        if (MiscStringsAreSame(Tables.CrystalNames[VirtualEditorScalerOf(motor)][c], t)) return static_cast<std::int16_t>(c);
+        if (MiscStringsAreSame(Tables.CrystalNames[VirtualEditorScalerOf(motor)][c], t))
+            return static_cast<std::int16_t>(c);
     return 0;
 }
 std::string CrystalName(int motor, int crystal) {
     return crystal >= 1 && crystal <= CrystalCount(motor) ? Tables.CrystalNames[VirtualEditorScalerOf(motor)][crystal]
-                                                         : std::string();
+                                                          : std::string();
 }
 
 std::optional<double> Number(const std::string& text) { return TypedNumber(text); }
@@ -88,7 +89,8 @@ float VirtualGetZAF(std::int16_t number, std::int16_t element, const std::string
     for (int i = 1; i <= t.ChannelCount; ++i) {
         t.KiloVoltsArray[i] = kilovolts;
         t.TakeOffArray[i] = takeOff;
-        if (chan == 0 && i <= t.AnalyzedChannelCount && MiscStringsAreSame(t.Symbol[i], VirtualEditorSymbolOf(element))) chan = i;
+        if (chan == 0 && i <= t.AnalyzedChannelCount && MiscStringsAreSame(t.Symbol[i], VirtualEditorSymbolOf(element)))
+            chan = i;
     }
     if (chan == 0)
         Fail(title, "Element " + DisplayOf(element) + " was not found in standard " + Str(static_cast<int>(number)));
@@ -260,7 +262,8 @@ void VirtualCreate() {
         auto s = std::make_unique<SampleRecord>();
         StandardGetMDBStandard(c.standard, *s);
         bool found = false;
-        for (int i = 1; i <= s->ChannelCount; ++i) found = found || MiscStringsAreSame(s->Symbol[i], VirtualEditorSymbolOf(c.element));
+        for (int i = 1; i <= s->ChannelCount; ++i)
+            found = found || MiscStringsAreSame(s->Symbol[i], VirtualEditorSymbolOf(c.element));
         if (!found)
             Fail(title, "Element " + DisplayOf(c.element) + " was not found in standard " +
                             Str(static_cast<int>(c.standard)));

@@ -37,7 +37,7 @@ std::string Cell(float value, bool missing, std::string_view pattern) {
 
 // A table of one row per element: `cell(z, k)` for columns 1..count.
 std::string XrayTablesElementTable(const std::string& heading, const std::vector<std::string>& columns,
-                         const std::function<std::string(int, int)>& cell) {
+                                   const std::function<std::string(int, int)>& cell) {
     std::string text = std::string(kXrayTablesCrLf) + heading + kXrayTablesCrLf + Column("Element");
     for (const auto& c : columns) text += Column(c);
     text += kXrayTablesCrLf;
@@ -99,8 +99,8 @@ std::string XrayGetMACTable(std::string_view emitterSymbol) {
         SingleRecordFile table(ProgramData.MACFile, kMACRecordBytes);
         const std::vector<float> record = table.Read(ze, kMACRecordValues);
         std::string text = std::string(kXrayTablesCrLf) + "Table of MACs (mass absorption coefficients) from " +
-                           ProgramData.MACFile + kXrayTablesCrLf + "Emitting Element: " + ElementDisplaySymbol(ze) + kXrayTablesCrLf +
-                           Column("Absorber");
+                           ProgramData.MACFile + kXrayTablesCrLf + "Emitting Element: " + ElementDisplaySymbol(ze) +
+                           kXrayTablesCrLf + Column("Absorber");
         for (const auto& c : kLineColumns) text += Column(c);
         text += kXrayTablesCrLf;
         for (int za = 1; za <= MAXELM; ++za) {
@@ -159,9 +159,9 @@ std::string XrayGetSpectrometerTable() {
 
     return RunTimeGuard(title, [&] {
         const std::string gap(static_cast<std::size_t>(9 * std::max(n - 1, 0)), ' ');
-        std::string text = std::string(kXrayTablesCrLf) + "Table of Emission Line Spectrometer Positions" + kXrayTablesCrLf +
-                           std::string(Spaces8) + " " + Column("Alpha") + gap + "  " + Column("Beta") + gap + kXrayTablesCrLf +
-                           Column("Element");
+        std::string text = std::string(kXrayTablesCrLf) + "Table of Emission Line Spectrometer Positions" +
+                           kXrayTablesCrLf + std::string(Spaces8) + " " + Column("Alpha") + gap + "  " +
+                           Column("Beta") + gap + kXrayTablesCrLf + Column("Element");
         for (const auto& c : crystals) text += Column(c.name);
         text += "  ";
         for (const auto& c : crystals) text += Column(c.name);

@@ -73,9 +73,13 @@ void CheckAbsorptionAndFluorescence(int j, const ZAFRecord& zaf) {
     ZAFCheckDivisor(zaf.Absorption[j], "the absorption factor A", j, zaf);
 }
 
-std::string ZafIterationChannelKey(const SampleRecord& s, int i) { return FormatText(s.Symbol[i] + " " + s.Xray[i], FmtA8); }
+std::string ZafIterationChannelKey(const SampleRecord& s, int i) {
+    return FormatText(s.Symbol[i] + " " + s.Xray[i], FmtA8);
+}
 
-std::string ZafIterationCol(float v, std::string_view pattern = Fmt8d4) { return FormatText(FormatNumber(v, pattern), FmtA8); }
+std::string ZafIterationCol(float v, std::string_view pattern = Fmt8d4) {
+    return FormatText(FormatNumber(v, pattern), FmtA8);
+}
 
 bool Names(bool flag, const std::string& name, int channel, const SampleRecord& s) {
     if (!flag || Trim(name).empty()) return false;

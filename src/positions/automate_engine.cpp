@@ -7,10 +7,10 @@
 #include "acquisition/acquire_sample.h"
 #include "acquisition/acquire_stop.h"
 #include "acquisition/new_sample.h"
-#include "acquisition/start_check.h"
 #include "acquisition/peak_center.h"
 #include "acquisition/peak_selection.h"
 #include "acquisition/position_count_tick.h"
+#include "acquisition/start_check.h"
 #include "acquisition/wavescan.h"
 #include "analysis/analysis_driver.h"
 #include "analysis/kratio_export.h"
@@ -413,9 +413,9 @@ void AutomateConfirmSelected(float elapsedSeconds) {
         // hold, would stop the run midway at it: refused before it starts.
         if (used && !AutomateEngineDeflected(s))
             for (const auto& [number, point] : PositionGetSamplePoints(view.ListItem(i).Data))
-                PositionCheckPointTravel(title, point,
-                                         " (point " + StrNoBlank(static_cast<int>(number)) + " of position sample " +
-                                             Trim(s.Names) + ")");
+                PositionCheckPointTravel(
+                    title, point,
+                    " (point " + StrNoBlank(static_cast<int>(number)) + " of position sample " + Trim(s.Names) + ")");
     }
     if (standards + unknowns + wavescans == 0)
         Fail(title, "No position samples in the Digitize List have been selected that correspond to the selected "
@@ -648,8 +648,9 @@ void AutomateAddPositionRow(std::int16_t pointIndex, PositionView& view) {
     const float units = Tables.MotUnitsToAngstromMicron[Settings.XMotor];
     for (int k = rows + 1; k <= pointIndex; ++k) {
         PositionRecord added = last;
-        if (units != 0) added.StageX = last.StageX + static_cast<float>(k - rows) *
-                                                         static_cast<float>(Settings.IncrementXForAdditionalPoints) / units;
+        if (units != 0)
+            added.StageX = last.StageX + static_cast<float>(k - rows) *
+                                             static_cast<float>(Settings.IncrementXForAdditionalPoints) / units;
         DigitizeLoadPosition(added, view);
     }
 }

@@ -66,7 +66,8 @@ void AutomateSave(AutomateFields& f) {
         Settings.AutoFocusPresent ? CheckedWhole(quantity::kAutoFocusInterval, kAutoFocusIntervalCaption, f.AutoFocusInterval)
                                   : Settings.AutoFocusInterval;
     const std::int16_t points = CheckedWhole(quantity::kStandardPoints, kStandardPointsCaption, f.StandardPointsToAcquire);
-    const auto delay = static_cast<float>(AutomateOptionsChecked(quantity::kConfirmDelay, kConfirmDelayCaption, f.AutomateConfirmDelay));
+    const auto delay = static_cast<float>(
+        AutomateOptionsChecked(quantity::kConfirmDelay, kConfirmDelayCaption, f.AutomateConfirmDelay));
     const std::int16_t x = CheckedWhole(quantity::kStageIncrement, kIncrementXCaption, f.IncrementX);
     const std::int16_t y = CheckedWhole(quantity::kStageIncrement, kIncrementYCaption, f.IncrementY);
     Settings.PeakOnAssignedStandardsFlag = f.PeakOnAssignedStandards;
@@ -81,10 +82,11 @@ void AutomateSave(AutomateFields& f) {
     if (Settings.ImageInterfacePresent) RunOptions.UseBeamDeflection = f.UseBeamDeflection;
     AutomationSetups.CombineMultipleSampleSetups = f.CombineMultipleSampleSetups;
     if (RunOptions.UseQuickStandardsFlag && SampleIndex.NumberOfUnknowns < 1) {
-        Operator().MsgBox("Warning- Unable to perform Quick standards because no unknown samples have been started "
-                          "yet. To enable the use of Quick standards, please create an unknown sample and assign "
-                          "standards to the analyzed elements in the Analyze! window first.",
-                          MsgBoxStyle::Exclamation, kAutomateOptionsTitle);
+        Operator().MsgBox(
+            "Warning- Unable to perform Quick standards because no unknown samples have been started "
+            "yet. To enable the use of Quick standards, please create an unknown sample and assign "
+            "standards to the analyzed elements in the Analyze! window first.",
+            MsgBoxStyle::Exclamation, kAutomateOptionsTitle);
         RunOptions.UseQuickStandardsFlag = false;
         f.UseQuickStandards = false;
     }
@@ -108,9 +110,10 @@ void AutomateSave(AutomateFields& f) {
                      "Cannot perform an automated peak center because no unknown or standard samples have been "
                      "created yet");
             if (std::ranges::find(PeakSelections.PeakSelectFlags, true) == PeakSelections.PeakSelectFlags.end())
-                Fail(kAutomateOptionsTitle, "There are no elements currently selected for peaking. First go to the Acquire! or "
-                             "Automate! window and click the Peaking button and select the elements to perform the "
-                             "peak center on.");
+                Fail(kAutomateOptionsTitle,
+                     "There are no elements currently selected for peaking. First go to the Acquire! or "
+                     "Automate! window and click the Peaking button and select the elements to perform the "
+                     "peak center on.");
         }
         AutomationSetups.AutomatePeakPreScanFlag = false;
         if (RunOptions.PeakCenterPreScanFlag) {

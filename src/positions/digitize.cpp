@@ -179,9 +179,10 @@ std::string DigitizeLoadFiducialSetupNumber() {
 std::int16_t DigitizeCheckPositions(const PositionView& view) {
     const std::int16_t row = DigitizeCheckSample(view);
     if (PositionGetNumberOfRows(row) > 0 &&
-        !DigitizeAsk("DigitizeCheckPositions",
-             "The currently selected position sample already contains position data. Are you sure that you want "
-             "to append new position data to the current position sample?"))
+        !DigitizeAsk(
+            "DigitizeCheckPositions",
+            "The currently selected position sample already contains position data. Are you sure that you want "
+            "to append new position data to the current position sample?"))
         throw Abort{};
     return row;
 }
@@ -645,9 +646,10 @@ void SaveGridSteps() {
     d.GridIncrement[2] = d.GridStepSizes[2] / fy;
     if (d.GridIncrement[1] == 0 || d.GridIncrement[2] == 0) Fail(title, "X or Y increment is zero");
     if (d.GridXSteps * d.GridYSteps > 1000 &&
-        !DigitizeAsk(title, BlankLed(d.GridXSteps * d.GridYSteps) +
-                        " points (assuming a rectangular grid) is a lot of points, are you sure that you want to "
-                        "digitize this many points?"))
+        !DigitizeAsk(title,
+                     BlankLed(d.GridXSteps * d.GridYSteps) +
+                         " points (assuming a rectangular grid) is a lot of points, are you sure that you want to "
+                         "digitize this many points?"))
         throw Abort{};
 }
 

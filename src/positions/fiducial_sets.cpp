@@ -255,9 +255,10 @@ void FiducialVerifyFiducials(std::int16_t mode) {
             StageArray target{};
             // A point read just past an end of the travel is sent to that end.
             for (int a = 1; a <= MAXAXES; ++a)
-                target[a] = a <= FiducialSetsStageAxes()
-                                ? MiscMotorReadingOnTravel(FiducialSetsAxisMotor(a), FiducialWork.FiducialNewPoints[i][a])
-                                : FiducialWork.FiducialNewPoints[i][a];
+                target[a] =
+                    a <= FiducialSetsStageAxes()
+                        ? MiscMotorReadingOnTravel(FiducialSetsAxisMotor(a), FiducialWork.FiducialNewPoints[i][a])
+                        : FiducialWork.FiducialNewPoints[i][a];
             MoveLoadStage(target);
             MoveStartMove(mode == 0);
         });

@@ -138,8 +138,8 @@ void PositionUpdatePosition(std::int16_t ask, std::int16_t basis, PositionSample
     StageArray stage{};
     const int gridRow = PrepareGridRow(view, title, stage);
     const PositionGridRow text = view.GridRow(gridRow);
-    const auto number = static_cast<std::int16_t>(
-        std::lround(PositionUpdatesCell(text, 0, title, "RowOrder text in grid is blank (this error should not occur)")));
+    const auto number = static_cast<std::int16_t>(std::lround(
+        PositionUpdatesCell(text, 0, title, "RowOrder text in grid is blank (this error should not occur)")));
     const Offsets o = ComputeOffsets(text, basis, stage, sample, point, view, title);
     CheckShifted(title, row, number, o);
     RunTimeGuard(title, [&] {

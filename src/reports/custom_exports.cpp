@@ -340,7 +340,8 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
         }
         for (int j = 1; j <= sample.DataRows; ++j) {
             if (sample.Status[j] == 0) continue;
-            if (++lines > kCustom1MaximumLines) CustomExportsRefuse(title, "Too many data points in selected samples to output");
+            if (++lines > kCustom1MaximumLines)
+                CustomExportsRefuse(title, "Too many data points in selected samples to output");
             ConvertWeight(f.OxideFlag ? ConvertMode::Oxide : ConvertMode::Elemental, j, context.Analysis, sample,
                           context.LineResults);
             f.File->WriteLine(" " + OutputSaveCustom1DataString(f.OxideFlag, j, context.Analysis, sample));
@@ -360,7 +361,8 @@ std::vector<std::string> OutputSaveCustom1(AnalysisContext& context, SampleRecor
 std::vector<std::string> OutputSaveCustom2(AnalysisContext& context, SampleRecord& sample, SampleRecord& standard) {
     static constexpr std::string_view title = "OutputSaveCustom2";
     NeedSamples(2, title);
-    if (RunOptions.CorrectionFlag != 0) CustomExportsRefuse(title, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
+    if (RunOptions.CorrectionFlag != 0)
+        CustomExportsRefuse(title, "K-ratio error calculations require ZAF or Phi-Rho-z methods");
     DataRun(1);
     bool overwriteAll = false;
     std::vector<std::string> names;
@@ -578,13 +580,16 @@ void CustomExportsCommand(std::string_view title, F&& work) {
 }  // namespace
 
 void TarvFormOutputSaveCustom1() {
-    CustomExportsCommand("TarvFormOutputSaveCustom1", [](WorkingRecords& r) { OutputSaveCustom1(r.Context, r.Sample, r.Standard); });
+    CustomExportsCommand("TarvFormOutputSaveCustom1",
+                         [](WorkingRecords& r) { OutputSaveCustom1(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom2() {
-    CustomExportsCommand("TarvFormOutputSaveCustom2", [](WorkingRecords& r) { OutputSaveCustom2(r.Context, r.Sample, r.Standard); });
+    CustomExportsCommand("TarvFormOutputSaveCustom2",
+                         [](WorkingRecords& r) { OutputSaveCustom2(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom3() {
-    CustomExportsCommand("TarvFormOutputSaveCustom3", [](WorkingRecords& r) { OutputSaveCustom3(r.Context, r.Sample, r.Standard); });
+    CustomExportsCommand("TarvFormOutputSaveCustom3",
+                         [](WorkingRecords& r) { OutputSaveCustom3(r.Context, r.Sample, r.Standard); });
 }
 void TarvFormOutputSaveCustom4Run() {
     CustomExportsCommand("TarvFormOutputSaveCustom4Load", [](WorkingRecords& r) {

@@ -26,7 +26,8 @@ std::string RatioIf(bool flag, float ratio) { return flag ? Str(ratio) : "0.0"; 
 }  // namespace
 
 void OutputSaveMervixCheck() {
-    if (SampleIndex.NumberOfUnknowns == 0) Fail(kMervixExportTitle, "No unknown samples in run", MsgBoxStyle::Exclamation);
+    if (SampleIndex.NumberOfUnknowns == 0)
+        Fail(kMervixExportTitle, "No unknown samples in run", MsgBoxStyle::Exclamation);
     if (RunOptions.CorrectionFlag != 0)
         Fail(kMervixExportTitle, "Mervix output require ZAF or Phi-Rho-z methods", MsgBoxStyle::Exclamation);
 }

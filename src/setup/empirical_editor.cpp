@@ -47,7 +47,7 @@ EmpRecord ReadRecord(TableReader& in, int number, std::string_view title) {
 }
 
 std::string EmpiricalEditorLineText(std::int16_t emitter, std::int16_t xray, std::int16_t absorber, float value,
-                     const std::string& comment) {
+                                    const std::string& comment) {
     auto symbol = [](std::int16_t z) { return z >= 1 && z <= MAXELM ? Tables.ElementSymbols[z] : std::string(); };
     const std::string line = xray >= 1 && xray <= MAXRAY ? Vocabularies.XrayNames[xray] : std::string();
     return FormatText(symbol(emitter), FmtA2) + " " + FormatText(line, FmtA2) + " in " +

@@ -44,9 +44,7 @@ Database OpenSetup(bool readOnly) {
     return Database::Open(Files.SetupDatabaseFile, ProgramData.SetupDatabaseExclusive, readOnly);
 }
 
-bool SetupRecordsIsElementSymbol(std::string_view text) {
-    return IPOS1(MAXELM, text, Tables.ElementSymbols) > 0;
-}
+bool SetupRecordsIsElementSymbol(std::string_view text) { return IPOS1(MAXELM, text, Tables.ElementSymbols) > 0; }
 
 // The average over the good lines of one value per line.
 float GoodLineAverage(const PerLine<float>& values, const SampleRecord& s) {
@@ -394,7 +392,8 @@ void SetupNewElement() {
         SetupRecordsRead(r, "BackgroundSlopeHighCoefficient", work.BackgroundSlopeCoefficients[1][ch]);
         SetupRecordsRead(r, "BackgroundSlopeLowCoefficient", work.BackgroundSlopeCoefficients[2][ch]);
         for (int k = 1; k <= 3; ++k)
-            SetupRecordsRead(r, "BackgroundPolynomialCoefficient" + std::to_string(k), work.BackgroundPolynomialCoefficients[k][ch]);
+            SetupRecordsRead(r, "BackgroundPolynomialCoefficient" + std::to_string(k),
+                             work.BackgroundPolynomialCoefficients[k][ch]);
     });
 
     // The channel takes its place among the analysed or the specified

@@ -94,8 +94,8 @@ void SetupRunLoadFileList() {
             if (!isRun) continue;
             w.SetupRunFileList.push_back(path);
             const std::string line = SetupRunWindowColumn(file.fileName().toStdString(), 17) + " " +
-                                     SetupRunWindowColumn(GeneralDateText(DaysFromDateTime(file.lastModified())), 22) + " " +
-                                     std::to_string(file.size());
+                                     SetupRunWindowColumn(GeneralDateText(DaysFromDateTime(file.lastModified())), 22) +
+                                     " " + std::to_string(file.size());
             w.ListRun.push_back({line, static_cast<int>(w.SetupRunFileList.size())});
         }
         std::stable_sort(w.ListRun.begin(), w.ListRun.end(),

@@ -140,7 +140,8 @@ void SpecialSave(const SpecialView& view) {
     // Only the assigned calibration's acquisition steps the stage between
     // its counts; a self calibration counts its intervals on one spot.
     const bool steps = view.Mode == SpecialMode::AssignedCalibration;
-    if (steps && x == 0 && y == 0) Fail(kSpecialOptionsTitle, "Volatile element stage X and Y increment cannot both be zero");
+    if (steps && x == 0 && y == 0)
+        Fail(kSpecialOptionsTitle, "Volatile element stage X and Y increment cannot both be zero");
     const float speed = CheckedTypedSingle(kSpecialOptionsTitle, QuickscanSpeedBox(), view.TextQuickscanSpeed);
     CheckVolatileIntervals(view.Mode, static_cast<std::int16_t>(intervals));
 

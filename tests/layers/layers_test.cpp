@@ -244,10 +244,12 @@ std::string WithoutPrefixes(std::string s) {
 // What one statement at namespace scope names, when the file keeps the name
 // to itself: `local` when it stands in an anonymous namespace.
 std::optional<std::string> LocalName(const std::string& statement, bool local) {
-    static const std::regex type(R"(^(?:enum (?:class |struct )?|struct |class |union )(?:\[\[[^\]]*\]\] )?(\w+)(::)?)");
+    static const std::regex type(
+        R"(^(?:enum (?:class |struct )?|struct |class |union )(?:\[\[[^\]]*\]\] )?(\w+)(::)?)");
     static const std::regex alias(R"(^using (\w+) ?=)");
     static const std::regex keywordLead(R"(^(?:using|namespace|extern|friend|static_assert)\b)");
-    static const std::regex internal(R"(^(?:static|inline static|const|constexpr|constinit|static constexpr|static const)\b)");
+    static const std::regex internal(
+        R"(^(?:static|inline static|const|constexpr|constinit|static constexpr|static const)\b)");
     static const std::set<std::string> keywords = {"decltype", "static_assert", "operator", "noexcept", "requires"};
     std::string s = WithoutPrefixes(statement);
     if (s.empty()) return std::nullopt;
@@ -273,8 +275,10 @@ std::optional<std::string> LocalName(const std::string& statement, bool local) {
     // outside template arguments.
     std::size_t cut = s.size();
     for (std::size_t i = 0, angle = 0; i < s.size(); ++i) {
-        if (s[i] == '<') ++angle;
-        else if (s[i] == '>' && angle > 0) --angle;
+        if (s[i] == '<')
+            ++angle;
+        else if (s[i] == '>' && angle > 0)
+            --angle;
         else if (angle == 0 && std::string_view("(={[;").find(s[i]) != std::string_view::npos) {
             cut = i;
             break;
@@ -346,14 +350,14 @@ std::set<std::string> FileLocalNames(const std::string& source, bool everyName =
     enum class Scope { Anonymous, Ours, Extern, Named, Other };
     std::vector<Scope> scopes;
     const auto open = [&scopes] {
-        return std::all_of(scopes.begin(), scopes.end(), [](Scope s) {
-            return s == Scope::Anonymous || s == Scope::Ours || s == Scope::Extern;
-        });
+        return std::all_of(scopes.begin(), scopes.end(),
+                           [](Scope s) { return s == Scope::Anonymous || s == Scope::Ours || s == Scope::Extern; });
     };
     const auto local = [&scopes, everyName] {
         return everyName || std::count(scopes.begin(), scopes.end(), Scope::Anonymous) > 0;
     };
     const std::regex namespaceHead(R"(^(?:inline )?namespace ?([\w:]*)$)");
+    const std::regex unscopedEnum(R"(^enum (?!class |struct ))");
     std::string statement;
     int parens = 0;
     const std::size_t n = code.size();
@@ -397,6 +401,15 @@ std::set<std::string> FileLocalNames(const std::string& source, bool everyName =
             const std::size_t next = code.find_first_not_of(" \t\n", j);
             const bool initialiser = next == std::string::npos || code[next] == ';' || code[next] == ',' ||
                                      code[next] == ')' || AssignsOutsideParentheses(head);
+            // The enumerators of an unscoped enumeration are names of the
+            // enclosing namespace.
+            if (local() && std::regex_search(head, unscopedEnum)) {
+                std::istringstream body(code.substr(i + 1, j - i - 2));
+                for (std::string item; std::getline(body, item, ',');) {
+                    const std::string name = Squeezed(item.substr(0, item.find('=')));
+                    if (!name.empty()) names.insert(name);
+                }
+            }
             i = j - 1;
             if (initialiser) {
                 statement += "{}";
@@ -441,6 +454,7 @@ TEST(LayersTest, WhatAFileDefinesForItself) {
          "const std::array<int, 2> kPair{1, 2};\n"
          "struct Row {\n    int a = 0;\n};\n"
          "enum class Mode : int { A, B };\n"
+         "enum Step : std::int16_t { StartCount = 2, WaitCount };\n"
          "using Table = std::map<int, std::vector<int>>;\n"
          "template <class F>\nbool Failed(F&& step) {\n    return step();\n}\n"
          "template <class F>\ndecltype(auto) Guard(std::string_view title, F&& body) {\n    return body();\n}\n"
@@ -454,7 +468,8 @@ TEST(LayersTest, WhatAFileDefinesForItself) {
          "}  // namespace\n"
          "void Public() { Cell(1, 2); }\n"
          "}  // namespace tarvelin\n",
-         {"Cell", "Col", "Failed", "Guard", "Later", "Mode", "Row", "S", "Table", "Warn", "installed", "kPair", "kTitle"}},
+         {"Cell", "Col", "Failed", "Guard", "Later", "Mode", "Row", "S", "StartCount", "Step", "Table", "WaitCount",
+          "Warn", "installed", "kPair", "kTitle"}},
         {"file-static functions and constants outside an anonymous namespace, and macros left defined",
          "#define KEPT(x) (x)\n#define GONE 1\n#undef GONE\n"
          "namespace tarvelin {\n"
@@ -477,8 +492,9 @@ TEST(LayersTest, WhatAFileDefinesForItself) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FileLocalNames(c.source), c.names);
     }
-    EXPECT_EQ(BroughtInNames("namespace tarvelin {\nusing demo_detail::Guard;\nvoid F() {\n    using std::swap;\n}\n}\n"),
-              (std::map<std::string, std::string>{{"Guard", "demo_detail::Guard"}}));
+    EXPECT_EQ(
+        BroughtInNames("namespace tarvelin {\nusing demo_detail::Guard;\nvoid F() {\n    using std::swap;\n}\n}\n"),
+        (std::map<std::string, std::string>{{"Guard", "demo_detail::Guard"}}));
     // What a header declares is every includer's.
     EXPECT_EQ(FileLocalNames("#pragma once\nnamespace tarvelin {\nclass Value {\n    int Inner();\n};\n"
                              "void DataRun(std::int16_t mode);\ntemplate <class Cell>\n"

@@ -2,11 +2,12 @@
 // Samples" starts them, then served by the acquisition tick with the clock
 // advanced one tick interval a tick, until the run ends.
 
+#include "positions/automate_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -18,21 +19,23 @@
 #include <variant>
 #include <vector>
 
+#include "acquisition/count_starts.h"
 #include "acquisition/peak_center.h"
-#include "acquisition/position_count_tick.h"
 #include "acquisition/peak_select.h"
 #include "acquisition/peak_selection.h"
-#include "analysis/analysis_driver.h"
-#include "acquisition/count_starts.h"
+#include "acquisition/position_count_tick.h"
 #include "acquisition/sample_acquisition_fixture.h"
+#include "analysis/analysis_driver.h"
 #include "base/current_crystals.h"
 #include "base/excel_link.h"
 #include "base/files.h"
+#include "base/main_form.h"
 #include "base/message_boxes.h"
 #include "base/random.h"
 #include "base/sample_conditions.h"
 #include "base/smtp_mail.h"
 #include "base/text.h"
+#include "base/window_registry.h"
 #include "database/current_parameters.h"
 #include "database/file_setups.h"
 #include "database/position_database.h"
@@ -41,9 +44,6 @@
 #include "database/sample_setups.h"
 #include "instrument/imaging.h"
 #include "instrument/process_flags.h"
-#include "positions/automate_engine.h"
-#include "base/main_form.h"
-#include "base/window_registry.h"
 #include "positions/automate_lists.h"
 #include "positions/confirm_box.h"
 #include "positions/fake_position_view.h"

@@ -65,7 +65,9 @@ float Units(std::string_view title, std::int16_t motor, std::int32_t steps) {
     return static_cast<float>(static_cast<double>(steps) / StepsPerUnit(title, motor));
 }
 
-std::int32_t EdaxStageField(const EdaxStageLocationRecord& l, int axis) { return axis == 0 ? l.X : axis == 1 ? l.Y : l.Z; }
+std::int32_t EdaxStageField(const EdaxStageLocationRecord& l, int axis) {
+    return axis == 0 ? l.X : axis == 1 ? l.Y : l.Z;
+}
 
 EdaxStageLocationRecord ReadLocation(std::string_view title) {
     EdaxStageLocationRecord l;
@@ -79,7 +81,9 @@ EdaxStageStatusRecord ReadStatus(std::string_view title) {
     return s;
 }
 
-void EdaxSend(std::string_view title, EdaxStageLocationRecord& l) { EdaxStageCheck(title, EdaxLib().MoveStageLoca(0, l)); }
+void EdaxSend(std::string_view title, EdaxStageLocationRecord& l) {
+    EdaxStageCheck(title, EdaxLib().MoveStageLoca(0, l));
+}
 
 void Sent(int axis, std::int32_t steps) {
     EdaxStage.EdaxStageTargets[static_cast<std::size_t>(axis)] = steps;

@@ -31,7 +31,9 @@ std::int16_t ElionixRow(std::int16_t spectrometer) {
     return static_cast<std::int16_t>(Settings.NumberOfFixedSpecs + spectrometer);
 }
 
-[[noreturn]] void ElionixFail(std::string_view title, const std::string& text) { VendorFail(kElionixNoBlank, title, text); }
+[[noreturn]] void ElionixFail(std::string_view title, const std::string& text) {
+    VendorFail(kElionixNoBlank, title, text);
+}
 
 template <class F>
 decltype(auto) ElionixGuard(std::string_view title, F&& body) {

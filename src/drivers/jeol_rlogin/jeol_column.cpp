@@ -171,8 +171,8 @@ void ReadFile(std::string_view title, const std::string& file, JeolColumnConditi
         if (!JeolColumnValueIsSafe(value)) VendorReport(title, UnsafeText(file, n, JeolColumnCode(i)));
         for (const std::string& fault : {ValueFault(value), RangeFault(JeolColumnCode(i), value)})
             if (!fault.empty())
-                VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " (" + JeolColumnCode(i) +
-                                        ") " + fault);
+                VendorReport(title, "Column condition file " + file + " line " + std::to_string(n) + " (" +
+                                        JeolColumnCode(i) + ") " + fault);
         read.values[static_cast<std::size_t>(i)] = value;
     }
     condition = read;
@@ -378,7 +378,8 @@ void JeolRloginSetColumnCondition(float, float kiloVolts, float beamCurrent, flo
         JeolRloginReadWriteColumnCondition(1, name, condition);
         for (int i = 0; i < kJeolColumnItems; ++i) {
             if (!kJeolColumnItemTable[static_cast<std::size_t>(i)].sent) continue;
-            const std::string line = "eos_cmd " + LCase(JeolColumnCode(i)) + " " + condition.values[static_cast<std::size_t>(i)];
+            const std::string line =
+                "eos_cmd " + LCase(JeolColumnCode(i)) + " " + condition.values[static_cast<std::size_t>(i)];
             if (Flags.DebugMode) Operator().MsgBox("Click OK to proceed with " + line, MsgBoxStyle::Information, title);
             JeolColumnCommand(line);
         }

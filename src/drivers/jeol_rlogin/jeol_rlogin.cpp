@@ -45,7 +45,8 @@ struct Code {
 // Sends one command and waits for its reply; then the codes the operation
 // knows, any other negative code, and for reads the number of values.
 JeolRloginCommand JeolRloginExchange(std::string_view title, const char* name, std::int16_t option, std::int16_t unit,
-                           std::vector<std::string> data, std::initializer_list<Code> codes, int values = -1) {
+                                     std::vector<std::string> data, std::initializer_list<Code> codes,
+                                     int values = -1) {
     JeolRloginCommand command;
     command.CommandName = name;
     command.SetReadOption = option;
@@ -202,8 +203,8 @@ void JeolRloginMoveMotor(std::int16_t motor, float position) {
         if (!std::isfinite(position)) DriverFail(title, NonFiniteTargetText(motor, position, "to move to"));
         if (motor <= JeolRloginTunable()) {
             JeolRloginExchange(title, "spc_posit", 1, motor, {JeolRloginNumber(position)},
-                     {{-2, "Position " + Str(position) + " is out of range for spectrometer " + Str(motor)},
-                      {-6, NotExist(motor)}});
+                               {{-2, "Position " + Str(position) + " is out of range for spectrometer " + Str(motor)},
+                                {-6, NotExist(motor)}});
             Watch(motor, position, kJeolRloginMoveSeconds);
             return;
         }
@@ -216,7 +217,8 @@ void JeolRloginMoveMotor(std::int16_t motor, float position) {
         if (std::fabs(displacement) >= kJeolRloginSkipDistance) {
             std::vector<std::string> data{"0", "0", "0"};
             data[static_cast<std::size_t>(axis - 1)] = JeolRloginNumber(displacement);
-            JeolRloginExchange(title, "stg_displ", 1, 0, std::move(data), {{-1, "One or more stage positions is out of range"}});
+            JeolRloginExchange(title, "stg_displ", 1, 0, std::move(data),
+                               {{-1, "One or more stage positions is out of range"}});
         }
         Watch(motor, position, kJeolRloginMoveSeconds);
     });
@@ -229,7 +231,7 @@ void JeolRloginMoveStageMotors(float x, float y, float z, float) {
         for (const auto& [motor, target] : axes)
             if (!std::isfinite(target)) DriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
         JeolRloginExchange(title, "stg_posit", 1, 0, {JeolRloginNumber(x), JeolRloginNumber(y), JeolRloginNumber(z)},
-                 {{-1, "One or more stage positions is out of range"}});
+                           {{-1, "One or more stage positions is out of range"}});
         Watch(Settings.XMotor, x, kJeolRloginMoveSeconds);
         Watch(Settings.YMotor, y, kJeolRloginMoveSeconds);
         Watch(Settings.ZMotor, z, kJeolRloginMoveSeconds);
@@ -288,8 +290,8 @@ void JeolRloginChangeCrystal(std::int16_t s, const std::string& crystal) {
         const std::int16_t position = MiscGetCrystalIndex(Scaler(s), crystal);
         if (position == 0) DriverFail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(s));
         JeolRloginExchange(title, "spc_cryst", 1, s, {std::to_string(position)},
-                 {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
-                  {-6, "Spectrometer number is out of range"}});
+                           {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
+                            {-6, "Spectrometer number is out of range"}});
         JeolRlogin.JeolRloginCrystalIndexes[s] = position;
         JeolRlogin.JeolRloginMoveDeadlines[s] = After(kJeolRloginCrystalSeconds);
     });
@@ -325,10 +327,11 @@ void JeolRloginGetCrystalPosition(std::int16_t s, std::string& crystal) {
 void JeolRloginGetCrystalName(std::int16_t s, std::int16_t position, std::string& name) {
     constexpr std::string_view title = "JeolRloginGetCrystalName";
     VendorGuard(JeolRloginBlank, title, [&] {
-        const JeolRloginCommand r = JeolRloginExchange(title, "spc_cryname", 2, s, {std::to_string(position)},
-                                             {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
-                                              {-6, "Spectrometer number is out of range"}},
-                                             3);
+        const JeolRloginCommand r =
+            JeolRloginExchange(title, "spc_cryname", 2, s, {std::to_string(position)},
+                               {{-1, "Crystal number is out of range for spectrometer " + Str(s)},
+                                {-6, "Spectrometer number is out of range"}},
+                               3);
         name = Trim(r.Data[2]);
     });
 }
@@ -430,9 +433,9 @@ void JeolRloginSetPHAParameters(std::int16_t s, const PHASettings& pha) {
     constexpr std::string_view title = "JeolRloginSetPHAParameters";
     VendorGuard(JeolRloginBlank, title, [&] {
         JeolRloginExchange(title, "spc_pha", 1, s,
-                 {JeolRloginNumber(pha.baseline * 10), JeolRloginNumber(pha.window * 10),
-                  std::to_string(std::abs(pha.mode)), JeolRloginNumber(pha.gain), JeolRloginNumber(pha.bias)},
-                 {{-6, NotExist(s)}});
+                           {JeolRloginNumber(pha.baseline * 10), JeolRloginNumber(pha.window * 10),
+                            std::to_string(std::abs(pha.mode)), JeolRloginNumber(pha.gain), JeolRloginNumber(pha.bias)},
+                           {{-6, NotExist(s)}});
     });
 }
 

@@ -173,7 +173,8 @@ void OnClosed(int c) {
                 IOWriteLog("Jeol Rlogin " + Conn(n) + " connection closed");
                 state = RloginState::Closed;
                 break;
-            default: break;
+            default:
+                break;
         }
     });
 }

@@ -374,8 +374,10 @@ void SESAMEMoveMotor(std::int16_t motor, float target) {
     SesameGuard(title, [&] {
         SesameCheckMotor(title, motor);
         if (!std::isfinite(target)) SesameDriverFail(title, NonFiniteTargetText(motor, target, "to move to"));
-        if (motor <= SesameTunable()) Say(SesameLabel(motor) + "SP " + SesamePosition(target));
-        else Say(SesameLabel(motor) + " " + SesamePosition(target));
+        if (motor <= SesameTunable())
+            Say(SesameLabel(motor) + "SP " + SesamePosition(target));
+        else
+            Say(SesameLabel(motor) + " " + SesamePosition(target));
     });
 }
 
@@ -439,8 +441,8 @@ bool SESAMEGetCrystalStatus(std::int16_t spectrometer) {
             return true;
         }
         std::string reply;
-        return SesameStatus(title, "STATUS " + Digits(spectrometer), "Crystal status error, SESAME error number = ",
-                      reply) == 0;
+        return SesameStatus(title, "STATUS " + Digits(spectrometer),
+                            "Crystal status error, SESAME error number = ", reply) == 0;
     });
 }
 
@@ -476,8 +478,8 @@ bool SESAMEGetCounts(std::int16_t scaler, double& counts, float& elapsed) {
         const std::int16_t s = static_cast<std::int16_t>(scaler - SesameFixed());
         SesameCheckSpectrometer(title, s);
         std::string reply;
-        const bool done = SesameStatus(title, "STATUS " + Digits(s), "Error reading x-ray counts, SESAME error number = ",
-                                 reply) == 0;
+        const bool done = SesameStatus(title, "STATUS " + Digits(s),
+                                       "Error reading x-ray counts, SESAME error number = ", reply) == 0;
         const std::string timeCommand = SesameLabel(s) + "INQ PRTIME";
         const double time = NumberIn(title, timeCommand, Ask(timeCommand), 12, kSecondsRange);
         const std::string countCommand = SesameLabel(s) + "INQ PRCNT";
@@ -541,10 +543,10 @@ void SESAMEGetPHAParameters(std::int16_t scaler, PHASettings& pha) {
             pha.window = static_cast<float>(window);
         }
         if (Settings.PHAGainBiasPresent) {
-            pha.gain = static_cast<float>(
-                SesameReplyValue(title, "INQ GAIN") / Factor(title, Tables.ScalerGainFactors[scaler], "Gain factor", scaler));
-            pha.bias = static_cast<float>(
-                SesameReplyValue(title, "INQ BIAS") / Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler));
+            pha.gain = static_cast<float>(SesameReplyValue(title, "INQ GAIN") /
+                                          Factor(title, Tables.ScalerGainFactors[scaler], "Gain factor", scaler));
+            pha.bias = static_cast<float>(SesameReplyValue(title, "INQ BIAS") /
+                                          Factor(title, Tables.ScalerBiasFactors[scaler], "Bias factor", scaler));
         }
         if (Settings.PHAInteDiffPresent)
             pha.mode = std::fabs(window - (ProgramData.PHAVoltageRange - baseline)) <= kVoltTolerance ? 0 : -1;
@@ -595,8 +597,8 @@ bool SESAMEROMWaitPeak(std::int16_t spectrometer) {
     return SesameGuard(title, [&] {
         SesameCheckSpectrometer(title, spectrometer);
         std::string reply;
-        return SesameStatus(title, "STATUS " + Digits(spectrometer), "ROM peak status error, SESAME error number = ",
-                      reply) == 0;
+        return SesameStatus(title, "STATUS " + Digits(spectrometer),
+                            "ROM peak status error, SESAME error number = ", reply) == 0;
     });
 }
 

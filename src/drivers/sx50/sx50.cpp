@@ -82,7 +82,7 @@ bool StatusDone(std::int16_t motor, std::string_view title) {
     for (int read = 0; read < (Settings.SX50UseTripleRedundancyMotor ? 2 : 1) && done; ++read) {
         std::int16_t status = 0;
         const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroStatus(H(), motor, 1, status)
-                                                     : Lib().SX_ReadStageStatus(H(), Sx50Axis(motor), 0, status);
+                                                         : Lib().SX_ReadStageStatus(H(), Sx50Axis(motor), 0, status);
         SX50GetError(r, title);
         if (status != 0) done = false;
     }
@@ -92,7 +92,7 @@ bool StatusDone(std::int16_t motor, std::string_view title) {
 double Sx50ReadPosition(std::int16_t motor, std::string_view title) {
     double position = 0;
     const std::int32_t r = Sx50IsSpectrometer(motor) ? Lib().SX_ReadSpectroPos(H(), motor, position)
-                                                 : Lib().SX_ReadStagePos(H(), Sx50Axis(motor), position);
+                                                     : Lib().SX_ReadStagePos(H(), Sx50Axis(motor), position);
     SX50GetError(r, title);
     return position;
 }
@@ -339,8 +339,9 @@ void SX50StopMotor(std::int16_t motor) {
         NeedHandle(title);
         // A stop must not wait on the deadline of the move it stops.
         if (StatusDone(motor, title)) return;
-        SX50GetError(Sx50IsSpectrometer(motor) ? Lib().SX_StopSpectro(H(), motor) : Lib().SX_StopStage(H(), Sx50Axis(motor)),
-                     title);
+        SX50GetError(
+            Sx50IsSpectrometer(motor) ? Lib().SX_StopSpectro(H(), motor) : Lib().SX_StopStage(H(), Sx50Axis(motor)),
+            title);
         SX50.SX50MoveDeadlines[motor] = 0;
     });
 }
@@ -374,7 +375,8 @@ void SX50ChangeCrystal(std::int16_t spectrometer, const std::string& crystal) {
         NeedHandle(title);
         Sx50CheckSpectrometer(title, spectrometer);
         if (MiscGetCrystalIndex(CrystalRow(spectrometer), crystal) == 0)
-            Sx50Fail(title, "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
+            Sx50Fail(title,
+                     "Crystal " + crystal + " is not valid for spectrometer " + Str(static_cast<int>(spectrometer)));
         SX50GetError(Lib().SX_SetXtal(H(), spectrometer, UCase(First4(crystal))), title);
         SX50.SX50CrystalFlipDeadlines[spectrometer] = DaysFromNow(kSX50CrystalSeconds);
     });
@@ -520,7 +522,7 @@ struct PHAItem {
 void SendPHA(std::string_view title, std::int16_t scaler, const std::string& crystal, PHAItem item, double value) {
     if (!std::isfinite(value) || value < -32768 || value > 32767)
         Sx50Fail(title, std::string("PHA ") + item.name + " value " + Str(value) + " on scaler " +
-                        Str(static_cast<int>(scaler)) + " is out of range (must be between -32768 and 32767)");
+                            Str(static_cast<int>(scaler)) + " is out of range (must be between -32768 and 32767)");
     SX50GetError(Lib().SX_SetPHA(H(), scaler, crystal, item.item, static_cast<std::int16_t>(value)), title);
 }
 
@@ -645,8 +647,8 @@ void SX50SetColumnCondition(float, float kiloVolts, float beamCurrent, float, co
     Sx50Guard(title, [&] {
         const std::string trimmed = Trim(name);
         if (trimmed.empty() || trimmed.size() > 4)
-            Sx50Fail(title, "The specified column condition string " + name +
-                            " is less than 1 or greater than 4 characters");
+            Sx50Fail(title,
+                     "The specified column condition string " + name + " is less than 1 or greater than 4 characters");
         DimSampleLight();
         if (!Settings.ColumnConditionPresent) return;
         float takeoff = 0, kv = 0, current = 0, size = 0;

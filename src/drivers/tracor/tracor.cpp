@@ -215,7 +215,8 @@ float RealAt(std::string_view title, int command, const std::string& reply, std:
     if (reply.size() < at + 4)
         TracorRefuse(title, command, "Reply from the TRACOR controller is too short for its value: " + Dump(reply));
     const float v = TRACORDecodeReal(reply.substr(at, 4));
-    if (!std::isfinite(v)) TracorRefuse(title, command, "Reply from the TRACOR controller holds no number: " + Dump(reply));
+    if (!std::isfinite(v))
+        TracorRefuse(title, command, "Reply from the TRACOR controller holds no number: " + Dump(reply));
     return v;
 }
 

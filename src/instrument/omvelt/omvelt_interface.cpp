@@ -345,7 +345,8 @@ void OmveltDCXResetController() {
 }
 
 void OmveltGetBoardMotorNumber(std::int16_t motor, std::int16_t& board, std::int16_t& axis) {
-    if (motor < 1 || motor > OmveltInterfaceMotors()) OmveltFail("OmveltGetBoardMotorNumber", "Motor number out of range");
+    if (motor < 1 || motor > OmveltInterfaceMotors())
+        OmveltFail("OmveltGetBoardMotorNumber", "Motor number out of range");
     board = motor <= kDCXMaxAxes ? 0 : 1;
     axis = static_cast<std::int16_t>(motor <= kDCXMaxAxes ? motor : motor - kDCXMaxAxes);
 }

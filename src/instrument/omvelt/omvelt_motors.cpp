@@ -101,8 +101,9 @@ void OmveltMoveMotor(std::int16_t motor, float position) {
         if (!std::isfinite(steps)) ThrowRunTimeError(kOverflow);
         if (std::fabs(steps) < Tables.MotorMinimumSteps[motor]) return;
         OmveltMotorsTrace("Moving motor " + Str(motor) + " " + Str(steps) + " relative steps from " +
-              Str(OmveltStepsFromPosition(motor, old)) + " to " + Str(OmveltStepsFromPosition(motor, position)) + " (" +
-              Str(d) + " relative units from " + Str(old) + " to " + Str(position) + ")");
+                          Str(OmveltStepsFromPosition(motor, old)) + " to " +
+                          Str(OmveltStepsFromPosition(motor, position)) + " (" + Str(d) + " relative units from " +
+                          Str(old) + " to " + Str(position) + ")");
         const Axis a = AxisOf(title, motor);
         if (IsStage(motor)) OmveltSetVelocity(motor, static_cast<float>(Tables.MotorDCXVelocities[motor]));
         if ((Status(a) & kMCStatusAxisOn) == 0) AxisOnWithSettle(a);
@@ -133,7 +134,7 @@ bool OmveltGetMotorStatus(std::int16_t motor) {
         const std::int32_t tolerance = Tables.MotorMinimumSteps[motor];
         if (std::fabs(diff) > tolerance) {
             OmveltMotorsTrace("Waiting motor " + Str(motor) + ", target: " + Str(target) + ", actual: " + Str(actual) +
-                  ", tolerance: " + Str(static_cast<int>(tolerance)) + ", difference: " + Str(diff));
+                              ", tolerance: " + Str(static_cast<int>(tolerance)) + ", difference: " + Str(diff));
             if (OmveltGetTrajectoryComplete(motor)) {
                 double& since = Omvelt.MotorSettleStartTimes[motor];
                 if (since == 0) since = Clock().Now();
