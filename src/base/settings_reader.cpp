@@ -17,8 +17,6 @@
 
 namespace tarvelin {
 
-using namespace settings_detail;
-
 namespace {
 
 constexpr std::string_view kSettingsReaderTitle = "InitINI";
@@ -32,11 +30,14 @@ bool SettingsReaderFileExists(const std::string& fileName) {
 // open database are one set of values: reading starts from what the last
 // loaded file left and hands the result back, so a key present but empty keeps
 // that file's text.
-using FileText = std::pair<std::string PS::*, std::string FileInfoGlobals::*>;
+using FileText = std::pair<std::string ProgramSettings::*, std::string FileInfoGlobals::*>;
 constexpr FileText kFileTexts[] = {
-    {&PS::FileUserName, &FileInfoGlobals::FileUserName},     {&PS::FileTitle, &FileInfoGlobals::FileTitle},
-    {&PS::FileDescription, &FileInfoGlobals::FileDescription}, {&PS::FileCustom1, &FileInfoGlobals::FileCustom1},
-    {&PS::FileCustom2, &FileInfoGlobals::FileCustom2},       {&PS::FileCustom3, &FileInfoGlobals::FileCustom3},
+    {&ProgramSettings::FileUserName, &FileInfoGlobals::FileUserName},
+    {&ProgramSettings::FileTitle, &FileInfoGlobals::FileTitle},
+    {&ProgramSettings::FileDescription, &FileInfoGlobals::FileDescription},
+    {&ProgramSettings::FileCustom1, &FileInfoGlobals::FileCustom1},
+    {&ProgramSettings::FileCustom2, &FileInfoGlobals::FileCustom2},
+    {&ProgramSettings::FileCustom3, &FileInfoGlobals::FileCustom3},
 };
 
 void TakeFileTexts() {
@@ -54,9 +55,9 @@ std::int32_t ToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(v);
 }
 
-float& RealOf(ProgramSettings& s, const Target& t) {
-    if (const auto* e = std::get_if<RealElement>(&t)) return (s.*(e->array))[e->index];
-    return s.*std::get<float PS::*>(t);
+float& RealOf(ProgramSettings& s, const settings_detail::Target& t) {
+    if (const auto* e = std::get_if<settings_detail::RealElement>(&t)) return (s.*(e->array))[e->index];
+    return s.*std::get<float ProgramSettings::*>(t);
 }
 
 template <class T, class Convert>
@@ -124,6 +125,7 @@ void InitINI() {
         if (SettingsReaderFileExists(file)) ini = IniFile::Load(file);
         if (!ini) FailAndEnd(kSettingsReaderTitle, "Unable to open file " + file);
         TakeFileTexts();
+        using namespace settings_detail;
         RowReader r(*ini, Settings, file);
         ReadGeneral(r);
         ReadSoftware(r);
@@ -139,7 +141,7 @@ void InitINI() {
     });
 }
 
-void InitINIStartValues() { ClearStoredOnlyWhenGiven(Settings); }
+void InitINIStartValues() { settings_detail::ClearStoredOnlyWhenGiven(Settings); }
 
 namespace settings_detail {
 
